@@ -1,0 +1,132 @@
+// Entries of the terminal's module services: memory, menus and command ids, windows, dialogs,
+// general queries, the message box and the message window.
+#include <cstdio>
+#include <cstring>
+
+#include "hostsim.h"
+
+namespace {
+
+HostSim& Sim() { return HostSim::Instance(); }
+
+std::string Text(const char* s) { return s ? s : "(null)"; }
+
+void* Entry3_Alloc(uint32_t size) {
+    Sim().Record(3, std::to_string(size));
+    return Sim().Alloc(size);
+}
+
+void Entry4_Free(void* block) {
+    Sim().Record(4, "");
+    Sim().Free(block);
+}
+
+HMENU Entry7_CreateMenu(const char* caption) {
+    Sim().Record(7, Text(caption));
+    return caption ? Sim().CreateHostMenu(caption) : nullptr;
+}
+
+void Entry8_RemoveMenu(const char* caption) {
+    Sim().Record(8, Text(caption));
+    if (caption) Sim().RemoveHostMenu(caption);
+}
+
+int Entry9_NewCommandId() {
+    const int id = Sim().NewCommandId();
+    Sim().Record(9, std::to_string(id));
+    return id;
+}
+
+void Entry10_ReleaseCommandId(int id) {
+    Sim().Record(10, std::to_string(id));
+    Sim().ReleaseCommandId(id);
+}
+
+void Entry11_SetCommandEnabled(int id, BYTE enabled) {
+    Sim().Record(11, std::to_string(id) + "|" + std::to_string(enabled));
+    Sim().SetCommandState(id, enabled != 0);
+}
+
+int Entry12_IsCommandEnabled(int id) {
+    Sim().Record(12, std::to_string(id));
+    auto it = Sim().CommandStates().find(id);
+    return it != Sim().CommandStates().end() && it->second ? 1 : 0;
+}
+
+HWND Entry25_GetHostWindow(int kind) {
+    Sim().Record(25, std::to_string(kind));
+    return kind == 1 ? Sim().MainWindow() : nullptr;
+}
+
+INT_PTR Entry30_DoModal(HINSTANCE module, int templateId, DLGPROC proc, HWND parent) {
+    Sim().Record(30, std::to_string(templateId));
+    return DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), parent, proc, 0);
+}
+
+int Entry101_QueryHostValue(int query, int argument, void* buffer) {
+    Sim().Record(101, std::to_string(query) + "|" + std::to_string(argument));
+    const HostScript& script = Sim().Script();
+    switch (query) {
+        case kQueryLanguage:
+        case kQuerySubLanguage: {
+            if (!script.answerLanguage || !buffer) return 0;
+            const WORD value = query == kQueryLanguage ? script.language : script.subLanguage;
+            memcpy(buffer, &value, sizeof value);
+            return 1;
+        }
+        case kQueryInvalidParameterHandler:
+            if (!script.invalidParameterHandler || !buffer) return 0;
+            memcpy(buffer, &script.invalidParameterHandler, sizeof(void*));
+            return 1;
+        default: return 0;
+    }
+}
+
+int Entry222_MessageBox(HWND owner, const char* text, const char* caption, UINT flags, void*, int) {
+    char flagsText[16];
+    snprintf(flagsText, sizeof flagsText, "%u", flags);
+    Sim().Record(222, Text(text) + "|" + Text(caption) + "|" + flagsText);
+    Sim().AddMessageBox({owner, Text(text), Text(caption), flags});
+    return Sim().NextMessageBoxAnswer(flags);
+}
+
+BOOL CALLBACK ApplyFont(HWND child, LPARAM font) {
+    SendMessageA(child, WM_SETFONT, static_cast<WPARAM>(font), 0);
+    return TRUE;
+}
+
+HWND Entry226_CreateModeless(HINSTANCE module, const void* dialogTemplate, HFONT font, int, HWND parent,
+                             DLGPROC proc, LPARAM param) {
+    Sim().Record(226, "");
+    HWND window = CreateDialogIndirectParamA(module, static_cast<LPCDLGTEMPLATEA>(dialogTemplate), parent, proc, param);
+    if (window && font) EnumChildWindows(window, ApplyFont, reinterpret_cast<LPARAM>(font));
+    return window;
+}
+
+void Entry232_ShowMessage(const char* text, int kind, int flag, const char* source, const char* label,
+                          BYTE fromWorker) {
+    Sim().Record(232, Text(text) + "|" + std::to_string(kind) + "|" + Text(label));
+    Sim().AddMessageLine({Text(text), kind, flag, Text(source), Text(label), fromWorker != 0});
+}
+
+void Entry333_VersionMark() { Sim().Record(333, ""); }
+
+}  // namespace
+
+void InstallModuleEntries(HOST_FUNCTION_TABLE& t) {
+    SetHostEntry<3>(t, Entry3_Alloc);
+    SetHostEntry<4>(t, Entry4_Free);
+    SetHostEntry<7>(t, Entry7_CreateMenu);
+    SetHostEntry<8>(t, Entry8_RemoveMenu);
+    SetHostEntry<9>(t, Entry9_NewCommandId);
+    SetHostEntry<10>(t, Entry10_ReleaseCommandId);
+    SetHostEntry<11>(t, Entry11_SetCommandEnabled);
+    SetHostEntry<12>(t, Entry12_IsCommandEnabled);
+    SetHostEntry<25>(t, Entry25_GetHostWindow);
+    SetHostEntry<30>(t, Entry30_DoModal);
+    SetHostEntry<101>(t, Entry101_QueryHostValue);
+    SetHostEntry<222>(t, Entry222_MessageBox);
+    SetHostEntry<226>(t, Entry226_CreateModeless);
+    SetHostEntry<232>(t, Entry232_ShowMessage);
+    SetHostEntry<333>(t, Entry333_VersionMark);
+}

@@ -1,0 +1,166 @@
+#include "hostsim.h"
+
+#include <cstdlib>
+#include <cstring>
+
+HostSim& HostSim::Instance() {
+    static HostSim sim;
+    return sim;
+}
+
+HostSim::HostSim() { Reset(); }
+
+void HostSim::Reset() {
+    for (auto& menu : m_menus) DestroyMenu(menu.second);
+    m_menus.clear();
+    for (void* block : m_liveBlocks) free(block);
+    m_liveBlocks.clear();
+    m_script = HostScript();
+    m_calls.clear();
+    m_liveCommandIds.clear();
+    m_nextCommandId = 50000;
+    m_commandStates.clear();
+    m_messageWindow.clear();
+    m_messageBoxes.clear();
+    InstallEntries();
+}
+
+void HostSim::InstallEntries() {
+    memset(&m_functions, 0, sizeof m_functions);
+    m_functions.size = sizeof m_functions;
+    InstallModuleEntries(m_functions);
+}
+
+std::vector<HostCall> HostSim::CallsTo(int entry) const {
+    std::vector<HostCall> result;
+    for (const auto& call : m_calls) {
+        if (call.entry == entry) result.push_back(call);
+    }
+    return result;
+}
+
+int HostSim::CountCalls(int entry) const {
+    int count = 0;
+    for (const auto& call : m_calls) count += call.entry == entry;
+    return count;
+}
+
+void HostSim::Record(int entry, std::string args) { m_calls.push_back({entry, std::move(args)}); }
+
+HWND HostSim::MainWindow() {
+    if (m_mainWindow && IsWindow(m_mainWindow)) return m_mainWindow;
+    static const char kClass[] = "HostWindow";
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kClass;
+    RegisterClassA(&wc);  // fails harmlessly when already registered
+    m_mainWindow = CreateWindowExA(0, kClass, "VEMO Workstation", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
+                                   nullptr, wc.hInstance, nullptr);
+    return m_mainWindow;
+}
+
+HMENU HostSim::CreateHostMenu(const std::string& caption) {
+    if (m_script.refusedMenus.count(caption)) return nullptr;
+    auto it = m_menus.find(caption);
+    if (it != m_menus.end()) return it->second;
+    HMENU menu = CreatePopupMenu();
+    m_menus[caption] = menu;
+    return menu;
+}
+
+void HostSim::RemoveHostMenu(const std::string& caption) {
+    auto it = m_menus.find(caption);
+    if (it == m_menus.end()) return;
+    DestroyMenu(it->second);
+    m_menus.erase(it);
+}
+
+int HostSim::NewCommandId() {
+    if (m_script.commandIdsLeft == 0) return 0;
+    if (m_script.commandIdsLeft > 0) --m_script.commandIdsLeft;
+    const int id = m_nextCommandId++;
+    m_liveCommandIds.insert(id);
+    return id;
+}
+
+void HostSim::ReleaseCommandId(int id) {
+    m_liveCommandIds.erase(id);
+    m_commandStates.erase(id);
+}
+
+int HostSim::NextMessageBoxAnswer(UINT flags) {
+    if (!m_script.messageBoxAnswers.empty()) {
+        const int answer = m_script.messageBoxAnswers.front();
+        m_script.messageBoxAnswers.pop_front();
+        return answer;
+    }
+    switch (flags & MB_TYPEMASK) {
+        case MB_YESNO:
+        case MB_YESNOCANCEL: return IDYES;
+        case MB_RETRYCANCEL: return IDRETRY;
+        case MB_ABORTRETRYIGNORE: return IDABORT;
+        default: return IDOK;
+    }
+}
+
+void* HostSim::Alloc(uint32_t size) {
+    void* block = calloc(1, size ? size : 1);
+    if (block) m_liveBlocks.insert(block);
+    return block;
+}
+
+void HostSim::Free(void* block) {
+    if (m_liveBlocks.erase(block)) free(block);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PluginHost::~PluginHost() { Unload(); }
+
+bool PluginHost::Load(const std::string& library, std::string* error) {
+    Unload();
+    m_module = LoadLibraryA(library.c_str());
+    if (!m_module) {
+        if (error) *error = "cannot load " + library + " (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    m_initEx = reinterpret_cast<PluginInitExFn>(GetProcAddress(m_module, "PLUGIN_InitEx"));
+    m_init = reinterpret_cast<PluginInitFn>(GetProcAddress(m_module, "PLUGIN_Init"));
+    if (!m_initEx || !m_init) {
+        if (error) *error = library + " does not export PLUGIN_Init and PLUGIN_InitEx";
+        Unload();
+        return false;
+    }
+    return true;
+}
+
+PluginHost::StartResult PluginHost::StartEx(const std::string& iniPath, int interfaceVersion,
+                                            unsigned int errorTextSize) {
+    StartResult start;
+    if (!m_initEx) return start;
+    memset(&m_callbacks, 0, sizeof m_callbacks);
+    m_callbacks.size = sizeof m_callbacks;
+    std::vector<char> text(errorTextSize + 1, '\0');
+    start.result = m_initEx(this, &HostSim::Instance().Functions(), &m_callbacks, iniPath.c_str(), interfaceVersion,
+                            0, &start.errorCode, text.data(), errorTextSize);
+    start.errorText = text.data();
+    return start;
+}
+
+int PluginHost::Start(const std::string& iniPath) {
+    if (!m_init) return 0;
+    memset(&m_callbacks, 0, sizeof m_callbacks);
+    m_callbacks.size = sizeof m_callbacks;
+    return m_init(this, &HostSim::Instance().Functions(), &m_callbacks, iniPath.c_str());
+}
+
+bool PluginHost::Shutdown() { return m_callbacks.Shutdown && m_callbacks.Shutdown() != 0; }
+
+void PluginHost::Unload() {
+    if (m_module) FreeLibrary(m_module);
+    m_module = nullptr;
+    m_initEx = nullptr;
+    m_init = nullptr;
+    memset(&m_callbacks, 0, sizeof m_callbacks);
+}

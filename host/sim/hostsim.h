@@ -1,0 +1,152 @@
+// The simulated terminal: a host function table whose entries record every call and answer as the
+// test or the sample book scripts them, and a loader that drives a plug-in through its exports and
+// its callback table the way the terminal does.
+//
+// Host entries are plain functions without a context argument, so there is one simulated terminal
+// per process (HostSim::Instance()). To serve a new entry: declare its signature in host_api.h,
+// write its function in one of the entries_*.cpp files and add one SetHostEntry line to its Install
+// function there.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/host/host_api.h"
+
+struct HostCall {
+    int entry;
+    std::string args;  // the arguments as text, separated by '|'
+};
+
+struct HostMessageLine {
+    std::string text;
+    int kind;
+    int flag;
+    std::string source;
+    std::string label;
+    bool fromWorker;
+};
+
+struct HostMessageBoxCall {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT flags;
+};
+
+// What the simulated terminal answers; tests change it before they drive the module.
+struct HostScript {
+    WORD language = LANG_RUSSIAN;       // query 3
+    WORD subLanguage = SUBLANG_DEFAULT; // query 4
+    bool answerLanguage = true;         // false: queries 3 and 4 are not answered
+    InvalidParameterHandler invalidParameterHandler = nullptr;  // query 9
+    int commandIdsLeft = -1;            // entry 9 refuses once this many were given (-1: never)
+    std::set<std::string> refusedMenus; // entry 7 gives no menu for these captions
+    std::deque<int> messageBoxAnswers;  // entry 222 answers these in order, then the box's default
+};
+
+class HostSim {
+public:
+    static HostSim& Instance();
+
+    // Forgets every call, every scripted answer and every piece of state; a fresh terminal.
+    void Reset();
+
+    // The host function table the terminal hands to a plug-in: every served entry filled, size 2672.
+    HOST_FUNCTION_TABLE& Functions() { return m_functions; }
+
+    HostScript& Script() { return m_script; }
+
+    const std::vector<HostCall>& Calls() const { return m_calls; }
+    std::vector<HostCall> CallsTo(int entry) const;
+    int CountCalls(int entry) const;
+    void ClearCalls() { m_calls.clear(); }
+    void Record(int entry, std::string args);
+
+    // The host's main window (entry 25, kind 1), created on first use.
+    HWND MainWindow();
+
+    // Menus the module asked for (entry 7), by caption; removed ones are gone from here.
+    const std::map<std::string, HMENU>& Menus() const { return m_menus; }
+    // Command ids given out (entry 9) and not released (entry 10).
+    const std::set<int>& LiveCommandIds() const { return m_liveCommandIds; }
+    const std::map<int, bool>& CommandStates() const { return m_commandStates; }
+    const std::vector<HostMessageLine>& MessageWindow() const { return m_messageWindow; }
+    const std::vector<HostMessageBoxCall>& MessageBoxes() const { return m_messageBoxes; }
+    size_t LiveHostBlocks() const { return m_liveBlocks.size(); }
+
+    // Used by the entry functions.
+    HMENU CreateHostMenu(const std::string& caption);
+    void RemoveHostMenu(const std::string& caption);
+    int NewCommandId();
+    void ReleaseCommandId(int id);
+    void SetCommandState(int id, bool enabled) { m_commandStates[id] = enabled; }
+    int NextMessageBoxAnswer(UINT flags);
+    void AddMessageBox(HostMessageBoxCall call) { m_messageBoxes.push_back(std::move(call)); }
+    void AddMessageLine(HostMessageLine line) { m_messageWindow.push_back(std::move(line)); }
+    void* Alloc(uint32_t size);
+    void Free(void* block);
+
+private:
+    HostSim();
+    void InstallEntries();
+
+    HOST_FUNCTION_TABLE m_functions;
+    HostScript m_script;
+    std::vector<HostCall> m_calls;
+    std::map<std::string, HMENU> m_menus;
+    std::set<int> m_liveCommandIds;
+    int m_nextCommandId = 0;
+    std::map<int, bool> m_commandStates;
+    std::vector<HostMessageLine> m_messageWindow;
+    std::vector<HostMessageBoxCall> m_messageBoxes;
+    std::set<void*> m_liveBlocks;
+    HWND m_mainWindow = nullptr;
+};
+
+// Each entries_*.cpp file installs its entries into the table.
+void InstallModuleEntries(HOST_FUNCTION_TABLE& table);
+
+// Loads a plug-in library and drives it as the terminal does.
+class PluginHost {
+public:
+    struct StartResult {
+        int result = 0;
+        int errorCode = 0;
+        std::string errorText;
+    };
+
+    PluginHost() = default;
+    ~PluginHost();
+    PluginHost(const PluginHost&) = delete;
+    PluginHost& operator=(const PluginHost&) = delete;
+
+    // Loads the library (a path, or a name found on the search path); false with a reason when it
+    // cannot be loaded or lacks the exports.
+    bool Load(const std::string& library, std::string* error = nullptr);
+    // Starts it through PLUGIN_InitEx with the simulated terminal's table.
+    StartResult StartEx(const std::string& iniPath, int interfaceVersion = kHostInterfaceVersion,
+                        unsigned int errorTextSize = 512);
+    // Starts it through the older PLUGIN_Init.
+    int Start(const std::string& iniPath);
+    // The callback table the module handed over (zero before a start).
+    PLUGIN_CALLBACK_TABLE& Callbacks() { return m_callbacks; }
+    // Calls the shutdown entry; false when the module has none or refused.
+    bool Shutdown();
+    void Unload();
+
+    HMODULE Module() const { return m_module; }
+    PluginInitExFn InitExExport() const { return m_initEx; }
+    PluginInitFn InitExport() const { return m_init; }
+
+private:
+    HMODULE m_module = nullptr;
+    PluginInitExFn m_initEx = nullptr;
+    PluginInitFn m_init = nullptr;
+    PLUGIN_CALLBACK_TABLE m_callbacks{};
+};

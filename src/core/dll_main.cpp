@@ -1,0 +1,20 @@
+// The library's entry point: one module object lives while the library is loaded.
+#include "core/vantrel_module.h"
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    switch (reason) {
+        case DLL_PROCESS_ATTACH:
+            DisableThreadLibraryCalls(instance);
+            try {
+                new CVantrel_Module(instance);
+            } catch (...) {
+                return FALSE;
+            }
+            break;
+        case DLL_PROCESS_DETACH:
+            // At process exit the process is torn down anyway; only an unload frees the object.
+            if (!reserved) delete g_pluginModule;
+            break;
+    }
+    return TRUE;
+}

@@ -1,0 +1,80 @@
+#include "core/vantrel_module.h"
+
+#include <cstdio>
+
+#include "framework/host/resources.h"
+#include "framework/support/version.h"
+#include "resources/resource.h"
+
+const char kModuleCaption[] = "Vantrel";
+int g_notifyCommandId = -1;
+
+namespace {
+
+// Commands outside the menu that still need host ids: table context menus, the status-changes and
+// rollover-orders windows and the margin-rollover result window.
+const int kExtraCommands[] = {40026, 40008, 40063, 40064, 40065, 40066, 40067, 40068, 40069, 40070, 40071, 40072,
+                              40073, 40074, 40075, 40076, 40077, 40078, 40079, 40080, 40081, 40082, 40083, 40084,
+                              40085, 40086, 40087, 40088, 40089, 40090, 40091, 40092, 40093, 40094, 40095, 40096,
+                              40097, 40098, 40099, 40100, 40101, 40011, 40058, 40012, 40013, 40020, 40027, 40042,
+                              40028, 40029, 40030, 40031, 40032, 40059, 40060, 40061, 40062};
+
+std::string FormatResString(int id, const std::string& argument) {
+    const std::string format = LoadResString(id);
+    char text[1024];
+    snprintf(text, sizeof text, format.c_str(), argument.c_str());
+    return text;
+}
+
+}  // namespace
+
+void RegisterModuleCommand(int localId) {
+    if (!g_pluginModule) return;
+    const int hostId = CallHost<9>();
+    if (hostId >= 1) g_pluginModule->AddMenuMapEntry(hostId, localId);
+}
+
+CVantrel_Module::CVantrel_Module(HINSTANCE instance) : CVemoPluginModule(instance) {}
+
+CVantrel_Module::~CVantrel_Module() = default;
+
+bool CVantrel_Module::CheckHostVersion(int interfaceVersion, int extra, int* errorCode, char* errorText,
+                                       unsigned int errorTextSize) {
+    const bool hasNewestEntry = HasHostEntry<333>();
+    if (interfaceVersion == kHostInterfaceVersion && hasNewestEntry) return true;
+    const bool result = CVemoPluginModule::CheckHostVersion(interfaceVersion, extra, errorCode, errorText, errorTextSize);
+    std::string text;
+    if (interfaceVersion < kHostInterfaceVersion || !hasNewestEntry) {
+        text = FormatResString(IDS_HOST_TOO_OLD, GetModuleVersionString(GetInstance(), "ProductVersion"));
+    } else {
+        text = FormatResString(IDS_HOST_NOT_SUPPORTED, GetModuleVersionString(nullptr, "FileVersion"));
+    }
+    CopyTextToBuffer(errorText, errorTextSize, text.c_str());
+    return result;
+}
+
+void CVantrel_Module::RegisterCommands() {
+    const int notifyId = CallHost<9>();
+    if (notifyId > 0) {
+        g_notifyCommandId = notifyId;
+        AddMenuMapEntry(notifyId, ID_CMD_THREAD_NOTIFY);
+    }
+    for (int localId : kExtraCommands) RegisterModuleCommand(localId);
+}
+
+bool CVantrel_Module::AddMenu() {
+    m_hostMenu = nullptr;
+    if (m_menu) DestroyMenu(m_menu);
+    m_menu = LoadMenuFromResource(IDR_MAIN_MENU);
+    if (!m_menu) return true;
+    HMENU popup = IsMenu(m_menu) ? GetSubMenu(m_menu, 0) : nullptr;
+    if (!popup) return false;
+    HMENU hostMenu = CallHost<7>(kModuleCaption);
+    if (!hostMenu) return false;
+    if (!CopyMenuToHost(popup, hostMenu)) {
+        CallHost<8>(kModuleCaption);
+        return false;
+    }
+    m_hostMenu = hostMenu;
+    return true;
+}

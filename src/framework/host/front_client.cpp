@@ -1,0 +1,7 @@
+#include "framework/host/front_client.h"
+
+#include "framework/host/plugin_module.h"
+
+int CFrontClient::QueryHostValue(int query, int argument, void* buffer) {
+    return CallHost<101>(query, argument, buffer);
+}

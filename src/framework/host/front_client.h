@@ -1,0 +1,8 @@
+// The module's handle on the host's services: each wrapper calls one host entry.
+#pragma once
+
+class CFrontClient {
+public:
+    // General queries of the host (entry 101); non-zero when the host answered.
+    static int QueryHostValue(int query, int argument, void* buffer);
+};

@@ -1,0 +1,21 @@
+// Texts, menus, dialog templates and images of the module's resources, in the host's language.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The language of the host's user interface (primary language and sub-language); 0 when the host
+// does not say.
+LANGID GetHostLanguage();
+// A resource of the module in the host's language, else the one the platform chooses; null when none.
+const void* LoadPluginResource(LPCSTR type, int id, DWORD* size = nullptr);
+// A text of the string table in the ANSI code page, at most 1022 characters; empty when missing.
+std::string LoadResString(int id);
+// A menu built from the module's menu template; the caller owns it. Null when there is none.
+HMENU LoadMenuFromResource(int id);
+// An image that follows the host's light or dark theme.
+HANDLE LoadThemedImage(int lightId, int darkId, int size, UINT imageType);
+// The host's message box; the id of the pressed button.
+int HostMessageBox(HWND owner, const char* text, const char* caption, UINT flags);
+int HostMessageBoxEx(HWND owner, const char* text, const char* caption, UINT flags, void* buttons, int count);

@@ -1,0 +1,606 @@
+// The plug-in module base against the simulated terminal: start-up rules, command ids and menus,
+// routing of host calls, shut-down.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/host/plugin_module.h"
+#include "hostsim.h"
+#include "test_resources.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+// A module that records which of its operations the base called, and can be told to fail steps.
+class RecordingModule : public CVemoPluginModule {
+public:
+    using CVemoPluginModule::CVemoPluginModule;
+
+    std::vector<std::string> calls;
+    bool acceptVersion = true;
+    bool menuResult = true;
+    bool toolbarResult = true;
+    BOOL handleCommands = TRUE;
+    HMENU menuToInstall = nullptr;
+
+    bool CheckHostVersion(int version, int extra, int* code, char* text, unsigned int size) override {
+        calls.push_back("CheckHostVersion");
+        return acceptVersion || CVemoPluginModule::CheckHostVersion(version, extra, code, text, size);
+    }
+    void RegisterCommands() override { calls.push_back("RegisterCommands"); }
+    bool AddMenu() override {
+        calls.push_back("AddMenu");
+        if (menuToInstall) {
+            m_menu = menuToInstall;
+            menuToInstall = nullptr;
+            return CVemoPluginModule::AddMenu();
+        }
+        return menuResult;
+    }
+    bool AddToolbar() override {
+        calls.push_back("AddToolbar");
+        return toolbarResult;
+    }
+    void OnSettingsFileChanged() override { calls.push_back("OnSettingsFileChanged"); }
+    void UpdateMenuState() override { calls.push_back("UpdateMenuState"); }
+    BOOL OnMenuCommand(HWND, int id, bool foreign) override {
+        calls.push_back("menu " + std::to_string(id) + (foreign ? " foreign" : ""));
+        return handleCommands;
+    }
+    BOOL OnControlCommand(HWND, int id, HWND control, int code) override {
+        calls.push_back("control " + std::to_string(id) + " " + std::to_string(code) + (control ? " window" : ""));
+        return handleCommands;
+    }
+    void OnTransReplyReceived(int requestId, int flags, int status, uint64_t entity, const char* text) override {
+        calls.push_back("reply " + std::to_string(requestId) + " " + std::to_string(flags) + " " +
+                        std::to_string(status) + " " + std::to_string(entity) + " " + (text ? text : "(null)"));
+    }
+    INT_PTR OnHostEvent(int, void*, void*, void*) override { throw std::runtime_error("event handler failed"); }
+    void SetModuleMenu(HMENU menu) { m_menu = menu; }
+};
+
+class ModuleBaseTest : public testing::Test {
+protected:
+    void SetUp() override {
+        sim.Reset();
+        module = std::make_unique<RecordingModule>(GetModuleHandleA(nullptr));
+        memset(&callbacks, 0, sizeof callbacks);
+        callbacks.size = sizeof callbacks;
+    }
+    void TearDown() override { module.reset(); }
+
+    bool StartEx(int* code = nullptr, char* text = nullptr, unsigned size = 0) {
+        return module->InitEx(nullptr, &sim.Functions(), &callbacks, "test.ini", kHostInterfaceVersion, 0, code, text,
+                              size);
+    }
+
+    HostSim& sim = HostSim::Instance();
+    std::unique_ptr<RecordingModule> module;
+    PLUGIN_CALLBACK_TABLE callbacks;
+};
+
+std::vector<int> EntryArgsAsInts(const std::vector<HostCall>& calls) {
+    std::vector<int> values;
+    for (const auto& call : calls) values.push_back(std::stoi(call.args));
+    return values;
+}
+
+// ----- copying the two tables ---------------------------------------------------------------------
+
+struct TableCopyCase {
+    int declared;
+    bool viaInitEx;
+    bool accepted;
+    size_t copied;
+};
+
+class HostTableCopy : public ModuleBaseTest, public testing::WithParamInterface<TableCopyCase> {};
+
+TEST_P(HostTableCopy, CopiesWhatTheHostDeclaresWithinTheLimit) {
+    const TableCopyCase c = GetParam();
+    HOST_FUNCTION_TABLE table = sim.Functions();
+    table.size = c.declared;
+    bool result;
+    if (c.viaInitEx) {
+        result = module->InitEx(nullptr, &table, &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
+    } else {
+        result = module->Init(nullptr, &table, &callbacks, "");
+    }
+    EXPECT_EQ(result, c.accepted);
+    const auto* copy = reinterpret_cast<const unsigned char*>(&module->GetHostFunctions());
+    const auto* original = reinterpret_cast<const unsigned char*>(&table);
+    EXPECT_EQ(memcmp(copy, original, c.copied), 0);
+    for (size_t i = c.copied; i < sizeof table; ++i) ASSERT_EQ(copy[i], 0) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HostTableCopy,
+                         testing::Values(TableCopyCase{100, true, true, 100},     // short table, entries beyond stay 0
+                                         TableCopyCase{2672, true, true, 2672},
+                                         TableCopyCase{4000, true, true, 2672},   // longer table: cut
+                                         TableCopyCase{-1, true, true, 2672},     // negative counts as huge
+                                         TableCopyCase{100, false, false, 0},     // the older start refuses it
+                                         TableCopyCase{2671, false, false, 0},
+                                         TableCopyCase{-1, false, true, 2672}));
+
+struct CallbackCopyCase {
+    int declared;
+    bool viaInitEx;
+    bool accepted;
+    size_t copied;
+};
+
+class CallbackTableCopy : public ModuleBaseTest, public testing::WithParamInterface<CallbackCopyCase> {};
+
+TEST_P(CallbackTableCopy, FillsTheHostBufferUpToItsDeclaredSize) {
+    const CallbackCopyCase c = GetParam();
+    unsigned char buffer[320];
+    memset(buffer, 0xCD, sizeof buffer);
+    memcpy(buffer, &c.declared, sizeof c.declared);
+    auto* table = reinterpret_cast<PLUGIN_CALLBACK_TABLE*>(buffer);
+    bool result;
+    if (c.viaInitEx) {
+        result = module->InitEx(nullptr, &sim.Functions(), table, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
+    } else {
+        result = module->Init(nullptr, &sim.Functions(), table, "");
+    }
+    EXPECT_EQ(result, c.accepted);
+    const auto* own = reinterpret_cast<const unsigned char*>(&module->GetCallbackTable());
+    EXPECT_EQ(memcmp(buffer, own, c.copied), 0);
+    for (size_t i = c.copied; i < sizeof buffer; ++i) {
+        if (i < 4 && c.copied == 0) continue;  // the declared size itself
+        ASSERT_EQ(buffer[i], 0xCD) << "byte " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CallbackTableCopy,
+                         testing::Values(CallbackCopyCase{300, true, true, 248}, CallbackCopyCase{200, true, true, 200},
+                                         CallbackCopyCase{248, true, true, 248}, CallbackCopyCase{-4, true, true, 248},
+                                         CallbackCopyCase{300, false, false, 0}, CallbackCopyCase{200, false, true, 200},
+                                         CallbackCopyCase{-4, false, false, 0}));
+
+TEST_F(ModuleBaseTest, CallbackTableHasTheTwentyThreeEntriesAtTheirOffsets) {
+    ASSERT_TRUE(StartEx());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&callbacks);
+    EXPECT_EQ(callbacks.size, 248);
+    EXPECT_EQ(callbacks.unused, 0);
+    const std::vector<int> empty = {104, 128, 136, 144, 152, 160, 168};
+    int filled = 0;
+    for (int offset = 8; offset <= 240; offset += 8) {
+        void* entry;
+        memcpy(&entry, bytes + offset, sizeof entry);
+        const bool shouldBeEmpty = std::find(empty.begin(), empty.end(), offset) != empty.end();
+        EXPECT_EQ(entry == nullptr, shouldBeEmpty) << "offset " << offset;
+        filled += entry != nullptr;
+    }
+    EXPECT_EQ(filled, 23);
+}
+
+// ----- start-up -----------------------------------------------------------------------------------
+
+TEST_F(ModuleBaseTest, MissingTablesFailWithCodesThreeAndFour) {
+    int code = 0;
+    char text[256] = {};
+    EXPECT_FALSE(module->InitEx(nullptr, nullptr, &callbacks, "", kHostInterfaceVersion, 0, &code, text, sizeof text));
+    EXPECT_EQ(code, 3);
+    EXPECT_STREQ(text, "Загружаемый модуль несовместим с данной версией клиентского места.");
+
+    code = 0;
+    text[0] = '\0';
+    EXPECT_FALSE(module->InitEx(nullptr, &sim.Functions(), nullptr, "", kHostInterfaceVersion, 0, &code, text,
+                                sizeof text));
+    EXPECT_EQ(code, 4);
+    EXPECT_STREQ(text, "Загружаемый модуль несовместим с данной версией клиентского места.");
+    EXPECT_TRUE(module->calls.empty());
+    EXPECT_FALSE(module->Init(nullptr, nullptr, &callbacks, ""));
+    EXPECT_FALSE(module->Init(nullptr, &sim.Functions(), nullptr, ""));
+}
+
+TEST_F(ModuleBaseTest, ErrorTextIsCutToTheCallersBuffer) {
+    int code = 0;
+    char text[12];
+    memset(text, 'x', sizeof text);
+    EXPECT_FALSE(module->InitEx(nullptr, nullptr, &callbacks, "", kHostInterfaceVersion, 0, &code, text, 10));
+    EXPECT_EQ(std::string(text), std::string("Загружаемый").substr(0, 9));
+    EXPECT_EQ(text[10], 'x');  // nothing written past the declared size
+
+    memset(text, 'x', sizeof text);
+    EXPECT_FALSE(module->InitEx(nullptr, nullptr, &callbacks, "", kHostInterfaceVersion, 0, &code, text, 0));
+    EXPECT_EQ(text[0], 'x');
+}
+
+TEST_F(ModuleBaseTest, StartUpRunsTheStepsInOrder) {
+    ASSERT_TRUE(StartEx());
+    EXPECT_THAT(module->calls, ElementsAre("CheckHostVersion", "RegisterCommands", "AddMenu", "AddToolbar",
+                                           "OnSettingsFileChanged", "UpdateMenuState"));
+    EXPECT_NE(g_menuBitmaps[0], nullptr);
+    EXPECT_NE(g_menuBitmaps[1], nullptr);
+    EXPECT_EQ(module->GetIniFileName(), "test.ini");
+    EXPECT_EQ(sim.CountCalls(333), 0);
+}
+
+TEST_F(ModuleBaseTest, OlderStartUpSkipsTheVersionCheck) {
+    ASSERT_TRUE(module->Init(nullptr, &sim.Functions(), &callbacks, "old.ini"));
+    EXPECT_THAT(module->calls,
+                ElementsAre("RegisterCommands", "AddMenu", "AddToolbar", "OnSettingsFileChanged", "UpdateMenuState"));
+    EXPECT_EQ(sim.CountCalls(101), 0);  // no invalid-parameter handler asked for
+}
+
+struct FailingStepCase {
+    const char* step;
+    int code;
+    const char* text;
+    std::vector<std::string> calls;
+};
+
+class FailingStartUp : public ModuleBaseTest, public testing::WithParamInterface<FailingStepCase> {};
+
+TEST_P(FailingStartUp, EndsAtTheFailingStep) {
+    const FailingStepCase& c = GetParam();
+    const std::string step = c.step;
+    module->acceptVersion = step != "version";
+    module->menuResult = step != "menu";
+    module->toolbarResult = step != "toolbar";
+    int code = 0;
+    char text[256] = {};
+    EXPECT_FALSE(StartEx(&code, text, sizeof text));
+    EXPECT_EQ(code, c.code);
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(module->calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailingStartUp,
+    testing::Values(
+        FailingStepCase{"version", 2, "Загружаемый модуль несовместим с данной версией клиентского места.",
+                        {"CheckHostVersion"}},
+        FailingStepCase{"menu", 5, "Не удалось добавить меню.", {"CheckHostVersion", "RegisterCommands", "AddMenu"}},
+        FailingStepCase{"toolbar", 6, "Не удалось добавить панель инструментов.",
+                        {"CheckHostVersion", "RegisterCommands", "AddMenu", "AddToolbar"}}));
+
+void TestHandler(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int, uintptr_t) {}
+
+TEST_F(ModuleBaseTest, TakesTheHostsInvalidParameterHandler) {
+    g_hostInvalidParameterHandler = nullptr;
+    sim.Script().invalidParameterHandler = TestHandler;
+    ASSERT_TRUE(StartEx());
+    EXPECT_EQ(g_hostInvalidParameterHandler, &TestHandler);
+    g_hostInvalidParameterHandler = nullptr;
+}
+
+TEST_F(ModuleBaseTest, ReadsTheRegionalSeparators) {
+    char thousand[8] = {}, decimal[8] = {};
+    GetProfileStringA("intl", "sThousand", "", thousand, sizeof thousand);
+    GetProfileStringA("intl", "sDecimal", "", decimal, sizeof decimal);
+
+    WriteProfileStringA("intl", "sThousand", "'x");
+    WriteProfileStringA("intl", "sDecimal", ",");
+    ASSERT_TRUE(StartEx());
+    EXPECT_STREQ(module->GetThousandSeparator(), "'");
+    EXPECT_STREQ(module->GetDecimalSeparator(), ",");
+
+    WriteProfileStringA("intl", "sThousand", "");
+    WriteProfileStringA("intl", "sDecimal", "");
+    ASSERT_TRUE(StartEx());
+    EXPECT_STREQ(module->GetThousandSeparator(), " ");
+    EXPECT_STREQ(module->GetDecimalSeparator(), ".");
+
+    WriteProfileStringA("intl", "sThousand", thousand[0] ? thousand : nullptr);
+    WriteProfileStringA("intl", "sDecimal", decimal[0] ? decimal : nullptr);
+}
+
+// ----- window messages and command ids ------------------------------------------------------------
+
+struct CommandCase {
+    UINT message;
+    WPARAM wParam;
+    bool withControl;
+    const char* call;  // what the module saw, or "" for nothing
+};
+
+class CommandRouting : public ModuleBaseTest, public testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandRouting, RoutesWmCommand) {
+    const CommandCase& c = GetParam();
+    module->AddMenuMapEntry(500, 7);
+    const LPARAM control = c.withControl ? reinterpret_cast<LPARAM>(GetDesktopWindow()) : 0;
+    const BOOL handled = module->OnWindowMessage(nullptr, c.message, c.wParam, control);
+    if (c.call[0]) {
+        EXPECT_THAT(module->calls, ElementsAre(c.call));
+        EXPECT_EQ(handled, 1);
+    } else {
+        EXPECT_TRUE(module->calls.empty());
+        EXPECT_EQ(handled, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, CommandRouting,
+                         testing::Values(CommandCase{WM_COMMAND, 500, false, "menu 7"},
+                                         CommandCase{WM_COMMAND, 40001, false, "menu 40001 foreign"},
+                                         CommandCase{WM_COMMAND, MAKEWPARAM(12, EN_CHANGE), false, "control 12 768"},
+                                         CommandCase{WM_COMMAND, 12, true, "control 12 0 window"},
+                                         CommandCase{WM_PAINT, 500, false, ""}));
+
+TEST_F(ModuleBaseTest, UnhandledCommandGivesZero) {
+    module->handleCommands = FALSE;
+    EXPECT_EQ(module->OnWindowMessage(nullptr, WM_COMMAND, 40001, 0), 0);
+}
+
+TEST_F(ModuleBaseTest, CommandMapKeepsTheFirstEntryAndTranslatesBothWays) {
+    module->AddMenuMapEntry(500, 3);
+    module->AddMenuMapEntry(500, 7);
+    module->AddMenuMapEntry(420, 3);
+    EXPECT_EQ(module->HostIdToLocalId(500), 3);
+    EXPECT_EQ(module->HostIdToLocalId(501), -1);
+    EXPECT_EQ(module->LocalIdToHostId(3), 420);  // the lowest host id wins
+    EXPECT_EQ(module->LocalIdToHostId(7), -1);
+}
+
+TEST_F(ModuleBaseTest, EnablesCommandsThroughTheHost) {
+    ASSERT_TRUE(StartEx());
+    module->AddMenuMapEntry(600, 9);
+    EXPECT_FALSE(module->SetMenuItemEnabled(10, true, false));  // a local id without a host id
+    EXPECT_EQ(sim.CountCalls(11), 0);
+    EXPECT_TRUE(module->SetMenuItemEnabled(9, true, false));
+    EXPECT_TRUE(module->IsMenuItemEnabled(9, false));
+    EXPECT_TRUE(module->IsMenuItemEnabled(600, true));
+    EXPECT_TRUE(module->SetMenuItemEnabled(600, false, true));
+    EXPECT_FALSE(module->IsMenuItemEnabled(9, false));
+    const auto sets = sim.CallsTo(11);
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].args, "600|1");
+    EXPECT_EQ(sets[1].args, "600|0");
+}
+
+// ----- menus --------------------------------------------------------------------------------------
+
+HMENU BuildSourceMenu() {
+    HMENU menu = CreateMenu();
+    HMENU popup = CreatePopupMenu();
+    AppendMenuA(popup, MF_STRING | MF_DISABLED | MF_GRAYED, 7, "Seven");
+    AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+    HMENU nested = CreatePopupMenu();
+    AppendMenuA(nested, MF_STRING, 8, "Eight");
+    AppendMenuA(popup, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(nested), "Nested");
+    MENUITEMINFOA radio = {};
+    radio.cbSize = sizeof radio;
+    radio.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+    radio.fType = MFT_RADIOCHECK;
+    radio.wID = 9;
+    radio.dwTypeData = const_cast<char*>("Radio");
+    InsertMenuItemA(popup, GetMenuItemCount(popup), TRUE, &radio);
+    AppendMenuA(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "Main");
+    HMENU second = CreatePopupMenu();
+    AppendMenuA(second, MF_STRING, 7, "Seven again");
+    AppendMenuA(menu, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(second), "Second");
+    return menu;
+}
+
+std::string MenuText(HMENU menu, int position) {
+    char text[256] = {};
+    GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
+    return text;
+}
+
+TEST_F(ModuleBaseTest, CopiesEachTopLevelPopupIntoAHostMenu) {
+    module->menuToInstall = BuildSourceMenu();
+    ASSERT_TRUE(StartEx());
+    ASSERT_EQ(sim.Menus().size(), 2u);
+    HMENU main = sim.Menus().at("Main");
+    ASSERT_EQ(GetMenuItemCount(main), 3);  // the radio item is skipped
+    EXPECT_EQ(MenuText(main, 0), "Seven");
+    EXPECT_TRUE(GetMenuState(main, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(main, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    HMENU nested = GetSubMenu(main, 2);
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(MenuText(nested, 0), "Eight");
+
+    // Local 7 appears twice but gets one host id; every menu id is recorded.
+    const int hostSeven = module->LocalIdToHostId(7);
+    EXPECT_EQ(static_cast<int>(GetMenuItemID(main, 0)), hostSeven);
+    EXPECT_EQ(static_cast<int>(GetMenuItemID(sim.Menus().at("Second"), 0)), hostSeven);
+    EXPECT_EQ(static_cast<int>(GetMenuItemID(nested, 0)), module->LocalIdToHostId(8));
+    EXPECT_EQ(module->GetCommandMap().size(), 2u);
+    EXPECT_STREQ(module->GetPluginName(false), "Main");
+    EXPECT_STREQ(module->GetPluginName(true), "");
+}
+
+TEST_F(ModuleBaseTest, FailedCopyRemovesTheHostMenuAgain) {
+    sim.Script().commandIdsLeft = 1;  // the nested item gets no id
+    module->menuToInstall = BuildSourceMenu();
+    int code = 0;
+    char text[128] = {};
+    EXPECT_FALSE(StartEx(&code, text, sizeof text));
+    EXPECT_EQ(code, 5);
+    EXPECT_TRUE(sim.Menus().empty());
+    const auto removed = sim.CallsTo(8);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].args, "Main");
+}
+
+TEST_F(ModuleBaseTest, RefusedHostMenuFailsTheStartUp) {
+    sim.Script().refusedMenus.insert("Second");
+    module->menuToInstall = BuildSourceMenu();
+    int code = 0;
+    EXPECT_FALSE(StartEx(&code));
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(sim.Menus().count("Main"), 1u);  // popups before the refused one stay, as the host made them
+}
+
+TEST_F(ModuleBaseTest, MenuItemWithoutTextFailsTheCopy) {
+    HMENU source = CreatePopupMenu();
+    AppendMenuA(source, MF_STRING, 7, "");
+    HMENU target = CreatePopupMenu();
+    EXPECT_FALSE(module->CopyMenuToHost(source, target));
+    DestroyMenu(source);
+    DestroyMenu(target);
+}
+
+// ----- shut-down ----------------------------------------------------------------------------------
+
+TEST_F(ModuleBaseTest, ShutdownReleasesIdsAscendingAndRemovesMenus) {
+    module->menuToInstall = BuildSourceMenu();
+    ASSERT_TRUE(StartEx());
+    module->AddMenuMapEntry(10, 100);
+    module->AddMenuMapEntry(70000, 101);
+    sim.ClearCalls();
+    EXPECT_TRUE(module->Shutdown());
+    const std::vector<int> released = EntryArgsAsInts(sim.CallsTo(10));
+    EXPECT_EQ(released.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(released.begin(), released.end()));
+    EXPECT_TRUE(module->GetCommandMap().empty());
+    const auto removed = sim.CallsTo(8);
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(removed[0].args, "Main");
+    EXPECT_EQ(removed[1].args, "Second");
+    EXPECT_EQ(g_menuBitmaps[0], nullptr);
+}
+
+TEST_F(ModuleBaseTest, ShutdownWithoutMenuStillReleasesIds) {
+    ASSERT_TRUE(StartEx());
+    module->AddMenuMapEntry(42, 1);
+    EXPECT_FALSE(module->Shutdown());
+    EXPECT_EQ(sim.CountCalls(10), 1);
+    EXPECT_EQ(sim.CountCalls(8), 0);
+}
+
+TEST_F(ModuleBaseTest, DestroyingTheModuleNeverCallsTheHost) {
+    module->menuToInstall = BuildSourceMenu();
+    ASSERT_TRUE(StartEx());
+    sim.ClearCalls();
+    module.reset();
+    EXPECT_TRUE(sim.Calls().empty());
+    EXPECT_EQ(g_pluginModule, nullptr);
+}
+
+// ----- host calls through the callback table ------------------------------------------------------
+
+TRANS_REPLY MakeReply(int16_t entityCount) {
+    TRANS_REPLY reply = {};
+    reply.requestId = 77;
+    reply.flags = 5;
+    reply.status = 3;
+    reply.message = "done";
+    reply.entityCount = entityCount;
+    reply.firstEntityNumber = 123456789012345ULL;
+    return reply;
+}
+
+TEST_F(ModuleBaseTest, TransactionRepliesNeedTheWholeRecord) {
+    ASSERT_TRUE(StartEx());
+    module->calls.clear();
+    const TRANS_REPLY withEntity = MakeReply(1);
+    const TRANS_REPLY withoutEntity = MakeReply(0);
+    EXPECT_EQ(callbacks.OnTableRow(1, kTableTransReply, &withEntity, sizeof withEntity), 1);
+    EXPECT_EQ(callbacks.OnTableRow(1, kTableTransReply, &withoutEntity, sizeof withoutEntity), 1);
+    EXPECT_EQ(callbacks.OnTableRow(1, kTableTransReply, &withEntity, 863), 0);
+    EXPECT_EQ(callbacks.OnTableRow(1, kTableTransReply, nullptr, 864), 0);
+    EXPECT_EQ(callbacks.OnTableRow(1, 33063, nullptr, 0), 1);
+    EXPECT_THAT(module->calls, ElementsAre("reply 77 5 3 123456789012345 done", "reply 77 5 3 0 done"));
+}
+
+TEST_F(ModuleBaseTest, AnswersTheInterfaceVersionRequestOnlyWithFourBytes) {
+    ASSERT_TRUE(StartEx());
+    int buffer[2] = {-1, -1};
+    EXPECT_EQ(callbacks.OnHostRequest(kRequestInterfaceVersion, buffer, 8), 0);
+    EXPECT_EQ(buffer[0], -1);
+    EXPECT_EQ(callbacks.OnHostRequest(17230, buffer, 4), 0);
+    EXPECT_EQ(callbacks.OnHostRequest(kRequestInterfaceVersion, buffer, 4), 1);
+    EXPECT_EQ(buffer[0], 0xA0000);
+}
+
+TEST_F(ModuleBaseTest, AppearanceBlockOnlyWithItsOwnSize) {
+    ASSERT_TRUE(StartEx());
+    HOST_APPEARANCE block = {};
+    block.size = 100;
+    block.lineHeight1 = 17;
+    callbacks.SetHostAppearance(&block);
+    callbacks.SetHostAppearance(nullptr);
+    EXPECT_EQ(module->GetHostAppearance().lineHeight1, 0);
+    block.size = 104;
+    callbacks.SetHostAppearance(&block);
+    EXPECT_EQ(module->GetHostAppearance().lineHeight1, 17);
+}
+
+TEST_F(ModuleBaseTest, MenuHintsOnlyForTheModulesCommands) {
+    ASSERT_TRUE(StartEx());
+    module->AddMenuMapEntry(700, IDS_TEST_HINT);
+    module->AddMenuMapEntry(701, 41999);  // a command without a hint text
+    char buffer[64] = "untouched";
+    EXPECT_EQ(callbacks.GetMenuHint(999, buffer, sizeof buffer), 1);
+    EXPECT_STREQ(buffer, "untouched");
+    EXPECT_EQ(callbacks.GetMenuHint(701, buffer, sizeof buffer), 1);
+    EXPECT_EQ(callbacks.GetMenuHint(700, buffer, sizeof buffer), 0);
+    EXPECT_GT(strlen(buffer), 0u);
+}
+
+TEST_F(ModuleBaseTest, BaseAnswersOfTheCallbackEntries) {
+    ASSERT_TRUE(StartEx());
+    module->calls.clear();
+    EXPECT_EQ(callbacks.OnHostQuery(), 1);
+    EXPECT_EQ(callbacks.OnHostCheck(5), 1);
+    EXPECT_EQ(callbacks.OnHostNotify(nullptr, 0, nullptr), 1);
+    EXPECT_EQ(callbacks.RestoreWindows(nullptr, nullptr, nullptr, nullptr, 0), 0);
+    callbacks.SubscribeHostData(1);
+    callbacks.OnHostStateChanged(1, 2);
+    callbacks.OnHostValueChanged(3);
+    callbacks.OnHostRefresh();
+    callbacks.OnSettingsFileChanged();
+    EXPECT_THAT(module->calls, ElementsAre("UpdateMenuState", "UpdateMenuState", "UpdateMenuState", "UpdateMenuState",
+                                           "OnSettingsFileChanged"));
+}
+
+TEST_F(ModuleBaseTest, ExceptionsNeverReachTheHost) {
+    ASSERT_TRUE(StartEx());
+    EXPECT_EQ(callbacks.OnHostEvent(16, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(ModuleBaseTest, CallbacksWithoutAModuleAnswerZero) {
+    ASSERT_TRUE(StartEx());
+    module.reset();
+    EXPECT_EQ(callbacks.OnHostQuery(), 0);
+    EXPECT_EQ(callbacks.Shutdown(), 0);
+    EXPECT_EQ(callbacks.GetMenuHint(1, nullptr, 0), 1);
+}
+
+// ----- dialogs through the host -------------------------------------------------------------------
+
+INT_PTR CALLBACK EndAt42(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        EndDialog(dialog, 42);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK Modeless(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+TEST_F(ModuleBaseTest, ModalDialogsRunInTheHostWithItsMainWindowAsDefaultParent) {
+    ASSERT_TRUE(StartEx());
+    sim.ClearCalls();
+    EXPECT_EQ(module->DoModal(IDD_TEST_DIALOG, nullptr, nullptr), 0);
+    EXPECT_EQ(sim.CountCalls(30), 0);
+    EXPECT_EQ(module->DoModal(IDD_TEST_DIALOG, EndAt42, nullptr), 42);
+    const auto kinds = sim.CallsTo(25);
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.back().args, "1");
+    EXPECT_EQ(sim.CountCalls(30), 1);
+}
+
+TEST_F(ModuleBaseTest, ModelessDialogsComeFromTheModulesTemplates) {
+    ASSERT_TRUE(StartEx());
+    HWND parent = sim.MainWindow();
+    EXPECT_EQ(module->CreateModeless(12345, Modeless, parent), nullptr);
+    EXPECT_EQ(sim.CountCalls(226), 0);
+    HWND dialog = module->CreateModeless(IDD_TEST_DIALOG, Modeless, parent);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetParent(dialog), parent);
+    DestroyWindow(dialog);
+}
+
+}  // namespace

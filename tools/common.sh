@@ -1,0 +1,36 @@
+# Shared by tools/test and tools/run: configure and build, start and stop the display and the wine server.
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${VANTREL_BUILD:-$ROOT/build}
+WINESERVER=/usr/lib/wine/wineserver64
+export WINEPREFIX=$BUILD/wineprefix
+
+configure_and_build() {
+  if [ ! -f "$BUILD/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" >/dev/null
+  fi
+  cmake --build "$BUILD" "$@"
+}
+
+XVFB_PID=
+STARTED_WINESERVER=
+start_display_and_wine() {
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local display
+  read -r display <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=":$display"
+  mkdir -p "$WINEPREFIX"
+  "$WINESERVER" -p
+  STARTED_WINESERVER=1
+  # Create the prefix once, before tests start in parallel.
+  "$BUILD/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
+}
+
+stop_display_and_wine() {
+  if [ -n "$STARTED_WINESERVER" ]; then "$WINESERVER" -k 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+}
