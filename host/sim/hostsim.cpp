@@ -28,6 +28,7 @@ void HostSim::Reset() {
 void HostSim::InstallEntries() {
     memset(&m_functions, 0, sizeof m_functions);
     m_functions.size = sizeof m_functions;
+    // One line per entries_*.cpp file.
     InstallModuleEntries(m_functions);
 }
 
