@@ -22,6 +22,7 @@ void HostSim::Reset() {
     m_commandStates.clear();
     m_messageWindow.clear();
     m_messageBoxes.clear();
+    m_tradeDate = 0;
     InstallEntries();
 }
 
@@ -30,6 +31,7 @@ void HostSim::InstallEntries() {
     m_functions.size = sizeof m_functions;
     // One line per entries_*.cpp file.
     InstallModuleEntries(m_functions);
+    InstallMarketEntries(m_functions);
 }
 
 std::vector<HostCall> HostSim::CallsTo(int entry) const {

@@ -80,6 +80,10 @@ public:
     const std::vector<HostMessageBoxCall>& MessageBoxes() const { return m_messageBoxes; }
     size_t LiveHostBlocks() const { return m_liveBlocks.size(); }
 
+    // The market.
+    int TradeDate() const { return m_tradeDate; }
+    void SetTradeDate(int date) { m_tradeDate = date; }
+
     // Used by the entry functions.
     HMENU CreateHostMenu(const std::string& caption);
     void RemoveHostMenu(const std::string& caption);
@@ -107,10 +111,12 @@ private:
     std::vector<HostMessageBoxCall> m_messageBoxes;
     std::set<void*> m_liveBlocks;
     HWND m_mainWindow = nullptr;
+    int m_tradeDate = 0;
 };
 
 // Each entries_*.cpp file installs its entries into the table.
 void InstallModuleEntries(HOST_FUNCTION_TABLE& table);
+void InstallMarketEntries(HOST_FUNCTION_TABLE& table);
 
 // Loads a plug-in library and drives it as the terminal does.
 class PluginHost {

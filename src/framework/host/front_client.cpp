@@ -5,3 +5,5 @@
 int CFrontClient::QueryHostValue(int query, int argument, void* buffer) {
     return CallHost<101>(query, argument, buffer);
 }
+
+int CFrontClient::GetTradeDate() { return CallHost<44>(); }

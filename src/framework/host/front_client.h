@@ -5,4 +5,6 @@ class CFrontClient {
 public:
     // General queries of the host (entry 101); non-zero when the host answered.
     static int QueryHostValue(int query, int argument, void* buffer);
+    // The current trade date (YYYYMMDD), 0 when the host has none (entry 44).
+    static int GetTradeDate();
 };

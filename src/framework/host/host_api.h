@@ -99,6 +99,18 @@ VANTREL_HOST_ENTRY(9, NewCommandId, int, ())  // below 1: none
 VANTREL_HOST_ENTRY(10, ReleaseCommandId, void, (int hostId))
 VANTREL_HOST_ENTRY(11, SetCommandEnabled, void, (int hostId, BYTE enabled))
 VANTREL_HOST_ENTRY(12, IsCommandEnabled, int, (int hostId))  // 1 when enabled
+// The host's number-text check: non-zero when the text is a number with at most `decimals` decimals and
+// `totalDigits` digits in all, written with the regional separators. Callers want either the value
+// or the host's explanation of a refusal, so the last argument is an optional record that carries
+// both; callers that need neither pass null.
+struct HOST_NUMBER_CHECK {
+    double value;      // the number, when accepted
+    char error[513];   // the host's explanation, when refused
+};
+VANTREL_HOST_ENTRY(42, CheckNumberText, int,
+                   (const char* text, int decimals, int totalDigits, int fixed1, int flag, HOST_NUMBER_CHECK* result))
+// The current trade date as YYYYMMDD; 0 when the host has none.
+VANTREL_HOST_ENTRY(44, GetTradeDate, int, ())
 // Host windows by kind: 1 main frame, 2 parent of the module's toolbar, 5 MDI client.
 VANTREL_HOST_ENTRY(25, GetHostWindow, HWND, (int kind))
 // Runs a modal dialog from the module's template.
