@@ -18,7 +18,7 @@ VAZOZU_API COLORREF GetColor(int code);
 }  // namespace themes
 }  // namespace ycontrols
 
-// Profile readers without the platform's length limits, with the arguments of the platform's own.
+// Profile readers without the platform's length limits; the arguments mean what the platform's mean.
 // A value: its length; size - 1 when it filled the buffer; 0 when missing or empty.
 extern "C" VAZOZU_API DWORD YGetPrivateProfileString(const char* file, const char* section, const char* key,
                                                      const char* defaultValue, char* buffer, DWORD size);

@@ -38,7 +38,6 @@ public:
 
     int Level() const { return m_level; }
     void SetLevel(int level) { m_level = level; }
-    const std::string& FilePath() const { return m_filePath; }
     size_t QueuedLines() const { return m_queue.size(); }
 
 private:
