@@ -32,6 +32,7 @@ void HostSim::InstallEntries() {
     // One line per entries_*.cpp file.
     InstallModuleEntries(m_functions);
     InstallMarketEntries(m_functions);
+    InstallLogEntries(m_functions);
 }
 
 std::vector<HostCall> HostSim::CallsTo(int entry) const {

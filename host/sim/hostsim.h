@@ -117,6 +117,7 @@ private:
 // Each entries_*.cpp file installs its entries into the table.
 void InstallModuleEntries(HOST_FUNCTION_TABLE& table);
 void InstallMarketEntries(HOST_FUNCTION_TABLE& table);
+void InstallLogEntries(HOST_FUNCTION_TABLE& table);
 
 // Loads a plug-in library and drives it as the terminal does.
 class PluginHost {

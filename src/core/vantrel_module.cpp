@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/host/resources.h"
+#include "framework/support/event_bus.h"
 #include "framework/support/version.h"
 #include "resources/resource.h"
 
@@ -34,9 +35,9 @@ void RegisterModuleCommand(int localId) {
     if (hostId >= 1) g_pluginModule->AddMenuMapEntry(hostId, localId);
 }
 
-CVantrel_Module::CVantrel_Module(HINSTANCE instance) : CVemoPluginModule(instance) {}
+CVantrel_Module::CVantrel_Module(HINSTANCE instance) : CVemoPluginModule(instance) { CreateEventBus(); }
 
-CVantrel_Module::~CVantrel_Module() = default;
+CVantrel_Module::~CVantrel_Module() { DestroyEventBus(); }
 
 bool CVantrel_Module::CheckHostVersion(int interfaceVersion, int extra, int* errorCode, char* errorText,
                                        unsigned int errorTextSize) {

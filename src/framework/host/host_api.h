@@ -128,6 +128,9 @@ VANTREL_HOST_ENTRY(226, CreateModeless, HWND,
 // A line in the host's message window: text, kind (1 to 3), flag, source name, label, from-worker flag.
 VANTREL_HOST_ENTRY(232, ShowMessage, void,
                    (const char* text, int kind, int flag, const char* source, const char* label, BYTE fromWorker))
+// The host's log sink: the source name and one finished log line. The entry may be absent; the module
+// then keeps its own log file.
+VANTREL_HOST_ENTRY(320, LogSink, void, (const char* source, const char* line))
 // Never called: its presence marks a host of the interface version the module accepts.
 VANTREL_HOST_ENTRY(333, VersionMark, void, ())
 

@@ -1,0 +1,166 @@
+#include "framework/support/ini_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "platform/vazozu.h"
+
+namespace {
+
+constexpr size_t kNumberTextSize = 65;  // at most 64 characters
+constexpr DWORD kFirstNamesBuffer = 100000;
+constexpr DWORD kMaxNamesBuffer = 10000000;
+constexpr DWORD kFirstSectionBuffer = 100000;
+constexpr DWORD kFirstValueBuffer = 1000;
+constexpr size_t kMaxSectionNameLength = 512;
+
+bool Given(const char* name) { return name && *name; }
+
+// Reads into a buffer that starts at `first` characters and doubles, up to `limit`, while the answer
+// fills it (`shortBy` characters less than the buffer is the platform's sign of a cut answer).
+template <class Read>
+DWORD ReadGrowing(std::vector<char>& buffer, DWORD first, DWORD limit, DWORD shortBy, Read read) {
+    try {
+        DWORD size = std::max(first, shortBy);
+        for (;;) {
+            buffer.assign(size, '\0');
+            const DWORD length = read(buffer.data(), size);
+            if (length + shortBy != size || size >= limit) return std::min(length, size - 1);
+            size = static_cast<DWORD>(std::min<uint64_t>(uint64_t{size} * 2, limit));
+        }
+    } catch (const std::bad_alloc&) {
+        buffer.clear();
+        return 0;
+    }
+}
+
+// The buffer limit for a file: its size plus 2, within what a DWORD count can say.
+DWORD FileBufferLimit(const char* file) {
+    const int64_t sizePlusOne = GetFileSizePlusOne(file);
+    if (sizePlusOne <= 0) return 0;
+    return static_cast<DWORD>(std::min<int64_t>(sizePlusOne + 1, INT_MAX));
+}
+
+}  // namespace
+
+double ReadIniDouble(const char* section, const char* key, double defaultValue, int precision, const char* file) {
+    if (!Given(section) || !Given(key) || !Given(file)) return defaultValue;
+    char defaultText[kNumberTextSize];
+    snprintf(defaultText, sizeof defaultText, "%.*f", precision, defaultValue);
+    char text[kNumberTextSize] = {};
+    GetPrivateProfileStringA(section, key, defaultText, text, sizeof text, file);
+    return strtod(text, nullptr);
+}
+
+BOOL WriteIniDouble(const char* section, const char* key, double value, int precision, const char* file) {
+    if (!Given(section) || !Given(key) || !Given(file)) return FALSE;
+    const int length = snprintf(nullptr, 0, "%.*f", precision, value);
+    if (length < 0) return FALSE;
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    snprintf(&text[0], text.size(), "%.*f", precision, value);
+    return WritePrivateProfileStringA(section, key, text.c_str(), file);
+}
+
+bool ReadIniSectionNames(const char* file, std::vector<char>& buffer) {
+    buffer.clear();
+    if (!Given(file)) return false;
+    try {
+        DWORD size = kFirstNamesBuffer;
+        for (;;) {
+            buffer.assign(size, '\0');
+            const DWORD length = GetPrivateProfileSectionNamesA(buffer.data(), size, file);
+            if (length + 2 != size) {
+                buffer.resize(std::min(length, size - 1) + 1);
+                return true;
+            }
+            if (size >= kMaxNamesBuffer) break;
+            size *= 2;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    buffer.clear();
+    return false;
+}
+
+bool IniSectionExists(const char* file, const char* section) {
+    if (!Given(section)) return false;
+    std::vector<char> names;
+    if (!ReadIniSectionNames(file, names)) return false;
+    // Each name is compared whole: a comma inside a section name is part of the name.
+    for (const char* name = names.data(); *name; name += strlen(name) + 1) {
+        if (strlen(name) > kMaxSectionNameLength) return false;
+        if (lstrcmpiA(name, section) == 0) return true;
+    }
+    return false;
+}
+
+bool EnsureIniSection(const char* file, const char* section) {
+    if (!Given(file) || !Given(section)) return false;
+    if (IniSectionExists(file, section)) return true;
+
+    FILE* in = fopen(file, "rb");
+    if (!in) return false;
+    int64_t size = 0;
+    char last[2] = {};
+    if (_fseeki64(in, 0, SEEK_END) == 0) size = _ftelli64(in);
+    if (size > 2 && _fseeki64(in, -2, SEEK_END) == 0 && fread(last, 1, 2, in) != 2) {
+        last[0] = last[1] = '\0';
+    }
+    fclose(in);
+
+    FILE* out = fopen(file, "ab");
+    if (!out) return false;
+    std::string text;
+    if (size > 0 && !(last[0] == '\r' && last[1] == '\n')) text += "\r\n";
+    if (size > 0) text += "\r\n";
+    text += '[';
+    text += section;
+    text += ']';
+    const bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
+    return fclose(out) == 0 && written;
+}
+
+DWORD GetIniSection(const char* file, const char* section, std::vector<char>& buffer) {
+    buffer.clear();
+    if (!Given(file) || !Given(section)) return 0;
+    const DWORD limit = FileBufferLimit(file);
+    if (!limit) return 0;
+    return ReadGrowing(buffer, std::min(limit, kFirstSectionBuffer), limit, 2, [&](char* data, DWORD size) {
+        return YGetPrivateProfileSection(file, section, data, size);
+    });
+}
+
+DWORD GetIniString(const char* file, const char* section, const char* key, std::vector<char>& buffer) {
+    buffer.clear();
+    if (!Given(file) || !Given(section) || !Given(key)) return 0;
+    const DWORD limit = FileBufferLimit(file);
+    if (!limit) return 0;
+    return ReadGrowing(buffer, std::min(limit, kFirstValueBuffer), limit, 1, [&](char* data, DWORD size) {
+        return YGetPrivateProfileString(file, section, key, "", data, size);
+    });
+}
+
+int64_t GetFileSizePlusOne(const char* file) {
+    if (!Given(file)) return 0;
+    HANDLE handle = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return 0;
+    LARGE_INTEGER size = {};
+    const BOOL ok = GetFileSizeEx(handle, &size);
+    CloseHandle(handle);
+    return ok ? size.QuadPart + 1 : 0;
+}
+
+int64_t GetFileModifiedTime(const char* file) {
+    if (!Given(file)) return 0;
+    struct _stat64 info = {};
+    if (_stat64(file, &info) != 0) return 0;
+    return info.st_mtime;
+}

@@ -1,0 +1,33 @@
+// INI files around the platform's profile functions: doubles at a fixed number of decimals, section
+// names, sections and values of any length, and the two file facts that size buffers and reveal changes.
+// Every function answers 0, false or an empty result for a missing file or section and for a null or
+// empty name; none of them shows a message.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+// The value as a double with '.' as the decimal point; the default when the key is missing.
+double ReadIniDouble(const char* section, const char* key, double defaultValue, int precision, const char* file);
+// Writes the value with `precision` decimals; the platform's result.
+BOOL WriteIniDouble(const char* section, const char* key, double value, int precision, const char* file);
+
+// The names of all sections, each ended by a zero character, the list by one more.
+bool ReadIniSectionNames(const char* file, std::vector<char>& buffer);
+// True when one of the file's sections has this name, ignoring case.
+bool IniSectionExists(const char* file, const char* section);
+// Appends an empty section when the file has none of this name; false when the file cannot be opened
+// or written.
+bool EnsureIniSection(const char* file, const char* section);
+
+// The whole section as "key=value" strings, each ended by a zero character; the number of characters.
+DWORD GetIniSection(const char* file, const char* section, std::vector<char>& buffer);
+// One value of any length; its length, 0 when it is missing or empty.
+DWORD GetIniString(const char* file, const char* section, const char* key, std::vector<char>& buffer);
+
+// The file's size in bytes plus 1; 0 when the file cannot be opened.
+int64_t GetFileSizePlusOne(const char* file);
+// The time of the file's last change in seconds since 1970; 0 when it cannot be examined.
+int64_t GetFileModifiedTime(const char* file);

@@ -1,0 +1,201 @@
+#include "framework/support/settings.h"
+
+#include <cstring>
+
+#include "framework/host/plugin_module.h"
+#include "framework/support/ini_file.h"
+#include "platform/vazozu.h"
+
+CSettings* g_settings = nullptr;
+
+namespace {
+
+const char kGeneral[] = "general";
+const char kTransactions[] = "transactions";
+
+std::string g_regionalProfileForTests;
+
+void ReadRegionalText(const char* key, const char* defaultValue, char* buffer, DWORD size) {
+    if (g_regionalProfileForTests.empty()) {
+        GetProfileStringA("intl", key, defaultValue, buffer, size);
+    } else {
+        GetPrivateProfileStringA("intl", key, defaultValue, buffer, size, g_regionalProfileForTests.c_str());
+    }
+}
+
+int ReadRegionalInt(const char* key, int defaultValue) {
+    if (g_regionalProfileForTests.empty()) return GetProfileIntA("intl", key, defaultValue);
+    return GetPrivateProfileIntA("intl", key, defaultValue, g_regionalProfileForTests.c_str());
+}
+
+// One character; an empty value becomes `emptyValue`.
+void ReadRegionalChar(const char* key, const char* defaultValue, char emptyValue, char (&buffer)[2]) {
+    ReadRegionalText(key, defaultValue, buffer, sizeof buffer);
+    if (!buffer[0]) buffer[0] = emptyValue;
+    buffer[1] = '\0';
+}
+
+COLORREF ThemeColor(int code) { return ycontrols::themes::GetColor(code); }
+
+// The light colour that older INI files hold and the unset marker give way to the theme's colour.
+COLORREF BackColor(COLORREF value, COLORREF oldLightColor, int themeCode) {
+    return value == oldLightColor || value == CSettings::kUnsetColor ? ThemeColor(themeCode) : value;
+}
+
+// The system's window-text colour is what older INI files hold for "no colour of its own".
+COLORREF ForeColor(COLORREF value) {
+    return value == CSettings::kUnsetColor || value == GetSysColor(COLOR_WINDOWTEXT) ? ThemeColor(70) : value;
+}
+
+}  // namespace
+
+namespace settings_testing {
+void SetRegionalProfile(const std::string& file) { g_regionalProfileForTests = file; }
+}  // namespace settings_testing
+
+CSettings::CSettings() {
+    const COLORREF windowText = GetSysColor(COLOR_WINDOWTEXT);
+    m_values.aboveCorrectedColors.fore = windowText;
+    m_values.belowCorrectedColors.fore = windowText;
+    m_values.belowInitialColors.fore = windowText;
+    m_values.belowMinimalColors.fore = windowText;
+    g_settings = this;
+}
+
+CSettings::~CSettings() {
+    if (g_settings == this) g_settings = nullptr;
+}
+
+const CSettings::Values& CSettings::Current() {
+    static const Values kNeverLoaded;
+    return g_settings ? g_settings->m_values : kNeverLoaded;
+}
+
+bool CSettings::Save(const char*) { return true; }
+
+bool CSettings::LoadHostSections(const char* fileName) {
+    const char* file = fileName ? fileName : "";
+    // Without a file every key takes its default, as for a file that lacks it.
+    auto readInt = [file](const char* section, const char* key, int defaultValue) {
+        return *file ? static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, file)) : defaultValue;
+    };
+    auto readDouble = [file](const char* key, double defaultValue) {
+        return ReadIniDouble(kGeneral, key, defaultValue, 2, file);
+    };
+    auto readColor = [&](const char* key, COLORREF defaultValue) {
+        return static_cast<COLORREF>(readInt(kGeneral, key, static_cast<int>(defaultValue)));
+    };
+    Values& v = m_values;
+    v.changeClientCodesToFio = readInt(kGeneral, "change-client-codes-to-fio", 0) == 1;
+    v.hideDisabledMenus = readInt(kGeneral, "show-disabled-menus-in-context-menu", 1) != 1;
+    v.askConfirmation = readInt(kTransactions, "ask-confirmation", 1) == 1;
+    v.useMarginScheme = readInt(kGeneral, "use-margin-scheme", 1) == 1;
+    v.useSeparatorsInEdits = readInt(kGeneral, "use-separators-in-edits", 0) == 1;
+    v.showAdvancedSecName = readInt(kGeneral, "show-advanced-sec-name-for-futures-and-options", 1) == 1;
+    v.changeOperationBySpace = readInt(kTransactions, "change-operation-by-space", 0) == 1;
+    v.checkNumlockStatus = readInt(kTransactions, "check-numlock-status-in-transaction-form", 0) == 1;
+    v.mouseRightButtonBehavior = readInt(kGeneral, "mouse-right-button-behavior", 3);
+    v.checkPrice = readInt(kTransactions, "check-price", 0);
+    v.saveDialogPosition = readInt(kTransactions, "save-dialog-position", 0);
+    v.currencyForCrossRate[0] = '\0';
+    if (*file) {
+        GetPrivateProfileStringA(kGeneral, "currency-for-cross-rate", "", v.currencyForCrossRate,
+                                 sizeof v.currencyForCrossRate, file);
+    }
+    v.useContextSearch = readInt(kTransactions, "use-context-search", 0);
+    v.toolbarBigButtons = readInt(kGeneral, "toolbar-big-buttons", 0);
+    v.marginalUseColor = readInt(kGeneral, "marginal-use-color", 0);
+    v.useQualClients = readInt(kGeneral, "use-qual-clients", 0);
+    v.restrictionMarginLevel = readDouble("restriction-margin-level", 50);
+    v.demandMarginLevel = readDouble("demand-margin-level", 35);
+    v.closingMarginLevel = readDouble("closing-margin-level", 25);
+    v.qualRestrictionMarginLevel = readDouble("qual-restriction-margin-level", 25);
+    v.qualDemandMarginLevel = readDouble("qual-demand-margin-level", 20);
+    v.qualClosingMarginLevel = readDouble("qual-closing-margin-level", 15);
+    v.highlightUcpMode = readInt(kGeneral, "hightlight-ucp-mode", 0) != 0;
+    v.dangerFundsLevel = readDouble("danger-funds-level", 1);
+    v.criticFundsLevel = readDouble("critic-funds-level", 0);
+    v.futmarketUseColor = readInt(kGeneral, "futmarket-use-color", 0) != 0;
+    v.askGroupConfirmation = readInt(kTransactions, "ask-group-confirmation", 1) != 0;
+
+    v.aboveCorrectedColors = {readColor("above-corrected-back", ThemeColor(42)), readColor("above-corrected-fore", kUnsetColor)};
+    v.belowCorrectedColors = {readColor("below-corrected-back", ThemeColor(43)), readColor("below-corrected-fore", kUnsetColor)};
+    v.belowInitialColors = {readColor("below-initial-back", ThemeColor(44)), readColor("below-initial-fore", kUnsetColor)};
+    v.belowMinimalColors = {readColor("below-minimal-back", ThemeColor(45)), readColor("below-minimal-fore", kUnsetColor)};
+    v.normalFundsColors = {readColor("normal-funds-level-back", ThemeColor(42)),
+                          readColor("normal-funds-level-fore", kUnsetColor)};
+    v.dangerFundsColors = {readColor("danger-funds-level-back", ThemeColor(44)),
+                          readColor("danger-funds-level-fore", kUnsetColor)};
+    v.criticFundsColors = {readColor("critic-funds-level-back", ThemeColor(45)),
+                          readColor("critic-funds-level-fore", kUnsetColor)};
+
+    ReadRegionalSettings();
+    return true;
+}
+
+void CSettings::ReadRegionalSettings() {
+    Values& v = m_values;
+    ReadRegionalChar("sThousand", " ", ' ', v.thousandSeparator);
+    ReadRegionalChar("sDecimal", ".", '.', v.decimalSeparator);
+    ReadRegionalChar("sList", ";", ';', v.listSeparator);
+    v.use24HourClock = ReadRegionalInt("iTime", 1);
+    ReadRegionalText("s1159", "am", v.amDesignator, sizeof v.amDesignator);
+    ReadRegionalText("s2359", "pm", v.pmDesignator, sizeof v.pmDesignator);
+    ReadRegionalText("sShortDate", "mm.dd.yy", v.shortDateFormat, sizeof v.shortDateFormat);
+    ReadRegionalText("sTimeFormat", "h.mm.ss", v.timeFormat, sizeof v.timeFormat);
+}
+
+int CSettings::GetChangeClientCodesToFio() { return Current().changeClientCodesToFio; }
+int CSettings::GetHideDisabledMenus() { return Current().hideDisabledMenus; }
+int CSettings::GetAskConfirmation() { return Current().askConfirmation; }
+int CSettings::GetUseSeparatorsInEdits() { return Current().useSeparatorsInEdits; }
+int CSettings::GetShowAdvancedSecName() { return Current().showAdvancedSecName; }
+const char* CSettings::GetCurrencyForCrossRate() { return Current().currencyForCrossRate; }
+int CSettings::GetUseContextSearch() { return Current().useContextSearch; }
+
+int CSettings::GetToolbarBigButtons() {
+    if (Current().toolbarBigButtons != -1) return Current().toolbarBigButtons;
+    if (!g_pluginModule || g_pluginModule->GetIniFileName().empty()) return 0;
+    const int value =
+        static_cast<int>(GetPrivateProfileIntA(kGeneral, "toolbar-big-buttons", 0, g_pluginModule->GetIniFileName().c_str()));
+    if (g_settings) g_settings->m_values.toolbarBigButtons = value;
+    return value;
+}
+
+int CSettings::GetMarginalUseColor() { return Current().marginalUseColor; }
+int CSettings::GetUseQualClients() { return Current().useQualClients; }
+double CSettings::GetRestrictionMarginLevel() { return Current().restrictionMarginLevel; }
+double CSettings::GetDemandMarginLevel() { return Current().demandMarginLevel; }
+double CSettings::GetClosingMarginLevel() { return Current().closingMarginLevel; }
+double CSettings::GetQualRestrictionMarginLevel() { return Current().qualRestrictionMarginLevel; }
+double CSettings::GetQualDemandMarginLevel() { return Current().qualDemandMarginLevel; }
+double CSettings::GetQualClosingMarginLevel() { return Current().qualClosingMarginLevel; }
+int CSettings::GetHighlightUcpMode() { return Current().highlightUcpMode; }
+double CSettings::GetDangerFundsLevel() { return Current().dangerFundsLevel; }
+double CSettings::GetCriticFundsLevel() { return Current().criticFundsLevel; }
+int CSettings::GetFutmarketUseColor() { return Current().futmarketUseColor; }
+int CSettings::GetAskGroupConfirmation() { return Current().askGroupConfirmation; }
+
+COLORREF CSettings::GetAboveCorrectedBack() { return BackColor(Current().aboveCorrectedColors.back, 0xFDF1C9, 42); }
+COLORREF CSettings::GetAboveCorrectedFore() { return ForeColor(Current().aboveCorrectedColors.fore); }
+COLORREF CSettings::GetBelowCorrectedBack() { return BackColor(Current().belowCorrectedColors.back, 0xD6EDDF, 43); }
+COLORREF CSettings::GetBelowCorrectedFore() { return ForeColor(Current().belowCorrectedColors.fore); }
+COLORREF CSettings::GetBelowInitialBack() { return BackColor(Current().belowInitialColors.back, 0xE0FCFF, 44); }
+COLORREF CSettings::GetBelowInitialFore() { return ForeColor(Current().belowInitialColors.fore); }
+COLORREF CSettings::GetBelowMinimalBack() { return BackColor(Current().belowMinimalColors.back, 0xB0B4FF, 45); }
+COLORREF CSettings::GetBelowMinimalFore() { return ForeColor(Current().belowMinimalColors.fore); }
+COLORREF CSettings::GetNormalFundsLevelBack() { return BackColor(Current().normalFundsColors.back, 0xFDF1C9, 42); }
+COLORREF CSettings::GetNormalFundsLevelFore() { return ForeColor(Current().normalFundsColors.fore); }
+COLORREF CSettings::GetDangerFundsLevelBack() { return BackColor(Current().dangerFundsColors.back, 0xE0FCFF, 44); }
+COLORREF CSettings::GetDangerFundsLevelFore() { return ForeColor(Current().dangerFundsColors.fore); }
+COLORREF CSettings::GetCriticFundsLevelBack() { return BackColor(Current().criticFundsColors.back, 0xB0B4FF, 45); }
+COLORREF CSettings::GetCriticFundsLevelFore() { return ForeColor(Current().criticFundsColors.fore); }
+
+char CSettings::GetThousandSeparator() { return Current().thousandSeparator[0]; }
+char CSettings::GetDecimalSeparator() { return Current().decimalSeparator[0]; }
+char CSettings::GetListSeparator() { return Current().listSeparator[0]; }
+int CSettings::GetUse24HourClock() { return Current().use24HourClock; }
+const char* CSettings::GetAmDesignator() { return Current().amDesignator; }
+const char* CSettings::GetPmDesignator() { return Current().pmDesignator; }
+const char* CSettings::GetShortDateFormat() { return Current().shortDateFormat; }
+const char* CSettings::GetTimeFormat() { return Current().timeFormat; }

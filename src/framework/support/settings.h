@@ -1,0 +1,145 @@
+// The terminal-wide options: the host's own INI sections "general" and "transactions", the user's
+// regional formats from [intl] of win.ini, and the margin-level and colour options of tables and margin
+// rows. The base of the application's settings; one object per process, read through static getters.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class CSettings {
+public:
+    // A colour key that holds this is not set and follows the current theme.
+    static constexpr COLORREF kUnsetColor = 0x80000000;
+
+    CSettings();
+    virtual ~CSettings();
+    CSettings(const CSettings&) = delete;
+    CSettings& operator=(const CSettings&) = delete;
+
+    // Virtual operations, in slot order.
+    // The base keeps nothing of its own in the file.
+    virtual bool Save(const char* fileName);
+    // Reads the host's sections from the file, then the regional settings.
+    virtual bool LoadHostSections(const char* fileName);
+    virtual bool Load(const char* fileName, bool generalOnly) = 0;
+
+    void ReadRegionalSettings();
+
+    // Section "general" and "transactions" of the host's INI file.
+    static int GetChangeClientCodesToFio();
+    static int GetHideDisabledMenus();
+    static int GetAskConfirmation();
+    static int GetUseSeparatorsInEdits();
+    static int GetShowAdvancedSecName();
+    static const char* GetCurrencyForCrossRate();
+    static int GetUseContextSearch();
+    // Read from the module's INI file on first use, so that it answers before the settings are loaded.
+    static int GetToolbarBigButtons();
+    static int GetMarginalUseColor();
+    static int GetUseQualClients();
+    static double GetRestrictionMarginLevel();
+    static double GetDemandMarginLevel();
+    static double GetClosingMarginLevel();
+    static double GetQualRestrictionMarginLevel();
+    static double GetQualDemandMarginLevel();
+    static double GetQualClosingMarginLevel();
+    static int GetHighlightUcpMode();
+    static double GetDangerFundsLevel();
+    static double GetCriticFundsLevel();
+    static int GetFutmarketUseColor();
+    static int GetAskGroupConfirmation();
+
+    // Row colours; a stored colour that an older, light-only INI file holds, or none, gives way to the
+    // current theme's.
+    static COLORREF GetAboveCorrectedBack();
+    static COLORREF GetAboveCorrectedFore();
+    static COLORREF GetBelowCorrectedBack();
+    static COLORREF GetBelowCorrectedFore();
+    static COLORREF GetBelowInitialBack();
+    static COLORREF GetBelowInitialFore();
+    static COLORREF GetBelowMinimalBack();
+    static COLORREF GetBelowMinimalFore();
+    static COLORREF GetNormalFundsLevelBack();
+    static COLORREF GetNormalFundsLevelFore();
+    static COLORREF GetDangerFundsLevelBack();
+    static COLORREF GetDangerFundsLevelFore();
+    static COLORREF GetCriticFundsLevelBack();
+    static COLORREF GetCriticFundsLevelFore();
+
+    // Regional formats.
+    static char GetThousandSeparator();
+    static char GetDecimalSeparator();
+    static char GetListSeparator();
+    static int GetUse24HourClock();
+    static const char* GetAmDesignator();
+    static const char* GetPmDesignator();
+    static const char* GetShortDateFormat();
+    static const char* GetTimeFormat();
+
+protected:
+    struct RowColors {
+        COLORREF back;
+        COLORREF fore;
+    };
+    // The values of a settings object that was never loaded.
+    struct Values {
+        bool changeClientCodesToFio = false;
+        bool hideDisabledMenus = false;
+        bool askConfirmation = true;
+        bool useMarginScheme = true;
+        bool useSeparatorsInEdits = false;
+        bool showAdvancedSecName = true;
+        bool changeOperationBySpace = false;
+        bool checkNumlockStatus = false;
+        int mouseRightButtonBehavior = 3;
+        int checkPrice = 0;
+        int saveDialogPosition = 0;
+        char currencyForCrossRate[4] = {};
+        int useContextSearch = 0;
+        int toolbarBigButtons = -1;  // not read yet
+        int marginalUseColor = 0;
+        int useQualClients = 0;
+        double restrictionMarginLevel = 50;
+        double demandMarginLevel = 35;
+        double closingMarginLevel = 25;
+        double qualRestrictionMarginLevel = 25;
+        double qualDemandMarginLevel = 20;
+        double qualClosingMarginLevel = 15;
+        bool highlightUcpMode = false;
+        double dangerFundsLevel = 1;
+        double criticFundsLevel = 0;
+        bool futmarketUseColor = false;
+        bool askGroupConfirmation = true;
+
+        RowColors aboveCorrectedColors = {0xFDF1C9, kUnsetColor};
+        RowColors belowCorrectedColors = {0xD6EDDF, kUnsetColor};
+        RowColors belowInitialColors = {0xE0FCFF, kUnsetColor};
+        RowColors belowMinimalColors = {0xB0B4FF, kUnsetColor};
+        RowColors normalFundsColors = {kUnsetColor, kUnsetColor};
+        RowColors dangerFundsColors = {kUnsetColor, kUnsetColor};
+        RowColors criticFundsColors = {kUnsetColor, kUnsetColor};
+
+        char thousandSeparator[2] = {};
+        char decimalSeparator[2] = {};
+        char listSeparator[2] = {};
+        int use24HourClock = 1;
+        char amDesignator[21] = {};
+        char pmDesignator[21] = {};
+        char shortDateFormat[21] = {};
+        char timeFormat[21] = {};
+    };
+
+    // The one object's values, or those of a settings object never loaded while there is none.
+    static const Values& Current();
+
+    Values m_values;
+};
+
+// The one settings object of the process; null while there is none.
+extern CSettings* g_settings;
+
+// Seam for tests: [intl] is read from this INI file in place of the user's win.ini (empty: win.ini).
+namespace settings_testing {
+void SetRegionalProfile(const std::string& file);
+}

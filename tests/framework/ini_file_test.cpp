@@ -1,0 +1,217 @@
+// INI file functions on real files in a folder of the test's own, and the long-value readers of the
+// themed-controls stand-in that they rely on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/support/ini_file.h"
+#include "platform/vazozu.h"
+#include "temp_folder.h"
+
+namespace {
+
+class IniFileTest : public testing::Test {
+protected:
+    std::string Write(const std::string& content, const std::string& name = "test.ini") {
+        const std::string path = folder.File(name);
+        WriteFileBytes(path, content);
+        return path;
+    }
+
+    TempFolder folder;
+};
+
+std::string ListText(const std::vector<char>& buffer, DWORD length) { return std::string(buffer.data(), length); }
+
+// ----- sections -----------------------------------------------------------------------------------
+
+struct EnsureCase {
+    const char* content;
+    const char* section;
+    const char* expected;
+};
+
+class EnsureSection : public IniFileTest, public testing::WithParamInterface<EnsureCase> {};
+
+TEST_P(EnsureSection, AppendsAHeaderOnlyWhenTheSectionIsMissing) {
+    const EnsureCase c = GetParam();
+    const std::string file = Write(c.content);
+    EXPECT_TRUE(EnsureIniSection(file.c_str(), c.section));
+    EXPECT_EQ(ReadFileBytes(file), c.expected);
+    EXPECT_TRUE(IniSectionExists(file.c_str(), c.section));
+    // The header that was added takes keys like any other.
+    EXPECT_TRUE(WritePrivateProfileStringA(c.section, "added", "1", file.c_str()));
+    EXPECT_EQ(GetPrivateProfileIntA(c.section, "added", 0, file.c_str()), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EnsureSection,
+    testing::Values(EnsureCase{"[Old]\r\na=1\r\n", "New", "[Old]\r\na=1\r\n\r\n[New]"},
+                    EnsureCase{"[Old]\r\na=1", "New", "[Old]\r\na=1\r\n\r\n[New]"},
+                    EnsureCase{"", "New", "[New]"},
+                    EnsureCase{"[Old]\r\na=1\r\n", "old", "[Old]\r\na=1\r\n"},
+                    EnsureCase{"[Клиенты]\r\n", "КЛИЕНТЫ", "[Клиенты]\r\n"},
+                    EnsureCase{"[USD,EUR]\r\n", "USD,EUR", "[USD,EUR]\r\n"},
+                    EnsureCase{"[USD,EUR]\r\n", "USD", "[USD,EUR]\r\n\r\n[USD]"}));
+
+TEST_F(IniFileTest, SectionCannotBeAddedWithoutAFileOrAName) {
+    const std::string missing = folder.File("missing.ini");
+    EXPECT_FALSE(EnsureIniSection(missing.c_str(), "New"));
+    EXPECT_FALSE(FileExists(missing));
+    const std::string file = Write("a=1\r\n");
+    EXPECT_FALSE(EnsureIniSection(file.c_str(), ""));
+    EXPECT_FALSE(EnsureIniSection(file.c_str(), nullptr));
+    EXPECT_FALSE(EnsureIniSection(nullptr, "New"));
+    EXPECT_EQ(ReadFileBytes(file), "a=1\r\n");
+}
+
+TEST_F(IniFileTest, SectionNamesInFileOrder) {
+    const std::string file = Write("[B]\r\nx=1\r\n[a]\r\n[Счета]\r\n");
+    std::vector<char> names;
+    ASSERT_TRUE(ReadIniSectionNames(file.c_str(), names));
+    EXPECT_EQ(std::string(names.data(), names.size()), std::string("B\0a\0Счета\0\0", 11));
+    EXPECT_FALSE(ReadIniSectionNames("", names));
+    EXPECT_FALSE(ReadIniSectionNames(nullptr, names));
+    EXPECT_FALSE(IniSectionExists(file.c_str(), "C"));
+    EXPECT_FALSE(IniSectionExists(folder.File("missing.ini").c_str(), "B"));
+}
+
+TEST_F(IniFileTest, LongListOfSectionNamesIsReadWhole) {
+    std::string content;
+    const int count = 12000;  // about 130,000 characters of names
+    for (int i = 0; i < count; ++i) content += "[Section" + std::to_string(100000 + i) + "]\r\n";
+    const std::string file = Write(content);
+    std::vector<char> names;
+    ASSERT_TRUE(ReadIniSectionNames(file.c_str(), names));
+    EXPECT_EQ(names.size(), count * 14u + 1);
+    EXPECT_TRUE(IniSectionExists(file.c_str(), "section111999"));
+}
+
+// ----- values and whole sections ------------------------------------------------------------------
+
+TEST_F(IniFileTest, ValueOfAnyLength) {
+    const std::string value(5000, 'v');
+    const std::string file = Write("[S]\r\nshort=abc\r\nlong=" + value + "\r\nempty=\r\n");
+    std::vector<char> buffer;
+    EXPECT_EQ(GetIniString(file.c_str(), "S", "long", buffer), 5000u);
+    EXPECT_EQ(std::string(buffer.data()), value);
+    EXPECT_EQ(GetIniString(file.c_str(), "S", "short", buffer), 3u);
+    EXPECT_STREQ(buffer.data(), "abc");
+
+    struct Missing {
+        const char* file;
+        const char* section;
+        const char* key;
+    };
+    const std::string missingFile = folder.File("missing.ini");
+    for (const Missing& m : {Missing{file.c_str(), "S", "empty"}, Missing{file.c_str(), "S", "none"},
+                             Missing{file.c_str(), "T", "long"}, Missing{missingFile.c_str(), "S", "long"},
+                             Missing{file.c_str(), "", "long"}, Missing{file.c_str(), "S", nullptr},
+                             Missing{nullptr, "S", "long"}}) {
+        EXPECT_EQ(GetIniString(m.file, m.section, m.key, buffer), 0u)
+            << (m.section ? m.section : "(null)") << " " << (m.key ? m.key : "(null)");
+    }
+}
+
+TEST_F(IniFileTest, WholeSectionOfAnyLength) {
+    std::string content = "[Small]\r\na=1\r\nb = two\r\n[Big]\r\n";
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string line = "key" + std::to_string(i) + "=" + std::string(50, 'x');
+        content += line + "\r\n";
+        expected += line + '\0';
+    }
+    const std::string file = Write(content);
+    std::vector<char> buffer;
+    DWORD length = GetIniSection(file.c_str(), "Big", buffer);
+    EXPECT_GT(length, 100000u);
+    EXPECT_EQ(ListText(buffer, length), expected);
+
+    length = GetIniSection(file.c_str(), "small", buffer);
+    EXPECT_EQ(ListText(buffer, length), std::string("a=1\0b=two\0", 10));
+    EXPECT_EQ(GetIniSection(file.c_str(), "None", buffer), 0u);
+    EXPECT_EQ(GetIniSection(folder.File("missing.ini").c_str(), "Small", buffer), 0u);
+    EXPECT_EQ(GetIniSection(file.c_str(), "", buffer), 0u);
+}
+
+// The growing reads rely on the readers' signs of a cut answer.
+TEST_F(IniFileTest, LongReadersMarkACutAnswer) {
+    const std::string file = Write("[S]\r\nk=abcdef\r\nm=1\r\n");
+    char value[4] = {'?', '?', '?', '?'};
+    EXPECT_EQ(YGetPrivateProfileString(file.c_str(), "S", "k", "", value, sizeof value), 3u);
+    EXPECT_STREQ(value, "abc");
+    EXPECT_EQ(YGetPrivateProfileString(file.c_str(), "S", "x", "dflt", value, sizeof value), 3u);
+    EXPECT_STREQ(value, "dfl");
+
+    char section[8];
+    memset(section, '?', sizeof section);
+    EXPECT_EQ(YGetPrivateProfileSection(file.c_str(), "S", section, sizeof section), 6u);
+    EXPECT_EQ(std::string(section, 8), std::string("k=abcd\0\0", 8));
+    char whole[16];
+    EXPECT_EQ(YGetPrivateProfileSection(file.c_str(), "S", whole, sizeof whole), 13u);
+    EXPECT_EQ(std::string(whole, 14), std::string("k=abcdef\0m=1\0\0", 14));
+}
+
+// ----- doubles ------------------------------------------------------------------------------------
+
+struct DoubleCase {
+    const char* stored;  // null: no key
+    double defaultValue;
+    double expected;
+};
+
+class IniDoubles : public IniFileTest, public testing::WithParamInterface<DoubleCase> {};
+
+TEST_P(IniDoubles, ReadWithAPointAsDecimalSeparator) {
+    const DoubleCase c = GetParam();
+    const std::string file = Write(c.stored ? std::string("[S]\r\nv=") + c.stored + "\r\n" : "[S]\r\n");
+    EXPECT_DOUBLE_EQ(ReadIniDouble("S", "v", c.defaultValue, 2, file.c_str()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, IniDoubles,
+                         testing::Values(DoubleCase{nullptr, 1.5, 1.5}, DoubleCase{nullptr, -1.239, -1.24},
+                                         DoubleCase{"37.5", 50, 37.5}, DoubleCase{"12,75", 50, 12},
+                                         DoubleCase{"", 50, 0}, DoubleCase{"abc", 50, 0},
+                                         DoubleCase{"1e50", 0, 1e50}));
+
+TEST_F(IniFileTest, DoublesAreWrittenWithTheirDecimals) {
+    const std::string file = Write("");
+    EXPECT_TRUE(WriteIniDouble("S", "rate", 3.14159, 2, file.c_str()));
+    EXPECT_TRUE(WriteIniDouble("S", "big", 1e50, 8, file.c_str()));
+    char text[128] = {};
+    GetPrivateProfileStringA("S", "rate", "", text, sizeof text, file.c_str());
+    EXPECT_STREQ(text, "3.14");
+    EXPECT_DOUBLE_EQ(ReadIniDouble("S", "big", 0, 8, file.c_str()), 1e50);
+    EXPECT_FALSE(WriteIniDouble("S", nullptr, 1, 2, file.c_str()));
+}
+
+// ----- file facts ---------------------------------------------------------------------------------
+
+TEST_F(IniFileTest, FileSizePlusOne) {
+    EXPECT_EQ(GetFileSizePlusOne(Write("", "empty.ini").c_str()), 1);
+    EXPECT_EQ(GetFileSizePlusOne(Write("0123456789", "ten.ini").c_str()), 11);
+    EXPECT_EQ(GetFileSizePlusOne(folder.File("missing.ini").c_str()), 0);
+    EXPECT_EQ(GetFileSizePlusOne(folder.Path().c_str()), 0);
+}
+
+TEST_F(IniFileTest, FileModifiedTimeInSecondsSince1970) {
+    const std::string file = Write("x");
+    HANDLE handle = CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    SYSTEMTIME utc = {};
+    utc.wYear = 2024;
+    utc.wMonth = 3;
+    utc.wDay = 5;
+    utc.wHour = 14;
+    utc.wMinute = 7;
+    utc.wSecond = 9;
+    FILETIME time;
+    SystemTimeToFileTime(&utc, &time);
+    EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
+    CloseHandle(handle);
+    EXPECT_EQ(GetFileModifiedTime(file.c_str()), 1709647629);
+    EXPECT_EQ(GetFileModifiedTime(folder.File("missing.ini").c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The logger: its file and sink lines, levels, level changes, over-long messages and a log folder
+// that cannot be written yet.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/host/plugin_module.h"
+#include "framework/support/logger.h"
+#include "hostsim.h"
+#include "temp_folder.h"
+
+namespace {
+
+void FixedClock(SYSTEMTIME* now) {
+    *now = SYSTEMTIME{};
+    now->wYear = 2024;
+    now->wMonth = 3;
+    now->wDay = 5;
+    now->wHour = 14;
+    now->wMinute = 7;
+    now->wSecond = 9;
+    now->wMilliseconds = 42;
+}
+
+const char kStamp[] = "03/05/24 14:07:09.042 ";
+
+int g_handlerCalls = 0;
+void CountingHandler(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int, uintptr_t) { ++g_handlerCalls; }
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) lines.push_back(text.substr(start) + "<no line break>");
+    return lines;
+}
+
+class LoggerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        sim.Reset();
+        logFile = folder.File("Vantrel.log");
+        logger_testing::SetLogFileName(logFile);
+        logger_testing::SetClock(FixedClock);
+        savedHandler = g_hostInvalidParameterHandler;
+        g_hostInvalidParameterHandler = nullptr;
+        g_handlerCalls = 0;
+    }
+    void TearDown() override {
+        CloseLogger();
+        module.reset();
+        logger_testing::SetLogFileName("");
+        logger_testing::SetClock(nullptr);
+        g_hostInvalidParameterHandler = savedHandler;
+    }
+
+    // A module whose copy of the host table has the log sink, or lacks it.
+    void StartModule(bool withSink) {
+        if (!withSink) SetHostEntry<320>(sim.Functions(), nullptr);
+        module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
+        PLUGIN_CALLBACK_TABLE callbacks = {};
+        callbacks.size = sizeof callbacks;
+        module->InitEx(nullptr, &sim.Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
+        sim.ClearCalls();
+    }
+
+    void Start(int level) { InitLogger(&level); }
+    std::vector<std::string> FileLines() const { return SplitLines(ReadFileBytes(logFile)); }
+    std::string LastFileLine() const {
+        const auto lines = FileLines();
+        return lines.empty() ? "" : lines.back();
+    }
+    std::vector<std::string> SinkLines() const {
+        std::vector<std::string> lines;
+        for (const auto& call : sim.CallsTo(320)) lines.push_back(call.args);
+        return lines;
+    }
+
+    HostSim& sim = HostSim::Instance();
+    TempFolder folder;
+    std::string logFile;
+    std::unique_ptr<CVemoPluginModule> module;
+    InvalidParameterHandler savedHandler = nullptr;
+};
+
+TEST_F(LoggerTest, FileStartsWithTheSystemAndModuleVersionsAndEndsWithLoggingStopped) {
+    Start(2);
+    LogWrite(2, "CLogger::Close", 145, "Logging stopped");
+    CloseLogger();
+
+    const auto lines = FileLines();
+    ASSERT_EQ(lines.size(), 4u) << ReadFileBytes(logFile);
+    EXPECT_EQ(lines[0].rfind(std::string(kStamp) + "InitLogger(", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(") <2>: OS version "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("OS version 0:"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind(std::string(kStamp) + "InitLogger(", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(") <2>: Plugin version 1.0.0.1"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "03/05/24 14:07:09.042 CLogger::Close(145) <2>: Logging stopped");
+    EXPECT_EQ(lines[3].rfind(std::string(kStamp) + "CLogger::Close(", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find(") <2>: Logging stopped"), std::string::npos) << lines[3];
+}
+
+struct LevelCase {
+    int loggerLevel;
+    int lineLevel;
+    bool written;
+};
+
+class LoggerLevels : public LoggerTest, public testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LoggerLevels, WritesLinesUpToTheLoggersLevel) {
+    const LevelCase c = GetParam();
+    Start(c.loggerLevel);
+    EXPECT_EQ(CLogger::GetLevel(), c.loggerLevel);
+    LogWrite(c.lineLevel, "Test::Line", 7, "line of level %d", c.lineLevel);
+    const std::string expected = std::string(kStamp) + "Test::Line(7) <" + std::to_string(c.lineLevel) +
+                                 ">: line of level " + std::to_string(c.lineLevel);
+    EXPECT_EQ(LastFileLine() == expected, c.written) << LastFileLine();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LoggerLevels,
+                         testing::Values(LevelCase{2, 1, true}, LevelCase{2, 2, true}, LevelCase{1, 1, true},
+                                         LevelCase{1, 2, false}));
+
+TEST_F(LoggerTest, WithoutLoggerNothingIsWritten) {
+    EXPECT_EQ(CLogger::GetLevel(), 0);
+    LogWrite(1, "Test::Line", 1, "text");
+    Start(0);
+    EXPECT_EQ(*InitLogger(nullptr), nullptr);
+    Start(-1);
+    LogWrite(1, "Test::Line", 2, "text");
+    EXPECT_EQ(CLogger::GetLevel(), 0);
+    EXPECT_FALSE(FileExists(logFile));
+}
+
+TEST_F(LoggerTest, LevelChangesAreLoggedAndLevelZeroEndsLogging) {
+    Start(2);
+    const size_t linesAtStart = FileLines().size();
+    Start(2);
+    EXPECT_EQ(FileLines().size(), linesAtStart);
+
+    Start(1);
+    EXPECT_EQ(CLogger::GetLevel(), 1);
+    const std::string changed = LastFileLine();
+    EXPECT_EQ(changed.rfind(std::string(kStamp) + "InitLogger(", 0), 0u) << changed;
+    EXPECT_NE(changed.find(") <1>: DebugLevel changed 2 => 1"), std::string::npos) << changed;
+
+    Start(0);
+    EXPECT_EQ(CLogger::GetLevel(), 0);
+    EXPECT_NE(LastFileLine().find(") <1>: Logging stopped"), std::string::npos) << LastFileLine();
+    EXPECT_EQ(CloseLogger(), InitLogger(nullptr));
+}
+
+TEST_F(LoggerTest, MessageIsFormattedOnce) {
+    Start(1);
+    LogWrite(1, "Test::Percent", 3, "%d%% of %s", 50, "100%s%d");
+    EXPECT_EQ(LastFileLine(), std::string(kStamp) + "Test::Percent(3) <1>: 50% of 100%s%d");
+}
+
+struct LongMessageCase {
+    size_t length;
+    bool hostHandler;
+    bool written;   // false: the line is written with an empty message
+    int reported;   // calls of the host's handler
+};
+
+class LoggerLongMessages : public LoggerTest, public testing::WithParamInterface<LongMessageCase> {};
+
+// The run-time's default handler would end the host's process: only a handler the host gave hears of it.
+TEST_P(LoggerLongMessages, OverLongMessageIsWrittenEmpty) {
+    const LongMessageCase c = GetParam();
+    if (c.hostHandler) g_hostInvalidParameterHandler = CountingHandler;
+    Start(1);
+    const std::string message(c.length, 'x');
+    LogWrite(1, "Test::Long", 11, "%s", message.c_str());
+    EXPECT_EQ(LastFileLine(), std::string(kStamp) + "Test::Long(11) <1>: " + (c.written ? message : ""));
+    EXPECT_EQ(g_handlerCalls, c.reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LoggerLongMessages,
+                         testing::Values(LongMessageCase{1023, true, true, 0}, LongMessageCase{1024, true, false, 1},
+                                         LongMessageCase{5000, false, false, 0}));
+
+TEST_F(LoggerTest, OverLongLineIsCutButKeepsItsLineBreak) {
+    Start(1);
+    const std::string function(2100, 'f');
+    LogWrite(1, function.c_str(), 1, "first");
+    LogWrite(1, "Test::Next", 2, "second");
+    const auto lines = FileLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].size(), 2045u);
+    EXPECT_EQ(lines.back(), std::string(kStamp) + "Test::Next(2) <1>: second");
+}
+
+TEST_F(LoggerTest, LinesWaitForAFolderThatCannotBeWrittenYet) {
+    const std::string later = folder.File("later");
+    logger_testing::SetLogFileName(later + "\\Vantrel.log");
+    Start(1);
+    CLogger* logger = *InitLogger(nullptr);
+    ASSERT_NE(logger, nullptr);
+    for (size_t i = 0; i < CLogger::kMaxQueuedLines; ++i) LogWrite(1, "Test::Queue", 1, "line %u", unsigned(i));
+    EXPECT_EQ(logger->QueuedLines(), CLogger::kMaxQueuedLines);
+
+    ASSERT_TRUE(CreateDirectoryA(later.c_str(), nullptr));
+    LogWrite(1, "Test::Queue", 2, "after");
+    EXPECT_EQ(logger->QueuedLines(), 0u);
+    const auto lines = SplitLines(ReadFileBytes(later + "\\Vantrel.log"));
+    ASSERT_EQ(lines.size(), CLogger::kMaxQueuedLines);
+    // The oldest lines gave way: the two start lines, then line 0 for "after".
+    EXPECT_EQ(lines.front(), std::string(kStamp) + "Test::Queue(1) <1>: line 1");
+    EXPECT_EQ(lines[lines.size() - 2], std::string(kStamp) + "Test::Queue(1) <1>: line " +
+                                           std::to_string(CLogger::kMaxQueuedLines - 1));
+    EXPECT_EQ(lines.back(), std::string(kStamp) + "Test::Queue(2) <1>: after");
+}
+
+TEST_F(LoggerTest, HostSinkTakesTheLinesAndNoFileIsMade) {
+    StartModule(true);
+    Start(2);
+    LogWrite(1, "Test::Sink", 12, "x=%d", 5);
+    Start(1);
+    CloseLogger();
+
+    const auto lines = SinkLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("framework_test|InitLogger(", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(") <2>: Plugin version 1.0.0.1"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "framework_test|Test::Sink(12) <1>: x=5");
+    EXPECT_NE(lines[2].find(") <1>: DebugLevel changed 2 => 1"), std::string::npos) << lines[2];
+    EXPECT_FALSE(FileExists(logFile));
+}
+
+TEST_F(LoggerTest, HostWithoutSinkGetsTheFile) {
+    StartModule(false);
+    Start(1);
+    LogWrite(1, "Test::File", 5, "to the file");
+    EXPECT_EQ(sim.CountCalls(320), 0);
+    EXPECT_EQ(LastFileLine(), std::string(kStamp) + "Test::File(5) <1>: to the file");
+}
+
+TEST_F(LoggerTest, LogFileIsNamedAfterTheModule) {
+    logger_testing::SetLogFileName("");
+    const std::string name = GetLogFileName();
+    ASSERT_GT(name.size(), 19u);
+    EXPECT_EQ(name.substr(name.size() - 19), "\\framework_test.log");
+    EXPECT_EQ(GetModuleBaseName(), "framework_test");
+}
+
+}  // namespace
