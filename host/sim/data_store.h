@@ -4,7 +4,8 @@
 // Encoding: the fields one after another, each a 16-bit type code and a 32-bit length (both
 // little-endian) followed by that many bytes of value; the value of a composite field (types 8 and
 // 13) is the nested object's bytes. Bytes that break this (a cut header, a length beyond the end)
-// end the object there: reading them is an error, never a read past the bytes.
+// end the object there: they count as one more field, and reading it is an error, never a read past
+// the bytes.
 #pragma once
 
 #include <cstddef>

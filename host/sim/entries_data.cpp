@@ -111,8 +111,11 @@ int SimDataStore::FieldCount(void* handle) const {
     if (!object) return 0;
     int count = 0;
     FieldHeader field;
-    for (size_t at = 0; ParseField(object->bytes, at, &field); at += kHeaderSize + field.length) ++count;
-    return count;
+    size_t at = 0;
+    for (; ParseField(object->bytes, at, &field); at += kHeaderSize + field.length) ++count;
+    // Broken bytes after the last whole field count as one field, which fails when it is read: a
+    // reader must not take a broken object for a shorter whole one.
+    return at < object->bytes.size() ? count + 1 : count;
 }
 
 const void* SimDataStore::Next(void* handle, int* type, int* length, int* end, int* error) {
