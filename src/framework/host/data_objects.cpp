@@ -69,67 +69,55 @@ void CParsePluginData::Close() {
 
 int CParsePluginData::FieldCount() const { return m_handle ? CallHost<132>(m_handle) : 0; }
 
-void CParsePluginData::ThrowMismatch(int found, int expected) const {
-    char text[257];
-    snprintf(text, sizeof text, "%d.%d: Encountered field type '%s', but expected type '%s' (all fields %d)",
-             m_depth + 1, m_fieldsRead + 1, DataFieldTypeName(found).c_str(), DataFieldTypeName(expected).c_str(),
-             FieldCount());
-    throw std::string(text);
-}
-
-const void* CParsePluginData::ReadField(int expected, int* type, int* length) {
+const void* CParsePluginData::ReadField(int expected, int* length) {
     if (m_atEnd) {
         char text[129];
         snprintf(text, sizeof text, "%d.%d: Alert finished, but expected field type '%s' (all fields %d)",
                  m_depth + 1, m_fieldsRead + 1, DataFieldTypeName(expected).c_str(), FieldCount());
         throw std::string(text);
     }
-    *type = T_INVALID;
+    int type = T_INVALID, end = 1, error = 0;
     *length = 0;
-    int end = 1, error = 0;
-    const void* value = CallHost<133>(m_handle, type, length, &end, &error);
+    const void* value = CallHost<133>(m_handle, &type, length, &end, &error);
     ++m_fieldsRead;
     // A failed read leaves nothing to read after it.
     m_atEnd = end != 0 || error != 0;
     if (error) value = nullptr;
+    const bool typeMatches = type == expected || (expected == T_COMPOSITE && type == T_COMPOSITE_EX);
+    if (!typeMatches || !IsDataFieldLengthValid(type, value, *length)) {
+        char text[257];
+        snprintf(text, sizeof text, "%d.%d: Encountered field type '%s', but expected type '%s' (all fields %d)",
+                 m_depth + 1, m_fieldsRead + 1, DataFieldTypeName(type).c_str(), DataFieldTypeName(expected).c_str(),
+                 FieldCount());
+        throw std::string(text);
+    }
     return value;
 }
 
 void CParsePluginData::ReadLong(int* out) {
-    int type, length;
-    const void* value = ReadField(T_LONG, &type, &length);
-    if (type != T_LONG || !IsDataFieldLengthValid(type, value, length)) ThrowMismatch(type, T_LONG);
-    memcpy(out, value, sizeof *out);
+    int length;
+    memcpy(out, ReadField(T_LONG, &length), sizeof *out);
 }
 
 void CParsePluginData::ReadScaledInt64(uint8_t* scale, int64_t* out) {
-    int type, length;
-    const void* value = ReadField(T_SCALED_INT64, &type, &length);
-    if (type != T_SCALED_INT64 || !IsDataFieldLengthValid(type, value, length)) {
-        ThrowMismatch(type, T_SCALED_INT64);
-    }
-    const auto* bytes = static_cast<const uint8_t*>(value);
+    int length;
+    const auto* bytes = static_cast<const uint8_t*>(ReadField(T_SCALED_INT64, &length));
     *scale = bytes[0];
     memcpy(out, bytes + 1, sizeof *out);
 }
 
 void CParsePluginData::ReadString(std::string* out) {
-    int type, length;
-    const void* value = ReadField(T_STRING, &type, &length);
-    if (type != T_STRING || !IsDataFieldLengthValid(type, value, length)) ThrowMismatch(type, T_STRING);
-    const char* text = static_cast<const char*>(value);
-    out->assign(text, strnlen(text, length));
+    int length;
+    const char* text = static_cast<const char*>(ReadField(T_STRING, &length));
+    out->assign(text, strnlen(text, static_cast<size_t>(length)));
 }
 
 void CParsePluginData::ReadComposite(CParsePluginData* nested) {
     if (nested == this) return;
-    int type, length;
-    const void* value = ReadField(T_COMPOSITE, &type, &length);
-    if ((type != T_COMPOSITE && type != T_COMPOSITE_EX) || !IsDataFieldLengthValid(type, value, length)) {
-        ThrowMismatch(type, T_COMPOSITE);
-    }
+    int length;
+    void* handle = const_cast<void*>(ReadField(T_COMPOSITE, &length));
     nested->Close();
-    nested->m_handle = const_cast<void*>(value);
+    nested->m_handle = handle;
     nested->m_depth = m_depth + 1;
     nested->m_fieldsRead = 0;
     nested->m_atEnd = nested->FieldCount() == 0;

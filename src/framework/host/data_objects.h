@@ -60,8 +60,8 @@ public:
     void ReadComposite(CParsePluginData* nested);
 
 private:
-    const void* ReadField(int expected, int* type, int* length);
-    [[noreturn]] void ThrowMismatch(int found, int expected) const;
+    // The next field's value, checked against the expected type and its length.
+    const void* ReadField(int expected, int* length);
     int FieldCount() const;
     void Close();
 
