@@ -23,6 +23,7 @@ void HostSim::Reset() {
     m_messageWindow.clear();
     m_messageBoxes.clear();
     m_tradeDate = 0;
+    m_data.Reset();
     InstallEntries();
 }
 
@@ -33,6 +34,8 @@ void HostSim::InstallEntries() {
     InstallModuleEntries(m_functions);
     InstallMarketEntries(m_functions);
     InstallLogEntries(m_functions);
+    InstallDataEntries(m_functions);
+    InstallLibraryEntries(m_functions);
 }
 
 std::vector<HostCall> HostSim::CallsTo(int entry) const {

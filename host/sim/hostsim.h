@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data_store.h"
 #include "framework/host/host_api.h"
 
 struct HostCall {
@@ -84,6 +85,9 @@ public:
     int TradeDate() const { return m_tradeDate; }
     void SetTradeDate(int date) { m_tradeDate = date; }
 
+    // Typed data containers and data-set subscriptions.
+    SimDataStore& Data() { return m_data; }
+
     // Used by the entry functions.
     HMENU CreateHostMenu(const std::string& caption);
     void RemoveHostMenu(const std::string& caption);
@@ -112,12 +116,15 @@ private:
     std::set<void*> m_liveBlocks;
     HWND m_mainWindow = nullptr;
     int m_tradeDate = 0;
+    SimDataStore m_data;
 };
 
 // Each entries_*.cpp file installs its entries into the table.
 void InstallModuleEntries(HOST_FUNCTION_TABLE& table);
 void InstallMarketEntries(HOST_FUNCTION_TABLE& table);
 void InstallLogEntries(HOST_FUNCTION_TABLE& table);
+void InstallDataEntries(HOST_FUNCTION_TABLE& table);
+void InstallLibraryEntries(HOST_FUNCTION_TABLE& table);
 
 // Loads a plug-in library and drives it as the terminal does.
 class PluginHost {
@@ -146,6 +153,9 @@ public:
     // Calls the shutdown entry; false when the module has none or refused.
     bool Shutdown();
     void Unload();
+    // Hands the bytes of a data object to the module as data set `dataSetId` (callback 192); false
+    // when the module did not subscribe to the set.
+    bool DeliverHostData(int dataSetId, const std::vector<uint8_t>& bytes);
 
     HMODULE Module() const { return m_module; }
     PluginInitExFn InitExExport() const { return m_initEx; }

@@ -115,9 +115,42 @@ VANTREL_HOST_ENTRY(44, GetTradeDate, int, ())
 VANTREL_HOST_ENTRY(25, GetHostWindow, HWND, (int kind))
 // Runs a modal dialog from the module's template.
 VANTREL_HOST_ENTRY(30, DoModal, INT_PTR, (HINSTANCE module, int templateId, DLGPROC proc, HWND parent))
+// Closes a typed data object (entries 131 to 219).
+VANTREL_HOST_ENTRY(94, CloseDataObject, void, (void* object))
 // General queries: 3 primary UI language, 4 sub-language (first 16 bits of a 24-byte buffer),
 // 9 a pointer to the host's invalid-parameter handler. Non-zero when the host answered.
 VANTREL_HOST_ENTRY(101, QueryHostValue, int, (int query, int argument, void* buffer))
+// Typed data containers: a stream of fields, each a 16-bit type code, a length and the value, where
+// a composite field holds a whole nested object. The module never looks into the bytes; it builds
+// objects field by field, stores their bytes and reopens them.
+struct DATA_BLOCK {
+    int32_t hostReserved0;   // zero when the module builds the block
+    int32_t length;          // bytes
+    void* bytes;
+    void* hostReserved16;    // zero when the module builds the block
+};
+static_assert(sizeof(DATA_BLOCK) == 24, "data block size");
+static_assert(offsetof(DATA_BLOCK, length) == 4 && offsetof(DATA_BLOCK, bytes) == 8, "data block fields");
+// An object over data the host handed to the module (the record of callback 192).
+VANTREL_HOST_ENTRY(131, OpenHostData, void*, (const void* hostData))
+// The number of fields of an object; 0 for an empty one.
+VANTREL_HOST_ENTRY(132, GetDataFieldCount, int, (void* object))
+// The next field: its value, or null; for a composite field the value is the nested object's handle.
+// The host sets the end flag when no field follows and the error to non-zero on failure.
+VANTREL_HOST_ENTRY(133, ReadDataField, const void*, (void* object, int* type, int* length, int* end, int* error))
+// Data-set subscriptions: the host delivers a subscribed set through callback 192.
+VANTREL_HOST_ENTRY(138, SubscribeHostData, int, (int dataSetId, int, int, int, int))
+VANTREL_HOST_ENTRY(139, UnsubscribeHostData, int, (int dataSetId, int, int))
+// An object over the bytes a block describes.
+VANTREL_HOST_ENTRY(190, OpenDataBlock, void*, (DATA_BLOCK* block))
+// Appends a field to the bytes of a block; the host reallocates them and updates the block.
+VANTREL_HOST_ENTRY(191, AppendDataField, void, (DATA_BLOCK* block, uint16_t type, const void* value, int length))
+// Releases the bytes the host allocated for a block.
+VANTREL_HOST_ENTRY(193, FreeDataBlock, void, (DATA_BLOCK* block))
+// The length of the next field, which must be a string.
+VANTREL_HOST_ENTRY(196, GetDataStringLength, int, (void* object))
+// Non-zero when no field follows.
+VANTREL_HOST_ENTRY(219, IsDataObjectEnd, int, (void* object))
 // Message box: owner, text, caption, MB_* flags, buttons (or null), their count. The pressed button.
 VANTREL_HOST_ENTRY(222, MessageBox, int,
                    (HWND owner, const char* text, const char* caption, UINT flags, void* buttons, int count))
@@ -128,6 +161,8 @@ VANTREL_HOST_ENTRY(226, CreateModeless, HWND,
 // A line in the host's message window: text, kind (1 to 3), flag, source name, label, from-worker flag.
 VANTREL_HOST_ENTRY(232, ShowMessage, void,
                    (const char* text, int kind, int flag, const char* source, const char* label, BYTE fromWorker))
+// Loads a library by its full path; null with the host's explanation in the buffer.
+VANTREL_HOST_ENTRY(275, LoadHostLibrary, HMODULE, (const char* path, char* error, int errorSize))
 // The host's log sink: the source name and one finished log line. The entry may be absent; the module
 // then keeps its own log file.
 VANTREL_HOST_ENTRY(320, LogSink, void, (const char* source, const char* line))

@@ -1,0 +1,143 @@
+// The masked numeric filter: exact values, mask pairs of regular expressions, and the mask check
+// against the simulated terminal's number check.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "framework/host/plugin_module.h"
+#include "framework/support/masked_filter.h"
+#include "hostsim.h"
+
+namespace {
+
+// Fills the filter the way the leverage filter of the pickers does.
+class FilledFilter : public CMaskedNumericFilter {
+public:
+    FilledFilter(std::map<std::string, std::string> pairs, std::set<double> values) {
+        m_maskPairs = std::move(pairs);
+        m_exactValues = std::move(values);
+    }
+};
+
+struct AcceptCase {
+    const char* name;
+    std::map<std::string, std::string> pairs;
+    std::set<double> values;
+    double value;
+    bool accepted;
+};
+
+class FilterAccept : public testing::TestWithParam<AcceptCase> {};
+
+TEST_P(FilterAccept, TakesExactValuesAndMatchingMasks) {
+    const AcceptCase& c = GetParam();
+    const FilledFilter filter(c.pairs, c.values);
+    EXPECT_EQ(filter.Accept(c.value), c.accepted);
+    // A copy decides the same.
+    const CMaskedNumericFilter copy(filter);
+    EXPECT_EQ(copy.Accept(c.value), c.accepted);
+    EXPECT_EQ(copy.IsActive(), !c.pairs.empty() || !c.values.empty());
+}
+
+const std::map<std::string, std::string> kTen = {{"10", ""}};
+const std::map<std::string, std::string> kTenAndAHalf = {{"10", "50"}};
+const std::map<std::string, std::string> kStartsWithOne = {{"1\\d*", ""}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterAccept,
+    testing::Values(
+        AcceptCase{"ExactValue", {}, {5, 7.25}, 7.25, true},
+        AcceptCase{"OtherThanExactValues", {}, {5, 7.25}, 7.2500001, false},
+        AcceptCase{"EmptyFilter", {}, {}, 0, false},
+        AcceptCase{"WholeNumber", kTen, {}, 10, true},
+        AcceptCase{"WithinTheTolerance", kTen, {}, 10.0004, true},
+        AcceptCase{"BeyondTheTolerance", kTen, {}, 10.002, false},
+        AcceptCase{"Fraction", kTen, {}, 10.5, false},
+        AcceptCase{"OtherInteger", kTen, {}, 110, false},
+        AcceptCase{"MatchingFraction", kTenAndAHalf, {}, 10.5, true},
+        AcceptCase{"OtherFraction", kTenAndAHalf, {}, 10.25, false},
+        AcceptCase{"Wildcard", kStartsWithOne, {}, 1234, true},
+        AcceptCase{"WildcardOtherDigit", kStartsWithOne, {}, 234, false},
+        AcceptCase{"NegativeWhole", {{"-5", ""}}, {}, -5, true},
+        AcceptCase{"NegativeWithFraction", {{"-5", ""}}, {}, -5.5, false},
+        // "(" sorts before "1": the broken pair is met first and skipped.
+        AcceptCase{"BrokenExpressionSkipped", {{"(", ""}, {"10", ""}}, {}, 10, true},
+        AcceptCase{"BrokenFractionSkipped", {{"10", "["}}, {}, 10.5, false},
+        AcceptCase{"NotANumber", {{"nan", ""}, {"-nan", ""}}, {5}, std::nan(""), false},
+        AcceptCase{"TooLongToWrite", {{"1\\d*", ""}}, {}, 1e70, false}),
+    [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
+
+class MaskCheckTest : public testing::Test {
+protected:
+    void SetUp() override {
+        sim.Reset();
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
+        PLUGIN_CALLBACK_TABLE callbacks = {};
+        callbacks.size = sizeof callbacks;
+        module->InitEx(nullptr, &sim.Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
+    }
+
+    HostSim& sim = HostSim::Instance();
+    std::unique_ptr<CVemoPluginModule> module;
+};
+
+struct MaskCase {
+    const char* mask;
+    bool valid;
+    const char* error;
+    const char* checked;  // what the host was asked to check, or null
+};
+
+class MaskCheck : public MaskCheckTest, public testing::WithParamInterface<MaskCase> {};
+
+TEST_P(MaskCheck, NeedsOneWildcardStandingForANonNegativeNumber) {
+    const MaskCase& c = GetParam();
+    char error[64] = "";
+    EXPECT_EQ(ValidateMask(c.mask, error, sizeof error), c.valid);
+    EXPECT_STREQ(error, c.error);
+    if (c.checked) {
+        ASSERT_EQ(sim.CountCalls(42), 1);
+        EXPECT_EQ(sim.CallsTo(42)[0].args, std::string(c.checked) + "|2|10");
+    } else {
+        EXPECT_EQ(sim.CountCalls(42), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, MaskCheck,
+                         testing::Values(MaskCase{"1*", true, "", "11"}, MaskCase{"*.5", true, "", "1.5"},
+                                         MaskCase{"1 0*", true, "", "1 01"},
+                                         MaskCase{"1**", false, "Invalid mask value: '1**'", nullptr},
+                                         MaskCase{"*.*", false, "Invalid mask value: '*.*'", nullptr},
+                                         MaskCase{"-*", false, "", "-1"},
+                                         MaskCase{"x*", false, "Значение не является числом.", "x1"},
+                                         MaskCase{"*.123", false, "Слишком много знаков после запятой.", "1.123"},
+                                         MaskCase{"12", false, "", nullptr}));
+
+TEST_F(MaskCheckTest, MessagesAreCutToTheBuffer) {
+    char error[8];
+    memset(error, 'x', sizeof error);
+    EXPECT_FALSE(ValidateMask("1**", error, 6));
+    EXPECT_STREQ(error, "Inval");
+    EXPECT_EQ(error[6], 'x');
+    EXPECT_FALSE(ValidateMask("x*", error, 6));
+    EXPECT_EQ(std::string(error), std::string("Значение").substr(0, 5));
+    EXPECT_FALSE(ValidateMask("x*", nullptr, 0));
+}
+
+TEST_F(MaskCheckTest, NonNegativeTextIsTypedWithRegionalSeparators) {
+    EXPECT_TRUE(IsNonNegativeNumberText("1 234.5"));
+    EXPECT_TRUE(IsNonNegativeNumberText("0"));
+    EXPECT_TRUE(IsNonNegativeNumberText("-0.000000001"));  // zero within the tolerance
+    EXPECT_FALSE(IsNonNegativeNumberText("-0.01"));
+    EXPECT_FALSE(IsNonNegativeNumberText(nullptr));
+    EXPECT_TRUE(HasWildcard("1*"));
+    EXPECT_FALSE(HasWildcard("12"));
+}
+
+}  // namespace

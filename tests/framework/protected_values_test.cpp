@@ -1,0 +1,238 @@
+// Protected setting values through the real stand-in of YVault.dll, loaded from the program's folder
+// by the simulated terminal, with a real INI file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "framework/host/plugin_module.h"
+#include "framework/support/protected_values.h"
+#include "hostsim.h"
+
+namespace {
+
+constexpr char kSection[] = "Vantrel2";
+constexpr char kKey[] = "DbPwd";
+
+class ProtectedValuesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        sim.Reset();
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        Start(sim.Functions());
+        char folder[MAX_PATH];
+        GetTempPathA(sizeof folder, folder);
+        ini = std::string(folder) + "vantrel_protected_" + std::to_string(GetCurrentProcessId()) + ".ini";
+        DeleteFileA(ini.c_str());
+    }
+    void TearDown() override {
+        DeleteFileA(ini.c_str());
+        // Loaded for each call and released on every path.
+        EXPECT_EQ(GetModuleHandleA("YVault.dll"), nullptr);
+    }
+
+    void Start(const HOST_FUNCTION_TABLE& table) {
+        module.reset();
+        module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
+        HOST_FUNCTION_TABLE copy = table;
+        PLUGIN_CALLBACK_TABLE callbacks = {};
+        callbacks.size = sizeof callbacks;
+        module->InitEx(nullptr, &copy, &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
+    }
+
+    std::string Stored() const {
+        char text[2048];
+        GetPrivateProfileStringA(kSection, kKey, "(missing)", text, sizeof text, ini.c_str());
+        return text;
+    }
+    void Store(const char* text) { WritePrivateProfileStringA(kSection, kKey, text, ini.c_str()); }
+
+    bool Read(std::string* value, bool* isProtected) {
+        error[0] = '\0';
+        return ReadProtectedIniValue(ini.c_str(), kSection, kKey, value, isProtected, error, sizeof error);
+    }
+    bool Write(const char* value, bool protect = true) {
+        error[0] = '\0';
+        return WriteProtectedIniValue(ini.c_str(), kSection, kKey, value, protect, error, sizeof error);
+    }
+
+    HostSim& sim = HostSim::Instance();
+    std::unique_ptr<CVemoPluginModule> module;
+    std::string ini;
+    char error[257] = {};
+};
+
+TEST_F(ProtectedValuesTest, WrittenValueIsStoredProtectedAndReadsBack) {
+    ASSERT_TRUE(Write("s3cr3t пароль")) << error;
+    const std::string stored = Stored();
+    EXPECT_EQ(stored[0], '#');
+    EXPECT_EQ(stored.find("s3cr3t"), std::string::npos);
+    EXPECT_LE(stored.size(), 1000u);
+
+    std::string value;
+    bool isProtected = false;
+    ASSERT_TRUE(Read(&value, &isProtected)) << error;
+    EXPECT_EQ(value, "s3cr3t пароль");
+    EXPECT_TRUE(isProtected);
+    EXPECT_EQ(Stored(), stored);  // a read of a protected value rewrites nothing
+
+    // The library is asked for by its full path in the folder of the host's executable.
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string expected(exe);
+    expected = expected.substr(0, expected.rfind('\\') + 1) + "YVault.dll";
+    ASSERT_EQ(sim.CountCalls(275), 2);
+    EXPECT_EQ(sim.CallsTo(275)[0].args, expected);
+}
+
+struct StoredCase {
+    const char* name;
+    const char* stored;  // null: the key is missing
+    const char* value;
+    bool isProtected;
+    bool rewritten;
+};
+
+class StoredValue : public ProtectedValuesTest, public testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredValue, ReadsAsTheLibraryAnswers) {
+    const StoredCase& c = GetParam();
+    if (c.stored) Store(c.stored);
+    const std::string before = Stored();
+    std::string value = "old";
+    bool isProtected = !c.isProtected;
+    ASSERT_TRUE(Read(&value, &isProtected)) << error;
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(isProtected, c.isProtected);
+    if (!c.rewritten) {
+        EXPECT_EQ(Stored(), before);
+        return;
+    }
+    // A plain value marked "$" is protected in the file at this read, and reads the same afterwards.
+    EXPECT_EQ(Stored()[0], '#');
+    ASSERT_TRUE(Read(&value, &isProtected)) << error;
+    EXPECT_EQ(value, c.value);
+    EXPECT_TRUE(isProtected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StoredValue,
+    testing::Values(StoredCase{"Missing", nullptr, "", false, false}, StoredCase{"Empty", "", "", false, false},
+                    // An administrator's plain value keeps working.
+                    StoredCase{"Plain", "plain text", "plain text", false, false},
+                    StoredCase{"MarkedForProtection", "$typed by hand", "typed by hand", true, true}),
+    [](const testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProtectedValuesTest, UnreadableProtectedValueFailsWithTheLibrarysError) {
+    Store("#not a protected value");
+    std::string value = "old";
+    bool isProtected = true;
+    EXPECT_FALSE(Read(&value, &isProtected));
+    EXPECT_STREQ(error,
+                 "Could not get value of setting [DbPwd] from YVault <Unsupported return code: 0, extended error code: "
+                 "13 (The stored value is not a protected value.)>");
+    EXPECT_EQ(value, "old");
+    EXPECT_EQ(Stored(), "#not a protected value");
+}
+
+TEST_F(ProtectedValuesTest, PasswordIsNeverWrittenInTheClear) {
+    Store("#kept");
+    EXPECT_FALSE(Write("s3cr3t", false));
+    EXPECT_STREQ(error, "Could not set value of setting [DbPwd]: passwords are only stored in protected form");
+    EXPECT_EQ(Stored(), "#kept");
+    EXPECT_EQ(sim.CountCalls(275), 0);  // refused without the library
+}
+
+struct RuleCase {
+    const char* value;
+    bool accepted;
+};
+
+class PasswordRule : public ProtectedValuesTest, public testing::WithParamInterface<RuleCase> {};
+
+TEST_P(PasswordRule, RefusesAMarkAsTheFirstCharacter) {
+    const RuleCase& c = GetParam();
+    char text[64] = "Check: ";
+    EXPECT_EQ(CheckProtectedValueText(c.value, text, sizeof text), c.accepted);
+    EXPECT_STREQ(text, c.accepted ? "Check: " : "Check: Password can't begin with symbols '$' and '#'.");
+
+    // Every new password meets the rule, so a clear one cannot lose its first character later.
+    Store("#kept");
+    EXPECT_EQ(Write(c.value), c.accepted) << error;
+    if (!c.accepted) {
+        EXPECT_STREQ(error, "Password can't begin with symbols '$' and '#'.");
+        EXPECT_EQ(Stored(), "#kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PasswordRule,
+                         testing::Values(RuleCase{"", true}, RuleCase{"abc", true}, RuleCase{"a$b#", true},
+                                         RuleCase{"$abc", false}, RuleCase{"#abc", false}));
+
+TEST_F(ProtectedValuesTest, RuleTextIsCutAndFollowsTheHostsLanguage) {
+    sim.Script().language = LANG_RUSSIAN;
+    sim.Script().subLanguage = SUBLANG_DEFAULT;
+    char text[12] = "";
+    EXPECT_FALSE(CheckProtectedValueText("$", text, sizeof text));
+    EXPECT_STREQ(text, "Пароль не д");
+    EXPECT_FALSE(CheckProtectedValueText("#", nullptr, 0));
+}
+
+HMODULE RefuseLibrary(const char*, char* error, int size) {
+    snprintf(error, static_cast<size_t>(size), "%s", "Библиотека не найдена.");
+    return nullptr;
+}
+
+// A library that lacks the three entry points.
+HMODULE LoadOtherLibrary(const char*, char*, int) { return LoadLibraryA("vovuv.dll"); }
+
+struct LoadCase {
+    const char* name;
+    HostEntry<275>::Fn entry;
+    const char* text;
+};
+
+class LibraryLoad : public ProtectedValuesTest, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LibraryLoad, FailureStopsReadsAndWritesWithItsText) {
+    const LoadCase& c = GetParam();
+    HOST_FUNCTION_TABLE table = sim.Functions();
+    SetHostEntry<275>(table, c.entry);
+    Start(table);
+    Store("#kept");
+    std::string value = "old";
+    bool isProtected = true;
+    EXPECT_FALSE(Read(&value, &isProtected));
+    EXPECT_STREQ(error, c.text);
+    EXPECT_EQ(value, "old");
+    EXPECT_FALSE(Write("new"));
+    EXPECT_STREQ(error, c.text);
+    EXPECT_EQ(Stored(), "#kept");
+
+    HMODULE module = reinterpret_cast<HMODULE>(1);
+    YVaultLastErrorFn lastError;
+    YVaultReservedFn reserved;
+    YVaultConvertFn convert;
+    EXPECT_FALSE(LoadProtectedValueLibrary(&module, &lastError, &reserved, &convert, nullptr, 0));
+    EXPECT_EQ(module, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LibraryLoad,
+    testing::Values(LoadCase{"HostLoadsNothing", RefuseLibrary, "Библиотека не найдена."},
+                    LoadCase{"EntryPointsMissing", LoadOtherLibrary, "Failed loading \"YVault.dll\""}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProtectedValuesTest, ValueTooLongToStoreProtectedIsRefused) {
+    Store("#kept");
+    const std::string value(999, 'p');
+    EXPECT_FALSE(Write(value.c_str()));
+    EXPECT_STREQ(error,
+                 "Could not get value of setting [DbPwd] from YVault <Unsupported return code: 0, extended error code: "
+                 "122 (The protected value is longer than a setting holds.)>");
+    EXPECT_EQ(Stored(), "#kept");
+}
+
+}  // namespace
