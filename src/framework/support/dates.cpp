@@ -25,6 +25,18 @@ time_t LocalMidnight(int date) {
 int DateOf(const SYSTEMTIME& time) { return time.wYear * 10000 + time.wMonth * 100 + time.wDay; }
 int TimeOf(const SYSTEMTIME& time) { return time.wHour * 10000 + time.wMinute * 100 + time.wSecond; }
 
+int DaysInMonth(int year, int month) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// The platform's own check is not to be relied on everywhere: some accept 29 February of any year.
+bool IsValidDateTime(const SYSTEMTIME& t) {
+    return t.wMonth >= 1 && t.wMonth <= 12 && t.wDay >= 1 && t.wDay <= DaysInMonth(t.wYear, t.wMonth) &&
+           t.wHour < 24 && t.wMinute < 60 && t.wSecond < 60;
+}
+
 // The length of the run of one format letter (either case) starting at `at`.
 size_t RunLength(const char* at) {
     const char letter = static_cast<char>(tolower(static_cast<unsigned char>(*at)));
@@ -199,6 +211,6 @@ uint64_t DateTimeToFileTime(int date, int time) {
     fields.wMilliseconds = 0;
     fields.wDayOfWeek = 0;
     FILETIME fileTime;
-    if (!SystemTimeToFileTime(&fields, &fileTime)) return 0;
+    if (!IsValidDateTime(fields) || !SystemTimeToFileTime(&fields, &fileTime)) return 0;
     return (static_cast<uint64_t>(fileTime.dwHighDateTime) << 32) | fileTime.dwLowDateTime;
 }
