@@ -18,18 +18,27 @@ char DecimalSeparator() {
     return separator ? separator : '.';
 }
 
-// Thousands separators to blanks, blanks and line feeds removed, decimal separators to '.'.
-void Normalise(char* text) {
+// Thousands separators (as blanks), blanks and line feeds are no part of a number.
+bool IsDroppedFromNumber(char c) {
     const char thousand = ThousandSeparator();
+    return c == ' ' || c == '\n' || (thousand && c == thousand);
+}
+
+// Separators and blanks removed, decimal separators to '.'.
+void Normalise(char* text) {
     const char decimal = DecimalSeparator();
     char* out = text;
     for (const char* in = text; *in; ++in) {
-        char c = *in;
-        if (thousand && c == thousand) c = ' ';
-        if (c == ' ' || c == '\n') continue;
-        *out++ = c == decimal ? '.' : c;
+        if (!IsDroppedFromNumber(*in)) *out++ = *in == decimal ? '.' : *in;
     }
     *out = '\0';
+}
+
+// The position in the normalised text of the character at `index` of the text as the edit shows it.
+int NormalisedIndex(const char* shown, int index) {
+    int dropped = 0;
+    for (int i = 0; i < index && shown[i]; ++i) dropped += IsDroppedFromNumber(shown[i]);
+    return index - dropped;
 }
 
 bool HostAcceptsNumber(const char* text, int firstLimit, int secondLimit, int flag) {
@@ -88,15 +97,19 @@ int CVemoPluginModule::ValidateNumberEdit(HWND edit, int code, int firstLimit, i
     if (code != EN_CHANGE) return static_cast<WORD>(code);
 
     const bool focused = GetFocus() == edit;
-    char text[1023] = {};
-    GetWindowTextA(edit, text, sizeof text);
+    char shown[1023] = {};
+    GetWindowTextA(edit, shown, sizeof shown);
     POINT caret = {};
     if (focused) GetCaretPos(&caret);
+    char text[sizeof shown];
+    memcpy(text, shown, sizeof shown);
     Normalise(text);
 
     if (!HostAcceptsNumber(text, firstLimit, secondLimit, flag)) {
         const LRESULT position = SendMessageA(edit, EM_CHARFROMPOS, 0, MAKELPARAM(caret.x, caret.y));
-        int index = LOWORD(position);
+        // The caret is found in the text as shown, but the character goes from the normalised one: with
+        // group separators before the caret the same index would take another digit out.
+        int index = NormalisedIndex(shown, LOWORD(position));
         const int length = static_cast<int>(strlen(text));
         bool accepted = false;
         if (index > 0 && index <= length) {
@@ -115,6 +128,7 @@ int CVemoPluginModule::ValidateNumberEdit(HWND edit, int code, int firstLimit, i
             }
         }
         if (!accepted) {
+            index = LOWORD(position);  // the edit goes back to the text as shown
             if (index > 0) --index;
             if (SendMessageA(edit, EM_CANUNDO, 0, 0)) SendMessageA(edit, EM_UNDO, 0, 0);
         }
