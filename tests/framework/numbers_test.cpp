@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Positions at eight decimals.
         PrecCompareCase{1.000000004, 1.0, 8, false, false, false, true, true},
         PrecCompareCase{1.000000006, 1.0, 8, false, true, false, true, false},
+        PrecCompareCase{123456789.12345678, 123456789.12345678, 8, true, false, false, true, true},
         PrecCompareCase{2.4, 2.6, 0, false, false, true, false, true}));
 
 TEST(DoubleEqualLoose, ToleratesLessThanATenMillionth) {

@@ -44,9 +44,10 @@ bool DoubleEqualPrec(double a, double b, uint16_t decimals) {
     const double tolerance = Pow10(-(decimals + 1));
     // Levels and prices are decimals that binary cannot hold exactly: 1.001 - 1.0 comes out a little
     // below 0.001. A difference of exactly the tolerance in decimal must still count as outside it, so
-    // the rounding error of the subtraction is taken off the tolerance.
+    // the rounding error of the subtraction is taken off the tolerance; never more than half of it, or
+    // large values at many decimals would not even equal themselves.
     const double roundingError = 4 * DBL_EPSILON * std::max(std::fabs(a), std::fabs(b));
-    return std::fabs(a - b) < tolerance - roundingError;
+    return std::fabs(a - b) < tolerance - std::min(roundingError, tolerance / 2);
 }
 
 bool DoubleGreaterPrec(double a, double b, uint16_t decimals) {
