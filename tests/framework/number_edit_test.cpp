@@ -2,6 +2,8 @@
 // items, and window placement, on real windows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "framework/support/window_utils.h"

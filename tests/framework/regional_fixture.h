@@ -1,12 +1,9 @@
-// Regional formats for tests: the module's separators set directly, and the user's [intl] profile
-// keys set for one test and put back afterwards.
+// Regional formats for tests: the module's separators set directly, and the user's [intl] keys in a
+// profile file of the test's own.
 #pragma once
 
 #include <windows.h>
 
-#include <cstring>
-#include <map>
-#include <memory>
 #include <string>
 
 #include "framework/host/plugin_module.h"
@@ -29,26 +26,28 @@ public:
     }
 };
 
-// [intl] keys of win.ini changed for one test; the settings object re-reads them on every change.
+// The user's [intl] keys for one test, in a profile file of their own, read by a settings object.
 class IntlProfile {
 public:
-    IntlProfile() : m_settings(std::make_unique<CSettings>()) { m_settings->ReadRegionalSettings(); }
+    IntlProfile() {
+        char folder[MAX_PATH] = {};
+        GetTempPathA(sizeof folder, folder);
+        m_file = std::string(folder) + "vantrel_intl_" + std::to_string(GetCurrentProcessId()) + ".ini";
+        DeleteFileA(m_file.c_str());
+        settings_testing::SetRegionalProfile(m_file);
+        m_settings.ReadRegionalSettings();
+    }
     ~IntlProfile() {
-        for (const auto& saved : m_saved) {
-            WriteProfileStringA("intl", saved.first.c_str(), saved.second.absent ? nullptr : saved.second.value.c_str());
-        }
+        settings_testing::SetRegionalProfile("");
+        DeleteFileA(m_file.c_str());
     }
     IntlProfile(const IntlProfile&) = delete;
     IntlProfile& operator=(const IntlProfile&) = delete;
 
+    // A null value removes the key.
     void Set(const char* key, const char* value) {
-        if (!m_saved.count(key)) {
-            char old[64] = {};
-            GetProfileStringA("intl", key, "\x01", old, sizeof old);
-            m_saved[key] = Saved{strcmp(old, "\x01") == 0, old};
-        }
-        WriteProfileStringA("intl", key, value);
-        m_settings->ReadRegionalSettings();
+        WritePrivateProfileStringA("intl", key, value, m_file.c_str());
+        m_settings.ReadRegionalSettings();
     }
     void SetSeparators(const char* thousand, const char* decimal) {
         Set("sThousand", thousand);
@@ -56,10 +55,10 @@ public:
     }
 
 private:
-    struct Saved {
-        bool absent;
-        std::string value;
+    class RegionalSettings : public CSettings {
+    public:
+        bool Load(const char*, bool) override { return true; }
     };
-    std::unique_ptr<CSettings> m_settings;
-    std::map<std::string, Saved> m_saved;
+    std::string m_file;
+    RegionalSettings m_settings;
 };
