@@ -22,8 +22,8 @@ time_t LocalMidnight(int date) {
     return mktime(&fields);
 }
 
-int DateOf(const SYSTEMTIME& time) { return time.wYear * 10000 + time.wMonth * 100 + time.wDay; }
-int TimeOf(const SYSTEMTIME& time) { return time.wHour * 10000 + time.wMinute * 100 + time.wSecond; }
+int DateOf(const SYSTEMTIME& t) { return t.wYear * 10000 + t.wMonth * 100 + t.wDay; }
+int TimeOf(const SYSTEMTIME& t) { return t.wHour * 10000 + t.wMinute * 100 + t.wSecond; }
 
 int DaysInMonth(int year, int month) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -94,8 +94,8 @@ std::string FormatDate(int date) {
     const int year = date / 10000;
     std::string out;
     for (const char* p = CSettings::GetShortDateFormat(); *p;) {
-        const size_t run = RunLength(p);
-        char field[16];
+        const int run = static_cast<int>(RunLength(p));
+        char field[32];
         switch (tolower(static_cast<unsigned char>(*p))) {
             case 'd': snprintf(field, sizeof field, run == 1 ? "%d" : "%02d", day); break;
             case 'm': snprintf(field, sizeof field, run == 1 ? "%d" : "%02d", month); break;
@@ -103,7 +103,7 @@ std::string FormatDate(int date) {
                 if (run == 2) snprintf(field, sizeof field, "%02d", year % 100);
                 else snprintf(field, sizeof field, "%d", year);
                 break;
-            default: snprintf(field, sizeof field, "%.*s", static_cast<int>(run), p); break;
+            default: snprintf(field, sizeof field, "%.*s", run, p); break;
         }
         Append(out, field);
         p += run;
@@ -123,15 +123,14 @@ std::string FormatTime(int time) {
     const long second = time % 100;
     std::string out;
     for (const char* p = CSettings::GetTimeFormat(); *p;) {
-        const size_t run = RunLength(p);
-        const int width = static_cast<int>(std::min<size_t>(run, 9));
+        const int run = static_cast<int>(RunLength(p));
         char field[32];
         switch (tolower(static_cast<unsigned char>(*p))) {
-            case 'h': snprintf(field, sizeof field, "%0*ld", width, hour); break;
-            case 'm': snprintf(field, sizeof field, "%0*ld", width, minute); break;
-            case 's': snprintf(field, sizeof field, "%0*ld", width, second); break;
+            case 'h': snprintf(field, sizeof field, "%0*ld", run, hour); break;
+            case 'm': snprintf(field, sizeof field, "%0*ld", run, minute); break;
+            case 's': snprintf(field, sizeof field, "%0*ld", run, second); break;
             case 't': snprintf(field, sizeof field, "%s", designator); break;
-            default: snprintf(field, sizeof field, "%.*s", static_cast<int>(std::min<size_t>(run, 16)), p); break;
+            default: snprintf(field, sizeof field, "%.*s", run, p); break;
         }
         Append(out, field);
         p += run;

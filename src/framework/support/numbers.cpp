@@ -12,7 +12,7 @@
 
 namespace {
 
-// Above this magnitude a double has no fraction left and no longer fits a 64-bit integer.
+// From this magnitude on a value no longer fits a 64-bit integer.
 constexpr double kInt64Limit = 9223372036854775808.0;  // 2^63
 
 double Sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }

@@ -24,7 +24,7 @@ std::string TrimmedCopy(const char* text, size_t limit) {
 
 template <class Add>
 bool Split(const char* text, int maxItemLength, char separator, bool skipEmpty, Add add) {
-    if (*text && *text == separator) ++text;
+    if (separator && *text == separator) ++text;
     char part[512];
     int counted = 0;
     for (const char* rest = text; (rest = GetNextToken(rest, part, sizeof part, separator)) != nullptr;) {
