@@ -110,6 +110,25 @@ public:
     // Gives a window and every descendant except host lists the font, then repaints it.
     static void SetFontAll(HWND window, HFONT font);
 
+    // Numbers in the user's regional format, with the separators the module read at start-up (before
+    // that, and without a module, none and '.').
+    // Copies a number text into the destination (cut to its size; the two must not overlap): its first
+    // '.' replaced in the text itself by the decimal separator when asked, and the thousands separator
+    // every three integer digits (never after a '-') when asked.
+    static char* ApplyNumberSeparators(char* destination, size_t size, char* text, bool replaceDecimal, bool group);
+    // "%.*f" of the value through ApplyNumberSeparators; a null destination means one shared buffer of
+    // 1024 bytes that the next call overwrites.
+    static char* FormatDouble(char* destination, size_t size, double value, int precision, bool replaceDecimal,
+                              bool group);
+    // The value of a number typed with the separators (0 for no number); the text is normalised in place.
+    static double ParseNumberText(char* text);
+    static double GetItemDouble(HWND dialog, int itemId);
+    // Keeps a number edit valid while the user types, with the host's number check: on EN_CHANGE a text
+    // the host refuses loses the character at the caret or goes back to the last accepted text. Other
+    // codes come back unchanged.
+    static int ValidateNumberEdit(HWND edit, int code, int firstLimit, int secondLimit, int flag);
+    static int OnNumberEditChange(HWND dialog, int itemId, int code, int firstLimit, int secondLimit, int flag);
+
 protected:
     void ReadRegionalSeparators();
     void DeleteMenuBitmaps();

@@ -1,0 +1,144 @@
+// The module's regional number functions: numbers written, read and typed with the separators the
+// module read at start-up.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/host/plugin_module.h"
+
+namespace {
+
+char g_numberText[1024];
+
+char ThousandSeparator() { return g_pluginModule ? g_pluginModule->GetThousandSeparator()[0] : '\0'; }
+
+char DecimalSeparator() {
+    const char separator = g_pluginModule ? g_pluginModule->GetDecimalSeparator()[0] : '\0';
+    return separator ? separator : '.';
+}
+
+// Thousands separators (as blanks), blanks and line feeds are no part of a number.
+bool IsDroppedFromNumber(char c) {
+    const char thousand = ThousandSeparator();
+    return c == ' ' || c == '\n' || (thousand && c == thousand);
+}
+
+// Separators and blanks removed, decimal separators to '.'.
+void Normalise(char* text) {
+    const char decimal = DecimalSeparator();
+    char* out = text;
+    for (const char* in = text; *in; ++in) {
+        if (!IsDroppedFromNumber(*in)) *out++ = *in == decimal ? '.' : *in;
+    }
+    *out = '\0';
+}
+
+// The position in the normalised text of the character at `index` of the text as the edit shows it.
+int NormalisedIndex(const char* shown, int index) {
+    int dropped = 0;
+    for (int i = 0; i < index && shown[i]; ++i) dropped += IsDroppedFromNumber(shown[i]);
+    return index - dropped;
+}
+
+bool HostAcceptsNumber(const char* text, int firstLimit, int secondLimit, int flag) {
+    return CallHost<42>(text, firstLimit, firstLimit + secondLimit, 1, flag, nullptr) != 0;
+}
+
+}  // namespace
+
+char* CVemoPluginModule::ApplyNumberSeparators(char* destination, size_t size, char* text, bool replaceDecimal,
+                                               bool group) {
+    if (!destination || size == 0) return destination;
+    if (!text) text = const_cast<char*>("");
+    char* point = strchr(text, '.');
+    if (point && replaceDecimal) *point = DecimalSeparator();
+    if (!group) {
+        CopyTextToBuffer(destination, size, text);
+        return destination;
+    }
+    const char thousand = ThousandSeparator();
+    const size_t integerLength = point ? static_cast<size_t>(point - text) : strlen(text);
+    std::string out;
+    for (size_t j = 0; j < integerLength; ++j) {
+        out += text[j];
+        const size_t left = integerLength - j;
+        if (left % 3 == 1 && left != 1 && text[j] != '-' && thousand) out += thousand;
+    }
+    if (point) out += point;
+    CopyTextToBuffer(destination, size, out.c_str());
+    return destination;
+}
+
+char* CVemoPluginModule::FormatDouble(char* destination, size_t size, double value, int precision,
+                                      bool replaceDecimal, bool group) {
+    char text[1024];
+    snprintf(text, sizeof text, "%.*f", precision, value);
+    if (!destination) {
+        destination = g_numberText;
+        size = sizeof g_numberText;
+    }
+    return ApplyNumberSeparators(destination, size, text, replaceDecimal, group);
+}
+
+double CVemoPluginModule::ParseNumberText(char* text) {
+    if (!text) return 0;
+    Normalise(text);
+    return atof(text);
+}
+
+double CVemoPluginModule::GetItemDouble(HWND dialog, int itemId) {
+    char text[100] = {};
+    GetDlgItemTextA(dialog, itemId, text, sizeof text);
+    return ParseNumberText(text);
+}
+
+int CVemoPluginModule::ValidateNumberEdit(HWND edit, int code, int firstLimit, int secondLimit, int flag) {
+    if (code != EN_CHANGE) return static_cast<WORD>(code);
+
+    const bool focused = GetFocus() == edit;
+    char shown[1023] = {};
+    GetWindowTextA(edit, shown, sizeof shown);
+    POINT caret = {};
+    if (focused) GetCaretPos(&caret);
+    char text[sizeof shown];
+    memcpy(text, shown, sizeof shown);
+    Normalise(text);
+
+    if (!HostAcceptsNumber(text, firstLimit, secondLimit, flag)) {
+        const LRESULT position = SendMessageA(edit, EM_CHARFROMPOS, 0, MAKELPARAM(caret.x, caret.y));
+        // The caret is found in the text as shown, but the character goes from the normalised one: with
+        // group separators before the caret the same index would take another digit out.
+        int index = NormalisedIndex(shown, LOWORD(position));
+        const int length = static_cast<int>(strlen(text));
+        bool accepted = false;
+        if (index > 0 && index <= length) {
+            const bool atEnd = index == length;
+            if (atEnd) {
+                text[length - 1] = '\0';
+            } else {
+                memmove(text + index, text + index + 1, static_cast<size_t>(length - index));
+            }
+            accepted = HostAcceptsNumber(text, firstLimit, secondLimit, flag);
+            if (accepted) {
+                if (atEnd) --index;
+                char* point = strchr(text, '.');
+                if (point) *point = DecimalSeparator();
+                SetWindowTextA(edit, text);
+            }
+        }
+        if (!accepted) {
+            index = LOWORD(position);  // the edit goes back to the text as shown
+            if (index > 0) --index;
+            if (SendMessageA(edit, EM_CANUNDO, 0, 0)) SendMessageA(edit, EM_UNDO, 0, 0);
+        }
+        SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(index), index);
+    }
+    // An undo must never go back past the last text the host accepted.
+    return static_cast<int>(SendMessageA(edit, EM_EMPTYUNDOBUFFER, 0, 0));
+}
+
+int CVemoPluginModule::OnNumberEditChange(HWND dialog, int itemId, int code, int firstLimit, int secondLimit,
+                                          int flag) {
+    return ValidateNumberEdit(GetDlgItem(dialog, itemId), code, firstLimit, secondLimit, flag);
+}

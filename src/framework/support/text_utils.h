@@ -1,0 +1,59 @@
+// Small text functions: in-place edits of C texts, delimited lists, currency codes, the client-code
+// field of transactions, system error texts and a word search filter.
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+// In place; each returns its text (null stays null).
+char* ReplaceChar(char* text, char from, char to);
+// Removes every blank and line feed (tabs and carriage returns stay).
+char* RemoveBlanks(char* text);
+// Only the blank counts.
+char* TrimRight(char* text);
+char* TrimLeft(char* text);
+char* Trim(char* text);
+// Removes blanks, tabs, line feeds and carriage returns from the chosen ends.
+void TrimString(std::string& text, bool leading, bool trailing);
+
+// Copies the text up to the separator (or its end) into the buffer and returns the rest after the
+// separator, or the end of the text. Null for a null or empty text and for a part that does not fit.
+const char* GetNextToken(const char* text, char* buffer, size_t size, char separator);
+// Splits at the separator (one at the very start is skipped) into trimmed parts; with `skipEmpty` the
+// empty ones are left out. A part longer than a positive `maxItemLength` ends the split with false,
+// the parts before it kept. True when at least one part was taken. The container may be null.
+bool SplitStringToList(std::vector<std::string>* list, const char* text, int maxItemLength, char separator,
+                       bool skipEmpty);
+bool SplitStringToSet(std::set<std::string>* set, const char* text, int maxItemLength, char separator,
+                      bool skipEmpty);
+// True when a trimmed item of the list equals the value.
+bool IsInList(const char* value, char separator, const char* list, bool caseSensitive);
+
+// Formats (at most 1023 characters; a longer text is dropped) and appends to the buffer, cut to its size.
+void AppendFormat(char* buffer, size_t size, const char* format, ...);
+
+// "RUR", "RUB" and "SUR" name one currency.
+bool IsRoubleCode(const char* code);
+bool SameCurrencyCode(const char* a, const char* b);
+
+// The client-code field of a transaction: the client code and the comment joined by "/", at most 34
+// characters. Flag 0x200 marks classes whose field always carries the code's own "/".
+constexpr int kClientCodeSlashFlag = 0x200;
+std::string ComposeClientCodeComment(int flags, const char* clientCode, const char* comment);
+
+// The system's text for the calling thread's last error; with `clean` on one trimmed line.
+std::string LastErrorText(bool clean);
+// The platform's upper case of ANSI text; empty for null.
+std::string ToUpperString(const char* text);
+
+// Matches texts that contain the whole search text, or every one of its words.
+struct TEXT_SEARCH_FILTER {
+    std::string text;             // upper case
+    std::set<std::string> words;  // upper case; only when the text has a blank
+
+    void Init(const char* searchText);
+    // `upperText` must already be in upper case.
+    bool Matches(const char* upperText) const;
+};
