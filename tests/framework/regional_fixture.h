@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/host/plugin_module.h"
-#include "framework/support/settings_regional_interim.h"
+#include "framework/support/settings.h"
 #include "hostsim.h"
 
 // A module whose host table is the simulated terminal's and whose separators a test chooses.

@@ -6,7 +6,9 @@
 #include <new>
 
 #include "framework/host/plugin_module.h"
-#include "framework/support/numbers_interim.h"
+#include "framework/host/plugin_module.h"
+#include "framework/support/numbers.h"
+#include "framework/support/text_utils.h"
 
 std::string DataFieldTypeName(int type) {
     switch (type) {

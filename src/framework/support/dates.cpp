@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "framework/host/front_client.h"
-#include "framework/support/settings_regional_interim.h"
+#include "framework/support/settings.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
-#include "framework/support/numbers_interim.h"
+#include "framework/host/plugin_module.h"
+#include "framework/support/numbers.h"
+#include "framework/support/text_utils.h"
 #include "resources/resource.h"
 
 bool CMaskedNumericFilter::Accept(double value) const {
@@ -67,5 +69,5 @@ bool ValidateMask(const char* mask, char* error, size_t size) {
 bool IsNonNegativeNumberText(const char* text) {
     if (!text) return false;
     std::string copy(text);
-    return DoubleGreaterEq(ParseNumberText(&copy[0]), 0);
+    return DoubleGreaterEq(CVemoPluginModule::ParseNumberText(&copy[0]), 0);
 }

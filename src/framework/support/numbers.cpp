@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/host/plugin_module.h"
-#include "framework/support/settings_regional_interim.h"
+#include "framework/support/settings.h"
 
 namespace {
 
