@@ -23,6 +23,7 @@ void HostSim::Reset() {
     m_messageWindow.clear();
     m_messageBoxes.clear();
     m_tradeDate = 0;
+    m_market = HostMarket();
     InstallEntries();
 }
 
@@ -32,9 +33,14 @@ void HostSim::InstallEntries() {
     // One line per entries_*.cpp file.
     InstallModuleEntries(m_functions);
     InstallMarketEntries(m_functions);
+    InstallTableEntries(m_functions);
+    InstallParamEntries(m_functions);
+    InstallClientEntries(m_functions);
+    InstallServiceEntries(m_functions);
 }
 
 std::vector<HostCall> HostSim::CallsTo(int entry) const {
+    std::lock_guard<std::mutex> lock(m_recordLock);
     std::vector<HostCall> result;
     for (const auto& call : m_calls) {
         if (call.entry == entry) result.push_back(call);
@@ -43,12 +49,21 @@ std::vector<HostCall> HostSim::CallsTo(int entry) const {
 }
 
 int HostSim::CountCalls(int entry) const {
+    std::lock_guard<std::mutex> lock(m_recordLock);
     int count = 0;
     for (const auto& call : m_calls) count += call.entry == entry;
     return count;
 }
 
-void HostSim::Record(int entry, std::string args) { m_calls.push_back({entry, std::move(args)}); }
+void HostSim::Record(int entry, std::string args) {
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    m_calls.push_back({entry, std::move(args)});
+}
+
+void HostSim::AddMessageLine(HostMessageLine line) {
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    m_messageWindow.push_back(std::move(line));
+}
 
 HWND HostSim::MainWindow() {
     if (m_mainWindow && IsWindow(m_mainWindow)) return m_mainWindow;
