@@ -1,6 +1,6 @@
 // Entries of the terminal's services to the module: owner windows, context menus, toolbar bands,
-// table names, the saved-layout stream, the file dialog, data-set subscriptions, user messages,
-// transactions, the settings window and icons. Most only record what they were asked.
+// table names, the saved-layout stream, the file dialog, user messages, transactions, the settings
+// window and icons. Most only record what they were asked.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,16 +66,6 @@ int Entry129_SelectFile(HWND owner, const char* title, const char* filter, char*
     return 1;
 }
 
-int Entry138_SubscribeHostData(int dataSetId, int, int, int, int) {
-    Sim().Record(138, std::to_string(dataSetId));
-    return 1;
-}
-
-int Entry139_UnsubscribeHostData(int dataSetId, int, int) {
-    Sim().Record(139, std::to_string(dataSetId));
-    return 1;
-}
-
 int Entry156_SendUserMessage(int userId, int a, int b, const char* text) {
     Sim().Record(156, std::to_string(userId) + "|" + std::to_string(a) + "|" + std::to_string(b) + "|" + Text(text));
     return 1;
@@ -122,8 +112,6 @@ void InstallServiceEntries(HOST_FUNCTION_TABLE& t) {
     SetHostEntry<59>(t, Entry59_BeginStateStream);
     SetHostEntry<60>(t, Entry60_EndStateStream);
     SetHostEntry<129>(t, Entry129_SelectFile);
-    SetHostEntry<138>(t, Entry138_SubscribeHostData);
-    SetHostEntry<139>(t, Entry139_UnsubscribeHostData);
     SetHostEntry<156>(t, Entry156_SendUserMessage);
     SetHostEntry<178>(t, Entry178_SendTransaction);
     SetHostEntry<199>(t, Entry199_OpenSettings);

@@ -16,6 +16,7 @@ void HostSim::Reset() {
     for (void* block : m_liveBlocks) free(block);
     m_liveBlocks.clear();
     m_script = HostScript();
+    m_market = HostMarket();
     m_calls.clear();
     m_liveCommandIds.clear();
     m_nextCommandId = 50000;
@@ -23,7 +24,6 @@ void HostSim::Reset() {
     m_messageWindow.clear();
     m_messageBoxes.clear();
     m_tradeDate = 0;
-    m_market = HostMarket();
     InstallEntries();
 }
 
@@ -32,11 +32,11 @@ void HostSim::InstallEntries() {
     m_functions.size = sizeof m_functions;
     // One line per entries_*.cpp file.
     InstallModuleEntries(m_functions);
-    InstallMarketEntries(m_functions);
     InstallTableEntries(m_functions);
     InstallParamEntries(m_functions);
     InstallClientEntries(m_functions);
     InstallServiceEntries(m_functions);
+    InstallMarketEntries(m_functions);
 }
 
 std::vector<HostCall> HostSim::CallsTo(int entry) const {

@@ -140,21 +140,21 @@ private:
     std::vector<HostMessageLine> m_messageWindow;
     std::vector<HostMessageBoxCall> m_messageBoxes;
     std::set<void*> m_liveBlocks;
-    HWND m_mainWindow = nullptr;
-    int m_tradeDate = 0;
     HostMarket m_market;
     // Worker threads of the module call the message window (entry 232) while the user-interface
     // thread calls other entries: recording is serialised.
     mutable std::mutex m_recordLock;
+    HWND m_mainWindow = nullptr;
+    int m_tradeDate = 0;
 };
 
 // Each entries_*.cpp file installs its entries into the table.
 void InstallModuleEntries(HOST_FUNCTION_TABLE& table);
-void InstallMarketEntries(HOST_FUNCTION_TABLE& table);
 void InstallTableEntries(HOST_FUNCTION_TABLE& table);
 void InstallParamEntries(HOST_FUNCTION_TABLE& table);
 void InstallClientEntries(HOST_FUNCTION_TABLE& table);
 void InstallServiceEntries(HOST_FUNCTION_TABLE& table);
+void InstallMarketEntries(HOST_FUNCTION_TABLE& table);
 
 // Loads a plug-in library and drives it as the terminal does.
 class PluginHost {

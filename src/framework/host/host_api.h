@@ -272,9 +272,9 @@ VANTREL_HOST_ENTRY(129, SelectFile, int,
 VANTREL_HOST_ENTRY(136, GetRightsFlags, int, (int* limited, int* full, int reserved))
 // Non-zero when the user may use the named item of a kind (1 client codes, 3 firms).
 VANTREL_HOST_ENTRY(137, IsItemAllowed, int, (const char* name, int kind, int reserved))
-// Subscriptions to the terminal's data sets.
-VANTREL_HOST_ENTRY(138, SubscribeHostData, int, (int dataSetId, int a, int b, int c, int d))
-VANTREL_HOST_ENTRY(139, UnsubscribeHostData, int, (int dataSetId, int a, int b))
+// Data-set subscriptions: the host delivers a subscribed set through callback 192.
+VANTREL_HOST_ENTRY(138, SubscribeHostData, int, (int dataSetId, int, int, int, int))
+VANTREL_HOST_ENTRY(139, UnsubscribeHostData, int, (int dataSetId, int, int))
 // Name lists by kind.
 VANTREL_HOST_ENTRY(141, GetNameList, HOST_NAME_LIST*, (int kind, int reserved))
 VANTREL_HOST_ENTRY(142, FreeNameList, void, (HOST_NAME_LIST * list))
