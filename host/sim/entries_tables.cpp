@@ -1,5 +1,6 @@
 // Entries of the terminal's tables: row counts and copies, lookups by code, transaction forms and
 // parameter descriptors of classes, and the class lists of firms and clients.
+#include <cstdio>
 #include <cstring>
 #include <string>
 

@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,7 +85,7 @@ public:
                                  int kind);
     // The client that owns an order row; the buffer (13 bytes) is always terminated.
     static int GetClientCodeOfOrder(const char* firm, const char* clientSideCode, char* buffer, int size);
-    // The host's texts; null when it has none.
+    // The host's texts, which it keeps; null or empty when it has none.
     static const char* ClientCodeToFio(const char* clientCode);
     static const char* FioToClientCode(const char* name);
     static int GetCurrentClientIndex();

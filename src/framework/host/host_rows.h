@@ -294,9 +294,6 @@ static_assert(offsetof(HOST_CLIENT_ACCOUNT_ROW, code) == 13 && offsetof(HOST_CLI
               "client account code");
 static_assert(offsetof(HOST_CLIENT_ACCOUNT_ROW, value44) == 44, "client account value");
 
-// Table 32 (one row per security index) is handed on whole.
-constexpr int kSettlementRowSize = 568;
-
 // A transaction form of a class (entry 36) and its fields. The module copies the first 1000 bytes of
 // a field and keeps its value pairs behind the pointer at 1000.
 struct HOST_TRANS_VALUE_PAIR {

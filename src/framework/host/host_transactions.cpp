@@ -1,7 +1,6 @@
 // Searches over the transaction forms of a class.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"

@@ -1,7 +1,5 @@
 #include "framework/support/host_list_filter.h"
 
-#include <cstring>
-
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "resources/resource.h"
