@@ -16,6 +16,7 @@ void HostSim::Reset() {
     for (void* block : m_liveBlocks) free(block);
     m_liveBlocks.clear();
     m_script = HostScript();
+    m_market = HostMarket();
     m_calls.clear();
     m_liveCommandIds.clear();
     m_nextCommandId = 50000;
@@ -32,6 +33,10 @@ void HostSim::InstallEntries() {
     m_functions.size = sizeof m_functions;
     // One line per entries_*.cpp file.
     InstallModuleEntries(m_functions);
+    InstallTableEntries(m_functions);
+    InstallParamEntries(m_functions);
+    InstallClientEntries(m_functions);
+    InstallServiceEntries(m_functions);
     InstallMarketEntries(m_functions);
     InstallLogEntries(m_functions);
     InstallDataEntries(m_functions);
@@ -39,6 +44,7 @@ void HostSim::InstallEntries() {
 }
 
 std::vector<HostCall> HostSim::CallsTo(int entry) const {
+    std::lock_guard<std::mutex> lock(m_recordLock);
     std::vector<HostCall> result;
     for (const auto& call : m_calls) {
         if (call.entry == entry) result.push_back(call);
@@ -47,12 +53,21 @@ std::vector<HostCall> HostSim::CallsTo(int entry) const {
 }
 
 int HostSim::CountCalls(int entry) const {
+    std::lock_guard<std::mutex> lock(m_recordLock);
     int count = 0;
     for (const auto& call : m_calls) count += call.entry == entry;
     return count;
 }
 
-void HostSim::Record(int entry, std::string args) { m_calls.push_back({entry, std::move(args)}); }
+void HostSim::Record(int entry, std::string args) {
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    m_calls.push_back({entry, std::move(args)});
+}
+
+void HostSim::AddMessageLine(HostMessageLine line) {
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    m_messageWindow.push_back(std::move(line));
+}
 
 HWND HostSim::MainWindow() {
     if (m_mainWindow && IsWindow(m_mainWindow)) return m_mainWindow;

@@ -6,18 +6,29 @@
 // per process (HostSim::Instance()). To serve a new entry: declare its signature in host_api.h,
 // write its function in one of the entries_*.cpp files and add one SetHostEntry line to its Install
 // function there.
+//
+// Entry 42, the number-text check, has one signature for its three kinds of callers: the last
+// argument is an optional HOST_NUMBER_CHECK record (host_api.h) that carries both the accepted value
+// (callers that want a double read its `value`) and the reason of a refusal (callers that want an
+// error text read its 513-byte `error`); callers that want neither pass null.
+//
+// The module's worker threads call the message window (entry 232) while the user-interface thread
+// calls the others, so recording calls and message lines is serialised; every other entry is called
+// on the user-interface thread only.
 #pragma once
 
 #include <windows.h>
 
 #include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "data_store.h"
 #include "framework/host/host_api.h"
+#include "market.h"
 
 struct HostCall {
     int entry;
@@ -49,6 +60,24 @@ struct HostScript {
     int commandIdsLeft = -1;            // entry 9 refuses once this many were given (-1: never)
     std::set<std::string> refusedMenus; // entry 7 gives no menu for these captions
     std::deque<int> messageBoxAnswers;  // entry 222 answers these in order, then the box's default
+    HWND parentWindow = nullptr;        // entry 18
+    DWORD classListError = 0;           // entries 253 and 322 fail with this last-error when set
+    int clientParamsError = 0;          // entry 325 answers this error code when set
+    int positionParamsError = 0;        // entry 324 answers this error code when set
+    // Entry 50, the index-set editor: when confirmed, the set gets these entries and flags.
+    struct IndexSetEdit {
+        bool confirm = false;
+        std::vector<int> entries;
+        int invert = 0;
+        int prefix = 0;
+    } indexSetEdit;
+    std::string chosenFile;             // entry 129: the path the user chooses; empty: cancelled
+    // Entry 161: the clients of the current table; no selection while `selectionDelivered` is false.
+    bool selectionDelivered = false;
+    std::vector<HOST_CLIENT_RECORD> selection;
+    int selectionVersion = kClientSelectionVersion;
+    // Entry 178 refuses the transactions with these reasons in order (empty: accepted), then accepts.
+    std::deque<std::string> transactionRefusals;
 };
 
 class HostSim {
@@ -84,6 +113,7 @@ public:
     // The market.
     int TradeDate() const { return m_tradeDate; }
     void SetTradeDate(int date) { m_tradeDate = date; }
+    HostMarket& Market() { return m_market; }
 
     // Typed data containers and data-set subscriptions.
     SimDataStore& Data() { return m_data; }
@@ -96,7 +126,7 @@ public:
     void SetCommandState(int id, bool enabled) { m_commandStates[id] = enabled; }
     int NextMessageBoxAnswer(UINT flags);
     void AddMessageBox(HostMessageBoxCall call) { m_messageBoxes.push_back(std::move(call)); }
-    void AddMessageLine(HostMessageLine line) { m_messageWindow.push_back(std::move(line)); }
+    void AddMessageLine(HostMessageLine line);
     void* Alloc(uint32_t size);
     void Free(void* block);
 
@@ -114,6 +144,10 @@ private:
     std::vector<HostMessageLine> m_messageWindow;
     std::vector<HostMessageBoxCall> m_messageBoxes;
     std::set<void*> m_liveBlocks;
+    HostMarket m_market;
+    // Worker threads of the module call the message window (entry 232) while the user-interface
+    // thread calls other entries: recording is serialised.
+    mutable std::mutex m_recordLock;
     HWND m_mainWindow = nullptr;
     int m_tradeDate = 0;
     SimDataStore m_data;
@@ -121,6 +155,10 @@ private:
 
 // Each entries_*.cpp file installs its entries into the table.
 void InstallModuleEntries(HOST_FUNCTION_TABLE& table);
+void InstallTableEntries(HOST_FUNCTION_TABLE& table);
+void InstallParamEntries(HOST_FUNCTION_TABLE& table);
+void InstallClientEntries(HOST_FUNCTION_TABLE& table);
+void InstallServiceEntries(HOST_FUNCTION_TABLE& table);
 void InstallMarketEntries(HOST_FUNCTION_TABLE& table);
 void InstallLogEntries(HOST_FUNCTION_TABLE& table);
 void InstallDataEntries(HOST_FUNCTION_TABLE& table);

@@ -1,9 +1,327 @@
 #include "framework/host/front_client.h"
 
+#include <cstring>
+
 #include "framework/host/plugin_module.h"
+
+namespace {
+
+// The host may fill a buffer up to its last byte; what the module reads back is always terminated.
+void Terminate(char* buffer, int size) {
+    if (buffer && size > 0) buffer[size - 1] = '\0';
+}
+
+bool IsEmptyText(const char* text) { return !text || !*text; }
+
+bool IsRoubleCode(const char* code) {
+    return _stricmp(code, "RUR") == 0 || _stricmp(code, "RUB") == 0 || _stricmp(code, "SUR") == 0;
+}
+
+}  // namespace
+
+CFrontClient::~CFrontClient() = default;
 
 int CFrontClient::QueryHostValue(int query, int argument, void* buffer) {
     return CallHost<101>(query, argument, buffer);
 }
 
 int CFrontClient::GetTradeDate() { return CallHost<44>(); }
+
+// ----- memory, windows and user interaction
+
+void* CFrontClient::Alloc(uint32_t size) { return CallHost<3>(size); }
+
+void CFrontClient::Free(void* block) { CallHost<4>(block); }
+
+HWND CFrontClient::GetParentWindow() { return CallHost<18>(); }
+
+HWND CFrontClient::GetHostWindow(int kind) { return CallHost<25>(kind); }
+
+HWND CFrontClient::GetOwnerWindow() {
+    HWND parent = GetParentWindow();
+    return parent ? parent : GetHostWindow(1);
+}
+
+HMENU CFrontClient::GetContextMenu() { return CallHost<19>(); }
+
+HICON CFrontClient::LoadHostIcon(int iconId, int size) { return CallHost<227>(iconId, 1, size); }
+
+void CFrontClient::SetTableName(char* name, HWND window) { CallHost<31>(name, window); }
+
+void CFrontClient::BeginStateStream(const void* data, int length) { CallHost<59>(data, length); }
+
+void CFrontClient::EndStateStream() { CallHost<60>(); }
+
+int CFrontClient::SelectFile(HWND owner, const char* title, const char* filter, char* path, int* value, bool save) {
+    return CallHost<129>(owner, title, filter, path, value, save ? 1 : 0);
+}
+
+int CFrontClient::SelectClients(HWND owner, int kind, HOST_CLIENT_SELECTION** result, int allRows) {
+    return CallHost<161>(owner, kind, result, allRows, 0, 0);
+}
+
+void CFrontClient::FreeClientSelection(HOST_CLIENT_SELECTION* selection) { CallHost<162>(selection, 0, 0, 0); }
+
+void CFrontClient::SendUserMessage(int userId, const char* text) { CallHost<156>(userId, 0, 1, text); }
+
+void CFrontClient::OpenSettings(const char* caption) { CallHost<199>(caption); }
+
+void CFrontClient::ShowMessage(const char* text, int kind, int flag, const char* source, const char* label,
+                               bool fromWorker) {
+    CallHost<232>(text, kind, flag, source, label, static_cast<BYTE>(fromWorker ? 1 : 0));
+}
+
+int CFrontClient::AddToolbar(const HOST_TOOLBAR_ID& id, const HOST_TOOLBAR_DESC* descriptor) {
+    return CallHost<22>(id, descriptor);
+}
+
+void CFrontClient::RemoveToolbar(const HOST_TOOLBAR_ID& id) { CallHost<24>(id); }
+
+void CFrontClient::ApplyToolbarTheme(HWND toolbar) { CallHost<225>(toolbar); }
+
+// ----- host tables and rows
+
+int CFrontClient::GetTableRowCount(int tableId) { return CallHost<32>(tableId); }
+
+int CFrontClient::GetFirmCount() { return GetTableRowCount(kTableFirms); }
+
+int CFrontClient::GetClassCount() { return GetTableRowCount(kTableClasses); }
+
+int CFrontClient::GetFirmIdCount() { return GetTableRowCount(kTableFirmIds); }
+
+bool CFrontClient::GetTableRow(int tableId, int rowSize, int rowIndex, void* buffer) {
+    return CallHost<266>(tableId, rowSize, rowIndex, buffer, kHostInterfaceVersion) != 0;
+}
+
+bool CFrontClient::GetFirmRow(int index, HOST_FIRM_ROW* row) {
+    return GetTableRow(kTableFirms, sizeof *row, index, row);
+}
+
+bool CFrontClient::GetClassInfo(int index, HOST_CLASS_ROW* row) {
+    return GetTableRow(kTableClasses, sizeof *row, index, row) && row->ownIndex >= 0;
+}
+
+bool CFrontClient::GetSecInfo(int index, HOST_SEC_ROW* row) {
+    return GetTableRow(kTableSecurities, sizeof *row, index, row) && row->ownIndex >= 0;
+}
+
+bool CFrontClient::GetClientCode(int index, char* buffer, int size) {
+    if (!buffer || size <= 0) return false;
+    const bool copied = GetTableRow(kTableClientCodes, size, index, buffer);
+    Terminate(buffer, size);
+    return copied;
+}
+
+bool CFrontClient::GetOrderRow8(int index, HOST_ORDER_ROW* row) {
+    return GetTableRow(kTableOrders, sizeof *row, index, row);
+}
+
+bool CFrontClient::GetAccountPosRow(int index, HOST_HOLDING_ROW* row) {
+    return GetTableRow(kTableAccountPositions, sizeof *row, index, row);
+}
+
+bool CFrontClient::GetTable10Row(int index, HOST_CLIENT_ACCOUNT_ROW* row) {
+    return GetTableRow(kTableClientAccounts, sizeof *row, index, row);
+}
+
+bool CFrontClient::GetMoneyPosRow(int index, HOST_MONEY_POS_ROW* row) {
+    return GetTableRow(kTableMoneyPositions, sizeof *row, index, row);
+}
+
+bool CFrontClient::GetClientPosRow(int index, HOST_DEPO_POS_ROW* row) {
+    return GetTableRow(kTableSecurityPositions, sizeof *row, index, row);
+}
+
+bool CFrontClient::GetTable15Row(int index, HOST_TRADE_ROW* row) {
+    return GetTableRow(kTableTrades, sizeof *row, index, row);
+}
+
+bool CFrontClient::GetOrderRow18(int index, HOST_NEG_DEAL_ORDER_ROW* row) {
+    return GetTableRow(kTableNegDealOrders, sizeof *row, index, row);
+}
+
+int CFrontClient::GetClassParamCount(int classIndex) { return CallHost<37>(classIndex); }
+
+const HOST_CLASS_PARAM_DESC* CFrontClient::GetClassParamDesc(int classIndex, int position) {
+    return CallHost<38>(classIndex, static_cast<int>(sizeof(HOST_CLASS_PARAM_DESC)), position);
+}
+
+bool CFrontClient::GetClassTrans(int classIndex, int position, HOST_TRANS_DESC* descriptor) {
+    const HOST_TRANS_DESC* host = CallHost<36>(classIndex, static_cast<int>(sizeof(HOST_TRANS_DESC)), position);
+    if (!host) return false;
+    memcpy(descriptor, host, sizeof *descriptor);
+    return true;
+}
+
+// ----- lookups by code
+
+int CFrontClient::GetClassIndex(const char* classCode) { return classCode ? CallHost<89>(classCode) : -1; }
+
+int CFrontClient::GetSecIndex(const char* classCode, const char* secCode) { return CallHost<91>(secCode, classCode); }
+
+int CFrontClient::GetFirmIndex(const char* firmCode) {
+    return IsEmptyText(firmCode) ? -1 : CallHost<92>(firmCode);
+}
+
+int CFrontClient::FindFirstAccountPosRow(const char* firm, const char* client, const char* tag, int kind, int* index) {
+    return CallHost<152>(firm, client, tag, kind, index);
+}
+
+int CFrontClient::FindFirstTable10Row(const char* firm, const char* client, const char* tag, int16_t kind,
+                                      int* index) {
+    return CallHost<218>(firm, client, tag, kind, index);
+}
+
+int CFrontClient::FindMoneyPosIndex(const char* firm, const char* client, const char* tag, const char* currency,
+                                    int kind) {
+    return CallHost<200>(firm, client, tag, currency, kind);
+}
+
+int CFrontClient::GetClientCodeOfOrder(const char* firm, const char* clientSideCode, char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    const int result = CallHost<148>(firm, clientSideCode, buffer, size);
+    Terminate(buffer, size);
+    return result;
+}
+
+const char* CFrontClient::ClientCodeToFio(const char* clientCode) { return CallHost<197>(clientCode); }
+
+const char* CFrontClient::FioToClientCode(const char* name) { return CallHost<198>(name); }
+
+int CFrontClient::GetCurrentClientIndex() { return CallHost<216>(); }
+
+int CFrontClient::IsGlobalLimitClient(const char* firm, const char* client, int kind) {
+    return CallHost<217>(firm, client, kind);
+}
+
+int CFrontClient::GetPositionTagId(const char* firm, const char* client, int secIndex, int classIndex, int* tagId) {
+    return CallHost<221>(firm, client, secIndex, classIndex, tagId);
+}
+
+std::string CFrontClient::GetPositionTag(const char* firm, const char* client, int classIndex, int secIndex,
+                                         int tagNumber) {
+    char tag[kCodeSize] = {};
+    int size = sizeof tag;
+    if (!CallHost<274>(firm, client, classIndex, secIndex, tagNumber, tag, &size)) return std::string();
+    return std::string(tag, strnlen(tag, sizeof tag));
+}
+
+bool CFrontClient::GetClientSecondCode(const char* firm, const char* client, std::string& code) {
+    char buffer[kCodeSize] = {};
+    if (!CallHost<277>(firm, client, buffer, static_cast<int>(sizeof buffer))) return false;
+    code.assign(buffer, strnlen(buffer, sizeof buffer));
+    return true;
+}
+
+// ----- security parameters
+
+int CFrontClient::GetSecParam(int secIndex, const char* name, double* value) {
+    return CallHost<43>(secIndex, name, value);
+}
+
+int CFrontClient::GetSecParamEx(int secIndex, const char* name, BYTE flag, void* value) {
+    return CallHost<287>(secIndex, name, flag, value);
+}
+
+int CFrontClient::GetSecParamText(int secIndex, const char* name, char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    const int result = CallHost<237>(secIndex, name, buffer, size);
+    Terminate(buffer, size);
+    return result;
+}
+
+void CFrontClient::RequestSecParams(const char* classCode, const char* secCode) { CallHost<153>(classCode, secCode); }
+
+void CFrontClient::RequestClassParam(const char* classCode, const char* name) { CallHost<154>(classCode, name); }
+
+// ----- trading state, numbers and fees
+
+int CFrontClient::IsConnected() { return CallHost<49>(); }
+
+int CFrontClient::IsInfiniteValue(double value) { return CallHost<236>(value); }
+
+double CFrontClient::GetCrossRate(const char* from, const char* to) {
+    if (IsEmptyText(from) || IsEmptyText(to)) return 1.0;
+    if (_stricmp(from, to) == 0 || (IsRoubleCode(from) && IsRoubleCode(to))) return 1.0;
+    return CallHost<238>(from, to);
+}
+
+int CFrontClient::IsFirmQtyInLots(const char* firm) { return CallHost<254>(firm); }
+
+int CFrontClient::ParseNumber(const char* text, uint16_t decimals, double* value) {
+    HOST_NUMBER_CHECK check = {};
+    const int result = CallHost<42>(text, decimals, 10, 1, 1, &check);
+    if (result && value) *value = check.value;
+    return result;
+}
+
+void CFrontClient::CalcOrderCommissionEx(const char* firm, const char* classCode, const char* secCode,
+                                         const char* client, const char* account, double price, int64_t quantity,
+                                         BYTE side, BYTE flag, int term, void* first, void* second, double* fee,
+                                         BYTE lastFlag) {
+    CallHost<289>(0, firm, classCode, secCode, client, account, price, quantity, side, flag, term, first, fee,
+                  lastFlag, second);
+}
+
+void CFrontClient::CalcOrderCommission(const char* firm, const char* classCode, const char* secCode,
+                                       const char* client, const char* account, double price, int64_t quantity,
+                                       BYTE side, BYTE flag, void* second, double* fee, BYTE lastFlag) {
+    CalcOrderCommissionEx(firm, classCode, secCode, client, account, price, quantity, side, flag, 0, nullptr, second,
+                          fee, lastFlag);
+}
+
+// ----- client and position parameter requests
+
+int CFrontClient::RequestClientParams(const char* firm, const char* client, const char* tag, int kind, int keyValue,
+                                      MARGIN_PARAM_ITEM* items, int count) {
+    return CallHost<325>(firm, client, tag, kind, keyValue, items, count);
+}
+
+int CFrontClient::RequestPositionParams(const char* firm, const char* client, const char* tag, int kind,
+                                        const char* secCode, const char* classCode, MARGINAL_PARAM_REQUEST* items,
+                                        int count) {
+    return CallHost<324>(firm, client, tag, kind, secCode, classCode, items, count);
+}
+
+// ----- rights, name lists and index sets
+
+void CFrontClient::GetRightsFlags(int* limited, int* full) { CallHost<136>(limited, full, 0); }
+
+int CFrontClient::IsItemAllowed(const char* name, int kind) { return CallHost<137>(name, kind, 0); }
+
+HOST_NAME_LIST* CFrontClient::GetNameList(int kind) { return CallHost<141>(kind, 0); }
+
+void CFrontClient::FreeNameList(HOST_NAME_LIST* list) {
+    if (list) CallHost<142>(list);
+}
+
+int CFrontClient::GetIndexSetCount(const HOST_INDEX_SET* set) { return CallHost<53>(set); }
+
+void CFrontClient::ClearIndexSet(HOST_INDEX_SET* set) { CallHost<54>(set); }
+
+void CFrontClient::CopyIndexSet(HOST_INDEX_SET* destination, const HOST_INDEX_SET* source) {
+    CallHost<55>(destination, source);
+}
+
+void CFrontClient::AddToIndexSet(int position, HOST_INDEX_SET* set) { CallHost<160>(position, set); }
+
+int CFrontClient::EditIndexSet(HWND owner, const char* caption, const HOST_NAME_LIST* list, HOST_INDEX_SET* set) {
+    return CallHost<50>(owner, caption, list, set);
+}
+
+bool CFrontClient::MatchIndexSet(const char* text, const HOST_NAME_LIST* list, const HOST_INDEX_SET* set) {
+    return ::MatchIndexSet(text, list, set);
+}
+
+// ----- transactions and subscriptions
+
+int CFrontClient::SendTransaction(int classIndex, int position, const char* text, bool flag, int* requestId,
+                                  char* error, int errorSize) {
+    const int result = CallHost<178>(0, classIndex, position, text, flag ? 1024 : 0, requestId, error, errorSize);
+    Terminate(error, errorSize);
+    return result;
+}
+
+void CFrontClient::SubscribeHostData(int dataSetId) { CallHost<138>(dataSetId, 0, 0, 0, 0); }
+
+void CFrontClient::UnsubscribeHostData(int dataSetId) { CallHost<139>(dataSetId, 0, 0); }

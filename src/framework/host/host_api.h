@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/host/host_rows.h"
+
 // The interface version the module implements and the only one it accepts from a host.
 constexpr int kHostInterfaceVersion = 0xA0000;
 // Host request that asks the module for its interface version (a 4-byte buffer).
@@ -76,6 +78,112 @@ struct HOST_MODULE_MESSAGE {
 };
 static_assert(sizeof(HOST_MODULE_MESSAGE) == 16, "module message size");
 
+// A set of chosen items of a name list. Only the terminal fills and changes it (entries 50, 54, 55,
+// 160): the entry array is the terminal's memory, given back by entry 54.
+struct HOST_INDEX_SET {
+    int32_t count;
+    int32_t reserved4;
+    int32_t* entries;  // item positions in a name list
+    int32_t invert;    // 1: the entries are the excluded items
+    int32_t prefix;    // non-zero: an item matches a text that begins with the item's name
+};
+static_assert(sizeof(HOST_INDEX_SET) == 24, "index set size");
+static_assert(offsetof(HOST_INDEX_SET, entries) == 8 && offsetof(HOST_INDEX_SET, invert) == 16, "index set");
+static_assert(offsetof(HOST_INDEX_SET, prefix) == 20, "index set prefix");
+
+// A list of named items of one kind (entry 141, given back by entry 142).
+struct HOST_NAME_ITEM {
+    void* reserved0;
+    const char* name;
+};
+struct HOST_NAME_LIST {
+    HOST_NAME_ITEM* items;
+    int32_t count;
+    int32_t reserved12;
+};
+static_assert(sizeof(HOST_NAME_ITEM) == 16 && offsetof(HOST_NAME_ITEM, name) == 8, "name item");
+static_assert(offsetof(HOST_NAME_LIST, count) == 8, "name list count");
+// Name list kinds.
+enum HostNameListKind : int { kNameListClients = 1, kNameListFirms = 3, kNameListCurrencies = 5 };
+
+// One item of a client-parameter request (entry 325).
+struct MARGIN_PARAM_ITEM {
+    int32_t code;
+    char type[33];  // always "A"
+    uint8_t reserved37[3];
+    int32_t status;  // written by the terminal: 0 means the value is present
+    int32_t index;   // sent as -1
+    union {
+        double number;
+        int32_t integer;  // integer codes answer in the first four bytes
+    } value;
+    int64_t reserved56;  // sent as 0
+};
+static_assert(sizeof(MARGIN_PARAM_ITEM) == 64, "client parameter item size");
+static_assert(offsetof(MARGIN_PARAM_ITEM, status) == 40 && offsetof(MARGIN_PARAM_ITEM, index) == 44, "item status");
+static_assert(offsetof(MARGIN_PARAM_ITEM, value) == 48, "item value");
+
+// One item of a position-parameter request (entry 324) and of a marginal-calculation result.
+struct MARGINAL_PARAM_REQUEST {
+    int32_t id;
+    int32_t status;  // 0 means the value is present
+    union {
+        double number;
+        int64_t integer64;
+        int32_t integer;  // position code 8 answers a flags word
+    } value;
+};
+static_assert(sizeof(MARGINAL_PARAM_REQUEST) == 16 && offsetof(MARGINAL_PARAM_REQUEST, value) == 8, "request item");
+
+// A client row of the marginal-calculation event and of table selections.
+struct HOST_CLIENT_RECORD {
+    char firmCode[kCodeSize];
+    char clientCode[kCodeSize];
+    char currency[kCurrencySize];
+    char tag[kCurrencySize];
+    int32_t limitKind;
+};
+static_assert(sizeof(HOST_CLIENT_RECORD) == 40 && offsetof(HOST_CLIENT_RECORD, limitKind) == 36, "client record");
+
+// The clients of the current host table (entry 161, given back by entry 162).
+constexpr int32_t kClientSelectionMarker = 11052011;
+constexpr int32_t kClientSelectionVersion = 20220607;
+struct HOST_CLIENT_SELECTION_PAYLOAD {
+    int32_t version;
+    int32_t reserved4;
+    int32_t count;
+    int32_t reserved12;
+    HOST_CLIENT_RECORD* items;  // an item whose first byte is 0 is skipped
+};
+struct HOST_CLIENT_SELECTION {
+    int32_t marker;
+    uint8_t reserved4[28];
+    HOST_CLIENT_SELECTION_PAYLOAD* payload;
+};
+static_assert(offsetof(HOST_CLIENT_SELECTION_PAYLOAD, count) == 8, "selection count");
+static_assert(offsetof(HOST_CLIENT_SELECTION_PAYLOAD, items) == 16, "selection items");
+static_assert(offsetof(HOST_CLIENT_SELECTION, payload) == 32, "selection payload");
+
+// The module's toolbar band: its identifier (passed by value) and its descriptor.
+struct HOST_TOOLBAR_ID {
+    uint8_t bytes[16];
+};
+struct HOST_TOOLBAR_DESC {
+    int32_t size;  // 168
+    int32_t mask;  // 0x7F
+    char caption[128];
+    HWND toolbar;
+    int32_t value144;
+    int32_t value148;
+    int32_t value152;
+    int32_t height;
+    int32_t width;
+    int32_t value164;
+};
+static_assert(sizeof(HOST_TOOLBAR_ID) == 16, "toolbar identifier size");
+static_assert(sizeof(HOST_TOOLBAR_DESC) == 168 && offsetof(HOST_TOOLBAR_DESC, toolbar) == 136, "toolbar descriptor");
+static_assert(offsetof(HOST_TOOLBAR_DESC, height) == 156 && offsetof(HOST_TOOLBAR_DESC, width) == 160, "toolbar size");
+
 // ---------------------------------------------------------------------------------------------
 // Host entries. HostEntry<N>::Fn is the signature of entry N; an entry without a specialisation
 // cannot be called or installed, so every entry in use is declared here, once.
@@ -99,6 +207,28 @@ VANTREL_HOST_ENTRY(9, NewCommandId, int, ())  // below 1: none
 VANTREL_HOST_ENTRY(10, ReleaseCommandId, void, (int hostId))
 VANTREL_HOST_ENTRY(11, SetCommandEnabled, void, (int hostId, BYTE enabled))
 VANTREL_HOST_ENTRY(12, IsCommandEnabled, int, (int hostId))  // 1 when enabled
+// The window the terminal offers as owner of the module's messages and dialogs; null when none.
+VANTREL_HOST_ENTRY(18, GetParentWindow, HWND, ())
+// The context menu the terminal prepares for a window.
+VANTREL_HOST_ENTRY(19, GetContextMenu, HMENU, ())
+// Toolbar bands.
+VANTREL_HOST_ENTRY(22, AddToolbar, int, (HOST_TOOLBAR_ID id, const HOST_TOOLBAR_DESC* descriptor))
+VANTREL_HOST_ENTRY(24, RemoveToolbar, void, (HOST_TOOLBAR_ID id))
+// Host windows by kind: 1 main frame, 2 parent of the module's toolbar, 5 MDI client.
+VANTREL_HOST_ENTRY(25, GetHostWindow, HWND, (int kind))
+// Runs a modal dialog from the module's template.
+VANTREL_HOST_ENTRY(30, DoModal, INT_PTR, (HINSTANCE module, int templateId, DLGPROC proc, HWND parent))
+// Tells the terminal the name of a table window (null before the window exists); the terminal may
+// adjust the text in place.
+VANTREL_HOST_ENTRY(31, SetTableName, void, (char* name, HWND window))
+// Host tables: the row count of a table; a class's transaction forms (count, then each 192-byte
+// descriptor, asked with its size); a class's parameter descriptors (count, then each, asked with
+// its size). Descriptors stay the terminal's; null when there is none.
+VANTREL_HOST_ENTRY(32, GetTableRowCount, int, (int tableId))
+VANTREL_HOST_ENTRY(35, GetClassTransCount, int, (int classIndex))
+VANTREL_HOST_ENTRY(36, GetClassTrans, const HOST_TRANS_DESC*, (int classIndex, int size, int position))
+VANTREL_HOST_ENTRY(37, GetClassParamCount, int, (int classIndex))
+VANTREL_HOST_ENTRY(38, GetClassParamDesc, const HOST_CLASS_PARAM_DESC*, (int classIndex, int size, int position))
 // The host's number-text check: non-zero when the text is a number with at most `decimals` decimals and
 // `totalDigits` digits in all, written with the regional separators. Callers want either the value
 // or the host's explanation of a refusal, so the last argument is an optional record that carries
@@ -109,17 +239,36 @@ struct HOST_NUMBER_CHECK {
 };
 VANTREL_HOST_ENTRY(42, CheckNumberText, int,
                    (const char* text, int decimals, int totalDigits, int fixed1, int flag, HOST_NUMBER_CHECK* result))
+// A numeric current parameter of a security by name; non-zero when the terminal knows it.
+VANTREL_HOST_ENTRY(43, GetSecParam, int, (int secIndex, const char* name, double* value))
 // The current trade date as YYYYMMDD; 0 when the host has none.
 VANTREL_HOST_ENTRY(44, GetTradeDate, int, ())
-// Host windows by kind: 1 main frame, 2 parent of the module's toolbar, 5 MDI client.
-VANTREL_HOST_ENTRY(25, GetHostWindow, HWND, (int kind))
-// Runs a modal dialog from the module's template.
-VANTREL_HOST_ENTRY(30, DoModal, INT_PTR, (HINSTANCE module, int templateId, DLGPROC proc, HWND parent))
+// Non-zero while the terminal is connected to its server.
+VANTREL_HOST_ENTRY(49, IsConnected, int, ())
+// Index sets: the terminal's dialog that chooses items of a list into a set (non-zero when the user
+// confirmed), the number of entries, emptying, copying entries and flags.
+VANTREL_HOST_ENTRY(50, EditIndexSet, int,
+                   (HWND owner, const char* caption, const HOST_NAME_LIST* list, HOST_INDEX_SET* set))
+VANTREL_HOST_ENTRY(53, GetIndexSetCount, int, (const HOST_INDEX_SET* set))
+VANTREL_HOST_ENTRY(54, ClearIndexSet, void, (HOST_INDEX_SET* set))
+VANTREL_HOST_ENTRY(55, CopyIndexSet, void, (HOST_INDEX_SET* destination, const HOST_INDEX_SET* source))
+// Access to the saved-layout stream: (null, 0) opens a new stream, saved bytes open them for reading.
+VANTREL_HOST_ENTRY(59, BeginStateStream, void, (const void* data, int length))
+VANTREL_HOST_ENTRY(60, EndStateStream, void, ())
+// Lookups by code: a class's index, a security's index (security code first), a firm's index in
+// table 1. Negative when not found.
+VANTREL_HOST_ENTRY(89, GetClassIndex, int, (const char* classCode))
+VANTREL_HOST_ENTRY(91, GetSecIndex, int, (const char* secCode, const char* classCode))
+VANTREL_HOST_ENTRY(92, GetFirmIndex, int, (const char* firmCode))
 // Closes a typed data object (entries 131 to 219).
 VANTREL_HOST_ENTRY(94, CloseDataObject, void, (void* object))
 // General queries: 3 primary UI language, 4 sub-language (first 16 bits of a 24-byte buffer),
 // 9 a pointer to the host's invalid-parameter handler. Non-zero when the host answered.
 VANTREL_HOST_ENTRY(101, QueryHostValue, int, (int query, int argument, void* buffer))
+// The terminal's file dialog: the filter is caption and pattern pairs separated by NULs; the path
+// buffer holds the default name on entry and the chosen path on return. Non-zero when chosen.
+VANTREL_HOST_ENTRY(129, SelectFile, int,
+                   (HWND owner, const char* title, const char* filter, char* path, int* value, int save))
 // Typed data containers: a stream of fields, each a 16-bit type code, a length and the value, where
 // a composite field holds a whole nested object. The module never looks into the bytes; it builds
 // objects field by field, stores their bytes and reopens them.
@@ -138,9 +287,39 @@ VANTREL_HOST_ENTRY(132, GetDataFieldCount, int, (void* object))
 // The next field: its value, or null; for a composite field the value is the nested object's handle.
 // The host sets the end flag when no field follows and the error to non-zero on failure.
 VANTREL_HOST_ENTRY(133, ReadDataField, const void*, (void* object, int* type, int* length, int* end, int* error))
+// The current user's rights: for item kinds 1 to 4 the bits 1, 2, 4, 8; a bit in the first word
+// limits access to that kind to a list, a bit in the second gives full access.
+VANTREL_HOST_ENTRY(136, GetRightsFlags, int, (int* limited, int* full, int reserved))
+// Non-zero when the user may use the named item of a kind (1 client codes, 3 firms).
+VANTREL_HOST_ENTRY(137, IsItemAllowed, int, (const char* name, int kind, int reserved))
 // Data-set subscriptions: the host delivers a subscribed set through callback 192.
 VANTREL_HOST_ENTRY(138, SubscribeHostData, int, (int dataSetId, int, int, int, int))
 VANTREL_HOST_ENTRY(139, UnsubscribeHostData, int, (int dataSetId, int, int))
+// Name lists by kind.
+VANTREL_HOST_ENTRY(141, GetNameList, HOST_NAME_LIST*, (int kind, int reserved))
+VANTREL_HOST_ENTRY(142, FreeNameList, void, (HOST_NAME_LIST * list))
+// The client that owns an order or trade row, from the row's client-side code.
+VANTREL_HOST_ENTRY(148, GetClientCodeOfOrder, int, (const char* firm, const char* clientSideCode, char* buffer, int size))
+// The first row of table 9 of a firm and client ("" and -1: any tag and kind), through the pointer.
+VANTREL_HOST_ENTRY(152, FindFirstAccountPosRow, int,
+                   (const char* firm, const char* client, const char* tag, int kind, int* index))
+// Asks the terminal to keep the current parameters of one security, or one parameter of all the
+// securities of a class, up to date.
+VANTREL_HOST_ENTRY(153, RequestSecParams, int, (const char* classCode, const char* secCode))
+VANTREL_HOST_ENTRY(154, RequestClassParam, int, (const char* classCode, const char* name))
+// A text message to a user of the terminal.
+VANTREL_HOST_ENTRY(156, SendUserMessage, int, (int userId, int a, int b, const char* text))
+// Adds one item position to an index set.
+VANTREL_HOST_ENTRY(160, AddToIndexSet, void, (int position, HOST_INDEX_SET* set))
+// The clients of the current host table (kind 5); non-zero when a selection was delivered.
+VANTREL_HOST_ENTRY(161, SelectClients, int,
+                   (HWND owner, int kind, HOST_CLIENT_SELECTION** result, int allRows, int a, int b))
+VANTREL_HOST_ENTRY(162, FreeClientSelection, void, (HOST_CLIENT_SELECTION * selection, int a, int b, int c))
+// Sends a transaction text (NAME=value pairs each followed by "[]|"); non-zero when accepted, with
+// the request id through the pointer, else the reason in the error buffer.
+VANTREL_HOST_ENTRY(178, SendTransaction, int,
+                   (int reserved, int classIndex, int position, const char* text, int flags, int* requestId,
+                    char* error, int errorSize))
 // An object over the bytes a block describes.
 VANTREL_HOST_ENTRY(190, OpenDataBlock, void*, (DATA_BLOCK* block))
 // Appends a field to the bytes of a block; the host reallocates them and updates the block.
@@ -149,23 +328,96 @@ VANTREL_HOST_ENTRY(191, AppendDataField, void, (DATA_BLOCK* block, uint16_t type
 VANTREL_HOST_ENTRY(193, FreeDataBlock, void, (DATA_BLOCK* block))
 // The length of the next field, which must be a string.
 VANTREL_HOST_ENTRY(196, GetDataStringLength, int, (void* object))
+// Client codes and the names shown for them; the texts stay the terminal's, null when none.
+VANTREL_HOST_ENTRY(197, ClientCodeToFio, const char*, (const char* clientCode))
+VANTREL_HOST_ENTRY(198, FioToClientCode, const char*, (const char* name))
+// Shows the terminal's settings window at the module's pages.
+VANTREL_HOST_ENTRY(199, OpenSettings, void, (const char* caption))
+// The row of table 12 of a money position; negative when absent.
+VANTREL_HOST_ENTRY(200, FindMoneyPosIndex, int,
+                   (const char* firm, const char* client, const char* tag, const char* currency, int kind))
+// The client's limit kinds: with a null buffer the count, else fills at most `count` of them and
+// answers how many the terminal has.
+VANTREL_HOST_ENTRY(203, GetIntList, int, (const char* firm, const char* client, int* buffer, int count))
+// The position of the terminal's current client in name list kind 1; negative when none.
+VANTREL_HOST_ENTRY(216, GetCurrentClientIndex, int, ())
+// Non-zero for a client row that only the unused-global-limit check serves.
+VANTREL_HOST_ENTRY(217, IsGlobalLimitClient, int, (const char* firm, const char* client, int kind))
+// The first row of table 10 of a firm and client, through the pointer.
+VANTREL_HOST_ENTRY(218, FindFirstTable10Row, int,
+                   (const char* firm, const char* client, const char* tag, int16_t kind, int* index))
 // Non-zero when no field follows.
 VANTREL_HOST_ENTRY(219, IsDataObjectEnd, int, (void* object))
+// The number of the tag under which the client holds a security; non-zero on success.
+VANTREL_HOST_ENTRY(221, GetPositionTagId, int,
+                   (const char* firm, const char* client, int secIndex, int classIndex, int* tagId))
 // Message box: owner, text, caption, MB_* flags, buttons (or null), their count. The pressed button.
 VANTREL_HOST_ENTRY(222, MessageBox, int,
                    (HWND owner, const char* text, const char* caption, UINT flags, void* buttons, int count))
+// Discounts of a currency or security position (initial long and short, minimal long and short)
+// and its flags word; every output may be null. Non-zero when the terminal answered.
+VANTREL_HOST_ENTRY(223, GetDiscounts, int,
+                   (const char* firm, const char* client, const char* code, int kind, double* initialLong,
+                    double* initialShort, double* minimalLong, double* minimalShort, int* flags))
+// Applies the terminal's theme to the module's toolbar.
+VANTREL_HOST_ENTRY(225, ApplyToolbarTheme, void, (HWND toolbar))
 // Creates a modeless child dialog from a template: module, template data, font, 1, parent, procedure, param.
 VANTREL_HOST_ENTRY(226, CreateModeless, HWND,
                    (HINSTANCE module, const void* dialogTemplate, HFONT font, int flag, HWND parent, DLGPROC proc,
                     LPARAM param))
+// One of the terminal's icons (id, 1, size in pixels); the caller destroys it.
+VANTREL_HOST_ENTRY(227, LoadHostIcon, HICON, (int iconId, int flag, int size))
 // A line in the host's message window: text, kind (1 to 3), flag, source name, label, from-worker flag.
 VANTREL_HOST_ENTRY(232, ShowMessage, void,
                    (const char* text, int kind, int flag, const char* source, const char* label, BYTE fromWorker))
+// 1 when the value is the terminal's infinity marker.
+VANTREL_HOST_ENTRY(236, IsInfiniteValue, int, (double value))
+// A text parameter of a security by name into a buffer; non-zero when found.
+VANTREL_HOST_ENTRY(237, GetSecParamText, int, (int secIndex, const char* name, char* buffer, int size))
+// The factor that converts an amount in the first currency into the second; 0 when unknown.
+VANTREL_HOST_ENTRY(238, GetCrossRate, double, (const char* from, const char* to))
+// A firm's classes as a comma-separated list. Two-call protocol, as entry 322.
+VANTREL_HOST_ENTRY(253, GetFirmClassList, int, (const char* firm, char* buffer, int* size))
+// Non-zero when the firm counts position quantities in lots.
+VANTREL_HOST_ENTRY(254, IsFirmQtyInLots, int, (const char* firm))
+// The client's linked code into the buffer; non-zero when the terminal answered.
+VANTREL_HOST_ENTRY(256, GetParentClientCode, int, (const char* firm, const char* client, char* buffer, int size))
+// Copies a row of a host table; the last argument is the interface version. Non-zero when copied.
+VANTREL_HOST_ENTRY(266, GetTableRow, int, (int tableId, int rowSize, int rowIndex, void* buffer, int version))
+// The number of decimals of money amounts in a currency (asked with -1 as the second argument).
+VANTREL_HOST_ENTRY(269, GetCurrencyScale, int16_t, (const char* currency, int secIndex))
+// The tag text of a client's position into a buffer whose size the int holds; non-zero on success.
+VANTREL_HOST_ENTRY(274, GetPositionTag, int,
+                   (const char* firm, const char* client, int classIndex, int secIndex, int tagNumber, char* buffer,
+                    int* size))
 // Loads a library by its full path; null with the host's explanation in the buffer.
 VANTREL_HOST_ENTRY(275, LoadHostLibrary, HMODULE, (const char* path, char* error, int errorSize))
+// A second code that the terminal keeps for the client; non-zero when it has one.
+VANTREL_HOST_ENTRY(277, GetClientSecondCode, int, (const char* firm, const char* client, char* buffer, int size))
+// A typed current parameter of a security by name (a double, or an int for date parameters).
+VANTREL_HOST_ENTRY(287, GetSecParamEx, int, (int secIndex, const char* name, BYTE flag, void* value))
+// The row of table 4 of a trade account (account code first); negative when none.
+VANTREL_HOST_ENTRY(288, FindTradeAccount, int, (const char* account, const char* firm))
+// The fee of a planned order into the double pointer.
+VANTREL_HOST_ENTRY(289, CalcOrderCommission, int,
+                   (int reserved, const char* firm, const char* classCode, const char* secCode, const char* client,
+                    const char* account, double price, int64_t quantity, BYTE side, BYTE flag, int term,
+                    void* first, double* fee, BYTE lastFlag, void* second))
 // The host's log sink: the source name and one finished log line. The entry may be absent; the module
 // then keeps its own log file.
 VANTREL_HOST_ENTRY(320, LogSink, void, (const char* source, const char* line))
+// The classes open for a firm and client as a comma-separated list. When the buffer is too small
+// the entry answers 0 with the thread's last-error 16 and the needed size in *size.
+VANTREL_HOST_ENTRY(322, GetClientClassList, int,
+                   (const char* firm, const char* client, int flag, char* buffer, int* size))
+// Position and client parameter requests: 0 when the terminal answered, then a status per item
+// (0: the value is present); otherwise an error code.
+VANTREL_HOST_ENTRY(324, RequestPositionParams, int,
+                   (const char* firm, const char* client, const char* tag, int kind, const char* secCode,
+                    const char* classCode, MARGINAL_PARAM_REQUEST* items, int count))
+VANTREL_HOST_ENTRY(325, RequestClientParams, int,
+                   (const char* firm, const char* client, const char* tag, int kind, int keyValue,
+                    MARGIN_PARAM_ITEM* items, int count))
 // Never called: its presence marks a host of the interface version the module accepts.
 VANTREL_HOST_ENTRY(333, VersionMark, void, ())
 

@@ -1,0 +1,256 @@
+// Entries of the terminal's clients and lists: client names and codes, limit kinds, tags, rights,
+// name lists, index sets and the clients of the current table.
+//
+// Name lists, index-set entries and client selections are terminal memory (HostSim::Alloc), so a
+// test sees through LiveHostBlocks whether the module gave them back.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "hostsim.h"
+
+namespace {
+
+HostSim& Sim() { return HostSim::Instance(); }
+HostMarket& Market() { return HostSim::Instance().Market(); }
+
+std::string Text(const char* s) { return s ? s : "(null)"; }
+std::string Str(const char* s) { return s ? s : ""; }
+
+std::string Pointer(const void* p) {
+    char text[32];
+    snprintf(text, sizeof text, "%p", p);
+    return text;
+}
+
+bool CopyCode(const std::string& code, char* buffer, int size) {
+    if (code.empty() || !buffer || size <= 0) return false;
+    snprintf(buffer, static_cast<size_t>(size), "%s", code.c_str());
+    return true;
+}
+
+const SimClient* ClientByCode(const char* code) {
+    for (const auto& client : Market().clients) {
+        if (client.code == Str(code)) return &client;
+    }
+    return nullptr;
+}
+
+void SetEntries(HOST_INDEX_SET* set, const std::vector<int>& entries) {
+    Sim().Free(set->entries);
+    set->entries = nullptr;
+    set->count = 0;
+    if (entries.empty()) return;
+    set->entries = static_cast<int32_t*>(Sim().Alloc(static_cast<uint32_t>(entries.size() * sizeof(int32_t))));
+    for (size_t i = 0; i < entries.size(); ++i) set->entries[i] = entries[i];
+    set->count = static_cast<int32_t>(entries.size());
+}
+
+std::vector<int> EntriesOf(const HOST_INDEX_SET* set) {
+    std::vector<int> entries;
+    for (int i = 0; set && set->entries && i < set->count; ++i) entries.push_back(set->entries[i]);
+    return entries;
+}
+
+int Entry50_EditIndexSet(HWND owner, const char* caption, const HOST_NAME_LIST* list, HOST_INDEX_SET* set) {
+    Sim().Record(50, Text(caption) + "|" + Pointer(list) + "|" + Pointer(set));
+    const HostScript::IndexSetEdit& edit = Sim().Script().indexSetEdit;
+    if (!edit.confirm || !set) return 0;
+    SetEntries(set, edit.entries);
+    set->invert = edit.invert;
+    set->prefix = edit.prefix;
+    return 1;
+}
+
+int Entry53_GetIndexSetCount(const HOST_INDEX_SET* set) {
+    Sim().Record(53, Pointer(set));
+    return set ? set->count : 0;
+}
+
+void Entry54_ClearIndexSet(HOST_INDEX_SET* set) {
+    Sim().Record(54, Pointer(set));
+    if (!set) return;
+    SetEntries(set, {});
+    set->invert = 0;
+    set->prefix = 0;
+}
+
+void Entry55_CopyIndexSet(HOST_INDEX_SET* destination, const HOST_INDEX_SET* source) {
+    Sim().Record(55, Pointer(destination) + "|" + Pointer(source));
+    if (!destination || !source || destination == source) return;
+    SetEntries(destination, EntriesOf(source));
+    destination->invert = source->invert;
+    destination->prefix = source->prefix;
+}
+
+int Entry136_GetRightsFlags(int* limited, int* full, int) {
+    Sim().Record(136, "");
+    if (limited) *limited = Market().rightsLimited;
+    if (full) *full = Market().rightsFull;
+    return 1;
+}
+
+int Entry137_IsItemAllowed(const char* name, int kind, int) {
+    Sim().Record(137, Text(name) + "|" + std::to_string(kind));
+    return Market().IsItemAllowed(Str(name), kind) ? 1 : 0;
+}
+
+// One block: the list, its items, then the names.
+HOST_NAME_LIST* Entry141_GetNameList(int kind, int) {
+    Sim().Record(141, std::to_string(kind));
+    if (kind != kNameListClients && kind != kNameListFirms && !Market().nameLists.count(kind)) return nullptr;
+    const std::vector<std::string> names = Market().NameList(kind);
+    size_t size = sizeof(HOST_NAME_LIST) + names.size() * sizeof(HOST_NAME_ITEM);
+    for (const auto& name : names) size += name.size() + 1;
+    auto* block = static_cast<char*>(Sim().Alloc(static_cast<uint32_t>(size)));
+    auto* list = reinterpret_cast<HOST_NAME_LIST*>(block);
+    list->items = reinterpret_cast<HOST_NAME_ITEM*>(block + sizeof(HOST_NAME_LIST));
+    list->count = static_cast<int32_t>(names.size());
+    char* text = block + sizeof(HOST_NAME_LIST) + names.size() * sizeof(HOST_NAME_ITEM);
+    for (size_t i = 0; i < names.size(); ++i) {
+        memcpy(text, names[i].c_str(), names[i].size() + 1);
+        list->items[i].name = text;
+        text += names[i].size() + 1;
+    }
+    return list;
+}
+
+void Entry142_FreeNameList(HOST_NAME_LIST* list) {
+    Sim().Record(142, Pointer(list));
+    Sim().Free(list);
+}
+
+void Entry160_AddToIndexSet(int position, HOST_INDEX_SET* set) {
+    Sim().Record(160, std::to_string(position) + "|" + Pointer(set));
+    if (!set) return;
+    std::vector<int> entries = EntriesOf(set);
+    entries.push_back(position);
+    SetEntries(set, entries);
+}
+
+// One block: the record, the payload, then the items.
+int Entry161_SelectClients(HWND owner, int kind, HOST_CLIENT_SELECTION** result, int allRows, int, int) {
+    Sim().Record(161, std::to_string(kind) + "|" + std::to_string(allRows));
+    const HostScript& script = Sim().Script();
+    if (!script.selectionDelivered || !result) return 0;
+    const size_t size = sizeof(HOST_CLIENT_SELECTION) + sizeof(HOST_CLIENT_SELECTION_PAYLOAD) +
+                        script.selection.size() * sizeof(HOST_CLIENT_RECORD);
+    auto* block = static_cast<char*>(Sim().Alloc(static_cast<uint32_t>(size)));
+    auto* selection = reinterpret_cast<HOST_CLIENT_SELECTION*>(block);
+    auto* payload = reinterpret_cast<HOST_CLIENT_SELECTION_PAYLOAD*>(block + sizeof(HOST_CLIENT_SELECTION));
+    auto* items = reinterpret_cast<HOST_CLIENT_RECORD*>(reinterpret_cast<char*>(payload) + sizeof *payload);
+    selection->marker = kClientSelectionMarker;
+    selection->payload = payload;
+    payload->version = script.selectionVersion;
+    payload->count = static_cast<int32_t>(script.selection.size());
+    payload->items = items;
+    for (size_t i = 0; i < script.selection.size(); ++i) items[i] = script.selection[i];
+    *result = selection;
+    return 1;
+}
+
+void Entry162_FreeClientSelection(HOST_CLIENT_SELECTION* selection, int, int, int) {
+    Sim().Record(162, Pointer(selection));
+    Sim().Free(selection);
+}
+
+const char* Entry197_ClientCodeToFio(const char* clientCode) {
+    Sim().Record(197, Text(clientCode));
+    const SimClient* client = ClientByCode(clientCode);
+    if (!client) return "";
+    return client->name.empty() ? client->code.c_str() : client->name.c_str();
+}
+
+const char* Entry198_FioToClientCode(const char* name) {
+    Sim().Record(198, Text(name));
+    for (const auto& client : Market().clients) {
+        if (!client.name.empty() && client.name == Str(name)) return client.code.c_str();
+    }
+    return "";
+}
+
+int Entry203_GetIntList(const char* firm, const char* client, int* buffer, int count) {
+    Sim().Record(203, Text(firm) + "|" + Text(client) + "|" + (buffer ? "buffer" : "null") + "|" +
+                          std::to_string(count));
+    const SimClient* known = Market().FindClient(Str(firm), Str(client));
+    if (!known) return 0;
+    const auto& kinds = known->limitKinds;
+    for (int i = 0; buffer && i < count && i < static_cast<int>(kinds.size()); ++i) buffer[i] = kinds[i];
+    return static_cast<int>(kinds.size());
+}
+
+int Entry216_GetCurrentClientIndex() {
+    Sim().Record(216, "");
+    return Market().currentClientIndex;
+}
+
+int Entry217_IsGlobalLimitClient(const char* firm, const char* client, int kind) {
+    Sim().Record(217, Text(firm) + "|" + Text(client) + "|" + std::to_string(kind));
+    const SimClient* known = Market().FindClient(Str(firm), Str(client));
+    return known && known->globalLimit ? 1 : 0;
+}
+
+int Entry221_GetPositionTagId(const char* firm, const char* client, int secIndex, int classIndex, int* tagId) {
+    Sim().Record(221, Text(firm) + "|" + Text(client) + "|" + std::to_string(secIndex) + "|" +
+                          std::to_string(classIndex));
+    for (const auto& tag : Market().positionTags) {
+        if (tag.firm == Str(firm) && tag.client == Str(client) && tag.secIndex == secIndex &&
+            tag.classIndex == classIndex) {
+            if (tagId) *tagId = tag.tagId;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Entry256_GetParentClientCode(const char* firm, const char* client, char* buffer, int size) {
+    Sim().Record(256, Text(firm) + "|" + Text(client) + "|" + std::to_string(size));
+    const SimClient* known = Market().FindClient(Str(firm), Str(client));
+    return known && CopyCode(known->parentCode, buffer, size) ? 1 : 0;
+}
+
+int Entry274_GetPositionTag(const char* firm, const char* client, int classIndex, int secIndex, int tagNumber,
+                            char* buffer, int* size) {
+    Sim().Record(274, Text(firm) + "|" + Text(client) + "|" + std::to_string(classIndex) + "|" +
+                          std::to_string(secIndex) + "|" + std::to_string(tagNumber) + "|" +
+                          (size ? std::to_string(*size) : "(null)"));
+    if (!size) return 0;
+    for (const auto& tag : Market().positionTags) {
+        if (tag.firm == Str(firm) && tag.client == Str(client) && tag.classIndex == classIndex &&
+            tag.secIndex == secIndex && tag.tagId == tagNumber) {
+            return CopyCode(tag.tag, buffer, *size) ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
+int Entry277_GetClientSecondCode(const char* firm, const char* client, char* buffer, int size) {
+    Sim().Record(277, Text(firm) + "|" + Text(client) + "|" + std::to_string(size));
+    const SimClient* known = Market().FindClient(Str(firm), Str(client));
+    return known && CopyCode(known->secondCode, buffer, size) ? 1 : 0;
+}
+
+}  // namespace
+
+void InstallClientEntries(HOST_FUNCTION_TABLE& t) {
+    SetHostEntry<50>(t, Entry50_EditIndexSet);
+    SetHostEntry<53>(t, Entry53_GetIndexSetCount);
+    SetHostEntry<54>(t, Entry54_ClearIndexSet);
+    SetHostEntry<55>(t, Entry55_CopyIndexSet);
+    SetHostEntry<136>(t, Entry136_GetRightsFlags);
+    SetHostEntry<137>(t, Entry137_IsItemAllowed);
+    SetHostEntry<141>(t, Entry141_GetNameList);
+    SetHostEntry<142>(t, Entry142_FreeNameList);
+    SetHostEntry<160>(t, Entry160_AddToIndexSet);
+    SetHostEntry<161>(t, Entry161_SelectClients);
+    SetHostEntry<162>(t, Entry162_FreeClientSelection);
+    SetHostEntry<197>(t, Entry197_ClientCodeToFio);
+    SetHostEntry<198>(t, Entry198_FioToClientCode);
+    SetHostEntry<203>(t, Entry203_GetIntList);
+    SetHostEntry<216>(t, Entry216_GetCurrentClientIndex);
+    SetHostEntry<217>(t, Entry217_IsGlobalLimitClient);
+    SetHostEntry<221>(t, Entry221_GetPositionTagId);
+    SetHostEntry<256>(t, Entry256_GetParentClientCode);
+    SetHostEntry<274>(t, Entry274_GetPositionTag);
+    SetHostEntry<277>(t, Entry277_GetClientSecondCode);
+}

@@ -1,0 +1,173 @@
+// Entries of the terminal's parameters: security parameters by name, client and position parameter
+// requests, cross rates, currency decimals, discounts, fees and the connection state.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "hostsim.h"
+
+namespace {
+
+HostSim& Sim() { return HostSim::Instance(); }
+HostMarket& Market() { return HostSim::Instance().Market(); }
+
+std::string Text(const char* s) { return s ? s : "(null)"; }
+std::string Str(const char* s) { return s ? s : ""; }
+
+// The status of a requested item that the terminal does not have.
+constexpr int kItemMissing = 1;
+
+int Entry43_GetSecParam(int secIndex, const char* name, double* value) {
+    Sim().Record(43, std::to_string(secIndex) + "|" + Text(name));
+    const SimSecParam* param = Market().FindSecParam(secIndex, name);
+    if (!param || param->kind == SimValueKind::kText) return 0;
+    if (value) *value = param->number;
+    return 1;
+}
+
+int Entry49_IsConnected() {
+    Sim().Record(49, "");
+    return Market().connected ? 1 : 0;
+}
+
+int Entry153_RequestSecParams(const char* classCode, const char* secCode) {
+    Sim().Record(153, Text(classCode) + "|" + Text(secCode));
+    return 1;
+}
+
+int Entry154_RequestClassParam(const char* classCode, const char* name) {
+    Sim().Record(154, Text(classCode) + "|" + Text(name));
+    return 1;
+}
+
+int Entry223_GetDiscounts(const char* firm, const char* client, const char* code, int kind, double* initialLong,
+                          double* initialShort, double* minimalLong, double* minimalShort, int* flags) {
+    Sim().Record(223, Text(firm) + "|" + Text(client) + "|" + Text(code) + "|" + std::to_string(kind));
+    for (const auto& d : Market().discounts) {
+        if (d.firm != Str(firm) || d.client != Str(client) || d.code != Str(code) || d.limitKind != kind) continue;
+        if (initialLong) *initialLong = d.initialLong;
+        if (initialShort) *initialShort = d.initialShort;
+        if (minimalLong) *minimalLong = d.minimalLong;
+        if (minimalShort) *minimalShort = d.minimalShort;
+        if (flags) *flags = d.flags;
+        return 1;
+    }
+    return 0;
+}
+
+int Entry236_IsInfiniteValue(double value) {
+    Sim().Record(236, std::to_string(value));
+    return value == kHostInfinity ? 1 : 0;
+}
+
+int Entry237_GetSecParamText(int secIndex, const char* name, char* buffer, int size) {
+    Sim().Record(237, std::to_string(secIndex) + "|" + Text(name) + "|" + std::to_string(size));
+    const SimSecParam* param = Market().FindSecParam(secIndex, name);
+    if (!param || param->kind != SimValueKind::kText || !buffer || size <= 0) return 0;
+    snprintf(buffer, static_cast<size_t>(size), "%s", param->text.c_str());
+    return 1;
+}
+
+double Entry238_GetCrossRate(const char* from, const char* to) {
+    Sim().Record(238, Text(from) + "|" + Text(to));
+    return Market().CrossRate(Str(from), Str(to));
+}
+
+int Entry254_IsFirmQtyInLots(const char* firm) {
+    Sim().Record(254, Text(firm));
+    const int index = Market().FirmIndex(Str(firm));
+    return index >= 0 && Market().firms[index].qtyInLots ? 1 : 0;
+}
+
+int16_t Entry269_GetCurrencyScale(const char* currency, int secIndex) {
+    Sim().Record(269, Text(currency) + "|" + std::to_string(secIndex));
+    return static_cast<int16_t>(Market().CurrencyDecimals(Str(currency)));
+}
+
+int Entry287_GetSecParamEx(int secIndex, const char* name, BYTE flag, void* value) {
+    Sim().Record(287, std::to_string(secIndex) + "|" + Text(name) + "|" + std::to_string(flag));
+    const SimSecParam* param = Market().FindSecParam(secIndex, name);
+    if (!param || param->kind == SimValueKind::kText) return 0;
+    if (value && param->kind == SimValueKind::kInteger) {
+        const int32_t integer = static_cast<int32_t>(param->number);
+        memcpy(value, &integer, sizeof integer);
+    } else if (value) {
+        memcpy(value, &param->number, sizeof param->number);
+    }
+    return 1;
+}
+
+int Entry289_CalcOrderCommission(int reserved, const char* firm, const char* classCode, const char* secCode,
+                                 const char* client, const char* account, double price, int64_t quantity, BYTE side,
+                                 BYTE flag, int term, void* first, double* fee, BYTE lastFlag, void* second) {
+    char numbers[96];
+    snprintf(numbers, sizeof numbers, "%g|%lld|%u|%u|%d", price, static_cast<long long>(quantity), side, flag, term);
+    Sim().Record(289, std::to_string(reserved) + "|" + Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" +
+                          Text(client) + "|" + Text(account) + "|" + numbers + "|" + (first ? "first" : "null") + "|" +
+                          std::to_string(lastFlag) + "|" + (second ? "second" : "null"));
+    if (fee) *fee = std::fabs(price * static_cast<double>(quantity)) * Market().commissionRate;
+    return 1;
+}
+
+int Entry324_RequestPositionParams(const char* firm, const char* client, const char* tag, int kind,
+                                   const char* secCode, const char* classCode, MARGINAL_PARAM_REQUEST* items,
+                                   int count) {
+    Sim().Record(324, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + std::to_string(kind) + "|" +
+                          Text(secCode) + "|" + Text(classCode) + "|" + std::to_string(count));
+    if (Sim().Script().positionParamsError) return Sim().Script().positionParamsError;
+    for (int i = 0; items && i < count; ++i) {
+        items[i].status = kItemMissing;
+        for (const auto& p : Market().positionParams) {
+            if (p.firm != Str(firm) || p.client != Str(client) || p.tag != Str(tag) || p.limitKind != kind ||
+                p.secCode != Str(secCode) || p.classCode != Str(classCode) || p.code != items[i].id) {
+                continue;
+            }
+            items[i].status = 0;
+            items[i].value.integer64 = 0;
+            if (p.integer) items[i].value.integer = static_cast<int32_t>(p.value);
+            else items[i].value.number = p.value;
+        }
+    }
+    return 0;
+}
+
+int Entry325_RequestClientParams(const char* firm, const char* client, const char* tag, int kind, int keyValue,
+                                 MARGIN_PARAM_ITEM* items, int count) {
+    Sim().Record(325, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + std::to_string(kind) + "|" +
+                          std::to_string(keyValue) + "|" + std::to_string(count));
+    if (Sim().Script().clientParamsError) return Sim().Script().clientParamsError;
+    for (int i = 0; items && i < count; ++i) {
+        items[i].status = kItemMissing;
+        for (const auto& p : Market().clientParams) {
+            if (p.firm != Str(firm) || p.client != Str(client) || p.tag != Str(tag) || p.limitKind != kind ||
+                p.code != items[i].code) {
+                continue;
+            }
+            items[i].status = 0;
+            items[i].value.number = 0;
+            if (p.integer) items[i].value.integer = static_cast<int32_t>(p.value);
+            else items[i].value.number = p.value;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void InstallParamEntries(HOST_FUNCTION_TABLE& t) {
+    SetHostEntry<43>(t, Entry43_GetSecParam);
+    SetHostEntry<49>(t, Entry49_IsConnected);
+    SetHostEntry<153>(t, Entry153_RequestSecParams);
+    SetHostEntry<154>(t, Entry154_RequestClassParam);
+    SetHostEntry<223>(t, Entry223_GetDiscounts);
+    SetHostEntry<236>(t, Entry236_IsInfiniteValue);
+    SetHostEntry<237>(t, Entry237_GetSecParamText);
+    SetHostEntry<238>(t, Entry238_GetCrossRate);
+    SetHostEntry<254>(t, Entry254_IsFirmQtyInLots);
+    SetHostEntry<269>(t, Entry269_GetCurrencyScale);
+    SetHostEntry<287>(t, Entry287_GetSecParamEx);
+    SetHostEntry<289>(t, Entry289_CalcOrderCommission);
+    SetHostEntry<324>(t, Entry324_RequestPositionParams);
+    SetHostEntry<325>(t, Entry325_RequestClientParams);
+}

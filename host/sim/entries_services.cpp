@@ -1,0 +1,120 @@
+// Entries of the terminal's services to the module: owner windows, context menus, toolbar bands,
+// table names, the saved-layout stream, the file dialog, user messages, transactions, the settings
+// window and icons. Most only record what they were asked.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "hostsim.h"
+
+namespace {
+
+HostSim& Sim() { return HostSim::Instance(); }
+
+std::string Text(const char* s) { return s ? s : "(null)"; }
+
+std::string Hex(const void* data, size_t size) {
+    std::string text;
+    char digits[3];
+    for (size_t i = 0; i < size; ++i) {
+        snprintf(digits, sizeof digits, "%02x", static_cast<const unsigned char*>(data)[i]);
+        text += digits;
+    }
+    return text;
+}
+
+// The caption and pattern pairs of a filter whose separators are NULs, up to the empty pair that
+// ends it, written back with bars.
+std::string FilterText(const char* filter) {
+    std::string text;
+    for (const char* p = filter; p && *p; p += strlen(p) + 1) text += std::string(p) + "|";
+    return text;
+}
+
+HWND Entry18_GetParentWindow() {
+    Sim().Record(18, "");
+    return Sim().Script().parentWindow;
+}
+
+HMENU Entry19_GetContextMenu() {
+    Sim().Record(19, "");
+    static HMENU menu = CreatePopupMenu();
+    return menu;
+}
+
+int Entry22_AddToolbar(HOST_TOOLBAR_ID id, const HOST_TOOLBAR_DESC* descriptor) {
+    Sim().Record(22, Hex(&id, sizeof id) + "|" + (descriptor ? RowText(descriptor->caption) : "(null)"));
+    return 1;
+}
+
+void Entry24_RemoveToolbar(HOST_TOOLBAR_ID id) { Sim().Record(24, Hex(&id, sizeof id)); }
+
+void Entry31_SetTableName(char* name, HWND window) { Sim().Record(31, Text(name)); }
+
+void Entry59_BeginStateStream(const void* data, int length) {
+    Sim().Record(59, std::string(data ? "data" : "null") + "|" + std::to_string(length));
+}
+
+void Entry60_EndStateStream() { Sim().Record(60, ""); }
+
+int Entry129_SelectFile(HWND owner, const char* title, const char* filter, char* path, int* value, int save) {
+    Sim().Record(129, Text(title) + "|" + FilterText(filter) + "|" + Text(path) + "|" +
+                          (value ? std::to_string(*value) : "(null)") + "|" + std::to_string(save));
+    const std::string& chosen = Sim().Script().chosenFile;
+    if (chosen.empty() || !path) return 0;
+    snprintf(path, MAX_PATH + 1, "%s", chosen.c_str());
+    return 1;
+}
+
+int Entry156_SendUserMessage(int userId, int a, int b, const char* text) {
+    Sim().Record(156, std::to_string(userId) + "|" + std::to_string(a) + "|" + std::to_string(b) + "|" + Text(text));
+    return 1;
+}
+
+int Entry178_SendTransaction(int reserved, int classIndex, int position, const char* text, int flags,
+                             int* requestId, char* error, int errorSize) {
+    Sim().Record(178, std::to_string(reserved) + "|" + std::to_string(classIndex) + "|" + std::to_string(position) +
+                          "|" + Text(text) + "|" + std::to_string(flags) + "|" + std::to_string(errorSize));
+    HostMarket& market = Sim().Market();
+    auto& refusals = Sim().Script().transactionRefusals;
+    std::string refusal;
+    if (!refusals.empty()) {
+        refusal = refusals.front();
+        refusals.pop_front();
+    }
+    const int id = refusal.empty() ? market.nextRequestId++ : 0;
+    market.sentTransactions.push_back({classIndex, position, text ? text : "", flags, id});
+    if (!refusal.empty()) {
+        if (error && errorSize > 0) snprintf(error, static_cast<size_t>(errorSize), "%s", refusal.c_str());
+        return 0;
+    }
+    if (requestId) *requestId = id;
+    return 1;
+}
+
+void Entry199_OpenSettings(const char* caption) { Sim().Record(199, Text(caption)); }
+
+void Entry225_ApplyToolbarTheme(HWND toolbar) { Sim().Record(225, toolbar ? "window" : "(null)"); }
+
+HICON Entry227_LoadHostIcon(int iconId, int flag, int size) {
+    Sim().Record(227, std::to_string(iconId) + "|" + std::to_string(flag) + "|" + std::to_string(size));
+    return CopyIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
+}
+
+}  // namespace
+
+void InstallServiceEntries(HOST_FUNCTION_TABLE& t) {
+    SetHostEntry<18>(t, Entry18_GetParentWindow);
+    SetHostEntry<19>(t, Entry19_GetContextMenu);
+    SetHostEntry<22>(t, Entry22_AddToolbar);
+    SetHostEntry<24>(t, Entry24_RemoveToolbar);
+    SetHostEntry<31>(t, Entry31_SetTableName);
+    SetHostEntry<59>(t, Entry59_BeginStateStream);
+    SetHostEntry<60>(t, Entry60_EndStateStream);
+    SetHostEntry<129>(t, Entry129_SelectFile);
+    SetHostEntry<156>(t, Entry156_SendUserMessage);
+    SetHostEntry<178>(t, Entry178_SendTransaction);
+    SetHostEntry<199>(t, Entry199_OpenSettings);
+    SetHostEntry<225>(t, Entry225_ApplyToolbarTheme);
+    SetHostEntry<227>(t, Entry227_LoadHostIcon);
+}

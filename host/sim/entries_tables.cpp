@@ -1,0 +1,197 @@
+// Entries of the terminal's tables: row counts and copies, lookups by code, transaction forms and
+// parameter descriptors of classes, and the class lists of firms and clients.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "hostsim.h"
+
+namespace {
+
+HostSim& Sim() { return HostSim::Instance(); }
+HostMarket& Market() { return HostSim::Instance().Market(); }
+
+std::string Text(const char* s) { return s ? s : "(null)"; }
+std::string Str(const char* s) { return s ? s : ""; }
+
+// The last-error code by which entries 253 and 322 ask for a larger buffer.
+constexpr DWORD kMoreData = 16;
+
+// Answers a class list by the two-call protocol: a buffer too small for the list gets the size it
+// needs and last-error 16.
+int AnswerList(const std::string& list, char* buffer, int* size) {
+    if (!size) return 0;
+    if (Sim().Script().classListError) {
+        SetLastError(Sim().Script().classListError);
+        return 0;
+    }
+    const int needed = static_cast<int>(list.size()) + 1;
+    if (!buffer || *size < needed) {
+        *size = needed;
+        SetLastError(kMoreData);
+        return 0;
+    }
+    memcpy(buffer, list.c_str(), static_cast<size_t>(needed));
+    *size = needed;
+    return 1;
+}
+
+int Entry32_GetTableRowCount(int tableId) {
+    Sim().Record(32, std::to_string(tableId));
+    return Market().RowCount(tableId);
+}
+
+int Entry35_GetClassTransCount(int classIndex) {
+    Sim().Record(35, std::to_string(classIndex));
+    if (classIndex < 0 || classIndex >= static_cast<int>(Market().classes.size())) return 0;
+    return static_cast<int>(Market().classes[classIndex].transactions.size());
+}
+
+const HOST_TRANS_DESC* Entry36_GetClassTrans(int classIndex, int size, int position) {
+    Sim().Record(36, std::to_string(classIndex) + "|" + std::to_string(size) + "|" + std::to_string(position));
+    if (size != static_cast<int>(sizeof(HOST_TRANS_DESC))) return nullptr;
+    return Market().PublishTransaction(classIndex, position);
+}
+
+int Entry37_GetClassParamCount(int classIndex) {
+    Sim().Record(37, std::to_string(classIndex));
+    if (classIndex < 0 || classIndex >= static_cast<int>(Market().classes.size())) return 0;
+    return static_cast<int>(Market().classes[classIndex].params.size());
+}
+
+const HOST_CLASS_PARAM_DESC* Entry38_GetClassParamDesc(int classIndex, int size, int position) {
+    Sim().Record(38, std::to_string(classIndex) + "|" + std::to_string(size) + "|" + std::to_string(position));
+    if (size != static_cast<int>(sizeof(HOST_CLASS_PARAM_DESC))) return nullptr;
+    if (classIndex < 0 || classIndex >= static_cast<int>(Market().classes.size())) return nullptr;
+    const auto& params = Market().classes[classIndex].params;
+    if (position < 0 || position >= static_cast<int>(params.size())) return nullptr;
+    return &params[position];
+}
+
+int Entry89_GetClassIndex(const char* classCode) {
+    Sim().Record(89, Text(classCode));
+    return Market().ClassIndex(Str(classCode));
+}
+
+int Entry91_GetSecIndex(const char* secCode, const char* classCode) {
+    Sim().Record(91, Text(secCode) + "|" + Text(classCode));
+    return Market().SecIndex(Str(classCode), Str(secCode));
+}
+
+int Entry92_GetFirmIndex(const char* firmCode) {
+    Sim().Record(92, Text(firmCode));
+    return Market().FirmIndex(Str(firmCode));
+}
+
+int Entry148_GetClientCodeOfOrder(const char* firm, const char* clientSideCode, char* buffer, int size) {
+    Sim().Record(148, Text(firm) + "|" + Text(clientSideCode) + "|" + std::to_string(size));
+    if (!buffer || size <= 0) return 0;
+    for (const auto& owner : Market().orderOwners) {
+        if (owner.firm == Str(firm) && owner.clientSideCode == Str(clientSideCode)) {
+            snprintf(buffer, static_cast<size_t>(size), "%s", owner.client.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The tag and kind of entries 152 and 218 narrow nothing here: callers ask with "any".
+int Entry152_FindFirstAccountPosRow(const char* firm, const char* client, const char* tag, int kind, int* index) {
+    Sim().Record(152, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + std::to_string(kind));
+    const auto& rows = Market().holdings;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].firm == Str(firm) && RowText(rows[i].row.tradeAccount) == Str(client)) {
+            if (index) *index = static_cast<int>(i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Entry200_FindMoneyPosIndex(const char* firm, const char* client, const char* tag, const char* currency,
+                               int kind) {
+    Sim().Record(200, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + Text(currency) + "|" +
+                          std::to_string(kind));
+    const auto& rows = Market().moneyPositions;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const HOST_MONEY_POS_ROW& row = rows[i].row;
+        if (rows[i].firm == Str(firm) && RowText(row.clientCode) == Str(client) && RowText(row.tag) == Str(tag) &&
+            RowText(row.currency) == Str(currency) && row.limitKind == kind) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int Entry218_FindFirstTable10Row(const char* firm, const char* client, const char* tag, int16_t kind, int* index) {
+    Sim().Record(218, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + std::to_string(kind));
+    const auto& rows = Market().clientAccounts;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].firm == Str(firm) && RowText(rows[i].row.code) == Str(client)) {
+            if (index) *index = static_cast<int>(i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Entry253_GetFirmClassList(const char* firm, char* buffer, int* size) {
+    Sim().Record(253, Text(firm) + "|" + (size ? std::to_string(*size) : "(null)"));
+    const int index = Market().FirmIndex(Str(firm));
+    if (index < 0) {
+        SetLastError(ERROR_NOT_FOUND);
+        return 0;
+    }
+    // The terminal keeps one list per firm; this entry answers it comma-separated.
+    std::string list;
+    for (char c : Market().firms[index].classList) {
+        if (c != '|') list += c;
+        else if (!list.empty() && list.back() != ',') list += ',';
+    }
+    if (!list.empty() && list.back() == ',') list.pop_back();
+    return AnswerList(list, buffer, size);
+}
+
+int Entry266_GetTableRow(int tableId, int rowSize, int rowIndex, void* buffer, int version) {
+    Sim().Record(266, std::to_string(tableId) + "|" + std::to_string(rowSize) + "|" + std::to_string(rowIndex) + "|" +
+                          std::to_string(version));
+    if (version != kHostInterfaceVersion) return 0;
+    return Market().CopyRow(tableId, rowSize, rowIndex, buffer) ? 1 : 0;
+}
+
+int Entry288_FindTradeAccount(const char* account, const char* firm) {
+    Sim().Record(288, Text(account) + "|" + Text(firm));
+    return Market().TradeAccountIndex(Str(firm), Str(account));
+}
+
+int Entry322_GetClientClassList(const char* firm, const char* client, int flag, char* buffer, int* size) {
+    Sim().Record(322, Text(firm) + "|" + Text(client) + "|" + std::to_string(flag) + "|" +
+                          (size ? std::to_string(*size) : "(null)"));
+    const SimClient* known = Market().FindClient(Str(firm), Str(client));
+    if (!known) {
+        SetLastError(ERROR_NOT_FOUND);
+        return 0;
+    }
+    return AnswerList(known->classList, buffer, size);
+}
+
+}  // namespace
+
+void InstallTableEntries(HOST_FUNCTION_TABLE& t) {
+    SetHostEntry<32>(t, Entry32_GetTableRowCount);
+    SetHostEntry<35>(t, Entry35_GetClassTransCount);
+    SetHostEntry<36>(t, Entry36_GetClassTrans);
+    SetHostEntry<37>(t, Entry37_GetClassParamCount);
+    SetHostEntry<38>(t, Entry38_GetClassParamDesc);
+    SetHostEntry<89>(t, Entry89_GetClassIndex);
+    SetHostEntry<91>(t, Entry91_GetSecIndex);
+    SetHostEntry<92>(t, Entry92_GetFirmIndex);
+    SetHostEntry<148>(t, Entry148_GetClientCodeOfOrder);
+    SetHostEntry<152>(t, Entry152_FindFirstAccountPosRow);
+    SetHostEntry<200>(t, Entry200_FindMoneyPosIndex);
+    SetHostEntry<218>(t, Entry218_FindFirstTable10Row);
+    SetHostEntry<253>(t, Entry253_GetFirmClassList);
+    SetHostEntry<266>(t, Entry266_GetTableRow);
+    SetHostEntry<288>(t, Entry288_FindTradeAccount);
+    SetHostEntry<322>(t, Entry322_GetClientClassList);
+}

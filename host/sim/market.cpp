@@ -1,0 +1,452 @@
+#include "market.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void SetText(char* field, size_t size, const std::string& text) {
+    memset(field, 0, size);
+    memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+template <size_t N>
+void SetText(char (&field)[N], const std::string& text) {
+    SetText(field, N, text);
+}
+
+template <class Row>
+bool CopyPlain(const std::vector<Row>& rows, int rowSize, int rowIndex, void* buffer) {
+    if (rowSize != static_cast<int>(sizeof(Row)) || rowIndex < 0 || rowIndex >= static_cast<int>(rows.size())) {
+        return false;
+    }
+    memcpy(buffer, &rows[rowIndex], sizeof(Row));
+    return true;
+}
+
+// Rows of tables 9, 10, 12 and 13 carry a pointer to the firm's text instead of the code.
+template <class Entry>
+bool CopyWithFirm(const std::vector<Entry>& rows, int rowSize, int rowIndex, void* buffer) {
+    using Row = decltype(Entry::row);
+    if (rowSize != static_cast<int>(sizeof(Row)) || rowIndex < 0 || rowIndex >= static_cast<int>(rows.size())) {
+        return false;
+    }
+    Row row = rows[rowIndex].row;
+    row.firmCode = rows[rowIndex].firm.c_str();
+    memcpy(buffer, &row, sizeof row);
+    return true;
+}
+
+template <class Row>
+Row& MarkOwner(std::vector<Row>& rows, std::vector<SimOrderOwner>& owners, const std::string& firm,
+               const std::string& client, const std::string& clientSideCode) {
+    owners.push_back({firm, clientSideCode, client});
+    rows.emplace_back();
+    Row& row = rows.back();
+    SetText(row.firmCode, firm);
+    SetText(row.clientSideCode, clientSideCode);
+    return row;
+}
+
+}  // namespace
+
+SimTransField& SimTransForm::AddField(const std::string& apiName, int id,
+                                      std::vector<std::pair<std::string, std::string>> values) {
+    fields.emplace_back();
+    SimTransField& field = fields.back();
+    SetText(field.field.apiName, apiName);
+    SetText(field.field.fileName, apiName);
+    field.field.id = id;
+    field.values = std::move(values);
+    return field;
+}
+
+// ----- filling
+
+SimFirm& HostMarket::AddFirm(const std::string& code, const std::string& name, const std::string& classList) {
+    firms.emplace_back();
+    SimFirm& firm = firms.back();
+    SetText(firm.row.code, code);
+    SetText(firm.row.name, name.empty() ? code : name);
+    firm.classList = classList;
+    return firm;
+}
+
+SimClass& HostMarket::AddClass(const std::string& code, const std::string& name, const std::string& firm) {
+    classes.emplace_back();
+    SimClass& cls = classes.back();
+    cls.row.ownIndex = static_cast<int32_t>(classes.size() - 1);
+    SetText(cls.row.code, code);
+    SetText(cls.row.name, name.empty() ? code : name);
+    SetText(cls.row.firmCode, firm);
+    cls.row.rights = kClassTradeRight;
+    return cls;
+}
+
+SimSecurity& HostMarket::AddSecurity(const std::string& classCode, const std::string& code,
+                                     const std::string& shortName) {
+    const int classIndex = ClassIndex(classCode);
+    securities.emplace_back();
+    SimSecurity& sec = securities.back();
+    const int index = static_cast<int>(securities.size() - 1);
+    sec.row.ownIndex = index;
+    SetText(sec.row.code, code);
+    SetText(sec.row.name, shortName.empty() ? code : shortName);
+    SetText(sec.row.shortName, shortName.empty() ? code : shortName);
+    sec.row.classIndex = static_cast<int16_t>(classIndex);
+    sec.row.lotSize = 1;
+    sec.row.strike = -1;
+    sec.row.underlyingIndex = -1;
+    if (classIndex >= 0) classes[classIndex].securities.push_back(index);
+    return sec;
+}
+
+SimTradeAccount& HostMarket::AddTradeAccount(const std::string& firm, const std::string& code,
+                                             const std::string& classList) {
+    tradeAccounts.emplace_back();
+    SimTradeAccount& account = tradeAccounts.back();
+    account.firm = firm;
+    account.row.inUse = 1;
+    SetText(account.row.code, code);
+    account.classList = classList;
+    return account;
+}
+
+SimFirmId& HostMarket::AddFirmId(const std::string& firm, const std::string& text) {
+    firmIds.emplace_back();
+    SimFirmId& row = firmIds.back();
+    SetText(row.row.firmCode, firm);
+    row.text = text;
+    return row;
+}
+
+SimClient& HostMarket::AddClient(const std::string& firm, const std::string& code, const std::string& name) {
+    clients.emplace_back();
+    SimClient& client = clients.back();
+    client.firm = firm;
+    client.code = code;
+    client.name = name;
+    bool listed = false;
+    for (const auto& known : clientCodes) listed = listed || known == code;
+    if (!listed) clientCodes.push_back(code);
+    return client;
+}
+
+SimTransForm& HostMarket::AddTransaction(const std::string& classCode, int kind, int flags) {
+    SimClass& cls = classes.at(ClassIndex(classCode));
+    cls.transactions.emplace_back();
+    SimTransForm& form = cls.transactions.back();
+    form.desc.kind = kind;
+    form.desc.flags = flags;
+    form.desc.enabled = 1;
+    return form;
+}
+
+HOST_CLASS_PARAM_DESC& HostMarket::AddClassParam(const std::string& classCode, const std::string& name,
+                                                 const std::string& caption) {
+    SimClass& cls = classes.at(ClassIndex(classCode));
+    cls.params.emplace_back();
+    HOST_CLASS_PARAM_DESC& desc = cls.params.back();
+    memset(&desc, 0, sizeof desc);
+    SetText(desc.name, name);
+    SetText(desc.caption, caption);
+    return desc;
+}
+
+SimMoneyPosition& HostMarket::AddMoneyPosition(const std::string& firm, const std::string& client,
+                                               const std::string& tag, const std::string& currency, int limitKind,
+                                               double balance) {
+    moneyPositions.emplace_back();
+    SimMoneyPosition& position = moneyPositions.back();
+    position.firm = firm;
+    SetText(position.row.clientCode, client);
+    SetText(position.row.currency, currency);
+    SetText(position.row.tag, tag);
+    position.row.limitKind = limitKind;
+    position.row.leverage = -1;
+    position.row.values[2] = std::round(balance * std::pow(10.0, CurrencyDecimals(currency)));
+    return position;
+}
+
+SimDepoPosition& HostMarket::AddDepoPosition(const std::string& firm, const std::string& client,
+                                             const std::string& account, const std::string& secCode, int limitKind,
+                                             double balance) {
+    depoPositions.emplace_back();
+    SimDepoPosition& position = depoPositions.back();
+    position.firm = firm;
+    SetText(position.row.clientCode, client);
+    SetText(position.row.tradeAccount, account);
+    SetText(position.row.secCode, secCode);
+    position.row.limitKind = limitKind;
+    position.row.values[2] = balance;
+    return position;
+}
+
+SimHolding& HostMarket::AddHolding(const std::string& firm, const std::string& account, const std::string& secCode,
+                                   int netPosition) {
+    holdings.emplace_back();
+    SimHolding& holding = holdings.back();
+    holding.firm = firm;
+    SetText(holding.row.tradeAccount, account);
+    SetText(holding.row.secCode, secCode);
+    holding.row.netPosition = netPosition;
+    return holding;
+}
+
+SimClientAccount& HostMarket::AddClientAccount(const std::string& firm, const std::string& code) {
+    clientAccounts.emplace_back();
+    SimClientAccount& account = clientAccounts.back();
+    account.firm = firm;
+    SetText(account.row.code, code);
+    return account;
+}
+
+HOST_ORDER_ROW& HostMarket::AddOrder(const std::string& firm, const std::string& client,
+                                     const std::string& clientSideCode, bool active) {
+    HOST_ORDER_ROW& row = MarkOwner(orders, orderOwners, firm, client, clientSideCode);
+    row.flags = active ? kOrderActive : 0;
+    return row;
+}
+
+HOST_STOP_ORDER_ROW& HostMarket::AddStopOrder(const std::string& firm, const std::string& client,
+                                              const std::string& clientSideCode, bool active) {
+    HOST_STOP_ORDER_ROW& row = MarkOwner(stopOrders, orderOwners, firm, client, clientSideCode);
+    row.flags = active ? kOrderActive : 0;
+    return row;
+}
+
+HOST_NEG_DEAL_ORDER_ROW& HostMarket::AddNegDealOrder(const std::string& firm, const std::string& client,
+                                                     const std::string& clientSideCode, bool active) {
+    HOST_NEG_DEAL_ORDER_ROW& row = MarkOwner(negDealOrders, orderOwners, firm, client, clientSideCode);
+    row.flags = active ? kOrderActive : 0;
+    return row;
+}
+
+HOST_TRADE_ROW& HostMarket::AddTrade(const std::string& firm, const std::string& client,
+                                     const std::string& clientSideCode) {
+    return MarkOwner(trades, orderOwners, firm, client, clientSideCode);
+}
+
+void HostMarket::SetSecParam(int secIndex, const std::string& name, double value) {
+    secParams.push_back({secIndex, name, SimValueKind::kNumber, value, std::string()});
+}
+
+void HostMarket::SetSecParamInt(int secIndex, const std::string& name, int value) {
+    secParams.push_back({secIndex, name, SimValueKind::kInteger, static_cast<double>(value), std::string()});
+}
+
+void HostMarket::SetSecParamText(int secIndex, const std::string& name, const std::string& text) {
+    secParams.push_back({secIndex, name, SimValueKind::kText, 0, text});
+}
+
+void HostMarket::SetClientParam(const std::string& firm, const std::string& client, const std::string& tag,
+                                int limitKind, int code, double value, bool integer) {
+    clientParams.push_back({firm, client, tag, limitKind, code, integer, value});
+}
+
+void HostMarket::SetPositionParam(const std::string& firm, const std::string& client, const std::string& tag,
+                                  int limitKind, const std::string& secCode, const std::string& classCode, int code,
+                                  double value, bool integer) {
+    positionParams.push_back({firm, client, tag, limitKind, secCode, classCode, code, integer, value});
+}
+
+// ----- lookups
+
+int HostMarket::FirmIndex(const std::string& code) const {
+    for (size_t i = 0; i < firms.size(); ++i) {
+        if (RowText(firms[i].row.code) == code) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int HostMarket::ClassIndex(const std::string& code) const {
+    for (size_t i = 0; i < classes.size(); ++i) {
+        if (RowText(classes[i].row.code) == code) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int HostMarket::SecIndex(const std::string& classCode, const std::string& secCode) const {
+    const int classIndex = ClassIndex(classCode);
+    if (classIndex < 0) return -1;
+    for (int index : classes[classIndex].securities) {
+        if (index >= 0 && index < static_cast<int>(securities.size()) &&
+            RowText(securities[index].row.code) == secCode) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+int HostMarket::TradeAccountIndex(const std::string& firm, const std::string& code) const {
+    for (size_t i = 0; i < tradeAccounts.size(); ++i) {
+        if (tradeAccounts[i].firm == firm && RowText(tradeAccounts[i].row.code) == code) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+SimClient* HostMarket::FindClient(const std::string& firm, const std::string& code) {
+    for (auto& client : clients) {
+        if (client.firm == firm && client.code == code) return &client;
+    }
+    return nullptr;
+}
+
+const SimSecParam* HostMarket::FindSecParam(int secIndex, const char* name) const {
+    if (!name) return nullptr;
+    // The latest setting wins, so a test can change a parameter by setting it again.
+    for (auto it = secParams.rbegin(); it != secParams.rend(); ++it) {
+        if (it->secIndex == secIndex && it->name == name) return &*it;
+    }
+    return nullptr;
+}
+
+int HostMarket::CurrencyDecimals(const std::string& currency) const {
+    auto it = currencyDecimals.find(currency);
+    return it == currencyDecimals.end() ? 2 : it->second;
+}
+
+double HostMarket::CrossRate(const std::string& from, const std::string& to) const {
+    for (const auto& rate : crossRates) {
+        if (_stricmp(rate.from.c_str(), from.c_str()) == 0 && _stricmp(rate.to.c_str(), to.c_str()) == 0) {
+            return rate.rate;
+        }
+        if (_stricmp(rate.from.c_str(), to.c_str()) == 0 && _stricmp(rate.to.c_str(), from.c_str()) == 0 &&
+            rate.rate != 0) {
+            return 1.0 / rate.rate;
+        }
+    }
+    return 0;
+}
+
+std::vector<std::string> HostMarket::NameList(int kind) const {
+    auto it = nameLists.find(kind);
+    if (it != nameLists.end()) return it->second;
+    std::vector<std::string> names;
+    if (kind == kNameListClients) names = clientCodes;
+    if (kind == kNameListFirms) {
+        for (const auto& firm : firms) names.push_back(RowText(firm.row.code));
+    }
+    return names;
+}
+
+bool HostMarket::IsItemAllowed(const std::string& name, int kind) const {
+    if (kind >= 1 && kind <= 4 && (rightsFull & (1 << (kind - 1)))) return true;
+    auto it = allowedItems.find(kind);
+    return it != allowedItems.end() && it->second.count(name) > 0;
+}
+
+// ----- serving
+
+int HostMarket::RowCount(int tableId) const {
+    switch (tableId) {
+        case kTableFirms: return static_cast<int>(firms.size());
+        case kTableClasses: return static_cast<int>(classes.size());
+        case kTableSecurities: return static_cast<int>(securities.size());
+        case kTableTradeAccounts: return static_cast<int>(tradeAccounts.size());
+        case kTableClientCodes: return static_cast<int>(clientCodes.size());
+        case kTableOrders: return static_cast<int>(orders.size());
+        case kTableAccountPositions: return static_cast<int>(holdings.size());
+        case kTableClientAccounts: return static_cast<int>(clientAccounts.size());
+        case kTableMoneyPositions: return static_cast<int>(moneyPositions.size());
+        case kTableSecurityPositions: return static_cast<int>(depoPositions.size());
+        case kTableFirmIds: return static_cast<int>(firmIds.size());
+        case kTableTrades: return static_cast<int>(trades.size());
+        case kTableStopOrders: return static_cast<int>(stopOrders.size());
+        case kTableNegDealOrders: return static_cast<int>(negDealOrders.size());
+        default: {
+            auto it = rawTables.find(tableId);
+            return it == rawTables.end() ? 0 : static_cast<int>(it->second.rows.size());
+        }
+    }
+}
+
+bool HostMarket::CopyRow(int tableId, int rowSize, int rowIndex, void* buffer) const {
+    if (!buffer || rowIndex < 0 || rowIndex >= RowCount(tableId)) return false;
+    switch (tableId) {
+        case kTableFirms: {
+            if (rowSize != static_cast<int>(sizeof(HOST_FIRM_ROW))) return false;
+            HOST_FIRM_ROW row = firms[rowIndex].row;
+            const std::string& list = firms[rowIndex].classList;
+            row.classList = list.empty() ? nullptr : list.c_str();
+            row.classListLength = static_cast<int64_t>(list.size());
+            memcpy(buffer, &row, sizeof row);
+            return true;
+        }
+        case kTableClasses: {
+            if (rowSize != static_cast<int>(sizeof(HOST_CLASS_ROW))) return false;
+            HOST_CLASS_ROW row = classes[rowIndex].row;
+            const auto& list = classes[rowIndex].securities;
+            row.securities = list.empty() ? nullptr : const_cast<int32_t*>(list.data());
+            row.securityCount = row.securityCapacity = static_cast<int32_t>(list.size());
+            memcpy(buffer, &row, sizeof row);
+            return true;
+        }
+        case kTableSecurities: {
+            if (rowSize != static_cast<int>(sizeof(HOST_SEC_ROW))) return false;
+            HOST_SEC_ROW row = securities[rowIndex].row;
+            const auto& list = securities[rowIndex].elements;
+            row.elements = list.empty() ? nullptr : const_cast<void*>(static_cast<const void*>(list.data()));
+            row.elementCount = row.elementCapacity = static_cast<int32_t>(list.size());
+            memcpy(buffer, &row, sizeof row);
+            return true;
+        }
+        case kTableTradeAccounts: {
+            if (rowSize != static_cast<int>(sizeof(HOST_TRD_ACC_ROW))) return false;
+            HOST_TRD_ACC_ROW row = tradeAccounts[rowIndex].row;
+            const std::string& list = tradeAccounts[rowIndex].classList;
+            row.classList = list.empty() ? nullptr : list.c_str();
+            row.classListLength = static_cast<int64_t>(list.size());
+            memcpy(buffer, &row, sizeof row);
+            return true;
+        }
+        case kTableClientCodes: {
+            if (rowSize <= 0) return false;
+            SetText(static_cast<char*>(buffer), static_cast<size_t>(rowSize), clientCodes[rowIndex]);
+            return true;
+        }
+        case kTableFirmIds: {
+            if (rowSize != static_cast<int>(sizeof(HOST_FIRM_ID_ROW))) return false;
+            HOST_FIRM_ID_ROW row = firmIds[rowIndex].row;
+            row.text = firmIds[rowIndex].hasText ? firmIds[rowIndex].text.c_str() : nullptr;
+            memcpy(buffer, &row, sizeof row);
+            return true;
+        }
+        case kTableOrders: return CopyPlain(orders, rowSize, rowIndex, buffer);
+        case kTableAccountPositions: return CopyWithFirm(holdings, rowSize, rowIndex, buffer);
+        case kTableClientAccounts: return CopyWithFirm(clientAccounts, rowSize, rowIndex, buffer);
+        case kTableMoneyPositions: return CopyWithFirm(moneyPositions, rowSize, rowIndex, buffer);
+        case kTableSecurityPositions: return CopyWithFirm(depoPositions, rowSize, rowIndex, buffer);
+        case kTableTrades: return CopyPlain(trades, rowSize, rowIndex, buffer);
+        case kTableStopOrders: return CopyPlain(stopOrders, rowSize, rowIndex, buffer);
+        case kTableNegDealOrders: return CopyPlain(negDealOrders, rowSize, rowIndex, buffer);
+        default: {
+            const SimRawTable& table = rawTables.at(tableId);
+            const auto& row = table.rows[rowIndex];
+            if (rowSize != table.rowSize || row.size() < static_cast<size_t>(rowSize)) return false;
+            memcpy(buffer, row.data(), static_cast<size_t>(rowSize));
+            return true;
+        }
+    }
+}
+
+const HOST_TRANS_DESC* HostMarket::PublishTransaction(int classIndex, int position) {
+    if (classIndex < 0 || classIndex >= static_cast<int>(classes.size())) return nullptr;
+    auto& forms = classes[classIndex].transactions;
+    if (position < 0 || position >= static_cast<int>(forms.size())) return nullptr;
+    SimTransForm& form = forms[position];
+    form.fieldPointers.clear();
+    for (auto& field : form.fields) {
+        field.pairs.clear();
+        for (auto& value : field.values) field.pairs.push_back({&value.first[0], &value.second[0]});
+        field.pairPointers.clear();
+        for (auto& pair : field.pairs) field.pairPointers.push_back(&pair);
+        field.field.valuePairCount = static_cast<int16_t>(field.pairs.size());
+        field.field.valuePairs = field.pairPointers.empty() ? nullptr : field.pairPointers.data();
+        form.fieldPointers.push_back(&field.field);
+    }
+    form.desc.fields = form.fieldPointers.empty() ? nullptr : form.fieldPointers.data();
+    form.desc.fieldCount = form.desc.fieldCapacity = static_cast<int32_t>(form.fieldPointers.size());
+    return &form.desc;
+}

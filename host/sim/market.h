@@ -1,0 +1,278 @@
+// The simulated terminal's market: the rows of its tables laid out as the terminal lays them out
+// (framework/host/host_rows.h), with the texts and arrays the rows point to, and the data behind its
+// lookups, parameters, rights and lists. Tests and the sample book fill it with the Add helpers and
+// change any field of a row directly.
+//
+// Rows are handed out as copies whose pointers (class lists, security indices, firm texts,
+// transaction fields) point into this data: they stay valid until the market changes.
+//
+// Conventions of the simulation, where the real terminal's behaviour is its own business:
+// - codes are compared exactly as written; a row's own index is its position;
+// - money position values are stored as the terminal does, times 10 to the currency's decimals
+//   (2 unless currencyDecimals says otherwise);
+// - a cross rate is found in either direction (the reverse gives 1 / rate), else it is 0;
+// - a fee is |price x quantity| x commissionRate;
+// - name lists 1 (clients) and 3 (firms) default to table 5 and table 1 when not set;
+// - an item is allowed when the user has full access to its kind or it is in allowedItems.
+#pragma once
+
+#include <array>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/host/host_api.h"
+
+struct SimTransField {
+    HOST_TRANS_FIELD field{};
+    std::vector<std::pair<std::string, std::string>> values;  // the field's value pairs
+    // What the terminal hands out, rebuilt from `values` on every request.
+    std::vector<HOST_TRANS_VALUE_PAIR> pairs;
+    std::vector<HOST_TRANS_VALUE_PAIR*> pairPointers;
+};
+
+struct SimTransForm {
+    HOST_TRANS_DESC desc{};
+    std::vector<SimTransField> fields;
+    std::vector<HOST_TRANS_FIELD*> fieldPointers;  // handed out, rebuilt on every request
+
+    SimTransField& AddField(const std::string& apiName, int id,
+                            std::vector<std::pair<std::string, std::string>> values = {});
+};
+
+struct SimFirm {
+    HOST_FIRM_ROW row{};
+    std::string classList;  // "|TQBR|SPBFUT": the row's text; entry 253 answers it comma-separated
+    bool qtyInLots = false;
+};
+
+struct SimClass {
+    HOST_CLASS_ROW row{};
+    std::vector<int32_t> securities;
+    std::vector<SimTransForm> transactions;
+    std::vector<HOST_CLASS_PARAM_DESC> params;
+};
+
+struct SimSecurity {
+    HOST_SEC_ROW row{};
+    std::vector<std::array<uint8_t, kSecElementSize>> elements;
+};
+
+struct SimTradeAccount {
+    std::string firm;
+    HOST_TRD_ACC_ROW row{};
+    std::string classList;
+};
+
+struct SimFirmId {
+    HOST_FIRM_ID_ROW row{};
+    std::string text;
+    bool hasText = true;  // rows without a text do not count
+};
+
+struct SimMoneyPosition {
+    std::string firm;
+    HOST_MONEY_POS_ROW row{};
+};
+
+struct SimDepoPosition {
+    std::string firm;
+    HOST_DEPO_POS_ROW row{};
+};
+
+struct SimHolding {
+    std::string firm;
+    HOST_HOLDING_ROW row{};
+};
+
+struct SimClientAccount {
+    std::string firm;
+    HOST_CLIENT_ACCOUNT_ROW row{};
+};
+
+// A client of a firm and what the terminal knows of it.
+struct SimClient {
+    std::string firm;
+    std::string code;
+    std::string name;          // entries 197 and 198
+    std::string secondCode;    // entry 277; empty: none
+    std::string parentCode;    // entry 256; empty: none
+    std::string classList;     // entry 322, comma-separated
+    std::vector<int> limitKinds;  // entry 203
+    bool globalLimit = false;  // entry 217
+};
+
+// The client that owns the rows with a client-side code (entry 148).
+struct SimOrderOwner {
+    std::string firm;
+    std::string clientSideCode;
+    std::string client;
+};
+
+enum class SimValueKind { kNumber, kInteger, kText };
+
+// A current parameter of a security by name (entries 43, 287, 237).
+struct SimSecParam {
+    int secIndex;
+    std::string name;
+    SimValueKind kind;
+    double number;
+    std::string text;
+};
+
+// A client parameter (entry 325) or position parameter (entry 324); integers answer in the first
+// four bytes of the value.
+struct SimClientParam {
+    std::string firm, client, tag;
+    int limitKind;
+    int code;
+    bool integer;
+    double value;
+};
+
+struct SimPositionParam {
+    std::string firm, client, tag;
+    int limitKind;
+    std::string secCode, classCode;
+    int code;
+    bool integer;
+    double value;
+};
+
+// The tag under which a client holds a security (entries 221 and 274).
+struct SimPositionTag {
+    std::string firm, client;
+    int classIndex, secIndex;
+    int tagId;
+    std::string tag;
+};
+
+struct SimCrossRate {
+    std::string from, to;
+    double rate;
+};
+
+struct SimDiscount {
+    std::string firm, client, code;
+    int limitKind;
+    double initialLong, initialShort, minimalLong, minimalShort;
+    int flags;
+};
+
+// A table without a model of its own (settlement dates, table 32): rows of raw bytes.
+struct SimRawTable {
+    int rowSize;
+    std::vector<std::vector<uint8_t>> rows;
+};
+
+// A transaction the module sent (entry 178).
+struct SimSentTransaction {
+    int classIndex;
+    int position;
+    std::string text;
+    int flags;
+    int requestId;  // 0 when refused
+};
+
+constexpr double kHostInfinity = std::numeric_limits<double>::max();
+
+struct HostMarket {
+    // Tables, by id.
+    std::vector<SimFirm> firms;                          // 1
+    std::vector<SimClass> classes;                       // 2
+    std::vector<SimSecurity> securities;                 // 3
+    std::vector<SimTradeAccount> tradeAccounts;          // 4
+    std::vector<std::string> clientCodes;                // 5
+    std::vector<HOST_ORDER_ROW> orders;                  // 8
+    std::vector<SimHolding> holdings;                    // 9
+    std::vector<SimClientAccount> clientAccounts;        // 10
+    std::vector<SimMoneyPosition> moneyPositions;        // 12
+    std::vector<SimDepoPosition> depoPositions;          // 13
+    std::vector<SimFirmId> firmIds;                      // 14
+    std::vector<HOST_TRADE_ROW> trades;                  // 15
+    std::vector<HOST_STOP_ORDER_ROW> stopOrders;         // 16
+    std::vector<HOST_NEG_DEAL_ORDER_ROW> negDealOrders;  // 18
+    std::map<int, SimRawTable> rawTables;                // any other
+
+    // Data behind the lookups.
+    std::vector<SimClient> clients;
+    std::vector<SimOrderOwner> orderOwners;
+    std::vector<SimSecParam> secParams;
+    std::vector<SimClientParam> clientParams;
+    std::vector<SimPositionParam> positionParams;
+    std::vector<SimPositionTag> positionTags;
+    std::vector<SimCrossRate> crossRates;
+    std::map<std::string, int> currencyDecimals;
+    std::vector<SimDiscount> discounts;
+    std::map<int, std::vector<std::string>> nameLists;
+    int rightsLimited = 0;     // entry 136, first word
+    int rightsFull = 0x0F;     // entry 136, second word: full access to every kind
+    std::map<int, std::set<std::string>> allowedItems;  // by item kind
+    int currentClientIndex = -1;
+    bool connected = true;
+    double commissionRate = 0;
+
+    std::vector<SimSentTransaction> sentTransactions;
+    int nextRequestId = 1;
+
+    // ----- filling
+    SimFirm& AddFirm(const std::string& code, const std::string& name = "", const std::string& classList = "");
+    SimClass& AddClass(const std::string& code, const std::string& name = "", const std::string& firm = "");
+    // Also lists the security in its class; the short name defaults to the code.
+    SimSecurity& AddSecurity(const std::string& classCode, const std::string& code, const std::string& shortName = "");
+    SimTradeAccount& AddTradeAccount(const std::string& firm, const std::string& code,
+                                     const std::string& classList = "");
+    SimFirmId& AddFirmId(const std::string& firm, const std::string& text = "firm");
+    // Also adds the code to table 5 when it is new there.
+    SimClient& AddClient(const std::string& firm, const std::string& code, const std::string& name = "");
+    SimTransForm& AddTransaction(const std::string& classCode, int kind, int flags);
+    HOST_CLASS_PARAM_DESC& AddClassParam(const std::string& classCode, const std::string& name,
+                                         const std::string& caption);
+    // The current balance is given as an amount and stored scaled by the currency's decimals.
+    SimMoneyPosition& AddMoneyPosition(const std::string& firm, const std::string& client, const std::string& tag,
+                                       const std::string& currency, int limitKind, double balance);
+    SimDepoPosition& AddDepoPosition(const std::string& firm, const std::string& client, const std::string& account,
+                                     const std::string& secCode, int limitKind, double balance);
+    SimHolding& AddHolding(const std::string& firm, const std::string& account, const std::string& secCode,
+                           int netPosition);
+    SimClientAccount& AddClientAccount(const std::string& firm, const std::string& code);
+    // Orders, stop orders, negotiated-deal orders and trades of a client; each also tells entry 148
+    // who owns the client-side code.
+    HOST_ORDER_ROW& AddOrder(const std::string& firm, const std::string& client, const std::string& clientSideCode,
+                             bool active);
+    HOST_STOP_ORDER_ROW& AddStopOrder(const std::string& firm, const std::string& client,
+                                      const std::string& clientSideCode, bool active);
+    HOST_NEG_DEAL_ORDER_ROW& AddNegDealOrder(const std::string& firm, const std::string& client,
+                                             const std::string& clientSideCode, bool active);
+    HOST_TRADE_ROW& AddTrade(const std::string& firm, const std::string& client, const std::string& clientSideCode);
+    void SetSecParam(int secIndex, const std::string& name, double value);
+    void SetSecParamInt(int secIndex, const std::string& name, int value);
+    void SetSecParamText(int secIndex, const std::string& name, const std::string& text);
+    void SetClientParam(const std::string& firm, const std::string& client, const std::string& tag, int limitKind,
+                        int code, double value, bool integer = false);
+    void SetPositionParam(const std::string& firm, const std::string& client, const std::string& tag, int limitKind,
+                          const std::string& secCode, const std::string& classCode, int code, double value,
+                          bool integer = false);
+
+    // ----- lookups (-1 when not found)
+    int FirmIndex(const std::string& code) const;
+    int ClassIndex(const std::string& code) const;
+    int SecIndex(const std::string& classCode, const std::string& secCode) const;
+    int TradeAccountIndex(const std::string& firm, const std::string& code) const;
+    SimClient* FindClient(const std::string& firm, const std::string& code);
+    const SimSecParam* FindSecParam(int secIndex, const char* name) const;
+    int CurrencyDecimals(const std::string& currency) const;
+    double CrossRate(const std::string& from, const std::string& to) const;
+    std::vector<std::string> NameList(int kind) const;
+    bool IsItemAllowed(const std::string& name, int kind) const;
+
+    // ----- serving
+    int RowCount(int tableId) const;
+    // Copies a row into the buffer when the size is the table's row size (any size for table 5).
+    bool CopyRow(int tableId, int rowSize, int rowIndex, void* buffer) const;
+    // The class's transaction form as the terminal hands it out; null when there is none.
+    const HOST_TRANS_DESC* PublishTransaction(int classIndex, int position);
+};
