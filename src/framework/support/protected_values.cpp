@@ -150,10 +150,18 @@ bool WriteProtectedIniValue(const char* iniPath, const char* section, const char
     if (errorText && textSize) errorText[0] = '\0';
     if (!CheckProtectedValueText(value, errorText, textSize)) return false;
 
+    // A password that a stored value cannot hold is refused rather than cut: a cut password would
+    // silently stop working.
+    if (strnlen(value, kMaxStoredValue) > kMaxStoredValue - 1) {
+        if (errorText && textSize) {
+            snprintf(errorText, textSize, "Could not set value of setting [%s]: the value is longer than %u characters",
+                     key, static_cast<unsigned>(kMaxStoredValue - 1));
+        }
+        return false;
+    }
     VaultLibrary library;
     if (!library.Load(errorText, textSize)) return false;
-    std::string input = "$";
-    input.append(value, strnlen(value, kMaxStoredValue - 1));
+    const std::string input = std::string("$") + value;
     char output[kOutputSize];
     const int code = library.Convert(section, key, input, output);
     if (code != kYVaultStoreForm) {
