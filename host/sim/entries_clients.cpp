@@ -9,13 +9,9 @@
 
 #include "hostsim.h"
 
+using namespace hostsim;
+
 namespace {
-
-HostSim& Sim() { return HostSim::Instance(); }
-HostMarket& Market() { return HostSim::Instance().Market(); }
-
-std::string Text(const char* s) { return s ? s : "(null)"; }
-std::string Str(const char* s) { return s ? s : ""; }
 
 std::string Pointer(const void* p) {
     char text[32];
@@ -23,11 +19,8 @@ std::string Pointer(const void* p) {
     return text;
 }
 
-bool CopyCode(const std::string& code, char* buffer, int size) {
-    if (code.empty() || !buffer || size <= 0) return false;
-    snprintf(buffer, static_cast<size_t>(size), "%s", code.c_str());
-    return true;
-}
+// A code the terminal does not have is no answer at all.
+bool CopyCode(const std::string& code, char* buffer, int size) { return !code.empty() && CopyText(code, buffer, size); }
 
 const SimClient* ClientByCode(const char* code) {
     for (const auto& client : Market().clients) {
@@ -212,8 +205,7 @@ int Entry256_GetParentClientCode(const char* firm, const char* client, char* buf
 int Entry274_GetPositionTag(const char* firm, const char* client, int classIndex, int secIndex, int tagNumber,
                             char* buffer, int* size) {
     Sim().Record(274, Text(firm) + "|" + Text(client) + "|" + std::to_string(classIndex) + "|" +
-                          std::to_string(secIndex) + "|" + std::to_string(tagNumber) + "|" +
-                          (size ? std::to_string(*size) : "(null)"));
+                          std::to_string(secIndex) + "|" + std::to_string(tagNumber) + "|" + Text(size));
     if (!size) return 0;
     for (const auto& tag : Market().positionTags) {
         if (tag.firm == Str(firm) && tag.client == Str(client) && tag.classIndex == classIndex &&

@@ -7,6 +7,8 @@
 #include "data_store.h"
 #include "hostsim.h"
 
+using namespace hostsim;
+
 namespace {
 
 constexpr size_t kHeaderSize = 6;  // type (2) and length (4)
@@ -179,7 +181,6 @@ void SimDataStore::FreeBlock(DATA_BLOCK* block) {
 
 namespace {
 
-HostSim& Sim() { return HostSim::Instance(); }
 SimDataStore& Data() { return HostSim::Instance().Data(); }
 
 void Entry94_CloseDataObject(void* object) {

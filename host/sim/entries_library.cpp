@@ -3,15 +3,17 @@
 
 #include "hostsim.h"
 
+using namespace hostsim;
+
 namespace {
 
 HMODULE Entry275_LoadHostLibrary(const char* path, char* error, int errorSize) {
-    HostSim::Instance().Record(275, path ? path : "(null)");
+    Sim().Record(275, Text(path));
     HMODULE module = path ? LoadLibraryA(path) : nullptr;
     if (!module && error && errorSize > 0) {
         const unsigned long code = GetLastError();
         snprintf(error, static_cast<size_t>(errorSize), "Не удалось загрузить библиотеку \"%s\" (ошибка %lu).",
-                 path ? path : "", code);
+                 Str(path).c_str(), code);
     }
     return module;
 }

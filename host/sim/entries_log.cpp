@@ -3,10 +3,12 @@
 
 #include "hostsim.h"
 
+using namespace hostsim;
+
 namespace {
 
 void Entry320_LogSink(const char* source, const char* line) {
-    HostSim::Instance().Record(320, std::string(source ? source : "(null)") + "|" + (line ? line : "(null)"));
+    Sim().Record(320, Text(source) + "|" + Text(line));
 }
 
 }  // namespace

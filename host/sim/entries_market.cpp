@@ -7,9 +7,9 @@
 
 #include "hostsim.h"
 
-namespace {
+using namespace hostsim;
 
-HostSim& Sim() { return HostSim::Instance(); }
+namespace {
 
 void Refuse(HOST_NUMBER_CHECK* result, const char* reason) {
     if (result) snprintf(result->error, sizeof result->error, "%s", reason);
@@ -18,8 +18,7 @@ void Refuse(HOST_NUMBER_CHECK* result, const char* reason) {
 // Accepts an optional sign, digits grouped by blanks or the thousands separator, and one decimal
 // separator ('.' or the regional one) followed by at most `decimals` digits.
 int Entry42_CheckNumberText(const char* text, int decimals, int totalDigits, int, int, HOST_NUMBER_CHECK* result) {
-    Sim().Record(42, std::string(text ? text : "(null)") + "|" + std::to_string(decimals) + "|" +
-                         std::to_string(totalDigits));
+    Sim().Record(42, Text(text) + "|" + std::to_string(decimals) + "|" + std::to_string(totalDigits));
     if (result) {
         result->value = 0;
         result->error[0] = '\0';

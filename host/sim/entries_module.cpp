@@ -5,11 +5,9 @@
 
 #include "hostsim.h"
 
+using namespace hostsim;
+
 namespace {
-
-HostSim& Sim() { return HostSim::Instance(); }
-
-std::string Text(const char* s) { return s ? s : "(null)"; }
 
 void* Entry3_Alloc(uint32_t size) {
     Sim().Record(3, std::to_string(size));

@@ -7,13 +7,9 @@
 
 #include "hostsim.h"
 
+using namespace hostsim;
+
 namespace {
-
-HostSim& Sim() { return HostSim::Instance(); }
-HostMarket& Market() { return HostSim::Instance().Market(); }
-
-std::string Text(const char* s) { return s ? s : "(null)"; }
-std::string Str(const char* s) { return s ? s : ""; }
 
 // The status of a requested item that the terminal does not have.
 constexpr int kItemMissing = 1;
@@ -64,9 +60,8 @@ int Entry236_IsInfiniteValue(double value) {
 int Entry237_GetSecParamText(int secIndex, const char* name, char* buffer, int size) {
     Sim().Record(237, std::to_string(secIndex) + "|" + Text(name) + "|" + std::to_string(size));
     const SimSecParam* param = Market().FindSecParam(secIndex, name);
-    if (!param || param->kind != SimValueKind::kText || !buffer || size <= 0) return 0;
-    snprintf(buffer, static_cast<size_t>(size), "%s", param->text.c_str());
-    return 1;
+    if (!param || param->kind != SimValueKind::kText) return 0;
+    return CopyText(param->text, buffer, size) ? 1 : 0;
 }
 
 double Entry238_GetCrossRate(const char* from, const char* to) {

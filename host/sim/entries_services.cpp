@@ -7,11 +7,9 @@
 
 #include "hostsim.h"
 
+using namespace hostsim;
+
 namespace {
-
-HostSim& Sim() { return HostSim::Instance(); }
-
-std::string Text(const char* s) { return s ? s : "(null)"; }
 
 std::string Hex(const void* data, size_t size) {
     std::string text;
@@ -58,11 +56,11 @@ void Entry59_BeginStateStream(const void* data, int length) {
 void Entry60_EndStateStream() { Sim().Record(60, ""); }
 
 int Entry129_SelectFile(HWND owner, const char* title, const char* filter, char* path, int* value, int save) {
-    Sim().Record(129, Text(title) + "|" + FilterText(filter) + "|" + Text(path) + "|" +
-                          (value ? std::to_string(*value) : "(null)") + "|" + std::to_string(save));
+    Sim().Record(129, Text(title) + "|" + FilterText(filter) + "|" + Text(path) + "|" + Text(value) + "|" +
+                          std::to_string(save));
     const std::string& chosen = Sim().Script().chosenFile;
     if (chosen.empty() || !path) return 0;
-    snprintf(path, MAX_PATH + 1, "%s", chosen.c_str());
+    CopyText(chosen, path, MAX_PATH + 1);
     return 1;
 }
 
@@ -83,9 +81,9 @@ int Entry178_SendTransaction(int reserved, int classIndex, int position, const c
         refusals.pop_front();
     }
     const int id = refusal.empty() ? market.nextRequestId++ : 0;
-    market.sentTransactions.push_back({classIndex, position, text ? text : "", flags, id});
+    market.sentTransactions.push_back({classIndex, position, Str(text), flags, id});
     if (!refusal.empty()) {
-        if (error && errorSize > 0) snprintf(error, static_cast<size_t>(errorSize), "%s", refusal.c_str());
+        CopyText(refusal, error, errorSize);
         return 0;
     }
     if (requestId) *requestId = id;

@@ -6,13 +6,9 @@
 
 #include "hostsim.h"
 
+using namespace hostsim;
+
 namespace {
-
-HostSim& Sim() { return HostSim::Instance(); }
-HostMarket& Market() { return HostSim::Instance().Market(); }
-
-std::string Text(const char* s) { return s ? s : "(null)"; }
-std::string Str(const char* s) { return s ? s : ""; }
 
 // The last-error code by which entries 253 and 322 ask for a larger buffer.
 constexpr DWORD kMoreData = 16;
@@ -88,8 +84,7 @@ int Entry148_GetClientCodeOfOrder(const char* firm, const char* clientSideCode, 
     if (!buffer || size <= 0) return 0;
     for (const auto& owner : Market().orderOwners) {
         if (owner.firm == Str(firm) && owner.clientSideCode == Str(clientSideCode)) {
-            snprintf(buffer, static_cast<size_t>(size), "%s", owner.client.c_str());
-            return 1;
+            return CopyText(owner.client, buffer, size) ? 1 : 0;
         }
     }
     return 0;
@@ -136,7 +131,7 @@ int Entry218_FindFirstTable10Row(const char* firm, const char* client, const cha
 }
 
 int Entry253_GetFirmClassList(const char* firm, char* buffer, int* size) {
-    Sim().Record(253, Text(firm) + "|" + (size ? std::to_string(*size) : "(null)"));
+    Sim().Record(253, Text(firm) + "|" + Text(size));
     const int index = Market().FirmIndex(Str(firm));
     if (index < 0) {
         SetLastError(ERROR_NOT_FOUND);
@@ -165,8 +160,7 @@ int Entry288_FindTradeAccount(const char* account, const char* firm) {
 }
 
 int Entry322_GetClientClassList(const char* firm, const char* client, int flag, char* buffer, int* size) {
-    Sim().Record(322, Text(firm) + "|" + Text(client) + "|" + std::to_string(flag) + "|" +
-                          (size ? std::to_string(*size) : "(null)"));
+    Sim().Record(322, Text(firm) + "|" + Text(client) + "|" + std::to_string(flag) + "|" + Text(size));
     const SimClient* known = Market().FindClient(Str(firm), Str(client));
     if (!known) {
         SetLastError(ERROR_NOT_FOUND);

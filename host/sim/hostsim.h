@@ -19,6 +19,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -152,6 +153,28 @@ private:
     int m_tradeDate = 0;
     SimDataStore m_data;
 };
+
+// What the entry functions of every entries_*.cpp file share.
+namespace hostsim {
+
+inline HostSim& Sim() { return HostSim::Instance(); }
+inline HostMarket& Market() { return HostSim::Instance().Market(); }
+
+// An argument as the call records write it: a null pointer shows as "(null)", so a test tells it
+// from an empty text or a zero.
+inline std::string Text(const char* s) { return s ? s : "(null)"; }
+inline std::string Text(const int* value) { return value ? std::to_string(*value) : "(null)"; }
+// A text argument as the terminal compares it: null is the empty text.
+inline std::string Str(const char* s) { return s ? s : ""; }
+
+// Copies a text into a caller's buffer, cut to its size; false when there is no room at all.
+inline bool CopyText(const std::string& text, char* buffer, int size) {
+    if (!buffer || size <= 0) return false;
+    snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
+    return true;
+}
+
+}  // namespace hostsim
 
 // Each entries_*.cpp file installs its entries into the table.
 void InstallModuleEntries(HOST_FUNCTION_TABLE& table);

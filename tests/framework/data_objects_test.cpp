@@ -5,34 +5,17 @@
 
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/host/data_objects.h"
-#include "framework/host/plugin_module.h"
-#include "hostsim.h"
+#include "host_test.h"
 
 namespace {
 
-class DataObjectsTest : public testing::Test {
+class DataObjectsTest : public HostTest {
 protected:
-    void SetUp() override {
-        sim.Reset();
-        Start(sim.Functions());
-    }
-    void TearDown() override { EXPECT_EQ(sim.Data().LiveObjects(), 0u) << "a data object was left open"; }
-
-    // The module's copy of the table: tests that script a host answer start with a changed copy.
-    void Start(const HOST_FUNCTION_TABLE& table) {
-        module.reset();
-        module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
-        HOST_FUNCTION_TABLE copy = table;
-        PLUGIN_CALLBACK_TABLE callbacks = {};
-        callbacks.size = sizeof callbacks;
-        // The base refuses every host; the table is copied before that, which is all these tests need.
-        module->InitEx(nullptr, &copy, &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
-    }
+    void FinishTest() override { EXPECT_EQ(sim.Data().LiveObjects(), 0u) << "a data object was left open"; }
 
     // Data as the terminal hands it to the module.
     const SimHostDataRecord* Record(int dataSet, const SimDataWriter& data) {
@@ -41,8 +24,6 @@ protected:
         return &record;
     }
 
-    HostSim& sim = HostSim::Instance();
-    std::unique_ptr<CVemoPluginModule> module;
     std::vector<uint8_t> bytes;
     SimHostDataRecord record = {};
 };
@@ -402,7 +383,7 @@ TEST_F(DataObjectsTest, JournalWrittenInOneRunReadsBackInTheNext) {
     EXPECT_EQ(sim.Data().LiveBlocks(), 0u);
 
     sim.Reset();  // the next run: a fresh terminal
-    Start(sim.Functions());
+    Start();
     DATA_BLOCK block = {0, static_cast<int32_t>(stored.size()), stored.data(), nullptr};
     DATA_READER reader;
     ASSERT_TRUE(OpenDataObject(&reader, &block));

@@ -2,13 +2,11 @@
 // that cannot be written yet.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/host/plugin_module.h"
 #include "framework/support/logger.h"
-#include "hostsim.h"
+#include "host_test.h"
 #include "temp_folder.h"
 
 namespace {
@@ -39,10 +37,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-class LoggerTest : public testing::Test {
+// Most tests log without a module, to the file; the module, with or without the host's sink, is
+// started by the tests that need it.
+class LoggerTest : public HostTest {
 protected:
-    void SetUp() override {
-        sim.Reset();
+    LoggerTest() : HostTest(Startup::ByTest) {}
+
+    void PrepareTest() override {
         logFile = folder.File("Vantrel.log");
         logger_testing::SetLogFileName(logFile);
         logger_testing::SetClock(FixedClock);
@@ -50,9 +51,8 @@ protected:
         g_hostInvalidParameterHandler = nullptr;
         g_handlerCalls = 0;
     }
-    void TearDown() override {
+    void FinishTest() override {
         CloseLogger();
-        module.reset();
         logger_testing::SetLogFileName("");
         logger_testing::SetClock(nullptr);
         g_hostInvalidParameterHandler = savedHandler;
@@ -60,15 +60,12 @@ protected:
 
     // A module whose copy of the host table has the log sink, or lacks it.
     void StartModule(bool withSink) {
-        if (!withSink) SetHostEntry<320>(sim.Functions(), nullptr);
-        module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
-        PLUGIN_CALLBACK_TABLE callbacks = {};
-        callbacks.size = sizeof callbacks;
-        module->InitEx(nullptr, &sim.Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
-        sim.ClearCalls();
+        HOST_FUNCTION_TABLE table = sim.Functions();
+        if (!withSink) SetHostEntry<320>(table, nullptr);
+        Start(table);
     }
 
-    void Start(int level) { InitLogger(&level); }
+    void StartLogger(int level) { InitLogger(&level); }
     std::vector<std::string> FileLines() const { return SplitLines(ReadFileBytes(logFile)); }
     std::string LastFileLine() const {
         const auto lines = FileLines();
@@ -80,15 +77,13 @@ protected:
         return lines;
     }
 
-    HostSim& sim = HostSim::Instance();
     TempFolder folder;
     std::string logFile;
-    std::unique_ptr<CVemoPluginModule> module;
     InvalidParameterHandler savedHandler = nullptr;
 };
 
 TEST_F(LoggerTest, FileStartsWithTheSystemAndModuleVersionsAndEndsWithLoggingStopped) {
-    Start(2);
+    StartLogger(2);
     LogWrite(2, "CLogger::Close", 145, "Logging stopped");
     CloseLogger();
 
@@ -114,7 +109,7 @@ class LoggerLevels : public LoggerTest, public testing::WithParamInterface<Level
 
 TEST_P(LoggerLevels, WritesLinesUpToTheLoggersLevel) {
     const LevelCase c = GetParam();
-    Start(c.loggerLevel);
+    StartLogger(c.loggerLevel);
     EXPECT_EQ(CLogger::GetLevel(), c.loggerLevel);
     LogWrite(c.lineLevel, "Test::Line", 7, "line of level %d", c.lineLevel);
     const std::string expected = std::string(kStamp) + "Test::Line(7) <" + std::to_string(c.lineLevel) +
@@ -129,34 +124,34 @@ INSTANTIATE_TEST_SUITE_P(Levels, LoggerLevels,
 TEST_F(LoggerTest, WithoutLoggerNothingIsWritten) {
     EXPECT_EQ(CLogger::GetLevel(), 0);
     LogWrite(1, "Test::Line", 1, "text");
-    Start(0);
+    StartLogger(0);
     EXPECT_EQ(*InitLogger(nullptr), nullptr);
-    Start(-1);
+    StartLogger(-1);
     LogWrite(1, "Test::Line", 2, "text");
     EXPECT_EQ(CLogger::GetLevel(), 0);
     EXPECT_FALSE(FileExists(logFile));
 }
 
 TEST_F(LoggerTest, LevelChangesAreLoggedAndLevelZeroEndsLogging) {
-    Start(2);
+    StartLogger(2);
     const size_t linesAtStart = FileLines().size();
-    Start(2);
+    StartLogger(2);
     EXPECT_EQ(FileLines().size(), linesAtStart);
 
-    Start(1);
+    StartLogger(1);
     EXPECT_EQ(CLogger::GetLevel(), 1);
     const std::string changed = LastFileLine();
     EXPECT_EQ(changed.rfind(std::string(kStamp) + "InitLogger(", 0), 0u) << changed;
     EXPECT_NE(changed.find(") <1>: DebugLevel changed 2 => 1"), std::string::npos) << changed;
 
-    Start(0);
+    StartLogger(0);
     EXPECT_EQ(CLogger::GetLevel(), 0);
     EXPECT_NE(LastFileLine().find(") <1>: Logging stopped"), std::string::npos) << LastFileLine();
     EXPECT_EQ(CloseLogger(), InitLogger(nullptr));
 }
 
 TEST_F(LoggerTest, MessageIsFormattedOnce) {
-    Start(1);
+    StartLogger(1);
     LogWrite(1, "Test::Percent", 3, "%d%% of %s", 50, "100%s%d");
     EXPECT_EQ(LastFileLine(), std::string(kStamp) + "Test::Percent(3) <1>: 50% of 100%s%d");
 }
@@ -174,7 +169,7 @@ class LoggerLongMessages : public LoggerTest, public testing::WithParamInterface
 TEST_P(LoggerLongMessages, OverLongMessageIsWrittenEmpty) {
     const LongMessageCase c = GetParam();
     if (c.hostHandler) g_hostInvalidParameterHandler = CountingHandler;
-    Start(1);
+    StartLogger(1);
     const std::string message(c.length, 'x');
     LogWrite(1, "Test::Long", 11, "%s", message.c_str());
     EXPECT_EQ(LastFileLine(), std::string(kStamp) + "Test::Long(11) <1>: " + (c.written ? message : ""));
@@ -186,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LoggerLongMessages,
                                          LongMessageCase{5000, false, false, 0}));
 
 TEST_F(LoggerTest, OverLongLineIsCutButKeepsItsLineBreak) {
-    Start(1);
+    StartLogger(1);
     const std::string function(2100, 'f');
     LogWrite(1, function.c_str(), 1, "first");
     LogWrite(1, "Test::Next", 2, "second");
@@ -199,7 +194,7 @@ TEST_F(LoggerTest, OverLongLineIsCutButKeepsItsLineBreak) {
 TEST_F(LoggerTest, LinesWaitForAFolderThatCannotBeWrittenYet) {
     const std::string later = folder.File("later");
     logger_testing::SetLogFileName(later + "\\Vantrel.log");
-    Start(1);
+    StartLogger(1);
     CLogger* logger = *InitLogger(nullptr);
     ASSERT_NE(logger, nullptr);
     for (size_t i = 0; i < CLogger::kMaxQueuedLines; ++i) LogWrite(1, "Test::Queue", 1, "line %u", unsigned(i));
@@ -219,9 +214,9 @@ TEST_F(LoggerTest, LinesWaitForAFolderThatCannotBeWrittenYet) {
 
 TEST_F(LoggerTest, HostSinkTakesTheLinesAndNoFileIsMade) {
     StartModule(true);
-    Start(2);
+    StartLogger(2);
     LogWrite(1, "Test::Sink", 12, "x=%d", 5);
-    Start(1);
+    StartLogger(1);
     CloseLogger();
 
     const auto lines = SinkLines();
@@ -235,7 +230,7 @@ TEST_F(LoggerTest, HostSinkTakesTheLinesAndNoFileIsMade) {
 
 TEST_F(LoggerTest, HostWithoutSinkGetsTheFile) {
     StartModule(false);
-    Start(1);
+    StartLogger(1);
     LogWrite(1, "Test::File", 5, "to the file");
     EXPECT_EQ(sim.CountCalls(320), 0);
     EXPECT_EQ(LastFileLine(), std::string(kStamp) + "Test::File(5) <1>: to the file");

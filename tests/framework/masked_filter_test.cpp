@@ -4,13 +4,11 @@
 
 #include <cmath>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 
-#include "framework/host/plugin_module.h"
 #include "framework/support/masked_filter.h"
-#include "hostsim.h"
+#include "host_test.h"
 
 namespace {
 
@@ -71,20 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"TooLongToWrite", {{"1\\d*", ""}}, {}, 1e70, false}),
     [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
 
-class MaskCheckTest : public testing::Test {
+class MaskCheckTest : public HostTest {
 protected:
-    void SetUp() override {
-        sim.Reset();
-        sim.Script().language = LANG_ENGLISH;
-        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
-        module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
-        PLUGIN_CALLBACK_TABLE callbacks = {};
-        callbacks.size = sizeof callbacks;
-        module->InitEx(nullptr, &sim.Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
-    }
-
-    HostSim& sim = HostSim::Instance();
-    std::unique_ptr<CVemoPluginModule> module;
+    void PrepareTest() override { UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US); }
 };
 
 struct MaskCase {

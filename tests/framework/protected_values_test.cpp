@@ -3,43 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
-#include "framework/host/plugin_module.h"
 #include "framework/support/protected_values.h"
-#include "hostsim.h"
+#include "host_test.h"
 
 namespace {
 
 constexpr char kSection[] = "Vantrel2";
 constexpr char kKey[] = "DbPwd";
 
-class ProtectedValuesTest : public testing::Test {
+class ProtectedValuesTest : public HostTest {
 protected:
-    void SetUp() override {
-        sim.Reset();
-        sim.Script().language = LANG_ENGLISH;
-        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
-        Start(sim.Functions());
+    void PrepareTest() override {
+        UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
         char folder[MAX_PATH];
         GetTempPathA(sizeof folder, folder);
         ini = std::string(folder) + "vantrel_protected_" + std::to_string(GetCurrentProcessId()) + ".ini";
         DeleteFileA(ini.c_str());
     }
-    void TearDown() override {
+    void FinishTest() override {
         DeleteFileA(ini.c_str());
         // Loaded for each call and released on every path.
         EXPECT_EQ(GetModuleHandleA("YVault.dll"), nullptr);
-    }
-
-    void Start(const HOST_FUNCTION_TABLE& table) {
-        module.reset();
-        module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
-        HOST_FUNCTION_TABLE copy = table;
-        PLUGIN_CALLBACK_TABLE callbacks = {};
-        callbacks.size = sizeof callbacks;
-        module->InitEx(nullptr, &copy, &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
     }
 
     std::string Stored() const {
@@ -58,8 +44,6 @@ protected:
         return WriteProtectedIniValue(ini.c_str(), kSection, kKey, value, protect, error, sizeof error);
     }
 
-    HostSim& sim = HostSim::Instance();
-    std::unique_ptr<CVemoPluginModule> module;
     std::string ini;
     char error[257] = {};
 };

@@ -2,37 +2,17 @@
 // version texts.
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/version.h"
-#include "hostsim.h"
+#include "host_test.h"
 #include "test_resources.h"
 #include "themes_control.h"
 
 namespace {
 
-class ResourcesTest : public testing::Test {
+class ResourcesTest : public HostTest {
 protected:
-    void SetUp() override {
-        sim.Reset();
-        module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
-        memset(&callbacks, 0, sizeof callbacks);
-        callbacks.size = sizeof callbacks;
-        // The base refuses every host; the table is copied before that, which is all these tests need.
-        module->InitEx(nullptr, &sim.Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
-    }
-    void TearDown() override { SimThemesSetCurrentTheme(0); }
-
-    void UseLanguage(WORD language, WORD sub) {
-        sim.Script().language = language;
-        sim.Script().subLanguage = sub;
-    }
-
-    HostSim& sim = HostSim::Instance();
-    std::unique_ptr<CVemoPluginModule> module;
-    PLUGIN_CALLBACK_TABLE callbacks;
+    void FinishTest() override { SimThemesSetCurrentTheme(0); }
 };
 
 struct StringCase {

@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](HostMarket& m) { m.SetSecParam(0, "SEC_FACE_VALUE", 500); }, [] { return GetFaceValue(0); }, 1000},
         ParamCase{"FaceValueWithinToleranceFromTheParameter", [](HOST_SEC_ROW& r) { r.faceValue = 1e-9; },
                   [](HostMarket& m) { m.SetSecParam(0, "SEC_FACE_VALUE", 500); }, [] { return GetFaceValue(0); }, 500},
+        ParamCase{"FaceValueOfExactlyTheToleranceFromTheParameter", [](HOST_SEC_ROW& r) { r.faceValue = 1e-8; },
+                  [](HostMarket& m) { m.SetSecParam(0, "SEC_FACE_VALUE", 500); }, [] { return GetFaceValue(0); }, 500},
         ParamCase{"TypeFromTheRow", [](HOST_SEC_ROW& r) { r.type = 4; },
                   [](HostMarket& m) { m.SetSecParam(0, "SECTYPE", 2); }, [] { return double(GetSecType(0)); }, 4},
         ParamCase{"TypeFromTheParameter", NoChange, [](HostMarket& m) { m.SetSecParam(0, "SECTYPE", 2.9); },
@@ -125,6 +127,15 @@ TEST_F(HostTest, CouponValuesComeFromTheRowOrTheTypedParameter) {
     EXPECT_FALSE(GetCouponPeriod(2, &period));
     EXPECT_FALSE(GetNextCoupon(2, &date));
     EXPECT_EQ(value, -1);
+}
+
+TEST_F(HostTest, CouponValueOfExactlyTheToleranceIsNoRowValue) {
+    market.AddClass("TQOB");
+    market.AddSecurity("TQOB", "SU26238").row.couponValue = 1e-8;
+    market.SetSecParam(0, "COUPONVALUE", 3.5);
+    double value = 0;
+    EXPECT_TRUE(GetCouponValue(0, &value));
+    EXPECT_DOUBLE_EQ(value, 3.5);
 }
 
 TEST_F(HostTest, SettleCodeIsATextParameter) {

@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/host/plugin_module.h"
 #include "framework/support/settings.h"
-#include "hostsim.h"
+#include "host_test.h"
 #include "platform/vazozu.h"
 #include "temp_folder.h"
 #include "themes_control.h"
@@ -34,16 +33,17 @@ struct Expected {
 };
 Expected Theme(int code) { return Expected{0, code}; }
 
-class SettingsTest : public testing::Test {
+// The settings are read without a module; the one test of the module's own file starts it.
+class SettingsTest : public HostTest {
 protected:
-    void SetUp() override {
-        sim.Reset();
+    SettingsTest() : HostTest(Startup::ByTest) {}
+
+    void PrepareTest() override {
         regional = folder.File("intl.ini");
         settings_testing::SetRegionalProfile(regional);
     }
-    void TearDown() override {
+    void FinishTest() override {
         settings.reset();
-        module.reset();
         settings_testing::SetRegionalProfile("");
         SimThemesSetCurrentTheme(0);
     }
@@ -58,11 +58,9 @@ protected:
         ASSERT_TRUE(settings->LoadHostSections(file.c_str()));
     }
 
-    HostSim& sim = HostSim::Instance();
     TempFolder folder;
     std::string regional;
     std::unique_ptr<TestSettings> settings = std::make_unique<TestSettings>();
-    std::unique_ptr<CVemoPluginModule> module;
 };
 
 // ----- defaults -----------------------------------------------------------------------------------
@@ -269,10 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsTest, ToolbarOptionIsReadFromTheModulesFileOnFirstUse) {
     const std::string file = WriteIni("[general]\r\ntoolbar-big-buttons=1\r\n");
-    module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
-    PLUGIN_CALLBACK_TABLE callbacks = {};
-    callbacks.size = sizeof callbacks;
-    module->InitEx(nullptr, &sim.Functions(), &callbacks, file, kHostInterfaceVersion, 0, nullptr, nullptr, 0);
+    Start(sim.Functions(), file);
 
     EXPECT_EQ(CSettings::GetToolbarBigButtons(), 1);
     WriteIni("[general]\r\ntoolbar-big-buttons=0\r\n");

@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "framework/host/front_client.h"
+#include "framework/support/numbers.h"
 
 namespace {
 
-constexpr double kTolerance = 1e-8;
+// A row's face value or coupon counts only above the tolerance: a value of exactly the tolerance is
+// still an empty field, where DoubleGreater(value, 0) would already take it.
+bool AboveTolerance(double value) { return value > kDoubleTolerance; }
 
 // Truncates a host number toward zero; values outside the int range (or not numbers at all) cannot
 // be a lot, scale, type or date and give 0.
@@ -48,7 +51,7 @@ int GetLotSize(int secIndex) {
 
 double GetFaceValue(int secIndex) {
     HOST_SEC_ROW row;
-    if (ReadRow(secIndex, row) && row.faceValue > kTolerance) return row.faceValue;
+    if (ReadRow(secIndex, row) && AboveTolerance(row.faceValue)) return row.faceValue;
     return Numeric(secIndex, "SEC_FACE_VALUE");
 }
 
@@ -103,7 +106,7 @@ bool GetCouponPeriod(int secIndex, int16_t* period, BYTE flag) {
 bool GetCouponValue(int secIndex, double* value, BYTE flag) {
     HOST_SEC_ROW row;
     double result;
-    if (ReadRow(secIndex, row) && row.couponValue > kTolerance) {
+    if (ReadRow(secIndex, row) && AboveTolerance(row.couponValue)) {
         result = row.couponValue / 100;
     } else if (!Typed(secIndex, "COUPONVALUE", flag, &result)) {
         return false;
