@@ -217,6 +217,12 @@ TEST_F(ProtectedValuesTest, ValueTooLongToStoreProtectedIsRefused) {
                  "Could not get value of setting [DbPwd] from YVault <Unsupported return code: 0, extended error code: "
                  "122 (The protected value is longer than a setting holds.)>");
     EXPECT_EQ(Stored(), "#kept");
+
+    // A password longer than a stored value is refused before the library sees it, never cut.
+    const std::string longer(1500, 'p');
+    EXPECT_FALSE(Write(longer.c_str()));
+    EXPECT_STREQ(error, "Could not set value of setting [DbPwd]: the value is longer than 999 characters");
+    EXPECT_EQ(Stored(), "#kept");
 }
 
 }  // namespace
