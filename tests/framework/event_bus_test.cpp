@@ -74,6 +74,14 @@ TEST_F(EventBusTest, SubscribingTwiceKeepsTheFirstCallback) {
     EXPECT_THAT(g_calls, ElementsAre("a 1010 0 0 0"));
 }
 
+TEST_F(EventBusTest, SubscriberWithoutCallbackIsPassedOver) {
+    SubscribeEvent(kEvent, &a, nullptr);
+    Subscribe(a);  // already in the list: it stays without a callback
+    Subscribe(b);
+    EXPECT_FALSE(FireEvent(kEvent, 1, 0, 0));
+    EXPECT_THAT(g_calls, ElementsAre("b 1010 1 0 0"));
+}
+
 TEST_F(EventBusTest, OnlySubscribersOfTheIdAreCalled) {
     Subscribe(a);
     Subscribe(b, kOtherEvent);

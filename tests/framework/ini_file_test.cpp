@@ -71,8 +71,11 @@ TEST_F(IniFileTest, SectionNamesInFileOrder) {
     std::vector<char> names;
     ASSERT_TRUE(ReadIniSectionNames(file.c_str(), names));
     EXPECT_EQ(std::string(names.data(), names.size()), std::string("B\0a\0Счета\0\0", 11));
-    EXPECT_FALSE(ReadIniSectionNames("", names));
-    EXPECT_FALSE(ReadIniSectionNames(nullptr, names));
+    for (const char* name : {"", static_cast<const char*>(nullptr)}) {
+        EXPECT_FALSE(ReadIniSectionNames(name, names));
+        ASSERT_FALSE(names.empty());
+        EXPECT_STREQ(names.data(), "");
+    }
     EXPECT_FALSE(IniSectionExists(file.c_str(), "C"));
     EXPECT_FALSE(IniSectionExists(folder.File("missing.ini").c_str(), "B"));
 }
@@ -109,8 +112,12 @@ TEST_F(IniFileTest, ValueOfAnyLength) {
                              Missing{file.c_str(), "T", "long"}, Missing{missingFile.c_str(), "S", "long"},
                              Missing{file.c_str(), "", "long"}, Missing{file.c_str(), "S", nullptr},
                              Missing{nullptr, "S", "long"}}) {
+        buffer.assign(3, 'x');
         EXPECT_EQ(GetIniString(m.file, m.section, m.key, buffer), 0u)
             << (m.section ? m.section : "(null)") << " " << (m.key ? m.key : "(null)");
+        // Still an empty text to a caller that reads the buffer whatever the answer.
+        ASSERT_FALSE(buffer.empty());
+        EXPECT_STREQ(buffer.data(), "");
     }
 }
 
@@ -130,9 +137,16 @@ TEST_F(IniFileTest, WholeSectionOfAnyLength) {
 
     length = GetIniSection(file.c_str(), "small", buffer);
     EXPECT_EQ(ListText(buffer, length), std::string("a=1\0b=two\0", 10));
-    EXPECT_EQ(GetIniSection(file.c_str(), "None", buffer), 0u);
-    EXPECT_EQ(GetIniSection(folder.File("missing.ini").c_str(), "Small", buffer), 0u);
-    EXPECT_EQ(GetIniSection(file.c_str(), "", buffer), 0u);
+    const std::string missingFile = folder.File("missing.ini");
+    for (const char* section : {"None", "", static_cast<const char*>(nullptr)}) {
+        for (const char* name : {file.c_str(), missingFile.c_str(), static_cast<const char*>(nullptr)}) {
+            buffer.assign(3, 'x');
+            EXPECT_EQ(GetIniSection(name, section, buffer), 0u) << (section ? section : "(null)");
+            // An empty list: its first string is already the empty one that ends it.
+            ASSERT_FALSE(buffer.empty());
+            EXPECT_STREQ(buffer.data(), "");
+        }
+    }
 }
 
 // The growing reads rely on the readers' signs of a cut answer.

@@ -132,6 +132,29 @@ TEST_F(LoggerTest, WithoutLoggerNothingIsWritten) {
     EXPECT_FALSE(FileExists(logFile));
 }
 
+// A line that is not written is not formatted either: an over-long one is not even reported.
+TEST_F(LoggerTest, LinesAboveTheLevelAreNotFormatted) {
+    g_hostInvalidParameterHandler = CountingHandler;
+    const std::string message(5000, 'x');
+    LogWrite(1, "Test::Long", 1, "%s", message.c_str());
+    StartLogger(1);
+    LogWrite(2, "Test::Long", 2, "%s", message.c_str());
+    EXPECT_EQ(g_handlerCalls, 0);
+    EXPECT_EQ(LastFileLine().find("Test::Long"), std::string::npos) << LastFileLine();
+}
+
+// The log of earlier sessions is kept: lines are appended to the file that is there.
+TEST_F(LoggerTest, EarlierLogIsKept) {
+    WriteFileBytes(logFile, "earlier session\r\n");
+    StartLogger(1);
+    LogWrite(1, "Test::Append", 4, "this session");
+    CloseLogger();
+    const auto lines = FileLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "earlier session");
+    EXPECT_EQ(lines[lines.size() - 2], std::string(kStamp) + "Test::Append(4) <1>: this session");
+}
+
 TEST_F(LoggerTest, LevelChangesAreLoggedAndLevelZeroEndsLogging) {
     StartLogger(2);
     const size_t linesAtStart = FileLines().size();

@@ -16,6 +16,8 @@ namespace {
 class TestSettings : public CSettings {
 public:
     bool Load(const char* fileName, bool) override { return LoadHostSections(fileName); }
+    // The options without a getter of their own, which the application's settings read.
+    const Values& Held() const { return m_values; }
 };
 
 struct Getter {
@@ -24,6 +26,8 @@ struct Getter {
 };
 #define GETTER(fn) \
     Getter { #fn, [] { return static_cast<double>(CSettings::fn()); } }
+#define HELD(field) \
+    Getter { #field, [] { return static_cast<double>(static_cast<const TestSettings*>(g_settings)->Held().field); } }
 
 // An expected value, or the current theme's colour of a code.
 struct Expected {
@@ -106,17 +110,33 @@ const DefaultCase kDefaults[] = {
     {GETTER(GetCriticFundsLevelFore), Theme(70)},
 };
 
+const DefaultCase kHeldDefaults[] = {
+    {HELD(useMarginScheme), {1}},     {HELD(changeOperationBySpace), {0}}, {HELD(checkNumlockStatus), {0}},
+    {HELD(mouseRightButtonBehavior), {3}}, {HELD(checkPrice), {0}},       {HELD(saveDialogPosition), {0}},
+};
+
 void ExpectDefaults(const char* when) {
     for (const DefaultCase& c : kDefaults) {
         EXPECT_EQ(c.getter.get(), c.expected.Value()) << c.getter.name << " " << when;
     }
 }
 
+void ExpectHeldDefaults(const char* when) {
+    for (const DefaultCase& c : kHeldDefaults) {
+        EXPECT_EQ(c.getter.get(), c.expected.Value()) << c.getter.name << " " << when;
+    }
+}
+
 TEST_F(SettingsTest, DefaultsBeforeLoadingAndForMissingKeys) {
     ExpectDefaults("before loading");
+    ExpectHeldDefaults("before loading");
     EXPECT_STREQ(CSettings::GetCurrencyForCrossRate(), "");
+    // Without the module's file the toolbar option is not known yet, and stays to be read.
+    EXPECT_EQ(CSettings::GetToolbarBigButtons(), 0);
+    EXPECT_EQ(settings->Held().toolbarBigButtons, -1);
     Load("[general]\r\n[transactions]\r\n");
     ExpectDefaults("after loading a file without keys");
+    ExpectHeldDefaults("after loading a file without keys");
     EXPECT_EQ(CSettings::GetToolbarBigButtons(), 0);
     settings.reset();
     EXPECT_EQ(g_settings, nullptr);
@@ -174,9 +194,21 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"general", "qual-closing-margin-level", "12.5", GETTER(GetQualClosingMarginLevel), 12.5},
         KeyCase{"general", "danger-funds-level", "1.5", GETTER(GetDangerFundsLevel), 1.5},
         KeyCase{"general", "critic-funds-level", "0.5", GETTER(GetCriticFundsLevel), 0.5},
+        // Options kept for the application's settings.
+        KeyCase{"general", "use-margin-scheme", "2", HELD(useMarginScheme), 0},
+        KeyCase{"general", "use-margin-scheme", "1", HELD(useMarginScheme), 1},
+        KeyCase{"transactions", "change-operation-by-space", "1", HELD(changeOperationBySpace), 1},
+        KeyCase{"transactions", "change-operation-by-space", "2", HELD(changeOperationBySpace), 0},
+        KeyCase{"transactions", "check-numlock-status-in-transaction-form", "1", HELD(checkNumlockStatus), 1},
+        KeyCase{"transactions", "check-numlock-status-in-transaction-form", "2", HELD(checkNumlockStatus), 0},
+        KeyCase{"general", "mouse-right-button-behavior", "1", HELD(mouseRightButtonBehavior), 1},
+        KeyCase{"transactions", "check-price", "2", HELD(checkPrice), 2},
+        KeyCase{"transactions", "save-dialog-position", "1", HELD(saveDialogPosition), 1},
         // A key of the other section is not the option.
         KeyCase{"general", "ask-confirmation", "0", GETTER(GetAskConfirmation), 1},
-        KeyCase{"transactions", "use-qual-clients", "1", GETTER(GetUseQualClients), 0}));
+        KeyCase{"transactions", "use-qual-clients", "1", GETTER(GetUseQualClients), 0},
+        KeyCase{"general", "check-price", "2", HELD(checkPrice), 0},
+        KeyCase{"transactions", "mouse-right-button-behavior", "1", HELD(mouseRightButtonBehavior), 3}));
 
 TEST_F(SettingsTest, CrossRateCurrencyIsCutToThreeLetters) {
     Load("[general]\r\ncurrency-for-cross-rate=USDT\r\n");

@@ -23,6 +23,16 @@ constexpr size_t kMaxSectionNameLength = 512;
 
 bool Given(const char* name) { return name && *name; }
 
+// A buffer that holds no answer still reads as an empty value and as an empty list, so that a caller
+// that uses it without looking at the result finds "" rather than no characters at all.
+void MakeEmpty(std::vector<char>& buffer) {
+    buffer.clear();
+    try {
+        buffer.assign(2, '\0');
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // Reads into a buffer that starts at `first` characters and doubles, up to `limit`, while the answer
 // fills it (`shortBy` characters less than the buffer is the platform's sign of a cut answer).
 template <class Read>
@@ -36,7 +46,7 @@ DWORD ReadGrowing(std::vector<char>& buffer, DWORD first, DWORD limit, DWORD sho
             size = static_cast<DWORD>(std::min<uint64_t>(uint64_t{size} * 2, limit));
         }
     } catch (const std::bad_alloc&) {
-        buffer.clear();
+        MakeEmpty(buffer);
         return 0;
     }
 }
@@ -69,7 +79,7 @@ BOOL WriteIniDouble(const char* section, const char* key, double value, int prec
 }
 
 bool ReadIniSectionNames(const char* file, std::vector<char>& buffer) {
-    buffer.clear();
+    MakeEmpty(buffer);
     if (!Given(file)) return false;
     try {
         DWORD size = kFirstNamesBuffer;
@@ -85,7 +95,7 @@ bool ReadIniSectionNames(const char* file, std::vector<char>& buffer) {
         }
     } catch (const std::bad_alloc&) {
     }
-    buffer.clear();
+    MakeEmpty(buffer);
     return false;
 }
 
@@ -128,7 +138,7 @@ bool EnsureIniSection(const char* file, const char* section) {
 }
 
 DWORD GetIniSection(const char* file, const char* section, std::vector<char>& buffer) {
-    buffer.clear();
+    MakeEmpty(buffer);
     if (!Given(file) || !Given(section)) return 0;
     const DWORD limit = FileBufferLimit(file);
     if (!limit) return 0;
@@ -138,7 +148,7 @@ DWORD GetIniSection(const char* file, const char* section, std::vector<char>& bu
 }
 
 DWORD GetIniString(const char* file, const char* section, const char* key, std::vector<char>& buffer) {
-    buffer.clear();
+    MakeEmpty(buffer);
     if (!Given(file) || !Given(section) || !Given(key)) return 0;
     const DWORD limit = FileBufferLimit(file);
     if (!limit) return 0;

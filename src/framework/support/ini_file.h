@@ -1,7 +1,8 @@
 // INI files around the platform's profile functions: doubles at a fixed number of decimals, section
 // names, sections and values of any length, and the two file facts that size buffers and reveal changes.
 // Every function answers 0, false or an empty result for a missing file or section and for a null or
-// empty name; none of them shows a message.
+// empty name; none of them shows a message. A buffer without an answer holds an empty text, which is
+// also an empty list.
 #pragma once
 
 #include <windows.h>
