@@ -53,6 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"EmptyFilter", {}, {}, 0, false},
         AcceptCase{"WholeNumber", kTen, {}, 10, true},
         AcceptCase{"WithinTheTolerance", kTen, {}, 10.0004, true},
+        AcceptCase{"JustWithinTheTolerance", kTen, {}, 10.0009, true},
+        // 10.001 less 10 comes out a little below 0.001 in binary; it is still beyond the tolerance.
+        AcceptCase{"AtTheTolerance", kTen, {}, 10.001, false},
+        AcceptCase{"AtTheToleranceOfALargeNumber", {{"123456", ""}}, {}, 123456.001, false},
         AcceptCase{"BeyondTheTolerance", kTen, {}, 10.002, false},
         AcceptCase{"Fraction", kTen, {}, 10.5, false},
         AcceptCase{"OtherInteger", kTen, {}, 110, false},
