@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/support/masked_filter.h"
 #include "host_test.h"
@@ -109,6 +110,27 @@ INSTANTIATE_TEST_SUITE_P(Masks, MaskCheck,
                                          MaskCase{"x*", false, "Значение не является числом.", "x1"},
                                          MaskCase{"*.123", false, "Слишком много знаков после запятой.", "1.123"},
                                          MaskCase{"12", false, "", nullptr}));
+
+// The host's number check as the mask check must call it: two decimals, then 10, 1 and 1.
+int g_checkArguments[4];
+int RecordNumberCheck(const char*, int decimals, int totalDigits, int fixed, int flag, HOST_NUMBER_CHECK* result) {
+    g_checkArguments[0] = decimals;
+    g_checkArguments[1] = totalDigits;
+    g_checkArguments[2] = fixed;
+    g_checkArguments[3] = flag;
+    result->value = 11;
+    return 1;
+}
+
+TEST_F(MaskCheckTest, AsksTheHostsNumberCheckWithAllItsArguments) {
+    HOST_FUNCTION_TABLE table = sim.Functions();
+    SetHostEntry<42>(table, RecordNumberCheck);
+    Start(table);
+    memset(g_checkArguments, 0, sizeof g_checkArguments);
+    char error[16] = "";
+    EXPECT_TRUE(ValidateMask("1*", error, sizeof error));
+    EXPECT_EQ(std::vector<int>(g_checkArguments, g_checkArguments + 4), (std::vector<int>{2, 10, 1, 1}));
+}
 
 TEST_F(MaskCheckTest, MessagesAreCutToTheBuffer) {
     char error[8];
