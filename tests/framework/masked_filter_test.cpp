@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/support/masked_filter.h"
 #include "host_test.h"
@@ -53,6 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"EmptyFilter", {}, {}, 0, false},
         AcceptCase{"WholeNumber", kTen, {}, 10, true},
         AcceptCase{"WithinTheTolerance", kTen, {}, 10.0004, true},
+        AcceptCase{"JustWithinTheTolerance", kTen, {}, 10.0009, true},
+        // 10.001 less 10 comes out a little below 0.001 in binary; it is still beyond the tolerance.
+        AcceptCase{"AtTheTolerance", kTen, {}, 10.001, false},
+        AcceptCase{"AtTheToleranceOfALargeNumber", {{"123456", ""}}, {}, 123456.001, false},
         AcceptCase{"BeyondTheTolerance", kTen, {}, 10.002, false},
         AcceptCase{"Fraction", kTen, {}, 10.5, false},
         AcceptCase{"OtherInteger", kTen, {}, 110, false},
@@ -105,6 +110,27 @@ INSTANTIATE_TEST_SUITE_P(Masks, MaskCheck,
                                          MaskCase{"x*", false, "Значение не является числом.", "x1"},
                                          MaskCase{"*.123", false, "Слишком много знаков после запятой.", "1.123"},
                                          MaskCase{"12", false, "", nullptr}));
+
+// The host's number check as the mask check must call it: two decimals, then 10, 1 and 1.
+int g_checkArguments[4];
+int RecordNumberCheck(const char*, int decimals, int totalDigits, int fixed, int flag, HOST_NUMBER_CHECK* result) {
+    g_checkArguments[0] = decimals;
+    g_checkArguments[1] = totalDigits;
+    g_checkArguments[2] = fixed;
+    g_checkArguments[3] = flag;
+    result->value = 11;
+    return 1;
+}
+
+TEST_F(MaskCheckTest, AsksTheHostsNumberCheckWithAllItsArguments) {
+    HOST_FUNCTION_TABLE table = sim.Functions();
+    SetHostEntry<42>(table, RecordNumberCheck);
+    Start(table);
+    memset(g_checkArguments, 0, sizeof g_checkArguments);
+    char error[16] = "";
+    EXPECT_TRUE(ValidateMask("1*", error, sizeof error));
+    EXPECT_EQ(std::vector<int>(g_checkArguments, g_checkArguments + 4), (std::vector<int>{2, 10, 1, 1}));
+}
 
 TEST_F(MaskCheckTest, MessagesAreCutToTheBuffer) {
     char error[8];

@@ -1,8 +1,13 @@
 // Protected setting values through the real stand-in of YVault.dll, loaded from the program's folder
 // by the simulated terminal, with a real INI file.
+// A few tests load this program itself in place of the library: it exports the three entry points,
+// answering as the test scripts them, to show what the stand-in never answers.
+#define YVAULT_API __declspec(dllexport)
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "framework/support/protected_values.h"
@@ -223,6 +228,170 @@ TEST_F(ProtectedValuesTest, ValueTooLongToStoreProtectedIsRefused) {
     EXPECT_FALSE(Write(longer.c_str()));
     EXPECT_STREQ(error, "Could not set value of setting [DbPwd]: the value is longer than 999 characters");
     EXPECT_EQ(Stored(), "#kept");
+}
+
+// ----- a library that answers as scripted ---------------------------------------------------------
+
+struct ScriptedVault {
+    int code = 0;
+    std::string output;
+    bool fillBuffer = false;  // the whole output buffer, without a terminator
+    bool hasLastError = false;
+    int lastErrorCode = 0;
+    std::string lastErrorText;
+    // What "fn_3" was given.
+    std::string section, key, input;
+    int inputLength = -1, outputSize = -1;
+};
+ScriptedVault g_vault;
+
+}  // namespace
+
+extern "C" int fn_1(int* code, char* text, int size) {
+    if (!g_vault.hasLastError) return 0;
+    *code = g_vault.lastErrorCode;
+    snprintf(text, static_cast<size_t>(size), "%s", g_vault.lastErrorText.c_str());
+    return 1;
+}
+
+extern "C" int fn_2() { return 0; }
+
+extern "C" int fn_3(const char* section, const char* key, const char* input, int inputLength, char* output,
+                    int* outputSize) {
+    g_vault.section = section;
+    g_vault.key = key;
+    g_vault.input.assign(input, static_cast<size_t>(inputLength));
+    g_vault.inputLength = inputLength;
+    g_vault.outputSize = *outputSize;
+    if (g_vault.fillBuffer) {
+        memset(output, 'f', static_cast<size_t>(*outputSize));
+    } else {
+        snprintf(output, static_cast<size_t>(*outputSize), "%s", g_vault.output.c_str());
+    }
+    return g_vault.code;
+}
+
+namespace {
+
+HMODULE LoadThisProgram(const char*, char*, int) {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    return LoadLibraryA(path);
+}
+
+class ScriptedVaultTest : public ProtectedValuesTest {
+protected:
+    void PrepareTest() override {
+        ProtectedValuesTest::PrepareTest();
+        g_vault = ScriptedVault();
+    }
+    void UseScriptedVault() {
+        HOST_FUNCTION_TABLE table = sim.Functions();
+        SetHostEntry<275>(table, LoadThisProgram);
+        Start(table);
+    }
+};
+
+TEST_F(ScriptedVaultTest, ReadHandsTheStoredTextOver) {
+    UseScriptedVault();
+    Store("#stored form");
+    g_vault.code = 2;
+    g_vault.output = "plain";
+    std::string value;
+    bool isProtected = false;
+    ASSERT_TRUE(Read(&value, &isProtected)) << error;
+    EXPECT_EQ(value, "plain");
+    EXPECT_TRUE(isProtected);
+    EXPECT_EQ(g_vault.section, kSection);
+    EXPECT_EQ(g_vault.key, kKey);
+    EXPECT_EQ(g_vault.input, "#stored form");
+    EXPECT_EQ(g_vault.inputLength, 12);
+    EXPECT_EQ(g_vault.outputSize, 1024);
+    EXPECT_EQ(Stored(), "#stored form");
+}
+
+TEST_F(ScriptedVaultTest, WriteHandsTheMarkedValueOverAndStoresTheAnswer) {
+    UseScriptedVault();
+    g_vault.code = 3;
+    g_vault.output = std::string(1000, 'x');  // the longest form a stored value holds
+    ASSERT_TRUE(Write("pass word")) << error;
+    EXPECT_EQ(g_vault.section, kSection);
+    EXPECT_EQ(g_vault.key, kKey);
+    EXPECT_EQ(g_vault.input, "$pass word");
+    EXPECT_EQ(g_vault.inputLength, 10);
+    EXPECT_EQ(g_vault.outputSize, 1024);
+    EXPECT_EQ(Stored(), g_vault.output);
+}
+
+struct AnswerCase {
+    const char* name;
+    bool write;
+    int code;
+    bool hasLastError;
+    const char* text;
+};
+
+class UnsupportedAnswer : public ScriptedVaultTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(UnsupportedAnswer, FailsNamingTheKeyAndTheCode) {
+    const AnswerCase& c = GetParam();
+    UseScriptedVault();
+    g_vault.code = c.code;
+    g_vault.output = "#never stored";
+    g_vault.hasLastError = c.hasLastError;
+    g_vault.lastErrorCode = 5;
+    g_vault.lastErrorText = "Access denied";
+    Store("#kept");
+    std::string value = "old";
+    bool isProtected = true;
+    EXPECT_FALSE(c.write ? Write("new") : Read(&value, &isProtected));
+    EXPECT_STREQ(error, c.text);
+    EXPECT_EQ(value, "old");
+    EXPECT_EQ(Stored(), "#kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, UnsupportedAnswer,
+    testing::Values(
+        AnswerCase{"ReadWithoutLastError", false, 7, false,
+                   "Could not get value of setting [DbPwd] from YVault <Unsupported return code: 7>"},
+        AnswerCase{"ReadWithLastError", false, -1, true,
+                   "Could not get value of setting [DbPwd] from YVault <Unsupported return code: -1, extended error "
+                   "code: 5 (Access denied)>"},
+        // A write needs the form to store; the texts say "get value" there too.
+        AnswerCase{"WriteAnsweredAsStoredValue", true, 1, false,
+                   "Could not get value of setting [DbPwd] from YVault <Unsupported return code: 1>"},
+        AnswerCase{"WriteAnsweredAsPlainValue", true, 2, true,
+                   "Could not get value of setting [DbPwd] from YVault <Unsupported return code: 2, extended error "
+                   "code: 5 (Access denied)>"}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptedVaultTest, OutputBeyondAStoredValueIsNeverStored) {
+    UseScriptedVault();
+    // A plain value is taken at most 1000 characters long.
+    Store("#stored form");
+    g_vault.code = 2;
+    g_vault.fillBuffer = true;
+    std::string value;
+    bool isProtected = false;
+    ASSERT_TRUE(Read(&value, &isProtected)) << error;
+    EXPECT_EQ(value, std::string(1000, 'f'));
+
+    // A form that would be read back cut is refused at a write...
+    g_vault.code = 3;
+    EXPECT_FALSE(Write("new"));
+    EXPECT_STREQ(error, "Could not set value of setting [DbPwd]: the protected value is longer than 1000 characters");
+    EXPECT_EQ(Stored(), "#stored form");
+    g_vault.fillBuffer = false;
+    g_vault.output = std::string(1001, 'x');
+    EXPECT_FALSE(Write("new"));
+    EXPECT_EQ(Stored(), "#stored form");
+
+    // ...and not put in place of a value marked for protection, which still reads.
+    Store("$typed by hand");
+    ASSERT_TRUE(Read(&value, &isProtected)) << error;
+    EXPECT_EQ(value, "typed by hand");
+    EXPECT_EQ(Stored(), "$typed by hand");
 }
 
 }  // namespace

@@ -27,14 +27,17 @@ bool CMaskedNumericFilter::Accept(double value) const {
     const char* point = strchr(text, '.');
     const std::string integerDigits = point ? std::string(text, static_cast<size_t>(point - text)) : std::string(text);
     const std::string fractionDigits = point ? std::string(point + 1) : std::string();
-    const double fraction = value - RoundToStep(value, 0, 1, 0);
+    // Whole at two decimals: the fraction (the value less its floor) is zero. Compared as value against
+    // floor, so that the comparison allows for the binary error of the value itself: 10.001 less 10 comes
+    // out a little below 0.001 and must still count as beyond the tolerance.
+    const double floorValue = RoundToStep(value, 0, 1, 0);
 
     for (const auto& pair : m_maskPairs) {
         try {
             const std::regex integerPart(pair.first, std::regex::ECMAScript);
             const std::regex fractionPart(pair.second, std::regex::ECMAScript);
             if (!std::regex_match(integerDigits, integerPart)) continue;
-            if (pair.second.empty() && DoubleEqualPrec(fraction, 0, kModuleDefaultPrecision)) return true;
+            if (pair.second.empty() && DoubleEqualPrec(value, floorValue, kModuleDefaultPrecision)) return true;
             if (std::regex_match(fractionDigits, fractionPart)) return true;
         } catch (const std::exception&) {
             // An expression that does not build, or that is too complex to run, excludes its own pair.

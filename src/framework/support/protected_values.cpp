@@ -14,6 +14,9 @@ constexpr size_t kMaxStoredValue = 1000;
 constexpr int kOutputSize = 1024;
 constexpr int kLibraryErrorSize = 257;
 
+// Whether a text can be stored and read back whole.
+bool FitsStoredValue(const char* text) { return strnlen(text, kMaxStoredValue + 1) <= kMaxStoredValue; }
+
 // The library for one read or write, released on every path.
 class VaultLibrary {
 public:
@@ -30,7 +33,8 @@ public:
 
     int Convert(const char* section, const char* key, const std::string& input, char (&output)[kOutputSize]) {
         int outputSize = kOutputSize;
-        output[0] = '\0';
+        // Whatever the library leaves unterminated ends in zeros, never in what the stack held before.
+        memset(output, 0, kOutputSize);
         const int code = m_convert(section, key, input.c_str(), static_cast<int>(input.size()), output, &outputSize);
         output[kOutputSize - 1] = '\0';
         return code;
@@ -122,8 +126,9 @@ bool ReadProtectedIniValue(const char* iniPath, const char* section, const char*
                 break;
             case kYVaultStoreForm:
                 // The file held a plain value waiting for protection: store the protected form now. Should
-                // the file refuse, the value still reads, and the next read tries again.
-                WritePrivateProfileStringA(section, key, output, iniPath);
+                // the file refuse, or the form be longer than a stored value can be read back, the value
+                // still reads, and the next read tries again.
+                if (FitsStoredValue(output)) WritePrivateProfileStringA(section, key, output, iniPath);
                 value->assign(stored + 1);
                 protectedForm = true;
                 break;
@@ -166,6 +171,15 @@ bool WriteProtectedIniValue(const char* iniPath, const char* section, const char
     const int code = library.Convert(section, key, input, output);
     if (code != kYVaultStoreForm) {
         library.ReportUnsupported(key, code, errorText, textSize);
+        return false;
+    }
+    // A stored value is read back cut to its limit, so a longer form would lose the password.
+    if (!FitsStoredValue(output)) {
+        if (errorText && textSize) {
+            snprintf(errorText, textSize,
+                     "Could not set value of setting [%s]: the protected value is longer than %u characters", key,
+                     static_cast<unsigned>(kMaxStoredValue));
+        }
         return false;
     }
     if (!WritePrivateProfileStringA(section, key, output, iniPath)) {
