@@ -31,6 +31,16 @@ TEST(AddDaysToDate, KeepsTheDateWhenTheResultWouldPrecedeTheTimeOrigin) {
     EXPECT_EQ(AddDaysToDate(19000101, 1), 19000101);
 }
 
+TEST(LocalTimeOfDay, IsTheLocalClockAsHHMMSS) {
+    SYSTEMTIME before, after;
+    GetLocalTime(&before);
+    const int time = GetLocalTimeOfDay();
+    GetLocalTime(&after);
+    const int first = before.wHour * 10000 + before.wMinute * 100 + before.wSecond;
+    const int last = after.wHour * 10000 + after.wMinute * 100 + after.wSecond;
+    EXPECT_TRUE(time == first || time == last || (first <= time && time <= last)) << time;
+}
+
 TEST(FixedDateTimeTexts, PadDayMonthAndTime) {
     EXPECT_STREQ(FormatDateDotted(20240305), "05.03.2024");
     EXPECT_STREQ(FormatTimeHHMMSS(93005), "09:30:05");
@@ -183,6 +193,15 @@ TEST(DateToSystemTime, FillsTheDayOfWeekOfAValidDate) {
     EXPECT_EQ(fields.wDayOfWeek, 5);  // a Friday
     EXPECT_EQ(fields.wDay, 15);
     EXPECT_FALSE(DateToSystemTime(20230229, &fields));
+
+    SYSTEMTIME today;
+    GetSystemTime(&today);
+    ASSERT_TRUE(DateToSystemTime(0, &fields));  // no date: today in UTC, at midnight
+    EXPECT_EQ(fields.wYear, today.wYear);
+    EXPECT_EQ(fields.wMonth, today.wMonth);
+    EXPECT_EQ(fields.wDay, today.wDay);
+    EXPECT_EQ(fields.wDayOfWeek, today.wDayOfWeek);
+    EXPECT_EQ(fields.wHour, 0);
 }
 
 TEST(DateTimeToSystemTimeFields, LeavesTheFieldsOfAMissingValueZero) {

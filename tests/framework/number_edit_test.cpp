@@ -112,6 +112,21 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"1 234,56", 6, "9", "1234,96", 6},
                     RefusedCase{"1 234 567,12", 12, "3", "1234567,12", 10}));
 
+// The text the undo brings back is refused as well: it goes back once and is not checked again, or
+// the undo would bounce between the two texts without end.
+TEST_F(NumberEdit, AKeyTypedIntoARefusedTextIsUndoneOnce) {
+    SetFocus(form);
+    SetWindowTextA(edit, "1,2345");  // put in by the program, two decimals too many
+    SetFocus(edit);
+    PlaceCaret(5);
+    sim.ClearCalls();
+    Type("1");
+    EXPECT_EQ(Text(), "1,2345");
+    EXPECT_EQ(Caret(), 5);
+    EXPECT_EQ(sim.CountCalls(42), 2);  // the typed text, then with the character after the caret removed
+    EXPECT_FALSE(SendMessageA(edit, EM_CANUNDO, 0, 0));
+}
+
 TEST_F(NumberEdit, WithoutFocusARefusedChangeIsUndone) {
     Type("12");
     SetFocus(form);

@@ -74,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         PrecCompareCase{0.994, 1.0, 2, false, false, true, false, true},
         PrecCompareCase{-1.006, -1.0, 2, false, false, true, false, true},
         PrecCompareCase{35.0, 35.0, 2, true, false, false, true, true},
-        // Positions at eight decimals.
+        // Positions at eight decimals: equal strictly within 1e-9.
+        PrecCompareCase{1.0000000009, 1.0, 8, true, false, false, true, true},
+        PrecCompareCase{1.000000001, 1.0, 8, false, false, false, true, true},
         PrecCompareCase{1.000000004, 1.0, 8, false, false, false, true, true},
         PrecCompareCase{1.000000006, 1.0, 8, false, true, false, true, false},
         PrecCompareCase{123456789.12345678, 123456789.12345678, 8, true, false, false, true, true},

@@ -45,6 +45,22 @@ bool HostAcceptsNumber(const char* text, int firstLimit, int secondLimit, int fl
     return CallHost<42>(text, firstLimit, firstLimit + secondLimit, 1, flag, nullptr) != 0;
 }
 
+// The edit whose change is being checked. The text that the check puts back or undoes sends EN_CHANGE
+// again from inside the check; checking that text too would, when it is refused as well (a text the
+// program put in), undo back to the typed text, and so on until the stack runs out.
+HWND g_editBeingChecked = nullptr;
+
+class EditCheck {
+public:
+    explicit EditCheck(HWND edit) : m_previous(g_editBeingChecked) { g_editBeingChecked = edit; }
+    ~EditCheck() { g_editBeingChecked = m_previous; }
+    EditCheck(const EditCheck&) = delete;
+    EditCheck& operator=(const EditCheck&) = delete;
+
+private:
+    HWND m_previous;
+};
+
 }  // namespace
 
 char* CVemoPluginModule::ApplyNumberSeparators(char* destination, size_t size, char* text, bool replaceDecimal,
@@ -95,6 +111,8 @@ double CVemoPluginModule::GetItemDouble(HWND dialog, int itemId) {
 
 int CVemoPluginModule::ValidateNumberEdit(HWND edit, int code, int firstLimit, int secondLimit, int flag) {
     if (code != EN_CHANGE) return static_cast<WORD>(code);
+    if (edit == g_editBeingChecked) return 0;  // the check's own change; the check itself ends it
+    const EditCheck check(edit);
 
     const bool focused = GetFocus() == edit;
     char shown[1023] = {};
