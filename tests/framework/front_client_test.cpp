@@ -75,6 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
                          CFrontClient::CalcOrderCommission("F", "C", "S", "CL", "ACC", 10.5, 3, 0, 1, &second, &fee, 0);
                      },
                      289, "0|F|C|S|CL|ACC|10.5|3|0|1|0|null|0|second"},
+        ArgumentCase{"ClientSelection",
+                     [] {
+                         HOST_CLIENT_SELECTION* selection = nullptr;
+                         CFrontClient::SelectClients(nullptr, 5, &selection, 1);
+                     },
+                     161, "5|1"},
         ArgumentCase{"UserMessage", [] { CFrontClient::SendUserMessage(7, "hello"); }, 156, "7|0|1|hello"},
         ArgumentCase{"HostIcon", [] { DestroyIcon(CFrontClient::LoadHostIcon(20108, 32)); }, 227, "20108|1|32"},
         ArgumentCase{"NumberCheck",
@@ -112,6 +118,28 @@ TEST_F(HostTest, SendTransactionGivesTheRequestIdOrTheHostsReason) {
     EXPECT_STREQ(error, "Нет");
     ASSERT_EQ(market.sentTransactions.size(), 2u);
     EXPECT_EQ(market.sentTransactions[1].text, "A=2[]|");
+}
+
+TEST_F(HostTest, OwnerWindowIsTheHostsParentOrElseTheMainFrame) {
+    EXPECT_EQ(CFrontClient::GetOwnerWindow(), sim.MainWindow());
+    EXPECT_EQ(sim.CallsTo(25).at(0).args, "1");
+    sim.ClearCalls();
+    const HWND parent = GetDesktopWindow();
+    sim.Script().parentWindow = parent;
+    EXPECT_EQ(CFrontClient::GetOwnerWindow(), parent);
+    EXPECT_EQ(sim.CountCalls(25), 0);
+}
+
+TEST_F(HostTest, MessageLineReachesTheHostWithEveryArgumentInItsPlace) {
+    CFrontClient::ShowMessage("Уведомление", 2, 1, "Vantrel", "Margin Call", false);
+    ASSERT_EQ(sim.MessageWindow().size(), 1u);
+    const HostMessageLine& line = sim.MessageWindow()[0];
+    EXPECT_EQ(line.text, "Уведомление");
+    EXPECT_EQ(line.kind, 2);
+    EXPECT_EQ(line.flag, 1);
+    EXPECT_EQ(line.source, "Vantrel");
+    EXPECT_EQ(line.label, "Margin Call");
+    EXPECT_FALSE(line.fromWorker);
 }
 
 // ----- guards that spare the host call --------------------------------------------------------
@@ -239,6 +267,59 @@ TEST_F(ClassListTest, AnyOtherFailureEndsTheSearchWithoutASecondCall) {
     int secIndex = -1;
     EXPECT_EQ(FindClassOfSecurity("MC01", "", 0, "SBER", &secIndex), -1);
     EXPECT_EQ(sim.CountCalls(253), 1);
+    EXPECT_EQ(secIndex, -1);
+}
+
+TEST_F(ClassListTest, AClientsLongListIsAskedAgainTooAndAnyOtherFailureIsNot) {
+    FillLongFirm();
+    std::string list;  // the same fifty codes, 300 bytes
+    for (const auto& cls : market.classes) list += (list.empty() ? "" : ",") + RowText(cls.row.code);
+    market.AddClient("MC01", "C1").classList = list;
+    const std::set<std::string> codes = GetClassCodesOf("MC01", "C1", 1);
+    EXPECT_EQ(codes.size(), 50u);
+    EXPECT_EQ(codes.count("C0050"), 1u);
+    const auto calls = sim.CallsTo(322);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args, "MC01|C1|1|128");
+    EXPECT_EQ(calls[1].args, "MC01|C1|1|300");
+
+    sim.ClearCalls();
+    sim.Script().classListError = ERROR_ACCESS_DENIED;
+    EXPECT_THAT(GetClassCodesOf("MC01", "C1", 1), IsEmpty());
+    int secIndex = -1;
+    EXPECT_EQ(FindClassOfSecurity("MC01", "C1", 1, "SBER", &secIndex), -1);
+    EXPECT_EQ(sim.CountCalls(322), 2);  // one call each
+}
+
+// A host that asks for a larger buffer every time: the module asks once more, then gives up.
+int g_greedyCalls;
+int GreedyClassList(char*, int* size) {
+    ++g_greedyCalls;
+    *size = 300;
+    SetLastError(16);
+    return 0;
+}
+int GreedyFirmClasses(const char*, char* buffer, int* size) { return GreedyClassList(buffer, size); }
+int GreedyClientClasses(const char*, const char*, int, char* buffer, int* size) {
+    return GreedyClassList(buffer, size);
+}
+
+TEST_F(ClassListTest, ASecondFailureEndsTheSearch) {
+    FillLongFirm();
+    market.AddClient("MC01", "C1");
+    SetHostEntry<253>(sim.Functions(), GreedyFirmClasses);
+    SetHostEntry<322>(sim.Functions(), GreedyClientClasses);
+    Start();
+    int secIndex = -1;
+    g_greedyCalls = 0;
+    EXPECT_EQ(FindClassOfSecurity("MC01", "", 0, "SBER", &secIndex), -1);
+    EXPECT_EQ(g_greedyCalls, 2);
+    g_greedyCalls = 0;
+    EXPECT_EQ(FindClassOfSecurity("MC01", "C1", 0, "SBER", &secIndex), -1);
+    EXPECT_EQ(g_greedyCalls, 2);
+    g_greedyCalls = 0;
+    EXPECT_THAT(GetClassCodesOf("MC01", "C1", 0), IsEmpty());
+    EXPECT_EQ(g_greedyCalls, 2);
     EXPECT_EQ(secIndex, -1);
 }
 
@@ -438,6 +519,30 @@ TEST_F(HostTest, QueryClientIntParamGivesTheStatusAndTheValueOnlyWhenPresent) {
     sim.Script().clientParamsError = 12;
     EXPECT_EQ(QueryClientIntParam("MC01", "C1", "EQTV", 2, -1, 58, &value), 12);
     EXPECT_EQ(sim.CallsTo(325).at(0).args, "MC01|C1|EQTV|2|-1|1");
+}
+
+// What the module puts into the one item it builds itself.
+MARGIN_PARAM_ITEM g_sentItem;
+int g_sentCount;
+int CaptureClientParams(const char*, const char*, const char*, int, int, MARGIN_PARAM_ITEM* items, int count) {
+    g_sentCount = count;
+    g_sentItem = items[0];
+    items[0].status = 0;
+    items[0].value.integer = 42;
+    return 0;
+}
+
+TEST_F(HostTest, AnIntegerClientParameterIsAskedAsOneItemOfTypeA) {
+    SetHostEntry<325>(sim.Functions(), CaptureClientParams);
+    Start();
+    int value = 0;
+    EXPECT_EQ(QueryClientIntParam("MC01", "C1", "EQTV", 2, 7, 77, &value), 0);
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(g_sentCount, 1);
+    EXPECT_EQ(g_sentItem.code, 77);
+    EXPECT_STREQ(g_sentItem.type, "A");
+    EXPECT_EQ(g_sentItem.index, -1);
+    EXPECT_EQ(g_sentItem.reserved56, 0);
 }
 
 TEST_F(HostTest, PositionParamsAnswerAFlagsWord) {

@@ -301,6 +301,26 @@ TEST_F(TransInfoTest, LoadingAgainGivesThePreviousCopyBack) {
     EXPECT_EQ(info.GetFieldCount(), 0);
 }
 
+// A form whose field count is broken: the pointer array alone would need just over 4 GiB, more than
+// the host's memory service can be asked for.
+HOST_TRANS_FIELD* g_brokenFormFields[1];
+HOST_TRANS_DESC g_brokenForm;
+const HOST_TRANS_DESC* BrokenForm(int, int, int) { return &g_brokenForm; }
+
+TEST_F(TransInfoTest, AFieldCountBeyondTheHostsMemoryServiceGetsNoCopy) {
+    g_brokenForm = HOST_TRANS_DESC();
+    g_brokenForm.enabled = 1;
+    g_brokenForm.fields = g_brokenFormFields;
+    g_brokenForm.fieldCount = 0x20000001;
+    SetHostEntry<36>(sim.Functions(), BrokenForm);
+    Start();
+    TRANS_INFO info;
+    EXPECT_FALSE(info.Load(0, 0, true));
+    EXPECT_EQ(info.GetFieldCount(), 0);
+    EXPECT_EQ(info.fields, nullptr);
+    EXPECT_EQ(sim.LiveHostBlocks(), 0u);
+}
+
 TEST_F(TransInfoTest, WithoutHostMemoryTheCopyFailsWithoutLeaking) {
     SetHostEntry<3>(sim.Functions(), nullptr);
     Start();

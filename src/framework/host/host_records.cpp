@@ -298,8 +298,11 @@ char* DuplicateInHostMemory(const char* text) {
     return copy;
 }
 
+// The host's memory service takes a 32-bit size. A count from a broken form whose size does not fit
+// gets no block at all: a size cut to 32 bits would give a short block that the zeroing overruns.
 template <class T>
 T* AllocZeroed(size_t count) {
+    if (count > UINT32_MAX / sizeof(T)) return nullptr;
     void* block = CFrontClient::Alloc(static_cast<uint32_t>(count * sizeof(T)));
     if (block) memset(block, 0, count * sizeof(T));
     return static_cast<T*>(block);
