@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -558,6 +559,180 @@ TEST_F(ModuleBaseTest, BaseAnswersOfTheCallbackEntries) {
 TEST_F(ModuleBaseTest, ExceptionsNeverReachTheHost) {
     ASSERT_TRUE(StartEx());
     EXPECT_EQ(callbacks.OnHostEvent(16, nullptr, nullptr, nullptr), 0);
+}
+
+// A module whose every callback-reached operation records its arguments and answers a value the
+// base never gives, so a test sees which operation an entry reached and what came back.
+class RoutingModule : public CVemoPluginModule {
+public:
+    using CVemoPluginModule::CVemoPluginModule;
+    std::vector<std::string> calls;
+
+    static std::string P(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
+    void Add(std::string call) { calls.push_back(std::move(call)); }
+
+    bool OnHostQuery() override { Add("OnHostQuery"); return false; }
+    BOOL OnWindowMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) override {
+        Add("OnWindowMessage " + P(w) + " " + std::to_string(m) + " " + std::to_string(wp) + " " +
+            std::to_string(lp));
+        return 7;
+    }
+    bool Shutdown() override { Add("Shutdown"); return false; }
+    void SetHostAppearance(const HOST_APPEARANCE* block) override { Add("SetHostAppearance " + P(block)); }
+    INT_PTR RestoreWindows(void* a, void* b, void* c, void* d, int e) override {
+        Add("RestoreWindows " + P(a) + " " + P(b) + " " + P(c) + " " + P(d) + " " + std::to_string(e));
+        return 7;
+    }
+    int GetMenuHint(int localId, char* buffer, int size) override {
+        Add("GetMenuHint " + std::to_string(localId) + " " + P(buffer) + " " + std::to_string(size));
+        return 7;
+    }
+    void OnHostSignal() override { Add("OnHostSignal"); }
+    void LoadStatusChanges() override { Add("LoadStatusChanges"); }
+    void SubscribeHostData(int v) override { Add("SubscribeHostData " + std::to_string(v)); }
+    void OnHostStateChanged(int a, int b) override {
+        Add("OnHostStateChanged " + std::to_string(a) + " " + std::to_string(b));
+    }
+    void OnHostValueChanged(int v) override { Add("OnHostValueChanged " + std::to_string(v)); }
+    void PostModuleMessage(int id, void* pointer, int value) override {
+        Add("PostModuleMessage " + std::to_string(id) + " " + P(pointer) + " " + std::to_string(value));
+    }
+    void OnSettingsFileChanged() override { Add("OnSettingsFileChanged"); }
+    void OnHostRefresh() override { Add("OnHostRefresh"); }
+    bool OnTableRow(int kind, int table, const void* record, int size) override {
+        Add("OnTableRow " + std::to_string(kind) + " " + std::to_string(table) + " " + P(record) + " " +
+            std::to_string(size));
+        return false;
+    }
+    bool OnHostCheck(int v) override { Add("OnHostCheck " + std::to_string(v)); return false; }
+    void OnHostData(const void* record) override { Add("OnHostData " + P(record)); }
+    INT_PTR OnHostEvent(int code, void* a, void* b, void* c) override {
+        Add("OnHostEvent " + std::to_string(code) + " " + P(a) + " " + P(b) + " " + P(c));
+        return 7;
+    }
+    void OnPricesRequest() override { Add("OnPricesRequest"); }
+    void AddTableContextMenu(int kind, HMENU menu) override {
+        Add("AddTableContextMenu " + std::to_string(kind) + " " + P(menu));
+    }
+    int OnHostNotify(void* a, int b, void* c) override {
+        Add("OnHostNotify " + P(a) + " " + std::to_string(b) + " " + P(c));
+        return 7;
+    }
+    void OnTick(void* a, void* b) override { Add("OnTick " + P(a) + " " + P(b)); }
+    int OnHostRequest(int id, int* buffer, int size) override {
+        Add("OnHostRequest " + std::to_string(id) + " " + P(buffer) + " " + std::to_string(size));
+        return 7;
+    }
+};
+
+// The entry at a byte offset of the table the host was handed, as the host sees it.
+template <class Fn>
+Fn EntryAt(const PLUGIN_CALLBACK_TABLE& table, int offset) {
+    Fn fn;
+    memcpy(&fn, reinterpret_cast<const unsigned char*>(&table) + offset, sizeof fn);
+    return fn;
+}
+
+void* Fake(uintptr_t value) { return reinterpret_cast<void*>(value); }
+
+struct RoutingCase {
+    int offset;
+    std::function<INT_PTR(const PLUGIN_CALLBACK_TABLE&)> call;
+    std::string reached;  // what the module saw
+    INT_PTR result;       // what the host got back (0 for entries without a result)
+};
+
+TEST(CallbackRouting, EachEntryReachesItsOperationWithTheArgumentsInOrder) {
+    HostSim& sim = HostSim::Instance();
+    sim.Reset();
+    RoutingModule module(GetModuleHandleA(nullptr));
+    PLUGIN_CALLBACK_TABLE table = {};
+    table.size = sizeof table;
+    // The base refuses every host, after both tables were exchanged.
+    module.InitEx(nullptr, &sim.Functions(), &table, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
+    module.AddMenuMapEntry(500, 7);
+    static const HOST_MODULE_MESSAGE message = {11, 22, Fake(4101)};
+    const std::string p1 = "4097", p2 = "4098", p3 = "4099", p4 = "4100";
+    char hint[64];
+    const std::string hintBuffer = RoutingModule::P(hint);
+
+    const std::vector<RoutingCase> cases = {
+        {8, [](auto& t) { return EntryAt<int (*)()>(t, 8)(); }, "OnHostQuery", 0},
+        {16,
+         [](auto& t) {
+             return EntryAt<int (*)(HWND, UINT, WPARAM, LPARAM)>(t, 16)(static_cast<HWND>(Fake(4097)), 273, 5, 6);
+         },
+         "OnWindowMessage " + p1 + " 273 5 6", 1},
+        {24, [](auto& t) { return EntryAt<int (*)()>(t, 24)(); }, "Shutdown", 0},
+        {32,
+         [](auto& t) {
+             EntryAt<void (*)(const HOST_APPEARANCE*)>(t, 32)(static_cast<const HOST_APPEARANCE*>(Fake(4097)));
+             return INT_PTR(0);
+         },
+         "SetHostAppearance " + p1, 0},
+        {40,
+         [](auto& t) {
+             return EntryAt<INT_PTR (*)(void*, void*, void*, void*, int)>(t, 40)(Fake(4097), Fake(4098), Fake(4099),
+                                                                                 Fake(4100), 5);
+         },
+         "RestoreWindows " + p1 + " " + p2 + " " + p3 + " " + p4 + " 5", 7},
+        {48, [&](auto& t) { return INT_PTR(EntryAt<int (*)(int, char*, int)>(t, 48)(500, hint, 64)); },
+         "GetMenuHint 7 " + hintBuffer + " 64", 7},
+        {56, [](auto& t) { EntryAt<void (*)()>(t, 56)(); return INT_PTR(0); }, "OnHostSignal", 0},
+        {64, [](auto& t) { EntryAt<void (*)()>(t, 64)(); return INT_PTR(0); }, "LoadStatusChanges", 0},
+        {72, [](auto& t) { EntryAt<void (*)(int)>(t, 72)(876); return INT_PTR(0); }, "SubscribeHostData 876", 0},
+        {80, [](auto& t) { EntryAt<void (*)(int, int)>(t, 80)(3, 4); return INT_PTR(0); }, "OnHostStateChanged 3 4",
+         0},
+        {88, [](auto& t) { EntryAt<void (*)(int)>(t, 88)(9); return INT_PTR(0); }, "OnHostValueChanged 9", 0},
+        {96,
+         [](auto& t) {
+             EntryAt<void (*)(const HOST_MODULE_MESSAGE*)>(t, 96)(&message);
+             return INT_PTR(0);
+         },
+         "PostModuleMessage 11 4101 22", 0},
+        {112, [](auto& t) { EntryAt<void (*)()>(t, 112)(); return INT_PTR(0); }, "OnSettingsFileChanged", 0},
+        {120, [](auto& t) { EntryAt<void (*)()>(t, 120)(); return INT_PTR(0); }, "OnHostRefresh", 0},
+        {176,
+         [](auto& t) { return INT_PTR(EntryAt<int (*)(int, int, const void*, int)>(t, 176)(1, 33063, Fake(4097), 12)); },
+         "OnTableRow 1 33063 " + p1 + " 12", 0},
+        {184, [](auto& t) { return INT_PTR(EntryAt<int (*)(int)>(t, 184)(5)); }, "OnHostCheck 5", 0},
+        {192, [](auto& t) { EntryAt<void (*)(const void*)>(t, 192)(Fake(4097)); return INT_PTR(0); },
+         "OnHostData " + p1, 0},
+        {200,
+         [](auto& t) {
+             return EntryAt<INT_PTR (*)(int, void*, void*, void*)>(t, 200)(16, Fake(4097), Fake(4098), Fake(4099));
+         },
+         "OnHostEvent 16 " + p1 + " " + p2 + " " + p3, 7},
+        {208, [](auto& t) { EntryAt<void (*)()>(t, 208)(); return INT_PTR(0); }, "OnPricesRequest", 0},
+        {216,
+         [](auto& t) {
+             EntryAt<void (*)(int, HMENU)>(t, 216)(3, static_cast<HMENU>(Fake(4097)));
+             return INT_PTR(0);
+         },
+         "AddTableContextMenu 3 " + p1, 0},
+        {224, [](auto& t) { return INT_PTR(EntryAt<int (*)(void*, int, void*)>(t, 224)(Fake(4097), 8, Fake(4098))); },
+         "OnHostNotify " + p1 + " 8 " + p2, 7},
+        {232, [](auto& t) { EntryAt<void (*)(void*, void*)>(t, 232)(Fake(4097), Fake(4098)); return INT_PTR(0); },
+         "OnTick " + p1 + " " + p2, 0},
+        {240,
+         [](auto& t) {
+             return INT_PTR(EntryAt<int (*)(int, int*, int)>(t, 240)(17234, static_cast<int*>(Fake(4096)), 4));
+         },
+         "OnHostRequest 17234 4096 4", 7},
+    };
+    ASSERT_EQ(cases.size(), 23u);
+    for (const RoutingCase& c : cases) {
+        SCOPED_TRACE("offset " + std::to_string(c.offset));
+        module.calls.clear();
+        EXPECT_EQ(c.call(table), c.result);
+        EXPECT_THAT(module.calls, ElementsAre(c.reached));
+    }
+
+    // A hint for a host id that is not the module's and a missing message record reach nothing.
+    module.calls.clear();
+    EXPECT_EQ(EntryAt<int (*)(int, char*, int)>(table, 48)(501, hint, 64), 1);
+    EntryAt<void (*)(const HOST_MODULE_MESSAGE*)>(table, 96)(nullptr);
+    EXPECT_TRUE(module.calls.empty());
 }
 
 TEST_F(ModuleBaseTest, CallbacksWithoutAModuleAnswerZero) {
