@@ -884,4 +884,41 @@ TEST_F(ModuleBaseTest, ModelessDialogsComeFromTheModulesTemplates) {
     DestroyWindow(dialog);
 }
 
+// ----- fonts ----------------------------------------------------------------------------------------
+
+HFONT g_listFont = nullptr;
+
+LRESULT CALLBACK ListStandIn(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETFONT) g_listFont = reinterpret_cast<HFONT>(wParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(SetFontAll, GivesTheFontToEveryDescendantButHostLists) {
+    WNDCLASSA list = {};
+    list.lpfnWndProc = ListStandIn;
+    list.hInstance = GetModuleHandleA(nullptr);
+    list.lpszClassName = "multilist";  // host lists are told apart without regard to case
+    RegisterClassA(&list);
+    g_listFont = nullptr;
+
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 50, 20, window, nullptr, nullptr, nullptr);
+    HWND group = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 100, 50, window, nullptr, nullptr, nullptr);
+    HWND nested = CreateWindowExA(0, "BUTTON", "", WS_CHILD, 0, 0, 50, 20, group, nullptr, nullptr, nullptr);
+    HWND hostList = CreateWindowExA(0, "multilist", "", WS_CHILD, 0, 0, 50, 20, window, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(hostList, nullptr);
+    HFONT font = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+
+    CVemoPluginModule::SetFontAll(window, font);
+    for (HWND w : {window, edit, group, nested}) {
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)), font);
+    }
+    EXPECT_EQ(g_listFont, nullptr);
+
+    DestroyWindow(window);
+    UnregisterClassA("multilist", GetModuleHandleA(nullptr));
+}
+
 }  // namespace
