@@ -78,7 +78,7 @@ protected:
     void TearDown() override { module.reset(); }
 
     bool StartEx(int* code = nullptr, char* text = nullptr, unsigned size = 0) {
-        return module->InitEx(nullptr, &sim.Functions(), &callbacks, "test.ini", kHostInterfaceVersion, 0, code, text,
+        return module->InitEx(&sim, &sim.Functions(), &callbacks, "test.ini", kHostInterfaceVersion, 0, code, text,
                               size);
     }
 
@@ -223,13 +223,16 @@ TEST_F(ModuleBaseTest, StartUpRunsTheStepsInOrder) {
     EXPECT_NE(g_menuBitmaps[0], nullptr);
     EXPECT_NE(g_menuBitmaps[1], nullptr);
     EXPECT_EQ(module->GetIniFileName(), "test.ini");
+    EXPECT_EQ(module->GetHostHandle(), &sim);
     EXPECT_EQ(sim.CountCalls(333), 0);
 }
 
 TEST_F(ModuleBaseTest, OlderStartUpSkipsTheVersionCheck) {
-    ASSERT_TRUE(module->Init(nullptr, &sim.Functions(), &callbacks, "old.ini"));
+    ASSERT_TRUE(module->Init(&sim, &sim.Functions(), &callbacks, "old.ini"));
     EXPECT_THAT(module->calls,
                 ElementsAre("RegisterCommands", "AddMenu", "AddToolbar", "OnSettingsFileChanged", "UpdateMenuState"));
+    EXPECT_EQ(module->GetHostHandle(), &sim);
+    EXPECT_EQ(module->GetIniFileName(), "old.ini");
     EXPECT_EQ(sim.CountCalls(101), 0);  // no invalid-parameter handler asked for
 }
 
@@ -538,7 +541,11 @@ TEST_F(ModuleBaseTest, MenuHintsOnlyForTheModulesCommands) {
     EXPECT_STREQ(buffer, "untouched");
     EXPECT_EQ(callbacks.GetMenuHint(701, buffer, sizeof buffer), 1);
     EXPECT_EQ(callbacks.GetMenuHint(700, buffer, sizeof buffer), 0);
-    EXPECT_GT(strlen(buffer), 0u);
+    EXPECT_GT(strlen(buffer), 2u);
+    char tiny[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(callbacks.GetMenuHint(700, tiny, 3), 0);  // cut to the host's buffer
+    EXPECT_EQ(strlen(tiny), 2u);
+    EXPECT_EQ(tiny[3], 'x');
 }
 
 TEST_F(ModuleBaseTest, BaseAnswersOfTheCallbackEntries) {
