@@ -885,9 +885,18 @@ TEST_F(ModuleBaseTest, ModelessDialogsComeFromTheModulesTemplates) {
     HWND parent = sim.MainWindow();
     EXPECT_EQ(module->CreateModeless(12345, Modeless, parent), nullptr);
     EXPECT_EQ(sim.CountCalls(226), 0);
-    HWND dialog = module->CreateModeless(IDD_TEST_DIALOG, Modeless, parent);
+    EXPECT_EQ(module->CreateModeless(IDD_TEST_DIALOG, nullptr, parent), nullptr);
+    EXPECT_EQ(sim.CountCalls(226), 0);
+
+    // The dialog gets the host's dialog font; without a parent it goes into the host's main window.
+    HOST_APPEARANCE appearance = {};
+    appearance.size = sizeof appearance;
+    appearance.dialogFont = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+    callbacks.SetHostAppearance(&appearance);
+    HWND dialog = module->CreateModeless(IDD_TEST_DIALOG, Modeless, nullptr);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(GetParent(dialog), parent);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendDlgItemMessageA(dialog, 1001, WM_GETFONT, 0, 0)), appearance.dialogFont);
     DestroyWindow(dialog);
 }
 
