@@ -1,5 +1,6 @@
 // The library's entry point: one module object lives while the library is loaded.
 #include "core/vantrel_module.h"
+#include "framework/ui/plugin_wnd.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     switch (reason) {
@@ -13,7 +14,10 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
             break;
         case DLL_PROCESS_DETACH:
             // At process exit the process is torn down anyway; only an unload frees the object.
-            if (!reserved) delete g_pluginModule;
+            if (!reserved) {
+                UnregisterPluginWindowClass();
+                delete g_pluginModule;
+            }
             break;
     }
     return TRUE;

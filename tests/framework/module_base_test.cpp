@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/vantrel_module.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
 #include "test_resources.h"
@@ -76,7 +78,7 @@ protected:
     void TearDown() override { module.reset(); }
 
     bool StartEx(int* code = nullptr, char* text = nullptr, unsigned size = 0) {
-        return module->InitEx(nullptr, &sim.Functions(), &callbacks, "test.ini", kHostInterfaceVersion, 0, code, text,
+        return module->InitEx(&sim, &sim.Functions(), &callbacks, "test.ini", kHostInterfaceVersion, 0, code, text,
                               size);
     }
 
@@ -221,13 +223,16 @@ TEST_F(ModuleBaseTest, StartUpRunsTheStepsInOrder) {
     EXPECT_NE(g_menuBitmaps[0], nullptr);
     EXPECT_NE(g_menuBitmaps[1], nullptr);
     EXPECT_EQ(module->GetIniFileName(), "test.ini");
+    EXPECT_EQ(module->GetHostHandle(), &sim);
     EXPECT_EQ(sim.CountCalls(333), 0);
 }
 
 TEST_F(ModuleBaseTest, OlderStartUpSkipsTheVersionCheck) {
-    ASSERT_TRUE(module->Init(nullptr, &sim.Functions(), &callbacks, "old.ini"));
+    ASSERT_TRUE(module->Init(&sim, &sim.Functions(), &callbacks, "old.ini"));
     EXPECT_THAT(module->calls,
                 ElementsAre("RegisterCommands", "AddMenu", "AddToolbar", "OnSettingsFileChanged", "UpdateMenuState"));
+    EXPECT_EQ(module->GetHostHandle(), &sim);
+    EXPECT_EQ(module->GetIniFileName(), "old.ini");
     EXPECT_EQ(sim.CountCalls(101), 0);  // no invalid-parameter handler asked for
 }
 
@@ -536,7 +541,11 @@ TEST_F(ModuleBaseTest, MenuHintsOnlyForTheModulesCommands) {
     EXPECT_STREQ(buffer, "untouched");
     EXPECT_EQ(callbacks.GetMenuHint(701, buffer, sizeof buffer), 1);
     EXPECT_EQ(callbacks.GetMenuHint(700, buffer, sizeof buffer), 0);
-    EXPECT_GT(strlen(buffer), 0u);
+    EXPECT_GT(strlen(buffer), 2u);
+    char tiny[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(callbacks.GetMenuHint(700, tiny, 3), 0);  // cut to the host's buffer
+    EXPECT_EQ(strlen(tiny), 2u);
+    EXPECT_EQ(tiny[3], 'x');
 }
 
 TEST_F(ModuleBaseTest, BaseAnswersOfTheCallbackEntries) {
@@ -560,12 +569,291 @@ TEST_F(ModuleBaseTest, ExceptionsNeverReachTheHost) {
     EXPECT_EQ(callbacks.OnHostEvent(16, nullptr, nullptr, nullptr), 0);
 }
 
+// A module whose every callback-reached operation records its arguments and answers a value the
+// base never gives, so a test sees which operation an entry reached and what came back.
+class RoutingModule : public CVemoPluginModule {
+public:
+    using CVemoPluginModule::CVemoPluginModule;
+    std::vector<std::string> calls;
+
+    static std::string P(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
+    void Add(std::string call) { calls.push_back(std::move(call)); }
+
+    bool OnHostQuery() override { Add("OnHostQuery"); return false; }
+    BOOL OnWindowMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) override {
+        Add("OnWindowMessage " + P(w) + " " + std::to_string(m) + " " + std::to_string(wp) + " " +
+            std::to_string(lp));
+        return 7;
+    }
+    bool Shutdown() override { Add("Shutdown"); return false; }
+    void SetHostAppearance(const HOST_APPEARANCE* block) override { Add("SetHostAppearance " + P(block)); }
+    INT_PTR RestoreWindows(void* a, void* b, void* c, void* d, int e) override {
+        Add("RestoreWindows " + P(a) + " " + P(b) + " " + P(c) + " " + P(d) + " " + std::to_string(e));
+        return 7;
+    }
+    int GetMenuHint(int localId, char* buffer, int size) override {
+        Add("GetMenuHint " + std::to_string(localId) + " " + P(buffer) + " " + std::to_string(size));
+        return 7;
+    }
+    void OnHostSignal() override { Add("OnHostSignal"); }
+    void LoadStatusChanges() override { Add("LoadStatusChanges"); }
+    void SubscribeHostData(int v) override { Add("SubscribeHostData " + std::to_string(v)); }
+    void OnHostStateChanged(int a, int b) override {
+        Add("OnHostStateChanged " + std::to_string(a) + " " + std::to_string(b));
+    }
+    void OnHostValueChanged(int v) override { Add("OnHostValueChanged " + std::to_string(v)); }
+    void PostModuleMessage(int id, void* pointer, int value) override {
+        Add("PostModuleMessage " + std::to_string(id) + " " + P(pointer) + " " + std::to_string(value));
+    }
+    void OnSettingsFileChanged() override { Add("OnSettingsFileChanged"); }
+    void OnHostRefresh() override { Add("OnHostRefresh"); }
+    bool OnTableRow(int kind, int table, const void* record, int size) override {
+        Add("OnTableRow " + std::to_string(kind) + " " + std::to_string(table) + " " + P(record) + " " +
+            std::to_string(size));
+        return false;
+    }
+    bool OnHostCheck(int v) override { Add("OnHostCheck " + std::to_string(v)); return false; }
+    void OnHostData(const void* record) override { Add("OnHostData " + P(record)); }
+    INT_PTR OnHostEvent(int code, void* a, void* b, void* c) override {
+        Add("OnHostEvent " + std::to_string(code) + " " + P(a) + " " + P(b) + " " + P(c));
+        return 7;
+    }
+    void OnPricesRequest() override { Add("OnPricesRequest"); }
+    void AddTableContextMenu(int kind, HMENU menu) override {
+        Add("AddTableContextMenu " + std::to_string(kind) + " " + P(menu));
+    }
+    int OnHostNotify(void* a, int b, void* c) override {
+        Add("OnHostNotify " + P(a) + " " + std::to_string(b) + " " + P(c));
+        return 7;
+    }
+    void OnTick(void* a, void* b) override { Add("OnTick " + P(a) + " " + P(b)); }
+    int OnHostRequest(int id, int* buffer, int size) override {
+        Add("OnHostRequest " + std::to_string(id) + " " + P(buffer) + " " + std::to_string(size));
+        return 7;
+    }
+};
+
+// The entry at a byte offset of the table the host was handed, as the host sees it.
+template <class Fn>
+Fn EntryAt(const PLUGIN_CALLBACK_TABLE& table, int offset) {
+    Fn fn;
+    memcpy(&fn, reinterpret_cast<const unsigned char*>(&table) + offset, sizeof fn);
+    return fn;
+}
+
+void* Fake(uintptr_t value) { return reinterpret_cast<void*>(value); }
+
+struct RoutingCase {
+    int offset;
+    std::function<INT_PTR(const PLUGIN_CALLBACK_TABLE&)> call;
+    std::string reached;  // what the module saw
+    INT_PTR result;       // what the host got back (0 for entries without a result)
+};
+
+TEST(CallbackRouting, EachEntryReachesItsOperationWithTheArgumentsInOrder) {
+    HostSim& sim = HostSim::Instance();
+    sim.Reset();
+    RoutingModule module(GetModuleHandleA(nullptr));
+    PLUGIN_CALLBACK_TABLE table = {};
+    table.size = sizeof table;
+    // The base refuses every host, after both tables were exchanged.
+    module.InitEx(nullptr, &sim.Functions(), &table, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
+    module.AddMenuMapEntry(500, 7);
+    static const HOST_MODULE_MESSAGE message = {11, 22, Fake(4101)};
+    const std::string p1 = "4097", p2 = "4098", p3 = "4099", p4 = "4100";
+    char hint[64];
+    const std::string hintBuffer = RoutingModule::P(hint);
+
+    const std::vector<RoutingCase> cases = {
+        {8, [](auto& t) { return EntryAt<int (*)()>(t, 8)(); }, "OnHostQuery", 0},
+        {16,
+         [](auto& t) {
+             return EntryAt<int (*)(HWND, UINT, WPARAM, LPARAM)>(t, 16)(static_cast<HWND>(Fake(4097)), 273, 5, 6);
+         },
+         "OnWindowMessage " + p1 + " 273 5 6", 1},
+        {24, [](auto& t) { return EntryAt<int (*)()>(t, 24)(); }, "Shutdown", 0},
+        {32,
+         [](auto& t) {
+             EntryAt<void (*)(const HOST_APPEARANCE*)>(t, 32)(static_cast<const HOST_APPEARANCE*>(Fake(4097)));
+             return INT_PTR(0);
+         },
+         "SetHostAppearance " + p1, 0},
+        {40,
+         [](auto& t) {
+             return EntryAt<INT_PTR (*)(void*, void*, void*, void*, int)>(t, 40)(Fake(4097), Fake(4098), Fake(4099),
+                                                                                 Fake(4100), 5);
+         },
+         "RestoreWindows " + p1 + " " + p2 + " " + p3 + " " + p4 + " 5", 7},
+        {48, [&](auto& t) { return INT_PTR(EntryAt<int (*)(int, char*, int)>(t, 48)(500, hint, 64)); },
+         "GetMenuHint 7 " + hintBuffer + " 64", 7},
+        {56, [](auto& t) { EntryAt<void (*)()>(t, 56)(); return INT_PTR(0); }, "OnHostSignal", 0},
+        {64, [](auto& t) { EntryAt<void (*)()>(t, 64)(); return INT_PTR(0); }, "LoadStatusChanges", 0},
+        {72, [](auto& t) { EntryAt<void (*)(int)>(t, 72)(876); return INT_PTR(0); }, "SubscribeHostData 876", 0},
+        {80, [](auto& t) { EntryAt<void (*)(int, int)>(t, 80)(3, 4); return INT_PTR(0); }, "OnHostStateChanged 3 4",
+         0},
+        {88, [](auto& t) { EntryAt<void (*)(int)>(t, 88)(9); return INT_PTR(0); }, "OnHostValueChanged 9", 0},
+        {96,
+         [](auto& t) {
+             EntryAt<void (*)(const HOST_MODULE_MESSAGE*)>(t, 96)(&message);
+             return INT_PTR(0);
+         },
+         "PostModuleMessage 11 4101 22", 0},
+        {112, [](auto& t) { EntryAt<void (*)()>(t, 112)(); return INT_PTR(0); }, "OnSettingsFileChanged", 0},
+        {120, [](auto& t) { EntryAt<void (*)()>(t, 120)(); return INT_PTR(0); }, "OnHostRefresh", 0},
+        {176,
+         [](auto& t) { return INT_PTR(EntryAt<int (*)(int, int, const void*, int)>(t, 176)(1, 33063, Fake(4097), 12)); },
+         "OnTableRow 1 33063 " + p1 + " 12", 0},
+        {184, [](auto& t) { return INT_PTR(EntryAt<int (*)(int)>(t, 184)(5)); }, "OnHostCheck 5", 0},
+        {192, [](auto& t) { EntryAt<void (*)(const void*)>(t, 192)(Fake(4097)); return INT_PTR(0); },
+         "OnHostData " + p1, 0},
+        {200,
+         [](auto& t) {
+             return EntryAt<INT_PTR (*)(int, void*, void*, void*)>(t, 200)(16, Fake(4097), Fake(4098), Fake(4099));
+         },
+         "OnHostEvent 16 " + p1 + " " + p2 + " " + p3, 7},
+        {208, [](auto& t) { EntryAt<void (*)()>(t, 208)(); return INT_PTR(0); }, "OnPricesRequest", 0},
+        {216,
+         [](auto& t) {
+             EntryAt<void (*)(int, HMENU)>(t, 216)(3, static_cast<HMENU>(Fake(4097)));
+             return INT_PTR(0);
+         },
+         "AddTableContextMenu 3 " + p1, 0},
+        {224, [](auto& t) { return INT_PTR(EntryAt<int (*)(void*, int, void*)>(t, 224)(Fake(4097), 8, Fake(4098))); },
+         "OnHostNotify " + p1 + " 8 " + p2, 7},
+        {232, [](auto& t) { EntryAt<void (*)(void*, void*)>(t, 232)(Fake(4097), Fake(4098)); return INT_PTR(0); },
+         "OnTick " + p1 + " " + p2, 0},
+        {240,
+         [](auto& t) {
+             return INT_PTR(EntryAt<int (*)(int, int*, int)>(t, 240)(17234, static_cast<int*>(Fake(4096)), 4));
+         },
+         "OnHostRequest 17234 4096 4", 7},
+    };
+    ASSERT_EQ(cases.size(), 23u);
+    for (const RoutingCase& c : cases) {
+        SCOPED_TRACE("offset " + std::to_string(c.offset));
+        module.calls.clear();
+        EXPECT_EQ(c.call(table), c.result);
+        EXPECT_THAT(module.calls, ElementsAre(c.reached));
+    }
+
+    // A hint for a host id that is not the module's and a missing message record reach nothing.
+    module.calls.clear();
+    EXPECT_EQ(EntryAt<int (*)(int, char*, int)>(table, 48)(501, hint, 64), 1);
+    EntryAt<void (*)(const HOST_MODULE_MESSAGE*)>(table, 96)(nullptr);
+    EXPECT_TRUE(module.calls.empty());
+}
+
 TEST_F(ModuleBaseTest, CallbacksWithoutAModuleAnswerZero) {
     ASSERT_TRUE(StartEx());
     module.reset();
     EXPECT_EQ(callbacks.OnHostQuery(), 0);
     EXPECT_EQ(callbacks.Shutdown(), 0);
     EXPECT_EQ(callbacks.GetMenuHint(1, nullptr, 0), 1);
+}
+
+// ----- the risk module's commands and menu -------------------------------------------------------
+
+class RiskModuleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        sim.Reset();
+        g_notifyCommandId = -1;
+        module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
+        PLUGIN_CALLBACK_TABLE callbacks = {};
+        callbacks.size = sizeof callbacks;
+        // An older host is refused after the table was copied, so each step can be run by itself.
+        module->InitEx(nullptr, &sim.Functions(), &callbacks, "", 0x90000, 0, nullptr, nullptr, 0);
+        sim.ClearCalls();
+    }
+    void TearDown() override {
+        module.reset();
+        g_notifyCommandId = -1;
+    }
+
+    HostSim& sim = HostSim::Instance();
+    std::unique_ptr<CVantrel_Module> module;
+};
+
+TEST_F(RiskModuleTest, RegistersItsCommandsInOrder) {
+    std::vector<int> expected = {40025, 40026, 40008};
+    for (int id = 40063; id <= 40101; ++id) expected.push_back(id);
+    for (int id : {40011, 40058, 40012, 40013, 40020, 40027, 40042, 40028, 40029, 40030, 40031, 40032, 40059, 40060,
+                   40061, 40062}) {
+        expected.push_back(id);
+    }
+    module->RegisterCommands();
+    const std::vector<int> given = EntryArgsAsInts(sim.CallsTo(9));
+    ASSERT_EQ(given.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(module->LocalIdToHostId(expected[i]), given[i]) << "local id " << expected[i];
+    }
+    EXPECT_EQ(module->GetCommandMap().size(), expected.size());
+    EXPECT_EQ(g_notifyCommandId, given[0]);
+}
+
+TEST_F(RiskModuleTest, CommandsTheHostGivesNoIdForStayUnrecorded) {
+    sim.Script().commandIdsLeft = 0;
+    module->RegisterCommands();
+    EXPECT_TRUE(module->GetCommandMap().empty());
+    EXPECT_EQ(g_notifyCommandId, -1);
+
+    sim.Reset();
+    sim.Script().commandIdsLeft = 2;  // the notification command and the first window command only
+    module->RegisterCommands();
+    EXPECT_EQ(module->GetCommandMap().size(), 2u);
+    EXPECT_NE(module->LocalIdToHostId(40025), -1);
+    EXPECT_EQ(g_notifyCommandId, module->LocalIdToHostId(40025));
+    EXPECT_NE(module->LocalIdToHostId(40026), -1);
+    EXPECT_EQ(module->LocalIdToHostId(40008), -1);
+}
+
+TEST_F(RiskModuleTest, MenuGoesIntoOneHostMenuUnderTheCaption) {
+    ASSERT_TRUE(module->AddMenu());
+    ASSERT_EQ(sim.Menus().count("Vantrel"), 1u);
+    HMENU hostMenu = sim.Menus().at("Vantrel");
+    EXPECT_EQ(module->GetHostMenu(), hostMenu);
+    ASSERT_EQ(GetMenuItemCount(hostMenu), 11);
+    const int locals[] = {40000, 40001, 40002, 0, 40003, 40004, 40043, 40006, 40005, 0, 40007};
+    for (int i = 0; i < 11; ++i) {
+        if (!locals[i]) {
+            EXPECT_TRUE(GetMenuState(hostMenu, i, MF_BYPOSITION) & MF_SEPARATOR) << "position " << i;
+            continue;
+        }
+        EXPECT_EQ(module->HostIdToLocalId(static_cast<int>(GetMenuItemID(hostMenu, i))), locals[i])
+            << "position " << i;
+    }
+    EXPECT_EQ(module->GetCommandMap().size(), 9u);
+}
+
+TEST_F(RiskModuleTest, RefusedHostMenuLeavesNoHostMenu) {
+    ASSERT_TRUE(module->AddMenu());  // the menu of an earlier start, which a rebuild replaces
+    sim.Reset();
+    sim.Script().refusedMenus.insert("Vantrel");
+    EXPECT_FALSE(module->AddMenu());
+    EXPECT_EQ(module->GetHostMenu(), nullptr);
+    EXPECT_EQ(sim.CountCalls(8), 0);
+}
+
+TEST_F(RiskModuleTest, FailedMenuCopyRemovesTheHostMenu) {
+    sim.Script().commandIdsLeft = 0;  // no id for the menu's first command
+    EXPECT_FALSE(module->AddMenu());
+    EXPECT_EQ(module->GetHostMenu(), nullptr);
+    EXPECT_TRUE(sim.Menus().empty());
+    const auto removed = sim.CallsTo(8);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].args, "Vantrel");
+}
+
+TEST_F(RiskModuleTest, RefusalTextIsCutToTheCallersBuffer) {
+    sim.Script().language = LANG_ENGLISH;
+    sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+    int code = 0;
+    char text[16];
+    memset(text, 'x', sizeof text);
+    EXPECT_FALSE(module->CheckHostVersion(0x90000, 0, &code, text, 10));
+    EXPECT_EQ(code, 2);
+    EXPECT_STREQ(text, "Module co");
+    EXPECT_EQ(text[10], 'x');
 }
 
 // ----- dialogs through the host -------------------------------------------------------------------
@@ -597,10 +885,56 @@ TEST_F(ModuleBaseTest, ModelessDialogsComeFromTheModulesTemplates) {
     HWND parent = sim.MainWindow();
     EXPECT_EQ(module->CreateModeless(12345, Modeless, parent), nullptr);
     EXPECT_EQ(sim.CountCalls(226), 0);
-    HWND dialog = module->CreateModeless(IDD_TEST_DIALOG, Modeless, parent);
+    EXPECT_EQ(module->CreateModeless(IDD_TEST_DIALOG, nullptr, parent), nullptr);
+    EXPECT_EQ(sim.CountCalls(226), 0);
+
+    // The dialog gets the host's dialog font; without a parent it goes into the host's main window.
+    HOST_APPEARANCE appearance = {};
+    appearance.size = sizeof appearance;
+    appearance.dialogFont = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+    callbacks.SetHostAppearance(&appearance);
+    HWND dialog = module->CreateModeless(IDD_TEST_DIALOG, Modeless, nullptr);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(GetParent(dialog), parent);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendDlgItemMessageA(dialog, 1001, WM_GETFONT, 0, 0)), appearance.dialogFont);
     DestroyWindow(dialog);
+}
+
+// ----- fonts ----------------------------------------------------------------------------------------
+
+HFONT g_listFont = nullptr;
+
+LRESULT CALLBACK ListStandIn(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETFONT) g_listFont = reinterpret_cast<HFONT>(wParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(SetFontAll, GivesTheFontToEveryDescendantButHostLists) {
+    WNDCLASSA list = {};
+    list.lpfnWndProc = ListStandIn;
+    list.hInstance = GetModuleHandleA(nullptr);
+    list.lpszClassName = "multilist";  // host lists are told apart without regard to case
+    RegisterClassA(&list);
+    g_listFont = nullptr;
+
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 50, 20, window, nullptr, nullptr, nullptr);
+    HWND group = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 100, 50, window, nullptr, nullptr, nullptr);
+    HWND nested = CreateWindowExA(0, "BUTTON", "", WS_CHILD, 0, 0, 50, 20, group, nullptr, nullptr, nullptr);
+    HWND hostList = CreateWindowExA(0, "multilist", "", WS_CHILD, 0, 0, 50, 20, window, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(hostList, nullptr);
+    HFONT font = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+
+    CVemoPluginModule::SetFontAll(window, font);
+    for (HWND w : {window, edit, group, nested}) {
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)), font);
+    }
+    EXPECT_EQ(g_listFont, nullptr);
+
+    DestroyWindow(window);
+    UnregisterClassA("multilist", GetModuleHandleA(nullptr));
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
                     StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, 20000, ""},   // no such block
                     StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, -1, ""}));
 
+// A text longer than the module's 1024-byte buffers is cut, never overrun.
+TEST_F(ResourcesTest, LongTextsAreCutAt1022Characters) {
+    UseLanguage(LANG_RUSSIAN, SUBLANG_DEFAULT);
+    EXPECT_EQ(LoadResString(17), std::string(1022, 'я'));
+    UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    EXPECT_EQ(LoadResString(17), std::string(1022, 'z'));
+}
+
 TEST_F(ResourcesTest, HostLanguageComesFromQueriesThreeAndFour) {
     UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
     EXPECT_EQ(GetHostLanguage(), 0x409);

@@ -183,6 +183,30 @@ TEST_F(StartupTest, UnloadingWithoutShutdownDoesNotCallTheHost) {
     EXPECT_TRUE(sim.Calls().empty());
 }
 
+// The module's window class is global: left behind after an unload it would send every window of
+// that class into code that is no longer mapped, and a reloaded module could not register its own.
+TEST_F(StartupTest, UnloadingGivesTheWindowClassBack) {
+    ASSERT_EQ(host.StartEx("vantrel.ini").result, 1);
+    WNDCLASSEXA info = {};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetClassInfoExA(host.Module(), "CPluginRootChildWnd", &info));
+    ASSERT_TRUE(host.Shutdown());
+    host.Unload();
+    EXPECT_FALSE(GetClassInfoExA(GetModuleHandleA(nullptr), "CPluginRootChildWnd", &info));
+
+    // A reloaded module registers the class again, and its windows reach the new module's code.
+    sim.Reset();
+    ASSERT_TRUE(host.Load("Vantrel.dll"));
+    ASSERT_EQ(host.StartEx("vantrel.ini").result, 1);
+    HWND window = CreateWindowExA(0, "CPluginRootChildWnd", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    MEMORY_BASIC_INFORMATION memory = {};
+    VirtualQuery(reinterpret_cast<void*>(GetClassLongPtrA(window, GCLP_WNDPROC)), &memory, sizeof memory);
+    EXPECT_EQ(memory.AllocationBase, static_cast<void*>(host.Module()));
+    DestroyWindow(window);
+}
+
 TEST_F(StartupTest, RefusedMenuFailsWithCodeFive) {
     sim.Script().refusedMenus.insert("Vantrel");
     const PluginHost::StartResult start = host.StartEx("vantrel.ini");

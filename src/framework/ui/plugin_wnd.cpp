@@ -19,3 +19,5 @@ bool RegisterPluginWindowClass() {
     wc.lpszClassName = kPluginWindowClass;
     return RegisterClassA(&wc) != 0;
 }
+
+void UnregisterPluginWindowClass() { UnregisterClassA(kPluginWindowClass, GetPluginInstance()); }
