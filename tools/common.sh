@@ -13,6 +13,7 @@ configure_and_build() {
 
 XVFB_PID=
 STARTED_WINESERVER=
+KEEPER_PID=
 start_display_and_wine() {
   local fifo
   fifo=$(mktemp -u)
@@ -28,9 +29,20 @@ start_display_and_wine() {
   STARTED_WINESERVER=1
   # Create the prefix once, before tests start in parallel.
   "$BUILD/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
+  # Wine starts its system services and its desktop process with the first program that needs them and
+  # ends them with the last one; started by a test, they would inherit its output pipe and keep CTest
+  # waiting after the test ended. A window that lives as long as the run starts them here, with no pipe
+  # of ours, and keeps them up.
+  "$BUILD/wine-run" notepad >/dev/null 2>&1 &
+  KEEPER_PID=$!
+  for _ in $(seq 100); do
+    pgrep -f 'explorer.exe /desktop' >/dev/null && break
+    sleep 0.1
+  done
 }
 
 stop_display_and_wine() {
   if [ -n "$STARTED_WINESERVER" ]; then "$WINESERVER" -k 2>/dev/null || true; fi
+  if [ -n "$KEEPER_PID" ]; then wait "$KEEPER_PID" 2>/dev/null || true; fi
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
 }
