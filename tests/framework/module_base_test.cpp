@@ -415,6 +415,23 @@ TEST_F(ModuleBaseTest, CopiesEachTopLevelPopupIntoAHostMenu) {
     EXPECT_STREQ(module->GetPluginName(true), "");
 }
 
+TEST_F(ModuleBaseTest, PluginNameIsReadOnceForEachModuleObject) {
+    EXPECT_STREQ(module->GetPluginName(false), "");  // no menu yet
+    HMENU first = CreateMenu();
+    AppendMenuA(first, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "First");
+    module->SetModuleMenu(first);
+    EXPECT_STREQ(module->GetPluginName(false), "First");
+    ModifyMenuA(first, 0, MF_BYPOSITION | MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(GetSubMenu(first, 0)),
+                "Renamed");
+    EXPECT_STREQ(module->GetPluginName(false), "First");  // kept from the first read
+
+    module = std::make_unique<RecordingModule>(GetModuleHandleA(nullptr));
+    HMENU second = CreateMenu();
+    AppendMenuA(second, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "Second");
+    module->SetModuleMenu(second);
+    EXPECT_STREQ(module->GetPluginName(false), "Second");
+}
+
 TEST_F(ModuleBaseTest, FailedCopyRemovesTheHostMenuAgain) {
     sim.Script().commandIdsLeft = 1;  // the nested item gets no id
     module->menuToInstall = BuildSourceMenu();

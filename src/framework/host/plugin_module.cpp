@@ -57,7 +57,10 @@ CVemoPluginModule::~CVemoPluginModule() {
         DestroyMenu(m_menu);
         m_menu = nullptr;
     }
-    if (g_pluginModule == this) g_pluginModule = nullptr;
+    if (g_pluginModule == this) {
+        g_pluginModule = nullptr;
+        g_pluginNameCache[0] = '\0';  // the name was read from this module's menu
+    }
 }
 
 const char* CVemoPluginModule::GetPluginName(bool empty) {
