@@ -425,6 +425,7 @@ TEST_F(ModuleBaseTest, PluginNameIsReadOnceForEachModuleObject) {
                 "Renamed");
     EXPECT_STREQ(module->GetPluginName(false), "First");  // kept from the first read
 
+    module.reset();  // one module object at a time, as in the process
     module = std::make_unique<RecordingModule>(GetModuleHandleA(nullptr));
     HMENU second = CreateMenu();
     AppendMenuA(second, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "Second");
