@@ -14,6 +14,15 @@ configure_and_build() {
 XVFB_PID=
 STARTED_WINESERVER=
 KEEPER_PID=
+# True once the desktop process of our own prefix runs (another run may have its own).
+desktop_started() {
+  local pid
+  for pid in $(pgrep -f 'explorer.exe /desktop'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+
 start_display_and_wine() {
   local fifo
   fifo=$(mktemp -u)
@@ -36,7 +45,7 @@ start_display_and_wine() {
   "$BUILD/wine-run" notepad >/dev/null 2>&1 &
   KEEPER_PID=$!
   for _ in $(seq 100); do
-    pgrep -f 'explorer.exe /desktop' >/dev/null && break
+    desktop_started && break
     sleep 0.1
   done
 }
