@@ -1,0 +1,51 @@
+// Plain records that the settings object keeps by value: the sending options of one status level,
+// one slot of rollover parameters and a client's own rollover parameters.
+#pragma once
+
+#include <map>
+#include <string>
+
+// Values that mean "not set": a double far outside any price or rate, and the largest int.
+constexpr double kNotSetValue = 1e50;
+constexpr int kNotSetInt = 0x7fffffff;
+
+// Rollover kinds: 0 position rollover, 1 margin-position rollover (phase 1, REPO), 2 its phase 2
+// (OTC REPO overnight), 3 FX rollover.
+constexpr int kRolloverKindCount = 4;
+// Parameter slots of a rollover kind: 0 long positions, 1 short positions, 2 transaction-file options.
+constexpr int kLongSlot = 0;
+constexpr int kShortSlot = 1;
+constexpr int kTriFileSlot = 2;
+
+// The sending options of one status level.
+struct STATUS_SEND_PARAMS {
+    int send = 0;
+    double value = 0;  // kept for the margin-call code; the settings neither load nor save it
+    std::string templateFile;
+    std::string templateText;
+    bool useSmsTemplate = false;
+    std::string smsTemplateFile;
+    std::string smsTemplateText;
+};
+
+// One rollover parameter slot.
+struct ROLLOVER_PARAM_VALUE {
+    int repoTerm = kNotSetInt;  // only the clients' own parameters carry it
+    double repoRate = kNotSetValue;
+    double refundRate = kNotSetValue;
+    char brokerRef[35] = {};  // at most 34 characters
+    bool autoRolloverDiscount = false;
+    double minRolloverDiscount = 0;
+    bool saveToTriFile = false;
+    std::string triFileFolder;
+    bool allowRolloverByOtherSecs = true;
+
+    void SetBrokerRef(const char* text);
+};
+
+// One client's own rollover parameters of one rollover kind.
+struct CLIENT_REPO_PARAMS {
+    int rolloverKind = 0;
+    std::string clientCode;
+    std::map<int, ROLLOVER_PARAM_VALUE> slots;
+};

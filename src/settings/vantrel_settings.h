@@ -1,0 +1,264 @@
+// The module's settings: every option of the risk manager in memory, loaded from and saved to the one
+// INI file that the host names. One object per process; the rest of the module reads it through the
+// static getters over the global settings pointer.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/support/settings.h"
+#include "margincall/mc_settings.h"
+#include "margincall/send_options.h"
+#include "model/client_keys.h"
+#include "pickers/leverage_filter.h"
+#include "rollover/fx/codes_filter.h"
+#include "rollover/fx/currency_record.h"
+#include "rollover/fx/fx_settings.h"
+#include "settings/md_template_settings.h"
+#include "settings/settings_records.h"
+
+// Margin-call kinds 0 to 11 and statuses 0 restriction, 1 demand, 2 close.
+constexpr int kMarginCallKindCount = 12;
+constexpr int kStatusCount = 3;
+// Slots of the leverage filters that are used: margin calls by discount, margin-position rollover, FX.
+constexpr int kLeverageFilterSlots = 10;
+// Database logs: 0 margin calls, 1 closings.
+constexpr int kDbLogCount = 2;
+
+class CVantrel_Settings : public CSettings {
+public:
+    CVantrel_Settings();
+    ~CVantrel_Settings() override;
+
+    bool Save(const char* fileName) override;
+    bool Load(const char* fileName, bool generalOnly) override;
+
+    // The folder of the message templates: "VantrelTemplates" in the folder the host names.
+    static std::string GetTemplatesFolder();
+    // A default template file: its name in the templates folder.
+    static std::string DefaultTemplatePath(const char* fileName);
+
+    // Read and cleared in one call.
+    bool TakeSavedFlag();
+
+    // ----- margin-call kinds 4 to 11 (section "Vantrel") -----
+    // ----- end of margin-call kinds 4 to 11 -----
+
+    // ----- FX rollover (section "VantrelFX") -----
+    // ----- end of FX rollover -----
+
+protected:
+    friend void LoadMarginCallSettings(CVantrel_Settings&, const char*, const std::string&);
+    friend void SaveMarginCallSettings(CVantrel_Settings&, const char*);
+    friend void LoadFxSettings(CVantrel_Settings&, const char*);
+    friend void SaveFxSettings(CVantrel_Settings&, const char*);
+    friend void SaveFxLastValues(CVantrel_Settings&, const char*);
+
+    // 1. Timing of the test whether the host's data have settled.
+    int m_silentPeriodSeconds = 60;
+    int m_maxSilentPeriodSeconds = 300;
+    int m_limitChangeMiliSeconds = 1500;
+    // 2. Closing style: kNotSetInt until first read from "ClosePositionStyle" (1 for "TypeS").
+    int m_closePositionStyle = kNotSetInt;
+    // 3. Remembered dialog values.
+    bool m_lastDonorCodeAsAccount = false;
+    std::string m_lastDonorAccount;
+    double m_lastDiscount = 0;
+    std::string m_lastMatchRef;
+    std::string m_lastPartnerCode;
+    int m_lastChangePosType = 0;
+    bool m_virtualCombo = true;
+    bool m_closePosCalculateOnlyByCalcBtn = true;
+    double m_closePosLastDangerFundsLevel = 1.0;
+    double m_closePosLastCriticFundsLevel = 0;
+    double m_closePosLastRestrictionMarginLevel = 50;
+    double m_closePosLastClosingMarginLevel = 25;
+    int m_closePosLastFutParam = 0;
+    double m_closePosLastMinFutParamLevel = kNotSetValue;
+    double m_closePosLastMaxFutParamLevel = kNotSetValue;
+    bool m_selCloseSecShowSecName = false;
+    bool m_selCloseSecShowSpot = true;
+    bool m_selCloseSecShowCurrPairs = false;
+    bool m_selCloseSecShowCurrency = true;
+    bool m_selCloseSecShowFut = true;
+    bool m_selCloseSecShowBaseActive = false;
+    std::vector<std::pair<int, int>> m_closePosSelectedColumns;
+    // 4. Logging level: -1 until read.
+    int m_debugLevel = -1;
+    // 5. The mail library's log.
+    std::string m_zazevLogFile;
+    int m_zazevLogLevel = 1;
+    bool m_zazevLogRotation = false;
+    int m_zazevLogDepth = 5;
+    // 6. Set by Save, taken by the module when it applies changes.
+    bool m_saved = false;
+    // 7. Leverage filters by slot, created on first request.
+    std::unique_ptr<CVantrel_LeverageFilter> m_leverageFilters[kLeverageFilterSlots];
+    // 8. Margin Call mode switching: schedule intervals begin * 1000000 + end (times HHMMSS).
+    int m_switchMCModeAtStart = 1;
+    int m_switchMCModeInTimeInterval = 0;
+    std::set<int64_t> m_switchMCModeSchedule;
+    // 9. Sending thresholds and the sound.
+    int m_minSendingTimeDelta = 0;
+    double m_minSendingThreshold = 0;
+    bool m_minSendingThresholdInUnits = true;
+    double m_minSendingDimensionlessThreshold = 0;
+    bool m_minSendingDimensionlessThresholdInUnits = true;
+    double m_minSendingFundsLevelDelta = 0;
+    bool m_disableSendAfterTempImprove = false;
+    bool m_alwaysAllowManualSending = false;  // section "Vantrel"
+    bool m_systemMsgOnMCall = false;
+    bool m_playSoundOnMCall = false;
+    bool m_playSoundOnMCallFromFile = false;
+    std::string m_playSoundOnMCallFile;
+    // 10. Clients for whom no notice is sent.
+    std::set<FIRM_CLIENT> m_disabledClients;
+    bool m_clearDisabledClientsAtTradeSession = false;
+    // 11. Per margin-call kind (kinds 3, 4 and 7 to 11 use them).
+    bool m_sendMCall[kMarginCallKindCount] = {};
+    std::string m_mcallTemplateFile[kMarginCallKindCount];
+    std::string m_mcallBody[kMarginCallKindCount];
+    bool m_mcallUseSmsTemplate[kMarginCallKindCount] = {};
+    std::string m_mcallSmsTemplateFile[kMarginCallKindCount];
+    std::string m_mcallSmsBody[kMarginCallKindCount];
+    std::unique_ptr<MCALL_SEND_OPTIONS> m_sendOptions[kMarginCallKindCount];
+    // 12. Leverage-template settings; the empty name is the default template.
+    std::map<std::string, MD_TEMPLATE_SETTINGS> m_mdTemplates;
+    // 13. Margin-level statuses 0 to 2 (kind 2).
+    STATUS_SEND_PARAMS m_mlStatus[kStatusCount];
+    // 14. Unused global position quota (kind 3).
+    double m_unusedGlobalLimitQuota = 0;
+    // 15. Kinds 4 to 11, section "Vantrel".
+    MARGIN_CALL_KIND_SETTINGS m_mc;
+    // 16. E-mail.
+    int m_sendMCByEMail = 0;
+    std::string m_smtpServerUrl = "127.0.0.1";
+    uint16_t m_smtpServerPort = 25;
+    std::string m_smtpSenderAddress;
+    int m_useSmtpServerAuth = 0;
+    std::string m_smtpServerLogin;
+    std::string m_smtpServerPwd;
+    bool m_smtpPwdKnown = true;
+    bool m_smtpPwdProtected = false;
+    std::string m_emailSubject;
+    std::string m_codeEMailsPairsFile;
+    std::map<std::string, std::vector<std::string>> m_codeEMails;
+    std::vector<std::string> m_copyEmails;
+    bool m_hiddenEmailCopy = false;
+    bool m_sendIfIndividualMissed = false;
+    bool m_individualMails = false;
+    // 17. Other channels.
+    int m_sendMCByTraderMsg = 0;
+    int m_sendMCByMC2Y = 0;
+    int m_sendMc2yEmails = 0;
+    std::vector<std::string> m_mc2yEmails;
+    int m_sendMCBySMS = 0;
+    std::string m_codeUIDsPairsFile;
+    std::map<std::string, std::vector<std::string>> m_codeUIDs;
+    std::vector<std::string> m_mc2yFolders;
+    // 18. Database log: 0 margin calls, 1 closings.
+    struct DB_LOG {
+        bool store = false;
+        std::string tableName;
+    };
+    DB_LOG m_dbLog[kDbLogCount];
+    std::string m_dbDSN;
+    std::string m_dbLogin;
+    std::string m_dbPwd;
+    bool m_dbPwdKnown = true;
+    bool m_dbPwdProtected = false;
+    bool m_dbPwdChanged = false;
+    // 19. kNotSetInt until read.
+    int m_rolloverSpot = kNotSetInt;
+    // 20. Per rollover kind.
+    bool m_onlyMarginalClients[kRolloverKindCount] = {};
+    std::unique_ptr<CODES_FILTER> m_clientFilters[kRolloverKindCount];
+    // 21. Position rollover options.
+    int m_alwaysMoveLongPos = 0;
+    bool m_enableSubClients = true;
+    int m_moveShortPosWithValuationLessOne = 0;
+    int m_checkAsset4SingleDonor = 0;
+    double m_maxValue4MoveLongPos = 0;
+    int m_minimizeCntTrade4MoveLongPos = 0;
+    bool m_movePosOnlyByMarginalSec = false;
+    bool m_separateMovingCashPositions = true;
+    int m_enableSimulClosingLongAndShortPos = 0;
+    bool m_onlyMoneyLongPos = false;
+    char m_donorMoneyPosCurrCode[5] = {};
+    char m_donorMoneyPosTag[5] = {};
+    // 22. Per rollover kind.
+    bool m_useRepoTemplates[kRolloverKindCount] = {};
+    std::string m_repoTemplatesFile[kRolloverKindCount];
+    bool m_takePrevRolloverVolume[kRolloverKindCount] = {};
+    bool m_considerLongAndShortPosSummary[kRolloverKindCount] = {};
+    std::string m_summarizeCurrCode[kRolloverKindCount];
+    // 23. Donors.
+    bool m_useDonorCodesFromFile = false;
+    std::vector<FIRM_CLIENT> m_donors;
+    std::string m_donorCodesFile;
+    // 24. Class lists per rollover kind.
+    std::set<std::string> m_classes[kRolloverKindCount];
+    // 25. Securities priority per client.
+    std::map<std::string, std::vector<std::string>> m_clientsSecPriority;
+    // 26. Per rollover kind.
+    std::map<int, ROLLOVER_PARAM_VALUE> m_rolloverParams[kRolloverKindCount];
+    std::map<std::string, CLIENT_REPO_PARAMS> m_clientsRepoParams[kRolloverKindCount];
+    bool m_autoSelectRepoRateSign[kRolloverKindCount] = {};
+    // 27. Internal closing.
+    bool m_internalClosing = false;
+    std::map<std::string, double> m_intClientsQuotes;
+    // 28. FX rollover (section "VantrelFX").
+    std::unique_ptr<FX_SETTINGS> m_fx;
+    // 29. The closing client filter.
+    std::unique_ptr<CODES_FILTER> m_closeFilter;
+    // 30. Closing options.
+    bool m_closeByDiscounts = true;
+    bool m_closeByMarginLevel = false;
+    bool m_closeLongNonMarginPositions = false;
+    bool m_closeFuturesByFutRiskParams = false;
+    bool m_closeOptionsPositions = false;
+    bool m_useTheoreticalPrice = false;
+    bool m_skipOppositePositions = false;
+    std::unique_ptr<bool[]> m_considerActiveOrders;
+    bool m_closeSubbrokerViaSubclients = false;
+    std::string m_mainClosePositionCurrencyCode = "SUR";
+    bool m_closeCurrencyPositions = false;
+    bool m_closeFuturesBySpotRiskParams = false;
+    bool m_closeLongWithCurrencyPos = false;
+    // 31. FX closing (market slot 2).
+    CURRENCY_RECORD_SET m_currencyPairs;
+    char m_currencyClassCode[13] = {};
+    // 32. Small lots (market slot 1).
+    bool m_enableSmallLots = false;
+    char m_smallLotsClassCode[13] = {};
+    // 33. Spreads, comment, closing market classes.
+    double m_closeSpread = 0;
+    double m_closeSmallSpread = 0;
+    std::string m_comment;
+    std::set<std::string> m_closeMktClasses;
+    // 34. Fractional-quantity class of FX closing (slot 2); slot 6 is the FX rollover's.
+    bool m_useCloseFxFractQtyClass = false;
+    char m_closeFxFractQtyClassCode[13] = {};
+    // 35. Margin-position rollover remembered values (kind 1).
+    std::string m_lastMoveMarginalFirm;
+    std::string m_lastMoveMarginalDonor;
+    std::string m_lastMoveMarginalMatchref;
+    int m_lastMoveMarginalRepoTerm = 0;
+    bool m_optimizeByQty = true;
+    double m_moveMarginalMoneyCoeff = 1.0;
+    std::map<int, ROLLOVER_PARAM_VALUE> m_lastMoveMarginalRates;
+    std::set<std::string> m_moveMarginalAccounts;
+    double m_otcMinOrderValue = 0;
+    // 36. Commissions.
+    double m_additionalLongCommission = 0;
+    double m_additionalShortCommission = 0;
+};
+
+// The one settings object of the process; null while there is none.
+extern CVantrel_Settings* g_vantrelSettings;
