@@ -56,6 +56,13 @@ HWND Entry25_GetHostWindow(int kind) {
     return kind == 1 ? Sim().MainWindow() : nullptr;
 }
 
+void Entry26_GetHostString(int kind, char* buffer, int size) {
+    Sim().Record(26, std::to_string(kind) + "|" + std::to_string(size));
+    if (!buffer || size <= 0) return;
+    const std::string& text = kind == 1 ? Sim().Script().templatesParentFolder : std::string();
+    snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
+}
+
 INT_PTR Entry30_DoModal(HINSTANCE module, int templateId, DLGPROC proc, HWND parent) {
     Sim().Record(30, std::to_string(templateId));
     return DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), parent, proc, 0);
@@ -121,6 +128,7 @@ void InstallModuleEntries(HOST_FUNCTION_TABLE& t) {
     SetHostEntry<11>(t, Entry11_SetCommandEnabled);
     SetHostEntry<12>(t, Entry12_IsCommandEnabled);
     SetHostEntry<25>(t, Entry25_GetHostWindow);
+    SetHostEntry<26>(t, Entry26_GetHostString);
     SetHostEntry<30>(t, Entry30_DoModal);
     SetHostEntry<101>(t, Entry101_QueryHostValue);
     SetHostEntry<222>(t, Entry222_MessageBox);

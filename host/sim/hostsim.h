@@ -73,6 +73,7 @@ struct HostScript {
         int prefix = 0;
     } indexSetEdit;
     std::string chosenFile;             // entry 129: the path the user chooses; empty: cancelled
+    std::string templatesParentFolder;  // entry 26, kind 1: the folder holding "VantrelTemplates"
     // Entry 161: the clients of the current table; no selection while `selectionDelivered` is false.
     bool selectionDelivered = false;
     std::vector<HOST_CLIENT_RECORD> selection;

@@ -37,6 +37,13 @@ HWND CFrontClient::GetParentWindow() { return CallHost<18>(); }
 
 HWND CFrontClient::GetHostWindow(int kind) { return CallHost<25>(kind); }
 
+std::string CFrontClient::GetHostString(int kind) {
+    char buffer[MAX_PATH] = {};
+    CallHost<26>(kind, buffer, static_cast<int>(sizeof buffer));
+    buffer[sizeof buffer - 1] = '\0';
+    return buffer;
+}
+
 HWND CFrontClient::GetOwnerWindow() {
     HWND parent = GetParentWindow();
     return parent ? parent : GetHostWindow(1);

@@ -30,6 +30,8 @@ public:
     static HWND GetParentWindow();
     // Kind 1 main frame, 2 parent of the module's toolbar, 5 MDI client.
     static HWND GetHostWindow(int kind);
+    // A host text by kind (entry 26), read into 260 characters; empty when the host has none.
+    static std::string GetHostString(int kind);
     // The parent window, or the main frame when the host offers none.
     static HWND GetOwnerWindow();
     static HMENU GetContextMenu();

@@ -216,6 +216,8 @@ VANTREL_HOST_ENTRY(22, AddToolbar, int, (HOST_TOOLBAR_ID id, const HOST_TOOLBAR_
 VANTREL_HOST_ENTRY(24, RemoveToolbar, void, (HOST_TOOLBAR_ID id))
 // Host windows by kind: 1 main frame, 2 parent of the module's toolbar, 5 MDI client.
 VANTREL_HOST_ENTRY(25, GetHostWindow, HWND, (int kind))
+// A host text by kind into the buffer (kind 1: the folder that holds the message templates' folder).
+VANTREL_HOST_ENTRY(26, GetHostString, void, (int kind, char* buffer, int size))
 // Runs a modal dialog from the module's template.
 VANTREL_HOST_ENTRY(30, DoModal, INT_PTR, (HINSTANCE module, int templateId, DLGPROC proc, HWND parent))
 // Tells the terminal the name of a table window (null before the window exists); the terminal may
