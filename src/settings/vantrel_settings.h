@@ -51,6 +51,20 @@ public:
     // ----- end of margin-call kinds 4 to 11 -----
 
     // ----- FX rollover (section "VantrelFX") -----
+    // The FX accessors are free functions (rollover/fx/fx_settings.h) over the FX members.
+    friend bool IsFxRolloverEnabled();
+    friend void SetFxRolloverEnabled(CVantrel_Settings&, int);
+    friend const std::set<std::string>& GetFxCurrencies();
+    friend const std::set<std::string>& GetFxCheckTags();
+    friend void SetFxCurrencies(CVantrel_Settings&, const char*);
+    friend void SetFxCheckTags(CVantrel_Settings&, const char*);
+    friend bool GetFxUseTwoStepSchema();
+    friend bool GetFxRolloverFirstByClearingRequirements();
+    friend void SetFxUseTwoStepSchema(CVantrel_Settings&, bool);
+    friend void SetFxRolloverFirstByClearingRequirements(CVantrel_Settings&, bool);
+    friend const char* GetFxPartner();
+    friend void SetFxPartner(CVantrel_Settings&, const char*);
+    friend FX_LAST_VALUES& GetFxLastValues();
     // ----- end of FX rollover -----
 
 protected:
