@@ -1,0 +1,208 @@
+#include "settings/ini_formats.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/host/plugin_module.h"
+#include "framework/support/ini_file.h"
+#include "framework/support/numbers.h"
+#include "framework/support/text_utils.h"
+
+const char kMainSection[] = "Vantrel2";
+
+namespace {
+
+constexpr size_t kRepoParamsTextSize = 129;  // at most 128 characters
+constexpr int kRepoParamsItemLength = 32;
+constexpr int kRepoParamsDecimals = 6;
+constexpr size_t kIndexedKeySize = 65;  // at most 64 characters
+
+bool Given(const char* text) { return text && *text; }
+
+// Splits the key's value of the main section, or the default when the value is empty; false when
+// there is neither, the container left as it was.
+template <class Split>
+bool ReadMainSectionList(const char* file, const char* key, const char* defaultText, Split split) {
+    if (!Given(file) || !Given(key)) return false;
+    std::vector<char> buffer;
+    if (GetIniString(file, kMainSection, key, buffer) > 0) return split(buffer.data());
+    if (defaultText) return split(defaultText);
+    return false;
+}
+
+std::string TrimmedPart(const char* begin, size_t length) {
+    std::string part(begin, length);
+    if (part.empty()) return part;
+    Trim(&part[0]);
+    part.resize(strlen(part.c_str()));
+    return part;
+}
+
+void AppendRepoItems(std::string& text, const ROLLOVER_PARAM_VALUE* slot) {
+    char item[kRepoParamsTextSize] = {};
+    if (slot && !DoubleEqual(slot->repoRate, kNotSetValue)) {
+        snprintf(item, sizeof item, "%.*f", kRepoParamsDecimals, slot->repoRate);
+        text += item;
+    }
+    text += ',';
+    if (slot && slot->repoTerm != kNotSetInt) {
+        snprintf(item, sizeof item, "%d", slot->repoTerm);
+        text += item;
+    }
+}
+
+// Sets the slot from its rate and int items; false when both are empty.
+bool ParseRepoItems(const std::string& rate, const std::string& term, ROLLOVER_PARAM_VALUE& slot) {
+    if (!rate.empty()) slot.repoRate = atof(rate.c_str());
+    if (!term.empty()) slot.repoTerm = atoi(term.c_str());
+    return !rate.empty() || !term.empty();
+}
+
+std::string CanonicalFolder(const char* folder) {
+    char canonical[MAX_PATH] = {};
+    if (!PathCanonicalizeA(canonical, folder)) return folder;
+    return canonical;
+}
+
+}  // namespace
+
+bool ReadIniList(std::vector<std::string>& list, const char* file, const char* key, const char* defaultText,
+                 char separator, int maxItemLength) {
+    return ReadMainSectionList(file, key, defaultText, [&](const char* text) {
+        return SplitStringToList(&list, text, maxItemLength, separator, true);
+    });
+}
+
+bool ReadIniSet(std::set<std::string>& set, const char* file, const char* key, const char* defaultText,
+                char separator, int maxItemLength) {
+    return ReadMainSectionList(file, key, defaultText, [&](const char* text) {
+        return SplitStringToSet(&set, text, maxItemLength, separator, true);
+    });
+}
+
+void ParseIniSectionCallback(std::map<std::string, std::string>& map, const char* sectionBuffer) {
+    ParseKeyValueList(map, sectionBuffer);
+}
+
+void ParseKeyValueList(std::map<std::string, std::string>& map, const char* firstEntry) {
+    if (!firstEntry) return;
+    // The walk steps over whole entries, so a value that holds "=" never yields an entry of its own.
+    for (const char* entry = firstEntry; *entry; entry += strlen(entry) + 1) {
+        const char* equals = strchr(entry, '=');
+        if (!equals) continue;
+        map.emplace(TrimmedPart(entry, static_cast<size_t>(equals - entry)), TrimmedPart(equals + 1, strlen(equals + 1)));
+    }
+}
+
+void ReadIniSectionToMap(std::map<std::string, std::string>& map, const char* file, const char* section) {
+    map.clear();
+    std::vector<char> buffer;
+    if (GetIniSection(file, section, buffer) > 0) ParseIniSectionCallback(map, buffer.data());
+}
+
+void WriteMapToIniSection(const std::map<std::string, std::string>& map, const char* file, const char* section) {
+    // Without a file name the profile functions would write to the system's own INI file.
+    if (!Given(file) || !Given(section)) return;
+    EnsureIniSection(file, section);
+    WritePrivateProfileSectionA(section, "\0", file);
+    for (const auto& entry : map) WritePrivateProfileStringA(section, entry.first.c_str(), entry.second.c_str(), file);
+}
+
+void FormatClientsRepoParams(const std::map<std::string, CLIENT_REPO_PARAMS>& params,
+                             std::map<std::string, std::string>& texts) {
+    for (const auto& client : params) {
+        const auto& slots = client.second.slots;
+        const auto longSlot = slots.find(kLongSlot);
+        const auto shortSlot = slots.find(kShortSlot);
+        std::string text;
+        AppendRepoItems(text, longSlot != slots.end() ? &longSlot->second : nullptr);
+        text += ',';
+        AppendRepoItems(text, shortSlot != slots.end() ? &shortSlot->second : nullptr);
+        if (text.size() >= kRepoParamsTextSize) text.resize(kRepoParamsTextSize - 1);
+        texts[client.first] = text;
+    }
+}
+
+void ParseClientsRepoParams(int rolloverKind, const std::map<std::string, std::string>& texts,
+                            std::map<std::string, CLIENT_REPO_PARAMS>& params) {
+    for (const auto& client : texts) {
+        // Items are told apart by position: the splitter drops one leading separator, so one is put
+        // in front, or a text without a long-slot rate (",5,3.0,7") would shift every item left.
+        std::vector<std::string> items;
+        SplitStringToList(&items, ("," + client.second).c_str(), kRepoParamsItemLength, ',', false);
+        items.resize(4);
+
+        CLIENT_REPO_PARAMS record;
+        record.rolloverKind = rolloverKind;
+        record.clientCode = client.first;
+        ROLLOVER_PARAM_VALUE longSlot, shortSlot;
+        if (ParseRepoItems(items[0], items[1], longSlot)) record.slots[kLongSlot] = longSlot;
+        if (ParseRepoItems(items[2], items[3], shortSlot)) record.slots[kShortSlot] = shortSlot;
+        if (!record.slots.empty()) params.emplace(client.first, record);
+    }
+}
+
+std::string FormatColumnPairs(const std::vector<std::pair<int, int>>& pairs) {
+    std::string text;
+    char item[32];
+    for (const auto& pair : pairs) {
+        snprintf(item, sizeof item, "%d,%d", pair.first, pair.second);
+        if (!text.empty()) text += ';';
+        text += item;
+    }
+    return text;
+}
+
+std::vector<std::pair<int, int>> ParseColumnPairs(const char* text) {
+    std::vector<std::pair<int, int>> pairs;
+    std::vector<std::string> items;
+    if (!text) return pairs;
+    SplitStringToList(&items, text, -1, ';', true);
+    for (const std::string& item : items) {
+        int first = 0, second = 0;
+        if (sscanf(item.c_str(), "%d,%d", &first, &second) == 2) pairs.emplace_back(first, second);
+    }
+    return pairs;
+}
+
+std::string MakeIndexedKey(const char* stem, int index) {
+    char key[kIndexedKeySize] = {};
+    snprintf(key, sizeof key, "%s%d", stem ? stem : "", index);
+    return key;
+}
+
+std::string HostExecutableFolder() {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return "";
+    PathRemoveFileSpecA(path);
+    return path;
+}
+
+std::string MakeTemplatePathAbsolute(const std::string& path) {
+    if (path.empty() || !PathIsRelativeA(path.c_str())) return path;
+    char combined[MAX_PATH] = {};
+    // A combination that does not fit keeps the path as it was rather than a cut one.
+    if (!PathCombineA(combined, HostExecutableFolder().c_str(), path.c_str())) return path;
+    return combined;
+}
+
+std::string MakeTemplatePathRelative(const std::string& path) {
+    if (path.empty() || path.size() >= MAX_PATH) return path;
+    char folder[MAX_PATH] = {};
+    CopyTextToBuffer(folder, sizeof folder, path.c_str());
+    PathRemoveFileSpecA(folder);
+    const std::string hostFolder = HostExecutableFolder();
+    if (hostFolder.empty()) return path;
+    if (CanonicalFolder(folder).find(CanonicalFolder(hostFolder.c_str())) == std::string::npos) return path;
+    char relative[MAX_PATH] = {};
+    if (!PathRelativePathToA(relative, hostFolder.c_str(), FILE_ATTRIBUTE_DIRECTORY, path.c_str(),
+                             FILE_ATTRIBUTE_NORMAL)) {
+        return path;
+    }
+    return relative;
+}
