@@ -1,6 +1,7 @@
 #include "margincall/mc_settings.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/static_tables.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
@@ -139,11 +141,6 @@ constexpr int kStoredOpenLimitsLimitType = 1;
 bool ValidLevel(int level) { return level >= 0 && level < kSFRLevelCount; }
 bool ValidSlot(int slot) { return slot >= 0 && slot < kCompCriterionSlotCount; }
 
-const std::string& EmptyText() {
-    static const std::string empty;
-    return empty;
-}
-
 // ----- reading
 
 bool ReadFlag(const char* file, const char* key) {
@@ -176,26 +173,21 @@ std::string JoinPath(const std::string& folder, const char* name) {
     return (last == '\\' || last == '/') ? folder + name : folder + "\\" + name;
 }
 
-bool IsAbsolutePathText(const std::string& text) {
-    return (text.size() >= 2 && text[1] == ':') || (!text.empty() && (text[0] == '\\' || text[0] == '/'));
-}
-
-std::string CanonicalFolder(const std::string& folder) {
-    char full[MAX_PATH * 2] = {};
-    const DWORD length = GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
-    std::string result = (length > 0 && length < sizeof full) ? std::string(full) : folder;
-    while (result.size() > 3 && (result.back() == '\\' || result.back() == '/')) result.pop_back();
-    return result;
+std::string CanonicalPath(const char* path) {
+    char canonical[MAX_PATH] = {};
+    if (!PathCanonicalizeA(canonical, path)) return path;
+    return canonical;
 }
 
 // Templates that older installations kept beside the host's executable and that are gone since: such
-// a text gives way to the default file of the templates folder.
+// a text gives way to the default file of the templates folder. A relative text is never stale.
 bool IsStaleBodyPath(const std::string& text) {
-    if (!IsAbsolutePathText(text)) return false;
-    const size_t slash = text.find_last_of("\\/");
-    if (slash == std::string::npos) return false;
-    const std::string folder = text.substr(0, slash == 0 || (slash == 2 && text[1] == ':') ? slash + 1 : slash);
-    if (lstrcmpiA(CanonicalFolder(folder).c_str(), CanonicalFolder(HostExecutableFolder()).c_str()) != 0) {
+    if (text.size() >= MAX_PATH || PathIsRelativeA(text.c_str())) return false;
+    char folder[MAX_PATH] = {};
+    lstrcpynA(folder, text.c_str(), sizeof folder);
+    PathRemoveFileSpecA(folder);
+    const std::string hostFolder = HostExecutableFolder();
+    if (hostFolder.empty() || lstrcmpiA(CanonicalPath(folder).c_str(), CanonicalPath(hostFolder.c_str()).c_str()) != 0) {
         return false;
     }
     return GetFileAttributesA(text.c_str()) == INVALID_FILE_ATTRIBUTES;
@@ -477,13 +469,13 @@ void CVantrel_Settings::SetSFRLevel(int level, double value) {
     if (ValidLevel(level)) m_mc.sfr[level].level = value;
 }
 const std::string& CVantrel_Settings::GetSFRFile(int level) const {
-    return ValidLevel(level) ? m_mc.sfr[level].templateFile : EmptyText();
+    return ValidLevel(level) ? m_mc.sfr[level].templateFile : g_emptyString;
 }
 void CVantrel_Settings::SetSFRFile(int level, const std::string& file) {
     if (ValidLevel(level)) m_mc.sfr[level].templateFile = file;
 }
 const std::string& CVantrel_Settings::GetSFRBody(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfr[level].bodyText : EmptyText();
+    return ValidLevel(level) ? MarginCallValues().sfr[level].bodyText : g_emptyString;
 }
 void CVantrel_Settings::SetSFRBody(int level, const std::string& text) {
     if (ValidLevel(level)) m_mc.sfr[level].bodyText = text;
@@ -493,13 +485,13 @@ void CVantrel_Settings::SetUseSmsSFRFile(int level, bool use) {
     if (ValidLevel(level)) m_mc.sfr[level].useSms = use;
 }
 const std::string& CVantrel_Settings::GetSmsSFRFile(int level) const {
-    return ValidLevel(level) ? m_mc.sfr[level].smsTemplateFile : EmptyText();
+    return ValidLevel(level) ? m_mc.sfr[level].smsTemplateFile : g_emptyString;
 }
 void CVantrel_Settings::SetSmsSFRFile(int level, const std::string& file) {
     if (ValidLevel(level)) m_mc.sfr[level].smsTemplateFile = file;
 }
 const std::string& CVantrel_Settings::GetSmsSFRBody(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfr[level].smsBodyText : EmptyText();
+    return ValidLevel(level) ? MarginCallValues().sfr[level].smsBodyText : g_emptyString;
 }
 void CVantrel_Settings::SetSmsSFRBody(int level, const std::string& text) {
     if (ValidLevel(level)) m_mc.sfr[level].smsBodyText = text;
@@ -521,13 +513,13 @@ void CVantrel_Settings::SetSFRLevelFp(int level, double value) {
     if (ValidLevel(level)) m_mc.sfrFp[level].level = value;
 }
 const std::string& CVantrel_Settings::GetSFRFileFp(int level) const {
-    return ValidLevel(level) ? m_mc.sfrFp[level].templateFile : EmptyText();
+    return ValidLevel(level) ? m_mc.sfrFp[level].templateFile : g_emptyString;
 }
 void CVantrel_Settings::SetSFRFileFp(int level, const std::string& file) {
     if (ValidLevel(level)) m_mc.sfrFp[level].templateFile = file;
 }
 const std::string& CVantrel_Settings::GetSFRBodyFp(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfrFp[level].bodyText : EmptyText();
+    return ValidLevel(level) ? MarginCallValues().sfrFp[level].bodyText : g_emptyString;
 }
 void CVantrel_Settings::SetSFRBodyFp(int level, const std::string& text) {
     if (ValidLevel(level)) m_mc.sfrFp[level].bodyText = text;
@@ -539,13 +531,13 @@ void CVantrel_Settings::SetUseSmsSFRFileFp(int level, bool use) {
     if (ValidLevel(level)) m_mc.sfrFp[level].useSms = use;
 }
 const std::string& CVantrel_Settings::GetSmsSFRFileFp(int level) const {
-    return ValidLevel(level) ? m_mc.sfrFp[level].smsTemplateFile : EmptyText();
+    return ValidLevel(level) ? m_mc.sfrFp[level].smsTemplateFile : g_emptyString;
 }
 void CVantrel_Settings::SetSmsSFRFileFp(int level, const std::string& file) {
     if (ValidLevel(level)) m_mc.sfrFp[level].smsTemplateFile = file;
 }
 const std::string& CVantrel_Settings::GetSmsSFRBodyFp(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfrFp[level].smsBodyText : EmptyText();
+    return ValidLevel(level) ? MarginCallValues().sfrFp[level].smsBodyText : g_emptyString;
 }
 void CVantrel_Settings::SetSmsSFRBodyFp(int level, const std::string& text) {
     if (ValidLevel(level)) m_mc.sfrFp[level].smsBodyText = text;

@@ -25,6 +25,9 @@ constexpr int kMaxUPParam = 33;
 
 // One level of kind 5 or 6: 0 the warning level, 1 the critical level.
 struct SFR_LEVEL_SETTINGS {
+    SFR_LEVEL_SETTINGS() = default;
+    explicit SFR_LEVEL_SETTINGS(double threshold) : level(threshold) {}
+
     bool send = false;
     double level = 0;
     std::string templateFile;  // absolute once loaded
@@ -36,6 +39,9 @@ struct SFR_LEVEL_SETTINGS {
 
 // One criterion slot of kind 9: 0 "MD", 1 "ML", 2 "F".
 struct COMP_CRITERION_SLOT {
+    COMP_CRITERION_SLOT() = default;
+    explicit COMP_CRITERION_SLOT(int32_t param) : riskParam(param) {}
+
     bool send = false;
     int32_t riskParam = 0;
     double riskParamVal = 0;
@@ -47,17 +53,18 @@ struct COMP_CRITERION_SLOT {
 
 // Defaults are those an empty section loads.
 struct MARGIN_CALL_KIND_SETTINGS {
-    SFR_LEVEL_SETTINGS sfr[kSFRLevelCount] = {{false, 1.0}, {false, 0.0}};
+    SFR_LEVEL_SETTINGS sfr[kSFRLevelCount] = {SFR_LEVEL_SETTINGS(1.0), SFR_LEVEL_SETTINGS(0.0)};
     bool dontSendSFRifCLGO = false;
     double valCLGOforSFR = 1.0;
-    SFR_LEVEL_SETTINGS sfrFp[kSFRLevelCount] = {{false, 1.0}, {false, 0.0}};
+    SFR_LEVEL_SETTINGS sfrFp[kSFRLevelCount] = {SFR_LEVEL_SETTINGS(1.0), SFR_LEVEL_SETTINGS(0.0)};
     bool dontSendSFRifCLGOFp = false;
     double valCLGOforSFRFp = 1.0;
     double clgoLevel = 0;
     int32_t clgoLimitType = kCLGOLimitTypeOpenLimits;
     bool clgoUseVMAI = false;
     double eclgoLevel = 0;
-    COMP_CRITERION_SLOT compCriterion[kCompCriterionSlotCount] = {{false, 28}, {false, 30}, {false, 28}};
+    COMP_CRITERION_SLOT compCriterion[kCompCriterionSlotCount] = {COMP_CRITERION_SLOT(28), COMP_CRITERION_SLOT(30),
+                                                                  COMP_CRITERION_SLOT(28)};
     double grossLimit = 0;
     std::map<std::string, double> grossLimitByClient;  // client code as stored, case included
     std::string grossLimitByClientFile;
