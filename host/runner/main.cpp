@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,49 @@ std::vector<std::string> MenuItems(HMENU menu) {
     return items;
 }
 
+// Every section of an INI file with its keys and values.
+using IniContent = std::map<std::string, std::map<std::string, std::string>>;
+
+IniContent ReadIniContent(const std::string& file) {
+    IniContent content;
+    std::vector<char> names(65536);
+    GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), file.c_str());
+    for (const char* name = names.data(); *name; name += strlen(name) + 1) {
+        std::vector<char> lines(1 << 20);
+        GetPrivateProfileSectionA(name, lines.data(), static_cast<DWORD>(lines.size()), file.c_str());
+        auto& section = content[name];
+        for (const char* line = lines.data(); *line; line += strlen(line) + 1) {
+            const char* equals = strchr(line, '=');
+            if (equals) section[std::string(line, equals)] = equals + 1;
+        }
+    }
+    return content;
+}
+
+size_t CountKeys(const IniContent& content) {
+    size_t keys = 0;
+    for (const auto& section : content) keys += section.second.size();
+    return keys;
+}
+
+// The keys whose value changed, appeared or vanished, as "section/key".
+std::vector<std::string> ChangedKeys(const IniContent& before, const IniContent& after) {
+    std::vector<std::string> changed;
+    auto compare = [&](const IniContent& a, const IniContent& b, bool reportDifferent) {
+        for (const auto& section : a) {
+            auto other = b.find(section.first);
+            for (const auto& key : section.second) {
+                const bool missing = other == b.end() || !other->second.count(key.first);
+                const bool different = !missing && other->second.at(key.first) != key.second;
+                if (missing || (reportDifferent && different)) changed.push_back(section.first + "/" + key.first);
+            }
+        }
+    };
+    compare(before, after, true);
+    compare(after, before, false);
+    return changed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +150,9 @@ int main(int argc, char** argv) {
     const std::string iniName = ReadBook(book, "Terminal", "ModuleIni", "vantrel.ini");
     const std::string iniPath = out + "\\" + iniName;
     CopyFileA((FolderOf(book) + "\\" + iniName).c_str(), iniPath.c_str(), FALSE);
+    const IniContent settingsBefore = ReadIniContent(iniPath);
+    // The message templates' folder "VantrelTemplates" lies in the output folder.
+    sim.Script().templatesParentFolder = out;
 
     const std::string library = ExeFolder() + "\\" + ReadBook(book, "Terminal", "Module", "Vantrel.dll");
     PluginHost host;
@@ -130,6 +178,9 @@ int main(int argc, char** argv) {
         snprintf(text, sizeof text, "Module interface version: 0x%X", moduleVersion);
         report.Line(text);
     }
+    report.Line("Settings loaded from " + iniName + ": " + std::to_string(settingsBefore.size()) + " sections, " +
+                std::to_string(CountKeys(settingsBefore)) + " keys");
+    for (const HostMessageLine& line : sim.MessageWindow()) report.Line("Message window: " + line.text);
     report.Line("Command ids registered: " + std::to_string(sim.LiveCommandIds().size()));
     for (const auto& menu : sim.Menus()) {
         report.Line("Menu \"" + menu.first + "\":");
@@ -138,6 +189,13 @@ int main(int argc, char** argv) {
 
     const bool shutDown = host.Shutdown();
     report.Line(std::string("Shut-down: ") + (shutDown ? "done" : "refused"));
+    const std::vector<std::string> changed = ChangedKeys(settingsBefore, ReadIniContent(iniPath));
+    if (changed.empty()) {
+        report.Line("Settings file after shut-down: every key unchanged");
+    } else {
+        report.Line("Settings file after shut-down: " + std::to_string(changed.size()) + " keys changed:");
+        for (const std::string& key : changed) report.Line("  " + key);
+    }
     report.Line("Menus left in the terminal: " + std::to_string(sim.Menus().size()) +
                 ", command ids left: " + std::to_string(sim.LiveCommandIds().size()));
     host.Unload();

@@ -130,6 +130,33 @@ int Entry218_FindFirstTable10Row(const char* firm, const char* client, const cha
     return 0;
 }
 
+// The first rows of tables 12 and 13 of a firm and client; the texts and the kind narrow nothing here:
+// callers ask with "any".
+template <class Rows>
+int FirstRowOfClient(const Rows& rows, const char* firm, const char* client, int* index) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].firm == Str(firm) && RowText(rows[i].row.clientCode) == Str(client)) {
+            if (index) *index = static_cast<int>(i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Entry244_FindFirstMoneyPosRow(const char* firm, const char* client, const char* tag, const char* other, int kind,
+                                  int* index) {
+    Sim().Record(244, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + Text(other) + "|" +
+                          std::to_string(kind) + "|" + Text(index));
+    return FirstRowOfClient(Market().moneyPositions, firm, client, index);
+}
+
+int Entry245_FindFirstClientPosRow(const char* firm, const char* client, const char* tag, const char* other, int kind,
+                                   int* index) {
+    Sim().Record(245, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + Text(other) + "|" +
+                          std::to_string(kind) + "|" + Text(index));
+    return FirstRowOfClient(Market().depoPositions, firm, client, index);
+}
+
 int Entry253_GetFirmClassList(const char* firm, char* buffer, int* size) {
     Sim().Record(253, Text(firm) + "|" + Text(size));
     const int index = Market().FirmIndex(Str(firm));
@@ -184,6 +211,8 @@ void InstallTableEntries(HOST_FUNCTION_TABLE& t) {
     SetHostEntry<152>(t, Entry152_FindFirstAccountPosRow);
     SetHostEntry<200>(t, Entry200_FindMoneyPosIndex);
     SetHostEntry<218>(t, Entry218_FindFirstTable10Row);
+    SetHostEntry<244>(t, Entry244_FindFirstMoneyPosRow);
+    SetHostEntry<245>(t, Entry245_FindFirstClientPosRow);
     SetHostEntry<253>(t, Entry253_GetFirmClassList);
     SetHostEntry<266>(t, Entry266_GetTableRow);
     SetHostEntry<288>(t, Entry288_FindTradeAccount);

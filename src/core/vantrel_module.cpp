@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "core/storage_controller.h"
 #include "framework/host/resources.h"
 #include "framework/support/event_bus.h"
 #include "framework/support/version.h"
 #include "resources/resource.h"
+#include "settings/vantrel_settings.h"
 
 const char kModuleCaption[] = "Vantrel";
 int g_notifyCommandId = -1;
@@ -35,9 +37,54 @@ void RegisterModuleCommand(int localId) {
     if (hostId >= 1) g_pluginModule->AddMenuMapEntry(hostId, localId);
 }
 
-CVantrel_Module::CVantrel_Module(HINSTANCE instance) : CVemoPluginModule(instance) { CreateEventBus(); }
+CVantrel_Module::CVantrel_Module(HINSTANCE instance)
+    : CVemoPluginModule(instance),
+      m_storage(std::make_unique<CVantrel_StorageController>()),
+      m_settings(std::make_unique<CVantrel_Settings>()) {
+    CreateEventBus();
+}
 
-CVantrel_Module::~CVantrel_Module() { DestroyEventBus(); }
+CVantrel_Module::~CVantrel_Module() {
+    DestroyEventBus();
+    m_settings.reset();
+    m_storage.reset();
+}
+
+bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, PLUGIN_CALLBACK_TABLE* callbacks,
+                             const std::string& iniPath, int interfaceVersion, int extra, int* errorCode,
+                             char* errorText, unsigned int errorTextSize) {
+    if (!CVemoPluginModule::InitEx(host, functions, callbacks, iniPath, interfaceVersion, extra, errorCode, errorText,
+                                   errorTextSize)) {
+        return false;
+    }
+    m_settings->Load(GetIniFileName().c_str(), false);
+    return true;
+}
+
+bool CVantrel_Module::Shutdown() {
+    m_settings->SaveLastValues();
+    return CVemoPluginModule::Shutdown();
+}
+
+void CVantrel_Module::OnSettingsFileChanged() {
+    m_settings->Load(GetIniFileName().c_str(), true);
+    CVemoPluginModule::OnSettingsFileChanged();
+}
+
+CVantrel_StorageController* GetStorageController() {
+    auto* module = dynamic_cast<CVantrel_Module*>(g_pluginModule);
+    return module ? module->GetStorage() : nullptr;
+}
+
+void AddStoredClient(const FIRM_CLIENT& client) {
+    if (CVantrel_StorageController* storage = GetStorageController()) storage->AddClient(client);
+}
+
+const std::set<FIRM_CLIENT>& GetStoredClients() {
+    static const std::set<FIRM_CLIENT> kNone;
+    CVantrel_StorageController* storage = GetStorageController();
+    return storage ? storage->GetClients() : kNone;
+}
 
 bool CVantrel_Module::CheckHostVersion(int interfaceVersion, int extra, int* errorCode, char* errorText,
                                        unsigned int errorTextSize) {

@@ -1,15 +1,57 @@
 // The client keys: firm and client code (FIRM_CLIENT), with a tag (FIRM_CLIENT_TAG) and a limit kind
 // (FIRM_CLIENT_TAG_KIND). Firm codes and tags are interned once into process-wide code tables and the
-// keys hold their 16-bit indexes.
+// keys hold their 16-bit indexes, so that keys stay small and equal firms and tags are recognised
+// without touching their texts. Keys and tables are used on the host's user-interface thread only.
+//
+// A 16-bit index cannot name more than 65,536 codes. The index 0xFFFF (kNoCodeIndex) is kept out of
+// the tables, which therefore hold at most 65,535 codes each: once a table is full a new code is
+// refused and logged, never given an index that already belongs to another code. Interning it yields
+// kNoCodeIndex; a key built or set with it has no firm (HasFirm() is false) or no tag (HasTag() is
+// false), shows an empty firm or tag text, and SetFirm/SetTag answer false. Codes already in the table
+// keep being found.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// The index that no code of a table holds: the result of interning into a full table.
+constexpr uint16_t kNoCodeIndex = 0xFFFF;
+// Codes per table: every 16-bit index but kNoCodeIndex.
+constexpr size_t kMaxCodeTableEntries = kNoCodeIndex;
+
+// Index of the text in its table (case-sensitive); -1 when absent or for a null text.
+int FindFirmCode(const char* code);
+int FindTag(const char* tag);
+// Index of the text, appended when absent (a null text counts as empty); kNoCodeIndex when the table
+// is full.
+uint16_t InternFirmCode(const char* code);
+uint16_t InternTag(const char* tag);
+const std::vector<std::string>& GetFirmCodeTable();
+
+// Market type 0 needs the spot (or FX) market, 2 the derivatives market, 1 is always accepted and any
+// other value refused.
+bool IsMarketTypeEnabled(int marketType, bool spotEnabled, bool derivativesEnabled);
+
+// Whether the module runs in offline mode decides if tagged keys show their tag. The settings object
+// installs its getter here; without one, offline mode counts as off.
+void SetOfflineModeSource(bool (*isOfflineMode)());
 
 class FIRM_CLIENT {
 public:
     static constexpr uint8_t kUnsetType = 255;
+    // Market types: spot only, spot and derivatives (the derivatives side has the linked code),
+    // derivatives only.
+    static constexpr uint8_t kSpotMarket = 0;
+    static constexpr uint8_t kBothMarkets = 1;
+    static constexpr uint8_t kDerivativesMarket = 2;
+    // Codes are cut to 12 characters.
+    static constexpr size_t kCodeLength = 12;
+    // The longest display text of ToString.
+    static constexpr size_t kDisplayLength = 128;
 
+    // A null client code gives an empty code.
     FIRM_CLIENT(const char* firmCode, const char* clientCode);
     FIRM_CLIENT(const char* firmCode, const char* clientCode, uint8_t marketType, uint8_t clientType);
     FIRM_CLIENT(const FIRM_CLIENT& other);
@@ -18,18 +60,106 @@ public:
 
     virtual uint8_t GetMarketType() const { return m_marketType; }
     virtual uint8_t GetClientType() const { return m_clientType; }
+    // The display text, cut to size - 1 characters and terminated: "client [firm]", or for market type 1
+    // "client / linked code [firm]", codes as the host shows them (names when it is set so). A null
+    // buffer gives null and nothing is written.
+    virtual char* Format(char* buffer, size_t size) const;
 
+    // Empty when the key has no firm.
     const char* GetFirmCode() const;
     uint16_t GetFirmIndex() const { return m_firmIndex; }
+    bool HasFirm() const { return m_firmIndex != kNoCodeIndex; }
     const char* GetClientCode() const { return m_clientCode; }
+    // A null code leaves the code unchanged.
+    void SetClientCode(const char* code);
+    // False when the firm-code table is full: the key then has no firm.
+    bool SetFirm(const char* firmCode);
 
+    // The client's code in the host's derivatives tables: the client code unless the market type is 1;
+    // for market type 1 the host's linked code, asked once and kept (the client code when the host has
+    // none) until ResetLinkedCode.
+    const char* GetLinkedCode() const;
+    void ResetLinkedCode();
+
+    // Through GetClientType, so that a row that learns its type late answers with it.
+    bool IsClientType4() const { return IsClientType4Value(GetClientType()); }
+    bool IsClientType5() const { return IsClientType5Value(GetClientType()); }
+    static bool IsClientType4Value(int type) { return type == 4; }
+    static bool IsClientType5Value(int type) { return type == 5; }
+
+    // The first row of the client in host table 9 and table 10, by its derivatives code (the client code
+    // for market type 2, else the linked code); -1 when none.
+    int FindFirstTable9Row() const;
+    int FindFirstTable10Row() const;
+
+    // By client code, then firm text; tag and limit kind are not looked at.
     bool operator<(const FIRM_CLIENT& other) const;
     bool operator==(const FIRM_CLIENT& other) const;
+    bool operator!=(const FIRM_CLIENT& other) const { return !(*this == other); }
+    std::string ToString() const;
 
 protected:
-    char* m_linkedCode = nullptr;
-    char m_clientCode[13] = {};
+    // The display text of a key of this firm and client with the tag joined to the brackets.
+    char* FormatWithTag(char* buffer, size_t size, const char* tag) const;
+
+    mutable char* m_linkedCode = nullptr;  // kCodeLength + 1 bytes once asked for
+    char m_clientCode[kCodeLength + 1] = {};
     uint8_t m_clientType = kUnsetType;
-    uint16_t m_firmIndex = 0;
+    uint16_t m_firmIndex = kNoCodeIndex;
     uint8_t m_marketType = kUnsetType;
 };
+
+class FIRM_CLIENT_TAG : public FIRM_CLIENT {
+public:
+    FIRM_CLIENT_TAG(const char* firmCode, const char* clientCode, const char* tag);
+    FIRM_CLIENT_TAG(const char* firmCode, const char* clientCode, const char* tag, uint8_t marketType,
+                    uint8_t clientType);
+    FIRM_CLIENT_TAG(const FIRM_CLIENT_TAG& other) = default;
+    FIRM_CLIENT_TAG& operator=(const FIRM_CLIENT_TAG& other) = default;
+
+    // In offline mode a non-empty tag joins the brackets: "client [firm, tag]".
+    char* Format(char* buffer, size_t size) const override;
+
+    // Empty when the key has no tag.
+    const char* GetTag() const;
+    uint16_t GetTagIndex() const { return m_tagIndex; }
+    bool HasTag() const { return m_tagIndex != kNoCodeIndex; }
+    // False when the tag table is full: the key then has no tag.
+    bool SetTag(const char* tag);
+
+    // By client code, firm text, then tag text.
+    bool operator<(const FIRM_CLIENT_TAG& other) const;
+    // -1 when a is before b, 1 when b is before a, else 0: the comparison of sorted client lists.
+    static int Compare(const FIRM_CLIENT_TAG& a, const FIRM_CLIENT_TAG& b);
+
+protected:
+    uint16_t m_tagIndex = kNoCodeIndex;
+};
+
+class FIRM_CLIENT_TAG_KIND : public FIRM_CLIENT_TAG {
+public:
+    FIRM_CLIENT_TAG_KIND(const char* firmCode, const char* clientCode, const char* tag, int kind, uint8_t marketType,
+                         uint8_t clientType);
+    FIRM_CLIENT_TAG_KIND(const FIRM_CLIENT_TAG_KIND& other) = default;
+    FIRM_CLIENT_TAG_KIND& operator=(const FIRM_CLIENT_TAG_KIND& other) = default;
+
+    int GetKind() const { return m_kind; }
+    void SetKind(int kind) { m_kind = kind; }
+
+    // The smaller limit kind first, then as the tagged key.
+    bool operator<(const FIRM_CLIENT_TAG_KIND& other) const;
+
+protected:
+    int32_t m_kind = 0;
+};
+
+// The first row of the client in host table 12 (money positions) and 13 (security positions), by the
+// client code; -1 when none.
+int FindFirstMoneyLimitRow(const FIRM_CLIENT& key);
+int FindFirstDepoLimitRow(const FIRM_CLIENT& key);
+
+// Seam for tests: a smaller table size, so that a full table can be reached without 65,535 codes
+// (0: back to kMaxCodeTableEntries; never above it).
+namespace client_keys_testing {
+void SetCodeTableLimit(size_t limit);
+}

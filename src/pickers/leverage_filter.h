@@ -1,5 +1,9 @@
 // The leverage filter: exact leverage values and one-star masks ("templates" in the user's words),
-// and its text reader and writer.
+// and its text reader and writer. The settings object stores it with a '.' decimal point and ',' between
+// items; the settings pages show it with the regional separators.
+//
+// The edit-field operations and the list editor dialog that bind a filter to a settings page come with
+// the window framework; only the filter and its texts live here.
 #pragma once
 
 #include <set>
@@ -15,15 +19,27 @@ public:
     CVantrel_LeverageFilter& operator=(const CVantrel_LeverageFilter& other) = default;
     ~CVantrel_LeverageFilter() override = default;
 
+    // Masks count by their pattern pairs: 1* and 1*.00 are one item here but two mask texts.
     size_t GetItemCount() const { return m_maskPairs.size() + m_exactValues.size(); }
 
-    // The mask items as read, with '.' as the decimal point.
+    // The mask items as read, with '.' as the decimal point: what the filter shows. The pattern pairs
+    // are what it matches with.
     std::set<std::string> m_maskTexts;
+
+    friend bool ParseLeverageFilter(CVantrel_LeverageFilter& filter, const std::vector<std::string>& items,
+                                    char decimal);
+    friend std::string FormatLeverageFilter(const CVantrel_LeverageFilter& filter, char decimal,
+                                            const char* separator, int maxItems);
 };
 
-// Refills the filter from items already split and trimmed; false when an item was invalid (the valid
-// ones stay).
+// Refills the filter from items already split and trimmed, whose decimal point is `decimal`; false when
+// an item was invalid (the valid ones stay). A mask holds exactly one '*' and stands for a number of 0
+// or more; any other item is a number the host's number check accepts with at most two decimals.
 bool ParseLeverageFilter(CVantrel_LeverageFilter& filter, const std::vector<std::string>& items, char decimal);
-// Mask texts, then exact values with two decimals, joined by the separator; at most maxItems (-1: all).
+// Mask texts, then exact values with two decimals, joined by the separator, '.' written as `decimal`;
+// at most maxItems (negative: all), and then the separator and "..." when items were left out.
 std::string FormatLeverageFilter(const CVantrel_LeverageFilter& filter, char decimal, const char* separator,
                                  int maxItems);
+// The expression of one part (integer or fraction) of a mask: '*' stands for any run of digits, every
+// other character for itself; the whole text must match.
+std::string MaskToPattern(const std::string& text);

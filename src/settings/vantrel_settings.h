@@ -47,6 +47,21 @@ public:
     // Read and cleared in one call.
     bool TakeSavedFlag();
 
+    // Read from the module's INI file on first use, so that menus built before the full load know them:
+    // the closing style ("ClosePositionStyle" = "TypeS", kept for the life of the process) and whether
+    // the position-rollover command is available ("RolloverSpot", until the full load stores it).
+    static bool IsClosePositionStyleTypeS();
+    static bool GetRolloverSpot();
+
+    // The dialogs' remembered values, written at shut-down.
+    void SaveLastValues();
+    // The margin position rollover dialog's remembered values, written each time it is confirmed.
+    void SaveMarginalRolloverLastValues(const char* file);
+    // "MC2YFolders" joined by ";".
+    std::string JoinMc2yFolders() const;
+    // The closing dialog's default columns, "%d,%d" pairs joined by ";".
+    static std::string DefaultSelectedColumns();
+
     // ----- margin-call kinds 4 to 11 (section "Vantrel") -----
     // Funds adequacy of kind 5 by level (0 warning, 1 critical). Another level reads as false, 0 or an
     // empty text, and a setter given one stores nothing.
@@ -149,6 +164,20 @@ public:
     // ----- end of margin-call kinds 4 to 11 -----
 
     // ----- FX rollover (section "VantrelFX") -----
+    // The FX accessors are free functions (rollover/fx/fx_settings.h) over the FX members.
+    friend bool IsFxRolloverEnabled();
+    friend void SetFxRolloverEnabled(CVantrel_Settings&, int);
+    friend const std::set<std::string>& GetFxCurrencies();
+    friend const std::set<std::string>& GetFxCheckTags();
+    friend void SetFxCurrencies(CVantrel_Settings&, const char*);
+    friend void SetFxCheckTags(CVantrel_Settings&, const char*);
+    friend bool GetFxUseTwoStepSchema();
+    friend bool GetFxRolloverFirstByClearingRequirements();
+    friend void SetFxUseTwoStepSchema(CVantrel_Settings&, bool);
+    friend void SetFxRolloverFirstByClearingRequirements(CVantrel_Settings&, bool);
+    friend const char* GetFxPartner();
+    friend void SetFxPartner(CVantrel_Settings&, const char*);
+    friend FX_LAST_VALUES& GetFxLastValues();
     // ----- end of FX rollover -----
 
 protected:
@@ -157,6 +186,49 @@ protected:
     friend void LoadFxSettings(CVantrel_Settings&, const char*);
     friend void SaveFxSettings(CVantrel_Settings&, const char*);
     friend void SaveFxLastValues(CVantrel_Settings&, const char*);
+
+    // The sending options of a margin-call kind (slots {0, 1} for kinds 5 and 6, {0} for the others)
+    // and the leverage filter of a slot, created on first use.
+    MCALL_SEND_OPTIONS& KindSendOptions(int kind);
+    CVantrel_LeverageFilter& LeverageFilterSlot(int slot);
+    // A rollover parameter slot of a kind, created on first use.
+    ROLLOVER_PARAM_VALUE& RolloverSlot(int kind, int slot);
+
+    void LoadMarginCallArea(const char* file, const std::map<std::string, std::string>& section);
+    void LoadLeverageTemplates(const char* file, const std::map<std::string, std::string>& section);
+    void LoadDisabledClients(const char* file);
+    void LoadChannels(const char* file);
+    void LoadPositionRollover(const char* file);
+    void LoadDonors(const char* file);
+    void LoadSecPriorities(const char* file);
+    void LoadClientsRepoParams(const char* file, int kind);
+    void LoadRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey, const char* refundKey,
+                              const char* brokerKey);
+    void LoadClosingArea(const char* file);
+    void LoadMarginalRollover(const char* file);
+    void LoadOtcRollover(const char* file);
+    void LoadRememberedRate(const char* file, const char* stem, int slot, bool repo);
+    // A template file name; an empty one becomes the default file of the templates folder when a
+    // default is given. Held absolute.
+    static std::string LoadTemplatePath(const char* file, const char* key, const char* defaultName);
+    // False, with the user told, when the password could not be read.
+    bool ReadPassword(const char* file, const char* key, int messageId, bool needed, std::string& password,
+                      bool& known, bool& isProtected);
+
+    bool SaveMarginCallArea(const char* file, const std::map<std::string, std::string>& old);
+    bool SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password, bool known,
+                      const std::map<std::string, std::string>& old);
+    void SaveDisabledClients(const char* file) const;
+    void SavePositionRollover(const char* file);
+    void SaveClientsRepoParams(const char* file, int kind) const;
+    void SaveRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey, const char* refundKey,
+                              const char* brokerKey);
+    void SaveClosingArea(const char* file);
+    void SaveMarginalRollover(const char* file);
+    void SaveOtcRollover(const char* file);
+    void WriteRememberedRollover(const char* file) const;
+    void WriteRememberedClosing(const char* file) const;
+    void WriteRememberedValues(const char* file) const;
 
     // 1. Timing of the test whether the host's data have settled.
     int m_silentPeriodSeconds = 60;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/support/masked_filter.h"
@@ -13,10 +13,12 @@
 
 namespace {
 
+using MaskPairs = std::set<std::pair<std::string, std::string>>;
+
 // Fills the filter the way the leverage filter of the pickers does.
 class FilledFilter : public CMaskedNumericFilter {
 public:
-    FilledFilter(std::map<std::string, std::string> pairs, std::set<double> values) {
+    FilledFilter(MaskPairs pairs, std::set<double> values) {
         m_maskPairs = std::move(pairs);
         m_exactValues = std::move(values);
     }
@@ -24,7 +26,7 @@ public:
 
 struct AcceptCase {
     const char* name;
-    std::map<std::string, std::string> pairs;
+    MaskPairs pairs;
     std::set<double> values;
     double value;
     bool accepted;
@@ -42,9 +44,11 @@ TEST_P(FilterAccept, TakesExactValuesAndMatchingMasks) {
     EXPECT_EQ(copy.IsActive(), !c.pairs.empty() || !c.values.empty());
 }
 
-const std::map<std::string, std::string> kTen = {{"10", ""}};
-const std::map<std::string, std::string> kTenAndAHalf = {{"10", "50"}};
-const std::map<std::string, std::string> kStartsWithOne = {{"1\\d*", ""}};
+const MaskPairs kTen = {{"10", ""}};
+const MaskPairs kTenAndAHalf = {{"10", "50"}};
+const MaskPairs kStartsWithOne = {{"1\\d*", ""}};
+// The masks 1* and 1*.5: one integer part, two fraction parts, both kept.
+const MaskPairs kSharedIntegerPart = {{"^(1)([0-9])*$", ""}, {"^(1)([0-9])*$", "^(5)(0)$"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FilterAccept,
@@ -65,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"OtherFraction", kTenAndAHalf, {}, 10.25, false},
         AcceptCase{"Wildcard", kStartsWithOne, {}, 1234, true},
         AcceptCase{"WildcardOtherDigit", kStartsWithOne, {}, 234, false},
+        AcceptCase{"SharedIntegerPartWhole", kSharedIntegerPart, {}, 15, true},
+        AcceptCase{"SharedIntegerPartFraction", kSharedIntegerPart, {}, 15.5, true},
+        AcceptCase{"SharedIntegerPartOtherFraction", kSharedIntegerPart, {}, 15.25, false},
         AcceptCase{"NegativeWhole", {{"-5", ""}}, {}, -5, true},
         AcceptCase{"NegativeWithFraction", {{"-5", ""}}, {}, -5.5, false},
         // "(" sorts before "1": the broken pair is met first and skipped.

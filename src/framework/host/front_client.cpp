@@ -179,6 +179,16 @@ int CFrontClient::FindFirstTable10Row(const char* firm, const char* client, cons
     return CallHost<218>(firm, client, tag, kind, index);
 }
 
+int CFrontClient::FindFirstMoneyPosRow(const char* firm, const char* client, const char* tag, const char* other,
+                                       int kind, int* index) {
+    return CallHost<244>(firm, client, tag, other, kind, index);
+}
+
+int CFrontClient::FindFirstClientPosRow(const char* firm, const char* client, const char* tag, const char* other,
+                                        int kind, int* index) {
+    return CallHost<245>(firm, client, tag, other, kind, index);
+}
+
 int CFrontClient::FindMoneyPosIndex(const char* firm, const char* client, const char* tag, const char* currency,
                                     int kind) {
     return CallHost<200>(firm, client, tag, currency, kind);

@@ -83,6 +83,12 @@ public:
     static int GetFirmIndex(const char* firmCode);
     static int FindFirstAccountPosRow(const char* firm, const char* client, const char* tag, int kind, int* index);
     static int FindFirstTable10Row(const char* firm, const char* client, const char* tag, int16_t kind, int* index);
+    // The first row of table 12 (money positions) and of table 13 (security positions) of a firm and
+    // client through the pointer; callers preset it to -1 and pass "", "" and 0 for any tag and kind.
+    static int FindFirstMoneyPosRow(const char* firm, const char* client, const char* tag, const char* other,
+                                    int kind, int* index);
+    static int FindFirstClientPosRow(const char* firm, const char* client, const char* tag, const char* other,
+                                     int kind, int* index);
     static int FindMoneyPosIndex(const char* firm, const char* client, const char* tag, const char* currency,
                                  int kind);
     // The client that owns an order row; the buffer (13 bytes) is always terminated.

@@ -378,6 +378,13 @@ VANTREL_HOST_ENTRY(236, IsInfiniteValue, int, (double value))
 VANTREL_HOST_ENTRY(237, GetSecParamText, int, (int secIndex, const char* name, char* buffer, int size))
 // The factor that converts an amount in the first currency into the second; 0 when unknown.
 VANTREL_HOST_ENTRY(238, GetCrossRate, double, (const char* from, const char* to))
+// The first row of table 12 (money positions) or 13 (security positions) of a firm and client,
+// through the pointer, which the caller presets to -1 ("" for both texts and 0: any tag, account and
+// kind). What the entry returns is not looked at: a host without a row leaves the pointer alone.
+VANTREL_HOST_ENTRY(244, FindFirstMoneyPosRow, int,
+                   (const char* firm, const char* client, const char* tag, const char* other, int kind, int* index))
+VANTREL_HOST_ENTRY(245, FindFirstClientPosRow, int,
+                   (const char* firm, const char* client, const char* tag, const char* other, int kind, int* index))
 // A firm's classes as a comma-separated list. Two-call protocol, as entry 322.
 VANTREL_HOST_ENTRY(253, GetFirmClassList, int, (const char* firm, char* buffer, int* size))
 // Non-zero when the firm counts position quantities in lots.

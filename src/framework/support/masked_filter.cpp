@@ -9,7 +9,6 @@
 
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
-#include "framework/host/plugin_module.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "resources/resource.h"

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 // The module's default precision: the filter writes numbers with this many decimals.
 constexpr int kModuleDefaultPrecision = 2;
@@ -26,8 +26,10 @@ public:
     virtual bool IsActive() const;
 
 protected:
-    // Integer-part expression -> fraction-part expression; an empty fraction part means a whole number.
-    std::map<std::string, std::string> m_maskPairs;
+    // (integer-part expression, fraction-part expression); an empty fraction part means a whole number.
+    // A set of pairs, not a map by the integer part: the masks 1* and 1*.5 share their integer part and
+    // both must stay.
+    std::set<std::pair<std::string, std::string>> m_maskPairs;
     std::set<double> m_exactValues;
 };
 

@@ -1,0 +1,65 @@
+#include "rollover/fx/currency_record.h"
+
+#include <cstring>
+
+#include "framework/host/plugin_module.h"
+
+namespace {
+
+// Kind 6 (FX rollover pairs): main, main in small lots, additional, additional in small lots.
+constexpr int kFxPairKind = 6;
+constexpr size_t kFxRolloverCodeCount = 4;
+
+}  // namespace
+
+CURRENCY_RECORD::CURRENCY_RECORD(int kind, const char* code) : kind(kind) {
+    if (kind == kFxPairKind) codes.assign(kFxRolloverCodeCount, std::string());
+    SetCode(code);
+}
+
+void CURRENCY_RECORD::SetCode(const char* newCode) { CopyTextToBuffer(code, sizeof code, newCode ? newCode : ""); }
+
+void CURRENCY_RECORD::SetCodes(const std::list<std::string>& newCodes) {
+    if (&newCodes != &codes) codes = newCodes;
+}
+
+const char* CURRENCY_RECORD::GetStepInstrument(int step, bool smallLots) const {
+    if (step == 0) {
+        if (codes.size() <= 1) return nullptr;
+        auto it = codes.begin();
+        if (smallLots) ++it;
+        return it->c_str();
+    }
+    if (step == 1) {
+        if (codes.size() <= 3) return nullptr;
+        auto it = codes.rbegin();
+        if (!smallLots) ++it;
+        return it->c_str();
+    }
+    return nullptr;
+}
+
+bool CurrencyRecordLess::operator()(const CURRENCY_RECORD& a, const CURRENCY_RECORD& b) const {
+    return _stricmp(a.code, b.code) < 0;
+}
+
+std::string JoinStrings(const std::list<std::string>& items, const char* separator, bool skipEmpty,
+                        unsigned long long limit) {
+    const char* sep = separator ? separator : "";
+    std::string result;
+    unsigned long long taken = 0;
+    for (auto it = items.begin(); it != items.end() && taken < limit; ++it, ++taken) {
+        if (it->empty() && skipEmpty) continue;
+        if (!result.empty()) result += sep;
+        result += *it;
+    }
+    if (items.size() > limit) {
+        result += sep;
+        result += "...";
+    }
+    return result;
+}
+
+std::string JoinStringsAll(const std::list<std::string>& items, const char* separator, bool skipEmpty) {
+    return JoinStrings(items, separator, skipEmpty, 4294967295ull);
+}

@@ -1,0 +1,969 @@
+#include "settings/vantrel_settings.h"
+
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+
+#include "core/storage_controller.h"
+#include "core/vantrel_module.h"
+#include "framework/host/front_client.h"
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/support/ini_file.h"
+#include "framework/support/logger.h"
+#include "framework/support/numbers.h"
+#include "framework/support/protected_values.h"
+#include "framework/support/text_utils.h"
+#include "margincall/time_windows.h"
+#include "resources/resource.h"
+#include "settings/ini_formats.h"
+
+CVantrel_Settings* g_vantrelSettings = nullptr;
+
+namespace {
+
+const char kTemplatesFolderName[] = "VantrelTemplates";
+const char kDisabledClientsSection[] = "Vantrel2_DisabledClients";
+const char kDonorsSection[] = "Vantrel2_Donors";
+const char kSecPrioritySection[] = "Vantrel2_ClientsSecPriority";
+const char kIntClientsQuotesSection[] = "Vantrel2_IntClientsQuotes";
+const char* const kClientsRepoParamsSections[3] = {"Vantrel2_ClientsRepoParams", "Vantrel2_ClientsMarginalRepoParams",
+                                                   "Vantrel2_ClientsMarginalRepoOTCParams"};
+const char kMarginCallLabel[] = "Margin Call";
+// Default bodies of the margin-level statuses, the statuses by discount and the short position.
+const char* const kMlStatusDefaults[kStatusCount] = {"MargRestBody.txt", "MargDemandBody.txt", "MargCloseBody.txt"};
+const char* const kMdStatusDefaults[kStatusCount] = {"DiscRestBody.txt", "DiscDemandBody.txt", "DiscCloseBody.txt"};
+const char kShortDefault[] = "ForbShortBody.txt";
+const char kUnusedGlobalLimitDefault[] = "UGLBody.txt";
+// Keys that only the file sets: a save copies their old text back and never writes them from memory.
+// "SuspendedMakeOrdersDelayMs" is read by its getter at every use, so it must survive a save as well.
+const char* const kPreservedKeys[] = {"SilentPeriodSeconds",    "MaxSilentPeriodSeconds",   "LimitChangeMiliSeconds",
+                                      "VirtualCombo",           "ClosePosCalcualteOnlyByCalcBtn", "DebugLevel",
+                                      "ZAzevLogFile",           "ZAzevLogLevel",            "ZAzevEnableLogRotation",
+                                      "ZAzevLogDepth",          "OfflineMode",              "SuspendedMakeOrdersDelayMs"};
+// The closing dialog's columns: {column number, second value}; the default selection leaves out
+// columns 3, 5 and 6.
+const int kClosePosColumnTable[14][2] = {{0, 16}, {1, 16},  {2, 16},  {3, 16},  {4, 16},  {5, 16},  {6, 16},
+                                         {7, 16}, {8, 16}, {9, 16}, {10, 16}, {11, 16}, {12, 16}, {13, 16}};
+
+using TextMap = std::map<std::string, std::string>;
+
+// ----- the text forms of section "Vantrel2"
+
+bool ReadFlag(const char* file, const char* key, int defaultValue) {
+    return GetPrivateProfileIntA(kMainSection, key, defaultValue, file) != 0;
+}
+int ReadInt(const char* file, const char* key, int defaultValue) {
+    return static_cast<int>(GetPrivateProfileIntA(kMainSection, key, defaultValue, file));
+}
+std::string ReadText(const char* file, const char* key, const char* defaultValue = "") {
+    char buffer[1024] = {};
+    GetPrivateProfileStringA(kMainSection, key, defaultValue, buffer, sizeof buffer, file);
+    return buffer;
+}
+double ReadTextDouble(const char* file, const char* key, const char* defaultText) {
+    return atof(ReadText(file, key, defaultText).c_str());
+}
+double ReadDouble(const char* file, const char* key, double defaultValue, int precision) {
+    return ReadIniDouble(kMainSection, key, defaultValue, precision, file);
+}
+std::string ReadLongText(const char* file, const char* key) {
+    std::vector<char> buffer;
+    GetIniString(file, kMainSection, key, buffer);
+    std::string text = buffer.empty() ? std::string() : std::string(buffer.data());
+    TrimString(text, true, true);
+    return text;
+}
+void CopyCode(char* target, size_t size, const std::string& text) { CopyTextToBuffer(target, size, text.c_str()); }
+
+void WriteText(const char* file, const char* key, const std::string& value) {
+    WritePrivateProfileStringA(kMainSection, key, value.c_str(), file);
+}
+void WriteFlag(const char* file, const char* key, bool value) { WriteText(file, key, value ? "1" : "0"); }
+void WriteInt(const char* file, const char* key, int value) { WriteText(file, key, std::to_string(value)); }
+void WriteDouble(const char* file, const char* key, double value, int precision) {
+    WriteIniDouble(kMainSection, key, value, precision, file);
+}
+void WritePath(const char* file, const char* key, const std::string& path) {
+    WriteText(file, key, MakeTemplatePathRelative(path));
+}
+std::string Join(const std::vector<std::string>& items, const char* separator) {
+    std::string text;
+    for (const std::string& item : items) {
+        if (!text.empty()) text += separator;
+        text += item;
+    }
+    return text;
+}
+std::string Join(const std::set<std::string>& items, const char* separator) {
+    return Join(std::vector<std::string>(items.begin(), items.end()), separator);
+}
+std::vector<std::string> SplitAll(const std::string& text, char separator) {
+    std::vector<std::string> items;
+    SplitStringToList(&items, text.c_str(), -1, separator, true);
+    return items;
+}
+std::string Indexed(const char* stem, int index) { return MakeIndexedKey(stem, index); }
+
+// A leverage filter from a long key, split at "," with '.' as the decimal point.
+void ReadLeverageFilter(const char* file, const char* key, CVantrel_LeverageFilter& filter) {
+    const std::string text = ReadLongText(file, key);
+    if (!text.empty()) ParseLeverageFilter(filter, SplitAll(text, ','), '.');
+}
+
+void ShowMarginCallNotice(const std::string& text) {
+    CFrontClient::ShowMessage(text.c_str(), 3, 1, kModuleCaption, kMarginCallLabel, false);
+}
+
+// Client or security codes of a companion section's value, at most 12 characters each; a value
+// with a longer one is refused whole.
+bool SplitCodes(const std::string& value, std::vector<std::string>& codes) {
+    codes = SplitAll(value, ',');
+    for (const std::string& code : codes) {
+        if (code.size() > 12) {
+            codes.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// ----- life ------------------------------------------------------------------------------------------
+
+CVantrel_Settings::CVantrel_Settings() {
+    for (auto& filter : m_clientFilters) filter = std::make_unique<CODES_FILTER>();
+    m_fx = std::make_unique<FX_SETTINGS>();
+    m_closeFilter = std::make_unique<CODES_FILTER>();
+    m_considerActiveOrders = std::make_unique<bool[]>(4);
+    for (int i = 0; i < 4; ++i) m_considerActiveOrders[i] = true;
+    g_vantrelSettings = this;
+}
+
+CVantrel_Settings::~CVantrel_Settings() {
+    if (g_vantrelSettings == this) g_vantrelSettings = nullptr;
+}
+
+std::string CVantrel_Settings::GetTemplatesFolder() {
+    const std::string parent = CFrontClient::GetHostString(1);
+    char folder[MAX_PATH] = {};
+    if (!PathCombineA(folder, parent.c_str(), kTemplatesFolderName)) return kTemplatesFolderName;
+    return folder;
+}
+
+std::string CVantrel_Settings::DefaultTemplatePath(const char* fileName) {
+    char path[MAX_PATH] = {};
+    if (!PathCombineA(path, GetTemplatesFolder().c_str(), fileName)) return std::string();
+    return path;
+}
+
+bool CVantrel_Settings::TakeSavedFlag() {
+    const bool saved = m_saved;
+    m_saved = false;
+    return saved;
+}
+
+namespace {
+std::string ModuleIniFile() { return g_pluginModule ? g_pluginModule->GetIniFileName() : std::string(); }
+}  // namespace
+
+bool CVantrel_Settings::IsClosePositionStyleTypeS() {
+    CVantrel_Settings* self = g_vantrelSettings;
+    if (!self) return false;
+    if (self->m_closePositionStyle == kNotSetInt) {
+        char text[129] = {};
+        GetPrivateProfileStringA(kMainSection, "ClosePositionStyle", "", text, sizeof text, ModuleIniFile().c_str());
+        self->m_closePositionStyle = _stricmp(text, "TypeS") == 0 ? 1 : 0;
+    }
+    return self->m_closePositionStyle == 1;
+}
+
+bool CVantrel_Settings::GetRolloverSpot() {
+    CVantrel_Settings* self = g_vantrelSettings;
+    if (!self) return false;
+    if (self->m_rolloverSpot == kNotSetInt) {
+        return GetPrivateProfileIntA(kMainSection, "RolloverSpot", 1, ModuleIniFile().c_str()) != 0;
+    }
+    return self->m_rolloverSpot != 0;
+}
+
+MCALL_SEND_OPTIONS& CVantrel_Settings::KindSendOptions(int kind) {
+    std::unique_ptr<MCALL_SEND_OPTIONS>& options = m_sendOptions[kind];
+    if (!options) {
+        options = std::make_unique<MCALL_SEND_OPTIONS>(kind == 5 || kind == 6 ? std::set<int>{0, 1} : MakeSingleLevelSet());
+    }
+    return *options;
+}
+
+CVantrel_LeverageFilter& CVantrel_Settings::LeverageFilterSlot(int slot) {
+    std::unique_ptr<CVantrel_LeverageFilter>& filter = m_leverageFilters[slot];
+    if (!filter) filter = std::make_unique<CVantrel_LeverageFilter>();
+    return *filter;
+}
+
+ROLLOVER_PARAM_VALUE& CVantrel_Settings::RolloverSlot(int kind, int slot) { return m_rolloverParams[kind][slot]; }
+
+// ----- load ------------------------------------------------------------------------------------------
+
+bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
+    if (generalOnly) return LoadHostSections(fileName);
+    const char* file = fileName ? fileName : "";
+    TextMap section;
+    ReadIniSectionToMap(section, file, kMainSection);
+    const std::string templatesFolder = GetTemplatesFolder();
+
+    LoadMarginCallArea(file, section);
+    LoadChannels(file);
+    LoadPositionRollover(file);
+    LoadMarginCallSettings(*this, file, templatesFolder);
+    LoadFxSettings(*this, file);
+    LoadClosingArea(file);
+    if (IsClosePositionStyleTypeS()) {
+        LoadMarginalRollover(file);
+        LoadOtcRollover(file);
+    }
+    // Message bodies and the pair files come with the template reload.
+    return LoadHostSections(fileName);
+}
+
+void CVantrel_Settings::LoadMarginCallArea(const char* file, const std::map<std::string, std::string>& section) {
+    m_switchMCModeAtStart = ReadFlag(file, "SwitchMCModeAtStart", 1);
+    m_switchMCModeInTimeInterval = ReadFlag(file, "SwitchMCModeInTimeInterval", 0);
+    m_switchMCModeSchedule.clear();
+    if (section.count("SwitchMCModeBeginTime") && section.count("SwitchMCModeEndTime")) {
+        const int begin = ReadInt(file, "SwitchMCModeBeginTime", 0);
+        const int end = ReadInt(file, "SwitchMCModeEndTime", 0);
+        if (begin != end) m_switchMCModeSchedule.insert(PackTimeWindow(begin, end));
+    } else {
+        std::set<int64_t> schedule;
+        for (const std::string& item : SplitAll(ReadLongText(file, "SwitchMCModeSchedule"), ',')) {
+            schedule.insert(_strtoi64(item.c_str(), nullptr, 10));
+        }
+        if (TimeWindowsDisjoint(schedule)) {
+            m_switchMCModeSchedule = schedule;
+        } else {
+            LogWrite(1, "CVantrel_Settings::Load", __LINE__, "SwitchMCModeSchedule has overlapping intervals");
+        }
+    }
+    m_minSendingTimeDelta = ReadInt(file, "MinSendingTimeDelta", 0);
+    m_minSendingThreshold = ReadDouble(file, "MinSendingThreshold", 0, 4);
+    m_minSendingThresholdInUnits = ReadFlag(file, "MinSendingThresholdInUnits", 1);
+    m_minSendingDimensionlessThreshold = ReadDouble(file, "MinSendingDimensionlessThreshold", 0, 4);
+    m_minSendingDimensionlessThresholdInUnits = ReadFlag(file, "MinSendingDimensionlessThresholdInUnits", 1);
+    m_minSendingFundsLevelDelta = ReadDouble(file, "MinSendingFundsLevelDelta", 0, 2);
+    m_disableSendAfterTempImprove = ReadFlag(file, "DisableSendAfterTempImprove", 0);
+    m_systemMsgOnMCall = ReadFlag(file, "SystemMsgOnMCall", 0);
+    m_playSoundOnMCall = ReadFlag(file, "PlaySoundOnMCall", 0);
+    m_playSoundOnMCallFromFile = ReadFlag(file, "PlaySoundOnMCallFromFile", 0);
+    m_playSoundOnMCallFile = ReadText(file, "PlaySoundOnMCallFile");
+    LoadDisabledClients(file);
+    m_clearDisabledClientsAtTradeSession = ReadFlag(file, "ClearDisabledClientsAtTradeSession", 0);
+    ReadLeverageFilter(file, "MCallLeverageTemplates", LeverageFilterSlot(0));
+    LoadLeverageTemplates(file, section);
+
+    for (int s = 0; s < kStatusCount; ++s) {
+        STATUS_SEND_PARAMS& status = m_mlStatus[s];
+        status.send = ReadFlag(file, Indexed("SendMLStatus", s).c_str(), 0);
+        status.templateFile = LoadTemplatePath(file, Indexed("MLStatusTemplateFile", s).c_str(), kMlStatusDefaults[s]);
+        status.useSmsTemplate = ReadFlag(file, Indexed("MLStatusUseSmsTemplate", s).c_str(), 0);
+        status.smsTemplateFile = LoadTemplatePath(file, Indexed("MLStatusSmsTemplateFile", s).c_str(), nullptr);
+    }
+    m_sendMCall[3] = ReadFlag(file, "SendUnsedGlobalLimit", 0);
+    m_mcallTemplateFile[3] = LoadTemplatePath(file, "UnsedGlobalLimitTemplateFile", kUnusedGlobalLimitDefault);
+    m_mcallUseSmsTemplate[3] = ReadFlag(file, "UnusedGlobalLimitUseSmsTemplate", 0);
+    m_mcallSmsTemplateFile[3] = LoadTemplatePath(file, "UnusedGlobalLimitSmsTemplateFile", nullptr);
+    m_unusedGlobalLimitQuota = ReadDouble(file, "UnsedGlobalLimitQuota", 0, 4);
+    ReadSendOptions(file, kMainSection, "ScheduledSendML", "ScheduleML", "EmailSubjectML", KindSendOptions(2));
+}
+
+std::string CVantrel_Settings::LoadTemplatePath(const char* file, const char* key, const char* defaultName) {
+    std::string path = ReadText(file, key);
+    if (path.empty() && defaultName) path = DefaultTemplatePath(defaultName);
+    return MakeTemplatePathAbsolute(path);
+}
+
+void CVantrel_Settings::LoadLeverageTemplates(const char* file, const std::map<std::string, std::string>& section) {
+    std::set<std::string> names = {std::string()};
+    static const char kStem[] = "SendMDStatus";
+    for (const auto& entry : section) {
+        const std::string& key = entry.first;
+        if (_strnicmp(key.c_str(), kStem, sizeof kStem - 1) != 0) continue;
+        int status = 0;
+        char name[64] = {};
+        int used = 0;
+        if (sscanf(key.c_str(), "SendMDStatus%d_%63[^ ]%n", &status, name, &used) != 2) continue;
+        // A template name is at most 12 characters; a longer one would come back cut and name
+        // another template.
+        if (strlen(name) > 12) {
+            LogWrite(1, "CVantrel_Settings::Load", __LINE__, "Leverage template name too long in key %s",
+                     key.c_str());
+            continue;
+        }
+        names.insert(name);
+    }
+    for (const std::string& name : names) {
+        MD_TEMPLATE_SETTINGS& settings = m_mdTemplates[name];
+        const std::string suffix = name.empty() ? std::string() : "_" + name;
+        const bool isDefault = name.empty();
+        for (int s = 0; s < kStatusCount; ++s) {
+            const std::string index = std::to_string(s) + suffix;
+            settings.SetSendStatus(s, ReadFlag(file, ("SendMDStatus" + index).c_str(), 0));
+            settings.SetTemplateFile(s, LoadTemplatePath(file, ("MDStatusTemplateFile" + index).c_str(),
+                                                         isDefault ? kMdStatusDefaults[s] : nullptr));
+            settings.SetUseSmsTemplate(s, ReadFlag(file, ("MDStatusUseSmsTemplate" + index).c_str(), 0));
+            settings.SetSmsTemplateFile(s, LoadTemplatePath(file, ("MDStatusSmsTemplateFile" + index).c_str(), nullptr));
+        }
+        settings.SetSendShortMCall(ReadFlag(file, ("SendShortMCall" + suffix).c_str(), 0));
+        settings.SetShortMCallTemplateFile(
+            LoadTemplatePath(file, ("ShortMCallTemplateFile" + suffix).c_str(), isDefault ? kShortDefault : nullptr));
+        settings.SetShortMCallUseSmsTemplate(ReadFlag(file, ("ShortMCallUseSmsTemplate" + suffix).c_str(), 0));
+        settings.SetShortMCallSmsTemplateFile(
+            LoadTemplatePath(file, ("ShortMCallSmsTemplateFile" + suffix).c_str(), nullptr));
+        ReadSendOptions(file, kMainSection, ("ScheduledSendMD" + suffix).c_str(), ("ScheduleMD" + suffix).c_str(),
+                        ("EmailSubjectMD" + suffix).c_str(), *settings.GetSendDescriptors());
+    }
+}
+
+void CVantrel_Settings::LoadDisabledClients(const char* file) {
+    m_disabledClients.clear();
+    TextMap section;
+    ReadIniSectionToMap(section, file, kDisabledClientsSection);
+    std::vector<std::string> codes;
+    for (const auto& entry : section) {
+        if (!SplitCodes(entry.second, codes)) continue;
+        for (const std::string& code : codes) m_disabledClients.insert(FIRM_CLIENT(entry.first.c_str(), code.c_str()));
+    }
+}
+
+bool CVantrel_Settings::ReadPassword(const char* file, const char* key, int messageId, bool needed,
+                                     std::string& password, bool& known, bool& isProtected) {
+    std::string value;
+    bool valueProtected = false;
+    char error[257] = {};
+    if (!ReadProtectedIniValue(file, kMainSection, key, &value, &valueProtected, error, sizeof error)) {
+        if (needed) {
+            std::string text = LoadResString(messageId);
+            if (error[0]) text += std::string(" ") + error;
+            ShowMarginCallNotice(text);
+        }
+        known = false;
+        return false;
+    }
+    password = value;
+    isProtected = valueProtected;
+    known = true;
+    return true;
+}
+
+void CVantrel_Settings::LoadChannels(const char* file) {
+    m_sendMCByEMail = ReadFlag(file, "SendMCByEMail", 0);
+    m_useSmtpServerAuth = ReadFlag(file, "UseSmtpServerAuth", 0);
+    ReadPassword(file, "SmtpServerPwd", IDS_NO_SMTP_PASSWORD, m_sendMCByEMail && m_useSmtpServerAuth, m_smtpServerPwd,
+                 m_smtpPwdKnown, m_smtpPwdProtected);
+    m_smtpServerUrl = ReadText(file, "SmtpServerUrl", "127.0.0.1");
+    const int port = ReadInt(file, "SmtpServerPort", 25);
+    if (port >= 1 && port <= 65535) {
+        m_smtpServerPort = static_cast<uint16_t>(port);
+    } else {
+        // A port out of range would wrap into another port: keep the default instead.
+        m_smtpServerPort = 25;
+        LogWrite(1, "CVantrel_Settings::Load", __LINE__, "SmtpServerPort %d is out of range, 25 is used", port);
+    }
+    m_smtpSenderAddress = ReadText(file, "SmtpSenderAddress");
+    m_smtpServerLogin = ReadText(file, "SmtpServerLogin");
+    m_emailSubject = ReadText(file, "EmailSubject");
+    m_codeEMailsPairsFile = ReadText(file, "CodeEMailsPairsFile");
+    ReadIniList(m_copyEmails, file, "CopyEmails", nullptr, ',', -1);
+    m_hiddenEmailCopy = ReadFlag(file, "HiddenEmailCopy", 0);
+    m_sendIfIndividualMissed = ReadFlag(file, "SendIfIndividualMissed", 0);
+    m_individualMails = ReadFlag(file, "IndividualMails", 0);
+    m_sendMCByTraderMsg = ReadFlag(file, "SendMCByTraderMsg", 0);
+    m_sendMCByMC2Y = ReadFlag(file, "SendMCByMC2Y", 0);
+    m_sendMc2yEmails = ReadFlag(file, "SendMc2yEmails", 0);
+    ReadIniList(m_mc2yEmails, file, "Mc2yEmails", nullptr, ',', -1);
+    m_sendMCBySMS = ReadFlag(file, "SendMCBySMS", 0);
+    m_codeUIDsPairsFile = ReadText(file, "CodeUIDsPairsFile");
+    ReadIniList(m_mc2yFolders, file, "MC2YFolders", nullptr, ';', -1);
+    m_dbLog[0].store = ReadFlag(file, "SaveMCToDB", 0);
+    m_dbLog[1].store = ReadFlag(file, "SaveCLosingLogToDB", 0);
+    ReadPassword(file, "DbPwd", IDS_NO_DB_PASSWORD, m_dbLog[0].store || m_dbLog[1].store, m_dbPwd, m_dbPwdKnown,
+                 m_dbPwdProtected);
+    m_dbLog[0].tableName = ReadText(file, "DBTableName", "MCalls");
+    m_dbLog[1].tableName = ReadText(file, "ClosingLogDBTableName", "PortfolioLog");
+    m_dbDSN = ReadText(file, "DbDSN");
+    m_dbLogin = ReadText(file, "DbLogin");
+}
+
+void CVantrel_Settings::LoadRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey,
+                                             const char* refundKey, const char* brokerKey) {
+    ROLLOVER_PARAM_VALUE& value = RolloverSlot(kind, slot);
+    if (refundKey) value.refundRate = ReadTextDouble(file, Indexed(refundKey, slot).c_str(), "0");
+    if (repoKey) value.repoRate = ReadTextDouble(file, Indexed(repoKey, slot).c_str(), "0");
+    if (brokerKey) value.SetBrokerRef(ReadText(file, Indexed(brokerKey, slot).c_str()).c_str());
+}
+
+void CVantrel_Settings::LoadClientsRepoParams(const char* file, int kind) {
+    TextMap texts;
+    ReadIniSectionToMap(texts, file, kClientsRepoParamsSections[kind]);
+    m_clientsRepoParams[kind].clear();
+    ParseClientsRepoParams(kind, texts, m_clientsRepoParams[kind]);
+}
+
+void CVantrel_Settings::LoadPositionRollover(const char* file) {
+    m_rolloverSpot = ReadFlag(file, "RolloverSpot", 1);
+    m_clientFilters[0]->SetEnabled(ReadFlag(file, "LoadMoveCodesFilter", 0));
+    m_clientFilters[0]->SetFileName(ReadText(file, "MoveCodesFilterFile"));
+    m_clientFilters[0]->SetExcludeLong(ReadFlag(file, "ExcludeRolloverLongPositions", 0));
+    m_onlyMarginalClients[0] = ReadFlag(file, "OnlyMarginalClients", 0);
+    m_moveShortPosWithValuationLessOne = ReadFlag(file, "MoveShortPosWithValuationLessOne", 0);
+    m_onlyMoneyLongPos = ReadFlag(file, "OnlyMoneyLongPos", 0);
+    m_enableSubClients = ReadFlag(file, "EnableSubClients", 1);
+    m_checkAsset4SingleDonor = ReadFlag(file, "CheckAsset4SingleDonor", 0);
+    m_minimizeCntTrade4MoveLongPos = ReadFlag(file, "MinimizeCntTrade4MoveLongPos", 0);
+    m_movePosOnlyByMarginalSec = ReadFlag(file, "MovePosOnlyByMarginalSec", 0);
+    m_separateMovingCashPositions = ReadFlag(file, "SeparateMovingCashPositions", 1);
+    m_maxValue4MoveLongPos = ReadDouble(file, "MaxValue4MoveLongPos", 0, 2);
+    m_alwaysMoveLongPos = ReadFlag(file, "AlwaysMoveLongPos", 0);
+    m_enableSimulClosingLongAndShortPos = ReadFlag(file, "EnableSimulClosingLongAndShortPos", 0);
+    CopyCode(m_donorMoneyPosCurrCode, sizeof m_donorMoneyPosCurrCode, ReadText(file, "DonorMoneyPosCurrCode", "SUR"));
+    CopyCode(m_donorMoneyPosTag, sizeof m_donorMoneyPosTag, ReadText(file, "DonorMoneyPosTag", "EQTV"));
+    m_useRepoTemplates[0] = ReadFlag(file, "UseMoveRepoTemplates", 0);
+    m_repoTemplatesFile[0] = ReadText(file, "MoveRepoTemplatesFile");
+    m_considerLongAndShortPosSummary[0] = ReadFlag(file, "ConsiderLongAndShortPosSummary", 0);
+    m_useDonorCodesFromFile = ReadFlag(file, "UseDonorCodesFromFile", 0);
+    LoadDonors(file);
+    m_donorCodesFile = ReadText(file, "DonorCodesFile");
+    m_additionalLongCommission = ReadTextDouble(file, "AdditionalLongCommission", "0");
+    m_additionalShortCommission = ReadTextDouble(file, "AdditionalShortCommission", "0");
+    ReadIniSet(m_classes[0], file, "MovingClasses", nullptr, ',', 12);
+    LoadSecPriorities(file);
+    RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs = ReadFlag(file, "AllowRolloverByOtherSecs1", 1);
+    RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs = ReadFlag(file, "AllowRolloverByOtherSecs0", 1);
+    LoadRolloverSlotKeys(file, 0, kLongSlot, "RepoRate", "RefundRate", "BrokerRef");
+    LoadRolloverSlotKeys(file, 0, kShortSlot, "RepoRate", "RefundRate", "BrokerRef");
+    auto longSlot = m_rolloverParams[0].find(kLongSlot);
+    if (longSlot != m_rolloverParams[0].end()) {
+        longSlot->second.autoRolloverDiscount = ReadFlag(file, "AutoRolloverDiscount0", 0);
+        longSlot->second.minRolloverDiscount = ReadDouble(file, "MinRolloverDiscount0", 0, 4);
+    }
+    ROLLOVER_PARAM_VALUE& triSlot = RolloverSlot(0, kTriFileSlot);
+    triSlot.saveToTriFile = ReadFlag(file, "SaveDonorsOrdersTri2", 0);
+    triSlot.triFileFolder = ReadText(file, "DonorsOrdersTri2");
+    LoadClientsRepoParams(file, 0);
+    m_autoSelectRepoRateSign[0] = ReadFlag(file, "AutoSelectRepoRateSign", 0);
+    m_internalClosing = ReadFlag(file, "InternalClosing", 0);
+    TextMap quotes;
+    ReadIniSectionToMap(quotes, file, kIntClientsQuotesSection);
+    m_intClientsQuotes.clear();
+    for (const auto& entry : quotes) m_intClientsQuotes[entry.first] = atof(entry.second.c_str());
+}
+
+void CVantrel_Settings::LoadDonors(const char* file) {
+    m_donors.clear();
+    TextMap section;
+    ReadIniSectionToMap(section, file, kDonorsSection);
+    std::vector<std::string> codes;
+    for (const auto& entry : section) {
+        if (!SplitCodes(entry.second, codes)) continue;
+        for (const std::string& code : codes) {
+            m_donors.emplace_back(entry.first.c_str(), code.c_str(), 0, 4);
+            AddStoredClient(m_donors.back());
+        }
+    }
+}
+
+void CVantrel_Settings::LoadSecPriorities(const char* file) {
+    m_clientsSecPriority.clear();
+    TextMap section;
+    ReadIniSectionToMap(section, file, kSecPrioritySection);
+    std::vector<std::string> codes;
+    for (const auto& entry : section) {
+        if (!SplitCodes(entry.second, codes)) continue;
+        std::vector<std::string> unique;
+        for (const std::string& code : codes) {
+            if (std::find(unique.begin(), unique.end(), code) == unique.end()) unique.push_back(code);
+        }
+        m_clientsSecPriority[entry.first] = unique;
+    }
+}
+
+void CVantrel_Settings::LoadClosingArea(const char* file) {
+    m_silentPeriodSeconds = ReadInt(file, "SilentPeriodSeconds", 60);
+    m_maxSilentPeriodSeconds = ReadInt(file, "MaxSilentPeriodSeconds", 300);
+    m_limitChangeMiliSeconds = ReadInt(file, "LimitChangeMiliSeconds", 1500);
+    m_lastDonorCodeAsAccount = ReadFlag(file, "LastDonorCodeAsAccount", 0);
+    m_lastDonorAccount = ReadText(file, "LastDonorAccount");
+    const std::string discount = ReadText(file, "LastDiscount", "0");
+    m_lastDiscount = discount.empty() ? kNotSetValue : atof(discount.c_str());
+    m_lastMatchRef = ReadText(file, "LastMatchRef");
+    m_lastPartnerCode = ReadText(file, "LastPartnerCode");
+    m_lastChangePosType = ReadInt(file, "LastChangePosType", 0);
+    m_virtualCombo = ReadFlag(file, "VirtualCombo", 1);
+    m_closePosCalculateOnlyByCalcBtn = ReadFlag(file, "ClosePosCalcualteOnlyByCalcBtn", 1);
+    m_closePosLastDangerFundsLevel = ReadDouble(file, "ClosePosLastDangerFundsLevel", GetDangerFundsLevel(), 2);
+    m_closePosLastCriticFundsLevel = ReadDouble(file, "ClosePosLastCriticFundsLevel", GetCriticFundsLevel(), 2);
+    m_closePosLastRestrictionMarginLevel = ReadDouble(file, "ClosePosLastRestrictionMarginLevel", 50, 2);
+    m_closePosLastClosingMarginLevel = ReadDouble(file, "ClosePosLastClosingMarginLevel", 25, 2);
+    m_closePosLastFutParam = ReadInt(file, "ClosePosLastFutParam", 0);
+    m_closePosLastMinFutParamLevel = ReadDouble(file, "ClosePosLastMinFutParamLevel", kNotSetValue, 2);
+    m_closePosLastMaxFutParamLevel = ReadDouble(file, "ClosePosLastMaxFutParamLevel", kNotSetValue, 2);
+    m_selCloseSecShowSecName = ReadFlag(file, "SelCloseSecDlgShowSecName", 0);
+    m_selCloseSecShowSpot = ReadFlag(file, "SelCloseSecDlgShowSpot", 1);
+    m_selCloseSecShowCurrPairs = ReadFlag(file, "SelCloseSecDlgShowCurrPairs", 0);
+    m_selCloseSecShowCurrency = ReadFlag(file, "SelCloseSecDlgShowCurrency", 1);
+    m_selCloseSecShowFut = ReadFlag(file, "SelCloseSecDlgShowFut", 1);
+    m_selCloseSecShowBaseActive = ReadFlag(file, "SelCloseSecDlgShowBaseActive", 0);
+    m_closePosSelectedColumns =
+        ParseColumnPairs(ReadText(file, "ClosePosLastSelectedColumns", DefaultSelectedColumns().c_str()).c_str());
+    m_debugLevel = ReadInt(file, "DebugLevel", 0);
+    m_zazevLogFile = ReadText(file, "ZAzevLogFile");
+    m_zazevLogLevel = ReadInt(file, "ZAzevLogLevel", 1);
+    m_zazevLogRotation = ReadFlag(file, "ZAzevEnableLogRotation", 0);
+    m_zazevLogDepth = ReadInt(file, "ZAzevLogDepth", 5);
+
+    m_closeFilter->SetEnabled(ReadFlag(file, "LoadCloseCodesFilter", 0));
+    m_closeFilter->SetFileName(ReadText(file, "CloseCodesFilterFile"));
+    m_closeByDiscounts = ReadFlag(file, "CloseByDiscounts", 1);
+    m_closeByMarginLevel = ReadFlag(file, "CloseByMarginLevel", 0);
+    m_closeLongNonMarginPositions = ReadFlag(file, "CloseLongNonMarginPositions", 0);
+    m_closeLongWithCurrencyPos = ReadFlag(file, "CloseLongWithCurrencyPos", 0);
+    m_closeCurrencyPositions = ReadFlag(file, "CloseCurrencyPositions", 0);
+    m_enableSmallLots = ReadFlag(file, "EnableSmallLots", 0);
+    CopyCode(m_smallLotsClassCode, sizeof m_smallLotsClassCode, ReadText(file, "SmallLotsClassCode", "SMAL"));
+    m_closeFuturesBySpotRiskParams = ReadFlag(file, "CloseFuturesBySpotRiskParams", 0);
+    m_closeFuturesByFutRiskParams = ReadFlag(file, "CloseFuturesByFutRiskParams", 0);
+    m_closeOptionsPositions = ReadFlag(file, "CloseOptionsPositions", 0);
+    m_useTheoreticalPrice = ReadFlag(file, "UseTheoreticalPrice", 0);
+    m_skipOppositePositions = ReadFlag(file, "SkipOppositePositions", 0);
+    const bool considerActiveOrders = ReadFlag(file, "ConsiderActiveOrders", 1);
+    for (int slot : {3, 0, 1, 2}) m_considerActiveOrders[slot] = considerActiveOrders;
+    m_closeSubbrokerViaSubclients = ReadFlag(file, "CloseSubbrokerViaSubclients", 0);
+    m_mainClosePositionCurrencyCode = ReadText(file, "MainClosePositionCurrencyCode", "SUR");
+    m_closeSpread = ReadDouble(file, "CloseSpread", 0, 4);
+    m_closeSmallSpread = ReadDouble(file, "CloseSmalSpread", m_closeSpread, 4);
+    m_comment = ReadText(file, "Comment");
+    ReadIniSet(m_closeMktClasses, file, "CloseMktClasses", nullptr, ',', 12);
+    LoadClosingCurrencyPairs(file, m_currencyPairs);
+    CopyCode(m_currencyClassCode, sizeof m_currencyClassCode, ReadText(file, "CurrencyClassCode", "CETS"));
+    m_useCloseFxFractQtyClass = ReadFlag(file, "UseCloseFxFractQtyClass", 0);
+    CopyCode(m_closeFxFractQtyClassCode, sizeof m_closeFxFractQtyClassCode,
+             ReadText(file, "CloseFxFractQtyClassCode", "CETS_SU"));
+}
+
+std::string CVantrel_Settings::DefaultSelectedColumns() {
+    std::vector<std::pair<int, int>> pairs;
+    for (const auto& column : kClosePosColumnTable) {
+        if (column[0] == 3 || column[0] == 5 || column[0] == 6) continue;
+        pairs.emplace_back(column[0], column[1]);
+    }
+    return FormatColumnPairs(pairs);
+}
+
+void CVantrel_Settings::LoadRememberedRate(const char* file, const char* stem, int slot, bool repo) {
+    const std::string text = ReadText(file, Indexed(stem, slot).c_str());
+    if (text.empty()) return;
+    ROLLOVER_PARAM_VALUE& value = m_lastMoveMarginalRates[slot];
+    (repo ? value.repoRate : value.refundRate) = atof(text.c_str());
+}
+
+void CVantrel_Settings::LoadMarginalRollover(const char* file) {
+    m_clientFilters[1]->SetEnabled(ReadFlag(file, "LoadMoveMarginalCodesFilter", 0));
+    m_clientFilters[1]->SetFileName(ReadText(file, "MoveMarginalCodesFilterFile"));
+    ReadIniSet(m_classes[1], file, "LastMoveMarginalClass", "RPMA", ',', 12);
+    m_lastMoveMarginalFirm = ReadText(file, "LastMoveMarginalFirm");
+    m_lastMoveMarginalDonor = ReadText(file, "LastMoveMarginalDonor");
+    m_lastMoveMarginalMatchref = ReadText(file, "LastMoveMarginalMatchref");
+    m_optimizeByQty = ReadFlag(file, "OptimizeByQty", 1);
+    m_lastMoveMarginalRepoTerm = ReadInt(file, "LastMoveMarginalRepoTerm", 1);
+    LoadRememberedRate(file, "LastMoveMarginalRepoRate", kShortSlot, true);
+    LoadRememberedRate(file, "LastMoveMarginalRepoRate", kLongSlot, true);
+    LoadRememberedRate(file, "LastMoveMarginalRefundRate", kShortSlot, false);
+    LoadRememberedRate(file, "LastMoveMarginalRefundRate", kLongSlot, false);
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 1, slot, "MoveMarginalRepoRate", nullptr, nullptr);
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 1, slot, nullptr, nullptr, "MoveMarginalBrokerRef");
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 1, slot, nullptr, "MoveMarginalRefundRate", nullptr);
+    const std::string coefficient = ReadText(file, "MoveMarginalMoneyCoeff", "1.0");
+    m_moveMarginalMoneyCoeff = coefficient.empty() ? 1.0 : atof(coefficient.c_str());
+    m_useRepoTemplates[1] = ReadFlag(file, "UseMarginalRolloverRepoTemplates", 0);
+    m_repoTemplatesFile[1] = ReadText(file, "MarginalRolloverRepoTemplatesFile");
+    m_takePrevRolloverVolume[1] = ReadFlag(file, "MarginalRolloverTakePrevRoVolume", 0);
+    LoadClientsRepoParams(file, 1);
+    m_autoSelectRepoRateSign[1] = ReadFlag(file, "AutoSelectMarginalRepoRateSign", 0);
+    std::set<std::string> accounts;
+    SplitStringToSet(&accounts, ReadLongText(file, "MoveMarginalAccounts").c_str(), 12, ',', true);
+    m_moveMarginalAccounts = accounts;
+    ReadLeverageFilter(file, "MarginalRolloverTemplates", LeverageFilterSlot(5));
+}
+
+void CVantrel_Settings::LoadOtcRollover(const char* file) {
+    m_clientFilters[2]->SetEnabled(ReadFlag(file, "LoadOTCCodesFilter", 0));
+    m_clientFilters[2]->SetFileName(ReadText(file, "OTCCodesFilterFile"));
+    ReadIniSet(m_classes[2], file, "LastOTCClass", "BPREN", ',', 12);
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 2, slot, "OTCRepoRate", nullptr, nullptr);
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 2, slot, nullptr, nullptr, "OTCBrokerRef");
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 2, slot, nullptr, "OTCRefundRate", nullptr);
+    m_otcMinOrderValue = ReadTextDouble(file, "OTCMinOrderValue", "0");
+    m_useRepoTemplates[2] = ReadFlag(file, "UseMarginalRolloverOtcRepoTemplates", 0);
+    m_repoTemplatesFile[2] = ReadText(file, "MarginalRolloverOtcRepoTemplatesFile");
+    LoadClientsRepoParams(file, 2);
+    m_autoSelectRepoRateSign[2] = ReadFlag(file, "AutoSelectOTCRepoRateSign", 0);
+}
+
+// ----- save ------------------------------------------------------------------------------------------
+
+bool CVantrel_Settings::Save(const char* fileName) {
+    const char* file = fileName ? fileName : "";
+    if (!file[0]) return false;
+    EnsureIniSection(file, kMainSection);
+    TextMap old;
+    ReadIniSectionToMap(old, file, kMainSection);
+    WritePrivateProfileSectionA(kMainSection, "\0", file);
+
+    bool stored = SaveMarginCallArea(file, old);
+    SavePositionRollover(file);
+    SaveClosingArea(file);
+    SaveMarginCallSettings(*this, file);
+    SaveFxSettings(*this, file);
+    for (const char* key : kPreservedKeys) {
+        auto it = old.find(key);
+        if (it != old.end()) WriteText(file, key, it->second);
+    }
+    // The dialogs' remembered values are otherwise written only at shut-down: a crash in between
+    // would lose them with the emptied section.
+    WriteRememberedValues(file);
+    if (IsClosePositionStyleTypeS()) {
+        WriteText(file, "ClosePositionStyle", "TypeS");
+        SaveMarginalRollover(file);
+        SaveOtcRollover(file);
+        SaveMarginalRolloverLastValues(file);
+    }
+    m_saved = true;
+    return CSettings::Save(fileName) && stored;
+}
+
+bool CVantrel_Settings::SaveMarginCallArea(const char* file, const std::map<std::string, std::string>& old) {
+    WriteFlag(file, "SwitchMCModeAtStart", m_switchMCModeAtStart != 0);
+    WriteFlag(file, "SwitchMCModeInTimeInterval", m_switchMCModeInTimeInterval != 0);
+    std::string schedule;
+    for (int64_t window : m_switchMCModeSchedule) {
+        if (!schedule.empty()) schedule += ",";
+        schedule += std::to_string(window);
+    }
+    WriteText(file, "SwitchMCModeSchedule", schedule);
+    WriteInt(file, "MinSendingTimeDelta", m_minSendingTimeDelta);
+    WriteDouble(file, "MinSendingThreshold", m_minSendingThreshold, 4);
+    WriteFlag(file, "MinSendingThresholdInUnits", m_minSendingThresholdInUnits);
+    WriteDouble(file, "MinSendingDimensionlessThreshold", m_minSendingDimensionlessThreshold, 4);
+    WriteFlag(file, "MinSendingDimensionlessThresholdInUnits", m_minSendingDimensionlessThresholdInUnits);
+    WriteDouble(file, "MinSendingFundsLevelDelta", m_minSendingFundsLevelDelta, 2);
+    WriteFlag(file, "DisableSendAfterTempImprove", m_disableSendAfterTempImprove);
+    WriteFlag(file, "SystemMsgOnMCall", m_systemMsgOnMCall);
+    WriteFlag(file, "PlaySoundOnMCall", m_playSoundOnMCall);
+    WriteFlag(file, "PlaySoundOnMCallFromFile", m_playSoundOnMCallFromFile);
+    WriteText(file, "PlaySoundOnMCallFile", m_playSoundOnMCallFile);
+    SaveDisabledClients(file);
+    WriteFlag(file, "ClearDisabledClientsAtTradeSession", m_clearDisabledClientsAtTradeSession);
+    WriteText(file, "MCallLeverageTemplates", FormatLeverageFilter(LeverageFilterSlot(0), '.', ",", -1));
+
+    // The default template (the empty name) sorts first.
+    for (const auto& entry : m_mdTemplates) {
+        const MD_TEMPLATE_SETTINGS& settings = entry.second;
+        const std::string suffix = entry.first.empty() ? std::string() : "_" + entry.first;
+        for (int s = 0; s < kStatusCount; ++s) {
+            const std::string index = std::to_string(s) + suffix;
+            WriteFlag(file, ("SendMDStatus" + index).c_str(), settings.GetSendStatus(s));
+            WritePath(file, ("MDStatusTemplateFile" + index).c_str(), settings.GetTemplateFile(s));
+            WriteFlag(file, ("MDStatusUseSmsTemplate" + index).c_str(), settings.GetUseSmsTemplate(s));
+            WritePath(file, ("MDStatusSmsTemplateFile" + index).c_str(), settings.GetSmsTemplateFile(s));
+        }
+        WriteFlag(file, ("SendShortMCall" + suffix).c_str(), settings.GetSendShortMCall());
+        WritePath(file, ("ShortMCallTemplateFile" + suffix).c_str(), settings.GetShortMCallTemplateFile());
+        WriteFlag(file, ("ShortMCallUseSmsTemplate" + suffix).c_str(), settings.GetShortMCallUseSmsTemplate());
+        WritePath(file, ("ShortMCallSmsTemplateFile" + suffix).c_str(), settings.GetShortMCallSmsTemplateFile());
+        WriteSendOptions(*settings.GetSendDescriptors(), file, kMainSection, ("ScheduledSendMD" + suffix).c_str(),
+                         ("ScheduleMD" + suffix).c_str(), ("EmailSubjectMD" + suffix).c_str());
+    }
+
+    for (int s = 0; s < kStatusCount; ++s) {
+        const STATUS_SEND_PARAMS& status = m_mlStatus[s];
+        WriteFlag(file, Indexed("SendMLStatus", s).c_str(), status.send != 0);
+        WritePath(file, Indexed("MLStatusTemplateFile", s).c_str(), status.templateFile);
+        WriteFlag(file, Indexed("MLStatusUseSmsTemplate", s).c_str(), status.useSmsTemplate);
+        WritePath(file, Indexed("MLStatusSmsTemplateFile", s).c_str(), status.smsTemplateFile);
+    }
+    WriteFlag(file, "SendUnsedGlobalLimit", m_sendMCall[3]);
+    WritePath(file, "UnsedGlobalLimitTemplateFile", m_mcallTemplateFile[3]);
+    WriteFlag(file, "UnusedGlobalLimitUseSmsTemplate", m_mcallUseSmsTemplate[3]);
+    WritePath(file, "UnusedGlobalLimitSmsTemplateFile", m_mcallSmsTemplateFile[3]);
+    WriteDouble(file, "UnsedGlobalLimitQuota", m_unusedGlobalLimitQuota, 4);
+    WriteSendOptions(KindSendOptions(2), file, kMainSection, "ScheduledSendML", "ScheduleML", "EmailSubjectML");
+
+    WriteFlag(file, "SendMCByEMail", m_sendMCByEMail != 0);
+    WriteText(file, "SmtpServerUrl", m_smtpServerUrl);
+    WriteInt(file, "SmtpServerPort", m_smtpServerPort);
+    WriteText(file, "SmtpSenderAddress", m_smtpSenderAddress);
+    WriteFlag(file, "UseSmtpServerAuth", m_useSmtpServerAuth != 0);
+    WriteText(file, "SmtpServerLogin", m_smtpServerLogin);
+    bool stored = SavePassword(file, "SmtpServerPwd", IDS_SMTP_PASSWORD_KEPT, m_smtpServerPwd, m_smtpPwdKnown, old);
+    WriteText(file, "EmailSubject", m_emailSubject);
+    WriteText(file, "CodeEMailsPairsFile", m_codeEMailsPairsFile);
+    WriteText(file, "CopyEmails", Join(m_copyEmails, ","));
+    WriteFlag(file, "HiddenEmailCopy", m_hiddenEmailCopy);
+    WriteFlag(file, "SendIfIndividualMissed", m_sendIfIndividualMissed);
+    WriteFlag(file, "IndividualMails", m_individualMails);
+    WriteFlag(file, "SendMCByTraderMsg", m_sendMCByTraderMsg != 0);
+    WriteFlag(file, "SendMCByMC2Y", m_sendMCByMC2Y != 0);
+    WriteFlag(file, "SendMc2yEmails", m_sendMc2yEmails != 0);
+    WriteText(file, "Mc2yEmails", Join(m_mc2yEmails, ","));
+    WriteFlag(file, "SendMCBySMS", m_sendMCBySMS != 0);
+    WriteText(file, "CodeUIDsPairsFile", m_codeUIDsPairsFile);
+    WriteText(file, "MC2YFolders", JoinMc2yFolders());
+    WriteFlag(file, "SaveMCToDB", m_dbLog[0].store);
+    WriteText(file, "DBTableName", m_dbLog[0].tableName);
+    WriteFlag(file, "SaveCLosingLogToDB", m_dbLog[1].store);
+    WriteText(file, "ClosingLogDBTableName", m_dbLog[1].tableName);
+    WriteText(file, "DbDSN", m_dbDSN);
+    WriteText(file, "DbLogin", m_dbLogin);
+    stored = SavePassword(file, "DbPwd", IDS_DB_PASSWORD_KEPT, m_dbPwd, m_dbPwdKnown, old) && stored;
+    return stored;
+}
+
+std::string CVantrel_Settings::JoinMc2yFolders() const { return Join(m_mc2yFolders, ";"); }
+
+// A password is stored only in protected form. When protection fails the stored text stays as it was
+// and the user is told that the new password was not saved; a password that could not be read at
+// load is copied back unchanged.
+bool CVantrel_Settings::SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password,
+                                     bool known, const std::map<std::string, std::string>& old) {
+    auto keepOld = [&] {
+        auto it = old.find(key);
+        if (it != old.end()) WriteText(file, key, it->second);
+    };
+    if (!known) {
+        keepOld();
+        return true;
+    }
+    char error[257] = {};
+    if (WriteProtectedIniValue(file, kMainSection, key, password.c_str(), true, error, sizeof error)) return true;
+    keepOld();
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(IDS_PASSWORD_STORE_FAILED).c_str(), error);
+    ShowMarginCallNotice(std::string(text) + " " + LoadResString(keptMessageId));
+    LogWrite(1, "CVantrel_Settings::Save", __LINE__, "%s was not stored: %s", key, error);
+    return false;
+}
+
+void CVantrel_Settings::SaveDisabledClients(const char* file) const {
+    TextMap section;
+    for (const FIRM_CLIENT& client : m_disabledClients) {
+        std::string& codes = section[client.GetFirmCode()];
+        if (!codes.empty()) codes += ",";
+        codes += client.GetClientCode();
+    }
+    WriteMapToIniSection(section, file, kDisabledClientsSection);
+}
+
+void CVantrel_Settings::SaveRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey,
+                                             const char* refundKey, const char* brokerKey) {
+    const ROLLOVER_PARAM_VALUE& value = RolloverSlot(kind, slot);
+    if (refundKey) WriteDouble(file, Indexed(refundKey, slot).c_str(), value.refundRate, 6);
+    if (repoKey) WriteDouble(file, Indexed(repoKey, slot).c_str(), value.repoRate, 6);
+    if (brokerKey) WriteText(file, Indexed(brokerKey, slot).c_str(), value.brokerRef);
+}
+
+void CVantrel_Settings::SaveClientsRepoParams(const char* file, int kind) const {
+    TextMap texts;
+    FormatClientsRepoParams(m_clientsRepoParams[kind], texts);
+    WriteMapToIniSection(texts, file, kClientsRepoParamsSections[kind]);
+}
+
+void CVantrel_Settings::SavePositionRollover(const char* file) {
+    WriteFlag(file, "RolloverSpot", GetRolloverSpot());
+    WriteFlag(file, "LoadMoveCodesFilter", m_clientFilters[0]->IsEnabled());
+    WriteText(file, "MoveCodesFilterFile", m_clientFilters[0]->GetFileName());
+    WriteFlag(file, "ExcludeRolloverLongPositions", m_clientFilters[0]->GetExcludeLong());
+    WriteFlag(file, "OnlyMarginalClients", m_onlyMarginalClients[0]);
+    WriteFlag(file, "MoveShortPosWithValuationLessOne", m_moveShortPosWithValuationLessOne != 0);
+    WriteFlag(file, "OnlyMoneyLongPos", m_onlyMoneyLongPos);
+    WriteFlag(file, "EnableSubClients", m_enableSubClients);
+    WriteFlag(file, "CheckAsset4SingleDonor", m_checkAsset4SingleDonor != 0);
+    WriteFlag(file, "MinimizeCntTrade4MoveLongPos", m_minimizeCntTrade4MoveLongPos != 0);
+    WriteFlag(file, "MovePosOnlyByMarginalSec", m_movePosOnlyByMarginalSec);
+    WriteFlag(file, "SeparateMovingCashPositions", m_separateMovingCashPositions);
+    WriteDouble(file, "MaxValue4MoveLongPos", m_maxValue4MoveLongPos, 2);
+    WriteFlag(file, "AlwaysMoveLongPos", m_alwaysMoveLongPos != 0);
+    WriteFlag(file, "EnableSimulClosingLongAndShortPos", m_enableSimulClosingLongAndShortPos != 0);
+    WriteText(file, "DonorMoneyPosCurrCode", m_donorMoneyPosCurrCode);
+    WriteText(file, "DonorMoneyPosTag", m_donorMoneyPosTag);
+    WriteFlag(file, "UseMoveRepoTemplates", m_useRepoTemplates[0]);
+    WriteText(file, "MoveRepoTemplatesFile", m_repoTemplatesFile[0]);
+    WriteFlag(file, "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0]);
+    WriteFlag(file, "UseDonorCodesFromFile", m_useDonorCodesFromFile);
+    TextMap donors;
+    for (const FIRM_CLIENT& donor : m_donors) {
+        std::string& codes = donors[donor.GetFirmCode()];
+        if (!codes.empty()) codes += ",";
+        codes += donor.GetClientCode();
+    }
+    WriteMapToIniSection(donors, file, kDonorsSection);
+    WriteText(file, "DonorCodesFile", m_donorCodesFile);
+    WriteDouble(file, "AdditionalLongCommission", m_additionalLongCommission, 2);
+    WriteDouble(file, "AdditionalShortCommission", m_additionalShortCommission, 2);
+    WriteText(file, "MovingClasses", Join(m_classes[0], ","));
+    TextMap priorities;
+    for (const auto& entry : m_clientsSecPriority) priorities[entry.first] = Join(entry.second, ",");
+    WriteMapToIniSection(priorities, file, kSecPrioritySection);
+    WriteFlag(file, "AllowRolloverByOtherSecs1", RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs);
+    WriteFlag(file, "AllowRolloverByOtherSecs0", RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs);
+    SaveRolloverSlotKeys(file, 0, kLongSlot, "RepoRate", "RefundRate", "BrokerRef");
+    SaveRolloverSlotKeys(file, 0, kShortSlot, "RepoRate", "RefundRate", "BrokerRef");
+    SaveClientsRepoParams(file, 0);
+    WriteFlag(file, "AutoRolloverDiscount0", RolloverSlot(0, kLongSlot).autoRolloverDiscount);
+    WriteDouble(file, "MinRolloverDiscount0", RolloverSlot(0, kLongSlot).minRolloverDiscount, 4);
+    WriteFlag(file, "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0]);
+    WriteFlag(file, "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile);
+    WriteText(file, "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder);
+    WriteFlag(file, "InternalClosing", m_internalClosing);
+    TextMap quotes;
+    for (const auto& entry : m_intClientsQuotes) {
+        char text[512];
+        snprintf(text, sizeof text, "%.*f", 4, entry.second);
+        quotes[entry.first] = text;
+    }
+    WriteMapToIniSection(quotes, file, kIntClientsQuotesSection);
+}
+
+void CVantrel_Settings::SaveClosingArea(const char* file) {
+    WriteFlag(file, "LoadCloseCodesFilter", m_closeFilter->IsEnabled());
+    WriteText(file, "CloseCodesFilterFile", m_closeFilter->GetFileName());
+    WriteFlag(file, "CloseByDiscounts", m_closeByDiscounts);
+    WriteFlag(file, "CloseByMarginLevel", m_closeByMarginLevel);
+    WriteFlag(file, "CloseLongNonMarginPositions", m_closeLongNonMarginPositions);
+    WriteFlag(file, "CloseLongWithCurrencyPos", m_closeLongWithCurrencyPos);
+    WriteFlag(file, "CloseCurrencyPositions", m_closeCurrencyPositions);
+    WriteFlag(file, "EnableSmallLots", m_enableSmallLots);
+    WriteText(file, "SmallLotsClassCode", m_smallLotsClassCode);
+    WriteFlag(file, "CloseFuturesBySpotRiskParams", m_closeFuturesBySpotRiskParams);
+    WriteFlag(file, "CloseFuturesByFutRiskParams", m_closeFuturesByFutRiskParams);
+    WriteFlag(file, "CloseOptionsPositions", m_closeOptionsPositions);
+    WriteFlag(file, "UseTheoreticalPrice", m_useTheoreticalPrice);
+    WriteFlag(file, "SkipOppositePositions", m_skipOppositePositions);
+    WriteFlag(file, "ConsiderActiveOrders", m_considerActiveOrders[3]);
+    WriteFlag(file, "CloseSubbrokerViaSubclients", m_closeSubbrokerViaSubclients);
+    WriteText(file, "MainClosePositionCurrencyCode", m_mainClosePositionCurrencyCode);
+    WriteDouble(file, "CloseSpread", m_closeSpread, 4);
+    WriteDouble(file, "CloseSmalSpread", m_closeSmallSpread, 4);
+    WriteText(file, "Comment", m_comment);
+    WriteText(file, "CloseMktClasses", Join(m_closeMktClasses, ","));
+    SaveClosingCurrencyPairs(file, m_currencyPairs);
+    WriteText(file, "CurrencyClassCode", m_currencyClassCode);
+    WriteFlag(file, "UseCloseFxFractQtyClass", m_useCloseFxFractQtyClass);
+    WriteText(file, "CloseFxFractQtyClassCode", m_closeFxFractQtyClassCode);
+}
+
+void CVantrel_Settings::SaveMarginalRollover(const char* file) {
+    WriteFlag(file, "LoadMoveMarginalCodesFilter", m_clientFilters[1]->IsEnabled());
+    WriteText(file, "MoveMarginalCodesFilterFile", m_clientFilters[1]->GetFileName());
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 1, slot, "MoveMarginalRepoRate", nullptr, nullptr);
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 1, slot, nullptr, nullptr, "MoveMarginalBrokerRef");
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 1, slot, nullptr, "MoveMarginalRefundRate", nullptr);
+    WriteDouble(file, "MoveMarginalMoneyCoeff", m_moveMarginalMoneyCoeff, 4);
+    WriteFlag(file, "UseMarginalRolloverRepoTemplates", m_useRepoTemplates[1]);
+    WriteText(file, "MarginalRolloverRepoTemplatesFile", m_repoTemplatesFile[1]);
+    WriteFlag(file, "MarginalRolloverTakePrevRoVolume", m_takePrevRolloverVolume[1]);
+    SaveClientsRepoParams(file, 1);
+    WriteFlag(file, "AutoSelectMarginalRepoRateSign", m_autoSelectRepoRateSign[1]);
+    WriteText(file, "MoveMarginalAccounts", Join(m_moveMarginalAccounts, ", "));
+    WriteText(file, "MarginalRolloverTemplates", FormatLeverageFilter(LeverageFilterSlot(5), '.', ",", -1));
+}
+
+void CVantrel_Settings::SaveOtcRollover(const char* file) {
+    WriteFlag(file, "LoadOTCCodesFilter", m_clientFilters[2]->IsEnabled());
+    WriteText(file, "OTCCodesFilterFile", m_clientFilters[2]->GetFileName());
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 2, slot, "OTCRepoRate", nullptr, nullptr);
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 2, slot, nullptr, nullptr, "OTCBrokerRef");
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 2, slot, nullptr, "OTCRefundRate", nullptr);
+    WriteDouble(file, "OTCMinOrderValue", m_otcMinOrderValue, 4);
+    WriteFlag(file, "UseMarginalRolloverOtcRepoTemplates", m_useRepoTemplates[2]);
+    WriteText(file, "MarginalRolloverOtcRepoTemplatesFile", m_repoTemplatesFile[2]);
+    SaveClientsRepoParams(file, 2);
+    WriteFlag(file, "AutoSelectOTCRepoRateSign", m_autoSelectRepoRateSign[2]);
+    WriteText(file, "LastOTCClass", Join(m_classes[2], ","));
+}
+
+// ----- remembered values -----------------------------------------------------------------------------
+
+void CVantrel_Settings::WriteRememberedRollover(const char* file) const {
+    WriteFlag(file, "LastDonorCodeAsAccount", m_lastDonorCodeAsAccount);
+    WriteText(file, "LastDonorAccount", m_lastDonorAccount);
+    if (DoubleEqual(m_lastDiscount, kNotSetValue)) {
+        WriteText(file, "LastDiscount", "");
+    } else {
+        WriteDouble(file, "LastDiscount", m_lastDiscount, 6);
+    }
+    WriteText(file, "LastMatchRef", m_lastMatchRef);
+    WriteText(file, "LastPartnerCode", m_lastPartnerCode);
+}
+
+void CVantrel_Settings::WriteRememberedClosing(const char* file) const {
+    WriteDouble(file, "ClosePosLastDangerFundsLevel", m_closePosLastDangerFundsLevel, 2);
+    WriteDouble(file, "ClosePosLastCriticFundsLevel", m_closePosLastCriticFundsLevel, 2);
+    WriteDouble(file, "ClosePosLastRestrictionMarginLevel", m_closePosLastRestrictionMarginLevel, 2);
+    WriteDouble(file, "ClosePosLastClosingMarginLevel", m_closePosLastClosingMarginLevel, 2);
+    WriteInt(file, "ClosePosLastFutParam", m_closePosLastFutParam);
+    WriteDouble(file, "ClosePosLastMinFutParamLevel", m_closePosLastMinFutParamLevel, 2);
+    WriteDouble(file, "ClosePosLastMaxFutParamLevel", m_closePosLastMaxFutParamLevel, 2);
+    WriteFlag(file, "SelCloseSecDlgShowSecName", m_selCloseSecShowSecName);
+    WriteFlag(file, "SelCloseSecDlgShowSpot", m_selCloseSecShowSpot);
+    WriteFlag(file, "SelCloseSecDlgShowCurrPairs", m_selCloseSecShowCurrPairs);
+    WriteFlag(file, "SelCloseSecDlgShowCurrency", m_selCloseSecShowCurrency);
+    WriteFlag(file, "SelCloseSecDlgShowFut", m_selCloseSecShowFut);
+    WriteFlag(file, "SelCloseSecDlgShowBaseActive", m_selCloseSecShowBaseActive);
+    WriteText(file, "ClosePosLastSelectedColumns", FormatColumnPairs(m_closePosSelectedColumns));
+}
+
+void CVantrel_Settings::WriteRememberedValues(const char* file) const {
+    WriteRememberedRollover(file);
+    WriteInt(file, "LastChangePosType", m_lastChangePosType);
+    WriteRememberedClosing(file);
+}
+
+void CVantrel_Settings::SaveLastValues() {
+    const std::string iniFile = ModuleIniFile();
+    const char* file = iniFile.c_str();
+    if (!file[0]) return;
+    EnsureIniSection(file, kMainSection);
+    WriteRememberedRollover(file);
+    SaveDisabledClients(file);
+    WriteInt(file, "LastChangePosType", m_lastChangePosType);
+    SaveFxLastValues(*this, file);
+    WriteRememberedClosing(file);
+}
+
+void CVantrel_Settings::SaveMarginalRolloverLastValues(const char* file) {
+    std::vector<std::string> classes;
+    for (const std::string& code : m_classes[1]) {
+        if (!code.empty()) classes.push_back(code);
+    }
+    WriteText(file, "LastMoveMarginalClass", Join(classes, ","));
+    WriteText(file, "LastMoveMarginalFirm", m_lastMoveMarginalFirm);
+    WriteText(file, "LastMoveMarginalDonor", m_lastMoveMarginalDonor);
+    WriteText(file, "LastMoveMarginalMatchref", m_lastMoveMarginalMatchref);
+    WriteFlag(file, "OptimizeByQty", m_optimizeByQty);
+    WriteInt(file, "LastMoveMarginalRepoTerm", m_lastMoveMarginalRepoTerm);
+    auto rate = [&](int slot, bool repo) {
+        auto it = m_lastMoveMarginalRates.find(slot);
+        if (it == m_lastMoveMarginalRates.end()) return kNotSetValue;
+        return repo ? it->second.repoRate : it->second.refundRate;
+    };
+    for (int slot : {kShortSlot, kLongSlot}) {
+        WriteDouble(file, Indexed("LastMoveMarginalRepoRate", slot).c_str(), rate(slot, true), 6);
+    }
+    for (int slot : {kShortSlot, kLongSlot}) {
+        WriteDouble(file, Indexed("LastMoveMarginalRefundRate", slot).c_str(), rate(slot, false), 6);
+    }
+}

@@ -1,0 +1,369 @@
+// The module's settings object against hand-written INI files: keys with their defaults and text
+// forms, the companion sections, the closing style's blocks, the protected passwords, and saves that
+// keep every value.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "framework/support/ini_file.h"
+#include "framework/support/protected_values.h"
+#include "host_test.h"
+#include "settings/ini_formats.h"
+#include "settings/vantrel_settings.h"
+#include "temp_folder.h"
+
+namespace {
+
+// The settings with their members in reach of the tests.
+class Probe : public CVantrel_Settings {
+public:
+    using CVantrel_Settings::m_additionalLongCommission;
+    using CVantrel_Settings::m_classes;
+    using CVantrel_Settings::m_clientFilters;
+    using CVantrel_Settings::m_clientsRepoParams;
+    using CVantrel_Settings::m_clientsSecPriority;
+    using CVantrel_Settings::m_closePosLastDangerFundsLevel;
+    using CVantrel_Settings::m_closePosSelectedColumns;
+    using CVantrel_Settings::m_closeSmallSpread;
+    using CVantrel_Settings::m_considerActiveOrders;
+    using CVantrel_Settings::m_copyEmails;
+    using CVantrel_Settings::m_currencyClassCode;
+    using CVantrel_Settings::m_dbLog;
+    using CVantrel_Settings::m_dbPwd;
+    using CVantrel_Settings::m_dbPwdKnown;
+    using CVantrel_Settings::m_debugLevel;
+    using CVantrel_Settings::m_disabledClients;
+    using CVantrel_Settings::m_donorMoneyPosCurrCode;
+    using CVantrel_Settings::m_donors;
+    using CVantrel_Settings::m_intClientsQuotes;
+    using CVantrel_Settings::m_lastDiscount;
+    using CVantrel_Settings::m_lastMoveMarginalRates;
+    using CVantrel_Settings::m_leverageFilters;
+    using CVantrel_Settings::m_mc2yFolders;
+    using CVantrel_Settings::m_mdTemplates;
+    using CVantrel_Settings::m_mlStatus;
+    using CVantrel_Settings::m_moveMarginalAccounts;
+    using CVantrel_Settings::m_moveMarginalMoneyCoeff;
+    using CVantrel_Settings::m_mcallTemplateFile;
+    using CVantrel_Settings::m_rolloverParams;
+    using CVantrel_Settings::m_silentPeriodSeconds;
+    using CVantrel_Settings::m_smallLotsClassCode;
+    using CVantrel_Settings::m_smtpPwdKnown;
+    using CVantrel_Settings::m_smtpServerPort;
+    using CVantrel_Settings::m_smtpServerPwd;
+    using CVantrel_Settings::m_smtpServerUrl;
+    using CVantrel_Settings::m_switchMCModeAtStart;
+    using CVantrel_Settings::m_switchMCModeSchedule;
+    using CVantrel_Settings::m_minSendingThreshold;
+    using CVantrel_Settings::m_minSendingThresholdInUnits;
+    using CVantrel_Settings::KindSendOptions;
+};
+
+using Section = std::map<std::string, std::string>;
+
+class VantrelSettingsTest : public HostTest {
+protected:
+    VantrelSettingsTest() : HostTest(Startup::ByTest) {}
+
+    void PrepareTest() override {
+        UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+        sim.Script().templatesParentFolder = folder.Path();
+    }
+    void FinishTest() override { settings.reset(); }
+
+    // Writes the file, starts the module on it and loads the settings in full.
+    void Load(const std::string& content) {
+        ini = folder.File("vantrel.ini");
+        WriteFile(ini, content);
+        Start(sim.Functions(), ini);
+        settings = std::make_unique<Probe>();
+        settings->Load(ini.c_str(), false);
+    }
+    static void WriteFile(const std::string& path, const std::string& content) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(content.data(), 1, content.size(), f);
+        fclose(f);
+    }
+    Section Read(const char* section) const {
+        Section map;
+        ReadIniSectionToMap(map, ini.c_str(), section);
+        return map;
+    }
+    std::string Template(const char* name) const { return folder.Path() + "\\VantrelTemplates\\" + name; }
+
+    TempFolder folder;
+    std::string ini;
+    std::unique_ptr<Probe> settings;
+};
+
+// ----- keys of the main section: default, text forms, malformed and out-of-range values ---------------
+
+struct KeyCase {
+    const char* lines;  // what the section holds ("" for nothing)
+    std::function<double(const Probe&)> value;
+    double expected;
+};
+
+TEST_F(VantrelSettingsTest, KeysTakeTheirDefaultsAndTextForms) {
+    const KeyCase cases[] = {
+        {"", [](const Probe& p) { return p.m_switchMCModeAtStart; }, 1},
+        {"SwitchMCModeAtStart=0", [](const Probe& p) { return p.m_switchMCModeAtStart; }, 0},
+        {"SwitchMCModeAtStart=7", [](const Probe& p) { return p.m_switchMCModeAtStart; }, 1},
+        {"", [](const Probe& p) { return p.m_minSendingThresholdInUnits; }, 1},
+        {"MinSendingThreshold=12.5", [](const Probe& p) { return p.m_minSendingThreshold; }, 12.5},
+        {"MinSendingThreshold=abc", [](const Probe& p) { return p.m_minSendingThreshold; }, 0},
+        {"", [](const Probe& p) { return p.m_smtpServerPort; }, 25},
+        {"SmtpServerPort=2525", [](const Probe& p) { return p.m_smtpServerPort; }, 2525},
+        // A port out of range keeps the default instead of wrapping into another port (70000 -> 4464).
+        {"SmtpServerPort=70000", [](const Probe& p) { return p.m_smtpServerPort; }, 25},
+        {"SmtpServerPort=0", [](const Probe& p) { return p.m_smtpServerPort; }, 25},
+        {"", [](const Probe& p) { return p.m_silentPeriodSeconds; }, 60},
+        {"SilentPeriodSeconds=15", [](const Probe& p) { return p.m_silentPeriodSeconds; }, 15},
+        {"", [](const Probe& p) { return p.m_debugLevel; }, 0},
+        {"DebugLevel=2", [](const Probe& p) { return p.m_debugLevel; }, 2},
+        {"", [](const Probe& p) { return p.m_lastDiscount; }, 0},
+        {"LastDiscount=", [](const Probe& p) { return p.m_lastDiscount; }, 1e50},
+        {"LastDiscount=3.25", [](const Probe& p) { return p.m_lastDiscount; }, 3.25},
+        {"CloseSpread=0.5", [](const Probe& p) { return p.m_closeSmallSpread; }, 0.5},
+        {"CloseSpread=0.5\nCloseSmalSpread=0.25", [](const Probe& p) { return p.m_closeSmallSpread; }, 0.25},
+        {"ConsiderActiveOrders=0", [](const Probe& p) { return p.m_considerActiveOrders[0] + p.m_considerActiveOrders[3]; }, 0},
+        {"", [](const Probe& p) { return p.m_considerActiveOrders[1] + p.m_considerActiveOrders[2]; }, 2},
+        {"AdditionalLongCommission=1.5", [](const Probe& p) { return p.m_additionalLongCommission; }, 1.5},
+        {"", [](const Probe& p) { return p.m_dbLog[0].tableName == "MCalls" && p.m_dbLog[1].tableName == "PortfolioLog"; }, 1},
+        {"", [](const Probe& p) { return p.m_smtpServerUrl == "127.0.0.1"; }, 1},
+        {"", [](const Probe& p) { return std::string(p.m_donorMoneyPosCurrCode) == "SUR"; }, 1},
+        {"DonorMoneyPosCurrCode=RUBLE", [](const Probe& p) { return std::string(p.m_donorMoneyPosCurrCode) == "RUBL"; }, 1},
+        {"", [](const Probe& p) { return std::string(p.m_smallLotsClassCode) == "SMAL"; }, 1},
+        {"CurrencyClassCode=ABCDEFGHIJKLMNOPQRST", [](const Probe& p) { return std::string(p.m_currencyClassCode) == "ABCDEFGHIJKL"; }, 1},
+        {"BrokerRef0=0123456789012345678901234567890123456789",
+         [](const Probe& p) { return std::string(p.m_rolloverParams[0].at(0).brokerRef) == "0123456789012345678901234567890123"; }, 1},
+        {"MC2YFolders=;D:\\A ; ;D:\\B", [](const Probe& p) { return p.m_mc2yFolders == std::vector<std::string>{"D:\\A", "D:\\B"}; }, 1},
+        {"CopyEmails= a@b.ru , ,c@d.ru", [](const Probe& p) { return p.m_copyEmails == std::vector<std::string>{"a@b.ru", "c@d.ru"}; }, 1},
+        {"MovingClasses=TQBR,ABCDEFGHIJKLM", [](const Probe& p) { return p.m_classes[0] == std::set<std::string>{"TQBR"}; }, 1},
+        {"", [](const Probe& p) { return p.m_closePosSelectedColumns.size(); }, 11},
+        {"ClosePosLastSelectedColumns=1,16;x;4,2", [](const Probe& p) { return p.m_closePosSelectedColumns == std::vector<std::pair<int, int>>{{1, 16}, {4, 2}}; }, 1},
+        {"", [](const Probe& p) { return p.m_closePosLastDangerFundsLevel; }, 1.0},
+    };
+    for (const KeyCase& c : cases) {
+        Load(std::string("[Vantrel2]\n") + c.lines + "\n");
+        EXPECT_DOUBLE_EQ(c.value(*settings), c.expected) << c.lines;
+    }
+}
+
+TEST_F(VantrelSettingsTest, DefaultTemplateGetsDefaultBodiesNamedOnesStayEmpty) {
+    Load("[Vantrel2]\nSendMDStatus1_VIP=1\nMLStatusTemplateFile1=C:\\Other\\ml.txt\n");
+    const MD_TEMPLATE_SETTINGS& byDefault = settings->m_mdTemplates.at("");
+    EXPECT_EQ(byDefault.GetTemplateFile(0), Template("DiscRestBody.txt"));
+    EXPECT_EQ(byDefault.GetTemplateFile(2), Template("DiscCloseBody.txt"));
+    EXPECT_EQ(byDefault.GetShortMCallTemplateFile(), Template("ForbShortBody.txt"));
+    EXPECT_EQ(byDefault.GetSmsTemplateFile(0), "");
+    const MD_TEMPLATE_SETTINGS& vip = settings->m_mdTemplates.at("VIP");
+    EXPECT_TRUE(vip.GetSendStatus(1));
+    EXPECT_FALSE(vip.GetSendStatus(0));
+    EXPECT_EQ(vip.GetTemplateFile(1), "");
+    EXPECT_EQ(settings->m_mlStatus[0].templateFile, Template("MargRestBody.txt"));
+    EXPECT_EQ(settings->m_mlStatus[1].templateFile, "C:\\Other\\ml.txt");
+    EXPECT_EQ(settings->m_mcallTemplateFile[3], Template("UGLBody.txt"));
+}
+
+TEST_F(VantrelSettingsTest, TemplateNamesComeFromWellFormedKeysOnly) {
+    Load("[Vantrel2]\nSendMDStatus0_A=1\nsendmdstatus0_B=1\nSendMDStatusX_C=1\nSendMDStatus2_ABCDEFGHIJKLMN=1\n"
+         "SendMDStatus1_A=0\n");
+    std::set<std::string> names;
+    for (const auto& entry : settings->m_mdTemplates) names.insert(entry.first);
+    EXPECT_EQ(names, (std::set<std::string>{"", "A"}));
+}
+
+// ----- schedule -------------------------------------------------------------------------------------
+
+TEST_F(VantrelSettingsTest, ScheduleFormsAndOverlaps) {
+    struct Case {
+        const char* lines;
+        std::set<int64_t> expected;
+    } cases[] = {
+        {"SwitchMCModeSchedule=90000180000, 200000230000", {90000180000, 200000230000}},
+        // Two intervals that overlap (or touch) leave no schedule at all.
+        {"SwitchMCModeSchedule=90000180000,170000190000", {}},
+        {"SwitchMCModeSchedule=90000120000,120000130000", {}},
+        // The old single interval wins over the list when both of its keys stand.
+        {"SwitchMCModeBeginTime=90000\nSwitchMCModeEndTime=180000\nSwitchMCModeSchedule=1000002000", {90000180000}},
+        {"SwitchMCModeBeginTime=90000\nSwitchMCModeEndTime=90000", {}},
+        {"SwitchMCModeBeginTime=90000\nSwitchMCModeSchedule=1000002000", {1000002000}},
+    };
+    for (const Case& c : cases) {
+        Load(std::string("[Vantrel2]\n") + c.lines + "\n");
+        EXPECT_EQ(settings->m_switchMCModeSchedule, c.expected) << c.lines;
+    }
+    Load("[Vantrel2]\nSwitchMCModeBeginTime=90000\nSwitchMCModeEndTime=180000\n");
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    const Section saved = Read("Vantrel2");
+    EXPECT_EQ(saved.at("SwitchMCModeSchedule"), "90000180000");
+    EXPECT_EQ(saved.count("SwitchMCModeBeginTime") + saved.count("SwitchMCModeEndTime"), 0u);
+}
+
+// ----- companion sections ---------------------------------------------------------------------------
+
+TEST_F(VantrelSettingsTest, CompanionSectionsReadAndWriteBack) {
+    Load("[Vantrel2_DisabledClients]\nMC0001=C2,,C1\nMC0002=C1,TOOLONGCODE123\n"
+         "[Vantrel2_Donors]\nMC0001=D1\nMC0002=D1\n"
+         "[Vantrel2_ClientsSecPriority]\nC1=SBER, GAZP,SBER\n"
+         "[Vantrel2_ClientsRepoParams]\nC1=5.5,,,3\nC2=,,,\n"
+         "[Vantrel2_IntClientsQuotes]\nC1=12.34567\nC2=x\n");
+    std::set<std::string> disabled;
+    for (const FIRM_CLIENT& client : settings->m_disabledClients) {
+        disabled.insert(std::string(client.GetFirmCode()) + "/" + client.GetClientCode());
+    }
+    EXPECT_EQ(disabled, (std::set<std::string>{"MC0001/C1", "MC0001/C2"}));
+    ASSERT_EQ(settings->m_donors.size(), 2u);
+    EXPECT_EQ(settings->m_donors[1].GetClientType(), 4);
+    EXPECT_EQ(settings->m_clientsSecPriority.at("C1"), (std::vector<std::string>{"SBER", "GAZP"}));
+    EXPECT_EQ(settings->m_clientsRepoParams[0].count("C2"), 0u);
+    EXPECT_DOUBLE_EQ(settings->m_clientsRepoParams[0].at("C1").slots.at(0).repoRate, 5.5);
+    EXPECT_DOUBLE_EQ(settings->m_intClientsQuotes.at("C2"), 0);
+
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    EXPECT_EQ(Read("Vantrel2_DisabledClients"), (Section{{"MC0001", "C1,C2"}}));
+    EXPECT_EQ(Read("Vantrel2_Donors"), (Section{{"MC0001", "D1"}, {"MC0002", "D1"}}));
+    EXPECT_EQ(Read("Vantrel2_ClientsSecPriority"), (Section{{"C1", "SBER,GAZP"}}));
+    EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "12.3457"}, {"C2", "0.0000"}}));
+}
+
+// ----- closing style --------------------------------------------------------------------------------
+
+TEST_F(VantrelSettingsTest, MarginalRolloverKeysOnlyWithTypeS) {
+    const std::string keys =
+        "MoveMarginalMoneyCoeff=\nLastMoveMarginalRepoRate0=7.5\nMoveMarginalAccounts=A1,,A2\n"
+        "OTCMinOrderValue=100\nLastOTCClass=BP1\n";
+    Load("[Vantrel2]\n" + keys);
+    EXPECT_DOUBLE_EQ(settings->m_moveMarginalMoneyCoeff, 1.0);
+    EXPECT_TRUE(settings->m_moveMarginalAccounts.empty());
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    Section saved = Read("Vantrel2");
+    EXPECT_EQ(saved.count("MoveMarginalAccounts") + saved.count("OTCMinOrderValue") + saved.count("ClosePositionStyle"), 0u);
+
+    Load("[Vantrel2]\nClosePositionStyle=types\n" + keys);
+    EXPECT_DOUBLE_EQ(settings->m_moveMarginalMoneyCoeff, 1.0);  // present but empty
+    EXPECT_DOUBLE_EQ(settings->m_lastMoveMarginalRates.at(0).repoRate, 7.5);
+    EXPECT_EQ(settings->m_lastMoveMarginalRates.count(1), 0u);
+    EXPECT_EQ(settings->m_classes[1], (std::set<std::string>{"RPMA"}));
+    EXPECT_EQ(settings->m_classes[2], (std::set<std::string>{"BP1"}));
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    saved = Read("Vantrel2");
+    EXPECT_EQ(saved.at("ClosePositionStyle"), "TypeS");
+    EXPECT_EQ(saved.at("MoveMarginalAccounts"), "A1, A2");
+    EXPECT_EQ(saved.at("OTCMinOrderValue"), "100.0000");
+    EXPECT_EQ(saved.at("LastMoveMarginalRepoRate0"), "7.500000");
+    EXPECT_EQ(saved.at("LastMoveMarginalClass"), "RPMA");
+}
+
+// ----- save ------------------------------------------------------------------------------------------
+
+TEST_F(VantrelSettingsTest, SaveKeepsPreservedAndRememberedKeys) {
+    Load("[Vantrel2]\nSilentPeriodSeconds=abc\nOfflineMode=1\nSuspendedMakeOrdersDelayMs=2500\n"
+         "LastDonorAccount=ACC1\nLastDiscount=\nClosePosLastClosingMarginLevel=30\nUnknownKey=1\n");
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    const Section saved = Read("Vantrel2");
+    EXPECT_EQ(saved.at("SilentPeriodSeconds"), "abc");
+    EXPECT_EQ(saved.at("OfflineMode"), "1");
+    EXPECT_EQ(saved.at("SuspendedMakeOrdersDelayMs"), "2500");
+    EXPECT_EQ(saved.count("DebugLevel"), 0u);  // absent before, absent after
+    EXPECT_EQ(saved.count("UnknownKey"), 0u);
+    EXPECT_EQ(saved.at("LastDonorAccount"), "ACC1");
+    EXPECT_EQ(saved.at("LastDiscount"), "");
+    EXPECT_EQ(saved.at("ClosePosLastClosingMarginLevel"), "30.00");
+}
+
+TEST_F(VantrelSettingsTest, LoadSaveLoadKeepsEveryValue) {
+    Load("[Vantrel2]\nClosePositionStyle=TypeS\nSwitchMCModeAtStart=0\nSwitchMCModeSchedule=90000120000\n"
+         "MinSendingTimeDelta=30\nMinSendingThreshold=1.2345\nMinSendingFundsLevelDelta=0.15\nPlaySoundOnMCall=1\n"
+         "PlaySoundOnMCallFile=C:\\s.wav\nMCallLeverageTemplates=1*,2.5\nSendMDStatus0=1\nSendMDStatus2_VIP=1\n"
+         "MDStatusTemplateFile2_VIP=C:\\T\\vip.txt\nScheduledSendMD=1\nScheduleMD=09:05,23:59\nEmailSubjectMD=Notice\n"
+         "SendMLStatus1=1\nMLStatusUseSmsTemplate1=1\nMLStatusSmsTemplateFile1=C:\\T\\sms.txt\nSendUnsedGlobalLimit=1\n"
+         "UnsedGlobalLimitQuota=0.25\nScheduledSendML=1\nScheduleML=10:00\nEmailSubjectML=Level\nSendMCByEMail=1\n"
+         "SmtpServerUrl=mail.broker.ru\nSmtpServerPort=587\nSmtpSenderAddress=risk@broker.ru\nSmtpServerLogin=risk\n"
+         "EmailSubject=Margin call\nCodeEMailsPairsFile=C:\\T\\mails.txt\nCopyEmails=a@b.ru,c@d.ru\nHiddenEmailCopy=1\n"
+         "SendMCByMC2Y=1\nMc2yEmails=x@y.ru\nMC2YFolders=C:\\A;C:\\B\nSaveMCToDB=0\nDBTableName=Calls\nDbDSN=risk\n"
+         "RolloverSpot=0\nLoadMoveCodesFilter=1\nMoveCodesFilterFile=C:\\f.ini\nMaxValue4MoveLongPos=1000.5\n"
+         "DonorMoneyPosCurrCode=USD\nMovingClasses=TQBR,EQOB\nRepoRate0=0.051\nRefundRate1=0.02\nBrokerRef1=REF\n"
+         "AutoRolloverDiscount0=1\nMinRolloverDiscount0=0.1\nSaveDonorsOrdersTri2=1\nDonorsOrdersTri2=C:\\Tri\n"
+         "InternalClosing=1\nCloseByDiscounts=0\nEnableSmallLots=1\nSmallLotsClassCode=SML2\nCloseSpread=0.01\n"
+         "Comment=auto\nCloseMktClasses=TQBR\nCurrencyClassCode=CET2\nMoveMarginalRepoRate1=0.07\n"
+         "MoveMarginalMoneyCoeff=0.9\nMoveMarginalAccounts=A1,A2\nMarginalRolloverTemplates=3\nOTCRepoRate0=0.03\n"
+         "LastOTCClass=BPREN,BP2\nLastMoveMarginalFirm=MC0001\nLastMoveMarginalRepoTerm=7\n"
+         "[Vantrel2_DisabledClients]\nMC0001=C1\n[Vantrel2_ClientsMarginalRepoParams]\nC1=0.010000,,,5\n");
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    const Section first = Read("Vantrel2");
+    EXPECT_EQ(first.at("SmtpServerPort"), "587");
+    EXPECT_EQ(first.at("MCallLeverageTemplates"), "1*,2.50");
+    EXPECT_EQ(first.at("ScheduleMD"), "09:05,23:59");
+    EXPECT_EQ(first.at("MDStatusTemplateFile2_VIP"), "C:\\T\\vip.txt");
+    EXPECT_EQ(first.at("RepoRate0"), "0.051000");
+    EXPECT_EQ(first.at("MovingClasses"), "EQOB,TQBR");
+    EXPECT_EQ(first.at("MoveMarginalRepoRate1"), "0.070000");
+    EXPECT_EQ(first.at("LastOTCClass"), "BP2,BPREN");
+    EXPECT_EQ(first.at("LastMoveMarginalRepoTerm"), "7");
+
+    settings = std::make_unique<Probe>();
+    settings->Load(ini.c_str(), false);
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    EXPECT_EQ(Read("Vantrel2"), first);
+    EXPECT_EQ(Read("Vantrel2_ClientsMarginalRepoParams"), (Section{{"C1", "0.010000,,,5"}}));
+}
+
+TEST_F(VantrelSettingsTest, GeneralOnlyLoadReadsNothingOfTheModule) {
+    ini = folder.File("vantrel.ini");
+    WriteFile(ini, "[Vantrel2]\nSmtpServerPort=587\nSendMDStatus0_VIP=1\n");
+    Start(sim.Functions(), ini);
+    Probe probe;
+    probe.Load(ini.c_str(), true);
+    EXPECT_EQ(probe.m_smtpServerPort, 25);
+    EXPECT_TRUE(probe.m_mdTemplates.empty());
+    EXPECT_TRUE(probe.m_dbLog[0].tableName.empty());  // the constructor's value, not the load default
+}
+
+// ----- protected passwords --------------------------------------------------------------------------
+
+TEST_F(VantrelSettingsTest, PasswordsStayProtected) {
+    ini = folder.File("vantrel.ini");
+    WriteFile(ini, "[Vantrel2]\nSendMCByEMail=1\nUseSmtpServerAuth=1\nDbPwd=#not-a-protected-value\nSaveMCToDB=1\n");
+    Start(sim.Functions(), ini);
+    char error[257] = {};
+    ASSERT_TRUE(WriteProtectedIniValue(ini.c_str(), "Vantrel2", "SmtpServerPwd", "smtp secret", true, error, sizeof error))
+        << error;
+    settings = std::make_unique<Probe>();
+    settings->Load(ini.c_str(), false);
+    EXPECT_TRUE(settings->m_smtpPwdKnown);
+    EXPECT_EQ(settings->m_smtpServerPwd, "smtp secret");
+    // The database password cannot be decoded: the user is told, since the database log needs it.
+    EXPECT_FALSE(settings->m_dbPwdKnown);
+    ASSERT_EQ(sim.MessageWindow().size(), 1u);
+    EXPECT_EQ(sim.MessageWindow()[0].text.find("Can't get DBMS password, please change password."), 0u);
+
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    const Section saved = Read("Vantrel2");
+    EXPECT_EQ(saved.at("SmtpServerPwd")[0], '#');
+    EXPECT_EQ(saved.at("SmtpServerPwd").find("smtp secret"), std::string::npos);
+    EXPECT_EQ(saved.at("DbPwd"), "#not-a-protected-value");
+
+    // A new password that cannot be protected is never written in the clear: the stored one stays,
+    // the user is told, and the save reports the failure.
+    const std::string before = Read("Vantrel2").at("SmtpServerPwd");
+    settings->m_smtpServerPwd = "$plain";
+    EXPECT_FALSE(settings->Save(ini.c_str()));
+    EXPECT_EQ(Read("Vantrel2").at("SmtpServerPwd"), before);
+    ASSERT_EQ(sim.MessageWindow().size(), 2u);
+    EXPECT_NE(sim.MessageWindow()[1].text.find("stored password is kept"), std::string::npos);
+    EXPECT_EQ(sim.MessageWindow()[1].text.find("$plain"), std::string::npos);
+}
+
+TEST_F(VantrelSettingsTest, UndecodablePasswordIsNotReportedWhenTheChannelIsOff) {
+    Load("[Vantrel2]\nSmtpServerPwd=#garbage\nSendMCByEMail=1\n");
+    EXPECT_FALSE(settings->m_smtpPwdKnown);
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+}  // namespace
