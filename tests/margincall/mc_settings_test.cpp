@@ -93,8 +93,16 @@ protected:
         CreateDirectoryA(templates.c_str(), nullptr);
     }
 
+    // The platform keeps INI files it has read and may not notice a rewrite of the same size within
+    // the same instant, so every file written here by hand gets a name never used before.
+    std::string NewFile(const char* stem, const char* extension = ".ini") {
+        static int counter = 0;
+        return tmp.File(stem + std::to_string(++counter) + extension);
+    }
+
     // Loads a section "Vantrel" of these lines into the settings.
     void LoadSection(const std::string& lines, TestSettings& into) {
+        ini = NewFile("vantrel");
         WriteFileBytes(ini, "[Vantrel]\r\n" + lines + "\r\n");
         LoadMarginCallSettings(into, ini.c_str(), templates);
     }
@@ -102,7 +110,7 @@ protected:
 
     TempFolder tmp;
     std::string templates;
-    std::string ini = tmp.File("vantrel.ini");
+    std::string ini = NewFile("vantrel");
     TestSettings settings;
 };
 
@@ -113,6 +121,7 @@ TEST_F(MarginCallSettings, EmptyFileLoadsTheDefaults) {
     LoadSection("SendLowFundsMsg=1\nSFRWarningLevel=7\nCLGOLimitType=2\nCompCriterionRiskParamML=3\nUPParam=5\n"
                 "GrossLimitUIDs=9\nLFSchedule=10:00\nSFRTopic2=Subject\nSmsSFRWarningFile=c:\\sms.txt",
                 settings);
+    ini = NewFile("empty");
     WriteFileBytes(ini, "");
     LoadMarginCallSettings(settings, ini.c_str(), templates);
 
@@ -354,7 +363,7 @@ TEST_F(MarginCallSettings, SaveAndLoadKeepEveryValue) {
     const std::string firstFile = ReadFileBytes(ini);
 
     // Back to the defaults, then the saved file again.
-    const std::string empty = tmp.File("empty.ini");
+    const std::string empty = NewFile("empty");
     WriteFileBytes(empty, "");
     LoadMarginCallSettings(settings, empty.c_str(), templates);
     ASSERT_NE(settings.Dump(), before);
@@ -362,7 +371,7 @@ TEST_F(MarginCallSettings, SaveAndLoadKeepEveryValue) {
     EXPECT_EQ(settings.Dump(), before);
 
     // A second save of what was loaded writes the same file.
-    const std::string second = tmp.File("second.ini");
+    const std::string second = NewFile("second");
     SaveMarginCallSettings(settings, second.c_str());
     EXPECT_EQ(ReadFileBytes(second), firstFile);
     EXPECT_EQ(ReadKey(ini, "CLGOLimitType"), "2");
@@ -387,6 +396,7 @@ TEST_F(MarginCallSettings, SaveWritesTwoDecimalsAndTheStoredLimitType) {
 }
 
 TEST_F(MarginCallSettings, SaveKeepsOtherKeysAndSections) {
+    ini = NewFile("other");
     WriteFileBytes(ini, "[Vantrel2]\r\nOther=1\r\n[Vantrel]\r\nCustomKey=kept\r\nCLGOLevel=5\r\n");
     settings.SetCLGOLevel(2);
     SaveMarginCallSettings(settings, ini.c_str());
@@ -397,7 +407,7 @@ TEST_F(MarginCallSettings, SaveKeepsOtherKeysAndSections) {
     EXPECT_STREQ(other, "1");
 
     // A file without the section gets it.
-    const std::string fresh = tmp.File("fresh.ini");
+    const std::string fresh = NewFile("fresh");
     WriteFileBytes(fresh, "[Vantrel2]\r\nOther=1\r\n");
     SaveMarginCallSettings(settings, fresh.c_str());
     EXPECT_EQ(ReadKey(fresh, "GrossLimitEmailSubject"), "");
@@ -473,7 +483,7 @@ TEST_F(MarginCallSettings, UserIdsParseAndFormat) {
 // ----- per-client gross limits --------------------------------------------------------------------------
 
 TEST_F(MarginCallSettings, GrossLimitFileFillsTheClients) {
-    const std::string file = tmp.File("limits.ini");
+    const std::string file = NewFile("limits");
     WriteFileBytes(file, "[Other]\r\nX=1\r\n[clients]\r\nNEG=-5\r\nABC=abc\r\nA1=2.5\r\nTINY=-0.000000001\r\n");
     settings.SetGrossLimit(100);
     settings.m_mc.grossLimitByClient["OLD"] = 1;
@@ -487,8 +497,8 @@ TEST_F(MarginCallSettings, GrossLimitFileFillsTheClients) {
 }
 
 TEST_F(MarginCallSettings, GrossLimitFileFailuresEmptyTheClientsAndTellUnlessSilent) {
-    const std::string missing = tmp.File("missing.ini");
-    const std::string noSection = tmp.File("nosection.ini");
+    const std::string missing = NewFile("missing");
+    const std::string noSection = NewFile("nosection");
     WriteFileBytes(noSection, "[Limits]\r\nA1=5\r\n");
     const std::string openError = LoadResString(IDS_FILE_OPEN_ERROR);
     const std::string openPrefix = openError.substr(0, openError.find("%s"));
@@ -613,7 +623,7 @@ TEST_F(MarginCallSettings, SilentReloadWithMissingFilesEmptiesAndTellsNothing) {
 }
 
 TEST_F(MarginCallSettings, EnabledGrossLimitLoadsTheClientFile) {
-    const std::string file = tmp.File("limits.ini");
+    const std::string file = NewFile("limits");
     WriteFileBytes(file, "[Clients]\r\nC1=10\r\n");
     LoadSection("SendGrossLimit=1\nGrossLimitByClientFile=" + file + "\nGrossLimit=3", settings);
     EXPECT_EQ(CVantrel_Settings::GetGrossLimit("C1"), 3);  // the load alone reads no client file
