@@ -271,7 +271,7 @@ void LoadMarginCallSettings(CVantrel_Settings& settings, const char* file, const
     };
     auto loadSchedule = [&](const KIND_KEYS& keys) {
         ReadSendOptions(file, kMarginCallSection, keys.scheduleKey, keys.timesKey, keys.topicKey,
-                        settings.MarginCallSendOptions(keys.kind));
+                        settings.KindSendOptions(keys.kind));
     };
 
     settings.m_alwaysAllowManualSending = ReadFlag(file, kManualSendingKey);
@@ -288,14 +288,14 @@ void LoadMarginCallSettings(CVantrel_Settings& settings, const char* file, const
     mc.dontSendSFRifCLGO = ReadFlag(file, "DontSendSFRifCLGO");
     mc.valCLGOforSFR = ReadNumber(file, "ValCLGOforSFR", 1.0);
     ReadSendOptionsEx(file, kMarginCallSection, kSFRScheduleKeys, "SFRSchedule", kSFRTopicKeys,
-                      settings.MarginCallSendOptions(5));
+                      settings.KindSendOptions(5));
     for (int level = 0; level < kSFRLevelCount; ++level) {
         LoadSFRLevel(mc.sfrFp[level], kSFRLevelKeysFp[level], kSFRDefaultFilesFp[level], file, templatesFolder);
     }
     mc.dontSendSFRifCLGOFp = ReadFlag(file, "DontSendSFRifCLGO_fp");
     mc.valCLGOforSFRFp = ReadNumber(file, "ValCLGOforSFR_fp", 1.0);
     ReadSendOptionsEx(file, kMarginCallSection, kSFRScheduleKeysFp, "SFRSchedule_fp", kSFRTopicKeysFp,
-                      settings.MarginCallSendOptions(6));
+                      settings.KindSendOptions(6));
 
     // Kind 7.
     settings.m_sendMCall[7] = ReadFlag(file, kCLGOKeys.sendKey);
@@ -367,7 +367,7 @@ void SaveMarginCallSettings(CVantrel_Settings& settings, const char* file) {
         WritePath(file, keys.smsFileKey, settings.m_mcallSmsTemplateFile[keys.kind]);
     };
     auto saveSchedule = [&](const KIND_KEYS& keys) {
-        WriteSendOptions(settings.MarginCallSendOptions(keys.kind), file, kMarginCallSection, keys.scheduleKey,
+        WriteSendOptions(settings.KindSendOptions(keys.kind), file, kMarginCallSection, keys.scheduleKey,
                          keys.timesKey, keys.topicKey);
     };
 
@@ -380,12 +380,12 @@ void SaveMarginCallSettings(CVantrel_Settings& settings, const char* file) {
     for (int level = 0; level < kSFRLevelCount; ++level) SaveSFRLevel(mc.sfr[level], kSFRLevelKeys[level], file);
     WriteFlag(file, "DontSendSFRifCLGO", mc.dontSendSFRifCLGO);
     WriteNumber(file, "ValCLGOforSFR", mc.valCLGOforSFR);
-    WriteSendOptionsEx(settings.MarginCallSendOptions(5), file, kMarginCallSection, kSFRScheduleKeys, "SFRSchedule",
+    WriteSendOptionsEx(settings.KindSendOptions(5), file, kMarginCallSection, kSFRScheduleKeys, "SFRSchedule",
                        kSFRTopicKeys);
     for (int level = 0; level < kSFRLevelCount; ++level) SaveSFRLevel(mc.sfrFp[level], kSFRLevelKeysFp[level], file);
     WriteFlag(file, "DontSendSFRifCLGO_fp", mc.dontSendSFRifCLGOFp);
     WriteNumber(file, "ValCLGOforSFR_fp", mc.valCLGOforSFRFp);
-    WriteSendOptionsEx(settings.MarginCallSendOptions(6), file, kMarginCallSection, kSFRScheduleKeysFp,
+    WriteSendOptionsEx(settings.KindSendOptions(6), file, kMarginCallSection, kSFRScheduleKeysFp,
                        "SFRSchedule_fp", kSFRTopicKeysFp);
 
     WriteFlag(file, kCLGOKeys.sendKey, settings.m_sendMCall[7]);
@@ -443,20 +443,6 @@ void SaveMarginCallSettings(CVantrel_Settings& settings, const char* file) {
 const MARGIN_CALL_KIND_SETTINGS& CVantrel_Settings::MarginCallValues() {
     static const MARGIN_CALL_KIND_SETTINGS defaults;
     return g_vantrelSettings ? g_vantrelSettings->m_mc : defaults;
-}
-
-MCALL_SEND_OPTIONS& CVantrel_Settings::MarginCallSendOptions(int kind) {
-    if (kind < 4 || kind >= kMarginCallKindCount) {
-        // Never asked for by the section's code; a schedule of its own keeps a stray caller harmless.
-        static MCALL_SEND_OPTIONS unused(std::set<int>{0});
-        return unused;
-    }
-    std::unique_ptr<MCALL_SEND_OPTIONS>& options = m_sendOptions[kind];
-    if (!options) {
-        options = std::make_unique<MCALL_SEND_OPTIONS>(kind == 5 || kind == 6 ? std::set<int>{0, 1}
-                                                                             : std::set<int>{0});
-    }
-    return *options;
 }
 
 // Kind 5.

@@ -151,10 +151,6 @@ public:
     void LoadMarginCallBodies(bool silent);
     void LoadGrossLimitByClientFile(bool silent);
 
-protected:
-    // The sending schedule of kinds 4 to 11, made on first use (two level slots for kinds 5 and 6).
-    MCALL_SEND_OPTIONS& MarginCallSendOptions(int kind);
-
 private:
     // The loaded object's values, or the defaults while there is none.
     static const MARGIN_CALL_KIND_SETTINGS& MarginCallValues();

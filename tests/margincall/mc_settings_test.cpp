@@ -24,7 +24,7 @@ namespace {
 // Reaches what the settings keep for the per-kind fields and the schedules.
 class TestSettings : public CVantrel_Settings {
 public:
-    using CVantrel_Settings::MarginCallSendOptions;
+    using CVantrel_Settings::KindSendOptions;
     using CVantrel_Settings::m_alwaysAllowManualSending;
     using CVantrel_Settings::m_mc;
     using CVantrel_Settings::m_mcallBody;
@@ -46,7 +46,7 @@ public:
                 << m_mcallUseSmsTemplate[kind] << " [" << m_mcallSmsTemplateFile[kind] << "]\n";
         }
         for (int kind = 4; kind <= 11; ++kind) {
-            const MCALL_SEND_OPTIONS& options = MarginCallSendOptions(kind);
+            const MCALL_SEND_OPTIONS& options = KindSendOptions(kind);
             out << "schedule " << kind;
             for (int slot : options.slots) out << " " << slot << ":" << options.IsChecked(slot) << ":" << options.GetText(slot);
             for (int time : options.GetList()) out << " @" << time;
@@ -158,15 +158,15 @@ TEST_F(MarginCallSettings, EmptyFileLoadsTheDefaults) {
         EXPECT_EQ(settings.m_mcallSmsTemplateFile[kind], "") << kind;
     }
     for (int kind = 4; kind <= 11; ++kind) {
-        const MCALL_SEND_OPTIONS& options = settings.MarginCallSendOptions(kind);
+        const MCALL_SEND_OPTIONS& options = settings.KindSendOptions(kind);
         EXPECT_TRUE(options.GetList().empty()) << kind;
         for (int slot : options.slots) {
             EXPECT_FALSE(options.IsChecked(slot)) << kind;
             EXPECT_EQ(options.GetText(slot), "") << kind;
         }
     }
-    EXPECT_EQ(settings.MarginCallSendOptions(5).slots, (std::set<int>{0, 1}));
-    EXPECT_EQ(settings.MarginCallSendOptions(9).slots, (std::set<int>{0}));
+    EXPECT_EQ(settings.KindSendOptions(5).slots, (std::set<int>{0, 1}));
+    EXPECT_EQ(settings.KindSendOptions(9).slots, (std::set<int>{0}));
 }
 
 struct KeyCase {
@@ -227,20 +227,20 @@ TEST_F(MarginCallSettings, SchedulesAndSubjectsLoadPerKind) {
                 "UseUPSchedule=1\nUPSchedule=10:00\nUPTopic=Parameter\n"
                 "GrossLimitEmailSubject=Gross\n",
                 settings);
-    const MCALL_SEND_OPTIONS& sfr = settings.MarginCallSendOptions(5);
+    const MCALL_SEND_OPTIONS& sfr = settings.KindSendOptions(5);
     EXPECT_TRUE(sfr.IsChecked(0));
     EXPECT_FALSE(sfr.IsChecked(1));
     EXPECT_EQ(sfr.GetList(), (std::set<int>{905, 2359}));
     EXPECT_EQ(sfr.GetText(0), "Warn");
     EXPECT_EQ(sfr.GetText(1), "Critical");
-    const MCALL_SEND_OPTIONS& sfrFp = settings.MarginCallSendOptions(6);
+    const MCALL_SEND_OPTIONS& sfrFp = settings.KindSendOptions(6);
     EXPECT_FALSE(sfrFp.IsChecked(0));
     EXPECT_TRUE(sfrFp.IsChecked(1));
     EXPECT_EQ(sfrFp.GetText(1), "Fp");
-    EXPECT_TRUE(settings.MarginCallSendOptions(10).IsChecked(0));
-    EXPECT_EQ(settings.MarginCallSendOptions(10).GetList(), (std::set<int>{1000}));
-    EXPECT_EQ(settings.MarginCallSendOptions(11).GetText(0), "Gross");
-    EXPECT_FALSE(settings.MarginCallSendOptions(7).IsChecked(0));
+    EXPECT_TRUE(settings.KindSendOptions(10).IsChecked(0));
+    EXPECT_EQ(settings.KindSendOptions(10).GetList(), (std::set<int>{1000}));
+    EXPECT_EQ(settings.KindSendOptions(11).GetText(0), "Gross");
+    EXPECT_FALSE(settings.KindSendOptions(7).IsChecked(0));
 }
 
 // ----- template paths -----------------------------------------------------------------------------------
@@ -311,7 +311,7 @@ void FillEveryValue(TestSettings& s, const TempFolder& tmp) {
         s.m_mcallSmsTemplateFile[kind] = tmp.File("sms" + std::to_string(kind) + ".txt");
     }
     for (int kind = 4; kind <= 11; ++kind) {
-        MCALL_SEND_OPTIONS& options = s.MarginCallSendOptions(kind);
+        MCALL_SEND_OPTIONS& options = s.KindSendOptions(kind);
         for (int slot : options.slots) {
             options.SetChecked(slot, (kind + slot) % 2 == 0 && kind != 11);
             options.SetText(slot, "Subject " + std::to_string(kind) + "." + std::to_string(slot));
