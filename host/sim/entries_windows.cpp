@@ -54,6 +54,7 @@ void RegisterFrameClass() {
 int Coordinate(LONG value, int fallback) { return value == CW_USEDEFAULT ? fallback : static_cast<int>(value); }
 
 LRESULT Entry6_DefaultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Sim().Record(6, std::to_string(message));
     if (message == WM_CLOSE) {
         HWND frame = GetParent(window);
         char className[32] = {};

@@ -15,7 +15,7 @@ constexpr LONG_PTR kModelessRemovedStyles =
 
 LRESULT CALLBACK DialogHookProc(int code, WPARAM wParam, LPARAM lParam) {
     CPLUGIN_THREAD_STATE* state = GetThreadState();
-    if (code != HCBT_CREATEWND || !state->pending) return CallNextHookEx(state->hook, code, wParam, lParam);
+    if (code != HCBT_CREATEWND || !state->pending || IsInputMethodWindow(reinterpret_cast<HWND>(wParam))) return CallNextHookEx(state->hook, code, wParam, lParam);
     HWND window = reinterpret_cast<HWND>(wParam);
     auto* dialog = static_cast<CYPluginDialog*>(state->pending);
     SetLastError(0);

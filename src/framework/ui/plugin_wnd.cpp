@@ -62,9 +62,15 @@ bool UnhookWindowCreate() {
     return true;
 }
 
+bool IsInputMethodWindow(HWND window) {
+    char className[32] = {};
+    if (!::GetClassNameA(window, className, sizeof className)) return false;
+    return _stricmp(className, "IME") == 0 || _stricmp(className, "MSCTFIME UI") == 0;
+}
+
 LRESULT CALLBACK WindowCreateHook(int code, WPARAM wParam, LPARAM lParam) {
     CPLUGIN_THREAD_STATE* state = t_threadState;
-    if (code != HCBT_CREATEWND || !state || !state->pending) {
+    if (code != HCBT_CREATEWND || !state || !state->pending || IsInputMethodWindow(reinterpret_cast<HWND>(wParam))) {
         return CallNextHookEx(state ? state->hook : nullptr, code, wParam, lParam);
     }
     HWND window = reinterpret_cast<HWND>(wParam);

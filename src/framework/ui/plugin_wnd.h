@@ -33,6 +33,9 @@ void FreeThreadState();
 // Installs the thread's creation hook (once) and makes the object the one the next window binds to.
 bool HookWindowCreate(CYPluginChildWnd* object, HOOKPROC hookProc = nullptr, WNDPROC windowProc = nullptr);
 bool UnhookWindowCreate();
+// The platform's own input-method windows that it may create for a thread inside any window's
+// creation; the creation hooks pass them by, so that they bind the window the module asked for.
+bool IsInputMethodWindow(HWND window);
 LRESULT CALLBACK WindowCreateHook(int code, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK WindowProcThunk(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
