@@ -180,12 +180,20 @@ void CVantrel_Settings::LoadPairFileAsync(const char* fileName, int kind, bool q
     const int64_t fileTime = GetFileModifiedTime(settingFile.c_str());
     if (quiet && fileTime == state.startedFileTime) return;
 
+    const HWND target = CFrontClient::GetHostWindow(1);
+    if (!target || g_notifyCommandId <= 0) {
+        // Without the host's window or the notify command no map could ever come back, and the kind
+        // would count as loading for good.
+        LogWrite(1, "CVantrel_Settings::LoadPairFileAsync", __LINE__, "No way back for the pairs of %s",
+                 settingFile.c_str());
+        return;
+    }
     auto job = std::make_unique<PAIR_FILE_JOB>();
     job->kind = kind;
     job->fileName = settingFile;
     job->quiet = quiet;
     job->parser = kind == kEMailPairKind ? ParseEMailJobLine : ParseUIDJobLine;
-    job->target = CFrontClient::GetHostWindow(1);
+    job->target = target;
     job->commandId = g_notifyCommandId;
     job->control = std::make_shared<PAIR_LOADER_CONTROL>();
     HMODULE reference = nullptr;
