@@ -171,8 +171,11 @@ bool CVantrel_Settings::IsClosePositionStyleTypeS() {
     CVantrel_Settings* self = g_vantrelSettings;
     if (!self) return false;
     if (self->m_closePositionStyle == kNotSetInt) {
+        // Without the module's file there is nothing to read yet, and nothing is kept.
+        const std::string file = ModuleIniFile();
+        if (file.empty()) return false;
         char text[129] = {};
-        GetPrivateProfileStringA(kMainSection, "ClosePositionStyle", "", text, sizeof text, ModuleIniFile().c_str());
+        GetPrivateProfileStringA(kMainSection, "ClosePositionStyle", "", text, sizeof text, file.c_str());
         self->m_closePositionStyle = _stricmp(text, "TypeS") == 0 ? 1 : 0;
     }
     return self->m_closePositionStyle == 1;
@@ -182,7 +185,7 @@ bool CVantrel_Settings::GetRolloverSpot() {
     CVantrel_Settings* self = g_vantrelSettings;
     if (!self) return false;
     if (self->m_rolloverSpot == kNotSetInt) {
-        return GetPrivateProfileIntA(kMainSection, "RolloverSpot", 1, ModuleIniFile().c_str()) != 0;
+        return ReadIniFlag(kMainSection, "RolloverSpot", 1, ModuleIniFile().c_str());
     }
     return self->m_rolloverSpot != 0;
 }
