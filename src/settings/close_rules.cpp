@@ -36,20 +36,6 @@ std::string ReadLongValue(const char* file, const char* section, const char* key
     return buffer.empty() ? std::string() : std::string(buffer.data());
 }
 
-int ReadRuleInt(const std::string& section, const char* key, int defaultValue, const char* file) {
-    return static_cast<int>(GetPrivateProfileIntA(section.c_str(), key, defaultValue, file));
-}
-
-void WriteRuleText(const std::string& section, const char* key, const std::string& value, const char* file) {
-    WritePrivateProfileStringA(section.c_str(), key, value.c_str(), file);
-}
-void WriteRuleFlag(const std::string& section, const char* key, unsigned char value, const char* file) {
-    WriteRuleText(section, key, value ? "1" : "0", file);
-}
-void WriteRuleNumber(const std::string& section, const char* key, double value, int decimals, const char* file) {
-    WriteIniDouble(section.c_str(), key, value, decimals, file);
-}
-
 bool UsesFundsLevelKeys(int closingType) { return closingType == 0 || closingType == 3; }
 
 }  // namespace
@@ -59,25 +45,26 @@ bool ReadClosePosRule(const char* ruleName, int closingType, const char* file, C
     if (!IniSectionExists(file, section.c_str())) return false;
     rule.ClosingType = closingType;
     rule.SetName(ruleName);
-    rule.TemplateType = ReadRuleInt(section, "TemplateType", -1, file);
+    rule.TemplateType = ReadIniInt(section.c_str(), "TemplateType", -1, file);
     if (rule.TemplateType == -1) {
         rule.TemplateType = lstrcmpA(ruleName, kAllClientsRuleName) == 0 ? kRuleAllClients : kRuleClient;
     }
     rule.Reserve = ReadIniDouble(section.c_str(), "Reserve", 0, 2, file);
-    rule.PropPos = ReadRuleInt(section, "PropPos", DefaultClosingMode(closingType), file);
+    rule.PropPos = ReadIniInt(section.c_str(), "PropPos", DefaultClosingMode(closingType), file);
     if (rule.PropPos == 0) {
         rule.SecOrder = ParseRuleInstrumentList(ReadLongValue(file, section.c_str(), "SecOrder").c_str());
     }
-    rule.UseOnlyFixedFutList = ReadRuleInt(section, "UseOnlyFixedFutList", 0, file) != 0;
-    rule.CloseOrder = ReadRuleInt(section, "CloseOrder", 2, file);
+    rule.UseOnlyFixedFutList = ReadIniFlag(section.c_str(), "UseOnlyFixedFutList", 0, file);
+    rule.CloseOrder = ReadIniInt(section.c_str(), "CloseOrder", 2, file);
     rule.QualClient = closingType == 0 || closingType == 1 || closingType == 3
                           ? ReadIniDouble(section.c_str(), "QualClient", kNotSetValue, 2, file)
                           : kNotSetValue;
-    rule.UpToTargetFundsLevel = ReadRuleInt(section, "UpToTargetFundsLevel", 0, file) != 0;
-    rule.FutRiskParam = ReadRuleInt(section, "FutRiskParam", kDefaultFutRiskParam, file);
-    rule.AtUcpApplyToFutPos = ReadRuleInt(section, "AtUcpApplyToFutPos", 0, file) != 0;
-    rule.AtUcpApplyToFutPosWithoutSpotPos = ReadRuleInt(section, "AtUcpApplyToFutPosWithoutSpotPos", 0, file) != 0;
-    rule.UseOnFutMarket = ReadRuleInt(section, "UseOnFutMarket", 0, file) != 0;
+    rule.UpToTargetFundsLevel = ReadIniFlag(section.c_str(), "UpToTargetFundsLevel", 0, file);
+    rule.FutRiskParam = ReadIniInt(section.c_str(), "FutRiskParam", kDefaultFutRiskParam, file);
+    rule.AtUcpApplyToFutPos = ReadIniFlag(section.c_str(), "AtUcpApplyToFutPos", 0, file);
+    rule.AtUcpApplyToFutPosWithoutSpotPos =
+        ReadIniFlag(section.c_str(), "AtUcpApplyToFutPosWithoutSpotPos", 0, file);
+    rule.UseOnFutMarket = ReadIniFlag(section.c_str(), "UseOnFutMarket", 0, file);
     return true;
 }
 
@@ -121,21 +108,24 @@ void CVantrel_Settings::SaveClosePosRules(const CLOSE_POS_RULE_SET& rules, const
         }
         const std::string section = MakeClosePosRuleSectionName(rule.ClosingType, rule.Name);
         EnsureIniSection(file, section.c_str());
-        WriteRuleNumber(section, "TemplateType", rule.TemplateType, 0, file);
-        WriteRuleNumber(section, "Reserve", rule.Reserve, 2, file);
-        WriteRuleNumber(section, "PropPos", rule.PropPos, 0, file);
-        WriteRuleText(section, "SecOrder", JoinAllRuleInstruments(rule.SecOrder, ", ", false), file);
-        WriteRuleFlag(section, "UseOnlyFixedFutList", rule.UseOnlyFixedFutList, file);
-        WriteRuleNumber(section, "CloseOrder", rule.CloseOrder, 0, file);
-        if (!DoubleEqual(rule.QualClient, kNotSetValue)) WriteRuleNumber(section, "QualClient", rule.QualClient, 2, file);
-        if (UsesFundsLevelKeys(rule.ClosingType)) {
-            WriteRuleFlag(section, "UpToTargetFundsLevel", rule.UpToTargetFundsLevel, file);
+        WriteIniDouble(section.c_str(), "TemplateType", rule.TemplateType, 0, file);
+        WriteIniDouble(section.c_str(), "Reserve", rule.Reserve, 2, file);
+        WriteIniDouble(section.c_str(), "PropPos", rule.PropPos, 0, file);
+        WriteIniText(section.c_str(), "SecOrder", JoinAllRuleInstruments(rule.SecOrder, ", ", false), file);
+        WriteIniFlag(section.c_str(), "UseOnlyFixedFutList", rule.UseOnlyFixedFutList != 0, file);
+        WriteIniDouble(section.c_str(), "CloseOrder", rule.CloseOrder, 0, file);
+        if (!DoubleEqual(rule.QualClient, kNotSetValue)) {
+            WriteIniDouble(section.c_str(), "QualClient", rule.QualClient, 2, file);
         }
-        if (rule.ClosingType == 2) WriteRuleNumber(section, "FutRiskParam", rule.FutRiskParam, 0, file);
         if (UsesFundsLevelKeys(rule.ClosingType)) {
-            WriteRuleFlag(section, "AtUcpApplyToFutPos", rule.AtUcpApplyToFutPos, file);
-            WriteRuleFlag(section, "AtUcpApplyToFutPosWithoutSpotPos", rule.AtUcpApplyToFutPosWithoutSpotPos, file);
-            WriteRuleFlag(section, "UseOnFutMarket", rule.UseOnFutMarket, file);
+            WriteIniFlag(section.c_str(), "UpToTargetFundsLevel", rule.UpToTargetFundsLevel != 0, file);
+        }
+        if (rule.ClosingType == 2) WriteIniDouble(section.c_str(), "FutRiskParam", rule.FutRiskParam, 0, file);
+        if (UsesFundsLevelKeys(rule.ClosingType)) {
+            WriteIniFlag(section.c_str(), "AtUcpApplyToFutPos", rule.AtUcpApplyToFutPos != 0, file);
+            WriteIniFlag(section.c_str(), "AtUcpApplyToFutPosWithoutSpotPos",
+                         rule.AtUcpApplyToFutPosWithoutSpotPos != 0, file);
+            WriteIniFlag(section.c_str(), "UseOnFutMarket", rule.UseOnFutMarket != 0, file);
         }
     }
     EnsureIniSection(file, kClosePosRulesSection);
