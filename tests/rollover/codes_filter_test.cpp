@@ -2,13 +2,11 @@
 // what a broken file leaves behind.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 
-#include "framework/host/resources.h"
-#include "resources/resource.h"
+#include "host_test.h"
 #include "rollover/fx/codes_filter.h"
 #include "temp_folder.h"
 
@@ -16,18 +14,14 @@ namespace {
 
 using Codes = std::set<std::string>;
 
-class CodesFilterTest : public testing::Test {
+// The messages come from the module's string table, which needs a running module.
+class CodesFilterTest : public HostTest {
 protected:
+    void PrepareTest() override { UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US); }
     std::string Write(const std::string& content, const std::string& name = "clients.ini") {
         const std::string path = folder.File(name);
         WriteFileBytes(path, content);
         return path;
-    }
-
-    static std::string Message(int id, const std::string& file, const std::string& reason = "") {
-        char text[513] = {};
-        snprintf(text, sizeof text, LoadResString(id).c_str(), file.c_str(), reason.c_str());
-        return text;
     }
 
     TempFolder folder;
@@ -97,8 +91,7 @@ TEST_P(BrokenClientListFile, FailsWithTheFormatMessageAndKeepsTheFilter) {
     filter.longExclusionCodes = {"L1"};
     std::string error;
     EXPECT_FALSE(ReadClientFilterFile(filter, error));
-    EXPECT_EQ(error, Message(IDS_INCORRECT_FILE_FORMAT, file));
-    EXPECT_NE(error.find(file), std::string::npos);
+    EXPECT_EQ(error, "Incorrect file format\n\"" + file + "\".");
     EXPECT_EQ(filter.codes, Codes{"C1"});
     EXPECT_TRUE(filter.includeMode);
     EXPECT_EQ(filter.longExclusionCodes, Codes{"L1"});
@@ -120,10 +113,11 @@ TEST_F(CodesFilterTest, FileThatCannotBeOpenedFailsWithTheOpenMessage) {
     filter.codes = {"C1"};
     std::string error;
     EXPECT_FALSE(ReadClientFilterFile(filter, error));
-    const std::string opening = Message(IDS_FILE_OPEN_ERROR, file, "");
-    // The message names the file and ends with the system's reason in parentheses.
-    EXPECT_EQ(error.compare(0, opening.size() - 3, opening, 0, opening.size() - 3), 0) << error;
-    EXPECT_GT(error.size(), opening.size()) << "no reason given: " << error;
+    // The message names the file and gives the system's reason on one line in parentheses.
+    const std::string opening = "Error opening file\n\"" + file + "\"\n(\"";
+    EXPECT_EQ(error.compare(0, opening.size(), opening), 0) << error;
+    ASSERT_GT(error.size(), opening.size() + 3) << "no reason given: " << error;
+    EXPECT_EQ(error.substr(error.size() - 3), "\").");
     EXPECT_EQ(error.find('\r'), std::string::npos);
     EXPECT_EQ(filter.codes, Codes{"C1"});
 }

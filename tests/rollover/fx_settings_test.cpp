@@ -32,7 +32,8 @@ using Names = std::set<std::string>;
 
 constexpr int kFx = 3;
 
-class FxSettingsTest : public testing::Test {
+// A running module: the leverage filter checks its items with the terminal.
+class FxSettingsTest : public HostTest {
 protected:
     std::string Write(const std::string& content, const std::string& name = "vantrel.ini") {
         const std::string path = folder.File(name);
@@ -415,6 +416,7 @@ TEST_F(FxSettingsTest, HandWrittenFileLoadsSavesAndLoadsAgainUnchanged) {
     EXPECT_EQ(Value(file, "VantrelFX", "RolloverFx"), "1");
     EXPECT_EQ(Value(file, "VantrelFX", "RepoRate0"), "0.052500");
     EXPECT_EQ(Value(file, "VantrelFX", "RepoRate1"), "-0.010000");
+    EXPECT_EQ(Value(file, "VantrelFX", "FxRolloverTemplates"), "1*,2.50,3.00");
     EXPECT_EQ(Value(file, "VantrelFX", "Currencies"), "CNY,USD");
     EXPECT_EQ(Value(file, "VantrelFX", "CheckTags"), "CETS,EQTV");
     EXPECT_EQ(Value(file, "VantrelFX", "MoveRepoTemplatesFile"), "C:\\Rates\\fx.txt");

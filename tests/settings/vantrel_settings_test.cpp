@@ -64,6 +64,19 @@ public:
 
 using Section = std::map<std::string, std::string>;
 
+// "key: a | b" for every key whose value differs or that only one side holds.
+std::string Differences(const Section& a, const Section& b) {
+    std::string text;
+    Section all = a;
+    all.insert(b.begin(), b.end());
+    for (const auto& entry : all) {
+        auto x = a.find(entry.first), y = b.find(entry.first);
+        const std::string left = x == a.end() ? "(none)" : x->second, right = y == b.end() ? "(none)" : y->second;
+        if (left != right) text += entry.first + ": " + left + " | " + right + "\n";
+    }
+    return text;
+}
+
 class VantrelSettingsTest : public HostTest {
 protected:
     VantrelSettingsTest() : HostTest(Startup::ByTest) {}
@@ -76,11 +89,17 @@ protected:
 
     // Writes the file, starts the module on it and loads the settings in full.
     void Load(const std::string& content) {
-        ini = folder.File("vantrel.ini");
-        WriteFile(ini, content);
+        NewFile(content);
         Start(sim.Functions(), ini);
         settings = std::make_unique<Probe>();
         settings->Load(ini.c_str(), false);
+    }
+    // The platform's profile functions cache files: a file written again at the same path within the
+    // same instant and with the same size may read back as the earlier one. Every file gets a name of
+    // its own.
+    void NewFile(const std::string& content) {
+        ini = folder.File("vantrel" + std::to_string(++files) + ".ini");
+        WriteFile(ini, content);
     }
     static void WriteFile(const std::string& path, const std::string& content) {
         FILE* f = fopen(path.c_str(), "wb");
@@ -97,6 +116,7 @@ protected:
 
     TempFolder folder;
     std::string ini;
+    int files = 0;
     std::unique_ptr<Probe> settings;
 };
 
@@ -310,13 +330,21 @@ TEST_F(VantrelSettingsTest, LoadSaveLoadKeepsEveryValue) {
     settings = std::make_unique<Probe>();
     settings->Load(ini.c_str(), false);
     ASSERT_TRUE(settings->Save(ini.c_str()));
-    EXPECT_EQ(Read("Vantrel2"), first);
+    // Passwords are protected afresh on every save: they differ in form, not in what they hold.
+    Section second = Read("Vantrel2");
+    for (const char* key : {"SmtpServerPwd", "DbPwd"}) {
+        EXPECT_EQ(second.at(key)[0], '#');
+        second.erase(key);
+    }
+    Section firstWithoutPasswords = first;
+    firstWithoutPasswords.erase("SmtpServerPwd");
+    firstWithoutPasswords.erase("DbPwd");
+    EXPECT_EQ(Differences(second, firstWithoutPasswords), "");
     EXPECT_EQ(Read("Vantrel2_ClientsMarginalRepoParams"), (Section{{"C1", "0.010000,,,5"}}));
 }
 
 TEST_F(VantrelSettingsTest, GeneralOnlyLoadReadsNothingOfTheModule) {
-    ini = folder.File("vantrel.ini");
-    WriteFile(ini, "[Vantrel2]\nSmtpServerPort=587\nSendMDStatus0_VIP=1\n");
+    NewFile("[Vantrel2]\nSmtpServerPort=587\nSendMDStatus0_VIP=1\n");
     Start(sim.Functions(), ini);
     Probe probe;
     probe.Load(ini.c_str(), true);
@@ -328,8 +356,7 @@ TEST_F(VantrelSettingsTest, GeneralOnlyLoadReadsNothingOfTheModule) {
 // ----- protected passwords --------------------------------------------------------------------------
 
 TEST_F(VantrelSettingsTest, PasswordsStayProtected) {
-    ini = folder.File("vantrel.ini");
-    WriteFile(ini, "[Vantrel2]\nSendMCByEMail=1\nUseSmtpServerAuth=1\nDbPwd=#not-a-protected-value\nSaveMCToDB=1\n");
+    NewFile("[Vantrel2]\nSendMCByEMail=1\nUseSmtpServerAuth=1\nDbPwd=#not-a-protected-value\nSaveMCToDB=1\n");
     Start(sim.Functions(), ini);
     char error[257] = {};
     ASSERT_TRUE(WriteProtectedIniValue(ini.c_str(), "Vantrel2", "SmtpServerPwd", "smtp secret", true, error, sizeof error))
