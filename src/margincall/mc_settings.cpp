@@ -143,12 +143,10 @@ bool ValidSlot(int slot) { return slot >= 0 && slot < kCompCriterionSlotCount; }
 
 // ----- reading
 
-bool ReadFlag(const char* file, const char* key) {
-    return GetPrivateProfileIntA(kMarginCallSection, key, 0, file) != 0;
-}
+bool ReadFlag(const char* file, const char* key) { return ReadIniFlag(kMarginCallSection, key, 0, file); }
 
 int ReadInt(const char* file, const char* key, int defaultValue) {
-    return static_cast<int>(GetPrivateProfileIntA(kMarginCallSection, key, defaultValue, file));
+    return ReadIniInt(kMarginCallSection, key, defaultValue, file);
 }
 
 double ReadNumber(const char* file, const char* key, double defaultValue) {
@@ -211,10 +209,10 @@ bool HasKey(const std::map<std::string, std::string>& section, const char* key) 
 // ----- writing
 
 void WriteText(const char* file, const char* key, const std::string& value) {
-    WritePrivateProfileStringA(kMarginCallSection, key, value.c_str(), file);
+    WriteIniText(kMarginCallSection, key, value, file);
 }
 
-void WriteFlag(const char* file, const char* key, bool value) { WriteText(file, key, value ? "1" : "0"); }
+void WriteFlag(const char* file, const char* key, bool value) { WriteIniFlag(kMarginCallSection, key, value, file); }
 
 void WriteNumber(const char* file, const char* key, double value) {
     WriteIniDouble(kMarginCallSection, key, value, kNumberPrecision, file);

@@ -55,15 +55,11 @@ using TextMap = std::map<std::string, std::string>;
 // ----- the text forms of section "Vantrel2"
 
 bool ReadFlag(const char* file, const char* key, int defaultValue) {
-    return GetPrivateProfileIntA(kMainSection, key, defaultValue, file) != 0;
+    return ReadIniFlag(kMainSection, key, defaultValue, file);
 }
-int ReadInt(const char* file, const char* key, int defaultValue) {
-    return static_cast<int>(GetPrivateProfileIntA(kMainSection, key, defaultValue, file));
-}
+int ReadInt(const char* file, const char* key, int defaultValue) { return ReadIniInt(kMainSection, key, defaultValue, file); }
 std::string ReadText(const char* file, const char* key, const char* defaultValue = "") {
-    char buffer[1024] = {};
-    GetPrivateProfileStringA(kMainSection, key, defaultValue, buffer, sizeof buffer, file);
-    return buffer;
+    return ReadIniText(kMainSection, key, defaultValue, file);
 }
 double ReadTextDouble(const char* file, const char* key, const char* defaultText) {
     return atof(ReadText(file, key, defaultText).c_str());
@@ -81,10 +77,10 @@ std::string ReadLongText(const char* file, const char* key) {
 void CopyCode(char* target, size_t size, const std::string& text) { CopyTextToBuffer(target, size, text.c_str()); }
 
 void WriteText(const char* file, const char* key, const std::string& value) {
-    WritePrivateProfileStringA(kMainSection, key, value.c_str(), file);
+    WriteIniText(kMainSection, key, value, file);
 }
-void WriteFlag(const char* file, const char* key, bool value) { WriteText(file, key, value ? "1" : "0"); }
-void WriteInt(const char* file, const char* key, int value) { WriteText(file, key, std::to_string(value)); }
+void WriteFlag(const char* file, const char* key, bool value) { WriteIniFlag(kMainSection, key, value, file); }
+void WriteInt(const char* file, const char* key, int value) { WriteIniInt(kMainSection, key, value, file); }
 void WriteDouble(const char* file, const char* key, double value, int precision) {
     WriteIniDouble(kMainSection, key, value, precision, file);
 }
@@ -178,8 +174,11 @@ bool CVantrel_Settings::IsClosePositionStyleTypeS() {
     CVantrel_Settings* self = g_vantrelSettings;
     if (!self) return false;
     if (self->m_closePositionStyle == kNotSetInt) {
+        // Without the module's file there is nothing to read yet, and nothing is kept.
+        const std::string file = ModuleIniFile();
+        if (file.empty()) return false;
         char text[129] = {};
-        GetPrivateProfileStringA(kMainSection, "ClosePositionStyle", "", text, sizeof text, ModuleIniFile().c_str());
+        GetPrivateProfileStringA(kMainSection, "ClosePositionStyle", "", text, sizeof text, file.c_str());
         self->m_closePositionStyle = _stricmp(text, "TypeS") == 0 ? 1 : 0;
     }
     return self->m_closePositionStyle == 1;
@@ -189,7 +188,7 @@ bool CVantrel_Settings::GetRolloverSpot() {
     CVantrel_Settings* self = g_vantrelSettings;
     if (!self) return false;
     if (self->m_rolloverSpot == kNotSetInt) {
-        return GetPrivateProfileIntA(kMainSection, "RolloverSpot", 1, ModuleIniFile().c_str()) != 0;
+        return ReadIniFlag(kMainSection, "RolloverSpot", 1, ModuleIniFile().c_str());
     }
     return self->m_rolloverSpot != 0;
 }

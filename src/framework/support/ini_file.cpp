@@ -78,6 +78,35 @@ BOOL WriteIniDouble(const char* section, const char* key, double value, int prec
     return WritePrivateProfileStringA(section, key, text.c_str(), file);
 }
 
+bool ReadIniFlag(const char* section, const char* key, int defaultValue, const char* file) {
+    return ReadIniInt(section, key, defaultValue, file) != 0;
+}
+
+int ReadIniInt(const char* section, const char* key, int defaultValue, const char* file) {
+    if (!Given(section) || !Given(key) || !Given(file)) return defaultValue;
+    return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, file));
+}
+
+std::string ReadIniText(const char* section, const char* key, const char* defaultValue, const char* file) {
+    if (!Given(section) || !Given(key) || !Given(file)) return defaultValue ? defaultValue : "";
+    char text[1024] = {};
+    GetPrivateProfileStringA(section, key, defaultValue ? defaultValue : "", text, sizeof text, file);
+    return text;
+}
+
+BOOL WriteIniText(const char* section, const char* key, const std::string& value, const char* file) {
+    if (!Given(section) || !Given(key) || !Given(file)) return FALSE;
+    return WritePrivateProfileStringA(section, key, value.c_str(), file);
+}
+
+BOOL WriteIniFlag(const char* section, const char* key, bool value, const char* file) {
+    return WriteIniText(section, key, value ? "1" : "0", file);
+}
+
+BOOL WriteIniInt(const char* section, const char* key, int value, const char* file) {
+    return WriteIniText(section, key, std::to_string(value), file);
+}
+
 bool ReadIniSectionNames(const char* file, std::vector<char>& buffer) {
     MakeEmpty(buffer);
     if (!Given(file)) return false;

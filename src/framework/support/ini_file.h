@@ -8,12 +8,22 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The value as a double with '.' as the decimal point; the default when the key is missing.
 double ReadIniDouble(const char* section, const char* key, double defaultValue, int precision, const char* file);
 // Writes the value with `precision` decimals; the platform's result.
 BOOL WriteIniDouble(const char* section, const char* key, double value, int precision, const char* file);
+
+// The module's plain text forms: a flag is any non-zero integer and is written "1" or "0"; an integer
+// is written "%d"; a text is read into 1023 characters (a longer value is cut) and written as held.
+bool ReadIniFlag(const char* section, const char* key, int defaultValue, const char* file);
+int ReadIniInt(const char* section, const char* key, int defaultValue, const char* file);
+std::string ReadIniText(const char* section, const char* key, const char* defaultValue, const char* file);
+BOOL WriteIniText(const char* section, const char* key, const std::string& value, const char* file);
+BOOL WriteIniFlag(const char* section, const char* key, bool value, const char* file);
+BOOL WriteIniInt(const char* section, const char* key, int value, const char* file);
 
 // The names of all sections, each ended by a zero character, the list by one more.
 bool ReadIniSectionNames(const char* file, std::vector<char>& buffer);

@@ -27,36 +27,11 @@ constexpr char kDefaultFxPairs[] = "SUR=USD000TODTOM,,EUR000TODTOM,";
 constexpr char kDefaultClosingPairs[] = "USD=USD000UTSTOM";
 
 constexpr int kLeverageFilterSlot = 6;
-constexpr size_t kTextSize = 512;         // text keys: at most 511 characters
 constexpr size_t kMaxCodeLength = 12;     // client codes, accounts, class and partner codes
 constexpr size_t kMaxCurrencyLength = 4;  // currencies and position tags
 constexpr size_t kMaxRecordCodeLength = 512;
 constexpr int kRatePrecision = 6;
 constexpr int kLastValuePrecision = 8;
-
-bool ReadBool(const char* section, const char* key, int defaultValue, const char* file) {
-    return GetPrivateProfileIntA(section, key, defaultValue, file) != 0;
-}
-
-std::string ReadText(const char* section, const char* key, const char* defaultText, const char* file) {
-    char text[kTextSize] = {};
-    GetPrivateProfileStringA(section, key, defaultText, text, sizeof text, file);
-    return text;
-}
-
-void WriteText(const char* section, const char* key, const std::string& text, const char* file) {
-    WritePrivateProfileStringA(section, key, text.c_str(), file);
-}
-
-void WriteBool(const char* section, const char* key, bool value, const char* file) {
-    WritePrivateProfileStringA(section, key, value ? "1" : "0", file);
-}
-
-void WriteInt(const char* section, const char* key, int value, const char* file) {
-    char text[16];
-    snprintf(text, sizeof text, "%d", value);
-    WritePrivateProfileStringA(section, key, text, file);
-}
 
 // The whole section as a key=value list, or an empty list.
 std::vector<char> ReadSection(const char* file, const char* section) {
@@ -127,9 +102,9 @@ void FX_LAST_VALUES::SetDonorAccount(const char* clientCode, const char* account
 }
 
 void LoadFxLastValues(FX_LAST_VALUES& values, const char* file) {
-    CopyTextToBuffer(values.currency, sizeof values.currency, ReadText(kFxSection, "LastCurrCode", "", file).c_str());
+    CopyTextToBuffer(values.currency, sizeof values.currency, ReadIniText(kFxSection, "LastCurrCode", "", file).c_str());
 
-    const std::string donor = ReadText(kFxSection, "LastDonorAccount", "", file);
+    const std::string donor = ReadIniText(kFxSection, "LastDonorAccount", "", file);
     const size_t comma = donor.find(',');
     if (comma != std::string::npos) {
         const std::string client = DonorPart(donor.substr(0, comma));
@@ -148,19 +123,19 @@ void LoadFxLastValues(FX_LAST_VALUES& values, const char* file) {
 
     for (int step = 0; step < 2; ++step) {
         FX_LAST_STEP& s = values.steps[step];
-        s.enabled = ReadBool(kFxSection, StepKey("LastStepEnable", step).c_str(), 1, file);
+        s.enabled = ReadIniFlag(kFxSection, StepKey("LastStepEnable", step).c_str(), 1, file);
         s.mode = static_cast<int>(GetPrivateProfileIntA(kFxSection, StepKey("LastPriceMode", step).c_str(), 1, file));
         for (int i = 0; i < 2; ++i) {
             s.values[i] = ReadIniDouble(kFxSection, ValueKey(step, i).c_str(), kNotSetValue, kLastValuePrecision, file);
         }
-        s.defaultValues = ReadBool(kFxSection, StepKey("LastDefaultRate", step).c_str(), 0, file);
+        s.defaultValues = ReadIniFlag(kFxSection, StepKey("LastDefaultRate", step).c_str(), 0, file);
     }
 }
 
 void SaveFxLastValues(const FX_LAST_VALUES& values, const char* file) {
     EnsureIniSection(file, kFxSection);
-    WriteText(kFxSection, "LastCurrCode", values.currency, file);
-    WriteText(kFxSection, "LastDonorAccount", std::string(values.lastDonor.first) + "," + values.lastDonor.second, file);
+    WriteIniText(kFxSection, "LastCurrCode", values.currency, file);
+    WriteIniText(kFxSection, "LastDonorAccount", std::string(values.lastDonor.first) + "," + values.lastDonor.second, file);
 
     EnsureIniSection(file, kDonorAccountSection);
     for (const CODE_PAIR& pair : values.donorAccounts) {
@@ -169,8 +144,8 @@ void SaveFxLastValues(const FX_LAST_VALUES& values, const char* file) {
 
     for (int step = 0; step < 2; ++step) {
         const FX_LAST_STEP& s = values.steps[step];
-        WriteBool(kFxSection, StepKey("LastStepEnable", step).c_str(), s.enabled, file);
-        WriteInt(kFxSection, StepKey("LastPriceMode", step).c_str(), s.mode, file);
+        WriteIniFlag(kFxSection, StepKey("LastStepEnable", step).c_str(), s.enabled, file);
+        WriteIniInt(kFxSection, StepKey("LastPriceMode", step).c_str(), s.mode, file);
         for (int i = 0; i < 2; ++i) {
             const std::string key = ValueKey(step, i);
             if (DoubleEqual(s.values[i], kNotSetValue)) {
@@ -180,7 +155,7 @@ void SaveFxLastValues(const FX_LAST_VALUES& values, const char* file) {
                 WriteIniDouble(kFxSection, key.c_str(), s.values[i], kLastValuePrecision, file);
             }
         }
-        WriteBool(kFxSection, StepKey("LastDefaultRate", step).c_str(), s.defaultValues, file);
+        WriteIniFlag(kFxSection, StepKey("LastDefaultRate", step).c_str(), s.defaultValues, file);
     }
 }
 
@@ -281,11 +256,11 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
     FX_SETTINGS& fx = *settings.m_fx;
     const int kind = kFxRolloverKind;
 
-    fx.rolloverEnabled = ReadBool(kFxSection, "RolloverFx", 0, file) ? 1 : 0;
+    fx.rolloverEnabled = ReadIniFlag(kFxSection, "RolloverFx", 0, file) ? 1 : 0;
 
     if (CODES_FILTER* filter = settings.m_clientFilters[kind].get()) {
-        filter->SetEnabled(ReadBool(kFxSection, "UseRolloverCodesFilterFx", 0, file));
-        filter->SetFileName(ReadText(kFxSection, "RolloverCodesFilterFileFx", "", file));
+        filter->SetEnabled(ReadIniFlag(kFxSection, "UseRolloverCodesFilterFx", 0, file));
+        filter->SetFileName(ReadIniText(kFxSection, "RolloverCodesFilterFileFx", "", file));
     }
 
     std::vector<char> buffer;
@@ -300,29 +275,29 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
         ParseLeverageFilter(*filter, items, '.');
     }
 
-    RefillCodeSet(fx.currencies, ReadText(kFxSection, "Currencies", "EUR,SUR,USD", file).c_str());
-    RefillCodeSet(fx.checkTags, ReadText(kFxSection, "CheckTags", "EQTV", file).c_str());
-    fx.useTwoStepSchema = ReadBool(kFxSection, "UseTwoStepSchema", 0, file);
-    fx.firstByClearingRequirements = ReadBool(kFxSection, "RolloverFxFirstByClearingRquirements", 0, file);
+    RefillCodeSet(fx.currencies, ReadIniText(kFxSection, "Currencies", "EUR,SUR,USD", file).c_str());
+    RefillCodeSet(fx.checkTags, ReadIniText(kFxSection, "CheckTags", "EQTV", file).c_str());
+    fx.useTwoStepSchema = ReadIniFlag(kFxSection, "UseTwoStepSchema", 0, file);
+    fx.firstByClearingRequirements = ReadIniFlag(kFxSection, "RolloverFxFirstByClearingRquirements", 0, file);
 
     auto& params = settings.m_rolloverParams[kind];
-    params[kLongSlot].repoRate = atof(ReadText(kFxSection, "RepoRate0", "0", file).c_str());
-    params[kShortSlot].repoRate = atof(ReadText(kFxSection, "RepoRate1", "0", file).c_str());
+    params[kLongSlot].repoRate = atof(ReadIniText(kFxSection, "RepoRate0", "0", file).c_str());
+    params[kShortSlot].repoRate = atof(ReadIniText(kFxSection, "RepoRate1", "0", file).c_str());
     // An older file holds one comment, the short side's; the next save splits it into the two keys.
-    const std::string singleRef = ReadText(kFxSection, "BrokerRef", "", file);
+    const std::string singleRef = ReadIniText(kFxSection, "BrokerRef", "", file);
     if (!singleRef.empty()) {
         params[kShortSlot].SetBrokerRef(singleRef.c_str());
     } else {
-        params[kLongSlot].SetBrokerRef(ReadText(kFxSection, "BrokerRef0", "", file).c_str());
-        params[kShortSlot].SetBrokerRef(ReadText(kFxSection, "BrokerRef1", "", file).c_str());
+        params[kLongSlot].SetBrokerRef(ReadIniText(kFxSection, "BrokerRef0", "", file).c_str());
+        params[kShortSlot].SetBrokerRef(ReadIniText(kFxSection, "BrokerRef1", "", file).c_str());
     }
 
-    CopyTextToBuffer(fx.partner, sizeof fx.partner, ReadText(kFxSection, "Partner", "", file).c_str());
-    settings.m_useRepoTemplates[kind] = ReadBool(kFxSection, "UseMoveRepoTemplates", 0, file);
+    CopyTextToBuffer(fx.partner, sizeof fx.partner, ReadIniText(kFxSection, "Partner", "", file).c_str());
+    settings.m_useRepoTemplates[kind] = ReadIniFlag(kFxSection, "UseMoveRepoTemplates", 0, file);
     settings.m_repoTemplatesFile[kind] =
-        MakeTemplatePathAbsolute(ReadText(kFxSection, "MoveRepoTemplatesFile", "", file));
-    settings.m_considerLongAndShortPosSummary[kind] = ReadBool(kFxSection, "ConsiderLongAndShortPosSummary", 0, file);
-    settings.m_summarizeCurrCode[kind] = ReadText(kFxSection, "SummarizeCurrCode", "SUR", file);
+        MakeTemplatePathAbsolute(ReadIniText(kFxSection, "MoveRepoTemplatesFile", "", file));
+    settings.m_considerLongAndShortPosSummary[kind] = ReadIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", 0, file);
+    settings.m_summarizeCurrCode[kind] = ReadIniText(kFxSection, "SummarizeCurrCode", "SUR", file);
 
     std::map<std::string, std::string> texts;
     ReadIniSectionToMap(texts, file, kClientsParamsSection);
@@ -330,14 +305,14 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
     ParseClientsRepoParams(kind, texts, clients);
     settings.m_clientsRepoParams[kind] = clients;
 
-    settings.m_autoSelectRepoRateSign[kind] = ReadBool(kFxSection, "AutoSelectRepoRateSign", 0, file);
+    settings.m_autoSelectRepoRateSign[kind] = ReadIniFlag(kFxSection, "AutoSelectRepoRateSign", 0, file);
 
     LoadCurrencyRecordsSection(kFxRolloverMarketSlot, file, kPairsSection, kDefaultFxPairs, fx.currencyPairs);
 
-    CopyTextToBuffer(fx.classCode, sizeof fx.classCode, ReadText(kFxSection, "DefClassCode", "CNGD", file).c_str());
-    fx.useFractQtyClass = ReadBool(kFxSection, "UseRolloverFxFractQtyClass", 0, file);
+    CopyTextToBuffer(fx.classCode, sizeof fx.classCode, ReadIniText(kFxSection, "DefClassCode", "CNGD", file).c_str());
+    fx.useFractQtyClass = ReadIniFlag(kFxSection, "UseRolloverFxFractQtyClass", 0, file);
     CopyTextToBuffer(fx.fractQtyClassCode, sizeof fx.fractQtyClassCode,
-                     ReadText(kFxSection, "RolloverFxFractQtyClassCode", "CNGD_SU", file).c_str());
+                     ReadIniText(kFxSection, "RolloverFxFractQtyClassCode", "CNGD_SU", file).c_str());
 
     if (fx.lastValues) LoadFxLastValues(*fx.lastValues, file);
 }
@@ -351,17 +326,17 @@ void SaveFxSettings(CVantrel_Settings& settings, const char* file) {
     WritePrivateProfileSectionA(kFxSection, "\0", file);
 
     const bool enabled = fx.rolloverEnabled != kNotSetInt ? fx.rolloverEnabled != 0 : IsFxRolloverEnabled();
-    WriteBool(kFxSection, "RolloverFx", enabled, file);
+    WriteIniFlag(kFxSection, "RolloverFx", enabled, file);
     const CODES_FILTER* filter = settings.m_clientFilters[kind].get();
-    WriteBool(kFxSection, "UseRolloverCodesFilterFx", filter && filter->IsEnabled(), file);
-    WriteText(kFxSection, "RolloverCodesFilterFileFx", filter ? filter->GetFileName() : std::string(), file);
+    WriteIniFlag(kFxSection, "UseRolloverCodesFilterFx", filter && filter->IsEnabled(), file);
+    WriteIniText(kFxSection, "RolloverCodesFilterFileFx", filter ? filter->GetFileName() : std::string(), file);
     const auto& leverage = settings.m_leverageFilters[kLeverageFilterSlot];
-    WriteText(kFxSection, "FxRolloverTemplates",
+    WriteIniText(kFxSection, "FxRolloverTemplates",
               leverage ? FormatLeverageFilter(*leverage, '.', ",", -1) : std::string(), file);
-    WriteText(kFxSection, "Currencies", Joined(fx.currencies), file);
-    WriteText(kFxSection, "CheckTags", Joined(fx.checkTags), file);
-    WriteBool(kFxSection, "UseTwoStepSchema", fx.useTwoStepSchema, file);
-    WriteBool(kFxSection, "RolloverFxFirstByClearingRquirements", fx.firstByClearingRequirements, file);
+    WriteIniText(kFxSection, "Currencies", Joined(fx.currencies), file);
+    WriteIniText(kFxSection, "CheckTags", Joined(fx.checkTags), file);
+    WriteIniFlag(kFxSection, "UseTwoStepSchema", fx.useTwoStepSchema, file);
+    WriteIniFlag(kFxSection, "RolloverFxFirstByClearingRquirements", fx.firstByClearingRequirements, file);
 
     const auto& params = settings.m_rolloverParams[kind];
     const auto slot = [&params](int index) -> const ROLLOVER_PARAM_VALUE* {
@@ -372,24 +347,24 @@ void SaveFxSettings(CVantrel_Settings& settings, const char* file) {
     const ROLLOVER_PARAM_VALUE* shortSide = slot(kShortSlot);
     WriteIniDouble(kFxSection, "RepoRate0", longSide ? longSide->repoRate : 0.0, kRatePrecision, file);
     WriteIniDouble(kFxSection, "RepoRate1", shortSide ? shortSide->repoRate : 0.0, kRatePrecision, file);
-    WriteText(kFxSection, "BrokerRef0", longSide ? longSide->brokerRef : "", file);
-    WriteText(kFxSection, "BrokerRef1", shortSide ? shortSide->brokerRef : "", file);
+    WriteIniText(kFxSection, "BrokerRef0", longSide ? longSide->brokerRef : "", file);
+    WriteIniText(kFxSection, "BrokerRef1", shortSide ? shortSide->brokerRef : "", file);
 
-    WriteText(kFxSection, "Partner", fx.partner, file);
-    WriteBool(kFxSection, "UseMoveRepoTemplates", settings.m_useRepoTemplates[kind], file);
-    WriteText(kFxSection, "MoveRepoTemplatesFile", MakeTemplatePathRelative(settings.m_repoTemplatesFile[kind]), file);
-    WriteBool(kFxSection, "ConsiderLongAndShortPosSummary", settings.m_considerLongAndShortPosSummary[kind], file);
-    WriteText(kFxSection, "SummarizeCurrCode", settings.m_summarizeCurrCode[kind], file);
+    WriteIniText(kFxSection, "Partner", fx.partner, file);
+    WriteIniFlag(kFxSection, "UseMoveRepoTemplates", settings.m_useRepoTemplates[kind], file);
+    WriteIniText(kFxSection, "MoveRepoTemplatesFile", MakeTemplatePathRelative(settings.m_repoTemplatesFile[kind]), file);
+    WriteIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", settings.m_considerLongAndShortPosSummary[kind], file);
+    WriteIniText(kFxSection, "SummarizeCurrCode", settings.m_summarizeCurrCode[kind], file);
 
     std::map<std::string, std::string> texts;
     FormatClientsRepoParams(settings.m_clientsRepoParams[kind], texts);
     WriteMapToIniSection(texts, file, kClientsParamsSection);
 
-    WriteBool(kFxSection, "AutoSelectRepoRateSign", settings.m_autoSelectRepoRateSign[kind], file);
+    WriteIniFlag(kFxSection, "AutoSelectRepoRateSign", settings.m_autoSelectRepoRateSign[kind], file);
     SaveCurrencyRecordsSection(file, kPairsSection, fx.currencyPairs);
-    WriteText(kFxSection, "DefClassCode", fx.classCode, file);
-    WriteBool(kFxSection, "UseRolloverFxFractQtyClass", fx.useFractQtyClass, file);
-    WriteText(kFxSection, "RolloverFxFractQtyClassCode", fx.fractQtyClassCode, file);
+    WriteIniText(kFxSection, "DefClassCode", fx.classCode, file);
+    WriteIniFlag(kFxSection, "UseRolloverFxFractQtyClass", fx.useFractQtyClass, file);
+    WriteIniText(kFxSection, "RolloverFxFractQtyClassCode", fx.fractQtyClassCode, file);
 
     // Emptying the section took the dialog's last-used values with it; until shut-down wrote them
     // again a crash would lose them.
@@ -402,7 +377,7 @@ bool IsFxRolloverEnabled() {
     FX_SETTINGS* fx = g_vantrelSettings ? g_vantrelSettings->m_fx.get() : nullptr;
     if (fx && fx->rolloverEnabled != kNotSetInt) return fx->rolloverEnabled != 0;
     if (!g_pluginModule || g_pluginModule->GetIniFileName().empty()) return false;
-    const bool enabled = ReadBool(kFxSection, "RolloverFx", 0, g_pluginModule->GetIniFileName().c_str());
+    const bool enabled = ReadIniFlag(kFxSection, "RolloverFx", 0, g_pluginModule->GetIniFileName().c_str());
     if (fx) fx->rolloverEnabled = enabled ? 1 : 0;
     return enabled;
 }
