@@ -1,9 +1,8 @@
 #include "settings/vantrel_settings.h"
 
-#include <windows.h>
-
 #include "core/static_tables.h"
 #include "framework/host/plugin_module.h"
+#include "framework/support/ini_file.h"
 #include "settings/ini_formats.h"
 
 // Getters read the one object; while there is none they give the empty answer of their family.
@@ -371,18 +370,19 @@ int CVantrel_Settings::GetZAzevLogDepth() { return SETTING_OR(m_zazevLogDepth, 0
 
 bool CVantrel_Settings::GetOfflineMode() {
     if (g_offlineMode < 0) {
+        // Before the host named the file there is nothing to read, and nothing is kept.
         const std::string file = ModuleIniFile();
-        // Before the host named the file there is nothing to keep for the rest of the process.
         if (file.empty()) return false;
-        g_offlineMode = GetPrivateProfileIntA(kMainSection, "OfflineMode", 0, file.c_str()) != 0 ? 1 : 0;
+        g_offlineMode = ReadIniFlag(kMainSection, "OfflineMode", 0, file.c_str()) ? 1 : 0;
     }
     return g_offlineMode == 1;
 }
 
 int CVantrel_Settings::GetDebugLevel(bool reread) {
     CVantrel_Settings* self = g_vantrelSettings;
-    if (reread) {
-        const int level = static_cast<int>(GetPrivateProfileIntA(kMainSection, "DebugLevel", 0, ModuleIniFile().c_str()));
+    const std::string file = ModuleIniFile();
+    if (reread && !file.empty()) {
+        const int level = ReadIniInt(kMainSection, "DebugLevel", 0, file.c_str());
         if (!self) return level;
         self->m_debugLevel = level;
     }
@@ -390,8 +390,10 @@ int CVantrel_Settings::GetDebugLevel(bool reread) {
 }
 
 int CVantrel_Settings::GetSuspendedMakeOrdersDelayMs() {
-    return static_cast<int>(
-        GetPrivateProfileIntA(kMainSection, "SuspendedMakeOrdersDelayMs", 1000, ModuleIniFile().c_str()));
+    constexpr int kDefaultDelayMs = 1000;
+    const std::string file = ModuleIniFile();
+    if (file.empty()) return kDefaultDelayMs;
+    return ReadIniInt(kMainSection, "SuspendedMakeOrdersDelayMs", kDefaultDelayMs, file.c_str());
 }
 
 // ----- remembered values -----------------------------------------------------------------------------
