@@ -5,6 +5,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/text_utils.h"
 #include "resources/resource.h"
+#include "settings/settings_decisions.h"
 #include "settings/settings_records.h"
 
 const char kAllClientsRuleName[] = "AllClients";
@@ -58,20 +59,6 @@ int DefaultClosingMode(int closingType) {
             return 1;
         default:
             return 0;
-    }
-}
-
-const char* ClosePosRuleSectionSuffix(int closingType) {
-    switch (closingType) {
-        case 0:
-        case 3:
-            return "_";
-        case 1:
-            return "_M_";
-        case 2:
-            return "_F_";
-        default:
-            return "";
     }
 }
 

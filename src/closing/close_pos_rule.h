@@ -67,7 +67,7 @@ using CLOSE_POS_RULE_SET = std::set<CLOSE_POS_RULE, ClosePosRuleLess>;
 // others the fixed order.
 int DefaultClosingMode(int closingType);
 
-// Rule sections: "Vantrel2_ClosePosRules", the closing type's suffix, the name.
+// Rule sections: "Vantrel2_ClosePosRules", the closing type's suffix (ClosePosRuleSectionSuffix), the
+// name.
 extern const char kClosePosRulesSection[];  // "Vantrel2_ClosePosRules"
-const char* ClosePosRuleSectionSuffix(int closingType);
 std::string MakeClosePosRuleSectionName(int closingType, const char* ruleName);

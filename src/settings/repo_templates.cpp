@@ -13,8 +13,6 @@
 #include "settings/ini_formats.h"
 #include "settings/vantrel_settings.h"
 
-const char kAnyClientTemplateKey[] = "__TEMPLATE__";
-
 namespace {
 
 constexpr size_t kErrorSize = 513;

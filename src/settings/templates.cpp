@@ -64,34 +64,28 @@ const std::string& CVantrel_Settings::GetMLStatusSmsBodyText(int status) {
     return self ? self->m_mlStatus[status].smsTemplateText : g_emptyString;
 }
 
-const MD_TEMPLATE_SETTINGS* CVantrel_Settings::FindMdTemplate(const std::string& name, bool useDefault) const {
-    auto it = m_mdTemplates.find(name);
-    if (it == m_mdTemplates.end() && useDefault) it = m_mdTemplates.find(std::string());
-    return it == m_mdTemplates.end() ? nullptr : &it->second;
-}
-
-const std::string& CVantrel_Settings::GetMDStatusBodyText(const std::string& name, bool useDefault, int status) {
-    const MD_TEMPLATE_SETTINGS* found = Self() ? Self()->FindMdTemplate(name, useDefault) : nullptr;
+const std::string& CVantrel_Settings::GetMDStatusBodyText(const char* name, int useDefault, int status) {
+    const MD_TEMPLATE_SETTINGS* found = FindParamSet(name, useDefault);
     return found ? found->GetTemplateText(status) : g_emptyString;
 }
-const std::string& CVantrel_Settings::GetMDStatusSmsBodyText(const std::string& name, bool useDefault, int status) {
-    const MD_TEMPLATE_SETTINGS* found = Self() ? Self()->FindMdTemplate(name, useDefault) : nullptr;
+const std::string& CVantrel_Settings::GetMDStatusSmsBodyText(const char* name, int useDefault, int status) {
+    const MD_TEMPLATE_SETTINGS* found = FindParamSet(name, useDefault);
     return found ? found->GetSmsTemplateText(status) : g_emptyString;
 }
-bool CVantrel_Settings::GetMDStatusUseSmsTemplate(const std::string& name, bool useDefault, int status) {
-    const MD_TEMPLATE_SETTINGS* found = Self() ? Self()->FindMdTemplate(name, useDefault) : nullptr;
+bool CVantrel_Settings::GetMDStatusUseSmsTemplate(const char* name, int useDefault, int status) {
+    const MD_TEMPLATE_SETTINGS* found = FindParamSet(name, useDefault);
     return found && found->GetUseSmsTemplate(status);
 }
-const std::string& CVantrel_Settings::GetMDStatusTemplateFile(const std::string& name, int status) {
-    const MD_TEMPLATE_SETTINGS* found = Self() ? Self()->FindMdTemplate(name, false) : nullptr;
+const std::string& CVantrel_Settings::GetMDStatusTemplateFile(const char* name, int status) {
+    const MD_TEMPLATE_SETTINGS* found = FindParamSet(name, 0);
     return found ? found->GetTemplateFile(status) : g_emptyString;
 }
-const std::string& CVantrel_Settings::GetMDStatusSmsTemplateFile(const std::string& name, int status) {
-    const MD_TEMPLATE_SETTINGS* found = Self() ? Self()->FindMdTemplate(name, false) : nullptr;
+const std::string& CVantrel_Settings::GetMDStatusSmsTemplateFile(const char* name, int status) {
+    const MD_TEMPLATE_SETTINGS* found = FindParamSet(name, 0);
     return found ? found->GetSmsTemplateFile(status) : g_emptyString;
 }
-MCALL_SEND_OPTIONS* CVantrel_Settings::GetMDSendDescriptors(const std::string& name, bool useDefault) {
-    const MD_TEMPLATE_SETTINGS* found = Self() ? Self()->FindMdTemplate(name, useDefault) : nullptr;
+MCALL_SEND_OPTIONS* CVantrel_Settings::GetMDSendDescriptors(const char* name, int useDefault) {
+    const MD_TEMPLATE_SETTINGS* found = FindParamSet(name, useDefault);
     MCALL_SEND_OPTIONS* options = found ? found->GetSendDescriptors() : nullptr;
     return options ? options : &g_defaultSendOptions;
 }

@@ -20,6 +20,7 @@
 #include "margincall/time_windows.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
+#include "settings/settings_decisions.h"
 
 CVantrel_Settings* g_vantrelSettings = nullptr;
 
@@ -138,6 +139,8 @@ CVantrel_Settings::CVantrel_Settings() {
     m_considerActiveOrders = std::make_unique<bool[]>(4);
     for (int i = 0; i < 4; ++i) m_considerActiveOrders[i] = true;
     g_vantrelSettings = this;
+    // Tagged client keys show their tag only in offline mode.
+    SetOfflineModeSource(&CVantrel_Settings::GetOfflineMode);
 }
 
 CVantrel_Settings::~CVantrel_Settings() {
@@ -488,11 +491,8 @@ void CVantrel_Settings::LoadSecPriorities(const char* file) {
     std::vector<std::string> codes;
     for (const auto& entry : section) {
         if (!SplitCodes(entry.second, codes)) continue;
-        std::vector<std::string> unique;
-        for (const std::string& code : codes) {
-            if (std::find(unique.begin(), unique.end(), code) == unique.end()) unique.push_back(code);
-        }
-        m_clientsSecPriority[entry.first] = unique;
+        RemoveDuplicateCodes(codes);
+        m_clientsSecPriority[entry.first] = codes;
     }
 }
 
@@ -539,7 +539,7 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
     m_closeLongWithCurrencyPos = ReadFlag(file, "CloseLongWithCurrencyPos", 0);
     m_closeCurrencyPositions = ReadFlag(file, "CloseCurrencyPositions", 0);
     m_enableSmallLots = ReadFlag(file, "EnableSmallLots", 0);
-    CopyCode(m_smallLotsClassCode, sizeof m_smallLotsClassCode, ReadText(file, "SmallLotsClassCode", "SMAL"));
+    CopyCode(m_smallLotsClassCode, sizeof m_smallLotsClassCode, ReadText(file, "SmallLotsClassCode", GetDefaultSpecialLotsClassCode(1)));
     m_closeFuturesBySpotRiskParams = ReadFlag(file, "CloseFuturesBySpotRiskParams", 0);
     m_closeFuturesByFutRiskParams = ReadFlag(file, "CloseFuturesByFutRiskParams", 0);
     m_closeOptionsPositions = ReadFlag(file, "CloseOptionsPositions", 0);
@@ -554,10 +554,10 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
     m_comment = ReadText(file, "Comment");
     ReadIniSet(m_closeMktClasses, file, "CloseMktClasses", nullptr, ',', 12);
     LoadClosingCurrencyPairs(file, m_currencyPairs);
-    CopyCode(m_currencyClassCode, sizeof m_currencyClassCode, ReadText(file, "CurrencyClassCode", "CETS"));
+    CopyCode(m_currencyClassCode, sizeof m_currencyClassCode, ReadText(file, "CurrencyClassCode", GetDefaultMarketClassCode(kFxClosingMarketSlot)));
     m_useCloseFxFractQtyClass = ReadFlag(file, "UseCloseFxFractQtyClass", 0);
     CopyCode(m_closeFxFractQtyClassCode, sizeof m_closeFxFractQtyClassCode,
-             ReadText(file, "CloseFxFractQtyClassCode", "CETS_SU"));
+             ReadText(file, "CloseFxFractQtyClassCode", GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot)));
 }
 
 std::string CVantrel_Settings::DefaultSelectedColumns() {

@@ -67,7 +67,7 @@ TEST_F(TemplatesTest, LoadReadsTheTemplatesOfEnabledSlots) {
     EXPECT_EQ(CVantrel_Settings::GetMLStatusBodyText(1), "Demand\nfor %CLIENT%\n");
     EXPECT_EQ(CVantrel_Settings::GetMLStatusSmsBodyText(1), "Demand\nfor %CLIENT%\n");
     EXPECT_EQ(CVantrel_Settings::GetMLStatusBodyText(2), "Close now");
-    EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("", false, 0), "Restriction");
+    EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("", 0, 0), "Restriction");
     // Sending of status 0 is off: its file is not read.
     EXPECT_EQ(CVantrel_Settings::GetMLStatusBodyText(0), "");
     // An empty file gives an empty text and no message.
@@ -114,17 +114,17 @@ TEST_F(TemplatesTest, LeverageTemplatesFallBackToTheUnnamedOneOnlyWhenAsked) {
     WriteFile(folder.File("vip1.txt"), "VIP demand");
     Load("[Vantrel2]\nSendMDStatus1=1\nSendMDStatus1_VIP=1\nMDStatusTemplateFile1_VIP=" + folder.File("vip1.txt") +
          "\nMDStatusUseSmsTemplate1_VIP=1\n");
-    EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("VIP", false, 1), "VIP demand");
-    EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("Other", true, 1), "Default demand");
-    EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("Other", false, 1), "");
-    EXPECT_TRUE(CVantrel_Settings::GetMDStatusUseSmsTemplate("VIP", false, 1));
-    EXPECT_FALSE(CVantrel_Settings::GetMDStatusUseSmsTemplate("Other", true, 1));
+    EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("VIP", 0, 1), "VIP demand");
+    EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("Other", 1, 1), "Default demand");
+    EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("Other", 0, 1), "");
+    EXPECT_TRUE(CVantrel_Settings::GetMDStatusUseSmsTemplate("VIP", 0, 1));
+    EXPECT_FALSE(CVantrel_Settings::GetMDStatusUseSmsTemplate("Other", 1, 1));
     EXPECT_EQ(CVantrel_Settings::GetMDStatusTemplateFile("VIP", 1), folder.File("vip1.txt"));
     EXPECT_EQ(CVantrel_Settings::GetMDStatusTemplateFile("Other", 1), "");
-    EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("VIP", false, 3), "");
-    EXPECT_NE(CVantrel_Settings::GetMDSendDescriptors("VIP", false), nullptr);
-    EXPECT_EQ(CVantrel_Settings::GetMDSendDescriptors("Other", false),
-              CVantrel_Settings::GetMDSendDescriptors("Missing", false));
+    EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("VIP", 0, 3), "");
+    EXPECT_NE(CVantrel_Settings::GetMDSendDescriptors("VIP", 0), nullptr);
+    EXPECT_EQ(CVantrel_Settings::GetMDSendDescriptors("Other", 0),
+              CVantrel_Settings::GetMDSendDescriptors("Missing", 0));
 }
 
 TEST_F(TemplatesTest, AccessorsOutOfRangeGiveEmptyValues) {
