@@ -463,6 +463,14 @@ public:
     static const std::vector<std::string>* FindClientSecPriority(const char* clientCode);
     static double GetIntClientQuote(const char* clientCode);
     static const CURRENCY_RECORD* FindCurrencyPair(int marketSlot, const char* currencyCode);
+    // The client's own rule of the closing type (template type 2), else the all-clients rule of that
+    // closing type (template type 0); null when neither stands. The two steps alone as well.
+    static const CLOSE_POS_RULE* FindClosePosRule(int closingType, const char* clientCode);
+    static const CLOSE_POS_RULE* FindClientClosePosRule(int closingType, const char* clientCode);
+    static const CLOSE_POS_RULE* FindDefaultClosePosRule(int closingType);
+    // The close-position rules (the closing templates), as the settings page edits them.
+    static const CLOSE_POS_RULE_SET& GetClosePosRules();
+    void SetClosePosRules(const CLOSE_POS_RULE_SET& rules) { m_closePosRules = rules; }
     static bool HasLeverageFilter(int slot);
     static bool LeverageFilterMatches(int slot, double value);
     static bool IsCloseFuturesEnabled();
