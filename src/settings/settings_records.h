@@ -2,7 +2,9 @@
 // one slot of rollover parameters and a client's own rollover parameters.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 // Values that mean "not set": a double far outside any price or rate, and the largest int.
@@ -48,4 +50,13 @@ struct CLIENT_REPO_PARAMS {
     int rolloverKind = 0;
     std::string clientCode;
     std::map<int, ROLLOVER_PARAM_VALUE> slots;
+};
+
+// One repo template of a repo-templates file: the clients assigned to it and its rates (fractions) by
+// amount threshold, for positions in general and, when the file gives them, for long positions.
+struct REPO_TEMPLATE {
+    std::string name;
+    std::set<std::string> clients;
+    std::map<int64_t, double> rates;
+    std::map<int64_t, double> longRates;
 };

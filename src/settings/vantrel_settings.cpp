@@ -20,6 +20,7 @@
 #include "margincall/time_windows.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
+#include "settings/settings_decisions.h"
 
 CVantrel_Settings* g_vantrelSettings = nullptr;
 
@@ -138,9 +139,13 @@ CVantrel_Settings::CVantrel_Settings() {
     m_considerActiveOrders = std::make_unique<bool[]>(4);
     for (int i = 0; i < 4; ++i) m_considerActiveOrders[i] = true;
     g_vantrelSettings = this;
+    // Tagged client keys show their tag only in offline mode.
+    SetOfflineModeSource(&CVantrel_Settings::GetOfflineMode);
 }
 
 CVantrel_Settings::~CVantrel_Settings() {
+    // A loader's map has nowhere to go once the settings are gone.
+    StopPairFileLoaders(kPairLoaderStopWaitMs);
     if (g_vantrelSettings == this) g_vantrelSettings = nullptr;
 }
 
@@ -171,8 +176,11 @@ bool CVantrel_Settings::IsClosePositionStyleTypeS() {
     CVantrel_Settings* self = g_vantrelSettings;
     if (!self) return false;
     if (self->m_closePositionStyle == kNotSetInt) {
+        // Without the module's file there is nothing to read yet, and nothing is kept.
+        const std::string file = ModuleIniFile();
+        if (file.empty()) return false;
         char text[129] = {};
-        GetPrivateProfileStringA(kMainSection, "ClosePositionStyle", "", text, sizeof text, ModuleIniFile().c_str());
+        GetPrivateProfileStringA(kMainSection, "ClosePositionStyle", "", text, sizeof text, file.c_str());
         self->m_closePositionStyle = _stricmp(text, "TypeS") == 0 ? 1 : 0;
     }
     return self->m_closePositionStyle == 1;
@@ -182,7 +190,7 @@ bool CVantrel_Settings::GetRolloverSpot() {
     CVantrel_Settings* self = g_vantrelSettings;
     if (!self) return false;
     if (self->m_rolloverSpot == kNotSetInt) {
-        return GetPrivateProfileIntA(kMainSection, "RolloverSpot", 1, ModuleIniFile().c_str()) != 0;
+        return ReadIniFlag(kMainSection, "RolloverSpot", 1, ModuleIniFile().c_str());
     }
     return self->m_rolloverSpot != 0;
 }
@@ -222,7 +230,7 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
         LoadMarginalRollover(file);
         LoadOtcRollover(file);
     }
-    // Message bodies and the pair files come with the template reload.
+    ReloadTemplates(false);
     return LoadHostSections(fileName);
 }
 
@@ -373,6 +381,7 @@ void CVantrel_Settings::LoadChannels(const char* file) {
     m_smtpServerLogin = ReadText(file, "SmtpServerLogin");
     m_emailSubject = ReadText(file, "EmailSubject");
     m_codeEMailsPairsFile = ReadText(file, "CodeEMailsPairsFile");
+    if (m_sendMCByEMail) LoadPairFileAsync(m_codeEMailsPairsFile.c_str(), kEMailPairKind, false);
     ReadIniList(m_copyEmails, file, "CopyEmails", nullptr, ',', -1);
     m_hiddenEmailCopy = ReadFlag(file, "HiddenEmailCopy", 0);
     m_sendIfIndividualMissed = ReadFlag(file, "SendIfIndividualMissed", 0);
@@ -383,6 +392,9 @@ void CVantrel_Settings::LoadChannels(const char* file) {
     ReadIniList(m_mc2yEmails, file, "Mc2yEmails", nullptr, ',', -1);
     m_sendMCBySMS = ReadFlag(file, "SendMCBySMS", 0);
     m_codeUIDsPairsFile = ReadText(file, "CodeUIDsPairsFile");
+    if (m_sendMCByTraderMsg || m_sendMCByMC2Y || m_sendMCBySMS) {
+        LoadPairFileAsync(m_codeUIDsPairsFile.c_str(), kUIDPairKind, false);
+    }
     ReadIniList(m_mc2yFolders, file, "MC2YFolders", nullptr, ';', -1);
     m_dbLog[0].store = ReadFlag(file, "SaveMCToDB", 0);
     m_dbLog[1].store = ReadFlag(file, "SaveCLosingLogToDB", 0);
@@ -479,11 +491,8 @@ void CVantrel_Settings::LoadSecPriorities(const char* file) {
     std::vector<std::string> codes;
     for (const auto& entry : section) {
         if (!SplitCodes(entry.second, codes)) continue;
-        std::vector<std::string> unique;
-        for (const std::string& code : codes) {
-            if (std::find(unique.begin(), unique.end(), code) == unique.end()) unique.push_back(code);
-        }
-        m_clientsSecPriority[entry.first] = unique;
+        RemoveDuplicateCodes(codes);
+        m_clientsSecPriority[entry.first] = codes;
     }
 }
 
@@ -523,13 +532,14 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
 
     m_closeFilter->SetEnabled(ReadFlag(file, "LoadCloseCodesFilter", 0));
     m_closeFilter->SetFileName(ReadText(file, "CloseCodesFilterFile"));
+    LoadClosePosRules(file, m_closePosRules);
     m_closeByDiscounts = ReadFlag(file, "CloseByDiscounts", 1);
     m_closeByMarginLevel = ReadFlag(file, "CloseByMarginLevel", 0);
     m_closeLongNonMarginPositions = ReadFlag(file, "CloseLongNonMarginPositions", 0);
     m_closeLongWithCurrencyPos = ReadFlag(file, "CloseLongWithCurrencyPos", 0);
     m_closeCurrencyPositions = ReadFlag(file, "CloseCurrencyPositions", 0);
     m_enableSmallLots = ReadFlag(file, "EnableSmallLots", 0);
-    CopyCode(m_smallLotsClassCode, sizeof m_smallLotsClassCode, ReadText(file, "SmallLotsClassCode", "SMAL"));
+    CopyCode(m_smallLotsClassCode, sizeof m_smallLotsClassCode, ReadText(file, "SmallLotsClassCode", GetDefaultSpecialLotsClassCode(1)));
     m_closeFuturesBySpotRiskParams = ReadFlag(file, "CloseFuturesBySpotRiskParams", 0);
     m_closeFuturesByFutRiskParams = ReadFlag(file, "CloseFuturesByFutRiskParams", 0);
     m_closeOptionsPositions = ReadFlag(file, "CloseOptionsPositions", 0);
@@ -544,10 +554,10 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
     m_comment = ReadText(file, "Comment");
     ReadIniSet(m_closeMktClasses, file, "CloseMktClasses", nullptr, ',', 12);
     LoadClosingCurrencyPairs(file, m_currencyPairs);
-    CopyCode(m_currencyClassCode, sizeof m_currencyClassCode, ReadText(file, "CurrencyClassCode", "CETS"));
+    CopyCode(m_currencyClassCode, sizeof m_currencyClassCode, ReadText(file, "CurrencyClassCode", GetDefaultMarketClassCode(kFxClosingMarketSlot)));
     m_useCloseFxFractQtyClass = ReadFlag(file, "UseCloseFxFractQtyClass", 0);
     CopyCode(m_closeFxFractQtyClassCode, sizeof m_closeFxFractQtyClassCode,
-             ReadText(file, "CloseFxFractQtyClassCode", "CETS_SU"));
+             ReadText(file, "CloseFxFractQtyClassCode", GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot)));
 }
 
 std::string CVantrel_Settings::DefaultSelectedColumns() {
@@ -836,6 +846,7 @@ void CVantrel_Settings::SavePositionRollover(const char* file) {
 void CVantrel_Settings::SaveClosingArea(const char* file) {
     WriteFlag(file, "LoadCloseCodesFilter", m_closeFilter->IsEnabled());
     WriteText(file, "CloseCodesFilterFile", m_closeFilter->GetFileName());
+    SaveClosePosRules(m_closePosRules, file);
     WriteFlag(file, "CloseByDiscounts", m_closeByDiscounts);
     WriteFlag(file, "CloseByMarginLevel", m_closeByMarginLevel);
     WriteFlag(file, "CloseLongNonMarginPositions", m_closeLongNonMarginPositions);
@@ -929,6 +940,8 @@ void CVantrel_Settings::WriteRememberedValues(const char* file) const {
 }
 
 void CVantrel_Settings::SaveLastValues() {
+    // No loader may hand a map to a module that is shutting down.
+    StopPairFileLoaders(kPairLoaderStopWaitMs);
     const std::string iniFile = ModuleIniFile();
     const char* file = iniFile.c_str();
     if (!file[0]) return;

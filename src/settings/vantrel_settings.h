@@ -20,7 +20,10 @@
 #include "rollover/fx/codes_filter.h"
 #include "rollover/fx/currency_record.h"
 #include "rollover/fx/fx_settings.h"
+#include "closing/close_pos_rule.h"
 #include "settings/md_template_settings.h"
+#include "settings/pair_files.h"
+#include "settings/repo_templates.h"
 #include "settings/settings_records.h"
 
 // Margin-call kinds 0 to 11 and statuses 0 restriction, 1 demand, 2 close.
@@ -61,6 +64,417 @@ public:
     std::string JoinMc2yFolders() const;
     // The closing dialog's default columns, "%d,%d" pairs joined by ";".
     static std::string DefaultSelectedColumns();
+
+    // ----- access -----
+    // Static getters read the one settings object through g_vantrelSettings; without one they answer
+    // like an index out of range: false, 0, the empty text or a shared empty container. Setters act on
+    // the instance. A text or container handed out stays valid until the value is set or loaded again.
+
+    // Margin Call mode switching and sending rules.
+    static int GetSwitchMCModeAtStart();
+    void SetSwitchMCModeAtStart(int value);
+    static int GetSwitchMCModeInTimeInterval();
+    void SetSwitchMCModeInTimeInterval(int value);
+    static const std::set<int64_t>& GetSwitchMCModeSchedule();
+    void SetSwitchMCModeSchedule(const std::set<int64_t>& schedule);
+    static int GetMinSendingTimeDelta();
+    void SetMinSendingTimeDelta(int value);
+    // true: the threshold in money units, false: the dimensionless one.
+    static double GetMinSendingThreshold(bool inMoney);
+    void SetMinSendingThreshold(bool inMoney, double value);
+    static bool GetMinSendingThresholdInUnits(bool inMoney);
+    void SetMinSendingThresholdInUnits(bool inMoney, bool value);
+    static double GetMinSendingFundsLevelDelta();
+    void SetMinSendingFundsLevelDelta(double value);
+    static bool GetDisableSendAfterTempImprove();
+    void SetDisableSendAfterTempImprove(bool value);
+    static bool GetAlwaysAllowManualSending();
+    void SetAlwaysAllowManualSending(bool value);
+    static bool GetSystemMsgOnMCall();
+    void SetSystemMsgOnMCall(bool value);
+    static bool GetPlaySoundOnMCall();
+    void SetPlaySoundOnMCall(bool value);
+    static bool GetPlaySoundOnMCallFromFile();
+    void SetPlaySoundOnMCallFromFile(bool value);
+    static const char* GetPlaySoundOnMCallFile();
+    void SetPlaySoundOnMCallFile(const char* file);
+    static bool GetClearDisabledClientsAtTradeSession();
+    void SetClearDisabledClientsAtTradeSession(bool value);
+    static double GetUnsedGlobalLimitQuota();
+    void SetUnsedGlobalLimitQuota(double value);
+
+    // Send flags of the kinds kept here: 3 "SendUnsedGlobalLimit", 4, 7, 8, 10, 11. Kinds 5, 6 and 9 have
+    // their own flags in section "Vantrel" and are asked through IsSendEnabled.
+    static bool GetSendMsg(int kind);
+    void SetSendMsg(int kind, bool send);
+    // Template values of kinds 3, 4 and 7 to 11; other kinds are ignored.
+    void SetTemplateFile(int kind, const std::string& file);
+    void SetBodyText(int kind, const std::string& text);
+    void SetUseSmsTemplate(int kind, bool use);
+    void SetSmsTemplateFile(int kind, const std::string& file);
+    void SetSmsBodyText(int kind, const std::string& text);
+    // Margin-level statuses 0 to 2 (kind 2).
+    static bool GetSendMLStatus(int status);
+    void SetSendMLStatus(int status, bool send);
+    void SetMLStatusTemplateFile(int status, const std::string& file);
+    void SetMLStatusBodyText(int status, const std::string& text);
+    void SetMLStatusUseSmsTemplate(int status, bool use);
+    void SetMLStatusSmsTemplateFile(int status, const std::string& file);
+    void SetMLStatusSmsBodyText(int status, const std::string& text);
+
+    // Leverage templates of kinds 0 and 1; the empty name is the default template.
+    static const std::map<std::string, MD_TEMPLATE_SETTINGS>& GetParamSets();
+    MD_TEMPLATE_SETTINGS& GetOrAddParamSet(const std::string& name);
+    // The template of the name; when it is absent and useDefault is exactly 1, the default template.
+    static MD_TEMPLATE_SETTINGS* FindParamSet(const char* name, int useDefault);
+    static bool GetSendMDStatus(const char* name, int useDefault, int status);
+    static bool GetSendShortMCall(const char* name, int useDefault);
+    static bool GetShortMCallUseSmsTemplate(const char* name, int useDefault);
+    static const std::string& GetShortMCallText(const char* name, int useDefault);
+    static const std::string& GetShortMCallSmsText(const char* name, int useDefault);
+    const std::string& GetShortMCallTemplateFile(const char* name) const;
+    const std::string& GetShortMCallSmsTemplateFile(const char* name) const;
+    static const MCALL_SEND_OPTIONS& GetTemplateSchedule(const char* name);
+    // By exact name; an unknown name is left alone.
+    void SetSendMDStatus(const char* name, int status, bool send);
+    void SetMDStatusTemplateFile(const char* name, int status, const std::string& file);
+    void SetMDStatusUseSmsTemplate(const char* name, int status, bool use);
+    void SetMDStatusSmsTemplateFile(const char* name, int status, const std::string& file);
+    void SetMDStatusBodyText(const char* name, int status, const std::string& text);
+    void SetMDStatusSmsBodyText(const char* name, int status, const std::string& text);
+    void SetSendShortMCall(const char* name, bool send);
+    void SetShortMCallTemplateFile(const char* name, const std::string& file);
+    void SetShortMCallUseSmsTemplate(const char* name, bool use);
+    void SetShortMCallSmsTemplateFile(const char* name, const std::string& file);
+    bool SetShortMCallText(const char* name, const std::string& text);
+    bool SetShortMCallSmsText(const char* name, const std::string& text);
+
+    // Channels.
+    static int GetSendMCByEMail();
+    void SetSendMCByEMail(int value);
+    static const char* GetSmtpServerUrl();
+    void SetSmtpServerUrl(const char* value);
+    static uint16_t GetSmtpServerPort();
+    void SetSmtpServerPort(uint16_t value);
+    static const char* GetSmtpSenderAddress();
+    void SetSmtpSenderAddress(const char* value);
+    static int GetUseSmtpServerAuth();
+    void SetUseSmtpServerAuth(int value);
+    static const char* GetSmtpServerLogin();
+    void SetSmtpServerLogin(const char* value);
+    static const char* GetEmailSubject();
+    void SetEmailSubject(const char* value);
+    static const char* GetCodeEMailsPairsFile();
+    void SetCodeEMailsPairsFile(const char* value);
+    static const std::vector<std::string>& GetCopyEmails();
+    void SetCopyEmails(const std::vector<std::string>& list);
+    static bool GetHiddenEmailCopy();
+    void SetHiddenEmailCopy(bool value);
+    static bool GetSendIfIndividualMissed();
+    void SetSendIfIndividualMissed(bool value);
+    static bool GetIndividualMails();
+    void SetIndividualMails(bool value);
+    static int GetSendMCByTraderMsg();
+    void SetSendMCByTraderMsg(int value);
+    static int GetSendMCByMC2Y();
+    void SetSendMCByMC2Y(int value);
+    static int GetSendMc2yEmails();
+    void SetSendMc2yEmails(int value);
+    static const std::vector<std::string>& GetMc2yEmails();
+    void SetMc2yEmails(const std::vector<std::string>& list);
+    static int GetSendMCBySMS();
+    void SetSendMCBySMS(int value);
+    static const char* GetCodeUIDsPairsFile();
+    void SetCodeUIDsPairsFile(const char* value);
+    static const std::vector<std::string>& GetMC2YFolders();
+    void SetMC2YFolders(const std::vector<std::string>& list);
+    // Database logs: 0 margin calls, 1 closings.
+    static bool GetSaveToDB(int log);
+    void SetSaveToDB(int log, bool value);
+    static const char* GetDBTableName(int log);
+    void SetDBTableName(int log, const char* name);
+    static const char* GetDbDSN();
+    void SetDbDSN(const char* value);
+    static const char* GetDbLogin();
+    void SetDbLogin(const char* value);
+    bool GetDbPwdChanged() const { return m_dbPwdChanged; }
+    void SetDbPwdChanged(bool changed) { m_dbPwdChanged = changed; }
+    // Storing a password makes it known again.
+    static const char* GetSmtpServerPwd();
+    void SetSmtpServerPwd(const char* value);
+    static bool IsSmtpServerPwdKnown();
+    bool GetSmtpServerPwdProtection() const { return m_smtpPwdProtected; }
+    void SetSmtpServerPwdProtection(bool value) { m_smtpPwdProtected = value; }
+    static const char* GetDbPwd();
+    void SetDbPwd(const char* value);
+    static bool IsDbPwdKnown();
+    bool GetDbPwdProtection() const { return m_dbPwdProtected; }
+    void SetDbPwdProtection(bool value) { m_dbPwdProtected = value; }
+
+    // Disabled clients: no notice goes to them.
+    const std::set<FIRM_CLIENT>& GetDisabledClients() const { return m_disabledClients; }
+    static bool IsClientEnabled(const char* firmCode, const char* clientCode);
+    void SetClientEnabled(const char* firmCode, const char* clientCode, bool enabled);
+
+    // Values that only the file sets.
+    static int GetSilentPeriodSeconds();
+    static int GetMaxSilentPeriodSeconds();
+    static int GetLimitChangeMiliSeconds();
+    static bool GetVirtualCombo();
+    static bool GetClosePosCalcualteOnlyByCalcBtn();
+    static const char* GetZAzevLogFile();
+    static int GetZAzevLogLevel();
+    static bool GetZAzevEnableLogRotation();
+    static int GetZAzevLogDepth();
+    // Read from the file by the getter: "OfflineMode" once per process; "DebugLevel" again whenever
+    // asked to (the tick does); "SuspendedMakeOrdersDelayMs" at every call.
+    static bool GetOfflineMode();
+    static int GetDebugLevel(bool reread);
+    static int GetSuspendedMakeOrdersDelayMs();
+
+    // Remembered values of the dialogs.
+    bool GetLastDonorCodeAsAccount() const { return m_lastDonorCodeAsAccount; }
+    const std::string& GetLastDonorAccount() const { return m_lastDonorAccount; }
+    double GetLastDiscount() const { return m_lastDiscount; }
+    const std::string& GetLastMatchRef() const { return m_lastMatchRef; }
+    const std::string& GetLastPartnerCode() const { return m_lastPartnerCode; }
+    void SetLastRolloverValues(bool donorCodeAsAccount, const char* donorAccount, double discount,
+                               const char* matchRef, const char* partnerCode);
+    static int GetLastChangePosType();
+    static void SetLastChangePosType(int value);
+    static double GetClosePosLastDangerFundsLevel();
+    static void SetClosePosLastDangerFundsLevel(double value);
+    static double GetClosePosLastCriticFundsLevel();
+    static void SetClosePosLastCriticFundsLevel(double value);
+    static double GetClosePosLastRestrictionMarginLevel();
+    static void SetClosePosLastRestrictionMarginLevel(double value);
+    static double GetClosePosLastClosingMarginLevel();
+    static void SetClosePosLastClosingMarginLevel(double value);
+    static int GetClosePosLastFutParam();
+    static void SetClosePosLastFutParam(int value);
+    static double GetClosePosLastMinFutParamLevel();
+    static void SetClosePosLastMinFutParamLevel(double value);
+    static double GetClosePosLastMaxFutParamLevel();
+    static void SetClosePosLastMaxFutParamLevel(double value);
+    static const std::vector<std::pair<int, int>>& GetClosePosLastSelectedColumns();
+    static void SetClosePosLastSelectedColumns(const std::vector<std::pair<int, int>>& columns);
+    static bool GetSelCloseSecDlgShowSecName();
+    static void SetSelCloseSecDlgShowSecName(bool value);
+    static bool GetSelCloseSecDlgShowSpot();
+    static void SetSelCloseSecDlgShowSpot(bool value);
+    static bool GetSelCloseSecDlgShowCurrPairs();
+    static void SetSelCloseSecDlgShowCurrPairs(bool value);
+    static bool GetSelCloseSecDlgShowCurrency();
+    static void SetSelCloseSecDlgShowCurrency(bool value);
+    static bool GetSelCloseSecDlgShowFut();
+    static void SetSelCloseSecDlgShowFut(bool value);
+    static bool GetSelCloseSecDlgShowBaseActive();
+    static void SetSelCloseSecDlgShowBaseActive(bool value);
+
+    // Closing.
+    static bool GetLoadCloseCodesFilter();
+    void SetLoadCloseCodesFilter(bool value);
+    const std::string& GetCloseCodesFilterFile() const;
+    void SetCloseCodesFilterFile(const char* file);
+    static bool GetCloseByDiscounts();
+    void SetCloseByDiscounts(bool value);
+    static bool GetCloseByMarginLevel();
+    void SetCloseByMarginLevel(bool value);
+    static bool GetCloseLongNonMarginPositions();
+    void SetCloseLongNonMarginPositions(bool value);
+    static bool GetCloseLongWithCurrencyPos();
+    void SetCloseLongWithCurrencyPos(bool value);
+    static bool GetCloseCurrencyPositions();
+    void SetCloseCurrencyPositions(bool value);
+    static bool GetCloseFuturesBySpotRiskParams();
+    void SetCloseFuturesBySpotRiskParams(bool value);
+    static bool GetCloseFuturesByFutRiskParams();
+    void SetCloseFuturesByFutRiskParams(bool value);
+    static bool GetCloseOptionsPositions();
+    void SetCloseOptionsPositions(bool value);
+    static bool GetUseTheoreticalPrice();
+    void SetUseTheoreticalPrice(bool value);
+    static bool GetSkipOppositePositions();
+    void SetSkipOppositePositions(bool value);
+    // Client slots 0 to 3 of the closing engine; 4 means none.
+    static bool GetConsiderActiveOrders(int clientSlot);
+    void SetConsiderActiveOrders(int clientSlot, bool value);
+    static bool GetCloseSubbrokerViaSubclients();
+    void SetCloseSubbrokerViaSubclients(bool value);
+    static const char* GetMainClosePositionCurrencyCode();
+    void SetMainClosePositionCurrencyCode(const char* code);
+    // false: "CloseSpread", true: "CloseSmalSpread".
+    static double GetCloseSpread(bool smallLots);
+    void SetCloseSpread(bool smallLots, double value);
+    static const char* GetComment();
+    void SetComment(const char* text);
+    static const std::set<std::string>& GetCloseMktClasses();
+    void SetCloseMktClasses(const std::set<std::string>& classes);
+    static bool GetInternalClosing();
+    void SetInternalClosing(bool value);
+    static const std::map<std::string, double>& GetIntClientsQuotes();
+    void SetIntClientsQuotes(const std::map<std::string, double>& quotes);
+
+    // Market slots: 1 small lots of the securities market, 2 closing on the currency market, 6 FX
+    // rollover. Class codes are kept to 12 characters.
+    static const char* GetMarketClassCode(int marketSlot);
+    void SetMarketClassCode(int marketSlot, const char* code);
+    static bool GetUseSpecialLotsClass(int marketSlot);
+    void SetUseSpecialLotsClass(int marketSlot, bool use);
+    static const char* GetSpecialLotsClassCode(int marketSlot);
+    void SetSpecialLotsClassCode(int marketSlot, const char* code);
+    static const CURRENCY_RECORD_SET& GetCurrencyPairs(int marketSlot);
+    void SetCurrencyPairs(int marketSlot, const CURRENCY_RECORD_SET& pairs);
+    static const char* GetDefaultMarketClassCode(int marketSlot);
+    static const char* GetDefaultSpecialLotsClassCode(int marketSlot);
+
+    // Leverage filters of slots 0 (margin calls), 5 (margin-position rollover) and 6 (FX rollover),
+    // created empty on first request; null for other slots.
+    static CVantrel_LeverageFilter* GetLeverageFilter(int slot);
+    void SetLeverageFilter(int slot, const CVantrel_LeverageFilter& filter);
+
+    // Position rollover (kind 0) options.
+    static int GetAlwaysMoveLongPos();
+    void SetAlwaysMoveLongPos(int value);
+    static bool GetEnableSubClients();
+    void SetEnableSubClients(bool value);
+    static int GetMoveShortPosWithValuationLessOne();
+    void SetMoveShortPosWithValuationLessOne(int value);
+    static int GetCheckAsset4SingleDonor();
+    void SetCheckAsset4SingleDonor(int value);
+    static double GetMaxValue4MoveLongPos();
+    void SetMaxValue4MoveLongPos(double value);
+    static int GetMinimizeCntTrade4MoveLongPos();
+    void SetMinimizeCntTrade4MoveLongPos(int value);
+    static bool GetMovePosOnlyByMarginalSec();
+    void SetMovePosOnlyByMarginalSec(bool value);
+    static bool GetSeparateMovingCashPositions();
+    void SetSeparateMovingCashPositions(bool value);
+    static int GetEnableSimulClosingLongAndShortPos();
+    void SetEnableSimulClosingLongAndShortPos(int value);
+    static bool GetOnlyMoneyLongPos();
+    void SetOnlyMoneyLongPos(bool value);
+    // At most 4 characters; a null text leaves the value.
+    static const char* GetDonorMoneyPosCurrCode();
+    void SetDonorMoneyPosCurrCode(const char* code);
+    static const char* GetDonorMoneyPosTag();
+    void SetDonorMoneyPosTag(const char* tag);
+    static bool GetUseDonorCodesFromFile();
+    void SetUseDonorCodesFromFile(bool value);
+    static const std::vector<FIRM_CLIENT>& GetDonors();
+    void SetDonors(const std::vector<FIRM_CLIENT>& donors);
+    static const char* GetDonorCodesFile();
+    void SetDonorCodesFile(const char* file);
+    static double GetAdditionalLongCommission();
+    void SetAdditionalLongCommission(double value);
+    static double GetAdditionalShortCommission();
+    void SetAdditionalShortCommission(double value);
+    const std::map<std::string, std::vector<std::string>>& GetClientsSecPriority() const { return m_clientsSecPriority; }
+    void SetClientsSecPriority(const std::map<std::string, std::vector<std::string>>& priorities);
+
+    // Per rollover kind 0 to 3.
+    static bool GetAutoSelectRepoRateSign(int kind);
+    void SetAutoSelectRepoRateSign(int kind, bool value);
+    static bool GetUseRepoTemplates(int kind);
+    void SetUseRepoTemplates(int kind, bool value);
+    static const char* GetRepoTemplatesFile(int kind);
+    void SetRepoTemplatesFile(int kind, const char* file);
+    static const std::map<std::string, REPO_TEMPLATE>& GetRepoTemplates(int kind);
+    void SetRepoTemplates(int kind, const std::map<std::string, REPO_TEMPLATE>& templates);
+    static bool GetLoadCodesFilter(int kind);
+    void SetLoadCodesFilter(int kind, bool value);
+    const std::string& GetCodesFilterFile(int kind) const;
+    void SetCodesFilterFile(int kind, const char* file);
+    // Kind 0 "MovingClasses", 1 "LastMoveMarginalClass", 2 "LastOTCClass"; kind 3 has none.
+    static const std::set<std::string>& GetRolloverClasses(int kind);
+    void SetRolloverClasses(int kind, const std::set<std::string>& classes);
+    const std::map<std::string, CLIENT_REPO_PARAMS>& GetClientsRepoParams(int kind) const;
+    void SetClientsRepoParams(int kind, const std::map<std::string, CLIENT_REPO_PARAMS>& params);
+    // Kinds 0 and 3.
+    static bool GetConsiderLongAndShortPosSummary(int kind);
+    void SetConsiderLongAndShortPosSummary(int kind, bool value);
+    // Kind 3.
+    static const char* GetSummarizeCurrCode(int kind);
+    void SetSummarizeCurrCode(int kind, const char* code);
+    // Kind 1.
+    static bool GetMarginalRolloverTakePrevRoVolume(int kind);
+    void SetMarginalRolloverTakePrevRoVolume(int kind, bool value);
+    // Kind 0.
+    static bool GetOnlyMarginalClients(int kind);
+    void SetOnlyMarginalClients(int kind, bool value);
+    static bool GetExcludeRolloverLongPositions(int kind);
+    void SetExcludeRolloverLongPositions(int kind, bool value);
+
+    // Parameter slots: 0 long positions, 1 short positions, 2 the transaction-file options (kind 0).
+    static double GetRepoRate(int kind, int slot);
+    void SetRepoRate(int kind, int slot, double value);
+    static double GetRefundRate(int kind, int slot);
+    void SetRefundRate(int kind, int slot, double value);
+    static const char* GetBrokerRef(int kind, int slot);
+    void SetBrokerRef(int kind, int slot, const char* ref);
+    // Change an existing slot only.
+    static bool GetAutoRolloverDiscount(int kind, int slot);
+    void SetAutoRolloverDiscount(int kind, int slot, bool value);
+    static double GetMinRolloverDiscount(int kind, int slot);
+    void SetMinRolloverDiscount(int kind, int slot, double value);
+    // True wherever nothing says otherwise: for kinds other than 0 and for a slot without an entry.
+    static bool GetAllowRolloverByOtherSecs(int kind, int slot);
+    void SetAllowRolloverByOtherSecs(int kind, int slot, bool value);
+    static bool GetSaveDonorsOrdersTri(int kind);
+    void SetSaveDonorsOrdersTri(int kind, bool value);
+    static const char* GetDonorsOrdersTri(int kind);
+    void SetDonorsOrdersTri(int kind, const char* folder);
+
+    // Margin-position rollover (kind 1) and its remembered values.
+    static double GetMoveMarginalMoneyCoeff();
+    void SetMoveMarginalMoneyCoeff(double value);
+    static const std::set<std::string>& GetMoveMarginalAccounts();
+    void SetMoveMarginalAccounts(const std::set<std::string>& accounts);
+    static double GetOTCMinOrderValue();
+    void SetOTCMinOrderValue(double value);
+    static const char* GetLastMoveMarginalFirm();
+    void SetLastMoveMarginalFirm(const char* value);
+    static const char* GetLastMoveMarginalDonor();
+    void SetLastMoveMarginalDonor(const char* value);
+    static const char* GetLastMoveMarginalMatchref();
+    void SetLastMoveMarginalMatchref(const char* value);
+    static int GetLastMoveMarginalRepoTerm();
+    void SetLastMoveMarginalRepoTerm(int value);
+    static bool GetOptimizeByQty();
+    void SetOptimizeByQty(bool value);
+    // kNotSetValue while the slot has no remembered rate.
+    static double GetLastMoveMarginalRepoRate(int slot);
+    void SetLastMoveMarginalRepoRate(int slot, double value);
+    static double GetLastMoveMarginalRefundRate(int slot);
+    void SetLastMoveMarginalRefundRate(int slot, double value);
+
+    // ----- decisions drawn from several settings; none of them changes anything -----
+    // Send types: 0 automatic, 1 scheduled (with the time hhmm), 2 manual to selected clients, 3 manual
+    // to a table's or all clients.
+    static bool IsSendEnabled(const char* templateName, int kind, int sendType, const int* time);
+    static bool IsAnySendEnabled(int sendType);
+    // kNotSetValue when no template answers; 0.0 for a kind outside 0 to 3.
+    static double GetRepoTemplateRate(int kind, const char* clientCode, int64_t amount, bool isLong);
+    static bool CodesFilterAllows(int kind, const char* clientCode);
+    static bool IsExcludedFromLongRollover(int kind, const char* clientCode);
+    static bool CloseCodesFilterAllows(const char* clientCode);
+    static const ROLLOVER_PARAM_VALUE* FindClientRepoParam(int kind, const char* clientCode, int slot);
+    // The client's own list, else that of "DEFAULT_CLIENT".
+    static const std::vector<std::string>* FindClientSecPriority(const char* clientCode);
+    static double GetIntClientQuote(const char* clientCode);
+    static const CURRENCY_RECORD* FindCurrencyPair(int marketSlot, const char* currencyCode);
+    // The client's own rule of the closing type (template type 2), else the all-clients rule of that
+    // closing type (template type 0); null when neither stands. The two steps alone as well.
+    static const CLOSE_POS_RULE* FindClosePosRule(int closingType, const char* clientCode);
+    static const CLOSE_POS_RULE* FindClientClosePosRule(int closingType, const char* clientCode);
+    static const CLOSE_POS_RULE* FindDefaultClosePosRule(int closingType);
+    // The close-position rules (the closing templates), as the settings page edits them.
+    static const CLOSE_POS_RULE_SET& GetClosePosRules();
+    void SetClosePosRules(const CLOSE_POS_RULE_SET& rules) { m_closePosRules = rules; }
+    static bool HasLeverageFilter(int slot);
+    static bool LeverageFilterMatches(int slot, double value);
+    static bool IsCloseFuturesEnabled();
+    // ----- end of access -----
 
     // ----- margin-call kinds 4 to 11 (section "Vantrel") -----
     // Funds adequacy of kind 5 by level (0 warning, 1 critical). Another level reads as false, 0 or an
@@ -226,6 +640,67 @@ protected:
     void WriteRememberedClosing(const char* file) const;
     void WriteRememberedValues(const char* file) const;
 
+    // ----- templates, pair files, repo templates and close rules -----
+public:
+    // Message templates of kinds 3, 4 and 7 to 11; any other kind gives the empty text or false.
+    static const std::string& GetTemplateFile(int kind);
+    static const std::string& GetBodyText(int kind);
+    static bool GetUseSmsTemplate(int kind);
+    static const std::string& GetSmsTemplateFile(int kind);
+    static const std::string& GetSmsBodyText(int kind);
+    // Margin-level statuses 0 to 2 (kind 2).
+    static const std::string& GetMLStatusTemplateFile(int status);
+    static const std::string& GetMLStatusBodyText(int status);
+    static bool GetMLStatusUseSmsTemplate(int status);
+    static const std::string& GetMLStatusSmsTemplateFile(int status);
+    static const std::string& GetMLStatusSmsBodyText(int status);
+    // Statuses by discount (kind 0) of a leverage template; with `useDefault` a name that is not found
+    // falls back to the unnamed template.
+    // (FindParamSet: useDefault exactly 1).
+    static const std::string& GetMDStatusBodyText(const char* name, int useDefault, int status);
+    static const std::string& GetMDStatusSmsBodyText(const char* name, int useDefault, int status);
+    static bool GetMDStatusUseSmsTemplate(const char* name, int useDefault, int status);
+    // The exact name only.
+    static const std::string& GetMDStatusTemplateFile(const char* name, int status);
+    static const std::string& GetMDStatusSmsTemplateFile(const char* name, int status);
+    // The template's sending options, or the shared default ones.
+    static MCALL_SEND_OPTIONS* GetMDSendDescriptors(const char* name, int useDefault);
+    // Kinds 2 and 4 to 11, made on first use; null (or the shared empty record) for the others.
+    MCALL_SEND_OPTIONS* GetSendSchedule(int kind);
+    MCALL_SEND_OPTIONS* GetSendScheduleOrEmpty(int kind);
+    // Reads every template that can be sent again and restarts the pair-file loaders of the channels
+    // that are on; quiet: no messages, and a loader only when its file changed.
+    void ReloadTemplates(bool quiet);
+
+    // Pair files (kind 0 e-mail, 1 user ids): a loader per kind on its own thread, its map installed
+    // by ApplyPairFileMaps on the user-interface thread.
+    void LoadPairFileAsync(const char* fileName, int kind, bool quiet);
+    // Takes the job.
+    void ApplyPairFileMaps(PAIR_FILE_JOB* job);
+    // The entry of (firm, client), else of (no firm, client); null when none.
+    const std::vector<std::string>* FindClientEMails(const char* clientCode, const char* firmCode) const;
+    const std::set<int>* FindClientUIDs(const char* clientCode, const char* firmCode) const;
+    // Tells running loaders that their result is no longer wanted and waits for them at most
+    // `waitMilliseconds`; a loader that outlasts the wait ends on its own and hands nothing over.
+    static void StopPairFileLoaders(DWORD waitMilliseconds);
+
+    // Repo-template files and codes-filter files of the rollover kinds 0 to 3.
+    bool ReadRepoTemplatesFile(int rolloverKind, std::string& errorText);
+    bool ReadCodesFilterFile(int rolloverKind, std::string& errorText);
+    bool ReadCloseCodesFilterFile(std::string& errorText);
+
+    // Close-position rules: the list section and one section per rule.
+    bool LoadClosePosRules(const char* file, CLOSE_POS_RULE_SET& rules);
+    void SaveClosePosRules(const CLOSE_POS_RULE_SET& rules, const char* file);
+
+protected:
+    void ReadStatusBodies(STATUS_SEND_PARAMS& status, bool quiet);
+
+    // The file each installed pair map came from.
+    std::string m_pairMapFiles[kPairKindCount];
+    CLOSE_POS_RULE_SET m_closePosRules;
+    // ----- end of templates, pair files, repo templates and close rules -----
+
     // 1. Timing of the test whether the host's data have settled.
     int m_silentPeriodSeconds = 60;
     int m_maxSilentPeriodSeconds = 300;
@@ -314,7 +789,7 @@ protected:
     bool m_smtpPwdProtected = false;
     std::string m_emailSubject;
     std::string m_codeEMailsPairsFile;
-    std::map<std::string, std::vector<std::string>> m_codeEMails;
+    std::map<FIRM_CLIENT, std::vector<std::string>> m_codeEMails;
     std::vector<std::string> m_copyEmails;
     bool m_hiddenEmailCopy = false;
     bool m_sendIfIndividualMissed = false;
@@ -326,7 +801,7 @@ protected:
     std::vector<std::string> m_mc2yEmails;
     int m_sendMCBySMS = 0;
     std::string m_codeUIDsPairsFile;
-    std::map<std::string, std::vector<std::string>> m_codeUIDs;
+    std::map<FIRM_CLIENT, std::set<int>> m_codeUIDs;
     std::vector<std::string> m_mc2yFolders;
     // 18. Database log: 0 margin calls, 1 closings.
     struct DB_LOG {
@@ -361,6 +836,7 @@ protected:
     // 22. Per rollover kind.
     bool m_useRepoTemplates[kRolloverKindCount] = {};
     std::string m_repoTemplatesFile[kRolloverKindCount];
+    std::map<std::string, REPO_TEMPLATE> m_repoTemplates[kRolloverKindCount];
     bool m_takePrevRolloverVolume[kRolloverKindCount] = {};
     bool m_considerLongAndShortPosSummary[kRolloverKindCount] = {};
     std::string m_summarizeCurrCode[kRolloverKindCount];
@@ -428,3 +904,13 @@ protected:
 
 // The one settings object of the process; null while there is none.
 extern CVantrel_Settings* g_vantrelSettings;
+
+// Whether status a (0 restriction, 1 demand, 2 close, 3 none, 4 neither) is more severe than status b.
+bool IsStatusAbove(int a, int b);
+// One rule's section into the rule (closing type and name set); false when the section does not exist.
+bool ReadClosePosRule(const char* ruleName, int closingType, const char* file, CLOSE_POS_RULE& rule);
+
+// Seam for tests: "OfflineMode" is read again on the next request.
+namespace settings_testing {
+void ForgetOfflineMode();
+}

@@ -1,0 +1,861 @@
+#include "settings/vantrel_settings.h"
+
+#include "core/static_tables.h"
+#include "framework/host/plugin_module.h"
+#include "framework/support/ini_file.h"
+#include "settings/ini_formats.h"
+
+// Getters read the one object; while there is none they give the empty answer of their family.
+#define SETTING_OR(expr, none) (g_vantrelSettings ? (g_vantrelSettings->expr) : (none))
+
+namespace {
+
+constexpr size_t kClassCodeSize = 13;  // at most 12 characters
+
+// "OfflineMode": -1 until read.
+int g_offlineMode = -1;
+
+template <class T>
+const T& EmptyValue() {
+    static const T empty;
+    return empty;
+}
+
+const char* Text(const std::string& text) { return text.c_str(); }
+std::string TextOrEmpty(const char* text) { return text ? text : ""; }
+
+bool IsRolloverKind(int kind) { return kind >= 0 && kind < kRolloverKindCount; }
+bool IsParameterSlot(int slot) { return slot >= kLongSlot && slot <= kTriFileSlot; }
+bool IsStatus(int status) { return status >= 0 && status < kStatusCount; }
+bool IsDbLog(int log) { return log >= 0 && log < kDbLogCount; }
+bool IsClientSlot(int slot) { return slot >= 0 && slot <= 3; }
+bool IsLeverageFilterSlot(int slot) { return slot == 0 || slot == 5 || slot == 6; }
+// Kinds whose send flag and templates this object keeps (5, 6 and 9 keep theirs in section "Vantrel").
+bool HasOwnSendFlag(int kind) {
+    return kind == 3 || kind == 4 || kind == 7 || kind == 8 || kind == 10 || kind == 11;
+}
+bool HasOwnTemplates(int kind) { return HasOwnSendFlag(kind) || kind == 9; }
+
+std::string ModuleIniFile() { return g_pluginModule ? g_pluginModule->GetIniFileName() : std::string(); }
+
+void CopyClassCode(char* target, const char* code) { CopyTextToBuffer(target, kClassCodeSize, code ? code : ""); }
+
+const ROLLOVER_PARAM_VALUE* FindSlot(const std::map<int, ROLLOVER_PARAM_VALUE>& slots, int slot) {
+    auto it = slots.find(slot);
+    return it == slots.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+namespace settings_testing {
+void ForgetOfflineMode() { g_offlineMode = -1; }
+}  // namespace settings_testing
+
+// ----- Margin Call mode and sending rules ---------------------------------------------------------------
+
+int CVantrel_Settings::GetSwitchMCModeAtStart() { return SETTING_OR(m_switchMCModeAtStart, 0); }
+void CVantrel_Settings::SetSwitchMCModeAtStart(int value) { m_switchMCModeAtStart = value; }
+int CVantrel_Settings::GetSwitchMCModeInTimeInterval() { return SETTING_OR(m_switchMCModeInTimeInterval, 0); }
+void CVantrel_Settings::SetSwitchMCModeInTimeInterval(int value) { m_switchMCModeInTimeInterval = value; }
+const std::set<int64_t>& CVantrel_Settings::GetSwitchMCModeSchedule() {
+    return SETTING_OR(m_switchMCModeSchedule, EmptyValue<std::set<int64_t>>());
+}
+void CVantrel_Settings::SetSwitchMCModeSchedule(const std::set<int64_t>& schedule) { m_switchMCModeSchedule = schedule; }
+int CVantrel_Settings::GetMinSendingTimeDelta() { return SETTING_OR(m_minSendingTimeDelta, 0); }
+void CVantrel_Settings::SetMinSendingTimeDelta(int value) { m_minSendingTimeDelta = value; }
+
+double CVantrel_Settings::GetMinSendingThreshold(bool inMoney) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self) return 0;
+    return inMoney ? self->m_minSendingThreshold : self->m_minSendingDimensionlessThreshold;
+}
+void CVantrel_Settings::SetMinSendingThreshold(bool inMoney, double value) {
+    (inMoney ? m_minSendingThreshold : m_minSendingDimensionlessThreshold) = value;
+}
+bool CVantrel_Settings::GetMinSendingThresholdInUnits(bool inMoney) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self) return false;
+    return inMoney ? self->m_minSendingThresholdInUnits : self->m_minSendingDimensionlessThresholdInUnits;
+}
+void CVantrel_Settings::SetMinSendingThresholdInUnits(bool inMoney, bool value) {
+    (inMoney ? m_minSendingThresholdInUnits : m_minSendingDimensionlessThresholdInUnits) = value;
+}
+
+double CVantrel_Settings::GetMinSendingFundsLevelDelta() { return SETTING_OR(m_minSendingFundsLevelDelta, 0.0); }
+void CVantrel_Settings::SetMinSendingFundsLevelDelta(double value) { m_minSendingFundsLevelDelta = value; }
+bool CVantrel_Settings::GetDisableSendAfterTempImprove() { return SETTING_OR(m_disableSendAfterTempImprove, false); }
+void CVantrel_Settings::SetDisableSendAfterTempImprove(bool value) { m_disableSendAfterTempImprove = value; }
+bool CVantrel_Settings::GetAlwaysAllowManualSending() { return SETTING_OR(m_alwaysAllowManualSending, false); }
+void CVantrel_Settings::SetAlwaysAllowManualSending(bool value) { m_alwaysAllowManualSending = value; }
+bool CVantrel_Settings::GetSystemMsgOnMCall() { return SETTING_OR(m_systemMsgOnMCall, false); }
+void CVantrel_Settings::SetSystemMsgOnMCall(bool value) { m_systemMsgOnMCall = value; }
+bool CVantrel_Settings::GetPlaySoundOnMCall() { return SETTING_OR(m_playSoundOnMCall, false); }
+void CVantrel_Settings::SetPlaySoundOnMCall(bool value) { m_playSoundOnMCall = value; }
+bool CVantrel_Settings::GetPlaySoundOnMCallFromFile() { return SETTING_OR(m_playSoundOnMCallFromFile, false); }
+void CVantrel_Settings::SetPlaySoundOnMCallFromFile(bool value) { m_playSoundOnMCallFromFile = value; }
+const char* CVantrel_Settings::GetPlaySoundOnMCallFile() { return Text(SETTING_OR(m_playSoundOnMCallFile, g_emptyString)); }
+void CVantrel_Settings::SetPlaySoundOnMCallFile(const char* file) { m_playSoundOnMCallFile = TextOrEmpty(file); }
+bool CVantrel_Settings::GetClearDisabledClientsAtTradeSession() {
+    return SETTING_OR(m_clearDisabledClientsAtTradeSession, false);
+}
+void CVantrel_Settings::SetClearDisabledClientsAtTradeSession(bool value) { m_clearDisabledClientsAtTradeSession = value; }
+double CVantrel_Settings::GetUnsedGlobalLimitQuota() { return SETTING_OR(m_unusedGlobalLimitQuota, 0.0); }
+void CVantrel_Settings::SetUnsedGlobalLimitQuota(double value) { m_unusedGlobalLimitQuota = value; }
+
+// ----- kinds kept here, margin-level statuses ----------------------------------------------------------
+
+bool CVantrel_Settings::GetSendMsg(int kind) {
+    if (!HasOwnSendFlag(kind)) return false;
+    return SETTING_OR(m_sendMCall[kind], false);
+}
+void CVantrel_Settings::SetSendMsg(int kind, bool send) {
+    if (HasOwnSendFlag(kind)) m_sendMCall[kind] = send;
+}
+void CVantrel_Settings::SetTemplateFile(int kind, const std::string& file) {
+    if (HasOwnTemplates(kind)) m_mcallTemplateFile[kind] = file;
+}
+void CVantrel_Settings::SetBodyText(int kind, const std::string& text) {
+    if (HasOwnTemplates(kind)) m_mcallBody[kind] = text;
+}
+void CVantrel_Settings::SetUseSmsTemplate(int kind, bool use) {
+    if (HasOwnTemplates(kind)) m_mcallUseSmsTemplate[kind] = use;
+}
+void CVantrel_Settings::SetSmsTemplateFile(int kind, const std::string& file) {
+    if (HasOwnTemplates(kind)) m_mcallSmsTemplateFile[kind] = file;
+}
+void CVantrel_Settings::SetSmsBodyText(int kind, const std::string& text) {
+    if (HasOwnTemplates(kind)) m_mcallSmsBody[kind] = text;
+}
+
+bool CVantrel_Settings::GetSendMLStatus(int status) {
+    if (!IsStatus(status)) return false;
+    return SETTING_OR(m_mlStatus[status].send != 0, false);
+}
+void CVantrel_Settings::SetSendMLStatus(int status, bool send) {
+    if (IsStatus(status)) m_mlStatus[status].send = send;
+}
+void CVantrel_Settings::SetMLStatusTemplateFile(int status, const std::string& file) {
+    if (IsStatus(status)) m_mlStatus[status].templateFile = file;
+}
+void CVantrel_Settings::SetMLStatusBodyText(int status, const std::string& text) {
+    if (IsStatus(status)) m_mlStatus[status].templateText = text;
+}
+void CVantrel_Settings::SetMLStatusUseSmsTemplate(int status, bool use) {
+    if (IsStatus(status)) m_mlStatus[status].useSmsTemplate = use;
+}
+void CVantrel_Settings::SetMLStatusSmsTemplateFile(int status, const std::string& file) {
+    if (IsStatus(status)) m_mlStatus[status].smsTemplateFile = file;
+}
+void CVantrel_Settings::SetMLStatusSmsBodyText(int status, const std::string& text) {
+    if (IsStatus(status)) m_mlStatus[status].smsTemplateText = text;
+}
+
+// ----- leverage templates ----------------------------------------------------------------------------
+
+const std::map<std::string, MD_TEMPLATE_SETTINGS>& CVantrel_Settings::GetParamSets() {
+    return SETTING_OR(m_mdTemplates, (EmptyValue<std::map<std::string, MD_TEMPLATE_SETTINGS>>()));
+}
+
+MD_TEMPLATE_SETTINGS& CVantrel_Settings::GetOrAddParamSet(const std::string& name) { return m_mdTemplates[name]; }
+
+MD_TEMPLATE_SETTINGS* CVantrel_Settings::FindParamSet(const char* name, int useDefault) {
+    CVantrel_Settings* self = g_vantrelSettings;
+    if (!self) return nullptr;
+    auto& templates = self->m_mdTemplates;
+    auto it = templates.find(TextOrEmpty(name));
+    if (it == templates.end() && useDefault == 1) it = templates.find(std::string());
+    return it == templates.end() ? nullptr : &it->second;
+}
+
+namespace {
+MD_TEMPLATE_SETTINGS* FindExactParamSet(std::map<std::string, MD_TEMPLATE_SETTINGS>& templates, const char* name) {
+    if (!name) return nullptr;
+    auto it = templates.find(name);
+    return it == templates.end() ? nullptr : &it->second;
+}
+}  // namespace
+
+bool CVantrel_Settings::GetSendMDStatus(const char* name, int useDefault, int status) {
+    const MD_TEMPLATE_SETTINGS* settings = FindParamSet(name, useDefault);
+    return settings && settings->GetSendStatus(status);
+}
+bool CVantrel_Settings::GetSendShortMCall(const char* name, int useDefault) {
+    const MD_TEMPLATE_SETTINGS* settings = FindParamSet(name, useDefault);
+    return settings && settings->GetSendShortMCall();
+}
+bool CVantrel_Settings::GetShortMCallUseSmsTemplate(const char* name, int useDefault) {
+    const MD_TEMPLATE_SETTINGS* settings = FindParamSet(name, useDefault);
+    return settings && settings->GetShortMCallUseSmsTemplate();
+}
+const std::string& CVantrel_Settings::GetShortMCallText(const char* name, int useDefault) {
+    const MD_TEMPLATE_SETTINGS* settings = FindParamSet(name, useDefault);
+    return settings ? settings->GetShortMCallText() : g_emptyString;
+}
+const std::string& CVantrel_Settings::GetShortMCallSmsText(const char* name, int useDefault) {
+    const MD_TEMPLATE_SETTINGS* settings = FindParamSet(name, useDefault);
+    return settings ? settings->GetShortMCallSmsText() : g_emptyString;
+}
+const std::string& CVantrel_Settings::GetShortMCallTemplateFile(const char* name) const {
+    auto it = name ? m_mdTemplates.find(name) : m_mdTemplates.end();
+    return it == m_mdTemplates.end() ? g_emptyString : it->second.GetShortMCallTemplateFile();
+}
+const std::string& CVantrel_Settings::GetShortMCallSmsTemplateFile(const char* name) const {
+    auto it = name ? m_mdTemplates.find(name) : m_mdTemplates.end();
+    return it == m_mdTemplates.end() ? g_emptyString : it->second.GetShortMCallSmsTemplateFile();
+}
+const MCALL_SEND_OPTIONS& CVantrel_Settings::GetTemplateSchedule(const char* name) {
+    CVantrel_Settings* self = g_vantrelSettings;
+    const MD_TEMPLATE_SETTINGS* settings = self ? FindExactParamSet(self->m_mdTemplates, name) : nullptr;
+    if (!settings || !settings->GetSendDescriptors()) return g_defaultSendOptions;
+    return *settings->GetSendDescriptors();
+}
+
+void CVantrel_Settings::SetSendMDStatus(const char* name, int status, bool send) {
+    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) settings->SetSendStatus(status, send);
+}
+void CVantrel_Settings::SetMDStatusTemplateFile(const char* name, int status, const std::string& file) {
+    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) settings->SetTemplateFile(status, file);
+}
+void CVantrel_Settings::SetMDStatusUseSmsTemplate(const char* name, int status, bool use) {
+    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) settings->SetUseSmsTemplate(status, use);
+}
+void CVantrel_Settings::SetMDStatusSmsTemplateFile(const char* name, int status, const std::string& file) {
+    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) {
+        settings->SetSmsTemplateFile(status, file);
+    }
+}
+void CVantrel_Settings::SetMDStatusBodyText(const char* name, int status, const std::string& text) {
+    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) settings->SetTemplateText(status, text);
+}
+void CVantrel_Settings::SetMDStatusSmsBodyText(const char* name, int status, const std::string& text) {
+    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) {
+        settings->SetSmsTemplateText(status, text);
+    }
+}
+void CVantrel_Settings::SetSendShortMCall(const char* name, bool send) {
+    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) settings->SetSendShortMCall(send);
+}
+void CVantrel_Settings::SetShortMCallTemplateFile(const char* name, const std::string& file) {
+    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) settings->SetShortMCallTemplateFile(file);
+}
+void CVantrel_Settings::SetShortMCallUseSmsTemplate(const char* name, bool use) {
+    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) settings->SetShortMCallUseSmsTemplate(use);
+}
+void CVantrel_Settings::SetShortMCallSmsTemplateFile(const char* name, const std::string& file) {
+    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) {
+        settings->SetShortMCallSmsTemplateFile(file);
+    }
+}
+bool CVantrel_Settings::SetShortMCallText(const char* name, const std::string& text) {
+    MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name);
+    if (!settings) return false;
+    settings->SetShortMCallText(text);
+    return true;
+}
+bool CVantrel_Settings::SetShortMCallSmsText(const char* name, const std::string& text) {
+    MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name);
+    if (!settings) return false;
+    settings->SetShortMCallSmsText(text);
+    return true;
+}
+
+// ----- channels and database -------------------------------------------------------------------------
+
+int CVantrel_Settings::GetSendMCByEMail() { return SETTING_OR(m_sendMCByEMail, 0); }
+void CVantrel_Settings::SetSendMCByEMail(int value) { m_sendMCByEMail = value; }
+const char* CVantrel_Settings::GetSmtpServerUrl() { return Text(SETTING_OR(m_smtpServerUrl, g_emptyString)); }
+void CVantrel_Settings::SetSmtpServerUrl(const char* value) { m_smtpServerUrl = TextOrEmpty(value); }
+uint16_t CVantrel_Settings::GetSmtpServerPort() { return SETTING_OR(m_smtpServerPort, uint16_t(0)); }
+void CVantrel_Settings::SetSmtpServerPort(uint16_t value) { m_smtpServerPort = value; }
+const char* CVantrel_Settings::GetSmtpSenderAddress() { return Text(SETTING_OR(m_smtpSenderAddress, g_emptyString)); }
+void CVantrel_Settings::SetSmtpSenderAddress(const char* value) { m_smtpSenderAddress = TextOrEmpty(value); }
+int CVantrel_Settings::GetUseSmtpServerAuth() { return SETTING_OR(m_useSmtpServerAuth, 0); }
+void CVantrel_Settings::SetUseSmtpServerAuth(int value) { m_useSmtpServerAuth = value; }
+const char* CVantrel_Settings::GetSmtpServerLogin() { return Text(SETTING_OR(m_smtpServerLogin, g_emptyString)); }
+void CVantrel_Settings::SetSmtpServerLogin(const char* value) { m_smtpServerLogin = TextOrEmpty(value); }
+const char* CVantrel_Settings::GetEmailSubject() { return Text(SETTING_OR(m_emailSubject, g_emptyString)); }
+void CVantrel_Settings::SetEmailSubject(const char* value) { m_emailSubject = TextOrEmpty(value); }
+const char* CVantrel_Settings::GetCodeEMailsPairsFile() { return Text(SETTING_OR(m_codeEMailsPairsFile, g_emptyString)); }
+void CVantrel_Settings::SetCodeEMailsPairsFile(const char* value) { m_codeEMailsPairsFile = TextOrEmpty(value); }
+const std::vector<std::string>& CVantrel_Settings::GetCopyEmails() {
+    return SETTING_OR(m_copyEmails, EmptyValue<std::vector<std::string>>());
+}
+void CVantrel_Settings::SetCopyEmails(const std::vector<std::string>& list) { m_copyEmails = list; }
+bool CVantrel_Settings::GetHiddenEmailCopy() { return SETTING_OR(m_hiddenEmailCopy, false); }
+void CVantrel_Settings::SetHiddenEmailCopy(bool value) { m_hiddenEmailCopy = value; }
+bool CVantrel_Settings::GetSendIfIndividualMissed() { return SETTING_OR(m_sendIfIndividualMissed, false); }
+void CVantrel_Settings::SetSendIfIndividualMissed(bool value) { m_sendIfIndividualMissed = value; }
+bool CVantrel_Settings::GetIndividualMails() { return SETTING_OR(m_individualMails, false); }
+void CVantrel_Settings::SetIndividualMails(bool value) { m_individualMails = value; }
+int CVantrel_Settings::GetSendMCByTraderMsg() { return SETTING_OR(m_sendMCByTraderMsg, 0); }
+void CVantrel_Settings::SetSendMCByTraderMsg(int value) { m_sendMCByTraderMsg = value; }
+int CVantrel_Settings::GetSendMCByMC2Y() { return SETTING_OR(m_sendMCByMC2Y, 0); }
+void CVantrel_Settings::SetSendMCByMC2Y(int value) { m_sendMCByMC2Y = value; }
+int CVantrel_Settings::GetSendMc2yEmails() { return SETTING_OR(m_sendMc2yEmails, 0); }
+void CVantrel_Settings::SetSendMc2yEmails(int value) { m_sendMc2yEmails = value; }
+const std::vector<std::string>& CVantrel_Settings::GetMc2yEmails() {
+    return SETTING_OR(m_mc2yEmails, EmptyValue<std::vector<std::string>>());
+}
+void CVantrel_Settings::SetMc2yEmails(const std::vector<std::string>& list) { m_mc2yEmails = list; }
+int CVantrel_Settings::GetSendMCBySMS() { return SETTING_OR(m_sendMCBySMS, 0); }
+void CVantrel_Settings::SetSendMCBySMS(int value) { m_sendMCBySMS = value; }
+const char* CVantrel_Settings::GetCodeUIDsPairsFile() { return Text(SETTING_OR(m_codeUIDsPairsFile, g_emptyString)); }
+void CVantrel_Settings::SetCodeUIDsPairsFile(const char* value) { m_codeUIDsPairsFile = TextOrEmpty(value); }
+const std::vector<std::string>& CVantrel_Settings::GetMC2YFolders() {
+    return SETTING_OR(m_mc2yFolders, EmptyValue<std::vector<std::string>>());
+}
+void CVantrel_Settings::SetMC2YFolders(const std::vector<std::string>& list) { m_mc2yFolders = list; }
+
+bool CVantrel_Settings::GetSaveToDB(int log) {
+    if (!IsDbLog(log)) return false;
+    return SETTING_OR(m_dbLog[log].store, false);
+}
+void CVantrel_Settings::SetSaveToDB(int log, bool value) {
+    if (IsDbLog(log)) m_dbLog[log].store = value;
+}
+const char* CVantrel_Settings::GetDBTableName(int log) {
+    if (!IsDbLog(log)) return Text(g_emptyString);
+    return Text(SETTING_OR(m_dbLog[log].tableName, g_emptyString));
+}
+void CVantrel_Settings::SetDBTableName(int log, const char* name) {
+    if (IsDbLog(log)) m_dbLog[log].tableName = TextOrEmpty(name);
+}
+const char* CVantrel_Settings::GetDbDSN() { return Text(SETTING_OR(m_dbDSN, g_emptyString)); }
+void CVantrel_Settings::SetDbDSN(const char* value) { m_dbDSN = TextOrEmpty(value); }
+const char* CVantrel_Settings::GetDbLogin() { return Text(SETTING_OR(m_dbLogin, g_emptyString)); }
+void CVantrel_Settings::SetDbLogin(const char* value) { m_dbLogin = TextOrEmpty(value); }
+
+const char* CVantrel_Settings::GetSmtpServerPwd() { return Text(SETTING_OR(m_smtpServerPwd, g_emptyString)); }
+void CVantrel_Settings::SetSmtpServerPwd(const char* value) {
+    m_smtpServerPwd = TextOrEmpty(value);
+    m_smtpPwdKnown = true;
+}
+bool CVantrel_Settings::IsSmtpServerPwdKnown() { return SETTING_OR(m_smtpPwdKnown, false); }
+const char* CVantrel_Settings::GetDbPwd() { return Text(SETTING_OR(m_dbPwd, g_emptyString)); }
+void CVantrel_Settings::SetDbPwd(const char* value) {
+    m_dbPwd = TextOrEmpty(value);
+    m_dbPwdKnown = true;
+}
+bool CVantrel_Settings::IsDbPwdKnown() { return SETTING_OR(m_dbPwdKnown, false); }
+
+// ----- disabled clients ------------------------------------------------------------------------------
+
+bool CVantrel_Settings::IsClientEnabled(const char* firmCode, const char* clientCode) {
+    if (!firmCode || !clientCode) return false;
+    const CVantrel_Settings* self = g_vantrelSettings;
+    return !self || self->m_disabledClients.count(FIRM_CLIENT(firmCode, clientCode)) == 0;
+}
+
+void CVantrel_Settings::SetClientEnabled(const char* firmCode, const char* clientCode, bool enabled) {
+    if (!firmCode || !clientCode) return;
+    const FIRM_CLIENT key(firmCode, clientCode);
+    if (enabled) {
+        m_disabledClients.erase(key);
+    } else {
+        m_disabledClients.insert(key);
+    }
+}
+
+// ----- values that only the file sets ----------------------------------------------------------------
+
+int CVantrel_Settings::GetSilentPeriodSeconds() { return SETTING_OR(m_silentPeriodSeconds, 0); }
+int CVantrel_Settings::GetMaxSilentPeriodSeconds() { return SETTING_OR(m_maxSilentPeriodSeconds, 0); }
+int CVantrel_Settings::GetLimitChangeMiliSeconds() { return SETTING_OR(m_limitChangeMiliSeconds, 0); }
+bool CVantrel_Settings::GetVirtualCombo() { return SETTING_OR(m_virtualCombo, false); }
+bool CVantrel_Settings::GetClosePosCalcualteOnlyByCalcBtn() { return SETTING_OR(m_closePosCalculateOnlyByCalcBtn, false); }
+const char* CVantrel_Settings::GetZAzevLogFile() { return Text(SETTING_OR(m_zazevLogFile, g_emptyString)); }
+int CVantrel_Settings::GetZAzevLogLevel() { return SETTING_OR(m_zazevLogLevel, 0); }
+bool CVantrel_Settings::GetZAzevEnableLogRotation() { return SETTING_OR(m_zazevLogRotation, false); }
+int CVantrel_Settings::GetZAzevLogDepth() { return SETTING_OR(m_zazevLogDepth, 0); }
+
+bool CVantrel_Settings::GetOfflineMode() {
+    if (g_offlineMode < 0) {
+        // Before the host named the file there is nothing to read, and nothing is kept.
+        const std::string file = ModuleIniFile();
+        if (file.empty()) return false;
+        g_offlineMode = ReadIniFlag(kMainSection, "OfflineMode", 0, file.c_str()) ? 1 : 0;
+    }
+    return g_offlineMode == 1;
+}
+
+int CVantrel_Settings::GetDebugLevel(bool reread) {
+    CVantrel_Settings* self = g_vantrelSettings;
+    const std::string file = ModuleIniFile();
+    if (reread && !file.empty()) {
+        const int level = ReadIniInt(kMainSection, "DebugLevel", 0, file.c_str());
+        if (!self) return level;
+        self->m_debugLevel = level;
+    }
+    return self ? self->m_debugLevel : 0;
+}
+
+int CVantrel_Settings::GetSuspendedMakeOrdersDelayMs() {
+    constexpr int kDefaultDelayMs = 1000;
+    const std::string file = ModuleIniFile();
+    if (file.empty()) return kDefaultDelayMs;
+    return ReadIniInt(kMainSection, "SuspendedMakeOrdersDelayMs", kDefaultDelayMs, file.c_str());
+}
+
+// ----- remembered values -----------------------------------------------------------------------------
+
+void CVantrel_Settings::SetLastRolloverValues(bool donorCodeAsAccount, const char* donorAccount, double discount,
+                                              const char* matchRef, const char* partnerCode) {
+    m_lastDonorCodeAsAccount = donorCodeAsAccount;
+    m_lastDonorAccount = TextOrEmpty(donorAccount);
+    m_lastDiscount = discount;
+    m_lastMatchRef = TextOrEmpty(matchRef);
+    m_lastPartnerCode = TextOrEmpty(partnerCode);
+}
+
+#define REMEMBERED_VALUE(Type, Name, member, none)                         \
+    Type CVantrel_Settings::Get##Name() { return SETTING_OR(member, none); } \
+    void CVantrel_Settings::Set##Name(Type value) {                        \
+        if (g_vantrelSettings) g_vantrelSettings->member = value;          \
+    }
+
+REMEMBERED_VALUE(int, LastChangePosType, m_lastChangePosType, 0)
+REMEMBERED_VALUE(double, ClosePosLastDangerFundsLevel, m_closePosLastDangerFundsLevel, 0.0)
+REMEMBERED_VALUE(double, ClosePosLastCriticFundsLevel, m_closePosLastCriticFundsLevel, 0.0)
+REMEMBERED_VALUE(double, ClosePosLastRestrictionMarginLevel, m_closePosLastRestrictionMarginLevel, 0.0)
+REMEMBERED_VALUE(double, ClosePosLastClosingMarginLevel, m_closePosLastClosingMarginLevel, 0.0)
+REMEMBERED_VALUE(int, ClosePosLastFutParam, m_closePosLastFutParam, 0)
+REMEMBERED_VALUE(double, ClosePosLastMinFutParamLevel, m_closePosLastMinFutParamLevel, kNotSetValue)
+REMEMBERED_VALUE(double, ClosePosLastMaxFutParamLevel, m_closePosLastMaxFutParamLevel, kNotSetValue)
+REMEMBERED_VALUE(bool, SelCloseSecDlgShowSecName, m_selCloseSecShowSecName, false)
+REMEMBERED_VALUE(bool, SelCloseSecDlgShowSpot, m_selCloseSecShowSpot, false)
+REMEMBERED_VALUE(bool, SelCloseSecDlgShowCurrPairs, m_selCloseSecShowCurrPairs, false)
+REMEMBERED_VALUE(bool, SelCloseSecDlgShowCurrency, m_selCloseSecShowCurrency, false)
+REMEMBERED_VALUE(bool, SelCloseSecDlgShowFut, m_selCloseSecShowFut, false)
+REMEMBERED_VALUE(bool, SelCloseSecDlgShowBaseActive, m_selCloseSecShowBaseActive, false)
+#undef REMEMBERED_VALUE
+
+const std::vector<std::pair<int, int>>& CVantrel_Settings::GetClosePosLastSelectedColumns() {
+    return SETTING_OR(m_closePosSelectedColumns, (EmptyValue<std::vector<std::pair<int, int>>>()));
+}
+void CVantrel_Settings::SetClosePosLastSelectedColumns(const std::vector<std::pair<int, int>>& columns) {
+    if (g_vantrelSettings) g_vantrelSettings->m_closePosSelectedColumns = columns;
+}
+
+// ----- closing ---------------------------------------------------------------------------------------
+
+bool CVantrel_Settings::GetLoadCloseCodesFilter() { return SETTING_OR(m_closeFilter->IsEnabled(), false); }
+void CVantrel_Settings::SetLoadCloseCodesFilter(bool value) { m_closeFilter->SetEnabled(value); }
+const std::string& CVantrel_Settings::GetCloseCodesFilterFile() const { return m_closeFilter->GetFileName(); }
+void CVantrel_Settings::SetCloseCodesFilterFile(const char* file) { m_closeFilter->SetFileName(TextOrEmpty(file)); }
+
+bool CVantrel_Settings::GetCloseByDiscounts() { return SETTING_OR(m_closeByDiscounts, false); }
+void CVantrel_Settings::SetCloseByDiscounts(bool value) { m_closeByDiscounts = value; }
+bool CVantrel_Settings::GetCloseByMarginLevel() { return SETTING_OR(m_closeByMarginLevel, false); }
+void CVantrel_Settings::SetCloseByMarginLevel(bool value) { m_closeByMarginLevel = value; }
+bool CVantrel_Settings::GetCloseLongNonMarginPositions() { return SETTING_OR(m_closeLongNonMarginPositions, false); }
+void CVantrel_Settings::SetCloseLongNonMarginPositions(bool value) { m_closeLongNonMarginPositions = value; }
+bool CVantrel_Settings::GetCloseLongWithCurrencyPos() { return SETTING_OR(m_closeLongWithCurrencyPos, false); }
+void CVantrel_Settings::SetCloseLongWithCurrencyPos(bool value) { m_closeLongWithCurrencyPos = value; }
+bool CVantrel_Settings::GetCloseCurrencyPositions() { return SETTING_OR(m_closeCurrencyPositions, false); }
+void CVantrel_Settings::SetCloseCurrencyPositions(bool value) { m_closeCurrencyPositions = value; }
+bool CVantrel_Settings::GetCloseFuturesBySpotRiskParams() { return SETTING_OR(m_closeFuturesBySpotRiskParams, false); }
+void CVantrel_Settings::SetCloseFuturesBySpotRiskParams(bool value) { m_closeFuturesBySpotRiskParams = value; }
+bool CVantrel_Settings::GetCloseFuturesByFutRiskParams() { return SETTING_OR(m_closeFuturesByFutRiskParams, false); }
+void CVantrel_Settings::SetCloseFuturesByFutRiskParams(bool value) { m_closeFuturesByFutRiskParams = value; }
+bool CVantrel_Settings::GetCloseOptionsPositions() { return SETTING_OR(m_closeOptionsPositions, false); }
+void CVantrel_Settings::SetCloseOptionsPositions(bool value) { m_closeOptionsPositions = value; }
+bool CVantrel_Settings::GetUseTheoreticalPrice() { return SETTING_OR(m_useTheoreticalPrice, false); }
+void CVantrel_Settings::SetUseTheoreticalPrice(bool value) { m_useTheoreticalPrice = value; }
+bool CVantrel_Settings::GetSkipOppositePositions() { return SETTING_OR(m_skipOppositePositions, false); }
+void CVantrel_Settings::SetSkipOppositePositions(bool value) { m_skipOppositePositions = value; }
+
+bool CVantrel_Settings::GetConsiderActiveOrders(int clientSlot) {
+    if (!IsClientSlot(clientSlot)) return false;
+    return SETTING_OR(m_considerActiveOrders[clientSlot], false);
+}
+void CVantrel_Settings::SetConsiderActiveOrders(int clientSlot, bool value) {
+    if (IsClientSlot(clientSlot)) m_considerActiveOrders[clientSlot] = value;
+}
+
+bool CVantrel_Settings::GetCloseSubbrokerViaSubclients() { return SETTING_OR(m_closeSubbrokerViaSubclients, false); }
+void CVantrel_Settings::SetCloseSubbrokerViaSubclients(bool value) { m_closeSubbrokerViaSubclients = value; }
+const char* CVantrel_Settings::GetMainClosePositionCurrencyCode() {
+    return Text(SETTING_OR(m_mainClosePositionCurrencyCode, g_emptyString));
+}
+void CVantrel_Settings::SetMainClosePositionCurrencyCode(const char* code) {
+    m_mainClosePositionCurrencyCode = TextOrEmpty(code);
+}
+double CVantrel_Settings::GetCloseSpread(bool smallLots) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self) return 0;
+    return smallLots ? self->m_closeSmallSpread : self->m_closeSpread;
+}
+void CVantrel_Settings::SetCloseSpread(bool smallLots, double value) {
+    (smallLots ? m_closeSmallSpread : m_closeSpread) = value;
+}
+const char* CVantrel_Settings::GetComment() { return Text(SETTING_OR(m_comment, g_emptyString)); }
+void CVantrel_Settings::SetComment(const char* text) { m_comment = TextOrEmpty(text); }
+const std::set<std::string>& CVantrel_Settings::GetCloseMktClasses() {
+    return SETTING_OR(m_closeMktClasses, EmptyValue<std::set<std::string>>());
+}
+void CVantrel_Settings::SetCloseMktClasses(const std::set<std::string>& classes) { m_closeMktClasses = classes; }
+bool CVantrel_Settings::GetInternalClosing() { return SETTING_OR(m_internalClosing, false); }
+void CVantrel_Settings::SetInternalClosing(bool value) { m_internalClosing = value; }
+const std::map<std::string, double>& CVantrel_Settings::GetIntClientsQuotes() {
+    return SETTING_OR(m_intClientsQuotes, (EmptyValue<std::map<std::string, double>>()));
+}
+void CVantrel_Settings::SetIntClientsQuotes(const std::map<std::string, double>& quotes) { m_intClientsQuotes = quotes; }
+
+// ----- market slots ----------------------------------------------------------------------------------
+
+const char* CVantrel_Settings::GetMarketClassCode(int marketSlot) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self) return nullptr;
+    if (marketSlot == kFxClosingMarketSlot) return self->m_currencyClassCode;
+    if (marketSlot == kFxRolloverMarketSlot) return self->m_fx->classCode;
+    return nullptr;
+}
+void CVantrel_Settings::SetMarketClassCode(int marketSlot, const char* code) {
+    if (marketSlot == kFxClosingMarketSlot) CopyClassCode(m_currencyClassCode, code);
+    if (marketSlot == kFxRolloverMarketSlot) CopyClassCode(m_fx->classCode, code);
+}
+
+bool CVantrel_Settings::GetUseSpecialLotsClass(int marketSlot) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self) return false;
+    switch (marketSlot) {
+        case 1: return self->m_enableSmallLots;
+        case kFxClosingMarketSlot: return self->m_useCloseFxFractQtyClass;
+        case kFxRolloverMarketSlot: return self->m_fx->useFractQtyClass;
+        default: return false;
+    }
+}
+void CVantrel_Settings::SetUseSpecialLotsClass(int marketSlot, bool use) {
+    switch (marketSlot) {
+        case 1: m_enableSmallLots = use; break;
+        case kFxClosingMarketSlot: m_useCloseFxFractQtyClass = use; break;
+        case kFxRolloverMarketSlot: m_fx->useFractQtyClass = use; break;
+        default: break;
+    }
+}
+
+const char* CVantrel_Settings::GetSpecialLotsClassCode(int marketSlot) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self) return Text(g_emptyString);
+    switch (marketSlot) {
+        case 1: return self->m_smallLotsClassCode;
+        case kFxClosingMarketSlot: return self->m_closeFxFractQtyClassCode;
+        case kFxRolloverMarketSlot: return self->m_fx->fractQtyClassCode;
+        default: return Text(g_emptyString);
+    }
+}
+void CVantrel_Settings::SetSpecialLotsClassCode(int marketSlot, const char* code) {
+    switch (marketSlot) {
+        case 1: CopyClassCode(m_smallLotsClassCode, code); break;
+        case kFxClosingMarketSlot: CopyClassCode(m_closeFxFractQtyClassCode, code); break;
+        case kFxRolloverMarketSlot: CopyClassCode(m_fx->fractQtyClassCode, code); break;
+        default: break;
+    }
+}
+
+const CURRENCY_RECORD_SET& CVantrel_Settings::GetCurrencyPairs(int marketSlot) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (self && marketSlot == kFxClosingMarketSlot) return self->m_currencyPairs;
+    if (self && marketSlot == kFxRolloverMarketSlot) return self->m_fx->currencyPairs;
+    return EmptyValue<CURRENCY_RECORD_SET>();
+}
+void CVantrel_Settings::SetCurrencyPairs(int marketSlot, const CURRENCY_RECORD_SET& pairs) {
+    if (marketSlot == kFxClosingMarketSlot) m_currencyPairs = pairs;
+    if (marketSlot == kFxRolloverMarketSlot) m_fx->currencyPairs = pairs;
+}
+
+const char* CVantrel_Settings::GetDefaultMarketClassCode(int marketSlot) {
+    if (marketSlot == kFxClosingMarketSlot) return "CETS";
+    if (marketSlot == kFxRolloverMarketSlot) return "CNGD";
+    return "Unknown";
+}
+const char* CVantrel_Settings::GetDefaultSpecialLotsClassCode(int marketSlot) {
+    switch (marketSlot) {
+        case 1: return "SMAL";
+        case kFxClosingMarketSlot: return "CETS_SU";
+        case kFxRolloverMarketSlot: return "CNGD_SU";
+        default: return "";
+    }
+}
+
+// ----- leverage filters ------------------------------------------------------------------------------
+
+CVantrel_LeverageFilter* CVantrel_Settings::GetLeverageFilter(int slot) {
+    CVantrel_Settings* self = g_vantrelSettings;
+    if (!self || !IsLeverageFilterSlot(slot)) return nullptr;
+    return &self->LeverageFilterSlot(slot);
+}
+void CVantrel_Settings::SetLeverageFilter(int slot, const CVantrel_LeverageFilter& filter) {
+    if (!IsLeverageFilterSlot(slot)) return;
+    CVantrel_LeverageFilter& target = LeverageFilterSlot(slot);
+    if (&target != &filter) target = filter;
+}
+
+// ----- position rollover -----------------------------------------------------------------------------
+
+int CVantrel_Settings::GetAlwaysMoveLongPos() { return SETTING_OR(m_alwaysMoveLongPos, 0); }
+void CVantrel_Settings::SetAlwaysMoveLongPos(int value) { m_alwaysMoveLongPos = value; }
+bool CVantrel_Settings::GetEnableSubClients() { return SETTING_OR(m_enableSubClients, false); }
+void CVantrel_Settings::SetEnableSubClients(bool value) { m_enableSubClients = value; }
+int CVantrel_Settings::GetMoveShortPosWithValuationLessOne() { return SETTING_OR(m_moveShortPosWithValuationLessOne, 0); }
+void CVantrel_Settings::SetMoveShortPosWithValuationLessOne(int value) { m_moveShortPosWithValuationLessOne = value; }
+int CVantrel_Settings::GetCheckAsset4SingleDonor() { return SETTING_OR(m_checkAsset4SingleDonor, 0); }
+void CVantrel_Settings::SetCheckAsset4SingleDonor(int value) { m_checkAsset4SingleDonor = value; }
+double CVantrel_Settings::GetMaxValue4MoveLongPos() { return SETTING_OR(m_maxValue4MoveLongPos, 0.0); }
+void CVantrel_Settings::SetMaxValue4MoveLongPos(double value) { m_maxValue4MoveLongPos = value; }
+int CVantrel_Settings::GetMinimizeCntTrade4MoveLongPos() { return SETTING_OR(m_minimizeCntTrade4MoveLongPos, 0); }
+void CVantrel_Settings::SetMinimizeCntTrade4MoveLongPos(int value) { m_minimizeCntTrade4MoveLongPos = value; }
+bool CVantrel_Settings::GetMovePosOnlyByMarginalSec() { return SETTING_OR(m_movePosOnlyByMarginalSec, false); }
+void CVantrel_Settings::SetMovePosOnlyByMarginalSec(bool value) { m_movePosOnlyByMarginalSec = value; }
+bool CVantrel_Settings::GetSeparateMovingCashPositions() { return SETTING_OR(m_separateMovingCashPositions, false); }
+void CVantrel_Settings::SetSeparateMovingCashPositions(bool value) { m_separateMovingCashPositions = value; }
+int CVantrel_Settings::GetEnableSimulClosingLongAndShortPos() {
+    return SETTING_OR(m_enableSimulClosingLongAndShortPos, 0);
+}
+void CVantrel_Settings::SetEnableSimulClosingLongAndShortPos(int value) { m_enableSimulClosingLongAndShortPos = value; }
+bool CVantrel_Settings::GetOnlyMoneyLongPos() { return SETTING_OR(m_onlyMoneyLongPos, false); }
+void CVantrel_Settings::SetOnlyMoneyLongPos(bool value) { m_onlyMoneyLongPos = value; }
+
+const char* CVantrel_Settings::GetDonorMoneyPosCurrCode() {
+    return g_vantrelSettings ? g_vantrelSettings->m_donorMoneyPosCurrCode : Text(g_emptyString);
+}
+void CVantrel_Settings::SetDonorMoneyPosCurrCode(const char* code) {
+    if (code) CopyTextToBuffer(m_donorMoneyPosCurrCode, sizeof m_donorMoneyPosCurrCode, code);
+}
+const char* CVantrel_Settings::GetDonorMoneyPosTag() {
+    return g_vantrelSettings ? g_vantrelSettings->m_donorMoneyPosTag : Text(g_emptyString);
+}
+void CVantrel_Settings::SetDonorMoneyPosTag(const char* tag) {
+    if (tag) CopyTextToBuffer(m_donorMoneyPosTag, sizeof m_donorMoneyPosTag, tag);
+}
+
+bool CVantrel_Settings::GetUseDonorCodesFromFile() { return SETTING_OR(m_useDonorCodesFromFile, false); }
+void CVantrel_Settings::SetUseDonorCodesFromFile(bool value) { m_useDonorCodesFromFile = value; }
+const std::vector<FIRM_CLIENT>& CVantrel_Settings::GetDonors() {
+    return SETTING_OR(m_donors, EmptyValue<std::vector<FIRM_CLIENT>>());
+}
+void CVantrel_Settings::SetDonors(const std::vector<FIRM_CLIENT>& donors) { m_donors = donors; }
+const char* CVantrel_Settings::GetDonorCodesFile() { return Text(SETTING_OR(m_donorCodesFile, g_emptyString)); }
+void CVantrel_Settings::SetDonorCodesFile(const char* file) { m_donorCodesFile = TextOrEmpty(file); }
+double CVantrel_Settings::GetAdditionalLongCommission() { return SETTING_OR(m_additionalLongCommission, 0.0); }
+void CVantrel_Settings::SetAdditionalLongCommission(double value) { m_additionalLongCommission = value; }
+double CVantrel_Settings::GetAdditionalShortCommission() { return SETTING_OR(m_additionalShortCommission, 0.0); }
+void CVantrel_Settings::SetAdditionalShortCommission(double value) { m_additionalShortCommission = value; }
+void CVantrel_Settings::SetClientsSecPriority(const std::map<std::string, std::vector<std::string>>& priorities) {
+    m_clientsSecPriority = priorities;
+}
+
+// ----- per rollover kind -----------------------------------------------------------------------------
+
+bool CVantrel_Settings::GetAutoSelectRepoRateSign(int kind) {
+    if (!IsRolloverKind(kind)) return false;
+    return SETTING_OR(m_autoSelectRepoRateSign[kind], false);
+}
+void CVantrel_Settings::SetAutoSelectRepoRateSign(int kind, bool value) {
+    if (IsRolloverKind(kind)) m_autoSelectRepoRateSign[kind] = value;
+}
+bool CVantrel_Settings::GetUseRepoTemplates(int kind) {
+    if (!IsRolloverKind(kind)) return false;
+    return SETTING_OR(m_useRepoTemplates[kind], false);
+}
+void CVantrel_Settings::SetUseRepoTemplates(int kind, bool value) {
+    if (IsRolloverKind(kind)) m_useRepoTemplates[kind] = value;
+}
+const char* CVantrel_Settings::GetRepoTemplatesFile(int kind) {
+    if (!IsRolloverKind(kind)) return Text(g_emptyString);
+    return Text(SETTING_OR(m_repoTemplatesFile[kind], g_emptyString));
+}
+void CVantrel_Settings::SetRepoTemplatesFile(int kind, const char* file) {
+    if (IsRolloverKind(kind)) m_repoTemplatesFile[kind] = TextOrEmpty(file);
+}
+const std::map<std::string, REPO_TEMPLATE>& CVantrel_Settings::GetRepoTemplates(int kind) {
+    if (!IsRolloverKind(kind) || !g_vantrelSettings) return EmptyValue<std::map<std::string, REPO_TEMPLATE>>();
+    return g_vantrelSettings->m_repoTemplates[kind];
+}
+void CVantrel_Settings::SetRepoTemplates(int kind, const std::map<std::string, REPO_TEMPLATE>& templates) {
+    if (IsRolloverKind(kind)) m_repoTemplates[kind] = templates;
+}
+bool CVantrel_Settings::GetLoadCodesFilter(int kind) {
+    if (!IsRolloverKind(kind)) return false;
+    return SETTING_OR(m_clientFilters[kind]->IsEnabled(), false);
+}
+void CVantrel_Settings::SetLoadCodesFilter(int kind, bool value) {
+    if (IsRolloverKind(kind)) m_clientFilters[kind]->SetEnabled(value);
+}
+const std::string& CVantrel_Settings::GetCodesFilterFile(int kind) const {
+    return IsRolloverKind(kind) ? m_clientFilters[kind]->GetFileName() : g_emptyString;
+}
+void CVantrel_Settings::SetCodesFilterFile(int kind, const char* file) {
+    if (IsRolloverKind(kind)) m_clientFilters[kind]->SetFileName(TextOrEmpty(file));
+}
+const std::set<std::string>& CVantrel_Settings::GetRolloverClasses(int kind) {
+    if (!IsRolloverKind(kind) || !g_vantrelSettings) return EmptyValue<std::set<std::string>>();
+    return g_vantrelSettings->m_classes[kind];
+}
+void CVantrel_Settings::SetRolloverClasses(int kind, const std::set<std::string>& classes) {
+    // The FX rollover takes its instruments from the currency pairs and keeps no class list.
+    if (IsRolloverKind(kind) && kind != kFxRolloverKind) m_classes[kind] = classes;
+}
+const std::map<std::string, CLIENT_REPO_PARAMS>& CVantrel_Settings::GetClientsRepoParams(int kind) const {
+    if (!IsRolloverKind(kind)) return EmptyValue<std::map<std::string, CLIENT_REPO_PARAMS>>();
+    return m_clientsRepoParams[kind];
+}
+void CVantrel_Settings::SetClientsRepoParams(int kind, const std::map<std::string, CLIENT_REPO_PARAMS>& params) {
+    if (IsRolloverKind(kind)) m_clientsRepoParams[kind] = params;
+}
+
+bool CVantrel_Settings::GetConsiderLongAndShortPosSummary(int kind) {
+    if (kind != 0 && kind != kFxRolloverKind) return false;
+    return SETTING_OR(m_considerLongAndShortPosSummary[kind], false);
+}
+void CVantrel_Settings::SetConsiderLongAndShortPosSummary(int kind, bool value) {
+    if (kind == 0 || kind == kFxRolloverKind) m_considerLongAndShortPosSummary[kind] = value;
+}
+const char* CVantrel_Settings::GetSummarizeCurrCode(int kind) {
+    if (kind != kFxRolloverKind) return Text(g_emptyString);
+    return Text(SETTING_OR(m_summarizeCurrCode[kind], g_emptyString));
+}
+void CVantrel_Settings::SetSummarizeCurrCode(int kind, const char* code) {
+    if (kind == kFxRolloverKind && code) m_summarizeCurrCode[kind] = code;
+}
+bool CVantrel_Settings::GetMarginalRolloverTakePrevRoVolume(int kind) {
+    if (kind != 1) return false;
+    return SETTING_OR(m_takePrevRolloverVolume[kind], false);
+}
+void CVantrel_Settings::SetMarginalRolloverTakePrevRoVolume(int kind, bool value) {
+    if (kind == 1) m_takePrevRolloverVolume[kind] = value;
+}
+bool CVantrel_Settings::GetOnlyMarginalClients(int kind) {
+    if (kind != 0) return false;
+    return SETTING_OR(m_onlyMarginalClients[kind], false);
+}
+void CVantrel_Settings::SetOnlyMarginalClients(int kind, bool value) {
+    if (kind == 0) m_onlyMarginalClients[kind] = value;
+}
+bool CVantrel_Settings::GetExcludeRolloverLongPositions(int kind) {
+    if (kind != 0) return false;
+    return SETTING_OR(m_clientFilters[kind]->GetExcludeLong(), false);
+}
+void CVantrel_Settings::SetExcludeRolloverLongPositions(int kind, bool value) {
+    if (kind == 0) m_clientFilters[kind]->SetExcludeLong(value);
+}
+
+// ----- parameter slots -------------------------------------------------------------------------------
+
+namespace {
+// The slot's entry of an answered kind, or null.
+const ROLLOVER_PARAM_VALUE* SlotOf(const std::map<int, ROLLOVER_PARAM_VALUE>* slots, int slot) {
+    return slots ? FindSlot(*slots, slot) : nullptr;
+}
+}  // namespace
+
+#define KIND_SLOTS(kind) \
+    (IsRolloverKind(kind) && g_vantrelSettings ? &g_vantrelSettings->m_rolloverParams[kind] : nullptr)
+
+double CVantrel_Settings::GetRepoRate(int kind, int slot) {
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    return value ? value->repoRate : 0.0;
+}
+double CVantrel_Settings::GetRefundRate(int kind, int slot) {
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    return value ? value->refundRate : 0.0;
+}
+const char* CVantrel_Settings::GetBrokerRef(int kind, int slot) {
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    return value ? value->brokerRef : Text(g_emptyString);
+}
+bool CVantrel_Settings::GetAutoRolloverDiscount(int kind, int slot) {
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    return value && value->autoRolloverDiscount;
+}
+double CVantrel_Settings::GetMinRolloverDiscount(int kind, int slot) {
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    return value ? value->minRolloverDiscount : 0.0;
+}
+bool CVantrel_Settings::GetAllowRolloverByOtherSecs(int kind, int slot) {
+    if (kind != 0) return true;
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    return !value || value->allowRolloverByOtherSecs;
+}
+bool CVantrel_Settings::GetSaveDonorsOrdersTri(int kind) {
+    if (kind != 0) return false;
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), kTriFileSlot);
+    return value && value->saveToTriFile;
+}
+const char* CVantrel_Settings::GetDonorsOrdersTri(int kind) {
+    if (kind != 0) return Text(g_emptyString);
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), kTriFileSlot);
+    return value ? Text(value->triFileFolder) : Text(g_emptyString);
+}
+#undef KIND_SLOTS
+
+void CVantrel_Settings::SetRepoRate(int kind, int slot, double value) {
+    if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).repoRate = value;
+}
+void CVantrel_Settings::SetRefundRate(int kind, int slot, double value) {
+    if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).refundRate = value;
+}
+void CVantrel_Settings::SetBrokerRef(int kind, int slot, const char* ref) {
+    if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).SetBrokerRef(ref ? ref : "");
+}
+void CVantrel_Settings::SetAutoRolloverDiscount(int kind, int slot, bool value) {
+    if (!IsRolloverKind(kind)) return;
+    auto it = m_rolloverParams[kind].find(slot);
+    if (it != m_rolloverParams[kind].end()) it->second.autoRolloverDiscount = value;
+}
+void CVantrel_Settings::SetMinRolloverDiscount(int kind, int slot, double value) {
+    if (!IsRolloverKind(kind)) return;
+    auto it = m_rolloverParams[kind].find(slot);
+    if (it != m_rolloverParams[kind].end()) it->second.minRolloverDiscount = value;
+}
+void CVantrel_Settings::SetAllowRolloverByOtherSecs(int kind, int slot, bool value) {
+    if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).allowRolloverByOtherSecs = value;
+}
+void CVantrel_Settings::SetSaveDonorsOrdersTri(int kind, bool value) {
+    if (kind == 0) RolloverSlot(kind, kTriFileSlot).saveToTriFile = value;
+}
+void CVantrel_Settings::SetDonorsOrdersTri(int kind, const char* folder) {
+    if (kind == 0) RolloverSlot(kind, kTriFileSlot).triFileFolder = TextOrEmpty(folder);
+}
+
+// ----- margin-position rollover ----------------------------------------------------------------------
+
+double CVantrel_Settings::GetMoveMarginalMoneyCoeff() { return SETTING_OR(m_moveMarginalMoneyCoeff, 0.0); }
+void CVantrel_Settings::SetMoveMarginalMoneyCoeff(double value) { m_moveMarginalMoneyCoeff = value; }
+const std::set<std::string>& CVantrel_Settings::GetMoveMarginalAccounts() {
+    return SETTING_OR(m_moveMarginalAccounts, EmptyValue<std::set<std::string>>());
+}
+void CVantrel_Settings::SetMoveMarginalAccounts(const std::set<std::string>& accounts) {
+    m_moveMarginalAccounts = accounts;
+}
+double CVantrel_Settings::GetOTCMinOrderValue() { return SETTING_OR(m_otcMinOrderValue, 0.0); }
+void CVantrel_Settings::SetOTCMinOrderValue(double value) { m_otcMinOrderValue = value; }
+const char* CVantrel_Settings::GetLastMoveMarginalFirm() { return Text(SETTING_OR(m_lastMoveMarginalFirm, g_emptyString)); }
+void CVantrel_Settings::SetLastMoveMarginalFirm(const char* value) { m_lastMoveMarginalFirm = TextOrEmpty(value); }
+const char* CVantrel_Settings::GetLastMoveMarginalDonor() {
+    return Text(SETTING_OR(m_lastMoveMarginalDonor, g_emptyString));
+}
+void CVantrel_Settings::SetLastMoveMarginalDonor(const char* value) { m_lastMoveMarginalDonor = TextOrEmpty(value); }
+const char* CVantrel_Settings::GetLastMoveMarginalMatchref() {
+    return Text(SETTING_OR(m_lastMoveMarginalMatchref, g_emptyString));
+}
+void CVantrel_Settings::SetLastMoveMarginalMatchref(const char* value) { m_lastMoveMarginalMatchref = TextOrEmpty(value); }
+int CVantrel_Settings::GetLastMoveMarginalRepoTerm() { return SETTING_OR(m_lastMoveMarginalRepoTerm, 0); }
+void CVantrel_Settings::SetLastMoveMarginalRepoTerm(int value) { m_lastMoveMarginalRepoTerm = value; }
+bool CVantrel_Settings::GetOptimizeByQty() { return SETTING_OR(m_optimizeByQty, false); }
+void CVantrel_Settings::SetOptimizeByQty(bool value) { m_optimizeByQty = value; }
+
+double CVantrel_Settings::GetLastMoveMarginalRepoRate(int slot) {
+    const ROLLOVER_PARAM_VALUE* value = g_vantrelSettings ? FindSlot(g_vantrelSettings->m_lastMoveMarginalRates, slot) : nullptr;
+    return value ? value->repoRate : kNotSetValue;
+}
+void CVantrel_Settings::SetLastMoveMarginalRepoRate(int slot, double value) {
+    if (IsParameterSlot(slot)) m_lastMoveMarginalRates[slot].repoRate = value;
+}
+double CVantrel_Settings::GetLastMoveMarginalRefundRate(int slot) {
+    const ROLLOVER_PARAM_VALUE* value = g_vantrelSettings ? FindSlot(g_vantrelSettings->m_lastMoveMarginalRates, slot) : nullptr;
+    return value ? value->refundRate : kNotSetValue;
+}
+void CVantrel_Settings::SetLastMoveMarginalRefundRate(int slot, double value) {
+    if (IsParameterSlot(slot)) m_lastMoveMarginalRates[slot].refundRate = value;
+}

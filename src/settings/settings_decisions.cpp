@@ -1,0 +1,253 @@
+#include "settings/settings_decisions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "framework/support/text_utils.h"
+#include "rollover/fx/currency_record.h"
+#include "settings/vantrel_settings.h"
+
+const char kRepoTemplateFallbackClient[] = "__TEMPLATE__";
+
+namespace {
+
+const char kDefaultPriorityClient[] = "DEFAULT_CLIENT";
+constexpr int kScheduledSending = 1;
+constexpr int kScheduledSendingItem = 0;  // the scheduled-sending switch of a template's options
+
+bool IsManualSending(int sendType) { return sendType == 2 || sendType == 3; }
+
+// Kinds 0 and 1 send by a leverage template only when its scheduled sending covers the given time;
+// the other ways of sending do not look at the time.
+bool PassesTiming(const MD_TEMPLATE_SETTINGS& settings, int sendType, const int* time) {
+    if (sendType != kScheduledSending) return true;
+    const MCALL_SEND_OPTIONS* options = settings.GetSendDescriptors();
+    return time && options && options->IsChecked(kScheduledSendingItem) && options->HasTime(*time);
+}
+
+bool TemplateSends(const MD_TEMPLATE_SETTINGS& settings, int kind, int sendType, const int* time) {
+    if (!PassesTiming(settings, sendType, time)) return false;
+    if (kind == 1) return settings.GetSendShortMCall();
+    return settings.GetSendStatus(0) || settings.GetSendStatus(1) || settings.GetSendStatus(2);
+}
+
+const REPO_TEMPLATE* FindTemplateOf(const std::map<std::string, REPO_TEMPLATE>& templates, const char* clientCode) {
+    for (const auto& entry : templates) {
+        if (entry.second.clients.count(clientCode) != 0) return &entry.second;
+    }
+    return nullptr;
+}
+
+bool IsLeverageFilterSlot(int slot) { return slot == 0 || slot == 5 || slot == 6; }
+
+}  // namespace
+
+// ----- margin-call sending ---------------------------------------------------------------------------
+
+bool CVantrel_Settings::IsSendEnabled(const char* templateName, int kind, int sendType, const int* time) {
+    if (IsManualSending(sendType) && GetAlwaysAllowManualSending()) return true;
+    switch (kind) {
+        case 0:
+        case 1: {
+            if (templateName) {
+                const MD_TEMPLATE_SETTINGS* settings = FindParamSet(templateName, 1);
+                return settings && TemplateSends(*settings, kind, sendType, time);
+            }
+            for (const auto& entry : GetParamSets()) {
+                if (TemplateSends(entry.second, kind, sendType, time)) return true;
+            }
+            return false;
+        }
+        case 2:
+            return GetSendMLStatus(0) || GetSendMLStatus(1) || GetSendMLStatus(2);
+        case 3:
+        case 4:
+        case 7:
+        case 8:
+        case 10:
+        case 11:
+            return GetSendMsg(kind);
+        case 5:
+            return GetSendSFRMsg(0) || GetSendSFRMsg(1);
+        case 6:
+            return GetSendSFRMsgFp(0) || GetSendSFRMsgFp(1);
+        case 9:
+            return GetSendMLMsg(0) || GetSendMLMsg(1) || GetSendMLMsg(2);
+        default:
+            return false;
+    }
+}
+
+bool CVantrel_Settings::IsAnySendEnabled(int sendType) {
+    const bool anyChannel = GetSendMCByEMail() || GetSendMCByTraderMsg() || GetSendMCByMC2Y() || GetSendMCBySMS() ||
+                            GetSaveToDB(0);
+    if (!anyChannel) return false;
+    for (int kind = 0; kind < kMarginCallKindCount; ++kind) {
+        if (IsSendEnabled(nullptr, kind, sendType, nullptr)) return true;
+    }
+    return false;
+}
+
+bool IsLevelStatusAbove(int a, int b) {
+    if (b == 2) return a == 0 || a == 1;
+    if (a == 2) return false;
+    return a > b;
+}
+
+// ----- repo templates --------------------------------------------------------------------------------
+
+double LookUpRepoTemplateRate(bool use, const std::map<std::string, REPO_TEMPLATE>& templates, const char* clientCode,
+                              int64_t amount, bool isLong) {
+    if (!use) return kNotSetValue;
+    const REPO_TEMPLATE* found = clientCode ? FindTemplateOf(templates, clientCode) : nullptr;
+    if (!found) found = FindTemplateOf(templates, kRepoTemplateFallbackClient);
+    if (!found) return kNotSetValue;
+    const std::map<int64_t, double>& rates = isLong && !found->longRates.empty() ? found->longRates : found->rates;
+    // The greatest threshold not above the amount.
+    auto it = rates.upper_bound(amount);
+    if (it == rates.begin()) return kNotSetValue;
+    return std::prev(it)->second;
+}
+
+double CVantrel_Settings::GetRepoTemplateRate(int kind, const char* clientCode, int64_t amount, bool isLong) {
+    if (kind < 0 || kind >= kRolloverKindCount) return 0.0;
+    return LookUpRepoTemplateRate(GetUseRepoTemplates(kind), GetRepoTemplates(kind), clientCode, amount, isLong);
+}
+
+// ----- client filters --------------------------------------------------------------------------------
+
+bool CVantrel_Settings::CodesFilterAllows(int kind, const char* clientCode) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self || kind < 0 || kind >= kRolloverKindCount) return false;
+    return self->m_clientFilters[kind]->Allows(clientCode);
+}
+
+bool CVantrel_Settings::IsExcludedFromLongRollover(int kind, const char* clientCode) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self || kind != 0) return false;
+    return self->m_clientFilters[kind]->IsExcludedForLong(clientCode);
+}
+
+bool CVantrel_Settings::CloseCodesFilterAllows(const char* clientCode) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    return self && self->m_closeFilter->Allows(clientCode);
+}
+
+// ----- lookups ---------------------------------------------------------------------------------------
+
+const ROLLOVER_PARAM_VALUE* CVantrel_Settings::FindClientRepoParam(int kind, const char* clientCode, int slot) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self || !clientCode || kind < 0 || kind >= kRolloverKindCount) return nullptr;
+    const auto& clients = self->m_clientsRepoParams[kind];
+    auto client = clients.find(clientCode);
+    if (client == clients.end()) return nullptr;
+    auto value = client->second.slots.find(slot);
+    return value == client->second.slots.end() ? nullptr : &value->second;
+}
+
+const std::vector<std::string>* CVantrel_Settings::FindClientSecPriority(const char* clientCode) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self) return nullptr;
+    const auto& priorities = self->m_clientsSecPriority;
+    auto it = clientCode ? priorities.find(clientCode) : priorities.end();
+    if (it == priorities.end()) it = priorities.find(kDefaultPriorityClient);
+    return it == priorities.end() ? nullptr : &it->second;
+}
+
+double CVantrel_Settings::GetIntClientQuote(const char* clientCode) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self || !clientCode) return 0.0;
+    auto it = self->m_intClientsQuotes.find(clientCode);
+    return it == self->m_intClientsQuotes.end() ? 0.0 : it->second;
+}
+
+const CURRENCY_RECORD* CVantrel_Settings::FindCurrencyPair(int marketSlot, const char* currencyCode) {
+    if (!currencyCode) return nullptr;
+    // Compared in full: a record keeps at most 4 characters, so a longer code looked up through the
+    // set's own order would find the record of its first four.
+    for (const CURRENCY_RECORD& record : GetCurrencyPairs(marketSlot)) {
+        if (_stricmp(record.GetCode(), currencyCode) == 0) return &record;
+    }
+    return nullptr;
+}
+
+namespace {
+
+const CLOSE_POS_RULE* FindRuleByKey(int templateType, int closingType, const char* name) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self) return nullptr;
+    CLOSE_POS_RULE key;
+    key.TemplateType = templateType;
+    key.ClosingType = closingType;
+    key.SetName(name ? name : "");
+    const CLOSE_POS_RULE_SET& rules = CVantrel_Settings::GetClosePosRules();
+    auto it = rules.find(key);
+    return it == rules.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+const CLOSE_POS_RULE_SET& CVantrel_Settings::GetClosePosRules() {
+    static const CLOSE_POS_RULE_SET kNoRules;
+    return g_vantrelSettings ? g_vantrelSettings->m_closePosRules : kNoRules;
+}
+
+const CLOSE_POS_RULE* CVantrel_Settings::FindClientClosePosRule(int closingType, const char* clientCode) {
+    if (!clientCode) return nullptr;
+    return FindRuleByKey(kRuleClient, closingType, clientCode);
+}
+
+const CLOSE_POS_RULE* CVantrel_Settings::FindDefaultClosePosRule(int closingType) {
+    return FindRuleByKey(kRuleAllClients, closingType, "");
+}
+
+const CLOSE_POS_RULE* CVantrel_Settings::FindClosePosRule(int closingType, const char* clientCode) {
+    const CLOSE_POS_RULE* rule = FindClientClosePosRule(closingType, clientCode);
+    return rule ? rule : FindDefaultClosePosRule(closingType);
+}
+
+bool CVantrel_Settings::HasLeverageFilter(int slot) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self || !IsLeverageFilterSlot(slot)) return false;
+    const auto& filter = self->m_leverageFilters[slot];
+    return filter && filter->IsActive();
+}
+
+bool CVantrel_Settings::LeverageFilterMatches(int slot, double value) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self || !IsLeverageFilterSlot(slot)) return false;
+    const auto& filter = self->m_leverageFilters[slot];
+    return filter && filter->Accept(value);
+}
+
+bool CVantrel_Settings::IsCloseFuturesEnabled() {
+    return GetCloseFuturesBySpotRiskParams() || GetCloseFuturesByFutRiskParams();
+}
+
+// ----- text operations -------------------------------------------------------------------------------
+
+std::string JoinWithCommaSpace(const std::list<std::string>& items) { return JoinStringsAll(items, ", ", true); }
+
+bool SplitSemicolonList(std::vector<std::string>& list, const char* text) {
+    return SplitStringToList(&list, text, -1, ';', true);
+}
+
+void RemoveDuplicateCodes(std::vector<std::string>& codes) {
+    std::vector<std::string> unique;
+    unique.reserve(codes.size());
+    for (std::string& code : codes) {
+        if (std::find(unique.begin(), unique.end(), code) == unique.end()) unique.push_back(std::move(code));
+    }
+    codes.swap(unique);
+}
+
+const char* ClosePosRuleSectionSuffix(int closingType) {
+    switch (closingType) {
+        case 0:
+        case 3: return "_";
+        case 1: return "_M_";
+        case 2: return "_F_";
+        default: return "";
+    }
+}
