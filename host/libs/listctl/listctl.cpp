@@ -91,6 +91,7 @@ struct Row {
     Props props;
     std::map<int, Props> cells;
     std::map<int, std::string> texts;  // SetData
+    ListCellCallback callback = nullptr;  // SetRowDataCallBack: below the column's own callback
 };
 
 struct Column {
@@ -189,6 +190,12 @@ bool Lookup(const ListState& s, const Row* row, int column, int id, int64_t* val
     return false;
 }
 
+bool RowOrCellValue(const Row* row, int column, int id) {
+    auto cell = row->cells.find(column);
+    if (cell != row->cells.end() && cell->second.values.count(id)) return true;
+    return row->props.values.count(id) > 0;
+}
+
 void* Context(const ListState& s) {
     auto it = s.all.values.find(kListPropData);
     return it == s.all.values.end() ? nullptr : reinterpret_cast<void*>(it->second);
@@ -217,6 +224,10 @@ std::string CellText(const ListState& s, const Row* row, int line, int column, L
         return buffer;
     }
     if (text != row->texts.end()) return text->second;
+    if (!callback && row->callback && !RowOrCellValue(row, column, kListPropCallback)) {
+        callback = row->callback;
+        context = Context(s);
+    }
     if (!callback) {
         if (!hasCallback) return std::string();
         callback = reinterpret_cast<ListCellCallback>(found);
@@ -738,7 +749,7 @@ void SetRowDataCallBack(HWND list, int line, ListCellCallback callback) {
     ListState* s = State(list);
     Row* row = s ? LineRow(*s, line) : nullptr;
     if (!row || row->header) return;
-    row->props.values[kListPropCallback] = reinterpret_cast<int64_t>(callback);
+    row->callback = callback;
 }
 
 int GetNRows(HWND list) {

@@ -43,6 +43,9 @@ CTablePlugin::CTablePlugin(const COLUMN_MAP* columns, const char* title, const c
 
 CTablePlugin::~CTablePlugin() {
     if (g_pluginModule) g_pluginModule->OnTableWindowClosed(this, 0);
+    // A table that never had a window never saw WM_NCDESTROY, which otherwise takes its view.
+    delete m_view;
+    m_view = nullptr;
 }
 
 bool CTablePlugin::LoadState(void* state) {
