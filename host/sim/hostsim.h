@@ -64,6 +64,7 @@ struct HostScript {
     HWND parentWindow = nullptr;        // entry 18
     DWORD classListError = 0;           // entries 253 and 322 fail with this last-error when set
     int clientParamsError = 0;          // entry 325 answers this error code when set
+    int intListFillAnswer = -1;         // entry 203 answers its filling call with this (-1: the count)
     int positionParamsError = 0;        // entry 324 answers this error code when set
     // Entry 50, the index-set editor: when confirmed, the set gets these entries and flags.
     struct IndexSetEdit {

@@ -419,6 +419,11 @@ VANTREL_HOST_ENTRY(320, LogSink, void, (const char* source, const char* line))
 // the entry answers 0 with the thread's last-error 16 and the needed size in *size.
 VANTREL_HOST_ENTRY(322, GetClientClassList, int,
                    (const char* firm, const char* client, int flag, char* buffer, int* size))
+// The class code of a client's security position (firm, client, trade account, security code, limit
+// kind) into a 13-byte buffer; non-zero when the terminal answered.
+VANTREL_HOST_ENTRY(311, GetPositionClass, int,
+                   (const char* firm, const char* client, const char* account, const char* secCode, int kind,
+                    char* buffer, int size))
 // Position and client parameter requests: 0 when the terminal answered, then a status per item
 // (0: the value is present); otherwise an error code.
 VANTREL_HOST_ENTRY(324, RequestPositionParams, int,
