@@ -82,6 +82,21 @@ std::vector<std::string> MenuItems(HMENU menu) {
     return items;
 }
 
+// Copies the files of a folder into another one, created when missing; the number copied.
+int CopyFolderFiles(const std::string& from, const std::string& to) {
+    CreateDirectoryA(to.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((from + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    int copied = 0;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (CopyFileA((from + "\\" + found.cFileName).c_str(), (to + "\\" + found.cFileName).c_str(), FALSE)) ++copied;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return copied;
+}
+
 // Every section of an INI file with its keys and values.
 using IniContent = std::map<std::string, std::map<std::string, std::string>>;
 
@@ -151,8 +166,9 @@ int main(int argc, char** argv) {
     const std::string iniPath = out + "\\" + iniName;
     CopyFileA((FolderOf(book) + "\\" + iniName).c_str(), iniPath.c_str(), FALSE);
     const IniContent settingsBefore = ReadIniContent(iniPath);
-    // The message templates' folder "VantrelTemplates" lies in the output folder.
+    // The message templates' folder "VantrelTemplates" lies in the output folder, filled from the sample's.
     sim.Script().templatesParentFolder = out;
+    const int templates = CopyFolderFiles(FolderOf(book) + "\\VantrelTemplates", out + "\\VantrelTemplates");
 
     const std::string library = ExeFolder() + "\\" + ReadBook(book, "Terminal", "Module", "Vantrel.dll");
     PluginHost host;
@@ -178,6 +194,7 @@ int main(int argc, char** argv) {
         snprintf(text, sizeof text, "Module interface version: 0x%X", moduleVersion);
         report.Line(text);
     }
+    report.Line("Message templates: " + std::to_string(templates) + " files in VantrelTemplates");
     report.Line("Settings loaded from " + iniName + ": " + std::to_string(settingsBefore.size()) + " sections, " +
                 std::to_string(CountKeys(settingsBefore)) + " keys");
     for (const HostMessageLine& line : sim.MessageWindow()) report.Line("Message window: " + line.text);

@@ -71,6 +71,28 @@ void CVantrel_Module::OnSettingsFileChanged() {
     CVemoPluginModule::OnSettingsFileChanged();
 }
 
+BOOL CVantrel_Module::OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && HIWORD(wParam) == 0 && lParam != 0 &&
+        ApplyThreadNotify(HostIdToLocalId(LOWORD(wParam)), reinterpret_cast<THREAD_NOTIFY*>(lParam))) {
+        return 1;
+    }
+    return CVemoPluginModule::OnWindowMessage(window, message, wParam, lParam);
+}
+
+bool CVantrel_Module::ApplyThreadNotify(int localId, THREAD_NOTIFY* notify) {
+    if (localId != ID_CMD_THREAD_NOTIFY || !notify) return false;
+    if (notify->kind == kPairFilesLoadedNotify) {
+        PAIR_FILE_JOB* job = static_cast<PAIR_FILE_JOB*>(notify->data);
+        if (g_vantrelSettings) {
+            g_vantrelSettings->ApplyPairFileMaps(job);
+        } else {
+            delete job;
+        }
+    }
+    delete notify;
+    return true;
+}
+
 CVantrel_StorageController* GetStorageController() {
     auto* module = dynamic_cast<CVantrel_Module*>(g_pluginModule);
     return module ? module->GetStorage() : nullptr;

@@ -14,6 +14,15 @@ extern const char kModuleCaption[];
 // Host command id of the worker-thread notification command; -1 while the host gave none.
 extern int g_notifyCommandId;
 
+// What a worker thread hands to the user-interface thread: sent as WM_COMMAND to the host's main window
+// with the notify command's host id in wParam and the record in lParam; the receiver owns both the
+// record and its data.
+struct THREAD_NOTIFY {
+    int kind;    // 0 mail client event, 1 database writer event, 2 pair-file maps loaded
+    void* data;  // kind 2: a PAIR_FILE_JOB
+};
+constexpr int kPairFilesLoadedNotify = 2;
+
 // Asks the host for a command id for a local command and records it; nothing when the host gives none.
 void RegisterModuleCommand(int localId);
 
@@ -33,6 +42,11 @@ public:
     bool Shutdown() override;
     // The host's settings file changed: its general options are read again.
     void OnSettingsFileChanged() override;
+    // Worker threads' notifications arrive here; everything else goes to the base.
+    BOOL OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Dispatches and frees a worker's record; false (the record untouched) unless the local id is the
+    // notify command's and there is a record.
+    static bool ApplyThreadNotify(int localId, THREAD_NOTIFY* notify);
 
     HMENU GetHostMenu() const { return m_hostMenu; }
     CVantrel_StorageController* GetStorage() const { return m_storage.get(); }

@@ -206,3 +206,56 @@ std::string MakeTemplatePathRelative(const std::string& path) {
     }
     return relative;
 }
+
+namespace {
+constexpr int kRuleInstrumentItemLength = 14;
+}  // namespace
+
+std::vector<RULE_INSTRUMENT> ParseRuleInstrumentList(const char* text) {
+    std::vector<RULE_INSTRUMENT> result;
+    if (!text) return result;
+    std::string copy = text;
+    for (char& c : copy) {
+        if (c == '\r' || c == '\n') c = ',';
+    }
+    std::vector<std::string> items;
+    if (!SplitStringToList(&items, copy.c_str(), kRuleInstrumentItemLength, ',', true)) return result;
+    for (const std::string& item : items) {
+        if (item.size() >= 2 && item.front() == '[' && item.back() == ']') {
+            result.emplace_back(item.substr(1, item.size() - 2).c_str(), true);
+        } else {
+            result.emplace_back(item.c_str(), false);
+        }
+    }
+    return result;
+}
+
+std::string JoinRuleInstruments(const std::vector<RULE_INSTRUMENT>& list, const char* separator, bool skipEmpty,
+                                size_t maxCount) {
+    const char* glue = separator ? separator : "";
+    const size_t count = list.size() < maxCount ? list.size() : maxCount;
+    std::string text;
+    bool first = true;
+    for (size_t i = 0; i < count; ++i) {
+        const RULE_INSTRUMENT& item = list[i];
+        if (skipEmpty && !item.code[0]) continue;
+        if (!first) text += glue;
+        first = false;
+        if (item.isBaseAsset) {
+            text += "[";
+            text += item.code;
+            text += "]";
+        } else {
+            text += item.code;
+        }
+    }
+    if (list.size() > maxCount) {
+        text += glue;
+        text += "...";
+    }
+    return text;
+}
+
+std::string JoinAllRuleInstruments(const std::vector<RULE_INSTRUMENT>& list, const char* separator, bool skipEmpty) {
+    return JoinRuleInstruments(list, separator, skipEmpty, list.size());
+}

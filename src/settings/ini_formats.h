@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "closing/close_pos_rule.h"
 #include "settings/settings_records.h"
 
 // The module's main section.
@@ -40,6 +41,16 @@ void FormatClientsRepoParams(const std::map<std::string, CLIENT_REPO_PARAMS>& pa
                              std::map<std::string, std::string>& texts);
 void ParseClientsRepoParams(int rolloverKind, const std::map<std::string, std::string>& texts,
                             std::map<std::string, CLIENT_REPO_PARAMS>& params);
+
+// The instrument list of a closing rule: codes separated by "," or line ends, a code in square brackets
+// flagged as a base asset. An item longer than 14 characters, or a list without items, gives an
+// empty list; codes are cut to 12 characters.
+std::vector<RULE_INSTRUMENT> ParseRuleInstrumentList(const char* text);
+// The first `maxCount` entries joined by the separator (flagged ones in square brackets), "..." after
+// one more separator when the list is longer; entries without a code are left out with `skipEmpty`.
+std::string JoinRuleInstruments(const std::vector<RULE_INSTRUMENT>& list, const char* separator, bool skipEmpty,
+                                size_t maxCount);
+std::string JoinAllRuleInstruments(const std::vector<RULE_INSTRUMENT>& list, const char* separator, bool skipEmpty);
 
 // Column pairs "%d,%d" joined by ";" and their reader (items that do not scan as two ints are dropped).
 std::string FormatColumnPairs(const std::vector<std::pair<int, int>>& pairs);

@@ -144,6 +144,8 @@ CVantrel_Settings::CVantrel_Settings() {
 }
 
 CVantrel_Settings::~CVantrel_Settings() {
+    // A loader's map has nowhere to go once the settings are gone.
+    StopPairFileLoaders(kPairLoaderStopWaitMs);
     if (g_vantrelSettings == this) g_vantrelSettings = nullptr;
 }
 
@@ -228,7 +230,7 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
         LoadMarginalRollover(file);
         LoadOtcRollover(file);
     }
-    // Message bodies and the pair files come with the template reload.
+    ReloadTemplates(false);
     return LoadHostSections(fileName);
 }
 
@@ -379,6 +381,7 @@ void CVantrel_Settings::LoadChannels(const char* file) {
     m_smtpServerLogin = ReadText(file, "SmtpServerLogin");
     m_emailSubject = ReadText(file, "EmailSubject");
     m_codeEMailsPairsFile = ReadText(file, "CodeEMailsPairsFile");
+    if (m_sendMCByEMail) LoadPairFileAsync(m_codeEMailsPairsFile.c_str(), kEMailPairKind, false);
     ReadIniList(m_copyEmails, file, "CopyEmails", nullptr, ',', -1);
     m_hiddenEmailCopy = ReadFlag(file, "HiddenEmailCopy", 0);
     m_sendIfIndividualMissed = ReadFlag(file, "SendIfIndividualMissed", 0);
@@ -389,6 +392,9 @@ void CVantrel_Settings::LoadChannels(const char* file) {
     ReadIniList(m_mc2yEmails, file, "Mc2yEmails", nullptr, ',', -1);
     m_sendMCBySMS = ReadFlag(file, "SendMCBySMS", 0);
     m_codeUIDsPairsFile = ReadText(file, "CodeUIDsPairsFile");
+    if (m_sendMCByTraderMsg || m_sendMCByMC2Y || m_sendMCBySMS) {
+        LoadPairFileAsync(m_codeUIDsPairsFile.c_str(), kUIDPairKind, false);
+    }
     ReadIniList(m_mc2yFolders, file, "MC2YFolders", nullptr, ';', -1);
     m_dbLog[0].store = ReadFlag(file, "SaveMCToDB", 0);
     m_dbLog[1].store = ReadFlag(file, "SaveCLosingLogToDB", 0);
@@ -526,6 +532,7 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
 
     m_closeFilter->SetEnabled(ReadFlag(file, "LoadCloseCodesFilter", 0));
     m_closeFilter->SetFileName(ReadText(file, "CloseCodesFilterFile"));
+    LoadClosePosRules(file, m_closePosRules);
     m_closeByDiscounts = ReadFlag(file, "CloseByDiscounts", 1);
     m_closeByMarginLevel = ReadFlag(file, "CloseByMarginLevel", 0);
     m_closeLongNonMarginPositions = ReadFlag(file, "CloseLongNonMarginPositions", 0);
@@ -839,6 +846,7 @@ void CVantrel_Settings::SavePositionRollover(const char* file) {
 void CVantrel_Settings::SaveClosingArea(const char* file) {
     WriteFlag(file, "LoadCloseCodesFilter", m_closeFilter->IsEnabled());
     WriteText(file, "CloseCodesFilterFile", m_closeFilter->GetFileName());
+    SaveClosePosRules(m_closePosRules, file);
     WriteFlag(file, "CloseByDiscounts", m_closeByDiscounts);
     WriteFlag(file, "CloseByMarginLevel", m_closeByMarginLevel);
     WriteFlag(file, "CloseLongNonMarginPositions", m_closeLongNonMarginPositions);
@@ -932,6 +940,8 @@ void CVantrel_Settings::WriteRememberedValues(const char* file) const {
 }
 
 void CVantrel_Settings::SaveLastValues() {
+    // No loader may hand a map to a module that is shutting down.
+    StopPairFileLoaders(kPairLoaderStopWaitMs);
     const std::string iniFile = ModuleIniFile();
     const char* file = iniFile.c_str();
     if (!file[0]) return;

@@ -20,7 +20,10 @@
 #include "rollover/fx/codes_filter.h"
 #include "rollover/fx/currency_record.h"
 #include "rollover/fx/fx_settings.h"
+#include "closing/close_pos_rule.h"
 #include "settings/md_template_settings.h"
+#include "settings/pair_files.h"
+#include "settings/repo_templates.h"
 #include "settings/settings_records.h"
 
 // Margin-call kinds 0 to 11 and statuses 0 restriction, 1 demand, 2 close.
@@ -460,6 +463,14 @@ public:
     static const std::vector<std::string>* FindClientSecPriority(const char* clientCode);
     static double GetIntClientQuote(const char* clientCode);
     static const CURRENCY_RECORD* FindCurrencyPair(int marketSlot, const char* currencyCode);
+    // The client's own rule of the closing type (template type 2), else the all-clients rule of that
+    // closing type (template type 0); null when neither stands. The two steps alone as well.
+    static const CLOSE_POS_RULE* FindClosePosRule(int closingType, const char* clientCode);
+    static const CLOSE_POS_RULE* FindClientClosePosRule(int closingType, const char* clientCode);
+    static const CLOSE_POS_RULE* FindDefaultClosePosRule(int closingType);
+    // The close-position rules (the closing templates), as the settings page edits them.
+    static const CLOSE_POS_RULE_SET& GetClosePosRules();
+    void SetClosePosRules(const CLOSE_POS_RULE_SET& rules) { m_closePosRules = rules; }
     static bool HasLeverageFilter(int slot);
     static bool LeverageFilterMatches(int slot, double value);
     static bool IsCloseFuturesEnabled();
@@ -629,6 +640,67 @@ protected:
     void WriteRememberedClosing(const char* file) const;
     void WriteRememberedValues(const char* file) const;
 
+    // ----- templates, pair files, repo templates and close rules -----
+public:
+    // Message templates of kinds 3, 4 and 7 to 11; any other kind gives the empty text or false.
+    static const std::string& GetTemplateFile(int kind);
+    static const std::string& GetBodyText(int kind);
+    static bool GetUseSmsTemplate(int kind);
+    static const std::string& GetSmsTemplateFile(int kind);
+    static const std::string& GetSmsBodyText(int kind);
+    // Margin-level statuses 0 to 2 (kind 2).
+    static const std::string& GetMLStatusTemplateFile(int status);
+    static const std::string& GetMLStatusBodyText(int status);
+    static bool GetMLStatusUseSmsTemplate(int status);
+    static const std::string& GetMLStatusSmsTemplateFile(int status);
+    static const std::string& GetMLStatusSmsBodyText(int status);
+    // Statuses by discount (kind 0) of a leverage template; with `useDefault` a name that is not found
+    // falls back to the unnamed template.
+    // (FindParamSet: useDefault exactly 1).
+    static const std::string& GetMDStatusBodyText(const char* name, int useDefault, int status);
+    static const std::string& GetMDStatusSmsBodyText(const char* name, int useDefault, int status);
+    static bool GetMDStatusUseSmsTemplate(const char* name, int useDefault, int status);
+    // The exact name only.
+    static const std::string& GetMDStatusTemplateFile(const char* name, int status);
+    static const std::string& GetMDStatusSmsTemplateFile(const char* name, int status);
+    // The template's sending options, or the shared default ones.
+    static MCALL_SEND_OPTIONS* GetMDSendDescriptors(const char* name, int useDefault);
+    // Kinds 2 and 4 to 11, made on first use; null (or the shared empty record) for the others.
+    MCALL_SEND_OPTIONS* GetSendSchedule(int kind);
+    MCALL_SEND_OPTIONS* GetSendScheduleOrEmpty(int kind);
+    // Reads every template that can be sent again and restarts the pair-file loaders of the channels
+    // that are on; quiet: no messages, and a loader only when its file changed.
+    void ReloadTemplates(bool quiet);
+
+    // Pair files (kind 0 e-mail, 1 user ids): a loader per kind on its own thread, its map installed
+    // by ApplyPairFileMaps on the user-interface thread.
+    void LoadPairFileAsync(const char* fileName, int kind, bool quiet);
+    // Takes the job.
+    void ApplyPairFileMaps(PAIR_FILE_JOB* job);
+    // The entry of (firm, client), else of (no firm, client); null when none.
+    const std::vector<std::string>* FindClientEMails(const char* clientCode, const char* firmCode) const;
+    const std::set<int>* FindClientUIDs(const char* clientCode, const char* firmCode) const;
+    // Tells running loaders that their result is no longer wanted and waits for them at most
+    // `waitMilliseconds`; a loader that outlasts the wait ends on its own and hands nothing over.
+    static void StopPairFileLoaders(DWORD waitMilliseconds);
+
+    // Repo-template files and codes-filter files of the rollover kinds 0 to 3.
+    bool ReadRepoTemplatesFile(int rolloverKind, std::string& errorText);
+    bool ReadCodesFilterFile(int rolloverKind, std::string& errorText);
+    bool ReadCloseCodesFilterFile(std::string& errorText);
+
+    // Close-position rules: the list section and one section per rule.
+    bool LoadClosePosRules(const char* file, CLOSE_POS_RULE_SET& rules);
+    void SaveClosePosRules(const CLOSE_POS_RULE_SET& rules, const char* file);
+
+protected:
+    void ReadStatusBodies(STATUS_SEND_PARAMS& status, bool quiet);
+
+    // The file each installed pair map came from.
+    std::string m_pairMapFiles[kPairKindCount];
+    CLOSE_POS_RULE_SET m_closePosRules;
+    // ----- end of templates, pair files, repo templates and close rules -----
+
     // 1. Timing of the test whether the host's data have settled.
     int m_silentPeriodSeconds = 60;
     int m_maxSilentPeriodSeconds = 300;
@@ -717,7 +789,7 @@ protected:
     bool m_smtpPwdProtected = false;
     std::string m_emailSubject;
     std::string m_codeEMailsPairsFile;
-    std::map<std::string, std::vector<std::string>> m_codeEMails;
+    std::map<FIRM_CLIENT, std::vector<std::string>> m_codeEMails;
     std::vector<std::string> m_copyEmails;
     bool m_hiddenEmailCopy = false;
     bool m_sendIfIndividualMissed = false;
@@ -729,7 +801,7 @@ protected:
     std::vector<std::string> m_mc2yEmails;
     int m_sendMCBySMS = 0;
     std::string m_codeUIDsPairsFile;
-    std::map<std::string, std::vector<std::string>> m_codeUIDs;
+    std::map<FIRM_CLIENT, std::set<int>> m_codeUIDs;
     std::vector<std::string> m_mc2yFolders;
     // 18. Database log: 0 margin calls, 1 closings.
     struct DB_LOG {
@@ -832,6 +904,11 @@ protected:
 
 // The one settings object of the process; null while there is none.
 extern CVantrel_Settings* g_vantrelSettings;
+
+// Whether status a (0 restriction, 1 demand, 2 close, 3 none, 4 neither) is more severe than status b.
+bool IsStatusAbove(int a, int b);
+// One rule's section into the rule (closing type and name set); false when the section does not exist.
+bool ReadClosePosRule(const char* ruleName, int closingType, const char* file, CLOSE_POS_RULE& rule);
 
 // Seam for tests: "OfflineMode" is read again on the next request.
 namespace settings_testing {

@@ -353,6 +353,39 @@ TEST_F(SettingsDecisionsTest, ClosingFuturesByEitherRiskParameters) {
 
 // ----- text operations -------------------------------------------------------------------------------
 
+TEST_F(SettingsDecisionsTest, ClosePosRuleOfAClientElseOfAllClientsOfTheSameClosingType) {
+    auto rule = [](int templateType, int closingType, const char* name, double reserve) {
+        CLOSE_POS_RULE r;
+        r.TemplateType = templateType;
+        r.ClosingType = closingType;
+        r.SetName(name);
+        r.Reserve = reserve;
+        return r;
+    };
+    settings->SetClosePosRules({rule(kRuleAllClients, kClosingByFundsLevel, kAllClientsRuleName, 1),
+                                rule(kRuleClient, kClosingByFundsLevel, "C1", 2),
+                                rule(kRuleClient, kClosingByMarginLevel, "C2", 3)});
+    const struct {
+        int closingType;
+        const char* client;
+        double reserve;  // 0: no rule
+    } cases[] = {
+        {kClosingByFundsLevel, "C1", 2},
+        {kClosingByFundsLevel, "C9", 1},
+        // A client rule of another closing type does not answer.
+        {kClosingByFundsLevel, "C2", 1},
+        {kClosingByMarginLevel, "C2", 3},
+        {kClosingByMarginLevel, "C1", 0},
+        {kClosingOnDerivatives, "C1", 0},
+    };
+    for (const auto& c : cases) {
+        const CLOSE_POS_RULE* found = CVantrel_Settings::FindClosePosRule(c.closingType, c.client);
+        EXPECT_EQ(found ? found->Reserve : 0, c.reserve) << c.closingType << " " << c.client;
+    }
+    EXPECT_EQ(CVantrel_Settings::FindClientClosePosRule(kClosingByFundsLevel, nullptr), nullptr);
+    EXPECT_EQ(CVantrel_Settings::FindDefaultClosePosRule(kClosingByFundsLevel)->Reserve, 1);
+}
+
 TEST(SettingsTexts, ListsAndSuffixes) {
     EXPECT_EQ(JoinWithCommaSpace({"SBER", "", "GAZP", "LKOH"}), "SBER, GAZP, LKOH");
     EXPECT_EQ(JoinWithCommaSpace({}), "");

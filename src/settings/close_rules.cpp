@@ -1,0 +1,135 @@
+// Close-position rules in the INI file: the list section names the rules of each closing type, and
+// each rule has a section of its own.
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "closing/close_pos_rule.h"
+#include "core/static_tables.h"
+#include "framework/support/ini_file.h"
+#include "framework/support/numbers.h"
+#include "settings/ini_formats.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr size_t kSavedListBufferSize = 31999;  // the terminating NUL included
+constexpr int kDefaultFutRiskParam = 6;
+
+std::vector<std::string> SplitNames(const std::string& text) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        names.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return names;
+}
+
+std::string ReadLongValue(const char* file, const char* section, const char* key) {
+    std::vector<char> buffer;
+    GetIniString(file, section, key, buffer);
+    return buffer.empty() ? std::string() : std::string(buffer.data());
+}
+
+bool UsesFundsLevelKeys(int closingType) { return closingType == 0 || closingType == 3; }
+
+}  // namespace
+
+bool ReadClosePosRule(const char* ruleName, int closingType, const char* file, CLOSE_POS_RULE& rule) {
+    const std::string section = MakeClosePosRuleSectionName(closingType, ruleName);
+    if (!IniSectionExists(file, section.c_str())) return false;
+    rule.ClosingType = closingType;
+    rule.SetName(ruleName);
+    rule.TemplateType = ReadIniInt(section.c_str(), "TemplateType", -1, file);
+    if (rule.TemplateType == -1) {
+        rule.TemplateType = lstrcmpA(ruleName, kAllClientsRuleName) == 0 ? kRuleAllClients : kRuleClient;
+    }
+    rule.Reserve = ReadIniDouble(section.c_str(), "Reserve", 0, 2, file);
+    rule.PropPos = ReadIniInt(section.c_str(), "PropPos", DefaultClosingMode(closingType), file);
+    if (rule.PropPos == 0) {
+        rule.SecOrder = ParseRuleInstrumentList(ReadLongValue(file, section.c_str(), "SecOrder").c_str());
+    }
+    rule.UseOnlyFixedFutList = ReadIniFlag(section.c_str(), "UseOnlyFixedFutList", 0, file);
+    rule.CloseOrder = ReadIniInt(section.c_str(), "CloseOrder", 2, file);
+    rule.QualClient = closingType == 0 || closingType == 1 || closingType == 3
+                          ? ReadIniDouble(section.c_str(), "QualClient", kNotSetValue, 2, file)
+                          : kNotSetValue;
+    rule.UpToTargetFundsLevel = ReadIniFlag(section.c_str(), "UpToTargetFundsLevel", 0, file);
+    rule.FutRiskParam = ReadIniInt(section.c_str(), "FutRiskParam", kDefaultFutRiskParam, file);
+    rule.AtUcpApplyToFutPos = ReadIniFlag(section.c_str(), "AtUcpApplyToFutPos", 0, file);
+    rule.AtUcpApplyToFutPosWithoutSpotPos =
+        ReadIniFlag(section.c_str(), "AtUcpApplyToFutPosWithoutSpotPos", 0, file);
+    rule.UseOnFutMarket = ReadIniFlag(section.c_str(), "UseOnFutMarket", 0, file);
+    return true;
+}
+
+bool CVantrel_Settings::LoadClosePosRules(const char* file, CLOSE_POS_RULE_SET& rules) {
+    if (!file || !file[0]) return false;
+    rules.clear();
+    for (const CLOSE_RULE_LIST_KEY& listKey : kCloseRuleListKeys) {
+        const std::vector<std::string> listed = SplitNames(ReadLongValue(file, kClosePosRulesSection, listKey.key));
+        std::set<std::string> names(listed.begin(), listed.end());
+        names.insert(kAllClientsRuleName);
+        for (const std::string& name : names) {
+            if (name.empty()) continue;
+            CLOSE_POS_RULE rule;
+            if (ReadClosePosRule(name.c_str(), listKey.closingType, file, rule)) rules.insert(rule);
+        }
+    }
+    return true;
+}
+
+void CVantrel_Settings::SaveClosePosRules(const CLOSE_POS_RULE_SET& rules, const char* file) {
+    if (!file || !file[0]) return;
+    // The sections of the rules listed now go first, so that a removed or renamed rule leaves none.
+    for (const CLOSE_RULE_LIST_KEY& listKey : kCloseRuleListKeys) {
+        std::vector<char> buffer(kSavedListBufferSize);
+        GetPrivateProfileStringA(kClosePosRulesSection, listKey.key, "", buffer.data(),
+                                 static_cast<DWORD>(buffer.size()), file);
+        for (const std::string& name : SplitNames(buffer.data())) {
+            const std::string section = MakeClosePosRuleSectionName(listKey.closingType, name.c_str());
+            if (IniSectionExists(file, section.c_str())) {
+                WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, file);
+            }
+        }
+    }
+
+    std::string lists[kCloseRuleListKeyCount];
+    for (const CLOSE_POS_RULE& rule : rules) {
+        if (rule.ClosingType >= 0 && rule.ClosingType < kCloseRuleListKeyCount) {
+            std::string& list = lists[rule.ClosingType];
+            if (!list.empty()) list += ",";
+            list += rule.Name;
+        }
+        const std::string section = MakeClosePosRuleSectionName(rule.ClosingType, rule.Name);
+        EnsureIniSection(file, section.c_str());
+        WriteIniDouble(section.c_str(), "TemplateType", rule.TemplateType, 0, file);
+        WriteIniDouble(section.c_str(), "Reserve", rule.Reserve, 2, file);
+        WriteIniDouble(section.c_str(), "PropPos", rule.PropPos, 0, file);
+        WriteIniText(section.c_str(), "SecOrder", JoinAllRuleInstruments(rule.SecOrder, ", ", false), file);
+        WriteIniFlag(section.c_str(), "UseOnlyFixedFutList", rule.UseOnlyFixedFutList != 0, file);
+        WriteIniDouble(section.c_str(), "CloseOrder", rule.CloseOrder, 0, file);
+        if (!DoubleEqual(rule.QualClient, kNotSetValue)) {
+            WriteIniDouble(section.c_str(), "QualClient", rule.QualClient, 2, file);
+        }
+        if (UsesFundsLevelKeys(rule.ClosingType)) {
+            WriteIniFlag(section.c_str(), "UpToTargetFundsLevel", rule.UpToTargetFundsLevel != 0, file);
+        }
+        if (rule.ClosingType == 2) WriteIniDouble(section.c_str(), "FutRiskParam", rule.FutRiskParam, 0, file);
+        if (UsesFundsLevelKeys(rule.ClosingType)) {
+            WriteIniFlag(section.c_str(), "AtUcpApplyToFutPos", rule.AtUcpApplyToFutPos != 0, file);
+            WriteIniFlag(section.c_str(), "AtUcpApplyToFutPosWithoutSpotPos",
+                         rule.AtUcpApplyToFutPosWithoutSpotPos != 0, file);
+            WriteIniFlag(section.c_str(), "UseOnFutMarket", rule.UseOnFutMarket != 0, file);
+        }
+    }
+    EnsureIniSection(file, kClosePosRulesSection);
+    for (const CLOSE_RULE_LIST_KEY& listKey : kCloseRuleListKeys) {
+        WritePrivateProfileStringA(kClosePosRulesSection, listKey.key, lists[listKey.closingType].c_str(), file);
+    }
+}

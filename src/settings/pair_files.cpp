@@ -1,0 +1,285 @@
+// Pair files of client codes and e-mail addresses or user ids. Each is read on a short-lived worker
+// thread; the finished job travels to the user-interface thread as a THREAD_NOTIFY message, where its
+// map replaces the installed one.
+//
+// A loader may outlive the module's wish for its result (shut-down, a settings reload). It is never
+// killed: a thread ended inside the C runtime can leave a lock held and hang the host. Instead the
+// module marks its control as cancelled, and the loader checks the mark under the same lock right
+// before it shows a message or sends its job, so nothing reaches a window or a module that is going
+// away. The loader keeps its own reference on the module, so its code stays loaded until it has ended.
+#include "settings/pair_files.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "core/vantrel_module.h"
+#include "framework/host/front_client.h"
+#include "framework/host/resources.h"
+#include "framework/support/ini_file.h"
+#include "framework/support/logger.h"
+#include "framework/support/text_utils.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr int kMaxEMailLength = 256;
+constexpr int kMaxUIDLength = 12;
+constexpr size_t kNoticeSize = 257;
+constexpr size_t kFirstLineBuffer = 128;
+
+// The loader of a kind whose map is not yet installed, and the file's time at its start (-1 before the
+// first start and after a stop).
+struct PAIR_LOADER_STATE {
+    HANDLE thread = nullptr;
+    std::shared_ptr<PAIR_LOADER_CONTROL> control;
+    int64_t startedFileTime = -1;
+};
+PAIR_LOADER_STATE g_pairLoaders[kPairKindCount];
+
+// Guards each loader's last look at its control against the module cancelling it.
+std::mutex& LoaderLock() {
+    static std::mutex* const lock = new std::mutex;  // never destroyed: loaders may still use it at exit
+    return *lock;
+}
+
+bool Cancelled(const PAIR_LOADER_CONTROL* control) { return control && control->cancelled.load(); }
+
+// The key before the first "=", the items after it; false for a line without "=".
+bool SplitPairLine(const char* line, PAIR_KEY& key, std::vector<std::string>& items, int maxItemLength) {
+    const char* equal = line ? strchr(line, '=') : nullptr;
+    if (!equal) return false;
+    const std::string keyText(line, equal - line);
+    const size_t comma = keyText.find(',');
+    key.first = keyText.substr(0, comma);
+    key.second = comma == std::string::npos ? std::string() : keyText.substr(comma + 1);
+    items.clear();
+    // An item that is too long ends the list; the items before it stay.
+    SplitStringToList(&items, equal + 1, maxItemLength, ',', true);
+    return true;
+}
+
+// A user id is a positive decimal number; anything else would become id 0 or another user's id.
+bool ParseUID(const std::string& item, int& uid) {
+    if (item.empty()) return false;
+    for (char c : item) {
+        if (c < '0' || c > '9') return false;
+    }
+    const long long value = strtoll(item.c_str(), nullptr, 10);
+    if (value <= 0 || value > INT_MAX) return false;
+    uid = static_cast<int>(value);
+    return true;
+}
+
+void ParseEMailJobLine(const char* line, PAIR_FILE_JOB& job) { ParseEMailPairLine(line, job.emails); }
+void ParseUIDJobLine(const char* line, PAIR_FILE_JOB& job) { ParseUIDPairLine(line, job.uids); }
+void ParseJobLine(const char* line, void* data) {
+    PAIR_FILE_JOB* job = static_cast<PAIR_FILE_JOB*>(data);
+    job->parser(line, *job);
+}
+
+// Everything the loader does before it ends; kept apart so that nothing is left to destroy when the
+// thread releases its module reference and exits in one step.
+void RunPairFileJob(PAIR_FILE_JOB* job) {
+    job->opened = ReadPairFileLines(job->fileName, job->quiet, ParseJobLine, job, job->control.get());
+    std::lock_guard<std::mutex> guard(LoaderLock());
+    if (!Cancelled(job->control.get()) && job->target && job->commandId > 0) {
+        THREAD_NOTIFY* notify = new THREAD_NOTIFY{kPairFilesLoadedNotify, job};
+        if (SendNotifyMessageA(job->target, WM_COMMAND, MAKEWPARAM(LOWORD(job->commandId), 0),
+                               reinterpret_cast<LPARAM>(notify))) {
+            return;
+        }
+        delete notify;
+    }
+    delete job;
+}
+
+}  // namespace
+
+void ParseEMailPairLine(const char* line, EMAIL_PAIR_MAP& map) {
+    PAIR_KEY key;
+    std::vector<std::string> items;
+    if (!SplitPairLine(line, key, items, kMaxEMailLength) || items.empty()) return;
+    map.emplace(key, items);
+}
+
+void ParseUIDPairLine(const char* line, UID_PAIR_MAP& map) {
+    PAIR_KEY key;
+    std::vector<std::string> items;
+    if (!SplitPairLine(line, key, items, kMaxUIDLength)) return;
+    std::set<int> uids;
+    int uid = 0;
+    for (const std::string& item : items) {
+        if (ParseUID(item, uid)) uids.insert(uid);
+    }
+    if (!uids.empty()) map.emplace(key, uids);
+}
+
+bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(const char* line, void* data),
+                       void* data, const PAIR_LOADER_CONTROL* control) {
+    if (fileName.empty() || !parser) return false;
+    FILE* file = fopen(fileName.c_str(), "rt");
+    if (!file) {
+        const std::string error = LastErrorText(true);
+        if (!quiet) {
+            std::lock_guard<std::mutex> guard(LoaderLock());
+            if (!Cancelled(control)) {
+                char notice[kNoticeSize] = {};
+                snprintf(notice, sizeof notice, LoadResString(IDS_FILE_OPEN_ERROR).c_str(), fileName.c_str(),
+                         error.c_str());
+                CFrontClient::ShowMessage(notice, 3, 1, kModuleCaption, "Margin Call", true);
+            }
+        }
+        return false;
+    }
+    std::vector<char> buffer(kFirstLineBuffer);
+    std::string line;
+    bool atEnd = false;
+    while (!atEnd && !Cancelled(control)) {
+        // A line longer than the buffer arrives in pieces; they are joined up to its line feed.
+        line.clear();
+        for (;;) {
+            if (!fgets(buffer.data(), static_cast<int>(buffer.size()), file)) {
+                atEnd = true;
+                break;
+            }
+            line += buffer.data();
+            if (!line.empty() && line.back() == '\n') break;
+        }
+        if (line.empty()) continue;
+        RemoveBlanks(&line[0]);
+        parser(line.c_str(), data);
+    }
+    fclose(file);
+    return true;
+}
+
+DWORD WINAPI PairFileLoaderThread(void* parameter) {
+    PAIR_FILE_JOB* job = static_cast<PAIR_FILE_JOB*>(parameter);
+    const HMODULE self = job->moduleReference;
+    RunPairFileJob(job);
+    if (self) FreeLibraryAndExitThread(self, 0);
+    return 0;
+}
+
+HANDLE GetPairFileLoaderThread(int kind) {
+    return kind >= 0 && kind < kPairKindCount ? g_pairLoaders[kind].thread : nullptr;
+}
+
+// ----- the settings' side, on the user-interface thread --------------------------------------------
+
+void CVantrel_Settings::LoadPairFileAsync(const char* fileName, int kind, bool quiet) {
+    if (!fileName || !fileName[0]) return;
+    if (kind != kEMailPairKind && kind != kUIDPairKind) return;
+    PAIR_LOADER_STATE& state = g_pairLoaders[kind];
+    if (state.thread) return;
+    const std::string& settingFile = kind == kEMailPairKind ? m_codeEMailsPairsFile : m_codeUIDsPairsFile;
+    const int64_t fileTime = GetFileModifiedTime(settingFile.c_str());
+    if (quiet && fileTime == state.startedFileTime) return;
+
+    const HWND target = CFrontClient::GetHostWindow(1);
+    if (!target || g_notifyCommandId <= 0) {
+        // Without the host's window or the notify command no map could ever come back, and the kind
+        // would count as loading for good.
+        LogWrite(1, "CVantrel_Settings::LoadPairFileAsync", __LINE__, "No way back for the pairs of %s",
+                 settingFile.c_str());
+        return;
+    }
+    auto job = std::make_unique<PAIR_FILE_JOB>();
+    job->kind = kind;
+    job->fileName = settingFile;
+    job->quiet = quiet;
+    job->parser = kind == kEMailPairKind ? ParseEMailJobLine : ParseUIDJobLine;
+    job->target = target;
+    job->commandId = g_notifyCommandId;
+    job->control = std::make_shared<PAIR_LOADER_CONTROL>();
+    HMODULE reference = nullptr;
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&PairFileLoaderThread),
+                           &reference)) {
+        job->moduleReference = reference;
+    }
+    std::shared_ptr<PAIR_LOADER_CONTROL> control = job->control;
+    HANDLE thread = CreateThread(nullptr, 0, PairFileLoaderThread, job.get(), 0, nullptr);
+    if (thread) {
+        job.release();
+        state.thread = thread;
+        state.control = control;
+    } else {
+        LogWrite(1, "CVantrel_Settings::LoadPairFileAsync", __LINE__, "No loader thread for %s: %s",
+                 settingFile.c_str(), LastErrorText(true).c_str());
+        if (reference) FreeLibrary(reference);
+    }
+    state.startedFileTime = fileTime;
+}
+
+void CVantrel_Settings::ApplyPairFileMaps(PAIR_FILE_JOB* job) {
+    if (!job) return;
+    std::unique_ptr<PAIR_FILE_JOB> owned(job);
+    if (job->kind != kEMailPairKind && job->kind != kUIDPairKind) return;
+    PAIR_LOADER_STATE& state = g_pairLoaders[job->kind];
+    // A stopped loader's job, or one that is not the running loader's, installs nothing.
+    if (Cancelled(job->control.get()) || job->control != state.control) return;
+    if (state.thread) CloseHandle(state.thread);
+    state.thread = nullptr;
+    state.control.reset();
+
+    std::string& installedFile = m_pairMapFiles[job->kind];
+    if (!job->opened && job->quiet && _stricmp(installedFile.c_str(), job->fileName.c_str()) == 0) {
+        // A file that is briefly away (replaced, on a share that dropped) must not wipe every route of
+        // its kind; the map read before stays until the file can be read again.
+        LogWrite(1, "CVantrel_Settings::ApplyPairFileMaps", __LINE__, "Pair file %s cannot be opened, %s",
+                 job->fileName.c_str(), "the pairs read before are kept");
+        return;
+    }
+    if (job->kind == kEMailPairKind) {
+        m_codeEMails.clear();
+        for (const auto& entry : job->emails) {
+            m_codeEMails.emplace(FIRM_CLIENT(entry.first.second.c_str(), entry.first.first.c_str()), entry.second);
+        }
+    } else {
+        m_codeUIDs.clear();
+        for (const auto& entry : job->uids) {
+            m_codeUIDs.emplace(FIRM_CLIENT(entry.first.second.c_str(), entry.first.first.c_str()), entry.second);
+        }
+    }
+    installedFile = job->fileName;
+}
+
+void CVantrel_Settings::StopPairFileLoaders(DWORD waitMilliseconds) {
+    for (PAIR_LOADER_STATE& state : g_pairLoaders) {
+        if (state.control) {
+            std::lock_guard<std::mutex> guard(LoaderLock());
+            state.control->cancelled = true;
+        }
+        if (state.thread) {
+            if (WaitForSingleObject(state.thread, waitMilliseconds) != WAIT_OBJECT_0) {
+                LogWrite(1, "CVantrel_Settings::StopPairFileLoaders", __LINE__,
+                         "A pair-file loader is still reading; it ends on its own");
+            }
+            CloseHandle(state.thread);
+        }
+        state.thread = nullptr;
+        state.control.reset();
+        state.startedFileTime = -1;
+    }
+}
+
+template <class Map>
+static const typename Map::mapped_type* FindPair(const Map& map, const char* clientCode, const char* firmCode) {
+    if (!clientCode || !firmCode) return nullptr;
+    auto it = map.find(FIRM_CLIENT(firmCode, clientCode));
+    if (it == map.end()) it = map.find(FIRM_CLIENT("", clientCode));
+    return it == map.end() ? nullptr : &it->second;
+}
+
+const std::vector<std::string>* CVantrel_Settings::FindClientEMails(const char* clientCode,
+                                                                    const char* firmCode) const {
+    return FindPair(m_codeEMails, clientCode, firmCode);
+}
+
+const std::set<int>* CVantrel_Settings::FindClientUIDs(const char* clientCode, const char* firmCode) const {
+    return FindPair(m_codeUIDs, clientCode, firmCode);
+}

@@ -1,0 +1,65 @@
+// Pair files: which e-mail addresses (kind 0) and which user ids (kind 1) a client's margin-call
+// notices go to. A file is read on a worker thread into a job of its own, and the job is handed to the
+// user-interface thread, where the settings install its map.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+constexpr int kEMailPairKind = 0;
+constexpr int kUIDPairKind = 1;
+constexpr int kPairKindCount = 2;
+// How long shut-down waits for a loader that is still reading.
+constexpr DWORD kPairLoaderStopWaitMs = 2000;
+
+// (client text, firm text) as the file writes them; an empty firm serves every firm without an entry.
+using PAIR_KEY = std::pair<std::string, std::string>;
+using EMAIL_PAIR_MAP = std::map<PAIR_KEY, std::vector<std::string>>;
+using UID_PAIR_MAP = std::map<PAIR_KEY, std::set<int>>;
+
+// Shared by a loader and the user-interface thread: set when the module no longer wants the loader's
+// result, so that it neither shows anything nor hands its map over.
+struct PAIR_LOADER_CONTROL {
+    std::atomic<bool> cancelled{false};
+};
+
+struct PAIR_FILE_JOB {
+    int kind = kEMailPairKind;
+    std::string fileName;
+    bool quiet = false;
+    void (*parser)(const char* line, PAIR_FILE_JOB& job) = nullptr;
+    EMAIL_PAIR_MAP emails;  // kind 0
+    UID_PAIR_MAP uids;      // kind 1
+    // Filled by the loader: false when the file could not be opened.
+    bool opened = false;
+    // Where and how the map goes back: the host's main window and the notify command's host id.
+    HWND target = nullptr;
+    int commandId = -1;
+    std::shared_ptr<PAIR_LOADER_CONTROL> control;
+    // The loader's own reference on the module, released as the thread ends.
+    HMODULE moduleReference = nullptr;
+};
+
+// Line parsers: blanks and line feeds must already be removed.
+void ParseEMailPairLine(const char* line, EMAIL_PAIR_MAP& map);
+void ParseUIDPairLine(const char* line, UID_PAIR_MAP& map);
+
+// Reads the file line by line (lines of any length) and hands each, without blanks and line feeds, to
+// the parser with the user data; stops early when `cancel` is set. False when the file cannot be
+// opened, which is shown in the host's message window from a worker thread unless quiet or cancelled.
+bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(const char* line, void* data),
+                       void* data, const PAIR_LOADER_CONTROL* control);
+
+// The thread procedure; the job is the parameter.
+DWORD WINAPI PairFileLoaderThread(void* job);
+
+// The running loader of a kind (null when none), for those that must see it end.
+HANDLE GetPairFileLoaderThread(int kind);

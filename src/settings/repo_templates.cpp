@@ -1,0 +1,95 @@
+// Repo-template files of the rollovers and the re-reading of the rollovers' codes-filter files.
+#include "settings/repo_templates.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "framework/host/resources.h"
+#include "framework/support/ini_file.h"
+#include "framework/support/text_utils.h"
+#include "resources/resource.h"
+#include "settings/ini_formats.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr size_t kErrorSize = 513;
+constexpr size_t kMaxSectionNameLength = 512;
+const char kClientsSection[] = "Clients";
+const char kTemplatePrefix[] = "RepoTemplate_";
+const char kLongPrefix[] = "Long_";
+
+std::string FormatError(int id, const std::string& path, const std::string& detail) {
+    char text[kErrorSize] = {};
+    snprintf(text, sizeof text, LoadResString(id).c_str(), path.c_str(), detail.c_str());
+    return text;
+}
+
+REPO_TEMPLATE ReadTemplateSection(const char* file, const char* section, const char* name) {
+    REPO_TEMPLATE repo;
+    repo.name = name;
+    std::map<std::string, std::string> keys;
+    ReadIniSectionToMap(keys, file, section);
+    // The map walks the keys in text order, so of two keys with one threshold the first in that order
+    // counts.
+    for (const auto& entry : keys) {
+        const double rate = atof(entry.second.c_str()) / 100.0;
+        const char* key = entry.first.c_str();
+        if (_strnicmp(key, kLongPrefix, sizeof kLongPrefix - 1) == 0) {
+            repo.longRates.emplace(_atoi64(key + sizeof kLongPrefix - 1), rate);
+        } else {
+            repo.rates.emplace(_atoi64(key), rate);
+        }
+    }
+    return repo;
+}
+
+}  // namespace
+
+bool ParseRepoTemplatesFile(const std::string& path, REPO_TEMPLATE_MAP& templates, std::string& errorText) {
+    templates.clear();
+    FILE* probe = fopen(path.c_str(), "r");
+    if (!probe) {
+        errorText = FormatError(IDS_FILE_OPEN_ERROR, path, LastErrorText(true));
+        return false;
+    }
+    fclose(probe);
+
+    std::map<std::string, std::string> clients;
+    std::vector<char> names;
+    ReadIniSectionNames(path.c_str(), names);
+    for (const char* name = names.empty() ? "" : names.data(); *name; name += strlen(name) + 1) {
+        if (strlen(name) > kMaxSectionNameLength) break;
+        if (_stricmp(name, kClientsSection) == 0) {
+            ReadIniSectionToMap(clients, path.c_str(), name);
+        } else if (_strnicmp(name, kTemplatePrefix, sizeof kTemplatePrefix - 1) == 0) {
+            const char* templateName = name + sizeof kTemplatePrefix - 1;
+            templates.emplace(templateName, ReadTemplateSection(path.c_str(), name, templateName));
+        }
+    }
+    if (clients.empty() || templates.empty()) {
+        errorText = FormatError(IDS_INCORRECT_FILE_FORMAT, path, std::string());
+        return false;
+    }
+    for (const auto& client : clients) {
+        auto it = templates.find(client.second);
+        if (it != templates.end()) it->second.clients.insert(client.first);
+    }
+    return true;
+}
+
+bool CVantrel_Settings::ReadRepoTemplatesFile(int rolloverKind, std::string& errorText) {
+    if (rolloverKind < 0 || rolloverKind >= kRolloverKindCount) return false;
+    return ParseRepoTemplatesFile(m_repoTemplatesFile[rolloverKind], m_repoTemplates[rolloverKind], errorText);
+}
+
+bool CVantrel_Settings::ReadCodesFilterFile(int rolloverKind, std::string& errorText) {
+    if (rolloverKind < 0 || rolloverKind >= kRolloverKindCount) return false;
+    return ReadClientFilterFile(*m_clientFilters[rolloverKind], errorText);
+}
+
+bool CVantrel_Settings::ReadCloseCodesFilterFile(std::string& errorText) {
+    return ReadClientFilterFile(*m_closeFilter, errorText);
+}

@@ -1,0 +1,14 @@
+// Repo-template files: named tables of REPO rates by amount threshold, general and for long positions,
+// and the clients assigned to each template.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "settings/settings_records.h"
+
+using REPO_TEMPLATE_MAP = std::map<std::string, REPO_TEMPLATE>;
+
+// Fills the map from the file; false with the message in `errorText` when the file cannot be opened or
+// lacks clients or templates (the templates read so far then stay, without clients).
+bool ParseRepoTemplatesFile(const std::string& path, REPO_TEMPLATE_MAP& templates, std::string& errorText);

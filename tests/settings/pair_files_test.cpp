@@ -1,0 +1,308 @@
+// Pair files of client codes with e-mail addresses and user ids: the line format, the reader, and the
+// loaders that hand their maps over to the user-interface thread through the host's main window.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/vantrel_module.h"
+#include "host_test.h"
+#include "resources/resource.h"
+#include "settings/pair_files.h"
+#include "settings/vantrel_settings.h"
+#include "temp_folder.h"
+
+namespace {
+
+class PairProbe : public CVantrel_Settings {
+public:
+    using CVantrel_Settings::m_codeEMailsPairsFile;
+    using CVantrel_Settings::m_codeUIDsPairsFile;
+};
+
+
+void CollectEMails(const char* line, void* data) { ParseEMailPairLine(line, *static_cast<EMAIL_PAIR_MAP*>(data)); }
+void CollectUIDs(const char* line, void* data) { ParseUIDPairLine(line, *static_cast<UID_PAIR_MAP*>(data)); }
+
+// ----- the format, read from hand-written files -------------------------------------------------------
+
+class PairFileFormatTest : public HostTest {
+protected:
+    void PrepareTest() override { UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US); }
+    std::string NewFile(const std::string& content) { return folder.NewFile("pairs", ".txt", content); }
+    EMAIL_PAIR_MAP ReadEMails(const std::string& content) {
+        EMAIL_PAIR_MAP map;
+        EXPECT_TRUE(ReadPairFileLines(NewFile(content), false, CollectEMails, &map, nullptr));
+        return map;
+    }
+    UID_PAIR_MAP ReadUIDs(const std::string& content) {
+        UID_PAIR_MAP map;
+        EXPECT_TRUE(ReadPairFileLines(NewFile(content), false, CollectUIDs, &map, nullptr));
+        return map;
+    }
+    TempFolder folder;
+};
+
+TEST_F(PairFileFormatTest, EMailLines) {
+    const std::string longAddress(257, 'a');
+    // A line of about 1100 characters is read whole, past the reader's first buffer.
+    std::string longLine = "C9=";
+    std::vector<std::string> many;
+    for (int i = 0; i < 100; ++i) {
+        many.push_back("m" + std::to_string(1000 + i) + "@x.ru");
+        longLine += many.back() + ", ";
+    }
+    struct Case {
+        std::string content;
+        EMAIL_PAIR_MAP expected;
+    } cases[] = {
+        {"C1=mailA, mailB\r\n", {{{"C1", ""}, {"mailA", "mailB"}}}},
+        {"C1,F1=mailA\nC1=mailB\n", {{{"C1", "F1"}, {"mailA"}}, {{"C1", ""}, {"mailB"}}}},
+        {"C1=first\nC1=second\n", {{{"C1", ""}, {"first"}}}},
+        {"no pair here\n\n=orphan\nC2=\n", {{{"", ""}, {"orphan"}}}},
+        {"C1=x=y\n", {{{"C1", ""}, {"x=y"}}}},
+        {"C1=,a,,b,a\n", {{{"C1", ""}, {"a", "b", "a"}}}},
+        {"C1=a," + longAddress + ",c\nC2=" + longAddress + "\n", {{{"C1", ""}, {"a"}}}},
+        {longLine + "\n", {{{"C9", ""}, many}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadEMails(c.content), c.expected) << c.content.substr(0, 60);
+}
+
+TEST_F(PairFileFormatTest, UIDLines) {
+    struct Case {
+        std::string content;
+        UID_PAIR_MAP expected;
+    } cases[] = {
+        {"C1=,,123,,45\n", {{{"C1", ""}, {45, 123}}}},
+        {"C1,F1 = 7 , 7 , 8\n", {{{"C1", "F1"}, {7, 8}}}},
+        // An item that is not a positive number is skipped: it must not become user 0 or another id.
+        {"C1=-5,abc\n", {}},
+        {"C1=-5\n", {}},
+        {"C1=0,12x,5\n", {{{"C1", ""}, {5}}}},
+        {"C1=99999999999\n", {}},
+        // An item of 13 characters ends the list; the items before it stay.
+        {"C1=4,1234567890123,6\n", {{{"C1", ""}, {4}}}},
+        {"C1=4\r\nC1=5\r\n", {{{"C1", ""}, {4}}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadUIDs(c.content), c.expected) << c.content;
+}
+
+TEST_F(PairFileFormatTest, MissingFileIsShownUnlessQuiet) {
+    const std::string missing = folder.File("none.txt");
+    EMAIL_PAIR_MAP map;
+    EXPECT_FALSE(ReadPairFileLines(missing, true, CollectEMails, &map, nullptr));
+    EXPECT_TRUE(sim.MessageWindow().empty());
+
+    EXPECT_FALSE(ReadPairFileLines(missing, false, CollectEMails, &map, nullptr));
+    ASSERT_EQ(sim.MessageWindow().size(), 1u);
+    const HostMessageLine& line = sim.MessageWindow()[0];
+    EXPECT_EQ(line.text.rfind("Error opening file\n\"" + missing + "\"\n(", 0), 0u) << line.text;
+    EXPECT_EQ(line.kind, 3);
+    EXPECT_EQ(line.label, "Margin Call");
+    EXPECT_TRUE(line.fromWorker);
+
+    // A loader whose result is no longer wanted shows nothing.
+    PAIR_LOADER_CONTROL control;
+    control.cancelled = true;
+    EXPECT_FALSE(ReadPairFileLines(missing, false, CollectEMails, &map, &control));
+    EXPECT_EQ(sim.MessageWindow().size(), 1u);
+    EXPECT_TRUE(map.empty());
+}
+
+// ----- loaders and the hand-over ---------------------------------------------------------------------
+
+constexpr int kNotifyHostId = 31000;
+UINT_PTR g_handedOver = 0;
+
+// The host's main window hands its commands to the module, as the terminal does.
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && LOWORD(wParam) == kNotifyHostId && lParam) {
+        EXPECT_TRUE(CVantrel_Module::ApplyThreadNotify(ID_CMD_THREAD_NOTIFY, reinterpret_cast<THREAD_NOTIFY*>(lParam)));
+        ++g_handedOver;
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class PairLoaderTest : public PairFileFormatTest {
+protected:
+    void PrepareTest() override {
+        PairFileFormatTest::PrepareTest();
+        g_notifyCommandId = kNotifyHostId;
+        g_handedOver = 0;
+        window = sim.MainWindow();
+        original = SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostWindowProc));
+        settings = std::make_unique<PairProbe>();
+    }
+    void FinishTest() override {
+        settings.reset();
+        SetWindowLongPtrA(window, GWLP_WNDPROC, original);
+        g_notifyCommandId = -1;
+    }
+    // Pumps the test thread's messages until `count` jobs were handed over; at most a few seconds.
+    bool WaitForHandOver(UINT_PTR count) {
+        const DWORD deadline = GetTickCount() + 10000;
+        while (g_handedOver < count) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            if (g_handedOver >= count) break;
+            const DWORD now = GetTickCount();
+            if (now >= deadline) return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, deadline - now, QS_ALLINPUT);
+        }
+        return true;
+    }
+    void LoadEMails(const std::string& path, bool quiet) {
+        settings->m_codeEMailsPairsFile = path;
+        settings->LoadPairFileAsync(path.c_str(), kEMailPairKind, quiet);
+    }
+
+    HWND window = nullptr;
+    LONG_PTR original = 0;
+    std::unique_ptr<PairProbe> settings;
+};
+
+TEST_F(PairLoaderTest, LoadedMapsAreInstalledAndLookedUpByFirmThenWithout) {
+    LoadEMails(NewFile("C1,F1=mailA\nC1=mailB\n"), false);
+    const std::string uids = NewFile("C1=5,3\nVERYLONGCLIENTCODE=7\n");
+    settings->m_codeUIDsPairsFile = uids;
+    settings->LoadPairFileAsync(uids.c_str(), kUIDPairKind, false);
+    ASSERT_TRUE(WaitForHandOver(2));
+
+    const std::vector<std::string>* mails = settings->FindClientEMails("C1", "F1");
+    ASSERT_NE(mails, nullptr);
+    EXPECT_EQ(*mails, std::vector<std::string>{"mailA"});
+    mails = settings->FindClientEMails("C1", "F2");
+    ASSERT_NE(mails, nullptr);
+    EXPECT_EQ(*mails, std::vector<std::string>{"mailB"});
+    EXPECT_EQ(settings->FindClientEMails("C2", "F1"), nullptr);
+    EXPECT_EQ(settings->FindClientEMails("C1", nullptr), nullptr);
+    const std::set<int>* ids = settings->FindClientUIDs("C1", "ANY");
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(*ids, (std::set<int>{3, 5}));
+    // Installed keys hold client codes of at most 12 characters.
+    ASSERT_NE(settings->FindClientUIDs("VERYLONGCLIE", ""), nullptr);
+    EXPECT_EQ(GetPairFileLoaderThread(kEMailPairKind), nullptr);
+}
+
+TEST_F(PairLoaderTest, QuietReloadOfAVanishedFileKeepsTheRoutes) {
+    const std::string path = NewFile("C1=mailA\n");
+    LoadEMails(path, false);
+    ASSERT_TRUE(WaitForHandOver(1));
+    ASSERT_NE(settings->FindClientEMails("C1", ""), nullptr);
+
+    // The file is gone: its time reads 0, which differs from the time of the last start, so the quiet
+    // reload runs, fails to open the file, shows nothing and keeps the installed pairs.
+    ASSERT_TRUE(DeleteFileA(path.c_str()));
+    LoadEMails(path, true);
+    ASSERT_TRUE(WaitForHandOver(2));
+    EXPECT_TRUE(sim.MessageWindow().empty());
+    ASSERT_NE(settings->FindClientEMails("C1", ""), nullptr);
+
+    // Still missing: the time is unchanged, nothing starts.
+    LoadEMails(path, true);
+    EXPECT_EQ(GetPairFileLoaderThread(kEMailPairKind), nullptr);
+
+    // A load the user asked for empties the routes and says why.
+    LoadEMails(path, false);
+    ASSERT_TRUE(WaitForHandOver(3));
+    EXPECT_EQ(settings->FindClientEMails("C1", ""), nullptr);
+    ASSERT_EQ(sim.MessageWindow().size(), 1u);
+    EXPECT_EQ(sim.MessageWindow()[0].text.rfind("Error opening file", 0), 0u);
+}
+
+TEST_F(PairLoaderTest, QuietReloadOfAnotherFileThatIsMissingEmptiesTheRoutes) {
+    LoadEMails(NewFile("C1=mailA\n"), false);
+    ASSERT_TRUE(WaitForHandOver(1));
+    LoadEMails(folder.File("other.txt"), true);
+    ASSERT_TRUE(WaitForHandOver(2));
+    EXPECT_EQ(settings->FindClientEMails("C1", ""), nullptr);
+}
+
+// A named pipe stands in for a file on a slow share: the loader waits in its read until the test
+// writes, so the test decides when the loader may go on.
+class SlowFile {
+public:
+    explicit SlowFile(const std::string& name) : m_path("\\\\.\\pipe\\" + name) {
+        m_pipe = CreateNamedPipeA(m_path.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                  nullptr);
+    }
+    ~SlowFile() { Close(); }
+    const std::string& Path() const { return m_path; }
+    bool Valid() const { return m_pipe != INVALID_HANDLE_VALUE; }
+    bool WaitForReader() { return ConnectNamedPipe(m_pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED; }
+    void Write(const std::string& text) {
+        DWORD written = 0;
+        ::WriteFile(m_pipe, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    void Close() {
+        if (m_pipe != INVALID_HANDLE_VALUE) CloseHandle(m_pipe);
+        m_pipe = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    std::string m_path;
+    HANDLE m_pipe = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(PairLoaderTest, StoppedLoaderEndsOnItsOwnAndHandsNothingOver) {
+    SlowFile slow("vantrel_pairs_" + std::to_string(GetCurrentProcessId()));
+    ASSERT_TRUE(slow.Valid());
+    LoadEMails(slow.Path(), false);
+    HANDLE running = GetPairFileLoaderThread(kEMailPairKind);
+    ASSERT_NE(running, nullptr);
+    HANDLE loader = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), running, GetCurrentProcess(), &loader, SYNCHRONIZE, FALSE, 0));
+    ASSERT_TRUE(slow.WaitForReader());
+    slow.Write("C1=mailA\n");
+
+    // A second start while the loader runs does nothing.
+    LoadEMails(NewFile("C2=mailB\n"), false);
+    EXPECT_EQ(GetPairFileLoaderThread(kEMailPairKind), running);
+
+    // Shut-down does not wait for the read to finish; the loader is left to end by itself.
+    CVantrel_Settings::StopPairFileLoaders(0);
+    EXPECT_EQ(GetPairFileLoaderThread(kEMailPairKind), nullptr);
+    slow.Write("C3=mailC\n");
+    slow.Close();
+    EXPECT_EQ(WaitForSingleObject(loader, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(loader);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_EQ(g_handedOver, 0u);
+    EXPECT_EQ(settings->FindClientEMails("C1", ""), nullptr);
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+TEST_F(PairLoaderTest, JobOfAStoppedLoaderIsNotInstalled) {
+    LoadEMails(NewFile("C1=mailA\n"), false);
+    HANDLE loader = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetPairFileLoaderThread(kEMailPairKind), GetCurrentProcess(),
+                                &loader, SYNCHRONIZE, FALSE, 0));
+    // The loader has sent its job before the stop; the message is still in the queue.
+    ASSERT_EQ(WaitForSingleObject(loader, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(loader);
+    CVantrel_Settings::StopPairFileLoaders(kPairLoaderStopWaitMs);
+    ASSERT_TRUE(WaitForHandOver(1));
+    EXPECT_EQ(settings->FindClientEMails("C1", ""), nullptr);
+}
+
+TEST_F(PairLoaderTest, SettingsLoadStartsTheLoadersOfTheChannelsThatAreOn) {
+    const std::string mails = NewFile("C1=mailA\n");
+    const std::string uids = NewFile("C1=5\n");
+    const std::string ini = folder.NewFile("vantrel", ".ini",
+                                           "[Vantrel2]\nSendMCByEMail=1\nCodeEMailsPairsFile=" + mails +
+                                               "\nSendMCBySMS=0\nCodeUIDsPairsFile=" + uids + "\n");
+    settings->Load(ini.c_str(), false);
+    ASSERT_TRUE(WaitForHandOver(1));
+    EXPECT_NE(settings->FindClientEMails("C1", ""), nullptr);
+    EXPECT_EQ(settings->FindClientUIDs("C1", ""), nullptr);
+    EXPECT_EQ(GetPairFileLoaderThread(kUIDPairKind), nullptr);
+}
+
+}  // namespace

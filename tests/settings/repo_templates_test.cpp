@@ -1,0 +1,86 @@
+// Repo-template files: templates of REPO rates by amount threshold and the clients assigned to them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "host_test.h"
+#include "settings/repo_templates.h"
+#include "settings/vantrel_settings.h"
+#include "temp_folder.h"
+
+namespace {
+
+class RepoProbe : public CVantrel_Settings {
+public:
+    using CVantrel_Settings::m_repoTemplates;
+    using CVantrel_Settings::m_repoTemplatesFile;
+};
+
+class RepoTemplatesTest : public HostTest {
+protected:
+    void PrepareTest() override { UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US); }
+    std::string NewFile(const std::string& content) { return folder.NewFile("repo", ".ini", content); }
+    TempFolder folder;
+};
+
+TEST_F(RepoTemplatesTest, TemplatesRatesAndClients) {
+    const std::string path = NewFile(
+        "[RepoTemplate_Std]\n1=5\n7 = 6.5\nLong_30=7\nabc=2\n"
+        "[repotemplate_X]\n100=1\n"
+        "[Clients2]\nC9=Std\n"
+        "[clients]\nC1=Std\nC2=Missing\n__TEMPLATE__=X\n");
+    REPO_TEMPLATE_MAP templates;
+    std::string error;
+    ASSERT_TRUE(ParseRepoTemplatesFile(path, templates, error)) << error;
+    ASSERT_EQ(templates.size(), 2u);
+    const REPO_TEMPLATE& std = templates.at("Std");
+    // A key without digits is threshold 0; the long-position key gives no general rate.
+    EXPECT_EQ(std.rates, (std::map<int64_t, double>{{0, 0.02}, {1, 0.05}, {7, 0.065}}));
+    EXPECT_EQ(std.longRates, (std::map<int64_t, double>{{30, 0.07}}));
+    EXPECT_EQ(std.clients, (std::set<std::string>{"C1"}));
+    EXPECT_EQ(templates.at("X").clients, (std::set<std::string>{"__TEMPLATE__"}));
+}
+
+TEST_F(RepoTemplatesTest, FailuresGiveTheirMessages) {
+    struct Case {
+        std::string content;  // empty: no file
+        const char* message;
+        size_t templatesLeft;
+    } cases[] = {
+        {"", "Error opening file\n\"", 0},
+        {"[RepoTemplate_Std]\n1=5\n[Clients]\n", "Incorrect file format\n\"", 1},
+        {"[Clients]\nC1=Std\n", "Incorrect file format\n\"", 0},
+        {"no sections at all\n", "Incorrect file format\n\"", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = c.content.empty() ? folder.File("missing.ini") : NewFile(c.content);
+        REPO_TEMPLATE_MAP templates = {{"Old", REPO_TEMPLATE()}};
+        std::string error;
+        EXPECT_FALSE(ParseRepoTemplatesFile(path, templates, error)) << c.content;
+        EXPECT_EQ(error.rfind(c.message + path + "\"", 0), 0u) << error;
+        EXPECT_EQ(templates.size(), c.templatesLeft) << c.content;
+        EXPECT_TRUE(sim.MessageWindow().empty());
+    }
+}
+
+TEST_F(RepoTemplatesTest, SettingsReadTheFileOfTheKind) {
+    RepoProbe settings;
+    settings.m_repoTemplatesFile[1] = NewFile("[RepoTemplate_A]\n1=5\n[Clients]\nC1=A\n");
+    std::string error;
+    EXPECT_TRUE(settings.ReadRepoTemplatesFile(1, error));
+    EXPECT_EQ(settings.m_repoTemplates[1].count("A"), 1u);
+    EXPECT_TRUE(settings.m_repoTemplates[0].empty());
+    EXPECT_FALSE(settings.ReadRepoTemplatesFile(4, error));
+    EXPECT_FALSE(settings.ReadRepoTemplatesFile(-1, error));
+    // A new read replaces the templates, also when it fails.
+    settings.m_repoTemplatesFile[1] = folder.File("gone.ini");
+    EXPECT_FALSE(settings.ReadRepoTemplatesFile(1, error));
+    EXPECT_TRUE(settings.m_repoTemplates[1].empty());
+    EXPECT_FALSE(settings.ReadCodesFilterFile(7, error));
+}
+
+}  // namespace
