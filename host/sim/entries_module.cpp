@@ -53,7 +53,9 @@ int Entry12_IsCommandEnabled(int id) {
 
 HWND Entry25_GetHostWindow(int kind) {
     Sim().Record(25, std::to_string(kind));
-    return kind == 1 ? Sim().MainWindow() : nullptr;
+    if (kind == 1) return Sim().MainWindow();
+    if (kind == 2) return Sim().ToolbarParent();
+    return nullptr;
 }
 
 void Entry26_GetHostString(int kind, char* buffer, int size) {

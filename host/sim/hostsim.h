@@ -62,6 +62,7 @@ struct HostScript {
     std::set<std::string> refusedMenus; // entry 7 gives no menu for these captions
     std::deque<int> messageBoxAnswers;  // entry 222 answers these in order, then the box's default
     HWND parentWindow = nullptr;        // entry 18
+    bool noToolbarParent = false;       // entry 25 gives no window of kind 2
     DWORD classListError = 0;           // entries 253 and 322 fail with this last-error when set
     int clientParamsError = 0;          // entry 325 answers this error code when set
     int positionParamsError = 0;        // entry 324 answers this error code when set
@@ -102,6 +103,14 @@ public:
 
     // The host's main window (entry 25, kind 1), created on first use.
     HWND MainWindow();
+
+    // The parent of the module's toolbar (entry 25, kind 2), a child of the main window created on first
+    // use; none while the script refuses it.
+    HWND ToolbarParent();
+    // Toolbar bands the module handed over (entry 22) and did not take back (entry 24), by identifier.
+    const std::map<std::string, HOST_TOOLBAR_DESC>& ToolbarBands() const { return m_toolbarBands; }
+    void AddToolbarBand(const std::string& id, const HOST_TOOLBAR_DESC& descriptor) { m_toolbarBands[id] = descriptor; }
+    void RemoveToolbarBand(const std::string& id) { m_toolbarBands.erase(id); }
 
     // Menus the module asked for (entry 7), by caption; removed ones are gone from here.
     const std::map<std::string, HMENU>& Menus() const { return m_menus; }
@@ -151,6 +160,8 @@ private:
     // thread calls other entries: recording is serialised.
     mutable std::mutex m_recordLock;
     HWND m_mainWindow = nullptr;
+    HWND m_toolbarParent = nullptr;
+    std::map<std::string, HOST_TOOLBAR_DESC> m_toolbarBands;
     int m_tradeDate = 0;
     SimDataStore m_data;
 };
