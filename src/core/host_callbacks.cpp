@@ -285,7 +285,7 @@ int CVantrel_Module::OnHostRequest(int requestId, int* buffer, int size) {
             static const std::string caption = GetModuleCaption();
             m_quickCommands.clear();
             for (int localId : {ID_CMD_ROLLOVER_ORDERS, ID_CMD_STATUS_CHANGES, ID_CMD_CALCULATOR}) {
-                if (!IsCommandAvailable(localId)) continue;
+                if (!IsCommandAvailable(localId) || !IsCommandBuilt(localId)) continue;
                 const int hostId = LocalIdToHostId(localId);
                 QUICK_COMMAND entry = {};
                 entry.hostId = hostId;
@@ -294,7 +294,7 @@ int CVantrel_Module::OnHostRequest(int requestId, int* buffer, int size) {
                 }
                 if (entry.text[0]) m_quickCommands.push_back(entry);
             }
-            QUICK_COMMANDS_REQUEST request = {caption.c_str(), m_quickCommands.data(),
+            QUICK_COMMANDS_RECORD request = {caption.c_str(), m_quickCommands.data(),
                                               static_cast<int64_t>(m_quickCommands.size())};
             memcpy(buffer, &request, sizeof request);
             return 1;

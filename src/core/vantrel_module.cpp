@@ -119,6 +119,11 @@ bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, P
     if (errorText && errorTextSize) errorText[0] = '\0';
     if (!CVemoPluginModule::InitEx(host, functions, callbacks, iniPath, interfaceVersion, extra, errorCode, errorText,
                                    errorTextSize)) {
+        // The host does not shut down a module that did not start: what the failed start-up gave the
+        // host (command ids, the menu, the toolbar band) is taken back here.
+        DestroyToolbar();
+        CVemoPluginModule::Shutdown();
+        m_hostMenu = nullptr;
         return false;
     }
     g_notifyTargetWindow = CFrontClient::GetHostWindow(1);
@@ -305,6 +310,8 @@ void CVantrel_Module::UpdateMenuState() {
     for (int localId : kCommands) {
         SetMenuItemEnabled(localId, IsCommandAvailable(localId) && IsCommandBuilt(localId), false);
     }
+    // Always available once its window exists; until then it must not look usable.
+    if (!IsCommandBuilt(ID_CMD_STATUS_CHANGES)) SetMenuItemEnabled(ID_CMD_STATUS_CHANGES, false, false);
 }
 
 // ----- Margin Call mode ----------------------------------------------------------------------------

@@ -35,19 +35,6 @@ struct THREAD_NOTIFY {
 };
 constexpr int kPairFilesLoadedNotify = 2;
 
-// The record of host request 17235: the module's caption and its quick commands.
-struct QUICK_COMMAND {
-    int32_t hostId;
-    char text[128];
-};
-static_assert(sizeof(QUICK_COMMAND) == 132, "quick command entry");
-struct QUICK_COMMANDS_REQUEST {
-    const char* caption;
-    const QUICK_COMMAND* entries;
-    int64_t count;
-};
-static_assert(sizeof(QUICK_COMMANDS_REQUEST) == 24, "quick commands record");
-
 // The settings that need more than a re-read to take effect, as they were when the settings sheet opened.
 struct SETTINGS_SNAPSHOT {
     int marginalUseColor = 0;

@@ -221,8 +221,9 @@ TEST_F(StartupTest, MenuCopyFailureRemovesTheMenuAgain) {
     EXPECT_EQ(start.result, 0);
     EXPECT_EQ(start.errorCode, 5);
     EXPECT_TRUE(sim.Menus().empty());
-    ASSERT_EQ(sim.CountCalls(8), 1);
+    ASSERT_GE(sim.CountCalls(8), 1);
     EXPECT_EQ(sim.CallsTo(8)[0].args, "Vantrel");
+    EXPECT_TRUE(sim.LiveCommandIds().empty());
 }
 
 TEST_F(StartupTest, OlderExportStartsTooWithoutTheVersionCheck) {

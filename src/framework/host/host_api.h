@@ -165,6 +165,20 @@ static_assert(offsetof(HOST_CLIENT_SELECTION_PAYLOAD, count) == 8, "selection co
 static_assert(offsetof(HOST_CLIENT_SELECTION_PAYLOAD, items) == 16, "selection items");
 static_assert(offsetof(HOST_CLIENT_SELECTION, payload) == 32, "selection payload");
 
+// The record of host request 17235, filled by the module: its caption and its quick commands, which
+// stay valid until the next such request.
+struct QUICK_COMMAND {
+    int32_t hostId;
+    char text[128];
+};
+static_assert(sizeof(QUICK_COMMAND) == 132, "quick command entry");
+struct QUICK_COMMANDS_RECORD {
+    const char* caption;
+    const QUICK_COMMAND* entries;
+    int64_t count;
+};
+static_assert(sizeof(QUICK_COMMANDS_RECORD) == 24, "quick commands record");
+
 // The module's toolbar band: its identifier (passed by value) and its descriptor.
 struct HOST_TOOLBAR_ID {
     uint8_t bytes[16];
