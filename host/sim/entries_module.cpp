@@ -2,6 +2,8 @@
 // general queries, the message box and the message window.
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "hostsim.h"
 
@@ -55,6 +57,7 @@ HWND Entry25_GetHostWindow(int kind) {
     Sim().Record(25, std::to_string(kind));
     if (kind == 1) return Sim().MainWindow();
     if (kind == 2) return Sim().ToolbarParent();
+    if (kind == 5) return Sim().MdiClient();
     return nullptr;
 }
 
@@ -65,9 +68,46 @@ void Entry26_GetHostString(int kind, char* buffer, int size) {
     snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
 }
 
+// Modal dialogs run through the terminal's own dialog procedure, which hands every message to the
+// module's and, once the dialog's loop runs, plays the test's action inside it.
+constexpr UINT kRunModalAction = WM_APP + 0x3A0;
+constexpr UINT kEndIdleModal = WM_APP + 0x3A1;
+std::vector<DLGPROC> g_modalProcs;          // the procedures of the dialogs being run, innermost last
+std::map<HWND, DLGPROC> g_modalProcByWindow;
+
+INT_PTR CALLBACK ModalHostProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto it = g_modalProcByWindow.find(dialog);
+    if (it == g_modalProcByWindow.end() && !g_modalProcs.empty()) {
+        it = g_modalProcByWindow.emplace(dialog, g_modalProcs.back()).first;
+    }
+    if (message == kRunModalAction) {
+        auto& actions = Sim().Script().modalActions;
+        if (!actions.empty()) {
+            auto action = std::move(actions.front());
+            actions.pop_front();
+            if (action) action(dialog);
+        }
+        // Still dispatched only while the dialog's loop runs, that is, when nothing ended it.
+        PostMessageA(dialog, kEndIdleModal, 0, 0);
+        return TRUE;
+    }
+    if (message == kEndIdleModal) {
+        EndDialog(dialog, kModalNotEnded);
+        return TRUE;
+    }
+    const INT_PTR result = it != g_modalProcByWindow.end() && it->second ? it->second(dialog, message, wParam, lParam)
+                                                                         : FALSE;
+    if (message == WM_INITDIALOG) PostMessageA(dialog, kRunModalAction, 0, 0);
+    if (message == WM_NCDESTROY) g_modalProcByWindow.erase(dialog);
+    return result;
+}
+
 INT_PTR Entry30_DoModal(HINSTANCE module, int templateId, DLGPROC proc, HWND parent) {
     Sim().Record(30, std::to_string(templateId));
-    return DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), parent, proc, 0);
+    g_modalProcs.push_back(proc);
+    const INT_PTR result = DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), parent, ModalHostProc, 0);
+    g_modalProcs.pop_back();
+    return result;
 }
 
 int Entry101_QueryHostValue(int query, int argument, void* buffer) {

@@ -55,9 +55,20 @@ void Entry31_SetTableName(char* name, HWND window) { Sim().Record(31, Text(name)
 
 void Entry59_BeginStateStream(const void* data, int length) {
     Sim().Record(59, std::string(data ? "data" : "null") + "|" + std::to_string(length));
+    SimStateStream& stream = Sim().StateStream();
+    stream.bytes.clear();
+    if (data && length > 0) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        stream.bytes.assign(bytes, bytes + length);
+    }
+    stream.position = 0;
+    stream.open = true;
 }
 
-void Entry60_EndStateStream() { Sim().Record(60, ""); }
+void Entry60_EndStateStream() {
+    Sim().Record(60, "");
+    Sim().StateStream().open = false;
+}
 
 int Entry129_SelectFile(HWND owner, const char* title, const char* filter, char* path, int* value, int save) {
     Sim().Record(129, Text(title) + "|" + FilterText(filter) + "|" + Text(path) + "|" + Text(value) + "|" +

@@ -26,6 +26,12 @@ void HostSim::Reset() {
     m_messageBoxes.clear();
     m_tradeDate = 0;
     m_data.Reset();
+    m_registeredDialogs.clear();
+    m_stateStream = SimStateStream();
+    // Plug-in windows left open by a test go with the frame; their objects delete themselves.
+    if (m_mainWindow && IsWindow(m_mainWindow)) DestroyWindow(m_mainWindow);
+    m_mainWindow = nullptr;
+    m_mdiClient = nullptr;
     InstallEntries();
 }
 
@@ -42,6 +48,7 @@ void HostSim::InstallEntries() {
     InstallLogEntries(m_functions);
     InstallDataEntries(m_functions);
     InstallLibraryEntries(m_functions);
+    InstallWindowEntries(m_functions);
 }
 
 std::vector<HostCall> HostSim::CallsTo(int entry) const {
@@ -70,16 +77,24 @@ void HostSim::AddMessageLine(HostMessageLine line) {
     m_messageWindow.push_back(std::move(line));
 }
 
+namespace {
+LRESULT CALLBACK MainFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND client = FindWindowExA(window, nullptr, "MDICLIENT", nullptr);
+    return DefFrameProcA(window, client, message, wParam, lParam);
+}
+}  // namespace
+
 HWND HostSim::MainWindow() {
     if (m_mainWindow && IsWindow(m_mainWindow)) return m_mainWindow;
-    static const char kClass[] = "HostWindow";
+    static const char kClass[] = "HostMainFrame";
     WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpfnWndProc = MainFrameProc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = kClass;
     RegisterClassA(&wc);  // fails harmlessly when already registered
-    m_mainWindow = CreateWindowExA(0, kClass, "VEMO Workstation", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
-                                   nullptr, wc.hInstance, nullptr);
+    m_mainWindow = CreateWindowExA(0, kClass, "VEMO Workstation", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1000,
+                                   700, nullptr, nullptr, wc.hInstance, nullptr);
+    m_mdiClient = nullptr;
     return m_mainWindow;
 }
 
@@ -95,6 +110,19 @@ HWND HostSim::ToolbarParent() {
     m_toolbarParent = CreateWindowExA(0, kClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 40, MainWindow(), nullptr,
                                       wc.hInstance, nullptr);
     return m_toolbarParent;
+}
+
+HWND HostSim::MdiClient() {
+    if (m_mdiClient && IsWindow(m_mdiClient)) return m_mdiClient;
+    HWND frame = MainWindow();
+    if (!frame) return nullptr;
+    CLIENTCREATESTRUCT ccs = {};
+    ccs.idFirstChild = 0xFF00;
+    RECT rect = {};
+    GetClientRect(frame, &rect);
+    m_mdiClient = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, rect.right,
+                                  rect.bottom, frame, nullptr, GetModuleHandleA(nullptr), &ccs);
+    return m_mdiClient;
 }
 
 HMENU HostSim::CreateHostMenu(const std::string& caption) {

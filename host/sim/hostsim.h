@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -81,6 +82,21 @@ struct HostScript {
     int selectionVersion = kClientSelectionVersion;
     // Entry 178 refuses the transactions with these reasons in order (empty: accepted), then accepts.
     std::deque<std::string> transactionRefusals;
+    // Entry 30: each modal dialog, once it is initialised and its message loop runs, gets the next of
+    // these actions; a dialog still running after its action (or without one) ends with
+    // kModalNotEnded, so a test never hangs in a dialog.
+    std::deque<std::function<void(HWND dialog)>> modalActions;
+};
+
+// The result of a modal dialog that the test's action left running.
+constexpr INT_PTR kModalNotEnded = -2;
+
+// The host's state stream (entries 59 to 64 and 257) and what it saved per save target (entry 61).
+struct SimStateStream {
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+    bool open = false;
+    std::map<void*, std::vector<uint8_t>> saved;
 };
 
 class HostSim {
@@ -101,8 +117,13 @@ public:
     void ClearCalls() { m_calls.clear(); }
     void Record(int entry, std::string args);
 
-    // The host's main window (entry 25, kind 1), created on first use.
+    // The host's main window (entry 25, kind 1), an MDI frame created on first use, and its MDI
+    // client (kind 5), in which every plug-in window gets a frame of class "HostWindow" (entry 16).
     HWND MainWindow();
+    HWND MdiClient();
+    // Dialogs registered through entry 39 and not yet released through entry 40.
+    std::set<HWND>& RegisteredDialogs() { return m_registeredDialogs; }
+    SimStateStream& StateStream() { return m_stateStream; }
 
     // The parent of the module's toolbar (entry 25, kind 2), a child of the main window created on first
     // use; none while the script refuses it.
@@ -162,6 +183,9 @@ private:
     HWND m_mainWindow = nullptr;
     HWND m_toolbarParent = nullptr;
     std::map<std::string, HOST_TOOLBAR_DESC> m_toolbarBands;
+    HWND m_mdiClient = nullptr;
+    std::set<HWND> m_registeredDialogs;
+    SimStateStream m_stateStream;
     int m_tradeDate = 0;
     SimDataStore m_data;
 };
@@ -198,6 +222,7 @@ void InstallMarketEntries(HOST_FUNCTION_TABLE& table);
 void InstallLogEntries(HOST_FUNCTION_TABLE& table);
 void InstallDataEntries(HOST_FUNCTION_TABLE& table);
 void InstallLibraryEntries(HOST_FUNCTION_TABLE& table);
+void InstallWindowEntries(HOST_FUNCTION_TABLE& table);
 
 // Loads a plug-in library and drives it as the terminal does.
 class PluginHost {

@@ -7,7 +7,7 @@
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
-#include "framework/support/menu_utils.h"
+#include "framework/support/dialog_utils.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
 #include "rollover/fx/fx_settings.h"

@@ -18,8 +18,31 @@ VAZOZU_API COLORREF GetColor(int code);
 // The name of the window property under which a control keeps the image list it draws with in the
 // dark theme.
 VAZOZU_API const char* GetDarkImageListPropName();
+// The extent of a text drawn with the font (or the one selected into the device context when the font
+// is null) in a box: `size` holds the box on entry and the extent on return. False when the text
+// cannot be measured.
+VAZOZU_API BOOL MeasureString(HDC dc, const char* text, HFONT font, SIZE* size);
+// Gives a control the current theme's look (colours, dark scroll bars).
+VAZOZU_API void InitControl(HWND window);
 }  // namespace themes
 }  // namespace ycontrols
+
+namespace themes {
+// Draws an owner-drawn popup-menu item in the current theme: item window, device context, the item's
+// information, its rectangle, the check-mark rectangle, its text, the text rectangle, a bitmap, the
+// bitmap rectangle, the accelerator text and its rectangle.
+VAZOZU_API BOOL DrawMenuItem(HWND window, HDC dc, const MENUITEMINFOA* info, const RECT* itemRect,
+                             const RECT* checkRect, const char* text, const RECT* textRect, HBITMAP bitmap,
+                             const RECT* bitmapRect, const char* accelerator, const RECT* acceleratorRect);
+// Shows a popup menu whose owner-drawn items carry their menu as item data; the arguments and the
+// result are those of TrackPopupMenu.
+VAZOZU_API int YTrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+}  // namespace themes
+
+namespace vovuv {
+// Draws a static's text in a cell of the dark theme: one line, vertically centred, cut with an ellipsis.
+VAZOZU_API void DrawTextInCell(HDC dc, const char* text, const RECT* rect, HFONT font, COLORREF color);
+}  // namespace vovuv
 
 // Profile readers without the platform's length limits; the arguments mean what the platform's mean.
 // A value: its length; size - 1 when it filled the buffer; 0 when missing or empty.

@@ -5,6 +5,8 @@
 
 #include <string>
 
+inline void WriteFileBytes(const std::string& path, const std::string& bytes);
+
 class TempFolder {
 public:
     TempFolder() {
@@ -22,6 +24,14 @@ public:
 
     const std::string& Path() const { return m_path; }
     std::string File(const std::string& name) const { return m_path + "\\" + name; }
+    // A file of a name not used before in this folder, holding the bytes. The platform's profile
+    // functions cache INI files: a file written again at the same path within the same instant and
+    // with the same size may read back as the earlier one.
+    std::string NewFile(const std::string& stem, const std::string& extension, const std::string& bytes) {
+        const std::string path = File(stem + std::to_string(++m_files) + extension);
+        WriteFileBytes(path, bytes);
+        return path;
+    }
 
 private:
     static void Remove(const std::string& folder) {
@@ -44,6 +54,7 @@ private:
     }
 
     std::string m_path;
+    int m_files = 0;
 };
 
 // The file's bytes, read while others may still write it; empty when it cannot be opened.

@@ -75,16 +75,7 @@ TEST(ClosePosRuleOrder, KeyAndAllClientsRules) {
 
 class CloseRulesTest : public testing::Test {
 protected:
-    // Each file gets a name of its own: the platform may serve a same-sized earlier one from its cache.
-    std::string NewFile(const std::string& content) {
-        const std::string path = folder.File("rules" + std::to_string(++files) + ".ini");
-        FILE* f = fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (!f) return path;
-        fwrite(content.data(), 1, content.size(), f);
-        fclose(f);
-        return path;
-    }
+    std::string NewFile(const std::string& content) { return folder.NewFile("rules", ".ini", content); }
     static Section Read(const std::string& file, const std::string& section) {
         Section map;
         ReadIniSectionToMap(map, file.c_str(), section.c_str());
@@ -95,7 +86,6 @@ protected:
         return it == rules.end() ? nullptr : &*it;
     }
     TempFolder folder;
-    int files = 0;
     CVantrel_Settings settings;
     CLOSE_POS_RULE_SET rules;
 };

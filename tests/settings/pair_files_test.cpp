@@ -24,12 +24,6 @@ public:
     using CVantrel_Settings::m_codeUIDsPairsFile;
 };
 
-void WriteFile(const std::string& path, const std::string& content) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(content.data(), 1, content.size(), f);
-    fclose(f);
-}
 
 void CollectEMails(const char* line, void* data) { ParseEMailPairLine(line, *static_cast<EMAIL_PAIR_MAP*>(data)); }
 void CollectUIDs(const char* line, void* data) { ParseUIDPairLine(line, *static_cast<UID_PAIR_MAP*>(data)); }
@@ -39,11 +33,7 @@ void CollectUIDs(const char* line, void* data) { ParseUIDPairLine(line, *static_
 class PairFileFormatTest : public HostTest {
 protected:
     void PrepareTest() override { UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US); }
-    std::string NewFile(const std::string& content) {
-        const std::string path = folder.File("pairs" + std::to_string(++files) + ".txt");
-        WriteFile(path, content);
-        return path;
-    }
+    std::string NewFile(const std::string& content) { return folder.NewFile("pairs", ".txt", content); }
     EMAIL_PAIR_MAP ReadEMails(const std::string& content) {
         EMAIL_PAIR_MAP map;
         EXPECT_TRUE(ReadPairFileLines(NewFile(content), false, CollectEMails, &map, nullptr));
@@ -55,7 +45,6 @@ protected:
         return map;
     }
     TempFolder folder;
-    int files = 0;
 };
 
 TEST_F(PairFileFormatTest, EMailLines) {
@@ -306,9 +295,9 @@ TEST_F(PairLoaderTest, JobOfAStoppedLoaderIsNotInstalled) {
 TEST_F(PairLoaderTest, SettingsLoadStartsTheLoadersOfTheChannelsThatAreOn) {
     const std::string mails = NewFile("C1=mailA\n");
     const std::string uids = NewFile("C1=5\n");
-    const std::string ini = folder.File("vantrel.ini");
-    WriteFile(ini, "[Vantrel2]\nSendMCByEMail=1\nCodeEMailsPairsFile=" + mails + "\nSendMCBySMS=0\nCodeUIDsPairsFile=" +
-                       uids + "\n");
+    const std::string ini = folder.NewFile("vantrel", ".ini",
+                                           "[Vantrel2]\nSendMCByEMail=1\nCodeEMailsPairsFile=" + mails +
+                                               "\nSendMCBySMS=0\nCodeUIDsPairsFile=" + uids + "\n");
     settings->Load(ini.c_str(), false);
     ASSERT_TRUE(WaitForHandOver(1));
     EXPECT_NE(settings->FindClientEMails("C1", ""), nullptr);

@@ -23,17 +23,8 @@ public:
 class RepoTemplatesTest : public HostTest {
 protected:
     void PrepareTest() override { UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US); }
-    std::string NewFile(const std::string& content) {
-        const std::string path = folder.File("repo" + std::to_string(++files) + ".ini");
-        FILE* f = fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (!f) return path;
-        fwrite(content.data(), 1, content.size(), f);
-        fclose(f);
-        return path;
-    }
+    std::string NewFile(const std::string& content) { return folder.NewFile("repo", ".ini", content); }
     TempFolder folder;
-    int files = 0;
 };
 
 TEST_F(RepoTemplatesTest, TemplatesRatesAndClients) {

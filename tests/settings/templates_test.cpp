@@ -20,12 +20,6 @@ public:
     using CVantrel_Settings::m_mlStatus;
 };
 
-void WriteFile(const std::string& path, const std::string& content) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(content.data(), 1, content.size(), f);
-    fclose(f);
-}
 
 class TemplatesTest : public HostTest {
 protected:
@@ -38,11 +32,10 @@ protected:
     void FinishTest() override { settings.reset(); }
 
     void Template(const char* name, const std::string& content) {
-        WriteFile(folder.File(std::string("VantrelTemplates\\") + name), content);
+        WriteFileBytes(folder.File(std::string("VantrelTemplates\\") + name), content);
     }
     void Load(const std::string& content) {
-        ini = folder.File("vantrel" + std::to_string(++files) + ".ini");
-        WriteFile(ini, content);
+        ini = folder.NewFile("vantrel", ".ini", content);
         Start(sim.Functions(), ini);
         settings.reset();
         settings = std::make_unique<TemplateProbe>();
@@ -51,7 +44,6 @@ protected:
 
     TempFolder folder;
     std::string ini;
-    int files = 0;
     std::unique_ptr<TemplateProbe> settings;
 };
 
@@ -111,7 +103,7 @@ TEST_F(TemplatesTest, ManualSendingReadsTheTemplatesOfKindsThatAreOff) {
 
 TEST_F(TemplatesTest, LeverageTemplatesFallBackToTheUnnamedOneOnlyWhenAsked) {
     Template("DiscDemandBody.txt", "Default demand");
-    WriteFile(folder.File("vip1.txt"), "VIP demand");
+    WriteFileBytes(folder.File("vip1.txt"), "VIP demand");
     Load("[Vantrel2]\nSendMDStatus1=1\nSendMDStatus1_VIP=1\nMDStatusTemplateFile1_VIP=" + folder.File("vip1.txt") +
          "\nMDStatusUseSmsTemplate1_VIP=1\n");
     EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("VIP", 0, 1), "VIP demand");

@@ -94,19 +94,7 @@ protected:
         settings = std::make_unique<Probe>();
         settings->Load(ini.c_str(), false);
     }
-    // The platform's profile functions cache files: a file written again at the same path within the
-    // same instant and with the same size may read back as the earlier one. Every file gets a name of
-    // its own.
-    void NewFile(const std::string& content) {
-        ini = folder.File("vantrel" + std::to_string(++files) + ".ini");
-        WriteFile(ini, content);
-    }
-    static void WriteFile(const std::string& path, const std::string& content) {
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(content.data(), 1, content.size(), f);
-        fclose(f);
-    }
+    void NewFile(const std::string& content) { ini = folder.NewFile("vantrel", ".ini", content); }
     Section Read(const char* section) const {
         Section map;
         ReadIniSectionToMap(map, ini.c_str(), section);
@@ -116,7 +104,6 @@ protected:
 
     TempFolder folder;
     std::string ini;
-    int files = 0;
     std::unique_ptr<Probe> settings;
 };
 

@@ -5,6 +5,56 @@
 
 namespace {
 int g_currentTheme = 0;
+int g_popupChoice = 0;
+}
+
+void SimThemesSetPopupChoice(int commandId) { g_popupChoice = commandId; }
+
+BOOL ycontrols::themes::MeasureString(HDC dc, const char* text, HFONT font, SIZE* size) {
+    if (!dc || !text || !size) return FALSE;
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    RECT box = {0, 0, size->cx, size->cy};
+    const int height = DrawTextA(dc, text, -1, &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    if (previous) SelectObject(dc, previous);
+    if (height <= 0 && text[0]) return FALSE;
+    size->cx = box.right - box.left;
+    size->cy = box.bottom - box.top;
+    return TRUE;
+}
+
+void ycontrols::themes::InitControl(HWND) {}
+
+BOOL themes::DrawMenuItem(HWND, HDC dc, const MENUITEMINFOA* info, const RECT* itemRect, const RECT*,
+                          const char* text, const RECT* textRect, HBITMAP, const RECT*, const char*, const RECT*) {
+    if (!dc || !itemRect) return FALSE;
+    const bool disabled = info && (info->fState & MFS_DISABLED);
+    FillRect(dc, itemRect, GetSysColorBrush(COLOR_MENU));
+    RECT rect = textRect ? *textRect : *itemRect;
+    rect.left += 20;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+    DrawTextA(dc, text ? text : "", -1, &rect, DT_SINGLELINE | DT_VCENTER);
+    return TRUE;
+}
+
+int themes::YTrackPopupMenu(HMENU menu, UINT, int, int, int, HWND, const RECT*) {
+    if (!menu || !g_popupChoice) return 0;
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE;
+    if (!GetMenuItemInfoA(menu, static_cast<UINT>(g_popupChoice), FALSE, &info)) return 0;
+    if (info.fState & (MFS_DISABLED | MFS_GRAYED)) return 0;
+    return g_popupChoice;
+}
+
+void vovuv::DrawTextInCell(HDC dc, const char* text, const RECT* rect, HFONT font, COLORREF color) {
+    if (!dc || !rect) return;
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, color);
+    RECT box = *rect;
+    DrawTextA(dc, text ? text : "", -1, &box, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    if (previous) SelectObject(dc, previous);
 }
 
 int ycontrols::themes::CurrentTheme() { return g_currentTheme; }

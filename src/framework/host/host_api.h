@@ -215,6 +215,8 @@ struct HostEntry;
 // Memory: a block of host memory, freed with entry 4.
 VANTREL_HOST_ENTRY(3, Alloc, void*, (uint32_t size))
 VANTREL_HOST_ENTRY(4, Free, void, (void* block))
+// The host's default procedure of a plug-in window: every message a plug-in window leaves unhandled.
+VANTREL_HOST_ENTRY(6, DefaultWindowProc, LRESULT, (HWND window, UINT message, WPARAM wParam, LPARAM lParam))
 // Menus and command ids.
 VANTREL_HOST_ENTRY(7, CreateMenu, HMENU, (const char* caption))  // null when the host refuses
 VANTREL_HOST_ENTRY(8, RemoveMenu, void, (const char* caption))
@@ -222,6 +224,13 @@ VANTREL_HOST_ENTRY(9, NewCommandId, int, ())  // below 1: none
 VANTREL_HOST_ENTRY(10, ReleaseCommandId, void, (int hostId))
 VANTREL_HOST_ENTRY(11, SetCommandEnabled, void, (int hostId, BYTE enabled))
 VANTREL_HOST_ENTRY(12, IsCommandEnabled, int, (int hostId))  // 1 when enabled
+// Creates a plug-in window of the module's class inside a frame of the host; the module's creation hook
+// binds the window during the call. The placement's normal rectangle gives position and size.
+VANTREL_HOST_ENTRY(16, CreatePluginWindow, HWND,
+                   (HINSTANCE module, const char* className, const char* title, const WINDOWPLACEMENT* placement,
+                    DWORD style, LPVOID createParam))
+// Activates the host's frame around a plug-in window.
+VANTREL_HOST_ENTRY(17, ActivateFrame, void, (HWND frame))
 // The window the terminal offers as owner of the module's messages and dialogs; null when none.
 VANTREL_HOST_ENTRY(18, GetParentWindow, HWND, ())
 // The context menu the terminal prepares for a window.
@@ -235,6 +244,9 @@ VANTREL_HOST_ENTRY(25, GetHostWindow, HWND, (int kind))
 VANTREL_HOST_ENTRY(26, GetHostString, void, (int kind, char* buffer, int size))
 // Runs a modal dialog from the module's template.
 VANTREL_HOST_ENTRY(30, DoModal, INT_PTR, (HINSTANCE module, int templateId, DLGPROC proc, HWND parent))
+// Registers a modeless dialog with the terminal after its creation, and releases any dialog before it ends.
+VANTREL_HOST_ENTRY(39, RegisterDialog, void, (HWND dialog))
+VANTREL_HOST_ENTRY(40, ReleaseDialog, void, (HWND dialog))
 // Tells the terminal the name of a table window (null before the window exists); the terminal may
 // adjust the text in place.
 VANTREL_HOST_ENTRY(31, SetTableName, void, (char* name, HWND window))
@@ -272,6 +284,15 @@ VANTREL_HOST_ENTRY(55, CopyIndexSet, void, (HOST_INDEX_SET* destination, const H
 // Access to the saved-layout stream: (null, 0) opens a new stream, saved bytes open them for reading.
 VANTREL_HOST_ENTRY(59, BeginStateStream, void, (const void* data, int length))
 VANTREL_HOST_ENTRY(60, EndStateStream, void, ())
+// Hands the stream written so far to the save target the host named (lParam of message 4025).
+VANTREL_HOST_ENTRY(61, SaveStateStream, void, (void* target))
+// Appends bytes to the stream; reads the next bytes, answering how many were there (the rest of the
+// buffer is zeroed), so a reader tells a short stream from a complete one.
+VANTREL_HOST_ENTRY(62, WriteStateBytes, void, (const void* data, int count))
+VANTREL_HOST_ENTRY(63, ReadStateBytes, int, (void* buffer, int count))
+// A string in the stream; the reader cuts it to the buffer and answers its stored length, -1 when the
+// stream holds no complete string there.
+VANTREL_HOST_ENTRY(64, WriteStateString, void, (const char* text))
 // Lookups by code: a class's index, a security's index (security code first), a firm's index in
 // table 1. Negative when not found.
 VANTREL_HOST_ENTRY(89, GetClassIndex, int, (const char* classCode))
@@ -411,6 +432,7 @@ VANTREL_HOST_ENTRY(253, GetFirmClassList, int, (const char* firm, char* buffer, 
 VANTREL_HOST_ENTRY(254, IsFirmQtyInLots, int, (const char* firm))
 // The client's linked code into the buffer; non-zero when the terminal answered.
 VANTREL_HOST_ENTRY(256, GetParentClientCode, int, (const char* firm, const char* client, char* buffer, int size))
+VANTREL_HOST_ENTRY(257, ReadStateString, int, (char* buffer, int size))
 // Copies a row of a host table; the last argument is the interface version. Non-zero when copied.
 VANTREL_HOST_ENTRY(266, GetTableRow, int, (int tableId, int rowSize, int rowIndex, void* buffer, int version))
 // The number of decimals of money amounts in a currency (asked with -1 as the second argument).
@@ -419,6 +441,8 @@ VANTREL_HOST_ENTRY(269, GetCurrencyScale, int16_t, (const char* currency, int se
 VANTREL_HOST_ENTRY(274, GetPositionTag, int,
                    (const char* firm, const char* client, int classIndex, int secIndex, int tagNumber, char* buffer,
                     int* size))
+// Shows the host's context menu (entry 19) for a window; the flag is 1 after a click in a list.
+VANTREL_HOST_ENTRY(279, ShowContextMenu, void, (HWND window, int flag))
 // Loads a library by its full path; null with the host's explanation in the buffer.
 VANTREL_HOST_ENTRY(275, LoadHostLibrary, HMODULE, (const char* path, char* error, int errorSize))
 // A second code that the terminal keeps for the client; non-zero when it has one.

@@ -1,0 +1,41 @@
+// Reading and writing dialog controls: texts, numbers in the user's regional format, combo and list
+// boxes, the required-field check, cue banners and the owner-drawn static that shows a list with
+// its count. Settings pages use the free functions on their own windows; application dialogs reach
+// them through CBaseDlg's members.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Window property of a static drawn by DrawListTextWithCount: the colour of its text.
+extern const char kTextColorProp[];  // "TEXT_COLOR_PROP"
+
+// "" when the handle is not a window or has no text.
+std::string GetWindowString(HWND window);
+std::string GetDlgItemString(HWND window, int id);
+// A number typed with the regional separators; 0.0 for an empty or non-numeric text.
+double GetDlgItemDouble(HWND window, int id);
+// The value at the precision with the regional decimal separator and, when asked, grouped thousands.
+void SetWindowNumber(HWND window, double value, int precision, bool group);
+void SetDlgItemNumber(HWND window, int id, double value, int precision, bool group);
+
+// -1 without a text; the data is set only when non-zero.
+int ComboAddItem(HWND combo, const char* text, LPARAM data);
+int ComboInsertItem(HWND combo, int index, const char* text, LPARAM data);
+void ComboResetContent(HWND combo);
+bool ComboGetSelectedData(HWND combo, LPARAM* data);
+// Selects the entry with exactly that text. Otherwise: nothing selected when `clear` is set, else the
+// text goes into an editable combo's field, else the first entry is selected.
+int ComboSelectString(HWND combo, const char* text, bool clear);
+int ListAddItem(HWND list, const char* text, LPARAM data);
+// The selected indexes and their count.
+int ListGetSelectedIndexes(HWND list, std::vector<int>* indexes);
+
+// True when the item holds a value. Otherwise, when asked, tells the user which field (by the text of
+// its label) has none and gives the item the focus.
+bool CheckRequiredItem(HWND dialog, int id, bool show, int labelId);
+LRESULT SetCueBanner(HWND edit, const char* text);
+bool IsWindowsVersionAtLeast(DWORD major, DWORD minor, WORD servicePackMajor);
+int DrawListTextWithCount(const DRAWITEMSTRUCT* item);
