@@ -401,7 +401,8 @@ int main(int argc, char** argv) {
         for (const std::string& key : changed) report.Line("  " + key);
     }
     report.Line("Menus left in the terminal: " + std::to_string(sim.Menus().size()) +
-                ", command ids left: " + std::to_string(sim.LiveCommandIds().size()));
+                ", command ids left: " + std::to_string(sim.LiveCommandIds().size()) +
+                ", toolbar bands left: " + std::to_string(sim.ToolbarBands().size()));
     host.Unload();
     report.Line("Outputs are in " + out);
     return 0;
