@@ -3,6 +3,7 @@
 //
 //   hostsim.exe BOOK.ini OUTPUT-FOLDER
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,10 @@ private:
     FILE* m_file;
 };
 
+// A menu as the terminal shows it: its items with their check marks, and greyed where the module
+// disabled their commands (entry 11) or the item itself.
 std::vector<std::string> MenuItems(HMENU menu) {
+    const HostSim& sim = HostSim::Instance();
     std::vector<std::string> items;
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
@@ -77,9 +81,64 @@ std::vector<std::string> MenuItems(HMENU menu) {
             continue;
         }
         const UINT state = GetMenuState(menu, i, MF_BYPOSITION);
-        items.push_back(std::string(text) + ((state & MF_GRAYED) ? " (disabled)" : ""));
+        const int id = static_cast<int>(GetMenuItemID(menu, i));
+        auto command = sim.CommandStates().find(id);
+        const bool disabled = (state & MF_GRAYED) || (command != sim.CommandStates().end() && !command->second);
+        std::string line = std::string((state & MF_CHECKED) ? "[x] " : "") + text + (disabled ? " (disabled)" : "");
+        items.push_back(line);
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            for (const std::string& item : MenuItems(sub)) items.push_back("    " + item);
+        }
     }
     return items;
+}
+
+// The module's toolbar bands: each button's text, image, check state and whether its command is enabled.
+std::vector<std::string> ToolbarButtons() {
+    const HostSim& sim = HostSim::Instance();
+    std::vector<std::string> lines;
+    for (const auto& band : sim.ToolbarBands()) {
+        HWND toolbar = band.second.toolbar;
+        if (!toolbar || !IsWindow(toolbar)) continue;
+        const int count = static_cast<int>(SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            TBBUTTON button = {};
+            SendMessageA(toolbar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button));
+            char text[256] = {};
+            SendMessageA(toolbar, TB_GETBUTTONTEXTA, button.idCommand, reinterpret_cast<LPARAM>(text));
+            const bool checked = SendMessageA(toolbar, TB_ISBUTTONCHECKED, button.idCommand, 0) != 0;
+            auto command = sim.CommandStates().find(button.idCommand);
+            const bool disabled = command != sim.CommandStates().end() && !command->second;
+            lines.push_back(std::string(checked ? "[x] " : "[ ] ") + text + " (image " + std::to_string(button.iBitmap) +
+                            ")" + (disabled ? " (disabled)" : ""));
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> SplitText(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+// "FIRM:CLIENT:CURRENCY:TAG:KIND" as the terminal's client record.
+HOST_CLIENT_RECORD ClientRecord(const std::string& text) {
+    HOST_CLIENT_RECORD record = {};
+    const std::vector<std::string> f = SplitText(text, ':');
+    auto copy = [](char* field, size_t size, const std::string& value) { snprintf(field, size, "%s", value.c_str()); };
+    if (f.size() > 0) copy(record.firmCode, sizeof record.firmCode, f[0]);
+    if (f.size() > 1) copy(record.clientCode, sizeof record.clientCode, f[1]);
+    if (f.size() > 2) copy(record.currency, sizeof record.currency, f[2]);
+    if (f.size() > 3) copy(record.tag, sizeof record.tag, f[3]);
+    if (f.size() > 4) record.limitKind = atoi(f[4].c_str());
+    return record;
 }
 
 // Copies the files of a folder into another one, created when missing; the number copied.
@@ -198,10 +257,138 @@ int main(int argc, char** argv) {
     report.Line("Settings loaded from " + iniName + ": " + std::to_string(settingsBefore.size()) + " sections, " +
                 std::to_string(CountKeys(settingsBefore)) + " keys");
     for (const HostMessageLine& line : sim.MessageWindow()) report.Line("Message window: " + line.text);
+    size_t messagesShown = sim.MessageWindow().size();
     report.Line("Command ids registered: " + std::to_string(sim.LiveCommandIds().size()));
-    for (const auto& menu : sim.Menus()) {
-        report.Line("Menu \"" + menu.first + "\":");
-        for (const std::string& item : MenuItems(menu.second)) report.Line("  " + item);
+    auto showMenus = [&]() {
+        for (const auto& menu : sim.Menus()) {
+            report.Line("Menu \"" + menu.first + "\":");
+            for (const std::string& item : MenuItems(menu.second)) report.Line("  " + item);
+        }
+        const std::vector<std::string> buttons = ToolbarButtons();
+        report.Line("Toolbar: " + std::to_string(buttons.size()) + " buttons");
+        for (const std::string& button : buttons) report.Line("  " + button);
+    };
+    showMenus();
+    host.Callbacks().SubscribeHostData(0);
+
+    // The day: each step is "<verb> <arguments>" in section [Day], keys Step1, Step2, ... in order.
+    PLUGIN_CALLBACK_TABLE& cb = host.Callbacks();
+    for (int n = 1;; ++n) {
+        const std::string step = ReadBook(book, "Day", ("Step" + std::to_string(n)).c_str(), "");
+        if (step.empty()) break;
+        const size_t space = step.find(' ');
+        const std::string verb = step.substr(0, space);
+        const std::string args = space == std::string::npos ? std::string() : step.substr(space + 1);
+        report.Line("Step " + std::to_string(n) + ": " + step);
+        bool showState = false;
+        if (verb == "connect" || verb == "disconnect") {
+            sim.Market().connected = verb == "connect";
+            cb.OnHostEvent(verb == "connect" ? 1 : 2, nullptr, nullptr, nullptr);
+            showState = true;
+        } else if (verb == "pass") {
+            // A marginal-calculation pass over the listed client rows.
+            cb.OnHostEvent(16, nullptr, nullptr, nullptr);
+            int argument = 0;
+            for (const std::string& row : SplitText(args, ',')) {
+                if (row.empty()) continue;
+                HOST_CLIENT_RECORD record = ClientRecord(row);
+                cb.OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
+            }
+            cb.OnHostEvent(17, nullptr, nullptr, nullptr);
+        } else if (verb == "event") {
+            const std::vector<std::string> f = SplitText(args, ' ');
+            auto arg = [&](size_t i) { return reinterpret_cast<void*>(static_cast<INT_PTR>(i < f.size() ? atoi(f[i].c_str()) : 0)); };
+            cb.OnHostEvent(atoi(f[0].c_str()), arg(1), arg(2), arg(3));
+            showState = true;
+        } else if (verb == "menu" || verb == "toolbar") {
+            // The user clicks the menu item (by position) or the toolbar button (by position).
+            int id = 0;
+            std::string text;
+            const int position = atoi(args.c_str());
+            if (verb == "menu" && !sim.Menus().empty()) {
+                HMENU menu = sim.Menus().begin()->second;
+                id = static_cast<int>(GetMenuItemID(menu, position));
+                char buffer[256] = {};
+                GetMenuStringA(menu, position, buffer, sizeof buffer, MF_BYPOSITION);
+                text = buffer;
+            } else if (verb == "toolbar" && !sim.ToolbarBands().empty()) {
+                HWND toolbar = sim.ToolbarBands().begin()->second.toolbar;
+                TBBUTTON button = {};
+                SendMessageA(toolbar, TB_GETBUTTON, position, reinterpret_cast<LPARAM>(&button));
+                id = button.idCommand;
+                char buffer[256] = {};
+                SendMessageA(toolbar, TB_GETBUTTONTEXTA, id, reinterpret_cast<LPARAM>(buffer));
+                text = buffer;
+            }
+            auto state = sim.CommandStates().find(id);
+            if (id <= 0 || (state != sim.CommandStates().end() && !state->second)) {
+                report.Line("  \"" + text + "\" is disabled: nothing happens");
+            } else {
+                const int handled = verb == "menu" ? cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0)
+                                                   : cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id,
+                                                                        reinterpret_cast<LPARAM>(sim.MainWindow()));
+                report.Line("  \"" + text + "\": " + (handled ? "done" : "not handled"));
+            }
+            showState = true;
+        } else if (verb == "select") {
+            // The rows the user selected in the terminal's client table.
+            sim.Script().selectionDelivered = true;
+            sim.Script().selection.clear();
+            for (const std::string& row : SplitText(args, ',')) {
+                if (!row.empty()) sim.Script().selection.push_back(ClientRecord(row));
+            }
+        } else if (verb == "contextmenu") {
+            HMENU menu = CreatePopupMenu();
+            AppendMenuA(menu, MF_STRING, 1, "Copy");
+            cb.AddTableContextMenu(atoi(args.c_str()), menu);
+            report.Line("  Context menu:");
+            for (const std::string& item : MenuItems(menu)) report.Line("    " + item);
+            DestroyMenu(menu);
+        } else if (verb == "click") {
+            // The client-table context entry at that position, as the user would pick it.
+            HMENU menu = CreatePopupMenu();
+            cb.AddTableContextMenu(19, menu);
+            const int position = atoi(args.c_str());
+            const int id = static_cast<int>(GetMenuItemID(menu, position));
+            char buffer[256] = {};
+            GetMenuStringA(menu, position, buffer, sizeof buffer, MF_BYPOSITION);
+            const UINT state = GetMenuState(menu, position, MF_BYPOSITION);
+            DestroyMenu(menu);
+            if (id <= 0 || (state & MF_GRAYED)) {
+                report.Line("  \"" + std::string(buffer) + "\" is not available: nothing happens");
+            } else {
+                const int handled = cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0);
+                report.Line("  \"" + std::string(buffer) + "\": " + (handled ? "done" : "not handled"));
+            }
+        } else if (verb == "tick") {
+            cb.OnTick(nullptr, nullptr);
+        } else if (verb == "prices") {
+            cb.OnPricesRequest();
+        } else if (verb == "quickcommands") {
+            QUICK_COMMANDS_RECORD record = {};
+            cb.OnHostRequest(17235, reinterpret_cast<int*>(&record), sizeof record);
+            report.Line("  Quick commands of \"" + std::string(record.caption ? record.caption : "") + "\":");
+            for (int64_t i = 0; i < record.count; ++i) report.Line("    " + std::string(record.entries[i].text));
+        } else if (verb == "settings") {
+            // The module's settings are opened and the host's settings file changes ("section/key=value;...").
+            char request[24] = {};
+            cb.OnHostRequest(17232, reinterpret_cast<int*>(request), sizeof request);
+            for (const std::string& change : SplitText(args, ';')) {
+                const size_t slash = change.find('/');
+                const size_t equals = change.find('=');
+                if (slash == std::string::npos || equals == std::string::npos) continue;
+                WritePrivateProfileStringA(change.substr(0, slash).c_str(), change.substr(slash + 1, equals - slash - 1).c_str(),
+                                           change.substr(equals + 1).c_str(), iniPath.c_str());
+            }
+            cb.OnSettingsFileChanged();
+            showState = true;
+        } else {
+            report.Line("  unknown step");
+        }
+        for (; messagesShown < sim.MessageWindow().size(); ++messagesShown) {
+            report.Line("  Message window: " + sim.MessageWindow()[messagesShown].text);
+        }
+        if (showState) showMenus();
     }
 
     const bool shutDown = host.Shutdown();
@@ -214,7 +401,8 @@ int main(int argc, char** argv) {
         for (const std::string& key : changed) report.Line("  " + key);
     }
     report.Line("Menus left in the terminal: " + std::to_string(sim.Menus().size()) +
-                ", command ids left: " + std::to_string(sim.LiveCommandIds().size()));
+                ", command ids left: " + std::to_string(sim.LiveCommandIds().size()) +
+                ", toolbar bands left: " + std::to_string(sim.ToolbarBands().size()));
     host.Unload();
     report.Line("Outputs are in " + out);
     return 0;

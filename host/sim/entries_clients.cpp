@@ -169,6 +169,7 @@ int Entry203_GetIntList(const char* firm, const char* client, int* buffer, int c
     if (!known) return 0;
     const auto& kinds = known->limitKinds;
     for (int i = 0; buffer && i < count && i < static_cast<int>(kinds.size()); ++i) buffer[i] = kinds[i];
+    if (buffer && Sim().Script().intListFillAnswer >= 0) return Sim().Script().intListFillAnswer;
     return static_cast<int>(kinds.size());
 }
 

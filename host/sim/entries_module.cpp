@@ -56,6 +56,7 @@ int Entry12_IsCommandEnabled(int id) {
 HWND Entry25_GetHostWindow(int kind) {
     Sim().Record(25, std::to_string(kind));
     if (kind == 1) return Sim().MainWindow();
+    if (kind == 2) return Sim().ToolbarParent();
     if (kind == 5) return Sim().MdiClient();
     return nullptr;
 }

@@ -42,10 +42,14 @@ HMENU Entry19_GetContextMenu() {
 
 int Entry22_AddToolbar(HOST_TOOLBAR_ID id, const HOST_TOOLBAR_DESC* descriptor) {
     Sim().Record(22, Hex(&id, sizeof id) + "|" + (descriptor ? RowText(descriptor->caption) : "(null)"));
+    if (descriptor) Sim().AddToolbarBand(Hex(&id, sizeof id), *descriptor);
     return 1;
 }
 
-void Entry24_RemoveToolbar(HOST_TOOLBAR_ID id) { Sim().Record(24, Hex(&id, sizeof id)); }
+void Entry24_RemoveToolbar(HOST_TOOLBAR_ID id) {
+    Sim().Record(24, Hex(&id, sizeof id));
+    Sim().RemoveToolbarBand(Hex(&id, sizeof id));
+}
 
 void Entry31_SetTableName(char* name, HWND window) { Sim().Record(31, Text(name)); }
 
@@ -103,6 +107,16 @@ int Entry178_SendTransaction(int reserved, int classIndex, int position, const c
 
 void Entry199_OpenSettings(const char* caption) { Sim().Record(199, Text(caption)); }
 
+HIMAGELIST Entry224_LoadToolbarImageList(HINSTANCE module, int resourceId, int a, int b) {
+    Sim().Record(224, std::to_string(resourceId) + "|" + std::to_string(a) + "|" + std::to_string(b));
+    // The terminal decodes the strip; here it is enough that the module has it.
+    if (!FindResourceA(module, MAKEINTRESOURCEA(resourceId), "PNG")) return nullptr;
+    static HIMAGELIST lists[2] = {ImageList_Create(16, 16, ILC_COLOR32, 6, 0), ImageList_Create(32, 32, ILC_COLOR32, 6, 0)};
+    return resourceId == 508 ? lists[1] : lists[0];
+}
+
+void Entry246_RequestDataRefresh() { Sim().Record(246, ""); }
+
 void Entry225_ApplyToolbarTheme(HWND toolbar) { Sim().Record(225, toolbar ? "window" : "(null)"); }
 
 HICON Entry227_LoadHostIcon(int iconId, int flag, int size) {
@@ -124,6 +138,8 @@ void InstallServiceEntries(HOST_FUNCTION_TABLE& t) {
     SetHostEntry<156>(t, Entry156_SendUserMessage);
     SetHostEntry<178>(t, Entry178_SendTransaction);
     SetHostEntry<199>(t, Entry199_OpenSettings);
+    SetHostEntry<224>(t, Entry224_LoadToolbarImageList);
     SetHostEntry<225>(t, Entry225_ApplyToolbarTheme);
+    SetHostEntry<246>(t, Entry246_RequestDataRefresh);
     SetHostEntry<227>(t, Entry227_LoadHostIcon);
 }

@@ -186,6 +186,21 @@ int Entry288_FindTradeAccount(const char* account, const char* firm) {
     return Market().TradeAccountIndex(Str(firm), Str(account));
 }
 
+int Entry311_GetPositionClass(const char* firm, const char* client, const char* account, const char* secCode,
+                              int kind, char* buffer, int size) {
+    Sim().Record(311, Text(firm) + "|" + Text(client) + "|" + Text(account) + "|" + Text(secCode) + "|" +
+                          std::to_string(kind) + "|" + std::to_string(size));
+    for (const auto& position : Market().depoPositions) {
+        const HOST_DEPO_POS_ROW& row = position.row;
+        if (position.firm == Str(firm) && RowText(row.clientCode) == Str(client) &&
+            RowText(row.tradeAccount) == Str(account) && RowText(row.secCode) == Str(secCode) &&
+            row.limitKind == kind && !position.classCode.empty()) {
+            return CopyText(position.classCode, buffer, size) ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
 int Entry322_GetClientClassList(const char* firm, const char* client, int flag, char* buffer, int* size) {
     Sim().Record(322, Text(firm) + "|" + Text(client) + "|" + std::to_string(flag) + "|" + Text(size));
     const SimClient* known = Market().FindClient(Str(firm), Str(client));
@@ -216,5 +231,6 @@ void InstallTableEntries(HOST_FUNCTION_TABLE& t) {
     SetHostEntry<253>(t, Entry253_GetFirmClassList);
     SetHostEntry<266>(t, Entry266_GetTableRow);
     SetHostEntry<288>(t, Entry288_FindTradeAccount);
+    SetHostEntry<311>(t, Entry311_GetPositionClass);
     SetHostEntry<322>(t, Entry322_GetClientClassList);
 }

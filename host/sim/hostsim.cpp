@@ -18,6 +18,7 @@ void HostSim::Reset() {
     m_script = HostScript();
     m_market = HostMarket();
     m_calls.clear();
+    m_toolbarBands.clear();
     m_liveCommandIds.clear();
     m_nextCommandId = 50000;
     m_commandStates.clear();
@@ -100,6 +101,20 @@ HWND HostSim::MainWindow() {
                                    700, nullptr, nullptr, wc.hInstance, nullptr);
     m_mdiClient = nullptr;
     return m_mainWindow;
+}
+
+HWND HostSim::ToolbarParent() {
+    if (m_script.noToolbarParent) return nullptr;
+    if (m_toolbarParent && IsWindow(m_toolbarParent)) return m_toolbarParent;
+    static const char kClass[] = "HostToolbarBands";
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kClass;
+    RegisterClassA(&wc);
+    m_toolbarParent = CreateWindowExA(0, kClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 40, MainWindow(), nullptr,
+                                      wc.hInstance, nullptr);
+    return m_toolbarParent;
 }
 
 HWND HostSim::MdiClient() {

@@ -63,8 +63,10 @@ struct HostScript {
     std::set<std::string> refusedMenus; // entry 7 gives no menu for these captions
     std::deque<int> messageBoxAnswers;  // entry 222 answers these in order, then the box's default
     HWND parentWindow = nullptr;        // entry 18
+    bool noToolbarParent = false;       // entry 25 gives no window of kind 2
     DWORD classListError = 0;           // entries 253 and 322 fail with this last-error when set
     int clientParamsError = 0;          // entry 325 answers this error code when set
+    int intListFillAnswer = -1;         // entry 203 answers its filling call with this (-1: the count)
     int positionParamsError = 0;        // entry 324 answers this error code when set
     // Entry 50, the index-set editor: when confirmed, the set gets these entries and flags.
     struct IndexSetEdit {
@@ -124,6 +126,14 @@ public:
     std::set<HWND>& RegisteredDialogs() { return m_registeredDialogs; }
     SimStateStream& StateStream() { return m_stateStream; }
 
+    // The parent of the module's toolbar (entry 25, kind 2), a child of the main window created on first
+    // use; none while the script refuses it.
+    HWND ToolbarParent();
+    // Toolbar bands the module handed over (entry 22) and did not take back (entry 24), by identifier.
+    const std::map<std::string, HOST_TOOLBAR_DESC>& ToolbarBands() const { return m_toolbarBands; }
+    void AddToolbarBand(const std::string& id, const HOST_TOOLBAR_DESC& descriptor) { m_toolbarBands[id] = descriptor; }
+    void RemoveToolbarBand(const std::string& id) { m_toolbarBands.erase(id); }
+
     // Menus the module asked for (entry 7), by caption; removed ones are gone from here.
     const std::map<std::string, HMENU>& Menus() const { return m_menus; }
     // Command ids given out (entry 9) and not released (entry 10).
@@ -174,6 +184,8 @@ private:
     // thread calls other entries: recording is serialised.
     mutable std::mutex m_recordLock;
     HWND m_mainWindow = nullptr;
+    HWND m_toolbarParent = nullptr;
+    std::map<std::string, HOST_TOOLBAR_DESC> m_toolbarBands;
     HWND m_mdiClient = nullptr;
     std::set<HWND> m_registeredDialogs;
     SimStateStream m_stateStream;

@@ -81,6 +81,7 @@ struct SimMoneyPosition {
 struct SimDepoPosition {
     std::string firm;
     HOST_DEPO_POS_ROW row{};
+    std::string classCode;  // entry 311; empty: the terminal does not answer
 };
 
 struct SimHolding {

@@ -1,4 +1,6 @@
 // The library's entry point: one module object lives while the library is loaded.
+#include <new>
+
 #include "core/vantrel_module.h"
 #include "framework/ui/plugin_wnd.h"
 
@@ -6,8 +8,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     switch (reason) {
         case DLL_PROCESS_ATTACH:
             DisableThreadLibraryCalls(instance);
+            // Without the module object the host would call into nothing: the attach fails instead.
             try {
-                new CVantrel_Module(instance);
+                if (!new (std::nothrow) CVantrel_Module(instance)) return FALSE;
             } catch (...) {
                 return FALSE;
             }

@@ -1,16 +1,29 @@
 #include "core/vantrel_module.h"
 
-#include <cstdio>
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/module_clock.h"
 #include "core/storage_controller.h"
+#include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/support/event_bus.h"
+#include "framework/support/front_toolbar.h"
+#include "framework/support/logger.h"
 #include "framework/support/version.h"
+#include "margincall/db_client.h"
+#include "margincall/mail_client.h"
+#include "model/market_table.h"
+#include "platform/vazozu.h"
 #include "resources/resource.h"
+#include "rollover/fx/fx_settings.h"
 #include "settings/vantrel_settings.h"
 
 const char kModuleCaption[] = "Vantrel";
 int g_notifyCommandId = -1;
+HWND g_notifyTargetWindow = nullptr;
+CVantrel_Module* g_vantrelModule = nullptr;
 
 namespace {
 
@@ -21,6 +34,18 @@ const int kExtraCommands[] = {40026, 40008, 40063, 40064, 40065, 40066, 40067, 4
                               40085, 40086, 40087, 40088, 40089, 40090, 40091, 40092, 40093, 40094, 40095, 40096,
                               40097, 40098, 40099, 40100, 40101, 40011, 40058, 40012, 40013, 40020, 40027, 40042,
                               40028, 40029, 40030, 40031, 40032, 40059, 40060, 40061, 40062};
+
+// {4EC3FF22-490E-4BB5-8767-91CEB3BA3AB5}, in the byte order of the platform's GUID record.
+const HOST_TOOLBAR_ID kToolbarId = {{0x22, 0xFF, 0xC3, 0x4E, 0x0E, 0x49, 0xB5, 0x4B, 0x87, 0x67, 0x91, 0xCE, 0xB3,
+                                     0xBA, 0x3A, 0xB5}};
+
+// Icons of the toolbar by image index: light and dark variants.
+const int kToolbarIcons[6][2] = {{IDI_TB_MC_ON, IDI_TB_MC_ON_DARK},     {IDI_TB_MC_OFF, IDI_TB_MC_OFF_DARK},
+                                 {IDI_TB_CALC, IDI_TB_CALC_DARK},       {IDI_TB_CLOSE, IDI_TB_CLOSE_DARK},
+                                 {IDI_TB_MARGIN_RO, IDI_TB_MARGIN_RO_DARK}, {IDI_TB_POS_RO, IDI_TB_POS_RO_DARK}};
+
+constexpr BYTE kStyleCheckAutosize = 0x12;
+constexpr BYTE kStyleAutosize = 0x10;
 
 std::string FormatResString(int id, const std::string& argument) {
     const std::string format = LoadResString(id);
@@ -37,66 +62,15 @@ void RegisterModuleCommand(int localId) {
     if (hostId >= 1) g_pluginModule->AddMenuMapEntry(hostId, localId);
 }
 
-CVantrel_Module::CVantrel_Module(HINSTANCE instance)
-    : CVemoPluginModule(instance),
-      m_storage(std::make_unique<CVantrel_StorageController>()),
-      m_settings(std::make_unique<CVantrel_Settings>()) {
-    CreateEventBus();
+const char* GetModuleCaption() { return QueryPluginName(false); }
+
+HWND GetOwnerWindow() {
+    HWND frame = CFrontClient::GetHostWindow(1);
+    HWND popup = frame ? GetLastActivePopup(frame) : nullptr;
+    return popup ? popup : CFrontClient::GetOwnerWindow();
 }
 
-CVantrel_Module::~CVantrel_Module() {
-    DestroyEventBus();
-    m_settings.reset();
-    m_storage.reset();
-}
-
-bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, PLUGIN_CALLBACK_TABLE* callbacks,
-                             const std::string& iniPath, int interfaceVersion, int extra, int* errorCode,
-                             char* errorText, unsigned int errorTextSize) {
-    if (!CVemoPluginModule::InitEx(host, functions, callbacks, iniPath, interfaceVersion, extra, errorCode, errorText,
-                                   errorTextSize)) {
-        return false;
-    }
-    m_settings->Load(GetIniFileName().c_str(), false);
-    return true;
-}
-
-bool CVantrel_Module::Shutdown() {
-    m_settings->SaveLastValues();
-    return CVemoPluginModule::Shutdown();
-}
-
-void CVantrel_Module::OnSettingsFileChanged() {
-    m_settings->Load(GetIniFileName().c_str(), true);
-    CVemoPluginModule::OnSettingsFileChanged();
-}
-
-BOOL CVantrel_Module::OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND && HIWORD(wParam) == 0 && lParam != 0 &&
-        ApplyThreadNotify(HostIdToLocalId(LOWORD(wParam)), reinterpret_cast<THREAD_NOTIFY*>(lParam))) {
-        return 1;
-    }
-    return CVemoPluginModule::OnWindowMessage(window, message, wParam, lParam);
-}
-
-bool CVantrel_Module::ApplyThreadNotify(int localId, THREAD_NOTIFY* notify) {
-    if (localId != ID_CMD_THREAD_NOTIFY || !notify) return false;
-    if (notify->kind == kPairFilesLoadedNotify) {
-        PAIR_FILE_JOB* job = static_cast<PAIR_FILE_JOB*>(notify->data);
-        if (g_vantrelSettings) {
-            g_vantrelSettings->ApplyPairFileMaps(job);
-        } else {
-            delete job;
-        }
-    }
-    delete notify;
-    return true;
-}
-
-CVantrel_StorageController* GetStorageController() {
-    auto* module = dynamic_cast<CVantrel_Module*>(g_pluginModule);
-    return module ? module->GetStorage() : nullptr;
-}
+CVantrel_StorageController* GetStorageController() { return g_vantrelModule ? g_vantrelModule->GetStorage() : nullptr; }
 
 void AddStoredClient(const FIRM_CLIENT& client) {
     if (CVantrel_StorageController* storage = GetStorageController()) storage->AddClient(client);
@@ -107,6 +81,132 @@ const std::set<FIRM_CLIENT>& GetStoredClients() {
     CVantrel_StorageController* storage = GetStorageController();
     return storage ? storage->GetClients() : kNone;
 }
+
+// ----- life cycle ------------------------------------------------------------------------------------
+
+CVantrel_Module::CVantrel_Module(HINSTANCE instance)
+    : CVemoPluginModule(instance),
+      m_storage(std::make_unique<CVantrel_StorageController>()),
+      m_frontClient(std::make_unique<CFrontClient>()),
+      m_settings(std::make_unique<CVantrel_Settings>()),
+      m_mailClient(std::make_unique<CVantrel_MailClient>()),
+      m_dbClient(std::make_unique<CVantrel_DBClient>()) {
+    CreateEventBus();
+    EnableAllMarkets();
+    g_vantrelModule = this;
+}
+
+CVantrel_Module::~CVantrel_Module() {
+    DestroyEventBus();
+    m_snapshot.reset();
+    StopMailClient();
+    StopDbWriter();
+    m_mailClient.reset();
+    m_dbClient.reset();
+    m_storage.reset();
+    m_settings.reset();
+    // Shut-down took the toolbar back from the host. A module unloaded without shut-down must not call
+    // the host from under the loader lock, so its toolbar is left to the process.
+    if (m_toolbar && !m_toolbar->IsDestroyed()) m_toolbar.release();
+    m_toolbar.reset();
+    m_frontClient.reset();
+    m_transFileCounters.clear();
+    m_passRowSet.clear();
+    m_passClientSet.clear();
+    m_firmTagsMap.clear();
+    m_firmCurrencyMap.clear();
+    if (g_vantrelModule == this) g_vantrelModule = nullptr;
+    g_notifyCommandId = -1;
+    g_notifyTargetWindow = nullptr;
+}
+
+bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, PLUGIN_CALLBACK_TABLE* callbacks,
+                             const std::string& iniPath, int interfaceVersion, int extra, int* errorCode,
+                             char* errorText, unsigned int errorTextSize) {
+    if (errorText && errorTextSize) errorText[0] = '\0';
+    if (!CVemoPluginModule::InitEx(host, functions, callbacks, iniPath, interfaceVersion, extra, errorCode, errorText,
+                                   errorTextSize)) {
+        // The host does not shut down a module that did not start: what the failed start-up gave the
+        // host (command ids, the menu, the toolbar band) is taken back here.
+        DestroyToolbar();
+        CVemoPluginModule::Shutdown();
+        m_hostMenu = nullptr;
+        return false;
+    }
+    g_notifyTargetWindow = CFrontClient::GetHostWindow(1);
+    m_settings->Load(GetIniFileName().c_str(), false);
+
+    int level = CVantrel_Settings::GetDebugLevel(false);
+    if (level != 0) {
+        CFrontClient::ShowMessage(LoadResString(IDS_LOGGING_ENABLED).c_str(), 2, 1, GetModuleCaption(), "", false);
+    }
+    InitLogger(&level);
+
+    StartMailClient();
+    StartDbWriter();
+    return true;
+}
+
+bool CVantrel_Module::Shutdown() {
+    // Staged close requests belong to the closing engine, which keeps none yet.
+    if (m_toolbar) m_toolbar->Destroy();
+    CVantrel_Settings::StopPairFileLoaders(5000);
+    m_settings->SaveLastValues();
+    m_snapshot.reset();
+    StopMailClient();
+    StopDbWriter();
+    m_storage->SaveAndClear();
+    CFrontClient::UnsubscribeHostData(kHostDataSetDatedValues);
+    CFrontClient::UnsubscribeHostData(kHostDataSetCodeDates);
+    CloseLogger();
+    return CVemoPluginModule::Shutdown();
+}
+
+// ----- mail client and database writer ---------------------------------------------------------------
+
+MailClientMode MailClientModeFromSettings() {
+    if (!CVantrel_Settings::GetSendMCByEMail()) return kMailClientStopped;
+    if (!CVantrel_Settings::GetUseSmtpServerAuth()) return kMailClientWithoutLogin;
+    return CVantrel_Settings::IsSmtpServerPwdKnown() ? kMailClientWithLogin : kMailClientStopped;
+}
+
+DB_WRITER_PLAN DbWriterPlanFromSettings() {
+    DB_WRITER_PLAN plan;
+    const bool marginCalls = CVantrel_Settings::GetSaveToDB(0);
+    const bool closings = CVantrel_Settings::GetSaveToDB(1);
+    if ((!marginCalls && !closings) || !CVantrel_Settings::IsDbPwdKnown()) return plan;
+    plan.start = true;
+    if (marginCalls) plan.marginCallTable = CVantrel_Settings::GetDBTableName(0);
+    if (closings) plan.closingLogTable = CVantrel_Settings::GetDBTableName(1);
+    return plan;
+}
+
+void CVantrel_Module::StartMailClient() {
+    m_mailClientMode = MailClientModeFromSettings();
+    if (!m_mailClient || m_mailClientMode == kMailClientStopped) return;
+    m_mailClient->StartBySettings();
+}
+
+void CVantrel_Module::StopMailClient() {
+    m_mailClientMode = kMailClientStopped;
+    if (m_mailClient) m_mailClient->Stop();
+}
+
+void CVantrel_Module::StartDbWriter() {
+    m_dbWriter = DbWriterPlanFromSettings();
+    if (!m_dbClient || !m_dbWriter.start) return;
+    const std::string& mcTable = m_dbWriter.marginCallTable;
+    const std::string& logTable = m_dbWriter.closingLogTable;
+    m_dbClient->Start(CVantrel_Settings::GetDbDSN(), CVantrel_Settings::GetDbLogin(), CVantrel_Settings::GetDbPwd(),
+                      mcTable.empty() ? nullptr : mcTable.c_str(), logTable.empty() ? nullptr : logTable.c_str());
+}
+
+void CVantrel_Module::StopDbWriter() {
+    m_dbWriter = DB_WRITER_PLAN();
+    if (m_dbClient) m_dbClient->Stop();
+}
+
+// ----- version, commands, menu and toolbar -------------------------------------------------------------
 
 bool CVantrel_Module::CheckHostVersion(int interfaceVersion, int extra, int* errorCode, char* errorText,
                                        unsigned int errorTextSize) {
@@ -146,5 +246,130 @@ bool CVantrel_Module::AddMenu() {
         return false;
     }
     m_hostMenu = hostMenu;
+    auto removeItem = [this](int localId) {
+        const int hostId = LocalIdToHostId(localId);
+        if (hostId != -1) DeleteMenu(m_hostMenu, static_cast<UINT>(hostId), MF_BYCOMMAND);
+    };
+    if (!CVantrel_Settings::GetRolloverSpot()) removeItem(ID_CMD_POSITION_ROLLOVER);
+    if (!IsFxRolloverEnabled()) removeItem(ID_CMD_FX_ROLLOVER);
+    if (!CVantrel_Settings::IsClosePositionStyleTypeS()) removeItem(ID_CMD_MARGIN_ROLLOVER);
     return true;
+}
+
+void CVantrel_Module::DestroyToolbar() {
+    if (!m_toolbar) return;
+    m_toolbar->Destroy();
+    m_toolbar.reset();
+}
+
+bool CVantrel_Module::AddToolbar() {
+    DestroyToolbar();
+    const int size = CSettings::GetToolbarBigButtons() ? 32 : 16;
+    HICON icons[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        icons[i] = static_cast<HICON>(LoadThemedImage(kToolbarIcons[i][0], kToolbarIcons[i][1], size, IMAGE_ICON));
+    }
+    m_toolbar = std::make_unique<CFrontToolbar>(kToolbarId, size, icons, 6);
+    for (HICON icon : icons) {
+        if (icon) DestroyIcon(icon);
+    }
+
+    std::vector<TOOLBAR_BUTTON> buttons;
+    auto add = [&](int image, int localId, BYTE style, const std::string& text) {
+        TOOLBAR_BUTTON button = {};
+        button.button.iBitmap = image;
+        button.button.idCommand = LocalIdToHostId(localId);
+        button.button.fsState = TBSTATE_ENABLED;
+        button.button.fsStyle = style;
+        button.text = text;
+        buttons.push_back(button);
+    };
+    add(1, ID_CMD_MARGIN_CALL_MODE, kStyleCheckAutosize, "Margin Call");
+    char calculator[129] = {};
+    if (m_menu && GetSubMenu(m_menu, 0)) {
+        GetMenuStringA(GetSubMenu(m_menu, 0), ID_CMD_CALCULATOR, calculator, sizeof calculator, MF_BYCOMMAND);
+    }
+    add(2, ID_CMD_CALCULATOR, kStyleAutosize, calculator);
+    add(3, ID_CMD_CLOSE_POSITIONS, kStyleAutosize, LoadResString(IDS_TB_CLOSING_POSITIONS));
+    if (CVantrel_Settings::IsClosePositionStyleTypeS()) {
+        add(4, ID_CMD_MARGIN_ROLLOVER, kStyleAutosize, LoadResString(IDS_TB_MARGINAL_ROLLOVER));
+    }
+    if (CVantrel_Settings::GetRolloverSpot()) {
+        add(5, ID_CMD_POSITION_ROLLOVER, kStyleAutosize, LoadResString(IDS_TB_POSITION_ROLLOVER));
+    }
+    m_toolbar->LoadDarkImageList(GetInstance(), size == 32 ? IDP_TB_STRIP32 : IDP_TB_STRIP16, 0, 0);
+    return m_toolbar->Create(GetModuleCaption(), buttons.data(), static_cast<int>(buttons.size()));
+}
+
+bool CVantrel_Module::IsCommandAvailable(int localId) const {
+    const bool noPass = m_passStartTime == 0;
+    switch (localId) {
+        case ID_CMD_ROLLOVER_ORDERS: return IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId);
+        case ID_CMD_STATUS_CHANGES: return true;
+        case ID_CMD_CALCULATOR:
+        case ID_CMD_CLOSE_POSITIONS: return noPass;
+        case ID_CMD_MARGIN_CALL_MODE:
+            return noPass && (CFrontClient::IsConnected() || CVantrel_Settings::GetOfflineMode()) &&
+                   CVantrel_Settings::IsAnySendEnabled(0);
+        case ID_CMD_POSITION_ROLLOVER:
+            return noPass && CVantrel_Settings::GetRolloverSpot() && IsMarketEnabled(kStockMarketId);
+        case ID_CMD_MARGIN_ROLLOVER:
+            return noPass && CVantrel_Settings::IsClosePositionStyleTypeS() && IsMarketEnabled(kStockMarketId);
+        case ID_CMD_FX_ROLLOVER: return noPass && IsFxRolloverEnabled() && IsMarketEnabled(kFxMarketId);
+        default: return false;
+    }
+}
+
+void CVantrel_Module::UpdateMenuState() {
+    if (!m_hostMenu) return;
+    const int modeHostId = LocalIdToHostId(ID_CMD_MARGIN_CALL_MODE);
+    if (modeHostId != -1) {
+        CheckMenuItem(m_hostMenu, static_cast<UINT>(modeHostId),
+                      MF_BYCOMMAND | (m_marginCallMode ? MF_CHECKED : MF_UNCHECKED));
+    }
+    if (m_toolbar) {
+        m_toolbar->SetButtonImage(ID_CMD_MARGIN_CALL_MODE, false, m_marginCallMode ? 0 : 1);
+        m_toolbar->CheckButton(ID_CMD_MARGIN_CALL_MODE, false, m_marginCallMode != 0);
+    }
+    static const int kCommands[] = {ID_CMD_ROLLOVER_ORDERS, ID_CMD_MARGIN_CALL_MODE, ID_CMD_CALCULATOR,
+                                    ID_CMD_POSITION_ROLLOVER, ID_CMD_FX_ROLLOVER, ID_CMD_CLOSE_POSITIONS,
+                                    ID_CMD_MARGIN_ROLLOVER};
+    for (int localId : kCommands) {
+        SetMenuItemEnabled(localId, IsCommandAvailable(localId) && IsCommandBuilt(localId), false);
+    }
+    // Always available once its window exists; until then it must not look usable.
+    if (!IsCommandBuilt(ID_CMD_STATUS_CHANGES)) SetMenuItemEnabled(ID_CMD_STATUS_CHANGES, false, false);
+}
+
+// ----- Margin Call mode ----------------------------------------------------------------------------
+
+int MarginCallKindNameId(int kind) {
+    static const int kIds[] = {4300, 4301, 4302, 4303, 4411, 4412, 4413, 4414, 4415, 4416, 4417, 4483};
+    return kind >= 0 && kind < 12 ? kIds[kind] : 0;
+}
+
+void CVantrel_Module::SwitchMarginCallMode(bool on, int reason) {
+    const bool changed = on != (m_marginCallMode != 0);
+    m_marginCallMode = on ? 1 : 0;
+    const int modeHostId = LocalIdToHostId(ID_CMD_MARGIN_CALL_MODE);
+    if (m_hostMenu && modeHostId != -1) {
+        CheckMenuItem(m_hostMenu, static_cast<UINT>(modeHostId), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    }
+    if (!changed) return;
+    int reasonId = 0;
+    switch (reason) {
+        case 0: reasonId = IDS_MC_REASON_MANUAL; break;
+        case 1: reasonId = IDS_MC_REASON_SCHEDULE; break;
+        case 2: reasonId = IDS_MC_REASON_CONNECTION; break;
+    }
+    const std::string reasonText = reasonId ? LoadResString(reasonId) : std::string();
+    char text[129];
+    snprintf(text, sizeof text, LoadResString(on ? IDS_MC_MODE_STARTED : IDS_MC_MODE_STOPPED).c_str(),
+             reasonText.c_str());
+    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), "Margin Call", false);
+    UpdateMenuState();
+    if (on) {
+        CallHost<246>();
+        m_settings->ReloadTemplates(false);
+    }
 }

@@ -1,18 +1,32 @@
-// The application module: the risk manager's overrides of the plug-in module.
+// The application module: the risk manager's overrides of the plug-in module. It owns the module's
+// services, answers the host's callbacks, shows its menu and toolbar and dispatches its commands.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "framework/host/plugin_module.h"
+#include "model/client_keys.h"
 
+class CFrontClient;
+class CFrontToolbar;
 class CVantrel_StorageController;
 class CVantrel_Settings;
+class CVantrel_DBClient;
+class CVantrel_MailClient;
 
 // The module's caption: the title of its menu in the host and the source name of its messages.
 extern const char kModuleCaption[];
 
 // Host command id of the worker-thread notification command; -1 while the host gave none.
 extern int g_notifyCommandId;
+// The host's main frame window, kept at start-up: worker threads send their notifications to it.
+extern HWND g_notifyTargetWindow;
 
 // What a worker thread hands to the user-interface thread: sent as WM_COMMAND to the host's main window
 // with the notify command's host id in wParam and the record in lParam; the receiver owns both the
@@ -23,37 +37,181 @@ struct THREAD_NOTIFY {
 };
 constexpr int kPairFilesLoadedNotify = 2;
 
+// The settings that need more than a re-read to take effect, as they were when the settings sheet opened.
+struct SETTINGS_SNAPSHOT {
+    int marginalUseColor = 0;
+    COLORREF colors[14] = {};
+    std::map<int, std::vector<int>> compCriterionParams;
+    int upParam = 0;
+    int sendMCByEMail = 0;
+    int useSmtpServerAuth = 0;
+    std::string smtpServerUrl;
+    uint16_t smtpServerPort = 0;
+    std::string smtpServerLogin;
+    std::string smtpServerPwd;
+    std::string smtpSenderAddress;
+    std::string dbDsn;
+    std::string dbLogin;
+    std::string dbPwd;
+    bool saveMCToDB = false;
+    std::string dbTableName;
+    bool saveClosingLogToDB = false;
+    std::string closingLogDbTableName;
+    bool rolloverSpot = false;
+    bool rolloverFx = false;
+};
+
+// The composite-criterion parameter ids of status indexes 0 to 2, three each.
+void GetCompCriterionParams(std::map<int, std::vector<int>>& params);
+// The current status-row colour options of the host, in the snapshot's order.
+void GetStatusColors(COLORREF (&colors)[14]);
+
+// How the mail client is to run with the current settings: not at all, without a login, or with one.
+enum MailClientMode { kMailClientStopped = 0, kMailClientWithoutLogin = 1, kMailClientWithLogin = 2 };
+MailClientMode MailClientModeFromSettings();
+// What the database writer is to be started with; `start` false when it is not to run.
+struct DB_WRITER_PLAN {
+    bool start = false;
+    std::string marginCallTable;  // empty: none
+    std::string closingLogTable;  // empty: none
+};
+DB_WRITER_PLAN DbWriterPlanFromSettings();
+// Whether a settings change must restart the mail client or the database writer.
+bool MailClientNeedsRestart(const SETTINGS_SNAPSHOT& before);
+bool DbWriterNeedsRestart(const SETTINGS_SNAPSHOT& before, bool dbPasswordChanged);
+
+// The margin-call kind title's string id; 0 for another kind.
+int MarginCallKindNameId(int kind);
+
+// Whether the feature behind a command is part of this build; commands of features still missing are
+// registered and shown, but never enabled.
+bool IsCommandBuilt(int localId);
+
 // Asks the host for a command id for a local command and records it; nothing when the host gives none.
 void RegisterModuleCommand(int localId);
+
+// The owner of the module's message boxes and dialogs: the host main frame's last active popup, else
+// the host's owner window.
+HWND GetOwnerWindow();
+// The module's caption as its menu shows it.
+const char* GetModuleCaption();
+
+// Table selections of the host's current window (entries 161 and 162): the clients (or margin rows)
+// of the selected rows, or of every row with allRows, that the given set holds. False when the host's
+// answer is not a client list; true otherwise, also when the host gave none.
+bool GetTableClients(bool allRows, const std::set<FIRM_CLIENT_TAG>& lookIn, std::set<FIRM_CLIENT_TAG>& out);
+bool GetTableMarginRows(bool allRows, const std::set<FIRM_CLIENT_TAG_KIND>& lookIn,
+                        std::set<FIRM_CLIENT_TAG_KIND>& out);
+bool GetTableClientRecords(std::vector<HOST_CLIENT_RECORD>& out);
 
 class CVantrel_Module : public CVemoPluginModule {
 public:
     explicit CVantrel_Module(HINSTANCE instance);
     ~CVantrel_Module() override;
 
-    bool CheckHostVersion(int interfaceVersion, int extra, int* errorCode, char* errorText,
-                          unsigned int errorTextSize) override;
-    void RegisterCommands() override;
-    bool AddMenu() override;
-    // The framework part, then the application's: the module's own settings.
+    // ----- life cycle
     bool InitEx(void* host, const HOST_FUNCTION_TABLE* functions, PLUGIN_CALLBACK_TABLE* callbacks,
                 const std::string& iniPath, int interfaceVersion, int extra, int* errorCode, char* errorText,
                 unsigned int errorTextSize) override;
     bool Shutdown() override;
-    // The host's settings file changed: its general options are read again.
-    void OnSettingsFileChanged() override;
+
+    // ----- host callbacks and events
     // Worker threads' notifications arrive here; everything else goes to the base.
     BOOL OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     // Dispatches and frees a worker's record; false (the record untouched) unless the local id is the
     // notify command's and there is a record.
     static bool ApplyThreadNotify(int localId, THREAD_NOTIFY* notify);
+    void SubscribeHostData(int value) override;
+    void PostModuleMessage(int messageId, void* pointer, int value) override;
+    bool OnTableRow(int kind, int tableId, const void* record, int size) override;
+    INT_PTR OnHostEvent(int code, void* a, void* b, void* c) override;
+    void OnHostData(const void* record) override;
+    void OnPricesRequest() override;
+    void OnTick(void* a, void* b) override;
+    int OnHostRequest(int requestId, int* buffer, int size) override;
+    bool OnKillBeforeChangeReply(const void* record);
+    void OnStopOrder(const void* record);
 
+    // ----- menu, toolbar and commands
+    bool CheckHostVersion(int interfaceVersion, int extra, int* errorCode, char* errorText,
+                          unsigned int errorTextSize) override;
+    void RegisterCommands() override;
+    bool AddMenu() override;
+    bool AddToolbar() override;
+    void UpdateMenuState() override;
+    bool IsCommandAvailable(int localId) const;
+    BOOL OnControlCommand(HWND window, int controlId, HWND control, int notifyCode) override;
+    BOOL OnMenuCommand(HWND window, int commandId, bool foreign) override;
+    int ExecuteCommand(int localId);
+    void AddTableContextMenu(int tableKind, HMENU menu) override;
+    bool IsContextCommandEnabled(int command, const std::set<FIRM_CLIENT_TAG_KIND>& selection,
+                                 const std::vector<HOST_CLIENT_RECORD>& listed) const;
+    bool AddMarginCallMenu(HMENU menu, UINT position, int groupCommand, const char* caption, const int* kindCommands,
+                           int count, const std::set<FIRM_CLIENT_TAG_KIND>& selection,
+                           const std::vector<HOST_CLIENT_RECORD>& listed);
+    void OpenSettings();
+    void SwitchMarginCallMode(bool on, int reason);
+
+    // ----- settings
+    // The host's settings file changed: its general options are read again and changes applied.
+    void OnSettingsFileChanged() override;
+    void TakeSettingsSnapshot();
+    void ApplySettingsChanges();
+
+    // ----- state other subsystems and tests read
     HMENU GetHostMenu() const { return m_hostMenu; }
+    CFrontToolbar* GetToolbar() const { return m_toolbar.get(); }
     CVantrel_StorageController* GetStorage() const { return m_storage.get(); }
     CVantrel_Settings* GetSettings() const { return m_settings.get(); }
+    const SETTINGS_SNAPSHOT* GetSnapshot() const { return m_snapshot.get(); }
+    bool IsMarginCallModeOn() const { return m_marginCallMode != 0; }
+    time_t GetPassStartTime() const { return m_passStartTime; }
+    time_t GetConnectionTime() const { return m_connectionTime; }
+    time_t GetLastTickTime() const { return m_lastTickTime; }
+    time_t GetLastDataChangeTime() const { return m_lastDataChangeTime; }
+    std::map<std::string, std::string>& GetFirmCurrencyMap() { return m_firmCurrencyMap; }
+    std::map<std::string, std::set<std::string>>& GetFirmTagsMap() { return m_firmTagsMap; }
+    std::set<FIRM_CLIENT_TAG>& GetPassClientSet() { return m_passClientSet; }
+    std::set<FIRM_CLIENT_TAG_KIND>& GetPassRowSet() { return m_passRowSet; }
+    MailClientMode GetMailClientMode() const { return m_mailClientMode; }
+    const DB_WRITER_PLAN& GetDbWriterState() const { return m_dbWriter; }
+    CVantrel_DBClient* GetDbClient() const { return m_dbClient.get(); }
+    CVantrel_MailClient* GetMailClient() const { return m_mailClient.get(); }
 
 private:
-    HMENU m_hostMenu = nullptr;
+    void OnStartMarginalCalculation();
+    void OnStopMarginalCalculation();
+    void OnCalculateMarginalRow(const HOST_CLIENT_RECORD* row, int requestArgument);
+    void StartMailClient();
+    void StopMailClient();
+    void StartDbWriter();
+    void StopDbWriter();
+    void DestroyToolbar();
+
     std::unique_ptr<CVantrel_StorageController> m_storage;
+    std::unique_ptr<CFrontClient> m_frontClient;
+    std::unique_ptr<CFrontToolbar> m_toolbar;
     std::unique_ptr<CVantrel_Settings> m_settings;
+    HMENU m_hostMenu = nullptr;
+    int m_marginCallMode = 0;
+    time_t m_lastTickTime = 0;
+    time_t m_connectionTime = 0;
+    time_t m_lastDataChangeTime = 0;
+    time_t m_passStartTime = 0;
+    std::map<std::string, std::string> m_firmCurrencyMap;
+    std::map<std::string, std::set<std::string>> m_firmTagsMap;
+    std::set<FIRM_CLIENT_TAG> m_passClientSet;
+    std::set<FIRM_CLIENT_TAG_KIND> m_passRowSet;
+    std::unique_ptr<SETTINGS_SNAPSHOT> m_snapshot;
+    std::map<int, int> m_transFileCounters;
+    // What the mail client and the database writer were last started with.
+    MailClientMode m_mailClientMode = kMailClientStopped;
+    DB_WRITER_PLAN m_dbWriter;
+    std::unique_ptr<CVantrel_MailClient> m_mailClient;
+    std::unique_ptr<CVantrel_DBClient> m_dbClient;
+    // The quick commands handed to the host stay valid until its next request.
+    std::vector<QUICK_COMMAND> m_quickCommands;
 };
+
+// The one application object; null before attach and after detach.
+extern CVantrel_Module* g_vantrelModule;

@@ -6,7 +6,8 @@
 WORKER_EVENT_TARGET GetWorkerEventTarget() {
     WORKER_EVENT_TARGET target;
     if (g_notifyCommandId > 0) {
-        target.window = CFrontClient::GetHostWindow(1);
+        // The module's notify window, taken at start-up; the host's main window while it has none.
+        target.window = g_notifyTargetWindow ? g_notifyTargetWindow : CFrontClient::GetHostWindow(1);
         target.commandId = g_notifyCommandId;
     }
     return target;

@@ -104,9 +104,10 @@ protected:
 
     mutable char* m_linkedCode = nullptr;  // kCodeLength + 1 bytes once asked for
     char m_clientCode[kCodeLength + 1] = {};
-    uint8_t m_clientType = kUnsetType;
+    // Margin rows learn their type bytes from the host on the first read of an unset byte.
+    mutable uint8_t m_clientType = kUnsetType;
     uint16_t m_firmIndex = kNoCodeIndex;
-    uint8_t m_marketType = kUnsetType;
+    mutable uint8_t m_marketType = kUnsetType;
 };
 
 class FIRM_CLIENT_TAG : public FIRM_CLIENT {

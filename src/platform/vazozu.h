@@ -15,6 +15,9 @@ VAZOZU_API int CurrentTheme();
 // of statics, splitters and dialogs, 42 to 45 margin-level backgrounds, 62 disabled text, 70 the text
 // colour that replaces the system window-text colour.
 VAZOZU_API COLORREF GetColor(int code);
+// The name of the window property under which a control keeps the image list it draws with in the
+// dark theme.
+VAZOZU_API const char* GetDarkImageListPropName();
 // The extent of a text drawn with the font (or the one selected into the device context when the font
 // is null) in a box: `size` holds the box on entry and the extent on return. False when the text
 // cannot be measured.

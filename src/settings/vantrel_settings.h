@@ -215,6 +215,7 @@ public:
     const std::set<FIRM_CLIENT>& GetDisabledClients() const { return m_disabledClients; }
     static bool IsClientEnabled(const char* firmCode, const char* clientCode);
     void SetClientEnabled(const char* firmCode, const char* clientCode, bool enabled);
+    void ClearDisabledClients() { m_disabledClients.clear(); }
 
     // Values that only the file sets.
     static int GetSilentPeriodSeconds();

@@ -491,6 +491,29 @@ TEST_F(HostTest, LimitKindsComeInTwoCalls) {
     EXPECT_EQ(sim.CountCalls(203), 2);  // one count call each, no fill call
 }
 
+TEST_F(HostTest, LimitKindsKeepTheCountOfTheFirstCall) {
+    market.AddClient("MC01", "C1").limitKinds = {0, 3, 1};
+    std::vector<int> kinds;
+    for (int answer : {1, 2, 5}) {  // a plain success, a smaller and a larger number
+        sim.Script().intListFillAnswer = answer;
+        GetIntList("MC01", "C1", kinds);
+        EXPECT_THAT(kinds, ElementsAre(0, 3, 1)) << answer;
+    }
+    sim.Script().intListFillAnswer = 0;  // the fill refused
+    GetIntList("MC01", "C1", kinds);
+    EXPECT_THAT(kinds, IsEmpty());
+    EXPECT_EQ(GetIntListMax("MC01", "C1"), 0);
+}
+
+TEST_F(HostTest, ANullBlockIsNotHandedBackToTheHost) {
+    CFrontClient::Free(nullptr);
+    EXPECT_EQ(sim.CountCalls(4), 0);
+    void* block = CFrontClient::Alloc(16);
+    ASSERT_NE(block, nullptr);
+    CFrontClient::Free(block);
+    EXPECT_EQ(sim.CountCalls(4), 1);
+}
+
 TEST_F(HostTest, PositionTagAndSecondCodeAreEmptyWhenTheHostFails) {
     market.positionTags.push_back({"MC01", "C1", 2, 5, 7, "EQTV"});
     int tagId = -1;

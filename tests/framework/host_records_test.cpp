@@ -123,6 +123,21 @@ TEST_F(HostTest, ClassWithoutAListLoadsEmptyEvenWhenCopied) {
     EXPECT_FALSE(cls.LoadByCode(nullptr, true));
 }
 
+TEST_F(HostTest, CopiedListsStopAtABoundNoRealRowReaches) {
+    market.AddClass("HUGE");
+    market.classes[0].securities.assign(kMaxClassSecurities + 3, 7);
+    CLASS_INFO cls;
+    ASSERT_TRUE(cls.Load(0, true));
+    EXPECT_EQ(cls.securityCount, kMaxClassSecurities);
+    EXPECT_EQ(cls.securities[kMaxClassSecurities - 1], 7);
+
+    market.AddSecurity("HUGE", "SBER");
+    market.securities[0].elements.resize(kMaxSecElements + 1);
+    SEC_INFO sec;
+    ASSERT_TRUE(sec.Load(0, true));
+    EXPECT_EQ(sec.elementCount, kMaxSecElements);
+}
+
 TEST_F(HostTest, CopiedSecurityIndicesOutliveTheHostsArray) {
     market.AddClass("TQBR");
     market.AddSecurity("TQBR", "SBER");

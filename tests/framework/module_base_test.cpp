@@ -830,9 +830,10 @@ TEST_F(RiskModuleTest, MenuGoesIntoOneHostMenuUnderTheCaption) {
     ASSERT_EQ(sim.Menus().count("Vantrel"), 1u);
     HMENU hostMenu = sim.Menus().at("Vantrel");
     EXPECT_EQ(module->GetHostMenu(), hostMenu);
-    ASSERT_EQ(GetMenuItemCount(hostMenu), 11);
-    const int locals[] = {40000, 40001, 40002, 0, 40003, 40004, 40043, 40006, 40005, 0, 40007};
-    for (int i = 0; i < 11; ++i) {
+    // Without "RolloverFx" and the closing style "TypeS" the FX and margin rollovers stay out.
+    ASSERT_EQ(GetMenuItemCount(hostMenu), 9);
+    const int locals[] = {40000, 40001, 40002, 0, 40003, 40004, 40005, 0, 40007};
+    for (int i = 0; i < 9; ++i) {
         if (!locals[i]) {
             EXPECT_TRUE(GetMenuState(hostMenu, i, MF_BYPOSITION) & MF_SEPARATOR) << "position " << i;
             continue;

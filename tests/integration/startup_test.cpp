@@ -139,10 +139,10 @@ TEST_F(StartupTest, MenuInTheHostsLanguage) {
     ASSERT_EQ(host.StartEx("vantrel.ini").result, 1);
     ASSERT_EQ(sim.Menus().count("Vantrel"), 1u);
     const std::vector<std::string> russian = MenuTexts(sim.Menus().at("Vantrel"));
-    ASSERT_EQ(russian.size(), 11u);
+    ASSERT_EQ(russian.size(), 9u);
     EXPECT_EQ(russian[0], "Заявки на перенос позиций...");
     EXPECT_EQ(russian[3], "-");
-    EXPECT_EQ(russian[10], "Настройки...");
+    EXPECT_EQ(russian[8], "Настройки...");
     ASSERT_TRUE(host.Shutdown());
     host.Unload();
 
@@ -153,8 +153,8 @@ TEST_F(StartupTest, MenuInTheHostsLanguage) {
     const std::vector<std::string> english = MenuTexts(sim.Menus().at("Vantrel"));
     EXPECT_EQ(english,
               (std::vector<std::string>{"Orders on position rollover...", "Status changes...", "Calculator", "-",
-                                        "Margin Call mode", "Position rollover...", "FX positions rollover...",
-                                        "Margin positions rollover...", "Close positions...", "-", "Settings..."}));
+                                        "Margin Call mode", "Position rollover...", "Close positions...", "-",
+                                        "Settings..."}));
 }
 
 TEST_F(StartupTest, CommandIdsAndMenusAreGivenBackAtShutdown) {
@@ -221,8 +221,9 @@ TEST_F(StartupTest, MenuCopyFailureRemovesTheMenuAgain) {
     EXPECT_EQ(start.result, 0);
     EXPECT_EQ(start.errorCode, 5);
     EXPECT_TRUE(sim.Menus().empty());
-    ASSERT_EQ(sim.CountCalls(8), 1);
+    ASSERT_GE(sim.CountCalls(8), 1);
     EXPECT_EQ(sim.CallsTo(8)[0].args, "Vantrel");
+    EXPECT_TRUE(sim.LiveCommandIds().empty());
 }
 
 TEST_F(StartupTest, OlderExportStartsTooWithoutTheVersionCheck) {

@@ -59,6 +59,8 @@ void vovuv::DrawTextInCell(HDC dc, const char* text, const RECT* rect, HFONT fon
 
 int ycontrols::themes::CurrentTheme() { return g_currentTheme; }
 
+const char* ycontrols::themes::GetDarkImageListPropName() { return "YThemesDarkImageList"; }
+
 void SimThemesSetCurrentTheme(int theme) { g_currentTheme = theme; }
 
 // The real library's colours are its own; these are distinct from the light colours that older INI

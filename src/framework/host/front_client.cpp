@@ -31,7 +31,10 @@ int CFrontClient::GetTradeDate() { return CallHost<44>(); }
 
 void* CFrontClient::Alloc(uint32_t size) { return CallHost<3>(size); }
 
-void CFrontClient::Free(void* block) { CallHost<4>(block); }
+// A null block was never the host's: it is not handed back.
+void CFrontClient::Free(void* block) {
+    if (block) CallHost<4>(block);
+}
 
 HWND CFrontClient::GetParentWindow() { return CallHost<18>(); }
 
@@ -230,6 +233,15 @@ bool CFrontClient::GetClientSecondCode(const char* firm, const char* client, std
     return true;
 }
 
+int CFrontClient::GetPositionClass(const char* firm, const char* client, const char* account, const char* secCode,
+                                   int kind, char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    buffer[0] = '\0';
+    const int result = CallHost<311>(firm, client, account, secCode, kind, buffer, size);
+    Terminate(buffer, size);
+    return result;
+}
+
 // ----- security parameters
 
 int CFrontClient::GetSecParam(int secIndex, const char* name, double* value) {
@@ -264,6 +276,8 @@ double CFrontClient::GetCrossRate(const char* from, const char* to) {
 }
 
 int CFrontClient::IsFirmQtyInLots(const char* firm) { return CallHost<254>(firm); }
+
+int16_t CFrontClient::GetCurrencyScale(const char* currency, int secIndex) { return CallHost<269>(currency, secIndex); }
 
 int CFrontClient::ParseNumber(const char* text, uint16_t decimals, double* value) {
     HOST_NUMBER_CHECK check = {};

@@ -103,6 +103,10 @@ public:
     static std::string GetPositionTag(const char* firm, const char* client, int classIndex, int secIndex,
                                       int tagNumber);
     static bool GetClientSecondCode(const char* firm, const char* client, std::string& code);
+    // The class code of a security position into a buffer of `size` bytes (callers pass 13), always
+    // terminated; non-zero when the host answered.
+    static int GetPositionClass(const char* firm, const char* client, const char* account, const char* secCode,
+                                int kind, char* buffer, int size);
 
     // ----- security parameters by name (names exactly as written, case included)
     static int GetSecParam(int secIndex, const char* name, double* value);
@@ -119,6 +123,8 @@ public:
     // RUB and SUR are one currency).
     static double GetCrossRate(const char* from, const char* to);
     static int IsFirmQtyInLots(const char* firm);
+    // The decimals of money amounts in a currency (callers pass -1 as the second argument).
+    static int16_t GetCurrencyScale(const char* currency, int secIndex);
     // Non-zero when the text is a valid number with at most `decimals` decimals; the value through
     // the pointer.
     static int ParseNumber(const char* text, uint16_t decimals, double* value);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -163,6 +164,20 @@ struct HOST_CLIENT_SELECTION {
 static_assert(offsetof(HOST_CLIENT_SELECTION_PAYLOAD, count) == 8, "selection count");
 static_assert(offsetof(HOST_CLIENT_SELECTION_PAYLOAD, items) == 16, "selection items");
 static_assert(offsetof(HOST_CLIENT_SELECTION, payload) == 32, "selection payload");
+
+// The record of host request 17235, filled by the module: its caption and its quick commands, which
+// stay valid until the next such request.
+struct QUICK_COMMAND {
+    int32_t hostId;
+    char text[128];
+};
+static_assert(sizeof(QUICK_COMMAND) == 132, "quick command entry");
+struct QUICK_COMMANDS_RECORD {
+    const char* caption;
+    const QUICK_COMMAND* entries;
+    int64_t count;
+};
+static_assert(sizeof(QUICK_COMMANDS_RECORD) == 24, "quick commands record");
 
 // The module's toolbar band: its identifier (passed by value) and its descriptor.
 struct HOST_TOOLBAR_ID {
@@ -382,6 +397,9 @@ VANTREL_HOST_ENTRY(222, MessageBox, int,
 VANTREL_HOST_ENTRY(223, GetDiscounts, int,
                    (const char* firm, const char* client, const char* code, int kind, double* initialLong,
                     double* initialShort, double* minimalLong, double* minimalShort, int* flags))
+// An image list for the module's toolbar made by the terminal from a PNG strip of the module's
+// resources (module, resource id, 0, 0); null when it cannot.
+VANTREL_HOST_ENTRY(224, LoadToolbarImageList, HIMAGELIST, (HINSTANCE module, int resourceId, int, int))
 // Applies the terminal's theme to the module's toolbar.
 VANTREL_HOST_ENTRY(225, ApplyToolbarTheme, void, (HWND toolbar))
 // Creates a modeless child dialog from a template: module, template data, font, 1, parent, procedure, param.
@@ -395,6 +413,8 @@ VANTREL_HOST_ENTRY(232, ShowMessage, void,
                    (const char* text, int kind, int flag, const char* source, const char* label, BYTE fromWorker))
 // 1 when the value is the terminal's infinity marker.
 VANTREL_HOST_ENTRY(236, IsInfiniteValue, int, (double value))
+// Asks the terminal to bring its current data up to date; nothing is returned.
+VANTREL_HOST_ENTRY(246, RequestDataRefresh, void, ())
 // A text parameter of a security by name into a buffer; non-zero when found.
 VANTREL_HOST_ENTRY(237, GetSecParamText, int, (int secIndex, const char* name, char* buffer, int size))
 // The factor that converts an amount in the first currency into the second; 0 when unknown.
@@ -443,6 +463,11 @@ VANTREL_HOST_ENTRY(320, LogSink, void, (const char* source, const char* line))
 // the entry answers 0 with the thread's last-error 16 and the needed size in *size.
 VANTREL_HOST_ENTRY(322, GetClientClassList, int,
                    (const char* firm, const char* client, int flag, char* buffer, int* size))
+// The class code of a client's security position (firm, client, trade account, security code, limit
+// kind) into a 13-byte buffer; non-zero when the terminal answered.
+VANTREL_HOST_ENTRY(311, GetPositionClass, int,
+                   (const char* firm, const char* client, const char* account, const char* secCode, int kind,
+                    char* buffer, int size))
 // Position and client parameter requests: 0 when the terminal answered, then a status per item
 // (0: the value is present); otherwise an error code.
 VANTREL_HOST_ENTRY(324, RequestPositionParams, int,

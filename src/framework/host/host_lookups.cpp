@@ -170,9 +170,9 @@ void GetIntList(const char* firm, const char* client, std::vector<int>& list) {
     const int count = CallHost<203>(firm, client, nullptr, 0);
     if (count < 1 || count > kMaxLimitKinds) return;
     list.assign(static_cast<size_t>(count), 0);
-    const int filled = CallHost<203>(firm, client, list.data(), count);
-    // A list that shrank between the two calls keeps what the host filled; one that grew is cut.
-    list.resize(static_cast<size_t>(std::max(0, std::min(filled, count))));
+    // The filling call's answer is not a count: a terminal may answer it with a plain success, so the
+    // list keeps the size the first call gave. Only a refused fill leaves nothing.
+    if (CallHost<203>(firm, client, list.data(), count) == 0) list.clear();
 }
 
 int GetIntListMax(const char* firm, const char* client) {

@@ -99,7 +99,7 @@ bool SEC_INFO::Load(int secIndex, bool copy) {
         elementCapacity = 0;
         return true;
     }
-    const int count = std::max(elementCount, 0);
+    const int count = std::min(std::max(elementCount, 0), kMaxSecElements);
     m_elements.resize(count);
     if (count > 0) memcpy(m_elements.data(), elements, static_cast<size_t>(count) * kSecElementSize);
     elements = m_elements.data();
@@ -179,7 +179,7 @@ bool CLASS_INFO::Load(int classIndex, bool copy) {
         securityCapacity = 0;
         return true;
     }
-    const int count = std::max(securityCount, 0);
+    const int count = std::min(std::max(securityCount, 0), kMaxClassSecurities);
     m_securities.assign(securities, securities + count);
     securities = m_securities.data();
     securityCount = count;

@@ -20,6 +20,11 @@ bool IsCodeInList(const char* list, const char* code);
 // Whether any code of a bar-separated class list is in the set (exactly as written).
 bool HasCodeInSet(const char* list, const std::set<std::string>& codes);
 
+// The most elements of a security row and security indices of a class row that a record copies: far
+// above any real row, so only a row with a broken count is cut, and never read past what it could hold.
+constexpr int kMaxSecElements = 1 << 16;
+constexpr int kMaxClassSecurities = 1 << 20;
+
 struct SEC_INFO : HOST_SEC_ROW {
     SEC_INFO();
     SEC_INFO(const SEC_INFO& other);

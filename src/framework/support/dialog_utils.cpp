@@ -14,20 +14,22 @@ namespace {
 constexpr UINT kEnabledItemFlag = 0x1000;
 
 // Returns false when the item is to be left out; otherwise the flags and id the platform gets.
-bool PrepareMenuItem(HMENU menu, int commandId, bool isHostId, bool enabled, bool separatorBefore, UINT extraFlags,
+bool PrepareMenuItem(HMENU menu, UINT_PTR commandId, bool isHostId, bool enabled, bool separatorBefore, UINT extraFlags,
                      UINT* flags, UINT_PTR* id) {
     if (!enabled && CSettings::GetHideDisabledMenus()) return false;
     if (separatorBefore && GetMenuItemCount(menu) > 0) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    int hostId = commandId;
-    if (!isHostId && g_pluginModule) hostId = g_pluginModule->LocalIdToHostId(commandId);
+    UINT_PTR hostId = commandId;
+    if (!isHostId && g_pluginModule) {
+        hostId = static_cast<UINT_PTR>(g_pluginModule->LocalIdToHostId(static_cast<int>(commandId)));
+    }
     *flags = extraFlags | (enabled ? kEnabledItemFlag : MF_GRAYED | MF_DISABLED);
-    *id = static_cast<UINT_PTR>(hostId);
+    *id = hostId;
     return true;
 }
 
 }  // namespace
 
-BOOL AppendMenuItem(HMENU menu, int commandId, bool isHostId, const char* text, bool enabled, bool separatorBefore,
+BOOL AppendMenuItem(HMENU menu, UINT_PTR commandId, bool isHostId, const char* text, bool enabled, bool separatorBefore,
                     UINT extraFlags) {
     UINT flags = 0;
     UINT_PTR id = 0;
@@ -35,7 +37,7 @@ BOOL AppendMenuItem(HMENU menu, int commandId, bool isHostId, const char* text, 
     return AppendMenuA(menu, flags, id, text);
 }
 
-BOOL InsertMenuItemAt(HMENU menu, int commandId, bool isHostId, const char* text, UINT position, bool enabled,
+BOOL InsertMenuItemAt(HMENU menu, UINT_PTR commandId, bool isHostId, const char* text, UINT position, bool enabled,
                       bool separatorBefore, UINT extraFlags) {
     UINT flags = 0;
     UINT_PTR id = 0;

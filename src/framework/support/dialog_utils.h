@@ -6,12 +6,12 @@
 #include <windows.h>
 
 // Adds an item to a menu the host shows; the command id is translated to the host's unless it is one
-// already. A disabled item is left out (0) while the host hides disabled menu items; a separator
+// already (or, with MF_POPUP among the extra flags, a popup menu's handle). A disabled item is left out (0) while the host hides disabled menu items; a separator
 // asked for goes before the item only when the menu has items. The platform's result otherwise.
-BOOL AppendMenuItem(HMENU menu, int commandId, bool isHostId, const char* text, bool enabled, bool separatorBefore,
+BOOL AppendMenuItem(HMENU menu, UINT_PTR commandId, bool isHostId, const char* text, bool enabled, bool separatorBefore,
                     UINT extraFlags);
 // The same, inserting at the position (callers pass MF_BYPOSITION among the extra flags).
-BOOL InsertMenuItemAt(HMENU menu, int commandId, bool isHostId, const char* text, UINT position, bool enabled,
+BOOL InsertMenuItemAt(HMENU menu, UINT_PTR commandId, bool isHostId, const char* text, UINT position, bool enabled,
                       bool separatorBefore, UINT extraFlags);
 
 // The first entry at or after the first index whose item data equals the data; -1 when none.

@@ -38,6 +38,26 @@ void AppendFormat(char* buffer, size_t size, const char* format, ...);
 bool IsRoubleCode(const char* code);
 bool SameCurrencyCode(const char* a, const char* b);
 
+// Joins the first `limit` items of a container in its order (each visited item counts towards the
+// limit, empty or not) with the separator between the texts written; with skipEmpty an empty item adds
+// nothing. A container with more items than the limit gets the separator and "..." at the end.
+template <class Container>
+std::string JoinTextItems(const Container& items, const char* separator, bool skipEmpty, unsigned long long limit) {
+    const char* sep = separator ? separator : "";
+    std::string result;
+    unsigned long long taken = 0;
+    for (auto it = items.begin(); it != items.end() && taken < limit; ++it, ++taken) {
+        if (it->empty() && skipEmpty) continue;
+        if (!result.empty()) result += sep;
+        result += *it;
+    }
+    if (items.size() > limit) {
+        result += sep;
+        result += "...";
+    }
+    return result;
+}
+
 // The client-code field of a transaction: the client code and the comment joined by "/", at most 34
 // characters. Flag 0x200 marks classes whose field always carries the code's own "/".
 constexpr int kClientCodeSlashFlag = 0x200;

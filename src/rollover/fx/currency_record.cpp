@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/host/plugin_module.h"
+#include "framework/support/text_utils.h"
 
 namespace {
 
@@ -45,19 +46,7 @@ bool CurrencyRecordLess::operator()(const CURRENCY_RECORD& a, const CURRENCY_REC
 
 std::string JoinStrings(const std::list<std::string>& items, const char* separator, bool skipEmpty,
                         unsigned long long limit) {
-    const char* sep = separator ? separator : "";
-    std::string result;
-    unsigned long long taken = 0;
-    for (auto it = items.begin(); it != items.end() && taken < limit; ++it, ++taken) {
-        if (it->empty() && skipEmpty) continue;
-        if (!result.empty()) result += sep;
-        result += *it;
-    }
-    if (items.size() > limit) {
-        result += sep;
-        result += "...";
-    }
-    return result;
+    return JoinTextItems(items, separator, skipEmpty, limit);
 }
 
 std::string JoinStringsAll(const std::list<std::string>& items, const char* separator, bool skipEmpty) {

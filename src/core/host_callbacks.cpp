@@ -1,0 +1,309 @@
+// The host's callbacks into the application: worker notifications, host events, table rows, data
+// sets, requests, ticks and price requests.
+#include <cstdint>
+#include <cstring>
+
+#include "core/module_clock.h"
+#include "core/storage_controller.h"
+#include "core/vantrel_module.h"
+
+#include "framework/host/data_objects.h"
+#include "framework/host/front_client.h"
+#include "framework/support/event_bus.h"
+#include "framework/support/logger.h"
+#include "margincall/db_client.h"
+#include "margincall/mail_client.h"
+#include "margincall/time_windows.h"
+#include "model/market_table.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+time_t (*g_clock)() = nullptr;
+
+// The module-message record that PostModuleMessage hands to OnHostData.
+struct MODULE_DATA_RECORD {
+    int32_t messageId;
+    uint8_t reserved4[4];
+    uint16_t two;
+    uint8_t reserved10[46];
+    int32_t intArgument;
+    uint8_t reserved60[4];
+    void* pointerArgument;
+    int32_t one;
+    uint8_t reserved76[4];
+};
+static_assert(sizeof(MODULE_DATA_RECORD) == 80, "module data record");
+static_assert(offsetof(MODULE_DATA_RECORD, intArgument) == 56 && offsetof(MODULE_DATA_RECORD, pointerArgument) == 64,
+              "module data record arguments");
+static_assert(offsetof(MODULE_DATA_RECORD, one) == 72, "module data record flag");
+
+// Host table ids of the rows the module follows.
+constexpr int kMoneyLimitTables[] = {135, 32779, 33014};
+constexpr int kDepoLimitKillTable = 136;
+constexpr int kDepoLimitTables[] = {32883, 33059};
+constexpr int kKillBeforeChangeTable = 32996;
+constexpr int kStopOrderTable = 33002;
+constexpr int kNegDealOrderTable = 33063;
+
+bool InList(int value, const int* list, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (list[i] == value) return true;
+    }
+    return false;
+}
+
+int32_t ReadInt(const void* record, size_t offset) {
+    int32_t value;
+    memcpy(&value, static_cast<const char*>(record) + offset, sizeof value);
+    return value;
+}
+
+// The local time of day as HHMMSS.
+int TimeOfDay(time_t now) {
+    tm local = {};
+    localtime_s(&local, &now);
+    return local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
+}
+
+bool InMarginCallSchedule(int time) {
+    for (int64_t window : CVantrel_Settings::GetSwitchMCModeSchedule()) {
+        if (IsTimeInWindow(time, window)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+time_t ModuleNow() { return g_clock ? g_clock() : time(nullptr); }
+
+void module_testing::SetClock(time_t (*clock)()) { g_clock = clock; }
+
+// ----- worker notifications ---------------------------------------------------------------------------
+
+BOOL CVantrel_Module::OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && HIWORD(wParam) == 0 && lParam != 0 &&
+        ApplyThreadNotify(HostIdToLocalId(LOWORD(wParam)), reinterpret_cast<THREAD_NOTIFY*>(lParam))) {
+        return 1;
+    }
+    return CVemoPluginModule::OnWindowMessage(window, message, wParam, lParam);
+}
+
+bool CVantrel_Module::ApplyThreadNotify(int localId, THREAD_NOTIFY* notify) {
+    if (localId != ID_CMD_THREAD_NOTIFY || !notify) return false;
+    if (notify->kind == kPairFilesLoadedNotify) {
+        PAIR_FILE_JOB* job = static_cast<PAIR_FILE_JOB*>(notify->data);
+        if (g_vantrelSettings) {
+            g_vantrelSettings->ApplyPairFileMaps(job);
+        } else {
+            delete job;
+        }
+    }
+    if (notify->kind == kMailClientNotify) CVantrel_MailClient::OnNotify(static_cast<WORKER_EVENT*>(notify->data));
+    if (notify->kind == kDBClientNotify) CVantrel_DBClient::OnNotify(static_cast<WORKER_EVENT*>(notify->data));
+    delete notify;
+    return true;
+}
+
+// ----- data sets ---------------------------------------------------------------------------------------
+
+void CVantrel_Module::SubscribeHostData(int value) {
+    CFrontClient::SubscribeHostData(kHostDataSetDatedValues);
+    CFrontClient::SubscribeHostData(kHostDataSetCodeDates);
+    CVemoPluginModule::SubscribeHostData(value);
+}
+
+void CVantrel_Module::OnHostData(const void* record) {
+    CVemoPluginModule::OnHostData(record);
+    if (!record) return;
+    switch (ReadInt(record, 0)) {
+        case kHostDataSetCodeDates: m_storage->LoadCodePairRecords(record); break;
+        case kHostDataSetDatedValues: m_storage->LoadDatedHostRecords(record, 1); break;
+        default: break;
+    }
+}
+
+void CVantrel_Module::PostModuleMessage(int messageId, void* pointer, int value) {
+    MODULE_DATA_RECORD record = {};
+    record.messageId = messageId;
+    record.two = 2;
+    record.intArgument = value;
+    record.pointerArgument = pointer;
+    record.one = 1;
+    OnHostData(&record);
+}
+
+// ----- table rows --------------------------------------------------------------------------------------
+
+bool CVantrel_Module::OnTableRow(int kind, int tableId, const void* record, int size) {
+    if (kind == 1 && record) {
+        if (InList(tableId, kMoneyLimitTables, 3)) {
+            // The margin rows arrive with the storage of the marginal-calculation pass; until then no
+            // row is stored and a limit row changes nothing.
+        } else if (tableId == kDepoLimitKillTable || InList(tableId, kDepoLimitTables, 2)) {
+            // The same holds for depo-limit rows and their position entries.
+        } else if (tableId == kKillBeforeChangeTable && size == 24) {
+            return !OnKillBeforeChangeReply(record);
+        } else if (tableId == kStopOrderTable && size == 288) {
+            OnStopOrder(record);
+        } else if (tableId == kNegDealOrderTable && size == 616) {
+            // Negotiated-deal order rows follow rollover orders, which this build does not send.
+        }
+    }
+    return CVemoPluginModule::OnTableRow(kind, tableId, record, size);
+}
+
+bool CVantrel_Module::OnKillBeforeChangeReply(const void* record) {
+    int64_t balance;
+    memcpy(&balance, static_cast<const char*>(record) + 8, sizeof balance);
+    LogWrite(2, "CVantrel_Module::OnKillBeforeChangeReply", __LINE__, "seqNum %ld, balance %lld, flags %ld",
+             static_cast<long>(ReadInt(record, 0)), static_cast<long long>(balance),
+             static_cast<long>(ReadInt(record, 16)));
+    return FireEvent(1018, reinterpret_cast<INT_PTR>(record), 0, 0);
+}
+
+void CVantrel_Module::OnStopOrder(const void* record) {
+    uint64_t number;
+    memcpy(&number, static_cast<const char*>(record) + 8, sizeof number);
+    LogWrite(2, "CVantrel_Module::OnStopOrder", __LINE__, "seqNum %ld, num %llu", static_cast<long>(ReadInt(record, 0)),
+             static_cast<unsigned long long>(number));
+    FireEvent(1019, kStopOrderTable, reinterpret_cast<INT_PTR>(record), 0);
+}
+
+// ----- host events -------------------------------------------------------------------------------------
+
+INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
+    switch (code) {
+        case 1: {
+            m_connectionTime = ModuleNow();
+            m_storage->ClearDatedHostRecords();
+            m_storage->ClearCodePairRecords();
+            if (CVantrel_Settings::IsAnySendEnabled(0) &&
+                (CVantrel_Settings::GetSwitchMCModeAtStart() ||
+                 (CVantrel_Settings::GetSwitchMCModeInTimeInterval() &&
+                  InMarginCallSchedule(TimeOfDay(m_connectionTime))))) {
+                SwitchMarginCallMode(true, 2);
+            }
+            break;
+        }
+        case 2:
+            SwitchMarginCallMode(false, 2);
+            // Notification memory of the margin rows and the wait dialog come with the storage of the
+            // pass and the rollover orders; staged close requests with the closing engine.
+            break;
+        case 4: {
+            const char* code4 = static_cast<const char*>(a);
+            RefreshFirmSet(code4 && code4[0] ? code4 : nullptr);
+            break;
+        }
+        case 6:
+            m_connectionTime = ModuleNow();
+            m_storage->ClearDatedHostRecords();
+            m_storage->ClearCodePairRecords();
+            if (CVantrel_Settings::GetClearDisabledClientsAtTradeSession() && m_settings) {
+                m_settings->ClearDisabledClients();
+            }
+            m_transFileCounters.clear();
+            break;
+        case 16: OnStartMarginalCalculation(); break;
+        case 17: OnStopMarginalCalculation(); break;
+        case 26:
+            SetMarketEnabled(static_cast<int>(reinterpret_cast<INT_PTR>(a)),
+                             static_cast<int>(reinterpret_cast<INT_PTR>(b)) == 1 ? 1 : 0);
+            break;
+        case 27:
+            FireEvent(1007, reinterpret_cast<INT_PTR>(a), reinterpret_cast<INT_PTR>(b), reinterpret_cast<INT_PTR>(c));
+            break;
+        case 32:
+            if (a) OnCalculateMarginalRow(static_cast<const HOST_CLIENT_RECORD*>(a), static_cast<int>(reinterpret_cast<INT_PTR>(b)));
+            break;
+        default: break;
+    }
+    return CVemoPluginModule::OnHostEvent(code, a, b, c);
+}
+
+void CVantrel_Module::OnStartMarginalCalculation() {
+    LogWrite(2, "CVantrel_Module::OnStartMarginalCalculation", __LINE__, "%s", "");
+    m_firmCurrencyMap.clear();
+    m_firmTagsMap.clear();
+    m_passClientSet.clear();
+    m_passRowSet.clear();
+    m_passStartTime = ModuleNow();
+    UpdateMenuState();
+}
+
+// Only the pass's bookkeeping: the firm's currency and tag and the row's keys, which the commands
+// intersect the host's selections with. The margin row itself comes with the storage of the pass.
+void CVantrel_Module::OnCalculateMarginalRow(const HOST_CLIENT_RECORD* row, int) {
+    char firm[kCodeSize] = {}, client[kCodeSize] = {}, currency[kCurrencySize] = {}, tag[kCurrencySize] = {};
+    memcpy(firm, row->firmCode, sizeof firm - 1);
+    memcpy(client, row->clientCode, sizeof client - 1);
+    memcpy(currency, row->currency, sizeof currency - 1);
+    memcpy(tag, row->tag, sizeof tag - 1);
+    LogWrite(2, "CVantrel_Module::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld", firm, client,
+             static_cast<long>(row->limitKind));
+    if (m_passStartTime == 0 || !firm[0]) return;
+    m_firmCurrencyMap[firm] = currency;
+    m_firmTagsMap[firm].insert(tag);
+    m_passClientSet.insert(FIRM_CLIENT_TAG(firm, client, tag));
+    m_passRowSet.insert(FIRM_CLIENT_TAG_KIND(firm, client, tag, row->limitKind, FIRM_CLIENT::kUnsetType,
+                                             FIRM_CLIENT::kUnsetType));
+}
+
+void CVantrel_Module::OnStopMarginalCalculation() {
+    LogWrite(2, "CVantrel_Module::OnStopMarginalCalculation", __LINE__, "%s", "");
+    m_passStartTime = 0;
+    UpdateMenuState();
+}
+
+// ----- ticks, prices and requests ----------------------------------------------------------------------
+
+void CVantrel_Module::OnTick(void*, void*) {
+    const time_t now = ModuleNow();
+    // The scheduler of Margin Call mode runs here once it is built.
+    m_lastTickTime = now;
+    int level = CVantrel_Settings::GetDebugLevel(true);
+    InitLogger(&level);
+}
+
+void CVantrel_Module::OnPricesRequest() {
+    FireEvent(1006, 0, 0, 0);
+    // The FX rollover's price subscriptions and the gross-limit values are refreshed here once the FX
+    // rollover and the margin calls are built.
+}
+
+int CVantrel_Module::OnHostRequest(int requestId, int* buffer, int size) {
+    switch (requestId) {
+        case 17230:
+            CopyMarketIds(reinterpret_cast<int32_t*>(buffer), size > 0 ? static_cast<size_t>(size) : 0);
+            return 1;
+        case 17232:
+            if (!buffer || size != 24) break;
+            TakeSettingsSnapshot();
+            // The settings sheet's pages are handed to the host by the settings sheet, not built yet.
+            return 0;
+        case 17235: {
+            if (!buffer || size != 24) break;
+            static const std::string caption = GetModuleCaption();
+            m_quickCommands.clear();
+            for (int localId : {ID_CMD_ROLLOVER_ORDERS, ID_CMD_STATUS_CHANGES, ID_CMD_CALCULATOR}) {
+                if (!IsCommandAvailable(localId) || !IsCommandBuilt(localId)) continue;
+                const int hostId = LocalIdToHostId(localId);
+                QUICK_COMMAND entry = {};
+                entry.hostId = hostId;
+                if (m_hostMenu && hostId != -1) {
+                    GetMenuStringA(m_hostMenu, static_cast<UINT>(hostId), entry.text, sizeof entry.text, MF_BYCOMMAND);
+                }
+                if (entry.text[0]) m_quickCommands.push_back(entry);
+            }
+            QUICK_COMMANDS_RECORD request = {caption.c_str(), m_quickCommands.data(),
+                                              static_cast<int64_t>(m_quickCommands.size())};
+            memcpy(buffer, &request, sizeof request);
+            return 1;
+        }
+        case 17237: return 1;
+        default: break;
+    }
+    return CVemoPluginModule::OnHostRequest(requestId, buffer, size);
+}

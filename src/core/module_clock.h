@@ -1,0 +1,11 @@
+// The calendar clock of the module's host callbacks, which tests can set so that no test waits on time.
+#pragma once
+
+#include <ctime>
+
+time_t ModuleNow();
+
+namespace module_testing {
+// Null: the real clock.
+void SetClock(time_t (*clock)());
+}  // namespace module_testing

@@ -1,0 +1,259 @@
+// The module's commands: the dispatcher of menu, toolbar and context-menu commands, the host's table
+// selections, and the module's entries in the context menus of the host's client tables.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/vantrel_module.h"
+#include "framework/host/front_client.h"
+#include "framework/host/resources.h"
+#include "framework/support/dialog_utils.h"
+#include "model/market_table.h"
+#include "resources/resource.h"
+#include "rollover/fx/fx_settings.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+// The host's table kind whose rows are client records.
+constexpr int kClientTableKind = 19;
+
+// Margin-call sending by hand: the group commands and the first of their per-kind commands.
+constexpr int kSendToSelected = 40063;
+constexpr int kSendToTable = 40064;
+constexpr int kSendToAll = 40065;
+
+// Walks the host's client list of its current window; false when the answer is not a client list.
+template <class Visit>
+bool WalkTableSelection(bool allRows, Visit visit) {
+    HOST_CLIENT_SELECTION* selection = nullptr;
+    const int answered = CFrontClient::SelectClients(CFrontClient::GetParentWindow(), 5, &selection, allRows ? 1 : 0);
+    if (!answered || !selection) return true;
+    bool result = true;
+    if (selection->marker == kClientSelectionMarker && selection->payload) {
+        const HOST_CLIENT_SELECTION_PAYLOAD* list = selection->payload;
+        if (list->version != kClientSelectionVersion) {
+            result = false;
+        } else if (list->items && list->count > 0) {
+            HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+            for (int32_t i = 0; i < list->count; ++i) {
+                const HOST_CLIENT_RECORD& record = list->items[i];
+                if (!record.firmCode[0]) continue;
+                visit(record);
+            }
+            SetCursor(cursor);
+        }
+    }
+    CFrontClient::FreeClientSelection(selection);
+    return result;
+}
+
+// A record's codes, each cut at its field so that an unterminated code cannot run over.
+struct RECORD_CODES {
+    char firm[kCodeSize] = {};
+    char client[kCodeSize] = {};
+    char tag[kCurrencySize] = {};
+    explicit RECORD_CODES(const HOST_CLIENT_RECORD& record) {
+        memcpy(firm, record.firmCode, sizeof firm - 1);
+        memcpy(client, record.clientCode, sizeof client - 1);
+        memcpy(tag, record.tag, sizeof tag - 1);
+    }
+};
+
+std::string FormatWithName(int stringId, const std::string& name) {
+    char text[512];
+    snprintf(text, sizeof text, LoadResString(stringId).c_str(), name.c_str());
+    return text;
+}
+
+// "Switch off" when every one of the selected clients has margin calls on, else "Switch on"; the
+// command then sets all of them to the state its label names.
+template <class Keys>
+bool AllClientsEnabled(const Keys& keys) {
+    if (keys.empty()) return false;
+    for (const auto& key : keys) {
+        if (!CVantrel_Settings::IsClientEnabled(key.GetFirmCode(), key.GetClientCode())) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsCommandBuilt(int localId) {
+    switch (localId) {
+        case ID_CMD_MARGIN_CALL_MODE:
+        case ID_CMD_SETTINGS:
+        case ID_CMD_SWITCH_CLIENT_MC:
+        case ID_CMD_THREAD_NOTIFY: return true;
+        default: return false;
+    }
+}
+
+bool GetTableClients(bool allRows, const std::set<FIRM_CLIENT_TAG>& lookIn, std::set<FIRM_CLIENT_TAG>& out) {
+    out.clear();
+    return WalkTableSelection(allRows, [&](const HOST_CLIENT_RECORD& record) {
+        const RECORD_CODES codes(record);
+        auto it = lookIn.find(FIRM_CLIENT_TAG(codes.firm, codes.client, codes.tag));
+        if (it != lookIn.end()) out.insert(*it);
+    });
+}
+
+bool GetTableMarginRows(bool allRows, const std::set<FIRM_CLIENT_TAG_KIND>& lookIn,
+                        std::set<FIRM_CLIENT_TAG_KIND>& out) {
+    out.clear();
+    return WalkTableSelection(allRows, [&](const HOST_CLIENT_RECORD& record) {
+        const RECORD_CODES codes(record);
+        auto it = lookIn.find(FIRM_CLIENT_TAG_KIND(codes.firm, codes.client, codes.tag, record.limitKind,
+                                                   FIRM_CLIENT::kUnsetType, FIRM_CLIENT::kUnsetType));
+        if (it != lookIn.end()) out.insert(*it);
+    });
+}
+
+bool GetTableClientRecords(std::vector<HOST_CLIENT_RECORD>& out) {
+    out.clear();
+    return WalkTableSelection(true, [&](const HOST_CLIENT_RECORD& record) { out.push_back(record); });
+}
+
+// ----- dispatcher ----------------------------------------------------------------------------------
+
+BOOL CVantrel_Module::OnMenuCommand(HWND window, int commandId, bool foreign) {
+    if (!foreign && ExecuteCommand(commandId)) return 1;
+    return CVemoPluginModule::OnMenuCommand(window, commandId, foreign);
+}
+
+BOOL CVantrel_Module::OnControlCommand(HWND window, int controlId, HWND control, int notifyCode) {
+    if (ExecuteCommand(HostIdToLocalId(controlId))) return 1;
+    return CVemoPluginModule::OnControlCommand(window, controlId, control, notifyCode);
+}
+
+void CVantrel_Module::OpenSettings() { CFrontClient::OpenSettings(GetModuleCaption()); }
+
+int CVantrel_Module::ExecuteCommand(int localId) {
+    switch (localId) {
+        case ID_CMD_MARGIN_CALL_MODE:
+            SwitchMarginCallMode(m_marginCallMode == 0, 0);
+            return 1;
+        case ID_CMD_SETTINGS:
+            OpenSettings();
+            return 1;
+        case ID_CMD_SWITCH_CLIENT_MC: {
+            std::set<FIRM_CLIENT_TAG> selected;
+            GetTableClients(false, m_passClientSet, selected);
+            const bool enable = !AllClientsEnabled(selected);
+            for (const FIRM_CLIENT_TAG& client : selected) {
+                m_settings->SetClientEnabled(client.GetFirmCode(), client.GetClientCode(), enable);
+            }
+            return 1;
+        }
+        default:
+            // The windows, the calculator, closings, rollovers and margin calls by hand come with their
+            // features.
+            return 0;
+    }
+}
+
+// ----- context menus -------------------------------------------------------------------------------
+
+bool CVantrel_Module::IsContextCommandEnabled(int command, const std::set<FIRM_CLIENT_TAG_KIND>& selection,
+                                              const std::vector<HOST_CLIENT_RECORD>&) const {
+    if (!IsCommandBuilt(command)) return false;
+    const bool noPass = m_passStartTime == 0;
+    switch (command) {
+        case ID_CMD_SWITCH_CLIENT_MC: return !selection.empty() && noPass;
+        default: return false;
+    }
+}
+
+bool CVantrel_Module::AddMarginCallMenu(HMENU menu, UINT position, int groupCommand, const char* caption,
+                                        const int* kindCommands, int count,
+                                        const std::set<FIRM_CLIENT_TAG_KIND>& selection,
+                                        const std::vector<HOST_CLIENT_RECORD>& listed) {
+    const int sendType = groupCommand == kSendToTable || groupCommand == kSendToAll ? 3 : 2;
+    auto kindEnabled = [&](int i) { return CVantrel_Settings::IsSendEnabled(nullptr, i, sendType, nullptr); };
+    int n = 0;
+    for (int i = 0; i < count; ++i) n += kindEnabled(i);
+    if (n < 2) {
+        return InsertMenuItemAt(menu, groupCommand, false, caption, position,
+                                IsContextCommandEnabled(groupCommand, selection, listed), false, MF_BYPOSITION) != 0;
+    }
+    HMENU popup = CreatePopupMenu();
+    bool anyEnabled = false;
+    for (int i = 0; i < count; ++i) {
+        if (!kindEnabled(i)) continue;
+        const bool enabled = IsContextCommandEnabled(kindCommands[i], selection, listed);
+        anyEnabled = anyEnabled || enabled;
+        AppendMenuItem(popup, kindCommands[i], false, LoadResString(MarginCallKindNameId(i)).c_str(), enabled, false,
+                       MF_STRING);
+    }
+    const BOOL inserted = InsertMenuItemAt(menu, reinterpret_cast<UINT_PTR>(popup), true, caption, position,
+                                           anyEnabled, false, MF_BYPOSITION | MF_POPUP);
+    if (!inserted) DestroyMenu(popup);
+    return inserted != 0;
+}
+
+void CVantrel_Module::AddTableContextMenu(int tableKind, HMENU menu) {
+    if (tableKind == kClientTableKind && menu) {
+        std::vector<HOST_CLIENT_RECORD> listed;
+        GetTableClientRecords(listed);
+        std::set<FIRM_CLIENT_TAG_KIND> selected;
+        GetTableMarginRows(false, m_passRowSet, selected);
+        std::string name = "...";
+        if (selected.size() == 1) {
+            const char* fio = CFrontClient::ClientCodeToFio(selected.begin()->GetClientCode());
+            name = fio ? fio : "";
+        }
+        int counter = 0;
+        auto insert = [&](int command, const std::string& text) {
+            if (InsertMenuItemAt(menu, command, false, text.c_str(), 0,
+                                 IsContextCommandEnabled(command, selected, listed), false, MF_BYPOSITION)) {
+                ++counter;
+            }
+        };
+        // Rollovers: a popup of both markets when both rollovers are on, else the one entry.
+        auto insertRollover = [&](int stockCommand, int fxCommand, const std::string& text) {
+            const bool spot = CVantrel_Settings::GetRolloverSpot();
+            const bool fx = IsFxRolloverEnabled();
+            if (spot && fx) {
+                HMENU popup = CreatePopupMenu();
+                const bool fxEnabled = IsContextCommandEnabled(fxCommand, selected, listed);
+                const bool stockEnabled = IsContextCommandEnabled(stockCommand, selected, listed);
+                InsertMenuItemAt(popup, fxCommand, false, LoadResString(IDS_CTX_ON_FX_MARKET).c_str(), 0, fxEnabled,
+                                 false, MF_BYPOSITION);
+                InsertMenuItemAt(popup, stockCommand, false, LoadResString(IDS_CTX_ON_STOCK_MARKET).c_str(), 0,
+                                 stockEnabled, false, MF_BYPOSITION);
+                if (InsertMenuItemAt(menu, reinterpret_cast<UINT_PTR>(popup), true, text.c_str(), 0,
+                                     fxEnabled || stockEnabled, false, MF_BYPOSITION | MF_POPUP)) {
+                    ++counter;
+                } else {
+                    DestroyMenu(popup);
+                }
+            } else if (spot) {
+                insert(stockCommand, text);
+            } else if (fx) {
+                insert(fxCommand, text);
+            }
+        };
+        auto insertMarginCalls = [&](int group, int firstKindCommand, const std::string& text) {
+            int kinds[12];
+            for (int k = 0; k < 12; ++k) kinds[k] = firstKindCommand + 3 * k;
+            if (AddMarginCallMenu(menu, 0, group, text.c_str(), kinds, 12, selected, listed)) ++counter;
+        };
+
+        if (CVantrel_Settings::IsClosePositionStyleTypeS()) {
+            insert(ID_CMD_MARGIN_ROLLOVER_CLIENT, FormatWithName(IDS_CTX_MARGIN_ROLLOVER_CLIENT, name));
+        }
+        insert(ID_CMD_CLOSE_TABLE_CLIENTS, LoadResString(IDS_CTX_CLOSE_TABLE_CLIENTS));
+        insert(ID_CMD_CLOSE_CLIENT, FormatWithName(IDS_CTX_CLOSE_CLIENT, name));
+        insertRollover(ID_CMD_ROLLOVER_TABLE_STOCK, ID_CMD_ROLLOVER_TABLE_FX,
+                       LoadResString(IDS_CTX_ROLLOVER_TABLE_CLIENTS));
+        insertRollover(ID_CMD_ROLLOVER_CLIENT_STOCK, ID_CMD_ROLLOVER_CLIENT_FX,
+                       FormatWithName(IDS_CTX_ROLLOVER_CLIENT, name));
+        insertMarginCalls(kSendToAll, 40068, LoadResString(IDS_CTX_SEND_MC_ALL));
+        insertMarginCalls(kSendToTable, 40067, LoadResString(IDS_CTX_SEND_MC_TABLE));
+        insertMarginCalls(kSendToSelected, 40066, FormatWithName(IDS_CTX_SEND_MC_CLIENT, name));
+        const bool switchOff = AllClientsEnabled(selected);
+        insert(ID_CMD_SWITCH_CLIENT_MC, FormatWithName(switchOff ? IDS_CTX_SWITCH_MC_OFF : IDS_CTX_SWITCH_MC_ON, name));
+        if (counter > 0) InsertMenuA(menu, static_cast<UINT>(counter), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    }
+    CVemoPluginModule::AddTableContextMenu(tableKind, menu);
+}

@@ -1,0 +1,136 @@
+// Settings take effect without restarting the module: a snapshot taken when the settings sheet opens is
+// compared with the settings after the host's file changed, and exactly what changed is redone.
+#include <cstring>
+
+#include "core/vantrel_module.h"
+#include "framework/support/front_toolbar.h"
+#include "rollover/fx/fx_settings.h"
+#include "settings/vantrel_settings.h"
+
+void GetCompCriterionParams(std::map<int, std::vector<int>>& params) {
+    params.clear();
+    for (int status = 0; status < 3; ++status) {
+        params[status] = {CVantrel_Settings::GetCompCriterionRiskParam(status),
+                          CVantrel_Settings::GetCompCriterionRiskParam2(status),
+                          CVantrel_Settings::GetCompCriterionRiskParam3(status)};
+    }
+}
+
+void GetStatusColors(COLORREF (&colors)[14]) {
+    colors[0] = CSettings::GetAboveCorrectedBack();
+    colors[1] = CSettings::GetAboveCorrectedFore();
+    colors[2] = CSettings::GetBelowCorrectedBack();
+    colors[3] = CSettings::GetBelowCorrectedFore();
+    colors[4] = CSettings::GetBelowInitialBack();
+    colors[5] = CSettings::GetBelowInitialFore();
+    colors[6] = CSettings::GetBelowMinimalBack();
+    colors[7] = CSettings::GetBelowMinimalFore();
+    colors[8] = CSettings::GetNormalFundsLevelBack();
+    colors[9] = CSettings::GetNormalFundsLevelFore();
+    colors[10] = CSettings::GetDangerFundsLevelBack();
+    colors[11] = CSettings::GetDangerFundsLevelFore();
+    colors[12] = CSettings::GetCriticFundsLevelBack();
+    colors[13] = CSettings::GetCriticFundsLevelFore();
+}
+
+namespace {
+
+std::string Text(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+bool MailClientNeedsRestart(const SETTINGS_SNAPSHOT& before) {
+    const bool auth = CVantrel_Settings::GetUseSmtpServerAuth() != 0;
+    return !before.sendMCByEMail || (before.useSmtpServerAuth != 0) != auth ||
+           before.smtpServerUrl != Text(CVantrel_Settings::GetSmtpServerUrl()) ||
+           before.smtpServerPort != CVantrel_Settings::GetSmtpServerPort() ||
+           before.smtpSenderAddress != Text(CVantrel_Settings::GetSmtpSenderAddress()) ||
+           (auth && (before.smtpServerLogin != Text(CVantrel_Settings::GetSmtpServerLogin()) ||
+                     before.smtpServerPwd != Text(CVantrel_Settings::GetSmtpServerPwd())));
+}
+
+bool DbWriterNeedsRestart(const SETTINGS_SNAPSHOT& before, bool dbPasswordChanged) {
+    const bool marginCalls = CVantrel_Settings::GetSaveToDB(0);
+    const bool closings = CVantrel_Settings::GetSaveToDB(1);
+    return (marginCalls && !before.saveMCToDB) || (closings && !before.saveClosingLogToDB) ||
+           before.dbDsn != Text(CVantrel_Settings::GetDbDSN()) || before.dbLogin != Text(CVantrel_Settings::GetDbLogin()) ||
+           before.dbPwd != Text(CVantrel_Settings::GetDbPwd()) ||
+           (marginCalls && before.dbTableName != Text(CVantrel_Settings::GetDBTableName(0))) ||
+           (closings && before.closingLogDbTableName != Text(CVantrel_Settings::GetDBTableName(1))) ||
+           dbPasswordChanged;
+}
+
+void CVantrel_Module::TakeSettingsSnapshot() {
+    auto snapshot = std::make_unique<SETTINGS_SNAPSHOT>();
+    SETTINGS_SNAPSHOT& s = *snapshot;
+    s.marginalUseColor = CSettings::GetMarginalUseColor();
+    GetStatusColors(s.colors);
+    GetCompCriterionParams(s.compCriterionParams);
+    s.upParam = CVantrel_Settings::GetUPParam();
+    s.sendMCByEMail = CVantrel_Settings::GetSendMCByEMail();
+    s.useSmtpServerAuth = CVantrel_Settings::GetUseSmtpServerAuth();
+    s.smtpServerUrl = Text(CVantrel_Settings::GetSmtpServerUrl());
+    s.smtpServerPort = CVantrel_Settings::GetSmtpServerPort();
+    s.smtpServerLogin = Text(CVantrel_Settings::GetSmtpServerLogin());
+    s.smtpServerPwd = Text(CVantrel_Settings::GetSmtpServerPwd());
+    s.smtpSenderAddress = Text(CVantrel_Settings::GetSmtpSenderAddress());
+    s.dbDsn = Text(CVantrel_Settings::GetDbDSN());
+    s.dbLogin = Text(CVantrel_Settings::GetDbLogin());
+    s.dbPwd = Text(CVantrel_Settings::GetDbPwd());
+    s.saveMCToDB = CVantrel_Settings::GetSaveToDB(0);
+    s.dbTableName = Text(CVantrel_Settings::GetDBTableName(0));
+    s.saveClosingLogToDB = CVantrel_Settings::GetSaveToDB(1);
+    s.closingLogDbTableName = Text(CVantrel_Settings::GetDBTableName(1));
+    s.rolloverSpot = CVantrel_Settings::GetRolloverSpot();
+    s.rolloverFx = IsFxRolloverEnabled();
+    m_snapshot = std::move(snapshot);
+    m_settings->SetDbPwdChanged(false);
+}
+
+void CVantrel_Module::OnSettingsFileChanged() {
+    const int bigButtons = CSettings::GetToolbarBigButtons();
+    m_settings->Load(GetIniFileName().c_str(), true);
+    if (CSettings::GetToolbarBigButtons() != bigButtons) AddToolbar();
+    ApplySettingsChanges();
+    CVemoPluginModule::OnSettingsFileChanged();
+}
+
+void CVantrel_Module::ApplySettingsChanges() {
+    if (!m_snapshot) return;
+    const bool saved = m_settings->TakeSavedFlag();
+    const bool dbPasswordChanged = m_settings->GetDbPwdChanged();
+    if (!saved && !dbPasswordChanged) return;
+    const SETTINGS_SNAPSHOT& before = *m_snapshot;
+
+    m_settings->Save(GetIniFileName().c_str());
+
+    // The status-change windows that would be refreshed for changed colours come with the table
+    // registry, and the margin rows whose notices would be forgotten for changed criteria with the
+    // storage of the pass.
+    if (m_marginCallMode && !CVantrel_Settings::IsAnySendEnabled(0)) SwitchMarginCallMode(false, 0);
+
+    if (CVantrel_Settings::GetSendMCByEMail()) {
+        if (MailClientNeedsRestart(before)) {
+            StopMailClient();
+            StartMailClient();
+        }
+    } else {
+        StopMailClient();
+    }
+
+    if (!CVantrel_Settings::GetSaveToDB(0) && !CVantrel_Settings::GetSaveToDB(1)) {
+        StopDbWriter();
+    } else if (DbWriterNeedsRestart(before, dbPasswordChanged)) {
+        StopDbWriter();
+        StartDbWriter();
+    }
+    m_settings->SetDbPwdChanged(false);
+
+    if (before.rolloverSpot != CVantrel_Settings::GetRolloverSpot() || before.rolloverFx != IsFxRolloverEnabled()) {
+        CallHost<8>(kModuleCaption);
+        AddMenu();
+        AddToolbar();
+    }
+    UpdateMenuState();
+    m_snapshot.reset();
+}

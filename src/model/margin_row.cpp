@@ -1,0 +1,341 @@
+#include "model/margin_row.h"
+
+#include <cstring>
+
+#include "framework/host/front_client.h"
+#include "framework/support/numbers.h"
+#include "model/margin_row_blocks.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+// Client parameters of the host that the rows ask for themselves.
+constexpr int kParamClientType = 58;
+constexpr int kParamMarketType = 77;
+constexpr int kParamFlag80 = 80;
+
+bool IsEmpty(const char* text) { return !text || !*text; }
+
+// The byte of a type the host gave; 255 (unset) when it gave none.
+uint8_t TypeByte(bool answered, int value) { return answered ? static_cast<uint8_t>(value) : FIRM_CLIENT::kUnsetType; }
+
+// A type byte asked for a row under construction (firm, client, tag, kind and request argument).
+uint8_t AskType(const char* firm, const char* client, const char* tag, int kind, int requestArg, int code) {
+    if (IsEmpty(firm) || IsEmpty(client)) return FIRM_CLIENT::kUnsetType;
+    int value = 0;
+    const bool answered = QueryClientIntParam(firm, client, tag, kind, requestArg, code, &value) == 0;
+    return TypeByte(answered, value);
+}
+
+}  // namespace
+
+// ----- risk parameters stored in the derivatives block
+
+int DerivativesSlotOf(int id) {
+    for (int i = 0; i < kDerivValueCount; ++i) {
+        if (kDerivValueIds[i] == id) return i;
+    }
+    return -1;
+}
+
+// ----- CVantrel_MarginRowBasic
+
+CVantrel_MarginRowBasic::HostTypes CVantrel_MarginRowBasic::AskTypes(const char* firmCode, const char* clientCode,
+                                                                     const char* tag, int kind, int requestArg) {
+    HostTypes types;
+    const char* anyTag = tag ? tag : "";
+    types.client = AskType(firmCode, clientCode, anyTag, kind, requestArg, kParamClientType);
+    types.market = AskType(firmCode, clientCode, anyTag, kind, requestArg, kParamMarketType);
+    return types;
+}
+
+CVantrel_MarginRowBasic::CVantrel_MarginRowBasic(const char* firmCode, const char* clientCode, const char* tag,
+                                                 int kind, int requestArg)
+    : CVantrel_MarginRowBasic(firmCode, clientCode, tag, kind, requestArg,
+                              AskTypes(firmCode, clientCode, tag, kind, requestArg)) {}
+
+CVantrel_MarginRowBasic::CVantrel_MarginRowBasic(const char* firmCode, const char* clientCode, const char* tag,
+                                                 int kind, int requestArg, HostTypes types)
+    : FIRM_CLIENT_TAG_KIND(firmCode, clientCode, tag, kind, types.market, types.client), m_requestArg(requestArg) {}
+
+bool CVantrel_MarginRowBasic::QueryParam(int code, int* value) const {
+    if (!HasFirm() || !*m_clientCode) return false;
+    return QueryClientIntParam(GetFirmCode(), m_clientCode, GetTag(), m_kind, m_requestArg, code, value) == 0;
+}
+
+uint8_t CVantrel_MarginRowBasic::GetMarketType() const {
+    if (m_marketType == kUnsetType) {
+        int value = 0;
+        const bool answered = QueryParam(kParamMarketType, &value);
+        m_marketType = TypeByte(answered, value);
+    }
+    return m_marketType;
+}
+
+uint8_t CVantrel_MarginRowBasic::GetClientType() const {
+    if (m_clientType == kUnsetType) {
+        int value = 0;
+        if (QueryParam(kParamClientType, &value)) m_clientType = static_cast<uint8_t>(value);
+    }
+    return m_clientType;
+}
+
+double CVantrel_MarginRowBasic::GetLeverage() const {
+    const int count = CFrontClient::GetTableRowCount(kTableMoneyPositions);
+    for (int index = FindFirstMoneyLimitRow(*this); index >= 0 && index < count; ++index) {
+        HOST_MONEY_POS_ROW row = {};
+        if (!CFrontClient::GetMoneyPosRow(index, &row)) continue;
+        if (RowText(row.clientCode) != m_clientCode || !row.firmCode || strcmp(row.firmCode, GetFirmCode()) != 0) {
+            break;
+        }
+        if (row.limitKind >= 0 && row.leverage != -1) return row.leverage / 100.0;
+    }
+    return kMarginNoValue;
+}
+
+// ----- CVantrel_MarginRow
+
+CVantrel_MarginRow::CVantrel_MarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
+                                       int requestArg)
+    : CVantrel_MarginRowBasic(firmCode, clientCode, tag, kind, requestArg) {
+    if (m_marketType == kSpotMarket || m_marketType == kBothMarkets) m_spot = std::make_unique<SpotBlock>();
+    if (m_marketType == kBothMarkets || m_marketType == kDerivativesMarket) m_deriv = std::make_unique<DerivBlock>();
+}
+
+CVantrel_MarginRow::CVantrel_MarginRow(const CVantrel_MarginRow& other)
+    : CVantrel_MarginRowBasic(other), m_status(other.m_status) {
+    if (other.m_securityQuotas) m_securityQuotas = std::make_unique<SEC_SNAPSHOT_MAP>(*other.m_securityQuotas);
+    if (other.m_currencyQuotas) m_currencyQuotas = std::make_unique<CURRENCY_SNAPSHOT_MAP>(*other.m_currencyQuotas);
+    if (other.m_spot) {
+        m_spot = std::make_unique<SpotBlock>();
+        m_spot->values = other.m_spot->values;
+        if (other.m_spot->shortPositions) {
+            m_spot->shortPositions = std::make_unique<SEC_SNAPSHOT_MAP>(*other.m_spot->shortPositions);
+        }
+    }
+    if (other.m_deriv) {
+        m_deriv = std::make_unique<DerivBlock>();
+        m_deriv->values = other.m_deriv->values;
+        m_deriv->earlierTrades = other.m_deriv->earlierTrades;
+    }
+}
+
+CVantrel_MarginRow::~CVantrel_MarginRow() = default;
+
+uint8_t CVantrel_MarginRow::GetMarketType() const {
+    if (m_marketType == kUnsetType) {
+        int value = 0;
+        // The row is never a constant object; a type learnt late brings its blocks with it.
+        if (QueryParam(kParamMarketType, &value)) const_cast<CVantrel_MarginRow*>(this)->SetMarketType(value);
+    }
+    return m_marketType;
+}
+
+uint8_t CVantrel_MarginRow::GetClientType() const {
+    if (m_clientType == kUnsetType) {
+        int value = 0;
+        if (QueryParam(kParamClientType, &value)) const_cast<CVantrel_MarginRow*>(this)->SetClientType(value);
+    }
+    return m_clientType;
+}
+
+void CVantrel_MarginRow::ApplyMarketType(uint8_t type) {
+    const bool spot = type == kSpotMarket || type == kBothMarkets;
+    const bool deriv = type == kBothMarkets || type == kDerivativesMarket;
+    if (spot && !m_spot) m_spot = std::make_unique<SpotBlock>();
+    if (!spot) m_spot.reset();
+    if (deriv && !m_deriv) m_deriv = std::make_unique<DerivBlock>();
+    if (!deriv) m_deriv.reset();
+}
+
+void CVantrel_MarginRow::SetMarketType(uint8_t type) {
+    if (type != m_marketType) {
+        ApplyMarketType(type);
+        for (int kind = 0; kind < kMarginCallKinds; ++kind) ClearSnapshot(kind);
+    }
+    m_marketType = type;
+}
+
+void CVantrel_MarginRow::SetClientType(uint8_t type) {
+    if (type != m_clientType) {
+        for (int kind = 0; kind < kMarginCallKinds; ++kind) ClearSnapshot(kind);
+    }
+    m_clientType = type;
+}
+
+double CVantrel_MarginRow::GetValue(int id, bool capRatios) const {
+    const int slot = DerivativesSlotOf(id);
+    if (slot >= 0) {
+        if (!m_deriv) return kMarginNotSet;
+        const double value = m_deriv->values[slot];
+        if (capRatios && (id == kRiskCollateralRatio || id == kRiskPlannedCollateralRatio) &&
+            DoubleEqualPrec(value, 1, 2) && DoubleLessEqPrec(GetValue(kRiskNettoPositions, true), 0, 2)) {
+            return kMarginUnlimited;
+        }
+        return value;
+    }
+    if (id == kRiskAccountValue) {
+        const std::string code = GetLinkedCode();
+        const int count = CFrontClient::GetTableRowCount(kTableClientAccounts);
+        for (int index = FindFirstTable10Row(); index >= 0 && index < count; ++index) {
+            HOST_CLIENT_ACCOUNT_ROW row = {};
+            if (!CFrontClient::GetTable10Row(index, &row)) continue;
+            if (RowText(row.code) != code || !row.firmCode || strcmp(row.firmCode, GetFirmCode()) != 0) break;
+            if (row.value26 == 0) return row.value44 / 100.0;
+        }
+        return 0;
+    }
+    if (id == kRiskMarginLevel) return m_spot ? m_spot->values[kSpotMargin] : kMarginNotSet;
+    if (id == kRiskPortfolioValue) return m_spot ? m_spot->values[kSpotAssets] : 0;
+    return kMarginNotSet;
+}
+
+void CVantrel_MarginRow::SetValue(int id, double value) {
+    const int slot = DerivativesSlotOf(id);
+    if (slot >= 0) {
+        if (m_deriv) m_deriv->values[slot] = value;
+    } else if (id == kRiskMarginLevel) {
+        if (m_spot) m_spot->values[kSpotMargin] = value;
+    } else if (id == kRiskPortfolioValue) {
+        if (m_spot) m_spot->values[kSpotAssets] = value;
+    }
+}
+
+#define SPOT_FIELD(NAME, FIELD)                                                                          \
+    double CVantrel_MarginRow::GetSpot##NAME() const {                                                   \
+        return m_spot ? m_spot->values[FIELD] : kSpotDefaults[FIELD];                                   \
+    }                                                                                                    \
+    void CVantrel_MarginRow::SetSpot##NAME(double value) {                                               \
+        if (m_spot) m_spot->values[FIELD] = value;                                                       \
+    }
+SPOT_FIELD(Assets, kSpotAssets)
+SPOT_FIELD(StartMargin, kSpotStartMargin)
+SPOT_FIELD(MinMargin, kSpotMinMargin)
+SPOT_FIELD(CorrectedMargin, kSpotCorrectedMargin)
+SPOT_FIELD(FundsLevel, kSpotFundsLevel)
+SPOT_FIELD(Ncr1, kSpotNcr1)
+SPOT_FIELD(Param82, kSpotParam82)
+SPOT_FIELD(Margin, kSpotMargin)
+SPOT_FIELD(Param5, kSpotParam5)
+SPOT_FIELD(Param6, kSpotParam6)
+SPOT_FIELD(Param43, kSpotParam43)
+SPOT_FIELD(Param44, kSpotParam44)
+#undef SPOT_FIELD
+
+bool CVantrel_MarginRow::GetHostParam80Flag() {
+    if (!(m_status & kStatusParam80Known)) {
+        int value = 0;
+        if (QueryParam(kParamFlag80, &value)) SetHostParam80Flag(value != 0);
+    }
+    return (m_status & kStatusParam80) != 0;
+}
+
+void CVantrel_MarginRow::SetHostParam80Flag(bool on) {
+    SetBit(kStatusParam80, on);
+    SetBit(kStatusParam80Known, true);
+}
+
+int CVantrel_MarginRow::GetRowKind() const {
+    if (GetMarketType() == kDerivativesMarket) return 2;
+    return IsClientType4() || IsClientType5() ? 0 : 1;
+}
+
+double CVantrel_MarginRow::GetSumValue() const {
+    double sum = GetValue(CVantrel_Settings::GetCLGOLimitType(), false);
+    if (CVantrel_Settings::GetCLGOUseVMAI()) sum += GetValue(kRiskVariationMargin, false) + GetValue(kRiskAccruedInt, false);
+    return sum;
+}
+
+bool CVantrel_MarginRow::IsGlobalLimitRow() const {
+    return CFrontClient::IsGlobalLimitClient(GetFirmCode(), m_clientCode, m_kind) != 0;
+}
+
+std::set<int>* CVantrel_MarginRow::GetEarlierTrades() { return m_deriv ? &m_deriv->earlierTrades : nullptr; }
+
+void CVantrel_MarginRow::ClearSnapshot(int kind) {
+    switch (kind) {
+        case 0:
+            if (m_spot) m_spot->spotLevel.reset();
+            break;
+        case 1:
+            if (m_spot) m_spot->shortPositions.reset();
+            break;
+        case 2:
+            if (m_spot) m_spot->marginLevel.reset();
+            break;
+        case 3:
+            m_securityQuotas.reset();
+            m_currencyQuotas.reset();
+            break;
+        case 4:
+        case 8:
+        case 10:
+        case 11:
+            if (m_deriv) ValueRecordSlot(kind)->reset();
+            break;
+        case 5:
+            if (m_deriv) m_deriv->derivLevel[0].reset();
+            break;
+        case 6:
+            if (m_deriv) m_deriv->derivLevel[1].reset();
+            break;
+        case 7:
+            if (m_deriv) m_deriv->kind7.reset();
+            break;
+        case 9:
+            if (m_deriv) m_deriv->kind9.reset();
+            break;
+        default:
+            break;
+    }
+}
+
+// ----- CVantrel_MarginRow4Correct
+
+CVantrel_MarginRow4Correct::CVantrel_MarginRow4Correct(const char* firmCode, const char* clientCode, const char* tag,
+                                                       int kind, int requestArg)
+    : CVantrel_MarginRowBasic(firmCode, clientCode, tag, kind, requestArg) {}
+
+CVantrel_MarginRow4Correct::CVantrel_MarginRow4Correct(const CVantrel_MarginRowBasic& row)
+    : CVantrel_MarginRowBasic(row) {}
+
+CVantrel_MarginRow4Correct::CVantrel_MarginRow4Correct(const CVantrel_MarginRow4Correct& other)
+    : CVantrel_MarginRowBasic(other), m_leverage(other.m_leverage) {
+    if (other.m_money) m_money = std::make_unique<MoneyAssets>(*other.m_money);
+    if (other.m_depo) m_depo = std::make_unique<DepoAssets>(*other.m_depo);
+}
+
+double CVantrel_MarginRow4Correct::GetLeverage() const {
+    if (DoubleEqual(m_leverage, kMarginNotSet)) m_leverage = CVantrel_MarginRowBasic::GetLeverage();
+    return m_leverage;
+}
+
+void CVantrel_MarginRow4Correct::LoadDepoAssets() {
+    if (!m_depo) m_depo = std::make_unique<DepoAssets>();
+    m_depo->clear();
+    for (const auto& entry : CollectClientDepoAssets(*this, m_kind)) m_depo->emplace(entry.second, GetTag());
+}
+
+void CVantrel_MarginRow4Correct::LoadMoneyAssets() {
+    if (!m_money) m_money = std::make_unique<MoneyAssets>();
+    m_money->clear();
+    for (const auto& entry : CollectClientMoneyAssets(*this, GetTag(), m_kind)) m_money->push_back(entry.second);
+}
+
+CVantrel_MoneyAsset* CVantrel_MarginRow4Correct::FindMoneyAsset(const char* currency) {
+    if (!currency || !m_money) return nullptr;
+    for (CVantrel_MoneyAsset& asset : *m_money) {
+        if (strcmp(asset.currency, currency) == 0) return &asset;
+    }
+    return nullptr;
+}
+
+void CVantrel_MarginRow4Correct::SetMoneyAssets(const MoneyAssets& assets) {
+    if (!m_money) m_money = std::make_unique<MoneyAssets>();
+    if (m_money.get() != &assets) *m_money = assets;
+}
+
+void CVantrel_MarginRow4Correct::SetDepoAssets(const DepoAssets& assets) {
+    if (!m_depo) m_depo = std::make_unique<DepoAssets>();
+    if (m_depo.get() != &assets) *m_depo = assets;
+}

@@ -1,0 +1,267 @@
+// Margin rows: a client key (firm, client, tag, limit kind) that asks the host about itself and keeps
+// the client's portfolio values under the module's risk-parameter ids, status bits from host flags, the
+// levels drawn from them and what was last notified per margin-call kind. CVantrel_MarginRow4Correct
+// is the basic row with the client's money and security positions, for the closing and rollover
+// engines. Rows are created, filled and read on the host's user-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <set>
+
+#include "model/client_keys.h"
+#include "model/positions.h"
+#include "model/snapshots.h"
+
+// Marks of the rows' values.
+constexpr double kMarginNotSet = 1e50;         // not set, not computed, no block
+constexpr double kMarginNoValue = -1e50;       // no value (and no leverage)
+constexpr double kMarginUnlimited = 3.4028234663852886e38;
+
+// Risk-parameter ids: the module's numbering of a client's portfolio values.
+enum RiskParamId : int {
+    kRiskNotUsed = 0,
+    kRiskCashOnOpening = 4,          // host parameter 60
+    kRiskCashBalance = 5,            // 61
+    kRiskNettoPositions = 6,         // 63, higher is worse
+    kRiskVariationMargin = 10,       // 40
+    kRiskClearingVarMargin = 12,     // 65
+    kRiskAccruedInt = 13,            // 76
+    kRiskOptionsLiquidValue = 14,    // 66
+    kRiskDerivativesAssets = 15,     // 67
+    kRiskTotalAssets = 16,           // 68
+    kRiskDerivativesDebit = 17,      // 69
+    kRiskFundsAdequacy = 18,         // 70
+    kRiskFundsAdequacyOpen = 19,     // 71
+    kRiskCollateralRatio = 20,       // 72
+    kRiskPlannedCollateralRatio = 21,  // 73
+    kRiskCashLeverage = 24,          // 74
+    kRiskClearPositions = 25,        // 38, higher is worse
+    kRiskClearOrders = 26,           // 39, higher is worse
+    kRiskAccruedVarMargin = 27,      // 64
+    kRiskPlannedNettoPositions = 28,  // 62
+    kRiskAccountValue = 29,          // host table 10, not stored
+    kRiskMarginLevel = 30,           // 8, the spot margin level
+    kRiskPortfolioValue = 31,        // 7, the spot assets
+    kRiskGrossValue = 32,            // earlier trades, higher is worse
+};
+
+// Status bits of CVantrel_MarginRow.
+enum MarginRowStatus : uint16_t {
+    kStatusParam80 = 1,          // host parameter 80 is non-zero
+    kStatusParam80Known = 2,
+    kStatusQualified = 4,        // host parameter 36
+    kStatusDerivativesData = 8,  // host parameter 79
+    kStatusSpotLevel = 16,       // the spot level by funds applies
+    kStatusNotifiedFirst = 32,   // kinds 4 to 10 in bits 5 to 11
+};
+
+constexpr int kMarginCallKinds = 12;
+
+// Whether a security position is subject to the short-position check (the host's flags of the
+// position, judged by the risk module core, which installs the check here). Without one every position
+// is, as when the host gives no flags.
+using PositionAllowedCheck = bool (*)(int clientType, const char* tag, const DEPO_ROW& position);
+void SetPositionAllowedCheck(PositionAllowedCheck check);
+
+class CVantrel_MarginRowBasic : public FIRM_CLIENT_TAG_KIND {
+public:
+    // Asks the host for the client type (58) and the market type (77); a byte the host does not give
+    // stays 255 and is asked again on its next read.
+    CVantrel_MarginRowBasic(const char* firmCode, const char* clientCode, const char* tag, int kind, int requestArg);
+    CVantrel_MarginRowBasic(const CVantrel_MarginRowBasic& other) = default;
+    ~CVantrel_MarginRowBasic() override = default;
+
+    uint8_t GetMarketType() const override;
+    uint8_t GetClientType() const override;
+    // The leverage of the client's first money row that has one; -1e50 when none. Asked on every call.
+    virtual double GetLeverage() const;
+
+    int GetRequestArg() const { return m_requestArg; }
+    void SetRequestArg(int value) { m_requestArg = value; }
+
+protected:
+    // One integer parameter of the row's own client; false when the host gives none.
+    bool QueryParam(int code, int* value) const;
+
+private:
+    struct HostTypes {
+        uint8_t market = kUnsetType;
+        uint8_t client = kUnsetType;
+    };
+    // The client type first, then the market type.
+    static HostTypes AskTypes(const char* firmCode, const char* clientCode, const char* tag, int kind, int requestArg);
+    CVantrel_MarginRowBasic(const char* firmCode, const char* clientCode, const char* tag, int kind, int requestArg,
+                            HostTypes types);
+
+protected:
+    int32_t m_requestArg = -1;
+};
+
+class CVantrel_MarginRow : public CVantrel_MarginRowBasic {
+public:
+    // The basic row, then the spot block for market types 0 and 1 and the derivatives block for 1 and 2.
+    CVantrel_MarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind, int requestArg);
+    // Values, status bits and position maps; no level or kind snapshots.
+    CVantrel_MarginRow(const CVantrel_MarginRow& other);
+    CVantrel_MarginRow& operator=(const CVantrel_MarginRow&) = delete;
+    ~CVantrel_MarginRow() override;
+
+    uint8_t GetMarketType() const override;
+    uint8_t GetClientType() const override;
+
+    // A changed type drops every snapshot; a changed market type also creates or frees the blocks.
+    void SetMarketType(uint8_t type);
+    void SetClientType(uint8_t type);
+
+    // By risk-parameter id; with capRatios the collateral ratios 20 and 21 read as unlimited while they
+    // stand at 1 and the netto positions (6) are 0 or less. 1e50 for a value the row cannot have.
+    double GetValue(int id, bool capRatios) const;
+    void SetValue(int id, double value);
+
+    bool HasSpotBlock() const { return m_spot != nullptr; }
+    bool HasDerivativesBlock() const { return m_deriv != nullptr; }
+
+    double GetSpotAssets() const;
+    void SetSpotAssets(double value);
+    double GetSpotStartMargin() const;
+    void SetSpotStartMargin(double value);
+    double GetSpotMinMargin() const;
+    void SetSpotMinMargin(double value);
+    double GetSpotCorrectedMargin() const;
+    void SetSpotCorrectedMargin(double value);
+    double GetSpotFundsLevel() const;
+    void SetSpotFundsLevel(double value);
+    double GetSpotNcr1() const;
+    void SetSpotNcr1(double value);
+    double GetSpotParam82() const;
+    void SetSpotParam82(double value);
+    double GetSpotMargin() const;
+    void SetSpotMargin(double value);
+    double GetSpotParam5() const;
+    void SetSpotParam5(double value);
+    double GetSpotParam6() const;
+    void SetSpotParam6(double value);
+    double GetSpotParam43() const;
+    void SetSpotParam43(double value);
+    double GetSpotParam44() const;
+    void SetSpotParam44(double value);
+
+    uint16_t GetStatusBits() const { return m_status; }
+    // Asks the host for parameter 80 until it answers once.
+    bool GetHostParam80Flag();
+    void SetHostParam80Flag(bool on);
+    bool IsQualifiedClient() const { return (m_status & kStatusQualified) != 0; }
+    void SetQualifiedClient(bool on) { SetBit(kStatusQualified, on); }
+    bool HasDerivativesData() const { return (m_status & kStatusDerivativesData) != 0; }
+    void SetDerivativesDataFlag(bool on) { SetBit(kStatusDerivativesData, on); }
+    bool IsSpotLevelApplicable() const { return (m_status & kStatusSpotLevel) != 0; }
+    void SetSpotLevelApplicable(bool on) { SetBit(kStatusSpotLevel, on); }
+
+    // 2 for the derivatives market only, else 0 for client types 4 and 5 and 1 for the others: the
+    // group of the settings whose keys end in "MD", "ML" and "F".
+    int GetRowKind() const;
+    // The "CLGOLimitType" parameter, plus ids 10 and 13 while "CLGOUseVMAI" is on.
+    double GetSumValue() const;
+    bool IsGlobalLimitRow() const;
+    // Null without a derivatives block.
+    std::set<int>* GetEarlierTrades();
+
+    // ----- levels
+    int GetSpotLevel(bool settingsMode) const;
+    int GetSpotMarginLevel(bool settingsMode) const;
+    int GetDerivativesLevel(int variant, bool settingsMode) const;
+    double GetSpotShortfall() const;
+
+    // ----- notification snapshots (kinds 0 to 11); saves do nothing without the block that keeps them
+    void ClearSnapshot(int kind);
+    void SaveSpotLevelSnapshot(int64_t time, bool byLevel);
+    void SaveSpotMarginLevelSnapshot(int64_t time, bool byLevel);
+    void SaveDerivLevelSnapshot(int variant, int64_t time, bool byLevel);
+    void SaveTypeSnapshot(int kind, int64_t time);
+    void SaveType7Snapshot(int64_t time) { SaveTypeSnapshot(7, time); }
+    void SaveType9Snapshot(int64_t time);
+    void SaveSecurityQuotaSnapshot(const DEPO_ROW& position, int64_t time, bool useQuota);
+    void SaveCurrencyQuotaSnapshot(const CVantrel_MoneyAsset& position, int64_t time, bool useQuota);
+    void SaveShortPositionSnapshot(const DEPO_ROW& position, int64_t time, bool zero);
+    void SaveQuotaSnapshots(int64_t time);
+    void SaveShortPositionSnapshots(int64_t time);
+
+    int64_t GetSnapshotTime(int kind) const;
+    double GetSnapshotValue(int kind) const;
+    const DERIV_LEVEL_SNAPSHOT* GetDerivLevelSnapshot(int variant) const;
+    const KIND7_SNAPSHOT* GetKind7Snapshot() const;
+    const KIND9_SNAPSHOT* GetKind9Snapshot() const;
+    int64_t GetDerivLevelSnapshotTime(int variant) const;
+    int GetDerivLevelSnapshotLevel(int variant) const;
+    int64_t GetSpotLevelSnapshotTime() const;
+    double GetSpotLevelSnapshotValue() const;
+    double GetSpotLevelSnapshotFundsLevel() const;
+    int GetSpotLevelSnapshotLevel() const;
+    double GetSpotLevelSnapshotShortfall() const;
+    int64_t GetSpotMarginLevelSnapshotTime() const;
+    double GetSpotMarginLevelSnapshotValue() const;
+    int GetSpotMarginLevelSnapshotLevel() const;
+    double GetSecurityQuotaSnapshotValue(const DEPO_ROW& position) const;
+    int64_t GetSecurityQuotaSnapshotTime(const DEPO_ROW& position) const;
+    double GetCurrencyQuotaSnapshotValue(const CVantrel_MoneyAsset& position) const;
+    int64_t GetCurrencyQuotaSnapshotTime(const CVantrel_MoneyAsset& position) const;
+    double GetShortPositionSnapshotValue(const DEPO_ROW& position) const;
+    int64_t GetShortPositionSnapshotTime(const DEPO_ROW& position) const;
+    // Kinds 4 to 10; false (and ignored) for any other kind.
+    bool IsNotified(int kind) const;
+    void SetNotified(int kind, bool on);
+    // For client types 4 and 5: drops the host row's short-position entry, unless forced only while the
+    // row's position is 0 or more.
+    void RemoveShortPositionSnapshot(const HOST_DEPO_POS_ROW& row, bool force);
+
+private:
+    struct SpotBlock;
+    struct DerivBlock;
+
+    void SetBit(uint16_t bit, bool on) { m_status = on ? (m_status | bit) : (m_status & ~bit); }
+    void ApplyMarketType(uint8_t type);
+    // The kind's record of the derivatives block (kinds 4, 8, 10, 11), or null.
+    VALUE_SNAPSHOT* ValueRecord(int kind) const;
+    std::unique_ptr<VALUE_SNAPSHOT>* ValueRecordSlot(int kind) const;
+    DERIV_LEVEL_SNAPSHOT* DerivRecord(int variant) const;
+
+    std::unique_ptr<SEC_SNAPSHOT_MAP> m_securityQuotas;
+    std::unique_ptr<CURRENCY_SNAPSHOT_MAP> m_currencyQuotas;
+    std::unique_ptr<SpotBlock> m_spot;
+    std::unique_ptr<DerivBlock> m_deriv;
+    uint16_t m_status = 0;
+};
+
+class CVantrel_MarginRow4Correct : public CVantrel_MarginRowBasic {
+public:
+    using MoneyAssets = std::list<CVantrel_MoneyAsset>;
+    using DepoAssets = std::set<CVantrel_DepoAsset, DepoAssetLess>;
+
+    CVantrel_MarginRow4Correct(const char* firmCode, const char* clientCode, const char* tag, int kind,
+                               int requestArg);
+    explicit CVantrel_MarginRow4Correct(const CVantrel_MarginRowBasic& row);
+    CVantrel_MarginRow4Correct(const CVantrel_MarginRow4Correct& other);
+    CVantrel_MarginRow4Correct& operator=(const CVantrel_MarginRow4Correct&) = delete;
+    ~CVantrel_MarginRow4Correct() override = default;
+
+    // Computed once, then kept.
+    double GetLeverage() const override;
+
+    // The host's current rows; loading again discards changes made to the records.
+    void LoadDepoAssets();
+    void LoadMoneyAssets();
+    // Null while never loaded or set.
+    MoneyAssets* GetMoneyAssets() { return m_money.get(); }
+    DepoAssets* GetDepoAssets() { return m_depo.get(); }
+    // The first money position of the currency (byte-wise); null for a null code, no list or no match.
+    CVantrel_MoneyAsset* FindMoneyAsset(const char* currency);
+    void SetMoneyAssets(const MoneyAssets& assets);
+    void SetDepoAssets(const DepoAssets& assets);
+
+private:
+    mutable double m_leverage = kMarginNotSet;
+    std::unique_ptr<MoneyAssets> m_money;
+    std::unique_ptr<DepoAssets> m_depo;
+};

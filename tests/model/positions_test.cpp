@@ -1,0 +1,286 @@
+// Money and security positions read from the simulated terminal's tables: conversions, position
+// formulas, the collectors' walks, the class of a position and its market value.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "framework/host/front_client.h"
+#include "framework/support/logger.h"
+#include "model/positions.h"
+#include "model_fixture.h"
+
+namespace {
+
+using Positions = ModelTest;
+
+HOST_MONEY_POS_ROW MoneyRow(HostMarket&, int index) {
+    HOST_MONEY_POS_ROW row = {};
+    EXPECT_TRUE(CFrontClient::GetMoneyPosRow(index, &row));
+    return row;
+}
+
+TEST_F(Positions, MoneyPositionCountsTheBalanceAloneForClientTypes4And5) {
+    SimMoneyPosition& money = market.AddMoneyPosition("MC01", "C1", "EQTV", "SUR", 0, 100);
+    money.row.values[3] = 3000;  // 30.00
+    money.row.values[1] = 5000;  // 50.00
+    struct Case {
+        uint8_t clientType;
+        double expected;
+    };
+    for (const Case& c : {Case{5, 100}, Case{4, 100}, Case{1, 80}, Case{0, 80}, Case{255, 80}}) {
+        const CVantrel_MoneyAsset asset(MoneyRow(market, 0), c.clientType);
+        EXPECT_DOUBLE_EQ(asset.Position(), c.expected) << int(c.clientType);
+        EXPECT_DOUBLE_EQ(CalcMoneyPosition(c.clientType, asset), c.expected) << int(c.clientType);
+        EXPECT_DOUBLE_EQ(CalcHostMoneyPosition(c.clientType, MoneyRow(market, 0)), c.expected) << int(c.clientType);
+    }
+}
+
+TEST_F(Positions, MoneyAmountsAreScaledByTheCurrencyDecimals) {
+    market.currencyDecimals["JPY"] = 0;
+    market.currencyDecimals["BTC"] = 8;
+    market.AddMoneyPosition("MC01", "C1", "", "SUR", 0, 0).row.values[2] = 12345;
+    market.AddMoneyPosition("MC01", "C1", "", "JPY", 0, 0).row.values[2] = 12345;
+    market.AddMoneyPosition("MC01", "C1", "", "BTC", 0, 0).row.values[2] = 12345;
+    const double expected[] = {123.45, 12345, 0.00012345};
+    for (int i = 0; i < 3; ++i) {
+        const CVantrel_MoneyAsset asset(MoneyRow(market, i), 1);
+        EXPECT_DOUBLE_EQ(asset.GetCurrentBalance(), expected[i]) << i;
+        EXPECT_DOUBLE_EQ(asset.values[2], 12345) << i;  // kept as the host gives it
+    }
+    CVantrel_MoneyAsset sur(MoneyRow(market, 0), 1);
+    EXPECT_EQ(sur.GetScale(), 2);
+    sur.SetCurrentBalance(1.5);
+    EXPECT_DOUBLE_EQ(sur.values[2], 150);
+    sur.SetValues(10, 2, 3);
+    EXPECT_DOUBLE_EQ(sur.values[2], 1000);
+    EXPECT_DOUBLE_EQ(sur.values[3], 200);
+    EXPECT_DOUBLE_EQ(sur.values[1], 300);
+    EXPECT_DOUBLE_EQ(sur.GetValue4(), 2);
+    EXPECT_DOUBLE_EQ(sur.GetValue2(), 3);
+    EXPECT_DOUBLE_EQ(sur.Position(), 10 + 2 - 3);
+}
+
+TEST_F(Positions, QuotaRatioOfBothRecords) {
+    struct Case {
+        double value1, value3, value5, expected;
+    };
+    for (const Case& c : {Case{0, 150, 50, 1}, Case{200, 150, 50, 0.5}, Case{1e-9, 150, 50, 1}, Case{-100, 50, 0, -0.5}}) {
+        DEPO_ROW depo;
+        depo.values[0] = c.value1;
+        depo.values[2] = c.value3;
+        depo.values[4] = c.value5;
+        EXPECT_DOUBLE_EQ(depo.GetQuotaRatio(), c.expected) << c.value1;
+        CVantrel_MoneyAsset money;
+        money.values[0] = c.value1;
+        money.values[2] = c.value3;
+        money.values[4] = c.value5;
+        EXPECT_DOUBLE_EQ(money.GetQuotaRatio(), c.expected) << c.value1;
+    }
+}
+
+TEST_F(Positions, DebugLevelZeroNeverAsksTheHostAndAHigherOneOnlyLogs) {
+    market.AddMoneyPosition("MC01", "C1", "EQTV", "SUR", 0, 100);
+    CVantrel_MoneyAsset asset(MoneyRow(market, 0), 1);
+    sim.ClearCalls();
+    settings->m_debugLevel = 0;
+    EXPECT_DOUBLE_EQ(asset.Position(), 100);
+    EXPECT_EQ(sim.CountCalls(200), 0);
+
+    settings->m_debugLevel = 1;
+    asset.SetCurrentBalance(90);  // differs from the host's row now
+    EXPECT_DOUBLE_EQ(asset.Position(), 90);
+    EXPECT_EQ(sim.CountCalls(200), 1);
+    market.moneyPositions.clear();
+    EXPECT_DOUBLE_EQ(asset.Position(), 90);  // not found: still the record's own position
+}
+
+TEST_F(Positions, SecurityPositionIsBalancePlusValue4MinusValue2) {
+    SimDepoPosition& depo = market.AddDepoPosition("MC01", "C1", "L01", "SBER", 0, 100);
+    depo.row.values[3] = 30;
+    depo.row.values[1] = 50;
+    HOST_DEPO_POS_ROW row = {};
+    ASSERT_TRUE(CFrontClient::GetClientPosRow(0, &row));
+    EXPECT_DOUBLE_EQ(CalcHostDepoPosition(row), 80);
+    const DEPO_ROW converted = ConvertDepoLimitRow(row);
+    EXPECT_STREQ(converted.firmCode, "MC01");
+    EXPECT_STREQ(converted.tradeAccount, "L01");
+    EXPECT_STREQ(converted.secCode, "SBER");
+    EXPECT_DOUBLE_EQ(CalcDepoPosition(converted), 80);  // for every client type
+    CVantrel_DepoAsset asset(converted, nullptr);
+    EXPECT_STREQ(asset.GetTag(), "");
+    asset.SetValues(10, 1, 2);
+    EXPECT_DOUBLE_EQ(asset.Position(), 9);
+}
+
+TEST_F(Positions, CollectorsWalkOneClientAndLeaveOutKindsAndTags) {
+    market.AddDepoPosition("MC01", "C0", "L01", "GAZP", 0, 1);
+    market.AddDepoPosition("MC01", "C1", "L01", "SBER", 0, 1);   // 1
+    market.AddDepoPosition("MC01", "C1", "L01", "SBER", -1, 1);  // 2: never collected
+    market.AddDepoPosition("MC01", "C1", "L01", "SBER", 2, 1);   // 3
+    market.AddDepoPosition("MC02", "C1", "L01", "LKOH", 0, 1);   // another firm ends the walk
+    market.AddDepoPosition("MC01", "C1", "L01", "LKOH", 0, 1);   // the client again, not reached
+
+    const FIRM_CLIENT key("MC01", "C1");
+    auto all = CollectClientDepoAssets(key);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all.begin()->first, 1);
+    EXPECT_EQ(all.rbegin()->first, 3);
+    auto kind2 = CollectClientDepoAssets(key, 2);
+    ASSERT_EQ(kind2.size(), 1u);
+    EXPECT_EQ(kind2.begin()->first, 3);
+    EXPECT_TRUE(CollectClientDepoAssets(FIRM_CLIENT("MC01", "C9")).empty());
+
+    market.AddMoneyPosition("MC01", "C1", "EQTV", "SUR", 0, 10);  // 0
+    market.AddMoneyPosition("MC01", "C1", "CETS", "USD", 0, 10);  // 1
+    market.AddMoneyPosition("MC01", "C1", "EQTV", "USD", -1, 10);
+    market.AddMoneyPosition("MC01", "C1", "EQTV", "USD", 1, 10);  // 3
+    market.AddMoneyPosition("MC01", "C2", "EQTV", "SUR", 0, 10);
+    market.AddMoneyPosition("MC01", "C1", "EQTV", "EUR", 0, 10);
+    auto money = CollectClientMoneyAssets(key);
+    EXPECT_EQ(money.size(), 3u);
+    auto eqtv = CollectClientMoneyAssets(key, "EQTV");
+    ASSERT_EQ(eqtv.size(), 2u);
+    EXPECT_EQ(eqtv.begin()->first, 0);
+    auto eqtvKind1 = CollectClientMoneyAssets(key, "EQTV", 1);
+    ASSERT_EQ(eqtvKind1.size(), 1u);
+    EXPECT_STREQ(eqtvKind1.begin()->second.currency, "USD");
+}
+
+TEST_F(Positions, DerivativesRowsAreFoundByTheLinkedCode) {
+    market.AddClient("MC01", "C1").parentCode = "D1";
+    market.AddHolding("MC01", "D1", "RIH5", 3).row.holdingType = 1;
+    market.AddHolding("MC01", "D1", "SiH5", -2);
+    market.AddHolding("MC01", "D2", "SiH5", 7);
+    market.AddClientAccount("MC01", "D1").row.value44 = 150;
+    market.AddClientAccount("MC01", "D2");
+
+    const FIRM_CLIENT both("MC01", "C1", FIRM_CLIENT::kBothMarkets, 1);
+    auto holdings = CollectClientTable9Rows(both);
+    ASSERT_EQ(holdings.size(), 2u);
+    EXPECT_STREQ(holdings[0].secCode, "RIH5");
+    EXPECT_EQ(holdings[0].holdingType, 1);
+    EXPECT_EQ(holdings[0].values[1], 3);
+    EXPECT_EQ(holdings[1].values[1], -2);
+    auto accounts = CollectClientTable10Rows(both);
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0].value44, 150);
+
+    // A spot-only key looks its client code up in the derivatives tables: C1 has none.
+    EXPECT_TRUE(CollectClientTable9Rows(FIRM_CLIENT("MC01", "C1", FIRM_CLIENT::kSpotMarket, 1)).empty());
+}
+
+// The class finder the closing engine would install: records that it was asked.
+int g_finderCalls = 0;
+int g_finderAnswer = -1;
+bool TestFinder(const char*, const char*, const char*, const char*, const char*, int* classIndex) {
+    ++g_finderCalls;
+    if (g_finderAnswer < 0) return false;
+    *classIndex = g_finderAnswer;
+    return true;
+}
+
+TEST_F(Positions, ClassIndexComesFromTheHostOrTheClassSearchAndIsKept) {
+    market.AddClass("TQBR", "", "MC01");
+    market.AddClass("TQOB", "", "MC01");
+    market.AddDepoPosition("MC01", "C1", "L01", "SBER", 0, 5).classCode = "TQOB";
+    market.AddDepoPosition("MC01", "C1", "L01", "GAZP", 0, 5);
+    HOST_DEPO_POS_ROW rows[2] = {};
+    ASSERT_TRUE(CFrontClient::GetClientPosRow(0, &rows[0]));
+    ASSERT_TRUE(CFrontClient::GetClientPosRow(1, &rows[1]));
+
+    g_finderCalls = 0;
+    g_finderAnswer = -1;
+    SetDepoClassFinder(TestFinder);
+    CVantrel_DepoAsset answered(rows[0], "EQTV");
+    sim.ClearCalls();
+    EXPECT_EQ(answered.GetClassIndex(), 1);
+    EXPECT_EQ(answered.GetClassIndex(), 1);
+    EXPECT_EQ(sim.CountCalls(311), 1);
+    EXPECT_EQ(answered.GetClassIndex(true), -1);  // forgets
+    EXPECT_EQ(answered.GetClassIndex(), 1);
+    EXPECT_EQ(sim.CountCalls(311), 2);
+    EXPECT_EQ(g_finderCalls, 0);
+
+    CVantrel_DepoAsset searched(rows[1], "EQTV");
+    EXPECT_EQ(searched.GetClassIndex(), -1);  // nothing fits: searched again next time
+    EXPECT_EQ(searched.GetClassIndex(), -1);
+    EXPECT_EQ(g_finderCalls, 2);
+    g_finderAnswer = 0;
+    EXPECT_EQ(searched.GetClassIndex(), 0);
+    EXPECT_EQ(searched.GetClassIndex(), 0);
+    EXPECT_EQ(g_finderCalls, 3);
+    SetDepoClassFinder(nullptr);
+}
+
+TEST_F(Positions, MarketValueOfAShareAndOfABond) {
+    SimClass& bonds = market.AddClass("TQOB", "", "MC01");
+    bonds.row.kindFlags = 0x400;  // priced in percent of the face value
+    market.AddClass("TQBR", "", "MC01");
+    market.AddFirm("MC01").qtyInLots = true;
+
+    SimSecurity& bond = market.AddSecurity("TQOB", "SU26238");
+    bond.row.lotSize = 1;
+    bond.row.faceValue = 1000;
+    strcpy(bond.row.faceCurrency, "SUR");
+    market.SetSecParam(0, "LAST", 98.5);
+    market.SetSecParam(0, "ACCRUEDINT", 12);
+    SimSecurity& share = market.AddSecurity("TQBR", "SBER", "Sberbank");
+    share.row.lotSize = 10;
+    market.SetSecParam(1, "PREVPRICE", 250);  // no last price
+
+    market.AddDepoPosition("MC01", "C1", "L01", "SU26238", 0, 10).classCode = "TQOB";
+    market.AddDepoPosition("MC01", "C1", "L01", "SBER", 0, 3).classCode = "TQBR";
+    market.AddDepoPosition("MC01", "C1", "L01", "SBER", 2, 0).classCode = "TQBR";
+    market.AddDepoPosition("MC01", "C1", "L01", "GAZP", 0, 3);
+    HOST_DEPO_POS_ROW row = {};
+    ASSERT_TRUE(CFrontClient::GetClientPosRow(0, &row));
+    EXPECT_NEAR(CVantrel_DepoAsset(row, "").GetMarketValue(), 10 * (0.985 * 1000 + 12), 1e-9);
+    ASSERT_TRUE(CFrontClient::GetClientPosRow(1, &row));
+    CVantrel_DepoAsset sber(row, "");
+    EXPECT_DOUBLE_EQ(sber.GetMarketValue(), 3 * 10 * 250.0);
+    EXPECT_EQ(sber.GetLotSize(), 10);
+    EXPECT_EQ(sber.GetSecName(), "Sberbank");
+    ASSERT_TRUE(CFrontClient::GetClientPosRow(2, &row));
+    EXPECT_EQ(CVantrel_DepoAsset(row, "").GetMarketValue(), 0);  // no position
+    ASSERT_TRUE(CFrontClient::GetClientPosRow(3, &row));
+    CVantrel_DepoAsset unknown(row, "");
+    EXPECT_EQ(unknown.GetMarketValue(), 0);  // no class
+    EXPECT_EQ(unknown.GetLotSize(), 0);
+    EXPECT_EQ(unknown.GetSecName(), "");
+
+    char name[5];
+    ASSERT_TRUE(CFrontClient::GetClientPosRow(1, &row));
+    EXPECT_TRUE(GetDepoRowSecName(ConvertDepoLimitRow(row), name, sizeof name));
+    EXPECT_STREQ(name, "Sber");  // cut to the buffer
+    ASSERT_TRUE(CFrontClient::GetClientPosRow(3, &row));
+    EXPECT_FALSE(GetDepoRowSecName(ConvertDepoLimitRow(row), name, sizeof name));
+}
+
+TEST_F(Positions, OrdersOfTheCollections) {
+    DEPO_ROW a, b;
+    strcpy(a.secCode, "SBER");
+    strcpy(b.secCode, "SBER");
+    strcpy(a.tradeAccount, "L01");
+    strcpy(b.tradeAccount, "L01");
+    a.limitKind = 2;
+    b.limitKind = 0;
+    EXPECT_TRUE(DepoAssetLess()(b, a));
+    EXPECT_FALSE(DepoAssetLess()(a, b));
+    strcpy(b.secCode, "sber");  // byte-wise: upper case first
+    EXPECT_TRUE(DepoAssetLess()(a, b));
+
+    CVantrel_MoneyAsset m1, m2;
+    strcpy(m1.currency, "USD");
+    strcpy(m2.currency, "USD");
+    strcpy(m1.tag, "EQTV");
+    strcpy(m2.tag, "CETS");
+    EXPECT_TRUE(MoneyAssetLess()(m2, m1));
+    strcpy(m2.tag, "EQTV");
+    strcpy(m1.clientCode, "C2");
+    strcpy(m2.clientCode, "C1");
+    EXPECT_TRUE(MoneyAssetLess()(m2, m1));
+    EXPECT_FALSE(MoneyAssetLess()(m1, m1));
+}
+
+}  // namespace
