@@ -530,6 +530,8 @@ VANTREL_HOST_ENTRY(176, ReleaseOdbcConnection, void, (void* settings))
 // Optional status queries of the two outputs.
 VANTREL_HOST_ENTRY(307, GetDdeOutputStatus, int, (void* output))
 VANTREL_HOST_ENTRY(308, GetOdbcOutputStatus, int, (void* settings))
+// Names the calling thread in the terminal (its id and a display name); module workers call it.
+VANTREL_HOST_ENTRY(327, NameThread, void, (DWORD threadId, const char* name))
 // Never called: its presence marks a host of the interface version the module accepts.
 VANTREL_HOST_ENTRY(333, VersionMark, void, ())
 
