@@ -466,7 +466,7 @@ void CVantrel_DBClient::Stop() {
     m_state->running = false;
     SetEvent(m_state->wake);
     if (!m_thread) return;
-    if (WaitForSingleObject(m_thread, static_cast<DWORD>(m_state->stopWaitMs.load())) == WAIT_OBJECT_0) {
+    if (WaitForWorker(m_thread, static_cast<DWORD>(m_state->stopWaitMs.load()))) {
         CloseHandle(m_thread);
         m_thread = nullptr;
     }

@@ -145,7 +145,7 @@ CVantrel_MailClient::~CVantrel_MailClient() {
     m_state->running = false;
     SetEvent(m_state->wake);
     if (m_thread) {
-        if (WaitForSingleObject(m_thread, static_cast<DWORD>(m_state->stopWaitMs.load())) != WAIT_OBJECT_0) {
+        if (!WaitForWorker(m_thread, static_cast<DWORD>(m_state->stopWaitMs.load()))) {
             LogWrite(1, "CVantrel_MailClient::~CVantrel_MailClient", __LINE__,
                      "The mail client's worker outlives the client");
         }
@@ -161,7 +161,7 @@ bool CVantrel_MailClient::IsWorkerRunning() {
     if (m_thread) {
         // A worker that sent its end event is about to end: its event may arrive first.
         const DWORD wait = m_state->finished ? static_cast<DWORD>(m_state->stopWaitMs.load()) : 0;
-        if (WaitForSingleObject(m_thread, wait) == WAIT_OBJECT_0) {
+        if (WaitForWorker(m_thread, wait)) {
             CloseHandle(m_thread);
             m_thread = nullptr;
         }

@@ -28,3 +28,4 @@ bool PostWorkerEvent(const WORKER_EVENT_TARGET& target, int notifyKind, int even
     delete notify;
     return false;
 }
+

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "framework/support/worker_thread.h"
+
 // A worker's event; both writers send event 0, value 0 and no text once, when their worker ends.
 struct WORKER_EVENT {
     int event = 0;
@@ -24,3 +26,4 @@ WORKER_EVENT_TARGET GetWorkerEventTarget();
 // Sends the event inside a THREAD_NOTIFY of the kind without waiting; the receiver frees both. False
 // (and nothing left behind) when there is no target or the message could not be sent.
 bool PostWorkerEvent(const WORKER_EVENT_TARGET& target, int notifyKind, int event, int value, const char* text);
+
