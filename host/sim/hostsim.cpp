@@ -73,6 +73,11 @@ void HostSim::Record(int entry, std::string args) {
     m_calls.push_back({entry, std::move(args)});
 }
 
+std::vector<HostMessageLine> HostSim::MessageWindowCopy() const {
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    return m_messageWindow;
+}
+
 void HostSim::AddMessageLine(HostMessageLine line) {
     std::lock_guard<std::mutex> lock(m_recordLock);
     m_messageWindow.push_back(std::move(line));

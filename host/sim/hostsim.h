@@ -140,6 +140,8 @@ public:
     const std::set<int>& LiveCommandIds() const { return m_liveCommandIds; }
     const std::map<int, bool>& CommandStates() const { return m_commandStates; }
     const std::vector<HostMessageLine>& MessageWindow() const { return m_messageWindow; }
+    // A copy taken under the record lock, for tests whose module threads still write lines.
+    std::vector<HostMessageLine> MessageWindowCopy() const;
     const std::vector<HostMessageBoxCall>& MessageBoxes() const { return m_messageBoxes; }
     size_t LiveHostBlocks() const { return m_liveBlocks.size(); }
 

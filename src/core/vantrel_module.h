@@ -17,6 +17,8 @@ class CFrontClient;
 class CFrontToolbar;
 class CVantrel_StorageController;
 class CVantrel_Settings;
+class CVantrel_DBClient;
+class CVantrel_MailClient;
 
 // The module's caption: the title of its menu in the host and the source name of its messages.
 extern const char kModuleCaption[];
@@ -173,6 +175,8 @@ public:
     std::set<FIRM_CLIENT_TAG_KIND>& GetPassRowSet() { return m_passRowSet; }
     MailClientMode GetMailClientMode() const { return m_mailClientMode; }
     const DB_WRITER_PLAN& GetDbWriterState() const { return m_dbWriter; }
+    CVantrel_DBClient* GetDbClient() const { return m_dbClient.get(); }
+    CVantrel_MailClient* GetMailClient() const { return m_mailClient.get(); }
 
 private:
     void OnStartMarginalCalculation();
@@ -200,9 +204,11 @@ private:
     std::set<FIRM_CLIENT_TAG_KIND> m_passRowSet;
     std::unique_ptr<SETTINGS_SNAPSHOT> m_snapshot;
     std::map<int, int> m_transFileCounters;
-    // Until the mail client and the database writer exist, the module keeps what it started them with.
+    // What the mail client and the database writer were last started with.
     MailClientMode m_mailClientMode = kMailClientStopped;
     DB_WRITER_PLAN m_dbWriter;
+    std::unique_ptr<CVantrel_MailClient> m_mailClient;
+    std::unique_ptr<CVantrel_DBClient> m_dbClient;
     // The quick commands handed to the host stay valid until its next request.
     std::vector<QUICK_COMMAND> m_quickCommands;
 };

@@ -541,6 +541,8 @@ VANTREL_HOST_ENTRY(324, RequestPositionParams, int,
 VANTREL_HOST_ENTRY(325, RequestClientParams, int,
                    (const char* firm, const char* client, const char* tag, int kind, int keyValue,
                     MARGIN_PARAM_ITEM* items, int count))
+// Names the calling thread in the terminal (its id and a display name); module workers call it.
+VANTREL_HOST_ENTRY(327, NameThread, void, (DWORD threadId, const char* name))
 // Never called: its presence marks a host of the interface version the module accepts.
 VANTREL_HOST_ENTRY(333, VersionMark, void, ())
 
