@@ -121,6 +121,12 @@ int Entry101_QueryHostValue(int query, int argument, void* buffer) {
             memcpy(buffer, &value, sizeof value);
             return 1;
         }
+        case kQueryListOptions: {
+            auto it = script.listOptions.find(argument);
+            if (it == script.listOptions.end() || !buffer) return 0;
+            memcpy(buffer, &it->second, sizeof(int));
+            return 1;
+        }
         case kQueryInvalidParameterHandler:
             if (!script.invalidParameterHandler || !buffer) return 0;
             memcpy(buffer, &script.invalidParameterHandler, sizeof(void*));

@@ -26,6 +26,8 @@ void HostSim::Reset() {
     m_messageBoxes.clear();
     m_tradeDate = 0;
     m_data.Reset();
+    m_ddeOutputs.clear();
+    m_odbcChanges.clear();
     m_registeredDialogs.clear();
     m_stateStream = SimStateStream();
     // Plug-in windows left open by a test go with the frame; their objects delete themselves.
@@ -50,6 +52,7 @@ void HostSim::InstallEntries() {
     InstallDataEntries(m_functions);
     InstallLibraryEntries(m_functions);
     InstallWindowEntries(m_functions);
+    InstallOutputEntries(m_functions);
 }
 
 std::vector<HostCall> HostSim::CallsTo(int entry) const {
