@@ -44,6 +44,7 @@ void HostSim::InstallEntries() {
     InstallModuleEntries(m_functions);
     InstallTableEntries(m_functions);
     InstallParamEntries(m_functions);
+    InstallMarginalEntries(m_functions);
     InstallClientEntries(m_functions);
     InstallServiceEntries(m_functions);
     InstallMarketEntries(m_functions);

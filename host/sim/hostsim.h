@@ -259,6 +259,7 @@ void InstallLogEntries(HOST_FUNCTION_TABLE& table);
 void InstallDataEntries(HOST_FUNCTION_TABLE& table);
 void InstallLibraryEntries(HOST_FUNCTION_TABLE& table);
 void InstallWindowEntries(HOST_FUNCTION_TABLE& table);
+void InstallMarginalEntries(HOST_FUNCTION_TABLE& table);
 void InstallOutputEntries(HOST_FUNCTION_TABLE& table);
 
 // Loads a plug-in library and drives it as the terminal does.
