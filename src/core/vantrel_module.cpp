@@ -11,6 +11,7 @@
 #include "framework/support/front_toolbar.h"
 #include "framework/support/logger.h"
 #include "framework/support/version.h"
+#include "model/margin_row.h"
 #include "model/market_table.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
@@ -88,6 +89,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
       m_settings(std::make_unique<CVantrel_Settings>()) {
     CreateEventBus();
     EnableAllMarkets();
+    SetPositionAllowedCheck(PositionRow::IsAllowed);
     g_vantrelModule = this;
 }
 
@@ -108,7 +110,10 @@ CVantrel_Module::~CVantrel_Module() {
     m_passClientSet.clear();
     m_firmTagsMap.clear();
     m_firmCurrencyMap.clear();
-    if (g_vantrelModule == this) g_vantrelModule = nullptr;
+    if (g_vantrelModule == this) {
+        g_vantrelModule = nullptr;
+        SetPositionAllowedCheck(nullptr);
+    }
     g_notifyCommandId = -1;
     g_notifyTargetWindow = nullptr;
 }
