@@ -74,7 +74,16 @@ bool InMarginCallSchedule(int time) {
 
 }  // namespace
 
-time_t ModuleNow() { return g_clock ? g_clock() : time(nullptr); }
+time_t ModuleNow() {
+    if (g_clock) return g_clock();
+    // The run-time's time() consults the time zone on every call, which costs microseconds per row of a
+    // pass; the system clock gives the same count of seconds since 1970.
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    constexpr uint64_t kTicksTo1970 = 116444736000000000ULL;
+    return static_cast<time_t>((ticks - kTicksTo1970) / 10000000ULL);
+}
 
 void module_testing::SetClock(time_t (*clock)()) { g_clock = clock; }
 

@@ -202,7 +202,8 @@ void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled) {
     const bool modeOn = m_marginCallMode != 0;
     if (modeOn && !settled) return;
     const bool mc = modeOn && settled;
-    const int64_t now = ModuleNow();
+    // Only the snapshots of Margin Call mode need the time.
+    const int64_t now = mc ? static_cast<int64_t>(ModuleNow()) : 0;
     const bool keepSnapshots = !CVantrel_Settings::GetDisableSendAfterTempImprove();
 
     if (row->IsGlobalLimitRow()) {
