@@ -121,6 +121,12 @@ int Entry101_QueryHostValue(int query, int argument, void* buffer) {
             memcpy(buffer, &value, sizeof value);
             return 1;
         }
+        case kQueryListOptions: {
+            auto it = script.listOptions.find(argument);
+            if (it == script.listOptions.end() || !buffer) return 0;
+            memcpy(buffer, &it->second, sizeof(int));
+            return 1;
+        }
         case kQueryInvalidParameterHandler:
             if (!script.invalidParameterHandler || !buffer) return 0;
             memcpy(buffer, &script.invalidParameterHandler, sizeof(void*));
@@ -156,6 +162,9 @@ void Entry232_ShowMessage(const char* text, int kind, int flag, const char* sour
     Sim().AddMessageLine({Text(text), kind, flag, Text(source), Text(label), fromWorker != 0});
 }
 
+// Workers name themselves on their own thread; the record keeps the name only.
+void Entry327_NameThread(DWORD threadId, const char* name) { Sim().Record(327, Text(name)); }
+
 void Entry333_VersionMark() { Sim().Record(333, ""); }
 
 }  // namespace
@@ -176,5 +185,6 @@ void InstallModuleEntries(HOST_FUNCTION_TABLE& t) {
     SetHostEntry<222>(t, Entry222_MessageBox);
     SetHostEntry<226>(t, Entry226_CreateModeless);
     SetHostEntry<232>(t, Entry232_ShowMessage);
+    SetHostEntry<327>(t, Entry327_NameThread);
     SetHostEntry<333>(t, Entry333_VersionMark);
 }

@@ -28,6 +28,8 @@ void HostSim::Reset() {
     m_messageBoxes.clear();
     m_tradeDate = 0;
     m_data.Reset();
+    m_ddeOutputs.clear();
+    m_odbcChanges.clear();
     m_registeredDialogs.clear();
     m_stateStream = SimStateStream();
     // Plug-in windows left open by a test go with the frame; their objects delete themselves.
@@ -51,6 +53,7 @@ void HostSim::InstallEntries() {
     InstallDataEntries(m_functions);
     InstallLibraryEntries(m_functions);
     InstallWindowEntries(m_functions);
+    InstallOutputEntries(m_functions);
 }
 
 std::vector<HostCall> HostSim::CallsTo(int entry) const {
@@ -73,6 +76,11 @@ void HostSim::Record(int entry, std::string args) {
     if (!m_recording) return;
     std::lock_guard<std::mutex> lock(m_recordLock);
     m_calls.push_back({entry, std::move(args)});
+}
+
+std::vector<HostMessageLine> HostSim::MessageWindowCopy() const {
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    return m_messageWindow;
 }
 
 void HostSim::AddMessageLine(HostMessageLine line) {

@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -87,6 +88,32 @@ struct HostScript {
     // these actions; a dialog still running after its action (or without one) ends with
     // kModalNotEnded, so a test never hangs in a dialog.
     std::deque<std::function<void(HWND dialog)>> modalActions;
+    // Entry 101, kind 6: the host's list options by item; an item not here is not answered.
+    std::map<int, int> listOptions;
+    bool hostHandlesRightClick = false;  // entry 280
+    int listCommandResult = 0;           // entry 281
+    std::string ddeRowError;             // entry 169 fails with this text when it is not empty
+};
+
+// A table's DDE output as the terminal keeps it: its settings (a topic and whether it runs again after
+// a desktop restore), its state and the row changes it was told of (line and change).
+struct SimDdeOutput {
+    std::string topic = "default";
+    bool runAfterRestore = false;
+    bool runOnRestart = false;
+    bool running = false;
+    void* view = nullptr;
+    TableCellValueFn cell = nullptr;
+    std::vector<std::pair<int, int>> rowChanges;
+};
+
+// A table's ODBC output: the fields of the module's settings record the terminal uses (offset 108:
+// the output runs; 136: clearing is sent; 144: it starts after a restore; 148: it restarts on message
+// 4045). The record's first int marks it initialised; entries 86 and 87 keep those three flags and
+// the marker in the state stream.
+struct SimOdbcChange {
+    void* row;
+    int change;
 };
 
 // The result of a modal dialog that the test's action left running.
@@ -142,6 +169,8 @@ public:
     const std::set<int>& LiveCommandIds() const { return m_liveCommandIds; }
     const std::map<int, bool>& CommandStates() const { return m_commandStates; }
     const std::vector<HostMessageLine>& MessageWindow() const { return m_messageWindow; }
+    // A copy taken under the record lock, for tests whose module threads still write lines.
+    std::vector<HostMessageLine> MessageWindowCopy() const;
     const std::vector<HostMessageBoxCall>& MessageBoxes() const { return m_messageBoxes; }
     size_t LiveHostBlocks() const { return m_liveBlocks.size(); }
 
@@ -149,6 +178,10 @@ public:
     int TradeDate() const { return m_tradeDate; }
     void SetTradeDate(int date) { m_tradeDate = date; }
     HostMarket& Market() { return m_market; }
+
+    // The DDE outputs alive (entry 163 or 164, not released by 168) and the ODBC row changes (entry 88).
+    std::map<void*, std::unique_ptr<SimDdeOutput>>& DdeOutputs() { return m_ddeOutputs; }
+    std::vector<SimOdbcChange>& OdbcChanges() { return m_odbcChanges; }
 
     // Typed data containers and data-set subscriptions.
     SimDataStore& Data() { return m_data; }
@@ -192,6 +225,8 @@ private:
     SimStateStream m_stateStream;
     int m_tradeDate = 0;
     SimDataStore m_data;
+    std::map<void*, std::unique_ptr<SimDdeOutput>> m_ddeOutputs;
+    std::vector<SimOdbcChange> m_odbcChanges;
 };
 
 // What the entry functions of every entries_*.cpp file share.
@@ -227,6 +262,7 @@ void InstallLogEntries(HOST_FUNCTION_TABLE& table);
 void InstallDataEntries(HOST_FUNCTION_TABLE& table);
 void InstallLibraryEntries(HOST_FUNCTION_TABLE& table);
 void InstallWindowEntries(HOST_FUNCTION_TABLE& table);
+void InstallOutputEntries(HOST_FUNCTION_TABLE& table);
 
 // Loads a plug-in library and drives it as the terminal does.
 class PluginHost {

@@ -6,10 +6,13 @@
 #include "core/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
+
 #include "framework/host/data_objects.h"
 #include "framework/host/front_client.h"
 #include "framework/support/event_bus.h"
 #include "framework/support/logger.h"
+#include "margincall/db_client.h"
+#include "margincall/mail_client.h"
 #include "margincall/time_windows.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
@@ -107,8 +110,8 @@ bool CVantrel_Module::ApplyThreadNotify(int localId, THREAD_NOTIFY* notify) {
             delete job;
         }
     }
-    // The mail client's and the database writer's events (kinds 0 and 1) have no receiver in this
-    // build, and no sender either.
+    if (notify->kind == kMailClientNotify) CVantrel_MailClient::OnNotify(static_cast<WORKER_EVENT*>(notify->data));
+    if (notify->kind == kDBClientNotify) CVantrel_DBClient::OnNotify(static_cast<WORKER_EVENT*>(notify->data));
     delete notify;
     return true;
 }

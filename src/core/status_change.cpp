@@ -20,7 +20,7 @@ void CopyCode(char (&field)[13], const char* code) {
 
 ROW_STYLE MakeStyle(COLORREF fore, COLORREF back) {
     ROW_STYLE style = {};
-    style.mask = kRowStyleText | kRowStyleBack;
+    style.mask = kRowStyleTextColor | kRowStyleBackColor;
     style.textColor = fore;
     style.backColor = back;
     return style;

@@ -1,5 +1,6 @@
 #include "core/vantrel_module.h"
 
+
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,8 @@
 #include "framework/support/front_toolbar.h"
 #include "framework/support/logger.h"
 #include "framework/support/version.h"
+#include "margincall/db_client.h"
+#include "margincall/mail_client.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "platform/vazozu.h"
@@ -86,7 +89,9 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     : CVemoPluginModule(instance),
       m_storage(std::make_unique<CVantrel_StorageController>()),
       m_frontClient(std::make_unique<CFrontClient>()),
-      m_settings(std::make_unique<CVantrel_Settings>()) {
+      m_settings(std::make_unique<CVantrel_Settings>()),
+      m_mailClient(std::make_unique<CVantrel_MailClient>()),
+      m_dbClient(std::make_unique<CVantrel_DBClient>()) {
     CreateEventBus();
     EnableAllMarkets();
     SetPositionAllowedCheck(PositionRow::IsAllowed);
@@ -98,6 +103,8 @@ CVantrel_Module::~CVantrel_Module() {
     m_snapshot.reset();
     StopMailClient();
     StopDbWriter();
+    m_mailClient.reset();
+    m_dbClient.reset();
     m_storage.reset();
     m_settings.reset();
     // Shut-down took the toolbar back from the host. A module unloaded without shut-down must not call
@@ -179,10 +186,30 @@ DB_WRITER_PLAN DbWriterPlanFromSettings() {
     return plan;
 }
 
-void CVantrel_Module::StartMailClient() { m_mailClientMode = MailClientModeFromSettings(); }
-void CVantrel_Module::StopMailClient() { m_mailClientMode = kMailClientStopped; }
-void CVantrel_Module::StartDbWriter() { m_dbWriter = DbWriterPlanFromSettings(); }
-void CVantrel_Module::StopDbWriter() { m_dbWriter = DB_WRITER_PLAN(); }
+void CVantrel_Module::StartMailClient() {
+    m_mailClientMode = MailClientModeFromSettings();
+    if (!m_mailClient || m_mailClientMode == kMailClientStopped) return;
+    m_mailClient->StartBySettings();
+}
+
+void CVantrel_Module::StopMailClient() {
+    m_mailClientMode = kMailClientStopped;
+    if (m_mailClient) m_mailClient->Stop();
+}
+
+void CVantrel_Module::StartDbWriter() {
+    m_dbWriter = DbWriterPlanFromSettings();
+    if (!m_dbClient || !m_dbWriter.start) return;
+    const std::string& mcTable = m_dbWriter.marginCallTable;
+    const std::string& logTable = m_dbWriter.closingLogTable;
+    m_dbClient->Start(CVantrel_Settings::GetDbDSN(), CVantrel_Settings::GetDbLogin(), CVantrel_Settings::GetDbPwd(),
+                      mcTable.empty() ? nullptr : mcTable.c_str(), logTable.empty() ? nullptr : logTable.c_str());
+}
+
+void CVantrel_Module::StopDbWriter() {
+    m_dbWriter = DB_WRITER_PLAN();
+    if (m_dbClient) m_dbClient->Stop();
+}
 
 // ----- version, commands, menu and toolbar -------------------------------------------------------------
 

@@ -19,6 +19,8 @@ class CFrontToolbar;
 class CVantrel_MarginRow;
 class CVantrel_StorageController;
 class CVantrel_Settings;
+class CVantrel_DBClient;
+class CVantrel_MailClient;
 
 // The module's caption: the title of its menu in the host and the source name of its messages.
 extern const char kModuleCaption[];
@@ -225,6 +227,8 @@ public:
     std::set<FIRM_CLIENT_TAG_KIND>& GetPassRowSet() { return m_passRowSet; }
     MailClientMode GetMailClientMode() const { return m_mailClientMode; }
     const DB_WRITER_PLAN& GetDbWriterState() const { return m_dbWriter; }
+    CVantrel_DBClient* GetDbClient() const { return m_dbClient.get(); }
+    CVantrel_MailClient* GetMailClient() const { return m_mailClient.get(); }
 
 private:
     void ReadEarlierTrades();
@@ -255,9 +259,11 @@ private:
     char m_baseCurrency[5] = "SUR";
     std::unique_ptr<SETTINGS_SNAPSHOT> m_snapshot;
     std::map<int, int> m_transFileCounters;
-    // Until the mail client and the database writer exist, the module keeps what it started them with.
+    // What the mail client and the database writer were last started with.
     MailClientMode m_mailClientMode = kMailClientStopped;
     DB_WRITER_PLAN m_dbWriter;
+    std::unique_ptr<CVantrel_MailClient> m_mailClient;
+    std::unique_ptr<CVantrel_DBClient> m_dbClient;
     // The quick commands handed to the host stay valid until its next request.
     std::vector<QUICK_COMMAND> m_quickCommands;
 };

@@ -22,9 +22,37 @@ VAZOZU_API const char* GetDarkImageListPropName();
 // is null) in a box: `size` holds the box on entry and the extent on return. False when the text
 // cannot be measured.
 VAZOZU_API BOOL MeasureString(HDC dc, const char* text, HFONT font, SIZE* size);
-// Gives a control the current theme's look (colours, dark scroll bars).
+// Gives a control the current theme's look (colours, dark scroll bars); UninitControl withdraws it.
 VAZOZU_API void InitControl(HWND window);
+VAZOZU_API void UninitControl(HWND window);
 }  // namespace themes
+
+// Virtual lists: a combo box or list box whose items come from callbacks. The library subclasses the
+// control (callers may subclass on top of it) and keeps its items from the callbacks; the standard
+// selection messages keep working.
+namespace vlists {
+typedef const char* (*ItemTextFn)(void* context, int index);  // "" out of range
+typedef LPARAM (*ItemDataFn)(void* context, int index);
+typedef int (*CountFn)(void* context);
+typedef int (*FindFn)(void* context, const char* text, int exact, int start);  // -1 when none
+VAZOZU_API BOOL Subclass(HWND window, void* context, ItemTextFn text, ItemDataFn data, CountFn count, FindFn find);
+// Reads the count and the items again and redraws.
+VAZOZU_API void Refill(HWND window);
+}  // namespace vlists
+
+// Searchable list boxes: typing narrows the shown items. Messages 1124 and 1126 give the number of all
+// items and the data of one (wParam its index) whatever the view shows.
+namespace SearchLB {
+constexpr UINT kMsgItemCount = 1124;
+constexpr UINT kMsgItemData = 1126;
+VAZOZU_API BOOL Create(HWND listBox);
+VAZOZU_API bool IsSearchListBox(HWND window);
+// True while the box shows a narrowed view.
+VAZOZU_API bool IsFiltered(HWND window);
+}  // namespace SearchLB
+
+// Type-ahead search in a combo box.
+VAZOZU_API void InitContextSearchComboBox(HWND combo);
 }  // namespace ycontrols
 
 namespace themes {

@@ -21,6 +21,7 @@
 #include "framework/support/ini_file.h"
 #include "framework/support/logger.h"
 #include "framework/support/text_utils.h"
+#include "framework/support/worker_thread.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -255,7 +256,7 @@ void CVantrel_Settings::StopPairFileLoaders(DWORD waitMilliseconds) {
             state.control->cancelled = true;
         }
         if (state.thread) {
-            if (WaitForSingleObject(state.thread, waitMilliseconds) != WAIT_OBJECT_0) {
+            if (!WaitForWorker(state.thread, waitMilliseconds)) {
                 LogWrite(1, "CVantrel_Settings::StopPairFileLoaders", __LINE__,
                          "A pair-file loader is still reading; it ends on its own");
             }

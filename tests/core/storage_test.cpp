@@ -10,7 +10,6 @@
 
 #include "core/storage_controller.h"
 #include "framework/support/logger.h"
-#include "framework/support/table_item.h"
 #include "host_test.h"
 #include "temp_folder.h"
 
@@ -94,16 +93,6 @@ TEST(StorageTables, SourcesByWindowType) {
     EXPECT_EQ(storage.GetTableSource(kTableStatusChanges), &storage.GetStatusChanges());
     EXPECT_EQ(storage.GetTableSource(kTablePositionOrders), &storage.GetMoveOrders());
     EXPECT_EQ(storage.GetTableSource(kTableMarginRollover), nullptr);
-}
-
-TEST(TableItem, ValidFlagAndDefaultStyle) {
-    TABLE_ITEM item;
-    EXPECT_TRUE(item.IsValid());
-    item.SetValid(false);
-    EXPECT_FALSE(item.IsValid());
-    EXPECT_EQ(item.GetFlags(), 0);
-    EXPECT_EQ(GetDefaultRowStyle(), GetDefaultRowStyle());
-    EXPECT_EQ(GetDefaultRowStyle()->mask, kRowStyleText);
 }
 
 // ----- the journal

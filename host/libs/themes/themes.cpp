@@ -24,6 +24,8 @@ BOOL ycontrols::themes::MeasureString(HDC dc, const char* text, HFONT font, SIZE
 
 void ycontrols::themes::InitControl(HWND) {}
 
+void ycontrols::themes::UninitControl(HWND) {}
+
 BOOL themes::DrawMenuItem(HWND, HDC dc, const MENUITEMINFOA* info, const RECT* itemRect, const RECT*,
                           const char* text, const RECT* textRect, HBITMAP, const RECT*, const char*, const RECT*) {
     if (!dc || !itemRect) return FALSE;

@@ -476,6 +476,62 @@ VANTREL_HOST_ENTRY(324, RequestPositionParams, int,
 VANTREL_HOST_ENTRY(325, RequestClientParams, int,
                    (const char* firm, const char* client, const char* tag, int kind, int keyValue,
                     MARGIN_PARAM_ITEM* items, int count))
+// Table windows. The host's first chance at a right click in a table's list (non-zero: it handled the
+// click itself; the record is the list's notification) and the host list's own commands (non-zero
+// when handled).
+VANTREL_HOST_ENTRY(280, TableRightClick, int, (HWND window, const void* listNotify))
+VANTREL_HOST_ENTRY(281, ListCommand, int, (HWND list, int commandId))
+// The callbacks through which the host reads a table for its DDE output and its copies: the extent
+// (rows, fixed rows, columns, fixed columns; each may be null), a row filter, the list's column count
+// and a cell's value with its text.
+using TableExtentFn = int (*)(void* view, void* copyContext, int* rows, int* fixedRows, int* columns,
+                              int* fixedColumns);
+using TableRowFilterFn = int (*)(void* view, int row);
+using TableColumnCountFn = int (*)(void* view);
+using TableCellValueFn = double (*)(void* view, void* copyContext, int mode, int row, int column, char* text,
+                                    int size, int* isText);
+// The DDE output of a table: a host object created from serialised settings (163) or from a 536-byte
+// settings record (164, whose defaults entry 81 fills); started with a mode and the table's title in a
+// 300-byte buffer (165); stopped (166, telling whether it ran) and released (168); told of a row
+// change (169: 1 insert, 2 delete, 3 update); asked whether it runs (170), is to run after a layout
+// restore (171) or on the host's restart message (172); serialised into a host block (173) freed
+// with 174. Failures leave a text in the error buffer.
+constexpr int kDdeSettingsSize = 536;
+VANTREL_HOST_ENTRY(81, GetDefaultDdeSettings, void, (void* settings))
+VANTREL_HOST_ENTRY(163, CreateDdeOutput, int,
+                   (void** output, void* view, TableExtentFn extent, TableRowFilterFn rows, TableColumnCountFn columns,
+                    TableCellValueFn cell, const void* blob, int size))
+VANTREL_HOST_ENTRY(164, CreateDdeOutputFromSettings, int,
+                   (void** output, void* view, TableExtentFn extent, TableRowFilterFn rows, TableColumnCountFn columns,
+                    TableCellValueFn cell, const void* settings))
+VANTREL_HOST_ENTRY(165, StartDdeOutput, int, (void* output, int mode, char* title, char* error, int errorSize))
+VANTREL_HOST_ENTRY(166, StopDdeOutput, int, (void* output, int* wasRunning, char* error, int errorSize))
+VANTREL_HOST_ENTRY(168, ReleaseDdeOutput, void, (void* output))
+VANTREL_HOST_ENTRY(169, DdeRowChanged, int, (void* output, int line, int change, char* error, int errorSize))
+VANTREL_HOST_ENTRY(170, IsDdeOutputRunning, int, (void* output))
+VANTREL_HOST_ENTRY(171, DdeRunsAfterRestore, int, (void* output))
+VANTREL_HOST_ENTRY(172, DdeRunsOnRestart, int, (void* output))
+VANTREL_HOST_ENTRY(173, SerializeDdeSettings, int, (void* output, void** blob, int* size))
+VANTREL_HOST_ENTRY(174, FreeDdeSettings, void, (void* blob))
+// The ODBC output of a table: an 808-byte settings record that the module owns and entry 84
+// initialises; started from the table's 128-byte link record (83), stopped (85, non-zero when it
+// ran), its held resources released (175, 176); its settings written into and read from the state
+// stream (86, 87); told of row changes (88: 1 insert, 2 update, 3 delete, 4 all rows removed).
+constexpr int kOdbcSettingsSize = 808;
+constexpr int kOdbcLinkSize = 128;
+VANTREL_HOST_ENTRY(83, StartOdbcOutput, int, (void* link, int mode))
+VANTREL_HOST_ENTRY(84, InitOdbcSettings, void, (void* settings))
+VANTREL_HOST_ENTRY(85, StopOdbcOutput, int, (void* settings))
+VANTREL_HOST_ENTRY(86, WriteOdbcSettings, void, (void* settings, int reserved))
+VANTREL_HOST_ENTRY(87, ReadOdbcSettings, int, (void* settings))
+VANTREL_HOST_ENTRY(88, OdbcRowChanged, void, (void* settings, void* row, int change))
+VANTREL_HOST_ENTRY(175, ReleaseOdbcStatements, void, (void* settings))
+VANTREL_HOST_ENTRY(176, ReleaseOdbcConnection, void, (void* settings))
+// Optional status queries of the two outputs.
+VANTREL_HOST_ENTRY(307, GetDdeOutputStatus, int, (void* output))
+VANTREL_HOST_ENTRY(308, GetOdbcOutputStatus, int, (void* settings))
+// Names the calling thread in the terminal (its id and a display name); module workers call it.
+VANTREL_HOST_ENTRY(327, NameThread, void, (DWORD threadId, const char* name))
 // Never called: its presence marks a host of the interface version the module accepts.
 VANTREL_HOST_ENTRY(333, VersionMark, void, ())
 

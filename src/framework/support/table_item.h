@@ -1,43 +1,38 @@
-// The base of the row objects that the module shows in its own table windows: a validity flag that
-// lookups respect, and the style (colours) with which a table window draws the row.
+// The base of the row objects that the module's table windows show: a validity flag and the style
+// with which the table colours the row.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
-// A row's style, field by field under the mask: bit 2 text colour, bit 1 background, bits 8, 4 and
-// 0x80 values the module's rows do not use.
+// Which fields of a row style the table hands to the list (each is the list's row property of the same
+// number as its mask bit).
+constexpr int kRowStyleBackColor = 0x1;
+constexpr int kRowStyleTextColor = 0x2;
+constexpr int kRowStyleValue4 = 0x4;
+constexpr int kRowStyleValue8 = 0x8;
+constexpr int kRowStyleFont = 0x80;
+
 struct ROW_STYLE {
     int mask;
-    COLORREF textColor;
-    int value8;
-    COLORREF backColor;
-    int value4;
-    int64_t value80;
+    COLORREF textColor;  // mask bit 2
+    int value8;          // mask bit 8
+    COLORREF backColor;  // mask bit 1
+    int value4;          // mask bit 4
+    int64_t font;        // mask bit 0x80; 0 removes the line's font
 };
 
-constexpr int kRowStyleBack = 1;
-constexpr int kRowStyleText = 2;
-
-// Filled once, on first use, with the theme's row text colour: a theme change while the module runs
-// does not change it.
+// The default style: the theme's row text colour, read once, so a theme change while the module runs
+// does not recolour rows.
 const ROW_STYLE* GetDefaultRowStyle();
 
-class TABLE_ITEM {
-public:
-    TABLE_ITEM() : m_flags(kValid) {}
-    TABLE_ITEM(const TABLE_ITEM&) = default;
-    TABLE_ITEM& operator=(const TABLE_ITEM&) = default;
-    virtual ~TABLE_ITEM() = default;
+struct TABLE_ITEM {
+    TABLE_ITEM();
+    virtual ~TABLE_ITEM();
+    virtual bool IsValid() const;
+    virtual void SetValid(bool valid);
+    virtual const ROW_STYLE* GetStyle() const;
 
-    virtual bool IsValid() const { return (m_flags & kValid) != 0; }
-    virtual void SetValid(bool valid) { m_flags = valid ? (m_flags | kValid) : (m_flags & ~kValid); }
-    virtual const ROW_STYLE* GetStyle() const { return GetDefaultRowStyle(); }
-
-    uint8_t GetFlags() const { return m_flags; }
-
-private:
-    static constexpr uint8_t kValid = 1;
-    uint8_t m_flags;
+    uint8_t flags;
 };

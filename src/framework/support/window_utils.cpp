@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/vovuv.h"
+
 bool GetWindowWorkArea(HWND window, RECT* area) {
     if (!area) return true;
     MONITORINFO info = {};
@@ -43,4 +45,13 @@ int MeasureTextWidth(HFONT font, const char* text) {
     int width = 0;
     MeasureText(font, text, &width, nullptr);
     return width;
+}
+
+bool IsUserFixedColumn(HWND list, int position, bool rows) {
+    if (position < 0) return false;
+    int fixedRows = 0, fixedColumns = 0;
+    GetFixed(list, &fixedRows, &fixedColumns);
+    if (position >= (rows ? fixedRows : fixedColumns)) return false;
+    const int style = rows ? GetStyle(list, position, -1) : GetStyle(list, -1, position);
+    return (style & kListStyleOwnFixed) == 0;
 }

@@ -12,3 +12,6 @@ void CenterWindowInWorkArea(HWND window);
 // The extent of the text on the screen, with the font when one is given.
 void MeasureText(HFONT font, const char* text, int* width, int* height);
 int MeasureTextWidth(HFONT font, const char* text);
+// A column (a line, when `rows` is set) of a host list that the user froze: a fixed one that does not
+// carry the style bit of the table's own fixed column.
+bool IsUserFixedColumn(HWND list, int position, bool rows = false);

@@ -8,6 +8,8 @@
 
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
+#include "framework/ui/host_list.h"
+#include "framework/ui/plugin_wnd.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "platform/vazozu.h"
@@ -112,7 +114,7 @@ bool ItemHasValue(HWND item) {
     }
     if (strcmp(className, "ListBox") == 0) return SendMessageA(item, LB_GETCOUNT, 0, 0) > 0;
     if (strcmp(className, "Edit") == 0) return GetWindowTextLengthA(item) > 0;
-    // Host lists answer with the data of their selected row once they take part in dialogs.
+    if (IsWindowClass(item, "MultiList")) return GetSelectedRowData(item) != nullptr;
     return false;
 }
 }  // namespace

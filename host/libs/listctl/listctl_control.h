@@ -1,0 +1,18 @@
+// Controls of the list-control stand-in that tests use: what a user does with the mouse on a header
+// (dragging or removing a column) and a multi-line selection.
+#pragma once
+
+#include <windows.h>
+
+#ifndef VOVUV_API
+#define VOVUV_API __declspec(dllimport)
+#endif
+
+// Moves the column as a drag would and tells the list's owner (notification 16); false for positions
+// the list does not have.
+extern "C" VOVUV_API BOOL SimListDragColumn(HWND list, int from, int to);
+// Asks the list's owner whether the column may go (notification 17) and removes it on a non-zero
+// answer; true when it went.
+extern "C" VOVUV_API BOOL SimListRemoveColumn(HWND list, int column);
+// Selects the lines (multi-selection lists), the first being the current one.
+extern "C" VOVUV_API void SimListSelectLines(HWND list, const int* lines, int count);

@@ -1,0 +1,214 @@
+// Entries of the terminal's table services: the DDE and ODBC outputs of a table, the right click the
+// terminal may take over, and the list's own commands.
+#include <cstring>
+
+#include "hostsim.h"
+
+using namespace hostsim;
+
+namespace {
+
+constexpr int32_t kOdbcMarker = 0x0DBC;
+
+int32_t& OdbcInt(void* settings, int offset) { return *reinterpret_cast<int32_t*>(static_cast<uint8_t*>(settings) + offset); }
+
+SimDdeOutput* Dde(void* output) {
+    auto it = Sim().DdeOutputs().find(output);
+    return it == Sim().DdeOutputs().end() ? nullptr : it->second.get();
+}
+
+void* NewDde(void* view, TableCellValueFn cell) {
+    auto output = std::make_unique<SimDdeOutput>();
+    output->view = view;
+    output->cell = cell;
+    void* handle = output.get();
+    Sim().DdeOutputs()[handle] = std::move(output);
+    return handle;
+}
+
+void Entry81_GetDefaultDdeSettings(void* settings) {
+    Sim().Record(81, "");
+    if (settings) snprintf(static_cast<char*>(settings), kDdeSettingsSize, "%s", "default");
+}
+
+// The serialised settings: an int (runs after a restore), then the topic's characters.
+int Entry163_CreateDdeOutput(void** output, void* view, TableExtentFn, TableRowFilterFn, TableColumnCountFn,
+                             TableCellValueFn cell, const void* blob, int size) {
+    Sim().Record(163, std::to_string(size));
+    if (!output) return 0;
+    *output = NewDde(view, cell);
+    if (blob && size >= 4) {
+        SimDdeOutput* dde = Dde(*output);
+        int32_t restore = 0;
+        memcpy(&restore, blob, sizeof restore);
+        dde->runAfterRestore = restore != 0;
+        dde->topic.assign(static_cast<const char*>(blob) + 4, static_cast<size_t>(size - 4));
+    }
+    return 1;
+}
+
+int Entry164_CreateDdeOutputFromSettings(void** output, void* view, TableExtentFn, TableRowFilterFn, TableColumnCountFn,
+                                         TableCellValueFn cell, const void* settings) {
+    Sim().Record(164, settings ? Str(static_cast<const char*>(settings)) : "(null)");
+    if (!output) return 0;
+    *output = NewDde(view, cell);
+    if (settings) Dde(*output)->topic = std::string(static_cast<const char*>(settings), strnlen(static_cast<const char*>(settings), kDdeSettingsSize));
+    return 1;
+}
+
+int Entry165_StartDdeOutput(void* output, int mode, char* title, char*, int) {
+    Sim().Record(165, std::to_string(mode) + "|" + Text(title));
+    SimDdeOutput* dde = Dde(output);
+    if (!dde) return 0;
+    dde->running = true;
+    return 1;
+}
+
+int Entry166_StopDdeOutput(void* output, int* wasRunning, char*, int) {
+    Sim().Record(166, "");
+    SimDdeOutput* dde = Dde(output);
+    if (wasRunning) *wasRunning = dde && dde->running ? 1 : 0;
+    if (dde) dde->running = false;
+    return dde ? 1 : 0;
+}
+
+void Entry168_ReleaseDdeOutput(void* output) {
+    Sim().Record(168, "");
+    Sim().DdeOutputs().erase(output);
+}
+
+int Entry169_DdeRowChanged(void* output, int line, int change, char* error, int errorSize) {
+    Sim().Record(169, std::to_string(line) + "|" + std::to_string(change));
+    SimDdeOutput* dde = Dde(output);
+    if (!dde) return 0;
+    if (!Sim().Script().ddeRowError.empty()) {
+        CopyText(Sim().Script().ddeRowError, error, errorSize);
+        return 0;
+    }
+    dde->rowChanges.push_back({line, change});
+    return 1;
+}
+
+int Entry170_IsDdeOutputRunning(void* output) {
+    SimDdeOutput* dde = Dde(output);
+    return dde && dde->running ? 1 : 0;
+}
+
+int Entry171_DdeRunsAfterRestore(void* output) {
+    SimDdeOutput* dde = Dde(output);
+    return dde && dde->runAfterRestore ? 1 : 0;
+}
+
+int Entry172_DdeRunsOnRestart(void* output) {
+    SimDdeOutput* dde = Dde(output);
+    return dde && dde->runOnRestart ? 1 : 0;
+}
+
+int Entry173_SerializeDdeSettings(void* output, void** blob, int* size) {
+    Sim().Record(173, "");
+    SimDdeOutput* dde = Dde(output);
+    if (!dde || !blob || !size) return 0;
+    *size = static_cast<int>(4 + dde->topic.size());
+    auto* bytes = static_cast<uint8_t*>(Sim().Alloc(static_cast<uint32_t>(*size)));
+    const int32_t restore = dde->runAfterRestore ? 1 : 0;
+    memcpy(bytes, &restore, sizeof restore);
+    memcpy(bytes + 4, dde->topic.data(), dde->topic.size());
+    *blob = bytes;
+    return 1;
+}
+
+void Entry174_FreeDdeSettings(void* blob) {
+    Sim().Record(174, "");
+    if (blob) Sim().Free(blob);
+}
+
+int Entry83_StartOdbcOutput(void* link, int mode) {
+    Sim().Record(83, std::to_string(mode));
+    if (!link) return 0;
+    void* settings = nullptr;
+    memcpy(&settings, static_cast<uint8_t*>(link) + 24, sizeof settings);
+    if (!settings) return 0;
+    OdbcInt(settings, 108) = 1;
+    return 1;
+}
+
+void Entry84_InitOdbcSettings(void* settings) {
+    Sim().Record(84, "");
+    if (settings) OdbcInt(settings, 0) = kOdbcMarker;
+}
+
+int Entry85_StopOdbcOutput(void* settings) {
+    Sim().Record(85, "");
+    if (!settings) return 0;
+    const int ran = OdbcInt(settings, 108);
+    OdbcInt(settings, 108) = 0;
+    return ran;
+}
+
+void Entry86_WriteOdbcSettings(void* settings, int) {
+    Sim().Record(86, "");
+    if (!settings) return;
+    const int32_t fields[4] = {kOdbcMarker, OdbcInt(settings, 136), OdbcInt(settings, 144), OdbcInt(settings, 148)};
+    GetHostEntry<62>(Sim().Functions())(fields, static_cast<int>(sizeof fields));
+}
+
+int Entry87_ReadOdbcSettings(void* settings) {
+    Sim().Record(87, "");
+    int32_t fields[4] = {};
+    if (GetHostEntry<63>(Sim().Functions())(fields, static_cast<int>(sizeof fields)) != sizeof fields ||
+        fields[0] != kOdbcMarker || !settings) {
+        return 0;
+    }
+    OdbcInt(settings, 136) = fields[1];
+    OdbcInt(settings, 144) = fields[2];
+    OdbcInt(settings, 148) = fields[3];
+    return 1;
+}
+
+void Entry88_OdbcRowChanged(void* settings, void* row, int change) {
+    Sim().Record(88, std::to_string(change));
+    Sim().OdbcChanges().push_back({row, change});
+}
+
+void Entry175_ReleaseOdbcStatements(void*) { Sim().Record(175, ""); }
+void Entry176_ReleaseOdbcConnection(void*) { Sim().Record(176, ""); }
+
+int Entry280_TableRightClick(HWND, const void*) {
+    Sim().Record(280, "");
+    return Sim().Script().hostHandlesRightClick ? 1 : 0;
+}
+
+int Entry281_ListCommand(HWND, int commandId) {
+    Sim().Record(281, std::to_string(commandId));
+    return Sim().Script().listCommandResult;
+}
+
+void Entry279_ShowContextMenu(HWND, int flag) { Sim().Record(279, std::to_string(flag)); }
+
+}  // namespace
+
+void InstallOutputEntries(HOST_FUNCTION_TABLE& t) {
+    SetHostEntry<81>(t, Entry81_GetDefaultDdeSettings);
+    SetHostEntry<83>(t, Entry83_StartOdbcOutput);
+    SetHostEntry<84>(t, Entry84_InitOdbcSettings);
+    SetHostEntry<85>(t, Entry85_StopOdbcOutput);
+    SetHostEntry<86>(t, Entry86_WriteOdbcSettings);
+    SetHostEntry<87>(t, Entry87_ReadOdbcSettings);
+    SetHostEntry<88>(t, Entry88_OdbcRowChanged);
+    SetHostEntry<163>(t, Entry163_CreateDdeOutput);
+    SetHostEntry<164>(t, Entry164_CreateDdeOutputFromSettings);
+    SetHostEntry<165>(t, Entry165_StartDdeOutput);
+    SetHostEntry<166>(t, Entry166_StopDdeOutput);
+    SetHostEntry<168>(t, Entry168_ReleaseDdeOutput);
+    SetHostEntry<169>(t, Entry169_DdeRowChanged);
+    SetHostEntry<170>(t, Entry170_IsDdeOutputRunning);
+    SetHostEntry<171>(t, Entry171_DdeRunsAfterRestore);
+    SetHostEntry<172>(t, Entry172_DdeRunsOnRestart);
+    SetHostEntry<173>(t, Entry173_SerializeDdeSettings);
+    SetHostEntry<174>(t, Entry174_FreeDdeSettings);
+    SetHostEntry<175>(t, Entry175_ReleaseOdbcStatements);
+    SetHostEntry<176>(t, Entry176_ReleaseOdbcConnection);
+    SetHostEntry<279>(t, Entry279_ShowContextMenu);
+    SetHostEntry<280>(t, Entry280_TableRightClick);
+    SetHostEntry<281>(t, Entry281_ListCommand);
+}

@@ -1,0 +1,208 @@
+// The database writer: margin-call and portfolio-log records queued on the user-interface thread and
+// written to an ODBC data source by one worker thread, which never blocks the user-interface thread.
+#pragma once
+
+#include <windows.h>
+#include <sql.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "margincall/worker_event.h"
+
+// THREAD_NOTIFY kind of the writer's events.
+constexpr int kDBClientNotify = 1;
+// More waiting records than this drop the oldest.
+constexpr size_t kDBQueueLimit = 10000;
+constexpr int kDBReconnectPeriodMs = 10000;
+constexpr int kDBStopWaitMs = 20000;
+constexpr int kMsgTextColumnCount = 5;
+constexpr int kDefaultMsgTextSize = 255;
+
+// What the records read of a client's margin row, named as the row names them. The margin row answers
+// for itself; tests answer with values of their own.
+class CVantrel_DBRowValues {
+public:
+    virtual ~CVantrel_DBRowValues() = default;
+    virtual std::string GetFirmCode() const = 0;
+    virtual std::string GetClientCode() const = 0;
+    // 0 spot only, 1 spot and derivatives, 2 derivatives only.
+    virtual int GetMarketType() const = 0;
+    virtual int GetClientType() const = 0;
+    virtual int GetRowKind() const = 0;
+    virtual std::string GetLinkedCode() const = 0;
+    virtual int GetKind() const = 0;  // the limit kind
+    virtual double GetSpotAssets() const = 0;
+    virtual double GetSpotStartMargin() const = 0;
+    virtual double GetSpotMinMargin() const = 0;
+    virtual double GetSpotMargin() const = 0;
+    virtual double GetSpotLevel0Limit() const = 0;
+    virtual double GetSpotValue5() const = 0;
+    virtual double GetSpotValue6() const = 0;
+    virtual double GetSpotValue43() const = 0;
+    virtual double GetSpotValue44() const = 0;
+    virtual double GetSpotNcr1() const = 0;
+    virtual double GetSpotNcr2() const = 0;
+    virtual bool GetHostParam36Flag() const = 0;
+    virtual double GetValue(int riskParam) const = 0;
+    virtual int GetDerivativesLevel(int levelSet, bool restrict) const = 0;
+    virtual double GetSumValue() const = 0;
+    virtual double GetGrossLimitOfClient() const = 0;
+};
+
+// One queued record, a snapshot taken when it is queued. Not-set values are 1e50.
+struct MCALL_DB_ITEM {
+    // The table name is kept as configured (cut to 34 characters) and quoted when a statement is made.
+    MCALL_DB_ITEM(int itemKind, const char* tableName, int time, const char* firmCode, const char* clientCode);
+
+    int ItemKind;
+    char TableName[35];
+    int TDate;
+    int Time;
+    char ClientCode[13];
+    char FirmCode[13];
+    double Equity = 0;
+    double Margin = 1e50;
+    double MinMargin = 1e50;
+    double CorrMargin = 1e50;
+    double Rcv1 = 1e50;
+    double Rcv2 = 1e50;
+    double VarMargin = 1e50;
+    double FutMrkAssets = 1e50;
+    double CbplUsed = 1e50;
+    double CbplUsedForPos = 1e50;
+    int RiskParam = 0;
+    double MCLevel = 0;
+    double LimitMargin = 0;
+    double TargetMargin = 0;
+    double DepoValue = 0;
+    double MoneyValue = 0;
+    // The message text in pieces, one per message-text column, as written (quotes are not doubled).
+    std::vector<std::string> MsgTexts;
+    char SubjText[257] = {};
+    char EMails[257] = {};
+    int MCKind = 0;
+    int SubType = 0;
+    int RecordType = 0;
+    std::optional<std::string> FuturesCode;
+    std::optional<std::string> LimitKind;
+    char MarginType[5] = {};
+    double InitMargin = 1e50;
+    double FutRateAssetOpen = 1e50;
+};
+
+// ----- text functions of the statements
+// Single quotes doubled, for a quoted literal.
+std::string SqlQuote(const char* text);
+// The name as a bracketed identifier with "]" doubled; false for an empty name or one holding control
+// characters, which no table of ours has and which would let the name end the statement.
+bool QuoteSqlIdentifier(const char* name, std::string& quoted);
+double ClampDbValue(double x);
+std::string NumberOrNull(double x, int decimals);
+std::string QuotedOrNull(const std::optional<std::string>& text);
+std::string MsgTextColumnName(size_t n);
+std::string OptionalColumnText(const char* name, bool present);
+std::string OptionalValueText(bool present, double x, int decimals);
+int MarginCallKindToDbType(int kind);
+
+// The eight optional columns of the margin-call table, in the order of the statement.
+constexpr int kOptionalColumnCount = 8;
+extern const char* const kOptionalColumns[kOptionalColumnCount];
+
+using MSG_TEXT_SIZES = std::map<std::string, int>;
+
+// One ODBC connection and what was learned of the margin-call table; used by one thread at a time.
+class CVantrel_DBConnection {
+public:
+    CVantrel_DBConnection() = default;
+    ~CVantrel_DBConnection() { Disconnect(); }
+    CVantrel_DBConnection(const CVantrel_DBConnection&) = delete;
+    CVantrel_DBConnection& operator=(const CVantrel_DBConnection&) = delete;
+
+    // Connects with the texts and, with a table name, probes the optional columns and the message-text
+    // column sizes into `sizes` (255 where a column is missing or gives no size).
+    bool Connect(const char* dsn, const char* user, const char* password, const char* tableName,
+                 MSG_TEXT_SIZES* sizes);
+    void Disconnect();
+    bool IsConnected() const { return m_connection != SQL_NULL_HDBC; }
+    // Whether the table has the column; its size when wanted. The table and column are names, never
+    // patterns: only a row naming exactly them counts.
+    bool HasColumn(const char* table, const char* column, int* size = nullptr);
+    bool InsertMarginCall(const MCALL_DB_ITEM& item);
+    bool InsertPortfolioLog(const MCALL_DB_ITEM& item);
+    // The statement texts (without running them); false when the table name is refused.
+    bool BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement) const;
+    static bool BuildPortfolioLogStatement(const MCALL_DB_ITEM& item, std::string& statement);
+
+    bool HasOptionalColumn(int index) const { return index >= 0 && index < kOptionalColumnCount && m_optional[index]; }
+    const char* LastSqlState() const { return m_lastSqlState; }
+    const char* LastSqlMessage() const { return m_lastSqlMessage; }
+    // The last failure came from a connection that is gone.
+    bool IsConnectionLost() const;
+    // Closes the connection underneath, the way a network failure would; the next statement fails with
+    // "connection not open". For tests of the writer's recovery.
+    void BreakConnection();
+
+private:
+    void ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+    void SetDiagnostics(const char* state, const char* message);
+
+    SQLHENV m_environment = SQL_NULL_HENV;
+    SQLHDBC m_connection = SQL_NULL_HDBC;
+    bool m_optional[kOptionalColumnCount] = {};
+    char m_lastSqlState[6] = {};
+    char m_lastSqlMessage[512] = {};
+};
+
+struct DB_WRITER_STATE;
+
+class CVantrel_DBClient {
+public:
+    CVantrel_DBClient();
+    // Stops a worker with the stop wait; a worker that outlives it keeps only its own share of the
+    // state and never touches this object again.
+    ~CVantrel_DBClient();
+    CVantrel_DBClient(const CVantrel_DBClient&) = delete;
+    CVantrel_DBClient& operator=(const CVantrel_DBClient&) = delete;
+
+    // Starts the worker; nothing without a data-source name or with a missing user or password. With a
+    // worker still there it only stops that worker.
+    void Start(const char* dsn, const char* user, const char* password, const char* mcTableName,
+               const char* logTableName);
+    // Asks the worker to end and waits for it at most the stop wait; the worker first writes what it
+    // can of the queue within that wait and reports what it could not.
+    void Stop();
+    // Builds a margin-call record from the row and queues it; false, with nothing queued, when the
+    // text or the subject is missing.
+    bool EnqueueMarginCall(int kind, int subType, const char* text, const char* subject, const char* emails,
+                           const CVantrel_DBRowValues& row, int time);
+    bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time);
+    // The writer's event on the user-interface thread; frees it.
+    static void OnNotify(WORKER_EVENT* event);
+
+    bool IsWorkerRunning();
+    size_t GetQueueSize() const;
+    std::vector<MCALL_DB_ITEM> GetQueuedItems() const;
+    int GetMsgTextSize(const std::string& column) const;
+    // Periods in milliseconds (tests shorten them); they apply to workers started afterwards too.
+    void SetPeriods(int reconnectMs, int stopWaitMs);
+    // Makes the worker lose its connection before its next statement (tests).
+    void BreakConnectionForTest();
+
+private:
+    // Appends under the lock, dropping the oldest with a message while too many wait.
+    void AddToQueue(MCALL_DB_ITEM&& item, const char* label);
+
+    std::shared_ptr<DB_WRITER_STATE> m_state;
+    HANDLE m_thread = nullptr;
+};
+
+// The one writer of the process; null when none exists.
+extern CVantrel_DBClient* g_dbClient;

@@ -1,0 +1,331 @@
+// The queued database records: how the two enqueue operations fill them from a client's margin row,
+// and the INSERT statements made of them.
+#include "margincall/db_client.h"
+
+#include <sqlext.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/support/dates.h"
+#include "framework/support/numbers.h"
+#include "framework/support/settings.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+const char* const kOptionalColumns[kOptionalColumnCount] = {"MCSubType", "CorrMargin", "RCV1",     "RCV2",
+                                                            "VarMargin", "FutMrkAssets", "CbplUsed", "CbplUsedForPos"};
+
+namespace {
+
+constexpr double kNotSet = 1e50;
+constexpr double kDbLimit = 1e14;
+
+bool IsNotSet(double x) { return DoubleEqual(x, kNotSet); }
+
+std::string Fixed(double x, int decimals) {
+    char text[64];
+    snprintf(text, sizeof text, "%.*f", decimals, x);
+    return text;
+}
+
+// A text cut to the room of a fixed field.
+std::string Cut(const std::string& text, size_t length) { return text.size() > length ? text.substr(0, length) : text; }
+
+}  // namespace
+
+MCALL_DB_ITEM::MCALL_DB_ITEM(int itemKind, const char* tableName, int time, const char* firmCode,
+                             const char* clientCode)
+    : ItemKind(itemKind), TDate(0), Time(time) {
+    CopyTextToBuffer(TableName, sizeof TableName, tableName ? tableName : "");
+    CopyTextToBuffer(FirmCode, sizeof FirmCode, firmCode ? firmCode : "");
+    CopyTextToBuffer(ClientCode, sizeof ClientCode, clientCode ? clientCode : "");
+    GetCurrentDateTime(&TDate, nullptr);
+}
+
+// ----- text functions ---------------------------------------------------------------------------
+
+std::string SqlQuote(const char* text) {
+    std::string quoted;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        quoted += *p;
+        if (*p == '\'') quoted += '\'';
+    }
+    return quoted;
+}
+
+bool QuoteSqlIdentifier(const char* name, std::string& quoted) {
+    quoted.clear();
+    if (!name || !name[0]) return false;
+    std::string text = "[";
+    for (const char* p = name; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F) return false;
+        text += *p;
+        if (*p == ']') text += ']';
+    }
+    quoted = text + "]";
+    return true;
+}
+
+double ClampDbValue(double x) {
+    if (x > kDbLimit) return kDbLimit;
+    if (x < -kDbLimit) return -kDbLimit;
+    return x;
+}
+
+std::string NumberOrNull(double x, int decimals) {
+    if (IsNotSet(x)) return "NULL";
+    char text[64];
+    FormatDoubleFixed(ClampDbValue(x), static_cast<uint16_t>(decimals), text, sizeof text);
+    return text;
+}
+
+std::string QuotedOrNull(const std::optional<std::string>& text) {
+    if (!text) return "NULL";
+    return "'" + SqlQuote(text->c_str()) + "'";
+}
+
+std::string MsgTextColumnName(size_t n) {
+    if (n == 0) return "MsgText";
+    char text[32];
+    snprintf(text, sizeof text, "MsgText%llu", static_cast<unsigned long long>(n + 1));
+    return text;
+}
+
+std::string OptionalColumnText(const char* name, bool present) {
+    return present ? std::string(",[") + name + "]" : std::string();
+}
+
+std::string OptionalValueText(bool present, double x, int decimals) {
+    if (!present) return std::string();
+    if (IsNotSet(x)) return ",NULL";
+    return "," + Fixed(ClampDbValue(x), decimals);
+}
+
+int MarginCallKindToDbType(int kind) {
+    static const int kTypes[] = {8, -1, 0, -1, 1, 2, 9, 3, 4, 5, 6, 11};
+    return kind >= 0 && kind < 12 ? kTypes[kind] : -1;
+}
+
+// ----- filling the records ----------------------------------------------------------------------
+
+bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* text, const char* subject,
+                                          const char* emails, const CVantrel_DBRowValues& row, int time) {
+    if (!text || !subject) return false;
+    const std::string firm = row.GetFirmCode();
+    MCALL_DB_ITEM item(0, CVantrel_Settings::GetDBTableName(0), time, firm.c_str(), row.GetClientCode().c_str());
+    item.Margin = 0;
+    item.MinMargin = 0;
+    auto fillAsPortfolioValuation = [&] {
+        item.Equity = row.GetSpotAssets();
+        item.Margin = row.GetSpotStartMargin();
+        item.MinMargin = row.GetSpotMinMargin();
+    };
+    switch (kind) {
+    case 0:
+        fillAsPortfolioValuation();
+        break;
+    case 2: {
+        const bool qualified = CSettings::GetUseQualClients() && row.GetHostParam36Flag();
+        item.Equity = row.GetSpotAssets();
+        item.Margin = row.GetSpotMargin();
+        item.MinMargin = qualified ? CSettings::GetQualClosingMarginLevel() : CSettings::GetClosingMarginLevel();
+        item.LimitMargin =
+            qualified ? CSettings::GetQualRestrictionMarginLevel() : CSettings::GetRestrictionMarginLevel();
+        item.TargetMargin = qualified ? CSettings::GetQualDemandMarginLevel() : CSettings::GetDemandMarginLevel();
+        item.DepoValue = row.GetSpotValue6() + row.GetSpotValue5();
+        item.MoneyValue = row.GetSpotValue43() + row.GetSpotValue44();
+        break;
+    }
+    case 4:
+        item.Margin = row.GetValue(28);
+        break;
+    case 5:
+        item.MCLevel = CVantrel_Settings::GetSFRLevel(
+            row.GetDerivativesLevel(0, CVantrel_Settings::IsSendEnabled(firm.c_str(), 5, 0, nullptr)));
+        item.Margin = row.GetValue(18);
+        break;
+    case 6:
+        item.MCLevel = CVantrel_Settings::GetSFRLevelFp(
+            row.GetDerivativesLevel(1, CVantrel_Settings::IsSendEnabled(firm.c_str(), 6, 0, nullptr)));
+        item.Margin = row.GetValue(19);
+        break;
+    case 7: {
+        const double value = row.GetValue(20);
+        const bool below = DoubleLess(value, CVantrel_Settings::GetCLGOLevel());
+        item.MCLevel = below ? 0.0 : 1.0;
+        item.Margin = below ? value : row.GetSumValue();
+        break;
+    }
+    case 8:
+        item.MCLevel = CVantrel_Settings::GetECLGOLevel();
+        item.Margin = row.GetValue(21);
+        break;
+    case 9:
+        item.RiskParam = CVantrel_Settings::GetCompCriterionRiskParam(row.GetRowKind());
+        if (item.RiskParam == 31) {
+            fillAsPortfolioValuation();
+        } else {
+            item.MCLevel = CVantrel_Settings::GetCompCriterionRiskParamVal(row.GetRowKind());
+            item.Margin = row.GetValue(item.RiskParam);
+        }
+        break;
+    case 10:
+        item.MCLevel = CVantrel_Settings::GetUPLevel();
+        item.Margin = row.GetValue(CVantrel_Settings::GetUPParam());
+        break;
+    case 11:
+        item.MCLevel = row.GetGrossLimitOfClient();
+        item.Margin = row.GetValue(32);
+        break;
+    default:  // kinds 1 and 3 write no values
+        break;
+    }
+    const int marketType = row.GetMarketType();
+    const int clientType = row.GetClientType();
+    if ((marketType == 0 || marketType == 1) && (clientType == 4 || clientType == 5)) {
+        item.Rcv1 = row.GetSpotNcr1();
+        item.Rcv2 = row.GetSpotNcr2();
+    }
+    if (marketType == 1 || marketType == 2) {
+        item.VarMargin = row.GetValue(10);
+        item.FutMrkAssets = row.GetValue(15);
+        item.CbplUsed = row.GetValue(6);
+        item.CbplUsedForPos = row.GetValue(25);
+    }
+    item.MCKind = kind;
+    item.SubType = subType;
+    item.CorrMargin = row.GetSpotLevel0Limit();
+
+    // The text goes to the database as it is: it is bound as a parameter, so its quotes stay single.
+    std::string rest = text;
+    for (size_t n = 0; n < kMsgTextColumnCount && !rest.empty(); ++n) {
+        int size = GetMsgTextSize(MsgTextColumnName(n));
+        if (size <= 0) size = kDefaultMsgTextSize;
+        item.MsgTexts.push_back(rest.substr(0, static_cast<size_t>(size)));
+        rest.erase(0, static_cast<size_t>(size));
+    }
+    CopyTextToBuffer(item.SubjText, sizeof item.SubjText, subject);
+    CopyTextToBuffer(item.EMails, sizeof item.EMails, emails ? emails : "");
+    AddToQueue(std::move(item), "Margin Call");
+    return true;
+}
+
+bool CVantrel_DBClient::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) {
+    MCALL_DB_ITEM item(1, CVantrel_Settings::GetDBTableName(1), time, row.GetFirmCode().c_str(),
+                       row.GetClientCode().c_str());
+    item.RecordType = 1;
+    const int marketType = row.GetMarketType();
+    const int clientType = row.GetClientType();
+    const bool spot = marketType == 0 || marketType == 1;
+    if (marketType == 1) item.FuturesCode = Cut(row.GetLinkedCode(), 12);
+    if (spot) {
+        char kind[32];
+        snprintf(kind, sizeof kind, "T%ld", static_cast<long>(row.GetKind()));
+        item.LimitKind = Cut(kind, 4);
+    }
+    int marginTypeId = 0;
+    if (spot) {
+        static const int kByClientType[] = {0, IDS_MARGIN_TYPE_ML, IDS_MARGIN_TYPE_MP, IDS_MARGIN_TYPE_MOP,
+                                            IDS_MARGIN_TYPE_MD, IDS_MARGIN_TYPE_MD_PLUS};
+        if (clientType >= 1 && clientType <= 5) marginTypeId = kByClientType[clientType];
+    } else if (marketType == 2) {
+        marginTypeId = IDS_MARGIN_TYPE_F;
+    }
+    if (marginTypeId) CopyTextToBuffer(item.MarginType, sizeof item.MarginType, LoadResString(marginTypeId).c_str());
+    item.Equity = row.GetSpotAssets();
+    if (spot && clientType >= 0 && clientType <= 3) item.Margin = row.GetSpotMargin();
+    if (spot && (clientType == 4 || clientType == 5)) {
+        item.InitMargin = row.GetSpotStartMargin();
+        item.MinMargin = row.GetSpotMinMargin();
+        item.CorrMargin = row.GetSpotLevel0Limit();
+        item.Rcv1 = row.GetSpotNcr1();
+        item.Rcv2 = row.GetSpotNcr2();
+    }
+    if (marketType == 1 || marketType == 2) {
+        item.VarMargin = row.GetValue(10);
+        item.FutRateAssetOpen = row.GetValue(19);
+        item.FutMrkAssets = row.GetValue(15);
+        item.CbplUsed = row.GetValue(6);
+        item.CbplUsedForPos = row.GetValue(25);
+    }
+    AddToQueue(std::move(item), LoadResString(IDS_CLOSING).c_str());
+    return true;
+}
+
+// ----- the statements ---------------------------------------------------------------------------
+
+bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement) const {
+    std::string table;
+    if (!QuoteSqlIdentifier(item.TableName, table)) return false;
+    const int kind = item.MCKind;
+    const bool withEquity = kind == 0 || kind == 2 || (kind == 9 && item.RiskParam == 31);
+    const std::string equity = withEquity ? Fixed(ClampDbValue(item.Equity), 2) : "NULL";
+    const std::string minMargin = withEquity ? Fixed(ClampDbValue(item.MinMargin), 2) : "NULL";
+    const bool levels = kind == 2;
+    const std::string limitMargin = levels ? Fixed(item.LimitMargin, 2) : "NULL";
+    const std::string targetMargin = levels ? Fixed(item.TargetMargin, 2) : "NULL";
+    const std::string depoValue = levels ? Fixed(item.DepoValue, 2) : "NULL";
+    const std::string moneyValue = levels ? Fixed(item.MoneyValue, 2) : "NULL";
+
+    const double optionalValues[kOptionalColumnCount] = {
+        kind == 0 || kind == 2 ? static_cast<double>(item.SubType) : kNotSet,
+        kind == 0 ? item.CorrMargin : kNotSet,
+        item.Rcv1,
+        item.Rcv2,
+        item.VarMargin,
+        item.FutMrkAssets,
+        item.CbplUsed,
+        item.CbplUsedForPos};
+    static const int kDecimals[kOptionalColumnCount] = {0, 2, 2, 2, 4, 4, 4, 4};
+    std::string optionalColumns;
+    std::string optionalText;
+    for (int i = 0; i < kOptionalColumnCount; ++i) {
+        optionalColumns += OptionalColumnText(kOptionalColumns[i], m_optional[i]);
+        optionalText += OptionalValueText(m_optional[i], optionalValues[i], kDecimals[i]);
+    }
+    std::string textColumns;
+    std::string textValues;
+    for (size_t n = 0; n < item.MsgTexts.size(); ++n) {
+        textColumns += ",[" + MsgTextColumnName(n) + "]";
+        textValues += ",?";
+    }
+    char head[512];
+    snprintf(head, sizeof head, "VALUES(%d,%ld,%ld,%.*f,%s,%.*f,%s,%s,%s,%s,%s,", MarginCallKindToDbType(kind),
+             static_cast<long>(item.TDate), static_cast<long>(item.Time), 2, ClampDbValue(item.MCLevel),
+             equity.c_str(), 2, ClampDbValue(item.Margin), minMargin.c_str(), limitMargin.c_str(),
+             targetMargin.c_str(), depoValue.c_str(), moneyValue.c_str());
+    statement = "INSERT INTO " + table +
+                " ([MCType],[TDate],[MCTime],[MCLevel],[Equity],[Margin],[MinMargin],[LimitMargin],[TargetMargin],"
+                "[DepoValue],[MoneyValue],[CCode],[FirmID]" +
+                textColumns + ",[SubjText],[EMails]" + optionalColumns + ")" + head + "'" +
+                SqlQuote(item.ClientCode) + "','" + SqlQuote(item.FirmCode) + "'" + textValues + ",?,?" +
+                optionalText + ");";
+    return true;
+}
+
+bool CVantrel_DBConnection::BuildPortfolioLogStatement(const MCALL_DB_ITEM& item, std::string& statement) {
+    std::string table;
+    if (!QuoteSqlIdentifier(item.TableName, table)) return false;
+    SYSTEMTIME when = {};
+    DateTimeToSystemTimeFields(&item.TDate, &item.Time, &when);
+    char values[256];
+    snprintf(values, sizeof values, "VALUES(%d,{ts '%04d-%02d-%02d %02d:%02d:%02d'},%d,", item.TDate, when.wYear,
+             when.wMonth, when.wDay, when.wHour, when.wMinute, when.wSecond, item.RecordType);
+    statement = "INSERT INTO " + table +
+                " ([TDate],[TimeStamp],[RecordType],[ClientCode],[FirmID],[FuturesCode],[LimitKind],[MarginType],"
+                "[Assets],[Margin],[InitMargin],[MinMargin],[CorrMargin],[VarMargin],[RCV1],[RCV2],"
+                "[FutRateAssetOpen],[FutMrkAssets],[CbplUsed],[CbplUsedForPos]) " +
+                values + "'" + SqlQuote(item.ClientCode) + "','" + SqlQuote(item.FirmCode) + "'," +
+                QuotedOrNull(item.FuturesCode) + "," + QuotedOrNull(item.LimitKind) + ",'" +
+                SqlQuote(item.MarginType) + "'," + Fixed(ClampDbValue(item.Equity), 4);
+    for (double value : {item.Margin, item.InitMargin, item.MinMargin, item.CorrMargin, item.VarMargin, item.Rcv1,
+                         item.Rcv2, item.FutRateAssetOpen, item.FutMrkAssets, item.CbplUsed, item.CbplUsedForPos}) {
+        statement += "," + NumberOrNull(value, 4);
+    }
+    statement += ")";
+    return true;
+}

@@ -1,0 +1,276 @@
+#include "margincall/mail_client.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "core/vantrel_module.h"
+#include "framework/host/front_client.h"
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/support/logger.h"
+#include "platform/zazev.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+CVantrel_MailClient* g_mailClient = nullptr;
+
+namespace {
+
+const char kMailLabel[] = "ZAzev";
+std::atomic<bool> g_mailLogEnabled{false};
+
+void Show(const char* text, int kind, bool fromWorker) {
+    CFrontClient::ShowMessage(text, kind, 0, kModuleCaption, kMailLabel, fromWorker);
+}
+
+}  // namespace
+
+// What the client and its worker share; the worker keeps its own reference.
+struct MAIL_CLIENT_STATE {
+    MAIL_CLIENT_STATE() : wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+    ~MAIL_CLIENT_STATE() {
+        if (wake) CloseHandle(wake);
+    }
+
+    // Guards the pair of the up flag and the channel id whenever either changes.
+    std::mutex lock;
+    std::atomic<int> up{0};
+    std::atomic<int> channelId{-1};
+    std::atomic<bool> running{false};
+    // The worker posted its end event and is about to end.
+    std::atomic<bool> finished{false};
+    // The client is gone: a channel the worker still brings up has no owner and is stopped.
+    std::atomic<bool> orphaned{false};
+    std::atomic<int> retryMs{kMailRetryPeriodMs};
+    std::atomic<int> stopWaitMs{kMailStopWaitMs};
+    HANDLE wake;  // set by Stop
+};
+
+namespace {
+
+struct MAIL_THREAD_PARAMS {
+    std::shared_ptr<MAIL_CLIENT_STATE> state;
+    std::string server;
+    uint16_t port = 0;
+    std::string sender;
+    bool login = false;
+    std::string user;
+    std::string password;
+    std::string threadName;
+    std::string connected;
+    WORKER_EVENT_TARGET target;
+    HMODULE moduleReference = nullptr;
+};
+
+bool WaitWhileRunning(MAIL_CLIENT_STATE& state, int periodMs) {
+    const DWORD start = GetTickCount();
+    while (state.running) {
+        const DWORD passed = GetTickCount() - start;
+        if (passed >= static_cast<DWORD>(periodMs)) return true;
+        WaitForSingleObject(state.wake, static_cast<DWORD>(periodMs) - passed);
+    }
+    return false;
+}
+
+void RunWorker(MAIL_THREAD_PARAMS& params) {
+    MAIL_CLIENT_STATE& state = *params.state;
+    CallHost<327>(GetCurrentThreadId(), params.threadName.c_str());
+    bool first = true;
+    while (state.running && !state.up) {
+        if (!first && !WaitWhileRunning(state, state.retryMs)) break;
+        first = false;
+        char error[kZazevErrorSize] = {};
+        int id = state.channelId;
+        if (id < 0) {
+            if (!YMLCreateId(&id, error) && error[0]) Show(error, 3, true);
+            YMLSetErrorHandlerIdEx(id, OnMailError, error);
+            state.channelId = id;
+        }
+        const int up = params.login ? YMLStartIdEx(id, params.server.c_str(), params.port, params.user.c_str(),
+                                                   params.password.c_str(), params.sender.c_str(), error)
+                                    : YMLStartId(id, params.server.c_str(), params.port, params.sender.c_str(), error);
+        if (up) {
+            CopyTextToBuffer(error, sizeof error, params.connected.c_str());
+        } else {
+            YMLStopId(id);
+        }
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            state.up = up ? 1 : 0;
+            state.channelId = up ? id : -1;
+        }
+        if (state.running) Show(error, up ? 1 : 3, true);
+    }
+    if (state.orphaned && state.up) {
+        std::lock_guard<std::mutex> guard(state.lock);
+        YMLStopId(state.channelId);
+        state.up = 0;
+        state.channelId = -1;
+    }
+    state.finished = true;
+    PostWorkerEvent(params.target, kMailClientNotify, 0, 0, nullptr);
+}
+
+DWORD WINAPI MailClientThreadProc(void* parameter) {
+    MAIL_THREAD_PARAMS* params = static_cast<MAIL_THREAD_PARAMS*>(parameter);
+    const HMODULE self = params->moduleReference;
+    RunWorker(*params);
+    delete params;
+    if (self) FreeLibraryAndExitThread(self, 0);
+    return 0;
+}
+
+}  // namespace
+
+void OnMailError(const char* text, void* reserved) {
+    if (text) Show(text, 3, true);
+}
+
+void EnableMailLog() {
+    if (g_mailLogEnabled) return;
+    const char* file = CVantrel_Settings::GetZAzevLogFile();
+    if (!file || !file[0]) return;
+    LogEnableEx(file, CVantrel_Settings::GetZAzevLogLevel(), CVantrel_Settings::GetZAzevEnableLogRotation() ? 1 : 0,
+                CVantrel_Settings::GetZAzevLogDepth());
+    g_mailLogEnabled = true;
+}
+
+CVantrel_MailClient::CVantrel_MailClient() : m_state(std::make_shared<MAIL_CLIENT_STATE>()) { g_mailClient = this; }
+
+CVantrel_MailClient::~CVantrel_MailClient() {
+    if (g_mailClient == this) g_mailClient = nullptr;
+    m_state->orphaned = true;
+    m_state->running = false;
+    SetEvent(m_state->wake);
+    if (m_thread) {
+        if (!WaitForWorker(m_thread, static_cast<DWORD>(m_state->stopWaitMs.load()))) {
+            LogWrite(1, "CVantrel_MailClient::~CVantrel_MailClient", __LINE__,
+                     "The mail client's worker outlives the client");
+        }
+        CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
+}
+
+bool CVantrel_MailClient::IsUp() const { return m_state->up != 0; }
+int CVantrel_MailClient::GetChannelId() const { return m_state->channelId; }
+
+bool CVantrel_MailClient::IsWorkerRunning() {
+    if (m_thread) {
+        // A worker that sent its end event is about to end: its event may arrive first.
+        const DWORD wait = m_state->finished ? static_cast<DWORD>(m_state->stopWaitMs.load()) : 0;
+        if (WaitForWorker(m_thread, wait)) {
+            CloseHandle(m_thread);
+            m_thread = nullptr;
+        }
+    }
+    return m_thread != nullptr;
+}
+
+void CVantrel_MailClient::SetPeriods(int retryMs, int stopWaitMs) {
+    if (retryMs > 0) m_state->retryMs = retryMs;
+    if (stopWaitMs > 0) m_state->stopWaitMs = stopWaitMs;
+}
+
+void CVantrel_MailClient::Start(const char* server, uint16_t port, const char* sender) {
+    if (!server || !sender) return;
+    StartWorker(server, port, false, "", "", sender);
+}
+
+void CVantrel_MailClient::StartWithLogin(const char* server, uint16_t port, const char* login, const char* password,
+                                         const char* sender) {
+    if (!server || !login || !password || !sender) return;
+    StartWorker(server, port, true, login, password, sender);
+}
+
+void CVantrel_MailClient::StartWorker(const char* server, uint16_t port, bool login, const char* user,
+                                      const char* password, const char* sender) {
+    EnableMailLog();
+    if (IsUp() || IsWorkerRunning()) {
+        Stop();
+        return;
+    }
+    auto params = std::make_unique<MAIL_THREAD_PARAMS>();
+    params->state = m_state;
+    params->server = server;
+    params->port = port;
+    params->sender = sender;
+    params->login = login;
+    params->user = user;
+    params->password = password;
+    params->threadName = std::string("ZAzevClient (") + QueryPluginName(false) + ")";
+    params->connected = LoadResString(IDS_SMTP_CONNECTED);
+    params->target = GetWorkerEventTarget();
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&MailClientThreadProc),
+                       &params->moduleReference);
+    m_state->finished = false;
+    m_state->running = true;
+    ResetEvent(m_state->wake);
+    HANDLE thread = CreateThread(nullptr, 0, MailClientThreadProc, params.get(), 0, nullptr);
+    if (!thread) {
+        m_state->running = false;
+        if (params->moduleReference) FreeLibrary(params->moduleReference);
+        LogWrite(1, "CVantrel_MailClient::Start", __LINE__, "No worker thread (error %lu)", GetLastError());
+        return;
+    }
+    params.release();
+    m_thread = thread;
+}
+
+void CVantrel_MailClient::Stop() {
+    m_state->running = false;
+    SetEvent(m_state->wake);
+    int id = -1;
+    {
+        std::lock_guard<std::mutex> guard(m_state->lock);
+        if (!m_state->up) return;
+        id = m_state->channelId;
+        m_state->channelId = -1;
+        m_state->up = 0;
+    }
+    YMLStopId(id);
+    Show(LoadResString(IDS_SMTP_DISCONNECTED).c_str(), 2, false);
+}
+
+int CVantrel_MailClient::AddMessage(const char* to, const char* cc, const char* bcc, const char* subject,
+                                    const char* body, int option, char* error, size_t errorSize) {
+    if (IsWorkerRunning() || !IsUp()) {
+        char text[1024];
+        snprintf(text, sizeof text, LoadResString(IDS_MAIL_NOT_CONNECTED).c_str(), to ? to : "");
+        CopyTextToBuffer(error, errorSize, text);
+        return 0;
+    }
+    // The library writes up to its own buffer size; the caller's buffer may be smaller.
+    char libraryError[kZazevErrorSize] = {};
+    const int result = YMLAddMsgIdEx(m_state->channelId, to, cc, bcc, subject, body, static_cast<int64_t>(option),
+                                     libraryError, 0);
+    CopyTextToBuffer(error, errorSize, libraryError);
+    return result;
+}
+
+void CVantrel_MailClient::StartBySettings() {
+    if (!CVantrel_Settings::GetUseSmtpServerAuth()) {
+        Start(CVantrel_Settings::GetSmtpServerUrl(), CVantrel_Settings::GetSmtpServerPort(),
+              CVantrel_Settings::GetSmtpSenderAddress());
+    } else if (CVantrel_Settings::IsSmtpServerPwdKnown()) {
+        StartWithLogin(CVantrel_Settings::GetSmtpServerUrl(), CVantrel_Settings::GetSmtpServerPort(),
+                       CVantrel_Settings::GetSmtpServerLogin(), CVantrel_Settings::GetSmtpServerPwd(),
+                       CVantrel_Settings::GetSmtpSenderAddress());
+    }
+}
+
+void CVantrel_MailClient::ApplyRestartRule() {
+    const bool sending = CVantrel_Settings::GetSendMCByEMail() != 0;
+    if (sending && !IsUp()) {
+        StartBySettings();
+    } else if (!sending && IsUp()) {
+        Stop();
+    }
+}
+
+void CVantrel_MailClient::OnNotify(WORKER_EVENT* event) {
+    if (event && event->event == 0 && g_mailClient) g_mailClient->ApplyRestartRule();
+    delete event;
+}

@@ -1,0 +1,575 @@
+// The database writer through the real ODBC driver manager into SQLite databases that the tests make:
+// both records column by column, the optional and message-text columns, a database that comes up
+// late, a connection lost in the middle, the queue's bound and the stop.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/vantrel_module.h"
+#include "framework/host/resources.h"
+#include "framework/support/dates.h"
+#include "host_test.h"
+#include "margincall/db_client.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+#include "temp_folder.h"
+
+namespace {
+
+// Data sources of the SQLite ODBC driver: "VantrelTest" on a database in the folder of the file that
+// ODBCINI names, "VantrelLate" on one in a subfolder that exists only when a test makes it.
+struct DataSources {
+    std::string unixFolder;  // as the driver sees it
+    std::string folder;      // as the test sees it
+    bool ready = false;
+};
+
+std::string WindowsPath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+const DataSources& Sources() {
+    static DataSources sources = [] {
+        DataSources s;
+        char ini[MAX_PATH] = {};
+        if (!GetEnvironmentVariableA("ODBCINI", ini, sizeof ini)) return s;
+        std::string path = ini;
+        s.unixFolder = path.substr(0, path.rfind('/'));
+        s.folder = WindowsPath(s.unixFolder);
+        CreateDirectoryA(s.folder.c_str(), nullptr);
+        WriteFileBytes(WindowsPath(path), "[VantrelTest]\nDriver=SQLite3\nDatabase=" + s.unixFolder +
+                                              "/test.db\n\n[VantrelLate]\nDriver=SQLite3\nDatabase=" +
+                                              s.unixFolder + "/late/test.db\n");
+        s.ready = true;
+        return s;
+    }();
+    return sources;
+}
+
+bool Ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
+
+using Row = std::map<std::string, std::string>;
+
+// A connection of the test's own, to make tables and read rows back.
+class TestDb {
+public:
+    explicit TestDb(const char* dsn) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
+        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
+        m_open = Ok(SQLConnect(m_dbc, (SQLCHAR*)dsn, SQL_NTS, (SQLCHAR*)"", SQL_NTS, (SQLCHAR*)"", SQL_NTS));
+    }
+    ~TestDb() {
+        if (m_open) SQLDisconnect(m_dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    }
+    bool IsOpen() const { return m_open; }
+    bool Exec(const std::string& sql) {
+        SQLHSTMT st;
+        SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &st);
+        const bool ok = Ok(SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS));
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return ok;
+    }
+    // Every row as column name to text; "NULL" for a NULL.
+    std::vector<Row> Select(const std::string& sql) {
+        std::vector<Row> rows;
+        SQLHSTMT st;
+        SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &st);
+        if (Ok(SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS))) {
+            SQLSMALLINT columns = 0;
+            SQLNumResultCols(st, &columns);
+            while (Ok(SQLFetch(st))) {
+                Row row;
+                for (SQLSMALLINT c = 1; c <= columns; ++c) {
+                    char name[128] = {};
+                    SQLColAttribute(st, c, SQL_DESC_NAME, name, sizeof name, nullptr, nullptr);
+                    char value[2048] = {};
+                    SQLLEN length = 0;
+                    SQLGetData(st, c, SQL_C_CHAR, value, sizeof value, &length);
+                    row[name] = length == SQL_NULL_DATA ? "NULL" : value;
+                }
+                rows.push_back(row);
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return rows;
+    }
+
+private:
+    SQLHENV m_env = SQL_NULL_HENV;
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
+    bool m_open = false;
+};
+
+const char kMCallsColumns[] =
+    "MCType,TDate,MCTime,MCLevel,Equity,Margin,MinMargin,LimitMargin,TargetMargin,DepoValue,MoneyValue,"
+    "CCode,FirmID,SubjText,EMails";
+const char kOptionalColumnsSql[] = ",MCSubType,CorrMargin,RCV1,RCV2,VarMargin,FutMrkAssets,CbplUsed,CbplUsedForPos";
+const char kPortfolioLogSql[] =
+    "CREATE TABLE PortfolioLog (TDate,TimeStamp,RecordType,ClientCode,FirmID,FuturesCode,LimitKind,MarginType,"
+    "Assets,Margin,InitMargin,MinMargin,CorrMargin,VarMargin,RCV1,RCV2,FutRateAssetOpen,FutMrkAssets,CbplUsed,"
+    "CbplUsedForPos)";
+
+std::string MCallsSql(const char* table, bool optional, int textSize) {
+    std::string sql = std::string("CREATE TABLE [") + table + "] (" + kMCallsColumns;
+    if (optional) sql += kOptionalColumnsSql;
+    for (int n = 0; n < kMsgTextColumnCount; ++n) {
+        sql += "," + MsgTextColumnName(n) + (textSize ? " VARCHAR(" + std::to_string(textSize) + ")" : "");
+    }
+    return sql + ")";
+}
+
+// A margin row with values of the test's choosing; risk parameters not given are not set.
+struct FakeRow : CVantrel_DBRowValues {
+    std::string firm = "F1", client = "C1", linked = "SPBFUT01";
+    int marketType = 0, clientType = 4, rowKind = 0, kind = 2, derivativesLevel = 1;
+    double assets = 1000.5, startMargin = 300.25, minMargin = 150.25, margin = 42.5, level0 = 200.75;
+    double v5 = 1, v6 = 2, v43 = 3, v44 = 4, ncr1 = 11.5, ncr2 = -12.5, sum = 77, gross = 5000;
+    bool param36 = false;
+    std::map<int, double> params;
+
+    std::string GetFirmCode() const override { return firm; }
+    std::string GetClientCode() const override { return client; }
+    int GetMarketType() const override { return marketType; }
+    int GetClientType() const override { return clientType; }
+    int GetRowKind() const override { return rowKind; }
+    std::string GetLinkedCode() const override { return linked; }
+    int GetKind() const override { return kind; }
+    double GetSpotAssets() const override { return assets; }
+    double GetSpotStartMargin() const override { return startMargin; }
+    double GetSpotMinMargin() const override { return minMargin; }
+    double GetSpotMargin() const override { return margin; }
+    double GetSpotLevel0Limit() const override { return level0; }
+    double GetSpotValue5() const override { return v5; }
+    double GetSpotValue6() const override { return v6; }
+    double GetSpotValue43() const override { return v43; }
+    double GetSpotValue44() const override { return v44; }
+    double GetSpotNcr1() const override { return ncr1; }
+    double GetSpotNcr2() const override { return ncr2; }
+    bool GetHostParam36Flag() const override { return param36; }
+    double GetValue(int p) const override {
+        auto found = params.find(p);
+        return found == params.end() ? 1e50 : found->second;
+    }
+    int GetDerivativesLevel(int, bool) const override { return derivativesLevel; }
+    double GetSumValue() const override { return sum; }
+    double GetGrossLimitOfClient() const override { return gross; }
+};
+
+double Num(const Row& row, const char* column) {
+    auto found = row.find(column);
+    return found == row.end() ? -999999 : atof(found->second.c_str());
+}
+std::string Str(const Row& row, const char* column) {
+    auto found = row.find(column);
+    return found == row.end() ? "(missing)" : found->second;
+}
+
+bool WaitUntil(const std::function<bool()>& done, DWORD ms = 10000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+class DBClientTest : public HostTest {
+protected:
+    void PrepareTest() override {
+        ASSERT_TRUE(Sources().ready) << "ODBCINI is not set";
+        DeleteFileA((Sources().folder + "\\test.db").c_str());
+        DeleteFileA((Sources().folder + "\\late\\test.db").c_str());
+        RemoveDirectoryA((Sources().folder + "\\late").c_str());
+        settings = std::make_unique<CVantrel_Settings>();
+        settings->SetDBTableName(0, "MCalls");
+        settings->SetDBTableName(1, "PortfolioLog");
+        client = std::make_unique<CVantrel_DBClient>();
+        client->SetPeriods(50, 5000);
+    }
+    void FinishTest() override {
+        client.reset();
+        settings.reset();
+    }
+    void MakeTables(bool optional = true, int textSize = 0) {
+        TestDb db("VantrelTest");
+        ASSERT_TRUE(db.IsOpen());
+        ASSERT_TRUE(db.Exec(MCallsSql("MCalls", optional, textSize)));
+        ASSERT_TRUE(db.Exec(kPortfolioLogSql));
+    }
+    std::vector<Row> Rows(const char* table) { return TestDb("VantrelTest").Select(std::string("SELECT * FROM ") + table + " ORDER BY rowid"); }
+    bool WaitForRows(const char* table, size_t count) {
+        return WaitUntil([&] { return Rows(table).size() >= count; });
+    }
+    void StartWriter(const char* dsn = "VantrelTest") { client->Start(dsn, "", "", "MCalls", "PortfolioLog"); }
+    std::vector<std::string> MessageTexts() {
+        std::vector<std::string> texts;
+        for (const HostMessageLine& line : sim.MessageWindowCopy()) texts.push_back(line.text);
+        return texts;
+    }
+    size_t CountMessages(const std::string& prefix) {
+        size_t count = 0;
+        for (const std::string& text : MessageTexts()) count += text.compare(0, prefix.size(), prefix) == 0;
+        return count;
+    }
+
+    std::unique_ptr<CVantrel_Settings> settings;
+    std::unique_ptr<CVantrel_DBClient> client;
+    FakeRow row;
+};
+
+int Today() {
+    int date = 0;
+    GetCurrentDateTime(&date, nullptr);
+    return date;
+}
+
+TEST_F(DBClientTest, MarginCallOfKindTwoWritesEveryColumn) {
+    MakeTables();
+    row.params = {{10, 1.5}, {15, 2.25}, {6, 3.125}, {25, 4.0625}};
+    row.marketType = 1;
+    row.margin = -3e14;  // clamped
+    ASSERT_TRUE(client->EnqueueMarginCall(2, 1, "Body 'quoted'", "Subj 'x'", "a@b.c;d@e.f", row, 93005));
+    StartWriter();
+    ASSERT_TRUE(WaitForRows("MCalls", 1));
+    const Row r = Rows("MCalls")[0];
+    EXPECT_EQ(Num(r, "MCType"), 0);
+    EXPECT_EQ(Num(r, "TDate"), Today());
+    EXPECT_EQ(Str(r, "MCTime"), "93005");
+    EXPECT_DOUBLE_EQ(Num(r, "MCLevel"), 0);
+    EXPECT_DOUBLE_EQ(Num(r, "Equity"), 1000.5);
+    EXPECT_DOUBLE_EQ(Num(r, "Margin"), -1e14);
+    EXPECT_DOUBLE_EQ(Num(r, "MinMargin"), 25);     // the closing margin level
+    EXPECT_DOUBLE_EQ(Num(r, "LimitMargin"), 50);   // restriction
+    EXPECT_DOUBLE_EQ(Num(r, "TargetMargin"), 35);  // demand
+    EXPECT_DOUBLE_EQ(Num(r, "DepoValue"), 3);
+    EXPECT_DOUBLE_EQ(Num(r, "MoneyValue"), 7);
+    EXPECT_EQ(Str(r, "CCode"), "C1");
+    EXPECT_EQ(Str(r, "FirmID"), "F1");
+    // Bound texts keep their single quotes as they are.
+    EXPECT_EQ(Str(r, "MsgText"), "Body 'quoted'");
+    EXPECT_EQ(Str(r, "SubjText"), "Subj 'x'");
+    EXPECT_EQ(Str(r, "EMails"), "a@b.c;d@e.f");
+    EXPECT_EQ(Str(r, "MsgText2"), "NULL");
+    EXPECT_EQ(Str(r, "MCSubType"), "1");
+    EXPECT_EQ(Str(r, "CorrMargin"), "NULL");  // kind 0 only
+    EXPECT_DOUBLE_EQ(Num(r, "RCV1"), 11.5);
+    EXPECT_DOUBLE_EQ(Num(r, "RCV2"), -12.5);
+    EXPECT_DOUBLE_EQ(Num(r, "VarMargin"), 1.5);
+    EXPECT_DOUBLE_EQ(Num(r, "FutMrkAssets"), 2.25);
+    EXPECT_DOUBLE_EQ(Num(r, "CbplUsed"), 3.125);
+    EXPECT_DOUBLE_EQ(Num(r, "CbplUsedForPos"), 4.0625);
+    client->Stop();
+    EXPECT_FALSE(client->IsWorkerRunning());
+}
+
+// Which value columns each kind writes, and which it leaves NULL.
+TEST_F(DBClientTest, ValuesByKind) {
+    MakeTables();
+    row.params = {{28, 28.5}, {18, 18.5}, {20, 0.5}, {21, 21.5}, {32, 32.5}};
+    row.clientType = 1;  // no RCV values
+    settings->SetCLGOLevel(0.25);
+    const int kinds[] = {0, 1, 3, 4, 7, 8, 11};
+    for (int kind : kinds) ASSERT_TRUE(client->EnqueueMarginCall(kind, 2, "t", "s", "", row, 100000));
+    StartWriter();
+    ASSERT_TRUE(WaitForRows("MCalls", 7));
+    const std::vector<Row> rows = Rows("MCalls");
+    struct Expect {
+        int type;
+        const char* equity;
+        double margin;
+        const char* minMargin;
+        const char* subType;
+        const char* corrMargin;
+        double level;
+    };
+    const Expect expected[] = {
+        {8, "1000.5", 300.25, "150.25", "2", "200.75", 0},  // kind 0: portfolio valuation
+        {-1, "NULL", 0, "NULL", "NULL", "NULL", 0},         // kinds 1 and 3: no values
+        {-1, "NULL", 0, "NULL", "NULL", "NULL", 0},
+        {1, "NULL", 28.5, "NULL", "NULL", "NULL", 0},
+        {3, "NULL", 77, "NULL", "NULL", "NULL", 1},  // parameter 20 not below the level 0: the sum
+        {4, "NULL", 21.5, "NULL", "NULL", "NULL", 0},
+        {11, "NULL", 32.5, "NULL", "NULL", "NULL", 5000},
+    };
+    for (size_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE("kind " + std::to_string(kinds[i]));
+        const Row& r = rows[i];
+        EXPECT_EQ(Num(r, "MCType"), expected[i].type);
+        EXPECT_EQ(Str(r, "Equity"), expected[i].equity);
+        EXPECT_DOUBLE_EQ(Num(r, "Margin"), expected[i].margin);
+        EXPECT_EQ(Str(r, "MinMargin"), expected[i].minMargin);
+        EXPECT_EQ(Str(r, "LimitMargin"), "NULL");
+        EXPECT_EQ(Str(r, "MCSubType"), expected[i].subType);
+        EXPECT_EQ(Str(r, "CorrMargin"), expected[i].corrMargin);
+        EXPECT_DOUBLE_EQ(Num(r, "MCLevel"), expected[i].level);
+        EXPECT_EQ(Str(r, "RCV1"), "NULL");
+        EXPECT_EQ(Str(r, "VarMargin"), "NULL");
+        EXPECT_EQ(Str(r, "MCTime"), "100000");
+    }
+}
+
+TEST_F(DBClientTest, WithoutOptionalColumnsTheStatementLeavesThemOut) {
+    MakeTables(false);
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 1, "t", "s", "e", row, 120000));
+    StartWriter();
+    ASSERT_TRUE(WaitForRows("MCalls", 1));
+    const Row r = Rows("MCalls")[0];
+    EXPECT_EQ(r.count("MCSubType"), 0u);
+    EXPECT_EQ(Str(r, "MsgText"), "t");
+}
+
+TEST_F(DBClientTest, TextIsSplitByTheColumnSizesLearnedAtConnect) {
+    MakeTables(true, 10);
+    StartWriter();
+    ASSERT_TRUE(WaitUntil([&] { return client->GetMsgTextSize("MsgText3") == 10; }));
+    ASSERT_TRUE(client->EnqueueMarginCall(4, 0, "0123456789abcdefghijKLMNO", "s", "", row, 1));
+    // An empty text writes no message-text column.
+    ASSERT_TRUE(client->EnqueueMarginCall(4, 0, "", "s", "", row, 2));
+    ASSERT_TRUE(WaitForRows("MCalls", 2));
+    const std::vector<Row> rows = Rows("MCalls");
+    EXPECT_EQ(Str(rows[0], "MsgText"), "0123456789");
+    EXPECT_EQ(Str(rows[0], "MsgText2"), "abcdefghij");
+    EXPECT_EQ(Str(rows[0], "MsgText3"), "KLMNO");
+    EXPECT_EQ(Str(rows[0], "MsgText4"), "NULL");
+    EXPECT_EQ(Str(rows[1], "MsgText"), "NULL");
+}
+
+TEST_F(DBClientTest, ColumnsWithoutSizeKeepTheDefaultPieces) {
+    MakeTables(true, 0);
+    StartWriter();
+    ASSERT_TRUE(WaitUntil([&] { return CountMessages("Connected to DB") + CountMessages(LoadResString(IDS_DB_CONNECTED)) > 0; }));
+    const std::string text(600, 'x');
+    ASSERT_TRUE(client->EnqueueMarginCall(4, 0, text.c_str(), "s", "", row, 1));
+    ASSERT_TRUE(WaitForRows("MCalls", 1));
+    const Row r = Rows("MCalls")[0];
+    const int first = client->GetMsgTextSize("MsgText");
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(Str(r, "MsgText") + (Str(r, "MsgText2") == "NULL" ? "" : Str(r, "MsgText2")) +
+                  (Str(r, "MsgText3") == "NULL" ? "" : Str(r, "MsgText3")),
+              text);
+}
+
+TEST_F(DBClientTest, MissingTextOrSubjectQueuesNothing) {
+    EXPECT_FALSE(client->EnqueueMarginCall(0, 0, nullptr, "s", "", row, 1));
+    EXPECT_FALSE(client->EnqueueMarginCall(0, 0, "t", nullptr, "", row, 1));
+    EXPECT_EQ(client->GetQueueSize(), 0u);
+}
+
+TEST_F(DBClientTest, PortfolioLogRecordsBySpotAndDerivativesClients) {
+    MakeTables();
+    row.params = {{10, 1.5}, {19, 19.5}, {15, 2.25}, {6, 3.125}, {25, 4.0625}};
+    row.marketType = 1;
+    row.clientType = 5;
+    row.client = "O'Neil";
+    ASSERT_TRUE(client->EnqueuePortfolioLog(row, 90507));
+    FakeRow derivatives;
+    derivatives.marketType = 2;
+    derivatives.params = row.params;
+    ASSERT_TRUE(client->EnqueuePortfolioLog(derivatives, 235959));
+    StartWriter();
+    ASSERT_TRUE(WaitForRows("PortfolioLog", 2));
+    const std::vector<Row> rows = Rows("PortfolioLog");
+    const Row& spot = rows[0];
+    EXPECT_EQ(Num(spot, "TDate"), Today());
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "%04d-%02d-%02d 09:05:07", Today() / 10000, Today() / 100 % 100, Today() % 100);
+    EXPECT_EQ(Str(spot, "TimeStamp").substr(0, 19), stamp);
+    EXPECT_EQ(Str(spot, "RecordType"), "1");
+    EXPECT_EQ(Str(spot, "ClientCode"), "O'Neil");
+    EXPECT_EQ(Str(spot, "FuturesCode"), "SPBFUT01");
+    EXPECT_EQ(Str(spot, "LimitKind"), "T2");
+    EXPECT_EQ(Str(spot, "MarginType"), "MD+");
+    EXPECT_DOUBLE_EQ(Num(spot, "Assets"), 1000.5);
+    EXPECT_EQ(Str(spot, "Margin"), "NULL");
+    EXPECT_DOUBLE_EQ(Num(spot, "InitMargin"), 300.25);
+    EXPECT_DOUBLE_EQ(Num(spot, "MinMargin"), 150.25);
+    EXPECT_DOUBLE_EQ(Num(spot, "CorrMargin"), 200.75);
+    EXPECT_DOUBLE_EQ(Num(spot, "RCV1"), 11.5);
+    EXPECT_DOUBLE_EQ(Num(spot, "RCV2"), -12.5);
+    EXPECT_DOUBLE_EQ(Num(spot, "VarMargin"), 1.5);
+    EXPECT_DOUBLE_EQ(Num(spot, "FutRateAssetOpen"), 19.5);
+    EXPECT_DOUBLE_EQ(Num(spot, "FutMrkAssets"), 2.25);
+    EXPECT_DOUBLE_EQ(Num(spot, "CbplUsed"), 3.125);
+    EXPECT_DOUBLE_EQ(Num(spot, "CbplUsedForPos"), 4.0625);
+    const Row& fut = rows[1];
+    EXPECT_EQ(Str(fut, "MarginType"), "F");
+    EXPECT_EQ(Str(fut, "FuturesCode"), "NULL");
+    EXPECT_EQ(Str(fut, "LimitKind"), "NULL");
+    for (const char* column : {"Margin", "InitMargin", "MinMargin", "CorrMargin", "RCV1", "RCV2"}) {
+        EXPECT_EQ(Str(fut, column), "NULL") << column;
+    }
+    EXPECT_DOUBLE_EQ(Num(fut, "VarMargin"), 1.5);
+}
+
+// A table name from the INI file is an identifier: a "]" cannot end it and let the rest run as SQL.
+TEST_F(DBClientTest, TableNameCannotInjectStatements) {
+    MakeTables();
+    settings->SetDBTableName(0, "MCalls]; DROP TABLE PortfolioLog; --");
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "t", "s", "", row, 1));
+    settings->SetDBTableName(0, "MCalls\n");
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "t", "s", "", row, 1));
+    settings->SetDBTableName(0, "MCalls");
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "ok", "s", "", row, 1));
+    StartWriter();
+    ASSERT_TRUE(WaitForRows("MCalls", 1));
+    EXPECT_EQ(Str(Rows("MCalls")[0], "MsgText"), "ok");
+    TestDb db("VantrelTest");
+    EXPECT_EQ(db.Select("SELECT name FROM sqlite_master WHERE name='PortfolioLog'").size(), 1u);
+    EXPECT_EQ(CountMessages(LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20)), 2u);
+
+    std::string quoted;
+    EXPECT_TRUE(QuoteSqlIdentifier("a]b", quoted));
+    EXPECT_EQ(quoted, "[a]]b]");
+    EXPECT_FALSE(QuoteSqlIdentifier("a\tb", quoted));
+    EXPECT_FALSE(QuoteSqlIdentifier("", quoted));
+}
+
+// Column probing takes the names as names: "_" in a name matches no other character.
+TEST_F(DBClientTest, ColumnProbeMatchesNamesExactly) {
+    TestDb db("VantrelTest");
+    ASSERT_TRUE(db.Exec("CREATE TABLE MXalls (MCSubType, MsgText VARCHAR(40))"));
+    ASSERT_TRUE(db.Exec("CREATE TABLE M_alls (Other)"));
+    CVantrel_DBConnection connection;
+    ASSERT_TRUE(connection.Connect("VantrelTest", "", "", nullptr, nullptr));
+    int size = 0;
+    EXPECT_TRUE(connection.HasColumn("MXalls", "MsgText", &size));
+    EXPECT_EQ(size, 40);
+    EXPECT_FALSE(connection.HasColumn("M_alls", "MCSubType"));
+    EXPECT_FALSE(connection.HasColumn("MXalls", "MCSub_ype"));
+    EXPECT_TRUE(connection.HasColumn("M_alls", "Other"));
+}
+
+TEST_F(DBClientTest, DatabaseDownAtStartIsWrittenOnceItComesUp) {
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "first", "s", "", row, 1));
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "second", "s", "", row, 2));
+    client->Start("VantrelLate", "", "", "MCalls", "PortfolioLog");
+    const std::string failed = LoadResString(IDS_DB_CONNECT_FAILED).substr(0, 10);
+    ASSERT_TRUE(WaitUntil([&] { return CountMessages(failed) >= 2; }));  // at once and after the period
+    EXPECT_EQ(client->GetQueueSize(), 2u);
+    ASSERT_TRUE(CreateDirectoryA((Sources().folder + "\\late").c_str(), nullptr));
+    {
+        TestDb db("VantrelLate");
+        ASSERT_TRUE(db.IsOpen());
+        ASSERT_TRUE(db.Exec(MCallsSql("MCalls", true, 0)));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }));
+    client->Stop();
+    const std::vector<Row> rows = TestDb("VantrelLate").Select("SELECT * FROM MCalls ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Str(rows[0], "MsgText"), "first");
+    EXPECT_EQ(Str(rows[1], "MsgText"), "second");
+    EXPECT_EQ(CountMessages(LoadResString(IDS_DB_CONNECTED)), 1u);
+}
+
+// A record whose insert failed because the connection went is kept and written after the reconnect.
+TEST_F(DBClientTest, ConnectionLostInTheMiddleLosesNoRecord) {
+    MakeTables();
+    StartWriter();
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "before", "s", "", row, 1));
+    ASSERT_TRUE(WaitForRows("MCalls", 1));
+    client->BreakConnectionForTest();
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "during", "s", "", row, 2));
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "after", "s", "", row, 3));
+    ASSERT_TRUE(WaitForRows("MCalls", 3));
+    const std::vector<Row> rows = Rows("MCalls");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(Str(rows[1], "MsgText"), "during");
+    EXPECT_EQ(Str(rows[2], "MsgText"), "after");
+    const std::vector<HostMessageLine> lines = sim.MessageWindowCopy();
+    size_t disconnected = 0, connected = 0;
+    for (const HostMessageLine& line : lines) {
+        if (line.text == LoadResString(IDS_DB_DISCONNECTED)) {
+            ++disconnected;
+            EXPECT_EQ(line.label, "Margin Call");
+            EXPECT_EQ(line.kind, 1);
+        }
+        connected += line.text == LoadResString(IDS_DB_CONNECTED);
+        EXPECT_TRUE(line.fromWorker);
+    }
+    EXPECT_EQ(disconnected, 1u);
+    EXPECT_EQ(connected, 2u);
+}
+
+TEST_F(DBClientTest, StopWritesWhatIsQueuedAndSaysWhatWasLost) {
+    MakeTables();
+    StartWriter();
+    ASSERT_TRUE(WaitUntil([&] { return CountMessages(LoadResString(IDS_DB_CONNECTED)) == 1; }));
+    for (int i = 0; i < 20; ++i) client->EnqueueMarginCall(0, 0, "queued", "s", "", row, i);
+    client->Stop();
+    EXPECT_FALSE(client->IsWorkerRunning());
+    EXPECT_EQ(Rows("MCalls").size(), 20u);
+    EXPECT_EQ(MessageTexts().back(), LoadResString(IDS_DB_DISCONNECTED));
+    EXPECT_EQ(sim.MessageWindowCopy().back().label, "");
+
+    // A writer that cannot reach its database loses what waits, and says so.
+    client->EnqueueMarginCall(0, 0, "lost", "s", "", row, 1);
+    client->Start("VantrelLate", "", "", "MCalls", nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return CountMessages(LoadResString(IDS_DB_CONNECT_FAILED).substr(0, 10)) >= 1; }));
+    client->Stop();
+    EXPECT_FALSE(client->IsWorkerRunning());
+    char lost[256];
+    snprintf(lost, sizeof lost, LoadResString(IDS_DB_RECORDS_LOST).c_str(), 1ULL);
+    EXPECT_EQ(MessageTexts().back(), lost);
+    EXPECT_EQ(client->GetQueueSize(), 0u);
+}
+
+TEST_F(DBClientTest, StartRulesAndThreadName) {
+    client->Start("", "", "", "MCalls", nullptr);
+    EXPECT_FALSE(client->IsWorkerRunning());
+    client->Start("VantrelTest", nullptr, "", "MCalls", nullptr);
+    EXPECT_FALSE(client->IsWorkerRunning());
+    client->Start("VantrelTest", "", "", nullptr, nullptr);
+    EXPECT_TRUE(client->IsWorkerRunning());
+    ASSERT_TRUE(WaitUntil([&] { return sim.CountCalls(327) == 1; }));
+    EXPECT_EQ(sim.CallsTo(327)[0].args.compare(0, 10, "DBClient ("), 0);
+    // A start while the worker is there only stops it.
+    client->Start("VantrelTest", "", "", nullptr, nullptr);
+    EXPECT_FALSE(client->IsWorkerRunning());
+}
+
+TEST_F(DBClientTest, QueueDropsTheOldestBeyondItsBound) {
+    for (size_t i = 0; i <= kDBQueueLimit; ++i) {
+        row.client = "C" + std::to_string(i);
+        client->EnqueuePortfolioLog(row, 1);
+    }
+    EXPECT_EQ(client->GetQueueSize(), kDBQueueLimit + 1);
+    EXPECT_TRUE(sim.MessageWindowCopy().empty());
+    row.client = "NEW";
+    client->EnqueuePortfolioLog(row, 1);
+    EXPECT_EQ(client->GetQueueSize(), kDBQueueLimit + 1);
+    const std::vector<HostMessageLine> lines = sim.MessageWindowCopy();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "Portfolio log Item 'C0[F1]' excluded due to queue overflow (queue size 10001)");
+    EXPECT_EQ(lines[0].kind, 3);
+    EXPECT_EQ(lines[0].label, LoadResString(IDS_CLOSING));
+    EXPECT_EQ(client->GetQueuedItems().front().ClientCode, std::string("C1"));
+}
+
+// A writer destroyed while its worker waits does not take the worker's state with it.
+TEST_F(DBClientTest, DestroyedWriterEndsItsWorker) {
+    client->SetPeriods(60000, 2000);
+    client->Start("VantrelLate", "", "", "MCalls", nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !MessageTexts().empty(); }));
+    const DWORD start = GetTickCount();
+    client.reset();
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_EQ(g_dbClient, nullptr);
+}
+
+}  // namespace

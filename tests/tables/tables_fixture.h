@@ -1,0 +1,151 @@
+// A small table over the list-control stand-in: three column types (text, integer, double), a hidden
+// fourth column and a few rows, on a real window of the simulated terminal's frame.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../ui/ui_fixture.h"
+#include "framework/ui/table_plugin.h"
+#include "listctl_control.h"
+#include "tables_resources.h"
+
+struct TestRow : TABLE_ITEM {
+    TestRow(const char* name, int qty, double price) : name(name), qty(qty), price(price) {}
+    std::string name;
+    int qty;
+    double price;
+};
+
+enum TestColumn { kColNumber = 0, kColName = 1, kColQty = 2, kColPrice = 3, kColNote = 4 };
+
+inline const COLUMN_MAP& TestColumns() {
+    static const COLUMN_MAP columns = {
+        {kColNumber, TABLE_COLUMN(kColNumber, "", 1, 1, 5)},
+        {kColName, TABLE_COLUMN(kColName, "name", 1, "Name", 1, 6, 10)},
+        {kColQty, TABLE_COLUMN(kColQty, "qty", 0, "Quantity", 1, 1, 8)},
+        {kColPrice, TABLE_COLUMN(kColPrice, "price", 0, "Price", 1, 2, 10)},
+        {kColNote, TABLE_COLUMN(kColNote, "Note", 0, 6, 10)},
+    };
+    return columns;
+}
+
+class TestTable : public CTablePlugin {
+public:
+    explicit TestTable(std::vector<TestRow*> rows = {})
+        : CTablePlugin(&TestColumns(), "Orders", "Создание таблицы", IDD_TABLES_EDIT, nullptr, 4712, nullptr, nullptr),
+          rows(std::move(rows)) {}
+
+    bool GetCellText(int, int column, void* row, char* text, int size, int, int64_t* value) override {
+        const TABLE_COLUMN* c = m_view ? m_view->ColumnAt(column) : nullptr;
+        auto* r = static_cast<TestRow*>(row);
+        if (!c || !r) return false;
+        currentDuringCallback = GetCurrentTable() == this && GetCurrentRow() == row;
+        switch (c->id) {
+            case kColName: snprintf(text, static_cast<size_t>(size), "%s", r->name.c_str()); return true;
+            case kColQty:
+                snprintf(text, static_cast<size_t>(size), "%d", r->qty);
+                *value = r->qty;
+                return true;
+            case kColPrice:
+                snprintf(text, static_cast<size_t>(size), "%.2f", r->price);
+                memcpy(value, &r->price, sizeof r->price);
+                return true;
+            default: text[0] = '\0'; return true;
+        }
+    }
+    int CompareRows(void* a, void* b) override {
+        return static_cast<TestRow*>(a)->name.compare(static_cast<TestRow*>(b)->name);
+    }
+    int Reload() override {
+        ++reloads;
+        for (TestRow* row : rows) UpsertRow(row, row->GetStyle());
+        return 1;
+    }
+    int ShowRow(void* row) override { return static_cast<TestRow*>(row)->qty >= 0; }
+    void OnContextMenu(HMENU menu, int column, int row) override {
+        menus.push_back({menu != nullptr, column, row});
+    }
+
+    struct Menu {
+        bool hasMenu;
+        int column;
+        int row;
+    };
+    std::vector<TestRow*> rows;
+    std::vector<Menu> menus;
+    int reloads = 0;
+    bool currentDuringCallback = false;
+};
+
+class TableTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        HOST_APPEARANCE look = {};
+        look.size = sizeof look;
+        HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        look.listFirstColumnFont = look.listHeaderFont = look.listTextFont = look.listNumberFont = font;
+        look.dialogFont = look.dialogFont2 = font;
+        look.lineHeight1 = look.lineHeight2 = 18;
+        look.textCharWidth = 7;
+        look.numberCharWidth = 8;
+        module->SetHostAppearance(&look);
+        rowA = std::make_unique<TestRow>("beta", 20, 1.5);
+        rowB = std::make_unique<TestRow>("alpha", 5, 100.25);
+        rowC = std::make_unique<TestRow>("gamma", 7, -3.0);
+    }
+
+    // A table created without its dialog (as after a restored layout), with the three rows.
+    TestTable* CreateTable() {
+        auto* table = new TestTable({rowA.get(), rowB.get(), rowC.get()});
+        table->GetView()->SetAskColumnsOnCreate(false);
+        if (!table->Create()) return nullptr;
+        sim.ClearCalls();
+        return table;
+    }
+
+    static std::string Cell(HWND list, int line, int column) {
+        char text[256] = {};
+        GetCellText(list, line, column, text, sizeof text);
+        return text;
+    }
+
+    static void Pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+
+    std::unique_ptr<TestRow> rowA, rowB, rowC;
+};
+
+// Builds a saved record by hand, in the terminal's stream encoding (strings: a 32-bit length and the
+// characters).
+class RecordWriter {
+public:
+    RecordWriter& Int(int32_t v) { return Raw(&v, sizeof v); }
+    RecordWriter& U64(uint64_t v) { return Raw(&v, sizeof v); }
+    RecordWriter& Byte(uint8_t v) { return Raw(&v, sizeof v); }
+    RecordWriter& Raw(const void* data, size_t size) {
+        const auto* b = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), b, b + size);
+        return *this;
+    }
+    RecordWriter& Text(const std::string& text) {
+        Int(static_cast<int32_t>(text.size()));
+        return Raw(text.data(), text.size());
+    }
+    RecordWriter& Zeros(size_t size) {
+        bytes.insert(bytes.end(), size, 0);
+        return *this;
+    }
+    std::vector<uint8_t> bytes;
+};

@@ -1,0 +1,7 @@
+// Dialog templates of the table tests.
+#pragma once
+
+#define IDD_TABLES_LIST_FORM 7200
+#define IDC_TABLES_LABEL 7201
+#define IDC_TABLES_LIST 7202
+#define IDD_TABLES_EDIT 7210
