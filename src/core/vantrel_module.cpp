@@ -14,6 +14,7 @@
 #include "framework/support/version.h"
 #include "margincall/db_client.h"
 #include "margincall/mail_client.h"
+#include "model/margin_row.h"
 #include "model/market_table.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
@@ -93,6 +94,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
       m_dbClient(std::make_unique<CVantrel_DBClient>()) {
     CreateEventBus();
     EnableAllMarkets();
+    SetPositionAllowedCheck(PositionRow::IsAllowed);
     g_vantrelModule = this;
 }
 
@@ -115,7 +117,10 @@ CVantrel_Module::~CVantrel_Module() {
     m_passClientSet.clear();
     m_firmTagsMap.clear();
     m_firmCurrencyMap.clear();
-    if (g_vantrelModule == this) g_vantrelModule = nullptr;
+    if (g_vantrelModule == this) {
+        g_vantrelModule = nullptr;
+        SetPositionAllowedCheck(nullptr);
+    }
     g_notifyCommandId = -1;
     g_notifyTargetWindow = nullptr;
 }
