@@ -6,6 +6,7 @@
 
 #include "core/module_clock.h"
 #include "core/storage_controller.h"
+#include "model/core_services.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/support/event_bus.h"
@@ -55,6 +56,30 @@ std::string FormatResString(int id, const std::string& argument) {
     return text;
 }
 
+// What the client model's calculations ask of the core: firms' portfolio currencies of the last pass,
+// the kind under which a client's row is stored, the stored rows and the host's flags of a position.
+MODEL_CORE_SERVICES CoreServicesForModel() {
+    MODEL_CORE_SERVICES services;
+    services.getFirmCurrency = [](const char* firm) -> std::string {
+        if (!g_vantrelModule || !firm) return std::string();
+        const auto& currencies = g_vantrelModule->GetFirmCurrencyMap();
+        auto it = currencies.find(firm);
+        return it == currencies.end() ? std::string() : it->second;
+    };
+    services.getClientHostKind = GetClientHostKind;
+    services.findMarginRow = FindMarginRow;
+    services.getMarginRows = []() {
+        std::vector<CVantrel_MarginRow*> rows;
+        if (MARGIN_ROW_SET* set = GetMarginRows()) {
+            // Rows never move inside the set; the model's calculations only read them.
+            for (const CVantrel_MarginRow& row : *set) rows.push_back(const_cast<CVantrel_MarginRow*>(&row));
+        }
+        return rows;
+    };
+    services.getPositionHostFlags = GetPositionHostFlags;
+    return services;
+}
+
 }  // namespace
 
 void RegisterModuleCommand(int localId) {
@@ -96,9 +121,11 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     EnableAllMarkets();
     SetPositionAllowedCheck(PositionRow::IsAllowed);
     g_vantrelModule = this;
+    SetModelCoreServices(CoreServicesForModel());
 }
 
 CVantrel_Module::~CVantrel_Module() {
+    SetModelCoreServices(MODEL_CORE_SERVICES());
     DestroyEventBus();
     m_snapshot.reset();
     StopMailClient();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "model/core_services.h"
 #include "core/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
@@ -109,6 +110,21 @@ protected:
     std::unique_ptr<CVantrel_Module> module;
     CVantrel_StorageController* storage = nullptr;
 };
+
+// The client model's calculations reach the pass's data through the services the module installs.
+TEST_F(PassTest, TheModelSeesThePassOfTheModule) {
+    Connect();
+    Pass();
+    EXPECT_EQ(model_core::FirmCurrency("MC0001"), "SUR");
+    EXPECT_EQ(model_core::FirmCurrency("MC9999"), "");
+    EXPECT_EQ(model_core::MarginRows().size(), 3u);
+    const FIRM_CLIENT client("MC0001", "C002");
+    const int kind = model_core::ClientHostKind(client);
+    EXPECT_NE(model_core::FindRow("MC0001", "C002", "", kind), nullptr);
+    EXPECT_EQ(model_core::FindRow("MC0001", "C999", "", kind), nullptr);
+    module.reset();
+    EXPECT_TRUE(model_core::MarginRows().empty());
+}
 
 TEST_F(PassTest, PriceMoveAcrossALevelGivesOneChangePerClientAndView) {
     Connect();
