@@ -135,6 +135,28 @@ struct SimClientParam {
     double value;
 };
 
+// A client of the terminal's marginal calculation: the row it reports in each pass (event 32) and the
+// parameters of the margin model, which answers the client's portfolio request (entry 325) for every
+// code that has no SetClientParam value of its own:
+//   V = the sum of balance x price over the client's security positions (table 13, firm and client
+//       codes equal; price from `prices` by security code, 0 when absent), G = the sum of |balance x price|;
+//   7 assets A = cash + V;  52 start margin G x initialRate;  53 minimal margin G x minRate;
+//   54 level-0 limit G x correctedRate;  57 funds level A / start margin (0 without one);
+//   8 margin level A / G x 100 (100 without positions);
+//   70 and 71 funds adequacy A / start margin (100 without one);  72 collateral ratio = start margin;
+//   77 market type, 58 client type, 79 and 80 are 1, 78 is 3 for client type 5 and 1 otherwise;
+//   every other code of the request is absent.
+struct SimMarginClient {
+    std::string firm, client, currency, tag;
+    int limitKind = 0;
+    int marketType = 0;
+    int clientType = 0;
+    double cash = 0;
+    double initialRate = 0.5;
+    double minRate = 0.25;
+    double correctedRate = 0.6;
+};
+
 struct SimPositionParam {
     std::string firm, client, tag;
     int limitKind;
@@ -283,6 +305,9 @@ struct HostMarket {
     SimMarginalScript marginal;
     int LiveMarginalRows() const;
     int LiveMarginalAssets() const;
+    // The marginal calculation: its clients in pass order, and the prices of the margin model.
+    std::vector<SimMarginClient> marginClients;
+    std::map<std::string, double> prices;
 
     std::vector<SimSentTransaction> sentTransactions;
     int nextRequestId = 1;
@@ -339,9 +364,18 @@ struct HostMarket {
     bool IsItemAllowed(const std::string& name, int kind) const;
 
     // ----- serving
+    // The margin model's value of a client parameter; false when the model has none for the row.
+    bool ModelClientParam(const std::string& firm, const std::string& client, const std::string& tag, int limitKind,
+                          int code, double* value, bool* integer) const;
+    // The margin client of a row; null when none. Found through an index that follows the list.
+    const SimMarginClient* FindMarginClient(const std::string& firm, const std::string& client, const std::string& tag,
+                                            int limitKind) const;
     int RowCount(int tableId) const;
     // Copies a row into the buffer when the size is the table's row size (any size for table 5).
     bool CopyRow(int tableId, int rowSize, int rowIndex, void* buffer) const;
     // The class's transaction form as the terminal hands it out; null when there is none.
     const HOST_TRANS_DESC* PublishTransaction(int classIndex, int position);
+
+private:
+    mutable std::map<std::string, size_t> m_marginIndex;
 };

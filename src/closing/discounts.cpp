@@ -13,7 +13,7 @@ namespace {
 const char* Shown(const char* text) { return text ? text : "(null)"; }
 
 void ReportDiscountFailure(const char* text) {
-    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), LoadResString(IDS_CLOSING_LABEL).c_str(), true);
+    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), true);
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ int YMGetPlannedClientTradeEx(int tradeIndex, PLANNED_TRADE* trade, void* userDa
         snprintf(text, sizeof text, LoadResString(IDS_CALLBACK_ERROR).c_str(), kCallbackName);
         const size_t used = strlen(text);
         snprintf(text + used, sizeof text - used, "%s", ": pUserData(nullptr)");
-        CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), LoadResString(IDS_CLOSING_LABEL).c_str(), true);
+        CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), true);
         return 0;
     }
     MarginalCalcHandle& handle = *static_cast<MarginalCalcHandle*>(userData);

@@ -108,7 +108,6 @@
 
 // The host's marginal calculation and the what-if calculator.
 #define IDS_CALLBACK_ERROR 3959
-#define IDS_CLOSING_LABEL 4244
 #define IDS_MONEY_ASSETS 4218
 #define IDS_NO_INSTRUMENT_PRICE 4219
 #define IDS_PLANNED_NOT_CALCULATED 4260
@@ -116,6 +115,7 @@
 #define IDS_NO_MAIN_CURRENCY 4075
 #define IDS_ONLY_DEPOSIT_WITHDRAW 4359
 #define IDS_CALC_ZERO_PRICE 4600
+#define IDS_JOURNAL_WRITE_FAILED 4900
 #define IDS_PORTFOLIO_CURRENCY_MISMATCH 4074
 
 // Controls of the marginal calculator dialog.
