@@ -20,6 +20,7 @@
 #include "platform/vazozu.h"
 #include "resources/resource.h"
 #include "rollover/fx/fx_settings.h"
+#include "rollover/position/rollover_params.h"
 #include "settings/vantrel_settings.h"
 
 const char kModuleCaption[] = "Vantrel";
