@@ -173,6 +173,67 @@ void Entry88_OdbcRowChanged(void* settings, void* row, int change) {
 void Entry175_ReleaseOdbcStatements(void*) { Sim().Record(175, ""); }
 void Entry176_ReleaseOdbcConnection(void*) { Sim().Record(176, ""); }
 
+// The terminal's copy: every cell the extent names, rows through the row filter, cells by the table's
+// cell function in the scripted mode, tab between cells and a line break after each row, as text on
+// the clipboard.
+int Entry177_CopyTableToClipboard(void* view, void* context, HWND table, TableExtentFn extent, TableRowFilterFn rowFilter,
+                                  TableCellValueFn cell, char* error, int errorSize) {
+    const HostScript& script = Sim().Script();
+    int rows = 0, fixedRows = 0, columns = 0, fixedColumns = 0;
+    const int known = extent ? extent(view, context, &rows, &fixedRows, &columns, &fixedColumns) : 0;
+    Sim().Record(177, std::to_string(rows) + "|" + std::to_string(fixedRows) + "|" + std::to_string(columns) + "|" +
+                          std::to_string(fixedColumns) + "|" + std::to_string(errorSize));
+    if (!script.copyError.empty()) {
+        CopyText(script.copyError, error, errorSize);
+        return 0;
+    }
+    if (!known || !cell) {
+        CopyText("Nothing to copy", error, errorSize);
+        return 0;
+    }
+    std::string text;
+    for (int row = 0; row < rows; ++row) {
+        if (rowFilter && !rowFilter(view, row)) continue;
+        for (int column = 0; column < columns; ++column) {
+            char buffer[1024] = {};
+            int isText = 0;
+            const double value = cell(view, context, script.copyMode, row, column, buffer, sizeof buffer, &isText);
+            if (column > 0) text += '\t';
+            if (isText) {
+                text += buffer;
+            } else {
+                char number[64];
+                snprintf(number, sizeof number, "%.15g", value);
+                text += number;
+            }
+        }
+        text += "\r\n";
+    }
+    Sim().Clipboard() = text;
+    if (OpenClipboard(table)) {
+        EmptyClipboard();
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        if (memory) {
+            memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+            GlobalUnlock(memory);
+            if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);
+        }
+        CloseClipboard();
+    }
+    return 1;
+}
+
+// The terminal's own items of a table's context menu, as the script lists them (ids from 9001 on).
+int AddScriptedMenuItems(int entry, HWND, HMENU menu) {
+    const std::vector<std::string>& items = entry == 309 ? Sim().Script().menuItems309 : Sim().Script().menuItems310;
+    Sim().Record(entry, std::to_string(items.size()));
+    int id = entry == 309 ? 9001 : 9101;
+    for (const std::string& item : items) AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(id++), item.c_str());
+    return items.empty() ? 0 : 1;
+}
+int Entry309_AddTableMenuItems(HWND window, HMENU menu) { return AddScriptedMenuItems(309, window, menu); }
+int Entry310_AddTableMenuItemsEx(HWND window, HMENU menu) { return AddScriptedMenuItems(310, window, menu); }
+
 int Entry280_TableRightClick(HWND, const void*) {
     Sim().Record(280, "");
     return Sim().Script().hostHandlesRightClick ? 1 : 0;
@@ -207,6 +268,9 @@ void InstallOutputEntries(HOST_FUNCTION_TABLE& t) {
     SetHostEntry<173>(t, Entry173_SerializeDdeSettings);
     SetHostEntry<174>(t, Entry174_FreeDdeSettings);
     SetHostEntry<175>(t, Entry175_ReleaseOdbcStatements);
+    SetHostEntry<177>(t, Entry177_CopyTableToClipboard);
+    SetHostEntry<309>(t, Entry309_AddTableMenuItems);
+    SetHostEntry<310>(t, Entry310_AddTableMenuItemsEx);
     SetHostEntry<176>(t, Entry176_ReleaseOdbcConnection);
     SetHostEntry<279>(t, Entry279_ShowContextMenu);
     SetHostEntry<280>(t, Entry280_TableRightClick);

@@ -65,6 +65,7 @@ struct HostScript {
     std::deque<int> messageBoxAnswers;  // entry 222 answers these in order, then the box's default
     HWND parentWindow = nullptr;        // entry 18
     bool noToolbarParent = false;       // entry 25 gives no window of kind 2
+    int toolbarAnswer = 1;              // entries 22 and 24 answer this (the band is kept or taken back anyway)
     DWORD classListError = 0;           // entries 253 and 322 fail with this last-error when set
     int clientParamsError = 0;          // entry 325 answers this error code when set
     int intListFillAnswer = -1;         // entry 203 answers its filling call with this (-1: the count)
@@ -93,6 +94,10 @@ struct HostScript {
     bool hostHandlesRightClick = false;  // entry 280
     int listCommandResult = 0;           // entry 281
     std::string ddeRowError;             // entry 169 fails with this text when it is not empty
+    int copyMode = 0;                    // entry 177 asks the cells in this mode
+    std::string copyError;               // entry 177 fails with this text when it is not empty
+    std::vector<std::string> menuItems309;  // entries 309 and 310 add these items to a table's menu
+    std::vector<std::string> menuItems310;
 };
 
 // A table's DDE output as the terminal keeps it: its settings (a topic and whether it runs again after
@@ -180,6 +185,8 @@ public:
     // The DDE outputs alive (entry 163 or 164, not released by 168) and the ODBC row changes (entry 88).
     std::map<void*, std::unique_ptr<SimDdeOutput>>& DdeOutputs() { return m_ddeOutputs; }
     std::vector<SimOdbcChange>& OdbcChanges() { return m_odbcChanges; }
+    // The text of the last table copy (entry 177), also put on the clipboard.
+    std::string& Clipboard() { return m_clipboard; }
 
     // Typed data containers and data-set subscriptions.
     SimDataStore& Data() { return m_data; }
@@ -224,6 +231,7 @@ private:
     SimDataStore m_data;
     std::map<void*, std::unique_ptr<SimDdeOutput>> m_ddeOutputs;
     std::vector<SimOdbcChange> m_odbcChanges;
+    std::string m_clipboard;
 };
 
 // What the entry functions of every entries_*.cpp file share.

@@ -13,6 +13,7 @@
 #include "../ui/ui_fixture.h"
 #include "framework/ui/table_plugin.h"
 #include "listctl_control.h"
+#include "resources/resource.h"
 #include "tables_resources.h"
 
 struct TestRow : TABLE_ITEM {
@@ -38,7 +39,7 @@ inline const COLUMN_MAP& TestColumns() {
 class TestTable : public CTablePlugin {
 public:
     explicit TestTable(std::vector<TestRow*> rows = {})
-        : CTablePlugin(&TestColumns(), "Orders", "Создание таблицы", IDD_TABLES_EDIT, nullptr, 4712, nullptr, nullptr),
+        : CTablePlugin(&TestColumns(), "Orders", "Создание таблицы", IDD_EDIT_TABLE, nullptr, 4712, nullptr, nullptr),
           rows(std::move(rows)) {}
 
     bool GetCellText(int, int column, void* row, char* text, int size, int, int64_t* value) override {
