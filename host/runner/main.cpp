@@ -199,6 +199,86 @@ std::vector<std::string> ChangedKeys(const IniContent& before, const IniContent&
     return changed;
 }
 
+// The sample market of section [Market]: the firm, its margin clients ("Client1" ... as
+// "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH"), their security positions ("Position1" ... as
+// "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE") and the prices ("Prices" as "SEC=PRICE,...").
+void LoadMarket(const std::string& book, HostMarket& market) {
+    const std::string firm = ReadBook(book, "Market", "Firm", "");
+    if (firm.empty()) return;
+    market.AddFirm(firm);
+    for (int n = 1;; ++n) {
+        const std::vector<std::string> f = SplitText(ReadBook(book, "Market", ("Client" + std::to_string(n)).c_str(), ""), ':');
+        if (f.size() < 7) break;
+        market.AddClient(firm, f[0]);
+        SimMarginClient client;
+        client.firm = firm;
+        client.client = f[0];
+        client.currency = f[1];
+        client.tag = f[2];
+        client.limitKind = atoi(f[3].c_str());
+        client.marketType = atoi(f[4].c_str());
+        client.clientType = atoi(f[5].c_str());
+        client.cash = atof(f[6].c_str());
+        market.marginClients.push_back(client);
+    }
+    for (int n = 1;; ++n) {
+        const std::vector<std::string> f =
+            SplitText(ReadBook(book, "Market", ("Position" + std::to_string(n)).c_str(), ""), ':');
+        if (f.size() < 5) break;
+        market.AddDepoPosition(firm, f[0], f[1], f[2], atoi(f[3].c_str()), atof(f[4].c_str()));
+    }
+}
+
+void SetPrices(HostMarket& market, const std::string& text) {
+    for (const std::string& pair : SplitText(text, ',')) {
+        const size_t equals = pair.find('=');
+        if (equals != std::string::npos) market.prices[pair.substr(0, equals)] = atof(pair.substr(equals + 1).c_str());
+    }
+}
+
+// The entries of a status-change journal, one line each; empty when the file is missing or broken.
+std::vector<std::string> JournalLines(const std::string& path, bool* readable) {
+    std::vector<std::string> lines;
+    *readable = false;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return lines;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    fclose(file);
+    SimDataStore store;
+    void* root = store.Open(bytes.data(), bytes.size(), nullptr);
+    int type = 0, length = 0, end = 0, error = 0;
+    void* list = root ? const_cast<void*>(store.Next(root, &type, &length, &end, &error)) : nullptr;
+    if (!list || error || type != 8) return lines;
+    *readable = true;
+    static const char* const kLevels[2][4] = {{"restriction", "demand", "closing", "normal"},
+                                              {"dangerous", "critical", "normal", "?"}};
+    while (!store.AtEnd(list)) {
+        void* entry = const_cast<void*>(store.Next(list, &type, &length, &end, &error));
+        if (!entry || error || type != 8) break;
+        std::vector<std::string> texts;
+        std::vector<double> numbers;
+        while (!store.AtEnd(entry)) {
+            const void* value = store.Next(entry, &type, &length, &end, &error);
+            if (error || !value) break;
+            if (type == 6) texts.emplace_back(static_cast<const char*>(value), static_cast<size_t>(length));
+            else if (type == 3) numbers.push_back(*static_cast<const int32_t*>(value));
+            else if (type == 5) numbers.push_back(*static_cast<const double*>(value));
+        }
+        if (texts.size() != 2 || numbers.size() != 9) break;
+        // numbers: number, date, time, view, client type, previous level, previous value, new level, new value
+        const int view = static_cast<int>(numbers[3]) == 1 ? 1 : 0;
+        auto level = [&](double l) { return l >= 0 && l <= 3 ? kLevels[view][static_cast<int>(l)] : "none"; };
+        char line[256];
+        snprintf(line, sizeof line, "%s [%s] %s view, client type %d: %s (%.2f) -> %s (%.2f)", texts[1].c_str(),
+                 texts[0].c_str(), view ? "derivatives" : "spot", static_cast<int>(numbers[4]), level(numbers[5]),
+                 numbers[6], level(numbers[7]), numbers[8]);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +308,12 @@ int main(int argc, char** argv) {
     // The message templates' folder "VantrelTemplates" lies in the output folder, filled from the sample's.
     sim.Script().templatesParentFolder = out;
     const int templates = CopyFolderFiles(FolderOf(book) + "\\VantrelTemplates", out + "\\VantrelTemplates");
+
+    LoadMarket(book, sim.Market());
+    SetPrices(sim.Market(), ReadBook(book, "Market", "Prices", ""));
+    // The module keeps its journal beside the terminal's program; the day starts without one.
+    const std::string journal = ExeFolder() + "\\Vantrel.dat";
+    if (DeleteFileA(journal.c_str())) report.Line("Journal of an earlier run removed");
 
     const std::string library = ExeFolder() + "\\" + ReadBook(book, "Terminal", "Module", "Vantrel.dll");
     PluginHost host;
@@ -270,6 +356,7 @@ int main(int argc, char** argv) {
     };
     showMenus();
     host.Callbacks().SubscribeHostData(0);
+    if (host.Callbacks().LoadStatusChanges) host.Callbacks().LoadStatusChanges();
 
     // The day: each step is "<verb> <arguments>" in section [Day], keys Step1, Step2, ... in order.
     PLUGIN_CALLBACK_TABLE& cb = host.Callbacks();
@@ -285,6 +372,10 @@ int main(int argc, char** argv) {
             sim.Market().connected = verb == "connect";
             cb.OnHostEvent(verb == "connect" ? 1 : 2, nullptr, nullptr, nullptr);
             showState = true;
+        } else if (verb == "pass" && args.empty()) {
+            report.Line("  " + std::to_string(host.RunMarginalPass()) + " client rows reported");
+        } else if (verb == "price") {
+            SetPrices(sim.Market(), args);
         } else if (verb == "pass") {
             // A marginal-calculation pass over the listed client rows.
             cb.OnHostEvent(16, nullptr, nullptr, nullptr);
@@ -404,6 +495,23 @@ int main(int argc, char** argv) {
                 ", command ids left: " + std::to_string(sim.LiveCommandIds().size()) +
                 ", toolbar bands left: " + std::to_string(sim.ToolbarBands().size()));
     host.Unload();
+
+    bool readable = false;
+    const std::vector<std::string> changes = JournalLines(journal, &readable);
+    CopyFileA(journal.c_str(), (out + "\\Vantrel.dat").c_str(), FALSE);
+    report.Line(readable ? "Status changes of the day (journal Vantrel.dat): " + std::to_string(changes.size())
+                         : std::string("Status-change journal: not written"));
+    for (const std::string& line : changes) report.Line("  " + line);
+    // A restart reads the journal back and writes it again at its shut-down.
+    if (readable && host.Load(library, &error) && host.StartEx(iniPath, interfaceVersion).result) {
+        if (host.Callbacks().LoadStatusChanges) host.Callbacks().LoadStatusChanges();
+        host.Shutdown();
+        host.Unload();
+        bool again = false;
+        const std::vector<std::string> kept = JournalLines(journal, &again);
+        report.Line("After a restart the journal holds " + std::to_string(kept.size()) + " status changes" +
+                    (kept == changes ? ", the same as before" : ", NOT the same as before"));
+    }
     report.Line("Outputs are in " + out);
     return 0;
 }

@@ -144,6 +144,15 @@ int Entry325_RequestClientParams(const char* firm, const char* client, const cha
             if (p.integer) items[i].value.integer = static_cast<int32_t>(p.value);
             else items[i].value.number = p.value;
         }
+        double value = 0;
+        bool integer = false;
+        if (items[i].status != 0 &&
+            Market().ModelClientParam(Str(firm), Str(client), Str(tag), kind, items[i].code, &value, &integer)) {
+            items[i].status = 0;
+            items[i].value.number = 0;
+            if (integer) items[i].value.integer = static_cast<int32_t>(value);
+            else items[i].value.number = value;
+        }
     }
     return 0;
 }

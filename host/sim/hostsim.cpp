@@ -1,6 +1,7 @@
 #include "hostsim.h"
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 HostSim& HostSim::Instance() {
@@ -18,6 +19,7 @@ void HostSim::Reset() {
     m_script = HostScript();
     m_market = HostMarket();
     m_calls.clear();
+    m_recording = true;
     m_toolbarBands.clear();
     m_liveCommandIds.clear();
     m_nextCommandId = 50000;
@@ -45,6 +47,7 @@ void HostSim::InstallEntries() {
     InstallModuleEntries(m_functions);
     InstallTableEntries(m_functions);
     InstallParamEntries(m_functions);
+    InstallMarginalEntries(m_functions);
     InstallClientEntries(m_functions);
     InstallServiceEntries(m_functions);
     InstallMarketEntries(m_functions);
@@ -72,6 +75,7 @@ int HostSim::CountCalls(int entry) const {
 }
 
 void HostSim::Record(int entry, std::string args) {
+    if (!m_recording) return;
     std::lock_guard<std::mutex> lock(m_recordLock);
     m_calls.push_back({entry, std::move(args)});
 }
@@ -237,4 +241,23 @@ void PluginHost::Unload() {
     m_initEx = nullptr;
     m_init = nullptr;
     memset(&m_callbacks, 0, sizeof m_callbacks);
+}
+
+int PluginHost::RunMarginalPass() {
+    if (!m_callbacks.OnHostEvent) return 0;
+    m_callbacks.OnHostEvent(16, nullptr, nullptr, nullptr);
+    int argument = 0;
+    // The rows are copied first: the module may call the terminal back while a row is reported.
+    const std::vector<SimMarginClient> clients = HostSim::Instance().Market().marginClients;
+    for (const SimMarginClient& m : clients) {
+        HOST_CLIENT_RECORD record = {};
+        snprintf(record.firmCode, sizeof record.firmCode, "%s", m.firm.c_str());
+        snprintf(record.clientCode, sizeof record.clientCode, "%s", m.client.c_str());
+        snprintf(record.currency, sizeof record.currency, "%s", m.currency.c_str());
+        snprintf(record.tag, sizeof record.tag, "%s", m.tag.c_str());
+        record.limitKind = m.limitKind;
+        m_callbacks.OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
+    }
+    m_callbacks.OnHostEvent(17, nullptr, nullptr, nullptr);
+    return argument;
 }

@@ -148,6 +148,8 @@ public:
     std::vector<HostCall> CallsTo(int entry) const;
     int CountCalls(int entry) const;
     void ClearCalls() { m_calls.clear(); }
+    // Benchmarks switch the recording of calls off, so that a pass over many rows does not grow it.
+    void SetRecording(bool on) { m_recording = on; }
     void Record(int entry, std::string args);
 
     // The host's main window (entry 25, kind 1), an MDI frame created on first use, and its MDI
@@ -210,6 +212,7 @@ private:
     HOST_FUNCTION_TABLE m_functions;
     HostScript m_script;
     std::vector<HostCall> m_calls;
+    bool m_recording = true;
     std::map<std::string, HMENU> m_menus;
     std::set<int> m_liveCommandIds;
     int m_nextCommandId = 0;
@@ -267,6 +270,7 @@ void InstallLogEntries(HOST_FUNCTION_TABLE& table);
 void InstallDataEntries(HOST_FUNCTION_TABLE& table);
 void InstallLibraryEntries(HOST_FUNCTION_TABLE& table);
 void InstallWindowEntries(HOST_FUNCTION_TABLE& table);
+void InstallMarginalEntries(HOST_FUNCTION_TABLE& table);
 void InstallOutputEntries(HOST_FUNCTION_TABLE& table);
 
 // Loads a plug-in library and drives it as the terminal does.
@@ -296,6 +300,9 @@ public:
     // Calls the shutdown entry; false when the module has none or refused.
     bool Shutdown();
     void Unload();
+    // A marginal-calculation pass over the market's margin clients: event 16, event 32 per client (the
+    // request argument counting from 0), event 17. The number of rows reported.
+    int RunMarginalPass();
     // Hands the bytes of a data object to the module as data set `dataSetId` (callback 192); false
     // when the module did not subscribe to the set.
     bool DeliverHostData(int dataSetId, const std::vector<uint8_t>& bytes);

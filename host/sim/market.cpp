@@ -450,3 +450,67 @@ const HOST_TRANS_DESC* HostMarket::PublishTransaction(int classIndex, int positi
     form.desc.fieldCount = form.desc.fieldCapacity = static_cast<int32_t>(form.fieldPointers.size());
     return &form.desc;
 }
+
+bool HostMarket::ModelClientParam(const std::string& firm, const std::string& client, const std::string& tag,
+                                  int limitKind, int code, double* value, bool* integer) const {
+    const SimMarginClient* found = FindMarginClient(firm, client, tag, limitKind);
+    if (!found) return false;
+    const SimMarginClient& m = *found;
+    double v = 0, g = 0;
+    for (const SimDepoPosition& p : depoPositions) {
+        if (p.firm != firm || std::string(p.row.clientCode) != client) continue;
+        auto price = prices.find(p.row.secCode);
+        const double amount = p.row.values[2] * (price == prices.end() ? 0 : price->second);
+        v += amount;
+        g += amount < 0 ? -amount : amount;
+    }
+    const double assets = m.cash + v;
+    const double start = g * m.initialRate;
+    *integer = false;
+    switch (code) {
+        case 77: *integer = true; *value = m.marketType; return true;
+        case 58: *integer = true; *value = m.clientType; return true;
+        case 79:
+        case 80: *integer = true; *value = 1; return true;
+        case 78: *integer = true; *value = m.clientType == 5 ? 3 : 1; return true;
+        case 7: *value = assets; return true;
+        case 52: *value = start; return true;
+        case 53: *value = g * m.minRate; return true;
+        case 54: *value = g * m.correctedRate; return true;
+        case 57: *value = start > 0 ? assets / start : 0; return true;
+        case 8: *value = g > 0 ? assets / g * 100 : 100; return true;
+        case 70:
+        case 71: *value = start > 0 ? assets / start : 100; return true;
+        case 72: *value = start; return true;
+        default: return false;
+    }
+}
+
+namespace {
+std::string MarginKey(const std::string& firm, const std::string& client, const std::string& tag, int limitKind) {
+    return firm + '|' + client + '|' + tag + '|' + std::to_string(limitKind);
+}
+}  // namespace
+
+const SimMarginClient* HostMarket::FindMarginClient(const std::string& firm, const std::string& client,
+                                                    const std::string& tag, int limitKind) const {
+    const std::string key = MarginKey(firm, client, tag, limitKind);
+    auto matches = [&](size_t i) {
+        if (i >= marginClients.size()) return false;
+        const SimMarginClient& m = marginClients[i];
+        return m.firm == firm && m.client == client && m.tag == tag && m.limitKind == limitKind;
+    };
+    auto it = m_marginIndex.find(key);
+    if (it != m_marginIndex.end() && matches(it->second)) return &marginClients[it->second];
+    // The list changed since the index was built: build it again (the first row of a key counts).
+    if (m_marginIndex.size() != marginClients.size() || it != m_marginIndex.end()) {
+        m_marginIndex.clear();
+        for (size_t i = marginClients.size(); i-- > 0;) {
+            const SimMarginClient& m = marginClients[i];
+            m_marginIndex[MarginKey(m.firm, m.client, m.tag, m.limitKind)] = i;
+        }
+        it = m_marginIndex.find(key);
+        if (it != m_marginIndex.end()) return &marginClients[it->second];
+    }
+    return nullptr;
+}

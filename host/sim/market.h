@@ -19,6 +19,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -134,6 +135,28 @@ struct SimClientParam {
     double value;
 };
 
+// A client of the terminal's marginal calculation: the row it reports in each pass (event 32) and the
+// parameters of the margin model, which answers the client's portfolio request (entry 325) for every
+// code that has no SetClientParam value of its own:
+//   V = the sum of balance x price over the client's security positions (table 13, firm and client
+//       codes equal; price from `prices` by security code, 0 when absent), G = the sum of |balance x price|;
+//   7 assets A = cash + V;  52 start margin G x initialRate;  53 minimal margin G x minRate;
+//   54 level-0 limit G x correctedRate;  57 funds level A / start margin (0 without one);
+//   8 margin level A / G x 100 (100 without positions);
+//   70 and 71 funds adequacy A / start margin (100 without one);  72 collateral ratio = start margin;
+//   77 market type, 58 client type, 79 and 80 are 1, 78 is 3 for client type 5 and 1 otherwise;
+//   every other code of the request is absent.
+struct SimMarginClient {
+    std::string firm, client, currency, tag;
+    int limitKind = 0;
+    int marketType = 0;
+    int clientType = 0;
+    double cash = 0;
+    double initialRate = 0.5;
+    double minRate = 0.25;
+    double correctedRate = 0.6;
+};
+
 struct SimPositionParam {
     std::string firm, client, tag;
     int limitKind;
@@ -180,6 +203,65 @@ struct SimSentTransaction {
 
 constexpr double kHostInfinity = std::numeric_limits<double>::max();
 
+// The terminal's marginal calculation (entries 211 to 271), a simple model of a client's portfolio in
+// the portfolio currency C that the calculation is given (no conversion when C is empty):
+// - the client's positions are those of its firm, client code and limit kind (a row of entry 233, for
+//   a client of the derivatives market only, takes every kind); money positions also only of the
+//   calculation's tag, when one is given;
+// - money: each position's amount (current balance + value 4 - value 2, unscaled) times the cross rate
+//   of its currency into C (1 for C itself; an unknown cross rate values it at 0);
+// - securities: the quantity of each position (current balance + value 4 - value 2) at the price of one
+//   unit: "LAST", else "PREVPRICE", else 0; for a class whose kind flags hold 0x400 the price is a
+//   percentage of the face value (price / 100 x face value); times the cross rate of the security's
+//   trade currency into C (a security without a currency is priced in C);
+// - the planned trades are pulled through the module's callback (index 0 up, until it answers 0; each
+//   record preset with the version 20190606 and kind -1) and applied before anything is valued: lots
+//   x lot size units (a lot of at least 1) leave or join the position, and units x the trade's unit
+//   price x the cross rate come into or leave the money. The record's price is taken as the module
+//   scales it: divided by 100 unless the security's type is 2, 3 or 4, then as a percentage of the face
+//   value in a 0x400 class. A trade in a security the terminal does not know fails the calculation;
+// - discounts (entry 223's data) of each security position for the row's kind, by its side: initial
+//   long dL, initial short dS, minimal long mL, minimal short mS; 1 each when the terminal has none. A
+//   money position in another currency than C with discounts of its own is margined the same way;
+// - MARGINAL_ASSETS (7) V = money + sum of position values;
+//   MARGINAL_START_MARGIN (52) A = sum of |value| x (dL when long, dS when short);
+//   MARGINAL_MIN_MARGIN (53) B = the same with mL and mS;
+//   MARGINAL_MARGIN (8), the level = 100 x V / G with G the gross exposure (sum of |position values| and
+//   of money debts), the infinity marker when G is 0;
+//   MARGINAL_FUNDS_LEVEL (57) = V / A, the infinity marker when A is 0;
+//   every other row id answers status -5 (not found);
+// - an asset (entries 240, 271, 243) is one security of the row, calculated at the price given (its
+//   "LAST" when 0) after the planned trades: free = V - A; MARGINAL_ACTV_BUY (6) = the whole lots that
+//   free buys at dL; MARGINAL_ACTV_SELL (7) = the long lots held plus the lots that free sells short at
+//   dS; MARGINAL_ACTV_SCALE (29) = 0; MARGINAL_ACTV_SECURITY_TYPE (8) = the security's type;
+// - the exclude-active-orders flag is recorded and has no effect: the model has no active orders.
+struct SimMarginalRow {
+    std::string firm, client;
+    int kind = 0;
+    bool anyKind = false;  // entry 233
+    bool live = true;
+    bool calculated = false;
+    std::map<int, double> values;
+    std::vector<PLANNED_TRADE> pulledTrades;  // of the last calculation
+};
+
+struct SimMarginalAsset {
+    SimMarginalRow* row = nullptr;
+    int classIndex = -1, secIndex = -1;
+    bool live = true;
+    bool calculated = false;
+    std::map<int, double> values;
+};
+
+// What the marginal calculation answers besides the model.
+struct SimMarginalScript {
+    bool refuseRows = false;          // entries 211 and 233 give no row
+    bool failCalculations = false;    // entries 270 and 271 answer 0
+    int readError = 0;                // entries 214 and 243 answer this code when set
+    std::set<int> missingParams;      // these ids answer status -5 even when the model has them
+    int releaseErrors = 0;            // releases of a row or asset that is not live (counted)
+};
+
 struct HostMarket {
     // Tables, by id.
     std::vector<SimFirm> firms;                          // 1
@@ -215,6 +297,17 @@ struct HostMarket {
     int currentClientIndex = -1;
     bool connected = true;
     double commissionRate = 0;
+
+    // The marginal calculation: every row and asset ever made, in order (their addresses are the
+    // handles), and what it is scripted to answer.
+    std::vector<std::unique_ptr<SimMarginalRow>> marginalRows;
+    std::vector<std::unique_ptr<SimMarginalAsset>> marginalAssets;
+    SimMarginalScript marginal;
+    int LiveMarginalRows() const;
+    int LiveMarginalAssets() const;
+    // The marginal calculation: its clients in pass order, and the prices of the margin model.
+    std::vector<SimMarginClient> marginClients;
+    std::map<std::string, double> prices;
 
     std::vector<SimSentTransaction> sentTransactions;
     int nextRequestId = 1;
@@ -271,9 +364,18 @@ struct HostMarket {
     bool IsItemAllowed(const std::string& name, int kind) const;
 
     // ----- serving
+    // The margin model's value of a client parameter; false when the model has none for the row.
+    bool ModelClientParam(const std::string& firm, const std::string& client, const std::string& tag, int limitKind,
+                          int code, double* value, bool* integer) const;
+    // The margin client of a row; null when none. Found through an index that follows the list.
+    const SimMarginClient* FindMarginClient(const std::string& firm, const std::string& client, const std::string& tag,
+                                            int limitKind) const;
     int RowCount(int tableId) const;
     // Copies a row into the buffer when the size is the table's row size (any size for table 5).
     bool CopyRow(int tableId, int rowSize, int rowIndex, void* buffer) const;
     // The class's transaction form as the terminal hands it out; null when there is none.
     const HOST_TRANS_DESC* PublishTransaction(int classIndex, int position);
+
+private:
+    mutable std::map<std::string, size_t> m_marginIndex;
 };

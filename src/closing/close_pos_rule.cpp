@@ -65,3 +65,29 @@ int DefaultClosingMode(int closingType) {
 std::string MakeClosePosRuleSectionName(int closingType, const char* ruleName) {
     return std::string(kClosePosRulesSection) + ClosePosRuleSectionSuffix(closingType) + (ruleName ? ruleName : "");
 }
+
+int SettingsIndexOfClient(int marketType, int clientType) {
+    if (marketType == 0 || marketType == 1) {
+        if (clientType >= 0 && clientType <= 3) return 1;
+        if (clientType == 4) return 0;
+        if (clientType == 5) return 3;
+        return 2;
+    }
+    return marketType == 2 ? 2 : 4;
+}
+
+int ClientClosingMarketKind(const FIRM_CLIENT& client, bool stockEnabled, bool fxEnabled, bool derivativesEnabled) {
+    switch (client.GetMarketType()) {
+        case 0:
+            return 0;
+        case 2:
+            return 2;
+        case 1:
+            if (!derivativesEnabled) return 0;
+            if (stockEnabled) return 1;
+            if (!fxEnabled) return 2;
+            return client.IsClientType4() || client.IsClientType5() ? 1 : 2;
+        default:
+            return 0;
+    }
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/client_keys.h"
+
 // One entry of a rule's fixed instruments order; a flagged entry names a base asset of derivatives.
 struct RULE_INSTRUMENT {
     char code[13] = {};  // at most 12 characters
@@ -71,3 +73,10 @@ int DefaultClosingMode(int closingType);
 // name.
 extern const char kClosePosRulesSection[];  // "Vantrel2_ClosePosRules"
 std::string MakeClosePosRuleSectionName(int closingType, const char* ruleName);
+
+// The slot (0 to 3) of the four-slot settings getters for a client's market and client type; 4 (which
+// the getters answer false for) for a market type not known, 255 included.
+int SettingsIndexOfClient(int marketType, int clientType);
+// The markets a closing run works on for a client: 0 spot only, 1 spot and derivatives, 2 derivatives
+// only, by the client's market type and the markets that are enabled.
+int ClientClosingMarketKind(const FIRM_CLIENT& client, bool stockEnabled, bool fxEnabled, bool derivativesEnabled);

@@ -41,6 +41,7 @@ static_assert(offsetof(MODULE_DATA_RECORD, one) == 72, "module data record flag"
 
 // Host table ids of the rows the module follows.
 constexpr int kMoneyLimitTables[] = {135, 32779, 33014};
+constexpr int kMoneyLimitRowSize = 128;
 constexpr int kDepoLimitKillTable = 136;
 constexpr int kDepoLimitTables[] = {32883, 33059};
 constexpr int kKillBeforeChangeTable = 32996;
@@ -76,7 +77,16 @@ bool InMarginCallSchedule(int time) {
 
 }  // namespace
 
-time_t ModuleNow() { return g_clock ? g_clock() : time(nullptr); }
+time_t ModuleNow() {
+    if (g_clock) return g_clock();
+    // The run-time's time() consults the time zone on every call, which costs microseconds per row of a
+    // pass; the system clock gives the same count of seconds since 1970.
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    constexpr uint64_t kTicksTo1970 = 116444736000000000ULL;
+    return static_cast<time_t>((ticks - kTicksTo1970) / 10000000ULL);
+}
 
 void module_testing::SetClock(time_t (*clock)()) { g_clock = clock; }
 
@@ -139,10 +149,15 @@ void CVantrel_Module::PostModuleMessage(int messageId, void* pointer, int value)
 bool CVantrel_Module::OnTableRow(int kind, int tableId, const void* record, int size) {
     if (kind == 1 && record) {
         if (InList(tableId, kMoneyLimitTables, 3)) {
-            // The margin rows arrive with the storage of the marginal-calculation pass; until then no
-            // row is stored and a limit row changes nothing.
+            if (size == kMoneyLimitRowSize && ReadInt(record, 32) >= 0) NoteDataChange();
         } else if (tableId == kDepoLimitKillTable || InList(tableId, kDepoLimitTables, 2)) {
-            // The same holds for depo-limit rows and their position entries.
+            if (size == sizeof(HOST_DEPO_POS_ROW) && ReadInt(record, 52) >= 0) {
+                HOST_DEPO_POS_ROW row;
+                memcpy(&row, record, sizeof row);
+                if (tableId == kDepoLimitKillTable) OnDepoLimitKill(row);
+                else OnDepoLimit(row);
+                NoteDataChange();
+            }
         } else if (tableId == kKillBeforeChangeTable && size == 24) {
             return !OnKillBeforeChangeReply(record);
         } else if (tableId == kStopOrderTable && size == 288) {
@@ -189,10 +204,12 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
         }
         case 2:
             SwitchMarginCallMode(false, 2);
-            // Notification memory of the margin rows and the wait dialog come with the storage of the
-            // pass and the rollover orders; staged close requests with the closing engine.
+            // Notices go out again after the reconnection.
+            for (int kind = 0; kind < kMarginCallKinds; ++kind) m_storage->ClearNotifiedSnapshots(kind);
+            // The wait dialog comes with the rollover orders, staged close requests with the closing engine.
             break;
         case 4: {
+            m_storage->ResetLinkedCodes();
             const char* code4 = static_cast<const char*>(a);
             RefreshFirmSet(code4 && code4[0] ? code4 : nullptr);
             break;
@@ -204,6 +221,8 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             if (CVantrel_Settings::GetClearDisabledClientsAtTradeSession() && m_settings) {
                 m_settings->ClearDisabledClients();
             }
+            ClearStatusChanges();
+            m_storage->ClearMarginRows();
             m_transFileCounters.clear();
             break;
         case 16: OnStartMarginalCalculation(); break;
@@ -214,48 +233,33 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             break;
         case 27:
             FireEvent(1007, reinterpret_cast<INT_PTR>(a), reinterpret_cast<INT_PTR>(b), reinterpret_cast<INT_PTR>(c));
+            m_storage->ClearMarginRows();
             break;
         case 32:
-            if (a) OnCalculateMarginalRow(static_cast<const HOST_CLIENT_RECORD*>(a), static_cast<int>(reinterpret_cast<INT_PTR>(b)));
+            if (a) {
+                // The record's codes fill their fields; each is read as a terminated text.
+                const HOST_CLIENT_RECORD* row = static_cast<const HOST_CLIENT_RECORD*>(a);
+                char firm[kCodeSize] = {}, client[kCodeSize] = {}, currency[kCurrencySize] = {}, tag[kCurrencySize] = {};
+                memcpy(firm, row->firmCode, sizeof firm - 1);
+                memcpy(client, row->clientCode, sizeof client - 1);
+                memcpy(currency, row->currency, sizeof currency - 1);
+                memcpy(tag, row->tag, sizeof tag - 1);
+                OnCalculateMarginalRow(firm, client, currency, tag, row->limitKind,
+                                       static_cast<int>(reinterpret_cast<INT_PTR>(b)));
+            }
             break;
         default: break;
     }
     return CVemoPluginModule::OnHostEvent(code, a, b, c);
 }
 
-void CVantrel_Module::OnStartMarginalCalculation() {
-    LogWrite(2, "CVantrel_Module::OnStartMarginalCalculation", __LINE__, "%s", "");
-    m_firmCurrencyMap.clear();
-    m_firmTagsMap.clear();
-    m_passClientSet.clear();
-    m_passRowSet.clear();
-    m_passStartTime = ModuleNow();
-    UpdateMenuState();
+void CVantrel_Module::NoteDataChange() {
+    if (!m_storage->GetMarginRows().empty()) m_lastDataChangeTime = m_lastTickTime;
 }
 
-// Only the pass's bookkeeping: the firm's currency and tag and the row's keys, which the commands
-// intersect the host's selections with. The margin row itself comes with the storage of the pass.
-void CVantrel_Module::OnCalculateMarginalRow(const HOST_CLIENT_RECORD* row, int) {
-    char firm[kCodeSize] = {}, client[kCodeSize] = {}, currency[kCurrencySize] = {}, tag[kCurrencySize] = {};
-    memcpy(firm, row->firmCode, sizeof firm - 1);
-    memcpy(client, row->clientCode, sizeof client - 1);
-    memcpy(currency, row->currency, sizeof currency - 1);
-    memcpy(tag, row->tag, sizeof tag - 1);
-    LogWrite(2, "CVantrel_Module::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld", firm, client,
-             static_cast<long>(row->limitKind));
-    if (m_passStartTime == 0 || !firm[0]) return;
-    m_firmCurrencyMap[firm] = currency;
-    m_firmTagsMap[firm].insert(tag);
-    m_passClientSet.insert(FIRM_CLIENT_TAG(firm, client, tag));
-    m_passRowSet.insert(FIRM_CLIENT_TAG_KIND(firm, client, tag, row->limitKind, FIRM_CLIENT::kUnsetType,
-                                             FIRM_CLIENT::kUnsetType));
-}
+void CVantrel_Module::LoadStatusChanges() { ReadStatusChanges(); }
 
-void CVantrel_Module::OnStopMarginalCalculation() {
-    LogWrite(2, "CVantrel_Module::OnStopMarginalCalculation", __LINE__, "%s", "");
-    m_passStartTime = 0;
-    UpdateMenuState();
-}
+bool CVantrel_Module::ReadStatusChanges() { return m_storage->LoadStatusChanges(); }
 
 // ----- ticks, prices and requests ----------------------------------------------------------------------
 

@@ -1,11 +1,21 @@
 #include "core/storage_controller.h"
 
+#include <windows.h>
+
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "core/vantrel_module.h"
+#include "framework/host/front_client.h"
+#include "framework/host/resources.h"
 #include "framework/support/logger.h"
+#include "resources/resource.h"
 
 namespace {
+
+std::string g_journalPath;
 
 template <size_t N>
 void CopyCode(char (&field)[N], const char* code) {
@@ -13,7 +23,403 @@ void CopyCode(char (&field)[N], const char* code) {
     field[N - 1] = '\0';
 }
 
+// The key of a lookup. A firm or tag that was never interned cannot belong to a stored row; looking
+// it up must not add it to the process-wide code tables.
+bool MakeLookupKey(const char* firmCode, const char* clientCode, const char* tag, int kind,
+                   FIRM_CLIENT_TAG_KIND* key) {
+    if (FindFirmCode(firmCode) < 0 || FindTag(tag ? tag : "") < 0) return false;
+    key->SetFirm(firmCode);
+    key->SetClientCode(clientCode);
+    key->SetTag(tag ? tag : "");
+    key->SetKind(kind);
+    return true;
+}
+
+FIRM_CLIENT_TAG_KIND& LookupKey() {
+    // Built once; its codes are overwritten for each lookup.
+    static FIRM_CLIENT_TAG_KIND key("", "", "", 0, FIRM_CLIENT::kUnsetType, FIRM_CLIENT::kUnsetType);
+    return key;
+}
+
+// The journal's entries: 11 fields each, in this order.
+struct JOURNAL_WRITER {
+    DATA_BUFFER root, list;
+    bool ok = true;
+
+    JOURNAL_WRITER() {
+        CreateDataBuffer(&root);
+        CreateDataBuffer(&list);
+        ok = root.block && list.block;
+    }
+    ~JOURNAL_WRITER() {
+        FreeDataBuffer(&list);
+        FreeDataBuffer(&root);
+    }
+
+    void AddEntry(const CVantrel_StatusChange& entry) {
+        DATA_BUFFER object;
+        CreateDataBuffer(&object);
+        DATA_BLOCK* block = GetDataHandle(object);
+        bool added = block != nullptr;
+        int number = entry.sequenceNumber, date = entry.date, time = entry.time, view = entry.view;
+        int type = entry.clientType, previousLevel = entry.previousLevel, newLevel = entry.newLevel;
+        double previousValue = entry.previousValue, newValue = entry.newValue;
+        added = added && AppendDataInt(block, &number) && AppendDataInt(block, &date) && AppendDataInt(block, &time) &&
+                AppendDataString(block, entry.firmCode) && AppendDataString(block, entry.clientCode) &&
+                AppendDataInt(block, &view) && AppendDataInt(block, &type) && AppendDataInt(block, &previousLevel) &&
+                AppendDataDouble(block, &previousValue) && AppendDataInt(block, &newLevel) &&
+                AppendDataDouble(block, &newValue);
+        added = added && AppendDataComposite(GetDataHandle(list), block);
+        ok = ok && added;
+        FreeDataBuffer(&object);
+    }
+
+    // The root: the list, then an empty object.
+    bool Finish() {
+        DATA_BUFFER empty;
+        CreateDataBuffer(&empty);
+        ok = ok && empty.block && AppendDataComposite(GetDataHandle(root), GetDataHandle(list)) &&
+             AppendDataComposite(GetDataHandle(root), GetDataHandle(empty));
+        FreeDataBuffer(&empty);
+        return ok;
+    }
+};
+
+// Writes the bytes into a new file beside the journal and puts it in the journal's place only when
+// every byte reached the disk; the previous journal stays otherwise. The error of the failed step.
+DWORD ReplaceFileWhole(const std::string& path, const void* bytes, DWORD length) {
+    const std::string temporary = path + ".new";
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD written = 0;
+    BOOL ok = length == 0 || WriteFile(file, bytes, length, &written, nullptr);
+    DWORD error = ok ? 0 : GetLastError();
+    if (ok && written != length) error = ERROR_WRITE_FAULT;
+    if (!FlushFileBuffers(file) && !error) error = GetLastError();
+    if (!CloseHandle(file) && !error) error = GetLastError();
+    if (!error && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+    }
+    if (error) DeleteFileA(temporary.c_str());
+    return error;
+}
+
+void ReportJournalFailure(const std::string& path, DWORD error) {
+    LogWrite(1, "CVantrel_StorageController::SaveStatusChanges", __LINE__,
+             "the journal '%s' was not written (error %lu); the previous file is kept", path.c_str(),
+             static_cast<unsigned long>(error));
+    char text[512];
+    snprintf(text, sizeof text, LoadResString(IDS_JOURNAL_WRITE_FAILED).c_str(), path.c_str(),
+             static_cast<unsigned long>(error));
+    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), "", false);
+}
+
 }  // namespace
+
+void storage_testing::SetJournalPath(const std::string& path) { g_journalPath = path; }
+
+DEAL_KEY::DEAL_KEY(int64_t number, const char* code) : orderNumber(number) {
+    if (code) CopyCode(classCode, code);
+}
+
+bool DEAL_KEY::operator<(const DEAL_KEY& other) const {
+    if (orderNumber != other.orderNumber) return orderNumber < other.orderNumber;
+    return strcmp(classCode, other.classCode) < 0;
+}
+
+CVantrel_StorageController::~CVantrel_StorageController() {
+    for (auto& order : m_marginOrders) delete order.second;
+    m_marginOrders.clear();
+    ClearMarginRolloverBalances();
+}
+
+// ----- margin rows and clients ----------------------------------------------------------------------
+
+CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, const char* clientCode, const char* tag,
+                                                         int kind) {
+    if (!firmCode || !*firmCode || !clientCode) return nullptr;
+    FIRM_CLIENT_TAG_KIND& key = LookupKey();
+    if (!MakeLookupKey(firmCode, clientCode, tag, kind, &key)) return nullptr;
+    auto it = m_marginRows.find(key);
+    return it == m_marginRows.end() ? nullptr : &Mutable(*it);
+}
+
+CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char* firmCode, const char* clientCode,
+                                                                      const char* tag, int kind, int requestArg,
+                                                                      bool create) {
+    if (!firmCode || !*firmCode || !clientCode) return nullptr;
+    if (CVantrel_MarginRow* row = FindItem(firmCode, clientCode, tag, kind)) return row;
+    if (!create) return nullptr;
+    auto inserted = m_marginRows.emplace(firmCode, clientCode, tag ? tag : "", kind, requestArg);
+    const CVantrel_MarginRow& row = *inserted.first;
+    m_clients.insert(FIRM_CLIENT(row));
+    return &Mutable(row);
+}
+
+void CVantrel_StorageController::ResetLinkedCodes() {
+    for (const CVantrel_MarginRow& row : m_marginRows) Mutable(row).ResetLinkedCode();
+}
+
+void CVantrel_StorageController::ClearNotifiedSnapshots(int kind) {
+    for (const CVantrel_MarginRow& row : m_marginRows) Mutable(row).ClearSnapshot(kind);
+}
+
+// ----- status changes ---------------------------------------------------------------------------------
+
+CVantrel_StatusChange* CVantrel_StorageController::AddStatusChange(const CVantrel_MarginRow& row, int view,
+                                                                   int previousLevel, double previousValue) {
+    m_statusChanges.emplace_back(row, view, previousLevel, previousValue);
+    return &m_statusChanges.back();
+}
+
+std::string CVantrel_StorageController::GetJournalPath() {
+    if (!g_journalPath.empty()) return g_journalPath;
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return std::string();
+    char* slash = strrchr(path, '\\');
+    if (!slash) return std::string();
+    slash[1] = '\0';
+    return std::string(path) + "Vantrel.dat";
+}
+
+bool CVantrel_StorageController::SaveStatusChanges() {
+    JOURNAL_WRITER writer;
+    for (const CVantrel_StatusChange& entry : m_statusChanges) writer.AddEntry(entry);
+    const bool built = writer.Finish();
+    const std::string path = GetJournalPath();
+    if (path.empty()) {
+        ReportJournalFailure("Vantrel.dat", ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (!built) {
+        ReportJournalFailure(path, ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    const DATA_BLOCK* block = GetDataHandle(writer.root);
+    const DWORD error = ReplaceFileWhole(path, block->bytes, static_cast<DWORD>(block->length));
+    if (error) {
+        ReportJournalFailure(path, error);
+        return false;
+    }
+    return true;
+}
+
+bool CVantrel_StorageController::LoadStatusChanges() {
+    const std::string path = GetJournalPath();
+    if (path.empty()) return false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart > kMaxJournalBytes) {
+        CloseHandle(file);
+        LogWrite(1, "CVantrel_StorageController::LoadStatusChanges", __LINE__, "'%s' is not a journal: size %lld",
+                 path.c_str(), static_cast<long long>(size.QuadPart));
+        return false;
+    }
+    std::vector<char> bytes(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    const BOOL ok = bytes.empty() || ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    if (!ok || read != bytes.size()) return false;
+
+    DATA_BLOCK stored = {};
+    stored.length = static_cast<int32_t>(bytes.size());
+    stored.bytes = bytes.data();
+    DATA_READER root, list, entry, rest;
+    int entries = 0, field = 0;
+    bool complete = false;
+    try {
+        if (!OpenDataObject(&root, &stored)) throw 1;
+        OpenNestedDataObject(&list, &root);
+        while (!IsDataObjectEnd(GetDataHandle(list))) {
+            field = 0;
+            OpenNestedDataObject(&entry, &list);
+            void* handle = GetDataHandle(entry);
+            int number, date, time, view, type, previousLevel, newLevel;
+            double previousValue, newValue;
+            std::string firm, client;
+            ++field, ReadDataInt(handle, &number);
+            ++field, ReadDataInt(handle, &date);
+            ++field, ReadDataInt(handle, &time);
+            ++field, ReadDataString(handle, &firm);
+            ++field, ReadDataString(handle, &client);
+            ++field, ReadDataInt(handle, &view);
+            ++field, ReadDataInt(handle, &type);
+            ++field, ReadDataInt(handle, &previousLevel);
+            ++field, ReadDataDouble(handle, &previousValue);
+            ++field, ReadDataInt(handle, &newLevel);
+            ++field, ReadDataDouble(handle, &newValue);
+            field = 0;
+            m_statusChanges.emplace_back(firm.c_str(), client.c_str(), type, view, date, time, previousLevel,
+                                         previousValue, newLevel, newValue);
+            ++entries;
+            CloseDataObject(&entry);
+        }
+        CloseDataObject(&list);
+        OpenNestedDataObject(&rest, &root);
+        CloseDataObject(&rest);
+        complete = true;
+    } catch (...) {
+    }
+    CloseDataObject(&rest);
+    CloseDataObject(&entry);
+    CloseDataObject(&list);
+    CloseDataObject(&root);
+    if (!complete) {
+        char where[64];
+        if (field > 0) snprintf(where, sizeof where, "field %d of entry %d", field, entries + 1);
+        else snprintf(where, sizeof where, "after entry %d", entries);
+        LogWrite(1, "CVantrel_StorageController::LoadStatusChanges", __LINE__,
+                 "the journal '%s' is damaged: reading stopped at %s; %d entries kept", path.c_str(), where, entries);
+    }
+    return complete;
+}
+
+// ----- position-family orders ---------------------------------------------------------------------------
+
+const ORDER_PAIR_KEY* CVantrel_StorageController::AddMoveOrderPair(const MOVE_ORDER_PAIR& pair) {
+    const int32_t n = m_moveOrderCounter;
+    m_moveOrderCounter += 2;
+    auto first = m_moveOrders.emplace(n, pair.first);
+    if (!first.second) return nullptr;
+    first.first->second.ownNumber = n;
+    first.first->second.nextNumber = n + 1;
+    auto followUp = m_moveOrders.emplace(n + 1, pair.followUp);
+    if (!followUp.second) return nullptr;
+    followUp.first->second.ownNumber = n + 1;
+    followUp.first->second.partnerNumber = n;
+    return &*m_moveOrderPairs.insert(ORDER_PAIR_KEY(n, n + 1)).first;
+}
+
+CVantrel_MoveOrder* CVantrel_StorageController::FindById(int number) {
+    auto it = m_moveOrders.find(number);
+    return it != m_moveOrders.end() && it->second.IsValid() ? &it->second : nullptr;
+}
+
+bool CVantrel_StorageController::DeleteMoveOrderPair(int first, int followUp) {
+    if (!m_moveOrderPairs.count(ORDER_PAIR_KEY(first, followUp))) return false;
+    m_moveOrders.erase(first);
+    m_moveOrders.erase(followUp);
+    return true;
+}
+
+int CVantrel_StorageController::CountPreparedMoveOrders(int secIndex, const char* clientCode, const char* reference,
+                                                        std::set<int>* numbers) const {
+    int count = 0;
+    const std::string client = clientCode ? clientCode : "";
+    for (const auto& entry : m_moveOrders) {
+        const CVantrel_MoveOrder& order = entry.second;
+        if (!order.IsValid() || order.HasNoNextOrder() || order.state != kMoveOrderPrepared) continue;
+        if (order.GetSecIndex() != secIndex || order.GetClientCode() != client) continue;
+        if (reference && order.GetReference() != reference) continue;
+        ++count;
+        if (numbers) numbers->insert(order.ownNumber);
+    }
+    return count;
+}
+
+// ----- margin-family orders -------------------------------------------------------------------------------
+
+const ORDER_PAIR_KEY* CVantrel_StorageController::AddMarginOrderPair(
+    std::pair<CVantrel_MoveOrder*, CVantrel_MoveOrder*> pair) {
+    const int32_t n = m_marginOrderCounter;
+    m_marginOrderCounter += 2;
+    if (!m_marginOrders.emplace(n, pair.first).second) return nullptr;
+    if (pair.first) {
+        pair.first->ownNumber = n;
+        pair.first->nextNumber = n + 1;
+    }
+    if (!m_marginOrders.emplace(n + 1, pair.second).second) return nullptr;
+    if (pair.second) {
+        pair.second->ownNumber = n + 1;
+        pair.second->partnerNumber = n;
+    }
+    return &*m_marginOrderPairs.insert(ORDER_PAIR_KEY(n, n + 1)).first;
+}
+
+CVantrel_MoveOrder* CVantrel_StorageController::FindMarginOrder(int number) {
+    auto it = m_marginOrders.find(number);
+    return it != m_marginOrders.end() && it->second && it->second->IsValid() ? it->second : nullptr;
+}
+
+bool CVantrel_StorageController::DeleteMarginOrderPair(int first, int followUp) {
+    if (!m_marginOrderPairs.count(ORDER_PAIR_KEY(first, followUp))) return false;
+    for (int number : {first, followUp}) {
+        auto it = m_marginOrders.find(number);
+        if (it == m_marginOrders.end()) continue;
+        delete it->second;
+        m_marginOrders.erase(it);
+    }
+    return true;
+}
+
+void CVantrel_StorageController::RemovePreparedMarginOrders() {
+    for (auto it = m_marginOrders.begin(); it != m_marginOrders.end();) {
+        if (it->second && it->second->state == kMoveOrderPrepared) {
+            delete it->second;
+            it = m_marginOrders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ----- replies and order rows ---------------------------------------------------------------------------
+
+CVantrel_MoveOrder* CVantrel_StorageController::FindMoveOrderByRequest(int requestId) {
+    auto it = m_requestOrders.find(requestId);
+    return it == m_requestOrders.end() ? nullptr : FindById(it->second);
+}
+
+CVantrel_MoveOrder* CVantrel_StorageController::FindMarginOrderByRequest(int requestId) {
+    auto it = m_requestOrders.find(requestId);
+    return it == m_requestOrders.end() ? nullptr : FindMarginOrder(it->second);
+}
+
+std::pair<const DEAL_KEY, int32_t>* CVantrel_StorageController::SetDealOrder(int64_t orderNumber,
+                                                                             const char* classCode, int number) {
+    auto& slot = m_dealOrders[DEAL_KEY(orderNumber, classCode)];
+    slot = number;
+    return &*m_dealOrders.find(DEAL_KEY(orderNumber, classCode));
+}
+
+CVantrel_MoveOrder* CVantrel_StorageController::FindMoveOrderByDeal(int64_t orderNumber, const char* classCode) {
+    auto it = m_dealOrders.find(DEAL_KEY(orderNumber, classCode));
+    return it == m_dealOrders.end() ? nullptr : FindById(it->second);
+}
+
+CVantrel_MoveOrder* CVantrel_StorageController::FindMarginOrderByDeal(int64_t orderNumber, const char* classCode) {
+    auto it = m_dealOrders.find(DEAL_KEY(orderNumber, classCode));
+    return it == m_dealOrders.end() ? nullptr : FindMarginOrder(it->second);
+}
+
+void CVantrel_StorageController::AddEarlyDeal(int64_t orderNumber, const char* classCode,
+                                              const HOST_NEG_DEAL_ORDER_ROW& row) {
+    if (m_earlyDeals.size() >= kMaxEarlyDeals) m_earlyDeals.erase(m_earlyDeals.begin());
+    m_earlyDeals[DEAL_KEY(orderNumber, classCode)] = row;
+}
+
+const HOST_NEG_DEAL_ORDER_ROW* CVantrel_StorageController::FindEarlyDeal(int64_t orderNumber,
+                                                                        const char* classCode) const {
+    auto it = m_earlyDeals.find(DEAL_KEY(orderNumber, classCode));
+    return it == m_earlyDeals.end() ? nullptr : &it->second;
+}
+
+void CVantrel_StorageController::RemoveEarlyDeal(int64_t orderNumber, const char* classCode) {
+    m_earlyDeals.erase(DEAL_KEY(orderNumber, classCode));
+}
+
+// ----- balance rows ---------------------------------------------------------------------------------------
+
+void CVantrel_StorageController::ClearMarginRolloverBalances() {
+    for (MARGINAL_ROLLOVER_BALANCE* row : m_balances) delete row;
+    m_balances.clear();
+}
+
+// ----- host reference records -----------------------------------------------------------------------------
 
 void CVantrel_StorageController::LoadDatedHostRecords(const void* hostData, int) {
     std::string error;
@@ -58,9 +464,45 @@ bool CVantrel_StorageController::HasCodePairRecord(const char* code) const {
     return it != m_codePairRecords.end() && strcmp(it->firstCode, key.firstCode) == 0;
 }
 
+void* CVantrel_StorageController::GetTableSource(int tableType) {
+    switch (tableType) {
+        case kTablePositionOrders: return &m_moveOrders;
+        case kTableStatusChanges: return &m_statusChanges;
+        case kTableMarginOrders: return &m_marginOrders;
+        case kTableMarginBalances: return &m_balances;
+        default: return nullptr;
+    }
+}
+
 void CVantrel_StorageController::SaveAndClear() {
+    SaveStatusChanges();
+    m_marginRows.clear();
+    m_statusChanges.clear();
     m_datedHostRecords.clear();
     m_codePairRecords.clear();
+}
+
+// ----- forwarding functions -------------------------------------------------------------------------------
+
+CVantrel_MarginRow* FindMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind) {
+    CVantrel_StorageController* storage = GetStorageController();
+    return storage ? storage->FindItem(firmCode, clientCode, tag, kind) : nullptr;
+}
+
+CVantrel_MarginRow* FindClientMarginRow(const FIRM_CLIENT_TAG& key) {
+    CVantrel_StorageController* storage = GetStorageController();
+    return storage ? storage->FindItem(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), GetClientHostKind(key))
+                   : nullptr;
+}
+
+MARGIN_ROW_SET* GetMarginRows() {
+    CVantrel_StorageController* storage = GetStorageController();
+    return storage ? &storage->GetMarginRows() : nullptr;
+}
+
+int CountPreparedMoveOrders(int secIndex, const char* clientCode, const char* reference, std::set<int>* numbers) {
+    CVantrel_StorageController* storage = GetStorageController();
+    return storage ? storage->CountPreparedMoveOrders(secIndex, clientCode, reference, numbers) : 0;
 }
 
 const HOST_DATED_VALUE* FindDatedHostRecord(const char* firstCode, const char* currencyCode, int date) {
@@ -76,4 +518,14 @@ const HOST_CODE_DATE* FindCodePairRecord(const char* firstCode, const char* seco
 bool IsKnownDataCode(const char* code) {
     CVantrel_StorageController* storage = GetStorageController();
     return storage && storage->HasCodePairRecord(code);
+}
+
+void* GetTableSource(int tableType) {
+    CVantrel_StorageController* storage = GetStorageController();
+    return storage ? storage->GetTableSource(tableType) : nullptr;
+}
+
+void ClearStatusChanges() {
+    // The status-change windows come with the table registry; until then only the list is emptied.
+    if (CVantrel_StorageController* storage = GetStorageController()) storage->ClearStatusChanges();
 }

@@ -1,22 +1,125 @@
 // The module's in-memory store: what must outlive a single host event. One object, owned by the
-// module; other subsystems reach it through the module's small forwarding functions.
+// module; other subsystems reach it through the module's small forwarding functions. The store never
+// calls windows: whoever adds a status change or an order tells the table registry.
 #pragma once
 
+#include <cstdint>
+#include <list>
+#include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/move_order.h"
+#include "core/status_change.h"
 #include "framework/host/data_objects.h"
 #include "model/client_keys.h"
+#include "model/margin_row.h"
+
+// Margin rows in the order of their keys (kind, client, firm, tag); a key alone finds a row.
+struct MarginRowLess {
+    using is_transparent = void;
+    bool operator()(const FIRM_CLIENT_TAG_KIND& a, const FIRM_CLIENT_TAG_KIND& b) const { return a < b; }
+};
+using MARGIN_ROW_SET = std::set<CVantrel_MarginRow, MarginRowLess>;
+
+// A host order row's key: the host's order number, then the class code byte by byte.
+struct DEAL_KEY {
+    int64_t orderNumber = 0;
+    char classCode[13] = {};
+
+    DEAL_KEY() = default;
+    DEAL_KEY(int64_t number, const char* code);
+    bool operator<(const DEAL_KEY& other) const;
+};
+
+using ORDER_PAIR_KEY = std::pair<int32_t, int32_t>;
+
+// The longest journal the module reads back; a larger file is not a journal.
+constexpr int64_t kMaxJournalBytes = 256 * 1024 * 1024;
+// Early order rows kept at most; the one with the smallest key goes first.
+constexpr size_t kMaxEarlyDeals = 10001;
 
 class CVantrel_StorageController {
 public:
-    virtual ~CVantrel_StorageController() = default;
+    CVantrel_StorageController() = default;
+    CVantrel_StorageController(const CVantrel_StorageController&) = delete;
+    CVantrel_StorageController& operator=(const CVantrel_StorageController&) = delete;
+    virtual ~CVantrel_StorageController();
 
+    // ----- margin rows and clients
+    // Null for an empty firm, a null client code or a key that is not stored.
+    CVantrel_MarginRow* FindItem(const char* firmCode, const char* clientCode, const char* tag, int kind);
+    // The stored row, else with `create` a new row (whose client key joins the clients set); null for an
+    // empty firm or a null client code, or without `create`.
+    CVantrel_MarginRow* FindOrCreateMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
+                                              int requestArg, bool create);
     // Inserts a copy; an equal key already there is kept.
     void AddClient(const FIRM_CLIENT& client) { m_clients.insert(client); }
     const std::set<FIRM_CLIENT>& GetClients() const { return m_clients; }
+    // Rows never move while stored; their keys must not be changed through the set.
+    MARGIN_ROW_SET& GetMarginRows() { return m_marginRows; }
+    static CVantrel_MarginRow& Mutable(const CVantrel_MarginRow& row) { return const_cast<CVantrel_MarginRow&>(row); }
+    void ClearMarginRows() { m_marginRows.clear(); }
+    void ResetLinkedCodes();
+    void ClearNotifiedSnapshots(int kind);
 
-    // The host's reference records of data sets 881 and 876: each record read replaces the stored one
-    // with its key. A broken data set keeps what was read before the broken field.
+    // ----- status changes and their journal "Vantrel.dat"
+    CVantrel_StatusChange* AddStatusChange(const CVantrel_MarginRow& row, int view, int previousLevel,
+                                           double previousValue);
+    std::list<CVantrel_StatusChange>& GetStatusChanges() { return m_statusChanges; }
+    void ClearStatusChanges() { m_statusChanges.clear(); }
+    // Appends the journal's entries, numbered after those given already. False when the file is
+    // missing, unreadable or damaged; the entries read before the damage stay.
+    bool LoadStatusChanges();
+    // Writes the whole list. The previous journal is replaced only by a file written whole; false (and
+    // the user told) when it could not be.
+    bool SaveStatusChanges();
+    // "Vantrel.dat" in the folder of the host's executable; empty when the path cannot be had.
+    static std::string GetJournalPath();
+
+    // ----- position-family orders
+    // The stored pair's numbers, or null when a number was taken already.
+    const ORDER_PAIR_KEY* AddMoveOrderPair(const MOVE_ORDER_PAIR& pair);
+    // A stored, valid order; else null.
+    CVantrel_MoveOrder* FindById(int number);
+    // False when the pair is unknown; the pair's record stays.
+    bool DeleteMoveOrderPair(int first, int followUp);
+    // Valid first orders of pairs, prepared, of the security and client (and reference when given);
+    // their numbers go into the set when one is given.
+    int CountPreparedMoveOrders(int secIndex, const char* clientCode, const char* reference,
+                                std::set<int>* numbers) const;
+    std::map<int32_t, CVantrel_MoveOrder>& GetMoveOrders() { return m_moveOrders; }
+    const std::set<ORDER_PAIR_KEY>& GetMoveOrderPairs() const { return m_moveOrderPairs; }
+
+    // ----- margin-family orders (the store owns the objects)
+    const ORDER_PAIR_KEY* AddMarginOrderPair(std::pair<CVantrel_MoveOrder*, CVantrel_MoveOrder*> pair);
+    CVantrel_MoveOrder* FindMarginOrder(int number);
+    bool DeleteMarginOrderPair(int first, int followUp);
+    void RemovePreparedMarginOrders();
+    std::map<int32_t, CVantrel_MoveOrder*>& GetMarginOrders() { return m_marginOrders; }
+    const std::set<ORDER_PAIR_KEY>& GetMarginOrderPairs() const { return m_marginOrderPairs; }
+
+    // ----- replies and order rows
+    void SetRequestOrder(int requestId, int number) { m_requestOrders[requestId] = number; }
+    CVantrel_MoveOrder* FindMoveOrderByRequest(int requestId);
+    CVantrel_MoveOrder* FindMarginOrderByRequest(int requestId);
+    std::pair<const DEAL_KEY, int32_t>* SetDealOrder(int64_t orderNumber, const char* classCode, int number);
+    CVantrel_MoveOrder* FindMoveOrderByDeal(int64_t orderNumber, const char* classCode);
+    CVantrel_MoveOrder* FindMarginOrderByDeal(int64_t orderNumber, const char* classCode);
+    void AddEarlyDeal(int64_t orderNumber, const char* classCode, const HOST_NEG_DEAL_ORDER_ROW& row);
+    const HOST_NEG_DEAL_ORDER_ROW* FindEarlyDeal(int64_t orderNumber, const char* classCode) const;
+    void RemoveEarlyDeal(int64_t orderNumber, const char* classCode);
+    size_t CountEarlyDeals() const { return m_earlyDeals.size(); }
+
+    // ----- margin-rollover balance rows (the store owns them)
+    void AddMarginRolloverBalance(MARGINAL_ROLLOVER_BALANCE* row) { m_balances.push_back(row); }
+    void ClearMarginRolloverBalances();
+    std::vector<MARGINAL_ROLLOVER_BALANCE*>& GetMarginRolloverBalances() { return m_balances; }
+
+    // ----- the host's reference records of data sets 881 and 876: each record read replaces the stored
+    // one with its key. A broken data set keeps what was read before the broken field.
     void LoadDatedHostRecords(const void* hostData, int listFlag);
     void LoadCodePairRecords(const void* hostData);
     // Null for a null code or a key that is not stored.
@@ -29,21 +132,57 @@ public:
     const std::set<HOST_DATED_VALUE>& GetDatedHostRecords() const { return m_datedHostRecords; }
     const std::set<HOST_CODE_DATE>& GetCodePairRecords() const { return m_codePairRecords; }
 
-    // Shut-down: empties what only lives for a session; clients and orders stay until destruction.
+    // The collection a table window of that type shows; null for any other type.
+    void* GetTableSource(int tableType);
+
+    // Shut-down: writes the journal, then empties what only lives for a session; clients, orders and
+    // balance rows stay until destruction.
     void SaveAndClear();
 
 private:
+    MARGIN_ROW_SET m_marginRows;
     // Every client the module came to know: from margin rows and from the donors of the settings.
     std::set<FIRM_CLIENT> m_clients;
+    std::list<CVantrel_StatusChange> m_statusChanges;
+    std::map<int32_t, CVantrel_MoveOrder> m_moveOrders;
+    std::set<ORDER_PAIR_KEY> m_moveOrderPairs;
+    std::map<int32_t, int32_t> m_requestOrders;
+    std::map<DEAL_KEY, int32_t> m_dealOrders;
+    std::map<DEAL_KEY, HOST_NEG_DEAL_ORDER_ROW> m_earlyDeals;
+    std::map<int32_t, CVantrel_MoveOrder*> m_marginOrders;
+    std::set<ORDER_PAIR_KEY> m_marginOrderPairs;
+    std::vector<MARGINAL_ROLLOVER_BALANCE*> m_balances;
     std::set<HOST_DATED_VALUE> m_datedHostRecords;
     std::set<HOST_CODE_DATE> m_codePairRecords;
+
+    int32_t m_moveOrderCounter = 0;
+    int32_t m_marginOrderCounter = 0;
 };
+
+// Window type ids of the tables the store feeds.
+constexpr int kTablePositionOrders = 261213;
+constexpr int kTableStatusChanges = 261215;
+constexpr int kTableMarginRollover = 261216;
+constexpr int kTableMarginOrders = 261217;
+constexpr int kTableMarginBalances = 261218;
 
 // The module's storage controller; null while there is no module.
 CVantrel_StorageController* GetStorageController();
 // Forwarding functions for the other subsystems; they do nothing without a module.
+CVantrel_MarginRow* FindMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind);
+CVantrel_MarginRow* FindClientMarginRow(const FIRM_CLIENT_TAG& key);
+MARGIN_ROW_SET* GetMarginRows();
 void AddStoredClient(const FIRM_CLIENT& client);
 const std::set<FIRM_CLIENT>& GetStoredClients();
+int CountPreparedMoveOrders(int secIndex, const char* clientCode, const char* reference, std::set<int>* numbers);
 const HOST_DATED_VALUE* FindDatedHostRecord(const char* firstCode, const char* currencyCode, int date);
 const HOST_CODE_DATE* FindCodePairRecord(const char* firstCode, const char* secondCode);
 bool IsKnownDataCode(const char* code);
+void* GetTableSource(int tableType);
+// Empties the status-change list (the status-change windows, once they exist, are emptied first).
+void ClearStatusChanges();
+
+namespace storage_testing {
+// Where the journal is read and written; empty: beside the host's executable.
+void SetJournalPath(const std::string& path);
+}  // namespace storage_testing

@@ -6,6 +6,7 @@
 
 #include "core/module_clock.h"
 #include "core/storage_controller.h"
+#include "model/core_services.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/support/event_bus.h"
@@ -14,6 +15,7 @@
 #include "framework/support/version.h"
 #include "margincall/db_client.h"
 #include "margincall/mail_client.h"
+#include "model/margin_row.h"
 #include "model/market_table.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
@@ -52,6 +54,30 @@ std::string FormatResString(int id, const std::string& argument) {
     char text[1024];
     snprintf(text, sizeof text, format.c_str(), argument.c_str());
     return text;
+}
+
+// What the client model's calculations ask of the core: firms' portfolio currencies of the last pass,
+// the kind under which a client's row is stored, the stored rows and the host's flags of a position.
+MODEL_CORE_SERVICES CoreServicesForModel() {
+    MODEL_CORE_SERVICES services;
+    services.getFirmCurrency = [](const char* firm) -> std::string {
+        if (!g_vantrelModule || !firm) return std::string();
+        const auto& currencies = g_vantrelModule->GetFirmCurrencyMap();
+        auto it = currencies.find(firm);
+        return it == currencies.end() ? std::string() : it->second;
+    };
+    services.getClientHostKind = GetClientHostKind;
+    services.findMarginRow = FindMarginRow;
+    services.getMarginRows = []() {
+        std::vector<CVantrel_MarginRow*> rows;
+        if (MARGIN_ROW_SET* set = GetMarginRows()) {
+            // Rows never move inside the set; the model's calculations only read them.
+            for (const CVantrel_MarginRow& row : *set) rows.push_back(const_cast<CVantrel_MarginRow*>(&row));
+        }
+        return rows;
+    };
+    services.getPositionHostFlags = GetPositionHostFlags;
+    return services;
 }
 
 }  // namespace
@@ -93,10 +119,13 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
       m_dbClient(std::make_unique<CVantrel_DBClient>()) {
     CreateEventBus();
     EnableAllMarkets();
+    SetPositionAllowedCheck(PositionRow::IsAllowed);
     g_vantrelModule = this;
+    SetModelCoreServices(CoreServicesForModel());
 }
 
 CVantrel_Module::~CVantrel_Module() {
+    SetModelCoreServices(MODEL_CORE_SERVICES());
     DestroyEventBus();
     m_snapshot.reset();
     StopMailClient();
@@ -115,7 +144,10 @@ CVantrel_Module::~CVantrel_Module() {
     m_passClientSet.clear();
     m_firmTagsMap.clear();
     m_firmCurrencyMap.clear();
-    if (g_vantrelModule == this) g_vantrelModule = nullptr;
+    if (g_vantrelModule == this) {
+        g_vantrelModule = nullptr;
+        SetPositionAllowedCheck(nullptr);
+    }
     g_notifyCommandId = -1;
     g_notifyTargetWindow = nullptr;
 }

@@ -12,9 +12,11 @@
 
 #include "framework/host/plugin_module.h"
 #include "model/client_keys.h"
+#include "model/positions.h"
 
 class CFrontClient;
 class CFrontToolbar;
+class CVantrel_MarginRow;
 class CVantrel_StorageController;
 class CVantrel_Settings;
 class CVantrel_DBClient;
@@ -104,6 +106,41 @@ bool GetTableMarginRows(bool allRows, const std::set<FIRM_CLIENT_TAG_KIND>& look
                         std::set<FIRM_CLIENT_TAG_KIND>& out);
 bool GetTableClientRecords(std::vector<HOST_CLIENT_RECORD>& out);
 
+// ----- the marginal-calculation pass
+
+// True while the host's data have not settled: the pass started too soon after the connection (or the
+// last reload of the host's data), or the last limit change lies too close to the last tick. Times in
+// seconds.
+bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t lastDataChange, int64_t lastTick);
+// The limit kind under which the margin row of a client key is stored.
+int GetClientHostKind(const FIRM_CLIENT& key);
+
+// What the margin-call engine offers the row processing: the criterion of a kind in a mode (0 a
+// notice to send, 2 the condition still holds), sending a notice, whether a kind's condition is met,
+// and the gross-limit value. Until the engine installs them the row processing checks nothing.
+struct MARGIN_CALL_HOOKS {
+    bool (*checkCriterion)(int kind, int mode, const char* text, CVantrel_MarginRow& row);
+    void (*send)(int kind, int mode, CVantrel_MarginRow& row, const char* text);
+    bool (*conditionMet)(int kind, CVantrel_MarginRow& row);
+    double (*grossLimitValue)(CVantrel_MarginRow& row);
+};
+void SetMarginCallHooks(const MARGIN_CALL_HOOKS& hooks);
+
+// ----- position flags and the base currency
+
+// The host's flags word of a client's position; 0 when the host gives none.
+int GetPositionHostFlags(int clientType, const char* tag, const DEPO_ROW& row);
+// Client type 2: flag bits 0 or 2; types 4 and 5: bits 3 or 4; other types are never asked about.
+bool IsPositionFlagged(int clientType, const char* tag, const DEPO_ROW& row);
+struct PositionRow {
+    static int GetHostFlags2(int clientType, const char* tag, CVantrel_DepoAsset& asset);
+    static bool IsFlagged2(int clientType, const char* tag, CVantrel_DepoAsset& asset);
+    // False only when the host's flags mark the position (bit 4).
+    static bool IsAllowed(int clientType, const char* tag, const DEPO_ROW& row);
+};
+// The factor of an amount in the currency into the cross-rate currency; 1 where no conversion applies.
+double GetCrossRateToBase(const char* code);
+
 class CVantrel_Module : public CVemoPluginModule {
 public:
     explicit CVantrel_Module(HINSTANCE instance);
@@ -129,8 +166,23 @@ public:
     void OnPricesRequest() override;
     void OnTick(void* a, void* b) override;
     int OnHostRequest(int requestId, int* buffer, int size) override;
+    // The host's journal entry: the journal file's entries join the status changes.
+    void LoadStatusChanges() override;
+    bool ReadStatusChanges();
     bool OnKillBeforeChangeReply(const void* record);
     void OnStopOrder(const void* record);
+
+    // ----- the marginal-calculation pass (host events 16, 32 and 17) and its rows
+    void OnStartMarginalCalculation();
+    void OnCalculateMarginalRow(const char* firm, const char* client, const char* currency, const char* tag, int kind,
+                                int requestArgument);
+    void OnStopMarginalCalculation();
+    void ProcessMarginRow(CVantrel_MarginRow* row, bool settled);
+
+    // ----- depo-limit rows and the base currency
+    void OnDepoLimit(const HOST_DEPO_POS_ROW& row);
+    void OnDepoLimitKill(const HOST_DEPO_POS_ROW& row);
+    const char* GetBaseCurrency();
 
     // ----- menu, toolbar and commands
     bool CheckHostVersion(int interfaceVersion, int extra, int* errorCode, char* errorText,
@@ -179,9 +231,11 @@ public:
     CVantrel_MailClient* GetMailClient() const { return m_mailClient.get(); }
 
 private:
-    void OnStartMarginalCalculation();
-    void OnStopMarginalCalculation();
-    void OnCalculateMarginalRow(const HOST_CLIENT_RECORD* row, int requestArgument);
+    void ReadEarlierTrades();
+    // A limit row arrived: while margin rows exist, the host's data count as changed at the last tick.
+    void NoteDataChange();
+    void NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue);
+    void DropShortPositionEntries(const HOST_DEPO_POS_ROW& row, bool force);
     void StartMailClient();
     void StopMailClient();
     void StartDbWriter();
@@ -202,6 +256,7 @@ private:
     std::map<std::string, std::set<std::string>> m_firmTagsMap;
     std::set<FIRM_CLIENT_TAG> m_passClientSet;
     std::set<FIRM_CLIENT_TAG_KIND> m_passRowSet;
+    char m_baseCurrency[5] = "SUR";
     std::unique_ptr<SETTINGS_SNAPSHOT> m_snapshot;
     std::map<int, int> m_transFileCounters;
     // What the mail client and the database writer were last started with.

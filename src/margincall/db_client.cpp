@@ -445,15 +445,12 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
     params->recordsLost = LoadResString(IDS_DB_RECORDS_LOST);
     params->closingLabel = LoadResString(IDS_CLOSING);
     params->target = GetWorkerEventTarget();
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&DBClientThreadProc),
-                       &params->moduleReference);
     m_state->breakConnection = false;
     m_state->running = true;
     ResetEvent(m_state->wake);
-    HANDLE thread = CreateThread(nullptr, 0, DBClientThreadProc, params.get(), 0, nullptr);
+    HANDLE thread = StartModuleWorker(DBClientThreadProc, params.get(), &params->moduleReference);
     if (!thread) {
         m_state->running = false;
-        if (params->moduleReference) FreeLibrary(params->moduleReference);
         LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "No worker thread (error %lu)", GetLastError());
         return;
     }

@@ -203,15 +203,12 @@ void CVantrel_MailClient::StartWorker(const char* server, uint16_t port, bool lo
     params->threadName = std::string("ZAzevClient (") + QueryPluginName(false) + ")";
     params->connected = LoadResString(IDS_SMTP_CONNECTED);
     params->target = GetWorkerEventTarget();
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&MailClientThreadProc),
-                       &params->moduleReference);
     m_state->finished = false;
     m_state->running = true;
     ResetEvent(m_state->wake);
-    HANDLE thread = CreateThread(nullptr, 0, MailClientThreadProc, params.get(), 0, nullptr);
+    HANDLE thread = StartModuleWorker(MailClientThreadProc, params.get(), &params->moduleReference);
     if (!thread) {
         m_state->running = false;
-        if (params->moduleReference) FreeLibrary(params->moduleReference);
         LogWrite(1, "CVantrel_MailClient::Start", __LINE__, "No worker thread (error %lu)", GetLastError());
         return;
     }

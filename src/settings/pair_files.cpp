@@ -197,13 +197,8 @@ void CVantrel_Settings::LoadPairFileAsync(const char* fileName, int kind, bool q
     job->target = target;
     job->commandId = g_notifyCommandId;
     job->control = std::make_shared<PAIR_LOADER_CONTROL>();
-    HMODULE reference = nullptr;
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&PairFileLoaderThread),
-                           &reference)) {
-        job->moduleReference = reference;
-    }
     std::shared_ptr<PAIR_LOADER_CONTROL> control = job->control;
-    HANDLE thread = CreateThread(nullptr, 0, PairFileLoaderThread, job.get(), 0, nullptr);
+    HANDLE thread = StartModuleWorker(PairFileLoaderThread, job.get(), &job->moduleReference);
     if (thread) {
         job.release();
         state.thread = thread;
@@ -211,7 +206,6 @@ void CVantrel_Settings::LoadPairFileAsync(const char* fileName, int kind, bool q
     } else {
         LogWrite(1, "CVantrel_Settings::LoadPairFileAsync", __LINE__, "No loader thread for %s: %s",
                  settingFile.c_str(), LastErrorText(true).c_str());
-        if (reference) FreeLibrary(reference);
     }
     state.startedFileTime = fileTime;
 }

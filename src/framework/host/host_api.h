@@ -199,6 +199,46 @@ static_assert(sizeof(HOST_TOOLBAR_ID) == 16, "toolbar identifier size");
 static_assert(sizeof(HOST_TOOLBAR_DESC) == 168 && offsetof(HOST_TOOLBAR_DESC, toolbar) == 136, "toolbar descriptor");
 static_assert(offsetof(HOST_TOOLBAR_DESC, height) == 156 && offsetof(HOST_TOOLBAR_DESC, width) == 160, "toolbar size");
 
+// The host's record of one planned trade, filled by the module's planned-trade callback while host
+// entries 270 and 271 run. The host owns the record; only the named fields are the module's to write.
+constexpr uint32_t kPlannedTradeVersion = 20190606;
+struct PLANNED_TRADE {
+    uint32_t version;  // set by the host
+    uint8_t reserved4[20];
+    double price;  // times 100 unless the security's type is 2, 3 or 4
+    int64_t lots;
+    uint8_t reserved40[4];
+    uint16_t operation;  // 'S' or 'B'
+    char classCode[kCodeSize];
+    char secCode[kCodeSize];
+    uint8_t reserved72[13];
+    char firmCode[kCodeSize];
+    char tradeAccount[kCodeSize];
+    uint8_t reserved111[13];
+    char clientCode[kCodeSize];
+    uint8_t reserved137[15];
+    int64_t kind;
+};
+static_assert(offsetof(PLANNED_TRADE, price) == 24 && offsetof(PLANNED_TRADE, lots) == 32, "planned trade price");
+static_assert(offsetof(PLANNED_TRADE, operation) == 44 && offsetof(PLANNED_TRADE, classCode) == 46, "trade class");
+static_assert(offsetof(PLANNED_TRADE, secCode) == 59 && offsetof(PLANNED_TRADE, firmCode) == 85, "trade codes");
+static_assert(offsetof(PLANNED_TRADE, tradeAccount) == 98 && offsetof(PLANNED_TRADE, clientCode) == 124, "trade client");
+static_assert(offsetof(PLANNED_TRADE, kind) == 152 && sizeof(PLANNED_TRADE) == 160, "planned trade size");
+
+// The module's planned-trade callback: fills the record with the planned trade at the index and answers
+// 1, or answers 0 at the end of the list (and on any refusal), which ends the host's pulling.
+using PlannedTradeCallback = int (*)(int tradeIndex, PLANNED_TRADE* trade, void* userData);
+
+// Result codes of the marginal-calculation reads (entries 214 and 243) and of each item's status.
+enum YmParamError : int {
+    kYmParamSuccess = 0,
+    kYmParamTypeCast = -1,
+    kYmParamWrongIdentifier = -2,
+    kYmParamRowNotFound = -3,
+    kYmParamSecNotFound = -4,
+    kYmParamNotFound = -5,
+};
+
 // ---------------------------------------------------------------------------------------------
 // Host entries. HostEntry<N>::Fn is the signature of entry N; an entry without a specialisation
 // cannot be called or installed, so every entry in use is declared here, once.
@@ -390,6 +430,14 @@ VANTREL_HOST_ENTRY(219, IsDataObjectEnd, int, (void* object))
 // The number of the tag under which the client holds a security; non-zero on success.
 VANTREL_HOST_ENTRY(221, GetPositionTagId, int,
                    (const char* firm, const char* client, int secIndex, int classIndex, int* tagId))
+// The host's marginal calculation of one client: a row for (firm, client, limit kind), or by firm and
+// client alone for a client of the derivatives market only; null when the host refuses. Released once
+// with entry 212.
+VANTREL_HOST_ENTRY(211, YMCreateMarginalRow, void*, (const char* firm, const char* client, int kind))
+VANTREL_HOST_ENTRY(212, YMReleaseMarginalRow, void, (void* row))
+VANTREL_HOST_ENTRY(233, YMCreateMarginalRowFut, void*, (const char* firm, const char* client))
+// Reads the results of the row's last calculation into the items; a YmParamError code.
+VANTREL_HOST_ENTRY(214, VEMO_GetYMarginRowParamsEx, int, (void* row, MARGINAL_PARAM_REQUEST* items, int count))
 // Message box: owner, text, caption, MB_* flags, buttons (or null), their count. The pressed button.
 VANTREL_HOST_ENTRY(222, MessageBox, int,
                    (HWND owner, const char* text, const char* caption, UINT flags, void* buttons, int count))
@@ -414,6 +462,13 @@ VANTREL_HOST_ENTRY(232, ShowMessage, void,
                    (const char* text, int kind, int flag, const char* source, const char* label, BYTE fromWorker))
 // 1 when the value is the terminal's infinity marker.
 VANTREL_HOST_ENTRY(236, IsInfiniteValue, int, (double value))
+// One security of a marginal row (row, class index, security index, 1): null when the host refuses;
+// released with entry 241.
+VANTREL_HOST_ENTRY(240, VEMO_YMCreateMarginalActv, void*, (void* row, int classIndex, int secIndex, int flag))
+VANTREL_HOST_ENTRY(241, VEMO_YMReleaseMarginalActv, void, (void* asset))
+// Reads the results of an asset's last calculation, as entry 214 does for the row.
+VANTREL_HOST_ENTRY(243, VEMO_GetYMActvParamsEx, int,
+                   (void* row, void* asset, MARGINAL_PARAM_REQUEST* items, int count))
 // Asks the terminal to bring its current data up to date; nothing is returned.
 VANTREL_HOST_ENTRY(246, RequestDataRefresh, void, ())
 // A text parameter of a security by name into a buffer; non-zero when found.
@@ -438,6 +493,16 @@ VANTREL_HOST_ENTRY(257, ReadStateString, int, (char* buffer, int size))
 VANTREL_HOST_ENTRY(266, GetTableRow, int, (int tableId, int rowSize, int rowIndex, void* buffer, int version))
 // The number of decimals of money amounts in a currency (asked with -1 as the second argument).
 VANTREL_HOST_ENTRY(269, GetCurrencyScale, int16_t, (const char* currency, int secIndex))
+// Calculates the row (currency, tag, 0, exclude-active-orders flag) as if the planned trades that the
+// host pulls through the callback (with the user data) were made; non-zero when calculated. The
+// callback is called on the calling thread before the entry returns.
+VANTREL_HOST_ENTRY(270, VEMO_YMCalcMarginalRowEx2, int,
+                   (void* row, const char* currency, const char* tag, int reserved, int excludeActiveOrders,
+                    PlannedTradeCallback callback, void* userData))
+// Calculates one asset of the row at a price (then 0, 0, 0, the flag, the callback and its user data).
+VANTREL_HOST_ENTRY(271, VEMO_YMCalcMarginalActvEx, int,
+                   (void* row, void* asset, double price, int a, int b, int c, int excludeActiveOrders,
+                    PlannedTradeCallback callback, void* userData))
 // The tag text of a client's position into a buffer whose size the int holds; non-zero on success.
 VANTREL_HOST_ENTRY(274, GetPositionTag, int,
                    (const char* firm, const char* client, int classIndex, int secIndex, int tagNumber, char* buffer,

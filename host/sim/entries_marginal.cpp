@@ -1,0 +1,386 @@
+// Entries of the terminal's marginal calculation: rows and assets of a client, the calculation with
+// the planned trades it pulls from the plug-in, and the reads of the results (the model is described
+// in market.h).
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "hostsim.h"
+
+using namespace hostsim;
+
+namespace {
+
+// The longest list of planned trades the terminal pulls; a callback that never ends cannot hang a test.
+constexpr int kMaxPulledTrades = 100000;
+constexpr int kStatusNotFound = -5;
+
+std::string RowText(const char* text, size_t size) {
+    size_t length = 0;
+    while (length < size && text[length]) ++length;
+    return std::string(text, length);
+}
+
+double Rate(const std::string& from, const std::string& to) {
+    if (from.empty() || to.empty() || _stricmp(from.c_str(), to.c_str()) == 0) return 1.0;
+    return Market().CrossRate(from, to);
+}
+
+// The class index of a security: the position's class when it names one, else the first class that
+// lists the code.
+int FindSecurity(const std::string& classCode, const std::string& secCode, int* classIndex) {
+    HostMarket& m = Market();
+    if (!classCode.empty()) {
+        *classIndex = m.ClassIndex(classCode);
+        return *classIndex >= 0 ? m.SecIndex(classCode, secCode) : -1;
+    }
+    for (size_t c = 0; c < m.classes.size(); ++c) {
+        const std::string code = RowText(m.classes[c].row.code, sizeof m.classes[c].row.code);
+        const int sec = m.SecIndex(code, secCode);
+        if (sec >= 0) {
+            *classIndex = static_cast<int>(c);
+            return sec;
+        }
+    }
+    return -1;
+}
+
+struct Holding {
+    int classIndex = -1;
+    int secIndex = -1;
+    double quantity = 0;
+};
+
+// The value of one unit of a security in its trade currency at a price as the market quotes it.
+double UnitValue(int classIndex, int secIndex, double price) {
+    const HostMarket& m = Market();
+    const HOST_SEC_ROW& sec = m.securities[secIndex].row;
+    if (classIndex >= 0 && (m.classes[classIndex].row.kindFlags & 0x400) != 0) return price / 100 * sec.faceValue;
+    return price;
+}
+
+double QuotedPrice(int secIndex) {
+    const SimSecParam* last = Market().FindSecParam(secIndex, "LAST");
+    if (last && last->number != 0) return last->number;
+    const SimSecParam* prev = Market().FindSecParam(secIndex, "PREVPRICE");
+    return prev ? prev->number : 0;
+}
+
+std::string TradeCurrency(int secIndex) {
+    const HOST_SEC_ROW& sec = Market().securities[secIndex].row;
+    const std::string second = RowText(sec.secondCurrency, sizeof sec.secondCurrency);
+    return second.empty() ? RowText(sec.faceCurrency, sizeof sec.faceCurrency) : second;
+}
+
+int LotOf(int secIndex) {
+    const int lot = Market().securities[secIndex].row.lotSize;
+    return lot >= 1 ? lot : 1;
+}
+
+struct Discounts {
+    double initialLong = 1, initialShort = 1, minimalLong = 1, minimalShort = 1;
+    bool found = false;
+};
+
+Discounts FindDiscounts(const SimMarginalRow& row, const std::string& code, int kind) {
+    Discounts d;
+    for (const auto& entry : Market().discounts) {
+        if (entry.firm != row.firm || entry.client != row.client || entry.code != code || entry.limitKind != kind) {
+            continue;
+        }
+        d.initialLong = entry.initialLong;
+        d.initialShort = entry.initialShort;
+        d.minimalLong = entry.minimalLong;
+        d.minimalShort = entry.minimalShort;
+        d.found = true;
+        break;
+    }
+    return d;
+}
+
+// The portfolio of a row after the planned trades, valued in the currency.
+struct Portfolio {
+    std::map<std::string, double> money;     // by currency
+    std::map<std::string, Holding> holdings;  // by security code
+    int kind = 0;
+};
+
+bool KindMatches(const SimMarginalRow& row, int kind) { return row.anyKind || kind == row.kind; }
+
+Portfolio Collect(const SimMarginalRow& row, const std::string& tag) {
+    Portfolio p;
+    p.kind = row.kind;
+    HostMarket& m = Market();
+    for (const auto& money : m.moneyPositions) {
+        if (money.firm != row.firm || RowText(money.row.clientCode, kCodeSize) != row.client) continue;
+        if (!KindMatches(row, money.row.limitKind)) continue;
+        if (!tag.empty() && _stricmp(RowText(money.row.tag, kCurrencySize).c_str(), tag.c_str()) != 0) continue;
+        const std::string currency = RowText(money.row.currency, kCurrencySize);
+        const double scale = std::pow(10.0, m.CurrencyDecimals(currency));
+        p.money[currency] += (money.row.values[2] + money.row.values[3] - money.row.values[1]) / scale;
+    }
+    for (const auto& depo : m.depoPositions) {
+        if (depo.firm != row.firm || RowText(depo.row.clientCode, kCodeSize) != row.client) continue;
+        if (!KindMatches(row, depo.row.limitKind)) continue;
+        const std::string code = RowText(depo.row.secCode, kCodeSize);
+        Holding& h = p.holdings[code];
+        if (h.secIndex < 0) h.secIndex = FindSecurity(depo.classCode, code, &h.classIndex);
+        h.quantity += depo.row.values[2] + depo.row.values[3] - depo.row.values[1];
+    }
+    return p;
+}
+
+// Pulls the planned trades and applies them; false when the terminal cannot place one.
+bool ApplyPlannedTrades(SimMarginalRow& row, Portfolio& p, const std::string& currency, PlannedTradeCallback callback,
+                        void* userData) {
+    row.pulledTrades.clear();
+    if (!callback) return true;
+    for (int i = 0; i < kMaxPulledTrades; ++i) {
+        PLANNED_TRADE trade{};
+        trade.version = kPlannedTradeVersion;
+        trade.kind = -1;
+        if (!callback(i, &trade, userData)) break;
+        row.pulledTrades.push_back(trade);
+        const std::string classCode = RowText(trade.classCode, kCodeSize);
+        const std::string secCode = RowText(trade.secCode, kCodeSize);
+        int classIndex = -1;
+        const int secIndex = FindSecurity(classCode, secCode, &classIndex);
+        if (secIndex < 0) return false;
+        const int type = Market().securities[secIndex].row.type;
+        const double quoted = (type == 2 || type == 3 || type == 4) ? trade.price : trade.price / 100;
+        const double units = static_cast<double>(trade.lots) * LotOf(secIndex);
+        const double sign = trade.operation == 'S' ? -1 : 1;
+        Holding& h = p.holdings[secCode];
+        if (h.secIndex < 0) {
+            h.secIndex = secIndex;
+            h.classIndex = classIndex;
+        }
+        h.quantity += sign * units;
+        const std::string tradeCurrency = TradeCurrency(secIndex);
+        p.money[tradeCurrency.empty() ? currency : tradeCurrency] -=
+            sign * units * UnitValue(classIndex, secIndex, quoted);
+    }
+    return true;
+}
+
+struct Figures {
+    double assets = 0, initial = 0, minimal = 0, gross = 0;
+};
+
+Figures Value(const SimMarginalRow& row, const Portfolio& p, const std::string& currency) {
+    Figures f;
+    for (const auto& [code, amount] : p.money) {
+        const double value = amount * Rate(code, currency);
+        f.assets += value;
+        if (value < 0) f.gross -= value;
+        if (!currency.empty() && _stricmp(code.c_str(), currency.c_str()) == 0) continue;
+        const Discounts d = FindDiscounts(row, code, p.kind);
+        if (!d.found) continue;
+        f.initial += std::fabs(value) * (value >= 0 ? d.initialLong : d.initialShort);
+        f.minimal += std::fabs(value) * (value >= 0 ? d.minimalLong : d.minimalShort);
+    }
+    for (const auto& [code, h] : p.holdings) {
+        if (h.secIndex < 0 || h.quantity == 0) continue;
+        const double value = h.quantity * UnitValue(h.classIndex, h.secIndex, QuotedPrice(h.secIndex)) *
+                             Rate(TradeCurrency(h.secIndex), currency);
+        const Discounts d = FindDiscounts(row, code, p.kind);
+        f.assets += value;
+        f.gross += std::fabs(value);
+        f.initial += std::fabs(value) * (value >= 0 ? d.initialLong : d.initialShort);
+        f.minimal += std::fabs(value) * (value >= 0 ? d.minimalLong : d.minimalShort);
+    }
+    return f;
+}
+
+SimMarginalRow* LiveRow(void* handle) {
+    for (auto& row : Market().marginalRows) {
+        if (row.get() == handle) return row->live ? row.get() : nullptr;
+    }
+    return nullptr;
+}
+
+SimMarginalAsset* LiveAsset(void* handle) {
+    for (auto& asset : Market().marginalAssets) {
+        if (asset.get() == handle) return asset->live ? asset.get() : nullptr;
+    }
+    return nullptr;
+}
+
+void* NewRow(const char* firm, const char* client, int kind, bool anyKind) {
+    if (Market().marginal.refuseRows) return nullptr;
+    auto row = std::make_unique<SimMarginalRow>();
+    row->firm = Str(firm);
+    row->client = Str(client);
+    row->kind = kind;
+    row->anyKind = anyKind;
+    Market().marginalRows.push_back(std::move(row));
+    return Market().marginalRows.back().get();
+}
+
+void* Entry211_CreateRow(const char* firm, const char* client, int kind) {
+    Sim().Record(211, Text(firm) + "|" + Text(client) + "|" + std::to_string(kind));
+    return NewRow(firm, client, kind, false);
+}
+
+void* Entry233_CreateRowFut(const char* firm, const char* client) {
+    Sim().Record(233, Text(firm) + "|" + Text(client));
+    return NewRow(firm, client, 0, true);
+}
+
+void Entry212_ReleaseRow(void* handle) {
+    Sim().Record(212, handle ? "row" : "(null)");
+    SimMarginalRow* row = LiveRow(handle);
+    if (!row) {
+        ++Market().marginal.releaseErrors;
+        return;
+    }
+    row->live = false;
+}
+
+int Entry270_CalcRow(void* handle, const char* currency, const char* tag, int reserved, int excludeActiveOrders,
+                     PlannedTradeCallback callback, void* userData) {
+    SimMarginalRow* row = LiveRow(handle);
+    std::string args = (row ? row->firm + "|" + row->client : std::string("(no row)")) + "|" + Text(currency) + "|" +
+                       Text(tag) + "|" + std::to_string(reserved) + "|" + std::to_string(excludeActiveOrders);
+    if (!row) {
+        Sim().Record(270, args);
+        return 0;
+    }
+    row->calculated = false;
+    row->values.clear();
+    Portfolio p = Collect(*row, Str(tag));
+    const bool placed = ApplyPlannedTrades(*row, p, Str(currency), callback, userData);
+    Sim().Record(270, args + "|trades " + std::to_string(row->pulledTrades.size()));
+    if (!placed || Market().marginal.failCalculations) return 0;
+    const Figures f = Value(*row, p, Str(currency));
+    row->values[7] = f.assets;
+    row->values[52] = f.initial;
+    row->values[53] = f.minimal;
+    row->values[8] = f.gross > 0 ? 100 * f.assets / f.gross : kHostInfinity;
+    row->values[57] = f.initial > 0 ? f.assets / f.initial : kHostInfinity;
+    row->calculated = true;
+    return 1;
+}
+
+int ReadValues(const std::map<int, double>& values, bool integers(int), MARGINAL_PARAM_REQUEST* items, int count) {
+    for (int i = 0; items && i < count; ++i) {
+        auto it = values.find(items[i].id);
+        if (it == values.end() || Market().marginal.missingParams.count(items[i].id)) {
+            items[i].status = kStatusNotFound;
+            continue;
+        }
+        items[i].status = 0;
+        if (integers(items[i].id)) items[i].value.integer64 = static_cast<int64_t>(it->second);
+        else items[i].value.number = it->second;
+    }
+    return 0;
+}
+
+bool NoIntegers(int) { return false; }
+bool AssetIntegers(int id) { return id == 6 || id == 7 || id == 8 || id == 29; }
+
+int Entry214_ReadRow(void* handle, MARGINAL_PARAM_REQUEST* items, int count) {
+    Sim().Record(214, (handle ? std::string("row") : std::string("(null)")) + "|" + std::to_string(count));
+    if (Market().marginal.readError) return Market().marginal.readError;
+    SimMarginalRow* row = LiveRow(handle);
+    if (!row || !row->calculated) return kYmParamRowNotFound;
+    return ReadValues(row->values, NoIntegers, items, count);
+}
+
+void* Entry240_CreateAsset(void* handle, int classIndex, int secIndex, int flag) {
+    Sim().Record(240, std::to_string(classIndex) + "|" + std::to_string(secIndex) + "|" + std::to_string(flag));
+    SimMarginalRow* row = LiveRow(handle);
+    if (!row || Market().marginal.refuseRows) return nullptr;
+    if (secIndex < 0 || secIndex >= static_cast<int>(Market().securities.size())) return nullptr;
+    auto asset = std::make_unique<SimMarginalAsset>();
+    asset->row = row;
+    asset->classIndex = classIndex;
+    asset->secIndex = secIndex;
+    Market().marginalAssets.push_back(std::move(asset));
+    return Market().marginalAssets.back().get();
+}
+
+void Entry241_ReleaseAsset(void* handle) {
+    Sim().Record(241, handle ? "asset" : "(null)");
+    SimMarginalAsset* asset = LiveAsset(handle);
+    if (!asset) {
+        ++Market().marginal.releaseErrors;
+        return;
+    }
+    asset->live = false;
+}
+
+int Entry271_CalcAsset(void* handle, void* assetHandle, double price, int a, int b, int c, int excludeActiveOrders,
+                       PlannedTradeCallback callback, void* userData) {
+    char numbers[96];
+    snprintf(numbers, sizeof numbers, "%g|%d|%d|%d|%d", price, a, b, c, excludeActiveOrders);
+    SimMarginalRow* row = LiveRow(handle);
+    SimMarginalAsset* asset = LiveAsset(assetHandle);
+    if (!row || !asset || asset->row != row) {
+        Sim().Record(271, numbers);
+        return 0;
+    }
+    asset->calculated = false;
+    asset->values.clear();
+    Portfolio p = Collect(*row, "");
+    const bool placed = ApplyPlannedTrades(*row, p, "", callback, userData);
+    Sim().Record(271, std::string(numbers) + "|trades " + std::to_string(row->pulledTrades.size()));
+    if (!placed || Market().marginal.failCalculations) return 0;
+    const Figures f = Value(*row, p, "");
+    const HOST_SEC_ROW& sec = Market().securities[asset->secIndex].row;
+    const std::string code = RowText(sec.code, kCodeSize);
+    const Discounts d = FindDiscounts(*row, code, row->kind);
+    const double quoted = price != 0 ? price : QuotedPrice(asset->secIndex);
+    const double lotValue = UnitValue(asset->classIndex, asset->secIndex, quoted) * LotOf(asset->secIndex);
+    const double free = f.assets - f.initial;
+    auto lotsFor = [&](double discount) {
+        return free > 0 && discount > 0 && lotValue > 0 ? std::floor(free / (lotValue * discount)) : 0.0;
+    };
+    const auto held = p.holdings.find(code);
+    const double longLots = held != p.holdings.end() && held->second.quantity > 0
+                                ? std::floor(held->second.quantity / LotOf(asset->secIndex))
+                                : 0;
+    asset->values[6] = lotsFor(d.initialLong);
+    asset->values[7] = longLots + lotsFor(d.initialShort);
+    asset->values[8] = sec.type;
+    asset->values[29] = 0;
+    asset->calculated = true;
+    return 1;
+}
+
+int Entry243_ReadAsset(void* handle, void* assetHandle, MARGINAL_PARAM_REQUEST* items, int count) {
+    Sim().Record(243, std::to_string(count));
+    if (Market().marginal.readError) return Market().marginal.readError;
+    SimMarginalRow* row = LiveRow(handle);
+    SimMarginalAsset* asset = LiveAsset(assetHandle);
+    if (!row || !asset || asset->row != row) return kYmParamRowNotFound;
+    if (!asset->calculated) return kYmParamSecNotFound;
+    return ReadValues(asset->values, AssetIntegers, items, count);
+}
+
+}  // namespace
+
+int HostMarket::LiveMarginalRows() const {
+    int live = 0;
+    for (const auto& row : marginalRows) live += row->live ? 1 : 0;
+    return live;
+}
+
+int HostMarket::LiveMarginalAssets() const {
+    int live = 0;
+    for (const auto& asset : marginalAssets) live += asset->live ? 1 : 0;
+    return live;
+}
+
+void InstallMarginalEntries(HOST_FUNCTION_TABLE& t) {
+    SetHostEntry<211>(t, Entry211_CreateRow);
+    SetHostEntry<212>(t, Entry212_ReleaseRow);
+    SetHostEntry<214>(t, Entry214_ReadRow);
+    SetHostEntry<233>(t, Entry233_CreateRowFut);
+    SetHostEntry<240>(t, Entry240_CreateAsset);
+    SetHostEntry<241>(t, Entry241_ReleaseAsset);
+    SetHostEntry<243>(t, Entry243_ReadAsset);
+    SetHostEntry<270>(t, Entry270_CalcRow);
+    SetHostEntry<271>(t, Entry271_CalcAsset);
+}

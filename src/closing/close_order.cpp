@@ -1,0 +1,84 @@
+#include "closing/close_order.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "model/market_table.h"
+
+namespace {
+
+int64_t g_nextOrderNumber = 0;
+
+void CopyCode(char (&target)[CLOSE_ORDER::kCodeLength + 1], const char* code) {
+    lstrcpynA(target, code ? code : "", sizeof target);
+}
+
+}  // namespace
+
+CLOSE_ORDER::CLOSE_ORDER(int32_t marketCode, int32_t linkIndex)
+    : Number(g_nextOrderNumber++),
+      MarketCode(marketCode),
+      LinkIndex(linkIndex),
+      ClientCode(),
+      ClassCode(),
+      SecCode(),
+      Account(),
+      FirmCode(),
+      Sell(0),
+      Price(0),
+      PriceDecimals(2),
+      CurrencyDecimals(2),
+      RawQty(0),
+      QtyDecimals(0),
+      Amount(0),
+      Amount2(0),
+      QtyDivisor(1),
+      ClassIndex(-1),
+      SecIndex(-1),
+      ClientAmount(0) {}
+
+CLOSE_ORDER::CLOSE_ORDER(const CLOSE_ORDER& other) : Number(g_nextOrderNumber++) { CopyFields(other); }
+
+CLOSE_ORDER& CLOSE_ORDER::operator=(const CLOSE_ORDER& other) {
+    if (this == &other) return *this;
+    Number = g_nextOrderNumber++;
+    CopyFields(other);
+    return *this;
+}
+
+int64_t CLOSE_ORDER::NextNumber() { return g_nextOrderNumber; }
+void CLOSE_ORDER::ResetNumbers() { g_nextOrderNumber = 0; }
+
+void CLOSE_ORDER::SetClientCode(const char* code) { CopyCode(ClientCode, code); }
+void CLOSE_ORDER::SetClassCode(const char* code) { CopyCode(ClassCode, code); }
+void CLOSE_ORDER::SetSecCode(const char* code) { CopyCode(SecCode, code); }
+void CLOSE_ORDER::SetAccount(const char* code) { CopyCode(Account, code); }
+void CLOSE_ORDER::SetFirmCode(const char* code) { CopyCode(FirmCode, code); }
+
+void CLOSE_ORDER::CopyFields(const CLOSE_ORDER& other) {
+    MarketCode = other.MarketCode;
+    LinkIndex = other.LinkIndex;
+    memcpy(ClientCode, other.ClientCode, sizeof ClientCode);
+    memcpy(ClassCode, other.ClassCode, sizeof ClassCode);
+    memcpy(SecCode, other.SecCode, sizeof SecCode);
+    memcpy(Account, other.Account, sizeof Account);
+    memcpy(FirmCode, other.FirmCode, sizeof FirmCode);
+    Sell = other.Sell;
+    Price = other.Price;
+    PriceDecimals = other.PriceDecimals;
+    CurrencyDecimals = other.CurrencyDecimals;
+    RawQty = other.RawQty;
+    QtyDecimals = other.QtyDecimals;
+    Amount = other.Amount;
+    Amount2 = other.Amount2;
+    QtyDivisor = other.QtyDivisor;
+    ClassIndex = other.ClassIndex;
+    SecIndex = other.SecIndex;
+    ClientAmount = other.ClientAmount;
+}
+
+CLOSE_RUN_OPTIONS::CLOSE_RUN_OPTIONS()
+    : StockMarketEnabled(IsMarketEnabled(kStockMarketId)),
+      FxMarketEnabled(IsMarketEnabled(kFxMarketId)),
+      DerivativesMarketEnabled(IsMarketEnabled(kDerivativesMarketId)) {}

@@ -1,0 +1,335 @@
+// The host's marginal-calculation passes: the pass's bookkeeping, the margin row of each reported
+// client, whether the host's data have settled, the portfolio request of each row, its status changes
+// and the call points of the margin-call checks.
+#include <cstring>
+
+#include "core/module_clock.h"
+#include "core/storage_controller.h"
+#include "core/vantrel_module.h"
+#include "framework/host/front_client.h"
+#include "framework/support/logger.h"
+#include "framework/support/settings.h"
+#include "model/margin_levels.h"
+#include "settings/settings_decisions.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+MARGIN_CALL_HOOKS g_marginCallHooks = {};
+
+constexpr int kGrossLimitKind = 11;
+// Modes of the margin-call criterion: 0 a notice to send, 2 whether the condition still holds.
+constexpr int kModeSend = 0;
+constexpr int kModeHolds = 2;
+
+bool CriterionHolds(int kind, int mode, CVantrel_MarginRow& row) {
+    return g_marginCallHooks.checkCriterion && g_marginCallHooks.checkCriterion(kind, mode, nullptr, row);
+}
+
+void CheckAndSend(int kind, CVantrel_MarginRow& row) {
+    if (CriterionHolds(kind, kModeSend, row) && g_marginCallHooks.send) g_marginCallHooks.send(kind, kModeSend, row, nullptr);
+}
+
+bool ConditionMet(int kind, CVantrel_MarginRow& row) {
+    return g_marginCallHooks.conditionMet && g_marginCallHooks.conditionMet(kind, row);
+}
+
+// The market whose gates a margin-call kind passes: 1002 the spot kinds 0 to 3, 1024 the others.
+int KindMarket(int kind) { return kind >= 0 && kind <= 3 ? 1002 : 1024; }
+
+// The 38 items of the portfolio request, in the host's order.
+constexpr int kItemCount = 38;
+constexpr int kItemCodes[kItemCount] = {77, 58, 59, 79, 7,  52, 53, 54, 57, 8,  36, 5,  6,  43, 44, 70, 62, 72, 71,
+                                        60, 61, 40, 76, 73, 63, 74, 67, 65, 66, 68, 69, 64, 38, 39, 78, 80, 81, 82};
+// The risk-parameter ids of items 15 to 33.
+constexpr int kFirstIdItem = 15;
+constexpr int kIdItems[19] = {18, 28, 20, 19, 4, 5, 10, 13, 21, 6, 24, 15, 12, 14, 16, 17, 27, 25, 26};
+enum ItemIndex : int {
+    kItemMarketType = 0,
+    kItemClientType = 1,
+    kItemFlag79 = 3,
+    kItemAssets = 4,
+    kItemStartMargin = 5,
+    kItemMinMargin = 6,
+    kItemLevel0Limit = 7,
+    kItemFundsLevel = 8,
+    kItemMarginLevel = 9,
+    kItemFlag36 = 10,
+    kItemParam5 = 11,
+    kItemParam6 = 12,
+    kItemParam43 = 13,
+    kItemParam44 = 14,
+    kItemFundsAdequacy = 15,
+    kItemSpotLevelFlag = 34,
+    kItemFlag80 = 35,
+    kItemNcr1 = 36,
+    kItemParam82 = 37,
+};
+
+struct PortfolioRequest {
+    MARGIN_PARAM_ITEM items[kItemCount];
+
+    PortfolioRequest() {
+        // One template, built once: the items differ only in their code.
+        static const MARGIN_PARAM_ITEM kTemplate = [] {
+            MARGIN_PARAM_ITEM item;
+            memset(&item, 0, sizeof item);
+            item.type[0] = 'A';
+            item.index = -1;
+            return item;
+        }();
+        for (int i = 0; i < kItemCount; ++i) {
+            items[i] = kTemplate;
+            items[i].code = kItemCodes[i];
+        }
+    }
+    bool Present(int i) const { return items[i].status == 0; }
+    double Number(int i) const { return Present(i) ? items[i].value.number : 0; }
+    int Integer(int i) const { return Present(i) ? items[i].value.integer : 0; }
+    bool Flag(int i) const { return Integer(i) != 0; }
+};
+
+bool SpotViewRecorded(int marketType) {
+    return marketType == FIRM_CLIENT::kSpotMarket ||
+           (marketType == FIRM_CLIENT::kBothMarkets && CSettings::GetHighlightUcpMode() == 0);
+}
+
+bool DerivativesViewRecorded(int marketType) {
+    return marketType == FIRM_CLIENT::kDerivativesMarket ||
+           (marketType == FIRM_CLIENT::kBothMarkets && CSettings::GetHighlightUcpMode() == 1);
+}
+
+}  // namespace
+
+void SetMarginCallHooks(const MARGIN_CALL_HOOKS& hooks) { g_marginCallHooks = hooks; }
+
+bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t lastDataChange, int64_t lastTick) {
+    const int64_t silent = CVantrel_Settings::GetSilentPeriodSeconds();
+    const int64_t maxSilent = CVantrel_Settings::GetMaxSilentPeriodSeconds();
+    const int64_t limitChange = CVantrel_Settings::GetLimitChangeMiliSeconds() / 1000;
+    if (passStart <= connection + silent) return true;
+    if (lastDataChange + limitChange < lastTick) return false;
+    return passStart <= connection + maxSilent;
+}
+
+int GetClientHostKind(const FIRM_CLIENT& key) {
+    const int marketType = key.GetMarketType();
+    if (marketType != FIRM_CLIENT::kSpotMarket && marketType != FIRM_CLIENT::kBothMarkets) return 0;
+    const int clientType = key.GetClientType();
+    if (!FIRM_CLIENT::IsClientType4Value(clientType) && !FIRM_CLIENT::IsClientType5Value(clientType)) return 0;
+    return GetIntListMax(key.GetFirmCode(), key.GetClientCode());
+}
+
+// ----- the pass ----------------------------------------------------------------------------------------
+
+void CVantrel_Module::ReadEarlierTrades() {
+    const int count = CFrontClient::GetTableRowCount(kTableTrades);
+    for (int i = 0; i < count; ++i) {
+        HOST_TRADE_ROW trade;
+        memset(&trade, 0, sizeof trade);
+        if (!CFrontClient::GetTable15Row(i, &trade)) continue;
+        char firm[kCodeSize] = {}, sideCode[kCodeSize] = {};
+        memcpy(firm, trade.firmCode, sizeof firm - 1);
+        memcpy(sideCode, trade.clientSideCode, sizeof sideCode - 1);
+        auto tags = m_firmTagsMap.find(firm);
+        if (tags == m_firmTagsMap.end()) continue;
+        char owner[kCodeSize] = {};
+        const bool known = CFrontClient::GetClientCodeOfOrder(firm, sideCode, owner, sizeof owner) != 0;
+        for (const std::string& tag : tags->second) {
+            CVantrel_MarginRow* row = nullptr;
+            if (known) {
+                auto key = m_passClientSet.find(FIRM_CLIENT_TAG(firm, owner, tag.c_str()));
+                if (key != m_passClientSet.end()) {
+                    row = m_storage->FindItem(firm, owner, key->GetTag(), GetClientHostKind(*key));
+                }
+            } else {
+                row = m_storage->FindItem(firm, sideCode, tag.c_str(), 0);
+            }
+            if (!row) continue;
+            if (std::set<int>* trades = row->GetEarlierTrades()) trades->insert(i);
+        }
+    }
+}
+
+void CVantrel_Module::OnStartMarginalCalculation() {
+    if (CVantrel_Settings::GetSendMsg(kGrossLimitKind) && !m_storage->GetMarginRows().empty()) ReadEarlierTrades();
+    LogWrite(2, "CVantrel_Module::OnStartMarginalCalculation", __LINE__, "%s", "");
+    m_firmCurrencyMap.clear();
+    m_firmTagsMap.clear();
+    m_passClientSet.clear();
+    m_passRowSet.clear();
+    for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) CVantrel_StorageController::Mutable(row).SetRequestArg(-1);
+    m_passStartTime = ModuleNow();
+    UpdateMenuState();
+}
+
+void CVantrel_Module::OnCalculateMarginalRow(const char* firm, const char* client, const char* currency,
+                                             const char* tag, int kind, int requestArgument) {
+    LogWrite(2, "CVantrel_Module::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld", firm ? firm : "",
+             client ? client : "", static_cast<long>(kind));
+    if (m_passStartTime == 0 || !firm || !client || !tag) return;
+    m_firmCurrencyMap[firm] = currency ? currency : "";
+    m_firmTagsMap[firm].insert(tag);
+    CVantrel_MarginRow* row = m_storage->FindOrCreateMarginRow(firm, client, tag, kind, requestArgument, true);
+    if (!row) return;
+    row->SetRequestArg(requestArgument);
+    m_passClientSet.insert(FIRM_CLIENT_TAG(*row));
+    m_passRowSet.insert(FIRM_CLIENT_TAG_KIND(*row));
+    bool settled = false;
+    if (CFrontClient::IsConnected() && m_connectionTime != 0) {
+        settled = !IsTooEarlyForMarginCalls(m_passStartTime, m_connectionTime, m_lastDataChangeTime, m_lastTickTime);
+    }
+    settled = settled || CVantrel_Settings::GetOfflineMode();
+    ProcessMarginRow(row, settled);
+}
+
+void CVantrel_Module::OnStopMarginalCalculation() {
+    LogWrite(2, "CVantrel_Module::OnStopMarginalCalculation", __LINE__, "%s", "");
+    m_passStartTime = 0;
+    UpdateMenuState();
+}
+
+// ----- one row ------------------------------------------------------------------------------------------
+
+void CVantrel_Module::NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue) {
+    CVantrel_StatusChange* change = m_storage->AddStatusChange(row, view, previousLevel, previousValue);
+    // The status-change windows come with the table registry; until then the store keeps the entry.
+    (void)change;
+}
+
+void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled) {
+    if (!row) return;
+    const bool modeOn = m_marginCallMode != 0;
+    if (modeOn && !settled) return;
+    const bool mc = modeOn && settled;
+    // Only the snapshots of Margin Call mode need the time.
+    const int64_t now = mc ? static_cast<int64_t>(ModuleNow()) : 0;
+    const bool keepSnapshots = !CVantrel_Settings::GetDisableSendAfterTempImprove();
+
+    if (row->IsGlobalLimitRow()) {
+        if (mc) {
+            if (keepSnapshots) row->SaveQuotaSnapshots(now);
+            CheckAndSend(3, *row);
+        }
+        return;
+    }
+
+    PortfolioRequest request;
+    if (CFrontClient::RequestClientParams(row->GetFirmCode(), row->GetClientCode(), row->GetTag(), row->GetKind(),
+                                          row->GetRequestArg(), request.items, kItemCount) != 0) {
+        return;
+    }
+    if (!request.Present(kItemMarketType) || !request.Present(kItemClientType)) return;
+    row->SetMarketType(static_cast<uint8_t>(request.Integer(kItemMarketType)));
+    row->SetClientType(static_cast<uint8_t>(request.Integer(kItemClientType)));
+    row->SetQualifiedClient(request.Flag(kItemFlag36));
+    const int marketType = row->GetMarketType();
+    const int clientType = row->GetClientType();
+    if (marketType == FIRM_CLIENT::kBothMarkets || marketType == FIRM_CLIENT::kDerivativesMarket) {
+        row->SetDerivativesDataFlag(request.Flag(kItemFlag79));
+    }
+    const bool connected = CFrontClient::IsConnected() != 0;
+
+    // The spot part.
+    if (marketType == FIRM_CLIENT::kBothMarkets ||
+        (marketType == FIRM_CLIENT::kSpotMarket && request.Present(kItemAssets))) {
+        if (FIRM_CLIENT::IsClientType4Value(clientType) || FIRM_CLIENT::IsClientType5Value(clientType)) {
+            const int wanted = FIRM_CLIENT::IsClientType4Value(clientType) ? 1 : 3;
+            row->SetSpotLevelApplicable(request.Present(kItemSpotLevelFlag) && request.Integer(kItemSpotLevelFlag) == wanted);
+            row->SetHostParam80Flag(request.Flag(kItemFlag80));
+            row->SetSpotNcr1(request.Number(kItemNcr1));
+            row->SetSpotParam82(request.Number(kItemParam82));
+            if (row->GetHostParam80Flag()) {
+                const int oldLevel = row->GetSpotLevel(false);
+                const int oldSendLevel = row->GetSpotLevel(true);
+                const double oldFunds = row->GetSpotFundsLevel();
+                row->SetSpotAssets(request.Number(kItemAssets));
+                row->SetSpotStartMargin(request.Number(kItemStartMargin));
+                row->SetSpotMinMargin(request.Number(kItemMinMargin));
+                row->SetSpotCorrectedMargin(request.Number(kItemLevel0Limit));
+                row->SetSpotFundsLevel(request.Number(kItemFundsLevel));
+                if (connected && SpotViewRecorded(marketType) && row->GetSpotLevel(false) != oldLevel) {
+                    NoteStatusChange(*row, CVantrel_StatusChange::kSpotView, oldLevel, oldFunds);
+                }
+                if (mc) {
+                    if (IsStatusAbove(oldSendLevel, row->GetSpotLevel(true)) && keepSnapshots) {
+                        row->SaveSpotLevelSnapshot(now, true);
+                    }
+                    CheckAndSend(0, *row);
+                    CheckAndSend(1, *row);
+                }
+            }
+            if (mc && keepSnapshots) row->SaveShortPositionSnapshots(now);
+        } else if (clientType >= 0 && clientType <= 3) {
+            const int oldLevel = row->GetSpotMarginLevel(false);
+            const int oldSendLevel = row->GetSpotMarginLevel(true);
+            const double oldValue = row->GetSpotMargin();
+            row->SetSpotAssets(request.Number(kItemAssets));
+            row->SetSpotMargin(request.Number(kItemMarginLevel));
+            row->SetSpotParam5(request.Number(kItemParam5));
+            row->SetSpotParam6(request.Number(kItemParam6));
+            row->SetSpotParam43(request.Number(kItemParam43));
+            row->SetSpotParam44(request.Number(kItemParam44));
+            if (connected && SpotViewRecorded(marketType) && row->GetSpotMarginLevel(false) != oldLevel) {
+                NoteStatusChange(*row, CVantrel_StatusChange::kSpotView, oldLevel, oldValue);
+            }
+            if (mc) {
+                if (IsStatusAbove(oldSendLevel, row->GetSpotMarginLevel(true)) && keepSnapshots) {
+                    row->SaveSpotMarginLevelSnapshot(now, true);
+                }
+                CheckAndSend(2, *row);
+            }
+        }
+    }
+
+    // The derivatives part.
+    if (!(marketType == FIRM_CLIENT::kDerivativesMarket ||
+          (marketType == FIRM_CLIENT::kBothMarkets && request.Present(kItemFundsAdequacy)))) {
+        return;
+    }
+    if (!row->HasDerivativesData()) return;
+    const int oldLevel = row->GetDerivativesLevel(0, false);
+    const int oldOpenLevel = row->GetDerivativesLevel(1, false);
+    const int oldSendLevel = row->GetDerivativesLevel(0, true);
+    const int oldOpenSendLevel = row->GetDerivativesLevel(1, true);
+    const double oldAdequacy = row->GetValue(kRiskFundsAdequacy, false);
+    const double oldOpenAdequacy = row->GetValue(kRiskFundsAdequacyOpen, false);
+    for (int i = 0; i < 19; ++i) row->SetValue(kIdItems[i], request.Number(kFirstIdItem + i));
+    if (CVantrel_Settings::GetSendMsg(kGrossLimitKind) && g_marginCallHooks.grossLimitValue) {
+        row->SetValue(kRiskGrossValue, g_marginCallHooks.grossLimitValue(*row));
+    }
+    if (connected && DerivativesViewRecorded(marketType)) {
+        if (row->GetDerivativesLevel(0, false) != oldLevel) {
+            NoteStatusChange(*row, CVantrel_StatusChange::kDerivativesView, oldLevel, oldAdequacy);
+        }
+        // The journal's derivatives entries carry the level on all positions; a change of the level on
+        // open positions alone is noted in the log.
+        const int openLevel = row->GetDerivativesLevel(1, false);
+        if (openLevel != oldOpenLevel) {
+            LogWrite(2, "CVantrel_Module::ProcessMarginRow", __LINE__,
+                     "firm '%s' client '%s' open-position level %d -> %d, value %.2f -> %.2f", row->GetFirmCode(),
+                     row->GetClientCode(), oldOpenLevel, openLevel, oldOpenAdequacy,
+                     row->GetValue(kRiskFundsAdequacyOpen, false));
+        }
+    }
+    if (!mc) return;
+    for (int kind = 4; kind <= 10; ++kind) {
+        if (!CriterionHolds(kind, kModeHolds, *row)) row->SetNotified(kind, false);
+    }
+    if (keepSnapshots) {
+        auto eased = [&](int kind) { return ConditionMet(kind, *row) && !CriterionHolds(kind, kModeHolds, *row); };
+        if (eased(4)) row->SaveTypeSnapshot(4, now);
+        if (IsLevelStatusAbove(oldSendLevel, row->GetDerivativesLevel(0, true))) row->SaveDerivLevelSnapshot(0, now, true);
+        if (IsLevelStatusAbove(oldOpenSendLevel, row->GetDerivativesLevel(1, true))) {
+            row->SaveDerivLevelSnapshot(1, now, true);
+        }
+        if (eased(7)) row->SaveType7Snapshot(now);
+        if (eased(8)) row->SaveTypeSnapshot(8, now);
+        if (eased(9)) row->SaveType9Snapshot(now);
+        if (eased(10)) row->SaveTypeSnapshot(10, now);
+        if (eased(11)) row->SaveTypeSnapshot(11, now);
+    }
+    for (int kind = 0; kind < kMarginCallKinds; ++kind) {
+        if (KindMarket(kind) == 1024) CheckAndSend(kind, *row);
+    }
+}

@@ -1,0 +1,111 @@
+#include "core/status_change.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "core/module_clock.h"
+#include "framework/host/front_client.h"
+#include "framework/support/settings.h"
+#include "model/margin_levels.h"
+#include "model/margin_row.h"
+
+namespace {
+
+int32_t g_nextSequenceNumber = 0;
+
+void CopyCode(char (&field)[13], const char* code) {
+    memset(field, 0, sizeof field);
+    if (code) strncpy(field, code, sizeof field - 1);
+}
+
+ROW_STYLE MakeStyle(COLORREF fore, COLORREF back) {
+    ROW_STYLE style = {};
+    style.mask = kRowStyleTextColor | kRowStyleBackColor;
+    style.textColor = fore;
+    style.backColor = back;
+    return style;
+}
+
+}  // namespace
+
+int32_t status_change_testing::NextSequenceNumber() { return g_nextSequenceNumber; }
+
+CVantrel_StatusChange::CVantrel_StatusChange(const CVantrel_MarginRow& row, int changedView, int oldLevel,
+                                             double oldValue)
+    : sequenceNumber(g_nextSequenceNumber++),
+      view(changedView),
+      clientType(row.GetClientType()),
+      previousLevel(oldLevel),
+      previousValue(oldValue) {
+    if (view == kDerivativesView) {
+        newLevel = row.GetDerivativesLevel(0, false);
+        newValue = row.GetValue(kRiskFundsAdequacy, false);
+    } else if (FIRM_CLIENT::IsClientType4Value(clientType) || FIRM_CLIENT::IsClientType5Value(clientType)) {
+        newLevel = row.GetSpotLevel(false);
+        newValue = row.GetSpotFundsLevel();
+    } else {
+        newLevel = row.GetSpotMarginLevel(false);
+        newValue = row.GetSpotMargin();
+    }
+    CopyCode(firmCode, row.GetFirmCode());
+    CopyCode(clientCode, row.GetClientCode());
+    const time_t now = ModuleNow();
+    tm local = {};
+    localtime_s(&local, &now);
+    time = local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
+    date = CFrontClient::GetTradeDate();
+    if (date == 0) date = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+CVantrel_StatusChange::CVantrel_StatusChange(const char* firm, const char* client, int type, int changedView,
+                                             int changeDate, int changeTime, int oldLevel, double oldValue,
+                                             int level, double value)
+    : sequenceNumber(g_nextSequenceNumber++),
+      time(changeTime),
+      date(changeDate),
+      view(changedView),
+      clientType(type),
+      previousLevel(oldLevel),
+      previousValue(oldValue),
+      newLevel(level),
+      newValue(value) {
+    CopyCode(clientCode, client);
+    CopyCode(firmCode, firm);
+}
+
+const ROW_STYLE* CVantrel_StatusChange::GetRowColors() const {
+    // One record per level; the colours are read again at each call, so a changed option shows at once.
+    static ROW_STYLE derivatives[3];
+    static ROW_STYLE spot[4];
+    if (view == kDerivativesView && CSettings::GetFutmarketUseColor()) {
+        switch (newLevel) {
+            case kDerivLevelDangerous:
+                derivatives[0] = MakeStyle(CSettings::GetDangerFundsLevelFore(), CSettings::GetDangerFundsLevelBack());
+                return &derivatives[0];
+            case kDerivLevelCritical:
+                derivatives[1] = MakeStyle(CSettings::GetCriticFundsLevelFore(), CSettings::GetCriticFundsLevelBack());
+                return &derivatives[1];
+            case kDerivLevelNormal:
+                derivatives[2] = MakeStyle(CSettings::GetNormalFundsLevelFore(), CSettings::GetNormalFundsLevelBack());
+                return &derivatives[2];
+            default: break;
+        }
+    } else if (view == kSpotView && CSettings::GetMarginalUseColor()) {
+        switch (newLevel) {
+            case kSpotLevelRestriction:
+                spot[0] = MakeStyle(CSettings::GetBelowCorrectedFore(), CSettings::GetBelowCorrectedBack());
+                return &spot[0];
+            case kSpotLevelDemand:
+                spot[1] = MakeStyle(CSettings::GetBelowInitialFore(), CSettings::GetBelowInitialBack());
+                return &spot[1];
+            case kSpotLevelClosing:
+                spot[2] = MakeStyle(CSettings::GetBelowMinimalFore(), CSettings::GetBelowMinimalBack());
+                return &spot[2];
+            case kSpotLevelNormal:
+                spot[3] = MakeStyle(CSettings::GetAboveCorrectedFore(), CSettings::GetAboveCorrectedBack());
+                return &spot[3];
+            default: break;
+        }
+    }
+    return TABLE_ITEM::GetStyle();
+}

@@ -1,0 +1,347 @@
+// The marginal-calculation pass through the module against the simulated terminal's margin model: the
+// pass's bookkeeping, the settled-data test, the portfolio request, status changes per view, limit rows
+// and the host's position flags.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "model/core_services.h"
+#include "core/module_clock.h"
+#include "core/storage_controller.h"
+#include "core/vantrel_module.h"
+#include "hostsim.h"
+#include "model/margin_levels.h"
+#include "settings/settings_decisions.h"
+#include "settings/vantrel_settings.h"
+#include "temp_folder.h"
+
+namespace {
+
+time_t g_now = 1700000000;
+time_t TestClock() { return g_now; }
+
+// A started module over the simulated terminal, with a settings file written from a text and a
+// journal of its own.
+class PassTest : public testing::Test {
+protected:
+    void SetUp() override { Begin(""); }
+    void TearDown() override {
+        module.reset();
+        storage_testing::SetJournalPath("");
+        module_testing::SetClock(nullptr);
+        sim.Reset();
+    }
+
+    void Begin(const std::string& settings) {
+        module.reset();
+        sim.Reset();
+        g_now = 1700000000;
+        module_testing::SetClock(TestClock);
+        iniPath = folder.NewFile("vantrel", ".ini", "[Vantrel2]\r\n" + settings);
+        storage_testing::SetJournalPath(folder.File("Vantrel.dat"));
+        BuildMarket();
+        module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
+        PLUGIN_CALLBACK_TABLE callbacks = {};
+        callbacks.size = sizeof callbacks;
+        int code = 0;
+        char text[256] = {};
+        ASSERT_TRUE(module->InitEx(nullptr, &sim.Functions(), &callbacks, iniPath, kHostInterfaceVersion, 0, &code, text,
+                                   sizeof text))
+            << text;
+        storage = module->GetStorage();
+    }
+
+    // Three clients of firm MC0001: C001 (client type 4, funds levels), C002 (type 2, margin level)
+    // and C003 (derivatives only). With these prices all three are at their normal level.
+    void BuildMarket() {
+        HostMarket& m = sim.Market();
+        m.AddFirm("MC0001");
+        for (const char* code : {"C001", "C002", "C003"}) m.AddClient("MC0001", code);
+        auto client = [&](const char* code, int marketType, int clientType, double cash) {
+            SimMarginClient c;
+            c.firm = "MC0001";
+            c.client = code;
+            c.currency = "SUR";
+            c.marketType = marketType;
+            c.clientType = clientType;
+            c.cash = cash;
+            m.marginClients.push_back(c);
+        };
+        client("C001", 0, 4, -300);
+        client("C002", 0, 2, -400);
+        client("C003", 2, 0, 1000);
+        m.AddDepoPosition("MC0001", "C001", "L01", "SBER", 0, 100);
+        m.AddDepoPosition("MC0001", "C002", "L01", "GAZP", 0, 100);
+        m.AddDepoPosition("MC0001", "C003", "SPBFUT", "SiM5", 0, -10);
+        m.prices = {{"SBER", 10}, {"GAZP", 10}, {"SiM5", 50}};
+    }
+
+    void Connect() {
+        sim.Market().connected = true;
+        module->OnHostEvent(1, nullptr, nullptr, nullptr);
+    }
+    void Pass() {
+        module->OnStartMarginalCalculation();
+        int argument = 0;
+        for (const SimMarginClient& c : sim.Market().marginClients) {
+            module->OnCalculateMarginalRow(c.firm.c_str(), c.client.c_str(), c.currency.c_str(), c.tag.c_str(),
+                                           c.limitKind, argument++);
+        }
+        module->OnStopMarginalCalculation();
+    }
+    // The prices that put every client below a level: C001 demand, C002 demand, C003 dangerous.
+    void MovePrices() { sim.Market().prices = {{"SBER", 5}, {"GAZP", 6}, {"SiM5", 100}}; }
+
+    std::string Changes() const {
+        std::string text;
+        for (const CVantrel_StatusChange& c : storage->GetStatusChanges()) {
+            char line[96];
+            snprintf(line, sizeof line, "%s/%d:%d->%d;", c.clientCode, c.view, c.previousLevel, c.newLevel);
+            text += line;
+        }
+        return text;
+    }
+
+    HostSim& sim = HostSim::Instance();
+    TempFolder folder;
+    std::string iniPath;
+    std::unique_ptr<CVantrel_Module> module;
+    CVantrel_StorageController* storage = nullptr;
+};
+
+// The client model's calculations reach the pass's data through the services the module installs.
+TEST_F(PassTest, TheModelSeesThePassOfTheModule) {
+    Connect();
+    Pass();
+    EXPECT_EQ(model_core::FirmCurrency("MC0001"), "SUR");
+    EXPECT_EQ(model_core::FirmCurrency("MC9999"), "");
+    EXPECT_EQ(model_core::MarginRows().size(), 3u);
+    const FIRM_CLIENT client("MC0001", "C002");
+    const int kind = model_core::ClientHostKind(client);
+    EXPECT_NE(model_core::FindRow("MC0001", "C002", "", kind), nullptr);
+    EXPECT_EQ(model_core::FindRow("MC0001", "C999", "", kind), nullptr);
+    module.reset();
+    EXPECT_TRUE(model_core::MarginRows().empty());
+}
+
+TEST_F(PassTest, PriceMoveAcrossALevelGivesOneChangePerClientAndView) {
+    Connect();
+    Pass();
+    EXPECT_EQ(storage->GetMarginRows().size(), 3u);
+    EXPECT_EQ(Changes(), "");
+    MovePrices();
+    Pass();
+    EXPECT_EQ(Changes(), "C001/0:3->1;C002/0:3->1;C003/1:2->0;");
+    // Passes at the new prices change no level.
+    Pass();
+    Pass();
+    EXPECT_EQ(storage->GetStatusChanges().size(), 3u);
+    const CVantrel_StatusChange& c001 = storage->GetStatusChanges().front();
+    // Client type 4 carries the funds level: assets 200 over the start margin 250.
+    EXPECT_EQ(c001.clientType, 4);
+    EXPECT_DOUBLE_EQ(c001.newValue, 0.8);
+    EXPECT_DOUBLE_EQ(c001.previousValue, 700.0 / 500.0);
+    // Client type 2 carries the margin level value.
+    const CVantrel_StatusChange& c002 = *std::next(storage->GetStatusChanges().begin());
+    EXPECT_NEAR(c002.newValue, 200.0 / 600.0 * 100, 1e-9);
+}
+
+TEST_F(PassTest, WhileDisconnectedValuesAreStoredButNoChangeIsRecorded) {
+    Connect();
+    Pass();
+    sim.Market().connected = false;
+    MovePrices();
+    Pass();
+    EXPECT_EQ(Changes(), "");
+    CVantrel_MarginRow* row = storage->FindItem("MC0001", "C002", "", 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetSpotMarginLevel(false), kSpotLevelDemand);
+    // Back online at the same prices, the level is where it already was: still nothing to record.
+    sim.Market().connected = true;
+    Pass();
+    EXPECT_EQ(Changes(), "");
+}
+
+TEST_F(PassTest, RowsOutsideAPassAndTheRequestArgument) {
+    module->OnCalculateMarginalRow("MC0001", "C001", "SUR", "", 0, 7);
+    EXPECT_TRUE(storage->GetMarginRows().empty());
+    EXPECT_TRUE(module->GetFirmCurrencyMap().empty());
+    Connect();
+    Pass();
+    CVantrel_MarginRow* row = storage->FindItem("MC0001", "C003", "", 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetRequestArg(), 2);
+    module->OnStartMarginalCalculation();
+    for (const CVantrel_MarginRow& r : storage->GetMarginRows()) EXPECT_EQ(r.GetRequestArg(), -1);
+    module->OnCalculateMarginalRow("MC0001", "C003", "USD", "", 0, 9);
+    EXPECT_EQ(row->GetRequestArg(), 9);
+    EXPECT_EQ(module->GetFirmCurrencyMap().at("MC0001"), "USD");
+    module->OnStopMarginalCalculation();
+    module->OnCalculateMarginalRow("MC0001", "C003", "SUR", "", 0, 3);
+    EXPECT_EQ(row->GetRequestArg(), 9);
+}
+
+TEST_F(PassTest, PortfolioRequestHasThirtyEightItemsWithTheRowsArgument) {
+    Connect();
+    Pass();
+    sim.ClearCalls();
+    module->OnStartMarginalCalculation();
+    module->OnCalculateMarginalRow("MC0001", "C002", "SUR", "", 0, 41);
+    const std::vector<HostCall> calls = sim.CallsTo(325);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, "MC0001|C002||0|41|38");
+}
+
+TEST_F(PassTest, FailedOrIncompleteAnswerLeavesTheRowAsItWas) {
+    Connect();
+    Pass();
+    MovePrices();
+    sim.Script().clientParamsError = 5;
+    Pass();
+    EXPECT_EQ(Changes(), "");
+    EXPECT_EQ(storage->FindItem("MC0001", "C002", "", 0)->GetSpotMarginLevel(false), kSpotLevelNormal);
+    // Without market and client type the answer is not used either: C002 is no longer modelled.
+    sim.Script().clientParamsError = 0;
+    sim.Market().marginClients.erase(sim.Market().marginClients.begin() + 1);
+    Pass();
+    module->OnStartMarginalCalculation();
+    module->OnCalculateMarginalRow("MC0001", "C002", "SUR", "", 0, 5);
+    EXPECT_EQ(Changes(), "C001/0:3->1;C003/1:2->0;");
+    EXPECT_EQ(storage->FindItem("MC0001", "C002", "", 0)->GetSpotMarginLevel(false), kSpotLevelNormal);
+}
+
+TEST_F(PassTest, MarginCallModeWithUnsettledDataSkipsTheRow) {
+    Connect();
+    Pass();
+    module->SwitchMarginCallMode(true, 0);
+    MovePrices();
+    sim.ClearCalls();
+    // The pass starts in the second of the connection: too early.
+    Pass();
+    EXPECT_EQ(sim.CountCalls(325), 0);
+    EXPECT_EQ(Changes(), "");
+    // Sixty-one seconds later, with the last limit change long before the last tick, data have settled.
+    g_now += 61;
+    module->OnTick(nullptr, nullptr);
+    Pass();
+    EXPECT_EQ(sim.CountCalls(325), 3);
+    EXPECT_EQ(Changes(), "C001/0:3->1;C002/0:3->1;C003/1:2->0;");
+}
+
+struct EarlyCase {
+    int64_t pass, dataChange, tick;
+    bool tooEarly;
+};
+
+TEST_F(PassTest, SettledDataByTheThreePeriods) {
+    const int64_t c = 1000;
+    const EarlyCase cases[] = {
+        {c + 60, 0, c + 100, true},        {c + 61, c + 98, c + 100, false}, {c + 61, c + 99, c + 100, true},
+        {c + 300, c + 99, c + 100, true},  {c + 301, c + 99, c + 100, false},
+    };
+    for (const EarlyCase& e : cases) {
+        EXPECT_EQ(IsTooEarlyForMarginCalls(e.pass, c, e.dataChange, e.tick), e.tooEarly) << e.pass << " " << e.dataChange;
+    }
+    Begin("LimitChangeMiliSeconds=999\r\n");
+    // 999 ms are no whole second: a change one second before the tick is settled.
+    EXPECT_FALSE(IsTooEarlyForMarginCalls(c + 61, c, c + 99, c + 100));
+}
+
+TEST_F(PassTest, HostKindAsksTheHostOnlyForSpotClientsOfTypes4And5) {
+    sim.Market().FindClient("MC0001", "C001")->limitKinds = {0, 2, 1};
+    sim.Market().FindClient("MC0001", "C003")->limitKinds = {5};
+    FIRM_CLIENT spot4("MC0001", "C001", 0, 4);
+    FIRM_CLIENT deriv("MC0001", "C003", 2, 4);
+    FIRM_CLIENT spot2("MC0001", "C003", 0, 2);
+    sim.ClearCalls();
+    EXPECT_EQ(GetClientHostKind(deriv), 0);
+    EXPECT_EQ(GetClientHostKind(spot2), 0);
+    EXPECT_EQ(sim.CountCalls(203), 0);
+    EXPECT_EQ(GetClientHostKind(spot4), 2);
+}
+
+TEST_F(PassTest, EarlierTradesJoinTheirClientsDerivativesRow) {
+    CVantrel_Settings* settings = module->GetSettings();
+    settings->SetSendMsg(11, true);
+    Connect();
+    Pass();
+    sim.Market().AddTrade("MC0001", "C003", "X1");  // row 0: the host names the owner
+    HOST_TRADE_ROW& unknown = sim.Market().AddTrade("MC0001", "C001", "C003");  // row 1: by its own code
+    (void)unknown;
+    sim.Market().orderOwners.pop_back();
+    sim.Market().AddTrade("OTHER", "C003", "X2");  // row 2: a firm the pass did not report
+    module->OnStartMarginalCalculation();
+    CVantrel_MarginRow* row = storage->FindItem("MC0001", "C003", "", 0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->GetEarlierTrades(), nullptr);
+    EXPECT_EQ(*row->GetEarlierTrades(), (std::set<int>{0, 1}));
+}
+
+// ----- limit rows and position flags
+
+TEST_F(PassTest, DepoLimitRowsDropShortEntriesOnlyWhenAllowed) {
+    Connect();
+    Pass();
+    HOST_DEPO_POS_ROW row = {};
+    row.firmCode = "MC0001";
+    snprintf(row.clientCode, sizeof row.clientCode, "C001");
+    snprintf(row.secCode, sizeof row.secCode, "SBER");
+    snprintf(row.tradeAccount, sizeof row.tradeAccount, "L01");
+    row.values[2] = -5;
+    CVantrel_MarginRow* margin = storage->FindItem("MC0001", "C001", "", 0);
+    ASSERT_NE(margin, nullptr);
+    DEPO_ROW position = ConvertDepoLimitRow(row);
+    auto entry = [&] { return margin->GetShortPositionSnapshotTime(position); };
+    margin->SaveShortPositionSnapshot(position, 77, false);
+    ASSERT_EQ(entry(), 77);
+    // With "SendShortMCall" off for the firm nothing is touched.
+    row.values[2] = 0;
+    module->OnDepoLimitKill(row);
+    EXPECT_EQ(entry(), 77);
+    module->GetSettings()->SetSendShortMCall("", true);
+    row.values[2] = -5;
+    // Still short: kept. Disconnected: the row is ignored, the kill is not.
+    module->OnDepoLimit(row);
+    EXPECT_EQ(entry(), 77);
+    row.values[2] = 0;
+    sim.Market().connected = false;
+    module->OnDepoLimit(row);
+    EXPECT_EQ(entry(), 77);
+    sim.Market().connected = true;
+    module->OnDepoLimit(row);
+    EXPECT_EQ(entry(), 0);
+    margin->SaveShortPositionSnapshot(position, 78, false);
+    row.values[2] = -5;
+    sim.Market().connected = false;
+    module->OnDepoLimitKill(row);
+    EXPECT_EQ(entry(), 0);
+}
+
+TEST_F(PassTest, PositionFlagsByClientType) {
+    DEPO_ROW row = {};
+    snprintf(row.firmCode, sizeof row.firmCode, "MC0001");
+    snprintf(row.clientCode, sizeof row.clientCode, "C001");
+    snprintf(row.secCode, sizeof row.secCode, "SBER");
+    sim.Market().discounts.push_back({"MC0001", "C001", "SBER", 0, 0, 0, 0, 0, 0x10});
+    sim.ClearCalls();
+    for (int type : {0, 1, 3}) EXPECT_FALSE(IsPositionFlagged(type, "", row)) << type;
+    EXPECT_EQ(sim.CountCalls(223) + sim.CountCalls(324), 0);
+    EXPECT_TRUE(IsPositionFlagged(4, "", row));
+    EXPECT_FALSE(PositionRow::IsAllowed(4, "", row));
+    sim.Market().discounts.back().flags = 0x8;
+    EXPECT_TRUE(IsPositionFlagged(5, "", row));
+    EXPECT_TRUE(PositionRow::IsAllowed(5, "", row));
+    // No answer from the host: no flags, allowed.
+    sim.Market().discounts.clear();
+    EXPECT_EQ(GetPositionHostFlags(4, "", row), 0);
+    EXPECT_TRUE(PositionRow::IsAllowed(4, "", row));
+}
+
+TEST_F(PassTest, BaseCurrencyWithoutACurrencyClass) {
+    EXPECT_STREQ(module->GetBaseCurrency(), "SUR");
+    EXPECT_DOUBLE_EQ(GetCrossRateToBase("EUR"), 1.0);
+}
+
+}  // namespace

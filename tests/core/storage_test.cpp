@@ -1,0 +1,252 @@
+// The storage controller's numbering and bounds, and the status-change journal: written whole at
+// shut-down, read back after what the list holds, damaged files and files that cannot be written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "core/storage_controller.h"
+#include "framework/support/logger.h"
+#include "host_test.h"
+#include "temp_folder.h"
+
+namespace {
+
+CVantrel_MoveOrder Order(int secIndex, const char* client, int state = kMoveOrderPrepared) {
+    CVantrel_MoveOrder order;
+    order.SetSecIndex(secIndex);
+    order.SetClientCode(client);
+    order.state = state;
+    return order;
+}
+
+TEST(StorageOrders, EachFamilyNumbersItsPairsFromZero) {
+    CVantrel_StorageController storage;
+    const ORDER_PAIR_KEY* first = storage.AddMoveOrderPair(MOVE_ORDER_PAIR(Order(1, "C1"), Order(1, "D1")));
+    const ORDER_PAIR_KEY* second = storage.AddMoveOrderPair(MOVE_ORDER_PAIR(Order(1, "C1"), Order(1, "D1")));
+    const ORDER_PAIR_KEY* margin =
+        storage.AddMarginOrderPair({new CVantrel_MoveOrder(Order(2, "C2")), new CVantrel_MoveOrder(Order(2, "D2"))});
+    ASSERT_TRUE(first && second && margin);
+    EXPECT_EQ(*first, ORDER_PAIR_KEY(0, 1));
+    EXPECT_EQ(*second, ORDER_PAIR_KEY(2, 3));
+    EXPECT_EQ(*margin, ORDER_PAIR_KEY(0, 1));
+    const CVantrel_MoveOrder* a = storage.FindById(2);
+    const CVantrel_MoveOrder* b = storage.FindById(3);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->nextNumber, 3);
+    EXPECT_EQ(a->partnerNumber, -1);
+    EXPECT_EQ(b->partnerNumber, 2);
+    EXPECT_EQ(b->nextNumber, -1);
+    EXPECT_EQ(storage.FindMarginOrder(1)->partnerNumber, 0);
+    // Invalid orders are not found.
+    storage.FindById(0)->SetValid(false);
+    EXPECT_EQ(storage.FindById(0), nullptr);
+    // A pair deleted twice: the record stays, the second delete removes nothing.
+    EXPECT_TRUE(storage.DeleteMoveOrderPair(2, 3));
+    EXPECT_TRUE(storage.DeleteMoveOrderPair(2, 3));
+    EXPECT_FALSE(storage.DeleteMoveOrderPair(2, 4));
+    EXPECT_EQ(storage.GetMoveOrders().size(), 2u);
+    EXPECT_TRUE(storage.DeleteMarginOrderPair(0, 1));
+    EXPECT_TRUE(storage.GetMarginOrders().empty());
+}
+
+TEST(StorageOrders, CountingPreparedFirstOrders) {
+    CVantrel_StorageController storage;
+    CVantrel_MoveOrder withReference = Order(7, "C1");
+    withReference.SetReference("R1");
+    storage.AddMoveOrderPair(MOVE_ORDER_PAIR(withReference, Order(7, "C1")));      // 0 counted, 1 a follow-up
+    storage.AddMoveOrderPair(MOVE_ORDER_PAIR(Order(7, "C1", kMoveOrderSent), Order(7, "C1")));  // sent
+    storage.AddMoveOrderPair(MOVE_ORDER_PAIR(Order(7, "C2"), Order(7, "C1")));      // another client
+    storage.AddMoveOrderPair(MOVE_ORDER_PAIR(Order(8, "C1"), Order(7, "C1")));      // another security
+    storage.AddMoveOrderPair(MOVE_ORDER_PAIR(Order(7, "C1"), Order(7, "C1")));      // 8 counted
+    std::set<int> numbers;
+    EXPECT_EQ(storage.CountPreparedMoveOrders(7, "C1", nullptr, &numbers), 2);
+    EXPECT_EQ(numbers, (std::set<int>{0, 8}));
+    EXPECT_EQ(storage.CountPreparedMoveOrders(7, "C1", "R1", nullptr), 1);
+}
+
+TEST(StorageOrders, EarlyRowsAreBoundedAndRepliesAndDealsFindTheirFamily) {
+    CVantrel_StorageController storage;
+    HOST_NEG_DEAL_ORDER_ROW row = {};
+    for (int64_t number = 1; number <= 10001; ++number) storage.AddEarlyDeal(number, "EQRP", row);
+    EXPECT_EQ(storage.CountEarlyDeals(), 10001u);
+    storage.AddEarlyDeal(20000, "EQRP", row);
+    EXPECT_EQ(storage.CountEarlyDeals(), 10001u);
+    EXPECT_EQ(storage.FindEarlyDeal(1, "EQRP"), nullptr);
+    EXPECT_NE(storage.FindEarlyDeal(2, "EQRP"), nullptr);
+    EXPECT_EQ(storage.FindEarlyDeal(2, "EQRP2"), nullptr);
+
+    storage.AddMoveOrderPair(MOVE_ORDER_PAIR(Order(1, "C1"), Order(1, "D1")));
+    storage.SetRequestOrder(55, 1);
+    storage.SetDealOrder(900, "EQRP", 0);
+    EXPECT_EQ(storage.FindMoveOrderByRequest(55), storage.FindById(1));
+    EXPECT_EQ(storage.FindMarginOrderByRequest(55), nullptr);
+    EXPECT_EQ(storage.FindMoveOrderByDeal(900, "EQRP"), storage.FindById(0));
+    EXPECT_EQ(storage.FindMoveOrderByDeal(900, "EQRQ"), nullptr);
+}
+
+TEST(StorageTables, SourcesByWindowType) {
+    CVantrel_StorageController storage;
+    EXPECT_EQ(storage.GetTableSource(kTableStatusChanges), &storage.GetStatusChanges());
+    EXPECT_EQ(storage.GetTableSource(kTablePositionOrders), &storage.GetMoveOrders());
+    EXPECT_EQ(storage.GetTableSource(kTableMarginRollover), nullptr);
+}
+
+// ----- the journal
+
+class JournalTest : public HostTest {
+protected:
+    void PrepareTest() override { storage_testing::SetJournalPath(folder.File("Vantrel.dat")); }
+    void FinishTest() override {
+        storage_testing::SetJournalPath("");
+        CloseLogger();
+        logger_testing::SetLogFileName("");
+    }
+
+    CVantrel_StatusChange& Add(CVantrel_StorageController& storage, const char* client, int view, int level) {
+        storage.GetStatusChanges().emplace_back("MC0001", client, 4, view, 20240131, 101500, 3, 1.5, level, 0.75);
+        return storage.GetStatusChanges().back();
+    }
+    std::string JournalBytes() const {
+        std::ifstream file(folder.File("Vantrel.dat"), std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(JournalTest, EntriesReadBackAfterTheListsOwnWithNewNumbers) {
+    CVantrel_StorageController writer;
+    const CVantrel_StatusChange& a = Add(writer, "C001", 0, 1);
+    Add(writer, "LONGCLIENTCODE123", 1, 0);
+    Add(writer, "C003", 0, 2);
+    EXPECT_EQ(writer.GetStatusChanges().back().sequenceNumber, a.sequenceNumber + 2);
+    EXPECT_STREQ(writer.GetStatusChanges().begin()->clientCode, "C001");
+    EXPECT_STREQ(std::next(writer.GetStatusChanges().begin())->clientCode, "LONGCLIENTCO");
+    ASSERT_TRUE(writer.SaveStatusChanges());
+
+    CVantrel_StorageController reader;
+    Add(reader, "X1", 0, 0);
+    const int last = Add(reader, "X2", 0, 0).sequenceNumber;
+    ASSERT_TRUE(reader.LoadStatusChanges());
+    ASSERT_EQ(reader.GetStatusChanges().size(), 5u);
+    auto it = std::next(reader.GetStatusChanges().begin(), 2);
+    for (const CVantrel_StatusChange& written : writer.GetStatusChanges()) {
+        const CVantrel_StatusChange& read = *it++;
+        EXPECT_STREQ(read.clientCode, written.clientCode);
+        EXPECT_STREQ(read.firmCode, "MC0001");
+        EXPECT_EQ(read.view, written.view);
+        EXPECT_EQ(read.clientType, 4);
+        EXPECT_EQ(read.date, 20240131);
+        EXPECT_EQ(read.time, 101500);
+        EXPECT_EQ(read.previousLevel, 3);
+        EXPECT_DOUBLE_EQ(read.previousValue, 1.5);
+        EXPECT_EQ(read.newLevel, written.newLevel);
+        EXPECT_DOUBLE_EQ(read.newValue, 0.75);
+        EXPECT_GT(read.sequenceNumber, last);
+    }
+    // A copy keeps its number.
+    CVantrel_StatusChange copy = reader.GetStatusChanges().back();
+    EXPECT_EQ(copy.sequenceNumber, reader.GetStatusChanges().back().sequenceNumber);
+}
+
+TEST_F(JournalTest, EmptyJournalAndMissingFile) {
+    CVantrel_StorageController storage;
+    EXPECT_FALSE(storage.LoadStatusChanges());
+    ASSERT_TRUE(storage.SaveStatusChanges());
+    EXPECT_TRUE(storage.LoadStatusChanges());
+    EXPECT_TRUE(storage.GetStatusChanges().empty());
+    WriteFileBytes(folder.File("Vantrel.dat"), "");
+    EXPECT_FALSE(storage.LoadStatusChanges());
+}
+
+TEST_F(JournalTest, DamagedJournalKeepsWhatWasReadAndSaysWhereItStopped) {
+    const std::string log = folder.File("module.log");
+    logger_testing::SetLogFileName(log);
+    int level = 1;
+    InitLogger(&level);
+    CVantrel_StorageController writer;
+    Add(writer, "C001", 0, 1);
+    Add(writer, "C002", 0, 1);
+    Add(writer, "C003", 0, 1);
+    ASSERT_TRUE(writer.SaveStatusChanges());
+    // The third entry's firm code turns into a number: its reading fails at its fourth field.
+    std::string bytes = JournalBytes();
+    const size_t third = bytes.find("C003");
+    ASSERT_NE(third, std::string::npos);
+    const size_t firm = bytes.rfind("MC0001", third);
+    ASSERT_NE(firm, std::string::npos);
+    bytes[firm - 6] = 3;
+    WriteFileBytes(folder.File("Vantrel.dat"), bytes);
+    CVantrel_StorageController reader;
+    EXPECT_FALSE(reader.LoadStatusChanges());
+    EXPECT_EQ(reader.GetStatusChanges().size(), 2u);
+    CloseLogger();
+    // The lines go to the host's log sink while it has one, else to the file.
+    std::ifstream file(log);
+    std::stringstream text;
+    if (file) text << file.rdbuf();
+    for (const HostCall& call : sim.CallsTo(320)) text << call.args << "\n";
+    EXPECT_NE(text.str().find("reading stopped at field 4 of entry 3"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("2 entries kept"), std::string::npos) << text.str();
+}
+
+TEST_F(JournalTest, MutatedJournalsNeverCrashNorHang) {
+    CVantrel_StorageController writer;
+    for (int i = 0; i < 6; ++i) Add(writer, ("C00" + std::to_string(i)).c_str(), i % 2, i % 3);
+    ASSERT_TRUE(writer.SaveStatusChanges());
+    const std::string original = JournalBytes();
+    std::mt19937 random(20240131);
+    int failed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = original;
+        const size_t at = random() % bytes.size();
+        switch (round % 4) {
+            case 0: bytes.resize(at); break;                                 // cut
+            case 1: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8))); break;  // flipped bit
+            case 2: {                                                        // a raised length or count
+                const size_t field = at & ~size_t(3);
+                const uint32_t raised = random() % 2 ? 0x7FFFFFFFu : static_cast<uint32_t>(random());
+                if (field + 4 <= bytes.size()) memcpy(&bytes[field], &raised, 4);
+                break;
+            }
+            default: bytes.insert(at, std::string(1 + random() % 9, static_cast<char>(random())));  // garbage
+        }
+        WriteFileBytes(folder.File("Vantrel.dat"), bytes);
+        CVantrel_StorageController reader;
+        if (!reader.LoadStatusChanges()) ++failed;
+        ASSERT_LE(reader.GetStatusChanges().size(), 6u + 9u) << round;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(sim.Data().LiveObjects(), 0u);
+}
+
+TEST_F(JournalTest, UnwritableJournalIsReportedAndThePreviousFileStays) {
+    CVantrel_StorageController storage;
+    Add(storage, "C001", 0, 1);
+    ASSERT_TRUE(storage.SaveStatusChanges());
+    const std::string before = JournalBytes();
+    Add(storage, "C002", 0, 1);
+    // The new file cannot be made: a folder has its name.
+    ASSERT_TRUE(CreateDirectoryA(folder.File("Vantrel.dat.new").c_str(), nullptr));
+    EXPECT_FALSE(storage.SaveStatusChanges());
+    EXPECT_EQ(JournalBytes(), before);
+    ASSERT_EQ(sim.MessageWindow().size(), 1u);
+    EXPECT_NE(sim.MessageWindow()[0].text.find("Vantrel.dat"), std::string::npos) << sim.MessageWindow()[0].text;
+    RemoveDirectoryA(folder.File("Vantrel.dat.new").c_str());
+    // Shut-down writes and empties the session's lists, the orders stay.
+    storage.AddMoveOrderPair(MOVE_ORDER_PAIR(Order(1, "C1"), Order(1, "D1")));
+    storage.SaveAndClear();
+    EXPECT_TRUE(storage.GetStatusChanges().empty());
+    EXPECT_EQ(storage.GetMoveOrders().size(), 2u);
+    CVantrel_StorageController reader;
+    EXPECT_TRUE(reader.LoadStatusChanges());
+    EXPECT_EQ(reader.GetStatusChanges().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The module as the terminal loads it: passes over the simulated market record the status changes of
+// a price move, and the journal beside the terminal's program survives a restart.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "hostsim.h"
+
+namespace {
+
+std::string ProgramFolder() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string text = path;
+    return text.substr(0, text.find_last_of('\\'));
+}
+
+// The number of entries of the journal's list; -1 when it is missing or not a journal.
+int JournalEntries(const std::string& path) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return -1;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    fclose(file);
+    SimDataStore store;
+    void* root = store.Open(bytes.data(), bytes.size(), nullptr);
+    int type = 0, length = 0, end = 0, error = 0;
+    void* list = root ? const_cast<void*>(store.Next(root, &type, &length, &end, &error)) : nullptr;
+    return list && !error && type == 8 ? store.FieldCount(list) : -1;
+}
+
+class JournalModuleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        sim.Reset();
+        journal = ProgramFolder() + "\\Vantrel.dat";
+        DeleteFileA(journal.c_str());
+        char folder[MAX_PATH] = {};
+        GetTempPathA(sizeof folder, folder);
+        iniPath = std::string(folder) + "vantrel_journal_test.ini";
+        FILE* file = fopen(iniPath.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fputs("[Vantrel2]\r\n", file);
+        fclose(file);
+        HostMarket& m = sim.Market();
+        m.AddFirm("MC0001");
+        auto client = [&](const char* code, int marketType, int clientType, double cash) {
+            m.AddClient("MC0001", code);
+            SimMarginClient c;
+            c.firm = "MC0001";
+            c.client = code;
+            c.currency = "SUR";
+            c.marketType = marketType;
+            c.clientType = clientType;
+            c.cash = cash;
+            m.marginClients.push_back(c);
+        };
+        client("C001", 0, 4, -300);
+        client("C003", 2, 0, 1000);
+        m.AddDepoPosition("MC0001", "C001", "L01", "SBER", 0, 100);
+        m.AddDepoPosition("MC0001", "C003", "SPBFUT", "SiM5", 0, -10);
+        m.prices = {{"SBER", 10}, {"SiM5", 50}};
+    }
+    void TearDown() override {
+        host.Unload();
+        DeleteFileA(iniPath.c_str());
+        DeleteFileA(journal.c_str());
+    }
+    void Start() {
+        ASSERT_TRUE(host.Load("Vantrel.dll"));
+        ASSERT_EQ(host.StartEx(iniPath).result, 1);
+        host.Callbacks().LoadStatusChanges();
+        host.Callbacks().OnHostEvent(1, nullptr, nullptr, nullptr);
+    }
+
+    HostSim& sim = HostSim::Instance();
+    PluginHost host;
+    std::string iniPath, journal;
+};
+
+TEST_F(JournalModuleTest, PriceMoveIsJournalledOnceAndARestartKeepsIt) {
+    Start();
+    EXPECT_EQ(host.RunMarginalPass(), 2);
+    sim.Market().prices = {{"SBER", 5}, {"SiM5", 100}};
+    host.RunMarginalPass();
+    host.RunMarginalPass();
+    ASSERT_TRUE(host.Shutdown());
+    host.Unload();
+    EXPECT_EQ(JournalEntries(journal), 2);
+
+    // The restart reads the two back. Its margin rows start new, so its first pass finds the clients
+    // below their levels once more; the move back adds two again.
+    Start();
+    host.RunMarginalPass();
+    sim.Market().prices = {{"SBER", 10}, {"SiM5", 50}};
+    host.RunMarginalPass();
+    ASSERT_TRUE(host.Shutdown());
+    host.Unload();
+    EXPECT_EQ(JournalEntries(journal), 6);
+}
+
+}  // namespace
