@@ -299,13 +299,13 @@ void CBaseWnd::AddColumnMenuItems(HMENU menu, int flag) {
     LIST_SORT_FIELD first = {-1, 0};
     const bool sorted = ListGetSortFields(list, 0, nullptr) > 0 && ListGetSortFields(list, 1, &first) > 0;
     // The bitmap shows the order that choosing the item sets.
-    bool descending;
+    bool setsDescending;
     if (sorted && first.column == column) {
-        descending = first.order != 0;
+        setsDescending = first.order != 0;
     } else {
-        descending = !m_view->IsTextColumn(column);
+        setsDescending = !m_view->IsTextColumn(column);
     }
-    SetMenuItemBitmaps(menu, id, MF_BYCOMMAND, g_menuBitmaps[descending ? 1 : 0], nullptr);
+    SetMenuItemBitmaps(menu, id, MF_BYCOMMAND, g_menuBitmaps[setsDescending ? 1 : 0], nullptr);
 
     const std::string byDefault = LoadResString(IDS_SORT_DEFAULT);
     AppendMenuItem(menu, kCmdSortDefault, true, byDefault.c_str(), sorted, false, sorted ? 0 : MF_CHECKED);
