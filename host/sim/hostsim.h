@@ -101,15 +101,21 @@ struct HostScript {
 };
 
 // A table's DDE output as the terminal keeps it: its settings (a topic and whether it runs again after
-// a desktop restore), its state and the row changes it was told of (line and change).
+// a desktop restore), its state and the row changes it was told of (line and change). Like the
+// terminal it reads the table through the table's callbacks: every cell when it starts, the cells of
+// a changed line (not of a deleted one) when it is told of it, texts as the server would publish them.
 struct SimDdeOutput {
     std::string topic = "default";
     bool runAfterRestore = false;
     bool runOnRestart = false;
     bool running = false;
     void* view = nullptr;
+    TableExtentFn extent = nullptr;
+    TableColumnCountFn columnCount = nullptr;
     TableCellValueFn cell = nullptr;
     std::vector<std::pair<int, int>> rowChanges;
+    std::vector<std::vector<std::string>> published;   // the table read at the last start
+    std::vector<std::vector<std::string>> changedRows;  // the lines read after row changes
 };
 
 // A table's ODBC output: the fields of the module's settings record the terminal uses (offset 108:
@@ -119,6 +125,7 @@ struct SimDdeOutput {
 struct SimOdbcChange {
     void* row;
     int change;
+    std::vector<std::string> cells;  // the row's shown columns read through the table's link (not for deletes)
 };
 
 // The result of a modal dialog that the test's action left running.
@@ -187,6 +194,8 @@ public:
     // The DDE outputs alive (entry 163 or 164, not released by 168) and the ODBC row changes (entry 88).
     std::map<void*, std::unique_ptr<SimDdeOutput>>& DdeOutputs() { return m_ddeOutputs; }
     std::vector<SimOdbcChange>& OdbcChanges() { return m_odbcChanges; }
+    // The captions of the shown columns the ODBC output read from the table's link at its last start.
+    std::vector<std::string>& OdbcColumns() { return m_odbcColumns; }
     // The text of the last table copy (entry 177), also put on the clipboard.
     std::string& Clipboard() { return m_clipboard; }
 
@@ -234,6 +243,7 @@ private:
     SimDataStore m_data;
     std::map<void*, std::unique_ptr<SimDdeOutput>> m_ddeOutputs;
     std::vector<SimOdbcChange> m_odbcChanges;
+    std::vector<std::string> m_odbcColumns;
     std::string m_clipboard;
 };
 

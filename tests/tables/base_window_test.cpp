@@ -351,6 +351,31 @@ TEST_F(BaseWindowTest, FailedCopyShowsTheHostsReason) {
     EXPECT_EQ(sim.MessageBoxes()[0].flags, static_cast<UINT>(MB_ICONERROR));
 }
 
+// ----- the outputs reading the table
+
+TEST_F(BaseWindowTest, TheOutputsReadTheTableThroughItsCallbacks) {
+    JournalTable* table = CreateJournal();
+    ASSERT_NE(table, nullptr);
+    CYPluginTableView* view = table->GetView();
+    ASSERT_EQ(view->StartDdeOutput(1), 1);
+    ASSERT_EQ(view->StartOdbcOutput(1), 1);
+    using Line = std::vector<std::string>;
+    SimDdeOutput* dde = sim.DdeOutputs().at(view->GetDdeOutput()).get();
+    EXPECT_EQ(dde->published, (std::vector<Line>{{"", "Name", "Quantity", "Price"},
+                                                 {"1", "alpha", "5", "100.25"},
+                                                 {"2", "beta", "20", "1.5"},
+                                                 {"3", "gamma", "7", "-3"}}));
+    EXPECT_EQ(sim.OdbcColumns(), (Line{"", "Name", "Quantity", "Price"}));
+
+    TestRow delta("delta", 1, 2.5);
+    table->OnRowChanged(2, &delta);
+    ASSERT_EQ(dde->changedRows.size(), 1u);
+    EXPECT_EQ(dde->changedRows[0], (Line{"3", "delta", "1", "2.5"}));
+    ASSERT_EQ(sim.OdbcChanges().size(), 1u);
+    EXPECT_EQ(sim.OdbcChanges()[0].change, 1);
+    EXPECT_EQ(sim.OdbcChanges()[0].cells, (Line{"delta", "1", "2.5"}));
+}
+
 // ----- the application table window
 
 TEST_F(BaseWindowTest, CommandsAreEnabledByTheSelectionAndTheMenuOffersTheCopiesThatApply) {
