@@ -115,16 +115,6 @@ bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t las
 // The limit kind under which the margin row of a client key is stored.
 int GetClientHostKind(const FIRM_CLIENT& key);
 
-// What the margin-call engine offers the row processing: the criterion of a kind in a mode (0 a
-// notice to send, 2 the condition still holds), sending a notice, whether a kind's condition is met,
-// and the gross-limit value. Until the engine installs them the row processing checks nothing.
-struct MARGIN_CALL_HOOKS {
-    bool (*checkCriterion)(int kind, int mode, const char* text, CVantrel_MarginRow& row);
-    void (*send)(int kind, int mode, CVantrel_MarginRow& row, const char* text);
-    bool (*conditionMet)(int kind, CVantrel_MarginRow& row);
-    double (*grossLimitValue)(CVantrel_MarginRow& row);
-};
-void SetMarginCallHooks(const MARGIN_CALL_HOOKS& hooks);
 
 // ----- position flags and the base currency
 
