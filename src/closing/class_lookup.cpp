@@ -36,15 +36,8 @@ bool FindClassForSecurity(const char* firm, const char* client, const char* tag,
                           int* secIndex) {
     if (IsEmpty(firm) || IsEmpty(secCode)) return false;
     TRD_ACC_INFO tradeAccount;
-    const bool restricted = !IsEmpty(account) && tradeAccount.LoadByCode(firm, account, false);
-    const std::string accountClasses =
-        restricted && tradeAccount.classList && tradeAccount.classListLength > 0
-            ? std::string(tradeAccount.classList,
-                          strnlen(tradeAccount.classList, static_cast<size_t>(tradeAccount.classListLength)))
-            : std::string();
-    auto allowed = [&](const char* classCode) {
-        return !restricted || IsInList(classCode, '|', accountClasses.c_str(), false);
-    };
+    const bool restricted = !IsEmpty(account) && tradeAccount.LoadByCode(firm, account, true);
+    auto allowed = [&](const char* classCode) { return !restricted || tradeAccount.HasClass(classCode); };
     auto passesTag = [&](const CLASS_INFO& cls, int index, int sec) {
         return IsClientTagForClass(RowText(cls.firmCode).c_str(), client, index, sec, tag);
     };
