@@ -122,7 +122,9 @@ void MakeFxCloseOrder(const PositionRecord& position, double quantity, std::vect
             RoundToStep(std::min(quantity, position.QtyLimit) * scale, 0, 1, kRoundStepNearest));
     } else {
         const int64_t lots = RoundQtyToLot(static_cast<int64_t>(quantity), lot, false);
-        const int64_t cap = static_cast<int64_t>(position.QtyLimit * scale);
+        // A product with a power of ten carries the binary error of the quantity (0.3 x 10 is
+        // 2.9999999999999996): whole units are taken with a small tolerance, never below the true value.
+        const int64_t cap = static_cast<int64_t>(std::floor(position.QtyLimit * scale + 1e-7));
         const int64_t wholeCap = RoundQtyToLot(std::max<int64_t>(cap, 0), static_cast<int32_t>(lot * scale), false);
         made.RawQty = std::min(static_cast<int64_t>(static_cast<double>(lots) * scale), wholeCap);
     }

@@ -138,6 +138,34 @@ TEST_F(Closing, OrdersFromAPositionInWholeLotsAndTheOddPart) {
     }
 }
 
+// The odd part of a short counts by its size, as for a long: 1,234 pieces with a lot of 10 are 1,230
+// in whole lots and 4 odd pieces, and the odd order goes only while both fit under the cap.
+TEST_F(Closing, OddPartOfLongsAndShortsAgainstTheCap) {
+    market.securities[static_cast<size_t>(market.SecIndex("TQBR", "SBER"))].row.lotSize = 10;
+    struct Case {
+        double limit;
+        int64_t main;
+        int64_t odd;
+    } cases[] = {
+        {1235, 1230, 4}, {1234, 1230, 4}, {1233, 1230, 0}, {1231, 1230, 0},
+        {1230, 1230, 0}, {1229, 1220, 4}, {1224, 1220, 4}, {1223, 1220, 0},
+    };
+    for (double sign : {1.0, -1.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(sign * 1234) + " pieces, cap " + std::to_string(c.limit));
+            std::vector<CLOSE_ORDER> orders;
+            CLOSE_ORDER* main = nullptr;
+            CLOSE_ORDER* odd = nullptr;
+            PositionRecord position = Position(sign * 1234, c.limit);
+            MakeCloseOrderFromPosition(position, static_cast<int64_t>(sign * 1234), true, orders, &main, &odd);
+            ASSERT_NE(main, nullptr);
+            EXPECT_EQ(main->RawQty, c.main);
+            EXPECT_EQ(main->Sell, sign > 0 ? 1 : 0);
+            EXPECT_EQ(odd ? odd->RawQty : 0, c.odd);
+        }
+    }
+}
+
 TEST_F(Closing, NoOrderForALotBelowOneOrAnOddPartBelowTheSpecialLot) {
     market.securities[market.SecIndex("TQBR", "SBER")].row.lotSize = 0;
     std::vector<CLOSE_ORDER> orders;
