@@ -110,7 +110,10 @@ void FillClientsComboItems(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients,
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     int position = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
     std::string longest;
-    for (const FIRM_CLIENT_TAG& client : clients ? *clients : std::set<FIRM_CLIENT_TAG>()) {
+    static const std::set<FIRM_CLIENT_TAG> kNone;
+    // The items point into the caller's set itself, never into a copy.
+    const std::set<FIRM_CLIENT_TAG>& all = clients ? *clients : kNone;
+    for (const FIRM_CLIENT_TAG& client : all) {
         if (filter && !filter(client, userData)) continue;
         if (marketGate && !PassesMarketGate(client, spot, derivatives)) continue;
         const std::string text = DisplayText(client);
