@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "framework/support/numbers.h"
 #include "model/market_table.h"
 
 namespace {
@@ -49,6 +50,11 @@ CLOSE_ORDER& CLOSE_ORDER::operator=(const CLOSE_ORDER& other) {
 
 int64_t CLOSE_ORDER::NextNumber() { return g_nextOrderNumber; }
 void CLOSE_ORDER::ResetNumbers() { g_nextOrderNumber = 0; }
+
+double CLOSE_ORDER::GetQuantity() const {
+    if (QtyDivisor < 1) return 0;
+    return static_cast<double>(RawQty / QtyDivisor) / Pow10(QtyDecimals);
+}
 
 void CLOSE_ORDER::SetClientCode(const char* code) { CopyCode(ClientCode, code); }
 void CLOSE_ORDER::SetClassCode(const char* code) { CopyCode(ClassCode, code); }

@@ -28,6 +28,10 @@ struct CLOSE_ORDER {
     static int64_t NextNumber();
     static void ResetNumbers();
 
+    // The transaction quantity: (RawQty / QtyDivisor, the remainder dropped) / 10^QtyDecimals; 0 for a
+    // divisor below 1.
+    double GetQuantity() const;
+
     // Codes are cut to 12 characters; a null code gives an empty one.
     void SetClientCode(const char* code);
     void SetClassCode(const char* code);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "closing/class_lookup.h"
 #include "core/module_clock.h"
 #include "core/storage_controller.h"
 #include "model/core_services.h"
@@ -21,6 +22,7 @@
 #include "platform/vazozu.h"
 #include "resources/resource.h"
 #include "rollover/fx/fx_settings.h"
+#include "rollover/position/rollover_params.h"
 #include "settings/vantrel_settings.h"
 
 const char kModuleCaption[] = "Vantrel";
@@ -167,6 +169,7 @@ bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, P
         return false;
     }
     g_notifyTargetWindow = CFrontClient::GetHostWindow(1);
+    SetDepoClassFinder(FindDepoPositionClass);
     m_settings->Load(GetIniFileName().c_str(), false);
 
     int level = CVantrel_Settings::GetDebugLevel(false);
@@ -199,7 +202,8 @@ bool CVantrel_Module::RegisterSplitterClasses() {
 }
 
 bool CVantrel_Module::Shutdown() {
-    // Staged close requests belong to the closing engine, which keeps none yet.
+    ClearCloseRequests();
+    SetDepoClassFinder(nullptr);
     if (m_toolbar) m_toolbar->Destroy();
     CVantrel_Settings::StopPairFileLoaders(5000);
     m_settings->SaveLastValues();
@@ -211,6 +215,26 @@ bool CVantrel_Module::Shutdown() {
     CFrontClient::UnsubscribeHostData(kHostDataSetCodeDates);
     CloseLogger();
     return CVemoPluginModule::Shutdown();
+}
+
+// ----- staged closing requests ------------------------------------------------------------------------
+
+int32_t CVantrel_Module::AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses) {
+    m_closeRequests.push_back(std::make_unique<CVantrel_CloseRequest>(clients, reportedClasses));
+    return m_closeRequests.back()->GetId();
+}
+
+void CVantrel_Module::ClearCloseRequests() { m_closeRequests.clear(); }
+
+bool CVantrel_Module::CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) const {
+    pending.clear();
+    for (const auto& request : m_closeRequests) {
+        for (const auto& entry : request->GetClients()) {
+            auto& list = pending[entry.first];
+            list.insert(list.end(), entry.second.Pending.begin(), entry.second.Pending.end());
+        }
+    }
+    return !pending.empty();
 }
 
 // ----- mail client and database writer ---------------------------------------------------------------

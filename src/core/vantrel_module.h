@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <ctime>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "closing/close_request.h"
 #include "framework/host/plugin_module.h"
 #include "model/client_keys.h"
 #include "model/positions.h"
@@ -21,6 +23,11 @@ class CVantrel_StorageController;
 class CVantrel_Settings;
 class CVantrel_DBClient;
 class CVantrel_MailClient;
+class CVantrel_MoveOrder;
+class CVantrel_WaitExecutionDlg;
+struct HOST_NEG_DEAL_ORDER_ROW;
+struct ROLLOVER_PARAMS;
+struct MOVE_ORDER_PAIR;
 
 // The module's caption: the title of its menu in the host and the source name of its messages.
 extern const char kModuleCaption[];
@@ -115,16 +122,6 @@ bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t las
 // The limit kind under which the margin row of a client key is stored.
 int GetClientHostKind(const FIRM_CLIENT& key);
 
-// What the margin-call engine offers the row processing: the criterion of a kind in a mode (0 a
-// notice to send, 2 the condition still holds), sending a notice, whether a kind's condition is met,
-// and the gross-limit value. Until the engine installs them the row processing checks nothing.
-struct MARGIN_CALL_HOOKS {
-    bool (*checkCriterion)(int kind, int mode, const char* text, CVantrel_MarginRow& row);
-    void (*send)(int kind, int mode, CVantrel_MarginRow& row, const char* text);
-    bool (*conditionMet)(int kind, CVantrel_MarginRow& row);
-    double (*grossLimitValue)(CVantrel_MarginRow& row);
-};
-void SetMarginCallHooks(const MARGIN_CALL_HOOKS& hooks);
 
 // ----- position flags and the base currency
 
@@ -151,6 +148,14 @@ public:
                 const std::string& iniPath, int interfaceVersion, int extra, int* errorCode, char* errorText,
                 unsigned int errorTextSize) override;
     bool Shutdown() override;
+
+    // ----- staged closing requests
+    // The new request's id.
+    int32_t AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses);
+    // Destroys every request; those still holding orders report them first.
+    void ClearCloseRequests();
+    // Every still-pending cancellation under its client, requests in list order; true when any.
+    bool CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) const;
 
     // ----- host callbacks and events
     // Worker threads' notifications arrive here; everything else goes to the base.
@@ -207,6 +212,26 @@ public:
     void OpenSettings();
     void SwitchMarginCallMode(bool on, int reason);
 
+    // ----- rollover orders
+    void WriteRolloverOrders(int rolloverKind, std::list<std::list<MOVE_ORDER_PAIR>>& result);
+    // True when the order went to the host or into its transaction file; false with the reason (the
+    // reason untouched for an order that is not prepared).
+    bool SendMoveOrder(CVantrel_MoveOrder& order, std::string& error);
+    void OnTransReplyReceived(int requestId, int flags, int status, uint64_t entity, const char* text) override;
+    bool OnAddNegDeal(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost);
+    void AdvanceMovePair(CVantrel_MoveOrder& order, bool marginFamily);
+    void SendOrderGroups(const std::set<std::string>& clients, const std::vector<CVantrel_MoveOrder*>& firstGroup,
+                         const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind);
+    // The numbers of the orders that went to the host join `awaited`; the count of orders sent.
+    int SendMoveOrders(const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind, std::set<int>* awaited);
+    bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params);
+    static void CALLBACK OnRolloverTimer(HWND window, UINT message, UINT_PTR timerId, DWORD time);
+    bool FillRolloverParams(HWND owner, ROLLOVER_PARAMS& params);
+    void CreateMarginRolloverOrders(HWND owner, const char* firmCode, const char* clientCode, const char* tag);
+    CVantrel_WaitExecutionDlg* GetWaitDialog() const { return m_waitDialog; }
+    const ROLLOVER_PARAMS* GetPendingRollover() const { return m_pendingRollover.get(); }
+    const std::map<int, int>& GetTransFileCounters() const { return m_transFileCounters; }
+
     // ----- settings
     // The host's settings file changed: its general options are read again and changes applied.
     void OnSettingsFileChanged() override;
@@ -246,6 +271,7 @@ private:
     void DestroyToolbar();
 
     std::unique_ptr<CVantrel_StorageController> m_storage;
+    std::list<std::unique_ptr<CVantrel_CloseRequest>> m_closeRequests;
     std::unique_ptr<CFrontClient> m_frontClient;
     std::unique_ptr<CFrontToolbar> m_toolbar;
     std::unique_ptr<CVantrel_Settings> m_settings;
@@ -262,6 +288,8 @@ private:
     char m_baseCurrency[5] = "SUR";
     std::unique_ptr<SETTINGS_SNAPSHOT> m_snapshot;
     std::map<int, int> m_transFileCounters;
+    CVantrel_WaitExecutionDlg* m_waitDialog = nullptr;
+    std::unique_ptr<ROLLOVER_PARAMS> m_pendingRollover;
     // What the mail client and the database writer were last started with.
     MailClientMode m_mailClientMode = kMailClientStopped;
     DB_WRITER_PLAN m_dbWriter;

@@ -85,7 +85,7 @@ int CFrontClient::AddToolbar(const HOST_TOOLBAR_ID& id, const HOST_TOOLBAR_DESC*
     return CallHost<22>(id, descriptor);
 }
 
-void CFrontClient::RemoveToolbar(const HOST_TOOLBAR_ID& id) { CallHost<24>(id); }
+int CFrontClient::RemoveToolbar(const HOST_TOOLBAR_ID& id) { return CallHost<24>(id); }
 
 void CFrontClient::ApplyToolbarTheme(HWND toolbar) { CallHost<225>(toolbar); }
 
@@ -351,6 +351,20 @@ int CFrontClient::SendTransaction(int classIndex, int position, const char* text
     const int result = CallHost<178>(0, classIndex, position, text, flag ? 1024 : 0, requestId, error, errorSize);
     Terminate(error, errorSize);
     return result;
+}
+
+bool CFrontClient::CalcOrderValue(const char* firm, const char* classCode, const char* secCode, double value,
+                                  int64_t quantity, bool buy, double* result, double* additional) {
+    double first = 0, second = 0;
+    if (!CallHost<272>(firm, classCode, secCode, value, quantity, 0, buy ? 1 : 0, &first, &second)) return false;
+    if (result) *result = first;
+    if (additional) *additional = second;
+    return true;
+}
+
+int CFrontClient::GetClientTransChoice(const char* firm, const char* client) {
+    if (!g_pluginModule || !g_pluginModule->HasHostEntry<314>()) return -1;
+    return CallHost<314>(firm, client);
 }
 
 void CFrontClient::SubscribeHostData(int dataSetId) { CallHost<138>(dataSetId, 0, 0, 0, 0); }

@@ -48,7 +48,7 @@ public:
     static void ShowMessage(const char* text, int kind, int flag, const char* source, const char* label,
                             bool fromWorker);
     static int AddToolbar(const HOST_TOOLBAR_ID& id, const HOST_TOOLBAR_DESC* descriptor);
-    static void RemoveToolbar(const HOST_TOOLBAR_ID& id);
+    static int RemoveToolbar(const HOST_TOOLBAR_ID& id);
     static void ApplyToolbarTheme(HWND toolbar);
 
     // ----- host tables and rows
@@ -159,6 +159,11 @@ public:
     // Non-zero when the host accepted the text; the error buffer is always terminated.
     static int SendTransaction(int classIndex, int position, const char* text, bool flag, int* requestId,
                                char* error, int errorSize);
+    // Entry 272; false when the host cannot value the order.
+    static bool CalcOrderValue(const char* firm, const char* classCode, const char* secCode, double value,
+                               int64_t quantity, bool buy, double* result, double* additional);
+    // Entry 314: 0 plain form, 1 form with flag 0x10, other: no choice (also without the entry).
+    static int GetClientTransChoice(const char* firm, const char* client);
     static void SubscribeHostData(int dataSetId);
     static void UnsubscribeHostData(int dataSetId);
 };
@@ -219,3 +224,6 @@ const std::set<std::string>& GetFirmSet();
 // Formats into a 64-byte buffer with at most `count` characters (-1: as many as fit); the number of
 // characters, or -1 when the text was cut or could not be formatted.
 int FormatShortText(char (&buffer)[64], int count, const char* format, ...);
+// The class codes open for a firm and client in the host's order; empty when either code is empty or
+// the host fails.
+std::vector<std::string> GetClientClassCodes(const char* firm, const char* client, int flag);
