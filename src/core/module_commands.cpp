@@ -8,6 +8,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
+#include "model/calculator_dlg.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
 #include "rollover/fx/fx_settings.h"
@@ -81,6 +82,7 @@ bool AllClientsEnabled(const Keys& keys) {
 
 bool IsCommandBuilt(int localId) {
     switch (localId) {
+        case ID_CMD_CALCULATOR:
         case ID_CMD_MARGIN_CALL_MODE:
         case ID_CMD_SETTINGS:
         case ID_CMD_SWITCH_CLIENT_MC:
@@ -126,12 +128,20 @@ BOOL CVantrel_Module::OnControlCommand(HWND window, int controlId, HWND control,
     return CVemoPluginModule::OnControlCommand(window, controlId, control, notifyCode);
 }
 
+bool CVantrel_Module::OpenCalculator() {
+    const std::set<FIRM_CLIENT_TAG> clients = m_passClientSet;
+    return OpenMarginalCalculatorDlg(clients);
+}
+
 void CVantrel_Module::OpenSettings() { CFrontClient::OpenSettings(GetModuleCaption()); }
 
 int CVantrel_Module::ExecuteCommand(int localId) {
     switch (localId) {
         case ID_CMD_MARGIN_CALL_MODE:
             SwitchMarginCallMode(m_marginCallMode == 0, 0);
+            return 1;
+        case ID_CMD_CALCULATOR:
+            OpenCalculator();
             return 1;
         case ID_CMD_SETTINGS:
             OpenSettings();
@@ -146,7 +156,7 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             return 1;
         }
         default:
-            // The windows, the calculator, closings, rollovers and margin calls by hand come with their
+            // The windows, closings, rollovers and margin calls by hand come with their
             // features.
             return 0;
     }

@@ -14,6 +14,7 @@
 #include "framework/support/front_toolbar.h"
 #include "framework/support/logger.h"
 #include "framework/support/version.h"
+#include "framework/ui/splitters.h"
 #include "margincall/db_client.h"
 #include "margincall/mail_client.h"
 #include "model/margin_row.h"
@@ -179,7 +180,25 @@ bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, P
 
     StartMailClient();
     StartDbWriter();
+    // The closing style "TypeS" shows windows split between two tables: without their window classes
+    // the module does not start.
+    if (CVantrel_Settings::IsClosePositionStyleTypeS() && !RegisterSplitterClasses()) {
+        // As for a failed framework start: what was started and given to the host is taken back, and
+        // nothing is saved, since the host never shuts this module down.
+        StopMailClient();
+        StopDbWriter();
+        CloseLogger();
+        DestroyToolbar();
+        CVemoPluginModule::Shutdown();
+        m_hostMenu = nullptr;
+        if (errorText && errorTextSize) errorText[0] = '\0';
+        return false;
+    }
     return true;
+}
+
+bool CVantrel_Module::RegisterSplitterClasses() {
+    return RegisterSplitterWindowClasses(GetInstance()) && RegisterSplitContainerClass(GetInstance());
 }
 
 bool CVantrel_Module::Shutdown() {

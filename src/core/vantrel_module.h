@@ -206,6 +206,9 @@ public:
     bool AddMarginCallMenu(HMENU menu, UINT position, int groupCommand, const char* caption, const int* kindCommands,
                            int count, const std::set<FIRM_CLIENT_TAG_KIND>& selection,
                            const std::vector<HOST_CLIENT_RECORD>& listed);
+    bool OpenCalculator();
+    // The window classes of split windows; true only when all three are there.
+    bool RegisterSplitterClasses();
     void OpenSettings();
     void SwitchMarginCallMode(bool on, int reason);
 
