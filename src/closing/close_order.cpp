@@ -88,3 +88,16 @@ CLOSE_RUN_OPTIONS::CLOSE_RUN_OPTIONS()
     : StockMarketEnabled(IsMarketEnabled(kStockMarketId)),
       FxMarketEnabled(IsMarketEnabled(kFxMarketId)),
       DerivativesMarketEnabled(IsMarketEnabled(kDerivativesMarketId)) {}
+
+unsigned char CLOSE_PERMISSIONS::operator[](int index) const {
+    switch (index) {
+        case 0: return ByFundsLevel;
+        case 1: return ByMarginLevel;
+        case 2: return CurrencyPositions;
+        case 3: return Derivatives;
+        case 4: return DerivativesBySpotParams;
+        case 5: return DerivativesByFutParams;
+        case 6: return Options;
+        default: return 0;
+    }
+}
