@@ -159,6 +159,11 @@ const char* Entry198_FioToClientCode(const char* name) {
     for (const auto& client : Market().clients) {
         if (!client.name.empty() && client.name == Str(name)) return client.code.c_str();
     }
+    // A text that is no client's name is taken as a code when the terminal knows that code.
+    for (const auto& code : Market().clientCodes) {
+        if (code == Str(name)) return code.c_str();
+    }
+    if (const SimClient* client = ClientByCode(name)) return client->code.c_str();
     return "";
 }
 

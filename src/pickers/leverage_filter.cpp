@@ -5,8 +5,10 @@
 
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -22,6 +24,31 @@ std::string FormatValue(double value, char decimal) {
 }
 
 }  // namespace
+
+bool CheckLeverageMask(const std::string& text, char* error, size_t size, std::string* mask) {
+    if (!ValidateMask(text.c_str(), error, size)) return false;
+    // The mask is written again as its number at two decimals with the star back in its place, so that
+    // 1* and 1*.00 give the same patterns.
+    const char regional = CSettings::GetDecimalSeparator() ? CSettings::GetDecimalSeparator() : '.';
+    const size_t star = text.find('*');
+    std::string number = text;
+    number[star] = '1';
+    char formatted[65];
+    snprintf(formatted, sizeof formatted, "%.*f", kModuleDefaultPrecision, NumberValue(number));
+    std::string result(formatted);
+    // The star goes back by its position, so what stands before it must survive the re-formatting:
+    // 0*, +1* or 1 * would otherwise match other values than the text shown and stored.
+    std::string typedHead = text.substr(0, star);
+    std::replace(typedHead.begin(), typedHead.end(), regional, '.');
+    if (result.compare(0, star, typedHead) != 0) {
+        if (error && size) snprintf(error, size, LoadResString(IDS_INVALID_MASK).c_str(), text.c_str());
+        return false;
+    }
+    if (star == result.size()) result += '*';
+    else if (star < result.size()) result[star] = '*';
+    if (mask) *mask = result;
+    return true;
+}
 
 std::string MaskToPattern(const std::string& text) {
     std::string pattern = "^";
@@ -50,20 +77,11 @@ bool ParseLeverageFilter(CVantrel_LeverageFilter& filter, const std::vector<std:
         if (regional != decimal) std::replace(text.begin(), text.end(), decimal, regional);
 
         if (HasWildcard(text.c_str())) {
-            if (!ValidateMask(text.c_str(), nullptr, 0)) {
+            std::string mask;
+            if (!CheckLeverageMask(text, nullptr, 0, &mask)) {
                 valid = false;
                 continue;
             }
-            // The mask is written again as its number at two decimals with the star back in its place,
-            // so that 1* and 1*.00 give the same patterns.
-            const size_t star = text.find('*');
-            std::string number = text;
-            number[star] = '1';
-            char formatted[65];
-            snprintf(formatted, sizeof formatted, "%.*f", kModuleDefaultPrecision, NumberValue(number));
-            std::string mask(formatted);
-            if (star == mask.size()) mask += '*';
-            else if (star < mask.size()) mask[star] = '*';
 
             const size_t point = mask.find('.');
             const std::string integerPart = point == std::string::npos ? mask : mask.substr(0, point);

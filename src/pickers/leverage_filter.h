@@ -2,8 +2,8 @@
 // and its text reader and writer. The settings object stores it with a '.' decimal point and ',' between
 // items; the settings pages show it with the regional separators.
 //
-// The edit-field operations and the list editor dialog that bind a filter to a settings page come with
-// the window framework; only the filter and its texts live here.
+// The edit-field operations and the list editor dialog that bind a filter to a settings page live in
+// leverage_field.h.
 #pragma once
 
 #include <set>
@@ -21,6 +21,8 @@ public:
 
     // Masks count by their pattern pairs: 1* and 1*.00 are one item here but two mask texts.
     size_t GetItemCount() const { return m_maskPairs.size() + m_exactValues.size(); }
+    // Masks count by their texts here: what a field shows.
+    size_t GetShownItemCount() const { return m_maskTexts.size() + m_exactValues.size(); }
 
     // The mask items as read, with '.' as the decimal point: what the filter shows. The pattern pairs
     // are what it matches with.
@@ -40,6 +42,11 @@ bool ParseLeverageFilter(CVantrel_LeverageFilter& filter, const std::vector<std:
 // at most maxItems (negative: all), and then the separator and "..." when items were left out.
 std::string FormatLeverageFilter(const CVantrel_LeverageFilter& filter, char decimal, const char* separator,
                                  int maxItems);
+// The check of one mask item typed with the regional decimal separator: one '*', a number of 0 or more
+// with the star as a digit, and a text before the star that reads the same when the number is written
+// with two decimals. The error buffer gets the host's explanation or "Invalid mask value"; the mask
+// written at two decimals with the star in its place goes to `mask`.
+bool CheckLeverageMask(const std::string& text, char* error, size_t size, std::string* mask);
 // The expression of one part (integer or fraction) of a mask: '*' stands for any run of digits, every
 // other character for itself; the whole text must match.
 std::string MaskToPattern(const std::string& text);

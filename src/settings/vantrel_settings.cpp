@@ -108,7 +108,9 @@ std::string Indexed(const char* stem, int index) { return MakeIndexedKey(stem, i
 // A leverage filter from a long key, split at "," with '.' as the decimal point.
 void ReadLeverageFilter(const char* file, const char* key, CVantrel_LeverageFilter& filter) {
     const std::string text = ReadLongText(file, key);
-    if (!text.empty()) ParseLeverageFilter(filter, SplitAll(text, ','), '.');
+    // Items the parser refuses are dropped from the filter; the log keeps what was lost.
+    if (!text.empty() && !ParseLeverageFilter(filter, SplitAll(text, ','), '.'))
+        LogWrite(1, "CVantrel_Settings::Load", __LINE__, "%s: invalid items dropped from '%s'", key, text.c_str());
 }
 
 void ShowMarginCallNotice(const std::string& text) {

@@ -123,7 +123,7 @@ TEST_F(RuleEditor, LoadControlsShowsTheRuleOfEachClosingTypeAndMode) {
         {2, 1, 1, 0, unset, 0, IDC_RULE_BY_MARGIN, IDC_RULE_PROPORTIONAL, "Код клиента", "", "<none>",
          "Уровень маржи, %", "Квалифицированные клиенты, %"},
         {1, 2, 0, 0, unset, 18, IDC_RULE_ON_DERIVATIVES, IDC_RULE_FIXED_ORDER, "Название", "Параметр риска",
-         "Уровень достаточности средств", "Целевое значение", "Квалифицированные клиенты, %"},
+         "Достаточность средств", "Целевое значение", "Квалифицированные клиенты, %"},
         // A parameter the editor does not offer leaves the choice empty.
         {1, 2, 0, 0, unset, 5, IDC_RULE_ON_DERIVATIVES, IDC_RULE_FIXED_ORDER, "Название", "Параметр риска", "<none>",
          "Целевое значение", "Квалифицированные клиенты, %"},
@@ -492,7 +492,7 @@ TEST_F(RuleEditor, SaveControlsWritesTheRuleOnOkOnly) {
              Click(dialog, IDC_RULE_BY_CLIENT);
              SetText(dialog, IDC_RULE_NAME, "C77");
              Click(dialog, IDC_RULE_ON_DERIVATIVES);
-             SelectComboText(dialog, IDC_RULE_MODE, "Уровень достаточности средств (откр. поз.)");
+             SelectComboText(dialog, IDC_RULE_MODE, "Достаточность средств (откр. поз.)");
              SetText(dialog, IDC_RULE_RESERVE, "-3");
              SetText(dialog, IDC_RULE_QUAL, "5");
              SelectComboText(dialog, IDC_RULE_CLOSE_ORDER, "Сначала длинные");

@@ -9,6 +9,7 @@
 
 #include "framework/host/plugin_module.h"
 #include "framework/support/ini_file.h"
+#include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "pickers/leverage_filter.h"
@@ -272,7 +273,10 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
         SplitStringToList(&items, templates.c_str(), 0, ',', true);
         auto& filter = settings.m_leverageFilters[kLeverageFilterSlot];
         if (!filter) filter = std::make_unique<CVantrel_LeverageFilter>();
-        ParseLeverageFilter(*filter, items, '.');
+        // Items the parser refuses are dropped from the filter; the log keeps what was lost.
+        if (!ParseLeverageFilter(*filter, items, '.'))
+            LogWrite(1, "CVantrel_Settings::Load", __LINE__, "FxRolloverTemplates: invalid items dropped from '%s'",
+                     templates.c_str());
     }
 
     RefillCodeSet(fx.currencies, ReadIniText(kFxSection, "Currencies", "EUR,SUR,USD", file).c_str());

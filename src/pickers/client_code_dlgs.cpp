@@ -1,0 +1,294 @@
+#include "pickers/client_code_dlgs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "framework/host/front_client.h"
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/support/numbers.h"
+#include "framework/support/settings.h"
+#include "framework/ui/dialog_controls.h"
+#include "framework/ui/virtual_list.h"
+#include "platform/vazozu.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+const char kDefaultClientCode[] = "DEFAULT_CLIENT";
+
+namespace {
+
+constexpr int kClientCodesTable = 5;
+constexpr int kMaxCodeLength = 12;
+constexpr int kMaxRepoDays = 90;
+constexpr int kPercentDecimals = 2;
+constexpr int kPercentIntegerDigits = 3;
+constexpr int kRateIntegerDigits = 10;
+constexpr int kLongSide = 0;
+constexpr int kShortSide = 1;
+
+void ShowError(HWND dialog, const char* text) {
+    HostMessageBox(dialog, text, LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
+}
+
+std::string FieldIncorrectText(const std::string& label) {
+    char text[513];
+    snprintf(text, sizeof text, LoadResString(IDS_FIELD_INCORRECT).c_str(), label.c_str());
+    return text;
+}
+
+bool IsRateSet(double rate) { return std::fabs(rate - kNotSetValue) >= 1e-8; }
+
+}  // namespace
+
+void FillRepoDaysCombo(HWND combo, bool withBlank) {
+    if (!combo) return;
+    ComboResetContent(combo);
+    if (withBlank) ComboAddItem(combo, "", kNotSetInt);
+    for (int days = 1; days <= kMaxRepoDays; ++days) ComboAddItem(combo, std::to_string(days).c_str(), days);
+}
+
+int GetComboSelectedInt(HWND combo) {
+    LPARAM data = 0;
+    return ComboGetSelectedData(combo, &data) ? static_cast<int>(data) : kNotSetInt;
+}
+
+// ----- the client
+
+CVantrel_EditClientCodeDlg::CVantrel_EditClientCodeDlg(std::string* clientCode, bool offerDefault, NewClientTest test,
+                                                       const void* testData, int templateId)
+    : CBaseDlg("", templateId), m_clientCode(clientCode), m_offerDefault(offerDefault), m_test(test), m_testData(testData) {}
+
+int CVantrel_EditClientCodeDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
+    HWND combo = GetItem(IDC_CLIENT_CODE);
+    if (CVantrel_Settings::GetVirtualCombo()) {
+        AttachVirtualCombo(combo, ComboCompareItemText);
+        if (CSettings::GetUseContextSearch()) ycontrols::InitContextSearchComboBox(combo);
+    }
+    SendMessageA(combo, CB_LIMITTEXT, kMaxCodeLength, 0);
+    if (IsNewEntry()) {
+        SendMessageA(combo, WM_SETREDRAW, FALSE, 0);
+        const int rows = CFrontClient::GetTableRowCount(kClientCodesTable);
+        for (int i = 0; i < rows; ++i) {
+            char code[kMaxCodeLength + 1] = {};
+            if (!CFrontClient::GetClientCode(i, code, sizeof code) || !code[0]) continue;
+            if (m_test && !m_test(code, m_testData)) continue;
+            const char* shown = CFrontClient::ClientCodeToFio(code);
+            ::ComboAddItem(combo, shown && shown[0] ? shown : code, 0);
+        }
+        if (m_offerDefault && (!m_test || m_test(kDefaultClientCode, m_testData)))
+            ::ComboInsertItem(combo, 0, LoadResString(IDS_DEFAULT_CLIENT_ITEM).c_str(), 0);
+        ComboFitDropWidth(IDC_CLIENT_CODE);
+        SendMessageA(combo, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(combo, nullptr, TRUE);
+    } else {
+        const char* shown = CFrontClient::ClientCodeToFio(m_clientCode->c_str());
+        ::ComboAddItem(combo, shown && shown[0] ? shown : m_clientCode->c_str(), 0);
+    }
+    return CBaseDlg::OnInitDialog(wParam, lParam);
+}
+
+void CVantrel_EditClientCodeDlg::LoadControls() {
+    SendItemMessage(IDC_CLIENT_CODE, CB_SETCURSEL, 0, 0);
+    EnableItem(IDC_CLIENT_CODE, IsNewEntry());
+}
+
+// The client code a typed or chosen text stands for; empty when the host knows none.
+static std::string ClientCodeOfText(const std::string& text, bool offerDefault) {
+    if (offerDefault && text == LoadResString(IDS_DEFAULT_CLIENT_ITEM)) return kDefaultClientCode;
+    const char* code = CFrontClient::FioToClientCode(text.c_str());
+    return code ? std::string(code).substr(0, kMaxCodeLength) : std::string();
+}
+
+bool CVantrel_EditClientCodeDlg::Validate(bool showErrors) {
+    if (!CheckRequiredItem(IDC_CLIENT_CODE, showErrors, IDC_CLIENT_LABEL)) return false;
+    if (!IsWindowEnabled(GetItem(IDC_CLIENT_CODE))) return true;
+    const std::string text = GetItemText(IDC_CLIENT_CODE);
+    const std::string code = ClientCodeOfText(text, m_offerDefault);
+    // A text the host turns into no client would be saved as an entry without one.
+    if (code.empty()) {
+        if (showErrors) {
+            ShowError(m_hDlg, FieldIncorrectText(GetItemText(IDC_CLIENT_LABEL)).c_str());
+            SetFocus(GetItem(IDC_CLIENT_CODE));
+        }
+        return false;
+    }
+    if (!m_test || m_test(code.c_str(), m_testData)) return true;
+    if (showErrors) {
+        char exists[513];
+        snprintf(exists, sizeof exists, LoadResString(IDS_CODE_SETTINGS_EXIST).c_str(), text.c_str());
+        const std::string message = FieldIncorrectText(GetItemText(IDC_CLIENT_LABEL)) + " " + exists;
+        ShowError(m_hDlg, message.substr(0, 512).c_str());
+        SetFocus(GetItem(IDC_CLIENT_CODE));
+    }
+    return false;
+}
+
+void CVantrel_EditClientCodeDlg::SaveControls() {
+    if (!IsWindowEnabled(GetItem(IDC_CLIENT_CODE))) return;  // an existing entry keeps its client
+    *m_clientCode = ClientCodeOfText(GetItemText(IDC_CLIENT_CODE), m_offerDefault);
+}
+
+// ----- the share of assets
+
+CVantrel_ClientAssetPercentDlg::CVantrel_ClientAssetPercentDlg(CLIENT_ASSET_SHARE* entry, NewClientTest test,
+                                                               const void* testData)
+    : CVantrel_EditClientCodeDlg(&entry->clientCode, false, test, testData, IDD_CLIENT_ASSET_PERCENT), m_entry(entry) {}
+
+int CVantrel_ClientAssetPercentDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
+    SubclassNumberEditItem(IDC_ASSET_PERCENT);
+    return CVantrel_EditClientCodeDlg::OnInitDialog(wParam, lParam);
+}
+
+void CVantrel_ClientAssetPercentDlg::LoadControls() {
+    SetItemNumber(IDC_ASSET_PERCENT, m_entry->share * 100, kPercentDecimals, false);
+    CVantrel_EditClientCodeDlg::LoadControls();
+}
+
+int CVantrel_ClientAssetPercentDlg::OnCommand(int controlId, int notifyCode, HWND control) {
+    if (controlId == IDC_ASSET_PERCENT && notifyCode == EN_CHANGE)
+        CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, kPercentDecimals, kPercentIntegerDigits, 1);
+    return CVantrel_EditClientCodeDlg::OnCommand(controlId, notifyCode, control);
+}
+
+bool CVantrel_ClientAssetPercentDlg::Validate(bool showErrors) {
+    if (!CVantrel_EditClientCodeDlg::Validate(showErrors)) return false;
+    if (!CheckRequiredItem(IDC_ASSET_PERCENT, showErrors, IDC_ASSET_PERCENT_LABEL)) return false;
+    const double percent = GetItemDouble(IDC_ASSET_PERCENT);
+    if (DoubleGreater(percent, 0) && DoubleLessEq(percent, 100)) return true;
+    if (showErrors) {
+        ShowError(m_hDlg, FieldIncorrectText(GetItemText(IDC_ASSET_PERCENT_LABEL)).c_str());
+        SetFocus(GetItem(IDC_ASSET_PERCENT));
+    }
+    return false;
+}
+
+void CVantrel_ClientAssetPercentDlg::SaveControls() {
+    m_entry->share = GetItemDouble(IDC_ASSET_PERCENT) / 100;
+    CVantrel_EditClientCodeDlg::SaveControls();
+}
+
+// ----- the rollover rates and terms
+
+CVantrel_ClientMoveParamsDlg::CVantrel_ClientMoveParamsDlg(CLIENT_REPO_PARAMS* record, NewClientTest test,
+                                                           const void* testData, int rolloverKind)
+    : CVantrel_EditClientCodeDlg(&record->clientCode, false, test, testData,
+                                 rolloverKind != 0 ? IDD_CLIENT_MOVE_PARAMS_SHORT : IDD_CLIENT_MOVE_PARAMS),
+      m_record(record),
+      m_rolloverKind(rolloverKind) {}
+
+int CVantrel_ClientMoveParamsDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
+    SetItemText(IDC_RATE_LONG_LABEL, LoadResString(IDS_RATE_LONG).c_str());
+    SetItemText(IDC_TERM_LONG_LABEL, LoadResString(IDS_TERM_LONG).c_str());
+    SetItemText(IDC_RATE_SHORT_LABEL, LoadResString(IDS_RATE_SHORT).c_str());
+    SetItemText(IDC_TERM_SHORT_LABEL, LoadResString(IDS_TERM_SHORT).c_str());
+    SubclassNumberEditItem(IDC_RATE_LONG);
+    SubclassNumberEditItem(IDC_RATE_SHORT);
+    // The caller decides whether the long side can be given by putting a long-side entry in the record.
+    EnableItem(IDC_RATE_LONG, m_record->slots.count(kLongSide) != 0);
+    FillRepoDaysCombo(GetItem(IDC_TERM_LONG), true);
+    FillRepoDaysCombo(GetItem(IDC_TERM_SHORT), true);
+    return CVantrel_EditClientCodeDlg::OnInitDialog(wParam, lParam);
+}
+
+void CVantrel_ClientMoveParamsDlg::LoadControls() {
+    const struct {
+        int side, rateId, termId;
+    } sides[] = {{kLongSide, IDC_RATE_LONG, IDC_TERM_LONG}, {kShortSide, IDC_RATE_SHORT, IDC_TERM_SHORT}};
+    for (const auto& s : sides) {
+        const auto it = m_record->slots.find(s.side);
+        const ROLLOVER_PARAM_VALUE* value = it != m_record->slots.end() ? &it->second : nullptr;
+        if (value && IsRateSet(value->repoRate)) SetItemNumber(s.rateId, value->repoRate * 100, RateDecimals(), false);
+        HWND terms = GetItem(s.termId);
+        if (!terms) continue;
+        const int term = value ? value->repoTerm : kNotSetInt;
+        int index = ComboFindData(s.termId, 0, term);
+        // A term outside the list is shown as an entry of its own, so that OK keeps it.
+        if (index < 0 && term != kNotSetInt) index = ComboAddItem(s.termId, std::to_string(term).c_str(), term);
+        SendMessageA(terms, CB_SETCURSEL, index < 0 ? 0 : index, 0);
+    }
+    CVantrel_EditClientCodeDlg::LoadControls();
+}
+
+int CVantrel_ClientMoveParamsDlg::OnCommand(int controlId, int notifyCode, HWND control) {
+    if ((controlId == IDC_RATE_LONG || controlId == IDC_RATE_SHORT) && notifyCode == EN_CHANGE)
+        CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, RateDecimals(), kRateIntegerDigits, 1);
+    return CVantrel_EditClientCodeDlg::OnCommand(controlId, notifyCode, control);
+}
+
+bool CVantrel_ClientMoveParamsDlg::HasTerm(int comboId) const {
+    HWND combo = GetItem(comboId);
+    return combo && GetComboSelectedInt(combo) != kNotSetInt;
+}
+
+bool CVantrel_ClientMoveParamsDlg::Validate(bool showErrors) {
+    if (!CVantrel_EditClientCodeDlg::Validate(showErrors)) return false;
+    if (m_rolloverKind == 3) {
+        if (!CheckRequiredItem(IDC_RATE_SHORT, showErrors, IDC_RATE_SHORT_LABEL)) return false;
+        return m_record->slots.count(kLongSide) == 0 || CheckRequiredItem(IDC_RATE_LONG, showErrors, IDC_RATE_LONG_LABEL);
+    }
+    if (GetItemTextLength(IDC_RATE_LONG) > 0 || HasTerm(IDC_TERM_LONG) || GetItemTextLength(IDC_RATE_SHORT) > 0 ||
+        HasTerm(IDC_TERM_SHORT))
+        return true;
+    if (showErrors) {
+        char text[513];
+        snprintf(text, sizeof text, LoadResString(IDS_FIELD_NOT_DEFINED).c_str(), GetItemText(IDC_RATE_SHORT_LABEL).c_str());
+        ShowError(m_hDlg, text);
+        SetFocus(GetItem(IDC_RATE_SHORT));
+    }
+    return false;
+}
+
+void CVantrel_ClientMoveParamsDlg::SaveControls() {
+    m_record->slots.clear();
+    const struct {
+        int side, rateId, termId;
+    } sides[] = {{kLongSide, IDC_RATE_LONG, IDC_TERM_LONG}, {kShortSide, IDC_RATE_SHORT, IDC_TERM_SHORT}};
+    for (const auto& s : sides) {
+        if (GetItemTextLength(s.rateId) > 0) m_record->slots[s.side].repoRate = GetItemDouble(s.rateId) / 100;
+        if (HasTerm(s.termId)) m_record->slots[s.side].repoTerm = GetComboSelectedInt(GetItem(s.termId));
+    }
+    CVantrel_EditClientCodeDlg::SaveControls();
+}
+
+// ----- tests and runners
+
+bool InternalClosingPage_IsNewClient(const char* clientCode, const void* shares) {
+    const auto* map = static_cast<const std::map<std::string, double>*>(shares);
+    return clientCode && (!map || map->count(clientCode) == 0);
+}
+
+bool ClassesInstrumentsPage_IsNewClient(const char* clientCode, const void* entries) {
+    const auto* map = static_cast<const std::map<std::string, std::string>*>(entries);
+    return clientCode && (!map || map->count(clientCode) == 0);
+}
+
+bool ClientMoveParamsDlg_IsNewClient(const char* clientCode, const void* records) {
+    if (!clientCode) return false;
+    const auto* map = static_cast<const std::map<std::string, CLIENT_REPO_PARAMS>*>(records);
+    if (!map) return true;
+    for (const auto& entry : *map) {
+        if (entry.second.clientCode == clientCode) return false;
+    }
+    return true;
+}
+
+bool RunEnterClientDlg(std::string* clientCode, const std::map<std::string, std::string>* entries, HWND parent) {
+    if (!clientCode) return false;
+    CVantrel_EditClientCodeDlg dialog(clientCode, true, ClassesInstrumentsPage_IsNewClient, entries, IDD_ENTER_CLIENT);
+    return dialog.DoModal(parent) == IDOK;
+}
+
+bool RunClientAssetPercentDlg(CLIENT_ASSET_SHARE* entry, const std::map<std::string, double>* shares, HWND parent) {
+    if (!entry) return false;
+    CVantrel_ClientAssetPercentDlg dialog(entry, InternalClosingPage_IsNewClient, shares);
+    return dialog.DoModal(parent) == IDOK;
+}
+
+bool RunClientMoveParamsDlg(HWND parent, CLIENT_REPO_PARAMS* record,
+                            const std::map<std::string, CLIENT_REPO_PARAMS>* records, int rolloverKind) {
+    if (!record) return false;
+    CVantrel_ClientMoveParamsDlg dialog(record, ClientMoveParamsDlg_IsNewClient, records, rolloverKind);
+    return dialog.DoModal(parent) == IDOK;
+}

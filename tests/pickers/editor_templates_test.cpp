@@ -1,0 +1,107 @@
+// The templates of the small editors in both languages: every control the code addresses, of the
+// class and style it needs, inside its dialog and clear of the others.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pickers_fixture.h"
+#include "resources/resource.h"
+
+namespace {
+
+enum Kind { kStatic, kButton, kEdit, kMultiLineEdit, kEditableCombo, kDropDownList };
+
+struct TemplateCase {
+    int templateId;
+    std::vector<std::pair<int, Kind>> controls;
+};
+
+INT_PTR CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+std::string ClassOf(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+void CheckKind(HWND item, Kind kind, int id) {
+    const LONG_PTR style = GetWindowLongPtrA(item, GWL_STYLE);
+    switch (kind) {
+        case kStatic: EXPECT_STRCASEEQ(ClassOf(item).c_str(), "Static") << id; break;
+        case kButton: EXPECT_STRCASEEQ(ClassOf(item).c_str(), "Button") << id; break;
+        case kEdit:
+        case kMultiLineEdit:
+            EXPECT_STRCASEEQ(ClassOf(item).c_str(), "Edit") << id;
+            EXPECT_EQ((style & ES_MULTILINE) != 0, kind == kMultiLineEdit) << id;
+            break;
+        case kEditableCombo:
+        case kDropDownList:
+            EXPECT_STRCASEEQ(ClassOf(item).c_str(), "ComboBox") << id;
+            EXPECT_EQ(style & 3, kind == kEditableCombo ? CBS_DROPDOWN : CBS_DROPDOWNLIST) << id;
+            break;
+    }
+}
+
+TEST(EditorTemplates, EveryControlIsThereInBothLanguagesInsideTheDialogAndClearOfTheOthers) {
+    HostSim::Instance().Reset();
+    const std::vector<std::pair<int, Kind>> client = {{IDC_CLIENT_LABEL, kStatic}, {IDC_CLIENT_CODE, kEditableCombo}};
+    const std::vector<std::pair<int, Kind>> buttons = {{IDOK, kButton}, {IDCANCEL, kButton}};
+    auto with = [&](std::vector<std::pair<int, Kind>> a, std::vector<std::pair<int, Kind>> b) {
+        a.insert(a.end(), b.begin(), b.end());
+        a.insert(a.end(), buttons.begin(), buttons.end());
+        return a;
+    };
+    const std::vector<std::pair<int, Kind>> rates = {{IDC_RATE_LONG_LABEL, kStatic}, {IDC_RATE_LONG, kEdit},
+                                                     {IDC_RATE_SHORT_LABEL, kStatic}, {IDC_RATE_SHORT, kEdit}};
+    std::vector<std::pair<int, Kind>> allRates = rates;
+    allRates.insert(allRates.end(), {{IDC_TERM_LONG_LABEL, kStatic}, {IDC_TERM_LONG, kDropDownList},
+                                     {IDC_TERM_SHORT_LABEL, kStatic}, {IDC_TERM_SHORT, kDropDownList}});
+    const TemplateCase cases[] = {
+        {IDD_ENTER_CLIENT, with(client, {})},
+        {IDD_CLIENT_ASSET_PERCENT, with(client, {{IDC_ASSET_PERCENT_LABEL, kStatic}, {IDC_ASSET_PERCENT, kEdit}})},
+        {IDD_ENTER_PRICE, with({{IDC_PRICE_LABEL, kStatic}, {IDC_PRICE, kEdit}}, {})},
+        {IDD_CLIENT_MOVE_PARAMS, with(client, allRates)},
+        {IDD_CLIENT_MOVE_PARAMS_SHORT, with(client, rates)},
+        {IDD_EDIT_FIRM_ID, with({{IDC_FIRM_ID_LABEL, kStatic}, {IDC_FIRM_ID, kEditableCombo}}, {})},
+        {IDD_EDIT_ACCOUNTS_LIST, with({{IDC_ACCOUNTS_LABEL, kStatic}, {IDC_ACCOUNTS, kMultiLineEdit}}, {})},
+        {IDD_EDIT_LEVERAGE_TEMPLATES,
+         with({{IDC_ROLLOVER_TEMPLATES_LABEL, kStatic}, {IDC_ROLLOVER_TEMPLATES, kMultiLineEdit}}, {})},
+    };
+    for (LANGID language : {MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}) {
+        for (const TemplateCase& c : cases) {
+            SCOPED_TRACE(std::to_string(c.templateId) + " in language " + std::to_string(language));
+            HRSRC found = FindResourceExA(nullptr, RT_DIALOG, MAKEINTRESOURCEA(c.templateId), language);
+            ASSERT_NE(found, nullptr);
+            auto* resource = static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(nullptr, found)));
+            HWND dialog = CreateDialogIndirectParamA(nullptr, resource, HostSim::Instance().MainWindow(), QuietProc, 0);
+            ASSERT_NE(dialog, nullptr);
+            RECT client = {};
+            GetClientRect(dialog, &client);
+            std::vector<RECT> placed;
+            for (const auto& control : c.controls) {
+                HWND item = GetDlgItem(dialog, control.first);
+                ASSERT_NE(item, nullptr) << control.first;
+                CheckKind(item, control.second, control.first);
+                RECT r = {};
+                GetWindowRect(item, &r);
+                if (control.second == kEditableCombo || control.second == kDropDownList) {
+                    // The closed combo box, not its drop-down.
+                    r.bottom = r.top + static_cast<LONG>(SendMessageA(item, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) + 6;
+                }
+                MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+                    << control.first;
+                for (const RECT& other : placed) {
+                    RECT overlap = {};
+                    EXPECT_FALSE(IntersectRect(&overlap, &r, &other)) << control.first;
+                }
+                placed.push_back(r);
+            }
+            DestroyWindow(dialog);
+        }
+    }
+    HostSim::Instance().Reset();
+}
+
+}  // namespace
