@@ -23,11 +23,11 @@ constexpr int kModeSend = 0;
 constexpr int kModeHolds = 2;
 
 bool CriterionHolds(int kind, int mode, CVantrel_MarginRow& row) {
-    return g_marginCallHooks.checkCriterion && g_marginCallHooks.checkCriterion(kind, mode, nullptr, row);
+    return CheckMarginCallCriterion(kind, mode, nullptr, row);
 }
 
 void CheckAndSend(int kind, CVantrel_MarginRow& row) {
-    if (CriterionHolds(kind, kModeSend, row) && g_marginCallHooks.send) g_marginCallHooks.send(kind, kModeSend, row, nullptr);
+    if (CriterionHolds(kind, kModeSend, row)) SendMarginCall(kind, kModeSend, row, nullptr);
 }
 
 bool ConditionMet(int kind, CVantrel_MarginRow& row) {
@@ -102,6 +102,19 @@ bool DerivativesViewRecorded(int marketType) {
 }  // namespace
 
 void SetMarginCallHooks(const MARGIN_CALL_HOOKS& hooks) { g_marginCallHooks = hooks; }
+
+bool CheckMarginCallCriterion(int kind, int mode, const int* value, CVantrel_MarginRow& row) {
+    return g_marginCallHooks.checkCriterion && g_marginCallHooks.checkCriterion(kind, mode, value, row);
+}
+
+void SendMarginCall(int kind, int mode, CVantrel_MarginRow& row, const char* text) {
+    if (g_marginCallHooks.send) g_marginCallHooks.send(kind, mode, row, text);
+}
+
+void CollectScheduledKinds(int minute, std::set<int>& kinds) {
+    kinds.clear();
+    if (g_marginCallHooks.collectScheduledKinds) g_marginCallHooks.collectScheduledKinds(minute, kinds);
+}
 
 bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t lastDataChange, int64_t lastTick) {
     const int64_t silent = CVantrel_Settings::GetSilentPeriodSeconds();

@@ -372,36 +372,3 @@ void CVantrel_Module::UpdateMenuState() {
     // Always available once its window exists; until then it must not look usable.
     if (!IsCommandBuilt(ID_CMD_STATUS_CHANGES)) SetMenuItemEnabled(ID_CMD_STATUS_CHANGES, false, false);
 }
-
-// ----- Margin Call mode ----------------------------------------------------------------------------
-
-int MarginCallKindNameId(int kind) {
-    static const int kIds[] = {4300, 4301, 4302, 4303, 4411, 4412, 4413, 4414, 4415, 4416, 4417, 4483};
-    return kind >= 0 && kind < 12 ? kIds[kind] : 0;
-}
-
-void CVantrel_Module::SwitchMarginCallMode(bool on, int reason) {
-    const bool changed = on != (m_marginCallMode != 0);
-    m_marginCallMode = on ? 1 : 0;
-    const int modeHostId = LocalIdToHostId(ID_CMD_MARGIN_CALL_MODE);
-    if (m_hostMenu && modeHostId != -1) {
-        CheckMenuItem(m_hostMenu, static_cast<UINT>(modeHostId), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-    }
-    if (!changed) return;
-    int reasonId = 0;
-    switch (reason) {
-        case 0: reasonId = IDS_MC_REASON_MANUAL; break;
-        case 1: reasonId = IDS_MC_REASON_SCHEDULE; break;
-        case 2: reasonId = IDS_MC_REASON_CONNECTION; break;
-    }
-    const std::string reasonText = reasonId ? LoadResString(reasonId) : std::string();
-    char text[129];
-    snprintf(text, sizeof text, LoadResString(on ? IDS_MC_MODE_STARTED : IDS_MC_MODE_STOPPED).c_str(),
-             reasonText.c_str());
-    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), "Margin Call", false);
-    UpdateMenuState();
-    if (on) {
-        CallHost<246>();
-        m_settings->ReloadTemplates(false);
-    }
-}

@@ -21,6 +21,8 @@ class CVantrel_StorageController;
 class CVantrel_Settings;
 class CVantrel_DBClient;
 class CVantrel_MailClient;
+class CVantrel_DBRowValues;
+class CVantrel_TableRegistry;
 
 // The module's caption: the title of its menu in the host and the source name of its messages.
 extern const char kModuleCaption[];
@@ -115,16 +117,43 @@ bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t las
 // The limit kind under which the margin row of a client key is stored.
 int GetClientHostKind(const FIRM_CLIENT& key);
 
-// What the margin-call engine offers the row processing: the criterion of a kind in a mode (0 a
-// notice to send, 2 the condition still holds), sending a notice, whether a kind's condition is met,
-// and the gross-limit value. Until the engine installs them the row processing checks nothing.
+// What the margin-call engine offers the core: the criterion of a kind under a send type (0 automatic,
+// 1 scheduled with the minute HHMM as value, 2 manual per client, 3 manual to all; the value is null
+// for all but 1), sending a notice, whether a kind's condition is met, the gross-limit value and the
+// kinds whose scheduled sending falls on a minute HHMM. Until the engine installs them the core checks
+// and sends nothing.
 struct MARGIN_CALL_HOOKS {
-    bool (*checkCriterion)(int kind, int mode, const char* text, CVantrel_MarginRow& row);
+    bool (*checkCriterion)(int kind, int mode, const int* value, CVantrel_MarginRow& row);
     void (*send)(int kind, int mode, CVantrel_MarginRow& row, const char* text);
     bool (*conditionMet)(int kind, CVantrel_MarginRow& row);
     double (*grossLimitValue)(CVantrel_MarginRow& row);
+    void (*collectScheduledKinds)(int minute, std::set<int>& kinds);
 };
 void SetMarginCallHooks(const MARGIN_CALL_HOOKS& hooks);
+// The installed engine's criterion and sender; false and nothing without an engine.
+bool CheckMarginCallCriterion(int kind, int mode, const int* value, CVantrel_MarginRow& row);
+void SendMarginCall(int kind, int mode, CVantrel_MarginRow& row, const char* text);
+void CollectScheduledKinds(int minute, std::set<int>& kinds);
+
+// Whether a local time of day HHMMSS lies in one of the "Margin Call" mode schedule's windows.
+bool IsInMarginCallSchedule(int time);
+// The local time of day of a calendar time, HHMMSS.
+int LocalTimeOfDay(time_t time);
+// The minutes HHMM whose first second lies after `previous` and not after `now`, in the order they
+// began: each minute once, across midnight too; none when the clock went back.
+std::vector<int> MinutesBetween(time_t previous, time_t now);
+
+// Margin-call commands of the context menus: the kind of a command (-1 none) and whether it sends to
+// the clients listed in the table.
+int MarginCallCommandKind(int command);
+bool IsFromTableMarginCallCommand(int command);
+// The first listed row whose key the latest pass reported, as that set's key; null when none.
+const FIRM_CLIENT_TAG_KIND* FindPassRowInList(const std::vector<HOST_CLIENT_RECORD>& listed);
+namespace margin_call_testing {
+// Empties the manual-sending cache.
+void ClearManualCache();
+size_t ManualCacheSize();
+}  // namespace margin_call_testing
 
 // ----- position flags and the base currency
 
@@ -203,6 +232,20 @@ public:
                            const std::vector<HOST_CLIENT_RECORD>& listed);
     void OpenSettings();
     void SwitchMarginCallMode(bool on, int reason);
+    // The tick's scheduler: the mode by the schedule's edges, the scheduled sends of every minute since
+    // the previous tick, the quiet template reload. Times in seconds; a previous tick of 0 means none.
+    void RunSchedule(int64_t now, int64_t previousTick);
+    int RunScheduledTask(int kind, int minute);
+    // Sends by hand, per client, the kinds from first to last to the clients selected in the host's
+    // table whose rows qualify.
+    void SendSelectedClientsMarginCalls(int firstKind, int lastKind);
+
+    // ----- forwarders of the margin-call senders and the closing dialog to the writers
+    bool EnqueueMarginCall(int kind, int subType, const char* text, const char* subject, const char* emails,
+                           const CVantrel_DBRowValues& row, int time);
+    bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time);
+    int AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body,
+                       int option, char* error, size_t errorSize);
 
     // ----- settings
     // The host's settings file changed: its general options are read again and changes applied.
@@ -261,6 +304,8 @@ private:
     std::map<int, int> m_transFileCounters;
     // What the mail client and the database writer were last started with.
     MailClientMode m_mailClientMode = kMailClientStopped;
+    // When the scheduler last reloaded the message templates; 0: not since the module was loaded.
+    int64_t m_lastTemplateReload = 0;
     DB_WRITER_PLAN m_dbWriter;
     std::unique_ptr<CVantrel_MailClient> m_mailClient;
     std::unique_ptr<CVantrel_DBClient> m_dbClient;
@@ -270,3 +315,10 @@ private:
 
 // The one application object; null before attach and after detach.
 extern CVantrel_Module* g_vantrelModule;
+
+// The module's forwarders for code that has no module object at hand; false or 0 without a module.
+bool EnqueueMarginCall(int kind, int subType, const char* text, const char* subject, const char* emails,
+                       const CVantrel_DBRowValues& row, int time);
+bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time);
+int AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body, int option,
+                   char* error, size_t errorSize);
