@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/storage_controller.h"
+#include "core/table_registry.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
@@ -89,6 +90,8 @@ bool IsCommandBuilt(int localId) {
         case ID_CMD_SETTINGS:
         case ID_CMD_SWITCH_CLIENT_MC:
         case ID_CMD_THREAD_NOTIFY:
+        case ID_CMD_STATUS_CHANGES:
+        case ID_CMD_CLEAR_STATUS_CHANGES:
         case kSendToSelected: return true;
         default:
             // Sending by hand per client; sending to the listed or all clients waits for the common text
@@ -143,6 +146,9 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             return 1;
         case ID_CMD_SETTINGS:
             OpenSettings();
+            return 1;
+        case ID_CMD_STATUS_CHANGES:
+            m_registry->RestoreWindow(kTableStatusChanges, false, nullptr);
             return 1;
         case ID_CMD_SWITCH_CLIENT_MC: {
             std::set<FIRM_CLIENT_TAG> selected;

@@ -6,6 +6,7 @@
 
 #include "core/module_clock.h"
 #include "core/storage_controller.h"
+#include "core/table_registry.h"
 #include "model/core_services.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
@@ -13,6 +14,8 @@
 #include "framework/support/front_toolbar.h"
 #include "framework/support/logger.h"
 #include "framework/support/version.h"
+#include "framework/ui/plugin_wnd.h"
+#include "core/journal_tables.h"
 #include "margincall/db_client.h"
 #include "margincall/mail_client.h"
 #include "model/margin_row.h"
@@ -98,6 +101,8 @@ HWND GetOwnerWindow() {
 
 CVantrel_StorageController* GetStorageController() { return g_vantrelModule ? g_vantrelModule->GetStorage() : nullptr; }
 
+CVantrel_TableRegistry* GetTableRegistry() { return g_vantrelModule ? g_vantrelModule->GetRegistry() : nullptr; }
+
 void AddStoredClient(const FIRM_CLIENT& client) {
     if (CVantrel_StorageController* storage = GetStorageController()) storage->AddClient(client);
 }
@@ -113,6 +118,7 @@ const std::set<FIRM_CLIENT>& GetStoredClients() {
 CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     : CVemoPluginModule(instance),
       m_storage(std::make_unique<CVantrel_StorageController>()),
+      m_registry(std::make_unique<CVantrel_TableRegistry>()),
       m_frontClient(std::make_unique<CFrontClient>()),
       m_settings(std::make_unique<CVantrel_Settings>()),
       m_mailClient(std::make_unique<CVantrel_MailClient>()),
@@ -133,6 +139,7 @@ CVantrel_Module::~CVantrel_Module() {
     m_mailClient.reset();
     m_dbClient.reset();
     m_storage.reset();
+    m_registry.reset();
     m_settings.reset();
     // Shut-down took the toolbar back from the host. A module unloaded without shut-down must not call
     // the host from under the loader lock, so its toolbar is left to the process.
@@ -187,6 +194,8 @@ bool CVantrel_Module::Shutdown() {
     m_snapshot.reset();
     StopMailClient();
     StopDbWriter();
+    m_registry->CloseAll();
+    m_registry->DestroyWindows();
     m_storage->SaveAndClear();
     CFrontClient::UnsubscribeHostData(kHostDataSetDatedValues);
     CFrontClient::UnsubscribeHostData(kHostDataSetCodeDates);
@@ -371,4 +380,42 @@ void CVantrel_Module::UpdateMenuState() {
     }
     // Always available once its window exists; until then it must not look usable.
     if (!IsCommandBuilt(ID_CMD_STATUS_CHANGES)) SetMenuItemEnabled(ID_CMD_STATUS_CHANGES, false, false);
+}
+
+// ----- table windows and dialogs -----------------------------------------------------------------------
+
+INT_PTR CVantrel_Module::RestoreWindows(void*, void* title, void*, void* stream, int size) {
+    CallHost<59>(stream, size);
+    int version = 0;
+    ReadLayoutInt(&version);
+    g_savedDesktopVersion = version;
+    if (version != kSavedDesktopVersion && version != kSavedDesktopVersionOld) {
+        CallHost<60>();
+        return 0;
+    }
+    int windowType = 0;
+    HWND window = nullptr;
+    if (ReadLayoutInt(&windowType)) {
+        window = m_registry->RestoreWindow(windowType, true, static_cast<const char*>(title));
+    }
+    CallHost<60>();
+    return reinterpret_cast<INT_PTR>(window);
+}
+
+int CVantrel_Module::CreateTableWindow(int typeId, CTablePlugin* table) {
+    return m_registry && m_registry->CreateTableWindow(typeId, table) ? 1 : 0;
+}
+
+void CVantrel_Module::OnTableWindowClosed(CTablePlugin* table, int value) {
+    if (m_registry) m_registry->OnWindowClosed(table, value != 0);
+}
+
+void CVantrel_Module::OnDialogRegistered(CYPluginDialog* dialog) {
+    CVemoPluginModule::OnDialogRegistered(dialog);
+    if (m_registry) m_registry->AddWindow(dialog);
+}
+
+void CVantrel_Module::OnDialogUnregistered(CYPluginDialog* dialog) {
+    CVemoPluginModule::OnDialogUnregistered(dialog);
+    if (m_registry) m_registry->RemoveWindow(dialog, 0);
 }

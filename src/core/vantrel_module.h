@@ -195,6 +195,14 @@ public:
     void OnPricesRequest() override;
     void OnTick(void* a, void* b) override;
     int OnHostRequest(int requestId, int* buffer, int size) override;
+    // ----- table windows and dialogs, through the table registry
+    INT_PTR RestoreWindows(void* a, void* title, void* c, void* stream, int size) override;
+    int CreateTableWindow(int typeId, CTablePlugin* table) override;
+    void OnTableWindowClosed(CTablePlugin* table, int value) override;
+    void OnDialogRegistered(CYPluginDialog* dialog) override;
+    void OnDialogUnregistered(CYPluginDialog* dialog) override;
+    CVantrel_TableRegistry* GetRegistry() const { return m_registry.get(); }
+
     // The host's journal entry: the journal file's entries join the status changes.
     void LoadStatusChanges() override;
     bool ReadStatusChanges();
@@ -286,6 +294,7 @@ private:
     void DestroyToolbar();
 
     std::unique_ptr<CVantrel_StorageController> m_storage;
+    std::unique_ptr<CVantrel_TableRegistry> m_registry;
     std::unique_ptr<CFrontClient> m_frontClient;
     std::unique_ptr<CFrontToolbar> m_toolbar;
     std::unique_ptr<CVantrel_Settings> m_settings;

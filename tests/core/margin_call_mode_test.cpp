@@ -18,25 +18,9 @@
 #include "model/margin_row.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
-#include "temp_folder.h"
+#include "module_fixture.h"
 
 namespace {
-
-time_t g_now = 0;
-time_t TestClock() { return g_now; }
-
-// A local calendar time on a fixed day (day 0) or the days after it.
-time_t At(int hh, int mm, int ss, int day = 0) {
-    tm local = {};
-    local.tm_year = 2024 - 1900;
-    local.tm_mon = 2;
-    local.tm_mday = 12 + day;
-    local.tm_hour = hh;
-    local.tm_min = mm;
-    local.tm_sec = ss;
-    local.tm_isdst = -1;
-    return mktime(&local);
-}
 
 TEST(ScheduleMinutes, EachMinuteSinceThePreviousTickOnceAcrossMidnightToo) {
     struct Case {
@@ -91,66 +75,25 @@ void TestCollect(int minute, std::set<int>& kinds) {
     if (minute == g_engine.dueMinute) kinds = g_engine.dueKinds;
 }
 
-class SchedulerTest : public testing::Test {
+class SchedulerTest : public ModuleTest {
 protected:
-    void SetUp() override { Begin(""); }
-    void TearDown() override {
-        module.reset();
-        SetMarginCallHooks(MARGIN_CALL_HOOKS());
-        margin_call_testing::ClearManualCache();
-        storage_testing::SetJournalPath("");
-        module_testing::SetClock(nullptr);
-        sim.Reset();
-    }
-
-    void Begin(const std::string& iniText) {
-        module.reset();
-        sim.Reset();
+    void Begin(const std::string& iniText) override {
         g_engine = EngineLog();
-        g_now = At(10, 0, 0);
-        module_testing::SetClock(TestClock);
         MARGIN_CALL_HOOKS hooks = {};
         hooks.checkCriterion = TestCheck;
         hooks.send = TestSend;
         hooks.collectScheduledKinds = TestCollect;
         SetMarginCallHooks(hooks);
-        iniPath = folder.NewFile("vantrel", ".ini", "[Vantrel2]\r\n" + iniText);
-        storage_testing::SetJournalPath(folder.File("Vantrel.dat"));
-        HostMarket& m = sim.Market();
-        m.AddFirm("MC0001");
-        for (const char* code : {"C001", "C002"}) {
-            m.AddClient("MC0001", code);
-            SimMarginClient c;
-            c.firm = "MC0001";
-            c.client = code;
-            c.currency = "SUR";
-            c.clientType = 2;
-            c.cash = 1000;
-            m.marginClients.push_back(c);
-        }
-        module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
-        PLUGIN_CALLBACK_TABLE callbacks = {};
-        callbacks.size = sizeof callbacks;
-        int code = 0;
-        char text[256] = {};
-        ASSERT_TRUE(module->InitEx(nullptr, &sim.Functions(), &callbacks, iniPath, kHostInterfaceVersion, 0, &code, text,
-                                   sizeof text))
-            << text;
-        settings = module->GetSettings();
+        ModuleTest::Begin(iniText);
+        g_now = At(10, 0, 0);
     }
-
-    void Connect() {
-        sim.Market().connected = true;
-        module->OnHostEvent(1, nullptr, nullptr, nullptr);
+    void TearDown() override {
+        SetMarginCallHooks(MARGIN_CALL_HOOKS());
+        margin_call_testing::ClearManualCache();
+        ModuleTest::TearDown();
     }
-    void Pass() {
-        module->OnStartMarginalCalculation();
-        int argument = 0;
-        for (const SimMarginClient& c : sim.Market().marginClients) {
-            module->OnCalculateMarginalRow(c.firm.c_str(), c.client.c_str(), c.currency.c_str(), c.tag.c_str(),
-                                           c.limitKind, argument++);
-        }
-        module->OnStopMarginalCalculation();
+    void BuildMarket() override {
+        for (const char* code : {"C001", "C002"}) AddClient(code, 0, 2, 1000);
     }
     void TickAt(time_t when) {
         g_now = when;
@@ -175,12 +118,6 @@ protected:
         ASSERT_TRUE(ParseTimeWindows((std::string(begin) + " - " + end).c_str(), windows, nullptr));
         settings->SetSwitchMCModeSchedule(windows);
     }
-
-    HostSim& sim = HostSim::Instance();
-    TempFolder folder;
-    std::string iniPath;
-    std::unique_ptr<CVantrel_Module> module;
-    CVantrel_Settings* settings = nullptr;
 };
 
 TEST_F(SchedulerTest, ScheduledKindsGoToEveryRowOfThePassOncePerMinute) {
