@@ -8,6 +8,7 @@
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
+#include "margincall/mc_dispatch.h"
 #include "margincall/time_windows.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
@@ -91,7 +92,7 @@ void CVantrel_Module::RunSchedule(int64_t now, int64_t previousTick) {
     if (!minutes.empty() && !IsTooEarlyForMarginCalls(now, m_connectionTime, m_lastDataChangeTime, m_lastTickTime)) {
         std::set<int> kinds;
         for (int minute : minutes) {
-            CollectScheduledKinds(minute, kinds);
+            CollectScheduledMarginCallKinds(minute, kinds);
             for (int kind : kinds) RunScheduledTask(kind, minute);
         }
     }

@@ -10,18 +10,20 @@
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
+#include "margincall/gross_volume.h"
+#include "margincall/mc_dispatch.h"
+#include "margincall/mc_rules.h"
 #include "model/margin_levels.h"
+#include "model/market_table.h"
 #include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
 
-MARGIN_CALL_HOOKS g_marginCallHooks = {};
-
 constexpr int kGrossLimitKind = 11;
 // Modes of the margin-call criterion: 0 a notice to send, 2 whether the condition still holds.
-constexpr int kModeSend = 0;
-constexpr int kModeHolds = 2;
+constexpr int kModeSend = MCALL_AUTO;
+constexpr int kModeHolds = MCALL_MANUAL;
 
 bool CriterionHolds(int kind, int mode, CVantrel_MarginRow& row) {
     return CheckMarginCallCriterion(kind, mode, nullptr, row);
@@ -31,12 +33,7 @@ void CheckAndSend(int kind, CVantrel_MarginRow& row) {
     if (CriterionHolds(kind, kModeSend, row)) SendMarginCall(kind, kModeSend, row, nullptr);
 }
 
-bool ConditionMet(int kind, CVantrel_MarginRow& row) {
-    return g_marginCallHooks.conditionMet && g_marginCallHooks.conditionMet(kind, row);
-}
-
-// The market whose gates a margin-call kind passes: 1002 the spot kinds 0 to 3, 1024 the others.
-int KindMarket(int kind) { return kind >= 0 && kind <= 3 ? 1002 : 1024; }
+bool ConditionMet(int kind, CVantrel_MarginRow& row) { return IsMarginCallConditionMet(kind, row); }
 
 // The 38 items of the portfolio request, in the host's order.
 constexpr int kItemCount = 38;
@@ -101,21 +98,6 @@ bool DerivativesViewRecorded(int marketType) {
 }
 
 }  // namespace
-
-void SetMarginCallHooks(const MARGIN_CALL_HOOKS& hooks) { g_marginCallHooks = hooks; }
-
-bool CheckMarginCallCriterion(int kind, int mode, const int* value, CVantrel_MarginRow& row) {
-    return g_marginCallHooks.checkCriterion && g_marginCallHooks.checkCriterion(kind, mode, value, row);
-}
-
-void SendMarginCall(int kind, int mode, CVantrel_MarginRow& row, const char* text) {
-    if (g_marginCallHooks.send) g_marginCallHooks.send(kind, mode, row, text);
-}
-
-void CollectScheduledKinds(int minute, std::set<int>& kinds) {
-    kinds.clear();
-    if (g_marginCallHooks.collectScheduledKinds) g_marginCallHooks.collectScheduledKinds(minute, kinds);
-}
 
 bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t lastDataChange, int64_t lastTick) {
     const int64_t silent = CVantrel_Settings::GetSilentPeriodSeconds();
@@ -308,9 +290,7 @@ void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled) {
     const double oldAdequacy = row->GetValue(kRiskFundsAdequacy, false);
     const double oldOpenAdequacy = row->GetValue(kRiskFundsAdequacyOpen, false);
     for (int i = 0; i < 19; ++i) row->SetValue(kIdItems[i], request.Number(kFirstIdItem + i));
-    if (CVantrel_Settings::GetSendMsg(kGrossLimitKind) && g_marginCallHooks.grossLimitValue) {
-        row->SetValue(kRiskGrossValue, g_marginCallHooks.grossLimitValue(*row));
-    }
+    if (CVantrel_Settings::GetSendMsg(kGrossLimitKind)) row->SetValue(kRiskGrossValue, ComputeGrossTradeVolume(*row));
     if (connected && DerivativesViewRecorded(marketType)) {
         if (row->GetDerivativesLevel(0, false) != oldLevel) {
             NoteStatusChange(*row, CVantrel_StatusChange::kDerivativesView, oldLevel, oldAdequacy);
@@ -342,7 +322,8 @@ void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled) {
         if (eased(10)) row->SaveTypeSnapshot(10, now);
         if (eased(11)) row->SaveTypeSnapshot(11, now);
     }
-    for (int kind = 0; kind < kMarginCallKinds; ++kind) {
-        if (KindMarket(kind) == 1024) CheckAndSend(kind, *row);
+    for (size_t i = 0; i < kMarginCallKindListCount; ++i) {
+        const int kind = kMarginCallKindList[i];
+        if (GetMarginCallKindMarket(kind) == kDerivativesMarketId) CheckAndSend(kind, *row);
     }
 }

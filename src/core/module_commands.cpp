@@ -12,6 +12,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
 #include "margincall/db_client.h"
+#include "margincall/mc_dispatch.h"
 #include "margincall/mail_client.h"
 #include "model/market_table.h"
 #include "resources/resource.h"

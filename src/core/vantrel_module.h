@@ -117,24 +117,6 @@ bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t las
 // The limit kind under which the margin row of a client key is stored.
 int GetClientHostKind(const FIRM_CLIENT& key);
 
-// What the margin-call engine offers the core: the criterion of a kind under a send type (0 automatic,
-// 1 scheduled with the minute HHMM as value, 2 manual per client, 3 manual to all; the value is null
-// for all but 1), sending a notice, whether a kind's condition is met, the gross-limit value and the
-// kinds whose scheduled sending falls on a minute HHMM. Until the engine installs them the core checks
-// and sends nothing.
-struct MARGIN_CALL_HOOKS {
-    bool (*checkCriterion)(int kind, int mode, const int* value, CVantrel_MarginRow& row);
-    void (*send)(int kind, int mode, CVantrel_MarginRow& row, const char* text);
-    bool (*conditionMet)(int kind, CVantrel_MarginRow& row);
-    double (*grossLimitValue)(CVantrel_MarginRow& row);
-    void (*collectScheduledKinds)(int minute, std::set<int>& kinds);
-};
-void SetMarginCallHooks(const MARGIN_CALL_HOOKS& hooks);
-// The installed engine's criterion and sender; false and nothing without an engine.
-bool CheckMarginCallCriterion(int kind, int mode, const int* value, CVantrel_MarginRow& row);
-void SendMarginCall(int kind, int mode, CVantrel_MarginRow& row, const char* text);
-void CollectScheduledKinds(int minute, std::set<int>& kinds);
-
 // Whether a local time of day HHMMSS lies in one of the "Margin Call" mode schedule's windows.
 bool IsInMarginCallSchedule(int time);
 // The local time of day of a calendar time, HHMMSS.

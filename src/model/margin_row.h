@@ -216,6 +216,34 @@ public:
     // row's position is 0 or more.
     void RemoveShortPositionSnapshot(const HOST_DEPO_POS_ROW& row, bool force);
 
+    // ----- margin-call tests (the margin-call engine implements them): whether a notice of the kind is
+    // due under the send type (0 automatic, 1 scheduled at the minute *value, 2 manual, 3 manual with a
+    // common text)
+    bool CheckPortfolioValuationMCall(int sendType, const int* value);
+    bool CheckShortPositionMCall(int sendType, const int* value);
+    bool CheckMarginLevelMCall(int sendType, const int* value);
+    bool CheckUnusedQuotaMCall(int sendType, const int* value);
+    bool CheckNegativeFundsMCall(int sendType, const int* value);
+    // Level set 0 (kind 5) or 1 (kind 6).
+    bool CheckFundsAdequacyMCall(int levelSet, int sendType, const int* value);
+    bool CheckCollateralRatioMCall(int sendType, const int* value);
+    bool CheckPlannedCollateralRatioMCall(int sendType, const int* value);
+    bool CheckCompositeCriterionMCall(int sendType, const int* value);
+    bool CheckRiskParamMCall(int sendType, const int* value);
+    bool CheckGrossLimitMCall(int sendType, const int* value);
+    // Kind 3 per position; the Low forms ask whether the position is below the quota at all.
+    bool IsSecurityQuotaDue(const DEPO_ROW& position, int sendType, int64_t now) const;
+    bool IsCurrencyQuotaDue(const CVantrel_MoneyAsset& position, int sendType, int64_t now) const;
+    bool IsSecurityQuotaLow(const DEPO_ROW& position) const;
+    bool IsCurrencyQuotaLow(const CVantrel_MoneyAsset& position) const;
+    // Whether the last notice of a position still stands.
+    bool IsSecurityQuotaConditionMet(const DEPO_ROW& position) const;
+    bool IsCurrencyQuotaConditionMet(const CVantrel_MoneyAsset& position) const;
+    bool IsShortPositionConditionMet(const DEPO_ROW& position) const;
+    // Market type 2, or market type 1 with position or order quantities in the host's table 9.
+    bool HasDerivativesActivity() const;
+    double GetGrossLimitOfClient() const;
+
 private:
     struct SpotBlock;
     struct DerivBlock;

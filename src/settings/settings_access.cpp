@@ -564,6 +564,10 @@ void CVantrel_Settings::SetCurrencyPairs(int marketSlot, const CURRENCY_RECORD_S
     if (marketSlot == kFxRolloverMarketSlot) m_fx->currencyPairs = pairs;
 }
 
+const CURRENCY_RECORD* CVantrel_Settings::FindMarketClass(int marketSlot, const char* currencyCode) {
+    return FindCurrencyPair(marketSlot, currencyCode);
+}
+
 const char* CVantrel_Settings::GetDefaultMarketClassCode(int marketSlot) {
     if (marketSlot == kFxClosingMarketSlot) return "CETS";
     if (marketSlot == kFxRolloverMarketSlot) return "CNGD";

@@ -326,6 +326,8 @@ public:
     void SetSpecialLotsClassCode(int marketSlot, const char* code);
     static const CURRENCY_RECORD_SET& GetCurrencyPairs(int marketSlot);
     void SetCurrencyPairs(int marketSlot, const CURRENCY_RECORD_SET& pairs);
+    // The slot's record of the currency (FindCurrencyPair); null for a null code or when absent.
+    static const CURRENCY_RECORD* FindMarketClass(int marketSlot, const char* currencyCode);
     static const char* GetDefaultMarketClassCode(int marketSlot);
     static const char* GetDefaultSpecialLotsClassCode(int marketSlot);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "core/vantrel_module.h"
 #include "framework/host/resources.h"
 #include "hostsim.h"
+#include "margincall/mc_dispatch.h"
+#include "margincall/send_options.h"
 #include "margincall/time_windows.h"
 #include "model/margin_row.h"
 #include "resources/resource.h"
@@ -48,52 +51,47 @@ TEST(ScheduleMinutes, EachMinuteSinceThePreviousTickOnceAcrossMidnightToo) {
     EXPECT_EQ(day.back(), 900);
 }
 
-// What the margin-call engine was asked and told through the hooks.
-struct EngineLog {
-    std::vector<std::string> checks;
-    std::vector<std::string> sends;
-    std::set<int> dueKinds = {2};
-    int dueMinute = 1100;
-    // Criterion per client for the manual modes; empty: every client.
-    std::map<int, std::set<std::string>> qualifying;
-};
-EngineLog g_engine;
-
-bool TestCheck(int kind, int mode, const int* value, CVantrel_MarginRow& row) {
+// What the margin-call engine sent: kind/send type/client.
+std::vector<std::string> g_sends;
+void RecordSend(int kind, int sendType, CVantrel_MarginRow& row, const std::string*) {
     char line[64];
-    snprintf(line, sizeof line, "%d/%d/%d/%s", kind, mode, value ? *value : -1, row.GetClientCode());
-    g_engine.checks.push_back(line);
-    auto it = g_engine.qualifying.find(kind);
-    return it == g_engine.qualifying.end() || it->second.count(row.GetClientCode()) > 0;
-}
-void TestSend(int kind, int mode, CVantrel_MarginRow& row, const char*) {
-    char line[64];
-    snprintf(line, sizeof line, "%d/%d/%s", kind, mode, row.GetClientCode());
-    g_engine.sends.push_back(line);
-}
-void TestCollect(int minute, std::set<int>& kinds) {
-    if (minute == g_engine.dueMinute) kinds = g_engine.dueKinds;
+    snprintf(line, sizeof line, "%d/%d/%s", kind, sendType, row.GetClientCode());
+    g_sends.push_back(line);
 }
 
+// Two clients of the spot market: C001 judged by its funds (type 4), C002 by its margin level
+// (type 2), both below their levels at the moved prices, so that margin calls "On magin level" (kind
+// 2) are due for C002 only.
 class SchedulerTest : public ModuleTest {
 protected:
     void Begin(const std::string& iniText) override {
-        g_engine = EngineLog();
-        MARGIN_CALL_HOOKS hooks = {};
-        hooks.checkCriterion = TestCheck;
-        hooks.send = TestSend;
-        hooks.collectScheduledKinds = TestCollect;
-        SetMarginCallHooks(hooks);
+        g_sends.clear();
+        margincall_testing::SetSendObserver(RecordSend);
         ModuleTest::Begin(iniText);
+        // With the mode on, the passes right after the connection would skip every row.
+        settings->SetSwitchMCModeAtStart(0);
         g_now = At(10, 0, 0);
+        sim.Market().prices = {{"SBER", 5}, {"GAZP", 6}};
     }
     void TearDown() override {
-        SetMarginCallHooks(MARGIN_CALL_HOOKS());
+        margincall_testing::SetSendObserver(nullptr);
         margin_call_testing::ClearManualCache();
         ModuleTest::TearDown();
     }
     void BuildMarket() override {
-        for (const char* code : {"C001", "C002"}) AddClient(code, 0, 2, 1000);
+        AddClient("C001", 0, 4, -300);
+        AddClient("C002", 0, 2, -400);
+        sim.Market().AddDepoPosition("MC0001", "C001", "L01", "SBER", 0, 100);
+        sim.Market().AddDepoPosition("MC0001", "C002", "L01", "GAZP", 0, 100);
+    }
+    // Kind 2 is sent on schedule at the minute.
+    void ScheduleMarginLevelCalls(int minute) {
+        settings->SetSendMCByTraderMsg(1);
+        for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, true);
+        MCALL_SEND_OPTIONS* options = settings->GetSendSchedule(2);
+        ASSERT_NE(options, nullptr);
+        for (int slot : options->slots) options->SetChecked(slot, true);
+        options->SetTimes({minute});
     }
     void TickAt(time_t when) {
         g_now = when;
@@ -120,43 +118,50 @@ protected:
     }
 };
 
-TEST_F(SchedulerTest, ScheduledKindsGoToEveryRowOfThePassOncePerMinute) {
+TEST_F(SchedulerTest, ScheduledKindsGoToEveryQualifyingRowOfThePassOncePerMinute) {
+    ScheduleMarginLevelCalls(1100);
     Connect();
     Pass();
     TickAt(At(10, 58, 30));
     TickAt(At(11, 1, 5));
-    EXPECT_EQ(g_engine.checks, (std::vector<std::string>{"2/1/1100/C001", "2/1/1100/C002"}));
-    EXPECT_EQ(g_engine.sends, (std::vector<std::string>{"2/1/C001", "2/1/C002"}));
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/1/C002"});
     // A second tick in the same minute sends nothing again.
     TickAt(At(11, 1, 40));
-    EXPECT_EQ(g_engine.sends.size(), 2u);
+    EXPECT_EQ(g_sends.size(), 1u);
 }
 
 TEST_F(SchedulerTest, AMinuteJustAfterMidnightIsSent) {
-    g_engine.dueMinute = 0;
+    ScheduleMarginLevelCalls(0);
     Connect();
     Pass();
     TickAt(At(23, 59, 50));
     TickAt(At(0, 0, 10, 1));
-    EXPECT_EQ(g_engine.sends, (std::vector<std::string>{"2/1/C001", "2/1/C002"}));
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/1/C002"});
 }
 
 TEST_F(SchedulerTest, NothingWhileDisconnectedUnsettledOrOnTheFirstTick) {
-    g_engine.dueMinute = 1101;
+    ScheduleMarginLevelCalls(1101);
+    Connect();
     Pass();
+    module->OnHostEvent(2, nullptr, nullptr, nullptr);
+    sim.Market().connected = false;
     TickAt(At(10, 58, 30));
-    TickAt(At(11, 0, 20));  // not connected
-    g_now = At(11, 0, 30);
+    TickAt(At(11, 0, 20));
+    TickAt(At(11, 1, 10));  // not connected
+    g_now = At(11, 1, 30);
     Connect();  // the data settle a minute later
-    TickAt(At(11, 1, 10));
-    TickAt(At(11, 2, 30));  // minute 1101 passed unsettled and is not caught up
-    EXPECT_TRUE(g_engine.checks.empty());
+    ScheduleMarginLevelCalls(1102);
+    TickAt(At(11, 1, 50));
+    TickAt(At(11, 2, 10));  // minute 1102 passes while the data are unsettled
+    TickAt(At(11, 3, 30));  // and is not caught up
+    EXPECT_TRUE(g_sends.empty());
     // A module loaded while the terminal runs looks back on nothing at its first tick.
     Begin("");
+    ScheduleMarginLevelCalls(1100);
     sim.Market().connected = true;
     Pass();
     TickAt(At(11, 0, 30));
-    EXPECT_TRUE(g_engine.checks.empty());
+    EXPECT_TRUE(g_sends.empty());
 }
 
 TEST_F(SchedulerTest, ModeFollowsTheScheduleEdgesAndAManualSwitchStandsInside) {
@@ -224,97 +229,118 @@ class ManualSendingTest : public SchedulerTest {
 protected:
     void SetUp() override {
         SchedulerTest::SetUp();
+        settings->SetAlwaysAllowManualSending(false);
         settings->SetSendMCByTraderMsg(1);
-        // Kinds 3 and 4 can be sent by hand to all clients.
+        // Kinds 2 and 3 can be sent by hand; kind 3 serves only global-limit rows, so no client here
+        // qualifies for it.
+        for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, true);
         settings->SetSendMsg(3, true);
-        settings->SetSendMsg(4, true);
         Connect();
         Pass();
-        for (const FIRM_CLIENT_TAG_KIND& key : module->GetPassRowSet()) selection.insert(key);
     }
     bool Enabled(int command) { return module->IsContextCommandEnabled(command, selection, listed); }
+    void Select(const char* client) {
+        selection.clear();
+        for (const FIRM_CLIENT_TAG_KIND& key : module->GetPassRowSet()) {
+            if (!client || strcmp(key.GetClientCode(), client) == 0) selection.insert(key);
+        }
+    }
+    static HOST_CLIENT_RECORD Record(const char* client) {
+        HOST_CLIENT_RECORD record = {};
+        strcpy(record.firmCode, "MC0001");
+        strcpy(record.clientCode, client);
+        strcpy(record.currency, "SUR");
+        return record;
+    }
 
     std::set<FIRM_CLIENT_TAG_KIND> selection;
     std::vector<HOST_CLIENT_RECORD> listed;
 };
 
-TEST_F(ManualSendingTest, AllClientsKindsComeFromOneScanThatStopsWhenEveryKindQualifies) {
-    g_engine.qualifying = {{3, {"C001"}}, {4, {"C001"}}};
-    EXPECT_EQ(MarginCallCommandKind(40065), 3);
-    EXPECT_TRUE(Enabled(40068 + 3 * 3));
-    // C001 made both kinds qualify: C002 was never asked.
-    for (const std::string& check : g_engine.checks) EXPECT_EQ(check.find("C002"), std::string::npos) << check;
+TEST_F(ManualSendingTest, AllClientsKindsComeFromOneScanAndEachAnswerIsConsumed) {
+    EXPECT_EQ(MarginCallCommandKind(40065), 2);
+    EXPECT_TRUE(Enabled(40068 + 3 * 2));
     EXPECT_EQ(margin_call_testing::ManualCacheSize(), 1u);
-    // A consumed kind answers false; the other comes from the cache without a scan.
-    g_engine.checks.clear();
+    // A consumed kind answers false; the other answers from the cache.
+    EXPECT_FALSE(Enabled(40068 + 3 * 2));
+    EXPECT_EQ(margin_call_testing::ManualCacheSize(), 1u);
     EXPECT_FALSE(Enabled(40068 + 3 * 3));
-    EXPECT_TRUE(Enabled(40068 + 3 * 4));
-    EXPECT_TRUE(g_engine.checks.empty());
     EXPECT_EQ(margin_call_testing::ManualCacheSize(), 0u);
     // The next question scans afresh.
-    g_engine.qualifying = {{3, {}}, {4, {"C002"}}};
-    EXPECT_FALSE(Enabled(40068 + 3 * 3));
-    EXPECT_TRUE(Enabled(40068 + 3 * 4));
-    // A kind not enabled for sending by hand is never enabled.
+    EXPECT_TRUE(Enabled(40068 + 3 * 2));
+    margin_call_testing::ClearManualCache();
+    // A kind not enabled for sending by hand is never enabled, and asks nothing of the cache.
     EXPECT_FALSE(Enabled(40068 + 3 * 5));
+    EXPECT_EQ(margin_call_testing::ManualCacheSize(), 0u);
+    // Without a channel, or while neither connected nor offline, nothing goes to all clients.
+    settings->SetSendMCByTraderMsg(0);
+    EXPECT_FALSE(Enabled(40065));
 }
 
 TEST_F(ManualSendingTest, FromTableCountsOnlyListedRowsOfThePass) {
-    HOST_CLIENT_RECORD stranger = {};
-    strcpy(stranger.firmCode, "MC0001");
-    strcpy(stranger.clientCode, "C999");
-    strcpy(stranger.currency, "SUR");
-    listed.push_back(stranger);
-    EXPECT_EQ(FindPassRowInList(listed), nullptr);
-    EXPECT_FALSE(Enabled(40067 + 3 * 3));
+    listed = {Record("C999"), Record("C001")};
+    EXPECT_STREQ(FindPassRowInList(listed)->GetClientCode(), "C001");
+    EXPECT_FALSE(Enabled(40067 + 3 * 2));
     margin_call_testing::ClearManualCache();
-    HOST_CLIENT_RECORD known = stranger;
-    strcpy(known.clientCode, "C002");
-    listed.push_back(known);
-    ASSERT_NE(FindPassRowInList(listed), nullptr);
-    EXPECT_STREQ(FindPassRowInList(listed)->GetClientCode(), "C002");
-    EXPECT_TRUE(Enabled(40067 + 3 * 3));
+    listed = {Record("C999")};
+    EXPECT_EQ(FindPassRowInList(listed), nullptr);
+    EXPECT_FALSE(Enabled(40067 + 3 * 2));
+    margin_call_testing::ClearManualCache();
+    listed.push_back(Record("C002"));
+    EXPECT_TRUE(Enabled(40067 + 3 * 2));
 }
 
 TEST_F(ManualSendingTest, EverythingIsDisabledWhileAPassRuns) {
+    Select(nullptr);
     module->OnStartMarginalCalculation();
     for (int command : {40008, 40011, 40012, 40013, 40058, 40060, 40061, 40062, 40063, 40064, 40065, 40066, 40067,
-                        40068, 40101}) {
+                        40068, 40072, 40101}) {
         EXPECT_FALSE(Enabled(command)) << command;
     }
     module->OnStopMarginalCalculation();
     EXPECT_TRUE(Enabled(40008));
     EXPECT_TRUE(Enabled(40063));
+    EXPECT_TRUE(Enabled(40066 + 3 * 2));
 }
 
-TEST_F(ManualSendingTest, PerClientSendingAsksEachSelectedRowInModeTwo) {
-    g_engine.qualifying = {{2, {"C002"}}};
-    EXPECT_TRUE(Enabled(40066 + 3 * 2));
-    g_engine.qualifying = {{2, {}}};
+TEST_F(ManualSendingTest, PerClientSendingGoesToTheSelectedRowsThatQualify) {
+    Select("C001");
+    EXPECT_FALSE(Enabled(40063));
     EXPECT_FALSE(Enabled(40066 + 3 * 2));
+    Select("C002");
+    EXPECT_TRUE(Enabled(40066 + 3 * 2));
     sim.Script().selectionDelivered = true;
-    HOST_CLIENT_RECORD record = {};
-    strcpy(record.firmCode, "MC0001");
-    strcpy(record.clientCode, "C002");
-    strcpy(record.currency, "SUR");
-    sim.Script().selection = {record};
-    g_engine.qualifying = {{2, {"C002"}}};
-    g_engine.sends.clear();
+    sim.Script().selection = {Record("C001"), Record("C002")};
     EXPECT_EQ(module->ExecuteCommand(40066 + 3 * 2), 1);
-    EXPECT_EQ(g_engine.sends, std::vector<std::string>{"2/2/C002"});
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/2/C002"});
+    g_sends.clear();
+    EXPECT_EQ(module->ExecuteCommand(40063), 1);
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/2/C002"});
 }
 
 TEST_F(ManualSendingTest, OneKindForAllClientsIsOneItemAndNoneIsADisabledItem) {
-    settings->SetSendMsg(4, false);
+    settings->SetSendMsg(3, false);
     HMENU menu = CreatePopupMenu();
     int kinds[12];
     for (int k = 0; k < 12; ++k) kinds[k] = 40068 + 3 * k;
     ASSERT_TRUE(module->AddMarginCallMenu(menu, 0, 40065, "All", kinds, 12, selection, listed));
     EXPECT_EQ(GetSubMenu(menu, 0), nullptr);
     EXPECT_EQ(static_cast<int>(GetMenuItemID(menu, 0)), module->LocalIdToHostId(40065));
-    settings->SetSendMsg(3, false);
+    for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, false);
     ASSERT_TRUE(module->AddMarginCallMenu(menu, 0, 40065, "All", kinds, 12, selection, listed));
     EXPECT_TRUE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+    // Two kinds for one client: a submenu of both.
+    for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, true);
+    settings->SetSendMsg(3, true);
+    Select("C002");
+    int perClient[12];
+    for (int k = 0; k < 12; ++k) perClient[k] = 40066 + 3 * k;
+    ASSERT_TRUE(module->AddMarginCallMenu(menu, 0, 40063, "Client", perClient, 12, selection, listed));
+    HMENU popup = GetSubMenu(menu, 0);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(GetMenuItemCount(popup), 2);
+    EXPECT_FALSE(GetMenuState(popup, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(popup, 1, MF_BYPOSITION) & MF_GRAYED);
     DestroyMenu(menu);
     EXPECT_EQ(margin_call_testing::ManualCacheSize(), 0u);
 }

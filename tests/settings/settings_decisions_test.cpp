@@ -319,6 +319,7 @@ TEST_F(SettingsDecisionsTest, CurrencyPairsByCodeWithoutRegardToCase) {
     for (const Case& c : cases) {
         const CURRENCY_RECORD* record = CVantrel_Settings::FindCurrencyPair(c.slot, c.code);
         EXPECT_STREQ(record ? record->GetCode() : nullptr, c.found) << c.slot << " " << (c.code ? c.code : "(null)");
+        EXPECT_EQ(CVantrel_Settings::FindMarketClass(c.slot, c.code), record);
     }
 }
 

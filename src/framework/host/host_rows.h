@@ -214,10 +214,18 @@ static_assert(offsetof(HOST_NEG_DEAL_ORDER_ROW, clientSideCode) == 155, "negotia
 struct HOST_TRADE_ROW {
     uint8_t reserved0[92];
     char firmCode[kCodeSize];
-    char clientSideCode[kCodeSize];
-    uint8_t reserved118[706];
+    char clientSideCode[kCodeSize];  // the client's code in the trade's market
+    uint8_t reserved118[2];
+    int32_t secIndex;
+    int32_t flags;  // bit 0x4: a sell
+    uint8_t reserved128[8];
+    int64_t quantity;  // in units of 10 to the minus the security's quantity decimals
+    uint8_t reserved144[680];
 };
 static_assert(sizeof(HOST_TRADE_ROW) == 824, "trade row size");
+static_assert(offsetof(HOST_TRADE_ROW, secIndex) == 120 && offsetof(HOST_TRADE_ROW, flags) == 124 &&
+                  offsetof(HOST_TRADE_ROW, quantity) == 136,
+              "trade fields");
 static_assert(offsetof(HOST_TRADE_ROW, firmCode) == 92 && offsetof(HOST_TRADE_ROW, clientSideCode) == 105,
               "trade codes");
 

@@ -1,0 +1,56 @@
+#include "closing/ui/closing_shared.h"
+
+#include "closing/discounts.h"
+#include "framework/host/host_records.h"
+#include "framework/host/host_rows.h"
+#include "framework/support/numbers.h"
+#include "framework/support/text_utils.h"
+#include "model/core_services.h"
+#include "model/positions.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+bool IsZeroDiscount(double discount) { return DoubleEqualPrec(discount, 0, 8); }
+
+}  // namespace
+
+std::string GetClientPositionCurrency(const FIRM_CLIENT_TAG_KIND& client, const std::set<std::string>& codes) {
+    std::set<std::string> found;
+    if (codes.empty()) {
+        for (const auto& [index, asset] : CollectClientMoneyAssets(client, client.GetTag(), client.GetKind())) {
+            const double position = CalcMoneyPosition(client.GetClientType(), asset);
+            const double discount =
+                position > 0 ? GetCurrencyDiscountLong(asset.firmCode, asset.clientCode, asset.currency, asset.limitKind)
+                             : GetCurrencyDiscountShort(asset.firmCode, asset.clientCode, asset.currency, asset.limitKind);
+            if (IsZeroDiscount(discount)) found.insert(RowText(asset.currency));
+        }
+    } else {
+        const int kind = model_core::ClientHostKind(client);
+        for (const std::string& code : codes) {
+            const double discount =
+                GetCurrencyDiscountShort(client.GetFirmCode(), client.GetClientCode(), code.c_str(), kind);
+            if (IsZeroDiscount(discount)) found.insert(code);
+        }
+    }
+    if (found.empty()) return std::string();
+    if (found.size() > 1) {
+        const char* main = CVantrel_Settings::GetMainClosePositionCurrencyCode();
+        for (const std::string& code : found) {
+            if (main && *main && SameCurrencyCode(code.c_str(), main)) return code;
+        }
+    }
+    return *found.begin();
+}
+
+std::string GetClientPositionCurrencyBySecurities(const FIRM_CLIENT_TAG_KIND& client,
+                                                  const std::vector<int32_t>* securities) {
+    std::set<std::string> codes;
+    if (securities) {
+        for (int32_t index : *securities) {
+            SEC_INFO sec;
+            if (sec.Load(index, false)) codes.insert(RowText(sec.code));
+        }
+    }
+    return GetClientPositionCurrency(client, codes);
+}

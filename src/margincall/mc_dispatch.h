@@ -1,0 +1,43 @@
+// The margin-call kinds and the two entry points that dispatch by kind: whether a notice of a kind is
+// due for a margin row under a send type, and sending it through the kind's sender. Also the search for
+// the kinds scheduled at a minute and the bounded formatting of the subsystem's writers.
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+
+class CVantrel_MarginRow;
+
+// Send types: every check, send and settings test carries one.
+enum MCALL_SEND_TYPE : int {
+    MCALL_AUTO = 0,        // the automatic road, with the repeat rules
+    MCALL_SCHEDULED = 1,   // at a scheduled minute HHMM, passed as the value
+    MCALL_MANUAL = 2,      // by hand to one client (also: does the condition still hold)
+    MCALL_MANUAL_ALL = 3,  // by hand with one text common to several clients
+};
+
+// The kinds 0 to 11 in ascending order; every loop over kinds walks this list, so that a notice of a
+// lower kind goes out before one of a higher kind for the same row.
+extern const int kMarginCallKindList[];
+extern const size_t kMarginCallKindListCount;
+
+// `value` is the scheduled minute for send type 1, else null. False for every kind while the terminal
+// is disconnected and "OfflineMode" is off, and for a number outside 0 to 11.
+bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row);
+// Hands the notice to the kind's sender; callers test first. `text` is the common text of send type 3.
+void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text);
+// 1002 for kinds 0 to 3, 1024 for kinds 4 to 11, -1 otherwise.
+int GetMarginCallKindMarket(int kind);
+// The kinds with a scheduled send at the minute (HHMM); kind 3 is never scheduled.
+void CollectScheduledMarginCallKinds(int minute, std::set<int>& kinds);
+
+// printf into a buffer of kPrintfBufferSize bytes, cut to fit and always terminated: at most
+// min(count, kPrintfBufferSize) - 1 characters. The number written, or -1 when cut or the format failed.
+constexpr size_t kPrintfBufferSize = 1024;
+int PrintfToBuffer(char* buffer, size_t count, const char* format, ...);
+
+namespace margincall_testing {
+// Stands in for the kinds' senders while set (null: the senders themselves).
+void SetSendObserver(void (*observer)(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text));
+}  // namespace margincall_testing
