@@ -105,6 +105,23 @@ int Entry178_SendTransaction(int reserved, int classIndex, int position, const c
     return 1;
 }
 
+int Entry272_CalcOrderValue(const char* firm, const char* classCode, const char* secCode, double value,
+                            int64_t quantity, int reserved, int buy, double* result, double* additional) {
+    Sim().Record(272, Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" + std::to_string(value) + "|" +
+                          std::to_string(quantity) + "|" + std::to_string(reserved) + "|" + std::to_string(buy));
+    if (Sim().Script().orderValueFails) return 0;
+    if (result) *result = value * static_cast<double>(quantity);
+    if (additional) *additional = Sim().Script().orderValueAdditional;
+    return 1;
+}
+
+int Entry314_GetClientTransChoice(const char* firm, const char* client) {
+    Sim().Record(314, Text(firm) + "|" + Text(client));
+    const auto& choices = Sim().Script().transChoices;
+    auto it = choices.find(Str(firm) + "|" + Str(client));
+    return it == choices.end() ? -1 : it->second;
+}
+
 void Entry199_OpenSettings(const char* caption) { Sim().Record(199, Text(caption)); }
 
 HIMAGELIST Entry224_LoadToolbarImageList(HINSTANCE module, int resourceId, int a, int b) {
@@ -138,8 +155,45 @@ void InstallServiceEntries(HOST_FUNCTION_TABLE& t) {
     SetHostEntry<156>(t, Entry156_SendUserMessage);
     SetHostEntry<178>(t, Entry178_SendTransaction);
     SetHostEntry<199>(t, Entry199_OpenSettings);
+    SetHostEntry<272>(t, Entry272_CalcOrderValue);
+    SetHostEntry<314>(t, Entry314_GetClientTransChoice);
     SetHostEntry<224>(t, Entry224_LoadToolbarImageList);
     SetHostEntry<225>(t, Entry225_ApplyToolbarTheme);
     SetHostEntry<246>(t, Entry246_RequestDataRefresh);
     SetHostEntry<227>(t, Entry227_LoadHostIcon);
+}
+
+// ----- transaction replies and negotiated-deal order rows
+
+void PluginHost::ReplyTransaction(int requestId, uint16_t status, uint64_t orderNumber, const std::string& message,
+                                  int flags) {
+    if (!m_callbacks.OnTableRow) return;
+    TRANS_REPLY reply;
+    memset(&reply, 0, sizeof reply);
+    reply.requestId = requestId;
+    reply.flags = flags;
+    reply.status = status;
+    reply.message = message.c_str();
+    reply.entityCount = orderNumber ? 1 : 0;
+    reply.firstEntityNumber = orderNumber;
+    m_callbacks.OnTableRow(1, 33056, &reply, static_cast<int>(sizeof reply));
+}
+
+int PluginHost::DeliverNegDealRow(const HOST_NEG_DEAL_ORDER_ROW& row) {
+    if (!m_callbacks.OnTableRow) return 0;
+    return m_callbacks.OnTableRow(1, 33063, &row, static_cast<int>(sizeof row));
+}
+
+HOST_NEG_DEAL_ORDER_ROW MakeNegDealRow(int sequence, uint64_t orderNumber, int secIndex, int32_t flags,
+                                       int64_t quantity, int64_t balance) {
+    HOST_NEG_DEAL_ORDER_ROW row;
+    memset(&row, 0, sizeof row);
+    char* bytes = reinterpret_cast<char*>(&row);
+    memcpy(bytes, &sequence, sizeof sequence);
+    memcpy(bytes + 8, &orderNumber, sizeof orderNumber);
+    memcpy(bytes + 24, &flags, sizeof flags);
+    memcpy(bytes + 168, &secIndex, sizeof secIndex);
+    memcpy(bytes + 184, &quantity, sizeof quantity);
+    memcpy(bytes + 320, &balance, sizeof balance);
+    return row;
 }

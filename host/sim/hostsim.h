@@ -84,6 +84,12 @@ struct HostScript {
     int selectionVersion = kClientSelectionVersion;
     // Entry 178 refuses the transactions with these reasons in order (empty: accepted), then accepts.
     std::deque<std::string> transactionRefusals;
+    // Entry 314: the form choice of a client by "firm|client"; a client not here has no choice (-1).
+    std::map<std::string, int> transChoices;
+    // Entry 272: the value of an order is value x raw quantity, with this additional amount; it fails
+    // while `orderValueFails` is set.
+    bool orderValueFails = false;
+    double orderValueAdditional = 0;
     // Entry 30: each modal dialog, once it is initialised and its message loop runs, gets the next of
     // these actions; a dialog still running after its action (or without one) ends with
     // kModalNotEnded, so a test never hangs in a dialog.
@@ -265,6 +271,11 @@ void InstallWindowEntries(HOST_FUNCTION_TABLE& table);
 void InstallMarginalEntries(HOST_FUNCTION_TABLE& table);
 void InstallOutputEntries(HOST_FUNCTION_TABLE& table);
 
+// A negotiated-deal order row as the terminal reports it: sequence number, order number, security,
+// flag word (bit 0 active, bit 1 killed, bit 2 sell), raw quantity and raw balance.
+HOST_NEG_DEAL_ORDER_ROW MakeNegDealRow(int sequence, uint64_t orderNumber, int secIndex, int32_t flags,
+                                       int64_t quantity, int64_t balance);
+
 // Loads a plug-in library and drives it as the terminal does.
 class PluginHost {
 public:
@@ -298,6 +309,12 @@ public:
     // Hands the bytes of a data object to the module as data set `dataSetId` (callback 192); false
     // when the module did not subscribe to the set.
     bool DeliverHostData(int dataSetId, const std::vector<uint8_t>& bytes);
+    // The host's reply to a transaction (table 33056): status, the order number it names (0: none)
+    // and the message.
+    void ReplyTransaction(int requestId, uint16_t status, uint64_t orderNumber, const std::string& message = "",
+                          int flags = 0);
+    // A row of the negotiated-deal orders table (33063); the module's answer.
+    int DeliverNegDealRow(const HOST_NEG_DEAL_ORDER_ROW& row);
 
     HMODULE Module() const { return m_module; }
     PluginInitExFn InitExExport() const { return m_initEx; }

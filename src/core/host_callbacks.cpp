@@ -6,6 +6,7 @@
 #include "core/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
+#include "core/wait_dialog.h"
 
 #include "framework/host/data_objects.h"
 #include "framework/host/front_client.h"
@@ -148,8 +149,10 @@ bool CVantrel_Module::OnTableRow(int kind, int tableId, const void* record, int 
             return !OnKillBeforeChangeReply(record);
         } else if (tableId == kStopOrderTable && size == 288) {
             OnStopOrder(record);
-        } else if (tableId == kNegDealOrderTable && size == 616) {
-            // Negotiated-deal order rows follow rollover orders, which this build does not send.
+        } else if (tableId == kNegDealOrderTable && size == static_cast<int>(sizeof(HOST_NEG_DEAL_ORDER_ROW))) {
+            HOST_NEG_DEAL_ORDER_ROW row;
+            memcpy(&row, record, sizeof row);
+            OnAddNegDeal(row, true);
         }
     }
     return CVemoPluginModule::OnTableRow(kind, tableId, record, size);
@@ -192,7 +195,8 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             SwitchMarginCallMode(false, 2);
             // Notices go out again after the reconnection.
             for (int kind = 0; kind < kMarginCallKinds; ++kind) m_storage->ClearNotifiedSnapshots(kind);
-            // The wait dialog comes with the rollover orders, staged close requests with the closing engine.
+            if (m_waitDialog && m_waitDialog->GetDialog()) SendMessageA(m_waitDialog->GetDialog(), WM_USER, kCloseRequest, 0);
+            // Staged close requests go with the closing engine.
             break;
         case 4: {
             m_storage->ResetLinkedCodes();

@@ -1,11 +1,12 @@
-// A rollover order as the storage controller keeps it: a table row with the host's negotiated-deal
-// order record, the numbers that tie it to its pair and its family, and its state. The rollover
-// features add the prices, rates and texts they need; the store reads only what is declared here.
+// A rollover order: one negotiated-deal order that a rollover feature prepared and the module sends,
+// follows through the host's replies and order rows, shows in its tables and exports. It carries a
+// copy of the host's order record; the host's rows replace that copy and decide the order's state.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "framework/host/host_rows.h"
 #include "framework/support/table_item.h"
@@ -21,37 +22,144 @@ enum MoveOrderState : int32_t {
     kMoveOrderKilled = 6,
 };
 
+// Rollover kinds: 0 and 3 are the position family, 1 and 2 the margin family.
+enum RolloverKind : int32_t {
+    kRolloverPosition = 0,
+    kRolloverMarginPhase1 = 1,
+    kRolloverMarginPhase2 = 2,
+    kRolloverFx = 3,
+};
+inline bool IsMarginFamily(int rolloverKind) { return rolloverKind == 1 || rolloverKind == 2; }
+
+// Transaction kinds: the host form an order is sent with and the line of the orders export.
+enum TransKind : int32_t { kTransRps = 1, kTransRpsCcp = 2, kTransRepo = 3, kTransRepoM = 4, kTransCcp = 5 };
+
+// Bits of the host record's flag word.
+constexpr int32_t kNegDealActive = 0x1;
+constexpr int32_t kNegDealKilled = 0x2;
+constexpr int32_t kNegDealSell = 0x4;
+
+// Longest comment the module writes into the host record.
+constexpr size_t kMoveOrderCommentLength = 34;
+
+// A quantity or balance: the decimals and the raw value (value = raw / 10^decimals).
+using SCALED_VALUE = std::pair<int, int64_t>;
+inline double ScaledToDouble(const SCALED_VALUE& value) {
+    double divisor = 1;
+    for (int i = 0; i < value.first; ++i) divisor *= 10;
+    return static_cast<double>(value.second) / divisor;
+}
+
 class CVantrel_MoveOrder : public TABLE_ITEM {
 public:
-    CVantrel_MoveOrder() { memset(&m_record, 0, sizeof m_record); }
+    CVantrel_MoveOrder(int rolloverKind = 0, int transKind = 0, int priceMode = 0, int stage = 0,
+                       int settleDayIndex = 0, int secIndex = -1, int secondSecIndex = -1);
     CVantrel_MoveOrder(const CVantrel_MoveOrder&) = default;
     CVantrel_MoveOrder& operator=(const CVantrel_MoveOrder&) = default;
-    ~CVantrel_MoveOrder() override = default;
+    ~CVantrel_MoveOrder() override;
 
+    const ROW_STYLE* GetStyle() const override;
+
+    int GetRolloverKind() const { return m_rolloverKind; }
+    int GetTransKind() const { return m_transKind; }
+    int GetPriceMode() const { return m_priceMode; }
+    int GetStage() const { return m_stage; }
+    int GetSettleDayIndex() const { return m_settleDayIndex; }
+    int GetSecondSecurityIndex() const { return m_secondSecIndex; }
+
+    int GetNumber() const { return m_number; }
+    void SetNumber(int number) { m_number = number; }
+    int GetPartnerNumber() const { return m_partnerNumber; }
+    void SetPartnerNumber(int number) { m_partnerNumber = number; }
+    uint64_t GetLinkedNumber() const { return m_linkedNumber; }
+    void SetLinkedNumber(uint64_t number) { m_linkedNumber = number; }
+    int GetNextNumber() const { return m_nextNumber; }
+    void SetNextNumber(int number) { m_nextNumber = number; }
     // The follow-up order of a pair has no next order.
-    bool HasNoNextOrder() const { return nextNumber < 0; }
+    bool HasNoNextOrder() const { return m_nextNumber < 0; }
+    int GetCreationTime() const { return m_creationTime; }
+    void SetCreationTime(int time) { m_creationTime = time; }
 
-    int32_t rolloverKind = 0;
-    int32_t ownNumber = -1;
-    int32_t partnerNumber = -1;
-    int32_t nextNumber = -1;
-    int32_t state = kMoveOrderPrepared;
+    // ----- the host record
+    uint64_t GetOrderNumber() const { return ReadAt<uint64_t>(8); }
+    void SetOrderNumber(uint64_t number) { WriteAt(8, number); }
+    int32_t GetHostFlags() const { return ReadAt<int32_t>(24); }
+    bool IsSell() const { return (GetHostFlags() & kNegDealSell) != 0; }
+    void SetSell(bool sell);
+    const char* GetCommentBuffer() const { return TextPointer(28); }
+    void SetComment(int flags, const char* clientCode, const char* comment);
+    std::string GetFirmCode() const { return TextAt(96, 13); }
+    void SetFirmCode(const char* code) { SetText(96, 13, code); }
+    std::string GetPartnerCode() const { return TextAt(142, 13); }
+    const char* GetPartnerName() const { return m_partnerName; }
+    void SetPartner(const char* code, const char* name);
+    std::string GetAccount() const { return TextAt(155, 13); }
+    void SetAccount(const char* code) { SetText(155, 13, code); }
+    int GetSecurityIndex() const { return ReadAt<int32_t>(168); }
+    std::string GetReference() const { return TextAt(192, 11); }
+    void SetReference(const char* reference) { SetText(192, 11, reference); }
+    std::string GetSettleCode() const { return TextAt(203, 13); }
+    void SetSettleCode(const char* code) { SetText(203, 13, code); }
+    std::string GetClientCode() const { return TextAt(264, 13); }
+    void SetClientCode(const char* code) { SetText(264, 13, code); }
+    // The value unscaled is multiplied by 10 to the quantity decimals (0 stays 0).
+    void SetQuantity(double value, bool scaled);
+    SCALED_VALUE GetQuantity();
+    SCALED_VALUE GetBalance();
+    double GetRefundRate() const { return ReadAt<int32_t>(256) / 100.0 / 100.0; }
+    void SetRefundRate(double fraction);
+    int GetRepoTerm() const { return ReadAt<uint16_t>(296); }
+    void SetRepoTerm(int days) { WriteAt(296, static_cast<uint16_t>(days)); }
+    // HHMMSS of the record's order time; 0 while the time is not set.
+    int GetOrderTime() const;
 
-    // Fields of the host record that the store compares.
-    int32_t GetSecIndex() const { return ReadAt<int32_t>(kSecIndexOffset); }
-    void SetSecIndex(int32_t index) { WriteAt(kSecIndexOffset, index); }
-    std::string GetClientCode() const { return TextAt(kClientCodeOffset, 13); }
-    void SetClientCode(const char* code) { SetText(kClientCodeOffset, 13, code); }
-    std::string GetReference() const { return TextAt(kReferenceOffset, 11); }
-    void SetReference(const char* reference) { SetText(kReferenceOffset, 11, reference); }
+    // ----- the order's own values
+    const char* GetDonorCode() const { return m_donorCode; }
+    void SetDonorCode(const char* code);
+    double GetPrice() const { return m_price; }
+    void SetPrice(double price) { m_price = price; }
+    double GetRepo2Price() const { return m_repo2Price; }
+    void SetRepo2Price(double price) { m_repo2Price = price; }
+    double GetRepoRate() const { return m_repoRate; }
+    void SetRepoRate(double rate) { m_repoRate = rate; }
+    double GetDiscount() const { return m_discount; }
+    bool IsDiscountGiven() const { return m_discountGiven != 0; }
+    void SetDiscount(double value, bool given) {
+        m_discount = value;
+        m_discountGiven = given ? 1 : 0;
+    }
+    double GetCommission() const { return m_commission; }
+    void SetCommission(double value) { m_commission = value; }
+    int GetState() const { return m_state; }
+    void SetState(int state) { m_state = state; }
+    const std::string& GetFileName() const { return m_fileName; }
+    void SetFileName(const char* name) { m_fileName = name ? name : ""; }
 
+    // ----- values read from the host's tables; empty (or 0) when the host does not know the security
+    std::string GetClassCode() const;
+    std::string GetClassName() const;
+    std::string GetSecurityCode() const;
+    std::string GetSecurityName() const;
+    int GetPriceDecimals();
+    int GetQuantityDecimals();
+    double GetDealAmount() const;
+    double GetDealPrice2();
+    // The order's money value; with the additional amount for transactions, the export and the
+    // rollover features, without it for the table.
+    double CalcVolume(bool withAdditional);
+
+    // Replaces the host record and derives the state from it.
+    void SetHostRecord(const HOST_NEG_DEAL_ORDER_ROW& record);
     HOST_NEG_DEAL_ORDER_ROW& Record() { return m_record; }
     const HOST_NEG_DEAL_ORDER_ROW& Record() const { return m_record; }
 
+    // The state a host record gives an order.
+    static int StateOfRecord(const HOST_NEG_DEAL_ORDER_ROW& record);
+    // The host record's currency decimals (of its currency, else its alternative currency).
+    static int CurrencyDecimals(const HOST_NEG_DEAL_ORDER_ROW& record);
+
 private:
-    static constexpr size_t kSecIndexOffset = 168;
-    static constexpr size_t kReferenceOffset = 192;
-    static constexpr size_t kClientCodeOffset = 264;
+    bool LoadDecimals();
 
     template <class T>
     T ReadAt(size_t offset) const {
@@ -63,8 +171,9 @@ private:
     void WriteAt(size_t offset, T value) {
         memcpy(reinterpret_cast<char*>(&m_record) + offset, &value, sizeof value);
     }
+    const char* TextPointer(size_t offset) const { return reinterpret_cast<const char*>(&m_record) + offset; }
     std::string TextAt(size_t offset, size_t size) const {
-        const char* text = reinterpret_cast<const char*>(&m_record) + offset;
+        const char* text = TextPointer(offset);
         return std::string(text, strnlen(text, size));
     }
     void SetText(size_t offset, size_t size, const char* text) {
@@ -73,13 +182,42 @@ private:
         if (text) strncpy(field, text, size - 1);
     }
 
+    int32_t m_rolloverKind;
+    int32_t m_transKind;
+    int32_t m_priceMode;
+    int32_t m_secondSecIndex;
+    int32_t m_stage;
+    int32_t m_settleDayIndex;
+    int32_t m_number = -1;
+    int32_t m_partnerNumber = -1;
+    uint64_t m_linkedNumber = 0;
+    int32_t m_nextNumber = -1;
+    int32_t m_creationTime = 0;
+    int16_t m_priceDecimals = -1;
+    int16_t m_quantityDecimals = -1;
     HOST_NEG_DEAL_ORDER_ROW m_record;
+    char m_donorCode[13] = {};
+    double m_price = 0;
+    double m_repo2Price = 0;
+    double m_repoRate = 0;
+    double m_discount = 0;
+    uint8_t m_discountGiven = 0;
+    char m_partnerName[129] = {};
+    int32_t m_state = kMoveOrderPrepared;
+    double m_commission = 0;
+    std::string m_fileName;
 };
 
-// The unit in which a rollover feature hands a pair of orders over for storing.
+// The unit in which a rollover feature hands a pair of orders over for storing. The trailing values
+// belong to the creating feature; this module only copies them.
 struct MOVE_ORDER_PAIR {
     MOVE_ORDER_PAIR(const CVantrel_MoveOrder& firstOrder, const CVantrel_MoveOrder& followUpOrder)
         : first(firstOrder), followUp(followUpOrder) {}
+    MOVE_ORDER_PAIR(const CVantrel_MoveOrder& firstOrder, const CVantrel_MoveOrder& followUpOrder, uint8_t flagValue,
+                    double amountValue)
+        : first(firstOrder), followUp(followUpOrder), flag(flagValue), amount(amountValue) {}
+    MOVE_ORDER_PAIR(int intValue, const CVantrel_MoveOrder& firstOrder, const CVantrel_MoveOrder& followUpOrder)
+        : first(firstOrder), followUp(followUpOrder), value(intValue) {}
     CVantrel_MoveOrder first;
     CVantrel_MoveOrder followUp;
     uint8_t flag = 0;

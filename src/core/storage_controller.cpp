@@ -286,12 +286,12 @@ const ORDER_PAIR_KEY* CVantrel_StorageController::AddMoveOrderPair(const MOVE_OR
     m_moveOrderCounter += 2;
     auto first = m_moveOrders.emplace(n, pair.first);
     if (!first.second) return nullptr;
-    first.first->second.ownNumber = n;
-    first.first->second.nextNumber = n + 1;
+    first.first->second.SetNumber(n);
+    first.first->second.SetNextNumber(n + 1);
     auto followUp = m_moveOrders.emplace(n + 1, pair.followUp);
     if (!followUp.second) return nullptr;
-    followUp.first->second.ownNumber = n + 1;
-    followUp.first->second.partnerNumber = n;
+    followUp.first->second.SetNumber(n + 1);
+    followUp.first->second.SetPartnerNumber(n);
     return &*m_moveOrderPairs.insert(ORDER_PAIR_KEY(n, n + 1)).first;
 }
 
@@ -313,11 +313,11 @@ int CVantrel_StorageController::CountPreparedMoveOrders(int secIndex, const char
     const std::string client = clientCode ? clientCode : "";
     for (const auto& entry : m_moveOrders) {
         const CVantrel_MoveOrder& order = entry.second;
-        if (!order.IsValid() || order.HasNoNextOrder() || order.state != kMoveOrderPrepared) continue;
-        if (order.GetSecIndex() != secIndex || order.GetClientCode() != client) continue;
+        if (!order.IsValid() || order.HasNoNextOrder() || order.GetState() != kMoveOrderPrepared) continue;
+        if (order.GetSecurityIndex() != secIndex || order.GetClientCode() != client) continue;
         if (reference && order.GetReference() != reference) continue;
         ++count;
-        if (numbers) numbers->insert(order.ownNumber);
+        if (numbers) numbers->insert(order.GetNumber());
     }
     return count;
 }
@@ -330,13 +330,13 @@ const ORDER_PAIR_KEY* CVantrel_StorageController::AddMarginOrderPair(
     m_marginOrderCounter += 2;
     if (!m_marginOrders.emplace(n, pair.first).second) return nullptr;
     if (pair.first) {
-        pair.first->ownNumber = n;
-        pair.first->nextNumber = n + 1;
+        pair.first->SetNumber(n);
+        pair.first->SetNextNumber(n + 1);
     }
     if (!m_marginOrders.emplace(n + 1, pair.second).second) return nullptr;
     if (pair.second) {
-        pair.second->ownNumber = n + 1;
-        pair.second->partnerNumber = n;
+        pair.second->SetNumber(n + 1);
+        pair.second->SetPartnerNumber(n);
     }
     return &*m_marginOrderPairs.insert(ORDER_PAIR_KEY(n, n + 1)).first;
 }
@@ -359,7 +359,7 @@ bool CVantrel_StorageController::DeleteMarginOrderPair(int first, int followUp) 
 
 void CVantrel_StorageController::RemovePreparedMarginOrders() {
     for (auto it = m_marginOrders.begin(); it != m_marginOrders.end();) {
-        if (it->second && it->second->state == kMoveOrderPrepared) {
+        if (it->second && it->second->GetState() == kMoveOrderPrepared) {
             delete it->second;
             it = m_marginOrders.erase(it);
         } else {
@@ -370,31 +370,34 @@ void CVantrel_StorageController::RemovePreparedMarginOrders() {
 
 // ----- replies and order rows ---------------------------------------------------------------------------
 
+// The own numbers of the two families overlap: a link names its family, so that it only ever leads to
+// the order that made it.
 CVantrel_MoveOrder* CVantrel_StorageController::FindMoveOrderByRequest(int requestId) {
     auto it = m_requestOrders.find(requestId);
-    return it == m_requestOrders.end() ? nullptr : FindById(it->second);
+    return it == m_requestOrders.end() || it->second.margin ? nullptr : FindById(it->second.number);
 }
 
 CVantrel_MoveOrder* CVantrel_StorageController::FindMarginOrderByRequest(int requestId) {
     auto it = m_requestOrders.find(requestId);
-    return it == m_requestOrders.end() ? nullptr : FindMarginOrder(it->second);
+    return it == m_requestOrders.end() || !it->second.margin ? nullptr : FindMarginOrder(it->second.number);
 }
 
-std::pair<const DEAL_KEY, int32_t>* CVantrel_StorageController::SetDealOrder(int64_t orderNumber,
-                                                                             const char* classCode, int number) {
+std::pair<const DEAL_KEY, ORDER_LINK>* CVantrel_StorageController::SetDealOrder(int64_t orderNumber,
+                                                                                const char* classCode, int number,
+                                                                                bool marginFamily) {
     auto& slot = m_dealOrders[DEAL_KEY(orderNumber, classCode)];
-    slot = number;
+    slot = ORDER_LINK{number, marginFamily};
     return &*m_dealOrders.find(DEAL_KEY(orderNumber, classCode));
 }
 
 CVantrel_MoveOrder* CVantrel_StorageController::FindMoveOrderByDeal(int64_t orderNumber, const char* classCode) {
     auto it = m_dealOrders.find(DEAL_KEY(orderNumber, classCode));
-    return it == m_dealOrders.end() ? nullptr : FindById(it->second);
+    return it == m_dealOrders.end() || it->second.margin ? nullptr : FindById(it->second.number);
 }
 
 CVantrel_MoveOrder* CVantrel_StorageController::FindMarginOrderByDeal(int64_t orderNumber, const char* classCode) {
     auto it = m_dealOrders.find(DEAL_KEY(orderNumber, classCode));
-    return it == m_dealOrders.end() ? nullptr : FindMarginOrder(it->second);
+    return it == m_dealOrders.end() || !it->second.margin ? nullptr : FindMarginOrder(it->second.number);
 }
 
 void CVantrel_StorageController::AddEarlyDeal(int64_t orderNumber, const char* classCode,

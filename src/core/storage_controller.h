@@ -36,6 +36,12 @@ struct DEAL_KEY {
 
 using ORDER_PAIR_KEY = std::pair<int32_t, int32_t>;
 
+// Where a request id or a host order leads: an own number and the family it belongs to.
+struct ORDER_LINK {
+    int32_t number = -1;
+    bool margin = false;
+};
+
 // The longest journal the module reads back; a larger file is not a journal.
 constexpr int64_t kMaxJournalBytes = 256 * 1024 * 1024;
 // Early order rows kept at most; the one with the smallest key goes first.
@@ -102,10 +108,13 @@ public:
     const std::set<ORDER_PAIR_KEY>& GetMarginOrderPairs() const { return m_marginOrderPairs; }
 
     // ----- replies and order rows
-    void SetRequestOrder(int requestId, int number) { m_requestOrders[requestId] = number; }
+    void SetRequestOrder(int requestId, int number, bool marginFamily = false) {
+        m_requestOrders[requestId] = ORDER_LINK{number, marginFamily};
+    }
     CVantrel_MoveOrder* FindMoveOrderByRequest(int requestId);
     CVantrel_MoveOrder* FindMarginOrderByRequest(int requestId);
-    std::pair<const DEAL_KEY, int32_t>* SetDealOrder(int64_t orderNumber, const char* classCode, int number);
+    std::pair<const DEAL_KEY, ORDER_LINK>* SetDealOrder(int64_t orderNumber, const char* classCode, int number,
+                                                        bool marginFamily = false);
     CVantrel_MoveOrder* FindMoveOrderByDeal(int64_t orderNumber, const char* classCode);
     CVantrel_MoveOrder* FindMarginOrderByDeal(int64_t orderNumber, const char* classCode);
     void AddEarlyDeal(int64_t orderNumber, const char* classCode, const HOST_NEG_DEAL_ORDER_ROW& row);
@@ -146,8 +155,8 @@ private:
     std::list<CVantrel_StatusChange> m_statusChanges;
     std::map<int32_t, CVantrel_MoveOrder> m_moveOrders;
     std::set<ORDER_PAIR_KEY> m_moveOrderPairs;
-    std::map<int32_t, int32_t> m_requestOrders;
-    std::map<DEAL_KEY, int32_t> m_dealOrders;
+    std::map<int32_t, ORDER_LINK> m_requestOrders;
+    std::map<DEAL_KEY, ORDER_LINK> m_dealOrders;
     std::map<DEAL_KEY, HOST_NEG_DEAL_ORDER_ROW> m_earlyDeals;
     std::map<int32_t, CVantrel_MoveOrder*> m_marginOrders;
     std::set<ORDER_PAIR_KEY> m_marginOrderPairs;

@@ -6,6 +6,7 @@
 
 #include "core/module_clock.h"
 #include "core/storage_controller.h"
+#include "core/rollover_orders.h"
 #include "core/table_registry.h"
 #include "model/core_services.h"
 #include "framework/host/front_client.h"
@@ -23,6 +24,7 @@
 #include "platform/vazozu.h"
 #include "resources/resource.h"
 #include "rollover/fx/fx_settings.h"
+#include "rollover/position/rollover_params.h"
 #include "settings/vantrel_settings.h"
 
 const char kModuleCaption[] = "Vantrel";
@@ -128,10 +130,14 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetPositionAllowedCheck(PositionRow::IsAllowed);
     g_vantrelModule = this;
     SetModelCoreServices(CoreServicesForModel());
+    SetMoveOrderNotifier([](int kind, CVantrel_MoveOrder* order) {
+        if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->Notify(kind, order);
+    });
 }
 
 CVantrel_Module::~CVantrel_Module() {
     SetModelCoreServices(MODEL_CORE_SERVICES());
+    SetMoveOrderNotifier(nullptr);
     DestroyEventBus();
     m_snapshot.reset();
     StopMailClient();

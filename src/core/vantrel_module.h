@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,6 +24,11 @@ class CVantrel_DBClient;
 class CVantrel_MailClient;
 class CVantrel_DBRowValues;
 class CVantrel_TableRegistry;
+class CVantrel_MoveOrder;
+class CVantrel_WaitExecutionDlg;
+struct HOST_NEG_DEAL_ORDER_ROW;
+struct ROLLOVER_PARAMS;
+struct MOVE_ORDER_PAIR;
 
 // The module's caption: the title of its menu in the host and the source name of its messages.
 extern const char kModuleCaption[];
@@ -237,6 +243,26 @@ public:
     int AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body,
                        int option, char* error, size_t errorSize);
 
+    // ----- rollover orders
+    void WriteRolloverOrders(int rolloverKind, std::list<std::list<MOVE_ORDER_PAIR>>& result);
+    // True when the order went to the host or into its transaction file; false with the reason (the
+    // reason untouched for an order that is not prepared).
+    bool SendMoveOrder(CVantrel_MoveOrder& order, std::string& error);
+    void OnTransReplyReceived(int requestId, int flags, int status, uint64_t entity, const char* text) override;
+    bool OnAddNegDeal(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost);
+    void AdvanceMovePair(CVantrel_MoveOrder& order, bool marginFamily);
+    void SendOrderGroups(const std::set<std::string>& clients, const std::vector<CVantrel_MoveOrder*>& firstGroup,
+                         const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind);
+    // The numbers of the orders that went to the host join `awaited`; the count of orders sent.
+    int SendMoveOrders(const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind, std::set<int>* awaited);
+    bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params);
+    static void CALLBACK OnRolloverTimer(HWND window, UINT message, UINT_PTR timerId, DWORD time);
+    bool FillRolloverParams(HWND owner, ROLLOVER_PARAMS& params);
+    void CreateMarginRolloverOrders(HWND owner, const char* firmCode, const char* clientCode, const char* tag);
+    CVantrel_WaitExecutionDlg* GetWaitDialog() const { return m_waitDialog; }
+    const ROLLOVER_PARAMS* GetPendingRollover() const { return m_pendingRollover.get(); }
+    const std::map<int, int>& GetTransFileCounters() const { return m_transFileCounters; }
+
     // ----- settings
     // The host's settings file changed: its general options are read again and changes applied.
     void OnSettingsFileChanged() override;
@@ -293,6 +319,8 @@ private:
     char m_baseCurrency[5] = "SUR";
     std::unique_ptr<SETTINGS_SNAPSHOT> m_snapshot;
     std::map<int, int> m_transFileCounters;
+    CVantrel_WaitExecutionDlg* m_waitDialog = nullptr;
+    std::unique_ptr<ROLLOVER_PARAMS> m_pendingRollover;
     // What the mail client and the database writer were last started with.
     MailClientMode m_mailClientMode = kMailClientStopped;
     // When the scheduler last reloaded the message templates; 0: not since the module was loaded.

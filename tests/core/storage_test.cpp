@@ -16,10 +16,9 @@
 namespace {
 
 CVantrel_MoveOrder Order(int secIndex, const char* client, int state = kMoveOrderPrepared) {
-    CVantrel_MoveOrder order;
-    order.SetSecIndex(secIndex);
+    CVantrel_MoveOrder order(0, 1, 0, 0, 0, secIndex);
     order.SetClientCode(client);
-    order.state = state;
+    order.SetState(state);
     return order;
 }
 
@@ -36,11 +35,11 @@ TEST(StorageOrders, EachFamilyNumbersItsPairsFromZero) {
     const CVantrel_MoveOrder* a = storage.FindById(2);
     const CVantrel_MoveOrder* b = storage.FindById(3);
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->nextNumber, 3);
-    EXPECT_EQ(a->partnerNumber, -1);
-    EXPECT_EQ(b->partnerNumber, 2);
-    EXPECT_EQ(b->nextNumber, -1);
-    EXPECT_EQ(storage.FindMarginOrder(1)->partnerNumber, 0);
+    EXPECT_EQ(a->GetNextNumber(), 3);
+    EXPECT_EQ(a->GetPartnerNumber(), -1);
+    EXPECT_EQ(b->GetPartnerNumber(), 2);
+    EXPECT_EQ(b->GetNextNumber(), -1);
+    EXPECT_EQ(storage.FindMarginOrder(1)->GetPartnerNumber(), 0);
     // Invalid orders are not found.
     storage.FindById(0)->SetValid(false);
     EXPECT_EQ(storage.FindById(0), nullptr);

@@ -244,9 +244,13 @@ TEST_F(ModuleTest, WhileAPassRunsTheModeCannotBeSwitched) {
     host.Callbacks().OnHostEvent(17, nullptr, nullptr, nullptr);
     EXPECT_TRUE(Enabled(modeId));
     // Commands whose features this build lacks stay disabled whatever the state.
-    for (const char* text : {"Status changes...", "Calculator", "Close positions...", "Position rollover..."}) {
+    for (const char* text : {"Calculator", "Close positions...", "Position rollover..."}) {
         EXPECT_FALSE(Enabled(MenuIdByText(text))) << text;
     }
+    // The status changes window opens during a pass too.
+    host.Callbacks().OnHostEvent(16, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(Enabled(MenuIdByText("Status changes...")));
+    host.Callbacks().OnHostEvent(17, nullptr, nullptr, nullptr);
 }
 
 TEST_F(ModuleTest, SwitchingClientsLabelsAndActsAlike) {
@@ -308,7 +312,9 @@ TEST_F(ModuleTest, HostRequests) {
     QUICK_COMMANDS_RECORD record = {};
     ASSERT_EQ(host.Callbacks().OnHostRequest(17235, reinterpret_cast<int*>(&record), sizeof record), 1);
     EXPECT_STREQ(record.caption, "Vantrel");
-    EXPECT_EQ(record.count, 0);  // the windows and the calculator are not part of this build
+    // The status changes window; the rollover orders window and the calculator are not part of this build.
+    ASSERT_EQ(record.count, 1);
+    EXPECT_STRNE(record.entries[0].text, "");
     // Another size is the base's: not answered.
     EXPECT_EQ(host.Callbacks().OnHostRequest(17235, reinterpret_cast<int*>(&record), 16), 0);
 }

@@ -353,6 +353,20 @@ int CFrontClient::SendTransaction(int classIndex, int position, const char* text
     return result;
 }
 
+bool CFrontClient::CalcOrderValue(const char* firm, const char* classCode, const char* secCode, double value,
+                                  int64_t quantity, bool buy, double* result, double* additional) {
+    double first = 0, second = 0;
+    if (!CallHost<272>(firm, classCode, secCode, value, quantity, 0, buy ? 1 : 0, &first, &second)) return false;
+    if (result) *result = first;
+    if (additional) *additional = second;
+    return true;
+}
+
+int CFrontClient::GetClientTransChoice(const char* firm, const char* client) {
+    if (!g_pluginModule || !g_pluginModule->HasHostEntry<314>()) return -1;
+    return CallHost<314>(firm, client);
+}
+
 void CFrontClient::SubscribeHostData(int dataSetId) { CallHost<138>(dataSetId, 0, 0, 0, 0); }
 
 void CFrontClient::UnsubscribeHostData(int dataSetId) { CallHost<139>(dataSetId, 0, 0); }

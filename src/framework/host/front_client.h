@@ -159,6 +159,11 @@ public:
     // Non-zero when the host accepted the text; the error buffer is always terminated.
     static int SendTransaction(int classIndex, int position, const char* text, bool flag, int* requestId,
                                char* error, int errorSize);
+    // Entry 272; false when the host cannot value the order.
+    static bool CalcOrderValue(const char* firm, const char* classCode, const char* secCode, double value,
+                               int64_t quantity, bool buy, double* result, double* additional);
+    // Entry 314: 0 plain form, 1 form with flag 0x10, other: no choice (also without the entry).
+    static int GetClientTransChoice(const char* firm, const char* client);
     static void SubscribeHostData(int dataSetId);
     static void UnsubscribeHostData(int dataSetId);
 };

@@ -506,6 +506,11 @@ VANTREL_HOST_ENTRY(271, VEMO_YMCalcMarginalActvEx, int,
 VANTREL_HOST_ENTRY(274, GetPositionTag, int,
                    (const char* firm, const char* client, int classIndex, int secIndex, int tagNumber, char* buffer,
                     int* size))
+// The money value of a planned order (class's firm, class code, security code, price or rate, raw
+// quantity, 0, buy 1 / sell 0): the value and the additional amount; non-zero on success.
+VANTREL_HOST_ENTRY(272, CalcOrderValue, int,
+                   (const char* firm, const char* classCode, const char* secCode, double value, int64_t quantity,
+                    int reserved, int buy, double* result, double* additional))
 // Shows the host's context menu (entry 19) for a window; the flag is 1 after a click in a list.
 VANTREL_HOST_ENTRY(279, ShowContextMenu, void, (HWND window, int flag))
 // Loads a library by its full path; null with the host's explanation in the buffer.
@@ -521,6 +526,9 @@ VANTREL_HOST_ENTRY(289, CalcOrderCommission, int,
                    (int reserved, const char* firm, const char* classCode, const char* secCode, const char* client,
                     const char* account, double price, int64_t quantity, BYTE side, BYTE flag, int term,
                     void* first, double* fee, BYTE lastFlag, void* second))
+// Which of two transaction forms a client uses: 0 the plain one, 1 the one with flag 0x10, any
+// other value: the client has no choice of its own.
+VANTREL_HOST_ENTRY(314, GetClientTransChoice, int, (const char* firm, const char* client))
 // The host's log sink: the source name and one finished log line. The entry may be absent; the module
 // then keeps its own log file.
 VANTREL_HOST_ENTRY(320, LogSink, void, (const char* source, const char* line))

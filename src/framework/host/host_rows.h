@@ -313,10 +313,14 @@ static_assert(sizeof(HOST_TRANS_VALUE_PAIR) == 16, "value pair size");
 constexpr int kTransFieldCopySize = 1000;
 struct HOST_TRANS_FIELD {
     uint8_t reserved0[4];
-    char apiName[33];
-    char fileName[171];  // the name used in transaction files
+    char apiName[33];        // the name for the host's send service
+    char fileName[129];      // the name used in transaction files
+    char defaultValue[34];
+    int32_t roleFlags;       // which value of an order the field takes
+    int16_t maxLength;       // of the value
+    int16_t valueType;       // 2 and 4 matter: 4 maps names to codes through `valueList`
     int16_t valuePairCount;
-    uint8_t reserved210[770];
+    char valueList[770];     // type 4: "name=code|name=code|..."
     int32_t id;
     uint8_t reserved984[16];
     HOST_TRANS_VALUE_PAIR** valuePairs;
@@ -324,15 +328,21 @@ struct HOST_TRANS_FIELD {
 };
 static_assert(sizeof(HOST_TRANS_FIELD) == 1040, "transaction field block size");
 static_assert(offsetof(HOST_TRANS_FIELD, apiName) == 4 && offsetof(HOST_TRANS_FIELD, fileName) == 37, "field names");
+static_assert(offsetof(HOST_TRANS_FIELD, defaultValue) == 166 && offsetof(HOST_TRANS_FIELD, roleFlags) == 200,
+              "field default and roles");
+static_assert(offsetof(HOST_TRANS_FIELD, maxLength) == 204 && offsetof(HOST_TRANS_FIELD, valueType) == 206,
+              "field length and type");
+static_assert(offsetof(HOST_TRANS_FIELD, valueList) == 210, "field value list");
 static_assert(offsetof(HOST_TRANS_FIELD, valuePairCount) == 208 && offsetof(HOST_TRANS_FIELD, id) == 980, "field id");
 static_assert(offsetof(HOST_TRANS_FIELD, valuePairs) == kTransFieldCopySize, "field value pairs");
 
 struct HOST_TRANS_DESC {
-    uint8_t reserved0[136];
+    uint8_t reserved0[2];
+    char actionName[134];  // the ACTION of transaction files
     int32_t flags;
     uint8_t reserved140[4];
-    int32_t kind;  // 66 and 87 have meanings in the searches
-    int32_t value148;  // read when rollover orders are sent
+    int32_t kind;  // the form number; 66 and 87 have meanings in the searches
+    int32_t value148;  // the form id (10007: a negotiated deal that carries its first leg's values)
     uint8_t reserved152[8];
     uint8_t enabled;  // non-zero: the transaction is available
     uint8_t reserved161[7];
@@ -343,6 +353,7 @@ struct HOST_TRANS_DESC {
     uint8_t reserved188[4];
 };
 static_assert(sizeof(HOST_TRANS_DESC) == 192, "transaction descriptor size");
+static_assert(offsetof(HOST_TRANS_DESC, actionName) == 2, "trans action");
 static_assert(offsetof(HOST_TRANS_DESC, flags) == 136 && offsetof(HOST_TRANS_DESC, kind) == 144, "trans kind");
 static_assert(offsetof(HOST_TRANS_DESC, value148) == 148 && offsetof(HOST_TRANS_DESC, enabled) == 160, "trans state");
 static_assert(offsetof(HOST_TRANS_DESC, fields) == 168 && offsetof(HOST_TRANS_DESC, fieldCount) == 176, "fields");

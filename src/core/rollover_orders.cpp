@@ -1,0 +1,492 @@
+// Storing a run's rollover orders, sending them, following the host's replies and order rows,
+// sending the follow-up orders, killing and deleting.
+#include "core/rollover_orders.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/storage_controller.h"
+#include "core/vantrel_module.h"
+#include "core/wait_dialog.h"
+#include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
+#include "framework/host/resources.h"
+#include "framework/support/dates.h"
+#include "framework/support/event_bus.h"
+#include "framework/support/logger.h"
+#include "framework/support/settings.h"
+#include "framework/support/text_utils.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr int kTransTextSize = 1024;
+constexpr int kKillTextLimit = 1000;
+constexpr int kHostErrorSize = 513;
+constexpr unsigned long kMaxTransFileCounter = 10000;
+
+MOVE_ORDER_NOTIFIER g_notifier = nullptr;
+
+int RolloverCaptionId(int rolloverKind) {
+    if (IsMarginFamily(rolloverKind)) return IDS_ROLLOVER_MARGIN;
+    if (rolloverKind == kRolloverFx) return IDS_ROLLOVER_FX;
+    return IDS_ROLLOVER;
+}
+
+void ShowRolloverMessage(const std::string& text, int kind, int rolloverKind) {
+    CFrontClient::ShowMessage(text.c_str(), kind, 1, GetModuleCaption(),
+                              LoadResString(RolloverCaptionId(rolloverKind)).c_str(), false);
+}
+
+std::string FormatText(int stringId, ...) {
+    char buffer[2048];
+    va_list args;
+    va_start(args, stringId);
+    vsnprintf(buffer, sizeof buffer, LoadResString(stringId).c_str(), args);
+    va_end(args);
+    return buffer;
+}
+
+// A follow-up of a position rollover goes into the day's transaction file while the settings ask for it.
+bool GoesToTransFile(const CVantrel_MoveOrder& order) {
+    return order.HasNoNextOrder() && order.GetRolloverKind() == kRolloverPosition &&
+           CVantrel_Settings::GetSaveDonorsOrdersTri(kRolloverPosition);
+}
+
+std::string CombinePath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    return last == '\\' || last == '/' ? folder + name : folder + "\\" + name;
+}
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The next transaction number of a file: one above the highest "TRANS_ID=" of its lines, blanks
+// ignored; 1 for a missing or empty file.
+int NextTransId(const std::string& path) {
+    int next = 1;
+    FILE* file = fopen(path.c_str(), "r");
+    if (!file) return next;
+    char line[512];
+    while (fgets(line, sizeof line, file)) {
+        std::string packed;
+        for (const char* p = line; *p; ++p) {
+            if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') packed += *p;
+        }
+        int id;
+        char tail;
+        if (sscanf(packed.c_str(), "TRANS_ID=%d%c", &id, &tail) == 2 && tail == ';' && id + 1 > next) next = id + 1;
+    }
+    fclose(file);
+    return next;
+}
+
+// 'A','B',... with at most five codes, then ",..." when there are more.
+std::string JoinQuotedCodes(const std::set<std::string>& codes) {
+    std::string text;
+    size_t count = 0;
+    for (const std::string& code : codes) {
+        if (count == 5) {
+            text += ",...";
+            break;
+        }
+        if (count) text += ",";
+        text += "'" + code + "'";
+        ++count;
+    }
+    return text;
+}
+
+bool IsFinalForWait(int state) {
+    return state == kMoveOrderRejected || state == kMoveOrderFilled || state == kMoveOrderKilled;
+}
+
+}  // namespace
+
+// ----- table notifications ---------------------------------------------------------------------------
+
+void SetMoveOrderNotifier(MOVE_ORDER_NOTIFIER notifier) { g_notifier = notifier; }
+
+void NotifyMoveOrderTables(int kind, CVantrel_MoveOrder* order) {
+    if (g_notifier) g_notifier(kind, order);
+}
+
+std::string TransFileName(int date, unsigned long counter) {
+    char name[64];
+    snprintf(name, sizeof name, "RolloverOrders_%08d_%03lu.tri", date, counter);
+    return name;
+}
+
+// ----- storing a run's orders -------------------------------------------------------------------------
+
+void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
+    if (g_vantrelModule) g_vantrelModule->WriteRolloverOrders(rolloverKind, result);
+}
+
+void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
+    int date = 0, time = 0;
+    GetCurrentDateTime(&date, &time);
+    std::string fileName;
+    if (rolloverKind == kRolloverPosition && CVantrel_Settings::GetSaveDonorsOrdersTri(kRolloverPosition)) {
+        const std::string folder = CVantrel_Settings::GetDonorsOrdersTri(kRolloverPosition);
+        unsigned long counter = static_cast<unsigned long>(m_transFileCounters[kRolloverPosition]);
+        fileName = TransFileName(date, counter);
+        while (FileExists(CombinePath(folder, fileName)) && counter < kMaxTransFileCounter) {
+            ++counter;
+            if (counter < kMaxTransFileCounter) fileName = TransFileName(date, counter);
+        }
+        m_transFileCounters[kRolloverPosition] = static_cast<int>(counter);
+    }
+    std::map<std::string, std::string> classFirms;
+    int count = 0;
+    for (auto& group : result) {
+        for (MOVE_ORDER_PAIR& pair : group) {
+            const ORDER_PAIR_KEY* key = m_storage->AddMoveOrderPair(pair);
+            if (!key) continue;
+            CVantrel_MoveOrder* first = m_storage->FindById(key->first);
+            CVantrel_MoveOrder* followUp = m_storage->FindById(key->second);
+            if (!first || !followUp) continue;
+            const std::string classCode = followUp->GetClassCode();
+            auto cached = classFirms.find(classCode);
+            if (cached == classFirms.end()) {
+                CLASS_INFO cls;
+                const std::string firm = cls.LoadByCode(classCode.c_str(), false) ? RowText(cls.firmCode) : "";
+                cached = classFirms.emplace(classCode, firm).first;
+            }
+            // A donor of another firm makes its own order: the follow-up is neither shown nor sent.
+            if (followUp->GetPartnerCode() != cached->second) followUp->SetValid(false);
+            else ++count;
+            ++count;
+            first->SetCreationTime(time);
+            followUp->SetCreationTime(time);
+            followUp->SetFileName(fileName.c_str());
+            NotifyMoveOrderTables(kNotifyMoveOrders, first);
+            NotifyMoveOrderTables(kNotifyMoveOrders, followUp);
+        }
+    }
+    const int textId = rolloverKind == kRolloverPosition ? IDS_ORDERS_CREATED_POSITION : IDS_ORDERS_CREATED_FX;
+    ShowRolloverMessage(FormatText(textId, count), 1, rolloverKind);
+}
+
+// ----- sending one order ---------------------------------------------------------------------------
+
+bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& error) {
+    if (order.GetState() != kMoveOrderPrepared) return false;
+    int formNumber = -1;
+    const int flags = GetTransFormFlags(order.GetTransKind(), &formNumber);
+    const std::string classCode = order.GetClassCode();
+    char formError[512] = {};
+    const int position = SelectTransForm(order.GetFirmCode().c_str(), order.GetClientCode().c_str(), classCode.c_str(),
+                                         flags, formNumber >= 0 ? &formNumber : nullptr, formError, sizeof formError);
+    if (position < 0) {
+        error = formError;
+        return false;
+    }
+    const int classIndex = CFrontClient::GetClassIndex(classCode.c_str());
+    if (classIndex < 0) return false;
+    TRANS_INFO form;
+    if (!form.Load(classIndex, position, true)) return false;
+
+    char text[kTransTextSize];
+    if (!GoesToTransFile(order)) {
+        if (!BuildTransText(form, order, false, text, sizeof text, &error)) return false;
+        int requestId = -1;
+        char hostError[kHostErrorSize] = {};
+        if (!CFrontClient::SendTransaction(classIndex, position, text, false, &requestId, hostError,
+                                           sizeof hostError)) {
+            error = hostError;
+            order.SetState(kMoveOrderRejected);
+            return false;
+        }
+        LogWrite(2, "CVantrel_Module::SendMoveOrder", __LINE__, "trans '%s', requestID %d", text, requestId);
+        m_storage->SetRequestOrder(requestId, order.GetNumber(), IsMarginFamily(order.GetRolloverKind()));
+        order.SetState(kMoveOrderSent);
+        return true;
+    }
+    // An order stored while no file was named has nowhere to go: that is a failure, not a success.
+    if (order.GetFileName().empty()) {
+        error = LoadResString(IDS_TRANS_FILE_NOT_NAMED);
+        return false;
+    }
+    const std::string path = CombinePath(CVantrel_Settings::GetDonorsOrdersTri(kRolloverPosition), order.GetFileName());
+    const int transId = NextTransId(path);
+    if (!BuildTransText(form, order, true, text, sizeof text, &error)) return false;
+    FILE* file = fopen(path.c_str(), "a+");
+    if (!file) {
+        error = FormatText(IDS_FILE_OPEN_ERROR, path.c_str(), LastErrorText(true).c_str());
+        return false;
+    }
+    fprintf(file, "TRANS_ID=%d;CLASSCODE=%s;ACTION=%s;%s\n", transId, classCode.c_str(),
+            std::string(form.actionName, strnlen(form.actionName, sizeof form.actionName)).c_str(), text);
+    fclose(file);
+    order.SetState(kMoveOrderSent);
+    return true;
+}
+
+// ----- replies and order rows -------------------------------------------------------------------------
+
+void CVantrel_Module::OnTransReplyReceived(int requestId, int flags, int status, uint64_t entity, const char* text) {
+    LogWrite(2, "CVantrel_Module::OnTransReplyReceived", __LINE__, "reqID %d, flags %d, status %d, entity_num %llu, msg '%s'",
+             requestId, flags, status, static_cast<unsigned long long>(entity), text ? text : "");
+    bool margin = false;
+    CVantrel_MoveOrder* order = m_storage->FindMoveOrderByRequest(requestId);
+    if (!order) {
+        order = m_storage->FindMarginOrderByRequest(requestId);
+        margin = order != nullptr;
+    }
+    if (!order) {
+        FireEvent(1010, requestId, status, 0);
+    } else {
+        switch (status) {
+            case 3:
+            case 13: {
+                if (entity != 0 && order->GetOrderNumber() == 0) order->SetOrderNumber(entity);
+                const std::string classCode = order->GetClassCode();
+                m_storage->SetDealOrder(static_cast<int64_t>(entity), classCode.c_str(), order->GetNumber(), margin);
+                if (const HOST_NEG_DEAL_ORDER_ROW* early =
+                        m_storage->FindEarlyDeal(static_cast<int64_t>(entity), classCode.c_str())) {
+                    const HOST_NEG_DEAL_ORDER_ROW row = *early;
+                    m_storage->RemoveEarlyDeal(static_cast<int64_t>(entity), classCode.c_str());
+                    OnAddNegDeal(row, false);
+                }
+                break;
+            }
+            case 2:
+            case 4:
+            case 5:
+            case 6:
+            case 8:
+            case 14: order->SetState(kMoveOrderRejected); break;
+            default: break;
+        }
+        if (m_waitDialog && IsFinalForWait(order->GetState())) m_waitDialog->OnOrderDone(order->GetNumber());
+        NotifyMoveOrderTables(margin ? kNotifyMarginOrders : kNotifyMoveOrders, order);
+    }
+    CVemoPluginModule::OnTransReplyReceived(requestId, flags, status, entity, text);
+}
+
+bool CVantrel_Module::OnAddNegDeal(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost) {
+    const char* bytes = reinterpret_cast<const char*>(&row);
+    int32_t sequence, secIndex;
+    uint64_t number;
+    memcpy(&sequence, bytes, sizeof sequence);
+    memcpy(&number, bytes + 8, sizeof number);
+    memcpy(&secIndex, bytes + 168, sizeof secIndex);
+    LogWrite(2, "CVantrel_Module::OnAddNegDeal", __LINE__, "seqNum %ld, num %llu", static_cast<long>(sequence),
+             static_cast<unsigned long long>(number));
+    if (fromHost) FireEvent(1019, 33063, reinterpret_cast<INT_PTR>(&row), 0);
+    SEC_INFO security;
+    CLASS_INFO cls;
+    if (!security.Load(secIndex, false) || !cls.Load(security.classIndex, false)) return false;
+    const std::string classCode = RowText(cls.code);
+    bool margin = false;
+    CVantrel_MoveOrder* order = m_storage->FindMoveOrderByDeal(static_cast<int64_t>(number), classCode.c_str());
+    if (!order) {
+        order = m_storage->FindMarginOrderByDeal(static_cast<int64_t>(number), classCode.c_str());
+        margin = order != nullptr;
+    }
+    if (!order) {
+        if (fromHost) m_storage->AddEarlyDeal(static_cast<int64_t>(number), classCode.c_str(), row);
+        return true;
+    }
+    order->SetHostRecord(row);
+    if (!order->HasNoNextOrder()) AdvanceMovePair(*order, margin);
+    if (m_waitDialog && IsFinalForWait(order->GetState())) m_waitDialog->OnOrderDone(order->GetNumber());
+    NotifyMoveOrderTables(margin ? kNotifyMarginOrders : kNotifyMoveOrders, order);
+    return true;
+}
+
+void CVantrel_Module::AdvanceMovePair(CVantrel_MoveOrder& order, bool marginFamily) {
+    if (order.HasNoNextOrder()) return;
+    CVantrel_MoveOrder* next = marginFamily ? m_storage->FindMarginOrder(order.GetNextNumber())
+                                            : m_storage->FindById(order.GetNextNumber());
+    if (!next || next->GetState() != kMoveOrderPrepared) return;
+    // The counterparty's mirror order goes out only for a first leg the host registered: a rejected or
+    // killed first leg must not leave the donor with a deal of its own.
+    const int state = order.GetState();
+    if (state != kMoveOrderActive && state != kMoveOrderFilled && state != kMoveOrderPartlyFilled) {
+        ShowRolloverMessage(FormatText(IDS_FOLLOW_UP_NOT_SENT, order.GetNumber(), next->GetNumber()), 3,
+                            next->GetRolloverKind());
+        return;
+    }
+    if (order.GetOrderNumber() != 0) next->SetLinkedNumber(order.GetOrderNumber());
+    std::string error;
+    if (!SendMoveOrder(*next, error)) ShowRolloverMessage(error, 3, next->GetRolloverKind());
+    NotifyMoveOrderTables(marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders, next);
+}
+
+// ----- sending prepared pairs ---------------------------------------------------------------------------
+
+namespace {
+
+void SendPrepared(const std::set<int>& numbers, bool marginFamily) {
+    if (!g_vantrelModule) return;
+    CVantrel_StorageController* storage = g_vantrelModule->GetStorage();
+    std::vector<CVantrel_MoveOrder*> firstGroup, secondGroup;
+    std::set<std::string> clients;
+    const bool toFile = CVantrel_Settings::GetSaveDonorsOrdersTri(kRolloverPosition);
+    for (int number : numbers) {
+        CVantrel_MoveOrder* order = marginFamily ? storage->FindMarginOrder(number) : storage->FindById(number);
+        if (!order || order->HasNoNextOrder() || order->GetState() != kMoveOrderPrepared) continue;
+        clients.insert(order->GetClientCode());
+        const bool first = order->GetStage() == 0 ||
+                           (!marginFamily && (order->GetRolloverKind() == kRolloverFx ||
+                                              (order->GetRolloverKind() == kRolloverPosition && toFile)));
+        (first ? firstGroup : secondGroup).push_back(order);
+    }
+    g_vantrelModule->SendOrderGroups(clients, firstGroup, secondGroup,
+                                     marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders);
+}
+
+bool CanSend(const CVantrel_MoveOrder& order, bool marginFamily) {
+    if (order.GetState() != kMoveOrderPrepared) return false;
+    if (!order.HasNoNextOrder()) return true;
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) return false;
+    const CVantrel_MoveOrder* first = marginFamily ? storage->FindMarginOrder(order.GetPartnerNumber())
+                                                   : storage->FindById(order.GetPartnerNumber());
+    return first && first->GetState() == kMoveOrderPrepared;
+}
+
+}  // namespace
+
+void SendPreparedOrders(const std::set<int>& numbers) { SendPrepared(numbers, false); }
+void SendPreparedMarginOrders(const std::set<int>& numbers) { SendPrepared(numbers, true); }
+bool CanSendMoveOrder(const CVantrel_MoveOrder& order) { return CanSend(order, false); }
+bool CanSendMarginMoveOrder(const CVantrel_MoveOrder& order) { return CanSend(order, true); }
+
+void CVantrel_Module::SendOrderGroups(const std::set<std::string>& clients,
+                                      const std::vector<CVantrel_MoveOrder*>& firstGroup,
+                                      const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind) {
+    if (CSettings::GetAskGroupConfirmation() && clients.size() > 1) {
+        std::string question =
+            FormatText(IDS_CONFIRM_TRANSACTIONS, static_cast<int>(firstGroup.size() + secondGroup.size()),
+                       LoadResString(IDS_ROLLOVER_CLIENTS).c_str());
+        char count[32];
+        snprintf(count, sizeof count, "(%u)", static_cast<unsigned>(clients.size()));
+        question += "\n" + JoinQuotedCodes(clients) + " " + count + "?";
+        if (HostMessageBox(CFrontClient::GetHostWindow(1), question.c_str(),
+                           LoadResString(IDS_ATTENTION_CONFIRM).c_str(), MB_YESNO | MB_ICONWARNING) != IDYES) {
+            return;
+        }
+    }
+    std::set<int> awaited;
+    const int sent = SendMoveOrders(firstGroup, notifyKind, &awaited);
+    if (secondGroup.empty()) return;
+    // A first group of which nothing went out has nothing to wait for, and the second group must not
+    // overtake it: hold the second group back and say so. A first group that went wholly into
+    // transaction files, or an empty one, has nothing to wait for either and lets it go.
+    if (!firstGroup.empty() && sent == 0) {
+        const int rolloverKind = secondGroup.front()->GetRolloverKind();
+        ShowRolloverMessage(FormatText(IDS_SECOND_GROUP_HELD, static_cast<int>(secondGroup.size())), 3, rolloverKind);
+        return;
+    }
+    if (!awaited.empty()) {
+        CVantrel_WaitExecutionDlg dialog(awaited);
+        m_waitDialog = &dialog;
+        const INT_PTR result = dialog.DoModal(CFrontClient::GetHostWindow(1));
+        m_waitDialog = nullptr;
+        if (result != 1) return;
+    }
+    SendMoveOrders(secondGroup, notifyKind, nullptr);
+}
+
+int CVantrel_Module::SendMoveOrders(const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind,
+                                    std::set<int>* awaited) {
+    if (awaited) awaited->clear();
+    int sent = 0;
+    for (CVantrel_MoveOrder* order : orders) {
+        std::string error;
+        if (SendMoveOrder(*order, error)) {
+            ++sent;
+            if (awaited && !GoesToTransFile(*order)) awaited->insert(order->GetNumber());
+        } else {
+            ShowRolloverMessage(error, 3, order->GetRolloverKind());
+        }
+        NotifyMoveOrderTables(notifyKind, order);
+    }
+    return sent;
+}
+
+// ----- kills -----------------------------------------------------------------------------------------
+
+bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOption, int* requestId,
+               std::string& error) {
+    error.clear();
+    SEC_INFO security;
+    CLASS_INFO cls;
+    if (!security.Load(secIndex, false) || !cls.Load(security.classIndex, false)) return false;
+    const std::string classCode = RowText(cls.code);
+    char formError[512] = {};
+    int position = -1;
+    const bool online = !CVantrel_Settings::GetOfflineMode();
+    if (!FindClassTransaction(classCode.c_str(), formFlags, nullptr, false, online, formError, sizeof formError,
+                              &position)) {
+        error = formError;
+        return false;
+    }
+    const int classIndex = CFrontClient::GetClassIndex(classCode.c_str());
+    TRANS_INFO form;
+    if (!form.Load(classIndex, position, true)) return false;
+    std::string text;
+    for (int i = 0; i < form.GetFieldCount(); ++i) {
+        const HOST_TRANS_FIELD* field = form.GetField(i);
+        if (!field) continue;
+        text += std::string(field->apiName, strnlen(field->apiName, sizeof field->apiName)) + "=";
+        if (field->roleFlags & 0xC000) text += std::to_string(static_cast<unsigned long long>(orderNumber));
+        else text += std::string(field->defaultValue, strnlen(field->defaultValue, sizeof field->defaultValue));
+        text += "[]|";
+    }
+    if (text.size() > static_cast<size_t>(kKillTextLimit)) text.resize(kKillTextLimit);
+    int localId = -1;
+    int* id = requestId ? requestId : &localId;
+    *id = -1;
+    char hostError[kHostErrorSize] = {};
+    if (!CFrontClient::SendTransaction(classIndex, position, text.c_str(), sendOption, id, hostError,
+                                       sizeof hostError)) {
+        error = hostError;
+        return false;
+    }
+    LogWrite(2, "KillOrder", __LINE__, "trans '%s', requestID %d", text.c_str(), *id);
+    return true;
+}
+
+// ----- deleting ----------------------------------------------------------------------------------------
+
+namespace {
+
+int DeletePairs(const std::set<int>& numbers, bool marginFamily) {
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) return 0;
+    const int kind = marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders;
+    for (int number : numbers) {
+        CVantrel_MoveOrder* order = marginFamily ? storage->FindMarginOrder(number) : storage->FindById(number);
+        if (!order || order->HasNoNextOrder()) continue;
+        const int next = order->GetNextNumber();
+        order->SetValid(false);
+        NotifyMoveOrderTables(kind, order);
+        CVantrel_MoveOrder* followUp = marginFamily ? storage->FindMarginOrder(next) : storage->FindById(next);
+        if (followUp) {
+            followUp->SetValid(false);
+            NotifyMoveOrderTables(kind, followUp);
+        }
+        if (marginFamily) storage->DeleteMarginOrderPair(number, next);
+        else storage->DeleteMoveOrderPair(number, next);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int DeleteMoveOrders(const std::set<int>& numbers) { return DeletePairs(numbers, false); }
+int DeleteMarginMoveOrders(const std::set<int>& numbers) { return DeletePairs(numbers, true); }

@@ -1,0 +1,60 @@
+// The rollover orders' road through the module: transaction forms and texts, storing a run's orders,
+// sending them (to the host or into the day's transaction file), following replies and order rows,
+// sending the follow-up orders, killing, deleting and exporting. The tables of the rollover features
+// call the free functions with the own numbers of the selected rows.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "core/move_order.h"
+#include "core/rollover_engines.h"
+
+struct TRANS_INFO;
+
+// Table notification kinds: 1 the move-order tables (position family), 3 the margin rollover window.
+constexpr int kNotifyMoveOrders = 1;
+constexpr int kNotifyMarginOrders = 3;
+// The table registry tells its windows about a changed order; without one nothing is told.
+using MOVE_ORDER_NOTIFIER = void (*)(int kind, CVantrel_MoveOrder* order);
+void SetMoveOrderNotifier(MOVE_ORDER_NOTIFIER notifier);
+void NotifyMoveOrderTables(int kind, CVantrel_MoveOrder* order);
+
+// The form flags a transaction kind requires, and its form number through the pointer for kinds that
+// have one.
+int GetTransFormFlags(int transKind, int* formNumber);
+// The first transaction of the class for the kind; negative when none.
+int FindTransFormIndex(int classIndex, int transKind);
+// The form for an order of a client; -1 with the host service's reason in the buffer.
+int SelectTransForm(const char* firmCode, const char* clientCode, const char* classCode, int requiredFlags,
+                    const int* formNumber, char* error, int errorSize);
+
+// The transaction text of an order in a form: NAME=value pairs, each followed by ";" in file mode and
+// by "[]|" for the host's send service. False (the output empty, the reason in `error`) when the text
+// does not fit or a value holds the separator, which would add fields of its own.
+bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool fileMode, char* out, size_t size,
+                    std::string* error);
+
+// "RolloverOrders_%08d_%03lu.tri".
+std::string TransFileName(int date, unsigned long counter);
+
+void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result);
+void SendPreparedOrders(const std::set<int>& numbers);
+void SendPreparedMarginOrders(const std::set<int>& numbers);
+bool CanSendMoveOrder(const CVantrel_MoveOrder& order);
+bool CanSendMarginMoveOrder(const CVantrel_MoveOrder& order);
+// Asks the host to kill its order; the order changes only when the host's row reports it killed.
+bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOption, int* requestId,
+               std::string& error);
+int DeleteMoveOrders(const std::set<int>& numbers);
+int DeleteMarginMoveOrders(const std::set<int>& numbers);
+void ExportMoveOrders(const std::set<int>& numbers);
+// The export's flag value of an order: its host flags with bits 0, 1 and 7 for a sent order, else 0.
+int GetMoveOrderExportFlags(const CVantrel_MoveOrder& order);
+// One line of the orders export (without the line end's carriage return, which text mode adds).
+std::string FormatExportLine(CVantrel_MoveOrder& order);
+// The first run of a confirmed position rollover; the run that makes the orders follows on a timer.
+bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params);

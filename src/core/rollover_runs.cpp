@@ -1,0 +1,113 @@
+// The module's side of the rollover runs: the position rollover's two runs with the timer between,
+// the margin rollover's orders and window, and the parameters remembered between runs.
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/rollover_orders.h"
+#include "core/storage_controller.h"
+#include "core/vantrel_module.h"
+#include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
+#include "framework/host/resources.h"
+#include "framework/support/dates.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+// Timers without a window get an id of the system's choosing; this one is only passed.
+constexpr UINT_PTR kRolloverTimerId = 5000;
+}  // namespace
+
+bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
+    return g_vantrelModule && g_vantrelModule->StartRolloverTimer(owner, params);
+}
+
+bool CVantrel_Module::FillRolloverParams(HWND, ROLLOVER_PARAMS& params) {
+    CVantrel_Settings* settings = m_settings.get();
+    if (!settings) return false;
+    params.donorCodeAsAccount = settings->GetLastDonorCodeAsAccount();
+    params.donorAccount = settings->GetLastDonorAccount();
+    params.startDiscount = settings->GetLastDiscount();
+    params.reference = settings->GetLastMatchRef();
+    params.partnerCode = settings->GetLastPartnerCode();
+    params.partnerName.clear();
+    if (!RunMovePositionsDialog(params, m_passClientSet)) return false;
+    settings->SetLastRolloverValues(params.donorCodeAsAccount, params.donorAccount.c_str(), params.startDiscount,
+                                    params.reference.c_str(), params.partnerCode.c_str());
+    return true;
+}
+
+bool CVantrel_Module::StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    ROLLOVER_RESULT discarded;
+    if (!RunPositionRollover(owner, params, true, discarded)) {
+        SetCursor(cursor);
+        return false;
+    }
+    m_pendingRollover = std::make_unique<ROLLOVER_PARAMS>(params);
+    SetTimer(nullptr, kRolloverTimerId, static_cast<UINT>(CVantrel_Settings::GetSuspendedMakeOrdersDelayMs()),
+             &CVantrel_Module::OnRolloverTimer);
+    SetCursor(cursor);
+    return true;
+}
+
+void CALLBACK CVantrel_Module::OnRolloverTimer(HWND window, UINT, UINT_PTR timerId, DWORD) {
+    KillTimer(window, timerId);
+    CVantrel_Module* module = g_vantrelModule;
+    if (!module || !module->m_pendingRollover) return;
+    const ROLLOVER_PARAMS params = *module->m_pendingRollover;
+    module->m_pendingRollover.reset();
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    ROLLOVER_RESULT result;
+    if (RunPositionRollover(GetOwnerWindow(), params, false, result)) CreateRolloverOrders(kRolloverPosition, result);
+    SetCursor(cursor);
+}
+
+void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCode, const char* clientCode,
+                                                 const char* tag) {
+    std::set<FIRM_CLIENT_TAG> one;
+    const bool single = firmCode && *firmCode && clientCode && *clientCode;
+    if (single) one.insert(FIRM_CLIENT_TAG(firmCode, clientCode, tag ? tag : ""));
+    MARGIN_ORDER_PAIRS pairs;
+    MARGIN_BALANCES balances;
+    if (!RunMarginalRollover(owner, m_settings.get(), single ? one : m_passClientSet, pairs, balances)) {
+        for (auto& pair : pairs) {
+            delete pair.first;
+            delete pair.second;
+        }
+        for (auto& balance : balances) delete balance.second;
+        return;
+    }
+    int time = 0;
+    GetCurrentDateTime(nullptr, &time);
+    // The margin rollover window's tables are emptied and refilled by the table registry once it exists.
+    m_storage->RemovePreparedMarginOrders();
+    std::map<std::string, std::string> classFirms;
+    int count = 0;
+    for (auto& pair : pairs) {
+        const ORDER_PAIR_KEY* key = m_storage->AddMarginOrderPair(pair);
+        if (!key) continue;
+        CVantrel_MoveOrder* first = m_storage->FindMarginOrder(key->first);
+        CVantrel_MoveOrder* followUp = m_storage->FindMarginOrder(key->second);
+        if (!first || !followUp) continue;
+        const std::string classCode = followUp->GetClassCode();
+        auto cached = classFirms.find(classCode);
+        if (cached == classFirms.end()) {
+            CLASS_INFO cls;
+            const std::string firm = cls.LoadByCode(classCode.c_str(), false) ? RowText(cls.firmCode) : "";
+            cached = classFirms.emplace(classCode, firm).first;
+        }
+        if (followUp->GetPartnerCode() != cached->second) followUp->SetValid(false);
+        else ++count;
+        ++count;
+        first->SetCreationTime(time);
+        followUp->SetCreationTime(time);
+    }
+    char text[256];
+    snprintf(text, sizeof text, LoadResString(IDS_ORDERS_CREATED_MARGIN).c_str(), count);
+    CFrontClient::ShowMessage(text, 1, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER_MARGIN).c_str(), false);
+    m_storage->ClearMarginRolloverBalances();
+    for (auto& balance : balances) m_storage->AddMarginRolloverBalance(balance.second);
+}

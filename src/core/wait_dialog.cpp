@@ -1,0 +1,30 @@
+#include "core/wait_dialog.h"
+
+#include <cstdio>
+
+#include "framework/host/resources.h"
+#include "resources/resource.h"
+
+CVantrel_WaitExecutionDlg::CVantrel_WaitExecutionDlg(const std::set<int>& numbers)
+    : CBaseDlg("", kWaitDialogTemplate), m_awaited(numbers) {}
+
+CVantrel_WaitExecutionDlg::~CVantrel_WaitExecutionDlg() = default;
+
+int CVantrel_WaitExecutionDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
+    UpdateText();
+    return CBaseDlg::OnInitDialog(wParam, lParam);
+}
+
+void CVantrel_WaitExecutionDlg::OnCloseRequest() { OnCancel(); }
+
+void CVantrel_WaitExecutionDlg::OnOrderDone(int number) {
+    if (m_awaited.erase(number)) UpdateText();
+    if (m_awaited.empty() && m_hDlg) CBaseDlg::OnOK();
+}
+
+void CVantrel_WaitExecutionDlg::UpdateText() {
+    if (!m_hDlg) return;
+    char text[128];
+    snprintf(text, sizeof text, LoadResString(IDS_WAIT_EXECUTION_LEFT).c_str(), static_cast<int>(m_awaited.size()));
+    SetDlgItemTextA(m_hDlg, kWaitDialogTextId, text);
+}

@@ -1,0 +1,28 @@
+// The modal dialog that holds the second group of prepared rollover orders back until the host has
+// finished with the first group: it shows how many of the first group's orders are still open and
+// closes by itself (result 1) when none is left; "Continue" gives 1 at once, "Cancel" gives 2.
+#pragma once
+
+#include <set>
+
+#include "framework/ui/base_dlg.h"
+
+constexpr int kWaitDialogTemplate = 147;
+constexpr int kWaitDialogTextId = 1190;
+
+class CVantrel_WaitExecutionDlg : public CBaseDlg {
+public:
+    explicit CVantrel_WaitExecutionDlg(const std::set<int>& numbers);
+    ~CVantrel_WaitExecutionDlg() override;
+
+    int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
+    void OnCloseRequest() override;
+
+    // An awaited order reached a final state (rejected, filled or killed).
+    void OnOrderDone(int number);
+    void UpdateText();
+    const std::set<int>& GetAwaited() const { return m_awaited; }
+
+private:
+    std::set<int> m_awaited;
+};

@@ -1,0 +1,574 @@
+// Rollover orders through the simulated terminal: the order record, transaction texts byte for byte,
+// sending to the host and into transaction files, replies by status, order rows that come early,
+// pair advance, two-group sending with the wait dialog, kills and the orders export.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/rollover_orders.h"
+#include "core/storage_controller.h"
+#include "core/vantrel_module.h"
+#include "core/wait_dialog.h"
+#include "framework/host/host_records.h"
+#include "framework/support/event_bus.h"
+#include "hostsim.h"
+#include "settings/vantrel_settings.h"
+#include "temp_folder.h"
+
+namespace {
+
+// Field role flags of the forms below.
+constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRoleAccount = 0x1000, kRolePartner = 0x1000000;
+constexpr int kRolePrice = 0x10000, kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleComment = 0x400000;
+constexpr int kRoleRefund = 0x40, kRoleRepoRate = 0x4000000, kRoleValue = 0x8000000;
+
+std::vector<int> g_events;
+bool RecordEvent(void*, int eventId, INT_PTR a, INT_PTR b, INT_PTR) {
+    g_events.push_back(eventId);
+    g_events.push_back(static_cast<int>(a));
+    g_events.push_back(static_cast<int>(b));
+    return true;
+}
+
+class RolloverOrdersTest : public testing::Test {
+protected:
+    void SetUp() override { Begin(""); }
+    void TearDown() override {
+        module.reset();
+        storage_testing::SetJournalPath("");
+        DestroyEventBus();
+        sim.Reset();
+    }
+
+    void Begin(const std::string& settings) {
+        module.reset();
+        sim.Reset();
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        g_events.clear();
+        iniPath = folder.NewFile("vantrel", ".ini", "[Vantrel2]\r\n" + settings);
+        storage_testing::SetJournalPath(folder.File("Vantrel.dat"));
+        HostMarket& m = sim.Market();
+        m.AddFirm("F1");
+        m.AddClass("EQRP", "Negotiated", "F1");
+        SimSecurity& sec = m.AddSecurity("EQRP", "SBER");
+        sec.row.priceScale = 2;
+        sec.row.qtyScale = 0;
+        SimTransForm& form = m.AddTransaction("EQRP", 96, 0x8);
+        SetName(form, "NEW_NEG_DEAL");
+        form.desc.extra = 1;  // usable while connected
+        AddField(form, "CLASSCODE", "CLASS_CODE", kRoleClass);
+        AddField(form, "SECCODE", "SEC_CODE", kRoleSec);
+        AddField(form, "ACCOUNT", "ACCOUNT", kRoleAccount);
+        AddField(form, "PARTNER", "PARTNER", kRolePartner);
+        AddField(form, "OPERATION", "OPERATION", kRoleSide, 4, "Buy=B|Sell=S|Bogus");
+        AddField(form, "PRICE", "PRICE", kRolePrice);
+        AddField(form, "QUANTITY", "QTY", kRoleQty);
+        AddField(form, "CLIENT_CODE", "CLIENT", kRoleComment, 0, "", 10);
+        AddField(form, "TYPE", "TYPE", 0, 0, "", 0, "L");
+        module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
+        PLUGIN_CALLBACK_TABLE callbacks = {};
+        callbacks.size = sizeof callbacks;
+        int code = 0;
+        char text[256] = {};
+        ASSERT_TRUE(module->InitEx(nullptr, &sim.Functions(), &callbacks, iniPath, kHostInterfaceVersion, 0, &code, text,
+                                   sizeof text))
+            << text;
+        storage = module->GetStorage();
+        CreateEventBus();
+        SubscribeEvent(1010, this, RecordEvent);
+        sim.ClearCalls();
+    }
+
+    static void SetName(SimTransForm& form, const char* action) {
+        strncpy(form.desc.actionName, action, sizeof form.desc.actionName - 1);
+    }
+    static SimTransField& AddField(SimTransForm& form, const char* apiName, const char* fileName, int roles,
+                                   int type = 0, const char* list = "", int maxLength = 0, const char* value = "",
+                                   int id = 0) {
+        SimTransField& field = form.AddField(apiName, id);
+        memset(field.field.fileName, 0, sizeof field.field.fileName);
+        strncpy(field.field.fileName, fileName, sizeof field.field.fileName - 1);
+        strncpy(field.field.valueList, list, sizeof field.field.valueList - 1);
+        strncpy(field.field.defaultValue, value, sizeof field.field.defaultValue - 1);
+        field.field.roleFlags = roles;
+        field.field.valueType = static_cast<int16_t>(type);
+        field.field.maxLength = static_cast<int16_t>(maxLength);
+        return field;
+    }
+
+    static CVantrel_MoveOrder Order(const char* client, const char* account, bool sell, int rolloverKind = 0,
+                                    int stage = 0) {
+        CVantrel_MoveOrder order(rolloverKind, kTransRps, 0, stage, 0, 0);
+        order.SetFirmCode("F1");
+        order.SetClientCode(client);
+        order.SetAccount(account);
+        order.SetPartner("F1", "Firm one");
+        order.SetSell(sell);
+        order.SetPrice(101.5);
+        order.SetQuantity(10, false);
+        order.SetComment(0, client, "roll");
+        order.SetSettleCode("Y0");
+        return order;
+    }
+    // A stored pair: client C1 sells, donor D1 buys.
+    ORDER_PAIR_KEY AddPair(const char* client = "C1", int stage = 0) {
+        MOVE_ORDER_PAIR pair(Order(client, "L01", true, 0, stage), Order("D1", "L02", false, 0, stage));
+        pair.followUp.SetDonorCode("D1");
+        return *storage->AddMoveOrderPair(pair);
+    }
+    std::string BuildText(CVantrel_MoveOrder& order, bool fileMode, std::string* error = nullptr) {
+        TRANS_INFO form;
+        EXPECT_TRUE(form.Load(0, 0, true));
+        char text[1024];
+        std::string reason;
+        if (!BuildTransText(form, order, fileMode, text, sizeof text, &reason)) {
+            if (error) *error = reason;
+            return "(refused)";
+        }
+        return text;
+    }
+    int LastRequestId() const { return sim.Market().sentTransactions.back().requestId; }
+
+    HostSim& sim = HostSim::Instance();
+    TempFolder folder;
+    std::string iniPath;
+    std::unique_ptr<CVantrel_Module> module;
+    CVantrel_StorageController* storage = nullptr;
+};
+
+// ----- the order record
+
+TEST_F(RolloverOrdersTest, QuantityRefundRateAndStateFromTheHostRecord) {
+    sim.Market().securities[0].row.qtyScale = 2;
+    CVantrel_MoveOrder order(0, kTransRps, 0, 0, 0, 0);
+    struct QuantityCase { double value; bool scaled; int64_t raw; } quantities[] = {{0, false, 0}, {5, false, 500}, {500, true, 500}};
+    for (const auto& c : quantities) {
+        order.SetQuantity(c.value, c.scaled);
+        EXPECT_EQ(order.GetQuantity().second, c.raw) << c.value;
+    }
+    order.SetRefundRate(0.0725);
+    int32_t stored;
+    memcpy(&stored, reinterpret_cast<const char*>(&order.Record()) + 256, sizeof stored);
+    EXPECT_EQ(stored, 725);
+    EXPECT_DOUBLE_EQ(order.GetRefundRate(), 0.0725);
+
+    struct StateCase { int32_t flags; int64_t balance; int state; } states[] = {
+        {1, 400, kMoveOrderPartlyFilled}, {1, 1000, kMoveOrderActive}, {1, 0, kMoveOrderActive},
+        {2, 0, kMoveOrderKilled}, {0, 0, kMoveOrderFilled}};
+    for (const auto& c : states) {
+        order.SetHostRecord(MakeNegDealRow(1, 77, 0, c.flags, 1000, c.balance));
+        EXPECT_EQ(order.GetState(), c.state) << c.flags << " " << c.balance;
+    }
+}
+
+TEST_F(RolloverOrdersTest, DecimalsOfAnUnknownSecurityAreLookedUpAgain) {
+    CVantrel_MoveOrder order(0, kTransRps, 0, 0, 0, 5);
+    EXPECT_EQ(order.GetPriceDecimals(), 0);
+    SimSecurity& sec = sim.Market().AddSecurity("EQRP", "GAZP");
+    for (int i = 1; i < 5; ++i) sim.Market().AddSecurity("EQRP", "X" + std::to_string(i));
+    sim.Market().securities[5].row.priceScale = 3;
+    (void)sec;
+    EXPECT_EQ(order.GetPriceDecimals(), 3);
+}
+
+TEST_F(RolloverOrdersTest, CommentKeepsItsFirst34Characters) {
+    CVantrel_MoveOrder order;
+    order.SetComment(0, "C1", std::string(60, 'x').c_str());
+    EXPECT_EQ(std::string(order.GetCommentBuffer()), "C1/" + std::string(31, 'x'));
+}
+
+// ----- transaction texts
+
+TEST_F(RolloverOrdersTest, TextsForTheSendServiceAndForFiles) {
+    CVantrel_MoveOrder order = Order("C1", "L01", true);
+    EXPECT_EQ(BuildText(order, false),
+              "CLASSCODE=EQRP[]|SECCODE=SBER[]|ACCOUNT=L01[]|PARTNER=F1[]|OPERATION=S[]|PRICE=101.50[]|"
+              "QUANTITY=10[]|CLIENT_CODE=C1/roll[]|TYPE=L[]|");
+    // In files the field names differ and type-4 values become their codes.
+    order.SetSell(false);
+    EXPECT_EQ(BuildText(order, true),
+              "CLASS_CODE=EQRP;SEC_CODE=SBER;ACCOUNT=L01;PARTNER=F1;OPERATION=B;PRICE=101.50;QTY=10;"
+              "CLIENT=C1/roll;TYPE=L;");
+}
+
+TEST_F(RolloverOrdersTest, FormWithoutRolesWritesDefaultsAndListValuesTranslateOnlyWhenListed) {
+    SimTransForm& form = sim.Market().classes[0].transactions[0];
+    form.fields.clear();
+    AddField(form, "A", "FA", 0, 0, "", 0, "1");
+    AddField(form, "B", "FB", 0, 4, "Buy = B | Sell=S", 0, "Buy");
+    AddField(form, "C", "FC", 0, 4, "Buy=B", 0, "Other");
+    CVantrel_MoveOrder order = Order("C1", "L01", true);
+    EXPECT_EQ(BuildText(order, false), "A=1[]|B=Buy[]|C=Other[]|");
+    EXPECT_EQ(BuildText(order, true), "FA=1;FB=B;FC=Other;");
+}
+
+TEST_F(RolloverOrdersTest, RatesByValueTypeAndRepoRateWithoutTrailingZeros) {
+    SimTransForm& form = sim.Market().classes[0].transactions[0];
+    form.fields.clear();
+    AddField(form, "R2", "R2", kRoleRefund, 2);
+    AddField(form, "R", "R", kRoleRefund);
+    AddField(form, "RATE", "RATE", kRoleRepoRate);
+    AddField(form, "V", "V", kRoleValue);
+    AddField(form, "X", "X", kRoleClass | kRoleSec);
+    struct Case { double rate; const char* text; } cases[] = {{0.0525, "5.25"}, {0.05, "5.0"}, {0.1, "10.0"}};
+    for (const auto& c : cases) {
+        CVantrel_MoveOrder order(0, kTransRepo, 0, 0, 0, 0);
+        order.SetRefundRate(0.0725);
+        order.SetRepoRate(c.rate);
+        EXPECT_EQ(BuildText(order, false),
+                  std::string("R2=7.25[]|R=7.2500[]|RATE=") + c.text + "[]|V=7.2500[]|X=EQRP[]|");
+    }
+}
+
+TEST_F(RolloverOrdersTest, FollowUpOnForm10007TakesItsFirstOrdersDealValues) {
+    SimTransForm& form = sim.Market().classes[0].transactions[0];
+    form.fields.clear();
+    form.desc.value148 = 10007;
+    AddField(form, "AMOUNT", "AMOUNT", kRoleValue, 2);
+    AddField(form, "PRICE2", "PRICE2", kRolePrice, 2);
+    AddField(form, "FIRST", "FIRST", 0, 0, "", 0, "", 225);
+    MOVE_ORDER_PAIR pair(CVantrel_MoveOrder(0, kTransRepoM, 0, 0, 0, 0), CVantrel_MoveOrder(0, kTransRepoM, 0, 0, 0, 0));
+    const ORDER_PAIR_KEY key = *storage->AddMoveOrderPair(pair);
+    CVantrel_MoveOrder* first = storage->FindById(key.first);
+    HOST_NEG_DEAL_ORDER_ROW row = MakeNegDealRow(1, 555, 0, 0, 10, 0);
+    // The currency code is empty: the alternative code decides the decimals.
+    sim.Market().currencyDecimals["USD"] = 2;
+    memcpy(reinterpret_cast<char*>(&row) + 441, "USD", 4);
+    const double amount = 12345600;
+    const int32_t price2 = 10125;
+    memcpy(reinterpret_cast<char*>(&row) + 280, &amount, sizeof amount);
+    memcpy(reinterpret_cast<char*>(&row) + 300, &price2, sizeof price2);
+    first->SetHostRecord(row);
+    CVantrel_MoveOrder* followUp = storage->FindById(key.second);
+    followUp->SetLinkedNumber(555);
+    EXPECT_EQ(BuildText(*followUp, false), "AMOUNT=123456.00[]|PRICE2=101.25[]|FIRST=555[]|");
+}
+
+TEST_F(RolloverOrdersTest, ValuesHoldingTheSeparatorAndTextsThatDoNotFitAreRefused) {
+    std::string error;
+    CVantrel_MoveOrder order = Order("C1", "L01", true);
+    order.SetComment(0, "C1", "a;ACCOUNT=X");
+    EXPECT_NE(BuildText(order, false), "(refused)");
+    EXPECT_EQ(BuildText(order, true, &error), "(refused)");
+    // The comment is cut to its field's length first; the cut still holds the separator.
+    EXPECT_NE(error.find("\"C1/a;ACCOU\""), std::string::npos) << error;
+    order.SetComment(0, "C1", "x[]|ACC=1");
+    EXPECT_EQ(BuildText(order, false, &error), "(refused)");
+    order.SetComment(0, "C1", "ok");
+    TRANS_INFO form;
+    ASSERT_TRUE(form.Load(0, 0, true));
+    char small[40] = "untouched";
+    EXPECT_FALSE(BuildTransText(form, order, false, small, sizeof small, &error));
+    EXPECT_STREQ(small, "");
+}
+
+// ----- sending
+
+TEST_F(RolloverOrdersTest, SendingLinksTheRequestAndRefusalsReject) {
+    const ORDER_PAIR_KEY key = AddPair();
+    CVantrel_MoveOrder* first = storage->FindById(key.first);
+    std::string error = "kept";
+    ASSERT_TRUE(module->SendMoveOrder(*first, error)) << error;
+    EXPECT_EQ(first->GetState(), kMoveOrderSent);
+    EXPECT_EQ(storage->FindMoveOrderByRequest(LastRequestId()), first);
+    EXPECT_EQ(sim.Market().sentTransactions.back().text.substr(0, 17), "CLASSCODE=EQRP[]|");
+    // Not prepared: not sent again and no reason given.
+    EXPECT_FALSE(module->SendMoveOrder(*first, error));
+    EXPECT_EQ(error, "kept");
+    EXPECT_EQ(sim.Market().sentTransactions.size(), 1u);
+
+    CVantrel_MoveOrder* followUp = storage->FindById(key.second);
+    sim.Script().transactionRefusals.push_back("no money");
+    EXPECT_FALSE(module->SendMoveOrder(*followUp, error));
+    EXPECT_EQ(error, "no money");
+    EXPECT_EQ(followUp->GetState(), kMoveOrderRejected);
+}
+
+TEST_F(RolloverOrdersTest, TransactionFilesAreNamedByCounterAndContinueTheirNumbers) {
+    TempFolder tri;
+    Begin("SaveDonorsOrdersTri2=1\r\nDonorsOrdersTri2=" + tri.Path() + "\r\n");
+    sim.SetTradeDate(20240115);
+    ROLLOVER_RESULT result(1);
+    result.front().emplace_back(Order("C1", "L01", true), Order("D1", "L02", false));
+    module->WriteRolloverOrders(0, result);
+    CVantrel_MoveOrder* followUp = storage->FindById(1);
+    ASSERT_NE(followUp, nullptr);
+    EXPECT_EQ(followUp->GetFileName(), "RolloverOrders_20240115_000.tri");
+    // A run whose file was never written reuses its counter.
+    module->WriteRolloverOrders(0, result);
+    EXPECT_EQ(storage->FindById(3)->GetFileName(), "RolloverOrders_20240115_000.tri");
+
+    WriteFileBytes(tri.File("RolloverOrders_20240115_000.tri"),
+                   "TRANS_ID=3;A=1;\r\n TRANS_ID = 7 ;A=2;\r\nnoise\r\n");
+    std::string error;
+    ASSERT_TRUE(module->SendMoveOrder(*followUp, error)) << error;
+    EXPECT_EQ(followUp->GetState(), kMoveOrderSent);
+    EXPECT_EQ(ReadFileBytes(tri.File("RolloverOrders_20240115_000.tri")),
+              "TRANS_ID=3;A=1;\r\n TRANS_ID = 7 ;A=2;\r\nnoise\r\n"
+              "TRANS_ID=8;CLASSCODE=EQRP;ACTION=NEW_NEG_DEAL;CLASS_CODE=EQRP;SEC_CODE=SBER;ACCOUNT=L02;PARTNER=F1;"
+              "OPERATION=B;PRICE=101.50;QTY=10;CLIENT=D1/roll;TYPE=L;\r\n");
+    EXPECT_TRUE(sim.Market().sentTransactions.empty());
+
+    module->WriteRolloverOrders(0, result);
+    EXPECT_EQ(storage->FindById(5)->GetFileName(), "RolloverOrders_20240115_001.tri");
+    // A follow-up stored without a file name is not reported as written.
+    CVantrel_MoveOrder* unnamed = storage->FindById(5);
+    unnamed->SetFileName(nullptr);
+    EXPECT_FALSE(module->SendMoveOrder(*unnamed, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(unnamed->GetState(), kMoveOrderPrepared);
+}
+
+TEST_F(RolloverOrdersTest, DonorsOfAnotherFirmCountOnceAndAreHidden) {
+    ROLLOVER_RESULT result(1);
+    CVantrel_MoveOrder other = Order("D2", "L03", false);
+    other.SetPartner("F9", "Elsewhere");
+    result.front().emplace_back(Order("C1", "L01", true), Order("D1", "L02", false));
+    result.front().emplace_back(Order("C2", "L01", true), other);
+    module->WriteRolloverOrders(0, result);
+    EXPECT_EQ(sim.MessageWindow().back().text, "Created orders for positions rollover: 3.");
+    EXPECT_EQ(storage->FindById(3), nullptr);
+}
+
+// ----- replies, rows and pair advance
+
+TEST_F(RolloverOrdersTest, RepliesByStatus) {
+    struct Case { uint16_t status; int state; bool linked; } cases[] = {
+        {3, kMoveOrderSent, true}, {13, kMoveOrderSent, true}, {2, kMoveOrderRejected, false},
+        {4, kMoveOrderRejected, false}, {5, kMoveOrderRejected, false}, {6, kMoveOrderRejected, false},
+        {8, kMoveOrderRejected, false}, {14, kMoveOrderRejected, false}, {7, kMoveOrderSent, false},
+        {0, kMoveOrderSent, false}, {1, kMoveOrderSent, false}, {12, kMoveOrderSent, false},
+        {15, kMoveOrderSent, false}};
+    for (const auto& c : cases) {
+        const ORDER_PAIR_KEY key = AddPair();
+        CVantrel_MoveOrder* first = storage->FindById(key.first);
+        std::string error;
+        ASSERT_TRUE(module->SendMoveOrder(*first, error)) << error;
+        const uint64_t number = 1000 + key.first;
+        module->OnTransReplyReceived(LastRequestId(), 0, c.status, number, "");
+        EXPECT_EQ(first->GetState(), c.state) << c.status;
+        EXPECT_EQ(first->GetOrderNumber(), c.linked ? number : 0u) << c.status;
+        EXPECT_EQ(storage->FindMoveOrderByDeal(number, "EQRP") == first, c.linked) << c.status;
+    }
+    EXPECT_TRUE(g_events.empty());
+    module->OnTransReplyReceived(9999, 0, 3, 1, "");
+    EXPECT_EQ(g_events, (std::vector<int>{1010, 9999, 3}));
+}
+
+TEST_F(RolloverOrdersTest, DoneReplyWithoutNumberKeepsTheOrdersNumber) {
+    const ORDER_PAIR_KEY key = AddPair();
+    CVantrel_MoveOrder* first = storage->FindById(key.first);
+    std::string error;
+    ASSERT_TRUE(module->SendMoveOrder(*first, error)) << error;
+    first->SetOrderNumber(42);
+    module->OnTransReplyReceived(LastRequestId(), 0, 3, 0, "");
+    EXPECT_EQ(first->GetOrderNumber(), 42u);
+}
+
+TEST_F(RolloverOrdersTest, BothLegsFilledWithARowBeforeTheReply) {
+    const ORDER_PAIR_KEY key = AddPair();
+    CVantrel_MoveOrder* first = storage->FindById(key.first);
+    CVantrel_MoveOrder* followUp = storage->FindById(key.second);
+    std::string error;
+    ASSERT_TRUE(module->SendMoveOrder(*first, error)) << error;
+    // The host's row comes before the done reply: it is kept, not applied.
+    EXPECT_TRUE(module->OnAddNegDeal(MakeNegDealRow(1, 700, 0, kNegDealActive, 10, 10), true));
+    EXPECT_EQ(storage->CountEarlyDeals(), 1u);
+    EXPECT_EQ(followUp->GetState(), kMoveOrderPrepared);
+    module->OnTransReplyReceived(LastRequestId(), 0, 3, 700, "");
+    EXPECT_EQ(storage->CountEarlyDeals(), 0u);
+    EXPECT_EQ(first->GetState(), kMoveOrderActive);
+    // The follow-up went out with the first leg's number.
+    EXPECT_EQ(followUp->GetState(), kMoveOrderSent);
+    EXPECT_EQ(followUp->GetLinkedNumber(), 700u);
+    EXPECT_EQ(sim.Market().sentTransactions.size(), 2u);
+    // A second row of the first leg does not send the follow-up again.
+    module->OnAddNegDeal(MakeNegDealRow(2, 700, 0, 0, 10, 0), true);
+    EXPECT_EQ(first->GetState(), kMoveOrderFilled);
+    EXPECT_EQ(sim.Market().sentTransactions.size(), 2u);
+    module->OnTransReplyReceived(LastRequestId(), 0, 3, 701, "");
+    module->OnAddNegDeal(MakeNegDealRow(3, 701, 0, 0, 10, 0), true);
+    EXPECT_EQ(followUp->GetState(), kMoveOrderFilled);
+}
+
+TEST_F(RolloverOrdersTest, KilledOrRejectedFirstLegSendsNoMirrorOrder) {
+    const ORDER_PAIR_KEY key = AddPair();
+    CVantrel_MoveOrder* first = storage->FindById(key.first);
+    CVantrel_MoveOrder* followUp = storage->FindById(key.second);
+    std::string error;
+    ASSERT_TRUE(module->SendMoveOrder(*first, error)) << error;
+    module->OnTransReplyReceived(LastRequestId(), 0, 3, 800, "");
+    module->OnAddNegDeal(MakeNegDealRow(1, 800, 0, kNegDealKilled, 10, 10), true);
+    EXPECT_EQ(first->GetState(), kMoveOrderKilled);
+    EXPECT_EQ(followUp->GetState(), kMoveOrderPrepared);
+    EXPECT_EQ(sim.Market().sentTransactions.size(), 1u);
+    EXPECT_EQ(sim.MessageWindow().back().kind, 3);
+
+    const ORDER_PAIR_KEY rejected = AddPair();
+    sim.Script().transactionRefusals.push_back("refused");
+    EXPECT_FALSE(module->SendMoveOrder(*storage->FindById(rejected.first), error));
+    EXPECT_FALSE(CanSendMoveOrder(*storage->FindById(rejected.second)));
+    EXPECT_TRUE(CanSendMoveOrder(*storage->FindById(AddPair().second)));
+}
+
+TEST_F(RolloverOrdersTest, PartlyFilledFirstLegAdvancesThePair) {
+    const ORDER_PAIR_KEY key = AddPair();
+    std::string error;
+    ASSERT_TRUE(module->SendMoveOrder(*storage->FindById(key.first), error));
+    module->OnTransReplyReceived(LastRequestId(), 0, 13, 900, "");
+    module->OnAddNegDeal(MakeNegDealRow(1, 900, 0, kNegDealActive, 10, 4), true);
+    EXPECT_EQ(storage->FindById(key.first)->GetState(), kMoveOrderPartlyFilled);
+    EXPECT_EQ(storage->FindById(key.second)->GetState(), kMoveOrderSent);
+}
+
+TEST_F(RolloverOrdersTest, ARepliesLinkNeverReachesTheOtherFamily) {
+    const ORDER_PAIR_KEY position = AddPair();
+    CVantrel_MoveOrder* marginFirst = new CVantrel_MoveOrder(Order("C1", "L01", true, 1));
+    storage->AddMarginOrderPair({marginFirst, new CVantrel_MoveOrder(Order("D1", "L02", false, 1))});
+    ASSERT_EQ(marginFirst->GetNumber(), position.first);
+    std::string error;
+    ASSERT_TRUE(module->SendMoveOrder(*marginFirst, error));
+    module->OnTransReplyReceived(LastRequestId(), 0, 6, 0, "");
+    EXPECT_EQ(marginFirst->GetState(), kMoveOrderRejected);
+    EXPECT_EQ(storage->FindById(position.first)->GetState(), kMoveOrderPrepared);
+}
+
+// ----- two groups, the confirmation and the wait dialog
+
+TEST_F(RolloverOrdersTest, ConfirmationListsTheClientsAndNoSendsNothing) {
+    const ORDER_PAIR_KEY a = AddPair("A1");
+    const ORDER_PAIR_KEY b = AddPair("B2");
+    sim.Script().messageBoxAnswers.push_back(IDNO);
+    SendPreparedOrders({a.first, a.second, b.first});
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    EXPECT_EQ(sim.MessageBoxes()[0].text,
+              "Do you really want to execute transactions (2 pcs.) on\nRollover positions of clients\n'A1','B2' (2)?");
+    EXPECT_TRUE(sim.Market().sentTransactions.empty());
+    // One client: no question.
+    SendPreparedOrders({a.first});
+    EXPECT_EQ(sim.MessageBoxes().size(), 1u);
+    EXPECT_EQ(sim.Market().sentTransactions.size(), 1u);
+}
+
+TEST_F(RolloverOrdersTest, SecondGroupWaitsForTheFirstGroupsExecution) {
+    const ORDER_PAIR_KEY first = AddPair("C1", 0);
+    const ORDER_PAIR_KEY second = AddPair("C1", 1);
+    int requestId = 0;
+    int shownLeft = -1;
+    sim.Script().modalActions.push_back([&](HWND dialog) {
+        char text[128] = {};
+        GetDlgItemTextA(dialog, kWaitDialogTextId, text, sizeof text);
+        shownLeft = std::string(text).find("Left orders: 1.") != std::string::npos ? 1 : 0;
+        requestId = sim.Market().sentTransactions.back().requestId;
+        module->OnTransReplyReceived(requestId, 0, 6, 0, "");  // rejected: nothing left to wait for
+    });
+    SendPreparedOrders({first.first, second.first});
+    EXPECT_EQ(shownLeft, 1);
+    EXPECT_EQ(module->GetWaitDialog(), nullptr);
+    EXPECT_EQ(storage->FindById(second.first)->GetState(), kMoveOrderSent);
+}
+
+TEST_F(RolloverOrdersTest, CancelledWaitKeepsTheSecondGroupPrepared) {
+    const ORDER_PAIR_KEY first = AddPair("C1", 0);
+    const ORDER_PAIR_KEY second = AddPair("C1", 1);
+    sim.Script().modalActions.push_back([](HWND dialog) { SendMessageA(dialog, WM_USER, kCloseRequest, 0); });
+    SendPreparedOrders({first.first, second.first});
+    EXPECT_EQ(storage->FindById(first.first)->GetState(), kMoveOrderSent);
+    EXPECT_EQ(storage->FindById(second.first)->GetState(), kMoveOrderPrepared);
+}
+
+TEST_F(RolloverOrdersTest, FailedFirstGroupHoldsTheSecondGroupBack) {
+    const ORDER_PAIR_KEY first = AddPair("C1", 0);
+    const ORDER_PAIR_KEY second = AddPair("C1", 1);
+    sim.Script().transactionRefusals.push_back("closed");
+    SendPreparedOrders({first.first, second.first});
+    EXPECT_EQ(storage->FindById(first.first)->GetState(), kMoveOrderRejected);
+    EXPECT_EQ(storage->FindById(second.first)->GetState(), kMoveOrderPrepared);
+    EXPECT_EQ(sim.Market().sentTransactions.size(), 1u);
+    EXPECT_NE(sim.MessageWindow().back().text.find("second group"), std::string::npos);
+    // With no first group at all the second goes out at once.
+    SendPreparedOrders({second.first});
+    EXPECT_EQ(storage->FindById(second.first)->GetState(), kMoveOrderSent);
+}
+
+TEST_F(RolloverOrdersTest, WaitDialogCountsDownAwaitedOrders) {
+    CVantrel_WaitExecutionDlg dialog({4, 6});
+    std::string before, after;
+    INT_PTR result = 0;
+    sim.Script().modalActions.push_back([&](HWND window) {
+        char text[128] = {};
+        GetDlgItemTextA(window, kWaitDialogTextId, text, sizeof text);
+        before = text;
+        dialog.OnOrderDone(5);
+        dialog.OnOrderDone(4);
+        GetDlgItemTextA(window, kWaitDialogTextId, text, sizeof text);
+        after = text;
+        dialog.OnOrderDone(6);
+    });
+    result = dialog.DoModal(sim.MainWindow());
+    EXPECT_EQ(before, "Waiting for execution orders for positions rollover.\nLeft orders: 2.");
+    EXPECT_EQ(after, "Waiting for execution orders for positions rollover.\nLeft orders: 1.");
+    EXPECT_EQ(result, 1);
+}
+
+// ----- kills, deletes and the export
+
+TEST_F(RolloverOrdersTest, KillSendsTheOrderNumberIntoItsFields) {
+    SimTransForm& kill = sim.Market().AddTransaction("EQRP", 0, 2);
+    kill.desc.extra = 1;
+    AddField(kill, "ACTION", "ACTION", 0, 0, "", 0, "KILL_NEG_DEAL");
+    AddField(kill, "ORDER_KEY", "ORDER_KEY", 0x4000);
+    int requestId = 0;
+    std::string error;
+    ASSERT_TRUE(KillOrder(0, 123456789012ull, 2, false, &requestId, error)) << error;
+    EXPECT_EQ(sim.Market().sentTransactions.back().text, "ACTION=KILL_NEG_DEAL[]|ORDER_KEY=123456789012[]|");
+    EXPECT_EQ(requestId, LastRequestId());
+    EXPECT_FALSE(KillOrder(99, 1, 2, false, nullptr, error));
+}
+
+TEST_F(RolloverOrdersTest, DeletingFollowUpNumbersDeletesNothing) {
+    const ORDER_PAIR_KEY key = AddPair();
+    DeleteMoveOrders({key.second});
+    EXPECT_NE(storage->FindById(key.first), nullptr);
+    DeleteMoveOrders({key.first});
+    EXPECT_EQ(storage->FindById(key.first), nullptr);
+    EXPECT_EQ(storage->FindById(key.second), nullptr);
+}
+
+TEST_F(RolloverOrdersTest, ExportLinesByTransactionKind) {
+    const ORDER_PAIR_KEY key = AddPair();
+    CVantrel_MoveOrder* first = storage->FindById(key.first);
+    EXPECT_EQ(FormatExportLine(*first),
+              "EQRP,SBER,L01,S,F1,C1,C1/roll,10.000000,RPS,101.50,Y0,,,,,,,L02,0,0,0\n");
+    first->SetHostRecord(MakeNegDealRow(1, 5, 0, 0x80 | kNegDealSell | 0x10, 10, 0));
+    const std::string line = FormatExportLine(*first);
+    EXPECT_EQ(line.substr(line.size() - 13), ",L02,1,1,128\n");
+
+    CVantrel_MoveOrder m(0, kTransRepoM, 0, 0, 0, 0);
+    m.SetRepoRate(0.05);
+    m.SetRefundRate(0.1);
+    m.SetRepoTerm(7);
+    m.SetDiscount(0.2, true);
+    EXPECT_EQ(FormatExportLine(m), "EQRP,SBER,,B,,,,0.000000,M,,,10.00,5.00,,7,20.00,,,0,0,0\n");
+}
+
+TEST_F(RolloverOrdersTest, ExportAsksBeforeOverwritingAndCancelKeepsTheFile) {
+    const ORDER_PAIR_KEY key = AddPair();
+    const std::string path = folder.File("orders.txt");
+    WriteFileBytes(path, "old\r\n");
+    sim.Script().chosenFile = path;
+    sim.Script().messageBoxAnswers.push_back(IDCANCEL);
+    ExportMoveOrders({key.first, key.second});
+    EXPECT_EQ(ReadFileBytes(path), "old\r\n");
+    sim.Script().chosenFile = path;
+    sim.Script().messageBoxAnswers.push_back(IDOK);
+    ExportMoveOrders({key.first, key.second});
+    EXPECT_EQ(ReadFileBytes(path),
+              "EQRP,SBER,L01,S,F1,C1,C1/roll,10.000000,RPS,101.50,Y0,,,,,,,L02,0,0,0\r\n"
+              "EQRP,SBER,L02,B,F1,D1,D1/roll,10.000000,RPS,101.50,Y0,,,,,,D1,L01,0,0,0\r\n");
+}
+
+}  // namespace
