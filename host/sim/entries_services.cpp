@@ -43,12 +43,13 @@ HMENU Entry19_GetContextMenu() {
 int Entry22_AddToolbar(HOST_TOOLBAR_ID id, const HOST_TOOLBAR_DESC* descriptor) {
     Sim().Record(22, Hex(&id, sizeof id) + "|" + (descriptor ? RowText(descriptor->caption) : "(null)"));
     if (descriptor) Sim().AddToolbarBand(Hex(&id, sizeof id), *descriptor);
-    return 1;
+    return Sim().Script().toolbarAnswer;
 }
 
-void Entry24_RemoveToolbar(HOST_TOOLBAR_ID id) {
+int Entry24_RemoveToolbar(HOST_TOOLBAR_ID id) {
     Sim().Record(24, Hex(&id, sizeof id));
     Sim().RemoveToolbarBand(Hex(&id, sizeof id));
+    return Sim().Script().toolbarAnswer;
 }
 
 void Entry31_SetTableName(char* name, HWND window) { Sim().Record(31, Text(name)); }

@@ -30,6 +30,8 @@ void HostSim::Reset() {
     m_data.Reset();
     m_ddeOutputs.clear();
     m_odbcChanges.clear();
+    m_clipboard.clear();
+    m_odbcColumns.clear();
     m_registeredDialogs.clear();
     m_stateStream = SimStateStream();
     // Plug-in windows left open by a test go with the frame; their objects delete themselves.

@@ -65,6 +65,7 @@ struct HostScript {
     std::deque<int> messageBoxAnswers;  // entry 222 answers these in order, then the box's default
     HWND parentWindow = nullptr;        // entry 18
     bool noToolbarParent = false;       // entry 25 gives no window of kind 2
+    int toolbarAnswer = 1;              // entries 22 and 24 answer this (the band is kept or taken back anyway)
     DWORD classListError = 0;           // entries 253 and 322 fail with this last-error when set
     int clientParamsError = 0;          // entry 325 answers this error code when set
     int intListFillAnswer = -1;         // entry 203 answers its filling call with this (-1: the count)
@@ -99,18 +100,28 @@ struct HostScript {
     bool hostHandlesRightClick = false;  // entry 280
     int listCommandResult = 0;           // entry 281
     std::string ddeRowError;             // entry 169 fails with this text when it is not empty
+    int copyMode = 0;                    // entry 177 asks the cells in this mode
+    std::string copyError;               // entry 177 fails with this text when it is not empty
+    std::vector<std::string> menuItems309;  // entries 309 and 310 add these items to a table's menu
+    std::vector<std::string> menuItems310;
 };
 
 // A table's DDE output as the terminal keeps it: its settings (a topic and whether it runs again after
-// a desktop restore), its state and the row changes it was told of (line and change).
+// a desktop restore), its state and the row changes it was told of (line and change). Like the
+// terminal it reads the table through the table's callbacks: every cell when it starts, the cells of
+// a changed line (not of a deleted one) when it is told of it, texts as the server would publish them.
 struct SimDdeOutput {
     std::string topic = "default";
     bool runAfterRestore = false;
     bool runOnRestart = false;
     bool running = false;
     void* view = nullptr;
+    TableExtentFn extent = nullptr;
+    TableColumnCountFn columnCount = nullptr;
     TableCellValueFn cell = nullptr;
     std::vector<std::pair<int, int>> rowChanges;
+    std::vector<std::vector<std::string>> published;   // the table read at the last start
+    std::vector<std::vector<std::string>> changedRows;  // the lines read after row changes
 };
 
 // A table's ODBC output: the fields of the module's settings record the terminal uses (offset 108:
@@ -120,6 +131,7 @@ struct SimDdeOutput {
 struct SimOdbcChange {
     void* row;
     int change;
+    std::vector<std::string> cells;  // the row's shown columns read through the table's link (not for deletes)
 };
 
 // The result of a modal dialog that the test's action left running.
@@ -188,6 +200,10 @@ public:
     // The DDE outputs alive (entry 163 or 164, not released by 168) and the ODBC row changes (entry 88).
     std::map<void*, std::unique_ptr<SimDdeOutput>>& DdeOutputs() { return m_ddeOutputs; }
     std::vector<SimOdbcChange>& OdbcChanges() { return m_odbcChanges; }
+    // The captions of the shown columns the ODBC output read from the table's link at its last start.
+    std::vector<std::string>& OdbcColumns() { return m_odbcColumns; }
+    // The text of the last table copy (entry 177), also put on the clipboard.
+    std::string& Clipboard() { return m_clipboard; }
 
     // Typed data containers and data-set subscriptions.
     SimDataStore& Data() { return m_data; }
@@ -233,6 +249,8 @@ private:
     SimDataStore m_data;
     std::map<void*, std::unique_ptr<SimDdeOutput>> m_ddeOutputs;
     std::vector<SimOdbcChange> m_odbcChanges;
+    std::vector<std::string> m_odbcColumns;
+    std::string m_clipboard;
 };
 
 // What the entry functions of every entries_*.cpp file share.

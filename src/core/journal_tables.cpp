@@ -15,9 +15,6 @@ int g_savedDesktopVersion = kSavedDesktopVersion;
 
 namespace {
 
-// The create/edit table dialog of the table windows.
-constexpr int kEditTableTemplateId = 99;
-
 struct COLUMN_DEF {
     int id;
     const char* key;
@@ -121,14 +118,14 @@ std::string FundsStatusText(int level) {
 
 CVantrel_StatusChangesTbl::CVantrel_StatusChangesTbl(const COLUMN_MAP* columns, const char* title,
                                                      std::list<CVantrel_StatusChange>* list)
-    : CTablePlugin(columns, title, LoadResString(IDS_STATUS_TABLE_CREATE).c_str(), kEditTableTemplateId, nullptr,
-                   kTableStatusChanges, nullptr, nullptr),
+    : CBaseWnd(columns, title, LoadResString(IDS_STATUS_TABLE_CREATE).c_str(), IDD_EDIT_TABLE, EditTableDlgProc,
+               kTableStatusChanges, kGroupStatusChanges),
       m_list(list) {}
 
 CVantrel_StatusChangesTbl::~CVantrel_StatusChangesTbl() = default;
 
 bool CVantrel_StatusChangesTbl::LoadState(void* state) {
-    if (!CTablePlugin::LoadState(state)) return false;
+    if (!CBaseWnd::LoadState(state)) return false;
     if (g_savedDesktopVersion < kSavedDesktopVersion && m_view) {
         for (VISIBLE_COLUMN& column : m_view->VisibleColumns()) {
             if (column.id != 0) ++column.id;
@@ -139,14 +136,14 @@ bool CVantrel_StatusChangesTbl::LoadState(void* state) {
 
 bool CVantrel_StatusChangesTbl::IsCommandEnabled(int commandId) {
     if (commandId == ID_CMD_CLEAR_STATUS_CHANGES) return m_list && !m_list->empty();
-    return false;
+    return CBaseWnd::IsCommandEnabled(commandId);
 }
 
 void CVantrel_StatusChangesTbl::OnContextMenu(HMENU menu, int column, int row) {
     if (!menu) return;
     AppendMenuItem(menu, ID_CMD_CLEAR_STATUS_CHANGES, false, LoadResString(IDS_CLEAR).c_str(),
                    IsCommandEnabled(ID_CMD_CLEAR_STATUS_CHANGES), false, MF_STRING);
-    CTablePlugin::OnContextMenu(menu, column, row);
+    CBaseWnd::OnContextMenu(menu, column, row);
 }
 
 int CVantrel_StatusChangesTbl::OnWindowCommand(int commandId, int notifyCode, HWND control) {
@@ -154,38 +151,18 @@ int CVantrel_StatusChangesTbl::OnWindowCommand(int commandId, int notifyCode, HW
         ClearStatusChanges();
         return 1;
     }
-    return CTablePlugin::OnWindowCommand(commandId, notifyCode, control);
-}
-
-int CVantrel_StatusChangesTbl::ShowRow(void* row) {
-    return row && static_cast<TABLE_ITEM*>(row)->IsValid() ? 1 : 0;
-}
-
-void CVantrel_StatusChangesTbl::OnRowChanged(int groupId, void* row) {
-    if (groupId != GetGroupId() || !row) return;
-    UpsertRow(row, static_cast<TABLE_ITEM*>(row)->GetStyle());
-}
-
-int CVantrel_StatusChangesTbl::OnGroupCleared(int groupId, int) {
-    if (groupId != GetGroupId()) return 0;
-    return ClearRows();
-}
-
-int CVantrel_StatusChangesTbl::Reload() {
-    OnGroupCleared(GetGroupId(), 0);
-    return FillRows() ? 1 : 0;
+    return CBaseWnd::OnWindowCommand(commandId, notifyCode, control);
 }
 
 bool CVantrel_StatusChangesTbl::FillRows() {
     if (!m_list) return true;
-    for (CVantrel_StatusChange& change : *m_list) OnRowChanged(GetGroupId(), &change);
+    for (CVantrel_StatusChange& change : *m_list) OnRowChanged(kGroupStatusChanges, &change);
     return true;
 }
 
 int CVantrel_StatusChangesTbl::CompareRows(void* rowA, void* rowB) {
     if (!rowA || !rowB) {
-        const uintptr_t a = reinterpret_cast<uintptr_t>(rowA), b = reinterpret_cast<uintptr_t>(rowB);
-        return a == b ? 0 : (a > b ? 1 : -1);
+        return CompareUInt64(nullptr, reinterpret_cast<uintptr_t>(rowA), reinterpret_cast<uintptr_t>(rowB));
     }
     return static_cast<CVantrel_StatusChange*>(rowA)->sequenceNumber -
            static_cast<CVantrel_StatusChange*>(rowB)->sequenceNumber;

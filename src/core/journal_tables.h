@@ -5,7 +5,7 @@
 #include <list>
 
 #include "core/status_change.h"
-#include "framework/ui/table_plugin.h"
+#include "framework/ui/base_wnd.h"
 
 // Column ids of the status changes window.
 enum StatusChangeColumn : int {
@@ -42,7 +42,7 @@ extern int g_savedDesktopVersion;
 std::string SpotStatusText(int level);
 std::string FundsStatusText(int level);
 
-class CVantrel_StatusChangesTbl : public CTablePlugin {
+class CVantrel_StatusChangesTbl : public CBaseWnd {
 public:
     CVantrel_StatusChangesTbl(const COLUMN_MAP* columns, const char* title, std::list<CVantrel_StatusChange>* list);
     ~CVantrel_StatusChangesTbl() override;
@@ -51,17 +51,10 @@ public:
     bool LoadState(void* state) override;
     void OnContextMenu(HMENU menu, int column, int row) override;
     int OnWindowCommand(int commandId, int notifyCode, HWND control) override;
-    int ShowRow(void* row) override;
     bool GetCellText(int ignored, int column, void* row, char* text, int size, int mode, int64_t* value) override;
     int CompareRows(void* rowA, void* rowB) override;
-    virtual bool FillRows();
-    virtual bool IsCommandEnabled(int commandId);
-
-    // Rows of this window's group: insert, update or drop the item; empty the rows; empty and refill.
-    void OnRowChanged(int groupId, void* row) override;
-    int OnGroupCleared(int groupId, int value) override;
-    int Reload() override;
-    int GetGroupId() const { return kGroupStatusChanges; }
+    bool FillRows() override;
+    bool IsCommandEnabled(int commandId) override;
 
 private:
     std::list<CVantrel_StatusChange>* m_list;

@@ -74,7 +74,15 @@ HWND CVantrel_TableRegistry::CreateTableWindow(int windowType, CTablePlugin* sou
     CVantrel_StatusChangesTbl* table = NewStatusTable(name);
     table->GetView()->VisibleColumns() = from->GetView()->VisibleColumns();
     table->GetView()->SetAskColumnsOnCreate(false);
-    return CreateListed(table, m_statusWindows);
+    HWND window = CreateListed(table, m_statusWindows);
+    if (window) {
+        from->CopySortFieldsTo(table);
+        from->CopyUserRightsTo(table);
+        from->CopyFormattingsTo(table);
+        from->CopyFiltersTo(table);
+        from->CopyWindowSizeTo(table);
+    }
+    return window;
 }
 
 void CVantrel_TableRegistry::OnWindowClosed(CTablePlugin* window, bool deleteWindow) {

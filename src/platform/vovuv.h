@@ -17,7 +17,8 @@
 extern "C" {
 
 // Messages of the list: notifications to the window that created it (wParam the code, lParam the
-// LIST_NOTIFY record); a request to its parent to add entries to a header menu (wParam the menu);
+// LIST_NOTIFY record); a request to its parent to add entries to a header menu (wParam the menu, lParam
+// non-zero for the header's own menu);
 // and, sent to the list, the column (lParam) whose caption the next WM_GETTEXT answers.
 constexpr UINT kListNotifyMessage = 3024;
 constexpr UINT kListColumnMenuMessage = 4040;

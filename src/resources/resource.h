@@ -3,6 +3,17 @@
 
 #define IDR_MAIN_MENU 103
 
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
+// Dialogs of the framework: the column chooser, the two-list pickers (sorted; with ordering) and the
+// table's columns and name.
+#define IDD_SELECT_COLUMNS 94
+#define IDD_SELECT_FROM_LIST 96
+#define IDD_SELECT_FROM_LIST_ORDERED 97
+#define IDD_EDIT_TABLE 99
+
 #define ID_CMD_ROLLOVER_ORDERS 40000
 #define ID_CMD_STATUS_CHANGES 40001
 #define ID_CMD_CALCULATOR 40002
@@ -39,6 +50,16 @@
 #define IDI_TB_MARGIN_RO_DARK 514
 
 #define IDS_INVALID_MASK 3935
+#define IDS_COPY_TABLE 3941
+#define IDS_COPY_CELLS 3942
+#define IDS_SELECTED_COUNT 3971
+#define IDS_AVAILABLE_COUNT 3972
+#define IDS_COPY_CELL 3988
+#define IDS_EXPORT_ODBC 3995
+#define IDS_SORT_DEFAULT 3996
+#define IDS_SORT_BY 3997
+#define IDS_EXPORT_DDE 3998
+#define IDS_EDIT_TABLE 3999
 #define IDS_LOGGING_ENABLED 3936
 #define IDS_HOST_NOT_SUPPORTED 3946
 #define IDS_INCORRECT_FILE_FORMAT 3953

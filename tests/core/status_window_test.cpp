@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include <cstdio>
 
 #include "core/journal_tables.h"
 #include "core/table_registry.h"
@@ -25,6 +26,12 @@ protected:
         sim.Market().prices = {{"SBER", 10}, {"GAZP", 10}, {"SiM5", 50}};
     }
     void MovePrices() { sim.Market().prices = {{"SBER", 5}, {"GAZP", 6}, {"SiM5", 100}}; }
+    void Begin(const std::string& iniText) override {
+        ModuleTest::Begin(iniText);
+        // The settings' loader threads end before the test's windows are made: a thread ending inside
+        // a window's creation holds up the platform's loader there.
+        CVantrel_Settings::StopPairFileLoaders(5000);
+    }
     void TearDown() override {
         if (module) Registry().CloseAll();
         ModuleTest::TearDown();
@@ -137,6 +144,11 @@ TEST_F(StatusWindowTest, CellsOfEachViewAndClientType) {
     EXPECT_FALSE(table->GetCellText(0, -1, &funds, text, sizeof text, 0, &value));
     EXPECT_FALSE(table->GetCellText(0, 1, nullptr, text, sizeof text, 0, &value));
     EXPECT_STREQ(text, "kept");
+    // Rows follow creation order; a missing row is ordered by address.
+    EXPECT_LT(table->CompareRows(&derivatives, &margin), 0);
+    EXPECT_GT(table->CompareRows(&funds, &margin), 0);
+    EXPECT_NE(table->CompareRows(&funds, nullptr), 0);
+    EXPECT_EQ(table->CompareRows(nullptr, nullptr), 0);
     table->Destroy();
 }
 
@@ -184,7 +196,6 @@ TEST_F(StatusWindowTest, WindowsFillFromThePassAndClearEmptiesEveryOne) {
     CVantrel_StatusChangesTbl* seed = NewWindow();
     ASSERT_NE(seed, nullptr);
     const std::vector<uint8_t> bytes = SavedDesktop(seed);
-    seed->Destroy();
     ASSERT_NE(Restore(bytes, "One"), nullptr);
     ASSERT_NE(Restore(bytes, "Two"), nullptr);
     CTablePlugin* one = Registry().GetStatusWindows().front();
@@ -229,18 +240,7 @@ TEST_F(StatusWindowTest, WindowsFillFromThePassAndClearEmptiesEveryOne) {
     Registry().CloseAll();
     EXPECT_TRUE(Registry().GetStatusWindows().empty());
     for (HWND handle : handles) EXPECT_FALSE(IsWindow(handle));
-}
-
-TEST_F(StatusWindowTest, RowsFollowCreationOrder) {
-    CVantrel_StatusChange first("MC0001", "C001", 4, 0, 20240312, 100000, 3, 1, 1, 0.5);
-    CVantrel_StatusChange second("MC0001", "C001", 4, 0, 20240312, 90000, 1, 0.5, 3, 1);
-    CVantrel_StatusChangesTbl* table = NewWindow();
-    ASSERT_NE(table, nullptr);
-    EXPECT_LT(table->CompareRows(&first, &second), 0);
-    EXPECT_GT(table->CompareRows(&second, &first), 0);
-    EXPECT_NE(table->CompareRows(&first, nullptr), 0);
-    EXPECT_EQ(table->CompareRows(nullptr, nullptr), 0);
-    table->Destroy();
+    seed->Destroy();
 }
 
 }  // namespace

@@ -186,6 +186,15 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"NoToolbarParent", [](HostSim& s) { s.Script().noToolbarParent = true; }, 6}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+// Only a toolbar that cannot be made fails the start-up; what the host answers to the band is its own.
+TEST_F(ModuleTest, StartUpStandsWhateverTheHostAnswersToTheToolbarBand) {
+    sim.Script().toolbarAnswer = 0;
+    StartOk();
+    EXPECT_EQ(sim.ToolbarBands().size(), 1u);
+    ASSERT_TRUE(host.Shutdown());
+    EXPECT_TRUE(sim.ToolbarBands().empty());
+}
+
 TEST_F(ModuleTest, ToolbarFailureReportsItsText) {
     sim.Script().noToolbarParent = true;
     EXPECT_EQ(host.StartEx(iniPath).errorText, "Не удалось добавить панель инструментов.");

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "../ui/ui_fixture.h"
+#include "framework/ui/base_wnd.h"
 #include "framework/ui/table_plugin.h"
 #include "listctl_control.h"
+#include "resources/resource.h"
 #include "tables_resources.h"
 
 struct TestRow : TABLE_ITEM {
@@ -35,29 +37,35 @@ inline const COLUMN_MAP& TestColumns() {
     return columns;
 }
 
+// The cells of a test row; a quantity of 0 shows as an empty cell with the column's no-value.
+inline bool TestCellText(const CYPluginTableView* view, int column, void* row, char* text, int size, int64_t* value) {
+    const TABLE_COLUMN* c = view ? view->ColumnAt(column) : nullptr;
+    auto* r = static_cast<TestRow*>(row);
+    if (!c || !r) return false;
+    switch (c->id) {
+        case kColName: snprintf(text, static_cast<size_t>(size), "%s", r->name.c_str()); return true;
+        case kColQty:
+            snprintf(text, static_cast<size_t>(size), "%d", r->qty);
+            *value = r->qty;
+            return true;
+        case kColPrice:
+            snprintf(text, static_cast<size_t>(size), "%.2f", r->price);
+            memcpy(value, &r->price, sizeof r->price);
+            return true;
+        default: text[0] = '\0'; return true;
+    }
+}
+
 class TestTable : public CTablePlugin {
 public:
     explicit TestTable(std::vector<TestRow*> rows = {})
-        : CTablePlugin(&TestColumns(), "Orders", "Создание таблицы", IDD_TABLES_EDIT, nullptr, 4712, nullptr, nullptr),
+        : CTablePlugin(&TestColumns(), "Orders", "Создание таблицы", IDD_EDIT_TABLE, nullptr, 4712, nullptr, nullptr),
           rows(std::move(rows)) {}
 
     bool GetCellText(int, int column, void* row, char* text, int size, int, int64_t* value) override {
-        const TABLE_COLUMN* c = m_view ? m_view->ColumnAt(column) : nullptr;
-        auto* r = static_cast<TestRow*>(row);
-        if (!c || !r) return false;
+        if (!row) return false;
         currentDuringCallback = GetCurrentTable() == this && GetCurrentRow() == row;
-        switch (c->id) {
-            case kColName: snprintf(text, static_cast<size_t>(size), "%s", r->name.c_str()); return true;
-            case kColQty:
-                snprintf(text, static_cast<size_t>(size), "%d", r->qty);
-                *value = r->qty;
-                return true;
-            case kColPrice:
-                snprintf(text, static_cast<size_t>(size), "%.2f", r->price);
-                memcpy(value, &r->price, sizeof r->price);
-                return true;
-            default: text[0] = '\0'; return true;
-        }
+        return TestCellText(m_view, column, row, text, size, value);
     }
     int CompareRows(void* a, void* b) override {
         return static_cast<TestRow*>(a)->name.compare(static_cast<TestRow*>(b)->name);

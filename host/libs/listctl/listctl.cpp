@@ -520,7 +520,7 @@ LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             if (message == WM_RBUTTONDOWN && row && row->header) {
                 HMENU menu = CreatePopupMenu();
                 SendMessageA(s->owner ? s->owner : GetParent(window), kListColumnMenuMessage,
-                             reinterpret_cast<WPARAM>(menu), 0);
+                             reinterpret_cast<WPARAM>(menu), 1);
                 DestroyMenu(menu);
                 return 0;
             }

@@ -85,7 +85,7 @@ int CFrontClient::AddToolbar(const HOST_TOOLBAR_ID& id, const HOST_TOOLBAR_DESC*
     return CallHost<22>(id, descriptor);
 }
 
-void CFrontClient::RemoveToolbar(const HOST_TOOLBAR_ID& id) { CallHost<24>(id); }
+int CFrontClient::RemoveToolbar(const HOST_TOOLBAR_ID& id) { return CallHost<24>(id); }
 
 void CFrontClient::ApplyToolbarTheme(HWND toolbar) { CallHost<225>(toolbar); }
 

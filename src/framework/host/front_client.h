@@ -48,7 +48,7 @@ public:
     static void ShowMessage(const char* text, int kind, int flag, const char* source, const char* label,
                             bool fromWorker);
     static int AddToolbar(const HOST_TOOLBAR_ID& id, const HOST_TOOLBAR_DESC* descriptor);
-    static void RemoveToolbar(const HOST_TOOLBAR_ID& id);
+    static int RemoveToolbar(const HOST_TOOLBAR_ID& id);
     static void ApplyToolbarTheme(HWND toolbar);
 
     // ----- host tables and rows

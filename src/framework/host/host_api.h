@@ -275,9 +275,10 @@ VANTREL_HOST_ENTRY(17, ActivateFrame, void, (HWND frame))
 VANTREL_HOST_ENTRY(18, GetParentWindow, HWND, ())
 // The context menu the terminal prepares for a window.
 VANTREL_HOST_ENTRY(19, GetContextMenu, HMENU, ())
-// Toolbar bands.
+// Toolbar bands. Both answer a status that the module only logs: a band the host refuses still
+// leaves the module working.
 VANTREL_HOST_ENTRY(22, AddToolbar, int, (HOST_TOOLBAR_ID id, const HOST_TOOLBAR_DESC* descriptor))
-VANTREL_HOST_ENTRY(24, RemoveToolbar, void, (HOST_TOOLBAR_ID id))
+VANTREL_HOST_ENTRY(24, RemoveToolbar, int, (HOST_TOOLBAR_ID id))
 // Host windows by kind: 1 main frame, 2 parent of the module's toolbar, 5 MDI client.
 VANTREL_HOST_ENTRY(25, GetHostWindow, HWND, (int kind))
 // A host text by kind into the buffer (kind 1: the folder that holds the message templates' folder).
@@ -600,6 +601,14 @@ VANTREL_HOST_ENTRY(87, ReadOdbcSettings, int, (void* settings))
 VANTREL_HOST_ENTRY(88, OdbcRowChanged, void, (void* settings, void* row, int change))
 VANTREL_HOST_ENTRY(175, ReleaseOdbcStatements, void, (void* settings))
 VANTREL_HOST_ENTRY(176, ReleaseOdbcConnection, void, (void* settings))
+// Copies a table to the clipboard through the callbacks above (the row filter and the cell function
+// of a copy); non-zero when done, else the reason in the error buffer.
+VANTREL_HOST_ENTRY(177, CopyTableToClipboard, int,
+                   (void* view, void* copyContext, HWND table, TableExtentFn extent, TableRowFilterFn rows,
+                    TableCellValueFn cell, char* error, int errorSize))
+// The host's own items of a table's context menu, added into the menu; non-zero when it added any.
+VANTREL_HOST_ENTRY(309, AddTableMenuItems, int, (HWND window, HMENU menu))
+VANTREL_HOST_ENTRY(310, AddTableMenuItemsEx, int, (HWND window, HMENU menu))
 // Optional status queries of the two outputs.
 VANTREL_HOST_ENTRY(307, GetDdeOutputStatus, int, (void* output))
 VANTREL_HOST_ENTRY(308, GetOdbcOutputStatus, int, (void* settings))

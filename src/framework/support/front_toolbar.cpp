@@ -5,6 +5,7 @@
 
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
+#include "framework/support/logger.h"
 #include "platform/vazozu.h"
 
 namespace {
@@ -64,7 +65,9 @@ bool CFrontToolbar::Create(const char* caption, const TOOLBAR_BUTTON* buttons, i
     SendMessageA(m_window, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));
     HOST_TOOLBAR_DESC descriptor;
     FillToolbarDescriptor(&descriptor, caption, m_window, size.cx, size.cy);
-    CFrontClient::AddToolbar(m_id, &descriptor);
+    // Hosts differ in what they answer here; the band is theirs to show, so the answer is only logged.
+    const int added = CFrontClient::AddToolbar(m_id, &descriptor);
+    LogWrite(2, "CFrontToolbar::Create", __LINE__, "The host answered %d to the toolbar band", added);
     CFrontClient::ApplyToolbarTheme(m_window);
     return true;
 }
@@ -86,7 +89,8 @@ void CFrontToolbar::SetButtonImage(int commandId, bool isHostId, int imageIndex)
 
 void CFrontToolbar::Destroy() {
     m_destroyed = true;
-    CFrontClient::RemoveToolbar(m_id);
+    const int removed = CFrontClient::RemoveToolbar(m_id);
+    LogWrite(2, "CFrontToolbar::Destroy", __LINE__, "The host answered %d to the toolbar band's removal", removed);
     if (m_window) {
         RemovePropA(m_window, ycontrols::themes::GetDarkImageListPropName());
         DestroyWindow(m_window);

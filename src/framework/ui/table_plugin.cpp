@@ -33,6 +33,11 @@ std::string WindowText(HWND window) {
 }  // namespace
 
 CTablePlugin* GetTableBeingEdited() { return g_tableBeingEdited; }
+CTablePlugin* SetTableBeingEdited(CTablePlugin* table) {
+    CTablePlugin* previous = g_tableBeingEdited;
+    g_tableBeingEdited = table;
+    return previous;
+}
 
 CTablePlugin::CTablePlugin(const COLUMN_MAP* columns, const char* title, const char* name, int editTemplateId,
                            DLGPROC editProc, int windowId, HICON smallIcon, HICON bigIcon)
@@ -105,7 +110,8 @@ bool CTablePlugin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
             return OnListNotify(notify, static_cast<int>(wParam), result) != 0 && *result != 0;
         }
         case kMsgAddColumnMenuItems:
-            AddColumnMenuItems(reinterpret_cast<HMENU>(wParam), static_cast<int>(lParam));
+            // The list asks with lParam 0 when the menu is not the header's.
+            AddColumnMenuItems(reinterpret_cast<HMENU>(wParam), lParam == 0 ? 1 : 0);
             return true;
         case kMsgDdeRestart:
         case kMsgDdeStop:
@@ -218,9 +224,17 @@ int CTablePlugin::EditTable() {
     const bool placed = frame && GetWindowPlacement(frame, &placement);
     EditedScope scope(this);
     if (!m_view) return 0;
+    // The outputs keep running while the user decides: a cancelled edit leaves them as they were, and
+    // only a confirmed one rebuilds the list under them.
+    const bool ask = m_view->GetAskColumnsOnCreate();
+    if (ask && !m_view->RunEditDialog(this, CallHost<25>(1))) return 0;
     bool ddeRan = false, odbcRan = false;
     StopOutputs(&ddeRan, &odbcRan);
-    if (!m_view->Create(this)) return 0;
+    m_view->SetAskColumnsOnCreate(false);
+    if (!m_view->Create(this)) {
+        m_view->SetAskColumnsOnCreate(ask);
+        return 0;
+    }
     UpdateMenus(true);
     Reload();
     if (ddeRan) StartDdeOutput(1);

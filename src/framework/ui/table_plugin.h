@@ -94,3 +94,5 @@ protected:
 
 // The table being created or edited (the edit dialog's procedure works on it); null outside.
 CTablePlugin* GetTableBeingEdited();
+// Publishes a table as the one being created or edited; the previous one, to be put back.
+CTablePlugin* SetTableBeingEdited(CTablePlugin* table);

@@ -6,6 +6,8 @@
 
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/support/ini_file.h"
 #include "framework/support/numbers.h"
 #include "framework/support/window_utils.h"
 #include "framework/ui/host_list.h"
@@ -136,6 +138,11 @@ CTablePlugin* GetCurrentTable() { return g_currentTable; }
 CYPluginTableView* GetCurrentView() { return g_currentView; }
 void* GetCurrentRow() { return g_currentRow; }
 CYPluginTableView* GetViewBeingCreated() { return g_viewBeingCreated; }
+CYPluginTableView* SetViewBeingCreated(CYPluginTableView* view) {
+    CYPluginTableView* previous = g_viewBeingCreated;
+    g_viewBeingCreated = view;
+    return previous;
+}
 
 // ----- column types
 
@@ -261,6 +268,55 @@ void FreeListSettings(SORT_FIELDS* sort, FILTERS* filters, FORMATTINGS* formatti
     }
 }
 
+namespace {
+int VisiblePosition(const std::vector<VISIBLE_COLUMN>& visible, int id) {
+    for (size_t i = 0; i < visible.size(); ++i) {
+        if (visible[i].id == id) return static_cast<int>(i);
+    }
+    return -1;
+}
+}  // namespace
+
+void MapSortFieldsToColumns(SORT_FIELDS* sort, const std::vector<VISIBLE_COLUMN>& visible) {
+    if (!sort) return;
+    SORT_FIELDS kept;
+    for (LIST_SORT_FIELD field : *sort) {
+        field.column = VisiblePosition(visible, field.column);
+        if (field.column >= 0) kept.push_back(field);
+    }
+    sort->swap(kept);
+}
+
+void MapFiltersToColumns(FILTERS* filters, const std::vector<VISIBLE_COLUMN>& visible) {
+    if (!filters) return;
+    FILTERS kept;
+    for (LIST_FILTER f : *filters) {
+        const int position = f ? VisiblePosition(visible, GetFilterField(f)) : -1;
+        if (position < 0) {
+            if (f) FreeFilter(f);
+            continue;
+        }
+        SetFilterField(f, position);
+        kept.push_back(f);
+    }
+    filters->swap(kept);
+}
+
+void MapFormattingsToColumns(FORMATTINGS* formattings, const std::vector<VISIBLE_COLUMN>& visible) {
+    if (!formattings) return;
+    FORMATTINGS kept;
+    for (LIST_FORMATTING f : *formattings) {
+        const int position = f ? VisiblePosition(visible, GetFormattingField(f)) : -1;
+        if (position < 0) {
+            if (f) FreeFormatting(f);
+            continue;
+        }
+        SetFormattingField(f, position);
+        kept.push_back(f);
+    }
+    formattings->swap(kept);
+}
+
 void GetListSettings(HWND list, const std::vector<VISIBLE_COLUMN>& visible, SORT_FIELDS* sort, FILTERS* filters,
                      FORMATTINGS* formattings) {
     FreeListSettings(sort, filters, formattings);
@@ -354,15 +410,9 @@ int CYPluginTableView::Create(CTablePlugin* owner) {
     if (m_visible.empty()) FillDefaultColumns();
     CYPluginTableView* previous = g_viewBeingCreated;
     g_viewBeingCreated = this;
-    if (m_askColumnsOnCreate) {
-        const INT_PTR answer = g_pluginModule ? g_pluginModule->DoModal(m_editTemplateId,
-                                                                        m_editProc ? m_editProc : EditTableDefaultDlgProc,
-                                                                        CallHost<25>(1))
-                                              : 0;
-        if (answer != 1) {
-            g_viewBeingCreated = previous;
-            return 0;
-        }
+    if (m_askColumnsOnCreate && !RunEditDialog(owner, CallHost<25>(1))) {
+        g_viewBeingCreated = previous;
+        return 0;
     }
     HWND window = owner->CYPluginChildWnd::Create(nullptr, nullptr, 0x56CF0000, CW_USEDEFAULT, CW_USEDEFAULT,
                                                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
@@ -380,6 +430,17 @@ int CYPluginTableView::Create(CTablePlugin* owner) {
     SetCursor(cursor);
     g_viewBeingCreated = previous;
     return result;
+}
+
+bool CYPluginTableView::RunEditDialog(CTablePlugin* owner, HWND parent) {
+    if (!owner || !g_pluginModule) return false;
+    m_owner = owner;
+    CYPluginTableView* previous = g_viewBeingCreated;
+    g_viewBeingCreated = this;
+    const INT_PTR answer =
+        g_pluginModule->DoModal(m_editTemplateId, m_editProc ? m_editProc : EditTableDefaultDlgProc, parent);
+    g_viewBeingCreated = previous;
+    return answer == 1;
 }
 
 int CYPluginTableView::Recreate() {
@@ -448,44 +509,13 @@ int CYPluginTableView::Recreate() {
 
     // The saved settings name columns by id; the list wants positions, and settings of columns no
     // longer shown are dropped.
-    auto positionOf = [&](int id) {
-        for (size_t i = 0; i < m_visible.size(); ++i) {
-            if (m_visible[i].id == id) return static_cast<int>(i);
-        }
-        return -1;
-    };
-    SORT_FIELDS sort;
-    for (LIST_SORT_FIELD field : m_sortFields) {
-        field.column = positionOf(field.column);
-        if (field.column >= 0) sort.push_back(field);
-    }
-    FILTERS filters;
-    for (LIST_FILTER& f : m_filters) {
-        const int position = positionOf(GetFilterField(f));
-        if (position < 0) {
-            FreeFilter(f);
-            f = nullptr;
-            continue;
-        }
-        SetFilterField(f, position);
-        filters.push_back(f);
-    }
-    m_filters.erase(std::remove(m_filters.begin(), m_filters.end(), nullptr), m_filters.end());
-    FORMATTINGS formattings;
-    for (LIST_FORMATTING& f : m_formattings) {
-        const int position = positionOf(GetFormattingField(f));
-        if (position < 0) {
-            FreeFormatting(f);
-            f = nullptr;
-            continue;
-        }
-        SetFormattingField(f, position);
-        formattings.push_back(f);
-    }
-    m_formattings.erase(std::remove(m_formattings.begin(), m_formattings.end(), nullptr), m_formattings.end());
-    ListSetSortFields(m_list, static_cast<int>(sort.size()), sort.empty() ? nullptr : sort.data());
-    ListSetFiltersEx2(m_list, static_cast<int>(filters.size()), filters.empty() ? nullptr : filters.data());
-    ListSetFormattingEx2(m_list, static_cast<int>(formattings.size()), formattings.empty() ? nullptr : formattings.data());
+    MapSortFieldsToColumns(&m_sortFields, m_visible);
+    MapFiltersToColumns(&m_filters, m_visible);
+    MapFormattingsToColumns(&m_formattings, m_visible);
+    ListSetSortFields(m_list, static_cast<int>(m_sortFields.size()), m_sortFields.empty() ? nullptr : m_sortFields.data());
+    ListSetFiltersEx2(m_list, static_cast<int>(m_filters.size()), m_filters.empty() ? nullptr : m_filters.data());
+    ListSetFormattingEx2(m_list, static_cast<int>(m_formattings.size()),
+                         m_formattings.empty() ? nullptr : m_formattings.data());
     FreeListSettings(&m_sortFields, &m_filters, &m_formattings);
 
     if (m_hasPendingFixed) {
@@ -502,51 +532,6 @@ int CYPluginTableView::Recreate() {
         m_layoutLoaded = false;
     }
     return 1;
-}
-
-// The edit-table dialog's operations are filled by the dialog's own code; the view keeps the columns
-// it has until then.
-void CYPluginTableView::FillEditDialog() {
-    if (m_owner && m_editDialog) m_owner->OnEditDialogInit(m_editDialog);
-}
-
-void CYPluginTableView::UpdateEditDialogButtons() {
-    if (m_owner && m_editDialog) m_owner->OnEditDialogUpdate(m_editDialog);
-}
-
-int CYPluginTableView::ApplyEditDialog() {
-    GetListSettings(m_list, m_visible, &m_sortFields, &m_filters, &m_formattings);
-    return m_owner ? m_owner->OnEditDialogApply(m_editDialog) : 1;
-}
-
-void CYPluginTableView::ForwardEditDialogCommand(LPARAM lParam, int controlId, int code) {
-    if (m_owner) m_owner->OnEditDialogCommand(lParam, static_cast<uint16_t>(controlId), static_cast<uint16_t>(code));
-}
-
-INT_PTR CALLBACK EditTableDefaultDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    CYPluginTableView* view = GetViewBeingCreated();
-    if (!g_pluginModule || !view) return 0;
-    switch (message) {
-        case WM_INITDIALOG:
-            view->SetEditDialog(dialog);
-            SetWindowTextA(dialog, view->GetName());
-            view->FillEditDialog();
-            view->UpdateEditDialogButtons();
-            return 1;
-        case WM_COMMAND:
-            if (wParam == IDOK) {
-                EndDialog(dialog, view->ApplyEditDialog() ? 1 : 2);
-                return 1;
-            }
-            if (wParam == IDCANCEL) {
-                EndDialog(dialog, 2);
-                return 1;
-            }
-            view->ForwardEditDialogCommand(lParam, LOWORD(wParam), HIWORD(wParam));
-            view->UpdateEditDialogButtons();
-            return 1;
-        default: return 0;
-    }
 }
 
 // ----- outputs
@@ -620,8 +605,25 @@ void CYPluginTableView::OnOdbcHostMessage(UINT message) {
     if (message == 4045 && ReadInt(m_odbcSettings, kOdbcRestartOffset) && !IsOdbcRunning()) StartOdbcOutput(0);
 }
 
-// Copies to the clipboard go through the host's copy service with the table's own cell callbacks.
-int CYPluginTableView::CopyToClipboard(bool) { return 0; }
+// The host does the copy; the table hands it the extent and the cells through its callbacks.
+int CYPluginTableView::CopyToClipboard(bool wholeTable) {
+    CELL_RANGE range = {-1, -1, -1, -1};
+    GetSelectedCells(m_list, &range);
+    if (!wholeTable && CellRangeCount(range) <= 0) return 0;
+    const char* ini = g_pluginModule ? g_pluginModule->GetIniFileName().c_str() : "";
+    const int formalData = ReadIniInt("clipboard", "formal_data", 0, ini);
+    const int formalHeaders = ReadIniInt("clipboard", "formal_headers", formalData, ini);
+    const int nullsToBlank = ReadIniInt("clipboard", "change_nulls_to_space", 0, ini);
+    COPY_CONTEXT context = {wholeTable ? nullptr : &range, TableCellValue, this, static_cast<BYTE>(formalHeaders != 0),
+                            static_cast<BYTE>(nullsToBlank != 0)};
+    char error[1024] = {};
+    if (CallHost<177>(this, &context, m_tableWindow, GetTableExtent, AcceptAllRows, TableCopyCellCallback, error,
+                      static_cast<int>(sizeof error - 1))) {
+        return 1;
+    }
+    HostMessageBox(m_tableWindow, error, m_title.c_str(), MB_ICONERROR);
+    return 0;
+}
 
 // ----- rows
 
@@ -801,6 +803,29 @@ int GetTableExtent(void* view, void* copyContext, int* rows, int* fixedRows, int
 int AcceptAllRows(void*, int) { return 1; }
 
 int GetListColumnCount(void* view) { return view ? GetNColumns(ViewOf(view)->GetList()) : 0; }
+
+double TableCopyCellCallback(void* view, void* copyContext, int mode, int row, int column, char* text, int size,
+                             int* isText) {
+    CYPluginTableView* v = ViewOf(view);
+    const auto* context = static_cast<const COPY_CONTEXT*>(copyContext);
+    if (context && context->range) {
+        row += context->range->firstRow;
+        column += context->range->firstColumn;
+    }
+    if (!v || !v->GetList()) return 0.0;
+    if (mode == 0 && context) {
+        if (text && size > 0) {
+            text[0] = '\0';
+            GetCellText(v->GetList(), row, column, text, size);
+        }
+        if (isText) *isText = 1;
+        return 0.0;
+    }
+    if (context && context->cellFunction) {
+        return context->cellFunction(context->view, copyContext, mode, row, column, text, size, isText);
+    }
+    return TableCellValue(view, copyContext, mode, row, column, text, size, isText);
+}
 
 double TableCellValue(void* view, void* copyContext, int mode, int row, int column, char* text, int size, int* isText) {
     CYPluginTableView* v = ViewOf(view);

@@ -113,12 +113,19 @@ using FORMATTINGS = std::vector<LIST_FORMATTING>;
 void GetListSettings(HWND list, const std::vector<VISIBLE_COLUMN>& visible, SORT_FIELDS* sort, FILTERS* filters,
                      FORMATTINGS* formattings);
 void FreeListSettings(SORT_FIELDS* sort, FILTERS* filters, FORMATTINGS* formattings);
+// Turn settings keyed by column id into positions among the visible columns; a setting whose column
+// is not shown is dropped (filters and formattings are freed).
+void MapSortFieldsToColumns(SORT_FIELDS* sort, const std::vector<VISIBLE_COLUMN>& visible);
+void MapFiltersToColumns(FILTERS* filters, const std::vector<VISIBLE_COLUMN>& visible);
+void MapFormattingsToColumns(FORMATTINGS* formattings, const std::vector<VISIBLE_COLUMN>& visible);
 
 // ----- what is published while a list or host callback runs
 CTablePlugin* GetCurrentTable();
 class CYPluginTableView* GetCurrentView();
 void* GetCurrentRow();
 class CYPluginTableView* GetViewBeingCreated();
+// Publishes the view whose edit dialog is to run; the previous one, to be put back.
+CYPluginTableView* SetViewBeingCreated(CYPluginTableView* view);
 
 // The default procedure of the edit-table dialog.
 INT_PTR CALLBACK EditTableDefaultDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -141,7 +148,8 @@ public:
     virtual void FillEditDialog();
     virtual void UpdateEditDialogButtons();
     virtual int ApplyEditDialog();
-    virtual void ForwardEditDialogCommand(LPARAM lParam, int controlId, int code);
+    // The window's answer to a command of the edit dialog it added itself.
+    virtual int ForwardEditDialogCommand(LPARAM lParam, int controlId, int code);
     virtual void OnDdeHostMessage(UINT message);
     virtual int StartDdeOutput(int mode);
     virtual int StopDdeOutput(bool release);
@@ -165,7 +173,14 @@ public:
     virtual void ClearRows();
     virtual void CreateDdeOutput(const void* blob, int size);
 
+    // Runs the edit-table dialog for the owner with this view published; true when the user confirmed it.
+    bool RunEditDialog(CTablePlugin* owner, HWND parent);
+
     HWND GetList() const { return m_list; }
+    void SetOwner(CTablePlugin* owner) { m_owner = owner; }
+    void SetTableWindow(HWND window) { m_tableWindow = window; }
+    int GetEditTemplateId() const { return m_editTemplateId; }
+    DLGPROC GetEditProc() const { return m_editProc; }
     HWND GetTableWindow() const { return m_tableWindow; }
     CTablePlugin* GetOwner() const { return m_owner; }
     const COLUMN_MAP& GetColumns() const { return *m_columns; }
@@ -232,3 +247,7 @@ int GetTableExtent(void* view, void* copyContext, int* rows, int* fixedRows, int
 int AcceptAllRows(void* view, int row);
 int GetListColumnCount(void* view);
 double TableCellValue(void* view, void* copyContext, int mode, int row, int column, char* text, int size, int* isText);
+// The cell function of a copy: cells of a copied range are counted from the range's first cell, and
+// mode 0 copies what the list shows.
+double TableCopyCellCallback(void* view, void* copyContext, int mode, int row, int column, char* text, int size,
+                             int* isText);
