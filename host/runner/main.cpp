@@ -279,6 +279,73 @@ std::vector<std::string> JournalLines(const std::string& path, bool* readable) {
     return lines;
 }
 
+
+// The mail library's stand-in, which the module loads from the terminal's folder: its messages are
+// written as .eml files into the output folder's "outbox".
+void SetMailOutbox(const std::string& folder) {
+    HMODULE library = LoadLibraryA("ZAZEV.DLL");
+    auto setOutbox = library ? reinterpret_cast<void (*)(const char*)>(GetProcAddress(library, "ZazevSetOutbox")) : nullptr;
+    if (setOutbox) setOutbox(folder.c_str());
+}
+
+// The names of the folder's files that match the pattern, in the order the file system gives them.
+std::vector<std::string> FilesIn(const std::string& folder, const char* pattern) {
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return files;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return files;
+}
+
+// The header line of an .eml file that starts with the name ("To: ..."); empty when none.
+std::string MailHeader(const std::string& path, const char* name) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return std::string();
+    char line[1024];
+    std::string found;
+    const size_t length = strlen(name);
+    while (fgets(line, sizeof line, file)) {
+        if (line[0] == '\r' || line[0] == '\n') break;
+        if (strncmp(line, name, length) == 0) {
+            found = line;
+            while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
+            break;
+        }
+    }
+    fclose(file);
+    return found;
+}
+
+// The terminal hands the module the commands that reach its main window, among them the notices that
+// the module's worker threads send there (loaded pair files, the mail and database workers' events).
+PLUGIN_CALLBACK_TABLE* g_forwardTo = nullptr;
+WNDPROC g_mainFrameProc = nullptr;
+LRESULT CALLBACK ForwardingFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && g_forwardTo && g_forwardTo->OnWindowMessage &&
+        g_forwardTo->OnWindowMessage(window, message, wParam, lParam)) {
+        return 0;
+    }
+    return CallWindowProcA(g_mainFrameProc, window, message, wParam, lParam);
+}
+
+// Waits the seconds while the terminal's window messages run, as the user's terminal would: worker
+// threads' notices and loaded pair files reach the module in that time.
+void WaitSeconds(int seconds) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+    while (static_cast<int>(end - GetTickCount()) > 0) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(20);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,11 +371,27 @@ int main(int argc, char** argv) {
     const std::string iniName = ReadBook(book, "Terminal", "ModuleIni", "vantrel.ini");
     const std::string iniPath = out + "\\" + iniName;
     CopyFileA((FolderOf(book) + "\\" + iniName).c_str(), iniPath.c_str(), FALSE);
+    // Margin-call notices: the clients' e-mail and user-id pair files and the UID message folder lie in
+    // the output folder too, and the mail library writes its messages there.
+    const char kChannelsSection[] = "Vantrel2";
+    const std::string outbox = out + "\\outbox";
+    const std::string uidFolder = out + "\\mc2y";
+    CreateDirectoryA(uidFolder.c_str(), nullptr);
+    WritePrivateProfileStringA(kChannelsSection, "MC2YFolders", uidFolder.c_str(), iniPath.c_str());
+    for (const auto& pair : {std::make_pair("EMailPairs", "CodeEMailsPairsFile"), std::make_pair("UIDPairs", "CodeUIDsPairsFile")}) {
+        const std::string name = ReadBook(book, "Terminal", pair.first, "");
+        if (name.empty()) continue;
+        CopyFileA((FolderOf(book) + "\\" + name).c_str(), (out + "\\" + name).c_str(), FALSE);
+        WritePrivateProfileStringA(kChannelsSection, pair.second, (out + "\\" + name).c_str(), iniPath.c_str());
+    }
+    SetMailOutbox(outbox);
+
     const IniContent settingsBefore = ReadIniContent(iniPath);
     // The message templates' folder "VantrelTemplates" lies in the output folder, filled from the sample's.
     sim.Script().templatesParentFolder = out;
     const int templates = CopyFolderFiles(FolderOf(book) + "\\VantrelTemplates", out + "\\VantrelTemplates");
 
+    sim.SetTradeDate(ReadBookInt(book, "Terminal", "TradeDate", 0));
     LoadMarket(book, sim.Market());
     SetPrices(sim.Market(), ReadBook(book, "Market", "Prices", ""));
     // The module keeps its journal beside the terminal's program; the day starts without one.
@@ -360,6 +443,9 @@ int main(int argc, char** argv) {
 
     // The day: each step is "<verb> <arguments>" in section [Day], keys Step1, Step2, ... in order.
     PLUGIN_CALLBACK_TABLE& cb = host.Callbacks();
+    g_forwardTo = &cb;
+    g_mainFrameProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(sim.MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForwardingFrameProc)));
     for (int n = 1;; ++n) {
         const std::string step = ReadBook(book, "Day", ("Step" + std::to_string(n)).c_str(), "");
         if (step.empty()) break;
@@ -451,6 +537,8 @@ int main(int argc, char** argv) {
                 const int handled = cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0);
                 report.Line("  \"" + std::string(buffer) + "\": " + (handled ? "done" : "not handled"));
             }
+        } else if (verb == "wait") {
+            WaitSeconds(atoi(args.c_str()));
         } else if (verb == "tick") {
             cb.OnTick(nullptr, nullptr);
         } else if (verb == "prices") {
@@ -482,6 +570,8 @@ int main(int argc, char** argv) {
         if (showState) showMenus();
     }
 
+    SetWindowLongPtrA(sim.MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_mainFrameProc));
+    g_forwardTo = nullptr;
     const bool shutDown = host.Shutdown();
     report.Line(std::string("Shut-down: ") + (shutDown ? "done" : "refused"));
     const std::vector<std::string> changed = ChangedKeys(settingsBefore, ReadIniContent(iniPath));
@@ -512,6 +602,21 @@ int main(int argc, char** argv) {
         report.Line("After a restart the journal holds " + std::to_string(kept.size()) + " status changes" +
                     (kept == changes ? ", the same as before" : ", NOT the same as before"));
     }
+    const std::vector<HostCall> traderMessages = sim.CallsTo(156);
+    report.Line("Trader messages: " + std::to_string(traderMessages.size()));
+    for (const HostCall& call : traderMessages) {
+        const std::string shown = call.args.substr(0, call.args.find('\n'));
+        report.Line("  " + shown + (shown.size() < call.args.size() ? " ..." : ""));
+    }
+    const std::vector<std::string> mails = FilesIn(outbox, "*.eml");
+    report.Line("E-mails in the outbox: " + std::to_string(mails.size()));
+    for (const std::string& name : mails) {
+        report.Line("  " + name + ": " + MailHeader(outbox + "\\" + name, "To: ") + "; " +
+                    MailHeader(outbox + "\\" + name, "Subject: "));
+    }
+    const std::vector<std::string> uidFiles = FilesIn(uidFolder, "*.txt");
+    report.Line("UID message files: " + std::to_string(uidFiles.size()));
+    for (const std::string& name : uidFiles) report.Line("  " + name);
     report.Line("Outputs are in " + out);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Entries of the terminal's marginal calculation: rows and assets of a client, the calculation with
 // the planned trades it pulls from the plug-in, and the reads of the results (the model is described
 // in market.h).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -193,6 +194,37 @@ Figures Value(const SimMarginalRow& row, const Portfolio& p, const std::string& 
     return f;
 }
 
+const SimResponse* FindResponse(const SimMarginalRow& row) {
+    const auto& responses = Market().responses;
+    if (responses.empty()) return nullptr;
+    const auto it = responses.find(row.firm + "|" + row.client);
+    return it != responses.end() && it->second ? &it->second : nullptr;
+}
+
+// Pieces sold by the trades of the last calculation; buys count negative.
+double SoldPieces(const SimMarginalRow& row) {
+    double sold = 0;
+    for (const PLANNED_TRADE& trade : row.pulledTrades) {
+        int classIndex = -1;
+        const int secIndex =
+            FindSecurity(RowText(trade.classCode, kCodeSize), RowText(trade.secCode, kCodeSize), &classIndex);
+        if (secIndex < 0) continue;
+        const double pieces = static_cast<double>(trade.lots) * LotOf(secIndex);
+        sold += trade.operation == 'S' ? pieces : -pieces;
+    }
+    return sold;
+}
+
+// The largest buy and sell are answered in pieces, or in lots where the class's firm counts in lots.
+double AssetUnit(const SimMarginalAsset& asset) {
+    const HostMarket& m = Market();
+    if (asset.classIndex >= 0 && asset.classIndex < static_cast<int>(m.classes.size())) {
+        const int firm = m.FirmIndex(RowText(m.classes[asset.classIndex].row.firmCode, kCodeSize));
+        if (firm >= 0 && m.firms[firm].qtyInLots) return 1;
+    }
+    return LotOf(asset.secIndex);
+}
+
 SimMarginalRow* LiveRow(void* handle) {
     for (auto& row : Market().marginalRows) {
         if (row.get() == handle) return row->live ? row.get() : nullptr;
@@ -249,10 +281,21 @@ int Entry270_CalcRow(void* handle, const char* currency, const char* tag, int re
     }
     row->calculated = false;
     row->values.clear();
+    ++Market().marginal.calculations[row->firm + "|" + row->client];
     Portfolio p = Collect(*row, Str(tag));
     const bool placed = ApplyPlannedTrades(*row, p, Str(currency), callback, userData);
     Sim().Record(270, args + "|trades " + std::to_string(row->pulledTrades.size()));
     if (!placed || Market().marginal.failCalculations) return 0;
+    if (const SimResponse* response = FindResponse(*row)) {
+        const double deficit = (*response)(SoldPieces(*row));
+        row->values[7] = -deficit;
+        row->values[52] = 0;
+        row->values[53] = 0;
+        row->values[8] = deficit;
+        row->values[57] = deficit;
+        row->calculated = true;
+        return 1;
+    }
     const Figures f = Value(*row, p, Str(currency));
     row->values[7] = f.assets;
     row->values[52] = f.initial;
@@ -327,8 +370,22 @@ int Entry271_CalcAsset(void* handle, void* assetHandle, double price, int a, int
     const bool placed = ApplyPlannedTrades(*row, p, "", callback, userData);
     Sim().Record(271, std::string(numbers) + "|trades " + std::to_string(row->pulledTrades.size()));
     if (!placed || Market().marginal.failCalculations) return 0;
-    const Figures f = Value(*row, p, "");
     const HOST_SEC_ROW& sec = Market().securities[asset->secIndex].row;
+    if (FindResponse(*row)) {
+        const auto held = p.holdings.find(RowText(sec.code, kCodeSize));
+        double pieces = held != p.holdings.end() ? std::max(held->second.quantity, 0.0) : 0.0;
+        const auto active = Market().activeSellPieces.find(row->firm + "|" + row->client);
+        if (excludeActiveOrders == 0 && active != Market().activeSellPieces.end()) {
+            pieces = std::max(pieces - active->second, 0.0);
+        }
+        asset->values[6] = 0;
+        asset->values[7] = AssetUnit(*asset) == 1 ? std::floor(pieces / LotOf(asset->secIndex)) : pieces;
+        asset->values[8] = sec.type;
+        asset->values[29] = 0;
+        asset->calculated = true;
+        return 1;
+    }
+    const Figures f = Value(*row, p, "");
     const std::string code = RowText(sec.code, kCodeSize);
     const Discounts d = FindDiscounts(*row, code, row->kind);
     const double quoted = price != 0 ? price : QuotedPrice(asset->secIndex);
@@ -341,8 +398,9 @@ int Entry271_CalcAsset(void* handle, void* assetHandle, double price, int a, int
     const double longLots = held != p.holdings.end() && held->second.quantity > 0
                                 ? std::floor(held->second.quantity / LotOf(asset->secIndex))
                                 : 0;
-    asset->values[6] = lotsFor(d.initialLong);
-    asset->values[7] = longLots + lotsFor(d.initialShort);
+    const double unit = AssetUnit(*asset);
+    asset->values[6] = lotsFor(d.initialLong) * unit;
+    asset->values[7] = (longLots + lotsFor(d.initialShort)) * unit;
     asset->values[8] = sec.type;
     asset->values[29] = 0;
     asset->calculated = true;
@@ -359,7 +417,44 @@ int Entry243_ReadAsset(void* handle, void* assetHandle, MARGINAL_PARAM_REQUEST* 
     return ReadValues(asset->values, AssetIntegers, items, count);
 }
 
+int64_t Entry333_GetMaxOrderQty(int reserved, const char* firm, const char* classCode, const char* secCode,
+                                 const char* client, const char* account, double price, int reserved2, int buy,
+                                 int reserved3, int reserved4, int reserved5, void* outRecord, int reserved6,
+                                 int reserved7, int excludeActiveOrders, int16_t* scale) {
+    (void)reserved, (void)reserved2, (void)reserved3, (void)reserved4, (void)reserved5, (void)outRecord,
+        (void)reserved6, (void)reserved7;
+    char numbers[64];
+    snprintf(numbers, sizeof numbers, "%g|%d|%d", price, buy, excludeActiveOrders);
+    Sim().Record(333, Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" + Text(client) + "|" +
+                          Text(account) + "|" + numbers);
+    HostMarket& m = Market();
+    m.lastMaxOrderExclude = excludeActiveOrders;
+    if (scale) *scale = 0;
+    for (const SimMaxOrderQty& entry : m.maxOrderQty) {
+        if (entry.firm != Str(firm) || entry.client != Str(client) || entry.secCode != Str(secCode)) continue;
+        if (entry.failed) return 0;
+        if (scale) *scale = static_cast<int16_t>(entry.scale);
+        return static_cast<int64_t>(std::llround(entry.lots * std::pow(10.0, entry.scale)));
+    }
+    if (buy) return 0;
+    int classIndex = -1;
+    const int secIndex = FindSecurity(Str(classCode), Str(secCode), &classIndex);
+    if (secIndex < 0) return 0;
+    double pieces = 0;
+    for (const auto& depo : m.depoPositions) {
+        if (depo.firm != Str(firm) || RowText(depo.row.clientCode, kCodeSize) != Str(client)) continue;
+        if (RowText(depo.row.secCode, kCodeSize) != Str(secCode)) continue;
+        pieces += depo.row.values[2] + depo.row.values[3] - depo.row.values[1];
+    }
+    return pieces > 0 ? static_cast<int64_t>(std::floor(pieces / LotOf(secIndex))) : 0;
+}
+
 }  // namespace
+
+int SimMarginalScript::Calculations(const std::string& firm, const std::string& client) const {
+    const auto it = calculations.find(firm + "|" + client);
+    return it != calculations.end() ? it->second : 0;
+}
 
 int HostMarket::LiveMarginalRows() const {
     int live = 0;
@@ -383,4 +478,5 @@ void InstallMarginalEntries(HOST_FUNCTION_TABLE& t) {
     SetHostEntry<243>(t, Entry243_ReadAsset);
     SetHostEntry<270>(t, Entry270_CalcRow);
     SetHostEntry<271>(t, Entry271_CalcAsset);
+    SetHostEntry<333>(t, Entry333_GetMaxOrderQty);
 }

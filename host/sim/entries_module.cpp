@@ -165,7 +165,6 @@ void Entry232_ShowMessage(const char* text, int kind, int flag, const char* sour
 // Workers name themselves on their own thread; the record keeps the name only.
 void Entry327_NameThread(DWORD threadId, const char* name) { Sim().Record(327, Text(name)); }
 
-void Entry333_VersionMark() { Sim().Record(333, ""); }
 
 }  // namespace
 
@@ -186,5 +185,4 @@ void InstallModuleEntries(HOST_FUNCTION_TABLE& t) {
     SetHostEntry<226>(t, Entry226_CreateModeless);
     SetHostEntry<232>(t, Entry232_ShowMessage);
     SetHostEntry<327>(t, Entry327_NameThread);
-    SetHostEntry<333>(t, Entry333_VersionMark);
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -233,7 +234,8 @@ constexpr double kHostInfinity = std::numeric_limits<double>::max();
 // - an asset (entries 240, 271, 243) is one security of the row, calculated at the price given (its
 //   "LAST" when 0) after the planned trades: free = V - A; MARGINAL_ACTV_BUY (6) = the whole lots that
 //   free buys at dL; MARGINAL_ACTV_SELL (7) = the long lots held plus the lots that free sells short at
-//   dS; MARGINAL_ACTV_SCALE (29) = 0; MARGINAL_ACTV_SECURITY_TYPE (8) = the security's type;
+//   dS; both in pieces (lots x lot size), or in lots where the class's firm counts in lots (entry 254);
+//   MARGINAL_ACTV_SCALE (29) = 0; MARGINAL_ACTV_SECURITY_TYPE (8) = the security's type;
 // - the exclude-active-orders flag is recorded and has no effect: the model has no active orders.
 struct SimMarginalRow {
     std::string firm, client;
@@ -260,6 +262,28 @@ struct SimMarginalScript {
     int readError = 0;                // entries 214 and 243 answer this code when set
     std::set<int> missingParams;      // these ids answer status -5 even when the model has them
     int releaseErrors = 0;            // releases of a row or asset that is not live (counted)
+    // Calls of entry 270 per client ("firm|client") that reached a live row: the cost of the module's
+    // planning in host calculations.
+    std::map<std::string, int> calculations;
+    int Calculations(const std::string& firm, const std::string& client) const;
+};
+
+// A response chosen by a test for one client ("firm|client"): the planned deficit as a function of the
+// pieces that the planned trades sell (buys count negative). Entry 270 then answers assets -deficit,
+// start and minimal margin 0, funds level and margin level = the deficit, without valuing the
+// portfolio; the asset calculation answers as largest sell the long pieces the client holds after the
+// planned trades (whole lots where the firm counts in lots), less the client's active sells
+// (activeSellPieces) when the exclude-active-orders flag is 0, and as largest buy 0.
+using SimResponse = std::function<double(double soldPieces)>;
+
+// The terminal's largest order quantity (entry 333) of a client in a security: a scripted answer when
+// one is set for (firm, client, security code), else the whole lots of the client's long position in the
+// security for a sell and 0 for a buy. The answer is the quantity times 10^scale.
+struct SimMaxOrderQty {
+    std::string firm, client, secCode;
+    double lots = 0;
+    int scale = 0;
+    bool failed = false;  // the terminal answers 0 with a scale of 0
 };
 
 struct HostMarket {
@@ -303,6 +327,11 @@ struct HostMarket {
     std::vector<std::unique_ptr<SimMarginalRow>> marginalRows;
     std::vector<std::unique_ptr<SimMarginalAsset>> marginalAssets;
     SimMarginalScript marginal;
+    std::map<std::string, SimResponse> responses;  // by "firm|client"
+    std::map<std::string, double> activeSellPieces;  // by "firm|client"
+    std::vector<SimMaxOrderQty> maxOrderQty;
+    // The exclude-active-orders flag of the last call of entry 333.
+    int lastMaxOrderExclude = -1;
     int LiveMarginalRows() const;
     int LiveMarginalAssets() const;
     // The marginal calculation: its clients in pass order, and the prices of the margin model.

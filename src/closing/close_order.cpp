@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "framework/support/numbers.h"
 #include "model/market_table.h"
 
 namespace {
@@ -50,6 +51,11 @@ CLOSE_ORDER& CLOSE_ORDER::operator=(const CLOSE_ORDER& other) {
 int64_t CLOSE_ORDER::NextNumber() { return g_nextOrderNumber; }
 void CLOSE_ORDER::ResetNumbers() { g_nextOrderNumber = 0; }
 
+double CLOSE_ORDER::GetQuantity() const {
+    if (QtyDivisor < 1) return 0;
+    return static_cast<double>(RawQty / QtyDivisor) / Pow10(QtyDecimals);
+}
+
 void CLOSE_ORDER::SetClientCode(const char* code) { CopyCode(ClientCode, code); }
 void CLOSE_ORDER::SetClassCode(const char* code) { CopyCode(ClassCode, code); }
 void CLOSE_ORDER::SetSecCode(const char* code) { CopyCode(SecCode, code); }
@@ -82,3 +88,16 @@ CLOSE_RUN_OPTIONS::CLOSE_RUN_OPTIONS()
     : StockMarketEnabled(IsMarketEnabled(kStockMarketId)),
       FxMarketEnabled(IsMarketEnabled(kFxMarketId)),
       DerivativesMarketEnabled(IsMarketEnabled(kDerivativesMarketId)) {}
+
+unsigned char CLOSE_PERMISSIONS::operator[](int index) const {
+    switch (index) {
+        case 0: return ByFundsLevel;
+        case 1: return ByMarginLevel;
+        case 2: return CurrencyPositions;
+        case 3: return Derivatives;
+        case 4: return DerivativesBySpotParams;
+        case 5: return DerivativesByFutParams;
+        case 6: return Options;
+        default: return 0;
+    }
+}

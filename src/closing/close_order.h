@@ -28,6 +28,10 @@ struct CLOSE_ORDER {
     static int64_t NextNumber();
     static void ResetNumbers();
 
+    // The transaction quantity: (RawQty / QtyDivisor, the remainder dropped) / 10^QtyDecimals; 0 for a
+    // divisor below 1.
+    double GetQuantity() const;
+
     // Codes are cut to 12 characters; a null code gives an empty one.
     void SetClientCode(const char* code);
     void SetClassCode(const char* code);
@@ -79,4 +83,28 @@ struct CLOSE_RUN_OPTIONS {
     bool StockMarketEnabled = false;
     bool FxMarketEnabled = false;
     bool DerivativesMarketEnabled = false;
+};
+
+// What the settings allow the closing to do, one byte each, as the closing settings page derives them
+// from the settings and the markets; the rule editor enables its controls by them.
+struct CLOSE_PERMISSIONS {
+    unsigned char ByFundsLevel = 0;                 // by funds adequacy level (stock market)
+    unsigned char ByMarginLevel = 0;                // by margin level (stock market)
+    unsigned char CurrencyPositions = 0;            // currency positions (stock or FX market)
+    unsigned char Derivatives = 0;                  // either of the next two
+    unsigned char DerivativesBySpotParams = 0;      // derivatives by spot risk parameters
+    unsigned char DerivativesByFutParams = 0;       // derivatives by derivatives risk parameters
+    unsigned char Options = 0;                      // options positions
+
+    // The i-th byte in the order above; 0 outside 0..6.
+    unsigned char operator[](int index) const;
+};
+static_assert(sizeof(CLOSE_PERMISSIONS) == 7, "seven permission bytes");
+
+// What the closing-instruments selection is opened with: the permissions, the rule's closing type and
+// whether the rule applies at a unified cash position.
+struct CLOSE_INSTRUMENT_PARAMS {
+    CLOSE_PERMISSIONS Permissions;
+    int32_t ClosingType = 0;
+    unsigned char AtUcp = 0;
 };

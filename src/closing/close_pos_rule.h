@@ -80,3 +80,7 @@ int SettingsIndexOfClient(int marketType, int clientType);
 // The markets a closing run works on for a client: 0 spot only, 1 spot and derivatives, 2 derivatives
 // only, by the client's market type and the markets that are enabled.
 int ClientClosingMarketKind(const FIRM_CLIENT& client, bool stockEnabled, bool fxEnabled, bool derivativesEnabled);
+// The rules that apply to a client, by the markets it is closed on (the market table's flags): a given
+// rule that does not fit the client is dropped and looked up in the settings instead. Either pointer
+// may be null; false when no spot (or, for a derivatives-only client, no derivatives) rule stands.
+bool SelectClientRules(const FIRM_CLIENT& client, const CLOSE_POS_RULE** spotRule, const CLOSE_POS_RULE** derivativesRule);

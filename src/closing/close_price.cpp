@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "closing/position_record.h"
 #include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/numbers.h"
+#include "framework/support/text_utils.h"
+#include "rollover/fx/fx_instruments.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -165,4 +169,55 @@ bool ChooseClosePrice(int secIndex, int secType, int side, int mode, bool limitA
 double ChooseClosePriceOrZero(int secIndex, int secType, int side, int mode, bool limitAsFallback,
                               bool percentOfFace, double spread, double price) {
     return ChooseClosePrice(secIndex, secType, side, mode, limitAsFallback, percentOfFace, spread, price) ? price : 0;
+}
+
+int GetPositionCloseSide(const PositionRecord& position) {
+    switch (position.Kind) {
+        case kPositionSecurity:
+        case kPositionHolding: return position.IsLong() ? kCloseSideSell : kCloseSideBuy;
+        case kPositionCurrency: {
+            SEC_INFO sec;
+            sec.Load(position.SecIndex, false);
+            if (SameCurrencyCode(position.InstrumentCode, GetFxBaseCurrency(position.SecIndex, sec).c_str())) {
+                return position.IsLong() ? kCloseSideSell : kCloseSideBuy;
+            }
+            if (SameCurrencyCode(position.InstrumentCode, GetFxQuoteCurrency(position.SecIndex, sec).c_str())) {
+                return position.IsLong() ? kCloseSideBuy : kCloseSideSell;
+            }
+            return kCloseSideBuy;
+        }
+        default: return kCloseSideBuy;
+    }
+}
+
+double CalcPositionLotValue(const PositionRecord& position) {
+    const int side = GetPositionCloseSide(position);
+    switch (position.Kind) {
+        case kPositionSecurity: {
+            SEC_INFO sec;
+            if (!sec.Load(position.SecIndex, false)) return 0;
+            double price = position.QuotePrice;
+            if (sec.type == kTypeBondPercent) {
+                price = price / 100 * CFrontClient::GetCrossRate(sec.faceCurrency, sec.TradeCurrency().c_str()) *
+                            GetFaceValue(position.SecIndex) +
+                        GetAccruedInt(position.SecIndex);
+            }
+            const CLOSE_PRICE_LIMIT limit = GetClosePriceLimit(position.SecIndex, side, 0);
+            price = AdjustClosePrice(position.SecIndex, side, price, CVantrel_Settings::GetCloseSpread(false), &limit);
+            return price * sec.lotSize * position.Discount;
+        }
+        case kPositionCurrency: {
+            const bool usePair = position.InSmallLotClass && position.PairSecIndex >= 0;
+            const int secIndex = usePair ? position.PairSecIndex : position.SecIndex;
+            SEC_INFO sec;
+            if (!sec.Load(secIndex, false)) return 0;
+            const CLOSE_PRICE_LIMIT limit = GetClosePriceLimit(secIndex, side, 0);
+            const bool smallSpread = position.InSmallLotClass && position.PairSecIndex < -1;
+            const double price = AdjustClosePrice(secIndex, side, position.QuotePrice,
+                                                  CVantrel_Settings::GetCloseSpread(smallSpread), &limit);
+            return price * sec.lotSize * position.Discount;
+        }
+        case kPositionHolding: return position.LotPrice * position.Discount;
+        default: return 0;
+    }
 }

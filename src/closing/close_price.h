@@ -37,3 +37,12 @@ bool ChooseClosePrice(int secIndex, int secType, int side, int mode, bool limitA
 // The chosen price, or 0 when none is chosen.
 double ChooseClosePriceOrZero(int secIndex, int secType, int side, int mode, bool limitAsFallback,
                               bool percentOfFace, double spread, double price);
+
+struct PositionRecord;
+
+// 1 sell, 0 buy. Securities and holdings: sell a long. Currency records: in the base currency of the
+// pair a long sells, in its quote currency a long buys and a short sells; in neither, buy.
+int GetPositionCloseSide(const PositionRecord& position);
+// The money weight of one lot at the position's closing price (holdings: a contract's value); x the
+// record's discount; 0 when it cannot be worked out.
+double CalcPositionLotValue(const PositionRecord& position);

@@ -6,6 +6,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
+#include "model/positions.h"
 #include "resources/resource.h"
 
 namespace {
@@ -51,5 +52,29 @@ bool GetSecDiscounts(const char* secCode, const char* firm, const char* client, 
     snprintf(text, sizeof text, "Error call GetSecDiscounts (%s, %s, %s, %s, %d)", Shown(firm), Shown(client),
              Shown(secCode), Shown(classCode), kind);
     ReportDiscountFailure(text);
+    return false;
+}
+
+double GetSecDiscountLong(const char* secCode, const char* firm, const char* client, const char* classCode, int kind) {
+    double value = 0;
+    return GetSecDiscounts(secCode, firm, client, classCode, kind, &value, nullptr, nullptr, nullptr) ? value : 0;
+}
+
+double GetSecDiscountShort(const char* secCode, const char* firm, const char* client, const char* classCode, int kind) {
+    double value = 0;
+    return GetSecDiscounts(secCode, firm, client, classCode, kind, nullptr, &value, nullptr, nullptr) ? value : 0;
+}
+
+int GetCurrencyDiscountFlags(const CVantrel_MoneyAsset& money) {
+    int flags = 0;
+    return GetCurrencyDiscounts(money.firmCode, money.clientCode, money.currency, money.limitKind, nullptr, nullptr,
+                                nullptr, nullptr, &flags)
+               ? flags
+               : 0;
+}
+
+bool IsMarginCurrency(int clientType, const CVantrel_MoneyAsset& money) {
+    if (clientType == 2) return (GetCurrencyDiscountFlags(money) & 0x5) != 0;
+    if (clientType == 4 || clientType == 5) return (GetCurrencyDiscountFlags(money) & 0x18) != 0;
     return false;
 }

@@ -1,6 +1,71 @@
 #include "closing/quantity_search.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "closing/close_order_makers.h"
+#include "closing/close_price.h"
+#include "closing/planned_qty.h"
+#include "closing/position_record.h"
+#include "framework/host/sec_params.h"
+#include "framework/support/logger.h"
 #include "framework/support/numbers.h"
+#include "model/marginal_calc.h"
+#include "settings/settings_records.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+const char kLogName[] = "CalcQtyByPosition";
+
+template <typename T>
+void AppendBytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void AppendCode(std::string& key, const char* code) {
+    key.append(code, strnlen(code, CLOSE_ORDER::kCodeLength));
+    key.push_back('\0');
+}
+
+// Whether a planned value has reached the target: a funds level at or above it, a deficit at or
+// below it.
+bool Reached(double value, double target, const CLOSE_POS_RULE& rule) {
+    return rule.UpToTargetFundsLevel ? DoubleGreaterEq(value, target) : DoubleLessEq(value, target);
+}
+
+bool Between(double x, double y, double z) {
+    return DoubleGreaterEq(x, std::min(y, z)) && DoubleGreaterEq(std::max(y, z), x);
+}
+
+// The smallest k with 2^k >= n (n >= 1).
+int CeilLog2(int64_t n) {
+    int k = 0;
+    while (k < 62 && (int64_t(1) << k) < n) ++k;
+    return k;
+}
+
+// Where the straight line through the bracket's ends meets the target, rounded up to the first step
+// that may reach it; the middle when the line does not meet it inside the bracket. Always strictly
+// inside (lo, hi) for hi - lo >= 2.
+int64_t InterpolationStep(double target, int64_t hi, double valueHi, int64_t lo, double valueLo) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    const double slope = (valueHi - valueLo) / static_cast<double>(hi - lo);
+    int64_t n = mid;
+    if (!DoubleEqual(slope, 0)) {
+        const double x = static_cast<double>(lo) + (target - valueLo) / slope;
+        if (x >= static_cast<double>(lo) && x <= static_cast<double>(hi)) n = static_cast<int64_t>(std::ceil(x - 1e-8));
+    }
+    if (n <= lo) return lo + 1;
+    if (n >= hi) return hi - 1;
+    return n;
+}
+
+double OrderUnits(const CLOSE_ORDER* order) {
+    return order ? static_cast<double>(order->RawQty) / Pow10(order->QtyDecimals) : 0;
+}
+
+}  // namespace
 
 double ReserveFactor(const CLOSE_POS_RULE& rule) {
     const double reserve = DoubleEqual(rule.Reserve, -100) ? 0 : rule.Reserve;
@@ -11,4 +76,135 @@ double CalcMarginDeficit(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& ru
     const bool byMinimal = row.IsClientType5() && row.IsQualifiedClient();
     const double requirement = byMinimal ? row.GetSpotMinMargin() : row.GetSpotStartMargin();
     return requirement * ReserveFactor(rule) - row.GetSpotAssets();
+}
+
+double GetCloseTarget(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule) {
+    if (!rule.UpToTargetFundsLevel) return 0;
+    const bool qualified = row.IsClientType5() && row.IsQualifiedClient();
+    return qualified && rule.QualClient != kNotSetValue ? rule.QualClient : rule.Reserve;
+}
+
+// ----- the memo
+
+PlannedValueMemo::PlannedValueMemo(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
+                                   const CLOSE_RUN_OPTIONS& options)
+    : m_row(row), m_rule(rule), m_options(options) {}
+
+bool PlannedValueMemo::Value(const std::vector<CLOSE_ORDER>& orders, double& value) {
+    // Everything of an order that the host's calculation is given (the order number is not).
+    m_key.clear();
+    for (const CLOSE_ORDER& order : orders) {
+        AppendBytes(m_key, order.SecIndex);
+        AppendBytes(m_key, order.ClassIndex);
+        AppendBytes(m_key, order.MarketCode);
+        AppendBytes(m_key, order.Sell);
+        AppendBytes(m_key, order.Price);
+        AppendBytes(m_key, order.RawQty);
+        AppendBytes(m_key, order.QtyDivisor);
+        AppendCode(m_key, order.ClassCode);
+        AppendCode(m_key, order.SecCode);
+        AppendCode(m_key, order.Account);
+        AppendCode(m_key, order.ClientCode);
+        AppendCode(m_key, order.FirmCode);
+    }
+    const auto found = m_values.find(m_key);
+    if (found != m_values.end()) {
+        value = found->second;
+        return true;
+    }
+    if (!CalcPlannedCloseValue(m_row, m_rule, &m_options, orders, value)) return false;
+    m_values.emplace(m_key, value);
+    return true;
+}
+
+// ----- the search
+
+int64_t CalcQtyByPosition(const PositionRecord& position, double current, double target, CVantrel_MarginRow& row,
+                          const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
+                          const std::vector<CLOSE_ORDER>& plannedOrders, PlannedValueMemo* memo, bool* failed) {
+    if (failed) *failed = false;
+    auto fail = [failed]() -> int64_t {
+        if (failed) *failed = true;
+        return 0;
+    };
+    PlannedValueMemo ownMemo(row, rule, options);
+    PlannedValueMemo& values = memo ? *memo : ownMemo;
+
+    double reserved = 0;
+    if (position.Kind == kPositionHolding && position.QtyHeld != 0 && !options.CancelActiveOrders &&
+        CVantrel_Settings::GetConsiderActiveOrders(SettingsIndexOfClient(row.GetMarketType(), row.GetClientType()))) {
+        reserved = static_cast<double>(position.QtyInOrders);
+    }
+    bool maxFailed = false;
+    const double hostMax =
+        CalculatePlannedBuySellPcs(row, options, position.ClassIndex, position.SecIndex, position.ClosePrice,
+                                   GetPositionCloseSide(position) == kCloseSideSell, plannedOrders, &maxFailed);
+    if (maxFailed) return fail();
+    double full = std::fabs(position.GetQty()) - reserved;
+    if (hostMax < full) full = hostMax;
+    if (DoubleLess(full, 1)) return 0;
+    // Derivatives rules adjust the quantity for net positions; for the stock and FX markets it stands.
+
+    const int32_t marketSlot = position.MarketCode();
+    const bool specialLots = CVantrel_Settings::GetUseSpecialLotsClass(marketSlot);
+    const int lot = GetLotSize(position.SecIndex);
+    const bool smallLots = specialLots && DoubleLess(full, lot);
+
+    std::vector<CLOSE_ORDER> work = plannedOrders;
+    CLOSE_ORDER* mainOrder = nullptr;
+    CLOSE_ORDER* oddOrder = nullptr;
+    MakeCloseOrdersForPosition(position, full, smallLots, work, &mainOrder, &oddOrder);
+    if (!mainOrder && !oddOrder) return 0;
+
+    double valueBefore = 0, valueFull = 0;
+    // Without planned orders the value before is the stored one, which the caller passed as current.
+    if (plannedOrders.empty()) valueBefore = current;
+    else if (!values.Value(plannedOrders, valueBefore)) return fail();
+    if (!values.Value(work, valueFull)) return fail();
+    if (DoubleEqual(valueFull, current) || !IsBetterCloseValue(valueFull, current, rule)) return 0;
+
+    if (!Reached(valueFull, target, rule)) {
+        if (specialLots && !smallLots) {
+            work = plannedOrders;
+            mainOrder = oddOrder = nullptr;
+            MakeCloseOrdersForPosition(position, full, true, work, &mainOrder, &oddOrder);
+        }
+        return static_cast<int64_t>(OrderUnits(mainOrder) + OrderUnits(oddOrder));
+    }
+
+    // Securities move in whole lots unless the whole position is below one and goes to the special-lot
+    // class: a part of a lot changes no order, so searching pieces would only repeat calculations.
+    const int64_t step = position.Kind == kPositionSecurity && !smallLots && lot > 1 ? lot : 1;
+    int64_t lo = 0;
+    int64_t hi = static_cast<int64_t>(full) / step;
+    double valueLo = valueBefore, valueHi = valueFull;
+    LogWrite(2, kLogName, __LINE__, "start iteration for firm '%s' client '%s'", row.GetFirmCode(),
+             row.GetClientCode());
+    // Interpolation finds a straight response at once but may crawl on a curved one; it is held to the
+    // steps that bisection would need, so the search never costs more than bisection.
+    int budget = hi > lo ? CeilLog2(hi - lo) : 0;
+    while (hi - lo > 1) {
+        int64_t c = InterpolationStep(target, hi, valueHi, lo, valueLo);
+        const int64_t reach = int64_t(1) << (budget > 0 ? budget - 1 : 0);
+        c = std::max(c, std::max(hi - reach, lo + 1));
+        c = std::min(c, std::min(lo + reach, hi - 1));
+        --budget;
+        work = plannedOrders;
+        MakeCloseOrdersForPosition(position, static_cast<double>(c * step), smallLots, work, nullptr, nullptr);
+        double valueC = 0;
+        if (!values.Value(work, valueC)) return fail();
+        LogWrite(2, kLogName, __LINE__, "q_star %lld", static_cast<long long>(c * step));
+        // A value outside the bracket's ends: the response does not move one way with the quantity, and
+        // nothing beyond what is known to fall short can be trusted.
+        if (!Between(valueC, valueLo, valueHi)) return lo * step;
+        if (Reached(valueC, target, rule)) {
+            hi = c;
+            valueHi = valueC;
+        } else {
+            lo = c;
+            valueLo = valueC;
+        }
+    }
+    LogWrite(2, kLogName, __LINE__, "stop iteration for firm '%s' client '%s'", row.GetFirmCode(), row.GetClientCode());
+    return hi * step;
 }

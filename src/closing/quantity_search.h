@@ -1,11 +1,64 @@
-// What the quantity search of a closing run measures: the margin deficit of a client.
+// What the quantity search of a closing run measures (the margin deficit of a client, or its planned
+// funds level) and the search itself: the smallest part of one position whose closing brings the
+// client's planned value to the rule's target.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
 #include "model/margin_row.h"
+
+struct PositionRecord;
 
 // The current deficit from the row's stored values: (the minimal margin for a qualified client of type
 // 5, else the initial margin) x (1 + Reserve / 100) - assets; a Reserve of -100 counts as 0.
 double CalcMarginDeficit(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule);
 // The reserve factor 1 + Reserve / 100 of a rule, with a Reserve of -100 counted as 0.
 double ReserveFactor(const CLOSE_POS_RULE& rule);
+
+// The planned control values of one client under one rule and one run, remembered by the content of
+// the planned orders: a plan asks for the same set of orders more than once (the value of the orders
+// planned so far is the value the previous step has just calculated), and every answer costs a host
+// calculation. Failed calculations are not remembered. Lives for one client's plan: the host's data
+// move between plans.
+class PlannedValueMemo {
+public:
+    PlannedValueMemo(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options);
+
+    // The planned control value (the deficit, or the funds level for a rule up to a target funds
+    // level); false when the host's calculation fails.
+    bool Value(const std::vector<CLOSE_ORDER>& orders, double& value);
+
+    CVantrel_MarginRow& GetRow() const { return m_row; }
+    const CLOSE_POS_RULE& GetRule() const { return m_rule; }
+    const CLOSE_RUN_OPTIONS& GetOptions() const { return m_options; }
+
+private:
+    CVantrel_MarginRow& m_row;
+    const CLOSE_POS_RULE& m_rule;
+    const CLOSE_RUN_OPTIONS& m_options;
+    std::unordered_map<std::string, double> m_values;
+    std::string m_key;
+};
+
+// The value a rule's target is reached at: the funds level it names (QualClient for a qualified client
+// when set, else Reserve) for a rule up to a target funds level, else a deficit of 0 (the reserve is
+// already in the deficit).
+double GetCloseTarget(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule);
+
+// The smallest quantity of the position (pieces for securities, units for currencies, contracts for
+// holdings) whose closing, together with the planned orders, brings the client's planned value from
+// `current` to `target`; 0 when the position does not help or cannot be closed; the whole closable
+// quantity when even that leaves the client short of the target. Securities are searched in whole
+// lots, in pieces only where the whole position is below a lot and goes to the special-lot class.
+// When the value proves not to move one way with the quantity, the largest quantity known to fall
+// short is returned. `memo` may be null (the search then keeps its own). A failed host calculation
+// sets `failed` and gives 0: nothing is decided on it.
+int64_t CalcQtyByPosition(const PositionRecord& position, double current, double target, CVantrel_MarginRow& row,
+                          const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
+                          const std::vector<CLOSE_ORDER>& plannedOrders, PlannedValueMemo* memo = nullptr,
+                          bool* failed = nullptr);

@@ -196,7 +196,9 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             // Notices go out again after the reconnection.
             for (int kind = 0; kind < kMarginCallKinds; ++kind) m_storage->ClearNotifiedSnapshots(kind);
             if (m_waitDialog && m_waitDialog->GetDialog()) SendMessageA(m_waitDialog->GetDialog(), WM_USER, kCloseRequest, 0);
-            // Staged close requests go with the closing engine.
+            // Held closing orders cannot wait for answers across a disconnection: they are reported and
+            // dropped.
+            ClearCloseRequests();
             break;
         case 4: {
             m_storage->ResetLinkedCodes();

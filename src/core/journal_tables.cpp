@@ -28,7 +28,7 @@ const COLUMN_DEF kStatusColumns[] = {
     {kStatusColNumber, "", 0, 1, 1, 5},
     {kStatusColDate, "date", IDS_COL_DATE, 1, 8, 13},
     {kStatusColTime, "time", IDS_COL_TIME, 1, 7, 13},
-    {kStatusColClient, "client_code", IDS_COL_CLIENT_CODE, 1, 6, 18},
+    {kStatusColClient, "client_code", IDS_CLIENT_CODE, 1, 6, 18},
     {kStatusColFirm, "firmid", IDS_COL_FIRM, 1, 6, 18},
     {kStatusColPrevStatus, "prev_status", IDS_COL_PREV_STATUS, 1, 6, 20},
     {kStatusColPrevLevel, "prev_level", IDS_COL_PREV_FUNDS_LEVEL, 1, 2, 16},
@@ -43,7 +43,7 @@ const COLUMN_DEF kStatusColumns[] = {
 const COLUMN_DEF kOrderColumns[] = {
     {0, "", 0, 1, 1, 5},
     {1, "create_time", 4223, 1, 7, 13},
-    {2, "client_code", IDS_COL_CLIENT_CODE, 1, 6, 18},
+    {2, "client_code", IDS_CLIENT_CODE, 1, 6, 18},
     {3, "firmid", IDS_COL_FIRM, 1, 6, 18},
     {4, "sec_code", 4047, 1, 6, 16},
     {5, "sec_short_name", 4048, 1, 6, 20},
@@ -105,7 +105,7 @@ const COLUMN_MAP* BuildJournalColumns(int windowType) {
 }
 
 std::string SpotStatusText(int level) {
-    static const int kIds[] = {IDS_SPOT_RESTRICTION, IDS_SPOT_DEMAND, IDS_CLOSING, IDS_STATUS_NORMAL};
+    static const int kIds[] = {IDS_SPOT_STATUS_RESTRICTION, IDS_SPOT_STATUS_DEMAND, IDS_CLOSING, IDS_STATUS_NORMAL};
     return level >= 0 && level < 4 ? LoadResString(kIds[level]) : std::string();
 }
 

@@ -169,8 +169,9 @@ void CVantrel_Module::OnCalculateMarginalRow(const char* firm, const char* clien
     CVantrel_MarginRow* row = m_storage->FindOrCreateMarginRow(firm, client, tag, kind, requestArgument, true);
     if (!row) return;
     row->SetRequestArg(requestArgument);
-    m_passClientSet.insert(FIRM_CLIENT_TAG(*row));
-    m_passRowSet.insert(FIRM_CLIENT_TAG_KIND(*row));
+    // Hosts tend to report rows in key order: the end as the hint makes such an insert cheap.
+    m_passClientSet.insert(m_passClientSet.end(), FIRM_CLIENT_TAG(*row));
+    m_passRowSet.insert(m_passRowSet.end(), FIRM_CLIENT_TAG_KIND(*row));
     bool settled = false;
     if (CFrontClient::IsConnected() && m_connectionTime != 0) {
         settled = !IsTooEarlyForMarginCalls(m_passStartTime, m_connectionTime, m_lastDataChangeTime, m_lastTickTime);

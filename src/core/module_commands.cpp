@@ -14,6 +14,7 @@
 #include "margincall/db_client.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mail_client.h"
+#include "model/calculator_dlg.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
 #include "rollover/fx/fx_settings.h"
@@ -87,6 +88,7 @@ bool AllClientsEnabled(const Keys& keys) {
 
 bool IsCommandBuilt(int localId) {
     switch (localId) {
+        case ID_CMD_CALCULATOR:
         case ID_CMD_MARGIN_CALL_MODE:
         case ID_CMD_SETTINGS:
         case ID_CMD_SWITCH_CLIENT_MC:
@@ -138,12 +140,20 @@ BOOL CVantrel_Module::OnControlCommand(HWND window, int controlId, HWND control,
     return CVemoPluginModule::OnControlCommand(window, controlId, control, notifyCode);
 }
 
+bool CVantrel_Module::OpenCalculator() {
+    const std::set<FIRM_CLIENT_TAG> clients = m_passClientSet;
+    return OpenMarginalCalculatorDlg(clients);
+}
+
 void CVantrel_Module::OpenSettings() { CFrontClient::OpenSettings(GetModuleCaption()); }
 
 int CVantrel_Module::ExecuteCommand(int localId) {
     switch (localId) {
         case ID_CMD_MARGIN_CALL_MODE:
             SwitchMarginCallMode(m_marginCallMode == 0, 0);
+            return 1;
+        case ID_CMD_CALCULATOR:
+            OpenCalculator();
             return 1;
         case ID_CMD_SETTINGS:
             OpenSettings();
@@ -167,7 +177,7 @@ int CVantrel_Module::ExecuteCommand(int localId) {
                 SendSelectedClientsMarginCalls(kind, kind);
                 return 1;
             }
-            // The calculator, closings, rollovers and margin calls to the listed or all clients come with
+            // Closings, rollovers and margin calls to the listed or all clients come with
             // their features.
             return 0;
     }

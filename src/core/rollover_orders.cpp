@@ -129,6 +129,19 @@ std::string TransFileName(int date, unsigned long counter) {
 
 // ----- storing a run's orders -------------------------------------------------------------------------
 
+int CheckFollowUpFirm(CVantrel_MoveOrder& followUp, std::map<std::string, std::string>& classFirms) {
+    const std::string classCode = followUp.GetClassCode();
+    auto cached = classFirms.find(classCode);
+    if (cached == classFirms.end()) {
+        CLASS_INFO cls;
+        const std::string firm = cls.LoadByCode(classCode.c_str(), false) ? RowText(cls.firmCode) : "";
+        cached = classFirms.emplace(classCode, firm).first;
+    }
+    if (followUp.GetPartnerCode() == cached->second) return 2;
+    followUp.SetValid(false);
+    return 1;
+}
+
 void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
     if (g_vantrelModule) g_vantrelModule->WriteRolloverOrders(rolloverKind, result);
 }
@@ -156,17 +169,7 @@ void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& res
             CVantrel_MoveOrder* first = m_storage->FindById(key->first);
             CVantrel_MoveOrder* followUp = m_storage->FindById(key->second);
             if (!first || !followUp) continue;
-            const std::string classCode = followUp->GetClassCode();
-            auto cached = classFirms.find(classCode);
-            if (cached == classFirms.end()) {
-                CLASS_INFO cls;
-                const std::string firm = cls.LoadByCode(classCode.c_str(), false) ? RowText(cls.firmCode) : "";
-                cached = classFirms.emplace(classCode, firm).first;
-            }
-            // A donor of another firm makes its own order: the follow-up is neither shown nor sent.
-            if (followUp->GetPartnerCode() != cached->second) followUp->SetValid(false);
-            else ++count;
-            ++count;
+            count += CheckFollowUpFirm(*followUp, classFirms);
             first->SetCreationTime(time);
             followUp->SetCreationTime(time);
             followUp->SetFileName(fileName.c_str());

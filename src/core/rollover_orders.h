@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -40,6 +41,11 @@ bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool file
 
 // "RolloverOrders_%08d_%03lu.tri".
 std::string TransFileName(int date, unsigned long counter);
+
+// Marks a pair's follow-up order invalid when its donor belongs to another firm than the order's class
+// (such a donor makes its own order, which is neither shown nor sent); the class firms are looked up
+// once per class through the cache. The number of the pair's orders that count: 2, or 1.
+int CheckFollowUpFirm(CVantrel_MoveOrder& followUp, std::map<std::string, std::string>& classFirms);
 
 void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result);
 void SendPreparedOrders(const std::set<int>& numbers);

@@ -92,16 +92,7 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
         CVantrel_MoveOrder* first = m_storage->FindMarginOrder(key->first);
         CVantrel_MoveOrder* followUp = m_storage->FindMarginOrder(key->second);
         if (!first || !followUp) continue;
-        const std::string classCode = followUp->GetClassCode();
-        auto cached = classFirms.find(classCode);
-        if (cached == classFirms.end()) {
-            CLASS_INFO cls;
-            const std::string firm = cls.LoadByCode(classCode.c_str(), false) ? RowText(cls.firmCode) : "";
-            cached = classFirms.emplace(classCode, firm).first;
-        }
-        if (followUp->GetPartnerCode() != cached->second) followUp->SetValid(false);
-        else ++count;
-        ++count;
+        count += CheckFollowUpFirm(*followUp, classFirms);
         first->SetCreationTime(time);
         followUp->SetCreationTime(time);
     }

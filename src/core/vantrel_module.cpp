@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "closing/class_lookup.h"
 #include "core/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/rollover_orders.h"
@@ -17,6 +18,7 @@
 #include "framework/support/version.h"
 #include "framework/ui/plugin_wnd.h"
 #include "core/journal_tables.h"
+#include "framework/ui/splitters.h"
 #include "margincall/db_client.h"
 #include "margincall/mail_client.h"
 #include "model/margin_row.h"
@@ -179,6 +181,7 @@ bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, P
         return false;
     }
     g_notifyTargetWindow = CFrontClient::GetHostWindow(1);
+    SetDepoClassFinder(FindDepoPositionClass);
     m_settings->Load(GetIniFileName().c_str(), false);
 
     int level = CVantrel_Settings::GetDebugLevel(false);
@@ -189,11 +192,30 @@ bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, P
 
     StartMailClient();
     StartDbWriter();
+    // The closing style "TypeS" shows windows split between two tables: without their window classes
+    // the module does not start.
+    if (CVantrel_Settings::IsClosePositionStyleTypeS() && !RegisterSplitterClasses()) {
+        // As for a failed framework start: what was started and given to the host is taken back, and
+        // nothing is saved, since the host never shuts this module down.
+        StopMailClient();
+        StopDbWriter();
+        CloseLogger();
+        DestroyToolbar();
+        CVemoPluginModule::Shutdown();
+        m_hostMenu = nullptr;
+        if (errorText && errorTextSize) errorText[0] = '\0';
+        return false;
+    }
     return true;
 }
 
+bool CVantrel_Module::RegisterSplitterClasses() {
+    return RegisterSplitterWindowClasses(GetInstance()) && RegisterSplitContainerClass(GetInstance());
+}
+
 bool CVantrel_Module::Shutdown() {
-    // Staged close requests belong to the closing engine, which keeps none yet.
+    ClearCloseRequests();
+    SetDepoClassFinder(nullptr);
     if (m_toolbar) m_toolbar->Destroy();
     CVantrel_Settings::StopPairFileLoaders(5000);
     m_settings->SaveLastValues();
@@ -207,6 +229,26 @@ bool CVantrel_Module::Shutdown() {
     CFrontClient::UnsubscribeHostData(kHostDataSetCodeDates);
     CloseLogger();
     return CVemoPluginModule::Shutdown();
+}
+
+// ----- staged closing requests ------------------------------------------------------------------------
+
+int32_t CVantrel_Module::AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses) {
+    m_closeRequests.push_back(std::make_unique<CVantrel_CloseRequest>(clients, reportedClasses));
+    return m_closeRequests.back()->GetId();
+}
+
+void CVantrel_Module::ClearCloseRequests() { m_closeRequests.clear(); }
+
+bool CVantrel_Module::CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) const {
+    pending.clear();
+    for (const auto& request : m_closeRequests) {
+        for (const auto& entry : request->GetClients()) {
+            auto& list = pending[entry.first];
+            list.insert(list.end(), entry.second.Pending.begin(), entry.second.Pending.end());
+        }
+    }
+    return !pending.empty();
 }
 
 // ----- mail client and database writer ---------------------------------------------------------------

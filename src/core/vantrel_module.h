@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "closing/close_request.h"
 #include "framework/host/plugin_module.h"
 #include "model/client_keys.h"
 #include "model/positions.h"
@@ -169,6 +170,14 @@ public:
                 unsigned int errorTextSize) override;
     bool Shutdown() override;
 
+    // ----- staged closing requests
+    // The new request's id.
+    int32_t AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses);
+    // Destroys every request; those still holding orders report them first.
+    void ClearCloseRequests();
+    // Every still-pending cancellation under its client, requests in list order; true when any.
+    bool CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) const;
+
     // ----- host callbacks and events
     // Worker threads' notifications arrive here; everything else goes to the base.
     BOOL OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -226,6 +235,9 @@ public:
     bool AddMarginCallMenu(HMENU menu, UINT position, int groupCommand, const char* caption, const int* kindCommands,
                            int count, const std::set<FIRM_CLIENT_TAG_KIND>& selection,
                            const std::vector<HOST_CLIENT_RECORD>& listed);
+    bool OpenCalculator();
+    // The window classes of split windows; true only when all three are there.
+    bool RegisterSplitterClasses();
     void OpenSettings();
     void SwitchMarginCallMode(bool on, int reason);
     // The tick's scheduler: the mode by the schedule's edges, the scheduled sends of every minute since
@@ -303,6 +315,7 @@ private:
 
     std::unique_ptr<CVantrel_StorageController> m_storage;
     std::unique_ptr<CVantrel_TableRegistry> m_registry;
+    std::list<std::unique_ptr<CVantrel_CloseRequest>> m_closeRequests;
     std::unique_ptr<CFrontClient> m_frontClient;
     std::unique_ptr<CFrontToolbar> m_toolbar;
     std::unique_ptr<CVantrel_Settings> m_settings;

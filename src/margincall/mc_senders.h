@@ -4,6 +4,8 @@
 // type 3, or null.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 class CVantrel_MarginRow;
@@ -20,3 +22,29 @@ void SendPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, cons
 void SendCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
 void SendRiskParamMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
 void SendGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
+
+// The template of a kind for the firm (null: the default parameter set), e-mail or SMS, and the
+// status or level where the kind has one; an empty text when none.
+const std::string& GetMarginCallTemplate(const char* firmCode, int kind, bool forSms, const int* status);
+// The kind's template holds none of the placeholders its composer knows: one text serves every client.
+bool IsMarginCallTemplatePlain(const char* firmCode, int kind, bool forSms, const int* status);
+// The subject template (not composed); the general "EmailSubject" when the kind has none.
+std::string BuildMarginCallSubject(const char* firmCode, int kind, const int* status);
+// Composes a template for the kind (5 and 6 pick the funds-adequacy variant); true when some
+// placeholder was found.
+bool ComposeMarginCallText(int kind, const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out);
+
+// The manual text dialog: true when the user pressed Send; the text is edited in place.
+using MarginCallTextDialog = bool (*)(HWND owner, int kind, bool forSms, const char* clientCode, std::string& text);
+bool ShowMarginCallDlg(HWND owner, int kind, bool forSms, const char* clientCode, std::string& text);
+
+// A notice that no enabled channel took is tried again no sooner than this many seconds, or
+// "MinSendingTimeDelta" when that is longer.
+constexpr int kUndeliveredRetrySeconds = 60;
+
+namespace margincall_testing {
+// Stands in for the manual text dialog while set (null: the dialog itself).
+void SetTextDialog(MarginCallTextDialog dialog);
+// Forgets the undelivered notices.
+void ResetUndelivered();
+}  // namespace margincall_testing

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "closing/close_price.h"
 #include "host_test.h"
@@ -68,6 +69,47 @@ TEST_F(ClosePrice, AdjustRoundsOntoTheStepAwayFromTheClient) {
     EXPECT_DOUBLE_EQ(AdjustClosePrice(sec, kCloseSideSell, 100, 0.01, &limit), 99.5);
     limit.value = 100.5;
     EXPECT_DOUBLE_EQ(AdjustClosePrice(sec, kCloseSideBuy, 100, 0.01, &limit), 100.5);
+}
+
+// Every adjusted price lies on the security's grid, on the client's unfavourable side of the price
+// and less than one step away from it; a price on the grid stays.
+TEST_F(ClosePrice, AdjustedPricesLieOnTheGridOfEveryStep) {
+    const struct {
+        double step;
+        int decimals;
+    } steps[] = {{0.0003, 4}, {0.0007, 4}, {0.01, 2}, {0.05, 2}, {0.5, 1}, {2.5, 1}};
+    for (const auto& s : steps) {
+        const double scale = std::pow(10.0, s.decimals);
+        const int64_t stepUnits = std::llround(s.step * scale);
+        const int sec = Security(1, stepUnits, s.decimals, {});
+        for (int k : {1, 7, 333, 12345}) {
+            // Prices at the security's decimals: on a grid point, and one unit after it and one unit
+            // before the next where the step spans more than one unit.
+            const double onGrid = k * stepUnits / scale;
+            std::vector<double> prices = {onGrid};
+            if (stepUnits > 1) {
+                prices.push_back((k * stepUnits + 1) / scale);
+                prices.push_back((k * stepUnits + stepUnits - 1) / scale);
+            }
+            for (double price : prices) {
+                for (int side : {kCloseSideBuy, kCloseSideSell}) {
+                    SCOPED_TRACE(std::to_string(s.step) + " side " + std::to_string(side) + " price " +
+                                 std::to_string(price));
+                    const double adjusted = AdjustClosePrice(sec, side, price, 0, nullptr);
+                    const double units = std::round(adjusted * scale);
+                    EXPECT_NEAR(adjusted * scale, units, 1e-6);
+                    EXPECT_EQ(std::fmod(units, static_cast<double>(stepUnits)), 0.0);
+                    if (side == kCloseSideBuy) {
+                        EXPECT_GE(adjusted, price - 1e-9);
+                    } else {
+                        EXPECT_LE(adjusted, price + 1e-9);
+                    }
+                    EXPECT_LT(std::fabs(adjusted - price), s.step - 1e-9);
+                    if (price == onGrid) EXPECT_NEAR(adjusted, onGrid, 1e-9);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ClosePrice, ModesChooseFromQuotesAndFallBacks) {

@@ -120,7 +120,7 @@ TEST_F(StatusWindowTest, CellsOfEachViewAndClientType) {
     CVantrel_StatusChange margin("MC0001", "C002", 2, 0, 20240312, 101500, 3, 1234567.5, 1, 0.25);
     std::vector<std::string> m = cells(margin, 0);
     EXPECT_EQ(m[kStatusColPrevStatus], normal);
-    EXPECT_EQ(m[kStatusColStatus], LoadResString(IDS_SPOT_DEMAND));
+    EXPECT_EQ(m[kStatusColStatus], LoadResString(IDS_SPOT_STATUS_DEMAND));
     EXPECT_EQ(m[kStatusColPrevLevel], "");
     EXPECT_EQ(m[kStatusColLevel], "");
     EXPECT_EQ(m[kStatusColClientType], "M");

@@ -209,6 +209,41 @@ TEST_F(ModuleTest, MenuAndToolbarInEnglishFollowTheRolloverSettings) {
                                                          "Marginal rollover", "Position rollover"}));
 }
 
+// The windows under the terminal's MDI client whose text is the given one.
+int CountWindowsWithText(HWND parent, const std::string& text) {
+    struct Search {
+        std::string text;
+        int count;
+    } search = {text, 0};
+    EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            char buffer[128] = {};
+            GetWindowTextA(window, buffer, sizeof buffer);
+            if (s->text == buffer) ++s->count;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
+TEST_F(ModuleTest, CalculatorCommandOpensTheCalculatorAndTypeSHasTheSplitterClasses) {
+    UseEnglish();
+    WriteIni("[Vantrel2]\r\nClosePositionStyle=TypeS\r\n");
+    StartOk();
+    WNDCLASSA info = {};
+    for (const char* name : {"YVSplitter", "YHSplitter", "YSplitContainer"}) {
+        EXPECT_TRUE(GetClassInfoA(GetModuleHandleA("Vantrel.dll"), name, &info)) << name;
+    }
+    const int calculator = MenuIdByText("Calculator");
+    ASSERT_GT(calculator, 0);
+    EXPECT_TRUE(Enabled(calculator));
+    EXPECT_EQ(CountWindowsWithText(sim.MdiClient(), "Marginal calculator"), 0);
+    EXPECT_EQ(Command(calculator), 1);
+    EXPECT_GE(CountWindowsWithText(sim.MdiClient(), "Marginal calculator"), 1);
+}
+
 TEST_F(ModuleTest, ToolbarInRussianWithoutPositionRollover) {
     WriteIni("[Vantrel2]\r\nRolloverSpot=0\r\n");
     StartOk();
@@ -247,13 +282,17 @@ TEST_F(ModuleTest, WhileAPassRunsTheModeCannotBeSwitched) {
     UseEnglish();
     StartOk();
     const int modeId = MenuIdByText("Margin Call mode");
+    const int calculatorId = MenuIdByText("Calculator");
     EXPECT_TRUE(Enabled(modeId));
+    EXPECT_TRUE(Enabled(calculatorId));
     host.Callbacks().OnHostEvent(16, nullptr, nullptr, nullptr);
     EXPECT_FALSE(Enabled(modeId));
+    EXPECT_FALSE(Enabled(calculatorId));
     host.Callbacks().OnHostEvent(17, nullptr, nullptr, nullptr);
     EXPECT_TRUE(Enabled(modeId));
+    EXPECT_TRUE(Enabled(calculatorId));
     // Commands whose features this build lacks stay disabled whatever the state.
-    for (const char* text : {"Calculator", "Close positions...", "Position rollover..."}) {
+    for (const char* text : {"Close positions...", "Position rollover..."}) {
         EXPECT_FALSE(Enabled(MenuIdByText(text))) << text;
     }
     // The status changes window opens during a pass too.
@@ -321,9 +360,8 @@ TEST_F(ModuleTest, HostRequests) {
     QUICK_COMMANDS_RECORD record = {};
     ASSERT_EQ(host.Callbacks().OnHostRequest(17235, reinterpret_cast<int*>(&record), sizeof record), 1);
     EXPECT_STREQ(record.caption, "Vantrel");
-    // The status changes window; the rollover orders window and the calculator are not part of this build.
-    ASSERT_EQ(record.count, 1);
-    EXPECT_STRNE(record.entries[0].text, "");
+    // The status changes window and the calculator; the rollover orders window is not part of this build.
+    EXPECT_EQ(record.count, 2);
     // Another size is the base's: not answered.
     EXPECT_EQ(host.Callbacks().OnHostRequest(17235, reinterpret_cast<int*>(&record), 16), 0);
 }

@@ -19,6 +19,8 @@
 #include "framework/support/dates.h"
 #include "host_test.h"
 #include "margincall/db_client.h"
+#include "margincall/mc_channels.h"
+#include "model/margin_row.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
@@ -570,6 +572,37 @@ TEST_F(DBClientTest, DestroyedWriterEndsItsWorker) {
     client.reset();
     EXPECT_LT(GetTickCount() - start, 2000u);
     EXPECT_EQ(g_dbClient, nullptr);
+}
+
+// A notice's record reaches the table from a real margin row; kinds 1 and 3 are never recorded.
+TEST_F(DBClientTest, ANoticeOfAMarginRowIsWrittenByTheWriter) {
+    MakeTables();
+    settings->SetSaveToDB(0, true);
+    market.AddFirm("F1");
+    market.AddClient("F1", "R1");
+    market.SetClientParam("F1", "R1", "", 0, 77, 0, true);
+    market.SetClientParam("F1", "R1", "", 0, 58, 4, true);
+    CVantrel_MarginRow margin("F1", "R1", "", 0, -1);
+    margin.SetSpotAssets(1234.5);
+    margin.SetSpotStartMargin(2000);
+    margin.SetSpotMinMargin(1000);
+    const std::string subject = "Notice R1", body = "Top up, R1", sms = "sms";
+    EXPECT_TRUE(SendMCallNotice(margin, 0, 1, &subject, &body, &sms));
+    EXPECT_FALSE(SendMCallNotice(margin, 1, 0, &subject, &body, &sms));
+    EXPECT_FALSE(SendMCallNotice(margin, 3, 0, &subject, &body, &sms));
+    StartWriter();
+    ASSERT_TRUE(WaitForRows("MCalls", 1));
+    Sleep(100);
+    const std::vector<Row> rows = Rows("MCalls");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Str(rows[0], "CCode"), "R1");
+    EXPECT_EQ(Str(rows[0], "FirmID"), "F1");
+    EXPECT_EQ(Str(rows[0], "SubjText"), "Notice R1");
+    EXPECT_EQ(Str(rows[0], "EMails"), "");
+    EXPECT_EQ(Str(rows[0], MsgTextColumnName(0).c_str()), "Top up, R1");
+    EXPECT_DOUBLE_EQ(Num(rows[0], "Equity"), 1234.5);
+    EXPECT_DOUBLE_EQ(Num(rows[0], "Margin"), 2000);
+    EXPECT_EQ(Num(rows[0], "MCSubType"), 1);
 }
 
 }  // namespace

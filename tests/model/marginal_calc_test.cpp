@@ -262,8 +262,8 @@ TEST_F(MarginalCalcTest, AssetResultsAreReadForTheCaller) {
                                           static_cast<void*>(&handle)) != 0;
     MARGINAL_PARAM_REQUEST requests[2] = {{MARGINAL_ACTV_SELL, 0, {0}}, {MARGINAL_ACTV_SCALE, 0, {0}}};
     ASSERT_TRUE(GetCalcMarginalResults(handle, "test", asset, calculated, requests, 2));
-    // 7 lots held after the planned sale; free 2000 - 3500 < 0 sells nothing short.
-    EXPECT_EQ(requests[0].value.integer64, 7);
+    // 7 lots (70 pieces) held after the planned sale; free 2000 - 3500 < 0 sells nothing short.
+    EXPECT_EQ(requests[0].value.integer64, 70);
     EXPECT_EQ(requests[1].value.integer64, 0);
     EXPECT_FALSE(GetCalcMarginalResults(handle, "test", asset, false, requests, 2));
     CallHost<241>(asset);

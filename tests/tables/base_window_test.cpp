@@ -438,6 +438,9 @@ TEST_F(BaseWindowTest, SortCommandsAndTheHeaderMenu) {
         UINT state;
         HBITMAP bitmap;
     };
+    // The menu follows the cursor's column: the frame goes to the screen's corner, where every column
+    // is on the screen whatever windows the earlier tests cascaded.
+    SetWindowPos(GetAncestor(window, GA_ROOT), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     auto headerMenu = [&](int column, LPARAM lParam) {
         RECT cell = {};
         GetItemRect(list, 0, column, &cell);

@@ -41,7 +41,9 @@ void Fill(HWND window, VirtualList* list) {
     const int count = list->count ? list->count(list->context) : 0;
     for (int i = 0; i < count; ++i) {
         const char* text = list->text ? list->text(list->context, i) : "";
-        const LRESULT at = send(list->combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+        // Inserted at the end, so that a sorted control keeps the order of the callbacks.
+        const LRESULT at = send(list->combo ? CB_INSERTSTRING : LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                                reinterpret_cast<LPARAM>(text ? text : ""));
         if (at >= 0 && list->data) {
             send(list->combo ? CB_SETITEMDATA : LB_SETITEMDATA, static_cast<WPARAM>(at), list->data(list->context, i));
         }
@@ -51,10 +53,31 @@ void Fill(HWND window, VirtualList* list) {
     InvalidateRect(window, nullptr, TRUE);
 }
 
+// Whether the control's own items still stand for the callbacks' at the index: the count and the
+// text there. The real library draws from the callbacks; this stand-in keeps copies and renews them
+// when an owner changed its items without a refill (sorted them, or filled them anew).
+bool InStep(HWND window, VirtualList* list, WPARAM index) {
+    const int count = list->count ? list->count(list->context) : 0;
+    if (CallWindowProcA(list->previous, window, list->combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0) != count) return false;
+    if (index >= static_cast<WPARAM>(count)) return true;
+    char text[1024] = {};
+    const LRESULT length = CallWindowProcA(list->previous, window, list->combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, index, 0);
+    if (length < 0 || length >= static_cast<LRESULT>(sizeof text)) return true;
+    CallWindowProcA(list->previous, window, list->combo ? CB_GETLBTEXT : LB_GETTEXT, index, reinterpret_cast<LPARAM>(text));
+    const char* own = list->text ? list->text(list->context, static_cast<int>(index)) : "";
+    return strcmp(text, own ? own : "") == 0;
+}
+
 LRESULT CALLBACK VirtualListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* list = static_cast<VirtualList*>(GetPropA(window, kVirtualListProp));
     if (!list) return DefWindowProcA(window, message, wParam, lParam);
     WNDPROC previous = list->previous;
+    // The drop-down list is about to show (code 7), or an item is selected: the items must be current.
+    if (message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == 7) {
+        Fill(window, list);
+    } else if (message == (list->combo ? CB_SETCURSEL : LB_SETCURSEL) && !InStep(window, list, wParam)) {
+        Fill(window, list);
+    }
     if (message == WM_NCDESTROY) {
         RemovePropA(window, kVirtualListProp);
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));

@@ -54,3 +54,12 @@ std::string GetClientPositionCurrencyBySecurities(const FIRM_CLIENT_TAG_KIND& cl
     }
     return GetClientPositionCurrency(client, codes);
 }
+
+int64_t RoundQtyToLot(int64_t quantity, int32_t lot, bool addLot) {
+    if (lot < 1) return 0;
+    const int64_t remainder = quantity % lot;
+    if (quantity != 0 && remainder == 0) return quantity;
+    int64_t result = quantity - remainder;
+    if (result < 0) result = 0;
+    return addLot ? result + lot : result;
+}

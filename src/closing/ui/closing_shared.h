@@ -18,3 +18,7 @@ std::string GetClientPositionCurrency(const FIRM_CLIENT_TAG_KIND& client, const 
 // empty list means no codes.
 std::string GetClientPositionCurrencyBySecurities(const FIRM_CLIENT_TAG_KIND& client,
                                                   const std::vector<int32_t>* securities);
+
+// A non-zero exact multiple of the lot stays; any other quantity is rounded down to a multiple of the
+// lot (not below 0) and, with the flag, one lot is added. The lot must be at least 1.
+int64_t RoundQtyToLot(int64_t quantity, int32_t lot, bool addLot);

@@ -224,3 +224,6 @@ const std::set<std::string>& GetFirmSet();
 // Formats into a 64-byte buffer with at most `count` characters (-1: as many as fit); the number of
 // characters, or -1 when the text was cut or could not be formatted.
 int FormatShortText(char (&buffer)[64], int count, const char* format, ...);
+// The class codes open for a firm and client in the host's order; empty when either code is empty or
+// the host fails.
+std::vector<std::string> GetClientClassCodes(const char* firm, const char* client, int flag);

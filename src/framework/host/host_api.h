@@ -614,8 +614,14 @@ VANTREL_HOST_ENTRY(307, GetDdeOutputStatus, int, (void* output))
 VANTREL_HOST_ENTRY(308, GetOdbcOutputStatus, int, (void* settings))
 // Names the calling thread in the terminal (its id and a display name); module workers call it.
 VANTREL_HOST_ENTRY(327, NameThread, void, (DWORD threadId, const char* name))
-// Never called: its presence marks a host of the interface version the module accepts.
-VANTREL_HOST_ENTRY(333, VersionMark, void, ())
+// The largest quantity of an order the terminal allows a client in a security at a price, times
+// 10^scale (the scale comes back through the last argument); the arguments the module leaves 0 are the
+// terminal's. Its presence also marks a host of the interface version the module accepts.
+VANTREL_HOST_ENTRY(333, GetMaxOrderQty, int64_t,
+                   (int reserved, const char* firm, const char* classCode, const char* secCode, const char* client,
+                    const char* account, double price, int reserved2, int buy, int reserved3, int reserved4,
+                    int reserved5, void* outRecord, int reserved6, int reserved7, int excludeActiveOrders,
+                    int16_t* scale))
 
 #undef VANTREL_HOST_ENTRY
 

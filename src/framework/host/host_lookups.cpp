@@ -111,6 +111,12 @@ std::set<std::string> GetClassCodesOf(const char* firm, const char* client, int 
     return codes;
 }
 
+std::vector<std::string> GetClientClassCodes(const char* firm, const char* client, int flag) {
+    std::string list;
+    if (IsEmptyText(firm) || IsEmptyText(client) || !QueryClassList(firm, client, flag, list)) return {};
+    return SplitCodeList(list.c_str(), ',');
+}
+
 int FindClassOfSecurity(const char* firm, const char* client, int flag, const char* secCode, int* secIndex) {
     if (IsEmptyText(secCode)) return -1;
     if (IsEmptyText(firm)) {

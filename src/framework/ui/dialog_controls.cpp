@@ -70,6 +70,11 @@ bool ComboGetSelectedData(HWND combo, LPARAM* data) {
     return true;
 }
 
+int ComboGetSelectedInt(HWND combo) {
+    LPARAM data = 0;
+    return ComboGetSelectedData(combo, &data) ? static_cast<int>(data) : 0;
+}
+
 int ComboSelectString(HWND combo, const char* text, bool clear) {
     if (text && text[0]) {
         const LRESULT index = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));

@@ -26,6 +26,8 @@ int ComboAddItem(HWND combo, const char* text, LPARAM data);
 int ComboInsertItem(HWND combo, int index, const char* text, LPARAM data);
 void ComboResetContent(HWND combo);
 bool ComboGetSelectedData(HWND combo, LPARAM* data);
+// The item data of the selected entry as an int; 0 when nothing is selected.
+int ComboGetSelectedInt(HWND combo);
 // Selects the entry with exactly that text. Otherwise: nothing selected when `clear` is set, else the
 // text goes into an editable combo's field, else the first entry is selected.
 int ComboSelectString(HWND combo, const char* text, bool clear);

@@ -1,0 +1,35 @@
+// The class in which a client may trade a security: a suggested class first, then the classes the host
+// lists for the client, then every class usable for the purpose; and the lookups of a position in a
+// rule's instrument list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "closing/close_pos_rule.h"
+
+struct CLASS_INFO;
+struct PositionRecord;
+
+// The client-tag test of a class and security: an empty tag, or a host that gives no limit kind,
+// passes; otherwise the host's position tag must equal the tag ignoring case.
+bool IsClientTagForClass(const char* firm, const char* client, int classIndex, int secIndex, const char* tag);
+
+// True with the class in `classRow` and the indexes set (where places are given). `classIndex` brings
+// the suggested class in. A known trade account restricts the classes to its list. After a search
+// that found nothing both indexes are -1; an empty firm or security code fails without touching them.
+bool FindClassForSecurity(const char* firm, const char* client, const char* tag, const double* suggested,
+                          const char* secCode, const char* account, int kind, CLASS_INFO& classRow, int* classIndex,
+                          int* secIndex);
+// The class search as the client model calls it for a position whose class the host does not name.
+bool FindDepoPositionClass(const char* firm, const char* client, const char* tag, const char* secCode,
+                           const char* account, int* classIndex);
+
+// The first unflagged entry with the code (exact); the end of the list when none.
+std::vector<RULE_INSTRUMENT>::const_iterator FindRuleInstrument(const char* code,
+                                                                const std::vector<RULE_INSTRUMENT>& list);
+// By the position's code; a holding not listed is found by its base asset among the flagged entries.
+std::vector<RULE_INSTRUMENT>::const_iterator FindRuleInstrumentOfPosition(const PositionRecord& position,
+                                                                          const std::vector<RULE_INSTRUMENT>& list);
+// "[code]" for a flagged entry, the code otherwise.
+std::string RuleInstrumentText(const RULE_INSTRUMENT& entry);

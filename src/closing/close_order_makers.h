@@ -1,0 +1,39 @@
+// Closing orders made from position records: a security position in whole lots capped by what the
+// client may close, with the odd part below a lot in the market's special-lot class; a currency
+// position in its pair; and the two tests of a rule's closing target.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "closing/close_order.h"
+#include "closing/close_pos_rule.h"
+#include "closing/position_record.h"
+
+// The market's special-lot class is on and lists the security.
+bool IsInSpecialLotsClass(int32_t marketSlot, const char* secCode);
+
+// An order in the special-lot class for the part of `units` that is not a whole number of the order's
+// lots, appended to the list; null when the market has no such class, the firm counts in lots, the
+// units are whole lots, or the odd part is less than one lot of the special class.
+CLOSE_ORDER* MakeOddLotOrder(const CLOSE_ORDER& order, int64_t units, double price, std::vector<CLOSE_ORDER>& orders);
+
+// A security position's whole lots (capped by QtyLimit, rounded down to lots) and, with `oddLots`, the
+// odd part in the special-lot class. Nothing when the class or security cannot be read or its lot is
+// below 1; the pointers point into `orders` and hold until it changes again.
+void MakeCloseOrderFromPosition(const PositionRecord& position, int64_t quantity, bool oddLots,
+                                std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder, CLOSE_ORDER** oddLotOrder);
+// A currency position's order in its pair (at most one): into `smallLotOrder` for a record of the
+// fractional-lot class, else into `order`.
+void MakeFxCloseOrder(const PositionRecord& position, double quantity, std::vector<CLOSE_ORDER>& orders,
+                      CLOSE_ORDER** order, CLOSE_ORDER** smallLotOrder);
+// By the record's kind; derivatives holdings are made by the derivatives primitives.
+void MakeCloseOrdersForPosition(const PositionRecord& position, double quantity, bool oddLots,
+                                std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder, CLOSE_ORDER** oddLotOrder);
+
+// Whether a client at this close value still has to be closed under the rule: a planned deficit above
+// 0, or (up to a target funds level) a level below the target (QualClient for a qualified client
+// when set).
+bool IsClosingNeeded(double value, bool qualified, const CLOSE_POS_RULE& rule);
+// a is better than b: a higher funds level, or a lower deficit.
+bool IsBetterCloseValue(double a, double b, const CLOSE_POS_RULE& rule);

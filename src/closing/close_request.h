@@ -1,0 +1,64 @@
+// Closing orders sent to the host as transactions: at once, or held for a client until the host has
+// confirmed the cancellation of each of its active orders that the closing run asked to cancel.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "closing/close_order.h"
+#include "closing/position_record.h"
+#include "model/client_keys.h"
+
+// Sends one order with the class's transaction form. On failure a text goes into `errors`, except
+// for a class without a form that was already reported (once per class of `reportedClasses`).
+bool SendCloseOrder(const CLOSE_ORDER& order, std::set<std::string>& reportedClasses, int* requestId,
+                    std::ostringstream& errors);
+// Sends the orders in order, shows and logs each failure, and fires event 1017 per order.
+void SendCloseOrders(int32_t requestId, const std::vector<CLOSE_ORDER>& orders, std::set<std::string>& reportedClasses);
+
+struct CLOSE_REQUEST_CLIENT {
+    std::list<CLOSE_PENDING_CANCEL> Pending;
+    std::vector<CLOSE_ORDER> Orders;
+};
+using CLOSE_REQUEST_CLIENTS = std::map<FIRM_CLIENT, CLOSE_REQUEST_CLIENT>;
+
+class CVantrel_CloseRequest {
+public:
+    CVantrel_CloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses);
+    // Reports the clients whose orders were never sent before it goes.
+    ~CVantrel_CloseRequest();
+    CVantrel_CloseRequest(const CVantrel_CloseRequest&) = delete;
+    CVantrel_CloseRequest& operator=(const CVantrel_CloseRequest&) = delete;
+
+    int32_t GetId() const { return m_id; }
+    const CLOSE_REQUEST_CLIENTS& GetClients() const { return m_clients; }
+    bool OnEvent(int eventId, INT_PTR a, INT_PTR b);
+
+private:
+    static bool EventCallback(void* subscriber, int eventId, INT_PTR a, INT_PTR b, INT_PTR c);
+    bool Complete(int32_t tableId, int32_t key);
+    void OnRejected(int32_t requestId);
+    // Removes one pending item from both indexes and its client's list; sends the client's orders when
+    // it was the last.
+    void Finish(const FIRM_CLIENT& client, std::list<CLOSE_PENDING_CANCEL>::iterator item);
+    // Drops a client with all its pending items; its orders stay unsent.
+    void Drop(const FIRM_CLIENT& client);
+    void UnsubscribeWhenDone();
+
+    int32_t m_id;
+    CLOSE_REQUEST_CLIENTS m_clients;
+    std::map<int32_t, FIRM_CLIENT> m_byRequestId;
+    std::map<std::pair<int32_t, int32_t>, FIRM_CLIENT> m_byOrderKey;
+    std::set<std::string> m_reportedClasses;
+};
+
+// The orders of a client joined for a notice: "SEC S 10, SEC B 5".
+std::string DescribeCloseOrders(const std::vector<CLOSE_ORDER>& orders);

@@ -1,0 +1,23 @@
+// How much of a security the host lets a client trade: the largest buy or sell of the host's own
+// marginal calculation with the orders planned so far, and the host's largest order quantity.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "closing/close_order.h"
+#include "model/margin_row.h"
+
+// The largest quantity in pieces that the client could still buy or sell (`sell`) in the security once
+// the planned orders are executed; 0 when the host cannot work it out, and then `failed` (when given)
+// is set. The host's row and asset are released on every path.
+double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, int classIndex,
+                                  int secIndex, double price, bool sell, const std::vector<CLOSE_ORDER>& orders,
+                                  bool* failed = nullptr);
+
+// The largest order, in lots, that the host allows the client in the class and account at the price;
+// active orders are left out when the options cancel them or the client's settings slot does not
+// consider them.
+double GetMaxOrderQty(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options, const char* firm,
+                      const char* classCode, const char* secCode, const char* client, const char* account,
+                      double price, bool buy);

@@ -1,0 +1,434 @@
+#include "margincall/mc_channels.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/vantrel_module.h"
+#include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/support/dates.h"
+#include "framework/support/logger.h"
+#include "framework/support/numbers.h"
+#include "framework/support/text_utils.h"
+#include "margincall/mail_client.h"
+#include "margincall/mc_dispatch.h"
+#include "margincall/mc_rules.h"
+#include "model/margin_row.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+const char kMarginCallLabel[] = "Margin Call";
+constexpr int kSmsClassFlag = 0x4000000;
+constexpr int kSmsTransFlag = 0x200;
+constexpr int kUidFieldId = 33;
+constexpr int kTextFieldId = 34;
+constexpr int kUIDFileCounterLimit = 10000;
+constexpr int kGrossLimitKind = 11;
+
+void ShowError(const char* text, int kind = 3) {
+    if (!text || !*text) return;
+    CFrontClient::ShowMessage(text, kind, 0, GetModuleCaption(), kMarginCallLabel, false);
+}
+
+// Resource format with the arguments, cut to the buffer.
+template <typename... Args>
+void FormatResource(char* buffer, size_t size, int id, Args... args) {
+    snprintf(buffer, size, LoadResString(id).c_str(), args...);
+}
+
+std::string JoinAddresses(const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& item : list) {
+        if (item.empty()) continue;
+        if (!text.empty()) text += ",";
+        text += item;
+    }
+    return text;
+}
+
+std::string ClientName(const CVantrel_MarginRow& row) {
+    const char* name = CFrontClient::ClientCodeToFio(row.GetClientCode());
+    return name ? name : "";
+}
+
+bool SmsOnFor(int kind) {
+    return CVantrel_Settings::GetSendMCBySMS() && (kind != kGrossLimitKind || CVantrel_Settings::GetGrossLimitSendBySMS());
+}
+
+std::string ParamCaption(int paramId) { return LoadResString(GetRiskParamCaptionId(paramId)); }
+
+std::string CleanSmsText(const char* text) {
+    std::string clean;
+    bool inRun = false;
+    for (const char* p = text; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c <= 32 || c == '|') {
+            if (!inRun) clean += ' ';
+            inRun = true;
+        } else {
+            clean += *p;
+            inRun = false;
+        }
+    }
+    return clean;
+}
+
+// Characters that a file name cannot hold, path separators among them.
+bool IsFileNameSafe(const char* code) {
+    if (!code || !*code) return false;
+    for (const char* p = code; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 32 || strchr("\\/:*?\"<>|", c)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string MCallReasonText(int sendType) {
+    switch (sendType) {
+        case 0: return LoadResString(IDS_MC_REASON_AUTO);
+        case 1: return LoadResString(IDS_MC_REASON_SCHEDULE);
+        case 2:
+        case 3: return LoadResString(IDS_MC_REASON_MANUAL);
+        default: return std::string();
+    }
+}
+
+bool MakeUIDFileName(const std::string& folder, int date, int time, int counter, const char* clientCode,
+                     std::string& name) {
+    if (!IsFileNameSafe(clientCode)) return false;
+    char buffer[MAX_PATH * 2];
+    const int written = snprintf(buffer, sizeof buffer, "%sMsg%08d%06d%04d-%s.txt", folder.c_str(), date, time,
+                                 counter, clientCode);
+    if (written < 0 || static_cast<size_t>(written) >= sizeof buffer) return false;
+    name = buffer;
+    return true;
+}
+
+bool SendMCallByEmail(const char* to, const char* subject, const char* body, char* error, size_t errorSize) {
+    if (!subject || !body) return false;
+    const std::string copy = JoinAddresses(CVantrel_Settings::GetCopyEmails());
+    std::string addressee;
+    std::string cc;
+    std::string bcc;
+    if (to) {
+        addressee = to;
+        (CVantrel_Settings::GetHiddenEmailCopy() ? bcc : cc) = copy;
+    } else {
+        addressee = copy;
+    }
+    if (addressee.empty()) return false;
+    if (!g_mailClient) {
+        if (error && errorSize) FormatResource(error, errorSize, IDS_MAIL_NOT_CONNECTED, addressee.c_str());
+        return false;
+    }
+    return g_mailClient->AddMessage(addressee.c_str(), cc.c_str(), bcc.c_str(), subject, body, 0, error,
+                                    errorSize) != 0;
+}
+
+bool SendMCallByTraderMsg(int uid, const char* body, char* /*error*/, size_t /*errorSize*/) {
+    if (uid < 0 || !body) return false;
+    const std::string text = body;
+    size_t at = 0;
+    do {
+        CFrontClient::SendUserMessage(uid, text.substr(at, kTraderMessagePiece).c_str());
+        at += kTraderMessagePiece;
+    } while (at < text.size());
+    return true;
+}
+
+bool SendMCallBySMS(int uid, const char* text, char* error, size_t errorSize) {
+    if (uid < 0 || !text || !error) return false;
+    const int classIndex = FindClassByFlags(kSmsClassFlag);
+    CLASS_INFO cls;
+    if (classIndex < 0 || !cls.Load(classIndex, false)) {
+        FormatResource(error, errorSize, IDS_NO_CLASS_WITH_FLAG, LoadResString(IDS_SMS_NOTIFICATIONS).c_str());
+        return false;
+    }
+    int position = -1;
+    if (!FindClassTransaction(cls.code, kSmsTransFlag, nullptr, false, false, error, static_cast<int>(errorSize),
+                              &position)) {
+        return false;
+    }
+    TRANS_INFO form;
+    if (!form.Load(classIndex, position, true)) {
+        FormatResource(error, errorSize, IDS_NO_CLASS_TRANSACTION, cls.name);
+        return false;
+    }
+    size_t pieceLength = kSmsPieceLength;
+    if (const HOST_TRANS_FIELD* field = form.FindField(kTextFieldId)) {
+        if (field->maxLength > static_cast<int>(kSmsPieceLength)) pieceLength = field->maxLength;
+    }
+    const std::string clean = CleanSmsText(text);
+    size_t at = 0;
+    do {
+        const std::string piece = clean.substr(at, pieceLength);
+        std::string trans;
+        for (int i = 0; i < form.GetFieldCount(); ++i) {
+            const HOST_TRANS_FIELD* field = form.GetField(i);
+            if (!field) continue;
+            trans += field->apiName;
+            trans += "=";
+            if (field->id == kUidFieldId) {
+                trans += std::to_string(static_cast<long>(uid));
+            } else if (field->id == kTextFieldId) {
+                trans += piece;
+            } else {
+                trans += field->defaultValue;
+            }
+            trans += "[]|";
+        }
+        if (trans.size() >= kPrintfBufferSize) trans.resize(kPrintfBufferSize - 1);
+        int requestId = -1;
+        if (!CFrontClient::SendTransaction(classIndex, position, trans.c_str(), true, &requestId, error,
+                                           static_cast<int>(errorSize))) {
+            return false;
+        }
+        LogWrite(2, "SendMCallBySMS", __LINE__, "trans '%s', requestID %d", trans.c_str(), requestId);
+        at += pieceLength;
+    } while (at < clean.size());
+    return true;
+}
+
+bool SendMCallByUIDFile(const char* clientCode, int time, const std::vector<int>& uids, const char* body,
+                        char* error, size_t errorSize) {
+    if (!body) return false;
+    std::string uidLine = "UID=";
+    for (size_t i = 0; i < uids.size(); ++i) {
+        if (i) uidLine += ",";
+        uidLine += std::to_string(uids[i]);
+    }
+    if (CVantrel_Settings::GetSendMc2yEmails()) {
+        const auto& copies = CVantrel_Settings::GetMc2yEmails();
+        if (CVantrel_Settings::GetIndividualMails()) {
+            for (const std::string& address : copies) {
+                if (!SendMCallByEmail(address.c_str(), uidLine.c_str(), body, error, errorSize)) return false;
+            }
+        } else if (!SendMCallByEmail(JoinAddresses(copies).c_str(), uidLine.c_str(), body, error, errorSize)) {
+            return false;
+        }
+    }
+    if (!IsFileNameSafe(clientCode)) {
+        if (error && errorSize) FormatResource(error, errorSize, IDS_MC_BAD_FILE_CODE, clientCode ? clientCode : "");
+        return false;
+    }
+    const int date = CFrontClient::GetTradeDate();
+    bool written = false;
+    for (std::string folder : CVantrel_Settings::GetMC2YFolders()) {
+        if (folder.empty() || folder.back() != '\\') folder += '\\';
+        std::string name;
+        bool free = false;
+        for (int n = 0; n < kUIDFileCounterLimit && !free; ++n) {
+            if (!MakeUIDFileName(folder, date, time, n, clientCode, name)) break;
+            free = GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES;
+        }
+        if (!free) continue;
+        FILE* file = fopen(name.c_str(), "wt");
+        if (!file) {
+            char text[kChannelErrorSize + 1];
+            FormatResource(text, sizeof text, IDS_FILE_OPEN_ERROR, name.c_str(), LastErrorText(true).c_str());
+            ShowError(text);
+            continue;
+        }
+        fprintf(file, "%s\n", uidLine.c_str());
+        fputs(body, file);
+        fclose(file);
+        written = true;
+    }
+    return written;
+}
+
+bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::string* subject,
+                     const std::string* body, const std::string* smsText) {
+    if (!subject || !body || !smsText) return false;
+    char error[kChannelErrorSize + 1] = {};
+    bool taken = false;
+    // Each call starts with an empty text, so that a failure never shows an older one again.
+    auto run = [&](auto&& call) {
+        error[0] = '\0';
+        if (call()) {
+            taken = true;
+        } else {
+            ShowError(error);
+        }
+    };
+    std::string emailList;
+    if (CVantrel_Settings::GetSendMCByEMail()) {
+        const std::vector<std::string>* list = nullptr;
+        if (kind == kGrossLimitKind) {
+            list = &CVantrel_Settings::GetCopyEmails();
+        } else if (g_vantrelSettings) {
+            list = g_vantrelSettings->FindClientEMails(row.GetClientCode(), row.GetFirmCode());
+        }
+        if (list) {
+            emailList = JoinAddresses(*list);
+            if (CVantrel_Settings::GetIndividualMails()) {
+                for (const std::string& address : *list) {
+                    if (address.empty()) continue;
+                    run([&] { return SendMCallByEmail(address.c_str(), subject->c_str(), body->c_str(), error, kChannelErrorSize); });
+                }
+            } else if (!emailList.empty()) {
+                run([&] { return SendMCallByEmail(emailList.c_str(), subject->c_str(), body->c_str(), error, kChannelErrorSize); });
+            }
+        } else if (CVantrel_Settings::GetSendIfIndividualMissed()) {
+            run([&] { return SendMCallByEmail(nullptr, subject->c_str(), body->c_str(), error, kChannelErrorSize); });
+        } else {
+            FormatResource(error, sizeof error, IDS_MC_NO_EMAILS, ClientName(row).c_str(), row.GetFirmCode());
+            ShowError(error);
+        }
+    }
+    const int time = GetLocalTimeOfDay();
+    const bool traderMsg = CVantrel_Settings::GetSendMCByTraderMsg() != 0;
+    const bool sms = SmsOnFor(kind);
+    const bool files = CVantrel_Settings::GetSendMCByMC2Y() != 0;
+    if (traderMsg || sms || files) {
+        std::vector<int> uids;
+        bool haveList = true;
+        if (kind == kGrossLimitKind) {
+            for (int32_t uid : CVantrel_Settings::GetGrossLimitUIDs()) uids.push_back(uid);
+        } else if (const std::set<int>* list =
+                       g_vantrelSettings ? g_vantrelSettings->FindClientUIDs(row.GetClientCode(), row.GetFirmCode())
+                                         : nullptr) {
+            uids.assign(list->begin(), list->end());
+        } else {
+            haveList = false;
+            FormatResource(error, sizeof error, IDS_MC_NO_UIDS, ClientName(row).c_str(), row.GetFirmCode());
+            ShowError(error);
+        }
+        if (haveList) {
+            for (int uid : uids) {
+                if (traderMsg) run([&] { return SendMCallByTraderMsg(uid, body->c_str(), error, kChannelErrorSize); });
+                if (sms) run([&] { return SendMCallBySMS(uid, smsText->c_str(), error, kChannelErrorSize); });
+            }
+            if (files && kind != kGrossLimitKind) {
+                run([&] { return SendMCallByUIDFile(row.GetClientCode(), time, uids, body->c_str(), error, kChannelErrorSize); });
+            }
+        }
+    }
+    if (kind != 1 && kind != 3 && CVantrel_Settings::GetSaveToDB(0) && g_dbClient) {
+        const CVantrel_MarginRowDBValues values(row);
+        run([&] {
+            return g_dbClient->EnqueueMarginCall(kind, subType, body->c_str(), subject->c_str(), emailList.c_str(),
+                                                 values, time);
+        });
+    }
+    return taken;
+}
+
+// ----- the message-window line
+
+std::string MCallStatusText(CVantrel_MarginRow& row, int kind, const std::string& extra) {
+    auto sendEnabled = [&](int k) { return CVantrel_Settings::IsSendEnabled(row.GetFirmCode(), k, 0, nullptr); };
+    auto withExtra = [&](std::string text) {
+        if (!extra.empty()) text += " (" + extra + ")";
+        return text;
+    };
+    auto fundsStatus = [&](int levelSet) {
+        switch (row.GetDerivativesLevel(levelSet, sendEnabled(5 + levelSet))) {
+            case 0: return LoadResString(IDS_FUNDS_DANGEROUS);
+            case 1: return LoadResString(IDS_FUNDS_CRITICAL);
+            case 2: return LoadResString(IDS_STATUS_NORMAL);
+            default: return std::string();
+        }
+    };
+    switch (kind) {
+        case 0: {
+            const int level = row.GetSpotLevel(sendEnabled(0));
+            static const int kStatus[] = {IDS_SPOT_STATUS_RESTRICTION, IDS_SPOT_STATUS_DEMAND, IDS_CLOSING, IDS_STATUS_NORMAL};
+            static const int kCompare[] = {IDS_LESS_CORRECTED_MARGIN, IDS_LESS_INITIAL_MARGIN, IDS_LESS_MINIMAL_MARGIN};
+            const std::string status = level >= 0 && level <= 3 ? LoadResString(kStatus[level]) : "";
+            const std::string compare = level >= 0 && level <= 2 ? LoadResString(kCompare[level]) : "";
+            return status + " (" + compare + ")";
+        }
+        case 1: return withExtra(LoadResString(IDS_MC_UNALLOWABLE_SHORT));
+        case 2: {
+            static const int kLevel[] = {IDS_ML_RESTRICTION, IDS_ML_DEMAND, IDS_ML_FORCE_CLOSING, IDS_STATUS_NORMAL};
+            const int level = row.GetSpotMarginLevel(sendEnabled(2));
+            return level >= 0 && level <= 3 ? LoadResString(kLevel[level]) : std::string();
+        }
+        case 3: {
+            char number[64];
+            CVemoPluginModule::FormatDouble(number, sizeof number, CVantrel_Settings::GetUnsedGlobalLimitQuota() * 100, 2,
+                                            true, true);
+            return withExtra(LoadResString(IDS_MC_UNUSED_QUOTA) + " " + number);
+        }
+        case 4: return LoadResString(IDS_MC_NEG_FUNDS);
+        case 5: return ParamCaption(kRiskFundsAdequacy) + ": " + fundsStatus(0);
+        case 6: return ParamCaption(kRiskFundsAdequacyOpen) + ": " + fundsStatus(1);
+        case 7: {
+            std::string text = ParamCaption(kRiskCollateralRatio);
+            if (!DoubleLess(row.GetValue(kRiskCollateralRatio, false), CVantrel_Settings::GetCLGOLevel())) {
+                text += " (" + ParamCaption(CVantrel_Settings::GetCLGOLimitType()) + ")";
+            }
+            return text;
+        }
+        case 8: return ParamCaption(kRiskPlannedCollateralRatio);
+        case 9: {
+            const int slot = row.GetRowKind();
+            std::string text = LoadResString(IDS_MC_COMPOSITE) + " (" +
+                               ParamCaption(CVantrel_Settings::GetCompCriterionRiskParam(slot));
+            for (int param : {CVantrel_Settings::GetCompCriterionRiskParam2(slot),
+                              CVantrel_Settings::GetCompCriterionRiskParam3(slot)}) {
+                if (param != 0) text += ", " + ParamCaption(param);
+            }
+            return text + ")";
+        }
+        case 10: return LoadResString(IDS_MC_ARBITRARY_PARAM) + " (" + ParamCaption(CVantrel_Settings::GetUPParam()) + ")";
+        case 11: return LoadResString(IDS_MC_GROSS_EXCESS);
+        default: return std::string();
+    }
+}
+
+void CVantrel_MarginRow::ShowMCallNotice(int kind, const char* extra, int sendType) {
+    if (CVantrel_Settings::GetSystemMsgOnMCall()) {
+        std::string status = MCallStatusText(*this, kind, extra ? extra : "");
+        if (status.size() > 256) status.resize(256);
+        char line[kChannelErrorSize + 1];
+        FormatResource(line, sizeof line, IDS_MC_NOTICE_LINE, ToString().c_str(), status.c_str(),
+                       MCallReasonText(sendType).c_str());
+        CFrontClient::ShowMessage(line, 1, 0, GetModuleCaption(), kMarginCallLabel, false);
+    }
+    if (CVantrel_Settings::GetPlaySoundOnMCall()) {
+        if (CVantrel_Settings::GetPlaySoundOnMCallFromFile()) {
+            PlaySoundA(CVantrel_Settings::GetPlaySoundOnMCallFile(), nullptr, SND_FILENAME | SND_ASYNC);
+        } else {
+            PlaySoundA(reinterpret_cast<LPCSTR>(SND_ALIAS_SYSTEMDEFAULT), nullptr, SND_ALIAS_ID | SND_ASYNC);
+        }
+    }
+}
+
+// ----- the database view of a margin row
+
+std::string CVantrel_MarginRowDBValues::GetFirmCode() const { return m_row.GetFirmCode(); }
+std::string CVantrel_MarginRowDBValues::GetClientCode() const { return m_row.GetClientCode(); }
+int CVantrel_MarginRowDBValues::GetMarketType() const { return m_row.GetMarketType(); }
+int CVantrel_MarginRowDBValues::GetClientType() const { return m_row.GetClientType(); }
+int CVantrel_MarginRowDBValues::GetRowKind() const { return m_row.GetRowKind(); }
+std::string CVantrel_MarginRowDBValues::GetLinkedCode() const { return m_row.GetLinkedCode(); }
+int CVantrel_MarginRowDBValues::GetKind() const { return m_row.GetKind(); }
+double CVantrel_MarginRowDBValues::GetSpotAssets() const { return m_row.GetSpotAssets(); }
+double CVantrel_MarginRowDBValues::GetSpotStartMargin() const { return m_row.GetSpotStartMargin(); }
+double CVantrel_MarginRowDBValues::GetSpotMinMargin() const { return m_row.GetSpotMinMargin(); }
+double CVantrel_MarginRowDBValues::GetSpotMargin() const { return m_row.GetSpotMargin(); }
+double CVantrel_MarginRowDBValues::GetSpotLevel0Limit() const { return m_row.GetSpotCorrectedMargin(); }
+double CVantrel_MarginRowDBValues::GetSpotValue5() const { return m_row.GetSpotParam5(); }
+double CVantrel_MarginRowDBValues::GetSpotValue6() const { return m_row.GetSpotParam6(); }
+double CVantrel_MarginRowDBValues::GetSpotValue43() const { return m_row.GetSpotParam43(); }
+double CVantrel_MarginRowDBValues::GetSpotValue44() const { return m_row.GetSpotParam44(); }
+double CVantrel_MarginRowDBValues::GetSpotNcr1() const { return m_row.GetSpotNcr1(); }
+double CVantrel_MarginRowDBValues::GetSpotNcr2() const { return m_row.GetSpotParam82(); }
+bool CVantrel_MarginRowDBValues::GetHostParam36Flag() const { return m_row.IsQualifiedClient(); }
+double CVantrel_MarginRowDBValues::GetValue(int riskParam) const { return m_row.GetValue(riskParam, false); }
+int CVantrel_MarginRowDBValues::GetDerivativesLevel(int levelSet, bool restrict) const {
+    return m_row.GetDerivativesLevel(levelSet, restrict);
+}
+double CVantrel_MarginRowDBValues::GetSumValue() const { return m_row.GetSumValue(); }
+double CVantrel_MarginRowDBValues::GetGrossLimitOfClient() const { return m_row.GetGrossLimitOfClient(); }

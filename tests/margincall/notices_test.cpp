@@ -1,0 +1,537 @@
+// Margin-call notices: the texts composed from hand-written templates, each channel as the terminal,
+// the mail library's outbox and the file system see it, the senders' notice memory when no channel
+// takes a notice, and the manual text dialog.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/module_clock.h"
+#include "framework/host/front_client.h"
+#include "framework/host/resources.h"
+#include "host_test.h"
+#include "framework/ui/plugin_wnd.h"
+#include "margincall/db_client.h"
+#include "margincall/mail_client.h"
+#include "margincall/mc_channels.h"
+#include "margincall/mc_senders.h"
+#include "margincall/mc_text_dialog.h"
+#include "margincall/mc_texts.h"
+#include "model/margin_row.h"
+#include "model/market_table.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+#include "temp_folder.h"
+#include "zazev_control.h"
+
+namespace {
+
+constexpr time_t kStart = 1700000000;
+time_t g_now = kStart;
+time_t TestClock() { return g_now; }
+
+class NoticeSettings : public CVantrel_Settings {
+public:
+    using CVantrel_Settings::m_codeEMails;
+    using CVantrel_Settings::m_codeUIDs;
+};
+
+bool WaitUntil(const std::function<bool()>& done, DWORD ms = 10000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder, const char* pattern) {
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return files;
+    do {
+        files.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return files;
+}
+
+class Notices : public HostTest {
+protected:
+    void PrepareTest() override {
+        settings = std::make_unique<NoticeSettings>();
+        g_now = kStart;
+        module_testing::SetClock(TestClock);
+        margincall_testing::ResetUndelivered();
+        EnableAllMarkets();
+        market.connected = true;
+        market.AddFirm("MC01");
+        sim.SetTradeDate(20240115);
+    }
+    void FinishTest() override {
+        module_testing::SetClock(nullptr);
+        margincall_testing::SetTextDialog(nullptr);
+        margincall_testing::ResetUndelivered();
+        settings.reset();
+    }
+    std::unique_ptr<CVantrel_MarginRow> Row(const char* client, int marketType, int clientType) {
+        market.AddClient("MC01", client, std::string("Name of ") + client);
+        market.SetClientParam("MC01", client, "", 0, 77, marketType, true);
+        market.SetClientParam("MC01", client, "", 0, 58, clientType, true);
+        return std::make_unique<CVantrel_MarginRow>("MC01", client, "", 0, -1);
+    }
+    void SetEMails(const char* client, std::vector<std::string> list) {
+        settings->m_codeEMails[FIRM_CLIENT("MC01", client)] = list;
+    }
+    void SetUIDs(const char* client, std::set<int> list) { settings->m_codeUIDs[FIRM_CLIENT("MC01", client)] = list; }
+    std::vector<HostMessageLine> LinesOfKind(int kind) {
+        std::vector<HostMessageLine> lines;
+        for (const HostMessageLine& line : sim.MessageWindowCopy()) {
+            if (line.kind == kind) lines.push_back(line);
+        }
+        return lines;
+    }
+    // An SMS class whose form has the given fields (id 33 the UID, id 34 the text).
+    void AddSmsClass(int textLength) {
+        SimClass& cls = market.AddClass("SMSC", "SMS class");
+        cls.row.kindFlags = 0x4000000;
+        cls.row.rights = 0x400;
+        SimTransForm& form = market.AddTransaction("SMSC", 1, 0x200);
+        strcpy(form.AddField("ACTION", 1).field.defaultValue, "SEND_SMS");
+        form.AddField("UID", 33);
+        form.AddField("TEXT", 34).field.maxLength = static_cast<int16_t>(textLength);
+    }
+
+    TempFolder temp;
+    std::unique_ptr<NoticeSettings> settings;
+};
+
+// ----- text composition
+
+TEST_F(Notices, NumbersRoundHalfAwayFromZeroAndMarkInfinity) {
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {-0.004, 2, "0.00"}, {2.5, 0, "3"},        {0.05, 2, "0.05"},      {-0.125, 2, "-0.13"},
+        {1234.5, 1, "1234.5"}, {-7, 0, "-7"},      {1e50, 2, "1.00E+50"}, {kHostInfinity, 2, "INF"},
+        {0.000001, 6, "0.000001"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatNoticeNumber(c.value, c.decimals), c.text) << c.value;
+}
+
+TEST_F(Notices, ValueTokensTakeTheirDecimalsAndSign) {
+    const struct {
+        const char* tmpl;
+        double value;
+        const char* text;
+        bool found;
+    } cases[] = {
+        {"%val", 5, "5.00", true},
+        {"%.0val%val", 5, "55.00", true},
+        {"[%val %val]", -1.5, "[-1.50 -1.50]", true},
+        {"%Aval", -12.125, "12.13", true},
+        {"%.3val / %.12val", 1.5, "1.500 / 1.500000000000", true},
+        {"%.3Aval %.12Aval", -2, "2.000 2.000000000000", true},
+        {"%.12Xval", 1, "1.000000000000", true},
+        {"%.1Xval %.val val x%12345val", 1, "%.1Xval %.val val x%12345val", false},
+        {"no tokens", 1, "no tokens", false},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.tmpl;
+        bool found = false;
+        ReplaceValueTokens(text, c.value, found);
+        EXPECT_EQ(text, c.text) << c.tmpl;
+        EXPECT_EQ(found, c.found) << c.tmpl;
+    }
+}
+
+TEST_F(Notices, ComposersFillEveryPlaceholderOfTheirKind) {
+    auto row = Row("C1", 0, 4);
+    row->SetSpotAssets(900);
+    row->SetSpotStartMargin(1000);
+    row->SetSpotMinMargin(500.555);
+    row->SetSpotCorrectedMargin(750);
+    row->SetSpotNcr1(12.3456);
+    row->SetSpotParam82(-1);
+    row->SetSpotMargin(42.125);
+    row->SetSpotParam5(1);
+    row->SetSpotParam6(2);
+    row->SetSpotParam43(10);
+    row->SetSpotParam44(20);
+    SetEMails("C1", {"a@x", "", "b@x"});
+    SetUIDs("C1", {7, 12});
+    std::string out;
+    EXPECT_TRUE(ComposePortfolioValuationText("%cc <%em> <%UIDs> %sm %mm %val %Aval %cm %im1 %npr1 %npr2", row.get(), out));
+    EXPECT_EQ(out, "C1 <a@x, b@x> <7, 12> 1000.00 500.56 900.00 900.00 750.00 100.00 12.35 -1.00");
+    EXPECT_TRUE(ComposeMarginLevelText("%lk %m %mm %vd %vm %eq", row.get(), out));
+    EXPECT_EQ(out, "T0 42.13 42.13m 3.00 30.00 900.00");
+    auto derivatives = Row("C2", 2, 1);
+    derivatives->SetValue(kRiskPlannedNettoPositions, -250.5);
+    EXPECT_TRUE(ComposeNegativeFundsText("Funds %.1val", derivatives.get(), out));
+    EXPECT_EQ(out, "Funds -250.5");
+    std::regex clock("\\d\\d:\\d\\d:\\d\\d 15\\.01\\.2024");
+    EXPECT_TRUE(ComposeGrossLimitText("%ct %cd", row.get(), out));
+    EXPECT_TRUE(std::regex_match(out, clock)) << out;
+}
+
+TEST_F(Notices, WithoutARowCodesAreEmptyAndNumbersZero) {
+    std::string out;
+    EXPECT_TRUE(ComposeMarginLevelText("[%cc][%em][%UIDs] %lk %m", nullptr, out));
+    EXPECT_EQ(out, "[][][] T0 0.00");
+    EXPECT_TRUE(ComposeFundsAdequacyText("%.0val %val", nullptr, true, out));
+    EXPECT_EQ(out, "0 0.00");
+    EXPECT_FALSE(ComposeRiskParamText("Plain text, 100% sure", nullptr, out));
+    EXPECT_EQ(out, "Plain text, 100% sure");
+    EXPECT_TRUE(ComposeRiskParamText("at %ct", nullptr, out));
+}
+
+TEST_F(Notices, QuotaComposersNameThePosition) {
+    auto row = Row("Q1", 0, 1);
+    CVantrel_MoneyAsset money;
+    strcpy(money.currency, "USD");
+    strcpy(money.tag, "EQTV");
+    money.limitKind = 2;
+    money.values[0] = 100;
+    money.values[2] = 20;  // 20 of 100 free
+    std::string out;
+    EXPECT_TRUE(ComposeCurrencyQuotaText("%glsc/%glsn/%glta %lk %val%", row.get(), &money, out));
+    EXPECT_EQ(out, "USD/USD/EQTV T2 20.00%");
+    EXPECT_TRUE(ComposeSecurityQuotaText("[%glsc][%glsn][%glta] %lk", nullptr, nullptr, out));
+    EXPECT_EQ(out, "[][][] T0");
+}
+
+// ----- channels
+
+TEST_F(Notices, EMailsGoToTheOutboxJoinedOrOnePerAddress) {
+    ZazevReset();
+    ZazevSetOutbox(temp.File("outbox").c_str());
+    settings->SetSendMCByEMail(1);
+    settings->SetSmtpServerUrl("smtp.example");
+    settings->SetSmtpSenderAddress("risk@broker.example");
+    settings->SetCopyEmails({"desk@broker.example"});
+    auto client = std::make_unique<CVantrel_MailClient>();
+    client->StartBySettings();
+    ASSERT_TRUE(WaitUntil([&] { return client->IsUp() && !client->IsWorkerRunning(); }));
+    auto row = Row("E1", 2, 1);
+    SetEMails("E1", {"a@x.example", "b@x.example"});
+    const std::string subject = "Margin call E1", body = "Dear client,\nplease top up.", sms = "top up";
+    EXPECT_TRUE(SendMCallNotice(*row, 4, 0, &subject, &body, &sms));
+    std::vector<std::string> files = FilesIn(temp.File("outbox"), "*.eml");
+    ASSERT_EQ(files.size(), 1u);
+    std::string eml = ReadFileBytes(temp.File("outbox") + "\\" + files[0]);
+    EXPECT_NE(eml.find("To: a@x.example, b@x.example\r\n"), std::string::npos) << eml;
+    EXPECT_NE(eml.find("Cc: desk@broker.example\r\n"), std::string::npos);
+    EXPECT_NE(eml.find("Subject: Margin call E1\r\n"), std::string::npos);
+    EXPECT_NE(eml.find("\r\n\r\nDear client,\r\nplease top up.\r\n"), std::string::npos);
+
+    settings->SetHiddenEmailCopy(true);
+    settings->SetIndividualMails(true);
+    EXPECT_TRUE(SendMCallNotice(*row, 4, 0, &subject, &body, &sms));
+    files = FilesIn(temp.File("outbox"), "*.eml");
+    ASSERT_EQ(files.size(), 3u);
+    eml = ReadFileBytes(temp.File("outbox") + "\\" + files[2]);
+    EXPECT_NE(eml.find("Bcc: desk@broker.example\r\n"), std::string::npos) << eml;
+    EXPECT_EQ(eml.find("Cc:"), std::string::npos);
+    client->Stop();
+    client.reset();
+    ZazevReset();
+}
+
+TEST_F(Notices, TraderMessagesGoInPiecesOf900) {
+    const struct {
+        size_t length;
+        std::vector<size_t> pieces;
+    } cases[] = {{0, {0}}, {900, {900}}, {901, {900, 1}}, {2000, {900, 900, 200}}};
+    for (const auto& c : cases) {
+        sim.ClearCalls();
+        char error[kChannelErrorSize + 1] = {};
+        EXPECT_TRUE(SendMCallByTraderMsg(77, std::string(c.length, 'x').c_str(), error, kChannelErrorSize));
+        const std::vector<HostCall> calls = sim.CallsTo(156);
+        ASSERT_EQ(calls.size(), c.pieces.size()) << c.length;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].args, "77|0|1|" + std::string(c.pieces[i], 'x'));
+        }
+    }
+    char error[8] = {};
+    EXPECT_FALSE(SendMCallByTraderMsg(-1, "x", error, sizeof error));
+}
+
+TEST_F(Notices, SmsTextsAreCleanedAndSplitIntoTransactions) {
+    const struct {
+        int fieldLength;
+        std::string text;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {70, std::string(300, 'a'), {std::string(140, 'a'), std::string(140, 'a'), std::string(20, 'a')}},
+        {200, std::string(300, 'a'), {std::string(200, 'a'), std::string(100, 'a')}},
+        {70, "a  |\tb", {"a b"}},
+        {70, "  \r\nStart\xC0", {" Start\xC0"}},
+        {70, "", {""}},
+    };
+    for (const auto& c : cases) {
+        sim.Reset();
+        market.AddFirm("MC01");
+        AddSmsClass(c.fieldLength);
+        char error[kChannelErrorSize + 1] = {};
+        EXPECT_TRUE(SendMCallBySMS(12, c.text.c_str(), error, kChannelErrorSize)) << error;
+        ASSERT_EQ(market.sentTransactions.size(), c.pieces.size());
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            EXPECT_EQ(market.sentTransactions[i].text, "ACTION=SEND_SMS[]|UID=12[]|TEXT=" + c.pieces[i] + "[]|");
+        }
+    }
+    sim.Reset();
+    char error[kChannelErrorSize + 1] = {};
+    EXPECT_FALSE(SendMCallBySMS(12, "x", error, kChannelErrorSize));
+    char expected[kChannelErrorSize + 1];
+    snprintf(expected, sizeof expected, LoadResString(IDS_NO_CLASS_WITH_FLAG).c_str(),
+             LoadResString(IDS_SMS_NOTIFICATIONS).c_str());
+    EXPECT_STREQ(error, expected);
+}
+
+TEST_F(Notices, UIDFilesAreCountedPerSecondAndStayInTheirFolders) {
+    const std::string good = temp.File("mc2y");
+    CreateDirectoryA(good.c_str(), nullptr);
+    const std::string missing = temp.File("missing") + "\\";
+    settings->SetMC2YFolders({missing, good});
+    char error[kChannelErrorSize + 1] = {};
+    EXPECT_TRUE(SendMCallByUIDFile("AB-1", 93005, {12, 7}, "Line 1\nLine 2", error, kChannelErrorSize));
+    EXPECT_TRUE(SendMCallByUIDFile("AB-1", 93005, {12}, "x", error, kChannelErrorSize));
+    EXPECT_EQ(FilesIn(good, "*.txt"),
+              (std::vector<std::string>{"Msg202401150930050000-AB-1.txt", "Msg202401150930050001-AB-1.txt"}));
+    EXPECT_EQ(ReadFileBytes(good + "\\Msg202401150930050000-AB-1.txt"), "UID=12,7\r\nLine 1\r\nLine 2");
+    // The folder that does not exist is reported each time and the other is written all the same.
+    const std::vector<HostMessageLine> errors = LinesOfKind(3);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].text.find(missing + "Msg202401150930050000-AB-1.txt"), std::string::npos) << errors[0].text;
+    EXPECT_EQ(errors[0].label, "Margin Call");
+
+    // Codes that would leave the folder or cannot name a file are refused; nothing is written.
+    for (const char* code : {"..\\..\\evil", "a/b", "c:d", "x?y", ""}) {
+        error[0] = '\0';
+        EXPECT_FALSE(SendMCallByUIDFile(code, 93005, {12}, "x", error, kChannelErrorSize)) << code;
+        EXPECT_STRNE(error, "") << code;
+    }
+    EXPECT_EQ(FilesIn(good, "*.txt").size(), 2u);
+    EXPECT_TRUE(FilesIn(temp.File(""), "*evil*").empty());
+
+    // No folder that could take the file: a failure, whatever was shown.
+    settings->SetMC2YFolders({missing});
+    EXPECT_FALSE(SendMCallByUIDFile("AB-1", 93005, {12}, "x", error, kChannelErrorSize));
+    settings->SetMC2YFolders({});
+    EXPECT_FALSE(SendMCallByUIDFile("AB-1", 93005, {12}, "x", error, kChannelErrorSize));
+}
+
+TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
+    const std::string folder = temp.File("mc2y");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    AddSmsClass(70);
+    settings->SetSendMCByTraderMsg(1);
+    settings->SetSendMCBySMS(1);
+    settings->SetSendMCByMC2Y(1);
+    settings->SetMC2YFolders({folder});
+    settings->SetSaveToDB(0, true);
+    CVantrel_DBClient db;
+    auto row = Row("U1", 2, 1);
+    SetUIDs("U1", {5, 9});
+    const std::string subject = "S", body = "Body", sms = "Short";
+    EXPECT_TRUE(SendMCallNotice(*row, 4, 1, &subject, &body, &sms));
+    const std::vector<HostCall> messages = sim.CallsTo(156);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].args, "9|0|1|Body");
+    ASSERT_EQ(market.sentTransactions.size(), 2u);
+    EXPECT_EQ(market.sentTransactions[1].text, "ACTION=SEND_SMS[]|UID=9[]|TEXT=Short[]|");
+    ASSERT_EQ(FilesIn(folder, "*-U1.txt").size(), 1u);
+    EXPECT_EQ(ReadFileBytes(folder + "\\" + FilesIn(folder, "*-U1.txt")[0]), "UID=5,9\r\nBody");
+    std::vector<MCALL_DB_ITEM> items = db.GetQueuedItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].MCKind, 4);
+    EXPECT_EQ(items[0].SubType, 1);
+    EXPECT_STREQ(items[0].ClientCode, "U1");
+    EXPECT_STREQ(items[0].SubjText, "S");
+    // Kinds 1 and 3 are never recorded; kind 11 writes no UID file.
+    EXPECT_TRUE(SendMCallNotice(*row, 1, 0, &subject, &body, &sms));
+    EXPECT_TRUE(SendMCallNotice(*row, 3, 0, &subject, &body, &sms));
+    EXPECT_EQ(db.GetQueuedItems().size(), 1u);
+    EXPECT_EQ(FilesIn(folder, "*-U1.txt").size(), 3u);
+    EXPECT_TRUE(SendMCallNotice(*row, 11, 0, &subject, &body, &sms));
+    EXPECT_EQ(FilesIn(folder, "*-U1.txt").size(), 3u);
+}
+
+// A later failure that writes no text of its own must not show the text of an earlier one again.
+TEST_F(Notices, AnOldErrorTextIsNeverShownAgain) {
+    settings->SetSendMCByEMail(1);
+    settings->SetSendMCByMC2Y(1);  // no folders: fails without a text
+    auto row = Row("F1", 2, 1);
+    SetEMails("F1", {"a@x"});
+    SetUIDs("F1", {3});
+    const std::string subject = "S", body = "B", sms = "B";
+    EXPECT_FALSE(SendMCallNotice(*row, 4, 0, &subject, &body, &sms));
+    const std::vector<HostMessageLine> errors = LinesOfKind(3);
+    ASSERT_EQ(errors.size(), 1u);
+    char expected[kChannelErrorSize + 1];
+    snprintf(expected, sizeof expected, LoadResString(IDS_MAIL_NOT_CONNECTED).c_str(), "a@x");
+    EXPECT_EQ(errors[0].text, expected);
+}
+
+TEST_F(Notices, MissingRecipientsAreNamedOnce) {
+    settings->SetSendMCByEMail(1);
+    settings->SetSendMCByTraderMsg(1);
+    auto row = Row("N1", 2, 1);
+    const std::string text = "t";
+    EXPECT_FALSE(SendMCallNotice(*row, 4, 0, &text, &text, &text));
+    const std::vector<HostMessageLine> errors = LinesOfKind(3);
+    ASSERT_EQ(errors.size(), 2u);
+    char expected[kChannelErrorSize + 1];
+    snprintf(expected, sizeof expected, LoadResString(IDS_MC_NO_EMAILS).c_str(), "Name of N1", "MC01");
+    EXPECT_EQ(errors[0].text, expected);
+    snprintf(expected, sizeof expected, LoadResString(IDS_MC_NO_UIDS).c_str(), "Name of N1", "MC01");
+    EXPECT_EQ(errors[1].text, expected);
+}
+
+TEST_F(Notices, TheMessageWindowLineNamesClientStatusAndReason) {
+    auto row = Row("W1", 2, 1);
+    settings->SetSystemMsgOnMCall(true);
+    row->ShowMCallNotice(4, "", 0);
+    row->ShowMCallNotice(11, "", 2);
+    const std::vector<HostMessageLine> lines = LinesOfKind(1);
+    ASSERT_EQ(lines.size(), 2u);
+    char expected[kChannelErrorSize + 1];
+    snprintf(expected, sizeof expected, LoadResString(IDS_MC_NOTICE_LINE).c_str(), row->ToString().c_str(),
+             LoadResString(IDS_MC_NEG_FUNDS).c_str(), LoadResString(IDS_MC_REASON_AUTO).c_str());
+    EXPECT_EQ(lines[0].text, expected);
+    EXPECT_EQ(lines[0].label, "Margin Call");
+    EXPECT_NE(lines[1].text.find(LoadResString(IDS_MC_GROSS_EXCESS)), std::string::npos);
+    EXPECT_NE(lines[1].text.find(LoadResString(IDS_MC_REASON_MANUAL)), std::string::npos);
+    settings->SetSystemMsgOnMCall(false);
+    row->ShowMCallNotice(4, "", 0);
+    EXPECT_EQ(LinesOfKind(1).size(), 2u);
+    EXPECT_EQ(MCallStatusText(*row, 1, "SBER"), LoadResString(IDS_MC_UNALLOWABLE_SHORT) + " (SBER)");
+}
+
+// ----- senders
+
+TEST_F(Notices, AnUndeliveredNoticeKeepsTheMemoryAndIsRetriedAfterTheDelay) {
+    settings->SetSendMsg(4, true);
+    settings->SetMinSendingTimeDelta(10);  // the retry waits at least a minute all the same
+    settings->SetSystemMsgOnMCall(true);
+    settings->SetBodyText(4, "Funds %val");
+    auto row = Row("R1", 2, 1);
+    row->SetValue(kRiskPlannedNettoPositions, -100);
+    SendNegativeFundsMCall(*row, 0, nullptr);  // no channel is on
+    EXPECT_EQ(row->GetSnapshotTime(4), 0);
+    EXPECT_FALSE(row->IsNotified(4));
+    ASSERT_EQ(LinesOfKind(2).size(), 1u);
+    EXPECT_NE(LinesOfKind(2)[0].text.find(row->ToString()), std::string::npos);
+    const size_t shown = sim.MessageWindowCopy().size();
+    g_now += 59;
+    SendNegativeFundsMCall(*row, 0, nullptr);
+    EXPECT_EQ(sim.MessageWindowCopy().size(), shown);  // held back, nothing shown
+    g_now += 1;
+    SendNegativeFundsMCall(*row, 0, nullptr);
+    EXPECT_GT(sim.MessageWindowCopy().size(), shown);  // tried again...
+    EXPECT_EQ(LinesOfKind(2).size(), 1u);              // ...without naming the client again
+    // Once a channel takes it the memory is written.
+    settings->SetSendMCByTraderMsg(1);
+    SetUIDs("R1", {4});
+    g_now += 60;
+    SendNegativeFundsMCall(*row, 0, nullptr);
+    EXPECT_EQ(row->GetSnapshotTime(4), g_now);
+    EXPECT_TRUE(row->IsNotified(4));
+    EXPECT_EQ(sim.CallsTo(156).back().args, "4|0|1|Funds -100.00");
+    // A scheduled send leaves the memory alone.
+    g_now += 600;
+    row->SetNotified(4, false);
+    SendNegativeFundsMCall(*row, 1, nullptr);
+    EXPECT_EQ(row->GetSnapshotTime(4), g_now - 600);
+    EXPECT_FALSE(row->IsNotified(4));
+}
+
+std::vector<std::pair<bool, std::string>> g_dialogs;
+bool RecordDialog(HWND, int, bool forSms, const char*, std::string& text) {
+    g_dialogs.push_back({forSms, text});
+    text += " (edited)";
+    return true;
+}
+bool CancelDialog(HWND, int, bool, const char*, std::string&) { return false; }
+
+TEST_F(Notices, AManualSendShowsTheTextsItSends) {
+    settings->SetSendMsg(10, true);
+    settings->SetUPParam(kRiskNettoPositions);
+    settings->SetBodyText(10, "Mail %cc");
+    settings->SetSmsBodyText(10, "Sms %cc");
+    settings->SetUseSmsTemplate(10, true);
+    settings->SetSendMCBySMS(1);
+    settings->SetSendMCByTraderMsg(1);
+    AddSmsClass(70);
+    auto row = Row("M1", 2, 1);
+    SetUIDs("M1", {8});
+    g_dialogs.clear();
+    margincall_testing::SetTextDialog(RecordDialog);
+    SendRiskParamMCall(*row, 2, nullptr);
+    ASSERT_EQ(g_dialogs.size(), 2u);
+    EXPECT_EQ(g_dialogs[0], std::make_pair(false, std::string("Mail M1")));
+    EXPECT_EQ(g_dialogs[1], std::make_pair(true, std::string("Sms M1")));
+    EXPECT_EQ(sim.CallsTo(156).back().args, "8|0|1|Mail M1 (edited)");
+    EXPECT_EQ(market.sentTransactions.back().text, "ACTION=SEND_SMS[]|UID=8[]|TEXT=Sms M1 (edited)[]|");
+    EXPECT_TRUE(row->IsNotified(10));
+    // SMS alone: one dialog, for the SMS text. Cancel sends nothing and keeps the memory.
+    settings->SetSendMCByTraderMsg(0);
+    g_dialogs.clear();
+    row->SetNotified(10, false);
+    margincall_testing::SetTextDialog(CancelDialog);
+    const size_t sent = market.sentTransactions.size();
+    SendRiskParamMCall(*row, 2, nullptr);
+    EXPECT_EQ(market.sentTransactions.size(), sent);
+    EXPECT_FALSE(row->IsNotified(10));
+    // A common text goes out unchanged.
+    const std::string common = "Common %cc";
+    SendRiskParamMCall(*row, 3, &common);
+    EXPECT_EQ(market.sentTransactions.back().text, "ACTION=SEND_SMS[]|UID=8[]|TEXT=Common %cc[]|");
+}
+
+// ----- the manual text dialog
+
+TEST_F(Notices, TheTextDialogSendsTheEditedTextOrKeepsTheOldOne) {
+    ASSERT_NE(LoadLibraryA("riched20.dll"), nullptr);
+    RegisterPluginWindowClass();
+    sim.MdiClient();
+    WNDCLASSEXA info = {sizeof info};
+    ASSERT_TRUE(GetClassInfoExA(nullptr, "RichEdit20A", &info));
+    market.AddClient("MC01", "D1", "Ivanov");
+    std::string text = "Line 1\r\nhttp://broker.example";
+    sim.Script().modalActions.push_back([&](HWND dialog) {
+        char caption[300] = {};
+        GetWindowTextA(dialog, caption, sizeof caption);
+        EXPECT_EQ(std::string(caption), CVantrel_MarginCallDlg::MakeCaption("D1", 4, false));
+        char shown[300] = {};
+        GetDlgItemTextA(dialog, kMarginCallTextId, shown, sizeof shown);
+        EXPECT_EQ(std::string(shown), "Line 1\r\nhttp://broker.example");
+        SetDlgItemTextA(dialog, kMarginCallTextId, "");
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_TRUE(ShowMarginCallDlg(nullptr, 4, false, "D1", text));
+    EXPECT_EQ(text, "");
+    text = "keep";
+    sim.Script().modalActions.push_back([&](HWND dialog) {
+        SetDlgItemTextA(dialog, kMarginCallTextId, "changed");
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_FALSE(ShowMarginCallDlg(nullptr, 5, true, nullptr, text));
+    EXPECT_EQ(text, "keep");
+    char expected[300];
+    snprintf(expected, sizeof expected, LoadResString(IDS_MC_DLG_ALL_SMS).c_str(), LoadResString(IDS_MC_KIND_5).c_str());
+    EXPECT_EQ(CVantrel_MarginCallDlg::MakeCaption(nullptr, 5, true), expected);
+    snprintf(expected, sizeof expected, LoadResString(IDS_MC_DLG_CLIENT).c_str(), LoadResString(IDS_MC_KIND_4).c_str(),
+             "Ivanov");
+    EXPECT_EQ(CVantrel_MarginCallDlg::MakeCaption("D1", 4, false), expected);
+    UnregisterPluginWindowClass();
+}
+
+}  // namespace
