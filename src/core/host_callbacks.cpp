@@ -62,20 +62,6 @@ int32_t ReadInt(const void* record, size_t offset) {
     return value;
 }
 
-// The local time of day as HHMMSS.
-int TimeOfDay(time_t now) {
-    tm local = {};
-    localtime_s(&local, &now);
-    return local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
-}
-
-bool InMarginCallSchedule(int time) {
-    for (int64_t window : CVantrel_Settings::GetSwitchMCModeSchedule()) {
-        if (IsTimeInWindow(time, window)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 time_t ModuleNow() {
@@ -200,7 +186,7 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             if (CVantrel_Settings::IsAnySendEnabled(0) &&
                 (CVantrel_Settings::GetSwitchMCModeAtStart() ||
                  (CVantrel_Settings::GetSwitchMCModeInTimeInterval() &&
-                  InMarginCallSchedule(TimeOfDay(m_connectionTime))))) {
+                  IsInMarginCallSchedule(LocalTimeOfDay(m_connectionTime))))) {
                 SwitchMarginCallMode(true, 2);
             }
             break;
@@ -271,7 +257,7 @@ bool CVantrel_Module::ReadStatusChanges() { return m_storage->LoadStatusChanges(
 
 void CVantrel_Module::OnTick(void*, void*) {
     const time_t now = ModuleNow();
-    // The scheduler of Margin Call mode runs here once it is built.
+    RunSchedule(now, m_lastTickTime);
     m_lastTickTime = now;
     int level = CVantrel_Settings::GetDebugLevel(true);
     InitLogger(&level);

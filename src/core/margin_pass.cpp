@@ -5,6 +5,7 @@
 
 #include "core/module_clock.h"
 #include "core/storage_controller.h"
+#include "core/table_registry.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
@@ -189,8 +190,7 @@ void CVantrel_Module::OnStopMarginalCalculation() {
 
 void CVantrel_Module::NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue) {
     CVantrel_StatusChange* change = m_storage->AddStatusChange(row, view, previousLevel, previousValue);
-    // The status-change windows come with the table registry; until then the store keeps the entry.
-    (void)change;
+    if (change) m_registry->Notify(kNotifyStatusChange, change);
 }
 
 void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled) {

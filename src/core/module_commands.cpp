@@ -2,12 +2,18 @@
 // selections, and the module's entries in the context menus of the host's client tables.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
+#include "core/storage_controller.h"
+#include "core/table_registry.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
+#include "margincall/db_client.h"
+#include "margincall/mc_dispatch.h"
+#include "margincall/mail_client.h"
 #include "model/calculator_dlg.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
@@ -86,8 +92,14 @@ bool IsCommandBuilt(int localId) {
         case ID_CMD_MARGIN_CALL_MODE:
         case ID_CMD_SETTINGS:
         case ID_CMD_SWITCH_CLIENT_MC:
-        case ID_CMD_THREAD_NOTIFY: return true;
-        default: return false;
+        case ID_CMD_THREAD_NOTIFY:
+        case ID_CMD_STATUS_CHANGES:
+        case ID_CMD_CLEAR_STATUS_CHANGES:
+        case kSendToSelected: return true;
+        default:
+            // Sending by hand per client; sending to the listed or all clients waits for the common text
+            // of the margin-call dialog.
+            return localId >= 40066 && localId <= 40101 && (localId - 40066) % 3 == 0;
     }
 }
 
@@ -146,6 +158,9 @@ int CVantrel_Module::ExecuteCommand(int localId) {
         case ID_CMD_SETTINGS:
             OpenSettings();
             return 1;
+        case ID_CMD_STATUS_CHANGES:
+            m_registry->RestoreWindow(kTableStatusChanges, false, nullptr);
+            return 1;
         case ID_CMD_SWITCH_CLIENT_MC: {
             std::set<FIRM_CLIENT_TAG> selected;
             GetTableClients(false, m_passClientSet, selected);
@@ -155,50 +170,236 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             }
             return 1;
         }
+        case kSendToSelected: SendSelectedClientsMarginCalls(0, kMarginCallKinds - 1); return 1;
         default:
-            // The windows, closings, rollovers and margin calls by hand come with their
-            // features.
+            if (localId >= 40066 && localId <= 40101 && (localId - 40066) % 3 == 0) {
+                const int kind = MarginCallCommandKind(localId);
+                SendSelectedClientsMarginCalls(kind, kind);
+                return 1;
+            }
+            // Closings, rollovers and margin calls to the listed or all clients come with
+            // their features.
             return 0;
     }
 }
 
 // ----- context menus -------------------------------------------------------------------------------
 
-bool CVantrel_Module::IsContextCommandEnabled(int command, const std::set<FIRM_CLIENT_TAG_KIND>& selection,
-                                              const std::vector<HOST_CLIENT_RECORD>&) const {
-    if (!IsCommandBuilt(command)) return false;
-    const bool noPass = m_passStartTime == 0;
-    switch (command) {
-        case ID_CMD_SWITCH_CLIENT_MC: return !selection.empty() && noPass;
-        default: return false;
+namespace {
+
+// Which kinds some client qualifies for when sending by hand to all clients (send type 3): filled by
+// the first question after it was emptied, each kind's entry consumed by its question.
+std::map<int, bool>& ManualSendingCache() {
+    static std::map<int, bool> cache;
+    return cache;
+}
+
+constexpr int kManualPerClient = 2;
+constexpr int kManualToAll = 3;
+constexpr int kFirstKindCommand = 40066;
+constexpr int kLastKindCommand = 40101;
+
+bool ManualToAllEnabled(int kind) { return CVantrel_Settings::IsSendEnabled(nullptr, kind, kManualToAll, nullptr); }
+
+bool ClosingOn() {
+    return CVantrel_Settings::GetCloseByDiscounts() || CVantrel_Settings::GetCloseByMarginLevel() ||
+           CVantrel_Settings::GetCloseCurrencyPositions() || CVantrel_Settings::IsCloseFuturesEnabled();
+}
+
+CVantrel_MarginRow* StoredRow(const FIRM_CLIENT_TAG_KIND& key) {
+    CVantrel_StorageController* storage = GetStorageController();
+    return storage ? storage->FindItem(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), key.GetKind()) : nullptr;
+}
+
+FIRM_CLIENT_TAG_KIND RecordKey(const HOST_CLIENT_RECORD& record) {
+    const RECORD_CODES codes(record);
+    return FIRM_CLIENT_TAG_KIND(codes.firm, codes.client, codes.tag, record.limitKind, FIRM_CLIENT::kUnsetType,
+                                FIRM_CLIENT::kUnsetType);
+}
+
+// Sets every kind's flag that the client's row qualifies for; true once every flag is set.
+bool ScanRowForCache(const FIRM_CLIENT_TAG_KIND& key, std::map<int, bool>& cache) {
+    CVantrel_MarginRow* row = StoredRow(key);
+    if (!row) return false;
+    bool all = true;
+    for (auto& entry : cache) {
+        if (!entry.second) entry.second = CheckMarginCallCriterion(entry.first, kManualToAll, nullptr, *row);
+        all = all && entry.second;
     }
+    return all;
+}
+
+}  // namespace
+
+int MarginCallCommandKind(int command) {
+    if (command >= kFirstKindCommand && command <= kLastKindCommand) return (command - kFirstKindCommand) / 3;
+    if (command == kSendToTable || command == kSendToAll) {
+        for (int kind = 0; kind < kMarginCallKinds; ++kind) {
+            if (ManualToAllEnabled(kind)) return kind;
+        }
+    }
+    return -1;
+}
+
+bool IsFromTableMarginCallCommand(int command) {
+    return command == kSendToTable ||
+           (command >= kFirstKindCommand && command <= kLastKindCommand && (command - kFirstKindCommand) % 3 == 1);
+}
+
+const FIRM_CLIENT_TAG_KIND* FindPassRowInList(const std::vector<HOST_CLIENT_RECORD>& listed) {
+    if (!g_vantrelModule) return nullptr;
+    const std::set<FIRM_CLIENT_TAG_KIND>& passRows = g_vantrelModule->GetPassRowSet();
+    for (const HOST_CLIENT_RECORD& record : listed) {
+        auto it = passRows.find(RecordKey(record));
+        if (it != passRows.end()) return &*it;
+    }
+    return nullptr;
+}
+
+void margin_call_testing::ClearManualCache() { ManualSendingCache().clear(); }
+size_t margin_call_testing::ManualCacheSize() { return ManualSendingCache().size(); }
+
+bool CVantrel_Module::IsContextCommandEnabled(int command, const std::set<FIRM_CLIENT_TAG_KIND>& selection,
+                                              const std::vector<HOST_CLIENT_RECORD>& listed) const {
+    const bool noPass = m_passStartTime == 0;
+    const bool selected = !selection.empty();
+    auto listedInPass = [&]() { return FindPassRowInList(listed) != nullptr; };
+    auto anySelectedRowMeets = [&](int firstKind, int lastKind) {
+        for (const FIRM_CLIENT_TAG_KIND& key : selection) {
+            CVantrel_MarginRow* row = StoredRow(key);
+            if (!row) continue;
+            for (int kind = firstKind; kind <= lastKind; ++kind) {
+                if (CheckMarginCallCriterion(kind, kManualPerClient, nullptr, *row)) return true;
+            }
+        }
+        return false;
+    };
+    switch (command) {
+        case ID_CMD_SWITCH_CLIENT_MC: return selected && noPass;
+        case ID_CMD_ROLLOVER_CLIENT_STOCK: return selected && noPass && IsMarketEnabled(kStockMarketId);
+        case ID_CMD_ROLLOVER_CLIENT_FX: return selected && noPass && IsMarketEnabled(kFxMarketId);
+        case ID_CMD_CLOSE_CLIENT: return selected && noPass && ClosingOn();
+        case ID_CMD_MARGIN_ROLLOVER_CLIENT:
+            return selected && noPass && CVantrel_Settings::IsClosePositionStyleTypeS() &&
+                   IsMarketEnabled(kStockMarketId);
+        case ID_CMD_CLOSE_TABLE_CLIENTS: return noPass && ClosingOn() && listedInPass();
+        case ID_CMD_ROLLOVER_TABLE_STOCK: return noPass && IsMarketEnabled(kStockMarketId) && listedInPass();
+        case ID_CMD_ROLLOVER_TABLE_FX: return noPass && IsMarketEnabled(kFxMarketId) && listedInPass();
+        case kSendToSelected: return selected && noPass && anySelectedRowMeets(0, kMarginCallKinds - 1);
+        default: break;
+    }
+    const bool perKind = command >= kFirstKindCommand && command <= kLastKindCommand;
+    if (perKind && (command - kFirstKindCommand) % 3 == 0) {
+        const int kind = MarginCallCommandKind(command);
+        return selected && noPass && anySelectedRowMeets(kind, kind);
+    }
+    if (!perKind && command != kSendToTable && command != kSendToAll) return false;
+
+    // Sending by hand to the listed or to all clients.
+    const int kind = MarginCallCommandKind(command);
+    if (!noPass || !(CFrontClient::IsConnected() || CVantrel_Settings::GetOfflineMode()) ||
+        !CVantrel_Settings::IsAnySendEnabled(kManualToAll) || kind < 0 || !ManualToAllEnabled(kind)) {
+        return false;
+    }
+    std::map<int, bool>& cache = ManualSendingCache();
+    if (cache.empty()) {
+        for (int k = 0; k < kMarginCallKinds; ++k) {
+            if (ManualToAllEnabled(k)) cache[k] = false;
+        }
+        if (IsFromTableMarginCallCommand(command)) {
+            for (const HOST_CLIENT_RECORD& record : listed) {
+                auto it = m_passRowSet.find(RecordKey(record));
+                if (it != m_passRowSet.end() && ScanRowForCache(*it, cache)) break;
+            }
+        } else {
+            for (const FIRM_CLIENT_TAG_KIND& key : m_passRowSet) {
+                if (ScanRowForCache(key, cache)) break;
+            }
+        }
+    }
+    auto it = cache.find(kind);
+    if (it == cache.end()) return false;
+    const bool qualifies = it->second;
+    cache.erase(it);
+    return qualifies;
 }
 
 bool CVantrel_Module::AddMarginCallMenu(HMENU menu, UINT position, int groupCommand, const char* caption,
                                         const int* kindCommands, int count,
                                         const std::set<FIRM_CLIENT_TAG_KIND>& selection,
                                         const std::vector<HOST_CLIENT_RECORD>& listed) {
-    const int sendType = groupCommand == kSendToTable || groupCommand == kSendToAll ? 3 : 2;
-    auto kindEnabled = [&](int i) { return CVantrel_Settings::IsSendEnabled(nullptr, i, sendType, nullptr); };
+    const int sendType = groupCommand == kSendToTable || groupCommand == kSendToAll ? kManualToAll : kManualPerClient;
+    auto kindEnabled = [&](int command) {
+        return CVantrel_Settings::IsSendEnabled(nullptr, MarginCallCommandKind(command), sendType, nullptr);
+    };
+    // Asked first in every case: a question consumes its entry of the manual-sending cache.
+    auto enabled = [&](int command) {
+        return IsContextCommandEnabled(command, selection, listed) && IsCommandBuilt(command);
+    };
     int n = 0;
-    for (int i = 0; i < count; ++i) n += kindEnabled(i);
+    for (int i = 0; i < count; ++i) n += kindEnabled(kindCommands[i]);
     if (n < 2) {
-        return InsertMenuItemAt(menu, groupCommand, false, caption, position,
-                                IsContextCommandEnabled(groupCommand, selection, listed), false, MF_BYPOSITION) != 0;
+        return InsertMenuItemAt(menu, groupCommand, false, caption, position, enabled(groupCommand), false,
+                                MF_BYPOSITION) != 0;
     }
     HMENU popup = CreatePopupMenu();
     bool anyEnabled = false;
     for (int i = 0; i < count; ++i) {
-        if (!kindEnabled(i)) continue;
-        const bool enabled = IsContextCommandEnabled(kindCommands[i], selection, listed);
-        anyEnabled = anyEnabled || enabled;
-        AppendMenuItem(popup, kindCommands[i], false, LoadResString(MarginCallKindNameId(i)).c_str(), enabled, false,
-                       MF_STRING);
+        if (!kindEnabled(kindCommands[i])) continue;
+        const bool itemEnabled = enabled(kindCommands[i]);
+        anyEnabled = anyEnabled || itemEnabled;
+        AppendMenuItem(popup, kindCommands[i], false,
+                       LoadResString(MarginCallKindNameId(MarginCallCommandKind(kindCommands[i]))).c_str(),
+                       itemEnabled, false, MF_STRING);
     }
     const BOOL inserted = InsertMenuItemAt(menu, reinterpret_cast<UINT_PTR>(popup), true, caption, position,
                                            anyEnabled, false, MF_BYPOSITION | MF_POPUP);
     if (!inserted) DestroyMenu(popup);
     return inserted != 0;
+}
+
+void CVantrel_Module::SendSelectedClientsMarginCalls(int firstKind, int lastKind) {
+    std::set<FIRM_CLIENT_TAG_KIND> selected;
+    GetTableMarginRows(false, m_passRowSet, selected);
+    for (const FIRM_CLIENT_TAG_KIND& key : selected) {
+        CVantrel_MarginRow* row = StoredRow(key);
+        if (!row) continue;
+        for (int kind = firstKind; kind <= lastKind; ++kind) {
+            if (CheckMarginCallCriterion(kind, kManualPerClient, nullptr, *row)) {
+                SendMarginCall(kind, kManualPerClient, *row, nullptr);
+            }
+        }
+    }
+}
+
+// ----- forwarders to the writers -----------------------------------------------------------------
+
+bool CVantrel_Module::EnqueueMarginCall(int kind, int subType, const char* text, const char* subject,
+                                        const char* emails, const CVantrel_DBRowValues& row, int time) {
+    return m_dbClient && m_dbClient->EnqueueMarginCall(kind, subType, text, subject, emails, row, time);
+}
+
+bool CVantrel_Module::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) {
+    return m_dbClient && m_dbClient->EnqueuePortfolioLog(row, time);
+}
+
+int CVantrel_Module::AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject,
+                                    const char* body, int option, char* error, size_t errorSize) {
+    return m_mailClient ? m_mailClient->AddMessage(to, cc, bcc, subject, body, option, error, errorSize) : 0;
+}
+
+bool EnqueueMarginCall(int kind, int subType, const char* text, const char* subject, const char* emails,
+                       const CVantrel_DBRowValues& row, int time) {
+    return g_vantrelModule && g_vantrelModule->EnqueueMarginCall(kind, subType, text, subject, emails, row, time);
+}
+
+bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) {
+    return g_vantrelModule && g_vantrelModule->EnqueuePortfolioLog(row, time);
+}
+
+int AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body, int option,
+                   char* error, size_t errorSize) {
+    return g_vantrelModule ? g_vantrelModule->AddMailMessage(to, cc, bcc, subject, body, option, error, errorSize) : 0;
 }
 
 void CVantrel_Module::AddTableContextMenu(int tableKind, HMENU menu) {
@@ -214,8 +415,8 @@ void CVantrel_Module::AddTableContextMenu(int tableKind, HMENU menu) {
         }
         int counter = 0;
         auto insert = [&](int command, const std::string& text) {
-            if (InsertMenuItemAt(menu, command, false, text.c_str(), 0,
-                                 IsContextCommandEnabled(command, selected, listed), false, MF_BYPOSITION)) {
+            const bool enabled = IsContextCommandEnabled(command, selected, listed) && IsCommandBuilt(command);
+            if (InsertMenuItemAt(menu, command, false, text.c_str(), 0, enabled, false, MF_BYPOSITION)) {
                 ++counter;
             }
         };
@@ -225,8 +426,9 @@ void CVantrel_Module::AddTableContextMenu(int tableKind, HMENU menu) {
             const bool fx = IsFxRolloverEnabled();
             if (spot && fx) {
                 HMENU popup = CreatePopupMenu();
-                const bool fxEnabled = IsContextCommandEnabled(fxCommand, selected, listed);
-                const bool stockEnabled = IsContextCommandEnabled(stockCommand, selected, listed);
+                const bool fxEnabled = IsContextCommandEnabled(fxCommand, selected, listed) && IsCommandBuilt(fxCommand);
+                const bool stockEnabled =
+                    IsContextCommandEnabled(stockCommand, selected, listed) && IsCommandBuilt(stockCommand);
                 InsertMenuItemAt(popup, fxCommand, false, LoadResString(IDS_CTX_ON_FX_MARKET).c_str(), 0, fxEnabled,
                                  false, MF_BYPOSITION);
                 InsertMenuItemAt(popup, stockCommand, false, LoadResString(IDS_CTX_ON_STOCK_MARKET).c_str(), 0,

@@ -2,6 +2,8 @@
 // compared with the settings after the host's file changed, and exactly what changed is redone.
 #include <cstring>
 
+#include "core/storage_controller.h"
+#include "core/table_registry.h"
 #include "core/vantrel_module.h"
 #include "framework/support/front_toolbar.h"
 #include "rollover/fx/fx_settings.h"
@@ -104,9 +106,14 @@ void CVantrel_Module::ApplySettingsChanges() {
 
     m_settings->Save(GetIniFileName().c_str());
 
-    // The status-change windows that would be refreshed for changed colours come with the table
-    // registry, and the margin rows whose notices would be forgotten for changed criteria with the
-    // storage of the pass.
+    COLORREF colors[14];
+    GetStatusColors(colors);
+    if (before.marginalUseColor != CSettings::GetMarginalUseColor() ||
+        memcmp(before.colors, colors, sizeof colors) != 0) {
+        m_registry->RefreshTables(kTableStatusChanges);
+    }
+    // The margin rows whose notices would be forgotten for changed criteria come with the storage of
+    // the pass.
     if (m_marginCallMode && !CVantrel_Settings::IsAnySendEnabled(0)) SwitchMarginCallMode(false, 0);
 
     if (CVantrel_Settings::GetSendMCByEMail()) {

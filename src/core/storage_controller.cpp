@@ -1,4 +1,5 @@
 #include "core/storage_controller.h"
+#include "core/table_registry.h"
 
 #include <windows.h>
 
@@ -529,6 +530,7 @@ void* GetTableSource(int tableType) {
 }
 
 void ClearStatusChanges() {
-    // The status-change windows come with the table registry; until then only the list is emptied.
+    // The windows let go of the entries before the list frees them.
+    if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->ClearTables(kTableStatusChanges);
     if (CVantrel_StorageController* storage = GetStorageController()) storage->ClearStatusChanges();
 }

@@ -7,6 +7,8 @@
 #include "closing/class_lookup.h"
 #include "core/module_clock.h"
 #include "core/storage_controller.h"
+#include "core/rollover_orders.h"
+#include "core/table_registry.h"
 #include "model/core_services.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
@@ -14,6 +16,8 @@
 #include "framework/support/front_toolbar.h"
 #include "framework/support/logger.h"
 #include "framework/support/version.h"
+#include "framework/ui/plugin_wnd.h"
+#include "core/journal_tables.h"
 #include "framework/ui/splitters.h"
 #include "margincall/db_client.h"
 #include "margincall/mail_client.h"
@@ -101,6 +105,8 @@ HWND GetOwnerWindow() {
 
 CVantrel_StorageController* GetStorageController() { return g_vantrelModule ? g_vantrelModule->GetStorage() : nullptr; }
 
+CVantrel_TableRegistry* GetTableRegistry() { return g_vantrelModule ? g_vantrelModule->GetRegistry() : nullptr; }
+
 void AddStoredClient(const FIRM_CLIENT& client) {
     if (CVantrel_StorageController* storage = GetStorageController()) storage->AddClient(client);
 }
@@ -116,6 +122,7 @@ const std::set<FIRM_CLIENT>& GetStoredClients() {
 CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     : CVemoPluginModule(instance),
       m_storage(std::make_unique<CVantrel_StorageController>()),
+      m_registry(std::make_unique<CVantrel_TableRegistry>()),
       m_frontClient(std::make_unique<CFrontClient>()),
       m_settings(std::make_unique<CVantrel_Settings>()),
       m_mailClient(std::make_unique<CVantrel_MailClient>()),
@@ -125,10 +132,14 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetPositionAllowedCheck(PositionRow::IsAllowed);
     g_vantrelModule = this;
     SetModelCoreServices(CoreServicesForModel());
+    SetMoveOrderNotifier([](int kind, CVantrel_MoveOrder* order) {
+        if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->Notify(kind, order);
+    });
 }
 
 CVantrel_Module::~CVantrel_Module() {
     SetModelCoreServices(MODEL_CORE_SERVICES());
+    SetMoveOrderNotifier(nullptr);
     DestroyEventBus();
     m_snapshot.reset();
     StopMailClient();
@@ -136,6 +147,7 @@ CVantrel_Module::~CVantrel_Module() {
     m_mailClient.reset();
     m_dbClient.reset();
     m_storage.reset();
+    m_registry.reset();
     m_settings.reset();
     // Shut-down took the toolbar back from the host. A module unloaded without shut-down must not call
     // the host from under the loader lock, so its toolbar is left to the process.
@@ -210,6 +222,8 @@ bool CVantrel_Module::Shutdown() {
     m_snapshot.reset();
     StopMailClient();
     StopDbWriter();
+    m_registry->CloseAll();
+    m_registry->DestroyWindows();
     m_storage->SaveAndClear();
     CFrontClient::UnsubscribeHostData(kHostDataSetDatedValues);
     CFrontClient::UnsubscribeHostData(kHostDataSetCodeDates);
@@ -416,35 +430,40 @@ void CVantrel_Module::UpdateMenuState() {
     if (!IsCommandBuilt(ID_CMD_STATUS_CHANGES)) SetMenuItemEnabled(ID_CMD_STATUS_CHANGES, false, false);
 }
 
-// ----- Margin Call mode ----------------------------------------------------------------------------
+// ----- table windows and dialogs -----------------------------------------------------------------------
 
-int MarginCallKindNameId(int kind) {
-    static const int kIds[] = {4300, 4301, 4302, 4303, 4411, 4412, 4413, 4414, 4415, 4416, 4417, 4483};
-    return kind >= 0 && kind < 12 ? kIds[kind] : 0;
+INT_PTR CVantrel_Module::RestoreWindows(void*, void* title, void*, void* stream, int size) {
+    CallHost<59>(stream, size);
+    int version = 0;
+    ReadLayoutInt(&version);
+    g_savedDesktopVersion = version;
+    if (version != kSavedDesktopVersion && version != kSavedDesktopVersionOld) {
+        CallHost<60>();
+        return 0;
+    }
+    int windowType = 0;
+    HWND window = nullptr;
+    if (ReadLayoutInt(&windowType)) {
+        window = m_registry->RestoreWindow(windowType, true, static_cast<const char*>(title));
+    }
+    CallHost<60>();
+    return reinterpret_cast<INT_PTR>(window);
 }
 
-void CVantrel_Module::SwitchMarginCallMode(bool on, int reason) {
-    const bool changed = on != (m_marginCallMode != 0);
-    m_marginCallMode = on ? 1 : 0;
-    const int modeHostId = LocalIdToHostId(ID_CMD_MARGIN_CALL_MODE);
-    if (m_hostMenu && modeHostId != -1) {
-        CheckMenuItem(m_hostMenu, static_cast<UINT>(modeHostId), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-    }
-    if (!changed) return;
-    int reasonId = 0;
-    switch (reason) {
-        case 0: reasonId = IDS_MC_REASON_MANUAL; break;
-        case 1: reasonId = IDS_MC_REASON_SCHEDULE; break;
-        case 2: reasonId = IDS_MC_REASON_CONNECTION; break;
-    }
-    const std::string reasonText = reasonId ? LoadResString(reasonId) : std::string();
-    char text[129];
-    snprintf(text, sizeof text, LoadResString(on ? IDS_MC_MODE_STARTED : IDS_MC_MODE_STOPPED).c_str(),
-             reasonText.c_str());
-    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), "Margin Call", false);
-    UpdateMenuState();
-    if (on) {
-        CallHost<246>();
-        m_settings->ReloadTemplates(false);
-    }
+int CVantrel_Module::CreateTableWindow(int typeId, CTablePlugin* table) {
+    return m_registry && m_registry->CreateTableWindow(typeId, table) ? 1 : 0;
+}
+
+void CVantrel_Module::OnTableWindowClosed(CTablePlugin* table, int value) {
+    if (m_registry) m_registry->OnWindowClosed(table, value != 0);
+}
+
+void CVantrel_Module::OnDialogRegistered(CYPluginDialog* dialog) {
+    CVemoPluginModule::OnDialogRegistered(dialog);
+    if (m_registry) m_registry->AddWindow(dialog);
+}
+
+void CVantrel_Module::OnDialogUnregistered(CYPluginDialog* dialog) {
+    CVemoPluginModule::OnDialogUnregistered(dialog);
+    if (m_registry) m_registry->RemoveWindow(dialog, 0);
 }

@@ -23,6 +23,8 @@ class CVantrel_StorageController;
 class CVantrel_Settings;
 class CVantrel_DBClient;
 class CVantrel_MailClient;
+class CVantrel_DBRowValues;
+class CVantrel_TableRegistry;
 class CVantrel_MoveOrder;
 class CVantrel_WaitExecutionDlg;
 struct HOST_NEG_DEAL_ORDER_ROW;
@@ -122,6 +124,25 @@ bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t las
 // The limit kind under which the margin row of a client key is stored.
 int GetClientHostKind(const FIRM_CLIENT& key);
 
+// Whether a local time of day HHMMSS lies in one of the "Margin Call" mode schedule's windows.
+bool IsInMarginCallSchedule(int time);
+// The local time of day of a calendar time, HHMMSS.
+int LocalTimeOfDay(time_t time);
+// The minutes HHMM whose first second lies after `previous` and not after `now`, in the order they
+// began: each minute once, across midnight too; none when the clock went back.
+std::vector<int> MinutesBetween(time_t previous, time_t now);
+
+// Margin-call commands of the context menus: the kind of a command (-1 none) and whether it sends to
+// the clients listed in the table.
+int MarginCallCommandKind(int command);
+bool IsFromTableMarginCallCommand(int command);
+// The first listed row whose key the latest pass reported, as that set's key; null when none.
+const FIRM_CLIENT_TAG_KIND* FindPassRowInList(const std::vector<HOST_CLIENT_RECORD>& listed);
+namespace margin_call_testing {
+// Empties the manual-sending cache.
+void ClearManualCache();
+size_t ManualCacheSize();
+}  // namespace margin_call_testing
 
 // ----- position flags and the base currency
 
@@ -171,6 +192,14 @@ public:
     void OnPricesRequest() override;
     void OnTick(void* a, void* b) override;
     int OnHostRequest(int requestId, int* buffer, int size) override;
+    // ----- table windows and dialogs, through the table registry
+    INT_PTR RestoreWindows(void* a, void* title, void* c, void* stream, int size) override;
+    int CreateTableWindow(int typeId, CTablePlugin* table) override;
+    void OnTableWindowClosed(CTablePlugin* table, int value) override;
+    void OnDialogRegistered(CYPluginDialog* dialog) override;
+    void OnDialogUnregistered(CYPluginDialog* dialog) override;
+    CVantrel_TableRegistry* GetRegistry() const { return m_registry.get(); }
+
     // The host's journal entry: the journal file's entries join the status changes.
     void LoadStatusChanges() override;
     bool ReadStatusChanges();
@@ -211,6 +240,20 @@ public:
     bool RegisterSplitterClasses();
     void OpenSettings();
     void SwitchMarginCallMode(bool on, int reason);
+    // The tick's scheduler: the mode by the schedule's edges, the scheduled sends of every minute since
+    // the previous tick, the quiet template reload. Times in seconds; a previous tick of 0 means none.
+    void RunSchedule(int64_t now, int64_t previousTick);
+    int RunScheduledTask(int kind, int minute);
+    // Sends by hand, per client, the kinds from first to last to the clients selected in the host's
+    // table whose rows qualify.
+    void SendSelectedClientsMarginCalls(int firstKind, int lastKind);
+
+    // ----- forwarders of the margin-call senders and the closing dialog to the writers
+    bool EnqueueMarginCall(int kind, int subType, const char* text, const char* subject, const char* emails,
+                           const CVantrel_DBRowValues& row, int time);
+    bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time);
+    int AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body,
+                       int option, char* error, size_t errorSize);
 
     // ----- rollover orders
     void WriteRolloverOrders(int rolloverKind, std::list<std::list<MOVE_ORDER_PAIR>>& result);
@@ -271,6 +314,7 @@ private:
     void DestroyToolbar();
 
     std::unique_ptr<CVantrel_StorageController> m_storage;
+    std::unique_ptr<CVantrel_TableRegistry> m_registry;
     std::list<std::unique_ptr<CVantrel_CloseRequest>> m_closeRequests;
     std::unique_ptr<CFrontClient> m_frontClient;
     std::unique_ptr<CFrontToolbar> m_toolbar;
@@ -292,6 +336,8 @@ private:
     std::unique_ptr<ROLLOVER_PARAMS> m_pendingRollover;
     // What the mail client and the database writer were last started with.
     MailClientMode m_mailClientMode = kMailClientStopped;
+    // When the scheduler last reloaded the message templates; 0: not since the module was loaded.
+    int64_t m_lastTemplateReload = 0;
     DB_WRITER_PLAN m_dbWriter;
     std::unique_ptr<CVantrel_MailClient> m_mailClient;
     std::unique_ptr<CVantrel_DBClient> m_dbClient;
@@ -301,3 +347,10 @@ private:
 
 // The one application object; null before attach and after detach.
 extern CVantrel_Module* g_vantrelModule;
+
+// The module's forwarders for code that has no module object at hand; false or 0 without a module.
+bool EnqueueMarginCall(int kind, int subType, const char* text, const char* subject, const char* emails,
+                       const CVantrel_DBRowValues& row, int time);
+bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time);
+int AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body, int option,
+                   char* error, size_t errorSize);

@@ -292,9 +292,13 @@ TEST_F(ModuleTest, WhileAPassRunsTheModeCannotBeSwitched) {
     EXPECT_TRUE(Enabled(modeId));
     EXPECT_TRUE(Enabled(calculatorId));
     // Commands whose features this build lacks stay disabled whatever the state.
-    for (const char* text : {"Status changes...", "Close positions...", "Position rollover..."}) {
+    for (const char* text : {"Close positions...", "Position rollover..."}) {
         EXPECT_FALSE(Enabled(MenuIdByText(text))) << text;
     }
+    // The status changes window opens during a pass too.
+    host.Callbacks().OnHostEvent(16, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(Enabled(MenuIdByText("Status changes...")));
+    host.Callbacks().OnHostEvent(17, nullptr, nullptr, nullptr);
 }
 
 TEST_F(ModuleTest, SwitchingClientsLabelsAndActsAlike) {
@@ -356,7 +360,8 @@ TEST_F(ModuleTest, HostRequests) {
     QUICK_COMMANDS_RECORD record = {};
     ASSERT_EQ(host.Callbacks().OnHostRequest(17235, reinterpret_cast<int*>(&record), sizeof record), 1);
     EXPECT_STREQ(record.caption, "Vantrel");
-    EXPECT_EQ(record.count, 1);  // the calculator; the windows are not part of this build
+    // The status changes window and the calculator; the rollover orders window is not part of this build.
+    EXPECT_EQ(record.count, 2);
     // Another size is the base's: not answered.
     EXPECT_EQ(host.Callbacks().OnHostRequest(17235, reinterpret_cast<int*>(&record), 16), 0);
 }

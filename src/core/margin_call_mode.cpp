@@ -1,0 +1,114 @@
+// "Margin Call" mode and the tick's scheduler: switching the mode with its message and menu state,
+// the mode by the schedule's windows, the scheduled margin calls minute by minute and the periodic
+// reload of the message templates.
+#include <cstdio>
+#include <string>
+
+#include "core/storage_controller.h"
+#include "core/vantrel_module.h"
+#include "framework/host/front_client.h"
+#include "framework/host/resources.h"
+#include "margincall/mc_dispatch.h"
+#include "margincall/time_windows.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr int64_t kTemplateReloadSeconds = 60;
+constexpr int kScheduledSend = 1;
+constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
+
+}  // namespace
+
+int MarginCallKindNameId(int kind) {
+    static const int kIds[] = {4300, 4301, 4302, 4303, 4411, 4412, 4413, 4414, 4415, 4416, 4417, 4483};
+    return kind >= 0 && kind < 12 ? kIds[kind] : 0;
+}
+
+int LocalTimeOfDay(time_t time) {
+    tm local = {};
+    if (localtime_s(&local, &time) != 0) return 0;
+    return local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
+}
+
+bool IsInMarginCallSchedule(int time) {
+    for (int64_t window : CVantrel_Settings::GetSwitchMCModeSchedule()) {
+        if (IsTimeInWindow(time, window)) return true;
+    }
+    return false;
+}
+
+std::vector<int> MinutesBetween(time_t previous, time_t now) {
+    std::vector<int> minutes;
+    if (previous <= 0 || now <= previous) return minutes;
+    // Counting real minutes rather than HHMM numbers keeps the minute after 23:59 (00:00) and sends
+    // each minute of a gap longer than a day only once.
+    time_t first = previous - previous % 60 + 60;
+    if (now - first >= kSecondsPerDay) first = now - now % 60 - kSecondsPerDay + 60;
+    for (time_t t = first; t <= now; t += 60) minutes.push_back(LocalTimeOfDay(t) / 100);
+    return minutes;
+}
+
+void CVantrel_Module::SwitchMarginCallMode(bool on, int reason) {
+    const bool changed = on != (m_marginCallMode != 0);
+    m_marginCallMode = on ? 1 : 0;
+    const int modeHostId = LocalIdToHostId(ID_CMD_MARGIN_CALL_MODE);
+    if (m_hostMenu && modeHostId != -1) {
+        CheckMenuItem(m_hostMenu, static_cast<UINT>(modeHostId), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    }
+    if (!changed) return;
+    int reasonId = 0;
+    switch (reason) {
+        case 0: reasonId = IDS_MC_REASON_MANUAL; break;
+        case 1: reasonId = IDS_MC_REASON_SCHEDULE; break;
+        case 2: reasonId = IDS_MC_REASON_CONNECTION; break;
+    }
+    const std::string reasonText = reasonId ? LoadResString(reasonId) : std::string();
+    char text[129];
+    snprintf(text, sizeof text, LoadResString(on ? IDS_MC_MODE_STARTED : IDS_MC_MODE_STOPPED).c_str(),
+             reasonText.c_str());
+    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), "Margin Call", false);
+    UpdateMenuState();
+    if (on) {
+        CallHost<246>();
+        m_settings->ReloadTemplates(false);
+    }
+}
+
+void CVantrel_Module::RunSchedule(int64_t now, int64_t previousTick) {
+    if (!CFrontClient::IsConnected()) return;
+    const time_t current = static_cast<time_t>(now);
+    // Without an earlier tick there is no interval to look back on: nothing has passed since.
+    const time_t previous = previousTick > 0 ? static_cast<time_t>(previousTick) : current;
+
+    if (CVantrel_Settings::GetSwitchMCModeInTimeInterval() && CVantrel_Settings::IsAnySendEnabled(0)) {
+        const bool inCurrent = IsInMarginCallSchedule(LocalTimeOfDay(current));
+        const bool inPrevious = IsInMarginCallSchedule(LocalTimeOfDay(previous));
+        if (inCurrent != inPrevious) SwitchMarginCallMode(inCurrent, 1);
+    }
+
+    const std::vector<int> minutes = MinutesBetween(previous, current);
+    if (!minutes.empty() && !IsTooEarlyForMarginCalls(now, m_connectionTime, m_lastDataChangeTime, m_lastTickTime)) {
+        std::set<int> kinds;
+        for (int minute : minutes) {
+            CollectScheduledMarginCallKinds(minute, kinds);
+            for (int kind : kinds) RunScheduledTask(kind, minute);
+        }
+    }
+
+    if (now - m_lastTemplateReload > kTemplateReloadSeconds) {
+        m_settings->ReloadTemplates(true);
+        m_lastTemplateReload = now;
+    }
+}
+
+int CVantrel_Module::RunScheduledTask(int kind, int minute) {
+    for (const FIRM_CLIENT_TAG_KIND& key : m_passRowSet) {
+        CVantrel_MarginRow* row = m_storage->FindItem(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), key.GetKind());
+        if (row && CheckMarginCallCriterion(kind, kScheduledSend, &minute, *row)) {
+            SendMarginCall(kind, kScheduledSend, *row, nullptr);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,142 @@
+#include "core/table_registry.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/journal_tables.h"
+#include "core/storage_controller.h"
+#include "framework/host/front_client.h"
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/ui/plugin_dialog.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr size_t kMaxTableName = 128;
+
+CVantrel_StatusChangesTbl* NewStatusTable(const char* title) {
+    auto* list = static_cast<std::list<CVantrel_StatusChange>*>(GetTableSource(kTableStatusChanges));
+    return new CVantrel_StatusChangesTbl(BuildJournalColumns(kTableStatusChanges), title, list);
+}
+
+}  // namespace
+
+std::list<CTablePlugin*>* CVantrel_TableRegistry::WindowsOf(int windowType) {
+    switch (windowType) {
+        case kTablePositionOrders: return &m_orderWindows;
+        case kTableStatusChanges: return &m_statusWindows;
+        default: return nullptr;
+    }
+}
+
+HWND CVantrel_TableRegistry::CreateListed(CTablePlugin* table, std::list<CTablePlugin*>& list) {
+    HWND window = table->Create();
+    if (!window) {
+        // A window that never came up is not listed; one whose host window exists but failed later is
+        // destroyed with it and forgotten on the way.
+        if (table->GetHwnd() && IsWindow(table->GetHwnd())) {
+            table->Destroy();
+        } else {
+            delete table;
+        }
+        return nullptr;
+    }
+    list.push_back(table);
+    return window;
+}
+
+HWND CVantrel_TableRegistry::RestoreWindow(int windowType, bool restoring, const char* savedTitle) {
+    // Only the status changes window is part of this module's build; the rollover windows come with the
+    // rollovers.
+    if (windowType != kTableStatusChanges) return nullptr;
+    const std::string title =
+        restoring && savedTitle ? std::string(savedTitle) : LoadResString(IDS_STATUS_TABLE_TITLE);
+    CVantrel_StatusChangesTbl* table = NewStatusTable(title.c_str());
+    if (restoring) {
+        if (!table->LoadState(nullptr)) {
+            delete table;
+            return nullptr;
+        }
+        table->GetView()->SetAskColumnsOnCreate(false);
+    }
+    return CreateListed(table, m_statusWindows);
+}
+
+HWND CVantrel_TableRegistry::CreateTableWindow(int windowType, CTablePlugin* source) {
+    if (windowType != kTableStatusChanges) return nullptr;
+    auto* from = dynamic_cast<CVantrel_StatusChangesTbl*>(source);
+    if (!from || !from->GetView()) return nullptr;
+    char name[kMaxTableName + 1] = {};
+    CopyTextToBuffer(name, sizeof name, from->GetView()->GetTitle());
+    CFrontClient::SetTableName(name, nullptr);
+    CVantrel_StatusChangesTbl* table = NewStatusTable(name);
+    table->GetView()->VisibleColumns() = from->GetView()->VisibleColumns();
+    table->GetView()->SetAskColumnsOnCreate(false);
+    HWND window = CreateListed(table, m_statusWindows);
+    if (window) {
+        from->CopySortFieldsTo(table);
+        from->CopyUserRightsTo(table);
+        from->CopyFormattingsTo(table);
+        from->CopyFiltersTo(table);
+        from->CopyWindowSizeTo(table);
+    }
+    return window;
+}
+
+void CVantrel_TableRegistry::OnWindowClosed(CTablePlugin* window, bool deleteWindow) {
+    if (!window) return;
+    // The window leaves whichever list holds it, so a window can never be left behind dangling.
+    for (std::list<CTablePlugin*>* list : {&m_orderWindows, &m_statusWindows}) {
+        auto it = std::find(list->begin(), list->end(), window);
+        if (it != list->end()) list->erase(it);
+    }
+    if (deleteWindow) delete window;
+}
+
+void CVantrel_TableRegistry::AddWindow(CYPluginDialog* dialog) {
+    if (dialog) m_dialogs.push_back(dialog);
+}
+
+void CVantrel_TableRegistry::RemoveWindow(CYPluginDialog* dialog, int) { m_dialogs.remove(dialog); }
+
+void CVantrel_TableRegistry::CloseWindows(int windowType) {
+    std::list<CTablePlugin*>* list = WindowsOf(windowType);
+    if (!list) return;
+    // Each window removes itself from the list while it is destroyed.
+    const std::vector<CTablePlugin*> windows(list->begin(), list->end());
+    for (CTablePlugin* window : windows) window->Destroy();
+}
+
+void CVantrel_TableRegistry::CloseAll() {
+    CloseWindows(kTablePositionOrders);
+    CloseWindows(kTableStatusChanges);
+}
+
+void CVantrel_TableRegistry::DestroyWindows() {
+    const std::vector<CYPluginDialog*> dialogs(m_dialogs.begin(), m_dialogs.end());
+    for (CYPluginDialog* dialog : dialogs) dialog->Destroy();
+}
+
+void CVantrel_TableRegistry::ClearTables(int windowType) {
+    const int group = windowType == kTablePositionOrders ? kGroupRolloverOrders : kGroupStatusChanges;
+    if (std::list<CTablePlugin*>* list = WindowsOf(windowType)) {
+        for (CTablePlugin* window : *list) window->OnGroupCleared(group, 0);
+    }
+}
+
+void CVantrel_TableRegistry::RefreshTables(int windowType) {
+    if (std::list<CTablePlugin*>* list = WindowsOf(windowType)) {
+        for (CTablePlugin* window : *list) window->Reload();
+    }
+}
+
+bool CVantrel_TableRegistry::Notify(int kind, TABLE_ITEM* item) {
+    if (kind == kNotifyPositionOrder) {
+        for (CTablePlugin* window : m_orderWindows) window->OnRowChanged(kGroupRolloverOrders, item);
+    } else if (kind == kNotifyStatusChange) {
+        for (CTablePlugin* window : m_statusWindows) window->OnRowChanged(kGroupStatusChanges, item);
+    }
+    return true;
+}

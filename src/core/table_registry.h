@@ -1,0 +1,63 @@
+// The module's open table windows and dialogs: creates the journal windows by their window type,
+// restores them from the saved desktop, duplicates them, broadcasts changes of stored items to the
+// windows of their group, and closes them at shut-down. It owns no window: a window goes away with its
+// host window and the registry only forgets it.
+#pragma once
+
+#include <windows.h>
+
+#include <list>
+
+class CTablePlugin;
+class CYPluginDialog;
+struct TABLE_ITEM;
+
+// What a broadcast of Notify is about.
+enum TableNotifyKind : int {
+    kNotifyPositionOrder = 1,
+    kNotifyStatusChange = 2,
+    kNotifyMarginOrder = 3,
+    kNotifyMarginBalance = 4,
+};
+
+class CVantrel_TableRegistry {
+public:
+    CVantrel_TableRegistry() = default;
+    CVantrel_TableRegistry(const CVantrel_TableRegistry&) = delete;
+    CVantrel_TableRegistry& operator=(const CVantrel_TableRegistry&) = delete;
+
+    // A new window of the type (restoring: its saved state is read from the host's open state stream
+    // and it takes the saved title); null when the type has no window here or creation failed.
+    HWND RestoreWindow(int windowType, bool restoring, const char* savedTitle);
+    // A copy of a window of the type with its name, columns and settings; null when none was made.
+    HWND CreateTableWindow(int windowType, CTablePlugin* source);
+
+    // A table window's host window is going: it leaves its list, and is deleted when asked.
+    void OnWindowClosed(CTablePlugin* window, bool deleteWindow);
+    void AddWindow(CYPluginDialog* dialog);
+    void RemoveWindow(CYPluginDialog* dialog, int flag);
+
+    void CloseWindows(int windowType);
+    void CloseAll();
+    void DestroyWindows();
+
+    void ClearTables(int windowType);
+    void RefreshTables(int windowType);
+    bool Notify(int kind, TABLE_ITEM* item);
+
+    const std::list<CTablePlugin*>& GetOrderWindows() const { return m_orderWindows; }
+    const std::list<CTablePlugin*>& GetStatusWindows() const { return m_statusWindows; }
+    const std::list<CYPluginDialog*>& GetDialogs() const { return m_dialogs; }
+
+private:
+    std::list<CTablePlugin*>* WindowsOf(int windowType);
+    // Creates the window and lists it; deletes it and gives null when that fails.
+    HWND CreateListed(CTablePlugin* table, std::list<CTablePlugin*>& list);
+
+    std::list<CTablePlugin*> m_orderWindows;
+    std::list<CTablePlugin*> m_statusWindows;
+    std::list<CYPluginDialog*> m_dialogs;
+};
+
+// The module's table registry; null while there is no module.
+CVantrel_TableRegistry* GetTableRegistry();

@@ -1,0 +1,348 @@
+// "Margin Call" mode and the tick's scheduler against the simulated terminal with a test clock: the
+// minutes a tick looks back on, scheduled sends, the mode by the schedule's edges; and the margin-call
+// commands of the context menus with their manual-sending cache.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/module_clock.h"
+#include "core/storage_controller.h"
+#include "core/vantrel_module.h"
+#include "framework/host/resources.h"
+#include "hostsim.h"
+#include "margincall/mc_dispatch.h"
+#include "margincall/send_options.h"
+#include "margincall/time_windows.h"
+#include "model/margin_row.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+#include "module_fixture.h"
+
+namespace {
+
+TEST(ScheduleMinutes, EachMinuteSinceThePreviousTickOnceAcrossMidnightToo) {
+    struct Case {
+        time_t previous;
+        time_t now;
+        std::vector<int> minutes;
+    } cases[] = {
+        {At(10, 58, 30), At(11, 1, 5), {1059, 1100, 1101}},
+        {At(10, 58, 30), At(10, 58, 59), {}},
+        {At(10, 58, 59), At(10, 59, 0), {1059}},
+        {At(10, 59, 0), At(10, 59, 30), {}},
+        {At(23, 59, 30), At(0, 0, 30, 1), {0}},
+        {At(23, 59, 50), At(0, 0, 10, 1), {0}},
+        {At(23, 58, 10), At(0, 1, 0, 1), {2359, 0, 1}},
+        {At(11, 0, 0), At(10, 0, 0), {}},  // the clock went back
+        {0, At(11, 0, 0), {}},             // no earlier tick
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MinutesBetween(c.previous, c.now), c.minutes) << c.previous << " " << c.now;
+    }
+    // A gap of three days sends every minute of the last day once.
+    const std::vector<int> day = MinutesBetween(At(9, 0, 0), At(9, 0, 0, 3));
+    ASSERT_EQ(day.size(), 1440u);
+    EXPECT_EQ(day.front(), 901);
+    EXPECT_EQ(day.back(), 900);
+}
+
+// What the margin-call engine sent: kind/send type/client.
+std::vector<std::string> g_sends;
+void RecordSend(int kind, int sendType, CVantrel_MarginRow& row, const std::string*) {
+    char line[64];
+    snprintf(line, sizeof line, "%d/%d/%s", kind, sendType, row.GetClientCode());
+    g_sends.push_back(line);
+}
+
+// Two clients of the spot market: C001 judged by its funds (type 4), C002 by its margin level
+// (type 2), both below their levels at the moved prices, so that margin calls "On magin level" (kind
+// 2) are due for C002 only.
+class SchedulerTest : public ModuleTest {
+protected:
+    void Begin(const std::string& iniText) override {
+        g_sends.clear();
+        margincall_testing::SetSendObserver(RecordSend);
+        ModuleTest::Begin(iniText);
+        // With the mode on, the passes right after the connection would skip every row.
+        settings->SetSwitchMCModeAtStart(0);
+        g_now = At(10, 0, 0);
+        sim.Market().prices = {{"SBER", 5}, {"GAZP", 6}};
+    }
+    void TearDown() override {
+        margincall_testing::SetSendObserver(nullptr);
+        margin_call_testing::ClearManualCache();
+        ModuleTest::TearDown();
+    }
+    void BuildMarket() override {
+        AddClient("C001", 0, 4, -300);
+        AddClient("C002", 0, 2, -400);
+        sim.Market().AddDepoPosition("MC0001", "C001", "L01", "SBER", 0, 100);
+        sim.Market().AddDepoPosition("MC0001", "C002", "L01", "GAZP", 0, 100);
+    }
+    // Kind 2 is sent on schedule at the minute.
+    void ScheduleMarginLevelCalls(int minute) {
+        settings->SetSendMCByTraderMsg(1);
+        for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, true);
+        MCALL_SEND_OPTIONS* options = settings->GetSendSchedule(2);
+        ASSERT_NE(options, nullptr);
+        for (int slot : options->slots) options->SetChecked(slot, true);
+        options->SetTimes({minute});
+    }
+    void TickAt(time_t when) {
+        g_now = when;
+        module->OnTick(nullptr, nullptr);
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const HostMessageLine& line : sim.MessageWindow()) {
+            // Template read failures share the label; only the mode's own messages name the mode.
+            if (line.label == "Margin Call" && line.text.find("\"Margin Call\"") != std::string::npos) {
+                texts.push_back(line.text);
+            }
+        }
+        return texts;
+    }
+    void EnableScheduleMode(const char* begin, const char* end) {
+        settings->SetSendMCByTraderMsg(1);
+        settings->SetSendMsg(3, true);
+        settings->SetSwitchMCModeAtStart(0);
+        settings->SetSwitchMCModeInTimeInterval(1);
+        std::set<int64_t> windows;
+        ASSERT_TRUE(ParseTimeWindows((std::string(begin) + " - " + end).c_str(), windows, nullptr));
+        settings->SetSwitchMCModeSchedule(windows);
+    }
+};
+
+TEST_F(SchedulerTest, ScheduledKindsGoToEveryQualifyingRowOfThePassOncePerMinute) {
+    ScheduleMarginLevelCalls(1100);
+    Connect();
+    Pass();
+    TickAt(At(10, 58, 30));
+    TickAt(At(11, 1, 5));
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/1/C002"});
+    // A second tick in the same minute sends nothing again.
+    TickAt(At(11, 1, 40));
+    EXPECT_EQ(g_sends.size(), 1u);
+}
+
+TEST_F(SchedulerTest, AMinuteJustAfterMidnightIsSent) {
+    ScheduleMarginLevelCalls(0);
+    Connect();
+    Pass();
+    TickAt(At(23, 59, 50));
+    TickAt(At(0, 0, 10, 1));
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/1/C002"});
+}
+
+TEST_F(SchedulerTest, NothingWhileDisconnectedUnsettledOrOnTheFirstTick) {
+    ScheduleMarginLevelCalls(1101);
+    Connect();
+    Pass();
+    module->OnHostEvent(2, nullptr, nullptr, nullptr);
+    sim.Market().connected = false;
+    TickAt(At(10, 58, 30));
+    TickAt(At(11, 0, 20));
+    TickAt(At(11, 1, 10));  // not connected
+    g_now = At(11, 1, 30);
+    Connect();  // the data settle a minute later
+    ScheduleMarginLevelCalls(1102);
+    TickAt(At(11, 1, 50));
+    TickAt(At(11, 2, 10));  // minute 1102 passes while the data are unsettled
+    TickAt(At(11, 3, 30));  // and is not caught up
+    EXPECT_TRUE(g_sends.empty());
+    // A module loaded while the terminal runs looks back on nothing at its first tick.
+    Begin("");
+    ScheduleMarginLevelCalls(1100);
+    sim.Market().connected = true;
+    Pass();
+    TickAt(At(11, 0, 30));
+    EXPECT_TRUE(g_sends.empty());
+}
+
+TEST_F(SchedulerTest, ModeFollowsTheScheduleEdgesAndAManualSwitchStandsInside) {
+    EnableScheduleMode("10:00:00", "11:00:00");
+    Connect();  // 10:00:00 lies in the window: on at connection
+    ASSERT_TRUE(module->IsMarginCallModeOn());
+    module->SwitchMarginCallMode(false, 0);
+    TickAt(At(10, 30, 0));
+    TickAt(At(10, 45, 0));
+    EXPECT_FALSE(module->IsMarginCallModeOn());
+    TickAt(At(11, 0, 1));  // the exit edge, already off: no message
+    TickAt(At(11, 59, 59));
+    EXPECT_FALSE(module->IsMarginCallModeOn());
+    TickAt(At(10, 0, 0, 1));  // the entry edge of the next day
+    EXPECT_TRUE(module->IsMarginCallModeOn());
+    TickAt(At(11, 0, 1, 1));
+    EXPECT_FALSE(module->IsMarginCallModeOn());
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_NE(messages[1].find(LoadResString(IDS_MC_REASON_MANUAL)), std::string::npos);
+    EXPECT_NE(messages[2].find(LoadResString(IDS_MC_REASON_SCHEDULE)), std::string::npos);
+    EXPECT_NE(messages[3].find(LoadResString(IDS_MC_REASON_SCHEDULE)), std::string::npos);
+}
+
+TEST_F(SchedulerTest, AWindowPastMidnightSwitchesOnAtItsBeginAndOffAfterItsEnd) {
+    EnableScheduleMode("22:00:00", "06:00:00");
+    Connect();
+    TickAt(At(21, 59, 59));
+    EXPECT_FALSE(module->IsMarginCallModeOn());
+    TickAt(At(23, 30, 0));
+    EXPECT_TRUE(module->IsMarginCallModeOn());
+    TickAt(At(5, 59, 59, 1));
+    EXPECT_TRUE(module->IsMarginCallModeOn());
+    TickAt(At(6, 0, 1, 1));
+    EXPECT_FALSE(module->IsMarginCallModeOn());
+}
+
+TEST_F(SchedulerTest, SwitchingOnTwiceShowsOneMessageAndAnUnknownReasonHasNoText) {
+    module->SwitchMarginCallMode(true, 7);
+    module->SwitchMarginCallMode(true, 0);
+    ASSERT_EQ(Messages().size(), 1u);
+    char expected[129];
+    snprintf(expected, sizeof expected, LoadResString(IDS_MC_MODE_STARTED).c_str(), "");
+    EXPECT_EQ(Messages()[0], expected);
+}
+
+// ----- margin calls from the context menus
+
+TEST(MarginCallCommands, KindsOfTheCommands) {
+    struct Case {
+        int command;
+        int kind;
+        bool fromTable;
+    } cases[] = {{40066, 0, false}, {40067, 0, true},  {40068, 0, false}, {40069, 1, false}, {40099, 11, false},
+                 {40100, 11, true}, {40101, 11, false}, {40102, -1, false}, {40063, -1, false}, {40008, -1, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(MarginCallCommandKind(c.command), c.kind) << c.command;
+        EXPECT_EQ(IsFromTableMarginCallCommand(c.command), c.fromTable) << c.command;
+    }
+    EXPECT_TRUE(IsFromTableMarginCallCommand(40064));
+    EXPECT_FALSE(IsFromTableMarginCallCommand(40065));
+}
+
+class ManualSendingTest : public SchedulerTest {
+protected:
+    void SetUp() override {
+        SchedulerTest::SetUp();
+        settings->SetAlwaysAllowManualSending(false);
+        settings->SetSendMCByTraderMsg(1);
+        // Kinds 2 and 3 can be sent by hand; kind 3 serves only global-limit rows, so no client here
+        // qualifies for it.
+        for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, true);
+        settings->SetSendMsg(3, true);
+        Connect();
+        Pass();
+    }
+    bool Enabled(int command) { return module->IsContextCommandEnabled(command, selection, listed); }
+    void Select(const char* client) {
+        selection.clear();
+        for (const FIRM_CLIENT_TAG_KIND& key : module->GetPassRowSet()) {
+            if (!client || strcmp(key.GetClientCode(), client) == 0) selection.insert(key);
+        }
+    }
+    static HOST_CLIENT_RECORD Record(const char* client) {
+        HOST_CLIENT_RECORD record = {};
+        strcpy(record.firmCode, "MC0001");
+        strcpy(record.clientCode, client);
+        strcpy(record.currency, "SUR");
+        return record;
+    }
+
+    std::set<FIRM_CLIENT_TAG_KIND> selection;
+    std::vector<HOST_CLIENT_RECORD> listed;
+};
+
+TEST_F(ManualSendingTest, AllClientsKindsComeFromOneScanAndEachAnswerIsConsumed) {
+    EXPECT_EQ(MarginCallCommandKind(40065), 2);
+    EXPECT_TRUE(Enabled(40068 + 3 * 2));
+    EXPECT_EQ(margin_call_testing::ManualCacheSize(), 1u);
+    // A consumed kind answers false; the other answers from the cache.
+    EXPECT_FALSE(Enabled(40068 + 3 * 2));
+    EXPECT_EQ(margin_call_testing::ManualCacheSize(), 1u);
+    EXPECT_FALSE(Enabled(40068 + 3 * 3));
+    EXPECT_EQ(margin_call_testing::ManualCacheSize(), 0u);
+    // The next question scans afresh.
+    EXPECT_TRUE(Enabled(40068 + 3 * 2));
+    margin_call_testing::ClearManualCache();
+    // A kind not enabled for sending by hand is never enabled, and asks nothing of the cache.
+    EXPECT_FALSE(Enabled(40068 + 3 * 5));
+    EXPECT_EQ(margin_call_testing::ManualCacheSize(), 0u);
+    // Without a channel, or while neither connected nor offline, nothing goes to all clients.
+    settings->SetSendMCByTraderMsg(0);
+    EXPECT_FALSE(Enabled(40065));
+}
+
+TEST_F(ManualSendingTest, FromTableCountsOnlyListedRowsOfThePass) {
+    listed = {Record("C999"), Record("C001")};
+    EXPECT_STREQ(FindPassRowInList(listed)->GetClientCode(), "C001");
+    EXPECT_FALSE(Enabled(40067 + 3 * 2));
+    margin_call_testing::ClearManualCache();
+    listed = {Record("C999")};
+    EXPECT_EQ(FindPassRowInList(listed), nullptr);
+    EXPECT_FALSE(Enabled(40067 + 3 * 2));
+    margin_call_testing::ClearManualCache();
+    listed.push_back(Record("C002"));
+    EXPECT_TRUE(Enabled(40067 + 3 * 2));
+}
+
+TEST_F(ManualSendingTest, EverythingIsDisabledWhileAPassRuns) {
+    Select(nullptr);
+    module->OnStartMarginalCalculation();
+    for (int command : {40008, 40011, 40012, 40013, 40058, 40060, 40061, 40062, 40063, 40064, 40065, 40066, 40067,
+                        40068, 40072, 40101}) {
+        EXPECT_FALSE(Enabled(command)) << command;
+    }
+    module->OnStopMarginalCalculation();
+    EXPECT_TRUE(Enabled(40008));
+    EXPECT_TRUE(Enabled(40063));
+    EXPECT_TRUE(Enabled(40066 + 3 * 2));
+}
+
+TEST_F(ManualSendingTest, PerClientSendingGoesToTheSelectedRowsThatQualify) {
+    Select("C001");
+    EXPECT_FALSE(Enabled(40063));
+    EXPECT_FALSE(Enabled(40066 + 3 * 2));
+    Select("C002");
+    EXPECT_TRUE(Enabled(40066 + 3 * 2));
+    sim.Script().selectionDelivered = true;
+    sim.Script().selection = {Record("C001"), Record("C002")};
+    EXPECT_EQ(module->ExecuteCommand(40066 + 3 * 2), 1);
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/2/C002"});
+    g_sends.clear();
+    EXPECT_EQ(module->ExecuteCommand(40063), 1);
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/2/C002"});
+}
+
+TEST_F(ManualSendingTest, OneKindForAllClientsIsOneItemAndNoneIsADisabledItem) {
+    settings->SetSendMsg(3, false);
+    HMENU menu = CreatePopupMenu();
+    int kinds[12];
+    for (int k = 0; k < 12; ++k) kinds[k] = 40068 + 3 * k;
+    ASSERT_TRUE(module->AddMarginCallMenu(menu, 0, 40065, "All", kinds, 12, selection, listed));
+    EXPECT_EQ(GetSubMenu(menu, 0), nullptr);
+    EXPECT_EQ(static_cast<int>(GetMenuItemID(menu, 0)), module->LocalIdToHostId(40065));
+    for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, false);
+    ASSERT_TRUE(module->AddMarginCallMenu(menu, 0, 40065, "All", kinds, 12, selection, listed));
+    EXPECT_TRUE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+    // Two kinds for one client: a submenu of both.
+    for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, true);
+    settings->SetSendMsg(3, true);
+    Select("C002");
+    int perClient[12];
+    for (int k = 0; k < 12; ++k) perClient[k] = 40066 + 3 * k;
+    ASSERT_TRUE(module->AddMarginCallMenu(menu, 0, 40063, "Client", perClient, 12, selection, listed));
+    HMENU popup = GetSubMenu(menu, 0);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(GetMenuItemCount(popup), 2);
+    EXPECT_FALSE(GetMenuState(popup, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(popup, 1, MF_BYPOSITION) & MF_GRAYED);
+    DestroyMenu(menu);
+    EXPECT_EQ(margin_call_testing::ManualCacheSize(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// A started application module over the simulated terminal with a test clock, a settings file written
+// from a text, a journal of its own and a market of margin clients; passes and connection as the
+// terminal drives them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "core/module_clock.h"
+#include "core/storage_controller.h"
+#include "core/vantrel_module.h"
+#include "hostsim.h"
+#include "settings/vantrel_settings.h"
+#include "temp_folder.h"
+
+inline time_t g_now = 0;
+inline time_t TestClock() { return g_now; }
+
+// A local calendar time on a fixed day (day 0) or the days after it.
+inline time_t At(int hh, int mm, int ss, int day = 0) {
+    tm local = {};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 12 + day;
+    local.tm_hour = hh;
+    local.tm_min = mm;
+    local.tm_sec = ss;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+class ModuleTest : public testing::Test {
+protected:
+    void SetUp() override { Begin(""); }
+    void TearDown() override {
+        module.reset();
+        storage_testing::SetJournalPath("");
+        module_testing::SetClock(nullptr);
+        sim.Reset();
+    }
+
+    virtual void Begin(const std::string& iniText) {
+        module.reset();
+        sim.Reset();
+        g_now = 1700000000;
+        module_testing::SetClock(TestClock);
+        iniPath = folder.NewFile("vantrel", ".ini", "[Vantrel2]\r\n" + iniText);
+        storage_testing::SetJournalPath(folder.File("Vantrel.dat"));
+        sim.Market().AddFirm("MC0001");
+        BuildMarket();
+        module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
+        PLUGIN_CALLBACK_TABLE callbacks = {};
+        callbacks.size = sizeof callbacks;
+        int code = 0;
+        char text[256] = {};
+        ASSERT_TRUE(module->InitEx(nullptr, &sim.Functions(), &callbacks, iniPath, kHostInterfaceVersion, 0, &code, text,
+                                   sizeof text))
+            << text;
+        settings = module->GetSettings();
+        storage = module->GetStorage();
+    }
+
+    virtual void BuildMarket() = 0;
+    void AddClient(const char* code, int marketType, int clientType, double cash) {
+        sim.Market().AddClient("MC0001", code);
+        SimMarginClient c;
+        c.firm = "MC0001";
+        c.client = code;
+        c.currency = "SUR";
+        c.marketType = marketType;
+        c.clientType = clientType;
+        c.cash = cash;
+        sim.Market().marginClients.push_back(c);
+    }
+
+    void Connect() {
+        sim.Market().connected = true;
+        module->OnHostEvent(1, nullptr, nullptr, nullptr);
+    }
+    void Pass() {
+        module->OnStartMarginalCalculation();
+        int argument = 0;
+        for (const SimMarginClient& c : sim.Market().marginClients) {
+            module->OnCalculateMarginalRow(c.firm.c_str(), c.client.c_str(), c.currency.c_str(), c.tag.c_str(),
+                                           c.limitKind, argument++);
+        }
+        module->OnStopMarginalCalculation();
+    }
+
+    HostSim& sim = HostSim::Instance();
+    TempFolder folder;
+    std::string iniPath;
+    std::unique_ptr<CVantrel_Module> module;
+    CVantrel_Settings* settings = nullptr;
+    CVantrel_StorageController* storage = nullptr;
+};
