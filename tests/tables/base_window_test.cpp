@@ -447,6 +447,15 @@ TEST_F(BaseWindowTest, SortCommandsAndTheHeaderMenu) {
         POINT point = {cell.left + 3, cell.top + 3};
         ClientToScreen(list, &point);
         SetCursorPos(point.x, point.y);
+        // The display moves the pointer on its own time: wait (boundedly) until the platform reports it.
+        for (int i = 0; i < 400; ++i) {
+            POINT now = {};
+            GetCursorPos(&now);
+            if (now.x == point.x && now.y == point.y) break;
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            Sleep(5);
+        }
         HMENU menu = CreatePopupMenu();
         SendMessageA(window, kMsgAddColumnMenuItems, reinterpret_cast<WPARAM>(menu), lParam);
         std::vector<MenuItem> items;
