@@ -15,82 +15,26 @@
 #include "model/margin_levels.h"
 #include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
+#include "module_fixture.h"
 #include "temp_folder.h"
 
 namespace {
 
-time_t g_now = 1700000000;
-time_t TestClock() { return g_now; }
-
-// A started module over the simulated terminal, with a settings file written from a text and a
-// journal of its own.
-class PassTest : public testing::Test {
+// Three clients of firm MC0001: C001 (client type 4, funds levels), C002 (type 2, margin level)
+// and C003 (derivatives only). With these prices all three are at their normal level.
+class PassTest : public ModuleTest {
 protected:
-    void SetUp() override { Begin(""); }
-    void TearDown() override {
-        module.reset();
-        storage_testing::SetJournalPath("");
-        module_testing::SetClock(nullptr);
-        sim.Reset();
-    }
-
-    void Begin(const std::string& settings) {
-        module.reset();
-        sim.Reset();
-        g_now = 1700000000;
-        module_testing::SetClock(TestClock);
-        iniPath = folder.NewFile("vantrel", ".ini", "[Vantrel2]\r\n" + settings);
-        storage_testing::SetJournalPath(folder.File("Vantrel.dat"));
-        BuildMarket();
-        module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
-        PLUGIN_CALLBACK_TABLE callbacks = {};
-        callbacks.size = sizeof callbacks;
-        int code = 0;
-        char text[256] = {};
-        ASSERT_TRUE(module->InitEx(nullptr, &sim.Functions(), &callbacks, iniPath, kHostInterfaceVersion, 0, &code, text,
-                                   sizeof text))
-            << text;
-        storage = module->GetStorage();
-    }
-
-    // Three clients of firm MC0001: C001 (client type 4, funds levels), C002 (type 2, margin level)
-    // and C003 (derivatives only). With these prices all three are at their normal level.
-    void BuildMarket() {
+    void BuildMarket() override {
+        AddClient("C001", 0, 4, -300);
+        AddClient("C002", 0, 2, -400);
+        AddClient("C003", 2, 0, 1000);
         HostMarket& m = sim.Market();
-        m.AddFirm("MC0001");
-        for (const char* code : {"C001", "C002", "C003"}) m.AddClient("MC0001", code);
-        auto client = [&](const char* code, int marketType, int clientType, double cash) {
-            SimMarginClient c;
-            c.firm = "MC0001";
-            c.client = code;
-            c.currency = "SUR";
-            c.marketType = marketType;
-            c.clientType = clientType;
-            c.cash = cash;
-            m.marginClients.push_back(c);
-        };
-        client("C001", 0, 4, -300);
-        client("C002", 0, 2, -400);
-        client("C003", 2, 0, 1000);
         m.AddDepoPosition("MC0001", "C001", "L01", "SBER", 0, 100);
         m.AddDepoPosition("MC0001", "C002", "L01", "GAZP", 0, 100);
         m.AddDepoPosition("MC0001", "C003", "SPBFUT", "SiM5", 0, -10);
         m.prices = {{"SBER", 10}, {"GAZP", 10}, {"SiM5", 50}};
     }
 
-    void Connect() {
-        sim.Market().connected = true;
-        module->OnHostEvent(1, nullptr, nullptr, nullptr);
-    }
-    void Pass() {
-        module->OnStartMarginalCalculation();
-        int argument = 0;
-        for (const SimMarginClient& c : sim.Market().marginClients) {
-            module->OnCalculateMarginalRow(c.firm.c_str(), c.client.c_str(), c.currency.c_str(), c.tag.c_str(),
-                                           c.limitKind, argument++);
-        }
-        module->OnStopMarginalCalculation();
-    }
     // The prices that put every client below a level: C001 demand, C002 demand, C003 dangerous.
     void MovePrices() { sim.Market().prices = {{"SBER", 5}, {"GAZP", 6}, {"SiM5", 100}}; }
 
@@ -103,12 +47,6 @@ protected:
         }
         return text;
     }
-
-    HostSim& sim = HostSim::Instance();
-    TempFolder folder;
-    std::string iniPath;
-    std::unique_ptr<CVantrel_Module> module;
-    CVantrel_StorageController* storage = nullptr;
 };
 
 // The client model's calculations reach the pass's data through the services the module installs.
