@@ -52,11 +52,9 @@ protected:
         SimThemesSetCurrentTheme(0);
     }
 
-    std::string WriteIni(const std::string& content) {
-        const std::string file = folder.File("host.ini");
-        WriteFileBytes(file, content);
-        return file;
-    }
+    // A file of a name of its own each time: the platform's profile functions may serve an earlier
+    // file of the same path and size from their cache.
+    std::string WriteIni(const std::string& content) { return folder.NewFile("host", ".ini", content); }
     void Load(const std::string& content) {
         const std::string file = WriteIni(content);
         ASSERT_TRUE(settings->LoadHostSections(file.c_str()));
@@ -302,7 +300,9 @@ TEST_F(SettingsTest, ToolbarOptionIsReadFromTheModulesFileOnFirstUse) {
     Start(sim.Functions(), file);
 
     EXPECT_EQ(CSettings::GetToolbarBigButtons(), 1);
-    WriteIni("[general]\r\ntoolbar-big-buttons=0\r\n");
+    // The module's own file changes in place; the profile functions forget what they cached of it.
+    WriteFileBytes(file, "[general]\r\ntoolbar-big-buttons=0\r\n");
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
     EXPECT_EQ(CSettings::GetToolbarBigButtons(), 1);  // kept until the settings are loaded
     ASSERT_TRUE(settings->LoadHostSections(file.c_str()));
     EXPECT_EQ(CSettings::GetToolbarBigButtons(), 0);

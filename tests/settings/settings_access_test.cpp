@@ -52,11 +52,11 @@ protected:
         settings_testing::ForgetOfflineMode();
     }
 
+    // The module's file is rewritten in place; the platform's profile functions are told to forget
+    // what they cached of it, or a text of the same size may read back as the earlier one.
     void WriteIni(const std::string& content) {
-        FILE* f = fopen(ini.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(content.data(), 1, content.size(), f);
-        fclose(f);
+        WriteFileBytes(ini, content);
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
     }
 
     TempFolder folder;

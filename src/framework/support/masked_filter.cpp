@@ -6,12 +6,109 @@
 #include <cstring>
 #include <exception>
 #include <regex>
+#include <vector>
 
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "resources/resource.h"
+
+namespace {
+
+// A pattern of literal characters and at most one run of any digits, the form masks take: matched
+// directly, since running an expression costs far more. Other patterns go to the expression engine.
+struct DigitGlob {
+    bool usable = false;
+    bool star = false;
+    std::string prefix;
+    std::string suffix;
+
+    // Reads "^", then "(c)" for a literal character and "([0-9])*" for the run of digits, then "$".
+    static DigitGlob Parse(const std::string& pattern) {
+        static const std::string kRun = "([0-9])*";
+        DigitGlob glob;
+        if (pattern.size() < 2 || pattern.front() != '^' || pattern.back() != '$') return glob;
+        size_t i = 1;
+        const size_t end = pattern.size() - 1;
+        while (i < end) {
+            if (pattern.compare(i, kRun.size(), kRun) == 0) {
+                if (glob.star) return DigitGlob();
+                glob.star = true;
+                i += kRun.size();
+            } else if (i + 2 < end && pattern[i] == '(' && pattern[i + 2] == ')' && pattern[i + 1] != '\\' &&
+                       std::string("^$.*+?()[]{}|").find(pattern[i + 1]) == std::string::npos) {
+                (glob.star ? glob.suffix : glob.prefix) += pattern[i + 1];
+                i += 3;
+            } else {
+                return DigitGlob();
+            }
+        }
+        glob.usable = true;
+        return glob;
+    }
+
+    bool Matches(const std::string& text) const {
+        if (!star) return text == prefix;
+        if (text.size() < prefix.size() + suffix.size()) return false;
+        if (text.compare(0, prefix.size(), prefix) != 0) return false;
+        if (text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+        for (size_t i = prefix.size(); i < text.size() - suffix.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+        }
+        return true;
+    }
+};
+
+// A part's pattern: the direct match where the pattern allows it, else the expression.
+struct PartPattern {
+    DigitGlob glob;
+    std::regex expression;
+
+    bool Matches(const std::string& text) const {
+        return glob.usable ? glob.Matches(text) : std::regex_match(text, expression);
+    }
+};
+
+PartPattern MakePartPattern(const std::string& pattern) {
+    PartPattern part;
+    part.glob = DigitGlob::Parse(pattern);
+    if (!part.glob.usable) part.expression = std::regex(pattern, std::regex::ECMAScript);
+    return part;
+}
+
+}  // namespace
+
+struct CMaskedNumericFilter::CompiledPatterns {
+    struct Pair {
+        bool valid = false;
+        bool wholeOnly = false;
+        PartPattern integerPart;
+        PartPattern fractionPart;
+    };
+    std::set<std::pair<std::string, std::string>> source;
+    std::vector<Pair> pairs;
+};
+
+const CMaskedNumericFilter::CompiledPatterns& CMaskedNumericFilter::Compiled() const {
+    if (!m_compiled || m_compiled->source != m_maskPairs) {
+        auto compiled = std::make_shared<CompiledPatterns>();
+        compiled->source = m_maskPairs;
+        for (const auto& pattern : m_maskPairs) {
+            CompiledPatterns::Pair pair;
+            try {
+                pair.integerPart = MakePartPattern(pattern.first);
+                pair.fractionPart = MakePartPattern(pattern.second);
+                pair.wholeOnly = pattern.second.empty();
+                pair.valid = true;
+            } catch (const std::exception&) {
+            }
+            compiled->pairs.push_back(std::move(pair));
+        }
+        m_compiled = std::move(compiled);
+    }
+    return *m_compiled;
+}
 
 bool CMaskedNumericFilter::Accept(double value) const {
     // A set of doubles cannot hold or look up a NaN: it would compare equal to any element.
@@ -31,15 +128,15 @@ bool CMaskedNumericFilter::Accept(double value) const {
     // out a little below 0.001 and must still count as beyond the tolerance.
     const double floorValue = RoundToStep(value, 0, 1, 0);
 
-    for (const auto& pair : m_maskPairs) {
+    for (const CompiledPatterns::Pair& pair : Compiled().pairs) {
+        // A pair whose expression does not build excludes itself.
+        if (!pair.valid) continue;
         try {
-            const std::regex integerPart(pair.first, std::regex::ECMAScript);
-            const std::regex fractionPart(pair.second, std::regex::ECMAScript);
-            if (!std::regex_match(integerDigits, integerPart)) continue;
-            if (pair.second.empty() && DoubleEqualPrec(value, floorValue, kModuleDefaultPrecision)) return true;
-            if (std::regex_match(fractionDigits, fractionPart)) return true;
+            if (!pair.integerPart.Matches(integerDigits)) continue;
+            if (pair.wholeOnly && DoubleEqualPrec(value, floorValue, kModuleDefaultPrecision)) return true;
+            if (pair.fractionPart.Matches(fractionDigits)) return true;
         } catch (const std::exception&) {
-            // An expression that does not build, or that is too complex to run, excludes its own pair.
+            // An expression too complex to run excludes its own pair.
         }
     }
     return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,6 +32,13 @@ protected:
     // both must stay.
     std::set<std::pair<std::string, std::string>> m_maskPairs;
     std::set<double> m_exactValues;
+
+private:
+    struct CompiledPatterns;
+    // The mask pairs' expressions, built once for the pairs they were built from (and again only when
+    // the pairs change): building an expression costs far more than matching one.
+    const CompiledPatterns& Compiled() const;
+    mutable std::shared_ptr<const CompiledPatterns> m_compiled;
 };
 
 // True when the text holds a '*'.

@@ -1,0 +1,60 @@
+// A leverage filter of 10 masks and 10 exact values asked about many values, as the margin-call and
+// rollover gates ask it about every client's leverage. Prints the whole run's time and the cost per
+// value.
+//
+//   leverage_filter_bench.exe [VALUES]      (default 100000)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pickers/leverage_filter.h"
+
+namespace {
+
+// The filter as the INI reader fills it: masks "1*" to "9*" and "*.50" (the mask "*.5"), values 1.5 to 10.5.
+class BenchFilter : public CVantrel_LeverageFilter {
+public:
+    BenchFilter() {
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            m_maskPairs.insert({MaskToPattern(std::string(1, digit) + "*"), MaskToPattern("00")});
+        }
+        m_maskPairs.insert({MaskToPattern("*"), MaskToPattern("50")});
+        for (int i = 1; i <= 10; ++i) m_exactValues.insert(i + 0.5);
+    }
+};
+
+int64_t Ticks() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int values = argc > 1 ? atoi(argv[1]) : 100000;
+    if (values <= 0) {
+        fprintf(stderr, "usage: leverage_filter_bench [VALUES]\n");
+        return 2;
+    }
+    const BenchFilter filter;
+    if (filter.GetItemCount() != 20) {
+        fprintf(stderr, "leverage_filter_bench: the filter holds %zu items, 20 expected\n", filter.GetItemCount());
+        return 1;
+    }
+    int accepted = 0;
+    const int64_t start = Ticks();
+    for (int i = 0; i < values; ++i) {
+        if (filter.Accept(i / 100.0)) ++accepted;
+    }
+    const int64_t ticks = Ticks() - start;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const double ms = ticks * 1000.0 / static_cast<double>(frequency.QuadPart);
+    printf("leverage_filter_bench values=%d accepted=%d total_ms=%.1f ns_per_value=%.0f\n", values, accepted, ms,
+           ms * 1e6 / values);
+    // Whole values with a leading digit pass, and so do the halves: the filter answered as it should.
+    return accepted > 0 ? 0 : 1;
+}
