@@ -340,21 +340,27 @@ bool CVantrel_DBConnection::HasColumn(const char* table, const char* column, int
     return found;
 }
 
-bool CVantrel_DBConnection::InsertMarginCall(const MCALL_DB_ITEM& item) {
-    std::string text;
-    if (!BuildMarginCallStatement(item, text)) {
+bool CVantrel_DBConnection::PrepareInsert(bool built, SQLHSTMT* statement) {
+    *statement = SQL_NULL_HSTMT;
+    if (!built) {
         SetDiagnostics("42000", "The table name is empty or holds control characters");
         return false;
     }
-    SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!IsConnected() || !Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &statement))) {
-        if (IsConnected()) {
-            ReadDiagnostics(SQL_HANDLE_DBC, m_connection);
-        } else {
-            SetDiagnostics("08003", "Not connected");
-        }
+    if (!IsConnected()) {
+        SetDiagnostics("08003", "Not connected");
         return false;
     }
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, m_connection, statement))) {
+        ReadDiagnostics(SQL_HANDLE_DBC, m_connection);
+        return false;
+    }
+    return true;
+}
+
+bool CVantrel_DBConnection::InsertMarginCall(const MCALL_DB_ITEM& item) {
+    std::string text;
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!PrepareInsert(BuildMarginCallStatement(item, text), &statement)) return false;
     auto fail = [&] {
         ReadDiagnostics(SQL_HANDLE_STMT, statement);
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
@@ -381,19 +387,8 @@ bool CVantrel_DBConnection::InsertMarginCall(const MCALL_DB_ITEM& item) {
 
 bool CVantrel_DBConnection::InsertPortfolioLog(const MCALL_DB_ITEM& item) {
     std::string text;
-    if (!BuildPortfolioLogStatement(item, text)) {
-        SetDiagnostics("42000", "The table name is empty or holds control characters");
-        return false;
-    }
     SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!IsConnected() || !Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &statement))) {
-        if (IsConnected()) {
-            ReadDiagnostics(SQL_HANDLE_DBC, m_connection);
-        } else {
-            SetDiagnostics("08003", "Not connected");
-        }
-        return false;
-    }
+    if (!PrepareInsert(BuildPortfolioLogStatement(item, text), &statement)) return false;
     const bool done = Succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS));
     if (!done) ReadDiagnostics(SQL_HANDLE_STMT, statement);
     SQLFreeHandle(SQL_HANDLE_STMT, statement);

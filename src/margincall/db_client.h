@@ -152,6 +152,9 @@ public:
 
 private:
     void ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+    // A statement of the connection for one of the inserts built into `text` (the built flag says
+    // whether the table name could be quoted); false with the diagnostics set when there is none.
+    bool PrepareInsert(bool built, SQLHSTMT* statement);
     void SetDiagnostics(const char* state, const char* message);
 
     SQLHENV m_environment = SQL_NULL_HENV;

@@ -22,24 +22,6 @@
 
 namespace {
 
-std::vector<std::unique_ptr<CVantrel_MarginRow>> g_rows;
-
-CVantrel_MarginRow* FindStoredRow(const char* firm, const char* client, const char* tag, int kind) {
-    for (auto& row : g_rows) {
-        if (std::string(firm) == row->GetFirmCode() && std::string(client) == row->GetClientCode() &&
-            std::string(tag) == row->GetTag() && kind == row->GetKind()) {
-            return row.get();
-        }
-    }
-    return nullptr;
-}
-
-std::vector<CVantrel_MarginRow*> StoredRows() {
-    std::vector<CVantrel_MarginRow*> rows;
-    for (auto& row : g_rows) rows.push_back(row.get());
-    return rows;
-}
-
 // The firm's portfolio currency as the host reports it: "RUB", one currency with the positions' "SUR".
 std::string FirmCurrency(const char*) { return "RUB"; }
 
@@ -54,8 +36,8 @@ protected:
         UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
         EnableAllMarkets();
         MODEL_CORE_SERVICES services;
-        services.findMarginRow = FindStoredRow;
-        services.getMarginRows = StoredRows;
+        services.findMarginRow = FindTestMarginRow;
+        services.getMarginRows = TestMarginRowList;
         services.getFirmCurrency = FirmCurrency;
         SetModelCoreServices(services);
 
@@ -135,7 +117,7 @@ protected:
     }
     void FinishTest() override {
         if (window) DestroyWindow(window);
-        g_rows.clear();
+        TestMarginRows().clear();
         EnableAllMarkets();
         SetModelCoreServices(MODEL_CORE_SERVICES());
         ModelTest::FinishTest();
@@ -156,7 +138,7 @@ protected:
     void Discount(const char* client, const char* code, double il, double is, double ml, double ms) {
         market.discounts.push_back({"F1", client, code, 0, il, is, ml, ms, 0});
     }
-    void AddRow(const char* client) { g_rows.push_back(std::make_unique<CVantrel_MarginRow>("F1", client, "", 0, -1)); }
+    void AddRow(const char* client) { TestMarginRows().push_back(std::make_unique<CVantrel_MarginRow>("F1", client, "", 0, -1)); }
     void Control(const char* className, int id, DWORD style) {
         CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 100, 200, window,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
@@ -260,10 +242,10 @@ TEST_F(CalculatorMarketTest, CurrencyOfMoneyPositionsWithTheMainClosingCurrency)
         EXPECT_EQ(GetClientPositionCurrencyBySecurities(c5, nullptr), c.currency) << c.main;
     }
     // With the portfolio currencies' codes only their short discounts count.
-    EXPECT_EQ(GetClientPositionCurrency(*g_rows[0], CollectFlaggedClassSecurityCodes()), "SUR");
+    EXPECT_EQ(GetClientPositionCurrency(*TestMarginRows()[0], CollectFlaggedClassSecurityCodes()), "SUR");
     const std::vector<int32_t> securities = CollectFlaggedClassSecurities();
     EXPECT_EQ(securities.size(), 4u);
-    EXPECT_EQ(GetClientPositionCurrencyBySecurities(*g_rows[0], &securities), "SUR");
+    EXPECT_EQ(GetClientPositionCurrencyBySecurities(*TestMarginRows()[0], &securities), "SUR");
 }
 
 TEST_F(CalculatorMarketTest, MoneyInThePortfolioCurrencyThroughCrossRates) {

@@ -25,24 +25,6 @@
 
 namespace {
 
-std::vector<std::unique_ptr<CVantrel_MarginRow>> g_calcRows;
-
-CVantrel_MarginRow* FindRow(const char* firm, const char* client, const char* tag, int kind) {
-    for (auto& row : g_calcRows) {
-        if (std::string(firm) == row->GetFirmCode() && std::string(client) == row->GetClientCode() &&
-            std::string(tag) == row->GetTag() && kind == row->GetKind()) {
-            return row.get();
-        }
-    }
-    return nullptr;
-}
-
-std::vector<CVantrel_MarginRow*> Rows() {
-    std::vector<CVantrel_MarginRow*> rows;
-    for (auto& row : g_calcRows) rows.push_back(row.get());
-    return rows;
-}
-
 std::string Rub(const char*) { return "RUB"; }
 
 class CalculatorDialog : public ModelTest {
@@ -52,8 +34,8 @@ protected:
         UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
         EnableAllMarkets();
         MODEL_CORE_SERVICES services;
-        services.findMarginRow = FindRow;
-        services.getMarginRows = Rows;
+        services.findMarginRow = FindTestMarginRow;
+        services.getMarginRows = TestMarginRowList;
         services.getFirmCurrency = Rub;
         SetModelCoreServices(services);
 
@@ -73,7 +55,7 @@ protected:
             market.SetClientParam("F1", client, "", 0, 7, 100000);
             market.SetClientParam("F1", client, "", 0, 52, 20000);
             market.SetClientParam("F1", client, "", 0, 53, 10000);
-            g_calcRows.push_back(std::make_unique<CVantrel_MarginRow>("F1", client, "", 0, -1));
+            TestMarginRows().push_back(std::make_unique<CVantrel_MarginRow>("F1", client, "", 0, -1));
             clients.insert(FIRM_CLIENT_TAG("F1", client, "", std::string(client) == "D1" ? 2 : 0, 1));
         }
         market.nameLists[1] = {"C1", "C2", "D1"};
@@ -89,7 +71,7 @@ protected:
         sim.Reset();  // the calculator windows go with the terminal's frame
         UnregisterPluginWindowClass();
         DestroyEventBus();
-        g_calcRows.clear();
+        TestMarginRows().clear();
         SetModelCoreServices(MODEL_CORE_SERVICES());
         ModelTest::FinishTest();
     }
