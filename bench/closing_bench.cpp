@@ -37,6 +37,7 @@ int64_t Ticks() {
 // ----- the terminal's time: each entry the closing calls is wrapped by a timer
 
 int64_t g_hostTicks = 0;
+int64_t g_hostCalls = 0;
 
 template <int N, typename Fn>
 struct Timed;
@@ -49,6 +50,7 @@ struct Timed<N, R (*)(A...)> {
             int64_t start = Ticks();
             ~Clock() { g_hostTicks += Ticks() - start; }
         } clock;
+        ++g_hostCalls;
         return original(args...);
     }
 };
@@ -100,8 +102,9 @@ constexpr int kShapeCount = sizeof kShapes / sizeof kShapes[0];
 
 struct Figures {
     int positions = 0;
-    int worst = 0;           // host calculations of the costliest position
-    int worstBound = 0;      // its bound
+    int largest = 0;         // host calculations of the costliest position
+    int largestBound = 0;    // its bound
+    int excess = -1000;      // the most calculations above (or, negative, below) a position's bound
     int overBound = 0;       // positions above their bound
     double calculations = 0; // in all
     double bounds = 0;       // in all
@@ -202,28 +205,39 @@ int main(int argc, char** argv) {
             f->calculations += used;
             f->bounds += bound;
             if (used > bound) ++f->overBound;
-            if (used - bound > f->worst - f->worstBound || f->positions == 1) {
-                f->worst = used;
-                f->worstBound = bound;
+            if (used > f->largest) {
+                f->largest = used;
+                f->largestBound = bound;
             }
+            f->excess = std::max(f->excess, used - bound);
         }
     }
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    const double us = static_cast<double>(totalTicks - g_hostTicks) * 1e6 / static_cast<double>(frequency.QuadPart);
-    const double hostUs = static_cast<double>(g_hostTicks) * 1e6 / static_cast<double>(frequency.QuadPart);
+    const double tickUs = 1e6 / static_cast<double>(frequency.QuadPart);
+    const double us = static_cast<double>(totalTicks - g_hostTicks) * tickUs;
+    const double hostUs = static_cast<double>(g_hostTicks) * tickUs;
+    // What the timers of the wrapped entries cost themselves: about one reading of the clock per entry
+    // call lands in the module's share.
+    const int64_t timerStart = Ticks();
+    int64_t sink = 0;
+    for (int i = 0; i < 100000; ++i) sink += Ticks() & 1;
+    const double perReadingUs = static_cast<double>(Ticks() - timerStart) * tickUs / 100000 + (sink < 0 ? 1 : 0);
+    const double timerUs = perReadingUs * static_cast<double>(g_hostCalls);
     for (int s = 0; s < kShapeCount; ++s) {
         const Figures& f = byShape[s];
         if (!f.positions) continue;
-        printf("closing_bench response=\"%s\" positions=%d mean_calcs=%.2f mean_bound=%.2f worst_calcs=%d "
-               "worst_bound=%d over_bound=%d\n",
-               kShapes[s].name, f.positions, f.calculations / f.positions, f.bounds / f.positions, f.worst,
-               f.worstBound, f.overBound);
+        printf("closing_bench response=\"%s\" positions=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d "
+               "its_bound=%d most_over_bound=%d positions_over_bound=%d\n",
+               kShapes[s].name, f.positions, f.calculations / f.positions, f.bounds / f.positions, f.largest,
+               f.largestBound, f.excess, f.overBound);
     }
-    printf("closing_bench positions=%d mean_calcs=%.2f mean_bound=%.2f worst_calcs=%d worst_bound=%d over_bound=%d "
-           "module_us_per_position=%.2f host_us_per_position=%.2f\n",
-           all.positions, all.calculations / all.positions, all.bounds / all.positions, all.worst, all.worstBound,
-           all.overBound, us / positions, hostUs / positions);
+    printf("closing_bench positions=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d its_bound=%d "
+           "most_over_bound=%d positions_over_bound=%d module_us_per_position=%.2f (of which timers %.2f) "
+           "host_us_per_position=%.2f host_entry_calls_per_position=%.1f\n",
+           all.positions, all.calculations / all.positions, all.bounds / all.positions, all.largest, all.largestBound,
+           all.excess, all.overBound, us / positions, timerUs / positions, hostUs / positions,
+           static_cast<double>(g_hostCalls) / positions);
     module.reset();
     SetModelCoreServices(MODEL_CORE_SERVICES());
     settings.reset();
