@@ -255,15 +255,42 @@ TEST_F(StockClosing, FirstPositionEnoughIsClosedInPartAndTheWalkStops) {
     EXPECT_LE(market.marginal.Calculations("F1", "C1"), 1 + 1 + 7);
 }
 
+TEST_F(StockClosing, CurrencyPositionClosedInPartLeavesItsRest) {
+    market.AddClass("CETS", "FX", "F1");
+    AddSecurity("USD000UTSTOM", "USDRUB_TOM", 1000, 90, "CETS");
+    // The terminal's largest sell of the pair is what the client holds of it.
+    market.AddDepoPosition("F1", "C1", "L01", "USD000UTSTOM", 0, 5000).classCode = "CETS";
+    const int pair = market.SecIndex("CETS", "USD000UTSTOM");
+    const std::vector<PositionRecord> positions = {
+        PositionRecord(0, 0, 4500, 4500, 90, 90, 0, pair, market.ClassIndex("CETS"), 0, -1, "USD", "L01", "C1", "F1"),
+        Security("SBER", 100, 100, 100)};
+    const Walk walk = Close(positions, [](double sold) { return 2200 - sold; });
+    EXPECT_TRUE(walk.result);
+    ASSERT_EQ(walk.orders.size(), 1u);
+    EXPECT_EQ(walk.orders[0].SecIndex, pair);
+    EXPECT_EQ(walk.orders[0].Sell, 1);
+    EXPECT_EQ(walk.orders[0].RawQty, 3000);                       // three whole lots of 1000
+    EXPECT_EQ(walk.stop, 0);
+    ASSERT_NE(walk.remainder, nullptr);
+    EXPECT_EQ(walk.remainder->Kind, kPositionCurrency);
+    EXPECT_EQ(walk.remainder->Qty, 1500);
+    // The whole closing, the host's largest sell, and the search over 4 lots.
+    EXPECT_LE(market.marginal.Calculations("F1", "C1"), 4);
+}
+
 TEST_F(StockClosing, PositionThatDoesNotHelpIsPassedOver) {
-    // Buying back the short only adds to the deficit; the long is closed whole and is not enough.
-    const std::vector<PositionRecord> positions = {Security("GAZP", -40, 40, 150), Security("SBER", 50, 50, 100)};
+    // Buying back the short only adds to the deficit; the long is closed whole and is not enough. The
+    // derivatives holding is left to the derivatives planners.
+    const PositionRecord holding(market.SecIndex("TQBR", "SBER"), market.ClassIndex("TQBR"), "SiZ6", "L01", "F1", 10,
+                                 0, 90, 1000, 1, 0);
+    const std::vector<PositionRecord> positions = {holding, Security("GAZP", -40, 40, 150),
+                                                   Security("SBER", 50, 50, 100)};
     const Walk walk = Close(positions, [](double sold) { return 100 - sold; });
     EXPECT_TRUE(walk.result);
     ASSERT_EQ(walk.orders.size(), 1u);
     EXPECT_STREQ(walk.orders[0].SecCode, "SBER");
     EXPECT_EQ(walk.orders[0].RawQty, 50);
-    EXPECT_EQ(walk.stop, 2);
+    EXPECT_EQ(walk.stop, 3);
     EXPECT_EQ(walk.remainder, nullptr);
 }
 
