@@ -187,6 +187,26 @@ TEST_F(StockClosing, PositionsThatCannotBeClosedGoToTheirSkipList) {
     EXPECT_EQ(Plan(nullptr).size(), 2u);
 }
 
+TEST_F(StockClosing, UnifiedMoneyClientTakesDiscountsAndMarginFlags) {
+    market.SetClientParam("F1", "C1", "", 0, 58, 4, true);
+    // SBER is a margin instrument for the client (flag 8), GAZP is not.
+    market.discounts.push_back({"F1", "C1", "SBER", 0, 0.3, 0.6, 0.2, 0.4, 8});
+    market.discounts.push_back({"F1", "C1", "GAZP", 0, 0.25, 0.55, 0.1, 0.3, 0});
+    Hold("SBER", 50);
+    Hold("GAZP", -20);
+    market.maxOrderQty.push_back({"F1", "C1", "GAZP", 20, 0});
+    CLOSE_RUN_OPTIONS options;
+    std::vector<PositionRecord> records = Plan(&options);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_DOUBLE_EQ(records[0].Discount, 0.3);                   // long: the long discount
+    EXPECT_DOUBLE_EQ(records[1].Discount, 0.55);                  // short: the short one
+    options.CloseOnlyByNonMargin = true;
+    records = Plan(&options);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_STREQ(records[0].InstrumentCode, "GAZP");
+    EXPECT_EQ(skips.Unallowable.count("SBER"), 1u);
+}
+
 TEST_F(StockClosing, FilterPositionTakesItsShareInWholeLots) {
     Hold("SBER", 80);
     Hold("GAZP", 30);
