@@ -18,6 +18,7 @@
 #include "host_test.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
+#include "model/marginal_calc.h"
 #include "model/positions.h"
 #include "settings/vantrel_settings.h"
 
@@ -273,6 +274,35 @@ TEST_F(StockClosing, FirstPositionEnoughIsClosedInPartAndTheWalkStops) {
     EXPECT_EQ(walk.remainder->Qty, 660);
     // The whole closing, the host's largest sell, and the search over 100 lots.
     EXPECT_LE(market.marginal.Calculations("F1", "C1"), 1 + 1 + 7);
+}
+
+TEST_F(StockClosing, PlanOfAClientJudgedByTheMarginModel) {
+    // 100 SBER at 100 against a debt of 6000: assets 4000, start margin 10000, deficit 6000. Each piece
+    // sold lowers the margin by 100 and leaves the assets as they are: 60 pieces close the deficit.
+    Hold("SBER", 100);
+    market.AddMoneyPosition("F1", "C1", "", "SUR", 0, -6000);
+    CVantrel_MarginRow row("F1", "C1", "", 0, -1);
+    std::vector<PositionRecord> records;
+    PlanClientStockPositions(row, CollectClientDepoAssets(row), nullptr, nullptr, nullptr, nullptr, records, skips);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].QtyLimit, 100);
+    CLOSE_POS_RULE rule;
+    rule.Reserve = 0;
+    std::vector<CLOSE_ORDER> out;
+    auto stop = records.cbegin();
+    std::unique_ptr<PositionRecord> remainder;
+    const std::vector<CLOSE_ORDER> none;
+    EXPECT_TRUE(ClosePositionsUpToTarget(row, 6000, rule, CLOSE_RUN_OPTIONS(), records, none, nullptr, out, stop,
+                                         remainder));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].RawQty, 60);
+    EXPECT_EQ(out[0].Sell, 1);
+    EXPECT_TRUE(stop == records.cbegin());
+    ASSERT_NE(remainder, nullptr);
+    EXPECT_EQ(remainder->Qty, 40);
+    double planned = 0;
+    ASSERT_TRUE(CalcPlannedCloseValue(row, rule, nullptr, out, planned));
+    EXPECT_NEAR(planned, 0, 1e-6);
 }
 
 TEST_F(StockClosing, CurrencyPositionClosedInPartLeavesItsRest) {
