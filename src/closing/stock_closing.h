@@ -64,8 +64,9 @@ bool CloseWholePosition(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& 
 int64_t CoverCurrencyDebt(int64_t quantity, const PositionRecord& position, const CLASS_INFO& classRow,
                           const SEC_INFO& secRow, MONEY_ROW_MAP& moneyRows);
 
-// Replaces `out` by the part of the position that stays open after `ordered` units (the orders' raw
-// quantities) are closed; empty when nothing stays (a short currency position leaves none).
+// Replaces `out` by the part of the position that stays open after `ordered` units (pieces, currency
+// units or contracts, as the position counts) are closed; empty when nothing stays (a short currency
+// position leaves none).
 void MakeRemainderPosition(const PositionRecord& position, int64_t ordered, std::unique_ptr<PositionRecord>& out);
 
 // The first money row in map order of the currency and, when a tag is given, of that tag (ignoring

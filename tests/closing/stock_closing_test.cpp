@@ -328,6 +328,33 @@ TEST_F(StockClosing, CurrencyPositionClosedInPartLeavesItsRest) {
     EXPECT_LE(market.marginal.Calculations("F1", "C1"), 4);
 }
 
+TEST_F(StockClosing, RuleUpToAFundsLevelStopsWhereTheLevelIsReached) {
+    Hold("SBER", 1000);
+    // The terminal answers the chosen response as the planned funds level too.
+    market.responses["F1|C1"] = [](double sold) { return 1 + sold / 100; };
+    CVantrel_MarginRow row("F1", "C1", "", 0, -1);
+    CLOSE_POS_RULE rule;
+    rule.UpToTargetFundsLevel = true;
+    rule.Reserve = 1.5;
+    const std::vector<PositionRecord> positions = {Security("SBER", 1000, 1000, 100)};
+    std::vector<CLOSE_ORDER> out;
+    auto stop = positions.cbegin();
+    std::unique_ptr<PositionRecord> remainder;
+    EXPECT_TRUE(ClosePositionsUpToTarget(row, 1, rule, CLOSE_RUN_OPTIONS(), positions, {}, nullptr, out, stop,
+                                         remainder));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].RawQty, 50);
+    ASSERT_NE(remainder, nullptr);
+    EXPECT_EQ(remainder->Qty, 950);
+    // At the level already: nothing to do.
+    out.clear();
+    remainder.reset();
+    EXPECT_TRUE(ClosePositionsUpToTarget(row, 1.5, rule, CLOSE_RUN_OPTIONS(), positions, {}, nullptr, out, stop,
+                                         remainder));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(remainder, nullptr);
+}
+
 TEST_F(StockClosing, PositionThatDoesNotHelpIsPassedOver) {
     // Buying back the short only adds to the deficit; the long is closed whole and is not enough. The
     // derivatives holding is left to the derivatives planners.
