@@ -530,7 +530,7 @@ const SimMarginClient* HostMarket::FindMarginClient(const std::string& firm, con
 
 namespace {
 
-SimSecurity& AddDerivative(HostMarket& m, const std::string& classCode, const std::string& code, int type,
+SimSecurity& AddDatedDerivative(HostMarket& m, const std::string& classCode, const std::string& code, int type,
                            const std::string& baseClass, const std::string& baseCode, int expiry) {
     const int base = baseClass.empty() ? -1 : m.SecIndex(baseClass, baseCode);
     SimSecurity& sec = m.AddSecurity(classCode, code);
@@ -546,12 +546,12 @@ SimSecurity& AddDerivative(HostMarket& m, const std::string& classCode, const st
 
 SimSecurity& HostMarket::AddFutures(const std::string& classCode, const std::string& code,
                                     const std::string& baseClass, const std::string& baseCode, int expiry) {
-    return AddDerivative(*this, classCode, code, 3, baseClass, baseCode, expiry);
+    return AddDatedDerivative(*this, classCode, code, 3, baseClass, baseCode, expiry);
 }
 
 SimSecurity& HostMarket::AddOption(const std::string& classCode, const std::string& code, const std::string& baseClass,
                                    const std::string& baseCode, int expiry, bool call) {
-    SimSecurity& sec = AddDerivative(*this, classCode, code, 4, baseClass, baseCode, expiry);
+    SimSecurity& sec = AddDatedDerivative(*this, classCode, code, 4, baseClass, baseCode, expiry);
     if (call) sec.row.flags |= 4;
     return sec;
 }
