@@ -8,6 +8,7 @@
 #include "closing/class_lookup.h"
 #include "closing/close_order_makers.h"
 #include "closing/close_price.h"
+#include "closing/stock_closing.h"
 #include "closing/ui/closing_shared.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
@@ -186,6 +187,10 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
     }
     main.insert(main.end(), ownMain.begin(), ownMain.end());
     flagged.insert(flagged.end(), ownFlagged.begin(), ownFlagged.end());
+}
+
+void CloseWholePositions(const std::vector<PositionRecord>& records, std::vector<CLOSE_ORDER>& orders) {
+    for (const PositionRecord& record : records) ClosePositionFraction(record, 1.0, nullptr, orders, nullptr, nullptr);
 }
 
 namespace {

@@ -34,6 +34,9 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
                       std::vector<PositionRecord>& flagged, CLIENT_KEY_SET& oddLots, CLIENT_KEY_SET& unclosable,
                       bool& hasShorts);
 
+// The orders of every record's whole position, in the records' order, appended to `orders`.
+void CloseWholePositions(const std::vector<PositionRecord>& records, std::vector<CLOSE_ORDER>& orders);
+
 // Appends every order with its client (the order's firm, and its client code or, without one, its
 // account), valued by the host at the planned price; an order of a stock or derivatives class listed in
 // "CloseMktClasses" is then listed as a market order.

@@ -230,9 +230,9 @@ TEST_F(ShortBuyBack, BoughtBackOrdersFilledByTheTerminalLeaveNoShort) {
     Plan plan = PlanClient();
     ASSERT_EQ(plan.main.size(), 1u);
     std::vector<CLOSE_ORDER> orders;
-    CLOSE_ORDER *order = nullptr, *odd = nullptr;
-    MakeCloseOrderFromPosition(plan.main[0], -30, false, orders, &order, &odd);
+    CloseWholePositions(plan.main, orders);
     ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].RawQty, 30);
     EXPECT_EQ(orders[0].Sell, 0);
     std::set<std::string> reported;
     std::ostringstream errors;
