@@ -10,6 +10,8 @@
 #include "closing/close_price.h"
 #include "closing/stock_closing.h"
 #include "closing/ui/closing_shared.h"
+#include "core/vantrel_module.h"
+#include "framework/host/resources.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/host_rows.h"
@@ -18,6 +20,8 @@
 #include "model/core_services.h"
 #include "model/margin_row.h"
 #include "model/positions.h"
+#include "pickers/list_dialogs.h"
+#include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -223,4 +227,103 @@ void AddOrdersToList(const std::vector<CLOSE_ORDER>& orders, CLIENT_CLOSE_ORDER_
     for (const CLOSE_ORDER& order : orders) {
         AppendListEntry(order, FIRM_CLIENT(order.FirmCode, order.ClientCode[0] ? order.ClientCode : order.Account), list);
     }
+}
+
+namespace {
+
+constexpr int kNoticeKind = 2;
+constexpr size_t kQuotedCodesSize = 257;
+constexpr size_t kMostCodesShown = 10;
+
+// The wait cursor until the end of the scope.
+class WaitCursor {
+public:
+    WaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(m_previous); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR m_previous;
+};
+
+std::set<std::string> CodesOf(const CLIENT_KEY_SET& clients) {
+    std::set<std::string> codes;
+    for (const FIRM_CLIENT_TAG& client : clients) codes.insert(client.GetClientCode());
+    return codes;
+}
+
+// The line of the host's message window with at most ten of the clients' codes in place of "%s".
+void ShowClientsNotice(int formatId, const CLIENT_KEY_SET& clients) {
+    char codes[kQuotedCodesSize] = {};
+    JoinQuotedCodes(clients, kMostCodesShown, codes, sizeof codes);
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(formatId).c_str(), codes);
+    CFrontClient::ShowMessage(text, kNoticeKind, 0, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
+}
+
+}  // namespace
+
+bool PlanShortBuyBacks(HWND owner, const std::set<FIRM_CLIENT_TAG>& selected, const CLOSE_POS_RULE* templateRule,
+                       const CloseClientFilter& isClientInCloseFilters, const CLOSE_RUN_OPTIONS& options,
+                       CLIENT_KEY_SET& withShorts, CLIENT_KEY_SET& refused, CLIENT_CLOSE_ORDER_LIST& list) {
+    std::vector<PositionRecord> main, flagged;
+    CLIENT_KEY_SET oddLots, unclosable;
+    {
+        WaitCursor wait;
+        for (const FIRM_CLIENT_TAG& key : selected) {
+            CVantrel_MarginRow* row = model_core::FindClientRow(key);
+            if (!row) continue;
+            const int clientType = row->GetClientType();
+            if (row->GetMarketType() == FIRM_CLIENT::kDerivativesMarket ||
+                !(FIRM_CLIENT::IsClientType4Value(clientType) || FIRM_CLIENT::IsClientType5Value(clientType))) {
+                continue;
+            }
+            const CLOSE_POS_RULE* spotRule = templateRule;
+            const CLOSE_POS_RULE* derivativesRule = templateRule;
+            if (!SelectClientRules(*row, &spotRule, &derivativesRule)) continue;
+            if (!isClientInCloseFilters || !isClientInCloseFilters(*row, options, spotRule, derivativesRule)) continue;
+            bool hasShorts = false;
+            PlanShortBuyBack(*row, options, main, flagged, oddLots, unclosable, hasShorts);
+            if (hasShorts) withShorts.insert(key);
+        }
+    }
+    const std::string caption = LoadResString(IDS_CLOSE_POSITIONS);
+    const std::pair<const CLIENT_KEY_SET*, int> refusals[] = {{&unclosable, IDS_SHORTS_UNCLOSABLE},
+                                                              {&oddLots, IDS_SHORTS_ODD_LOTS}};
+    for (const auto& [clients, boxText] : refusals) {
+        if (clients->empty()) continue;
+        refused.insert(clients->begin(), clients->end());
+        ShowMessageBoxWithList(owner, LoadResString(boxText).c_str(), CodesOf(*clients), nullptr, caption.c_str(),
+                               MB_OK);
+        ShowClientsNotice(IDS_UNABLE_CLOSING_FOR, *clients);
+    }
+    auto clientsOf = [](const std::vector<PositionRecord>& records) {
+        CLIENT_KEY_SET clients;
+        for (const PositionRecord& record : records) clients.insert(FIRM_CLIENT_TAG(record.FirmCode, record.ClientCode, ""));
+        return clients;
+    };
+    if (options.CloseOnlyByNonMargin && !flagged.empty()) {
+        ShowMessageBoxWithList(owner, LoadResString(IDS_SHORTS_UNCLOSABLE).c_str(), CodesOf(clientsOf(flagged)),
+                               nullptr, caption.c_str(), MB_OK);
+        return true;
+    }
+    main.insert(main.end(), flagged.begin(), flagged.end());
+    if (main.empty()) return false;
+
+    const CLIENT_KEY_SET clients = clientsOf(main);
+    const int answer =
+        ShowMessageBoxWithList(owner, LoadResString(IDS_SHORTS_UNCLOSABLE).c_str(), CodesOf(clients),
+                               LoadResString(IDS_CLOSE_SHORTS_NOW).c_str(), caption.c_str(), MB_YESNOCANCEL);
+    if (answer == IDYES) {
+        WaitCursor wait;
+        std::vector<CLOSE_ORDER> orders;
+        CloseWholePositions(main, orders);
+        AddOrdersToList(orders, list);
+        return true;
+    }
+    if (answer != IDNO) return true;
+    refused.insert(clients.begin(), clients.end());
+    ShowClientsNotice(IDS_SHORTS_DECLINED, clients);
+    return false;
 }

@@ -3,6 +3,9 @@
 // entries of the dialog's list of planned orders with the money amounts the host computes for them.
 #pragma once
 
+#include <windows.h>
+
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +36,20 @@ std::string GetKindMainCurrency(const std::map<int, std::string>& kindMainCurren
 void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, std::vector<PositionRecord>& main,
                       std::vector<PositionRecord>& flagged, CLIENT_KEY_SET& oddLots, CLIENT_KEY_SET& unclosable,
                       bool& hasShorts);
+
+// The close-positions dialog's test whether a client is closed under its filters, with the client's
+// rules.
+using CloseClientFilter = std::function<bool(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
+                                             const CLOSE_POS_RULE* spotRule, const CLOSE_POS_RULE* derivativesRule)>;
+
+// The step before a closing run plans the selected clients: the unallowable shorts of every selected
+// client that passes the filter are collected; clients whose shorts cannot be bought back are shown
+// and refused; then the user is asked whether to buy the shorts back now. True when the run stops
+// here (Cancel, the buy-back orders are in the list, or shorts that may only be closed apart), false
+// when it goes on without the clients in `refused`. `withShorts` gets every client that has shorts.
+bool PlanShortBuyBacks(HWND owner, const std::set<FIRM_CLIENT_TAG>& selected, const CLOSE_POS_RULE* templateRule,
+                       const CloseClientFilter& isClientInCloseFilters, const CLOSE_RUN_OPTIONS& options,
+                       CLIENT_KEY_SET& withShorts, CLIENT_KEY_SET& refused, CLIENT_CLOSE_ORDER_LIST& list);
 
 // The orders of every record's whole position, in the records' order, appended to `orders`.
 void CloseWholePositions(const std::vector<PositionRecord>& records, std::vector<CLOSE_ORDER>& orders);

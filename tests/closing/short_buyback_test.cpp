@@ -19,6 +19,8 @@
 #include "host_test.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
+#include "model/market_table.h"
+#include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -246,6 +248,171 @@ TEST_F(ShortBuyBack, BoughtBackOrdersFilledByTheTerminalLeaveNoShort) {
     plan = PlanClient();
     EXPECT_FALSE(plan.hasShorts);
     EXPECT_TRUE(plan.main.empty());
+}
+
+// The step over the selected clients, with the message box's answers scripted.
+class ShortBuyBackStep : public ShortBuyBack {
+protected:
+    void PrepareTest() override {
+        ShortBuyBack::PrepareTest();
+        UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+        MODEL_CORE_SERVICES services;
+        services.getFirmCurrency = SurCurrency;
+        services.getClientHostKind = KindZero;
+        services.getPositionHostFlags = GetPositionHostFlags;
+        services.findMarginRow = FindRow;
+        SetModelCoreServices(services);
+        SetMarketEnabled(kStockMarketId, 1);
+        for (const char* code : {"C2", "C3"}) {
+            SimClient& client = market.AddClient("F1", code);
+            client.classList = "TQBR";
+            client.limitKinds = {0};
+            market.SetClientParam("F1", code, "", 0, 77, 0, true);
+            market.SetClientParam("F1", code, "", 0, 58, 4, true);
+        }
+        Security("S", 10);
+        SimTransForm& form = market.AddTransaction("TQBR", 1, 4);
+        form.desc.extra = 1;
+    }
+    void FinishTest() override {
+        Rows().clear();
+        ShortBuyBack::FinishTest();
+    }
+    static std::map<std::string, std::unique_ptr<CVantrel_MarginRow>>& Rows() {
+        static std::map<std::string, std::unique_ptr<CVantrel_MarginRow>> rows;
+        return rows;
+    }
+    static CVantrel_MarginRow* FindRow(const char* firm, const char* client, const char*, int) {
+        auto& row = Rows()[std::string(firm) + "|" + client];
+        if (!row) row = std::make_unique<CVantrel_MarginRow>(firm, client, "", 0, -1);
+        return row.get();
+    }
+    void HoldFor(const char* client, const char* code, double balance, int flags = 0) {
+        market.AddDepoPosition("F1", client, "L01", code, 0, balance).classCode = "TQBR";
+        market.positionTags.push_back({"F1", client, market.ClassIndex("TQBR"), market.SecIndex("TQBR", code), 0, ""});
+        if (flags) market.discounts.push_back({"F1", client, code, 0, 0, 0, 0, 0, flags});
+    }
+    // Answers the next message box with a list by pressing the button, and keeps its texts.
+    void Answer(int button) {
+        sim.Script().modalActions.push_back([this, button](HWND dialog) {
+            char caption[128] = {};
+            GetWindowTextA(dialog, caption, sizeof caption);
+            boxes.push_back(caption);
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        });
+    }
+    struct Run {
+        bool stop;
+        CLIENT_KEY_SET withShorts, refused;
+        CLIENT_CLOSE_ORDER_LIST list;
+    };
+    Run RunStep(const CLOSE_RUN_OPTIONS& options = CLOSE_RUN_OPTIONS(), bool filterPasses = true) {
+        Run run;
+        const std::set<FIRM_CLIENT_TAG> selected = {FIRM_CLIENT_TAG("F1", "C1", ""), FIRM_CLIENT_TAG("F1", "C2", ""),
+                                                    FIRM_CLIENT_TAG("F1", "C3", "")};
+        CLOSE_POS_RULE rule;
+        run.stop = PlanShortBuyBacks(sim.MainWindow(), selected, &rule,
+                                     [&](CVantrel_MarginRow&, const CLOSE_RUN_OPTIONS&, const CLOSE_POS_RULE* spot,
+                                         const CLOSE_POS_RULE*) { return filterPasses && spot == &rule; },
+                                     options, run.withShorts, run.refused, run.list);
+        return run;
+    }
+    static std::set<std::string> Codes(const CLIENT_KEY_SET& clients) {
+        std::set<std::string> codes;
+        for (const auto& c : clients) codes.insert(c.GetClientCode());
+        return codes;
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        for (const auto& line : sim.MessageWindow()) lines.push_back(line.text);
+        return lines;
+    }
+    std::vector<std::string> boxes;
+};
+
+TEST_F(ShortBuyBackStep, NoShortsShowNothing) {
+    HoldFor("C1", "S", 30);
+    const Run run = RunStep();
+    EXPECT_FALSE(run.stop);
+    EXPECT_TRUE(run.withShorts.empty());
+    EXPECT_TRUE(run.refused.empty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(sim.Script().modalActions.empty() && Lines().empty());
+}
+
+TEST_F(ShortBuyBackStep, EachAnswerOfTheQuestion) {
+    struct Case {
+        int button;
+        bool stop;
+        size_t orders;
+        std::set<std::string> refused;
+    } cases[] = {
+        {IDYES, true, 2, {}},
+        {IDNO, false, 0, {"C1", "C2"}},
+        {IDCANCEL, true, 0, {}},
+    };
+    HoldFor("C1", "S", -30);
+    HoldFor("C2", "S", -20, 8);  // bought back apart, asked together
+    HoldFor("C3", "S", 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        boxes.clear();
+        sim.ClearCalls();
+        const size_t lines = Lines().size();
+        Answer(c.button);
+        const Run run = RunStep();
+        EXPECT_EQ(run.stop, c.stop);
+        EXPECT_EQ(Codes(run.withShorts), (std::set<std::string>{"C1", "C2"}));
+        EXPECT_EQ(Codes(run.refused), c.refused);
+        ASSERT_EQ(run.list.size(), c.orders);
+        EXPECT_EQ(boxes, std::vector<std::string>{"Close positions"});
+        if (c.orders) {
+            EXPECT_STREQ(run.list[0].Client.GetClientCode(), "C1");
+            EXPECT_EQ(run.list[0].Order.Sell, 0);
+            EXPECT_EQ(run.list[0].Order.RawQty, 30);
+            EXPECT_STREQ(run.list[1].Client.GetClientCode(), "C2");
+            EXPECT_EQ(run.list[1].Order.RawQty, 20);
+        }
+        if (c.button == IDNO) {
+            ASSERT_EQ(Lines().size(), lines + 1);
+            EXPECT_EQ(Lines().back(), "Closing short positions by 'C1','C2' canceled by user. Unable further closing");
+        } else {
+            EXPECT_EQ(Lines().size(), lines);
+        }
+    }
+    // A client the dialog's filter leaves out is not looked at.
+    boxes.clear();
+    const Run filtered = RunStep(CLOSE_RUN_OPTIONS(), false);
+    EXPECT_FALSE(filtered.stop);
+    EXPECT_TRUE(filtered.withShorts.empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ShortBuyBackStep, RefusedClientsAreShownAndTheOthersAsked) {
+    HoldFor("C1", "S", -15);  // not whole lots, no small lots
+    HoldFor("C2", "S", -20);
+    market.AddDepoPosition("F1", "C3", "L01", "NOCLASS", 0, -5);  // no class: unclosable
+    Answer(IDOK);
+    Answer(IDOK);
+    Answer(IDCANCEL);
+    const Run run = RunStep();
+    EXPECT_TRUE(run.stop);
+    EXPECT_EQ(Codes(run.refused), (std::set<std::string>{"C1", "C3"}));
+    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Unable closing positions for 'C3'", "Unable closing positions for 'C1'"}));
+}
+
+TEST_F(ShortBuyBackStep, ShortsClosedOnlyApartStopTheRun) {
+    HoldFor("C1", "S", -30);
+    HoldFor("C2", "S", -20, 8);
+    CLOSE_RUN_OPTIONS options;
+    options.CloseOnlyByNonMargin = true;
+    Answer(IDOK);
+    const Run run = RunStep(options);
+    EXPECT_TRUE(run.stop);
+    EXPECT_TRUE(run.list.empty());
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(sim.Script().modalActions.empty());
 }
 
 class PlannedOrderList : public HostTest {
