@@ -102,6 +102,17 @@ SimSecurity& HostMarket::AddSecurity(const std::string& classCode, const std::st
     return sec;
 }
 
+SimSecurity& HostMarket::AddDerivative(const std::string& classCode, const std::string& code, int type,
+                                       const std::string& baseClass, const std::string& baseCode) {
+    const int baseIndex = SecIndex(baseClass, baseCode);
+    SimSecurity& sec = AddSecurity(classCode, code);
+    sec.row.type = static_cast<uint16_t>(type);
+    SetText(sec.row.underlyingClass, baseClass);
+    SetText(sec.row.underlyingCode, baseCode);
+    sec.row.underlyingIndex = baseIndex;
+    return sec;
+}
+
 SimTradeAccount& HostMarket::AddTradeAccount(const std::string& firm, const std::string& code,
                                              const std::string& classList) {
     tradeAccounts.emplace_back();
@@ -517,30 +528,17 @@ const SimMarginClient* HostMarket::FindMarginClient(const std::string& firm, con
 
 // ----- derivatives
 
-namespace {
-
-SimSecurity& AddDerivative(HostMarket& m, const std::string& classCode, const std::string& code, int type,
-                           const std::string& baseClass, const std::string& baseCode, int expiry) {
-    const int base = baseClass.empty() ? -1 : m.SecIndex(baseClass, baseCode);
-    SimSecurity& sec = m.AddSecurity(classCode, code);
-    sec.row.type = static_cast<uint16_t>(type);
-    sec.row.expiryDate = expiry;
-    SetText(sec.row.underlyingClass, baseClass);
-    SetText(sec.row.underlyingCode, baseCode);
-    sec.row.underlyingIndex = base;
-    return sec;
-}
-
-}  // namespace
-
 SimSecurity& HostMarket::AddFutures(const std::string& classCode, const std::string& code,
                                     const std::string& baseClass, const std::string& baseCode, int expiry) {
-    return AddDerivative(*this, classCode, code, 3, baseClass, baseCode, expiry);
+    SimSecurity& sec = AddDerivative(classCode, code, 3, baseClass, baseCode);
+    sec.row.expiryDate = expiry;
+    return sec;
 }
 
 SimSecurity& HostMarket::AddOption(const std::string& classCode, const std::string& code, const std::string& baseClass,
                                    const std::string& baseCode, int expiry, bool call) {
-    SimSecurity& sec = AddDerivative(*this, classCode, code, 4, baseClass, baseCode, expiry);
+    SimSecurity& sec = AddDerivative(classCode, code, 4, baseClass, baseCode);
+    sec.row.expiryDate = expiry;
     if (call) sec.row.flags |= 4;
     return sec;
 }
