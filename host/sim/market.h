@@ -412,8 +412,6 @@ struct HostMarket {
                              int netPosition, int activeBuy, int activeSell, int rowKey);
     // The client's coefficient in table 10 (parameter 29 of a margin row), in hundredths.
     SimClientAccount& SetFutCoefficient(const std::string& firm, const std::string& account, double coefficient);
-    // Named list 5: the currency codes the terminal lists.
-    void SetCurrencyCodes(const std::vector<std::string>& codes) { nameLists[5] = codes; }
     // Orders, stop orders, negotiated-deal orders and trades of a client; each also tells entry 148
     // who owns the client-side code.
     HOST_ORDER_ROW& AddOrder(const std::string& firm, const std::string& client, const std::string& clientSideCode,
