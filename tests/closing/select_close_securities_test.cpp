@@ -210,6 +210,8 @@ TEST_F(CloseSecurities, ViewOptionsClosingTypeAndPermissionsDecideWhatIsListedAn
 }
 
 TEST_F(CloseSecurities, UnknownCodesStayWithAWarningAndGroupsKeepTheirWholeCode) {
+    // An underlying whose bracketed code, cut to 12 characters, is that of the rule's group below.
+    market.AddDerivative("SPBFUT", "LONGF", 3, "", "ABCDEFGHIJKM");
     struct Case {
         int closingType;
         std::vector<RULE_INSTRUMENT> rule;
@@ -257,6 +259,9 @@ TEST_F(CloseSecurities, AFilteredSelectionRemovesExactlyWhatIsRemovedAndLocksThe
     std::vector<RULE_INSTRUMENT> list = Rule({"SBER", "GAZP", "OFZ", "EUR"});
     unsigned char onlyFixed = 0;
     EXPECT_TRUE(Pick(Params("1111111", 0, true), list, onlyFixed, [&](HWND dialog) {
+        // Typing changes nothing until the edit's timer runs out.
+        SetDlgItemTextA(dialog, IDC_CLOSE_SEC_SELECTED_FILTER, "z");
+        EXPECT_EQ(ListTexts(dialog, 997), "SBER GAZP OFZ EUR");
         Filter(dialog, IDC_CLOSE_SEC_SELECTED_FILTER, "z");
         EXPECT_EQ(ListTexts(dialog, 997), "GAZP OFZ");
         EXPECT_EQ(Text(dialog, 987), Counter(IDS_SELECTED_COUNT, 4));

@@ -174,14 +174,18 @@ void CVantrel_SelectCloseSecuritiesDlg::LoadSelection(const std::vector<RULE_INS
         const std::string text = item.isBaseAsset ? "[" + std::string(item.code) + "]" : std::string(item.code);
         const CODE_VALUE key(text.c_str(), -1);
         auto found = m_universe.find(key);
+        // Codes the host does not know stay in the list, as stock or futures instruments.
+        const int kind = item.isBaseAsset ? kInstrumentKindBaseAsset
+                                          : (ClosingType() == kClosingOnDerivatives ? kTypeFutures : kTypeStock);
+        const INSTRUMENT_ENTRY unknown(-1, kind, key.Code, "", item.isBaseAsset, item.isBaseAsset ? item.code : nullptr);
         if (found == m_universe.end()) {
-            // Codes the host does not know stay in the list, as stock or futures instruments.
-            const int kind = item.isBaseAsset ? kInstrumentKindBaseAsset
-                                              : (ClosingType() == kClosingOnDerivatives ? kTypeFutures : kTypeStock);
-            found = m_universe
-                        .emplace(key, INSTRUMENT_ENTRY(-1, kind, key.Code, "", item.isBaseAsset,
-                                                       item.isBaseAsset ? item.code : nullptr))
-                        .first;
+            found = m_universe.emplace(key, unknown).first;
+        } else if (item.isBaseAsset && _stricmp(GroupCode(found->second).c_str(), item.code) != 0) {
+            // The bracketed key of a long code names another underlying: this one is kept apart, so
+            // that the rule keeps the code it had.
+            m_extraEntries.push_back(unknown);
+            Select(&m_extraEntries.back());
+            continue;
         }
         Select(&found->second);
     }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <set>
 #include <string>
@@ -109,6 +110,8 @@ private:
     std::vector<RULE_INSTRUMENT>* m_list;
     unsigned char* m_onlyFixedList;
     INSTRUMENT_SET m_universe;
+    // Selected underlyings whose cut bracketed key another underlying holds in the universe.
+    std::list<INSTRUMENT_ENTRY> m_extraEntries;
     long long m_availableCount = 0;
     // The selection: records of the universe in list order, and the same records for the lookup. Records
     // leave the vector lazily, so that removing many items one by one stays linear.
