@@ -235,7 +235,9 @@ TEST_F(RolloverCurrencyTest, InstrumentsAreCheckedInTheHostsClasses) {
         const Outcome outcome = Enter(record, c.additional, c.mainClass, c.smallClass, c.codes, c.answers);
         EXPECT_EQ(outcome.ok, c.ok);
         EXPECT_EQ(outcome.boxes, c.boxes);
-        if (!c.ok) EXPECT_EQ(outcome.focus, c.focus);
+        if (!c.ok) {
+            EXPECT_EQ(outcome.focus, c.focus);
+        }
         std::string expected;
         for (size_t i = 0; i < 4; ++i) expected += std::string(i ? "|" : "") + (i < c.codes.size() ? c.codes[i] : "");
         EXPECT_EQ(Joined(record.codes), c.ok ? expected : "|||");
