@@ -19,6 +19,7 @@
 #include "closing/instrument_set.h"
 #include "closing/position_record.h"
 #include "closing/stock_closing.h"
+#include "framework/support/logger.h"
 #include "host_test.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
@@ -400,6 +401,43 @@ TEST_F(FutHoldings, WalkUpToASpotTargetClosesHoldingsInWholeContracts) {
     EXPECT_EQ(stop, positions.cbegin() + 1);
     ASSERT_TRUE(remainder);
     EXPECT_EQ(remainder->QtyHeld, 16);
+}
+
+TEST_F(FutHoldings, EveryOutcomeIsLoggedAtLevelTwo) {
+    Hold({{"FUTA", 10, 0, 0}, {"FUTB", 0, 0, 0}, {"NOSUCH", 1, 0, 0}, {"CALL", 1, 0, 0}});
+    market.futAccounts["F1|D1"] = {500, 400};
+    sim.SetRecording(true);
+    int level = 2;
+    InitLogger(&level);
+    CVantrel_MarginRow row("F1", "D1", "", 0, -1);
+    row.SetValue(kRiskFundsAdequacy, 0.5);
+    row.SetValue(kRiskNettoPositions, 1020);
+    CLOSE_POS_RULE rule;
+    rule.ClosingType = kClosingOnDerivatives;
+    rule.FutRiskParam = kRiskFundsAdequacy;
+    rule.Reserve = 0.8;
+    CLOSE_RUN_OPTIONS run;
+    run.DerivativesMarket = true;
+    std::vector<CLOSE_ORDER> output;
+    CLOSE_SKIP_LISTS skip;
+    bool needed = false;
+    EXPECT_TRUE(PlanFuturesClosing(row, rule, run, {}, output, skip, needed));
+    CloseLogger();
+    std::string log;
+    for (const auto& call : sim.CallsTo(320)) log += call.args + "\n";
+    for (const char* line :
+         {"processing holding 'F1' trdacc 'D1' seccode 'FUTA'",
+          "holding 'F1' trdacc 'D1' seccode 'FUTA' processed successfully",
+          "holding firm 'F1' trdacc 'D1' seccode 'FUTB' type 0 with zero totalNet",
+          "firm 'F1' trdacc 'D1' seccode 'NOSUCH' not found in allInstruments",
+          "option firm 'F1' trdacc 'D1' seccode 'CALL' disabled in CloseOptionsPositions()",
+          "CalcQtyByPosition return 4 firm 'F1' client 'D1'",
+          "params[0].responseValue", "by client firm 'F1' client 'D1'"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    for (const char* name : {"AddFutHoldingToClosePositions", "MakeFutOrdersByPositions", "CalcPlannedFutRiskParam"}) {
+        EXPECT_NE(log.find(name), std::string::npos) << name;
+    }
 }
 
 // ----- quote requests of a closing
