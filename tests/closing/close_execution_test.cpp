@@ -1,0 +1,320 @@
+// Whole closing runs of the planned orders against the simulated terminal, through the started module:
+// what the terminal received (closing orders, kills), its scripted answers, the report line, the staged
+// orders that follow the kills' answers, the result dialog's counts and the clients held back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../core/module_fixture.h"
+#include "closing/ui/close_execution.h"
+#include "closing/ui/closing_result_dlg.h"
+#include "framework/support/event_bus.h"
+#include "framework/ui/dialog_controls.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRolePrice = 0x10000, kRoleQty = 0x20000, kRoleSide = 0x40000;
+constexpr int kRoleType = 0x800000, kRoleClient = 0x400000, kRoleOrderNumber = 0x4000;
+const char* const kFirm = "MC0001";
+
+CVantrel_Module* g_module = nullptr;
+int Deliver(int kind, int tableId, const void* record, int size) {
+    return g_module && g_module->OnTableRow(kind, tableId, record, size) ? 1 : 0;
+}
+
+class ClosingRun : public ModuleTest {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        g_module = module.get();
+        sim.ClearCalls();
+    }
+    void TearDown() override {
+        g_module = nullptr;
+        ModuleTest::TearDown();
+    }
+    void BuildMarket() override {
+        HostMarket& market = sim.Market();
+        for (const char* client : {"C1", "C2", "C3"}) market.AddClient(kFirm, client);
+        market.AddClass("TQBR", "Shares", kFirm);
+        market.AddClass("NOFRM", "No forms", kFirm);
+        for (const char* code : {"SBER", "GAZP"}) {
+            SimSecurity& security = market.AddSecurity("TQBR", code);
+            security.row.lotSize = 10;
+            security.row.priceScale = 2;
+        }
+        market.AddSecurity("NOFRM", "ABCD").row.lotSize = 1;
+        SimTransForm& close = Form("TQBR", 1, 4, "NEW_ORDER");
+        Field(close, "CLASSCODE", kRoleClass);
+        Field(close, "SECCODE", kRoleSec);
+        Field(close, "OPERATION", kRoleSide);
+        Field(close, "PRICE", kRolePrice);
+        Field(close, "QUANTITY", kRoleQty);
+        Field(close, "TYPE", kRoleType);
+        Field(close, "CLIENT_CODE", kRoleClient);
+        Field(Form("TQBR", 2, 1, "KILL_ORDER"), "ORDER_KEY", kRoleOrderNumber);
+        Field(Form("TQBR", 3, 0x4000, "KILL_STOP_ORDER"), "STOP_ORDER_KEY", kRoleOrderNumber);
+        Field(Form("TQBR", 4, 2, "KILL_NEG_DEAL"), "ORDER_KEY", kRoleOrderNumber);
+    }
+    static SimTransForm& Form(const char* cls, int kind, int flags, const char* action) {
+        SimTransForm& form = HostSim::Instance().Market().AddTransaction(cls, kind, flags);
+        form.desc.extra = 1;
+        Field(form, "ACTION", 0, action);
+        return form;
+    }
+    static void Field(SimTransForm& form, const char* name, int roles, const char* value = "") {
+        SimTransField& field = form.AddField(name, 0);
+        field.field.roleFlags = roles;
+        strncpy(field.field.defaultValue, value, sizeof field.field.defaultValue - 1);
+    }
+    // An active order of the client in the security, in host table 8, 16 or 18.
+    void Active(int table, const char* client, const char* secCode, int32_t key, uint64_t number) {
+        HostMarket& market = sim.Market();
+        const int secIndex = market.SecIndex(secCode == std::string("ABCD") ? "NOFRM" : "TQBR", secCode);
+        if (table == 8) {
+            HOST_ORDER_ROW& row = market.AddOrder(kFirm, client, std::string("S") + client, true);
+            row.key = key, row.orderNumber = number, row.secIndex = secIndex;
+        } else if (table == 16) {
+            HOST_STOP_ORDER_ROW& row = market.AddStopOrder(kFirm, client, std::string("S") + client, true);
+            row.key = key, row.orderNumber = number, row.secIndex = secIndex;
+        } else {
+            HOST_NEG_DEAL_ORDER_ROW& row = market.AddNegDealOrder(kFirm, client, std::string("S") + client, true);
+            row.key = key, row.orderNumber = number, row.secIndex = secIndex;
+        }
+    }
+    void Plan(const char* client, const char* secCode, bool sell = true, const char* cls = "TQBR") {
+        CLOSE_ORDER order(kCloseMarketStock, 0);
+        order.SetClassCode(cls);
+        order.SetSecCode(secCode);
+        order.SetFirmCode(kFirm);
+        order.SetClientCode(client);
+        order.ClassIndex = sim.Market().ClassIndex(cls);
+        order.SecIndex = sim.Market().SecIndex(cls, secCode);
+        order.Sell = sell;
+        order.Price = kMarketOrderPrice;
+        order.QtyDivisor = 1;
+        order.RawQty = 10;
+        planned.emplace_back(order, FIRM_CLIENT(kFirm, client));
+    }
+    // The texts the terminal received, from the index on.
+    std::vector<std::string> Received(size_t from = 0) const {
+        std::vector<std::string> texts;
+        const auto& sent = HostSim::Instance().Market().sentTransactions;
+        for (size_t i = from; i < sent.size(); ++i) {
+            const std::string& text = sent[i].text;
+            const size_t action = text.find("ACTION=");
+            auto value = [&](size_t start) { return text.substr(start, text.find("[]|", start) - start); };
+            std::string line = value(action + 7);
+            for (const char* key : {"[]|SECCODE=", "[]|CLIENT_CODE=", "[]|ORDER_KEY=", "[]|STOP_ORDER_KEY="}) {
+                const size_t at = text.find(key);
+                if (at == std::string::npos) continue;
+                std::string item = value(at + strlen(key));
+                while (!item.empty() && item.back() == '/') item.pop_back();  // the class's code-and-comment form
+                line += " " + item;
+            }
+            texts.push_back(line);
+        }
+        return texts;
+    }
+    std::vector<std::string> Messages(int kind) const {
+        std::vector<std::string> lines;
+        for (const HostMessageLine& line : sim.MessageWindow()) {
+            if (line.kind == kind) lines.push_back(line.text);
+        }
+        return lines;
+    }
+    bool Execute(bool cancel) { return ExecuteClosingOrders(planned, cancel, counts, result); }
+
+    CLIENT_CLOSE_ORDERS planned;
+    CLOSE_ORDER_COUNTS counts;
+    CLOSE_EXECUTION result;
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(ClosingRun, NothingPlannedDoesNothing) {
+    EXPECT_FALSE(Execute(true));
+    EXPECT_TRUE(sim.Market().sentTransactions.empty());
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+TEST_F(ClosingRun, WithoutCancellingEverythingGoesAtOnce) {
+    Active(8, "C1", "SBER", 11, 9011);
+    Plan("C1", "SBER");
+    Plan("C1", "GAZP");
+    Plan("C2", "SBER", false);
+    ASSERT_TRUE(Execute(false));
+    EXPECT_EQ(Received(), (Texts{"NEW_ORDER SBER C1", "NEW_ORDER GAZP C1", "NEW_ORDER SBER C2"}));
+    EXPECT_EQ(result.Report, "Отправлено заявок на закрытие: 3");
+    EXPECT_EQ(Messages(1), Texts{result.Report});
+    EXPECT_EQ(sim.MessageWindow().back().label, "Закрытие");
+    EXPECT_EQ(result.CloseRequestId, -1);
+    EXPECT_EQ(result.SentRequests.size(), 3u);
+    EXPECT_TRUE(result.FailedCodes.empty());
+}
+
+// One order of C1 in the way: it is killed, all of C1's orders wait (also the one nothing is in the way
+// of) and go out after the kill's answer, which the open result dialog counts; C2's active order is in
+// no one's way and C2's order goes at once.
+TEST_F(ClosingRun, AnOrderInTheWayIsKilledAndTheClientsOrdersFollowItsAnswer) {
+    const struct {
+        int table;
+        const char* kill;
+    } cases[] = {{8, "KILL_ORDER 9011"}, {16, "KILL_STOP_ORDER 9011"}, {18, "KILL_NEG_DEAL 9011"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        Begin("");
+        g_module = module.get();
+        planned.clear();
+        Active(c.table, "C1", "SBER", 11, 9011);
+        Active(8, "C2", "GAZP", 12, 9012);
+        Plan("C1", "SBER");
+        Plan("C2", "SBER");
+        Plan("C1", "GAZP");
+        counts = {{"C1", 2}};
+        ASSERT_TRUE(Execute(true));
+        EXPECT_EQ(Received(), (Texts{c.kill, "NEW_ORDER SBER C2"}));
+        EXPECT_EQ(result.Report, "Отправлено заявок на закрытие: 1 [ожидают снятия: 2]");
+        EXPECT_EQ(Messages(1), Texts{result.Report});
+        EXPECT_GE(result.CloseRequestId, 0);
+        sim.Script().modalActions.push_back([&](HWND dialog) {
+            EXPECT_EQ(GetDlgItemString(dialog, IDC_RESULT_SENT), "Отправлено заявок: 1.");
+            EXPECT_EQ(AnswerSentTransactions(Deliver), 4);  // C2's order, the kill, then C1's two orders
+            SendMessageA(dialog, WM_TIMER, kClosingResultTimer, 0);
+            EXPECT_EQ(GetDlgItemString(dialog, IDC_RESULT_SENT), "Отправлено заявок: 3.");
+            EXPECT_EQ(GetDlgItemString(dialog, IDC_RESULT_SENT_CLIENTS), "Для клиентов: C1, C2");
+            EXPECT_EQ(GetDlgItemString(dialog, IDC_RESULT_REJECTED), "Отвергнуто заявок: 0.");
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
+        ShowClosingResultDlg(sim.MainWindow(), result.SentRequests, result.FailedCodes, counts, result.CloseRequestId);
+        EXPECT_EQ(Received(2), (Texts{"NEW_ORDER SBER C1", "NEW_ORDER GAZP C1"}));
+        std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>> pending;
+        EXPECT_FALSE(module->CollectPendingCancels(pending));
+    }
+}
+
+TEST_F(ClosingRun, ActiveOrdersNotInTheWayAreLeftAlone) {
+    Active(8, "C1", "GAZP", 11, 9011);
+    Active(16, "C1", "ABCD", 12, 9012);
+    Active(8, "C2", "SBER", 13, 9013);  // in the way of C2's orders, but C2 closes nothing
+    Plan("C1", "SBER");
+    ASSERT_TRUE(Execute(true));
+    EXPECT_EQ(Received(), Texts{"NEW_ORDER SBER C1"});
+    EXPECT_EQ(result.CloseRequestId, -1);
+    EXPECT_EQ(result.Report, "Отправлено заявок на закрытие: 1");
+}
+
+TEST_F(ClosingRun, TwoOrdersOfAClassWithoutAFormFailAndTheErrorIsShownOnce) {
+    Plan("C3", "ABCD", true, "NOFRM");
+    Plan("C3", "ABCD", false, "NOFRM");
+    Plan("C2", "SBER");
+    counts = {{"C3", 2}, {"C2", 1}};
+    ASSERT_TRUE(Execute(true));
+    EXPECT_EQ(Received(), Texts{"NEW_ORDER SBER C2"});
+    EXPECT_EQ(result.FailedCodes, (Texts{"C3", "C3"}));
+    EXPECT_EQ(counts, (CLOSE_ORDER_COUNTS{{"C3", 0}, {"C2", 1}}));
+    EXPECT_EQ(Messages(3).size(), 1u);
+    EXPECT_EQ(result.Report, "Отправлено заявок на закрытие: 1 [отвергнуто: 2]");
+    EXPECT_EQ(Messages(2), Texts{result.Report});
+}
+
+// An order whose security row cannot be read is not sent; its client is named among the failed.
+TEST_F(ClosingRun, AnOrderWithoutItsSecurityRowFailsInTheOpen) {
+    Plan("C2", "SBER");
+    planned.back().Order.SecIndex = 999;
+    counts = {{"C2", 1}};
+    ASSERT_TRUE(Execute(false));
+    EXPECT_TRUE(Received().empty());
+    EXPECT_EQ(result.FailedCodes, Texts{"C2"});
+    EXPECT_EQ(counts.at("C2"), 0);
+    EXPECT_EQ(result.Report, "Отправлено заявок на закрытие: 0 [отвергнуто: 1]");
+}
+
+TEST_F(ClosingRun, ARejectingReplyReachesTheResultDialog) {
+    Plan("C1", "SBER");
+    Plan("C2", "SBER");
+    ASSERT_TRUE(Execute(false));
+    sim.Script().closingAnswers.orderReplies = {4, 3};
+    sim.Script().modalActions.push_back([&](HWND dialog) {
+        AnswerSentTransactions(Deliver);
+        SendMessageA(dialog, WM_TIMER, kClosingResultTimer, 0);
+        EXPECT_EQ(GetDlgItemString(dialog, IDC_RESULT_REJECTED), "Отвергнуто заявок: 1.");
+        EXPECT_EQ(GetDlgItemString(dialog, IDC_RESULT_REJECTED_CLIENTS), "Для клиентов: C1");
+        EXPECT_EQ(GetDlgItemString(dialog, IDC_RESULT_SENT), "Отправлено заявок: 2.");
+        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+    ShowClosingResultDlg(sim.MainWindow(), result.SentRequests, result.FailedCodes, counts, result.CloseRequestId);
+}
+
+// A kill that cannot be sent leaves the order it meant to cancel active: the client's closing orders are
+// held, not sent beside it, also when another of its kills went out.
+TEST_F(ClosingRun, AClientWhoseKillCannotBeSentIsHeldBack) {
+    const struct {
+        std::deque<std::string> refusals;
+        size_t kills;
+    } cases[] = {{{"Нет связи с сервером"}, 1}, {{"", "Нет связи с сервером"}, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kills);
+        Begin("");
+        g_module = module.get();
+        planned.clear();
+        Active(8, "C1", "SBER", 11, 9011);
+        if (c.kills == 2) Active(16, "C1", "SBER", 12, 9012);
+        Plan("C1", "SBER");
+        Plan("C1", "GAZP");
+        Plan("C2", "GAZP");
+        counts = {{"C1", 2}};
+        sim.Script().transactionRefusals = c.refusals;
+        ASSERT_TRUE(Execute(true));
+        EXPECT_EQ(Received(c.kills), Texts{"NEW_ORDER GAZP C2"});
+        EXPECT_EQ(result.CloseRequestId, -1);
+        EXPECT_EQ(result.FailedCodes, (Texts{"C1", "C1"}));
+        EXPECT_EQ(counts.at("C1"), 0);
+        EXPECT_EQ(result.Report, "Отправлено заявок на закрытие: 1 [отвергнуто: 2]");
+        const Texts errors = Messages(3);
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_EQ(errors[0], "Нет связи с сервером");
+        EXPECT_NE(errors[1].find("C1"), std::string::npos);
+        EXPECT_NE(errors[1].find(c.kills == 2 ? "9012" : "9011"), std::string::npos);
+        EXPECT_NE(errors[1].find("SBER S 10, GAZP S 10"), std::string::npos) << errors[1];
+    }
+}
+
+// A kill never answered holds the orders; the module's shut-down reports them and sends nothing.
+TEST_F(ClosingRun, AnUnansweredKillHoldsTheOrdersUntilTheModuleStops) {
+    Active(8, "C1", "SBER", 11, 9011);
+    Plan("C1", "SBER");
+    ASSERT_TRUE(Execute(true));
+    sim.Script().closingAnswers.killReplies = {-1};
+    EXPECT_EQ(AnswerSentTransactions(Deliver), 0);
+    EXPECT_EQ(Received(), Texts{"KILL_ORDER 9011"});
+    std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>> pending;
+    ASSERT_TRUE(module->CollectPendingCancels(pending));
+    EXPECT_EQ(pending.begin()->second.front().OrderNumber, 9011);
+    sim.ClearCalls();
+    const size_t lines = sim.MessageWindow().size();
+    EXPECT_TRUE(module->Shutdown());
+    ASSERT_GT(sim.MessageWindow().size(), lines);
+    const std::string& notice = sim.MessageWindow()[lines].text;
+    EXPECT_NE(notice.find("C1"), std::string::npos);
+    EXPECT_NE(notice.find("9011"), std::string::npos);
+    EXPECT_NE(notice.find("SBER S 10"), std::string::npos) << notice;
+    EXPECT_EQ(Received(), Texts{"KILL_ORDER 9011"});
+}
+
+TEST_F(ClosingRun, ARejectedKillOfAStillActiveOrderHoldsTheOrders) {
+    Active(8, "C1", "SBER", 11, 9011);
+    Plan("C1", "SBER");
+    ASSERT_TRUE(Execute(true));
+    sim.Script().closingAnswers.killReplies = {5};
+    AnswerSentTransactions(Deliver);
+    EXPECT_EQ(Received(), Texts{"KILL_ORDER 9011"});
+    std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>> pending;
+    EXPECT_FALSE(module->CollectPendingCancels(pending));
+}
+
+}  // namespace
