@@ -97,8 +97,8 @@ void BuildMarket(HostMarket& market, int activeOrders) {
     }
 }
 
-CLIENT_CLOSE_ORDERS Plan(HostMarket& market, int count) {
-    CLIENT_CLOSE_ORDERS planned;
+std::list<CLOSE_PLANNED_ORDER> Plan(HostMarket& market, int count) {
+    std::list<CLOSE_PLANNED_ORDER> planned;
     for (int i = 0; i < count; ++i) {
         const std::string client = Code("C", i % kClients);
         const std::string security = Code("S", (i / kClients) % kPlannedSecurities);
@@ -113,7 +113,7 @@ CLIENT_CLOSE_ORDERS Plan(HostMarket& market, int count) {
         order.Price = kMarketOrderPrice;
         order.QtyDivisor = 1;
         order.RawQty = 1;
-        planned.emplace_back(order, FIRM_CLIENT(kFirm, client.c_str()));
+        planned.push_back({order, FIRM_CLIENT_TAG(kFirm, client.c_str(), "")});
     }
     return planned;
 }
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     module.InitEx(nullptr, &sim.Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
     CreateEventBus();
 
-    const CLIENT_CLOSE_ORDERS planned = Plan(sim.Market(), plannedCount);
+    const std::list<CLOSE_PLANNED_ORDER> planned = Plan(sim.Market(), plannedCount);
     CLOSE_ORDER_COUNTS counts;
     CLOSE_EXECUTION result;
     // The reading of the order tables alone, as the run does it first.

@@ -109,6 +109,10 @@ HWND HostSim::MainWindow() {
     m_mainWindow = CreateWindowExA(0, kClass, "VEMO Workstation", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1000,
                                    700, nullptr, nullptr, wc.hInstance, nullptr);
     m_mdiClient = nullptr;
+    // The terminal's MDI client lives as long as its main window. Made later, on the first plug-in
+    // window, it would be the first window created inside that call, which is the one a module's
+    // creation hook takes for its own.
+    if (m_mainWindow) MdiClient();
     return m_mainWindow;
 }
 
@@ -224,7 +228,18 @@ PluginHost::StartResult PluginHost::StartEx(const std::string& iniPath, int inte
     start.result = m_initEx(this, &HostSim::Instance().Functions(), &m_callbacks, iniPath.c_str(), interfaceVersion,
                             0, &start.errorCode, text.data(), errorTextSize);
     start.errorText = text.data();
+    HostSim::Instance().Script().dataRefreshAnswer = m_callbacks.OnPricesRequest;
     return start;
+}
+
+void PluginHost::SwitchMarket(int marketId, bool enabled) {
+    if (!m_callbacks.OnHostEvent) return;
+    m_callbacks.OnHostEvent(26, reinterpret_cast<void*>(static_cast<INT_PTR>(marketId)),
+                            reinterpret_cast<void*>(static_cast<INT_PTR>(enabled ? 1 : 0)), nullptr);
+}
+
+void PluginHost::DeliverPrices() {
+    if (m_callbacks.OnPricesRequest) m_callbacks.OnPricesRequest();
 }
 
 int PluginHost::Start(const std::string& iniPath) {

@@ -119,6 +119,14 @@ struct HostScript {
     std::vector<std::string> menuItems309;  // entries 309 and 310 add these items to a table's menu
     std::vector<std::string> menuItems310;
     SimClosingAnswers closingAnswers;
+    // ----- manual closing
+    // Entry 246 (the module asks for fresh data): recorded, then answered at once with this price-data
+    // callback, as the terminal delivers prices (the module fires event 1006). PluginHost::StartEx sets
+    // it to the started module's callback.
+    void (*dataRefreshAnswer)() = nullptr;
+    // Entry 197: the host's option of showing names instead of codes ("change-client-codes-to-fio");
+    // when off, a client's code is its text even when the client has a name.
+    bool clientCodesToNames = true;
 };
 
 // A table's DDE output as the terminal keeps it: its settings (a topic and whether it runs again after
@@ -356,6 +364,10 @@ public:
     int DeliverNegDealRow(const HOST_NEG_DEAL_ORDER_ROW& row);
     // Answers the transactions sent since the last answer (AnswerSentTransactions).
     int AnswerTransactions();
+    // The terminal switches a market (1002 stock, 1024 derivatives, 1056 FX) on or off: event 26.
+    void SwitchMarket(int marketId, bool enabled);
+    // The terminal delivers price data (callback 208).
+    void DeliverPrices();
 
     HMODULE Module() const { return m_module; }
     PluginInitExFn InitExExport() const { return m_initEx; }

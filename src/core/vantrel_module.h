@@ -177,6 +177,8 @@ public:
     void ClearCloseRequests();
     // Every still-pending cancellation under its client, requests in list order; true when any.
     bool CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) const;
+    // Commands 40005, 40012 and 40060: the close-positions dialog over the pass's clients.
+    bool ClosePositionsCommand(int localId);
 
     // ----- host callbacks and events
     // Worker threads' notifications arrive here; everything else goes to the base.
@@ -247,6 +249,8 @@ public:
     // Sends by hand, per client, the kinds from first to last to the clients selected in the host's
     // table whose rows qualify.
     void SendSelectedClientsMarginCalls(int firstKind, int lastKind);
+    // Sending by hand with one text to the listed or all clients (40064, 40065 and their kinds).
+    void SendCommonMarginCalls(int command);
 
     // ----- forwarders of the margin-call senders and the closing dialog to the writers
     bool EnqueueMarginCall(int kind, int subType, const char* text, const char* subject, const char* emails,

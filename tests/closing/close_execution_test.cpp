@@ -98,7 +98,7 @@ protected:
         order.Price = kMarketOrderPrice;
         order.QtyDivisor = 1;
         order.RawQty = 10;
-        planned.emplace_back(order, FIRM_CLIENT(kFirm, client));
+        planned.push_back({order, FIRM_CLIENT_TAG(kFirm, client, "")});
     }
     // The texts the terminal received, from the index on.
     std::vector<std::string> Received(size_t from = 0) const {
@@ -129,7 +129,7 @@ protected:
     }
     bool Execute(bool cancel) { return ExecuteClosingOrders(planned, cancel, counts, result); }
 
-    CLIENT_CLOSE_ORDERS planned;
+    std::list<CLOSE_PLANNED_ORDER> planned;
     CLOSE_ORDER_COUNTS counts;
     CLOSE_EXECUTION result;
 };
@@ -225,7 +225,7 @@ TEST_F(ClosingRun, TwoOrdersOfAClassWithoutAFormFailAndTheErrorIsShownOnce) {
 // An order whose security row cannot be read is not sent; its client is named among the failed.
 TEST_F(ClosingRun, AnOrderWithoutItsSecurityRowFailsInTheOpen) {
     Plan("C2", "SBER");
-    planned.back().Order.SecIndex = 999;
+    planned.back().order.SecIndex = 999;
     counts = {{"C2", 1}};
     ASSERT_TRUE(Execute(false));
     EXPECT_TRUE(Received().empty());

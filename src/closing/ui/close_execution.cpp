@@ -6,13 +6,17 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "core/module_clock.h"
 #include "core/rollover_orders.h"
+#include "core/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
 #include "framework/support/text_utils.h"
+#include "margincall/mc_channels.h"
+#include "settings/vantrel_settings.h"
 #include "resources/resource.h"
 #include "rollover/fx/fx_instruments.h"
 
@@ -179,14 +183,14 @@ bool IsActiveOrderInTheWay(const CLOSE_ORDER& order, CLOSE_PENDING_CANCEL& activ
     return InTheWay(order, active, currencies);
 }
 
-int CollectOrderCancels(const CLIENT_CLOSE_ORDER& planned, CLOSE_ACTIVE_ORDERS& active, const CLOSE_KILL_KIND& kind,
+int CollectOrderCancels(const CLOSE_PLANNED_ORDER& planned, CLOSE_ACTIVE_ORDERS& active, const CLOSE_KILL_KIND& kind,
                         CLOSE_REQUEST_CLIENTS& staged, CLOSE_FAILED_KILLS* failedKills) {
-    auto found = active.find(planned.Client);
+    auto found = active.find(planned.client);
     if (found == active.end()) return 0;
     auto& list = found->second;
     OrderCurrencies currencies;
     for (auto item = list.begin(); item != list.end();) {
-        if (!InTheWay(planned.Order, *item, currencies)) {
+        if (!InTheWay(planned.order, *item, currencies)) {
             ++item;
             continue;
         }
@@ -195,12 +199,12 @@ int CollectOrderCancels(const CLIENT_CLOSE_ORDER& planned, CLOSE_ACTIVE_ORDERS& 
         if (KillOrder(item->SecIndex, static_cast<uint64_t>(item->OrderNumber), kind.FormFlags, kind.Extra != 0,
                       &requestId, error)) {
             item->RequestId = requestId;
-            staged[planned.Client].Pending.push_back(*item);
+            staged[static_cast<const FIRM_CLIENT&>(planned.client)].Pending.push_back(*item);
         } else {
             if (!error.empty()) ShowClosingMessage(error, 3);
             LogWrite(2, "CollectOrderCancels", __LINE__, "kill of order %llu (table %d) not sent: %s",
                      static_cast<unsigned long long>(item->OrderNumber), item->TableId, error.c_str());
-            if (failedKills) (*failedKills)[planned.Client].push_back(KillText(*item));
+            if (failedKills) (*failedKills)[static_cast<const FIRM_CLIENT&>(planned.client)].push_back(KillText(*item));
         }
         // Handled once per execution, sent or not.
         item = list.erase(item);
@@ -225,7 +229,7 @@ std::string FormatClosingReport(uint64_t sent, uint64_t waiting, uint64_t reject
     return report;
 }
 
-bool ExecuteClosingOrders(const CLIENT_CLOSE_ORDERS& planned, bool cancelActiveOrders, CLOSE_ORDER_COUNTS& orderCounts,
+bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool cancelActiveOrders, CLOSE_ORDER_COUNTS& orderCounts,
                           CLOSE_EXECUTION& result) {
     result = CLOSE_EXECUTION();
     if (planned.empty()) return false;
@@ -234,7 +238,7 @@ bool ExecuteClosingOrders(const CLIENT_CLOSE_ORDERS& planned, bool cancelActiveO
     if (cancelActiveOrders) {
         CLOSE_ACTIVE_ORDERS orders, stopOrders, negDealOrders;
         CollectActiveOrders(orders, stopOrders, negDealOrders);
-        for (const CLIENT_CLOSE_ORDER& entry : planned) {
+        for (const CLOSE_PLANNED_ORDER& entry : planned) {
             CollectOrderCancels(entry, orders, kKillOrder, staged, &failedKills);
             CollectOrderCancels(entry, stopOrders, kKillStopOrder, staged, &failedKills);
             CollectOrderCancels(entry, negDealOrders, kKillNegDealOrder, staged, &failedKills);
@@ -250,31 +254,31 @@ bool ExecuteClosingOrders(const CLIENT_CLOSE_ORDERS& planned, bool cancelActiveO
     };
     std::set<std::string> reportedClasses;
     std::map<FIRM_CLIENT, std::vector<CLOSE_ORDER>> held;
-    for (const CLIENT_CLOSE_ORDER& entry : planned) {
+    for (const CLOSE_PLANNED_ORDER& entry : planned) {
         // The order a failed kill left active could fill beside the closing orders meant to replace it.
-        if (failedKills.count(entry.Client)) {
-            held[entry.Client].push_back(entry.Order);
-            fail(entry.Order);
+        if (failedKills.count(entry.client)) {
+            held[static_cast<const FIRM_CLIENT&>(entry.client)].push_back(entry.order);
+            fail(entry.order);
             continue;
         }
-        auto stage = staged.find(entry.Client);
+        auto stage = staged.find(entry.client);
         if (stage != staged.end()) {
-            stage->second.Orders.push_back(entry.Order);
+            stage->second.Orders.push_back(entry.order);
             continue;
         }
         SEC_INFO security;
-        if (!security.Load(entry.Order.SecIndex, false)) {
-            fail(entry.Order);
+        if (!security.Load(entry.order.SecIndex, false)) {
+            fail(entry.order);
             continue;
         }
         int requestId = -1;
         std::ostringstream errors;
-        if (SendCloseOrder(entry.Order, reportedClasses, &requestId, errors)) {
-            result.SentRequests[requestId] = OrderCode(entry.Order);
+        if (SendCloseOrder(entry.order, reportedClasses, &requestId, errors)) {
+            result.SentRequests[requestId] = OrderCode(entry.order);
             ++result.Sent;
             continue;
         }
-        fail(entry.Order);
+        fail(entry.order);
         const std::string text = errors.str();
         if (!text.empty()) ShowClosingMessage(text, 3);
         LogWrite(2, "CVantrel_ClosePosDlg::Execute", __LINE__, "err %s", text.c_str());
@@ -297,4 +301,22 @@ bool ExecuteClosingOrders(const CLIENT_CLOSE_ORDERS& planned, bool cancelActiveO
     result.ReportKind = result.Rejected ? 2 : 1;
     ShowClosingMessage(result.Report, result.ReportKind);
     return true;
+}
+
+void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients) {
+    if (CVantrel_Settings::GetSaveToDB(1)) {
+        const time_t now = ModuleNow();
+        tm local = {};
+        localtime_s(&local, &now);
+        const int time = local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
+        for (const FIRM_CLIENT_TAG& client : clients) {
+            CVantrel_MarginRow* row = FindClientMarginRow(client);
+            if (!row) continue;
+            if (EnqueuePortfolioLog(CVantrel_MarginRowDBValues(*row), time)) continue;
+            const std::string text = Text(IDS_CLOSING_LOG_NOT_QUEUED, client.GetClientCode());
+            LogWrite(2, "LogClosingToDB", __LINE__, "%s", text.c_str());
+            ShowClosingMessage(text, 3);
+        }
+    }
+    clients.clear();
 }

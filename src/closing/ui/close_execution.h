@@ -13,17 +13,9 @@
 #include "closing/close_order.h"
 #include "closing/close_request.h"
 #include "closing/position_record.h"
+#include "closing/ui/close_pos_dlg.h"
 #include "closing/ui/closing_result_dlg.h"
 #include "model/client_keys.h"
-
-// One planned order with the key of its client.
-struct CLIENT_CLOSE_ORDER {
-    CLIENT_CLOSE_ORDER(const CLOSE_ORDER& order, const FIRM_CLIENT& client) : Order(order), Client(client) {}
-
-    CLOSE_ORDER Order;
-    FIRM_CLIENT Client;
-};
-using CLIENT_CLOSE_ORDERS = std::list<CLIENT_CLOSE_ORDER>;
 
 // The active orders of one host order table, under their clients.
 using CLOSE_ACTIVE_ORDERS = std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>;
@@ -46,7 +38,7 @@ void CollectActiveOrders(CLOSE_ACTIVE_ORDERS& orders, CLOSE_ACTIVE_ORDERS& stopO
 // handled order leaves the map). A sent kill joins the client's pending cancellations in the staged map;
 // a kill that cannot be sent is shown and, when `failedKills` is given, recorded under the client.
 // Always 0.
-int CollectOrderCancels(const CLIENT_CLOSE_ORDER& planned, CLOSE_ACTIVE_ORDERS& active, const CLOSE_KILL_KIND& kind,
+int CollectOrderCancels(const CLOSE_PLANNED_ORDER& planned, CLOSE_ACTIVE_ORDERS& active, const CLOSE_KILL_KIND& kind,
                         CLOSE_REQUEST_CLIENTS& staged, CLOSE_FAILED_KILLS* failedKills);
 
 // Whether an active order (its security kind and codes looked up) is in the way of the closing order.
@@ -68,8 +60,12 @@ struct CLOSE_EXECUTION {
 // Sends the planned orders (killing active orders in the way first when `cancelActiveOrders` is set),
 // stages the orders that wait for kills, lowers the counts of clients whose orders failed, and shows
 // the report in the message window. False when nothing was planned; nothing is done then.
-bool ExecuteClosingOrders(const CLIENT_CLOSE_ORDERS& planned, bool cancelActiveOrders, CLOSE_ORDER_COUNTS& orderCounts,
+bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool cancelActiveOrders, CLOSE_ORDER_COUNTS& orderCounts,
                           CLOSE_EXECUTION& result);
 
 // The report line: "Closing orders sent: N" with the waiting and rejected counts in brackets.
 std::string FormatClosingReport(uint64_t sent, uint64_t waiting, uint64_t rejected);
+
+// Queues the portfolio-log record of each client that has a margin row, all with one time of day, when
+// the closing log goes to the database; a record that cannot be queued is reported. Empties the set.
+void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients);
