@@ -5,11 +5,13 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../core/module_fixture.h"
 #include "closing/ui/close_execution.h"
+#include "closing/ui/close_pos_dlg.h"
 #include "closing/ui/closing_result_dlg.h"
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"
@@ -315,6 +317,50 @@ TEST_F(ClosingRun, ARejectedKillOfAStillActiveOrderHoldsTheOrders) {
     EXPECT_EQ(Received(), Texts{"KILL_ORDER 9011"});
     std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>> pending;
     EXPECT_FALSE(module->CollectPendingCancels(pending));
+}
+
+}  // namespace
+
+namespace {
+
+// "Execute" of the close-positions dialog: the group confirmation first (refused: nothing goes and the
+// dialog stays), then the sends, the report, the result dialog over the dialog and an empty result; the
+// dialog then closes although its fields would not pass their checks (no client is chosen).
+TEST_F(ClosingRun, ExecuteFromTheCloseDialogConfirmsSendsShowsTheResultAndCloses) {
+    Active(8, "C1", "SBER", 11, 9011);
+    Plan("C1", "SBER");
+    Plan("C2", "GAZP");
+    const std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG(kFirm, "C1", ""), FIRM_CLIENT_TAG(kFirm, "C2", "")};
+    CVantrel_ClosePosDlg dialog(clients, {});
+    bool resultShown = false;
+    sim.Script().modalActions.push_back([&](HWND window) {
+        dialog.plannedOrders = planned;
+        dialog.orderCountByClient = {{"C2", 1}};
+        dialog.closingLogClients = clients;
+        SendDlgItemMessageA(window, IDC_CP_CANCEL_ORDERS, BM_SETCHECK, BST_CHECKED, 0);
+        sim.Script().messageBoxAnswers = {IDNO};
+        SendMessageA(window, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(IsWindow(window));
+        EXPECT_TRUE(Received().empty());
+        EXPECT_NE(sim.MessageBoxes().back().text.find("2"), std::string::npos);
+        sim.Script().messageBoxAnswers = {IDYES};
+        sim.Script().modalActions.push_back([&](HWND result) {
+            resultShown = true;
+            EXPECT_EQ(GetParent(result), window);
+            EXPECT_EQ(GetDlgItemString(result, IDC_RESULT_SENT), "Отправлено заявок: 1.");
+            EXPECT_EQ(GetDlgItemString(result, IDC_RESULT_SENT_CLIENTS), "Для клиентов: C2");
+            EXPECT_EQ(GetDlgItemString(result, IDC_RESULT_PARTIAL_CLIENTS), "Для клиентов: C2");
+            SendMessageA(result, WM_COMMAND, IDOK, 0);
+        });
+        SendMessageA(window, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(dialog.DoModal(sim.MainWindow()), IDOK);
+    EXPECT_TRUE(resultShown);
+    EXPECT_EQ(Received(), (Texts{"KILL_ORDER 9011", "NEW_ORDER GAZP C2"}));
+    EXPECT_EQ(Messages(1), Texts{"Отправлено заявок на закрытие: 1 [ожидают снятия: 1]"});
+    EXPECT_TRUE(dialog.plannedOrders.empty());
+    EXPECT_TRUE(dialog.orderCountByClient.empty());
+    EXPECT_TRUE(dialog.closingLogClients.empty());
 }
 
 }  // namespace
