@@ -364,3 +364,63 @@ TEST_F(ClosingRun, ExecuteFromTheCloseDialogConfirmsSendsShowsTheResultAndCloses
 }
 
 }  // namespace
+
+namespace {
+
+// Which active orders stand in the way: a currency closing cancels active orders in any currency
+// instrument sharing a currency with its pair, a security closing only those in exactly its security;
+// an order in the way of two closing orders is killed once.
+TEST_F(ClosingRun, ActiveOrdersInTheWayOfCurrencyAndSecurityClosings) {
+    HostMarket& market = sim.Market();
+    market.AddClass("CETS", "Currencies", kFirm);
+    auto pair = [&](const char* code, const char* base, const char* quote) {
+        SimSecurity& security = market.AddSecurity("CETS", code, base);
+        security.row.type = 7;
+        strncpy(security.row.secondCurrency, quote, sizeof security.row.secondCurrency - 1);
+    };
+    pair("USDRUB", "USD", "RUB");
+    pair("EURUSD", "EUR", "USD");
+    pair("EURSUR", "EUR", "SUR");  // the rouble under another code
+    pair("CNYHKD", "CNY", "HKD");
+    for (const char* code : {"SBER", "GAZP"}) market.securities[market.SecIndex("TQBR", code)].row.type = 1;
+    auto active = [&](const char* cls, const char* code) {
+        return CLOSE_PENDING_CANCEL(kOrdersTable, 1, market.SecIndex(cls, code), 1);
+    };
+    CLOSE_ORDER fx(kCloseMarketFx, 0);
+    fx.SecIndex = market.SecIndex("CETS", "USDRUB");
+    fx.SetSecCode("USDRUB");
+    CLOSE_ORDER stock(kCloseMarketStock, 0);
+    stock.SecIndex = market.SecIndex("TQBR", "SBER");
+    stock.SetSecCode("SBER");
+    const struct {
+        const CLOSE_ORDER* order;
+        const char* cls;
+        const char* code;
+        bool inTheWay;
+    } cases[] = {{&fx, "CETS", "EURUSD", true},  {&fx, "CETS", "EURSUR", true}, {&fx, "CETS", "CNYHKD", false},
+                 {&fx, "TQBR", "SBER", false},   {&fx, "CETS", "USDRUB", true}, {&stock, "TQBR", "SBER", true},
+                 {&stock, "TQBR", "GAZP", false}, {&stock, "CETS", "USDRUB", false}};
+    for (const auto& c : cases) {
+        CLOSE_PENDING_CANCEL record = active(c.cls, c.code);
+        EXPECT_EQ(IsActiveOrderInTheWay(*c.order, record), c.inTheWay) << c.code;
+    }
+
+    // Two closing orders of C1 in SBER, one order in their way: one kill.
+    Active(8, "C1", "SBER", 11, 9011);
+    Active(8, "C1", "GAZP", 12, 9012);
+    Plan("C1", "SBER");
+    Plan("C1", "SBER", false);
+    CLOSE_ACTIVE_ORDERS orders, stops, deals;
+    CollectActiveOrders(orders, stops, deals);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders.begin()->second.size(), 2u);
+    CLOSE_REQUEST_CLIENTS staged;
+    for (const CLOSE_PLANNED_ORDER& entry : planned) EXPECT_EQ(CollectOrderCancels(entry, orders, kKillOrder, staged, nullptr), 0);
+    EXPECT_EQ(Received(), Texts{"KILL_ORDER 9011"});
+    ASSERT_EQ(staged.size(), 1u);
+    ASSERT_EQ(staged.begin()->second.Pending.size(), 1u);
+    EXPECT_EQ(staged.begin()->second.Pending.front().RequestId, sim.Market().sentTransactions[0].requestId);
+    EXPECT_EQ(orders.begin()->second.size(), 1u);  // GAZP stays, SBER was handled
+}
+
+}  // namespace
