@@ -424,3 +424,44 @@ TEST_F(ClosingRun, ActiveOrdersInTheWayOfCurrencyAndSecurityClosings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A negotiated-deal order in the way that filled in part before its kill already closed that much: the
+// client's waiting orders of that security and side shrink by it; a fill on the other side or in another
+// security changes nothing.
+TEST_F(ClosingRun, AFillBeforeTheKillOfADealShrinksTheWaitingOrders) {
+    const struct {
+        bool dealSells;
+        const char* dealSecurity;
+        Texts quantities;  // of the orders sent after the kill, in order
+    } cases[] = {{true, "SBER", {"SBER 4", "GAZP 10"}},
+                 {false, "SBER", {"SBER 10", "SBER 10", "GAZP 10"}},
+                 {true, "GAZP", {"SBER 10", "SBER 10"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dealSecurity) + (c.dealSells ? " sell" : " buy"));
+        Begin("");
+        g_module = module.get();
+        planned.clear();
+        Active(18, "C1", c.dealSecurity, 11, 9011);
+        HOST_NEG_DEAL_ORDER_ROW& deal = sim.Market().negDealOrders.back();
+        deal.quantity = 20;
+        deal.balance = 4;  // 16 filled
+        if (c.dealSells) deal.flags |= 4;
+        Plan("C1", "SBER");
+        Plan("C1", "SBER");
+        Plan("C1", "GAZP");
+        ASSERT_TRUE(Execute(true));
+        AnswerSentTransactions(Deliver);
+        Texts sent;
+        const auto& transactions = sim.Market().sentTransactions;
+        for (size_t i = 1; i < transactions.size(); ++i) {
+            const std::string& text = transactions[i].text;
+            const size_t sec = text.find("SECCODE=") + 8, qty = text.find("QUANTITY=") + 9;
+            sent.push_back(text.substr(sec, text.find("[]|", sec) - sec) + " " + text.substr(qty, text.find("[]|", qty) - qty));
+        }
+        EXPECT_EQ(sent, c.quantities);
+    }
+}
+
+}  // namespace
