@@ -12,6 +12,8 @@
 #include "../core/module_fixture.h"
 #include "closing/ui/close_execution.h"
 #include "closing/ui/close_pos_dlg.h"
+#include "core/storage_controller.h"
+#include "margincall/db_client.h"
 #include "closing/ui/closing_result_dlg.h"
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"
@@ -461,6 +463,37 @@ TEST_F(ClosingRun, AFillBeforeTheKillOfADealShrinksTheWaitingOrders) {
             sent.push_back(text.substr(sec, text.find("[]|", sec) - sec) + " " + text.substr(qty, text.find("[]|", qty) - qty));
         }
         EXPECT_EQ(sent, c.quantities);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The portfolio log before the sends: only with the closing log switched on and only for clients with a
+// margin row, one record each into the database writer's queue; without a writer the failure is
+// reported. The set is emptied either way.
+TEST_F(ClosingRun, PortfolioLogOfTheClientsToCloseIsQueuedOrReported) {
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        Begin(on ? "SaveCLosingLogToDB=1\r\n" : "");
+        g_module = module.get();
+        AddClient("C9", 0, 4, 1000);
+        Pass();
+        const size_t queued = module->GetDbClient() ? module->GetDbClient()->GetQueueSize() : 0;
+        const size_t lines = sim.MessageWindow().size();
+        std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG(kFirm, "C9", ""), FIRM_CLIENT_TAG(kFirm, "C1", "")};
+        LogClosingPortfolios(clients);
+        EXPECT_TRUE(clients.empty());
+        const size_t added = module->GetDbClient() ? module->GetDbClient()->GetQueueSize() - queued : 0;
+        const size_t shown = sim.MessageWindow().size() - lines;
+        if (on) {
+            // One record for C9 (C1 has no margin row): queued, or reported when no writer takes it.
+            EXPECT_EQ(added + shown, 1u);
+            if (shown) EXPECT_NE(sim.MessageWindow().back().text.find("C9"), std::string::npos);
+        } else {
+            EXPECT_EQ(added + shown, 0u);
+        }
     }
 }
 
