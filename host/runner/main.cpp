@@ -375,12 +375,16 @@ void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, con
         report.Line("  Clients shown: " + WindowText(combo));
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1068, CBN_DROPDOWN), reinterpret_cast<LPARAM>(combo));
         const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-        report.Line("  Clients offered: " + std::to_string(count));
+        std::vector<std::string> offered;
         for (LRESULT i = 0; i < count; ++i) {
+            // The row that counts the chosen clients is not a client.
+            if (SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == -1) continue;
             char text[256] = {};
             SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            report.Line("    " + std::string(text));
+            offered.push_back(text);
         }
+        report.Line("  Clients offered: " + std::to_string(offered.size()));
+        for (const std::string& text : offered) report.Line("    " + text);
         ClickItem(dialog, 1142 + criterion);
         const int bounds[][2] = {{0, 0}, {1151, 1154}, {1153, 1157}, {1156, 1160}};
         if (criterion >= 1 && criterion <= 3) {
@@ -661,6 +665,13 @@ int main(int argc, char** argv) {
     } else {
         report.Line("Settings file after shut-down: " + std::to_string(changed.size()) + " keys changed:");
         for (const std::string& key : changed) report.Line("  " + key);
+    }
+    // What the close-positions dialog remembers for its next opening.
+    for (const char* key : {"ClosePosLastCriticFundsLevel", "ClosePosLastDangerFundsLevel", "ClosePosLastClosingMarginLevel",
+                            "ClosePosLastRestrictionMarginLevel", "ClosePosLastFutParam"}) {
+        char value[256] = {};
+        GetPrivateProfileStringA("Vantrel2", key, "", value, sizeof value, iniPath.c_str());
+        report.Line(std::string("Remembered closing value ") + key + "=" + value);
     }
     report.Line("Menus left in the terminal: " + std::to_string(sim.Menus().size()) +
                 ", command ids left: " + std::to_string(sim.LiveCommandIds().size()) +
