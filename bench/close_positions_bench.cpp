@@ -20,7 +20,10 @@
 #include "framework/ui/plugin_wnd.h"
 #include "hostsim.h"
 #include "model/market_table.h"
+#include "pickers/clients_combo.h"
 #include "pickers/selection_dlgs.h"
+#include "platform/vazozu.h"
+#include "framework/ui/virtual_list.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -94,8 +97,24 @@ int main(int argc, char** argv) {
     printf("close_positions_bench clients=%d first_dropdown_ms=%.1f listed=%ld\n", count, dropMs, static_cast<long>(listed));
     printf("close_positions_bench clients=%d combo_keystroke_ms=%.2f\n", count, keyMs);
 
-    // The picker: "Add all", "Clear", every tenth client moved.
-    double addAllMs = 0, clearMs = 0, scatteredMs = 0;
+    // The module's own part of the first drop-down: the fill of a virtual combo's item vector, without
+    // the control library copying the items into the control.
+    double fillMs = 0;
+    {
+        HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, 0, 0, 200,
+                                     150, owner, nullptr, nullptr, nullptr);
+        AttachVirtualCombo(combo, ComboCompareItemText);
+        const double t = Now();
+        FillClientsComboItems(combo, &clients, true, 1, nullptr, 0);
+        fillMs = Now() - t;
+        DestroyWindow(owner);
+    }
+    printf("close_positions_bench clients=%d first_dropdown_module_fill_ms=%.1f\n", count, fillMs);
+
+    // The picker: "Add all", "Clear", every tenth client moved. The host's control library refills both
+    // virtual lists after each of them; its part is measured by refilling them once more.
+    double addAllMs = 0, clearMs = 0, scatteredMs = 0, refillMs = 0;
     LRESULT moved = 0;
     std::set<FIRM_CLIENT_TAG> selected;
     {
@@ -114,6 +133,10 @@ int main(int argc, char** argv) {
             Click(window, kIdAddButton);
             scatteredMs = Now() - t;
             moved = SendMessageA(GetDlgItem(window, kIdSelectedList), LB_GETCOUNT, 0, 0);
+            t = Now();
+            ycontrols::vlists::Refill(GetDlgItem(window, kIdAvailableList));
+            ycontrols::vlists::Refill(GetDlgItem(window, kIdSelectedList));
+            refillMs = Now() - t;
             Click(window, IDOK);
         });
         picker.DoModal(nullptr);
@@ -122,6 +145,7 @@ int main(int argc, char** argv) {
     printf("close_positions_bench clients=%d picker_add_all_ms=%.1f\n", count, addAllMs);
     printf("close_positions_bench clients=%d picker_clear_ms=%.1f\n", count, clearMs);
     printf("close_positions_bench clients=%d picker_move_%d_scattered_ms=%.1f\n", count, count / 10, scatteredMs);
+    printf("close_positions_bench clients=%d picker_control_library_refill_of_both_lists_ms=%.1f\n", count, refillMs);
     DestroyEventBus();
     UnregisterPluginWindowClass();
     sim.Reset();

@@ -223,7 +223,6 @@ int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control)
         case IDC_CP_BY_CODES:
             if (clicked) {
                 ApplyCriterionMarkets(kCloseByCodes);
-                if (filters && !filters->setByUser) filters->stock = false;
                 Recalculate(1);
                 UpdateControls();
                 ShowFiltersSummary();
