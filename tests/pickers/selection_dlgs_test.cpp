@@ -132,6 +132,10 @@ TEST_F(SelectionTest, ClientsPickerMovesScatteredAllAndNothingKeepingBothListsSo
         Click(d, kIdClearButton);
         EXPECT_TRUE(ListTexts(right).empty());
         EXPECT_EQ(ListTexts(left).size(), 7u);
+        // Typing a client code in a list selects nothing.
+        SendMessageA(left, LB_SETSEL, FALSE, -1);
+        SendMessageA(left, WM_CHAR, 'A', 0);
+        EXPECT_EQ(SendMessageA(left, LB_GETSELCOUNT, 0, 0), 0);
         Choose(d, kIdAvailableList, {6});
         Click(d, kIdAddButton);
         Click(d, IDOK);
