@@ -518,6 +518,32 @@ TEST_F(ClosingDialogs, TheConfirmationNamesTheChoicesTheListWasCalculatedWith) {
     });
 }
 
+TEST_F(ClosingDialogs, TheConfirmationByCodesQuotesTheClientsAsTheTerminalShowsThem) {
+    market.AddFirm("MC0001");
+    market.AddClient("MC0001", "C7", "Ivanov");
+    market.AddClient("MC0001", "C8");
+    for (bool names : {true, false}) {
+        SCOPED_TRACE(names);
+        sim.Script().clientCodesToNames = names;
+        sim.Script().messageBoxAnswers = {IDYES};
+        Run({Client("C1")}, [&](CVantrel_ClosePosDlg& d, HWND h) {
+            Click(h, IDC_CP_CALCULATE);
+            for (const char* code : {"C8", "C7", "C8"}) {
+                CLOSE_PLANNED_ORDER planned{CLOSE_ORDER(), Client(code)};
+                planned.order.SetFirmCode("MC0001");
+                planned.order.SetClientCode(code);
+                d.plannedOrders.push_back(planned);
+            }
+            EXPECT_TRUE(d.ConfirmClosing());
+            const std::string expected = std::string("(3 шт.) по\nЗакрыть позиции клиентов\nс кодами\n") +
+                                         (names ? "'Ivanov','C8'" : "'C7','C8'") + " (2);\n";
+            EXPECT_NE(LastBoxText().find(expected), std::string::npos) << LastBoxText();
+            Click(h, IDCANCEL);
+        });
+    }
+    sim.Script().clientCodesToNames = true;
+}
+
 TEST_F(ClosingDialogs, OneClientOrNoGroupConfirmationAsksNothing) {
     Run({Client("C1")}, [&](CVantrel_ClosePosDlg& d, HWND h) {
         CLOSE_PLANNED_ORDER planned{CLOSE_ORDER(), Client("C1")};
