@@ -66,7 +66,11 @@ CVantrel_ClosePosDlg::CVantrel_ClosePosDlg(const std::set<FIRM_CLIENT_TAG>& clie
     : CBaseDlg(LoadResString(IDS_CLOSE_POSITIONS).c_str(), IDD_CLOSE_POSITIONS),
       allClients(clients),
       selectedClients(preselected),
-      filters(new CLOSE_FILTER()) {}
+      filters(new CLOSE_FILTER()) {
+    if (CVantrel_Settings::IsCloseFuturesEnabled() && IsMarketEnabled(kDerivativesMarketId)) {
+        closingInstruments = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr);
+    }
+}
 
 CVantrel_ClosePosDlg::~CVantrel_ClosePosDlg() {
     ClearResults();
@@ -219,7 +223,6 @@ int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control)
         case IDC_CP_BY_CODES:
             if (clicked) {
                 ApplyCriterionMarkets(kCloseByCodes);
-                if (filters && !filters->setByUser) filters->stock = false;
                 Recalculate(1);
                 UpdateControls();
                 ShowFiltersSummary();
