@@ -5,8 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "closing/closing_quotes.h"
 #include "closing/ui/close_pos_command.h"
 #include "closing/ui/close_template_dlg.h"
+#include "core/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -113,6 +115,10 @@ bool CVantrel_ClosePosDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, I
     // Quotes are asked for once per dialog; the engine's request is costly with many clients.
     UnsubscribeEvent(kPriceDataEvent, dialog);
     ++dialog->priceDataEvents;
+    std::vector<CVantrel_MarginRow*> rows;
+    rows.reserve(dialog->allClients.size());
+    for (const FIRM_CLIENT_TAG& key : dialog->allClients) rows.push_back(FindClientMarginRow(key));
+    RequestClosingQuotesForRows(rows, dialog->closingInstruments);
     return false;
 }
 
