@@ -3,6 +3,10 @@
 // orders that follow the kills' answers, the result dialog's counts and the clients held back.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <sql.h>
+#include <sqlext.h>
+
 #include <cstring>
 #include <functional>
 #include <set>
@@ -470,30 +474,107 @@ TEST_F(ClosingRun, AFillBeforeTheKillOfADealShrinksTheWaitingOrders) {
 
 namespace {
 
+// A database of the test's own through the SQLite ODBC driver, in the folder of the file ODBCINI names.
+class ClosingLogDb {
+public:
+    ClosingLogDb() {
+        char ini[MAX_PATH] = {};
+        if (!GetEnvironmentVariableA("ODBCINI", ini, sizeof ini)) return;
+        const std::string path = ini;
+        const std::string folder = path.substr(0, path.rfind('/'));
+        auto windows = [](std::string unixPath) {
+            for (char& c : unixPath) c = c == '/' ? '\\' : c;
+            return "Z:" + unixPath;
+        };
+        CreateDirectoryA(windows(folder).c_str(), nullptr);
+        DeleteFileA(windows(folder + "/closing.db").c_str());
+        HANDLE file = CreateFileA(windows(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        const std::string text = "[VantrelClosing]\nDriver=SQLite3\nDatabase=" + folder + "/closing.db\n";
+        DWORD written = 0;
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
+        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
+        const SQLRETURN r = SQLConnect(m_dbc, (SQLCHAR*)"VantrelClosing", SQL_NTS, (SQLCHAR*)"", SQL_NTS, (SQLCHAR*)"", SQL_NTS);
+        m_open = r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
+    }
+    ~ClosingLogDb() {
+        if (m_open) SQLDisconnect(m_dbc);
+        if (m_dbc) SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    }
+    bool IsOpen() const { return m_open; }
+    bool Exec(const char* sql) {
+        SQLHSTMT st;
+        SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &st);
+        const SQLRETURN r = SQLExecDirect(st, (SQLCHAR*)sql, SQL_NTS);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
+    }
+    // The client code and time stamp of each row.
+    std::vector<std::pair<std::string, std::string>> Rows() {
+        std::vector<std::pair<std::string, std::string>> rows;
+        SQLHSTMT st;
+        SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &st);
+        if (SQLExecDirect(st, (SQLCHAR*)"SELECT ClientCode, TimeStamp FROM PortfolioLog ORDER BY rowid", SQL_NTS) == SQL_SUCCESS) {
+            while (SQLFetch(st) == SQL_SUCCESS) {
+                char code[64] = {}, stamp[64] = {};
+                SQLLEN length = 0;
+                SQLGetData(st, 1, SQL_C_CHAR, code, sizeof code, &length);
+                SQLGetData(st, 2, SQL_C_CHAR, stamp, sizeof stamp, &length);
+                rows.emplace_back(code, stamp);
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return rows;
+    }
+
+private:
+    SQLHENV m_env = SQL_NULL_HENV;
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
+    bool m_open = false;
+};
+
 // The portfolio log before the sends: only with the closing log switched on and only for clients with a
-// margin row, one record each into the database writer's queue; without a writer the failure is
-// reported. The set is emptied either way.
-TEST_F(ClosingRun, PortfolioLogOfTheClientsToCloseIsQueuedOrReported) {
+// margin row, one record each, all with one time of day, read back from the database; the set is
+// emptied either way.
+TEST_F(ClosingRun, PortfolioLogOfTheClientsToCloseReachesTheDatabase) {
+    ClosingLogDb db;
+    ASSERT_TRUE(db.IsOpen());
+    ASSERT_TRUE(db.Exec("CREATE TABLE MCalls (TDate)"));
+    ASSERT_TRUE(db.Exec("CREATE TABLE PortfolioLog (TDate,TimeStamp,RecordType,ClientCode,FirmID,FuturesCode,LimitKind,"
+                        "MarginType,Assets,Margin,InitMargin,MinMargin,CorrMargin,VarMargin,RCV1,RCV2,"
+                        "FutRateAssetOpen,FutMrkAssets,CbplUsed,CbplUsedForPos)"));
     for (bool on : {false, true}) {
         SCOPED_TRACE(on);
         Begin(on ? "SaveCLosingLogToDB=1\r\n" : "");
         g_module = module.get();
         AddClient("C9", 0, 4, 1000);
+        AddClient("C8", 0, 4, 500);
         Pass();
-        const size_t queued = module->GetDbClient() ? module->GetDbClient()->GetQueueSize() : 0;
-        const size_t lines = sim.MessageWindow().size();
-        std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG(kFirm, "C9", ""), FIRM_CLIENT_TAG(kFirm, "C1", "")};
+        ASSERT_NE(module->GetDbClient(), nullptr);
+        module->GetDbClient()->Start("VantrelClosing", "", "", "MCalls", "PortfolioLog");
+        std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG(kFirm, "C9", ""), FIRM_CLIENT_TAG(kFirm, "C8", ""),
+                                             FIRM_CLIENT_TAG(kFirm, "C1", "")};
         LogClosingPortfolios(clients);
         EXPECT_TRUE(clients.empty());
-        const size_t added = module->GetDbClient() ? module->GetDbClient()->GetQueueSize() - queued : 0;
-        const size_t shown = sim.MessageWindow().size() - lines;
-        if (on) {
-            // One record for C9 (C1 has no margin row): queued, or reported when no writer takes it.
-            EXPECT_EQ(added + shown, 1u);
-            if (shown) EXPECT_NE(sim.MessageWindow().back().text.find("C9"), std::string::npos);
-        } else {
-            EXPECT_EQ(added + shown, 0u);
+        if (!on) {
+            EXPECT_EQ(module->GetDbClient()->GetQueueSize(), 0u);
+            continue;
         }
+        // The writer thread takes the records; the wait ends as soon as both are there.
+        const DWORD start = GetTickCount();
+        while (db.Rows().size() < 2 && GetTickCount() - start < 10000) Sleep(5);
+        const auto rows = db.Rows();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].first + "," + rows[1].first, "C8,C9");
+        tm local = {};
+        const time_t now = g_now;
+        localtime_s(&local, &now);
+        char time[16];
+        snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+        for (const auto& row : rows) EXPECT_EQ(row.second.substr(11, 8), time) << row.second;
     }
 }
 
