@@ -52,8 +52,7 @@ void Field(SimTransForm& form, const char* name, int roles, const char* value = 
     strncpy(field.field.defaultValue, value, sizeof field.field.defaultValue - 1);
 }
 
-// Clients with their active orders spread over the three tables and many securities; each client has
-// one active order in the security of its first planned order, which the run must kill.
+// Clients with their active orders spread over the three tables and many securities.
 void BuildMarket(HostMarket& market, int activeOrders) {
     market.AddFirm(kFirm);
     market.AddClass("TQBR", "Shares", kFirm);
@@ -80,8 +79,10 @@ void BuildMarket(HostMarket& market, int activeOrders) {
     for (int i = 0; i < activeOrders; ++i) {
         const int client = i % kClients;
         const int nth = i / kClients;
-        // The first order of each client stands in the way; the others are in securities nothing closes.
-        const int security = nth == 0 ? 0 : kPlannedSecurities + nth % (kSecurities - kPlannedSecurities);
+        // The first order of every other client stands in the way (those clients' orders wait for its
+        // kill, the others' go at once); the rest are in securities nothing closes.
+        const bool inTheWay = nth == 0 && client % 2 == 0;
+        const int security = inTheWay ? 0 : kPlannedSecurities + nth % (kSecurities - kPlannedSecurities);
         const std::string code = Code("C", client);
         const int secIndex = market.SecIndex("TQBR", Code("S", security));
         if (i % 10 == 8) {
