@@ -5,8 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "closing/closing_quotes.h"
+#include "closing/ui/close_execution.h"
 #include "closing/ui/close_pos_command.h"
 #include "closing/ui/close_template_dlg.h"
+#include "core/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -66,7 +69,11 @@ CVantrel_ClosePosDlg::CVantrel_ClosePosDlg(const std::set<FIRM_CLIENT_TAG>& clie
     : CBaseDlg(LoadResString(IDS_CLOSE_POSITIONS).c_str(), IDD_CLOSE_POSITIONS),
       allClients(clients),
       selectedClients(preselected),
-      filters(new CLOSE_FILTER()) {}
+      filters(new CLOSE_FILTER()) {
+    if (CVantrel_Settings::IsCloseFuturesEnabled() && IsMarketEnabled(kDerivativesMarketId)) {
+        closingInstruments = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr);
+    }
+}
 
 CVantrel_ClosePosDlg::~CVantrel_ClosePosDlg() {
     ClearResults();
@@ -109,6 +116,10 @@ bool CVantrel_ClosePosDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, I
     // Quotes are asked for once per dialog; the engine's request is costly with many clients.
     UnsubscribeEvent(kPriceDataEvent, dialog);
     ++dialog->priceDataEvents;
+    std::vector<CVantrel_MarginRow*> rows;
+    rows.reserve(dialog->allClients.size());
+    for (const FIRM_CLIENT_TAG& key : dialog->allClients) rows.push_back(FindClientMarginRow(key));
+    RequestClosingQuotesForRows(rows, dialog->closingInstruments);
     return false;
 }
 
@@ -219,7 +230,6 @@ int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control)
         case IDC_CP_BY_CODES:
             if (clicked) {
                 ApplyCriterionMarkets(kCloseByCodes);
-                if (filters && !filters->setByUser) filters->stock = false;
                 Recalculate(1);
                 UpdateControls();
                 ShowFiltersSummary();
@@ -580,10 +590,23 @@ bool CVantrel_ClosePosDlg::ConfirmClosing() {
 // ----- OK, Cancel, closing
 
 int CVantrel_ClosePosDlg::OnOK() {
-    // Sending the orders comes with the closing execution; without planned orders "Execute" is disabled.
+    // An open cell edit is only committed; the dialog stays.
+    if (editOrder) return 0;
     if (plannedOrders.empty()) return 0;
     if (!ConfirmClosing()) return 0;
-    return CBaseDlg::OnOK();
+    LogClosingPortfolios(closingLogClients);
+    Execute();
+    // The orders are sent: no check of the fields may keep the dialog open over them.
+    EndDialog(IDOK);
+    return 1;
+}
+
+void CVantrel_ClosePosDlg::Execute() {
+    CLOSE_EXECUTION result;
+    if (!ExecuteClosingOrders(plannedOrders, IsChecked(IDC_CP_CANCEL_ORDERS), orderCountByClient, result)) return;
+    ShowClosingResultDlg(GetDialog(), result.SentRequests, result.FailedCodes, orderCountByClient,
+                         result.CloseRequestId);
+    ClearResults();
 }
 
 int CVantrel_ClosePosDlg::OnCancel() { return CBaseDlg::OnCancel(); }

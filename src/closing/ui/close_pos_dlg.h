@@ -12,6 +12,7 @@
 
 #include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
+#include "closing/instrument_set.h"
 #include "closing/ui/close_filters_dlg.h"
 #include "framework/ui/base_dlg.h"
 #include "model/client_keys.h"
@@ -65,6 +66,8 @@ public:
     void RestartRecalcTimer();
     // The group confirmation before Execute; true when the orders may go.
     bool ConfirmClosing();
+    // Sends the planned orders, reports them, shows the closing result and empties the result.
+    void Execute();
     // The texts of the calculation's choices that the confirmation names.
     std::string CriterionConfirmText() const;
     std::string TemplateSummaryText() const;
@@ -74,6 +77,9 @@ public:
 
     std::set<FIRM_CLIENT_TAG> allClients;
     std::set<FIRM_CLIENT_TAG> selectedClients;
+    // Every instrument a closing can address, for the price-data refresh; empty unless futures closing
+    // and the derivatives market are on.
+    INSTRUMENT_SET closingInstruments;
     std::set<FIRM_CLIENT_TAG> closingLogClients;
     std::list<CLOSE_PLANNED_ORDER> plannedOrders;
     std::map<std::string, int> orderCountByClient;
