@@ -2,11 +2,15 @@
 
 #include <cstdio>
 
+#include "closing/fut_closing.h"
+#include "closing/fut_primitives.h"
 #include "closing/position_record.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
+#include "model/margin_row.h"
 #include "resources/resource.h"
+#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -107,6 +111,38 @@ void ReportClientClosingFailure(const FIRM_CLIENT& client, int marketKind, bool 
         ShowClosingNotice(heading + skipText);
     }
     ShowClosingNotice(ComposeAssetsMessage(displayText, marketKind, spotResult, derivativesResult));
+}
+
+bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_RULE& rule,
+                           const CLOSE_POS_RULE* derivativesRule, const CLOSE_RUN_OPTIONS& options,
+                           const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output, bool& needed) {
+    CLOSE_SKIP_LISTS skipLists;
+    needed = false;
+    bool spotResult = true, derivativesResult = true;
+    const int kind =
+        ClientClosingMarketKind(row, options.StockMarketEnabled, options.FxMarketEnabled, options.DerivativesMarketEnabled);
+    CLIENT_CLOSING_FACTS facts;
+    facts.closeByDiscounts = CVantrel_Settings::GetCloseByDiscounts();
+    facts.closeFuturesBySpotParams = CVantrel_Settings::GetCloseFuturesBySpotRiskParams();
+    facts.futuresClosingNeeded = [&](const CLOSE_POS_RULE& futRule) {
+        return CheckFutRiskParamByRule(row, futRule, options, earlier);
+    };
+    const CLIENT_CLOSING_PLANNERS planners =
+        ChooseClientPlanners(kind, row.GetClientType(), rule, derivativesRule, options, facts);
+    // The spot planners, and the plan across spot positions and holdings, are not part of this module
+    // yet: a client that needs them gets nothing planned on the spot side.
+    bool plannerNeeded = false;
+    if (planners.futures) {
+        plannerNeeded = false;
+        derivativesResult = planners.futuresRule && PlanFuturesClosing(row, *planners.futuresRule, options, earlier,
+                                                                       output, skipLists, plannerNeeded);
+        needed = needed || plannerNeeded;
+    }
+    if (!spotResult || !derivativesResult) {
+        ReportClientClosingFailure(row, kind, spotResult, derivativesResult, skipLists.NoCounterOffer,
+                                   skipLists.Unallowable, skipLists.NoTrading);
+    }
+    return spotResult && derivativesResult;
 }
 
 void CollectLinkedClientCodes(const char* firm, const char* client, std::set<std::string>& codes) {

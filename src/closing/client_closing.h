@@ -7,9 +7,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
+#include "closing/position_record.h"
 #include "model/client_keys.h"
 
 // The planners a client's calculation runs. None set: nothing is planned and the calculation
@@ -57,6 +59,16 @@ std::string ComposeAssetsMessage(const std::string& displayText, int marketKind,
 void ReportClientClosingFailure(const FIRM_CLIENT& client, int marketKind, bool spotResult, bool derivativesResult,
                                 const SKIP_LIST& noCounterOffer, const SKIP_LIST& unallowable,
                                 const SKIP_LIST& noTrading);
+
+class CVantrel_MarginRow;
+
+// The closing orders of one client into `output`, by the planners its markets, the rule and its type
+// call for (the spot planners plan nothing with `skip`). True when every planner that ran reached its
+// target or had nothing to do; otherwise the user is told which positions were skipped and that the
+// client has too few assets. `needed` tells whether the client was short of a target.
+bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_RULE& rule,
+                           const CLOSE_POS_RULE* derivativesRule, const CLOSE_RUN_OPTIONS& options,
+                           const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output, bool& needed);
 
 // Clears the set, then follows the host's link from the client code code by code, adding every code
 // reached other than the start code, up to an empty code, a code the host cannot link, or a code

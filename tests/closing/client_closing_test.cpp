@@ -8,6 +8,7 @@
 
 #include "closing/client_closing.h"
 #include "host_test.h"
+#include "model/margin_row.h"
 
 namespace {
 
@@ -213,6 +214,35 @@ TEST_F(ClientClosing, LinkedCodesEndAtAnEmptyCodeAFailureOrACodeReached) {
     std::set<std::string> codes = {"stale"};
     CollectLinkedClientCodes("", "C1", codes);
     EXPECT_TRUE(codes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientClosing, AMissingDerivativesRuleFailsTheDerivativesSideWithItsNotice) {
+    market.AddFirm("F1");
+    market.AddClient("F1", "C1");
+    market.SetClientParam("F1", "C1", "", 0, 77, 1, true);
+    market.SetClientParam("F1", "C1", "", 0, 58, 4, true);
+    CVantrel_MarginRow row("F1", "C1", "", 0, -1);
+    CLOSE_POS_RULE rule;
+    rule.ClosingType = kClosingOnDerivatives;
+    CLOSE_RUN_OPTIONS options;
+    options.StockMarketEnabled = options.DerivativesMarketEnabled = true;
+    options.StockMarket = options.DerivativesMarket = true;
+    std::vector<CLOSE_ORDER> output;
+    bool needed = true;
+    EXPECT_FALSE(CalcClientCloseOrders(row, false, rule, nullptr, options, {}, output, needed));
+    EXPECT_FALSE(needed);
+    EXPECT_TRUE(output.empty());
+    ASSERT_EQ(sim.MessageWindow().size(), 1u);
+    EXPECT_EQ(sim.MessageWindow()[0].text.substr(sim.MessageWindow()[0].text.size() - 21), " on drivatives market");
+    // A client of type 2 is not closed by this rule at all.
+    market.SetClientParam("F1", "C1", "", 0, 58, 2, true);
+    CVantrel_MarginRow other("F1", "C1", "", 0, -1);
+    EXPECT_TRUE(CalcClientCloseOrders(other, false, rule, nullptr, options, {}, output, needed));
+    EXPECT_EQ(sim.MessageWindow().size(), 1u);
 }
 
 }  // namespace
