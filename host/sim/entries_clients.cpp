@@ -151,6 +151,7 @@ const char* Entry197_ClientCodeToFio(const char* clientCode) {
     Sim().Record(197, Text(clientCode));
     const SimClient* client = ClientByCode(clientCode);
     if (!client) return "";
+    if (!Sim().Script().clientCodesToNames) return client->code.c_str();
     return client->name.empty() ? client->code.c_str() : client->name.c_str();
 }
 

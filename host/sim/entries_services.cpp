@@ -133,7 +133,10 @@ HIMAGELIST Entry224_LoadToolbarImageList(HINSTANCE module, int resourceId, int a
     return resourceId == 508 ? lists[1] : lists[0];
 }
 
-void Entry246_RequestDataRefresh() { Sim().Record(246, ""); }
+void Entry246_RequestDataRefresh() {
+    Sim().Record(246, "");
+    if (void (*answer)() = Sim().Script().dataRefreshAnswer) answer();
+}
 
 void Entry225_ApplyToolbarTheme(HWND toolbar) { Sim().Record(225, toolbar ? "window" : "(null)"); }
 

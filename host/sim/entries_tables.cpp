@@ -69,6 +69,12 @@ int Entry89_GetClassIndex(const char* classCode) {
     return Market().ClassIndex(Str(classCode));
 }
 
+int Entry90_GetSecIndexInClass(const char* secCode, int classIndex) {
+    Sim().Record(90, Text(secCode) + "|" + std::to_string(classIndex));
+    if (classIndex < 0 || classIndex >= static_cast<int>(Market().classes.size())) return -1;
+    return Market().SecIndex(RowText(Market().classes[classIndex].row.code), Str(secCode));
+}
+
 int Entry91_GetSecIndex(const char* secCode, const char* classCode) {
     Sim().Record(91, Text(secCode) + "|" + Text(classCode));
     return Market().SecIndex(Str(classCode), Str(secCode));
@@ -220,6 +226,7 @@ void InstallTableEntries(HOST_FUNCTION_TABLE& t) {
     SetHostEntry<37>(t, Entry37_GetClassParamCount);
     SetHostEntry<38>(t, Entry38_GetClassParamDesc);
     SetHostEntry<89>(t, Entry89_GetClassIndex);
+    SetHostEntry<90>(t, Entry90_GetSecIndexInClass);
     SetHostEntry<91>(t, Entry91_GetSecIndex);
     SetHostEntry<92>(t, Entry92_GetFirmIndex);
     SetHostEntry<148>(t, Entry148_GetClientCodeOfOrder);

@@ -224,7 +224,18 @@ PluginHost::StartResult PluginHost::StartEx(const std::string& iniPath, int inte
     start.result = m_initEx(this, &HostSim::Instance().Functions(), &m_callbacks, iniPath.c_str(), interfaceVersion,
                             0, &start.errorCode, text.data(), errorTextSize);
     start.errorText = text.data();
+    HostSim::Instance().Script().dataRefreshAnswer = m_callbacks.OnPricesRequest;
     return start;
+}
+
+void PluginHost::SwitchMarket(int marketId, bool enabled) {
+    if (!m_callbacks.OnHostEvent) return;
+    m_callbacks.OnHostEvent(26, reinterpret_cast<void*>(static_cast<INT_PTR>(marketId)),
+                            reinterpret_cast<void*>(static_cast<INT_PTR>(enabled ? 1 : 0)), nullptr);
+}
+
+void PluginHost::DeliverPrices() {
+    if (m_callbacks.OnPricesRequest) m_callbacks.OnPricesRequest();
 }
 
 int PluginHost::Start(const std::string& iniPath) {

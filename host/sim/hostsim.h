@@ -104,6 +104,14 @@ struct HostScript {
     std::string copyError;               // entry 177 fails with this text when it is not empty
     std::vector<std::string> menuItems309;  // entries 309 and 310 add these items to a table's menu
     std::vector<std::string> menuItems310;
+    // ----- manual closing
+    // Entry 246 (the module asks for fresh data): recorded, then answered at once with this price-data
+    // callback, as the terminal delivers prices (the module fires event 1006). PluginHost::StartEx sets
+    // it to the started module's callback.
+    void (*dataRefreshAnswer)() = nullptr;
+    // Entry 197: the host's option of showing names instead of codes ("change-client-codes-to-fio");
+    // when off, a client's code is its text even when the client has a name.
+    bool clientCodesToNames = true;
 };
 
 // A table's DDE output as the terminal keeps it: its settings (a topic and whether it runs again after
@@ -333,6 +341,10 @@ public:
                           int flags = 0);
     // A row of the negotiated-deal orders table (33063); the module's answer.
     int DeliverNegDealRow(const HOST_NEG_DEAL_ORDER_ROW& row);
+    // The terminal switches a market (1002 stock, 1024 derivatives, 1056 FX) on or off: event 26.
+    void SwitchMarket(int marketId, bool enabled);
+    // The terminal delivers price data (callback 208).
+    void DeliverPrices();
 
     HMODULE Module() const { return m_module; }
     PluginInitExFn InitExExport() const { return m_initEx; }

@@ -102,6 +102,17 @@ SimSecurity& HostMarket::AddSecurity(const std::string& classCode, const std::st
     return sec;
 }
 
+SimSecurity& HostMarket::AddDerivative(const std::string& classCode, const std::string& code, int type,
+                                       const std::string& baseClass, const std::string& baseCode) {
+    const int baseIndex = SecIndex(baseClass, baseCode);
+    SimSecurity& sec = AddSecurity(classCode, code);
+    sec.row.type = static_cast<uint16_t>(type);
+    SetText(sec.row.underlyingClass, baseClass);
+    SetText(sec.row.underlyingCode, baseCode);
+    sec.row.underlyingIndex = baseIndex;
+    return sec;
+}
+
 SimTradeAccount& HostMarket::AddTradeAccount(const std::string& firm, const std::string& code,
                                              const std::string& classList) {
     tradeAccounts.emplace_back();

@@ -371,6 +371,11 @@ struct HostMarket {
     HOST_NEG_DEAL_ORDER_ROW& AddNegDealOrder(const std::string& firm, const std::string& client,
                                              const std::string& clientSideCode, bool active);
     HOST_TRADE_ROW& AddTrade(const std::string& firm, const std::string& client, const std::string& clientSideCode);
+    // A futures contract (type 3) or option (type 4) on a base asset. The row names the base asset's
+    // class and code, and its index when that class lists the code (else -1, as for a base asset the
+    // terminal resolves only by code or not at all).
+    SimSecurity& AddDerivative(const std::string& classCode, const std::string& code, int type,
+                               const std::string& baseClass, const std::string& baseCode);
     void SetSecParam(int secIndex, const std::string& name, double value);
     void SetSecParamInt(int secIndex, const std::string& name, int value);
     void SetSecParamText(int secIndex, const std::string& name, const std::string& text);

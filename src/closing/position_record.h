@@ -71,6 +71,14 @@ struct PositionRecord {
     char LinkedClientCode[kCodeLength + 1];
 };
 
+// The positions of a closing run that cannot be closed for a reason the user can act on, by security
+// code, with the text shown for each (the security's name, else its code).
+struct CLOSE_SKIP_LISTS {
+    std::map<std::string, std::string> NoCounterOffer;  // no usable closing price
+    std::map<std::string, std::string> NoTrading;       // no class to trade in
+    std::map<std::string, std::string> Unallowable;     // closing forbidden by the run's options
+};
+
 // One active order that must be cancelled before a client's closing orders go out.
 constexpr int32_t kOrdersTable = 33061;
 constexpr int32_t kStopOrdersTable = 33002;

@@ -173,8 +173,11 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     }
 
     // Securities move in whole lots unless the whole position is below one and goes to the special-lot
-    // class: a part of a lot changes no order, so searching pieces would only repeat calculations.
-    const int64_t step = position.Kind == kPositionSecurity && !smallLots && lot > 1 ? lot : 1;
+    // class, currencies unless they trade in the fractional-lot class: a part of a lot changes no order,
+    // so searching pieces would only repeat calculations.
+    const bool wholeLots = (position.Kind == kPositionSecurity && !smallLots) ||
+                           (position.Kind == kPositionCurrency && !position.InSmallLotClass);
+    const int64_t step = wholeLots && lot > 1 ? lot : 1;
     int64_t lo = 0;
     int64_t hi = static_cast<int64_t>(full) / step;
     double valueLo = valueBefore, valueHi = valueFull;

@@ -13,6 +13,7 @@
 #include "framework/support/event_bus.h"
 #include "framework/support/logger.h"
 #include "margincall/db_client.h"
+#include "margincall/gross_volume.h"
 #include "margincall/mail_client.h"
 #include "margincall/time_windows.h"
 #include "model/market_table.h"
@@ -265,8 +266,8 @@ void CVantrel_Module::OnTick(void*, void*) {
 
 void CVantrel_Module::OnPricesRequest() {
     FireEvent(1006, 0, 0, 0);
-    // The FX rollover's price subscriptions and the gross-limit values are refreshed here once the FX
-    // rollover and the margin calls are built.
+    if (IsMarginCallModeOn()) RequestGrossLimitPrices();
+    // The FX rollover's price subscriptions are refreshed here once the FX rollover is built.
 }
 
 int CVantrel_Module::OnHostRequest(int requestId, int* buffer, int size) {

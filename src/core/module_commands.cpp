@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "closing/ui/close_pos_command.h"
 #include "core/storage_controller.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"
@@ -95,6 +96,9 @@ bool IsCommandBuilt(int localId) {
         case ID_CMD_THREAD_NOTIFY:
         case ID_CMD_STATUS_CHANGES:
         case ID_CMD_CLEAR_STATUS_CHANGES:
+        case ID_CMD_CLOSE_POSITIONS:
+        case ID_CMD_CLOSE_CLIENT:
+        case ID_CMD_CLOSE_TABLE_CLIENTS:
         case kSendToSelected: return true;
         default:
             // Sending by hand per client; sending to the listed or all clients waits for the common text
@@ -171,6 +175,9 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             return 1;
         }
         case kSendToSelected: SendSelectedClientsMarginCalls(0, kMarginCallKinds - 1); return 1;
+        case ID_CMD_CLOSE_POSITIONS:
+        case ID_CMD_CLOSE_CLIENT:
+        case ID_CMD_CLOSE_TABLE_CLIENTS: ClosePositionsCommand(localId); return 1;
         default:
             if (localId >= 40066 && localId <= 40101 && (localId - 40066) % 3 == 0) {
                 const int kind = MarginCallCommandKind(localId);
@@ -181,6 +188,21 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             // their features.
             return 0;
     }
+}
+
+// ----- manual closing -----------------------------------------------------------------------------
+
+bool CVantrel_Module::ClosePositionsCommand(int localId) {
+    const std::set<FIRM_CLIENT_TAG> clients = m_passClientSet;
+    std::set<FIRM_CLIENT_TAG> preselected;
+    HWND owner = CFrontClient::GetOwnerWindow();
+    if (localId == ID_CMD_CLOSE_POSITIONS) {
+        owner = CFrontClient::GetHostWindow(1);
+    } else {
+        GetTableClients(localId == ID_CMD_CLOSE_TABLE_CLIENTS, clients, preselected);
+        if (localId == ID_CMD_CLOSE_CLIENT && preselected.empty() && clients.size() == 1) preselected = clients;
+    }
+    return RunClosePositions(owner, clients, preselected);
 }
 
 // ----- context menus -------------------------------------------------------------------------------

@@ -177,6 +177,8 @@ public:
     void ClearCloseRequests();
     // Every still-pending cancellation under its client, requests in list order; true when any.
     bool CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) const;
+    // Commands 40005, 40012 and 40060: the close-positions dialog over the pass's clients.
+    bool ClosePositionsCommand(int localId);
 
     // ----- host callbacks and events
     // Worker threads' notifications arrive here; everything else goes to the base.

@@ -4,10 +4,17 @@
 #include <set>
 
 #include "closing/close_price.h"
+#include "closing/instrument_set.h"
+#include "core/storage_controller.h"
 #include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/numbers.h"
+#include "model/client_keys.h"
 #include "model/margin_row.h"
+#include "model/market_table.h"
+#include "model/positions.h"
+#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -16,6 +23,21 @@ constexpr int kTypeOption = 4;
 constexpr int kSellFlag = 0x4;
 constexpr int kFuturesStyleOption = 0x10;
 constexpr char kRouble[] = "SUR";
+constexpr int kGrossLimitKind = 11;
+
+// The current parameters of one instrument and the class parameters that price it.
+void RequestInstrumentPrices(const INSTRUMENT_ENTRY& entry) {
+    SEC_INFO sec;
+    CLASS_INFO cls;
+    if (!sec.Load(entry.SecIndex, false) || !cls.Load(sec.classIndex, false)) return;
+    const std::string classCode = RowText(cls.code);
+    CFrontClient::RequestSecParams(classCode.c_str(), RowText(sec.code).c_str());
+    for (const char* name : {"BID", "OFFER", "LAST", "CLPRICE"}) CFrontClient::RequestClassParam(classCode.c_str(), name);
+    if (entry.Kind == kTypeFutures || (entry.Kind == kTypeOption && (sec.flags & kFuturesStyleOption))) {
+        CFrontClient::RequestClassParam(classCode.c_str(), "SEC_PRICE_STEP");
+        CFrontClient::RequestClassParam(classCode.c_str(), "STEP_IN_CURRENCY");
+    }
+}
 
 bool ReadSecurity(int secIndex, HOST_SEC_ROW& row) {
     memset(&row, 0, sizeof row);
@@ -89,4 +111,29 @@ void AddTradeVolume(const TRADE_CONTEXT& context, const HOST_TRADE_ROW& trade, T
     TRADE_VOLUME& entry = volumes[RowText(priced.underlyingCode)];
     const double amount = value * static_cast<double>(trade.quantity) / Pow10(security.qtyScale);
     (sell ? entry.sold : entry.bought) += amount;
+}
+
+void RequestGrossLimitPrices() {
+    if (!IsMarketEnabled(kDerivativesMarketId) || !CVantrel_Settings::GetSendMsg(kGrossLimitKind)) return;
+    MARGIN_ROW_SET* rows = GetMarginRows();
+    if (!rows) return;
+    for (const CVantrel_MarginRow& row : *rows) {
+        const uint8_t market = row.GetMarketType();
+        if (market != FIRM_CLIENT::kBothMarkets && market != FIRM_CLIENT::kDerivativesMarket) continue;
+        const std::map<int, HOLDING_ROW> holdings = CollectClientTable9Rows(row);
+        // Built on the first holding that counts, and only for this client.
+        bool built = false;
+        INSTRUMENT_SET instruments;
+        for (const auto& item : holdings) {
+            const HOLDING_ROW& holding = item.second;
+            if (holding.values[2] == 0) continue;
+            if (!built) {
+                instruments = BuildInstrumentSet(kInstrumentScopeClient, row.GetFirmCode(),
+                                                 row.GetClientCode(), &holdings);
+                built = true;
+            }
+            const auto found = instruments.find(CODE_VALUE(holding.secCode, FindFirmCode(holding.firmCode)));
+            if (found != instruments.end()) RequestInstrumentPrices(found->second);
+        }
+    }
 }

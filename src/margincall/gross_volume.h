@@ -30,3 +30,8 @@ struct TRADE_CONTEXT {
 double ComputeGrossTradeVolume(CVantrel_MarginRow& row);
 // Adds one trade of the context to the map; a trade that cannot be valued adds nothing.
 void AddTradeVolume(const TRADE_CONTEXT& context, const HOST_TRADE_ROW& trade, TRADE_VOLUME_MAP& volumes);
+
+// Asks the host for the prices, price steps and step costs of the instruments that clients of the
+// derivatives market hold, so that the gross volume can value their trades. Runs on every price refresh
+// while margin calls are on; nothing is remembered between refreshes.
+void RequestGrossLimitPrices();

@@ -10,6 +10,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/virtual_list.h"
 #include "model/market_table.h"
+#include "pickers/selection_dlgs.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -39,6 +40,8 @@ bool PassesMarketGate(const FIRM_CLIENT_TAG& client, bool spot, bool derivatives
     }
 }
 
+}  // namespace
+
 // Builds the full list the first time the user needs it, keeping the one client shown selected.
 void EnsureClientsComboFilled(HWND combo) {
     sFillClientsComboParams* params = Params(combo);
@@ -55,27 +58,36 @@ void EnsureClientsComboFilled(HWND combo) {
     if (shown) ShowClientsComboSelection(combo, one);
 }
 
-}  // namespace
+namespace {
 
-void ShowClientsComboSelection(HWND combo, const std::set<FIRM_CLIENT_TAG>& selected) {
+// The combo shows a selection of `count` clients whose first is `first`.
+void ShowSelection(HWND combo, size_t count, const FIRM_CLIENT_TAG* first) {
     if (HasCountRow(combo)) SendMessageA(combo, CB_DELETESTRING, 0, 0);
-    if (selected.empty()) {
+    if (count == 0 || !first) {
         SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    } else if (selected.size() == 1) {
-        ComboSelectString(combo, DisplayText(*selected.begin()).c_str(), true);
+    } else if (count == 1) {
+        ComboSelectString(combo, DisplayText(*first).c_str(), true);
     } else {
         if (HasCountRow(combo)) SendMessageA(combo, CB_DELETESTRING, 0, 0);
-        char count[64] = {};
-        FormatInt64(count, sizeof count, static_cast<int64_t>(selected.size()), true);
+        char number[64] = {};
+        FormatInt64(number, sizeof number, static_cast<int64_t>(count), true);
         char text[256] = {};
-        snprintf(text, sizeof text, LoadResString(IDS_SELECTED_CLIENTS).c_str(), count);
+        snprintf(text, sizeof text, LoadResString(IDS_SELECTED_CLIENTS).c_str(), number);
         const int index = ComboInsertItem(combo, 0, text, kCountRowData);
         SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     }
 }
 
-void FillClientsCombo(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients, std::set<FIRM_CLIENT_TAG>* selected,
-                      int marketGate, ClientsComboFilter filter, LPARAM userData) {
+const FIRM_CLIENT_TAG* First(const std::set<FIRM_CLIENT_TAG>& selected) {
+    return selected.empty() ? nullptr : &*selected.begin();
+}
+const FIRM_CLIENT_TAG* First(const std::vector<FIRM_CLIENT_TAG>& selected) {
+    return selected.empty() ? nullptr : &selected.front();
+}
+
+template <class Selection>
+void FillCombo(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients, Selection* selected, int marketGate,
+               ClientsComboFilter filter, LPARAM userData) {
     if (!combo) return;
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     SendMessageA(combo, CB_INITSTORAGE, clients ? clients->size() : 0, kDisplaySize / 2);
@@ -83,10 +95,91 @@ void FillClientsCombo(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients, std:
     auto* params = new sFillClientsComboParams{clients, marketGate, filter, userData};
     SetPropA(combo, kParamsProp, params);
     if (!selected) return;
-    if (selected->size() == 1 && (!filter || filter(*selected->begin(), userData))) {
-        ComboAddItem(combo, DisplayText(*selected->begin()).c_str(), reinterpret_cast<LPARAM>(&*selected->begin()));
+    const FIRM_CLIENT_TAG* first = First(*selected);
+    if (selected->size() == 1 && (!filter || filter(*first, userData))) {
+        ComboAddItem(combo, DisplayText(*first).c_str(), reinterpret_cast<LPARAM>(first));
     }
-    ShowClientsComboSelection(combo, *selected);
+    ShowSelection(combo, selected->size(), first);
+}
+
+void Replace(std::set<FIRM_CLIENT_TAG>& selected, const FIRM_CLIENT_TAG& chosen) {
+    selected.clear();
+    selected.insert(chosen);
+}
+void Replace(std::vector<FIRM_CLIENT_TAG>& selected, const FIRM_CLIENT_TAG& chosen) {
+    selected.clear();
+    selected.push_back(chosen);
+}
+
+template <class Selection>
+void OnComboNotify(HWND combo, int notifyCode, Selection* selected) {
+    switch (notifyCode) {
+        case CBN_SELCHANGE: {
+            EnsureClientsComboFilled(combo);
+            if (!selected) return;
+            const LRESULT current = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+            if (current < 0) {
+                selected->clear();
+                return;
+            }
+            const LRESULT data = SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(current), 0);
+            if (data == kCountRowData || data == CB_ERR || data == 0) return;
+            const FIRM_CLIENT_TAG chosen = *reinterpret_cast<const FIRM_CLIENT_TAG*>(data);
+            if (HasCountRow(combo)) {
+                SendMessageA(combo, CB_DELETESTRING, 0, 0);
+                // A virtual list draws its own selection, which the deletion does not move.
+                if (CVantrel_Settings::GetVirtualCombo()) {
+                    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(current - 1), 0);
+                }
+            }
+            Replace(*selected, chosen);
+            break;
+        }
+        case CBN_SETFOCUS:
+        case CBN_DROPDOWN: EnsureClientsComboFilled(combo); break;
+        default: break;
+    }
+}
+
+// Every client the combo lists (after its filter and market gate), with the chosen ones, so that a
+// chosen client stays available even when the combo does not list it.
+template <class Selection>
+std::set<FIRM_CLIENT_TAG> PickerUniverse(HWND combo, const Selection& selected) {
+    EnsureClientsComboFilled(combo);
+    std::set<FIRM_CLIENT_TAG> universe;
+    auto take = [&](LPARAM data) {
+        if (data != 0 && data != kCountRowData && data != CB_ERR) {
+            universe.insert(universe.end(), *reinterpret_cast<const FIRM_CLIENT_TAG*>(data));
+        }
+    };
+    if (VIRTUAL_LIST* list = GetVirtualList(combo)) {
+        for (const VIRTUAL_LIST_ITEM* item : list->items) take(item->data);
+    } else {
+        const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) take(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+    }
+    for (const FIRM_CLIENT_TAG& key : selected) universe.insert(key);
+    return universe;
+}
+
+}  // namespace
+
+void ShowClientsComboSelection(HWND combo, const std::set<FIRM_CLIENT_TAG>& selected) {
+    ShowSelection(combo, selected.size(), First(selected));
+}
+
+void ShowDonorsComboSelection(HWND combo, const std::vector<FIRM_CLIENT_TAG>& selected) {
+    ShowSelection(combo, selected.size(), First(selected));
+}
+
+void FillClientsCombo(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients, std::set<FIRM_CLIENT_TAG>* selected,
+                      int marketGate, ClientsComboFilter filter, LPARAM userData) {
+    FillCombo(combo, clients, selected, marketGate, filter, userData);
+}
+
+void FillDonorsCombo(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients, std::vector<FIRM_CLIENT_TAG>* selected,
+                     int marketGate, ClientsComboFilter filter, LPARAM userData) {
+    FillCombo(combo, clients, selected, marketGate, filter, userData);
 }
 
 void FreeClientsComboParams(HWND combo) {
@@ -140,31 +233,31 @@ void FillClientsComboItems(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients,
 }
 
 void OnClientsComboNotify(HWND combo, int notifyCode, std::set<FIRM_CLIENT_TAG>* selected) {
-    switch (notifyCode) {
-        case CBN_SELCHANGE: {
-            EnsureClientsComboFilled(combo);
-            if (!selected) return;
-            const LRESULT current = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-            if (current < 0) {
-                selected->clear();
-                return;
-            }
-            const LRESULT data = SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(current), 0);
-            if (data == kCountRowData || data == CB_ERR || data == 0) return;
-            const FIRM_CLIENT_TAG chosen = *reinterpret_cast<const FIRM_CLIENT_TAG*>(data);
-            if (HasCountRow(combo)) {
-                SendMessageA(combo, CB_DELETESTRING, 0, 0);
-                // A virtual list draws its own selection, which the deletion does not move.
-                if (CVantrel_Settings::GetVirtualCombo()) {
-                    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(current - 1), 0);
-                }
-            }
-            selected->clear();
-            selected->insert(chosen);
-            break;
-        }
-        case CBN_SETFOCUS:
-        case CBN_DROPDOWN: EnsureClientsComboFilled(combo); break;
-        default: break;
-    }
+    OnComboNotify(combo, notifyCode, selected);
+}
+
+void OnDonorsComboNotify(HWND combo, int notifyCode, std::vector<FIRM_CLIENT_TAG>* selected) {
+    OnComboNotify(combo, notifyCode, selected);
+}
+
+int ChooseClientsForCombo(HWND combo, std::set<FIRM_CLIENT_TAG>* selected) {
+    if (!combo || !selected) return 0;
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    const std::set<FIRM_CLIENT_TAG> universe = PickerUniverse(combo, *selected);
+    SetCursor(cursor);
+    CVantrel_SelectClientsDlg picker(universe, *selected);
+    if (picker.DoModal(GetParent(combo)) != IDOK) return 0;
+    ShowClientsComboSelection(combo, *selected);
+    return 1;
+}
+
+int ChooseDonorsForCombo(HWND combo, std::vector<FIRM_CLIENT_TAG>* selected) {
+    if (!combo || !selected) return 0;
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    const std::set<FIRM_CLIENT_TAG> universe = PickerUniverse(combo, *selected);
+    SetCursor(cursor);
+    CVantrel_SelectDonorsDlg picker(universe, *selected);
+    if (picker.DoModal(GetParent(combo)) != IDOK) return 0;
+    ShowDonorsComboSelection(combo, *selected);
+    return 1;
 }

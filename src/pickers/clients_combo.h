@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <set>
+#include <vector>
 
 #include "model/client_keys.h"
 
@@ -28,8 +29,18 @@ struct sFillClientsComboParams {
 // gate set only clients of an enabled market are listed then.
 void FillClientsCombo(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients, std::set<FIRM_CLIENT_TAG>* selected,
                       int marketGate, ClientsComboFilter filter, LPARAM userData);
+// The same over an ordered list of chosen clients (donors).
+void FillDonorsCombo(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients, std::vector<FIRM_CLIENT_TAG>* selected,
+                     int marketGate, ClientsComboFilter filter, LPARAM userData);
+// Builds the full list when the combo still waits for it (first focus, drop-down, choice or "...").
+void EnsureClientsComboFilled(HWND combo);
 // Every WM_COMMAND notification of the combo box.
 void OnClientsComboNotify(HWND combo, int notifyCode, std::set<FIRM_CLIENT_TAG>* selected);
+void OnDonorsComboNotify(HWND combo, int notifyCode, std::vector<FIRM_CLIENT_TAG>* selected);
+// The "..." button: the picker over the listed and the chosen clients; 1 on OK (the selection and the
+// combo then show the new choice), else 0 with both unchanged.
+int ChooseClientsForCombo(HWND combo, std::set<FIRM_CLIENT_TAG>* selected);
+int ChooseDonorsForCombo(HWND combo, std::vector<FIRM_CLIENT_TAG>* selected);
 // Before the combo box is destroyed.
 void FreeClientsComboParams(HWND combo);
 // Appends the clients that pass, in the set's order, after what the combo holds (emptied first with
@@ -38,3 +49,4 @@ void FillClientsComboItems(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients,
                            ClientsComboFilter filter, LPARAM userData);
 // The combo shows the selection: nothing, the one client, or the count row.
 void ShowClientsComboSelection(HWND combo, const std::set<FIRM_CLIENT_TAG>& selected);
+void ShowDonorsComboSelection(HWND combo, const std::vector<FIRM_CLIENT_TAG>& selected);

@@ -168,6 +168,11 @@ bool CFrontClient::GetClassTrans(int classIndex, int position, HOST_TRANS_DESC* 
 int CFrontClient::GetClassIndex(const char* classCode) { return classCode ? CallHost<89>(classCode) : -1; }
 
 int CFrontClient::GetSecIndex(const char* classCode, const char* secCode) { return CallHost<91>(secCode, classCode); }
+int CFrontClient::GetSecIndexInClass(const char* secCode, int classIndex) {
+    // An absent entry would answer 0, which is a valid index.
+    if (!secCode || !g_pluginModule || !g_pluginModule->HasHostEntry<90>()) return -1;
+    return CallHost<90>(secCode, classIndex);
+}
 
 int CFrontClient::GetFirmIndex(const char* firmCode) {
     return IsEmptyText(firmCode) ? -1 : CallHost<92>(firmCode);

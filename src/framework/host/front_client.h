@@ -80,6 +80,7 @@ public:
     // ----- lookups by code; indices below 0 mean not found
     static int GetClassIndex(const char* classCode);
     static int GetSecIndex(const char* classCode, const char* secCode);
+    static int GetSecIndexInClass(const char* secCode, int classIndex);
     static int GetFirmIndex(const char* firmCode);
     static int FindFirstAccountPosRow(const char* firm, const char* client, const char* tag, int kind, int* index);
     static int FindFirstTable10Row(const char* firm, const char* client, const char* tag, int16_t kind, int* index);
@@ -224,6 +225,9 @@ const std::set<std::string>& GetFirmSet();
 // Formats into a 64-byte buffer with at most `count` characters (-1: as many as fit); the number of
 // characters, or -1 when the text was cut or could not be formatted.
 int FormatShortText(char (&buffer)[64], int count, const char* format, ...);
+// A firm's class codes (entry 253) in the host's order, each cut to 12 characters; empty for an empty
+// firm code or when the host fails.
+std::vector<std::string> GetFirmClassCodes(const char* firm);
 // The class codes open for a firm and client in the host's order; empty when either code is empty or
 // the host fails.
 std::vector<std::string> GetClientClassCodes(const char* firm, const char* client, int flag);

@@ -337,6 +337,9 @@ VANTREL_HOST_ENTRY(64, WriteStateString, void, (const char* text))
 // Lookups by code: a class's index, a security's index (security code first), a firm's index in
 // table 1. Negative when not found.
 VANTREL_HOST_ENTRY(89, GetClassIndex, int, (const char* classCode))
+// A security's index by its code within one class (by the class's index); negative when the class
+// does not list it.
+VANTREL_HOST_ENTRY(90, GetSecIndexInClass, int, (const char* secCode, int classIndex))
 VANTREL_HOST_ENTRY(91, GetSecIndex, int, (const char* secCode, const char* classCode))
 VANTREL_HOST_ENTRY(92, GetFirmIndex, int, (const char* firmCode))
 // Closes a typed data object (entries 131 to 219).

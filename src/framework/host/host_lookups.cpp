@@ -7,6 +7,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/plugin_module.h"
+#include "framework/support/text_utils.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ bool QueryClassList(const char* firm, const char* client, int flag, std::string&
 }
 
 bool IsEmptyText(const char* text) { return !text || !*text; }
+
+constexpr size_t kClassCodeLength = kCodeSize - 1;
 
 // Whether a security row is the one a user names: by its option code (when asked) or short name.
 bool SecurityMatches(int secIndex, const char* code, int optionFlag) {
@@ -115,6 +118,17 @@ std::vector<std::string> GetClientClassCodes(const char* firm, const char* clien
     std::string list;
     if (IsEmptyText(firm) || IsEmptyText(client) || !QueryClassList(firm, client, flag, list)) return {};
     return SplitCodeList(list.c_str(), ',');
+}
+
+std::vector<std::string> GetFirmClassCodes(const char* firm) {
+    std::string list;
+    if (IsEmptyText(firm) || !QueryClassList(firm, nullptr, 0, list)) return {};
+    std::vector<std::string> codes;
+    SplitStringToList(&codes, list.c_str(), 0, ',', true);
+    for (auto& code : codes) {
+        if (code.size() > kClassCodeLength) code.resize(kClassCodeLength);
+    }
+    return codes;
 }
 
 int FindClassOfSecurity(const char* firm, const char* client, int flag, const char* secCode, int* secIndex) {

@@ -1,0 +1,246 @@
+// Closing one stock position of a client up to its rule's target, for many positions against the
+// simulated terminal's chosen responses of the client's planned deficit to the pieces sold (linear,
+// convex, concave, stepped, flat then falling, and one that turns back). Prints, per response and in
+// all, the host calculations per position (the largest, and the mean, against the bound ceil(log2 N) + 2
+// with N the closable whole lots) and the module's own time per position: the whole time less the time
+// spent inside the terminal's entries.
+//
+//   closing_bench.exe [POSITIONS]      (default 10000)
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "closing/close_pos_rule.h"
+#include "closing/position_record.h"
+#include "closing/stock_closing.h"
+#include "framework/host/plugin_module.h"
+#include "hostsim.h"
+#include "model/core_services.h"
+#include "model/margin_row.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+int64_t Ticks() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// ----- the terminal's time: each entry the closing calls is wrapped by a timer
+
+int64_t g_hostTicks = 0;
+int64_t g_hostCalls = 0;
+
+template <int N, typename Fn>
+struct Timed;
+
+template <int N, typename R, typename... A>
+struct Timed<N, R (*)(A...)> {
+    static R (*original)(A...);
+    static R Call(A... args) {
+        struct Clock {
+            int64_t start = Ticks();
+            ~Clock() { g_hostTicks += Ticks() - start; }
+        } clock;
+        ++g_hostCalls;
+        return original(args...);
+    }
+};
+template <int N, typename R, typename... A>
+R (*Timed<N, R (*)(A...)>::original)(A...) = nullptr;
+
+template <int N>
+void Wrap(HOST_FUNCTION_TABLE& table) {
+    using Fn = typename HostEntry<N>::Fn;
+    Fn fn = GetHostEntry<N>(table);
+    if (!fn) return;
+    Timed<N, Fn>::original = fn;
+    SetHostEntry<N>(table, &Timed<N, Fn>::Call);
+}
+
+template <int... N>
+void WrapAll(HOST_FUNCTION_TABLE& table) {
+    (Wrap<N>(table), ...);
+}
+
+std::string SurCurrency(const char*) { return "SUR"; }
+int KindZero(const FIRM_CLIENT&) { return 0; }
+
+using Response = std::function<double(double)>;
+
+struct Shape {
+    const char* name;
+    // The deficit after selling s of `total` pieces, reaching 0 near the fraction f of it.
+    std::function<Response(double total, double f)> make;
+};
+
+const Shape kShapes[] = {
+    {"linear", [](double t, double f) { return Response([=](double s) { return 1000 * (f - s / t); }); }},
+    {"convex", [](double t, double f) {
+         return Response([=](double s) { return 1000 * ((1 - s / t) * (1 - s / t) - (1 - f) * (1 - f)); });
+     }},
+    {"concave", [](double t, double f) { return Response([=](double s) { return 1000 * (f * f - (s / t) * (s / t)); }); }},
+    {"stepped", [](double t, double f) {
+         return Response([=](double s) { return 1000 * (f - std::floor(s / t * 8) / 8) + 1; });
+     }},
+    {"flat then falling", [](double t, double f) {
+         return Response([=](double s) { return s / t < f / 2 ? 500.0 : 500 - 1000 * (s / t - f / 2) / f; });
+     }},
+    {"not monotone", [](double t, double f) {
+         return Response([=](double s) { return 1000 * (f - s / t) + 300 * std::sin(40 * s / t); });
+     }},
+};
+constexpr int kShapeCount = sizeof kShapes / sizeof kShapes[0];
+
+struct Figures {
+    int positions = 0;
+    int largest = 0;         // host calculations of the costliest position
+    int largestBound = 0;    // its bound
+    int excess = -1000;      // the most calculations above (or, negative, below) a position's bound
+    int overBound = 0;       // positions above their bound
+    double calculations = 0; // in all
+    double bounds = 0;       // in all
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int positions = argc > 1 ? atoi(argv[1]) : 10000;
+    if (positions <= 0) {
+        fprintf(stderr, "usage: closing_bench [POSITIONS]\n");
+        return 2;
+    }
+    HostSim& sim = HostSim::Instance();
+    sim.Reset();
+    sim.SetRecording(false);
+    HostMarket& market = sim.Market();
+    auto settings = std::make_unique<CVantrel_Settings>();
+    MODEL_CORE_SERVICES services;
+    services.getFirmCurrency = SurCurrency;
+    services.getClientHostKind = KindZero;
+    SetModelCoreServices(services);
+    constexpr int kLot = 10;
+    market.AddFirm("F1");
+    market.AddClass("TQBR", "Shares", "F1");
+    SimSecurity& sber = market.AddSecurity("TQBR", "SBER");
+    sber.row.lotSize = kLot;
+    sber.row.type = 1;
+    const int secIndex = market.SecIndex("TQBR", "SBER");
+    const int classIndex = market.ClassIndex("TQBR");
+    market.SetSecParam(secIndex, "LAST", 100);
+    market.AddClient("F1", "C1");
+    market.SetClientParam("F1", "C1", "", 0, 77, 0, true);
+    market.SetClientParam("F1", "C1", "", 0, 58, 1, true);
+    SimDepoPosition& held = market.AddDepoPosition("F1", "C1", "L01", "SBER", 0, 0);
+    held.classCode = "TQBR";
+    // The client's money is not margined: no discount of its currency limits what it may sell.
+    market.discounts.push_back({"F1", "C1", "SUR", 0, 0, 0, 0, 0, 0});
+
+    HOST_FUNCTION_TABLE table = sim.Functions();
+    // Every entry the terminal has; the module's planned-trade callback runs inside 270 and 271 and is
+    // counted as the terminal's (it only copies a few fields).
+    WrapAll<3, 4, 6, 7, 8, 9, 10, 11, 12, 16, 17, 18, 19, 22, 24, 25, 26, 30, 31, 32, 35, 36, 37, 38, 39, 40, 42, 43,
+            44, 49, 50, 53, 54, 55, 59, 60, 61, 62, 63, 64, 81, 83, 84, 85, 86, 87, 88, 89, 91, 92, 94, 101, 129, 131,
+            132, 133, 136, 137, 138, 139, 141, 142, 148, 152, 153, 154, 156, 160, 161, 162, 163, 164, 165, 166, 168,
+            169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 190, 191, 193, 196, 197, 198, 199, 200, 203, 211, 212,
+            214, 216, 217, 218, 219, 221, 222, 223, 224, 225, 226, 227, 232, 233, 236, 237, 238, 240, 241, 243, 244,
+            245, 246, 253, 254, 256, 257, 266, 269, 270, 271, 272, 274, 275, 277, 279, 280, 281, 287, 288, 289, 307,
+            308, 309, 310, 311, 314, 320, 322, 324, 325, 327, 333>(table);
+    auto module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
+    PLUGIN_CALLBACK_TABLE callbacks = {};
+    callbacks.size = sizeof callbacks;
+    module->InitEx(nullptr, &table, &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
+
+    CLOSE_POS_RULE rule;
+    rule.Reserve = 0;
+    const CLOSE_RUN_OPTIONS options;
+    Figures byShape[kShapeCount];
+    Figures all;
+    int64_t totalTicks = 0;
+    g_hostTicks = 0;
+    uint32_t seed = 12345;
+    auto random = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / static_cast<double>(1u << 24);
+    };
+    for (int i = 0; i < positions; ++i) {
+        // Whole lots from 1 to 10^6, spread evenly over their orders of magnitude.
+        const int64_t lots = std::max<int64_t>(1, static_cast<int64_t>(std::pow(10.0, 6 * random())));
+        const double fraction = 0.001 + 0.998 * random();
+        const int shape = i % kShapeCount;
+        const double pieces = static_cast<double>(lots * kLot);
+        held.row.values[2] = pieces;
+        market.responses["F1|C1"] = kShapes[shape].make(pieces, fraction);
+        market.marginal.calculations.clear();
+        // The terminal keeps every row it made; the old ones would only slow its own lookups.
+        market.marginalRows.clear();
+        market.marginalAssets.clear();
+        const std::vector<PositionRecord> list = {PositionRecord(0, 0, pieces, pieces, 100, 100, 0, 0, secIndex,
+                                                                 classIndex, "SBER", "L01", "C1", "F1")};
+
+        const int64_t start = Ticks();
+        CVantrel_MarginRow row("F1", "C1", "", 0, -1);
+        std::vector<CLOSE_ORDER> out;
+        auto stop = list.begin();
+        std::unique_ptr<PositionRecord> remainder;
+        const double value = market.responses["F1|C1"](0);
+        if (!ClosePositionsUpToTarget(row, value, rule, options, list, {}, nullptr, out, stop, remainder)) {
+            fprintf(stderr, "closing_bench: the plan failed at position %d\n", i);
+            return 1;
+        }
+        totalTicks += Ticks() - start;
+
+        const int used = market.marginal.Calculations("F1", "C1");
+        const int bound = static_cast<int>(std::ceil(std::log2(static_cast<double>(lots)))) + 2;
+        for (Figures* f : {&byShape[shape], &all}) {
+            ++f->positions;
+            f->calculations += used;
+            f->bounds += bound;
+            if (used > bound) ++f->overBound;
+            if (used > f->largest) {
+                f->largest = used;
+                f->largestBound = bound;
+            }
+            f->excess = std::max(f->excess, used - bound);
+        }
+    }
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const double tickUs = 1e6 / static_cast<double>(frequency.QuadPart);
+    const double us = static_cast<double>(totalTicks - g_hostTicks) * tickUs;
+    const double hostUs = static_cast<double>(g_hostTicks) * tickUs;
+    // What the timers of the wrapped entries cost themselves: about one reading of the clock per entry
+    // call lands in the module's share.
+    const int64_t timerStart = Ticks();
+    int64_t sink = 0;
+    for (int i = 0; i < 100000; ++i) sink += Ticks() & 1;
+    const double perReadingUs = static_cast<double>(Ticks() - timerStart) * tickUs / 100000 + (sink < 0 ? 1 : 0);
+    const double timerUs = perReadingUs * static_cast<double>(g_hostCalls);
+    for (int s = 0; s < kShapeCount; ++s) {
+        const Figures& f = byShape[s];
+        if (!f.positions) continue;
+        printf("closing_bench response=\"%s\" positions=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d "
+               "its_bound=%d most_over_bound=%d positions_over_bound=%d\n",
+               kShapes[s].name, f.positions, f.calculations / f.positions, f.bounds / f.positions, f.largest,
+               f.largestBound, f.excess, f.overBound);
+    }
+    printf("closing_bench positions=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d its_bound=%d "
+           "most_over_bound=%d positions_over_bound=%d module_us_per_position=%.2f (of which timers %.2f) "
+           "host_us_per_position=%.2f host_entry_calls_per_position=%.1f\n",
+           all.positions, all.calculations / all.positions, all.bounds / all.positions, all.largest, all.largestBound,
+           all.excess, all.overBound, us / positions, timerUs / positions, hostUs / positions,
+           static_cast<double>(g_hostCalls) / positions);
+    module.reset();
+    SetModelCoreServices(MODEL_CORE_SERVICES());
+    settings.reset();
+    sim.Reset();
+    return all.overBound == 0 ? 0 : 1;
+}

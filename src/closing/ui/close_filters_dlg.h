@@ -1,0 +1,48 @@
+// The additional filters of a manual closing by a risk criterion: which positions a client must hold,
+// with or without a unified cash position, and of which firms; and the dialog that edits them.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "framework/support/host_list_filter.h"
+#include "framework/ui/base_dlg.h"
+
+struct CLOSE_FILTER {
+    bool stock = false;
+    bool fx = false;
+    bool derivatives = false;
+    bool withUnifiedCash = true;
+    bool withoutUnifiedCash = true;
+    CFirmsFilter firms;
+    // 1 once the user confirmed the filters dialog; until then the close-positions dialog sets the
+    // position flags from the criterion.
+    int setByUser = 0;
+
+    // "All positions" or the chosen kinds; the client-type text (empty when both kinds are taken); the
+    // firms text (empty without firms).
+    std::string MarketsText() const;
+    std::string ClientTypesText() const;
+    std::string FirmsText() const;
+};
+
+class CVantrel_CloseFiltersDlg : public CBaseDlg {
+public:
+    explicit CVantrel_CloseFiltersDlg(CLOSE_FILTER* filter);
+    ~CVantrel_CloseFiltersDlg() override;
+
+    int OnCommand(int controlId, int notifyCode, HWND control) override;
+    int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
+    void LoadControls() override;
+    bool Validate(bool showErrors) override;
+    void SaveControls() override;
+
+private:
+    bool HasFirms() const;
+    void ClearFirms();
+
+    CLOSE_FILTER* m_filter;
+    // The firms being edited; the record's own set changes only on OK.
+    IndexSetPtr m_firmsCopy;
+};

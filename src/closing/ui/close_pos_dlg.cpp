@@ -1,0 +1,596 @@
+#include "closing/ui/close_pos_dlg.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "closing/ui/close_pos_command.h"
+#include "closing/ui/close_template_dlg.h"
+#include "framework/host/front_client.h"
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/support/event_bus.h"
+#include "framework/support/numbers.h"
+#include "framework/support/settings.h"
+#include "framework/support/text_utils.h"
+#include "framework/ui/dialog_controls.h"
+#include "framework/ui/virtual_list.h"
+#include "margincall/mc_rules.h"
+#include "model/market_table.h"
+#include "pickers/clients_combo.h"
+#include "resources/resource.h"
+#include "settings/ini_formats.h"
+#include "settings/settings_records.h"
+#include "settings/vantrel_settings.h"
+
+const int kCloseFutParams[7] = {28, 6, 17, 18, 19, 20, 21};
+
+namespace {
+
+constexpr int kPriceDataEvent = 1006;
+constexpr int kCriterionEdits[] = {IDC_CP_FUNDS_FROM, IDC_CP_FUNDS_TO, IDC_CP_MARGIN_FROM,
+                                   IDC_CP_MARGIN_TO, IDC_CP_PARAM_FROM, IDC_CP_PARAM_TO};
+
+int ClosableFilter(const FIRM_CLIENT_TAG& client, LPARAM) { return IsClientClosable(client, 0) ? 1 : 0; }
+
+bool SpotClosing() { return CVantrel_Settings::GetCloseByDiscounts() || CVantrel_Settings::GetCloseByMarginLevel(); }
+
+std::string Format2(double value) {
+    char text[64] = {};
+    CVemoPluginModule::FormatDouble(text, sizeof text, value, 2, true, true);
+    return text;
+}
+
+// The chosen clients of the orders by firm and code (account when the code is empty), codes as the
+// terminal shows them, the first five quoted.
+std::string QuotedClientCodes(const std::set<std::pair<std::string, std::string>>& clients) {
+    std::string text;
+    size_t count = 0;
+    for (const auto& client : clients) {
+        if (count == 5) {
+            text += ",...";
+            break;
+        }
+        if (count++) text += ",";
+        const char* shown = CFrontClient::ClientCodeToFio(client.second.c_str());
+        text += "'" + std::string(shown && shown[0] ? shown : client.second.c_str()) + "'";
+    }
+    return text;
+}
+
+}  // namespace
+
+CVantrel_ClosePosDlg::CVantrel_ClosePosDlg(const std::set<FIRM_CLIENT_TAG>& clients,
+                                           const std::set<FIRM_CLIENT_TAG>& preselected)
+    : CBaseDlg(LoadResString(IDS_CLOSE_POSITIONS).c_str(), IDD_CLOSE_POSITIONS),
+      allClients(clients),
+      selectedClients(preselected),
+      filters(new CLOSE_FILTER()) {}
+
+CVantrel_ClosePosDlg::~CVantrel_ClosePosDlg() {
+    ClearResults();
+    delete filters;
+    filters = nullptr;
+    delete lastListNotify;
+    lastListNotify = nullptr;
+}
+
+int CVantrel_ClosePosDlg::GetCloseCriterion() const {
+    if (IsChecked(IDC_CP_BY_FUNDS_LEVEL)) return kCloseByFundsLevel;
+    if (IsChecked(IDC_CP_BY_MARGIN_LEVEL)) return kCloseByMarginLevel;
+    if (IsChecked(IDC_CP_BY_DERIVATIVES)) return kCloseByDerivatives;
+    return kCloseByCodes;
+}
+
+// ----- opening
+
+int CVantrel_ClosePosDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
+    HWND combo = GetItem(IDC_CP_CLIENTS);
+    if (CVantrel_Settings::GetVirtualCombo()) AttachVirtualCombo(combo, ComboCompareItemText);
+    FillClientsCombo(combo, &allClients, &selectedClients, 1, ClosableFilter, 0);
+    HWND params = GetItem(IDC_CP_FUT_PARAM);
+    for (int param : kCloseFutParams) {
+        ::ComboAddItem(params, LoadResString(GetRiskParamCaptionId(param)).c_str(), param);
+    }
+    const int lastParam = CVantrel_Settings::GetClosePosLastFutParam();
+    const int lastIndex = ComboFindData(IDC_CP_FUT_PARAM, -1, lastParam);
+    SendMessageA(params, CB_SETCURSEL, lastIndex >= 0 ? static_cast<WPARAM>(lastIndex) : static_cast<WPARAM>(-1), 0);
+    ComboFitDropWidth(IDC_CP_FUT_PARAM);
+    for (int id : kCriterionEdits) SubclassNumberEditItem(id);
+    SubscribeEvent(kPriceDataEvent, this, OnPriceData);
+    if (CFrontClient::IsConnected()) CallHost<246>();
+    return CBaseDlg::OnInitDialog(wParam, lParam);
+}
+
+bool CVantrel_ClosePosDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, INT_PTR, INT_PTR) {
+    auto* dialog = static_cast<CVantrel_ClosePosDlg*>(subscriber);
+    if (!dialog || eventId != kPriceDataEvent) return false;
+    // Quotes are asked for once per dialog; the engine's request is costly with many clients.
+    UnsubscribeEvent(kPriceDataEvent, dialog);
+    ++dialog->priceDataEvents;
+    return false;
+}
+
+void CVantrel_ClosePosDlg::LoadControls() {
+    CheckRadioButton(GetDialog(), IDC_CP_BY_CODES, IDC_CP_BY_DERIVATIVES, IDC_CP_BY_CODES);
+    const std::pair<int, double> values[] = {
+        {IDC_CP_FUNDS_FROM, CVantrel_Settings::GetClosePosLastCriticFundsLevel()},
+        {IDC_CP_FUNDS_TO, CVantrel_Settings::GetClosePosLastDangerFundsLevel()},
+        {IDC_CP_MARGIN_FROM, CVantrel_Settings::GetClosePosLastClosingMarginLevel()},
+        {IDC_CP_MARGIN_TO, CVantrel_Settings::GetClosePosLastRestrictionMarginLevel()},
+        {IDC_CP_PARAM_FROM, CVantrel_Settings::GetClosePosLastMinFutParamLevel()},
+        {IDC_CP_PARAM_TO, CVantrel_Settings::GetClosePosLastMaxFutParamLevel()},
+    };
+    for (const auto& value : values) {
+        if (value.second < kNotSetValue) {
+            SetItemNumber(value.first, value.second, 2, false);
+        } else {
+            SetItemText(value.first, "");
+        }
+    }
+    const bool stock = IsMarketEnabled(kStockMarketId);
+    const bool fx = IsMarketEnabled(kFxMarketId);
+    const bool derivatives = IsMarketEnabled(kDerivativesMarketId);
+    const bool anyClosing = SpotClosing() || CVantrel_Settings::GetCloseCurrencyPositions();
+    SetChecked(IDC_CP_STOCK, SpotClosing() && stock);
+    SetChecked(IDC_CP_FX, CVantrel_Settings::GetCloseCurrencyPositions() && fx);
+    SetChecked(IDC_CP_DERIVATIVES, CVantrel_Settings::IsCloseFuturesEnabled() && derivatives);
+    SetChecked(IDC_CP_CLOSE_LONG_NON_MARGIN, anyClosing && CVantrel_Settings::GetCloseLongNonMarginPositions() && stock);
+    SetChecked(IDC_CP_CLOSE_LONG_WITH_FX, anyClosing && CVantrel_Settings::GetCloseLongWithCurrencyPos() && stock);
+    SetChecked(IDC_CP_ONLY_NON_MARGIN, false);
+    SetChecked(IDC_CP_NO_COUNTER_ORDERS, false);
+    SetChecked(IDC_CP_CANCEL_ORDERS, false);
+    Recalculate(1);
+    UpdateControls();
+    ShowFiltersSummary();
+    ShowTemplateSummary();
+}
+
+// ----- enabling
+
+void CVantrel_ClosePosDlg::UpdateControls() {
+    const int c = GetCloseCriterion();
+    const bool stock = IsMarketEnabled(kStockMarketId);
+    const bool fx = IsMarketEnabled(kFxMarketId);
+    const bool derivatives = IsMarketEnabled(kDerivativesMarketId);
+    const bool byDiscounts = CVantrel_Settings::GetCloseByDiscounts();
+    const bool byMarginLevel = CVantrel_Settings::GetCloseByMarginLevel();
+    const bool futures = CVantrel_Settings::IsCloseFuturesEnabled();
+    EnableItem(IDC_CP_CLIENTS, c == kCloseByCodes);
+    EnableItem(IDC_CP_CHOOSE_CLIENTS, c == kCloseByCodes);
+    EnableItem(IDC_CP_BY_FUNDS_LEVEL, byDiscounts && (stock || fx));
+    EnableItem(IDC_CP_FUNDS_FROM, byDiscounts && c == kCloseByFundsLevel);
+    EnableItem(IDC_CP_FUNDS_TO, byDiscounts && c == kCloseByFundsLevel);
+    EnableItem(IDC_CP_BY_MARGIN_LEVEL, byMarginLevel && stock);
+    EnableItem(IDC_CP_MARGIN_FROM, byMarginLevel && c == kCloseByMarginLevel);
+    EnableItem(IDC_CP_MARGIN_TO, byMarginLevel && c == kCloseByMarginLevel);
+    EnableItem(IDC_CP_BY_DERIVATIVES, futures && derivatives);
+    EnableItem(IDC_CP_FUT_PARAM, c == kCloseByDerivatives);
+    EnableItem(IDC_CP_PARAM_FROM, c == kCloseByDerivatives);
+    EnableItem(IDC_CP_PARAM_TO, c == kCloseByDerivatives);
+    EnableItem(IDC_CP_SET_FILTERS, c != kCloseByCodes);
+    EnableItem(IDC_CP_DEFAULT_TEMPLATE, closeTemplate != nullptr);
+    EnableItem(IDC_CP_STOCK, (byDiscounts || byMarginLevel) && stock);
+    EnableItem(IDC_CP_FX, CVantrel_Settings::GetCloseCurrencyPositions() && fx);
+    EnableItem(IDC_CP_DERIVATIVES, futures && derivatives);
+    const bool spotChecked = IsChecked(IDC_CP_STOCK) || IsChecked(IDC_CP_FX);
+    EnableItem(IDC_CP_ONLY_NON_MARGIN, CVantrel_Settings::GetCloseLongNonMarginPositions() && (stock || fx) && spotChecked);
+    EnableItem(IDC_CP_CLOSE_LONG_NON_MARGIN, !IsChecked(IDC_CP_ONLY_NON_MARGIN) && spotChecked);
+    EnableItem(IDC_CP_CLOSE_LONG_WITH_FX, stock && spotChecked);
+    EnableItem(IDOK, !plannedOrders.empty() && (CFrontClient::IsConnected() || CVantrel_Settings::GetOfflineMode()));
+}
+
+// ----- commands
+
+void CVantrel_ClosePosDlg::ApplyCriterionMarkets(int criterion) {
+    if (!filters || filters->setByUser) return;
+    filters->stock = criterion == kCloseByFundsLevel || criterion == kCloseByMarginLevel;
+    filters->fx = false;
+    filters->derivatives = criterion == kCloseByDerivatives;
+}
+
+void CVantrel_ClosePosDlg::RewriteNumber(int id, double low, double high, bool clamp) {
+    if (IsEmptyItem(id)) return;
+    double value = GetItemDouble(id);
+    if (clamp) value = value < low ? low : (value > high ? high : value);
+    SetItemNumber(id, value, 2, false);
+}
+
+int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control) {
+    const bool clicked = notifyCode == BN_CLICKED;
+    switch (controlId) {
+        case IDC_CP_CALCULATE:
+            if (clicked) {
+                Recalculate(0);
+                UpdateControls();
+            }
+            break;
+        case IDC_CP_CLIENTS:
+            OnClientsComboNotify(GetItem(IDC_CP_CLIENTS), notifyCode, &selectedClients);
+            if (notifyCode == CBN_SELCHANGE) RestartRecalcTimer();
+            break;
+        case IDC_CP_CHOOSE_CLIENTS:
+            if (clicked && ChooseClientsForCombo(GetItem(IDC_CP_CLIENTS), &selectedClients)) {
+                Recalculate(1);
+                UpdateControls();
+            }
+            break;
+        case IDC_CP_BY_CODES:
+            if (clicked) {
+                ApplyCriterionMarkets(kCloseByCodes);
+                if (filters && !filters->setByUser) filters->stock = false;
+                Recalculate(1);
+                UpdateControls();
+                ShowFiltersSummary();
+            }
+            break;
+        case IDC_CP_BY_FUNDS_LEVEL:
+        case IDC_CP_BY_MARGIN_LEVEL:
+        case IDC_CP_BY_DERIVATIVES:
+            if (clicked) {
+                ApplyCriterionMarkets(GetCloseCriterion());
+                Recalculate(2);
+                UpdateControls();
+                ShowFiltersSummary();
+            }
+            break;
+        case IDC_CP_FUNDS_FROM:
+        case IDC_CP_FUNDS_TO:
+        case IDC_CP_MARGIN_FROM:
+        case IDC_CP_MARGIN_TO:
+        case IDC_CP_PARAM_FROM:
+        case IDC_CP_PARAM_TO: {
+            const bool margin = controlId == IDC_CP_MARGIN_FROM || controlId == IDC_CP_MARGIN_TO;
+            const bool param = controlId == IDC_CP_PARAM_FROM || controlId == IDC_CP_PARAM_TO;
+            if (notifyCode == EN_CHANGE) {
+                CVemoPluginModule::OnNumberEditChange(GetDialog(), controlId, notifyCode, margin ? 3 : (param ? 9 : 10), 2, 1);
+                RestartRecalcTimer();
+            } else if (notifyCode == EN_KILLFOCUS) {
+                RewriteNumber(controlId, -100, 100, margin);
+                RestartRecalcTimer();
+            }
+            break;
+        }
+        case IDC_CP_FUT_PARAM:
+            if (notifyCode == CBN_SELCHANGE) RestartRecalcTimer();
+            break;
+        case IDC_CP_SET_FILTERS:
+            if (clicked && filters) {
+                CVantrel_CloseFiltersDlg dialog(filters);
+                if (dialog.DoModal(GetDialog()) == IDOK) {
+                    filters->setByUser = 1;
+                    Recalculate(2);
+                    UpdateControls();
+                    ShowFiltersSummary();
+                }
+            }
+            break;
+        case IDC_CP_STOCK:
+        case IDC_CP_FX:
+        case IDC_CP_DERIVATIVES:
+            if (clicked) {
+                if (!IsChecked(IDC_CP_STOCK) && !IsChecked(IDC_CP_FX)) {
+                    SetChecked(IDC_CP_ONLY_NON_MARGIN, false);
+                    SetChecked(IDC_CP_CLOSE_LONG_NON_MARGIN, false);
+                    SetChecked(IDC_CP_CLOSE_LONG_WITH_FX, false);
+                }
+                Recalculate(2);
+                UpdateControls();
+            }
+            break;
+        case IDC_CP_ONLY_NON_MARGIN:
+            if (clicked) {
+                if (IsChecked(IDC_CP_ONLY_NON_MARGIN)) SetChecked(IDC_CP_CLOSE_LONG_NON_MARGIN, true);
+                Recalculate(2);
+                UpdateControls();
+            }
+            break;
+        case IDC_CP_CLOSE_LONG_NON_MARGIN:
+        case IDC_CP_CLOSE_LONG_WITH_FX:
+            if (clicked) {
+                Recalculate(2);
+                UpdateControls();
+            }
+            break;
+        case IDC_CP_CHOOSE_TEMPLATE:
+            if (clicked && RunSelectCloseTemplate(GetDialog(), &closeTemplate)) {
+                Recalculate(2);
+                UpdateControls();
+                ShowTemplateSummary();
+            }
+            break;
+        case IDC_CP_DEFAULT_TEMPLATE:
+            if (clicked) {
+                closeTemplate = nullptr;
+                ShowTemplateSummary();
+                Recalculate(2);
+                UpdateControls();
+            }
+            break;
+        default: break;
+    }
+    return CBaseDlg::OnCommand(controlId, notifyCode, control);
+}
+
+void CVantrel_ClosePosDlg::OnNotify(WPARAM wParam, NMHDR* header) { CBaseDlg::OnNotify(wParam, header); }
+
+INT_PTR CVantrel_ClosePosDlg::OnListNotify(WPARAM wParam, void* record) { return CBaseDlg::OnListNotify(wParam, record); }
+
+void CVantrel_ClosePosDlg::RestartRecalcTimer() {
+    KillTimer(GetDialog(), kRecalcTimerId);
+    SetTimer(GetDialog(), kRecalcTimerId, kRecalcDelayMs, nullptr);
+    ChoicesChanged();
+}
+
+void CVantrel_ClosePosDlg::OnTimer(UINT_PTR timerId, LPARAM lParam) {
+    if (timerId != kRecalcTimerId) {
+        CBaseDlg::OnTimer(timerId, lParam);
+        return;
+    }
+    KillTimer(GetDialog(), kRecalcTimerId);
+    Recalculate(2);
+    UpdateControls();
+}
+
+// ----- calculation
+
+void CVantrel_ClosePosDlg::ClearResults() {
+    if (HWND list = GetItem(IDC_CP_RESULTS)) {
+        const int rows = GetNRows(list);
+        if (rows > 1) DelLines(list, 1, rows - 1);
+    }
+    plannedOrders.clear();
+    CLOSE_ORDER::ResetNumbers();
+    orderCountByClient.clear();
+}
+
+void CVantrel_ClosePosDlg::ChoicesChanged() {
+    if (m_calculated.valid) resultsOutOfDate = true;
+}
+
+void CVantrel_ClosePosDlg::Recalculate(int mode) {
+    if (mode != 0 && CVantrel_Settings::GetClosePosCalcualteOnlyByCalcBtn()) {
+        ChoicesChanged();
+        return;
+    }
+    if (!Validate(mode == 0)) {
+        ChoicesChanged();
+        return;
+    }
+    ClearResults();
+    KillTimer(GetDialog(), kRecalcTimerId);
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    Calculate();
+    SetCursor(cursor);
+    StoreCriterionValues();
+    m_calculated.valid = true;
+    m_calculated.criterion = CriterionConfirmText();
+    m_calculated.templateSummary = TemplateSummaryText();
+    m_calculated.closeLongNonMargin = IsChecked(IDC_CP_CLOSE_LONG_NON_MARGIN);
+    resultsOutOfDate = false;
+}
+
+// The planning of the closing orders comes with the closing calculation; until then a calculation
+// finds nothing to close.
+void CVantrel_ClosePosDlg::Calculate() {}
+
+void CVantrel_ClosePosDlg::StoreCriterionValues() {
+    auto value = [this](int id) { return IsEmptyItem(id) ? kNotSetValue : GetItemDouble(id); };
+    switch (GetCloseCriterion()) {
+        case kCloseByFundsLevel:
+            CVantrel_Settings::SetClosePosLastCriticFundsLevel(value(IDC_CP_FUNDS_FROM));
+            CVantrel_Settings::SetClosePosLastDangerFundsLevel(value(IDC_CP_FUNDS_TO));
+            break;
+        case kCloseByMarginLevel:
+            CVantrel_Settings::SetClosePosLastClosingMarginLevel(value(IDC_CP_MARGIN_FROM));
+            CVantrel_Settings::SetClosePosLastRestrictionMarginLevel(value(IDC_CP_MARGIN_TO));
+            break;
+        case kCloseByDerivatives:
+            CVantrel_Settings::SetClosePosLastFutParam(ComboGetSelectedInt(GetItem(IDC_CP_FUT_PARAM)));
+            CVantrel_Settings::SetClosePosLastMinFutParamLevel(value(IDC_CP_PARAM_FROM));
+            CVantrel_Settings::SetClosePosLastMaxFutParamLevel(value(IDC_CP_PARAM_TO));
+            break;
+        default: break;
+    }
+}
+
+// ----- validation
+
+bool CVantrel_ClosePosDlg::IsEmptyItem(int id) const {
+    std::string text = GetItemText(id);
+    TrimString(text, true, true);
+    return text.empty();
+}
+
+std::string CVantrel_ClosePosDlg::FieldName(std::initializer_list<int> ids) const {
+    std::string name;
+    for (int id : ids) {
+        if (!name.empty()) name += " ";
+        name += GetItemText(id);
+    }
+    return name;
+}
+
+bool CVantrel_ClosePosDlg::Fail(bool show, const std::string& text, int focusId) const {
+    if (show) {
+        HostMessageBox(GetDialog(), text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR | MB_OK);
+        if (focusId) SetFocus(GetItem(focusId));
+    }
+    return false;
+}
+
+bool CVantrel_ClosePosDlg::Validate(bool showErrors) {
+    char text[1024] = {};
+    auto notDefined = [&](const std::string& field) {
+        snprintf(text, sizeof text, LoadResString(IDS_FIELD_NOT_DEFINED).c_str(), field.c_str());
+        return std::string(text);
+    };
+    auto notAbove = [&](const std::string& field, double bound) {
+        snprintf(text, sizeof text, LoadResString(IDS_FIELD_LESS_OR_EQUAL).c_str(), field.c_str(), 2, bound);
+        return std::string(text);
+    };
+    // A pair of bounds: at least one set, and the lower one not above the upper one.
+    auto checkRange = [&](const std::string& field, int fromId, int toId) {
+        const bool fromEmpty = IsEmptyItem(fromId);
+        const bool toEmpty = IsEmptyItem(toId);
+        if (fromEmpty && toEmpty) return Fail(showErrors, notDefined(field), fromId);
+        if (!fromEmpty && !toEmpty && DoubleGreater(GetItemDouble(fromId), GetItemDouble(toId))) {
+            return Fail(showErrors, notAbove(field, GetItemDouble(toId)), fromId);
+        }
+        return true;
+    };
+    switch (GetCloseCriterion()) {
+        case kCloseByCodes:
+            if (selectedClients.empty()) {
+                return Fail(showErrors, notDefined(FieldName({IDC_CP_TITLE, IDC_CP_BY_CODES})), IDC_CP_CLIENTS);
+            }
+            break;
+        case kCloseByFundsLevel:
+            if (!checkRange(FieldName({IDC_CP_TITLE, IDC_CP_BY_FUNDS_LEVEL, IDC_CP_FUNDS_GREATER}), IDC_CP_FUNDS_FROM,
+                            IDC_CP_FUNDS_TO)) {
+                return false;
+            }
+            break;
+        case kCloseByMarginLevel:
+            if (!checkRange(FieldName({IDC_CP_TITLE, IDC_CP_BY_MARGIN_LEVEL, IDC_CP_MARGIN_GREATER}), IDC_CP_MARGIN_FROM,
+                            IDC_CP_MARGIN_TO)) {
+                return false;
+            }
+            break;
+        case kCloseByDerivatives: {
+            HWND params = GetItem(IDC_CP_FUT_PARAM);
+            const LRESULT selected = SendMessageA(params, CB_GETCURSEL, 0, 0);
+            if (selected < 0) {
+                return Fail(showErrors, notDefined(FieldName({IDC_CP_TITLE, IDC_CP_BY_DERIVATIVES})), IDC_CP_FUT_PARAM);
+            }
+            const std::string field = FieldName({IDC_CP_TITLE, IDC_CP_BY_DERIVATIVES}) + " " + GetWindowString(params) +
+                                      " " + GetItemText(IDC_CP_PARAM_GREATER);
+            if (!checkRange(field, IDC_CP_PARAM_FROM, IDC_CP_PARAM_TO)) return false;
+            break;
+        }
+        default: break;
+    }
+    if (!IsChecked(IDC_CP_STOCK) && !IsChecked(IDC_CP_FX) && !IsChecked(IDC_CP_DERIVATIVES)) {
+        snprintf(text, sizeof text, LoadResString(IDS_NO_POSITION_TYPES).c_str(),
+                 GetItemText(IDC_CP_POSITIONS_LABEL).c_str());
+        return Fail(showErrors, text, 0);
+    }
+    return CBaseDlg::Validate(showErrors);
+}
+
+// ----- summaries
+
+void CVantrel_ClosePosDlg::ShowFiltersSummary() {
+    std::string text;
+    if (GetCloseCriterion() != kCloseByCodes && filters) {
+        text = filters->MarketsText();
+        const std::string types = filters->ClientTypesText();
+        if (!types.empty()) text += ", " + types;
+        const std::string firms = filters->FirmsText();
+        if (!firms.empty()) text += ", " + firms;
+    }
+    SetItemText(IDC_CP_FILTERS_SUMMARY, text.c_str());
+}
+
+std::string CVantrel_ClosePosDlg::TemplateSummaryText() const {
+    const CLOSE_POS_RULE* rule = closeTemplate;
+    if (!rule) return LoadResString(IDS_DEFAULT_CLIENT_ITEM);
+    int letterId = IDS_MARGIN_TYPE_D;
+    int valueLabelId = IDS_TARGET_VALUE;
+    switch (rule->ClosingType) {
+        case 0:
+        case 3: valueLabelId = rule->UpToTargetFundsLevel ? IDS_TARGET_VALUE : IDS_RULE_RESERVE; break;
+        case 1:
+            letterId = IDS_MARGIN_TYPE_M;
+            valueLabelId = IDS_RULE_MARGIN_LEVEL;
+            break;
+        case 2: letterId = IDS_MARGIN_TYPE_F; break;
+        default: break;
+    }
+    const int orderId = rule->CloseOrder == 0 ? IDS_LONG_FIRST : (rule->CloseOrder == 1 ? IDS_SHORT_FIRST : IDS_CLOSE_ALL);
+    std::string instruments;
+    if (rule->PropPos == 1) {
+        instruments = LoadResString(IDS_PROP_POS);
+    } else if (rule->PropPos == 2) {
+        instruments = LoadResString(IDS_MIN_VOLUME);
+    } else {
+        instruments = JoinRuleInstruments(rule->SecOrder, ",", true, 5);
+    }
+    char text[1024] = {};
+    snprintf(text, sizeof text, "%s: %s, %s: %s, %s: %s, %s: %s", LoadResString(IDS_COL_TYPE).c_str(),
+             LoadResString(letterId).c_str(), LoadResString(valueLabelId).c_str(), Format2(rule->Reserve).c_str(),
+             LoadResString(IDS_CLOSE_PRIORITY).c_str(), LoadResString(orderId).c_str(),
+             LoadResString(IDS_SEC_PRIORITY).c_str(), instruments.c_str());
+    return text;
+}
+
+void CVantrel_ClosePosDlg::ShowTemplateSummary() { SetItemText(IDC_CP_TEMPLATE_SUMMARY, TemplateSummaryText().c_str()); }
+
+// ----- confirmation
+
+std::string CVantrel_ClosePosDlg::CriterionConfirmText() const {
+    std::string text;
+    auto bounds = [&](int radioId, int greaterId, int fromId, int lessId, int toId) {
+        text += "\n" + GetItemText(radioId);
+        if (!IsEmptyItem(fromId)) text += " " + GetItemText(greaterId) + " " + GetItemText(fromId);
+        if (!IsEmptyItem(toId)) text += " " + GetItemText(lessId) + " " + GetItemText(toId);
+    };
+    switch (GetCloseCriterion()) {
+        case kCloseByCodes: text += "\n" + GetItemText(IDC_CP_BY_CODES) + "\n"; break;
+        case kCloseByFundsLevel:
+            bounds(IDC_CP_BY_FUNDS_LEVEL, IDC_CP_FUNDS_GREATER, IDC_CP_FUNDS_FROM, IDC_CP_FUNDS_LESS, IDC_CP_FUNDS_TO);
+            break;
+        case kCloseByMarginLevel:
+            bounds(IDC_CP_BY_MARGIN_LEVEL, IDC_CP_MARGIN_GREATER, IDC_CP_MARGIN_FROM, IDC_CP_MARGIN_LESS, IDC_CP_MARGIN_TO);
+            break;
+        default: break;
+    }
+    return text;
+}
+
+bool CVantrel_ClosePosDlg::ConfirmClosing() {
+    if (!CSettings::GetAskGroupConfirmation()) return true;
+    std::set<std::pair<std::string, std::string>> clients;
+    for (const CLOSE_PLANNED_ORDER& planned : plannedOrders) {
+        const CLOSE_ORDER& order = planned.order;
+        clients.insert({order.FirmCode, order.ClientCode[0] ? order.ClientCode : order.Account});
+    }
+    if (clients.size() < 2) return true;
+    // The list shows what it was calculated with, whatever the controls say now.
+    const std::string criterion = m_calculated.valid ? m_calculated.criterion : CriterionConfirmText();
+    const std::string summary = m_calculated.valid ? m_calculated.templateSummary : TemplateSummaryText();
+    const bool closeLong = m_calculated.valid ? m_calculated.closeLongNonMargin : IsChecked(IDC_CP_CLOSE_LONG_NON_MARGIN);
+    char head[1024] = {};
+    snprintf(head, sizeof head, LoadResString(IDS_CONFIRM_TRANSACTIONS).c_str(), static_cast<int>(plannedOrders.size()),
+             GetItemText(IDC_CP_TITLE).c_str());
+    std::string text = head + criterion;
+    if (!criterion.empty() && criterion.back() == '\n') {
+        char count[64] = {};
+        snprintf(count, sizeof count, "(%u)", static_cast<unsigned>(clients.size()));
+        text += QuotedClientCodes(clients) + " " + count;
+    }
+    text += ";\n" + GetItemText(IDC_CP_TEMPLATE_LABEL) + "\n" + summary;
+    if (closeLong) text += ";\n" + GetItemText(IDC_CP_CLOSE_LONG_NON_MARGIN);
+    text += "?";
+    return HostMessageBox(GetDialog(), text.c_str(), LoadResString(IDS_ATTENTION_CONFIRM).c_str(),
+                          MB_ICONWARNING | MB_YESNO) == IDYES;
+}
+
+// ----- OK, Cancel, closing
+
+int CVantrel_ClosePosDlg::OnOK() {
+    // Sending the orders comes with the closing execution; without planned orders "Execute" is disabled.
+    if (plannedOrders.empty()) return 0;
+    if (!ConfirmClosing()) return 0;
+    return CBaseDlg::OnOK();
+}
+
+int CVantrel_ClosePosDlg::OnCancel() { return CBaseDlg::OnCancel(); }
+
+int CVantrel_ClosePosDlg::OnDestroy() {
+    KillTimer(GetDialog(), kRecalcTimerId);
+    UnsubscribeAllEvents(this);
+    FreeClientsComboParams(GetItem(IDC_CP_CLIENTS));
+    return CBaseDlg::OnDestroy();
+}

@@ -1,0 +1,111 @@
+// The close-positions dialog: whose positions a manual closing closes (by client codes or by a risk
+// criterion), on which markets, with which template and filters; the planned orders of the last
+// calculation in its result list; "Execute" after a confirmation.
+#pragma once
+
+#include <windows.h>
+
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+
+#include "closing/close_order.h"
+#include "closing/close_pos_rule.h"
+#include "closing/ui/close_filters_dlg.h"
+#include "framework/ui/base_dlg.h"
+#include "model/client_keys.h"
+#include "platform/vovuv.h"
+
+// One planned order of the result list with the key of the client it closes.
+struct CLOSE_PLANNED_ORDER {
+    CLOSE_ORDER order;
+    FIRM_CLIENT_TAG client;
+};
+
+// Criteria of the radio buttons.
+constexpr int kCloseByCodes = 0;
+constexpr int kCloseByFundsLevel = 1;
+constexpr int kCloseByMarginLevel = 2;
+constexpr int kCloseByDerivatives = 3;
+
+// Timer of the recalculation after the last change, and its delay.
+constexpr UINT_PTR kRecalcTimerId = 1;
+constexpr UINT kRecalcDelayMs = 750;
+
+// The derivatives-market parameters offered by the criterion "on derivatives market with", in order.
+extern const int kCloseFutParams[7];
+
+class CVantrel_ClosePosDlg : public CBaseDlg {
+public:
+    CVantrel_ClosePosDlg(const std::set<FIRM_CLIENT_TAG>& clients, const std::set<FIRM_CLIENT_TAG>& preselected);
+    ~CVantrel_ClosePosDlg() override;
+
+    int OnCommand(int controlId, int notifyCode, HWND control) override;
+    int OnOK() override;
+    int OnCancel() override;
+    int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
+    void OnNotify(WPARAM wParam, NMHDR* header) override;
+    INT_PTR OnListNotify(WPARAM wParam, void* record) override;
+    void OnTimer(UINT_PTR timerId, LPARAM lParam) override;
+    int OnDestroy() override;
+    void LoadControls() override;
+    bool Validate(bool showErrors) override;
+
+    // Empties the result list and the planned orders and starts the orders' numbering again.
+    void ClearResults();
+    // Mode 0 from "Calculate", 1 after a change of the clients, 2 after a change of another option.
+    void Recalculate(int mode);
+    void UpdateControls();
+    int GetCloseCriterion() const;
+    // Plans the closing orders of the chosen clients into plannedOrders.
+    void Calculate();
+    void ShowFiltersSummary();
+    void ShowTemplateSummary();
+    void RestartRecalcTimer();
+    // The group confirmation before Execute; true when the orders may go.
+    bool ConfirmClosing();
+    // The texts of the calculation's choices that the confirmation names.
+    std::string CriterionConfirmText() const;
+    std::string TemplateSummaryText() const;
+
+    // The event bus's price-data notification: the first one refreshes the closing engine's quotes.
+    static bool OnPriceData(void* subscriber, int eventId, INT_PTR a, INT_PTR b, INT_PTR c);
+
+    std::set<FIRM_CLIENT_TAG> allClients;
+    std::set<FIRM_CLIENT_TAG> selectedClients;
+    std::set<FIRM_CLIENT_TAG> closingLogClients;
+    std::list<CLOSE_PLANNED_ORDER> plannedOrders;
+    std::map<std::string, int> orderCountByClient;
+    int editColumn = -1;
+    CLOSE_ORDER* editOrder = nullptr;
+    int16_t editPrecision = 0;
+    const CLOSE_POS_RULE* closeTemplate = nullptr;
+    CLOSE_FILTER* filters = nullptr;
+    LIST_NOTIFY* lastListNotify = nullptr;
+
+    // The results no longer match the choices: a choice that the calculation reads changed after the
+    // last successful calculation. The confirmation then still names the choices the list was
+    // calculated with.
+    bool resultsOutOfDate = false;
+    int priceDataEvents = 0;
+
+private:
+    // What the last successful calculation was made with, as the confirmation shows it.
+    struct CALCULATED_CHOICES {
+        bool valid = false;
+        std::string criterion;
+        std::string templateSummary;
+        bool closeLongNonMargin = false;
+    };
+
+    void ChoicesChanged();
+    void StoreCriterionValues();
+    std::string FieldName(std::initializer_list<int> ids) const;
+    bool Fail(bool show, const std::string& text, int focusId) const;
+    bool IsEmptyItem(int id) const;
+    void RewriteNumber(int id, double low, double high, bool clamp);
+    void ApplyCriterionMarkets(int criterion);
+
+    CALCULATED_CHOICES m_calculated;
+};

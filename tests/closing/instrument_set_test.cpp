@@ -1,0 +1,200 @@
+// Instrument sets over the simulated terminal: currencies without a security, base assets of futures,
+// one code in several classes, keys ignoring case and the rouble codes, the client scope, and the
+// upper-case caches the pickers filter with.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "closing/instrument_set.h"
+#include "host_test.h"
+#include "model/client_keys.h"
+
+namespace {
+
+// "code:kind:index:name:base" of every entry, in key order.
+std::string Describe(const INSTRUMENT_SET& set) {
+    std::string text;
+    for (const auto& item : set) {
+        const INSTRUMENT_ENTRY& e = item.second;
+        if (!text.empty()) text += " ";
+        text += std::string(e.Code) + ":" + std::to_string(e.Kind) + ":" + std::to_string(e.SecIndex) + ":" + e.Name +
+                ":" + e.BaseCode;
+    }
+    return text;
+}
+
+struct SetCase {
+    const char* name;
+    std::function<void(HostMarket&)> fill;
+    const char* expected;
+};
+
+class InstrumentSet : public HostTest {};
+
+TEST_F(InstrumentSet, EntriesOfEveryInstrument) {
+    auto stock = [](HostMarket& m, const char* cls, const char* code, int type = 1) {
+        m.AddSecurity(cls, code).row.type = static_cast<uint16_t>(type);
+    };
+    const SetCase cases[] = {
+        {"a listed currency without a security",
+         [&](HostMarket& m) {
+             m.nameLists[5] = {"EUR", "", "usd"};
+             m.AddClass("CETS");
+             stock(m, "CETS", "USD", 18);
+         },
+         // "usd" is traded by the security USD (index 0); EUR is not, the empty name is no currency.
+         "EUR:-2:-1:: USD:18:0:USD:"},
+        {"a futures contract on a known base asset",
+         [&](HostMarket& m) {
+             m.AddClass("TQBR");
+             stock(m, "TQBR", "SBER");
+             m.AddClass("SPBFUT");
+             m.AddDerivative("SPBFUT", "SRZ6", 3, "TQBR", "SBER");
+         },
+         "SBER:1:0:SBER: SRZ6:3:1:SRZ6:SBER [SBER]:-3:0:[SBER]:SBER"},
+        {"a base asset the terminal finds only by its code",
+         [&](HostMarket& m) {
+             m.AddClass("TQBR");
+             stock(m, "TQBR", "GAZP");
+             m.AddClass("SPBFUT");
+             m.AddDerivative("SPBFUT", "GZZ6", 3, "", "GAZP");
+         },
+         // Without a firm code the search goes through every class.
+         "GAZP:1:0:GAZP: GZZ6:3:1:GZZ6:GAZP [GAZP]:-3:0:[GAZP]:GAZP"},
+        {"a base asset the terminal does not know",
+         [&](HostMarket& m) {
+             m.AddClass("SPBFUT");
+             m.AddDerivative("SPBFUT", "BRF7", 3, "", "BRENTLONGCOD");
+         },
+         // The bracketed code is cut to 12 characters like every code; the asset's own code is kept whole.
+         "BRF7:3:0:BRF7:BRENTLONGCOD [BRENTLONGCO:-3:-1:[BRENTLONGCOD]:BRENTLONGCOD"},
+        {"one code in two classes: the first class wins",
+         [&](HostMarket& m) {
+             m.AddClass("A");
+             m.AddSecurity("A", "X", "first").row.type = 1;
+             m.AddClass("B");
+             m.AddSecurity("B", "X", "second").row.type = 2;
+         },
+         "X:1:0:first:"},
+        {"a futures contract of a secondary class gives way",
+         [&](HostMarket& m) {
+             m.AddClass("OLD").row.flags = kSecondaryClassFlag;
+             m.AddDerivative("OLD", "SIZ6", 3, "", "");
+             m.AddClass("NEW");
+             m.AddDerivative("NEW", "SIZ6", 3, "", "");
+             m.securities[1].row.name[0] = 'N';
+         },
+         "SIZ6:3:1:NIZ6:"},
+        {"type 7 takes the class's kind, not in a secondary class",
+         [&](HostMarket& m) {
+             m.AddClass("K5").row.type = 5;
+             stock(m, "K5", "P1", 7);
+             m.AddClass("K6").row.type = 6;
+             m.classes[1].row.flags = kSecondaryClassFlag;
+             stock(m, "K6", "P2", 7);
+             stock(m, "K6", "Z", 9);
+         },
+         "P1:5:0:P1:"},
+        {"codes differing in case and rouble codes are one key",
+         [&](HostMarket& m) {
+             m.nameLists[5] = {"SUR"};
+             m.AddClass("A");
+             stock(m, "A", "abc");
+             stock(m, "A", "ABC");
+             stock(m, "A", "RUB", 18);
+             stock(m, "A", "RUR", 18);
+         },
+         // The listed "SUR" is traded by RUB, so no currency entry is added.
+         "abc:1:0:abc: RUB:18:2:RUB:"},
+        {"a class its firm's list names comes first",
+         [&](HostMarket& m) {
+             InternFirmCode("FIRMQ");
+             m.AddFirm("FIRMQ", "", "|LATE");
+             m.AddClass("EARLY", "", "FIRMQ");
+             stock(m, "EARLY", "X");
+             m.AddClass("LATE", "", "FIRMQ");
+             stock(m, "LATE", "X", 2);
+         },
+         "X:2:1:X:"},
+    };
+    for (const SetCase& c : cases) {
+        sim.Reset();
+        Start();
+        c.fill(market);
+        EXPECT_EQ(Describe(BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr)), c.expected) << c.name;
+    }
+}
+
+TEST_F(InstrumentSet, ClientScopeTakesTheHoldingsWithTheirFirm) {
+    const int firmIndex = InternFirmCode("FIRMH");
+    market.nameLists[5] = {"EUR"};
+    market.AddFirm("FIRMH", "", "|SPBFUT");
+    market.AddClass("TQBR", "", "FIRMH");
+    market.AddSecurity("TQBR", "SBER").row.type = 1;
+    market.AddClass("SPBFUT", "", "FIRMH");
+    market.AddDerivative("SPBFUT", "SRZ6", 3, "TQBR", "SBER");
+    market.AddDerivative("SPBFUT", "SIZ6", 3, "", "SI");
+
+    std::map<int, HOLDING_ROW> holdings;
+    strcpy(holdings[0].secCode, "SRZ6");
+    strcpy(holdings[1].secCode, "NONE");
+    const INSTRUMENT_SET set = BuildInstrumentSet(kInstrumentScopeClient, nullptr, nullptr, &holdings);
+    // No currencies and no security that is not held; the base asset comes with its contract.
+    EXPECT_EQ(Describe(set), "SRZ6:3:1:SRZ6:SBER [SBER]:-3:0:[SBER]:SBER");
+    for (const auto& item : set) EXPECT_EQ(item.first.Value, firmIndex) << item.first.Code;
+
+    const auto bases = BuildBaseAssetMap(set);
+    ASSERT_EQ(bases.size(), 1u);
+    EXPECT_EQ(bases.at("SRZ6"), "SBER");
+}
+
+TEST_F(InstrumentSet, FirmClassListsFromTheTerminalsTexts) {
+    InternFirmCode("FIRMA");
+    market.AddFirm("FIRMA", "", "|TQBR|SPBFUT|A_CLASS_CODE_TOO_LONG");
+    market.AddClient("FIRMA", "C1").classList = "CETS, TQBR";
+    // A class list longer than the first buffer comes through the second call.
+    std::string longList;
+    for (int i = 0; i < 40; ++i) longList += "|CLS" + std::to_string(i);
+    InternFirmCode("FIRMB");
+    market.AddFirm("FIRMB", "", longList);
+
+    const FIRM_CLASS_LISTS single = CollectFirmClassLists("FIRMA", "C1");
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0], (std::vector<std::string>{"CETS", "TQBR"}));
+
+    const FIRM_CLASS_LISTS lists = CollectFirmClassLists(nullptr, nullptr);
+    ASSERT_EQ(lists.size(), GetFirmCodeTable().size());
+    EXPECT_EQ(lists[FindFirmCode("FIRMA")], (std::vector<std::string>{"TQBR", "SPBFUT", "A_CLASS_CODE"}));
+    EXPECT_EQ(lists[FindFirmCode("FIRMB")].size(), 40u);
+    // A firm the terminal does not know gives an empty list.
+    InternFirmCode("FIRMX");
+    EXPECT_TRUE(CollectFirmClassLists(nullptr, nullptr)[FindFirmCode("FIRMX")].empty());
+}
+
+TEST_F(InstrumentSet, KeysAndUpperCaseCaches) {
+    INSTRUMENT_SET set;
+    set.emplace(CODE_VALUE("Sber", 1), INSTRUMENT_ENTRY(1, 1, "Sber", "n", false, nullptr));
+    EXPECT_FALSE(set.emplace(CODE_VALUE("SBER", 2), INSTRUMENT_ENTRY(2, 1, "SBER", "n", false, nullptr)).second);
+    EXPECT_TRUE(set.emplace(CODE_VALUE("sur", 0), INSTRUMENT_ENTRY(3, 18, "sur", "", false, nullptr)).second);
+    EXPECT_FALSE(set.emplace(CODE_VALUE("RUB", 0), INSTRUMENT_ENTRY(4, 18, "RUB", "", false, nullptr)).second);
+    EXPECT_EQ(set.size(), 2u);
+    EXPECT_EQ(set.begin()->second.SecIndex, 3);  // "RUR" < "SBER"
+
+    CODE_VALUE key;
+    EXPECT_STREQ(key.Set("ABCDEFGHIJKLMNOP", 5), "ABCDEFGHIJKL");
+    EXPECT_STREQ(key.Set(nullptr, 6), "");
+    EXPECT_EQ(key.Value, 6);
+
+    const std::string name = "Обыкновенная акция публичного общества ПАО";  // more than 32 characters
+    INSTRUMENT_ENTRY entry(0, 1, "sber", name.c_str(), false, nullptr);
+    EXPECT_STREQ(entry.GetUpperName(), "ОБЫКНОВЕННАЯ АКЦИЯ ПУБЛИЧНОГО ОБ");
+    EXPECT_STREQ(entry.GetUpperCode(), "SBER");
+    entry.Name[0] = 'x';
+    entry.Code[0] = 'x';
+    EXPECT_STREQ(entry.GetUpperName(), "ОБЫКНОВЕННАЯ АКЦИЯ ПУБЛИЧНОГО ОБ");
+    EXPECT_STREQ(entry.GetUpperCode(), "SBER");
+}
+
+}  // namespace
