@@ -10,6 +10,7 @@
 #include "closing/discounts.h"
 #include "closing/fx_conversion.h"
 #include "closing/instrument_lookups.h"
+#include "closing/stock_closing.h"
 #include "closing/ui/closing_shared.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
@@ -207,10 +208,8 @@ void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
         }
         // A driving record asks only for what closes it: its own kind of position.
         if (options.StockMarket && (!driving || driving->Kind == kPositionSecurity)) {
-            // The stock positions of the kind come from the stock planner, which is not part of this
-            // build yet.
-            (void)depo;
-            (void)driving;
+            PlanClientStockPositions(*kindRow, depo, &options, main.c_str(), driving, fraction ? &*fraction : nullptr,
+                                     records, skipLists);
         }
         if (options.FxMarket && (!driving || driving->Kind == kPositionCurrency)) kindCurrencies[kind] = main;
     }

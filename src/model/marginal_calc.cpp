@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "closing/fraction_closing.h"
 #include "closing/quantity_search.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
@@ -308,5 +309,5 @@ bool SamePlannedOrders(const std::vector<CLOSE_ORDER>& a, const std::vector<CLOS
 void BuildPlannedOrdersForFraction(CVantrel_MarginRow& row, double fraction, const CLOSE_RUN_OPTIONS& options,
                                    const std::vector<PositionRecord>& positions, MONEY_ROW_MAP* moneyRows,
                                    std::vector<CLOSE_ORDER>& out) {
-    (void)row, (void)fraction, (void)options, (void)positions, (void)moneyRows, (void)out;
+    ClosePositionsByFraction(row, positions, fraction, options, {}, moneyRows, out);
 }
