@@ -18,8 +18,10 @@
 #include "closing/combined_closing.h"
 #include "closing/fraction_closing.h"
 #include "closing/margin_level_closing.h"
+#include "closing/money_positions.h"
 #include "closing/position_record.h"
 #include "closing/quantity_search.h"
+#include "closing/spot_target_closing.h"
 #include "framework/host/host_records.h"
 #include "host_test.h"
 #include "model/core_services.h"
@@ -388,6 +390,80 @@ TEST_F(ClosingPlans, SubbrokerPositionsGoFirstThroughItsSubclients) {
             EXPECT_STREQ(records[i].InstrumentCode, "BBB");
             if (c.expected[i].first != "SB") EXPECT_STREQ(records[i].LinkedClientCode, "SB") << i;
         }
+    }
+}
+
+// ----- up to the rule's target on the spot market
+
+TEST_F(ClosingPlans, SpotPlanWithNothingToDoOrAnUnknownMode) {
+    Client("C1");
+    market.FindClient("F1", "C1")->limitKinds = {0};
+    // Roubles, without a discount, are the currency the positions are closed into.
+    market.AddMoneyPosition("F1", "C1", "", "SUR", 0, 1000);
+    market.discounts.push_back({"F1", "C1", "SUR", 0, 0, 0, 0, 0, 0});
+    Hold("C1", "AAA", 100);
+    market.responses["F1|C1"] = [](double sold) { return 50 - sold; };
+    CLOSE_RUN_OPTIONS options;
+    options.StockMarket = true;
+    options.CloseLongByNonMargin = true;
+    struct Case {
+        const char* name;
+        double assets;
+        int propPos;
+        bool skip;
+        bool result, needed;
+        size_t orders;
+    };
+    const Case cases[] = {
+        {"not short of the target", 200, 0, false, true, false, 0},
+        {"skipped", 50, 0, true, true, true, 0},
+        {"an unknown closing mode", 50, 3, false, false, true, 0},
+        {"in the fixed order", 50, 0, false, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        auto row = Row("C1");
+        row->SetSpotStartMargin(100);
+        row->SetSpotAssets(c.assets);
+        CLOSE_POS_RULE rule;
+        rule.Reserve = 0;
+        rule.PropPos = c.propPos;
+        std::vector<CLOSE_ORDER> orders;
+        bool needed = true;
+        EXPECT_EQ(PlanSpotClosingToTarget(*row, c.skip, rule, options, {}, orders, skips, &needed), c.result) << c.name;
+        if (!c.skip) EXPECT_EQ(needed, c.needed) << c.name;
+        EXPECT_EQ(orders.size(), c.orders) << c.name;
+    }
+}
+
+TEST_F(ClosingPlans, MoneyPositionsOrderBySideThenByTheRulesList) {
+    market.AddMoneyPosition("F1", "C1", "", "USD", 0, 100);
+    market.AddMoneyPosition("F1", "C1", "", "EUR", 0, -100);
+    market.AddMoneyPosition("F1", "C1", "", "CNY", 0, 100);
+    const auto assets = CollectClientMoneyAssets(FIRM_CLIENT("F1", "C1"));
+    std::map<std::string, CVantrel_MoneyAsset> byCode;
+    for (const auto& item : assets) byCode[item.second.currency] = item.second;
+    const CVantrel_MoneyAsset &usd = byCode["USD"], &eur = byCode["EUR"], &cny = byCode["CNY"];
+    CLOSE_POS_RULE rule;
+    rule.SecOrder = {RULE_INSTRUMENT("CNY", false), RULE_INSTRUMENT("USD", true), RULE_INSTRUMENT("USD", false)};
+    struct Case {
+        int closeOrder, propPos;
+        bool usdBeforeEur, eurBeforeUsd, cnyBeforeUsd, usdBeforeCny;
+    };
+    const Case cases[] = {
+        {0, 0, true, false, true, false},   // long first, then the list (a flagged entry does not count)
+        {1, 0, false, true, true, false},   // short first
+        {2, 0, true, false, true, false},   // the list alone; EUR is not listed: after both
+        {0, 1, true, false, false, false},  // proportionally: only the side split
+        {2, 1, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        rule.CloseOrder = c.closeOrder;
+        rule.PropPos = c.propPos;
+        const std::string what = std::to_string(c.closeOrder) + "/" + std::to_string(c.propPos);
+        EXPECT_EQ(CompareMoneyPositions(rule, usd, eur), c.usdBeforeEur) << what;
+        EXPECT_EQ(CompareMoneyPositions(rule, eur, usd), c.eurBeforeUsd) << what;
+        EXPECT_EQ(CompareMoneyPositions(rule, cny, usd), c.cnyBeforeUsd) << what;
+        EXPECT_EQ(CompareMoneyPositions(rule, usd, cny), c.usdBeforeCny) << what;
     }
 }
 
