@@ -18,9 +18,9 @@ class BenchFilter : public CVantrel_LeverageFilter {
 public:
     BenchFilter() {
         for (char digit = '1'; digit <= '9'; ++digit) {
-            m_maskPairs.insert({MaskToPattern(std::string(1, digit) + "*"), MaskToPattern("00")});
+            AddMaskPair(MaskToPattern(std::string(1, digit) + "*"), MaskToPattern("00"));
         }
-        m_maskPairs.insert({MaskToPattern("*"), MaskToPattern("50")});
+        AddMaskPair(MaskToPattern("*"), MaskToPattern("50"));
         for (int i = 1; i <= 10; ++i) m_exactValues.insert(i + 0.5);
     }
 };

@@ -104,6 +104,8 @@ Discounts FindDiscounts(const SimMarginalRow& row, const std::string& code, int 
 struct Portfolio {
     std::map<std::string, double> money;     // by currency
     std::map<std::string, Holding> holdings;  // by security code
+    // Contracts that the planned trades in futures and options bought (sold negative), by security code.
+    std::map<std::string, double> plannedContracts;
     int kind = 0;
 };
 
@@ -149,6 +151,11 @@ bool ApplyPlannedTrades(SimMarginalRow& row, Portfolio& p, const std::string& cu
         const int secIndex = FindSecurity(classCode, secCode, &classIndex);
         if (secIndex < 0) return false;
         const int type = Market().securities[secIndex].row.type;
+        if (type == 3 || type == 4) {
+            p.plannedContracts[secCode] += (trade.operation == 'S' ? -1.0 : 1.0) *
+                                           static_cast<double>(trade.lots) * LotOf(secIndex);
+            continue;
+        }
         const double quoted = (type == 2 || type == 3 || type == 4) ? trade.price : trade.price / 100;
         const double units = static_cast<double>(trade.lots) * LotOf(secIndex);
         const double sign = trade.operation == 'S' ? -1 : 1;
@@ -192,6 +199,111 @@ Figures Value(const SimMarginalRow& row, const Portfolio& p, const std::string& 
         f.minimal += std::fabs(value) * (value >= 0 ? d.minimalLong : d.minimalShort);
     }
     return f;
+}
+
+// ----- the derivatives values (market.h, SimFutAccount)
+
+// The client's derivatives account: its second code (entry 277) when it has one, else its code.
+std::string FutAccountOf(const SimMarginalRow& row) {
+    const SimClient* client = Market().FindClient(row.firm, row.client);
+    return client && !client->secondCode.empty() ? client->secondCode : row.client;
+}
+
+struct FutHolding {
+    int secIndex = -1;
+    double net = 0;
+    double active = 0;  // contracts in active buys and sells
+    double activeBuy = 0, activeSell = 0;
+};
+
+// The holdings of the row's derivatives account after the planned trades, by security code.
+std::map<std::string, FutHolding> FutHoldings(const SimMarginalRow& row, const Portfolio& p, bool* any) {
+    HostMarket& m = Market();
+    const std::string account = FutAccountOf(row);
+    std::map<std::string, FutHolding> result;
+    *any = m.futAccounts.count(row.firm + "|" + account) != 0;
+    for (const SimHolding& holding : m.holdings) {
+        if (holding.firm != row.firm || RowText(holding.row.tradeAccount, kCodeSize) != account) continue;
+        *any = true;
+        FutHolding& h = result[RowText(holding.row.secCode, kCodeSize)];
+        h.net += holding.row.netPosition;
+        h.activeBuy += holding.row.value64;
+        h.activeSell += holding.row.value68;
+    }
+    for (const auto& [code, contracts] : p.plannedContracts) result[code].net += contracts;
+    for (auto& [code, h] : result) {
+        int classIndex = -1;
+        h.secIndex = FindSecurity("", code, &classIndex);
+        h.active = h.activeBuy + h.activeSell;
+    }
+    return result;
+}
+
+double FutDeposit(int secIndex, double net) {
+    const HostMarket& m = Market();
+    const char* name = m.securities[secIndex].row.type == 4 ? "BGONP" : net > 0 ? "SELLDEPO" : "BUYDEPO";
+    const SimSecParam* param = m.FindSecParam(secIndex, name);
+    return param ? param->number : 0;
+}
+
+// Table 10's coefficient of the account, as the module reads parameter 29; 1 without one.
+double FutCoefficient(const SimMarginalRow& row) {
+    const std::string account = FutAccountOf(row);
+    for (const SimClientAccount& entry : Market().clientAccounts) {
+        if (entry.firm != row.firm || RowText(entry.row.code, kCodeSize) != account) continue;
+        if (entry.row.value26 == 0) return entry.row.value44 / 100.0;
+    }
+    return 1;
+}
+
+void AddDerivativesValues(SimMarginalRow& row, const Portfolio& p, int excludeActiveOrders) {
+    bool any = false;
+    const std::map<std::string, FutHolding> holdings = FutHoldings(row, p, &any);
+    if (!any) return;
+    const double k = FutCoefficient(row);
+    double net = 0, planned = 0;
+    for (const auto& [code, h] : holdings) {
+        if (h.secIndex < 0) continue;
+        const double deposit = FutDeposit(h.secIndex, h.net);
+        net += k * std::fabs(h.net) * deposit;
+        if (excludeActiveOrders == 0) planned += k * h.active * deposit;
+    }
+    planned += net;
+    SimFutAccount account;
+    const auto found = Market().futAccounts.find(row.firm + "|" + FutAccountOf(row));
+    if (found != Market().futAccounts.end()) account = found->second;
+    row.values[63] = net;
+    row.values[62] = planned;
+    row.values[60] = account.limit;
+    row.values[61] = account.limit;
+    row.values[69] = std::min(0.0, account.limit - net);
+    row.values[70] = net > 0 ? account.limit / net : kHostInfinity;
+    row.values[71] = planned > 0 ? account.limit / planned : kHostInfinity;
+    row.values[72] = net > 0 ? account.liquid / net : 1;
+    row.values[73] = planned > 0 ? account.liquid / planned : 1;
+}
+
+// The largest closing of a futures or option holding: long contracts to sell, short ones to buy back.
+bool AnswerFutAsset(SimMarginalAsset& asset, const Portfolio& p, int excludeActiveOrders) {
+    const HOST_SEC_ROW& sec = Market().securities[asset.secIndex].row;
+    if (sec.type != 3 && sec.type != 4) return false;
+    bool any = false;
+    const std::map<std::string, FutHolding> holdings = FutHoldings(*asset.row, p, &any);
+    const auto held = holdings.find(RowText(sec.code, kCodeSize));
+    FutHolding h;
+    if (held != holdings.end()) h = held->second;
+    double sell = std::max(h.net, 0.0), buy = std::max(-h.net, 0.0);
+    if (excludeActiveOrders == 0) {
+        sell = std::max(sell - h.activeSell, 0.0);
+        buy = std::max(buy - h.activeBuy, 0.0);
+    }
+    const int lot = LotOf(asset.secIndex);
+    asset.values[6] = buy * lot;
+    asset.values[7] = sell * lot;
+    asset.values[8] = sec.type;
+    asset.values[29] = 0;
+    asset.calculated = true;
+    return true;
 }
 
 const SimResponse* FindResponse(const SimMarginalRow& row) {
@@ -293,6 +405,7 @@ int Entry270_CalcRow(void* handle, const char* currency, const char* tag, int re
         row->values[53] = 0;
         row->values[8] = deficit;
         row->values[57] = deficit;
+        AddDerivativesValues(*row, p, excludeActiveOrders);
         row->calculated = true;
         return 1;
     }
@@ -302,6 +415,7 @@ int Entry270_CalcRow(void* handle, const char* currency, const char* tag, int re
     row->values[53] = f.minimal;
     row->values[8] = f.gross > 0 ? 100 * f.assets / f.gross : kHostInfinity;
     row->values[57] = f.initial > 0 ? f.assets / f.initial : kHostInfinity;
+    AddDerivativesValues(*row, p, excludeActiveOrders);
     row->calculated = true;
     return 1;
 }
@@ -370,6 +484,7 @@ int Entry271_CalcAsset(void* handle, void* assetHandle, double price, int a, int
     const bool placed = ApplyPlannedTrades(*row, p, "", callback, userData);
     Sim().Record(271, std::string(numbers) + "|trades " + std::to_string(row->pulledTrades.size()));
     if (!placed || Market().marginal.failCalculations) return 0;
+    if (AnswerFutAsset(*asset, p, excludeActiveOrders)) return 1;
     const HOST_SEC_ROW& sec = Market().securities[asset->secIndex].row;
     if (FindResponse(*row)) {
         const auto held = p.holdings.find(RowText(sec.code, kCodeSize));

@@ -14,9 +14,15 @@ namespace {
 // The status of a requested item that the terminal does not have.
 constexpr int kItemMissing = 1;
 
+// A current parameter as the terminal answers it: only requested ones while quotes are on request.
+const SimSecParam* RequestedSecParam(int secIndex, const char* name) {
+    if (!Market().IsQuoteRequested(secIndex, name)) return nullptr;
+    return Market().FindSecParam(secIndex, name);
+}
+
 int Entry43_GetSecParam(int secIndex, const char* name, double* value) {
     Sim().Record(43, std::to_string(secIndex) + "|" + Text(name));
-    const SimSecParam* param = Market().FindSecParam(secIndex, name);
+    const SimSecParam* param = RequestedSecParam(secIndex, name);
     if (!param || param->kind == SimValueKind::kText) return 0;
     if (value) *value = param->number;
     return 1;
@@ -29,11 +35,13 @@ int Entry49_IsConnected() {
 
 int Entry153_RequestSecParams(const char* classCode, const char* secCode) {
     Sim().Record(153, Text(classCode) + "|" + Text(secCode));
+    Market().requestedSecurities.insert(Str(classCode) + "|" + Str(secCode));
     return 1;
 }
 
 int Entry154_RequestClassParam(const char* classCode, const char* name) {
     Sim().Record(154, Text(classCode) + "|" + Text(name));
+    Market().requestedClassParams.insert(Str(classCode) + "|" + Str(name));
     return 1;
 }
 
@@ -59,7 +67,7 @@ int Entry236_IsInfiniteValue(double value) {
 
 int Entry237_GetSecParamText(int secIndex, const char* name, char* buffer, int size) {
     Sim().Record(237, std::to_string(secIndex) + "|" + Text(name) + "|" + std::to_string(size));
-    const SimSecParam* param = Market().FindSecParam(secIndex, name);
+    const SimSecParam* param = RequestedSecParam(secIndex, name);
     if (!param || param->kind != SimValueKind::kText) return 0;
     return CopyText(param->text, buffer, size) ? 1 : 0;
 }
@@ -82,7 +90,7 @@ int16_t Entry269_GetCurrencyScale(const char* currency, int secIndex) {
 
 int Entry287_GetSecParamEx(int secIndex, const char* name, BYTE flag, void* value) {
     Sim().Record(287, std::to_string(secIndex) + "|" + Text(name) + "|" + std::to_string(flag));
-    const SimSecParam* param = Market().FindSecParam(secIndex, name);
+    const SimSecParam* param = RequestedSecParam(secIndex, name);
     if (!param || param->kind == SimValueKind::kText) return 0;
     if (value && param->kind == SimValueKind::kInteger) {
         const int32_t integer = static_cast<int32_t>(param->number);

@@ -525,3 +525,70 @@ const SimMarginClient* HostMarket::FindMarginClient(const std::string& firm, con
     }
     return nullptr;
 }
+
+// ----- derivatives
+
+namespace {
+
+SimSecurity& AddDerivative(HostMarket& m, const std::string& classCode, const std::string& code, int type,
+                           const std::string& baseClass, const std::string& baseCode, int expiry) {
+    const int base = baseClass.empty() ? -1 : m.SecIndex(baseClass, baseCode);
+    SimSecurity& sec = m.AddSecurity(classCode, code);
+    sec.row.type = static_cast<uint16_t>(type);
+    sec.row.expiryDate = expiry;
+    SetText(sec.row.underlyingClass, baseClass);
+    SetText(sec.row.underlyingCode, baseCode);
+    sec.row.underlyingIndex = base;
+    return sec;
+}
+
+}  // namespace
+
+SimSecurity& HostMarket::AddFutures(const std::string& classCode, const std::string& code,
+                                    const std::string& baseClass, const std::string& baseCode, int expiry) {
+    return AddDerivative(*this, classCode, code, 3, baseClass, baseCode, expiry);
+}
+
+SimSecurity& HostMarket::AddOption(const std::string& classCode, const std::string& code, const std::string& baseClass,
+                                   const std::string& baseCode, int expiry, bool call) {
+    SimSecurity& sec = AddDerivative(*this, classCode, code, 4, baseClass, baseCode, expiry);
+    if (call) sec.row.flags |= 4;
+    return sec;
+}
+
+SimHolding& HostMarket::AddHoldingEx(const std::string& firm, const std::string& account, const std::string& secCode,
+                                     int netPosition, int activeBuy, int activeSell, int rowKey) {
+    SimHolding& holding = AddHolding(firm, account, secCode, netPosition);
+    holding.row.value64 = activeBuy;
+    holding.row.value68 = activeSell;
+    holding.row.value36 = rowKey;
+    return holding;
+}
+
+SimClientAccount& HostMarket::SetFutCoefficient(const std::string& firm, const std::string& account,
+                                                double coefficient) {
+    for (SimClientAccount& row : clientAccounts) {
+        if (row.firm != firm || std::string(row.row.code, strnlen(row.row.code, sizeof row.row.code)) != account) {
+            continue;
+        }
+        if (row.row.value26 != 0) continue;
+        row.row.value44 = static_cast<int32_t>(std::lround(coefficient * 100));
+        return row;
+    }
+    SimClientAccount& row = AddClientAccount(firm, account);
+    row.row.value26 = 0;
+    row.row.value44 = static_cast<int32_t>(std::lround(coefficient * 100));
+    return row;
+}
+
+bool HostMarket::IsQuoteRequested(int secIndex, const char* name) const {
+    if (!quotesOnRequest) return true;
+    if (!name || secIndex < 0 || secIndex >= static_cast<int>(securities.size())) return false;
+    const HOST_SEC_ROW& sec = securities[secIndex].row;
+    if (sec.classIndex < 0 || sec.classIndex >= static_cast<int>(classes.size())) return false;
+    const HOST_CLASS_ROW& cls = classes[sec.classIndex].row;
+    const std::string classCode(cls.code, strnlen(cls.code, sizeof cls.code));
+    const std::string secCode(sec.code, strnlen(sec.code, sizeof sec.code));
+    return requestedSecurities.count(classCode + "|" + secCode) != 0 &&
+           requestedClassParams.count(classCode + "|" + name) != 0;
+}

@@ -221,6 +221,7 @@ constexpr double kHostInfinity = std::numeric_limits<double>::max();
 //   price x the cross rate come into or leave the money. The record's price is taken as the module
 //   scales it: divided by 100 unless the security's type is 2, 3 or 4, then as a percentage of the face
 //   value in a 0x400 class. A trade in a security the terminal does not know fails the calculation;
+//   trades in futures and options move the derivatives holdings only (see SimFutAccount);
 // - discounts (entry 223's data) of each security position for the row's kind, by its side: initial
 //   long dL, initial short dS, minimal long mL, minimal short mS; 1 each when the terminal has none. A
 //   money position in another currency than C with discounts of its own is margined the same way;
@@ -286,6 +287,34 @@ struct SimMaxOrderQty {
     bool failed = false;  // the terminal answers 0 with a scale of 0
 };
 
+// ----- derivatives: holdings, futures and options, and the margin model's derivatives values
+//
+// A client's derivatives account in the margin model (by "firm|account"): the limit of open positions
+// L and the liquid part of the collateral Q.
+//
+// Derivatives values of entry 270, answered for a row whose client has holdings (table 9 rows of the
+// row's firm and of its derivatives account: the client code, or the client's second code of entry 277
+// when it has one) or a SimFutAccount:
+// - planned trades in a security of type 3 (futures) or 4 (option) move the holding's net position by
+//   lots x lot size contracts (a buy up, a sell down) and touch neither money nor security positions;
+// - the deposit per contract d of a holding is "BGONP" for an option, "SELLDEPO" for a long futures
+//   holding and "BUYDEPO" for a short one (0 when absent), read by security index whether or not the
+//   plug-in requested them; the client's coefficient k is table 10's value of the account (value44 /
+//   100 of its row with value26 0, as the module reads parameter 29), 1 without such a row;
+//   - 63 net positions N = k x sum |net| x d;
+//   - 62 planned net positions P = N + k x sum (active buy + active sell) x d while the
+//     exclude-active-orders flag is 0, else N;
+//   - 60 and 61 = L;  69 debit = min(0, L - N);
+//   - 70 funds adequacy = L / N, 71 = L / P (the infinity marker for a denominator of 0);
+//   - 72 collateral liquidity ratio = Q / N, 73 = Q / P (1 for a denominator of 0).
+// - an asset of type 3 or 4 (entries 240, 271) answers as largest sell the long contracts held after
+//   the planned trades and as largest buy the short ones, each less the holding's active sells
+//   (buys) while the exclude-active-orders flag is 0, in pieces (contracts x lot size); scale 0.
+struct SimFutAccount {
+    double limit = 0;
+    double liquid = 0;
+};
+
 struct HostMarket {
     // Tables, by id.
     std::vector<SimFirm> firms;                          // 1
@@ -338,6 +367,16 @@ struct HostMarket {
     std::vector<SimMarginClient> marginClients;
     std::map<std::string, double> prices;
 
+    // Derivatives accounts of the margin model, by "firm|account".
+    std::map<std::string, SimFutAccount> futAccounts;
+    // While on, the current parameters of a security (entries 43, 287, 237) are answered only when its
+    // parameters were requested (entry 153 with its class and code) and the parameter's name was
+    // requested for the security's class (entry 154): a missing request reads as a missing price.
+    bool quotesOnRequest = false;
+    std::set<std::string> requestedSecurities;   // "class|security"
+    std::set<std::string> requestedClassParams;  // "class|name"
+    bool IsQuoteRequested(int secIndex, const char* name) const;
+
     std::vector<SimSentTransaction> sentTransactions;
     int nextRequestId = 1;
 
@@ -362,6 +401,20 @@ struct HostMarket {
     SimHolding& AddHolding(const std::string& firm, const std::string& account, const std::string& secCode,
                            int netPosition);
     SimClientAccount& AddClientAccount(const std::string& firm, const std::string& code);
+    // ----- derivatives (see SimFutAccount)
+    // A futures contract (type 3) or an option (type 4) on a base asset; the base's index is set when
+    // the base is a security the market knows in `baseClass`. An option is a call when `call`.
+    SimSecurity& AddFutures(const std::string& classCode, const std::string& code, const std::string& baseClass,
+                            const std::string& baseCode, int expiry);
+    SimSecurity& AddOption(const std::string& classCode, const std::string& code, const std::string& baseClass,
+                           const std::string& baseCode, int expiry, bool call);
+    // A holding with its row key (value 36) and its quantities in active buy and sell orders.
+    SimHolding& AddHoldingEx(const std::string& firm, const std::string& account, const std::string& secCode,
+                             int netPosition, int activeBuy, int activeSell, int rowKey);
+    // The client's coefficient in table 10 (parameter 29 of a margin row), in hundredths.
+    SimClientAccount& SetFutCoefficient(const std::string& firm, const std::string& account, double coefficient);
+    // Named list 5: the currency codes the terminal lists.
+    void SetCurrencyCodes(const std::vector<std::string>& codes) { nameLists[5] = codes; }
     // Orders, stop orders, negotiated-deal orders and trades of a client; each also tells entry 148
     // who owns the client-side code.
     HOST_ORDER_ROW& AddOrder(const std::string& firm, const std::string& client, const std::string& clientSideCode,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "closing/close_price.h"
+#include "closing/fut_primitives.h"
 #include "closing/ui/closing_shared.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
@@ -144,6 +145,17 @@ void MakeCloseOrdersForPosition(const PositionRecord& position, double quantity,
         case kPositionCurrency: MakeFxCloseOrder(position, quantity, orders, mainOrder, oddLotOrder); break;
         default: break;
     }
+}
+
+void MakeCloseOrdersForPosition(const CVantrel_MarginRow& row, const PositionRecord& position, double quantity,
+                                bool oddLots, std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder,
+                                CLOSE_ORDER** oddLotOrder) {
+    if (position.Kind != kPositionHolding) {
+        MakeCloseOrdersForPosition(position, quantity, oddLots, orders, mainOrder, oddLotOrder);
+        return;
+    }
+    CLOSE_ORDER* made = MakeOrderFromHolding(row, position, static_cast<int64_t>(quantity), orders);
+    if (mainOrder) *mainOrder = made;
 }
 
 bool IsClosingNeeded(double value, bool qualified, const CLOSE_POS_RULE& rule) {

@@ -10,6 +10,8 @@
 #include "closing/close_pos_rule.h"
 #include "closing/position_record.h"
 
+class CVantrel_MarginRow;
+
 // The market's special-lot class is on and lists the security.
 bool IsInSpecialLotsClass(int32_t marketSlot, const char* secCode);
 
@@ -27,7 +29,13 @@ void MakeCloseOrderFromPosition(const PositionRecord& position, int64_t quantity
 // fractional-lot class, else into `order`.
 void MakeFxCloseOrder(const PositionRecord& position, double quantity, std::vector<CLOSE_ORDER>& orders,
                       CLOSE_ORDER** order, CLOSE_ORDER** smallLotOrder);
-// By the record's kind; derivatives holdings are made by the derivatives primitives.
+// By the record's kind: a security position in whole lots (and the odd part), a currency position in
+// its pair, a derivatives holding in whole contracts (only the main order is set; the client's codes
+// come from its margin row).
+void MakeCloseOrdersForPosition(const CVantrel_MarginRow& row, const PositionRecord& position, double quantity,
+                                bool oddLots, std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder,
+                                CLOSE_ORDER** oddLotOrder);
+// The same for security and currency positions, which need no margin row; a holding makes nothing.
 void MakeCloseOrdersForPosition(const PositionRecord& position, double quantity, bool oddLots,
                                 std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder, CLOSE_ORDER** oddLotOrder);
 

@@ -5,6 +5,7 @@
 
 #include "closing/close_order_makers.h"
 #include "closing/close_price.h"
+#include "closing/fut_primitives.h"
 #include "closing/planned_qty.h"
 #include "closing/position_record.h"
 #include "framework/host/sec_params.h"
@@ -29,9 +30,16 @@ void AppendCode(std::string& key, const char* code) {
 }
 
 // Whether a planned value has reached the target: a funds level at or above it, a deficit at or
-// below it.
+// below it; a derivatives risk parameter on the rule's good side of it.
 bool Reached(double value, double target, const CLOSE_POS_RULE& rule) {
+    if (rule.ClosingType == kClosingOnDerivatives) return IsRiskParamWithinRule(value, target, rule);
     return rule.UpToTargetFundsLevel ? DoubleGreaterEq(value, target) : DoubleLessEq(value, target);
+}
+
+// Whether closing the position moves the value the rule's way at all.
+bool Improves(double value, double current, const CLOSE_POS_RULE& rule) {
+    if (rule.ClosingType == kClosingOnDerivatives) return IsRiskParamWithinRule(value, current, rule);
+    return IsBetterCloseValue(value, current, rule);
 }
 
 bool Between(double x, double y, double z) {
@@ -112,7 +120,10 @@ bool PlannedValueMemo::Value(const std::vector<CLOSE_ORDER>& orders, double& val
         value = found->second;
         return true;
     }
-    if (!CalcPlannedCloseValue(m_row, m_rule, &m_options, orders, value)) return false;
+    const bool calculated = m_rule.ClosingType == kClosingOnDerivatives
+                                ? CalcPlannedFutRiskParam(m_row, m_rule, m_options, orders, value)
+                                : CalcPlannedCloseValue(m_row, m_rule, &m_options, orders, value);
+    if (!calculated) return false;
     m_values.emplace(m_key, value);
     return true;
 }
@@ -143,7 +154,11 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     double full = std::fabs(position.GetQty()) - reserved;
     if (hostMax < full) full = hostMax;
     if (DoubleLess(full, 1)) return 0;
-    // Derivatives rules adjust the quantity for net positions; for the stock and FX markets it stands.
+    // Derivatives rules by a ratio keep the net positions from falling below their least value; for
+    // every other rule the quantity stands.
+    bool adjustFailed = false;
+    full = AdjustFutQtyForNetPositions(row, rule, options, full, position, plannedOrders, &adjustFailed);
+    if (adjustFailed) return fail();
 
     const int32_t marketSlot = position.MarketCode();
     const bool specialLots = CVantrel_Settings::GetUseSpecialLotsClass(marketSlot);
@@ -153,7 +168,7 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     std::vector<CLOSE_ORDER> work = plannedOrders;
     CLOSE_ORDER* mainOrder = nullptr;
     CLOSE_ORDER* oddOrder = nullptr;
-    MakeCloseOrdersForPosition(position, full, smallLots, work, &mainOrder, &oddOrder);
+    MakeCloseOrdersForPosition(row, position, full, smallLots, work, &mainOrder, &oddOrder);
     if (!mainOrder && !oddOrder) return 0;
 
     double valueBefore = 0, valueFull = 0;
@@ -161,13 +176,13 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     if (plannedOrders.empty()) valueBefore = current;
     else if (!values.Value(plannedOrders, valueBefore)) return fail();
     if (!values.Value(work, valueFull)) return fail();
-    if (DoubleEqual(valueFull, current) || !IsBetterCloseValue(valueFull, current, rule)) return 0;
+    if (DoubleEqual(valueFull, current) || !Improves(valueFull, current, rule)) return 0;
 
     if (!Reached(valueFull, target, rule)) {
         if (specialLots && !smallLots) {
             work = plannedOrders;
             mainOrder = oddOrder = nullptr;
-            MakeCloseOrdersForPosition(position, full, true, work, &mainOrder, &oddOrder);
+            MakeCloseOrdersForPosition(row, position, full, true, work, &mainOrder, &oddOrder);
         }
         return static_cast<int64_t>(OrderUnits(mainOrder) + OrderUnits(oddOrder));
     }
@@ -193,7 +208,7 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
         c = std::min(c, std::min(lo + reach, hi - 1));
         --budget;
         work = plannedOrders;
-        MakeCloseOrdersForPosition(position, static_cast<double>(c * step), smallLots, work, nullptr, nullptr);
+        MakeCloseOrdersForPosition(row, position, static_cast<double>(c * step), smallLots, work, nullptr, nullptr);
         double valueC = 0;
         if (!values.Value(work, valueC)) return fail();
         LogWrite(2, kLogName, __LINE__, "q_star %lld", static_cast<long long>(c * step));

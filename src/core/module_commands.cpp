@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "closing/ui/close_pos_command.h"
 #include "core/storage_controller.h"
@@ -14,6 +15,7 @@
 #include "framework/support/dialog_utils.h"
 #include "margincall/db_client.h"
 #include "margincall/mc_dispatch.h"
+#include "margincall/mc_senders.h"
 #include "margincall/mail_client.h"
 #include "model/calculator_dlg.h"
 #include "model/market_table.h"
@@ -99,11 +101,12 @@ bool IsCommandBuilt(int localId) {
         case ID_CMD_CLOSE_POSITIONS:
         case ID_CMD_CLOSE_CLIENT:
         case ID_CMD_CLOSE_TABLE_CLIENTS:
-        case kSendToSelected: return true;
+        case kSendToSelected:
+        case kSendToTable:
+        case kSendToAll: return true;
         default:
-            // Sending by hand per client; sending to the listed or all clients waits for the common text
-            // of the margin-call dialog.
-            return localId >= 40066 && localId <= 40101 && (localId - 40066) % 3 == 0;
+            // Sending by hand per kind: to the selected, the listed or all clients.
+            return localId >= 40066 && localId <= 40101;
     }
 }
 
@@ -178,14 +181,19 @@ int CVantrel_Module::ExecuteCommand(int localId) {
         case ID_CMD_CLOSE_POSITIONS:
         case ID_CMD_CLOSE_CLIENT:
         case ID_CMD_CLOSE_TABLE_CLIENTS: ClosePositionsCommand(localId); return 1;
+        case kSendToTable:
+        case kSendToAll: SendCommonMarginCalls(localId); return 1;
         default:
             if (localId >= 40066 && localId <= 40101 && (localId - 40066) % 3 == 0) {
                 const int kind = MarginCallCommandKind(localId);
                 SendSelectedClientsMarginCalls(kind, kind);
                 return 1;
             }
-            // Closings, rollovers and margin calls to the listed or all clients come with
-            // their features.
+            if (localId >= 40067 && localId <= 40101) {
+                SendCommonMarginCalls(localId);
+                return 1;
+            }
+            // Closings and rollovers come with their features.
             return 0;
     }
 }
@@ -392,6 +400,93 @@ void CVantrel_Module::SendSelectedClientsMarginCalls(int firstKind, int lastKind
             }
         }
     }
+}
+
+namespace {
+
+// The status or level that decides a kind's template, for the kinds that have one; the level is
+// computed as the automatic sending of the kind would see it.
+bool CommonLevelOf(int kind, const CVantrel_MarginRow& row, int& level) {
+    const bool automatic = CVantrel_Settings::IsSendEnabled(row.GetFirmCode(), kind, MCALL_AUTO, nullptr);
+    switch (kind) {
+        case 0: level = row.GetSpotLevel(automatic); return true;
+        case 2: level = row.GetSpotMarginLevel(automatic); return true;
+        case 5:
+        case 6: level = row.GetDerivativesLevel(kind - 5, automatic); return true;
+        default: return false;
+    }
+}
+
+// SMS is the kind's only channel: the common text is then the SMS template.
+bool SmsOnlyForKind(int kind) {
+    return CVantrel_Settings::GetSendMCBySMS() && (kind != 11 || CVantrel_Settings::GetGrossLimitSendBySMS()) &&
+           !CVantrel_Settings::GetSendMCByEMail() && !CVantrel_Settings::GetSendMCByTraderMsg() &&
+           !CVantrel_Settings::GetSendMCByMC2Y() && !CVantrel_Settings::GetSaveToDB(0);
+}
+
+}  // namespace
+
+void CVantrel_Module::SendCommonMarginCalls(int command) {
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    const int kind = MarginCallCommandKind(command);
+    std::vector<CVantrel_MarginRow*> rows;
+    bool readable = true;
+    if (IsFromTableMarginCallCommand(command)) {
+        std::set<FIRM_CLIENT_TAG_KIND> keys;
+        readable = GetTableMarginRows(true, m_passRowSet, keys);
+        for (const FIRM_CLIENT_TAG_KIND& key : keys) {
+            if (CVantrel_MarginRow* row = StoredRow(key)) rows.push_back(row);
+        }
+    } else {
+        for (const FIRM_CLIENT_TAG_KIND& key : m_passRowSet) {
+            if (CVantrel_MarginRow* row = StoredRow(key)) rows.push_back(row);
+        }
+    }
+    if (!readable || kind < 0) {
+        SetCursor(cursor);
+        return;
+    }
+
+    // One text for every client needs one status among them: clients at different levels each get
+    // their own composed notice.
+    bool levelKnown = false;
+    bool levelsDiffer = false;
+    int commonLevel = 0;
+    if (kind == 0 || kind == 2 || kind == 5 || kind == 6) {
+        for (CVantrel_MarginRow* row : rows) {
+            if (!CheckMarginCallCriterion(kind, kManualToAll, nullptr, *row)) continue;
+            int level = 0;
+            CommonLevelOf(kind, *row, level);
+            if (!levelKnown) {
+                levelKnown = true;
+                commonLevel = level;
+            } else if (level != commonLevel) {
+                levelsDiffer = true;
+                break;
+            }
+        }
+    }
+
+    std::string text;
+    bool withText = false;
+    if (!levelsDiffer) {
+        const bool smsOnly = SmsOnlyForKind(kind);
+        const int* level = levelKnown ? &commonLevel : nullptr;
+        if (IsMarginCallTemplatePlain(nullptr, kind, smsOnly, level)) {
+            text = GetMarginCallTemplate(nullptr, kind, smsOnly, level);
+            if (!ShowMarginCallDlg(CFrontClient::GetParentWindow(), kind, smsOnly, nullptr, text)) {
+                SetCursor(cursor);
+                return;
+            }
+            withText = true;
+        }
+    }
+    for (CVantrel_MarginRow* row : rows) {
+        if (CheckMarginCallCriterion(kind, kManualToAll, nullptr, *row)) {
+            SendMarginCall(kind, kManualToAll, *row, withText ? &text : nullptr);
+        }
+    }
+    SetCursor(cursor);
 }
 
 // ----- forwarders to the writers -----------------------------------------------------------------

@@ -249,6 +249,8 @@ public:
     // Sends by hand, per client, the kinds from first to last to the clients selected in the host's
     // table whose rows qualify.
     void SendSelectedClientsMarginCalls(int firstKind, int lastKind);
+    // Sending by hand with one text to the listed or all clients (40064, 40065 and their kinds).
+    void SendCommonMarginCalls(int command);
 
     // ----- forwarders of the margin-call senders and the closing dialog to the writers
     bool EnqueueMarginCall(int kind, int subType, const char* text, const char* subject, const char* emails,

@@ -70,12 +70,24 @@ int CVantrel_EditClientCodeDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     if (IsNewEntry()) {
         SendMessageA(combo, WM_SETREDRAW, FALSE, 0);
         const int rows = CFrontClient::GetTableRowCount(kClientCodesTable);
+        // The host may list a hundred thousand clients: room for all of them at once, and into a virtual
+        // combo box straight into its vector, without a message per item.
+        if (rows > 0) {
+            SendMessageA(combo, CB_INITSTORAGE, static_cast<WPARAM>(rows),
+                         static_cast<LPARAM>(rows) * (kMaxCodeLength + 1));
+        }
+        VIRTUAL_LIST* list = GetVirtualList(combo);
         for (int i = 0; i < rows; ++i) {
             char code[kMaxCodeLength + 1] = {};
             if (!CFrontClient::GetClientCode(i, code, sizeof code) || !code[0]) continue;
             if (m_test && !m_test(code, m_testData)) continue;
             const char* shown = CFrontClient::ClientCodeToFio(code);
-            ::ComboAddItem(combo, shown && shown[0] ? shown : code, 0);
+            const char* text = shown && shown[0] ? shown : code;
+            if (list) {
+                VirtualListAddItem(list, text, 0);
+            } else {
+                ::ComboAddItem(combo, text, 0);
+            }
         }
         if (m_offerDefault && (!m_test || m_test(kDefaultClientCode, m_testData)))
             ::ComboInsertItem(combo, 0, LoadResString(IDS_DEFAULT_CLIENT_ITEM).c_str(), 0);

@@ -65,7 +65,7 @@ std::string MaskToPattern(const std::string& text) {
 }
 
 bool ParseLeverageFilter(CVantrel_LeverageFilter& filter, const std::vector<std::string>& items, char decimal) {
-    filter.m_maskPairs.clear();
+    filter.ClearMaskPairs();
     filter.m_exactValues.clear();
     filter.m_maskTexts.clear();
     // The checks below read regional text whatever the items were written with.
@@ -87,7 +87,7 @@ bool ParseLeverageFilter(CVantrel_LeverageFilter& filter, const std::vector<std:
             const std::string integerPart = point == std::string::npos ? mask : mask.substr(0, point);
             const std::string fractionPart =
                 point == std::string::npos ? std::string() : MaskToPattern(mask.substr(point + 1));
-            filter.m_maskPairs.insert({MaskToPattern(integerPart), fractionPart});
+            filter.AddMaskPair(MaskToPattern(integerPart), fractionPart);
 
             std::string shown = text;
             std::replace(shown.begin(), shown.end(), regional, '.');

@@ -20,7 +20,7 @@ public:
     ~CVantrel_LeverageFilter() override = default;
 
     // Masks count by their pattern pairs: 1* and 1*.00 are one item here but two mask texts.
-    size_t GetItemCount() const { return m_maskPairs.size() + m_exactValues.size(); }
+    size_t GetItemCount() const { return GetMaskPairs().size() + m_exactValues.size(); }
     // Masks count by their texts here: what a field shows.
     size_t GetShownItemCount() const { return m_maskTexts.size() + m_exactValues.size(); }
 

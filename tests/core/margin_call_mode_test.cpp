@@ -52,11 +52,12 @@ TEST(ScheduleMinutes, EachMinuteSinceThePreviousTickOnceAcrossMidnightToo) {
 }
 
 // What the margin-call engine sent: kind/send type/client.
+// With a common text: kind/send type/client/text.
 std::vector<std::string> g_sends;
-void RecordSend(int kind, int sendType, CVantrel_MarginRow& row, const std::string*) {
-    char line[64];
+void RecordSend(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text) {
+    char line[160];
     snprintf(line, sizeof line, "%d/%d/%s", kind, sendType, row.GetClientCode());
-    g_sends.push_back(line);
+    g_sends.push_back(text ? std::string(line) + "/" + *text : std::string(line));
 }
 
 // Two clients of the spot market: C001 judged by its funds (type 4), C002 by its margin level
@@ -343,6 +344,85 @@ TEST_F(ManualSendingTest, OneKindForAllClientsIsOneItemAndNoneIsADisabledItem) {
     EXPECT_TRUE(GetMenuState(popup, 1, MF_BYPOSITION) & MF_GRAYED);
     DestroyMenu(menu);
     EXPECT_EQ(margin_call_testing::ManualCacheSize(), 0u);
+}
+
+// Sending by hand with one text: the dialog shows the kind's template once for all qualifying rows and
+// the edited text goes to each of them; Cancel sends nothing.
+class CommonTextSendingTest : public ManualSendingTest {
+protected:
+    void SetUp() override {
+        ManualSendingTest::SetUp();
+        ASSERT_NE(LoadLibraryA("riched20.dll"), nullptr);
+        for (int status = 0; status < 3; ++status) settings->SetMLStatusBodyText(status, "Margin level is low");
+    }
+    // The dialog's caption and text, then the text typed and the button pressed.
+    void AnswerDialog(const char* typed, int button) {
+        sim.Script().modalActions.push_back([this, typed, button](HWND dialog) {
+            char text[300] = {};
+            GetWindowTextA(dialog, text, sizeof text);
+            captions.push_back(text);
+            GetDlgItemTextA(dialog, 1020, text, sizeof text);
+            shown.push_back(text);
+            if (typed) SetDlgItemTextA(dialog, 1020, typed);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        });
+    }
+    std::vector<std::string> captions;
+    std::vector<std::string> shown;
+};
+
+TEST_F(CommonTextSendingTest, AllClientsGetTheEditedTextOfTheKindsTemplate) {
+    AnswerDialog("Please top up", IDOK);
+    EXPECT_EQ(module->ExecuteCommand(40068 + 3 * 2), 1);
+    EXPECT_EQ(shown, std::vector<std::string>{"Margin level is low"});
+    char caption[300];
+    snprintf(caption, sizeof caption, LoadResString(IDS_MC_DLG_ALL).c_str(), LoadResString(IDS_MC_KIND_2).c_str());
+    EXPECT_EQ(captions, std::vector<std::string>{caption});
+    // C001 is judged by its funds, not its margin level: only C002 takes part.
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/3/C002/Please top up"});
+    // The group command takes the first kind enabled for sending to all.
+    g_sends.clear();
+    AnswerDialog(nullptr, IDOK);
+    EXPECT_EQ(module->ExecuteCommand(40065), 1);
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/3/C002/Margin level is low"});
+    EXPECT_TRUE(sim.Script().modalActions.empty());
+}
+
+TEST_F(CommonTextSendingTest, CancelSendsNothing) {
+    AnswerDialog("Changed", IDCANCEL);
+    EXPECT_EQ(module->ExecuteCommand(40065), 1);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(g_sends.empty());
+}
+
+TEST_F(CommonTextSendingTest, ATemplateWithPlaceholdersIsComposedForEachClientWithoutADialog) {
+    for (int status = 0; status < 3; ++status) settings->SetMLStatusBodyText(status, "Client %cc");
+    EXPECT_EQ(module->ExecuteCommand(40065), 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/3/C002"});
+}
+
+TEST_F(CommonTextSendingTest, FromTableTakesTheListedRowsOfThePassOnly) {
+    sim.Script().selectionDelivered = true;
+    // Listed rows without a qualifying client: no dialog and nothing sent.
+    sim.Script().selection = {Record("C001"), Record("C999")};
+    EXPECT_EQ(module->ExecuteCommand(40067 + 3 * 2), 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(g_sends.empty());
+    sim.Script().selection = {Record("C999"), Record("C002")};
+    AnswerDialog("To the table", IDOK);
+    EXPECT_EQ(module->ExecuteCommand(40064), 1);
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/3/C002/To the table"});
+}
+
+TEST_F(CommonTextSendingTest, NoKindForSendingToAllSendsNothing) {
+    for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, false);
+    settings->SetSendMsg(3, false);
+    EXPECT_EQ(MarginCallCommandKind(40064), -1);
+    EXPECT_EQ(module->ExecuteCommand(40064), 1);
+    EXPECT_EQ(module->ExecuteCommand(40065), 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(g_sends.empty());
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using MaskPairs = std::set<std::pair<std::string, std::string>>;
 class FilledFilter : public CMaskedNumericFilter {
 public:
     FilledFilter(MaskPairs pairs, std::set<double> values) {
-        m_maskPairs = std::move(pairs);
+        SetMaskPairs(pairs);
         m_exactValues = std::move(values);
     }
 };
@@ -80,6 +80,71 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"NotANumber", {{"nan", ""}, {"-nan", ""}}, {5}, std::nan(""), false},
         AcceptCase{"TooLongToWrite", {{"1\\d*", ""}}, {}, 1e70, false}),
     [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
+
+// The filter writes each value it tests itself; the text must be the C library's "%.2f" to the byte.
+struct FormatCase {
+    const char* name;
+    double value;
+};
+
+class FilterNumberText : public testing::TestWithParam<FormatCase> {};
+
+std::string LibraryText(double value) {
+    char text[400];
+    snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+TEST_P(FilterNumberText, IsTheLibrarysTwoDecimalText) {
+    const double value = GetParam().value;
+    // The value and its neighbours one step of the last binary digit away: rounding decided on the
+    // far side of a tie shows here.
+    for (double v : {std::nextafter(value, -INFINITY), value, std::nextafter(value, INFINITY)}) {
+        char text[kFilterNumberTextSize];
+        const int length = FormatFilterNumber(v, text, sizeof text);
+        const std::string expected = LibraryText(v);
+        if (expected.size() >= sizeof text) {
+            EXPECT_EQ(length, -1) << expected;
+            continue;
+        }
+        ASSERT_EQ(length, static_cast<int>(expected.size())) << expected;
+        EXPECT_EQ(std::string(text), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FilterNumberText,
+    testing::Values(FormatCase{"Zero", 0.0}, FormatCase{"NegativeZero", -0.0}, FormatCase{"Smallest", 5e-324},
+                    FormatCase{"Tiny", 1e-300}, FormatCase{"BelowHalfAHundredth", 0.004999999},
+                    FormatCase{"HalfAHundredth", 0.005}, FormatCase{"OneAndHalfAHundredth", 1.005},
+                    FormatCase{"TwoSixSevenFive", 2.675}, FormatCase{"ExactTieEighth", 0.125},
+                    FormatCase{"ExactTieThreeEighths", 0.375}, FormatCase{"ExactTieLarge", 1234567.625},
+                    FormatCase{"CarryIntoWhole", 9.995}, FormatCase{"CarryIntoNewDigit", 99.995},
+                    FormatCase{"Leverage", 15.5}, FormatCase{"ThirdOfAHundred", 100.0 / 3},
+                    FormatCase{"JustBelowTheLimit", 999999999999999.9}, FormatCase{"AtTheLimit", 1e15},
+                    FormatCase{"Large", 123456789012345678.0}, FormatCase{"TooLong", 1e70},
+                    FormatCase{"Negative", -1.005}, FormatCase{"NegativeTiny", -0.001},
+                    FormatCase{"Infinity", INFINITY}, FormatCase{"NotANumber", std::nan("")}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+TEST(FilterNumberTextSweep, HundredthsThousandthsEighthsAndNearTies) {
+    for (int i = 0; i <= 200000; ++i) {
+        for (double v : {i / 100.0, i / 1000.0, i / 8.0, i / 100.0 + 0.005, i * 0.001 + 0.0005}) {
+            char text[kFilterNumberTextSize];
+            ASSERT_GT(FormatFilterNumber(v, text, sizeof text), 0);
+            ASSERT_EQ(std::string(text), LibraryText(v)) << i;
+        }
+    }
+}
+
+TEST(FilterNumberTextSweep, ShortBuffersGetNoText) {
+    char text[4];
+    EXPECT_EQ(FormatFilterNumber(10.5, text, sizeof text), -1);
+    EXPECT_EQ(FormatFilterNumber(1.5, text, sizeof text), -1);  // "1.50" needs its terminator
+    char five[5];
+    EXPECT_EQ(FormatFilterNumber(1.5, five, sizeof five), 4);
+    EXPECT_STREQ(five, "1.50");
+}
 
 class MaskCheckTest : public HostTest {
 protected:

@@ -292,9 +292,7 @@ TEST_F(ModuleTest, WhileAPassRunsTheModeCannotBeSwitched) {
     EXPECT_TRUE(Enabled(modeId));
     EXPECT_TRUE(Enabled(calculatorId));
     // Commands whose features this build lacks stay disabled whatever the state.
-    for (const char* text : {"Close positions...", "Position rollover..."}) {
-        EXPECT_FALSE(Enabled(MenuIdByText(text))) << text;
-    }
+    EXPECT_FALSE(Enabled(MenuIdByText("Position rollover...")));
     // The status changes window opens during a pass too.
     host.Callbacks().OnHostEvent(16, nullptr, nullptr, nullptr);
     EXPECT_TRUE(Enabled(MenuIdByText("Status changes...")));

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/ui/virtual_list.h"
 #include "pickers/client_code_dlgs.h"
 #include "pickers_fixture.h"
 #include "resources/resource.h"
+#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -65,6 +68,36 @@ TEST_F(ClientDialogsTest, EnterClientOffersDefaultOnceAndRefusesAListedClient) {
         Click(dialog, IDOK);
     });
     EXPECT_TRUE(RunEnterClientDlg(&code, &withDefault, sim.MainWindow()));
+    EXPECT_EQ(code, "C03");
+}
+
+// With the "VirtualCombo" setting on (its default) the codes go straight into the module's vector of
+// the combo box; the box answers, finds and selects as the system's box would.
+TEST_F(ClientDialogsTest, EnterClientFillsTheModulesOwnListWhenTheSettingAsks) {
+    const auto vantrelSettings = std::make_unique<CVantrel_Settings>();
+    ASSERT_TRUE(CVantrel_Settings::GetVirtualCombo());
+    const std::map<std::string, std::string> entries = {{"C02", ""}};
+    std::string code;
+    sim.Script().modalActions.push_back([&](HWND dialog) {
+        HWND combo = GetDlgItem(dialog, IDC_CLIENT_CODE);
+        EXPECT_TRUE(IsVirtualCombo(combo));
+        EXPECT_EQ(ComboItems(combo), (Texts{"<По умолчанию>", "C01", "C03"}));
+        EXPECT_EQ(Text(combo), "<По умолчанию>");
+        struct {
+            UINT message;
+            const char* text;
+            LRESULT index;
+        } finds[] = {{CB_FINDSTRING, "C0", 1},    {CB_FINDSTRING, "C03", 2}, {CB_FINDSTRINGEXACT, "C0", CB_ERR},
+                     {CB_FINDSTRING, "c0", CB_ERR}, {CB_FINDSTRING, "C1", CB_ERR}};
+        for (const auto& find : finds) {
+            EXPECT_EQ(SendMessageA(combo, find.message, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(find.text)),
+                      find.index)
+                << find.text;
+        }
+        Type(dialog, IDC_CLIENT_CODE, "C03");
+        Click(dialog, IDOK);
+    });
+    EXPECT_TRUE(RunEnterClientDlg(&code, &entries, sim.MainWindow()));
     EXPECT_EQ(code, "C03");
 }
 

@@ -3,6 +3,7 @@
 // top of the library's, so the standard messages of the control keep answering.
 #define VAZOZU_API __declspec(dllexport)
 #include <cstring>
+#include <map>
 
 #include "platform/vazozu.h"
 
@@ -20,6 +21,18 @@ struct VirtualList {
     ycontrols::vlists::CountFn count;
     ycontrols::vlists::FindFn find;
 };
+
+// The lists by window as well as by property: the subclass procedure sees every message of the
+// control, and a property lookup costs a call into the window server under Wine.
+std::map<HWND, VirtualList*>& Lists() {
+    static std::map<HWND, VirtualList*> lists;
+    return lists;
+}
+
+VirtualList* FindList(HWND window) {
+    auto it = Lists().find(window);
+    return it == Lists().end() ? nullptr : it->second;
+}
 
 struct SearchList {
     WNDPROC previous;
@@ -39,6 +52,7 @@ void Fill(HWND window, VirtualList* list) {
     send(WM_SETREDRAW, FALSE, 0);
     send(list->combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
     const int count = list->count ? list->count(list->context) : 0;
+    if (count > 0) send(list->combo ? CB_INITSTORAGE : LB_INITSTORAGE, static_cast<WPARAM>(count), count * 16);
     for (int i = 0; i < count; ++i) {
         const char* text = list->text ? list->text(list->context, i) : "";
         // Inserted at the end, so that a sorted control keeps the order of the callbacks.
@@ -69,7 +83,7 @@ bool InStep(HWND window, VirtualList* list, WPARAM index) {
 }
 
 LRESULT CALLBACK VirtualListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* list = static_cast<VirtualList*>(GetPropA(window, kVirtualListProp));
+    VirtualList* list = FindList(window);
     if (!list) return DefWindowProcA(window, message, wParam, lParam);
     WNDPROC previous = list->previous;
     // The drop-down list is about to show (code 7), or an item is selected: the items must be current.
@@ -80,6 +94,7 @@ LRESULT CALLBACK VirtualListProc(HWND window, UINT message, WPARAM wParam, LPARA
     }
     if (message == WM_NCDESTROY) {
         RemovePropA(window, kVirtualListProp);
+        Lists().erase(window);
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
         delete list;
     }
@@ -113,6 +128,7 @@ BOOL ycontrols::vlists::Subclass(HWND window, void* context, ItemTextFn text, It
         list = new VirtualList{};
         list->previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
         SetPropA(window, kVirtualListProp, list);
+        Lists()[window] = list;
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(VirtualListProc));
     }
     list->combo = IsCombo(window);
@@ -126,7 +142,7 @@ BOOL ycontrols::vlists::Subclass(HWND window, void* context, ItemTextFn text, It
 }
 
 void ycontrols::vlists::Refill(HWND window) {
-    auto* list = window ? static_cast<VirtualList*>(GetPropA(window, kVirtualListProp)) : nullptr;
+    VirtualList* list = window ? FindList(window) : nullptr;
     if (list) Fill(window, list);
 }
 

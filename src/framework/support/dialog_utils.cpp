@@ -67,10 +67,12 @@ void FitComboDropWidth(HWND combo, const char* text) {
         std::string measured = text ? text : "";
         if (!text) {
             size_t longest = 0;
+            // One buffer for every item: a list can hold a hundred thousand of them.
+            std::vector<char> entry;
             for (int i = 0; i < count; ++i) {
                 const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
                 if (length == CB_ERR || length < 0) continue;
-                std::vector<char> entry(static_cast<size_t>(length) + 1, '\0');
+                entry.assign(static_cast<size_t>(length) + 1, '\0');
                 SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry.data()));
                 const size_t entryLength = strlen(entry.data());
                 if (entryLength >= longest) {

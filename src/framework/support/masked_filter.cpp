@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <regex>
 #include <vector>
 
@@ -48,12 +50,12 @@ struct DigitGlob {
         return glob;
     }
 
-    bool Matches(const std::string& text) const {
-        if (!star) return text == prefix;
-        if (text.size() < prefix.size() + suffix.size()) return false;
-        if (text.compare(0, prefix.size(), prefix) != 0) return false;
-        if (text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-        for (size_t i = prefix.size(); i < text.size() - suffix.size(); ++i) {
+    bool Matches(const char* text, size_t length) const {
+        if (!star) return length == prefix.size() && prefix.compare(0, length, text, length) == 0;
+        if (length < prefix.size() + suffix.size()) return false;
+        if (prefix.compare(0, prefix.size(), text, prefix.size()) != 0) return false;
+        if (suffix.compare(0, suffix.size(), text + length - suffix.size(), suffix.size()) != 0) return false;
+        for (size_t i = prefix.size(); i < length - suffix.size(); ++i) {
             if (text[i] < '0' || text[i] > '9') return false;
         }
         return true;
@@ -65,8 +67,8 @@ struct PartPattern {
     DigitGlob glob;
     std::regex expression;
 
-    bool Matches(const std::string& text) const {
-        return glob.usable ? glob.Matches(text) : std::regex_match(text, expression);
+    bool Matches(const char* text, size_t length) const {
+        return glob.usable ? glob.Matches(text, length) : std::regex_match(text, text + length, expression);
     }
 };
 
@@ -77,64 +79,123 @@ PartPattern MakePartPattern(const std::string& pattern) {
     return part;
 }
 
+// The value times 100 rounded to a whole number, for a finite value from 0 up to 1e15; false on an
+// exact tie, whose rounding the C library decides. A double is m * 2^e with a 53-bit m, so value * 100
+// is m * 100 (below 2^60) shifted by e: the rounding is exact integer arithmetic.
+bool RoundedHundredths(double value, uint64_t& hundredths) {
+    uint64_t bits = 0;
+    memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    const uint64_t mantissa = biased ? fraction | (uint64_t(1) << 52) : fraction;
+    const int exponent = (biased ? biased : 1) - 1075;
+    const uint64_t scaled = mantissa * 100;
+    if (exponent >= 0) {
+        hundredths = scaled << exponent;  // below 1e17 for values below 1e15
+        return true;
+    }
+    const int shift = -exponent;
+    if (shift >= 64) {
+        hundredths = 0;  // scaled / 2^shift is below 2^60 / 2^64: well under a half
+        return true;
+    }
+    const uint64_t remainder = scaled & ((uint64_t(1) << shift) - 1);
+    const uint64_t half = uint64_t(1) << (shift - 1);
+    if (remainder == half) return false;
+    hundredths = (scaled >> shift) + (remainder > half ? 1 : 0);
+    return true;
+}
+
 }  // namespace
 
-struct CMaskedNumericFilter::CompiledPatterns {
-    struct Pair {
-        bool valid = false;
-        bool wholeOnly = false;
-        PartPattern integerPart;
-        PartPattern fractionPart;
-    };
-    std::set<std::pair<std::string, std::string>> source;
-    std::vector<Pair> pairs;
+int FormatFilterNumber(double value, char* text, size_t size) {
+    static_assert(kModuleDefaultPrecision == 2, "the direct writing counts in hundredths");
+    if (!text || size == 0) return -1;
+    uint64_t hundredths = 0;
+    // Negative values (and -0), huge ones, infinities and ties go to the C library.
+    if (!(value >= 0 && value < 1e15) || std::signbit(value) || !RoundedHundredths(value, hundredths)) {
+        const int length = snprintf(text, size, "%.*f", kModuleDefaultPrecision, value);
+        return length >= 0 && static_cast<size_t>(length) < size ? length : -1;
+    }
+    char reversed[24];
+    size_t count = 0;
+    uint64_t whole = hundredths / 100;
+    do {
+        reversed[count++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    const size_t length = count + 3;
+    if (length >= size) return -1;
+    for (size_t i = 0; i < count; ++i) text[i] = reversed[count - 1 - i];
+    text[count] = '.';
+    text[count + 1] = static_cast<char>('0' + hundredths % 100 / 10);
+    text[count + 2] = static_cast<char>('0' + hundredths % 10);
+    text[length] = '\0';
+    return static_cast<int>(length);
+}
+
+struct CMaskedNumericFilter::CompiledPair {
+    bool valid = false;
+    bool wholeOnly = false;
+    PartPattern integerPart;
+    PartPattern fractionPart;
 };
 
-const CMaskedNumericFilter::CompiledPatterns& CMaskedNumericFilter::Compiled() const {
-    if (!m_compiled || m_compiled->source != m_maskPairs) {
-        auto compiled = std::make_shared<CompiledPatterns>();
-        compiled->source = m_maskPairs;
-        for (const auto& pattern : m_maskPairs) {
-            CompiledPatterns::Pair pair;
-            try {
-                pair.integerPart = MakePartPattern(pattern.first);
-                pair.fractionPart = MakePartPattern(pattern.second);
-                pair.wholeOnly = pattern.second.empty();
-                pair.valid = true;
-            } catch (const std::exception&) {
-            }
-            compiled->pairs.push_back(std::move(pair));
-        }
-        m_compiled = std::move(compiled);
+void CMaskedNumericFilter::AddMaskPair(const std::string& integerPart, const std::string& fractionPart) {
+    if (!m_maskPairs.insert({integerPart, fractionPart}).second) return;
+    auto pair = std::make_shared<CompiledPair>();
+    try {
+        pair->integerPart = MakePartPattern(integerPart);
+        pair->fractionPart = MakePartPattern(fractionPart);
+        pair->wholeOnly = fractionPart.empty();
+        pair->valid = true;
+    } catch (const std::exception&) {
+        // A pair whose expression does not build excludes itself.
     }
-    return *m_compiled;
+    m_compiled.push_back(std::move(pair));
+}
+
+void CMaskedNumericFilter::SetMaskPairs(const std::set<std::pair<std::string, std::string>>& pairs) {
+    ClearMaskPairs();
+    for (const auto& pair : pairs) AddMaskPair(pair.first, pair.second);
+}
+
+void CMaskedNumericFilter::ClearMaskPairs() {
+    m_maskPairs.clear();
+    m_compiled.clear();
 }
 
 bool CMaskedNumericFilter::Accept(double value) const {
     // A set of doubles cannot hold or look up a NaN: it would compare equal to any element.
     if (std::isnan(value)) return false;
     if (m_exactValues.count(value)) return true;
-    if (m_maskPairs.empty()) return false;
+    if (m_compiled.empty()) return false;
 
-    char text[65];
-    const int length = snprintf(text, sizeof text, "%.*f", kModuleDefaultPrecision, value);
+    char text[kFilterNumberTextSize];
     // Digits cut from a longer text would be matched as if they were the number.
-    if (length < 0 || length >= static_cast<int>(sizeof text)) return false;
-    const char* point = strchr(text, '.');
-    const std::string integerDigits = point ? std::string(text, static_cast<size_t>(point - text)) : std::string(text);
-    const std::string fractionDigits = point ? std::string(point + 1) : std::string();
+    const int length = FormatFilterNumber(value, text, sizeof text);
+    if (length < 0) return false;
+    const char* point = static_cast<const char*>(memchr(text, '.', static_cast<size_t>(length)));
+    const size_t integerLength = point ? static_cast<size_t>(point - text) : static_cast<size_t>(length);
+    const char* fraction = point ? point + 1 : text + length;
+    const size_t fractionLength = static_cast<size_t>(text + length - fraction);
     // Whole at two decimals: the fraction (the value less its floor) is zero. Compared as value against
     // floor, so that the comparison allows for the binary error of the value itself: 10.001 less 10 comes
     // out a little below 0.001 and must still count as beyond the tolerance.
-    const double floorValue = RoundToStep(value, 0, 1, 0);
+    int whole = -1;  // not yet known
 
-    for (const CompiledPatterns::Pair& pair : Compiled().pairs) {
-        // A pair whose expression does not build excludes itself.
+    for (const auto& compiled : m_compiled) {
+        const CompiledPair& pair = *compiled;
         if (!pair.valid) continue;
         try {
-            if (!pair.integerPart.Matches(integerDigits)) continue;
-            if (pair.wholeOnly && DoubleEqualPrec(value, floorValue, kModuleDefaultPrecision)) return true;
-            if (pair.fractionPart.Matches(fractionDigits)) return true;
+            if (!pair.integerPart.Matches(text, integerLength)) continue;
+            if (pair.wholeOnly) {
+                if (whole < 0) {
+                    whole = DoubleEqualPrec(value, RoundToStep(value, 0, 1, 0), kModuleDefaultPrecision) ? 1 : 0;
+                }
+                if (whole) return true;
+            }
+            if (pair.fractionPart.Matches(fraction, fractionLength)) return true;
         } catch (const std::exception&) {
             // An expression too complex to run excludes its own pair.
         }

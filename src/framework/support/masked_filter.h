@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The module's default precision: the filter writes numbers with this many decimals.
 constexpr int kModuleDefaultPrecision = 2;
@@ -29,17 +30,27 @@ public:
 protected:
     // (integer-part expression, fraction-part expression); an empty fraction part means a whole number.
     // A set of pairs, not a map by the integer part: the masks 1* and 1*.5 share their integer part and
-    // both must stay.
-    std::set<std::pair<std::string, std::string>> m_maskPairs;
+    // both must stay. Each pair is compiled when it is added, never while values are tested.
+    const std::set<std::pair<std::string, std::string>>& GetMaskPairs() const { return m_maskPairs; }
+    void AddMaskPair(const std::string& integerPart, const std::string& fractionPart);
+    void SetMaskPairs(const std::set<std::pair<std::string, std::string>>& pairs);
+    void ClearMaskPairs();
+
     std::set<double> m_exactValues;
 
 private:
-    struct CompiledPatterns;
-    // The mask pairs' expressions, built once for the pairs they were built from (and again only when
-    // the pairs change): building an expression costs far more than matching one.
-    const CompiledPatterns& Compiled() const;
-    mutable std::shared_ptr<const CompiledPatterns> m_compiled;
+    struct CompiledPair;
+    std::set<std::pair<std::string, std::string>> m_maskPairs;
+    // One entry per pair of m_maskPairs, in no particular order: building an expression costs far more
+    // than matching one.
+    std::vector<std::shared_ptr<const CompiledPair>> m_compiled;
 };
+
+// The text "%.*f" writes for the value at the module's default precision, into a buffer of at least
+// kFilterNumberTextSize bytes; its length, or -1 when it does not fit. Written without the C library
+// wherever the rounding is not an exact tie, since the filter formats every value it tests.
+constexpr size_t kFilterNumberTextSize = 65;
+int FormatFilterNumber(double value, char* text, size_t size);
 
 // True when the text holds a '*'.
 bool HasWildcard(const char* text);

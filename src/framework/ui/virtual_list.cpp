@@ -23,6 +23,14 @@ std::map<HWND, VIRTUAL_LIST*>& Registry() {
     return registry;
 }
 
+// The drop-down lists' records by window, beside their property: every message of a list passes its
+// procedure, and a property is looked up far more slowly than a map (a call into the window server on
+// some platforms), which made filling a list of many thousand items crawl.
+std::map<HWND, DROP_LIST_RECORD*>& DropLists() {
+    static std::map<HWND, DROP_LIST_RECORD*> lists;
+    return lists;
+}
+
 VIRTUAL_LIST* AsList(void* list) { return static_cast<VIRTUAL_LIST*>(list); }
 
 bool IsSortedStyle(HWND combo) { return (GetWindowLongPtrA(combo, GWL_STYLE) & CBS_SORT) != 0; }
@@ -122,6 +130,7 @@ short AttachVirtualCombo(HWND combo, VirtualListCompare compare) {
     info.cbSize = sizeof info;
     if (!GetComboBoxInfo(combo, &info) || !info.hwndList) return 0;
     auto* record = new DROP_LIST_RECORD{nullptr, combo};
+    DropLists()[info.hwndList] = record;
     record->previous = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(info.hwndList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(VirtualDropListProc)));
     return static_cast<short>(SetPropA(info.hwndList, kVirtualListProp, record));
@@ -190,6 +199,13 @@ int VirtualListFind(void* list, const char* text, int exact, int start) {
 
 int ComboCompareItemText(HWND combo, const char* text, int index, bool exact) {
     if (!text) return 0;
+    // A virtual combo box answers its item messages from its vector: read the vector itself, since a
+    // search compares every item and two messages each cost more than the comparison.
+    if (const VIRTUAL_LIST* list = GetVirtualList(combo)) {
+        if (index < 0 || !InRange(list, static_cast<WPARAM>(index))) return 0;
+        const char* itemText = list->items[static_cast<size_t>(index)]->text.c_str();
+        return exact ? strcmp(itemText, text) : strncmp(itemText, text, strlen(text));
+    }
     const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length < 0) return 0;
     std::string itemText(static_cast<size_t>(length) + 1, '\0');
@@ -253,8 +269,9 @@ LRESULT CALLBACK VirtualComboProc(HWND combo, UINT message, WPARAM wParam, LPARA
 }
 
 LRESULT CALLBACK VirtualDropListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* record = static_cast<DROP_LIST_RECORD*>(GetPropA(window, kVirtualListProp));
-    if (!record) return DefWindowProcA(window, message, wParam, lParam);
+    auto found = DropLists().find(window);
+    if (found == DropLists().end()) return DefWindowProcA(window, message, wParam, lParam);
+    DROP_LIST_RECORD* record = found->second;
     WNDPROC previous = record->previous;
     // Some platforms show the list by moving it with SWP_SHOWWINDOW, without WM_SHOWWINDOW.
     const bool shown = (message == WM_SHOWWINDOW && wParam) ||
@@ -268,6 +285,7 @@ LRESULT CALLBACK VirtualDropListProc(HWND window, UINT message, WPARAM wParam, L
         SendMessageA(record->combo, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
     } else if (message == WM_DESTROY) {
         RemovePropA(window, kVirtualListProp);
+        DropLists().erase(found);
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
         delete record;
     }
