@@ -3,7 +3,8 @@
 // into its client box until the box finds the first client that begins with the text typed so far.
 // Both with the module's own item vector (the "VirtualCombo" setting, on by default) and with the
 // system's combo box. The terminal's own part of the opening (its loop over its table and its
-// answers) is measured alone and printed beside it.
+// answers) and its themed-controls library's part (the stand-in's copy of the items into the system's
+// combo box) are measured alone and printed beside it, with the module's own rest.
 //
 //   enter_client_bench.exe [CODES]      (default 100000)
 #include <windows.h>
@@ -21,6 +22,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/ui/plugin_wnd.h"
+#include "framework/ui/virtual_list.h"
 #include "hostsim.h"
 #include "pickers/client_code_dlgs.h"
 #include "resources/resource.h"
@@ -123,6 +125,23 @@ double HostPartMs() {
     return answered == rows ? ms : -1;
 }
 
+// What the themed-controls library spends when a virtual combo box of that many items first selects
+// an item: the stand-in copies the items into the system's combo box (the terminal's library draws from
+// the callbacks instead), which the dialog's opening pays inside its figure.
+double LibraryPartMs(HWND parent, const std::vector<std::string>& texts) {
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWN | WS_VSCROLL, 0, 0, 200, 200, parent,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!combo) return -1;
+    AttachVirtualCombo(combo, ComboCompareItemText);
+    VIRTUAL_LIST* list = GetVirtualList(combo);
+    for (const std::string& text : texts) VirtualListAddItem(list, text.c_str(), 0);
+    const int64_t start = Ticks();
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    const double ms = Milliseconds(Ticks() - start);
+    DestroyWindow(combo);
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,13 +174,27 @@ int main(int argc, char** argv) {
 
     const double hostMs = HostPartMs();
     int failures = 0;
+    Figures figures[2];
     for (bool virtualCombo : {true, false}) {
         settings.UseVirtualCombo(virtualCombo);
-        const Figures f = RunDialog(sim, typed);
-        printf("enter_client_bench codes=%d combo=%s items=%d open_ms=%.1f host_part_ms=%.1f char_max_ms=%.2f "
-               "char_avg_ms=%.2f found=%s\n",
-               codes, virtualCombo ? "virtual" : "system", f.items, f.openMs, hostMs, f.charMaxMs,
-               f.chars ? f.charSumMs / f.chars : 0.0, f.found ? "yes" : "no");
+        figures[virtualCombo ? 0 : 1] = RunDialog(sim, typed);
+    }
+    // The library's copy alone, the best of three: it varies with the heap's state more than the rest.
+    std::vector<std::string> texts(table.begin(), table.end());
+    texts.insert(texts.begin(), "<Default>");
+    double libraryMs = -1;
+    for (int i = 0; i < 3; ++i) {
+        const double ms = LibraryPartMs(sim.MainWindow(), texts);
+        if (libraryMs < 0 || ms < libraryMs) libraryMs = ms;
+    }
+    for (bool virtualCombo : {true, false}) {
+        const Figures& f = figures[virtualCombo ? 0 : 1];
+        // The library's copy is paid by the virtual combo box only.
+        const double library = virtualCombo ? libraryMs : 0.0;
+        printf("enter_client_bench codes=%d combo=%s items=%d open_ms=%.1f host_part_ms=%.1f library_part_ms=%.1f "
+               "module_open_ms=%.1f char_max_ms=%.2f char_avg_ms=%.2f found=%s\n",
+               codes, virtualCombo ? "virtual" : "system", f.items, f.openMs, hostMs, library,
+               f.openMs - hostMs - library, f.charMaxMs, f.chars ? f.charSumMs / f.chars : 0.0, f.found ? "yes" : "no");
         if (!f.found || f.items != codes + 1) ++failures;
     }
     UnregisterPluginWindowClass();

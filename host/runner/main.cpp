@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "hostsim.h"
+#include "platform/vovuv.h"
 
 namespace {
 
@@ -334,8 +337,8 @@ LRESULT CALLBACK ForwardingFrameProc(HWND window, UINT message, WPARAM wParam, L
 
 // Waits the seconds while the terminal's window messages run, as the user's terminal would: worker
 // threads' notices and loaded pair files reach the module in that time.
-void WaitSeconds(int seconds) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+void WaitMilliseconds(int milliseconds) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
     while (static_cast<int>(end - GetTickCount()) > 0) {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -345,6 +348,156 @@ void WaitSeconds(int seconds) {
         Sleep(20);
     }
 }
+
+// ----- the module's windows in the terminal
+
+// The module's table windows: each sits in a frame of class "HostWindow" in the MDI client, with the
+// host's list control ("MultiList") inside.
+struct ShownWindow {
+    HWND frame;
+    HWND list;
+    std::string title;
+};
+
+std::vector<ShownWindow> ModuleWindows(HWND mdiClient) {
+    std::vector<ShownWindow> windows;
+    for (HWND child = GetWindow(mdiClient, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[64] = {};
+        GetClassNameA(child, name, sizeof name);
+        if (strcmp(name, "HostWindow") != 0) continue;
+        ShownWindow shown{child, FindWindowExA(child, nullptr, "MultiList", nullptr), std::string()};
+        if (!shown.list) {
+            // The list may sit one level down, in the module's own window.
+            for (HWND inner = GetWindow(child, GW_CHILD); inner && !shown.list; inner = GetWindow(inner, GW_HWNDNEXT)) {
+                shown.list = FindWindowExA(inner, nullptr, "MultiList", nullptr);
+            }
+        }
+        char title[256] = {};
+        GetWindowTextA(child, title, sizeof title);
+        shown.title = title;
+        windows.push_back(shown);
+    }
+    return windows;
+}
+
+// The lines of a list as the user reads them: the header line first, cells joined by " | ".
+std::vector<std::string> ListLines(HWND list, int maxColumns) {
+    std::vector<std::string> lines;
+    if (!list) return lines;
+    const int count = GetNRows(list);
+    for (int line = 0; line < count; ++line) {
+        std::string text;
+        for (int column = 0; column < maxColumns; ++column) {
+            char cell[256] = {};
+            if (!GetCellText(list, line, column, cell, sizeof cell)) break;
+            if (column) text += " | ";
+            text += cell;
+        }
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+// A picture of the window as the screen shows it, written as a PNG file (RGB, stored deflate blocks:
+// no compression library needed); false when the window could not be copied.
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    PutBigEndian(out, static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    PutBigEndian(out, Crc32(body.data(), body.size()));
+}
+
+bool SaveWindowPicture(HWND window, const std::string& path) {
+    RECT rect = {};
+    if (!window || !GetWindowRect(window, &rect)) return false;
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top line first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool copied = false;
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        copied = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != 0;
+        SelectObject(memory, old);
+    }
+    std::vector<uint8_t> raw;
+    if (copied) {
+        const uint8_t* pixels = static_cast<const uint8_t*>(bits);
+        raw.reserve(static_cast<size_t>(height) * (1 + 3 * static_cast<size_t>(width)));
+        for (int y = 0; y < height; ++y) {
+            raw.push_back(0);  // no filter
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* bgra = pixels + (static_cast<size_t>(y) * width + x) * 4;
+                raw.push_back(bgra[2]);
+                raw.push_back(bgra[1]);
+                raw.push_back(bgra[0]);
+            }
+        }
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (!copied) return false;
+
+    // zlib stream of stored blocks, with its Adler-32.
+    std::vector<uint8_t> z = {0x78, 0x01};
+    size_t at = 0;
+    do {
+        const size_t size = std::min<size_t>(65535, raw.size() - at);
+        z.push_back(at + size == raw.size() ? 1 : 0);
+        z.push_back(static_cast<uint8_t>(size));
+        z.push_back(static_cast<uint8_t>(size >> 8));
+        z.push_back(static_cast<uint8_t>(~size));
+        z.push_back(static_cast<uint8_t>(~size >> 8));
+        z.insert(z.end(), raw.begin() + static_cast<ptrdiff_t>(at), raw.begin() + static_cast<ptrdiff_t>(at + size));
+        at += size;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    PutBigEndian(z, (b << 16) | a);
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    PutBigEndian(header, static_cast<uint32_t>(width));
+    PutBigEndian(header, static_cast<uint32_t>(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", z);
+    PutChunk(png, "IEND", {});
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = fwrite(png.data(), 1, png.size(), file) == png.size();
+    return fclose(file) == 0 && written;
+}
+
+void WaitSeconds(int seconds) { WaitMilliseconds(seconds * 1000); }
 
 }  // namespace
 
@@ -386,6 +539,37 @@ int main(int argc, char** argv) {
     }
     SetMailOutbox(outbox);
 
+    // "Margin Call" mode's schedule: one window a given number of seconds after the day starts, so that
+    // the day sees the mode switched at both of its edges whatever the clock says.
+    DWORD scheduleOpen = 0;
+    DWORD scheduleClose = 0;
+    {
+        const std::vector<std::string> f = SplitText(ReadBook(book, "Terminal", "ModeScheduleWindow", ""), ' ');
+        if (f.size() == 2) {
+            const int in = atoi(f[0].c_str());
+            const int length = atoi(f[1].c_str());
+            SYSTEMTIME now;
+            GetLocalTime(&now);
+            const int seconds = now.wHour * 3600 + now.wMinute * 60 + now.wSecond;
+            auto hhmmss = [](int t) {
+                t = ((t % 86400) + 86400) % 86400;
+                return static_cast<long long>(t / 3600 * 10000 + t / 60 % 60 * 100 + t % 60);
+            };
+            const long long begin = hhmmss(seconds + in);
+            const long long end = hhmmss(seconds + in + length);
+            WritePrivateProfileStringA("Vantrel2", "SwitchMCModeInTimeInterval", "1", iniPath.c_str());
+            WritePrivateProfileStringA("Vantrel2", "SwitchMCModeSchedule", std::to_string(begin * 1000000 + end).c_str(),
+                                       iniPath.c_str());
+            WritePrivateProfileStringA(nullptr, nullptr, nullptr, iniPath.c_str());
+            const DWORD ticks = GetTickCount();
+            scheduleOpen = ticks + static_cast<DWORD>(in + 1) * 1000;
+            scheduleClose = ticks + static_cast<DWORD>(in + length + 1) * 1000;
+            char line[160];
+            snprintf(line, sizeof line, "Schedule of \"Margin Call\" mode: %02lld:%02lld:%02lld - %02lld:%02lld:%02lld",
+                     begin / 10000, begin / 100 % 100, begin % 100, end / 10000, end / 100 % 100, end % 100);
+            report.Line(line);
+        }
+    }
     const IniContent settingsBefore = ReadIniContent(iniPath);
     // The message templates' folder "VantrelTemplates" lies in the output folder, filled from the sample's.
     sim.Script().templatesParentFolder = out;
@@ -438,6 +622,19 @@ int main(int argc, char** argv) {
         for (const std::string& button : buttons) report.Line("  " + button);
     };
     showMenus();
+    // The terminal tells the module its fonts and list metrics, which size the columns of its tables.
+    if (host.Callbacks().SetHostAppearance) {
+        HOST_APPEARANCE look = {};
+        look.size = sizeof look;
+        HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        look.listFirstColumnFont = look.listHeaderFont = look.listTextFont = look.listNumberFont = font;
+        look.dialogFont = look.dialogFont2 = font;
+        look.lineHeight1 = look.lineHeight2 = 18;
+        look.textCharWidth = 7;
+        look.numberCharWidth = 7;
+        host.Callbacks().SetHostAppearance(&look);
+        report.Line("Appearance: list lines of 18 pixels, characters 7 pixels wide");
+    }
     host.Callbacks().SubscribeHostData(0);
     if (host.Callbacks().LoadStatusChanges) host.Callbacks().LoadStatusChanges();
 
@@ -561,6 +758,47 @@ int main(int argc, char** argv) {
             }
             cb.OnSettingsFileChanged();
             showState = true;
+        } else if (verb == "until") {
+            // Waits, with the terminal's messages running, until the schedule's window has opened
+            // ("until open") or closed ("until close"), a second past the edge.
+            const DWORD deadline = args == "close" ? scheduleClose : scheduleOpen;
+            if (deadline) {
+                const int left = static_cast<int>(deadline - GetTickCount());
+                if (left > 0) WaitMilliseconds(left);
+            } else {
+                report.Line("  no schedule window in the book");
+            }
+        } else if (verb == "dialog") {
+            // The user answers the next dialog the module shows with OK or Cancel.
+            const int button = args == "cancel" ? IDCANCEL : IDOK;
+            sim.Script().modalActions.push_back([button](HWND dialog) {
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+            });
+        } else if (verb == "windows") {
+            // The module's windows as the user sees them; "windows picture NAME" also saves each as NAME-n.png.
+            const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());
+            report.Line("  Module windows open: " + std::to_string(windows.size()));
+            int n = 0;
+            for (const ShownWindow& shown : windows) {
+                const std::vector<std::string> lines = ListLines(shown.list, 13);
+                report.Line("  \"" + shown.title + "\": " +
+                            std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
+                for (const std::string& line : lines) report.Line("    " + line);
+                if (args.compare(0, 8, "picture ") == 0) {
+                    // The terminal on the screen, the window filling its MDI client, painted.
+                    ShowWindow(sim.MainWindow(), SW_SHOWNORMAL);
+                    SetWindowPos(sim.MainWindow(), HWND_TOP, 0, 0, 1000, 500, SWP_SHOWWINDOW);
+                    ShowWindow(shown.frame, SW_SHOW);
+                    SendMessageA(sim.MdiClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(shown.frame), 0);
+                    RedrawWindow(sim.MainWindow(), nullptr, nullptr,
+                                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+                    WaitSeconds(1);
+                    const std::string name = args.substr(8) + "-" + std::to_string(++n) + ".png";
+                    const bool saved = SaveWindowPicture(shown.frame, out + "\\" + name);
+                    report.Line(std::string("    picture: ") + (saved ? name : "could not be taken"));
+                }
+            }
         } else {
             report.Line("  unknown step");
         }

@@ -109,6 +109,10 @@ HWND HostSim::MainWindow() {
     m_mainWindow = CreateWindowExA(0, kClass, "VEMO Workstation", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1000,
                                    700, nullptr, nullptr, wc.hInstance, nullptr);
     m_mdiClient = nullptr;
+    // The terminal's MDI client lives as long as its main window. Made later, on the first plug-in
+    // window, it would be the first window created inside that call, which is the one a module's
+    // creation hook takes for its own.
+    if (m_mainWindow) MdiClient();
     return m_mainWindow;
 }
 

@@ -103,10 +103,11 @@ SimSecurity& HostMarket::AddSecurity(const std::string& classCode, const std::st
 }
 
 SimSecurity& HostMarket::AddDerivative(const std::string& classCode, const std::string& code, int type,
-                                       const std::string& baseClass, const std::string& baseCode) {
-    const int baseIndex = SecIndex(baseClass, baseCode);
+                                       const std::string& baseClass, const std::string& baseCode, int expiry) {
+    const int baseIndex = baseClass.empty() ? -1 : SecIndex(baseClass, baseCode);
     SimSecurity& sec = AddSecurity(classCode, code);
     sec.row.type = static_cast<uint16_t>(type);
+    sec.row.expiryDate = expiry;
     SetText(sec.row.underlyingClass, baseClass);
     SetText(sec.row.underlyingCode, baseCode);
     sec.row.underlyingIndex = baseIndex;
@@ -528,30 +529,14 @@ const SimMarginClient* HostMarket::FindMarginClient(const std::string& firm, con
 
 // ----- derivatives
 
-namespace {
-
-SimSecurity& AddDerivative(HostMarket& m, const std::string& classCode, const std::string& code, int type,
-                           const std::string& baseClass, const std::string& baseCode, int expiry) {
-    const int base = baseClass.empty() ? -1 : m.SecIndex(baseClass, baseCode);
-    SimSecurity& sec = m.AddSecurity(classCode, code);
-    sec.row.type = static_cast<uint16_t>(type);
-    sec.row.expiryDate = expiry;
-    SetText(sec.row.underlyingClass, baseClass);
-    SetText(sec.row.underlyingCode, baseCode);
-    sec.row.underlyingIndex = base;
-    return sec;
-}
-
-}  // namespace
-
 SimSecurity& HostMarket::AddFutures(const std::string& classCode, const std::string& code,
                                     const std::string& baseClass, const std::string& baseCode, int expiry) {
-    return AddDerivative(*this, classCode, code, 3, baseClass, baseCode, expiry);
+    return AddDerivative(classCode, code, 3, baseClass, baseCode, expiry);
 }
 
 SimSecurity& HostMarket::AddOption(const std::string& classCode, const std::string& code, const std::string& baseClass,
                                    const std::string& baseCode, int expiry, bool call) {
-    SimSecurity& sec = AddDerivative(*this, classCode, code, 4, baseClass, baseCode, expiry);
+    SimSecurity& sec = AddDerivative(classCode, code, 4, baseClass, baseCode, expiry);
     if (call) sec.row.flags |= 4;
     return sec;
 }

@@ -428,7 +428,7 @@ struct HostMarket {
     // class and code, and its index when that class lists the code (else -1, as for a base asset the
     // terminal resolves only by code or not at all).
     SimSecurity& AddDerivative(const std::string& classCode, const std::string& code, int type,
-                               const std::string& baseClass, const std::string& baseCode);
+                               const std::string& baseClass, const std::string& baseCode, int expiry = 0);
     void SetSecParam(int secIndex, const std::string& name, double value);
     void SetSecParamInt(int secIndex, const std::string& name, int value);
     void SetSecParamText(int secIndex, const std::string& name, const std::string& text);

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
+#include "framework/support/dialog_utils.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
 #include "framework/ui/dialog_controls.h"
@@ -77,21 +79,33 @@ int CVantrel_EditClientCodeDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
                          static_cast<LPARAM>(rows) * (kMaxCodeLength + 1));
         }
         VIRTUAL_LIST* list = GetVirtualList(combo);
+        // The drop-down list is as wide as its longest text (the last of equally long ones), noted while
+        // filling rather than read back item by item.
+        std::string longest;
         for (int i = 0; i < rows; ++i) {
             char code[kMaxCodeLength + 1] = {};
             if (!CFrontClient::GetClientCode(i, code, sizeof code) || !code[0]) continue;
             if (m_test && !m_test(code, m_testData)) continue;
             const char* shown = CFrontClient::ClientCodeToFio(code);
             const char* text = shown && shown[0] ? shown : code;
+            if (strlen(text) >= longest.size()) longest = text;
             if (list) {
                 VirtualListAddItem(list, text, 0);
             } else {
                 ::ComboAddItem(combo, text, 0);
             }
         }
-        if (m_offerDefault && (!m_test || m_test(kDefaultClientCode, m_testData)))
-            ::ComboInsertItem(combo, 0, LoadResString(IDS_DEFAULT_CLIENT_ITEM).c_str(), 0);
-        ComboFitDropWidth(IDC_CLIENT_CODE);
+        if (m_offerDefault && (!m_test || m_test(kDefaultClientCode, m_testData))) {
+            const std::string defaultItem = LoadResString(IDS_DEFAULT_CLIENT_ITEM);
+            ::ComboInsertItem(combo, 0, defaultItem.c_str(), 0);
+            // First in the list: a code as long wins.
+            if (defaultItem.size() > longest.size()) longest = defaultItem;
+        }
+        if (!longest.empty()) {
+            FitComboDropWidth(combo, longest.c_str());
+        } else {
+            ComboFitDropWidth(IDC_CLIENT_CODE);
+        }
         SendMessageA(combo, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(combo, nullptr, TRUE);
     } else {

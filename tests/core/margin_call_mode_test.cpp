@@ -410,6 +410,12 @@ TEST_F(CommonTextSendingTest, FromTableTakesTheListedRowsOfThePassOnly) {
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(g_sends.empty());
     sim.Script().selection = {Record("C999"), Record("C002")};
+    // An answer that is not a client list sends nothing to the table.
+    sim.Script().selectionVersion = kClientSelectionVersion + 1;
+    EXPECT_EQ(module->ExecuteCommand(40064), 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(g_sends.empty());
+    sim.Script().selectionVersion = kClientSelectionVersion;
     AnswerDialog("To the table", IDOK);
     EXPECT_EQ(module->ExecuteCommand(40064), 1);
     EXPECT_EQ(g_sends, std::vector<std::string>{"2/3/C002/To the table"});
@@ -423,6 +429,35 @@ TEST_F(CommonTextSendingTest, NoKindForSendingToAllSendsNothing) {
     EXPECT_EQ(module->ExecuteCommand(40065), 1);
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(g_sends.empty());
+}
+
+// A third client judged by its margin level, further below it than C002: one text cannot serve both.
+class CommonTextAtTwoLevelsTest : public CommonTextSendingTest {
+protected:
+    void BuildMarket() override {
+        CommonTextSendingTest::BuildMarket();
+        AddClient("C003", 0, 2, -500);
+        sim.Market().AddDepoPosition("MC0001", "C003", "L01", "GAZP", 0, 100);
+    }
+};
+
+TEST_F(CommonTextAtTwoLevelsTest, ClientsAtDifferentLevelsGetTheirOwnNoticesWithoutADialog) {
+    auto row = [&](const char* client) -> CVantrel_MarginRow* {
+        for (const FIRM_CLIENT_TAG_KIND& key : module->GetPassRowSet()) {
+            if (strcmp(key.GetClientCode(), client) == 0) {
+                return storage->FindItem(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), key.GetKind());
+            }
+        }
+        return nullptr;
+    };
+    CVantrel_MarginRow* c002 = row("C002");
+    CVantrel_MarginRow* c003 = row("C003");
+    ASSERT_NE(c002, nullptr);
+    ASSERT_NE(c003, nullptr);
+    ASSERT_NE(c002->GetSpotMarginLevel(true), c003->GetSpotMarginLevel(true));
+    EXPECT_EQ(module->ExecuteCommand(40065), 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(g_sends, (std::vector<std::string>{"2/3/C002", "2/3/C003"}));
 }
 
 }  // namespace
