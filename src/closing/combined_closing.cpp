@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "closing/close_order_makers.h"
+#include "closing/close_price.h"
 #include "closing/fraction_closing.h"
+#include "closing/fut_closing.h"
+#include "closing/fut_primitives.h"
 #include "closing/quantity_search.h"
 #include "closing/spot_closing.h"
 #include "closing/stock_closing.h"
@@ -57,25 +61,85 @@ std::vector<CLOSE_ORDER> CloseAlone(CVantrel_MarginRow& row, double x, const CLO
     return orders;
 }
 
-// The derivatives side of a plan. The derivatives planners are not part of this build yet: the holdings
-// of a client are not collected, the derivatives rule never asks for closing and the continuation never
-// runs.
-bool FutRuleNeedsClosing(CVantrel_MarginRow&, const CLOSE_POS_RULE&, const CLOSE_RUN_OPTIONS&,
-                         const std::vector<CLOSE_ORDER>&) {
-    return false;
+// The derivatives rule asks for closing; a calculation that fails counts as asking (nothing is known to
+// be enough).
+bool FutRuleNeedsClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& futRule, const CLOSE_RUN_OPTIONS& options,
+                         const std::vector<CLOSE_ORDER>& earlier) {
+    return CheckFutRiskParamByRule(row, futRule, options, earlier);
 }
 
+// The continuation of a plan on the derivatives holdings left open. True when it decided the plan's
+// result (into `result`); `minimumVolume` is cleared when the spot refinement is not to run.
+bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_POS_RULE* futRule,
+                           const CLOSE_RUN_OPTIONS& options, const std::vector<PositionRecord>& positions,
+                           std::vector<PositionRecord>::const_iterator stop, const PositionRecord* remainder,
+                           const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output,
+                           bool& minimumVolume, bool& result) {
+    if (!rule.UseOnFutMarket || !CVantrel_Settings::GetCloseFuturesByFutRiskParams() || !futRule) return false;
+    bool failed = false;
+    if (!CheckFutRiskParamByRule(row, *futRule, options, Joined(earlier, output), &failed) && !failed) return false;
+    if (failed) {
+        ReportFutCalculationFailure(row);
+        result = false;
+        return true;
+    }
+    // The rest of the list: the open part of the position the walk ended in, then what follows it. A
+    // position the walk already ordered whole, with nothing left open, is not ordered a second time.
+    std::vector<PositionRecord> rest;
+    auto from = stop;
+    if (remainder) {
+        rest.push_back(*remainder);
+        ++from;
+    } else if (stop != positions.cend()) {
+        const int32_t secIndex = stop->SecIndex;
+        const bool ordered = std::any_of(output.begin(), output.end(),
+                                         [secIndex](const CLOSE_ORDER& o) { return o.SecIndex == secIndex; });
+        if (ordered) ++from;
+    }
+    rest.insert(rest.end(), from, positions.cend());
+    size_t reached = 0;
+    if (!MakeFutOrdersByPositions(row, *futRule, options, rest, earlier, reached, output)) {
+        result = false;
+        return true;
+    }
+    if (!IsPlannedFutRiskParamOk(row, *futRule, options, Joined(earlier, output))) {
+        result = false;
+        return true;
+    }
+    if (!minimumVolume) return false;
+    const bool atRecord = reached < rest.size();
+    if (atRecord && stop != positions.cend() && rest[reached].Kind == stop->Kind &&
+        strcmp(rest[reached].InstrumentCode, stop->InstrumentCode) == 0) {
+        return false;
+    }
+    minimumVolume = false;
+    if (!atRecord) return false;
+    const PositionRecord& last = rest[reached];
+    const double w = CalcPositionLotValue(last);
+    std::vector<std::pair<double, PositionRecord>> smaller;
+    for (size_t i = reached + 1; i < rest.size(); ++i) {
+        const double value = CalcPositionLotValue(rest[i]);
+        if (DoubleLess(value, w)) smaller.emplace_back(value, rest[i]);
+    }
+    if (smaller.empty()) return false;
+    std::stable_sort(smaller.begin(), smaller.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<PositionRecord> candidates;
+    for (const auto& item : smaller) candidates.push_back(item.second);
+    const std::vector<CLOSE_ORDER> kept = Joined(earlier, WithoutSecurity(output, last.SecIndex));
+    std::vector<CLOSE_ORDER> fresh;
+    size_t end = 0;
+    if (!MakeFutOrdersByPositions(row, *futRule, options, candidates, kept, end, fresh)) return false;
+    if (!IsPlannedFutRiskParamOk(row, *futRule, options, Joined(kept, fresh))) return false;
+    output = Joined(WithoutSecurity(output, last.SecIndex), fresh);
+    result = true;
+    return true;
+}
+
+// The client's derivatives holdings join the plan's records through the holdings collection, which is
+// not part of this build yet: no holding is collected.
 void AddHoldings(CVantrel_MarginRow&, const CLOSE_POS_RULE&, const CLOSE_RUN_OPTIONS&, std::vector<PositionRecord>&,
                  CLOSE_SKIP_LISTS&) {}
-
-// True when the continuation decided the plan's result.
-bool ContinueOnDerivatives(CVantrel_MarginRow&, const CLOSE_POS_RULE& rule, const CLOSE_POS_RULE* futRule,
-                           const CLOSE_RUN_OPTIONS&, const std::vector<PositionRecord>&,
-                           std::vector<PositionRecord>::const_iterator, const PositionRecord*,
-                           const std::vector<CLOSE_ORDER>&, std::vector<CLOSE_ORDER>&, bool&, bool&) {
-    if (!rule.UseOnFutMarket || !CVantrel_Settings::GetCloseFuturesByFutRiskParams() || !futRule) return false;
-    return false;
-}
 
 }  // namespace
 

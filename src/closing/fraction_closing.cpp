@@ -5,6 +5,7 @@
 
 #include "closing/close_order_makers.h"
 #include "closing/close_price.h"
+#include "closing/fut_primitives.h"
 #include "closing/margin_level_closing.h"
 #include "closing/planned_qty.h"
 #include "closing/position_order.h"
@@ -39,8 +40,7 @@ void CloseHoldingFraction(CVantrel_MarginRow& row, const PositionRecord& holding
     const double wanted = CeilPrec(std::fabs(static_cast<double>(holding.GetQtyHeld())) * fraction, 0) - active;
     const double quantity = std::min(wanted, planned);
     if (quantity <= 0) return;
-    // Holdings are turned into orders by the derivatives primitives, which are not part of this build yet.
-    (void)output;
+    MakeOrderFromHolding(row, holding, static_cast<int64_t>(quantity), output);
 }
 
 bool IsSpotMoneyClient(const CVantrel_MarginRow& row) { return row.IsClientType4() || row.IsClientType5(); }
