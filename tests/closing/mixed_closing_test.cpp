@@ -2,6 +2,7 @@
 // active orders, and the continuation of a plan on the holdings left open under a derivatives rule.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
