@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -22,6 +23,7 @@
 #include "closing/position_record.h"
 #include "closing/quantity_search.h"
 #include "closing/spot_target_closing.h"
+#include "rollover/fx/currency_record.h"
 #include "framework/host/host_records.h"
 #include "host_test.h"
 #include "model/core_services.h"
@@ -464,6 +466,41 @@ TEST_F(ClosingPlans, MoneyPositionsOrderBySideThenByTheRulesList) {
         EXPECT_EQ(CompareMoneyPositions(rule, eur, usd), c.eurBeforeUsd) << what;
         EXPECT_EQ(CompareMoneyPositions(rule, cny, usd), c.cnyBeforeUsd) << what;
         EXPECT_EQ(CompareMoneyPositions(rule, usd, cny), c.usdBeforeCny) << what;
+    }
+}
+
+TEST_F(ClosingPlans, SpotPositionsOfTheRowsKind) {
+    Client("C1");
+    CURRENCY_RECORD_SET fx;
+    fx.insert(CURRENCY_RECORD(0, "USD"));
+    settings->SetCurrencyPairs(2, fx);
+    struct Case {
+        const char* name;
+        std::function<void()> fill;
+        bool has;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a zero security position", [this] { Hold("C1", "AAA", 0); }, false},
+        {"a security position of another kind",
+         [this] { market.AddDepoPosition("F1", "C1", "L01", "AAA", 1, 5).classCode = "TQBR"; }, false},
+        {"a security position", [this] { Hold("C1", "AAA", 5); }, true},
+        {"money in a currency closed on the FX market",
+         [this] { market.AddMoneyPosition("F1", "C1", "", "USD", 0, 100); }, true},
+        {"money in another currency", [this] { market.AddMoneyPosition("F1", "C1", "", "EUR", 0, 100); }, false},
+        {"no money in a currency closed on the FX market",
+         [this] { market.AddMoneyPosition("F1", "C1", "", "USD", 0, 0); }, false},
+        {"another client's position", [this] {
+             Client("C2");
+             Hold("C2", "AAA", 5);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        market.depoPositions.clear();
+        market.moneyPositions.clear();
+        c.fill();
+        auto row = Row("C1");
+        EXPECT_EQ(HasSpotPositions(*row), c.has) << c.name;
     }
 }
 
