@@ -344,10 +344,9 @@ int main(int argc, char** argv) {
             const int64_t ticks = Ticks() - t0;
             const int used = market.marginal.Calculations("F1", "C1");
             // Greedy: each position's whole closing and, for the one that crosses, its part search, and
-            // the final value; proportional: one search; minimum volume: the walk and one search per
-            // later position.
-            const int bound = mode == 0 ? greedyBound : mode == 1 ? Log2Bound(largestLots) + 1
-                                                                  : greedyBound * 2;
+            // the final value; proportional: one search, ceil(log2(largest position in lots)) + 2;
+            // minimum volume: the walk and one search per later position.
+            const int bound = mode == 0 ? greedyBound : mode == 1 ? Log2Bound(largestLots) : greedyBound * 2;
             AddPlan(mode == 0 ? greedy : mode == 1 ? proportional : minimumVolume, used, bound, ticks,
                     g_hostTicks - hostBefore);
         }

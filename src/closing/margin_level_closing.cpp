@@ -1,11 +1,14 @@
 #include "closing/margin_level_closing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
 #include "closing/fraction_closing.h"
 #include "closing/position_order.h"
 #include "closing/stock_closing.h"
+#include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
 #include "model/positions.h"
@@ -96,6 +99,16 @@ double FindPartForTarget(LevelSearch& search, const std::vector<PositionRecord>&
     return f;
 }
 
+// The position in whole lots of its security (contracts for a holding), rounded up.
+int64_t LotsOf(const PositionRecord& position) {
+    double lot = 1;
+    if (position.Kind != kPositionHolding) {
+        SEC_INFO security;
+        if (security.Load(position.SecIndex, false) && security.lotSize >= 1) lot = security.lotSize;
+    }
+    return static_cast<int64_t>(CeilPrec(std::fabs(position.GetQty()) / lot, 0));
+}
+
 MONEY_ROW_MAP* CollectMoneyRows(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, MONEY_ROW_MAP& rows) {
     if (!options.CloseLongWithFx) return nullptr;
     rows = CollectClientMoneyAssets(row, row.GetTag(), row.GetKind());
@@ -135,29 +148,26 @@ double FindCloseFractionForMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_
                                        const std::vector<PositionRecord>& positions, double target,
                                        MONEY_ROW_MAP* moneyRows, bool& found) {
     LevelSearch search(row, options, moneyRows);
-    double f = 1, hi = 1, lo = 0;
-    std::vector<CLOSE_ORDER> ordersHi, ordersLo;
-    while (f > 0 && f <= 1) {
-        const std::vector<CLOSE_ORDER> orders = search.Orders(f, positions);
-        if (SamePlannedOrders(orders, ordersHi)) break;
-        if (SamePlannedOrders(orders, ordersLo)) {
-            f = hi;
-            break;
-        }
-        if (DoubleLess(search.Level(orders), target)) {
-            lo = f;
-            ordersLo = orders;
+    const auto reaches = [&](double f) { return !DoubleLess(search.Level(search.Orders(f, positions)), target); };
+    // Closing everything first: when even that falls short, everything is what can be done.
+    found = reaches(1);
+    if (!found) return 1;
+    // A fraction between two whole lots of the largest position changes none of its orders, so the
+    // search runs over those lots: the fewest k (the fraction k / lots) whose orders reach the target.
+    // Bisecting the fraction itself until the orders repeat costs a calculation more now and then,
+    // where the positions' roundings to their own lots fall between the halves.
+    int64_t lots = 1;
+    for (const PositionRecord& position : positions) lots = std::max(lots, LotsOf(position));
+    int64_t below = 0, reaching = lots;
+    while (reaching - below > 1) {
+        const int64_t middle = below + (reaching - below) / 2;
+        if (reaches(static_cast<double>(middle) / static_cast<double>(lots))) {
+            reaching = middle;
         } else {
-            hi = f;
-            ordersHi = orders;
+            below = middle;
         }
-        if (DoubleEqual(hi, lo)) break;
-        f = lo + (hi - lo) / 2;
     }
-    if (f > 1) f = 1;
-    // Reached is what the host says of the orders of the fraction returned, not that the search ended.
-    found = f > 0 && !DoubleLess(search.Level(search.Orders(f, positions)), target);
-    return f;
+    return static_cast<double>(reaching) / static_cast<double>(lots);
 }
 
 bool CloseProportionallyByMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,

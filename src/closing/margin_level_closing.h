@@ -41,9 +41,9 @@ bool CloseProportionallyByMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_O
                                       const std::vector<PositionRecord>& positions, double target,
                                       const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
                                       std::vector<CLOSE_ORDER>& output);
-// The smallest fraction (in (0, 1]) of every position whose closing reaches the target, by bisection;
-// 1 when even closing everything does not. `found` tells whether the returned fraction's planned level
-// reaches the target.
+// The smallest fraction (in (0, 1]) of every position whose closing reaches the target, by bisection
+// over the whole lots of the largest position; 1 when even closing everything does not. `found` tells
+// whether the returned fraction's planned level reaches the target.
 double FindCloseFractionForMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
                                        const std::vector<PositionRecord>& positions, double target,
                                        MONEY_ROW_MAP* moneyRows, bool& found);

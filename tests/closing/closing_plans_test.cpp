@@ -224,8 +224,8 @@ TEST_F(ClosingPlans, ProportionalFindsOneFractionForAll) {
         EXPECT_GT(f, 0);
         EXPECT_LE(f, 1);
         if (!c.reached) EXPECT_DOUBLE_EQ(f, 1) << c.target;
-        // Within ceil(log2(largest position in lots)) + 2, and one more to judge the answer.
-        EXPECT_LE(Calculations(), 9 + 2 + 1) << c.target;
+        // Within ceil(log2(largest position in lots)) + 2: AAA's 500 lots.
+        EXPECT_LE(Calculations(), 9 + 2) << c.target;
 
         std::vector<CLOSE_ORDER> output;
         EXPECT_EQ(CloseProportionallyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), positions, c.target, {}, nullptr, output),
