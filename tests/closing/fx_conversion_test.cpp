@@ -410,4 +410,47 @@ TEST_F(FxClosing, KindsAreWalkedInAscendingOrderAndTheGivenRowServesTheLargest) 
     EXPECT_TRUE(records.empty());
 }
 
+TEST_F(FxClosing, ConversionsStopAtTheTradeAccountOrTheMarginTest) {
+    // USD 1500 long at the only kind: the USD pair (lots of 1000) would sell one lot of it.
+    market.FindClient("F1", "C1")->limitKinds = {0};
+    Money("USD", 0, 1500);
+    Money("SUR", 0, -50000);
+    Discount("USD", 0, 0.1, 0.2);
+    Discount("SUR", 0, 0, 0.05);
+    CURRENCY_RECORD_SET fx;
+    CURRENCY_RECORD usdEntry(0, "USD");
+    usdEntry.SetCodes({"USDRUB_TOM"});
+    fx.insert(usdEntry);
+    settings->SetCurrencyPairs(2, fx);
+    settings->SetMarketClassCode(2, "CETS");
+    auto row = Row(0);
+    CLOSE_POS_RULE rule;
+    const std::vector<int> kinds = {0};
+    MONEY_POSITION_SET money;
+    for (const char* code : {"USD", "SUR"}) Find(money, code, 0);
+    struct Case {
+        bool closeLongByNonMargin;
+        bool notice, unallowable;
+    };
+    for (const Case& c : {Case{true, true, false}, Case{false, false, true}}) {
+        sim.ClearCalls();
+        const size_t lines = sim.MessageWindow().size();
+        CLOSE_RUN_OPTIONS options;
+        options.FxMarket = true;
+        options.CloseLongByNonMargin = c.closeLongByNonMargin;
+        std::vector<PositionRecord> records;
+        CLOSE_SKIP_LISTS skip;
+        PlanCurrencyConversions(*row, rule, money, options, {{0, "SUR"}}, kinds, nullptr, std::nullopt, records, skip);
+        EXPECT_TRUE(records.empty());
+        EXPECT_EQ(skip.Unallowable.count("USDRUB_TOM"), c.unallowable ? 1u : 0u);
+        bool noticed = false;
+        for (size_t i = lines; i < sim.MessageWindow().size(); ++i) {
+            noticed = noticed || sim.MessageWindow()[i].text.find("'USD'") != std::string::npos;
+        }
+        EXPECT_EQ(noticed, c.notice) << c.closeLongByNonMargin;
+        // The caller's money positions are never touched.
+        EXPECT_DOUBLE_EQ(Find(money, "USD", 0)->Position(), 1500);
+    }
+}
+
 }  // namespace
