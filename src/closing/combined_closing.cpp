@@ -10,6 +10,7 @@
 #include "closing/close_price.h"
 #include "closing/fraction_closing.h"
 #include "closing/fut_closing.h"
+#include "closing/fut_holdings.h"
 #include "closing/fut_primitives.h"
 #include "closing/quantity_search.h"
 #include "closing/spot_closing.h"
@@ -136,10 +137,19 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
     return true;
 }
 
-// The client's derivatives holdings join the plan's records through the holdings collection, which is
-// not part of this build yet: no holding is collected.
-void AddHoldings(CVantrel_MarginRow&, const CLOSE_POS_RULE&, const CLOSE_RUN_OPTIONS&, std::vector<PositionRecord>&,
-                 CLOSE_SKIP_LISTS&) {}
+// The client's holdings after the spot records: in the rule's list order in the fixed order, else all
+// of them in the host's row order. A holding without a closing price goes to the no-counter-offer list.
+void AddHoldings(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
+                 std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
+    if (!options.DerivativesMarket) return;
+    if (rule.PropPos == 0) {
+        CollectFutHoldingsByRule(row, rule.SecOrder, options, rule.UseOnlyFixedFutList != 0, records,
+                                 skipLists.NoCounterOffer);
+    } else if (rule.PropPos == 1 || rule.PropPos == 2) {
+        FUT_CLOSE_CONTEXT context;
+        AddAllFutHoldings(row, CollectClientTable9Rows(row), options, context, records, skipLists.NoCounterOffer);
+    }
+}
 
 }  // namespace
 
