@@ -135,4 +135,33 @@ TEST_F(MixedClosing, TheDerivativesContinuationRunsOnlyForARuleUsedThere) {
     }
 }
 
+TEST_F(MixedClosing, HoldingsJoinThePlanOnlyWithTheDerivativesMarket) {
+    market.AddHoldingEx("F1", "D1", "FUTA", 10, 0, 0, 1);
+    market.AddHoldingEx("F1", "D1", "FUTB", -4, 0, 0, 2);
+    CLOSE_POS_RULE rule;
+    rule.PropPos = 2;
+    for (bool derivatives : {false, true}) {
+        CLOSE_RUN_OPTIONS options;
+        options.DerivativesMarket = derivatives;
+        CVantrel_MarginRow row("F1", "D1", "", 0, -1);
+        std::vector<CLOSE_ORDER> output;
+        CLOSE_SKIP_LISTS skips;
+        const bool result = PlanMixedClientClosing(row, true, rule, nullptr, options, {}, output, skips, nullptr);
+        if (!derivatives) {
+            // Nothing to plan with: reported as not done.
+            EXPECT_FALSE(result);
+            EXPECT_TRUE(output.empty());
+            continue;
+        }
+        // Each holding is planned or, without a closing price, named in the no-counter-offer list.
+        std::map<std::string, int64_t> ordered;
+        for (const CLOSE_ORDER& o : output) ordered[o.SecCode] += o.RawQty;
+        for (const char* code : {"FUTA", "FUTB"}) {
+            EXPECT_TRUE(ordered.count(code) || skips.NoCounterOffer.count(code)) << code;
+        }
+        EXPECT_LE(ordered["FUTA"], 10);
+        EXPECT_LE(ordered["FUTB"], 4);
+    }
+}
+
 }  // namespace
