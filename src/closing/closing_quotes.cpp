@@ -5,6 +5,7 @@
 #include "closing/class_lookup.h"
 #include "closing/close_pos_rule.h"
 #include "closing/fut_holdings.h"
+#include "closing/instrument_lookups.h"
 #include "core/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
@@ -70,12 +71,17 @@ void RequestClosingQuotesForRows(const std::vector<CVantrel_MarginRow*>& rows, c
     const bool fx = IsMarketEnabled(kFxMarketId);
     const bool derivatives = IsMarketEnabled(kDerivativesMarketId);
     REQUESTED_SECURITIES requested;
+    bool needFx = false;
     for (CVantrel_MarginRow* row : rows) {
         if (!row) continue;
         const int kind = ClientClosingMarketKind(*row, stock, fx, derivatives);
-        if ((kind == 0 || kind == 1) && stock) RequestClientClosingQuotes(*row, requested);
+        if (kind == 0 || kind == 1) {
+            if (stock) RequestClientClosingQuotes(*row, requested);
+            if (fx && IsDiscountClientType(row->GetClientType())) needFx = true;
+        }
         if ((kind == 1 || kind == 2) && derivatives) RequestFutHoldingQuotes(*row, futInstruments);
     }
+    if (needFx) RequestFxClosingParams();
 }
 
 void RequestClosingQuotes(const std::set<FIRM_CLIENT_TAG_KIND>& selected, const INSTRUMENT_SET& futInstruments) {

@@ -24,6 +24,8 @@
 #include "model/core_services.h"
 #include "model/margin_row.h"
 #include "model/marginal_calc.h"
+#include "model/market_table.h"
+#include "rollover/fx/currency_record.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -506,6 +508,65 @@ TEST_F(ClosingQuotes, ClosingKindsAndMarketsDecideWhatIsRequested) {
     RequestClosingQuotesForRows({&c2}, INSTRUMENT_SET());
     EXPECT_EQ(Requests(154), (std::vector<std::string>{"TQBR|BID", "TQBR|OFFER", "TQBR|PRICEMAX", "TQBR|PRICEMIN",
                                                       "TQBR|LAST", "TQBR|PREVPRICE"}));
+}
+
+TEST_F(ClosingQuotes, DiscountClientsOnTheFxMarketRequestTheFxClosingInstrumentsOnce) {
+    EnableAllMarkets();
+    market.AddClass("CETS", "FX");
+    market.AddClass("CETS_SU", "FX small lots");
+    market.AddSecurity("CETS", "USD000UTSTOM");
+    market.AddSecurity("CETS_SU", "USD000UTSTOM");
+    market.AddSecurity("CETS", "EUR_RUB__TOM");
+    settings->SetMarketClassCode(2, "CETS");
+    settings->SetUseSpecialLotsClass(2, true);
+    settings->SetSpecialLotsClassCode(2, "CETS_SU");
+    CURRENCY_RECORD usd(2, "USD");
+    usd.SetCodes({"USDRUB_GONE", "USD000UTSTOM"});
+    CURRENCY_RECORD eur(2, "EUR");
+    eur.SetCodes({"EUR_RUB__TOM"});
+    settings->SetCurrencyPairs(2, {usd, eur});
+    for (const char* client : {"C1", "C2"}) market.SetClientParam("F1", client, "", 0, 58, 4, true);
+    CVantrel_MarginRow c1("F1", "C1", "", 0, -1), c2("F1", "C2", "", 0, -1);
+    sim.SetRecording(true);
+
+    const std::vector<std::string> fxParams = {"BID", "OFFER", "PRICEMAX", "PRICEMIN", "STATUS", "TRADINGSTATUS",
+                                               "SETTLEDATE"};
+    auto classRequests = [&](const char* classCode) {
+        std::vector<std::string> names;
+        for (const std::string& args : Requests(154)) {
+            if (args.rfind(std::string(classCode) + "|", 0) == 0) names.push_back(args.substr(args.find('|') + 1));
+        }
+        return names;
+    };
+    auto secRequests = [&] {
+        std::vector<std::string> fx;
+        for (const std::string& args : Requests(153)) {
+            if (args.rfind("CETS", 0) == 0) fx.push_back(args);
+        }
+        return fx;
+    };
+
+    settings->SetCloseCurrencyPositions(true);
+    sim.ClearCalls();
+    RequestClosingQuotesForRows({&c1, &c2}, INSTRUMENT_SET());
+    // Two discount clients, one round of FX requests in the currencies' order; an instrument the class does
+    // not list is skipped.
+    EXPECT_EQ(secRequests(), (std::vector<std::string>{"CETS|EUR_RUB__TOM", "CETS|USD000UTSTOM",
+                                                       "CETS_SU|USD000UTSTOM"}));
+    EXPECT_EQ(classRequests("CETS"), fxParams);
+    EXPECT_EQ(classRequests("CETS_SU"), fxParams);
+
+    // Not closing currency positions, or the FX market switched off: nothing of the FX classes.
+    settings->SetCloseCurrencyPositions(false);
+    sim.ClearCalls();
+    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET());
+    EXPECT_TRUE(secRequests().empty());
+    settings->SetCloseCurrencyPositions(true);
+    SetMarketEnabled(1056, 0);
+    sim.ClearCalls();
+    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET());
+    EXPECT_TRUE(secRequests().empty());
+    EnableAllMarkets();
 }
 
 TEST_F(ClosingQuotes, TheCursorComesBackAlsoWithoutClients) {
