@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -432,6 +434,7 @@ TEST_F(FxClosing, ConversionsStopAtTheTradeAccountOrTheMarginTest) {
         bool closeLongByNonMargin;
         bool notice, unallowable;
     };
+    // Without an FX trade account of the client.
     for (const Case& c : {Case{true, true, false}, Case{false, false, true}}) {
         sim.ClearCalls();
         const size_t lines = sim.MessageWindow().size();
@@ -450,6 +453,59 @@ TEST_F(FxClosing, ConversionsStopAtTheTradeAccountOrTheMarginTest) {
         EXPECT_EQ(noticed, c.notice) << c.closeLongByNonMargin;
         // The caller's money positions are never touched.
         EXPECT_DOUBLE_EQ(Find(money, "USD", 0)->Position(), 1500);
+    }
+}
+
+TEST_F(FxClosing, WholeLotsInTheRegularClassAndTheRestInTheFractionalOne) {
+    // USD 1500 at the only kind, lots of 1000 in the regular class and of 1 in the fractional one.
+    market.FindClient("F1", "C1")->limitKinds = {0};
+    market.AddDepoPosition("F1", "C1", "FX01", "X", 0, 0);
+    Money("USD", 0, 1500);
+    Money("SUR", 0, -50000);
+    Discount("USD", 0, 0.1, 0.2);
+    Discount("SUR", 0, 0, 0.05);
+    const int small = Pair("CETS_SU", "USDRUB_TOM", "USD", "SUR", 1, 0);
+    const int alone = Pair("CETS_SU", "USDRUB_SML", "USD", "SUR", 1, 0);
+    market.maxOrderQty.push_back({"F1", "C1", "USDRUB_TOM", 5, 0, false});
+    market.maxOrderQty.push_back({"F1", "C1", "USDRUB_SML", 1000, 0, false});
+    settings->SetMarketClassCode(2, "CETS");
+    settings->SetUseSpecialLotsClass(2, true);
+    settings->SetSpecialLotsClassCode(2, "CETS_SU");
+    const std::set<std::string> accounts = {"FX01"};
+    CLOSE_RUN_OPTIONS options;
+    options.FxMarket = true;
+    options.CloseLongByNonMargin = true;
+    options.FxAccounts = &accounts;
+    struct Case {
+        std::list<std::string> codes;
+        size_t records;
+    };
+    // The rest of 500 gets a record only through a later code tradable in the fractional class alone.
+    for (const Case& c : {Case{{"USDRUB_TOM"}, 1}, Case{{"USDRUB_TOM", "USDRUB_SML"}, 2}}) {
+        CURRENCY_RECORD_SET fx;
+        CURRENCY_RECORD entry(0, "USD");
+        entry.SetCodes(c.codes);
+        fx.insert(entry);
+        settings->SetCurrencyPairs(2, fx);
+        auto row = Row(0);
+        MONEY_POSITION_SET money;
+        for (const char* code : {"USD", "SUR"}) Find(money, code, 0);
+        std::vector<PositionRecord> records;
+        CLOSE_SKIP_LISTS skip;
+        PlanCurrencyConversions(*row, CLOSE_POS_RULE(), money, options, {{0, "SUR"}}, {0}, nullptr, std::nullopt,
+                                records, skip);
+        ASSERT_EQ(records.size(), c.records);
+        EXPECT_EQ(records[0].SecIndex, usd);
+        EXPECT_DOUBLE_EQ(records[0].Qty, 1000);
+        EXPECT_EQ(records[0].PairSecIndex, small);
+        EXPECT_EQ(records[0].InSmallLotClass, 0);
+        EXPECT_STREQ(records[0].Account, "FX01");
+        EXPECT_STREQ(records[0].RefCode, "SUR");
+        if (c.records == 2) {
+            EXPECT_EQ(records[1].SecIndex, alone);
+            EXPECT_DOUBLE_EQ(records[1].Qty, 500);
+            EXPECT_EQ(records[1].InSmallLotClass, 1);
+        }
     }
 }
 
