@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "closing/ui/closing_shared.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "core/wait_dialog.h"
@@ -93,17 +94,14 @@ int NextTransId(const std::string& path) {
 
 // 'A','B',... with at most five codes, then ",..." when there are more.
 std::string JoinQuotedCodes(const std::set<std::string>& codes) {
-    std::string text;
-    size_t count = 0;
+    constexpr size_t kMostCodes = 5;
+    std::vector<std::string> shown;
     for (const std::string& code : codes) {
-        if (count == 5) {
-            text += ",...";
-            break;
-        }
-        if (count) text += ",";
-        text += "'" + code + "'";
-        ++count;
+        if (shown.size() == kMostCodes) break;
+        shown.push_back(code);
     }
+    char text[512] = {};
+    AppendQuotedCodes(shown, codes.size() > kMostCodes, text, sizeof text);
     return text;
 }
 
