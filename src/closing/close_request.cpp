@@ -29,15 +29,6 @@ constexpr const char* kSeparator = "[]|";
 
 int32_t g_lastRequestId = -1;
 
-std::string Text(int id, ...) {
-    char buffer[2048];
-    va_list args;
-    va_start(args, id);
-    vsnprintf(buffer, sizeof buffer, LoadResString(id).c_str(), args);
-    va_end(args);
-    return buffer;
-}
-
 std::string Fixed(int decimals, double value) {
     char buffer[512];
     snprintf(buffer, sizeof buffer, "%.*f", decimals < 0 ? 0 : decimals, value);
@@ -83,7 +74,7 @@ bool BuildCloseTransText(const TRANS_INFO& form, const CLOSE_ORDER& order, const
             // The comment may be cut to the field; the code itself never is.
             if (field->maxLength > 0 && value.size() > static_cast<size_t>(field->maxLength)) {
                 if (strlen(code) > static_cast<size_t>(field->maxLength)) {
-                    error = Text(IDS_CLOSE_CLIENT_FIELD_SHORT, name.c_str(), static_cast<int>(field->maxLength), code,
+                    error = FormatResText(IDS_CLOSE_CLIENT_FIELD_SHORT, name.c_str(), static_cast<int>(field->maxLength), code,
                                  order.SecCode);
                     return false;
                 }
@@ -98,13 +89,13 @@ bool BuildCloseTransText(const TRANS_INFO& form, const CLOSE_ORDER& order, const
         }
         // A value holding the separator would add fields of its own.
         if (value.find(kSeparator) != std::string::npos) {
-            error = Text(IDS_TRANS_VALUE_SEPARATOR, value.c_str(), name.c_str(), kSeparator);
+            error = FormatResText(IDS_TRANS_VALUE_SEPARATOR, value.c_str(), name.c_str(), kSeparator);
             return false;
         }
         text += name + "=" + value + kSeparator;
     }
     if (text.size() + 1 > kTransTextSize) {
-        error = Text(IDS_TRANS_TEXT_TOO_LONG, static_cast<unsigned>(kTransTextSize - 1));
+        error = FormatResText(IDS_TRANS_TEXT_TOO_LONG, static_cast<unsigned>(kTransTextSize - 1));
         return false;
     }
     return true;
@@ -161,7 +152,7 @@ bool SendCloseOrder(const CLOSE_ORDER& order, std::set<std::string>& reportedCla
     SEC_INFO sec;
     CLASS_INFO cls;
     if (!sec.Load(order.SecIndex, false) || !cls.Load(order.ClassIndex, false)) {
-        errors << Text(IDS_CLOSE_ORDER_UNREADABLE, order.SecCode, order.ClassCode);
+        errors << FormatResText(IDS_CLOSE_ORDER_UNREADABLE, order.SecCode, order.ClassCode);
         return false;
     }
     const std::string client = ClientText(order);
@@ -174,7 +165,7 @@ bool SendCloseOrder(const CLOSE_ORDER& order, std::set<std::string>& reportedCla
     }
     TRANS_INFO form;
     if (!form.Load(order.ClassIndex, position, true)) {
-        errors << Text(IDS_CLOSE_FORM_UNREADABLE, order.ClassCode, order.SecCode);
+        errors << FormatResText(IDS_CLOSE_FORM_UNREADABLE, order.ClassCode, order.SecCode);
         return false;
     }
     std::string text, reason;
@@ -228,7 +219,7 @@ CVantrel_CloseRequest::~CVantrel_CloseRequest() {
     for (const auto& entry : m_clients) {
         if (entry.second.Orders.empty() || entry.second.Pending.empty()) continue;
         const CLOSE_PENDING_CANCEL& item = entry.second.Pending.front();
-        const std::string text = Text(IDS_CLOSE_ORDERS_NEVER_SENT, entry.first.GetClientCode(),
+        const std::string text = FormatResText(IDS_CLOSE_ORDERS_NEVER_SENT, entry.first.GetClientCode(),
                                       OrderNumberText(item).c_str(), item.TableId,
                                       DescribeCloseOrders(entry.second.Orders).c_str());
         LogWrite(2, "CVantrel_CloseRequest", __LINE__, "%s", text.c_str());
@@ -331,7 +322,7 @@ void CVantrel_CloseRequest::OnRejected(int32_t requestId) {
         }
         // The order the plan counted on cancelling still works: sending the closing orders now could
         // close the position twice.
-        const std::string text = Text(IDS_CLOSE_KILL_REJECTED, client.GetClientCode(), OrderNumberText(*item).c_str(),
+        const std::string text = FormatResText(IDS_CLOSE_KILL_REJECTED, client.GetClientCode(), OrderNumberText(*item).c_str(),
                                       item->TableId, DescribeCloseOrders(found->second.Orders).c_str());
         LogWrite(2, "CVantrel_CloseRequest", __LINE__, "%s", text.c_str());
         ShowClosingMessage(text);
@@ -372,7 +363,7 @@ void CVantrel_CloseRequest::ReduceByFill(const HOST_NEG_DEAL_ORDER_ROW& deal) {
         }
     }
     if (!changed) return;
-    const std::string text = Text(IDS_CLOSE_ORDERS_REDUCED_BY_FILL, found->first.GetClientCode(),
+    const std::string text = FormatResText(IDS_CLOSE_ORDERS_REDUCED_BY_FILL, found->first.GetClientCode(),
                                   std::to_string(static_cast<unsigned long long>(deal.orderNumber)).c_str(),
                                   static_cast<long long>(filled),
                                   orders.empty() ? "-" : DescribeCloseOrders(orders).c_str());

@@ -46,15 +46,6 @@ void ShowRolloverMessage(const std::string& text, int kind, int rolloverKind) {
                               LoadResString(RolloverCaptionId(rolloverKind)).c_str(), false);
 }
 
-std::string FormatText(int stringId, ...) {
-    char buffer[2048];
-    va_list args;
-    va_start(args, stringId);
-    vsnprintf(buffer, sizeof buffer, LoadResString(stringId).c_str(), args);
-    va_end(args);
-    return buffer;
-}
-
 // A follow-up of a position rollover goes into the day's transaction file while the settings ask for it.
 bool GoesToTransFile(const CVantrel_MoveOrder& order) {
     return order.HasNoNextOrder() && order.GetRolloverKind() == kRolloverPosition &&
@@ -176,7 +167,7 @@ void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& res
         }
     }
     const int textId = rolloverKind == kRolloverPosition ? IDS_ORDERS_CREATED_POSITION : IDS_ORDERS_CREATED_FX;
-    ShowRolloverMessage(FormatText(textId, count), 1, rolloverKind);
+    ShowRolloverMessage(FormatResText(textId, count), 1, rolloverKind);
 }
 
 // ----- sending one order ---------------------------------------------------------------------------
@@ -224,7 +215,7 @@ bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& erro
     if (!BuildTransText(form, order, true, text, sizeof text, &error)) return false;
     FILE* file = fopen(path.c_str(), "a+");
     if (!file) {
-        error = FormatText(IDS_FILE_OPEN_ERROR, path.c_str(), LastErrorText(true).c_str());
+        error = FormatResText(IDS_FILE_OPEN_ERROR, path.c_str(), LastErrorText(true).c_str());
         return false;
     }
     fprintf(file, "TRANS_ID=%d;CLASSCODE=%s;ACTION=%s;%s\n", transId, classCode.c_str(),
@@ -316,7 +307,7 @@ void CVantrel_Module::AdvanceMovePair(CVantrel_MoveOrder& order, bool marginFami
     // killed first leg must not leave the donor with a deal of its own.
     const int state = order.GetState();
     if (state != kMoveOrderActive && state != kMoveOrderFilled && state != kMoveOrderPartlyFilled) {
-        ShowRolloverMessage(FormatText(IDS_FOLLOW_UP_NOT_SENT, order.GetNumber(), next->GetNumber()), 3,
+        ShowRolloverMessage(FormatResText(IDS_FOLLOW_UP_NOT_SENT, order.GetNumber(), next->GetNumber()), 3,
                             next->GetRolloverKind());
         return;
     }
@@ -371,7 +362,7 @@ void CVantrel_Module::SendOrderGroups(const std::set<std::string>& clients,
                                       const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind) {
     if (CSettings::GetAskGroupConfirmation() && clients.size() > 1) {
         std::string question =
-            FormatText(IDS_CONFIRM_TRANSACTIONS, static_cast<int>(firstGroup.size() + secondGroup.size()),
+            FormatResText(IDS_CONFIRM_TRANSACTIONS, static_cast<int>(firstGroup.size() + secondGroup.size()),
                        LoadResString(IDS_ROLLOVER_CLIENTS).c_str());
         char count[32];
         snprintf(count, sizeof count, "(%u)", static_cast<unsigned>(clients.size()));
@@ -389,7 +380,7 @@ void CVantrel_Module::SendOrderGroups(const std::set<std::string>& clients,
     // transaction files, or an empty one, has nothing to wait for either and lets it go.
     if (!firstGroup.empty() && sent == 0) {
         const int rolloverKind = secondGroup.front()->GetRolloverKind();
-        ShowRolloverMessage(FormatText(IDS_SECOND_GROUP_HELD, static_cast<int>(secondGroup.size())), 3, rolloverKind);
+        ShowRolloverMessage(FormatResText(IDS_SECOND_GROUP_HELD, static_cast<int>(secondGroup.size())), 3, rolloverKind);
         return;
     }
     if (!awaited.empty()) {

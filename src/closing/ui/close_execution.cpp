@@ -25,15 +25,6 @@ namespace {
 constexpr size_t kReportSize = 513;
 constexpr size_t kCurrencyLength = 4;
 
-std::string Text(int id, ...) {
-    char buffer[2048];
-    va_list args;
-    va_start(args, id);
-    vsnprintf(buffer, sizeof buffer, LoadResString(id).c_str(), args);
-    va_end(args);
-    return buffer;
-}
-
 void ShowClosingMessage(const std::string& text, int kind) {
     CFrontClient::ShowMessage(text.c_str(), kind, 1, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
 }
@@ -119,7 +110,7 @@ bool SameKnownCurrency(const char* a, const std::string& b) { return a[0] && !b.
 std::string OrderCode(const CLOSE_ORDER& order) { return order.ClientCode[0] ? order.ClientCode : order.Account; }
 
 std::string KillText(const CLOSE_PENDING_CANCEL& item) {
-    return Text(IDS_CLOSE_KILL_OF_ORDER, std::to_string(static_cast<unsigned long long>(item.OrderNumber)).c_str(),
+    return FormatResText(IDS_CLOSE_KILL_OF_ORDER, std::to_string(static_cast<unsigned long long>(item.OrderNumber)).c_str(),
                 item.TableId);
 }
 
@@ -288,7 +279,7 @@ bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool ca
         staged.erase(client.first);
         std::string kills;
         for (const std::string& kill : failedKills[client.first]) kills += (kills.empty() ? "" : ", ") + kill;
-        const std::string text = Text(IDS_CLOSE_KILL_NOT_SENT, client.first.GetClientCode(), kills.c_str(),
+        const std::string text = FormatResText(IDS_CLOSE_KILL_NOT_SENT, client.first.GetClientCode(), kills.c_str(),
                                       DescribeCloseOrders(client.second).c_str());
         LogWrite(2, "CVantrel_ClosePosDlg::Execute", __LINE__, "%s", text.c_str());
         ShowClosingMessage(text, 3);
@@ -313,7 +304,7 @@ void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients) {
             CVantrel_MarginRow* row = FindClientMarginRow(client);
             if (!row) continue;
             if (EnqueuePortfolioLog(CVantrel_MarginRowDBValues(*row), time)) continue;
-            const std::string text = Text(IDS_CLOSING_LOG_NOT_QUEUED, client.GetClientCode());
+            const std::string text = FormatResText(IDS_CLOSING_LOG_NOT_QUEUED, client.GetClientCode());
             LogWrite(2, "LogClosingToDB", __LINE__, "%s", text.c_str());
             ShowClosingMessage(text, 3);
         }

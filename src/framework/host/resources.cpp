@@ -51,6 +51,15 @@ std::string LoadResString(int id) {
     return std::string(text, written > 0 ? written : 0);
 }
 
+std::string FormatResText(int id, ...) {
+    char buffer[2048];
+    va_list args;
+    va_start(args, id);
+    vsnprintf(buffer, sizeof buffer, LoadResString(id).c_str(), args);
+    va_end(args);
+    return buffer;
+}
+
 HMENU LoadMenuFromResource(int id) {
     const void* data = LoadPluginResource(RT_MENU, id);
     return data ? LoadMenuIndirectA(data) : nullptr;

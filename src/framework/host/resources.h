@@ -12,6 +12,8 @@ LANGID GetHostLanguage();
 const void* LoadPluginResource(LPCSTR type, int id, DWORD* size = nullptr);
 // A text of the string table in the ANSI code page, at most 1022 characters; empty when missing.
 std::string LoadResString(int id);
+// The string-table text used as a printf format with the arguments; at most 2047 characters.
+std::string FormatResText(int id, ...);
 // A menu built from the module's menu template; the caller owns it. Null when there is none.
 HMENU LoadMenuFromResource(int id);
 // An image that follows the host's light or dark theme.
