@@ -97,6 +97,7 @@ int CVantrel_ClosePosDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     const int lastIndex = ComboFindData(IDC_CP_FUT_PARAM, -1, lastParam);
     SendMessageA(params, CB_SETCURSEL, lastIndex >= 0 ? static_cast<WPARAM>(lastIndex) : static_cast<WPARAM>(-1), 0);
     ComboFitDropWidth(IDC_CP_FUT_PARAM);
+    SetupResultList();
     for (int id : kCriterionEdits) SubclassNumberEditItem(id);
     SubscribeEvent(kPriceDataEvent, this, OnPriceData);
     if (CFrontClient::IsConnected()) CallHost<246>();
@@ -255,6 +256,13 @@ int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control)
         case IDC_CP_FUT_PARAM:
             if (notifyCode == CBN_SELCHANGE) RestartRecalcTimer();
             break;
+        case IDC_CP_CELL_EDIT:
+            if (notifyCode == EN_CHANGE && control) {
+                CVemoPluginModule::ValidateNumberEdit(control, EN_CHANGE, editPrecision, 10, 1);
+            } else if (notifyCode == EN_KILLFOCUS && editOrder) {
+                FinishCellEdit(true);
+            }
+            break;
         case IDC_CP_SET_FILTERS:
             if (clicked && filters) {
                 CVantrel_CloseFiltersDlg dialog(filters);
@@ -313,9 +321,20 @@ int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control)
     return CBaseDlg::OnCommand(controlId, notifyCode, control);
 }
 
-void CVantrel_ClosePosDlg::OnNotify(WPARAM wParam, NMHDR* header) { CBaseDlg::OnNotify(wParam, header); }
-
-INT_PTR CVantrel_ClosePosDlg::OnListNotify(WPARAM wParam, void* record) { return CBaseDlg::OnListNotify(wParam, record); }
+void CVantrel_ClosePosDlg::OnNotify(WPARAM wParam, NMHDR* header) {
+    // The result list's scrolling and wheel arrive with the message as the code: an open edit would
+    // otherwise float over another row.
+    if (header && header->hwndFrom == GetItem(IDC_CP_RESULTS) && editOrder) {
+        switch (header->code) {
+            case WM_HSCROLL:
+            case WM_VSCROLL:
+            case WM_MOUSEWHEEL:
+            case WM_MOUSEHWHEEL: FinishCellEdit(true); break;
+            default: break;
+        }
+    }
+    CBaseDlg::OnNotify(wParam, header);
+}
 
 void CVantrel_ClosePosDlg::RestartRecalcTimer() {
     KillTimer(GetDialog(), kRecalcTimerId);
@@ -324,6 +343,16 @@ void CVantrel_ClosePosDlg::RestartRecalcTimer() {
 }
 
 void CVantrel_ClosePosDlg::OnTimer(UINT_PTR timerId, LPARAM lParam) {
+    if (timerId == kListMenuTimerId) {
+        KillTimer(GetDialog(), kListMenuTimerId);
+        if (lastListNotify) {
+            const LIST_NOTIFY notify = *lastListNotify;
+            delete lastListNotify;
+            lastListNotify = nullptr;
+            ShowResultMenu(notify);
+        }
+        return;
+    }
     if (timerId != kRecalcTimerId) {
         CBaseDlg::OnTimer(timerId, lParam);
         return;
@@ -336,6 +365,7 @@ void CVantrel_ClosePosDlg::OnTimer(UINT_PTR timerId, LPARAM lParam) {
 // ----- calculation
 
 void CVantrel_ClosePosDlg::ClearResults() {
+    if (editOrder) FinishCellEdit(false);
     if (HWND list = GetItem(IDC_CP_RESULTS)) {
         const int rows = GetNRows(list);
         if (rows > 1) DelLines(list, 1, rows - 1);
@@ -350,6 +380,10 @@ void CVantrel_ClosePosDlg::ChoicesChanged() {
 }
 
 void CVantrel_ClosePosDlg::Recalculate(int mode) {
+    if (editOrder) {
+        FinishCellEdit(true);
+        return;
+    }
     if (mode != 0 && CVantrel_Settings::GetClosePosCalcualteOnlyByCalcBtn()) {
         ChoicesChanged();
         return;
@@ -362,6 +396,7 @@ void CVantrel_ClosePosDlg::Recalculate(int mode) {
     KillTimer(GetDialog(), kRecalcTimerId);
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     Calculate();
+    FillResultList();
     SetCursor(cursor);
     StoreCriterionValues();
     m_calculated.valid = true;
@@ -580,17 +615,29 @@ bool CVantrel_ClosePosDlg::ConfirmClosing() {
 // ----- OK, Cancel, closing
 
 int CVantrel_ClosePosDlg::OnOK() {
+    if (editOrder) {
+        FinishCellEdit(true);
+        return 0;
+    }
     // Sending the orders comes with the closing execution; without planned orders "Execute" is disabled.
     if (plannedOrders.empty()) return 0;
     if (!ConfirmClosing()) return 0;
     return CBaseDlg::OnOK();
 }
 
-int CVantrel_ClosePosDlg::OnCancel() { return CBaseDlg::OnCancel(); }
+int CVantrel_ClosePosDlg::OnCancel() {
+    if (editOrder) {
+        FinishCellEdit(false);
+        return 0;
+    }
+    return CBaseDlg::OnCancel();
+}
 
 int CVantrel_ClosePosDlg::OnDestroy() {
     KillTimer(GetDialog(), kRecalcTimerId);
+    KillTimer(GetDialog(), kListMenuTimerId);
     UnsubscribeAllEvents(this);
     FreeClientsComboParams(GetItem(IDC_CP_CLIENTS));
+    StoreResultColumns();
     return CBaseDlg::OnDestroy();
 }
