@@ -1,6 +1,7 @@
 // The close-positions dialog's result list: one row per planned order, its cells and order, the
 // in-place edit of a price or a quantity, the removal of an order, the context menu and the column
 // layout kept in the settings.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -176,7 +177,15 @@ void CVantrel_ClosePosDlg::FillResultList() {
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     const int rows = GetNRows(list);
     if (rows > 1) DelLines(list, 1, rows - 1);
+    // The planned orders already stand in the rows' order (by number): the list need not search for
+    // each row's place, which costs a comparison with every row before it.
+    const bool ordered = std::is_sorted(plannedOrders.begin(), plannedOrders.end(),
+                                        [](const CLOSE_PLANNED_ORDER& a, const CLOSE_PLANNED_ORDER& b) {
+                                            return a.order.Number < b.order.Number;
+                                        });
+    if (ordered) ListDefSortEnableEx(list, nullptr, nullptr, 0, 0);
     for (CLOSE_PLANNED_ORDER& planned : plannedOrders) InsLineWithData(list, &planned);
+    if (ordered) ListDefSortEnableEx(list, CompareResultRows, list, 0, 0);
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
 }
