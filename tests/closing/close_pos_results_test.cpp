@@ -17,6 +17,7 @@
 #include "host_test.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
+#include "themes_control.h"
 
 namespace {
 
@@ -253,6 +254,41 @@ TEST_F(ClosePosResults, RemovingARowKeepsTheOthersAndTheCounts) {
             dialog.RemoveOrder(nullptr);
             EXPECT_EQ(dialog.plannedOrders.size(), 2u);
         });
+}
+
+TEST_F(ClosePosResults, RightClickOpensTheMenuAfterTheDoubleClickTimeWithoutRemovingAnything) {
+    struct Case {
+        int choice;
+        int column;
+        size_t ordersLeft;
+        bool editing;
+        const char* why;
+    } cases[] = {
+        {0, kResultColumnQty, 2, false, "menu closed without a choice"},
+        {2, 4, 1, false, "Remove"},
+        {1, kResultColumnQty, 2, true, "Change on the quantity"},
+        {1, 4, 2, false, "Change is not offered outside price and quantity"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SimThemesSetPopupChoice(c.choice);
+        Run({Planned("C1", "TQBR", "SBER", true, 100, 7, 0), Planned("C2", "TQBR", "SBER", true, 100, 8, 0)},
+            [&](CVantrel_ClosePosDlg& dialog, HWND list) {
+                RECT cell = {};
+                GetItemRect(list, 2, Position(list, c.column), &cell);
+                // The list reports a right click on a data row as 11 and then 4: neither removes the order.
+                SendMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(cell.left + 2, cell.top + 2));
+                EXPECT_EQ(dialog.plannedOrders.size(), 2u);
+                EXPECT_EQ(GetSelection(list), 2);
+                ASSERT_NE(dialog.lastListNotify, nullptr);
+                SendMessageA(GetParent(list), WM_TIMER, kListMenuTimerId, 0);
+                EXPECT_EQ(dialog.lastListNotify, nullptr);
+                EXPECT_EQ(dialog.plannedOrders.size(), c.ordersLeft);
+                EXPECT_EQ(GetCellEdit(list) != nullptr, c.editing);
+                if (c.ordersLeft == 1) EXPECT_EQ(RowText(list, 1, {1, kResultColumnQty}), "C1|7");
+            });
+    }
+    SimThemesSetPopupChoice(0);
 }
 
 TEST_F(ClosePosResults, ColumnLayoutIsReadAtOpeningAndStoredAtClosing) {
