@@ -187,6 +187,30 @@ TEST_F(ClosePosResults, QuantityTypedAndEnteredIsTakenWithTheTerminalsNewAmounts
     });
 }
 
+TEST_F(ClosePosResults, EditIsCommittedWhenTheFocusLeavesItAndDroppedByEscape) {
+    Run({Planned("C1", "TQBR", "SBER", true, 100, 7, 0)}, [&](CVantrel_ClosePosDlg& dialog, HWND list) {
+        HWND window = GetParent(list);
+        DoubleClick(list, 1, kResultColumnPrice);
+        HWND edit = GetCellEdit(list);
+        ASSERT_NE(edit, nullptr);
+        Type(edit, "95");
+        SetFocus(GetDlgItem(window, IDC_CP_CLIENTS));
+        Key(window, GetFocus(), VK_SHIFT);  // lets the posted commit arrive
+        EXPECT_EQ(GetCellEdit(list), nullptr);
+        EXPECT_EQ(Cell(list, 1, kResultColumnPrice), Num(95));
+
+        DoubleClick(list, 1, kResultColumnQty);
+        edit = GetCellEdit(list);
+        ASSERT_NE(edit, nullptr);
+        Type(edit, "3");
+        Key(window, edit, VK_ESCAPE);
+        EXPECT_EQ(GetCellEdit(list), nullptr);
+        EXPECT_EQ(dialog.editOrder, nullptr);
+        EXPECT_TRUE(IsWindow(window));  // Escape closed the edit, not the dialog
+        EXPECT_EQ(Cell(list, 1, kResultColumnQty), "7");
+    });
+}
+
 TEST_F(ClosePosResults, CellEditsTakeWhatMakesSenseAndLeaveTheRest) {
     constexpr double kEmpty = kMarketOrderPrice;
     struct Case {

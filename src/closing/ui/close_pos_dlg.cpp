@@ -14,6 +14,7 @@
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
 #include "framework/support/text_utils.h"
+#include "framework/ui/cell_edit.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/virtual_list.h"
 #include "margincall/mc_rules.h"
@@ -29,6 +30,8 @@ const int kCloseFutParams[7] = {28, 6, 17, 18, 19, 20, 21};
 namespace {
 
 constexpr int kPriceDataEvent = 1006;
+// A private notification of the in-place edit: commit it now.
+constexpr int kCommitCellEdit = 0x7F01;
 constexpr int kCriterionEdits[] = {IDC_CP_FUNDS_FROM, IDC_CP_FUNDS_TO, IDC_CP_MARGIN_FROM,
                                    IDC_CP_MARGIN_TO, IDC_CP_PARAM_FROM, IDC_CP_PARAM_TO};
 
@@ -256,13 +259,22 @@ int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control)
         case IDC_CP_FUT_PARAM:
             if (notifyCode == CBN_SELCHANGE) RestartRecalcTimer();
             break;
-        case IDC_CP_CELL_EDIT:
-            if (notifyCode == EN_CHANGE && control) {
-                CVemoPluginModule::ValidateNumberEdit(control, EN_CHANGE, editPrecision, 10, 1);
-            } else if (notifyCode == EN_KILLFOCUS && editOrder) {
+        case IDC_CP_CELL_EDIT: {
+            // The framework hands no control window on: the edit is the list's only child.
+            HWND edit = GetCellEdit(GetItem(IDC_CP_RESULTS));
+            if (notifyCode == EN_CHANGE && edit) {
+                CVemoPluginModule::ValidateNumberEdit(edit, EN_CHANGE, editPrecision, 10, 1);
+            } else if (notifyCode == EN_KILLFOCUS && editOrder && edit) {
+                // The edit is still inside its own focus change: it is committed and destroyed once
+                // that is over, unless another edit has taken its place by then.
+                m_leftEdit = edit;
+                PostMessageA(GetDialog(), WM_COMMAND, MAKEWPARAM(IDC_CP_CELL_EDIT, kCommitCellEdit), 0);
+            } else if (notifyCode == kCommitCellEdit && editOrder && edit && edit == m_leftEdit) {
+                m_leftEdit = nullptr;
                 FinishCellEdit(true);
             }
             break;
+        }
         case IDC_CP_SET_FILTERS:
             if (clicked && filters) {
                 CVantrel_CloseFiltersDlg dialog(filters);

@@ -138,4 +138,6 @@ private:
     void ApplyCriterionMarkets(int criterion);
 
     CALCULATED_CHOICES m_calculated;
+    // The in-place edit that lost the focus and waits for its commit.
+    HWND m_leftEdit = nullptr;
 };
