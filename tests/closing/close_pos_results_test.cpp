@@ -208,6 +208,14 @@ TEST_F(ClosePosResults, EditIsCommittedWhenTheFocusLeavesItAndDroppedByEscape) {
         EXPECT_EQ(dialog.editOrder, nullptr);
         EXPECT_TRUE(IsWindow(window));  // Escape closed the edit, not the dialog
         EXPECT_EQ(Cell(list, 1, kResultColumnQty), "7");
+
+        // Scrolling the list commits the edit rather than leaving it over another row.
+        DoubleClick(list, 1, kResultColumnQty);
+        ASSERT_NE(GetCellEdit(list), nullptr);
+        Type(GetCellEdit(list), "4");
+        SendMessageA(list, WM_VSCROLL, SB_LINEDOWN, 0);
+        EXPECT_EQ(GetCellEdit(list), nullptr);
+        EXPECT_EQ(Cell(list, 1, kResultColumnQty), "4");
     });
 }
 
