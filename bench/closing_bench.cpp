@@ -5,7 +5,13 @@
 // with N the closable whole lots) and the module's own time per position: the whole time less the time
 // spent inside the terminal's entries.
 //
-//   closing_bench.exe [POSITIONS]      (default 10000)
+// Then the derivatives run: one holding at a time, of 1 to 100,000 contracts, closed by the
+// derivatives walk under each risk parameter a derivatives rule closes by (net positions, debit, funds
+// adequacy, collateral liquidity ratio) against the terminal's derivatives margin model, the rule's
+// level set between the value before and the value with everything closed. Prints the same figures
+// per parameter, per holding.
+//
+//   closing_bench.exe [POSITIONS]      (default 10000; the derivatives run takes as many holdings)
 #include <windows.h>
 
 #include <algorithm>
@@ -18,12 +24,16 @@
 #include <vector>
 
 #include "closing/close_pos_rule.h"
+#include "closing/fut_closing.h"
+#include "closing/fut_primitives.h"
 #include "closing/position_record.h"
+#include "closing/quantity_search.h"
 #include "closing/stock_closing.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
+#include "model/marginal_calc.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -109,6 +119,97 @@ struct Figures {
     double calculations = 0; // in all
     double bounds = 0;       // in all
 };
+
+// The terminal's value of a risk parameter with the orders (the row's current value without any).
+double HostValue(CVantrel_MarginRow& row, int param, const std::vector<CLOSE_ORDER>& orders,
+                 const CLOSE_RUN_OPTIONS& options) {
+    MARGINAL_PARAM_REQUEST request = {RiskParamToMarginalParam(param), 0, {0}};
+    CalcPlannedMarginValuesByOrders(row, &options, orders, &request, 1);
+    return request.value.number;
+}
+
+// False when a plan failed or a holding took more host calculations than its bound.
+bool RunDerivatives(HostMarket& market, int holdings, double tickUs) {
+    market.AddClass("SPBFUT", "Futures", "F1");
+    market.AddFutures("SPBFUT", "FUTA", "TQBR", "SBER", 20261218);
+    market.AddFutures("SPBFUT", "FUTC", "TQBR", "SBER", 20270319);
+    const int futa = market.SecIndex("SPBFUT", "FUTA");
+    market.SetSecParam(futa, "SELLDEPO", 100);
+    market.SetSecParam(market.SecIndex("SPBFUT", "FUTC"), "BUYDEPO", 100);
+    market.AddClient("F1", "D1");
+    market.SetClientParam("F1", "D1", "", 0, 77, 2, true);
+    market.SetClientParam("F1", "D1", "", 0, 58, 1, true);
+    market.SetFutCoefficient("F1", "D1", 1);
+    market.holdings.clear();
+    market.AddHoldingEx("F1", "D1", "FUTA", 1, 0, 0, 1);
+    // A short holding that stays open, so that closing the first never empties the account.
+    market.AddHoldingEx("F1", "D1", "FUTC", -3, 0, 0, 2);
+    const int classIndex = market.ClassIndex("SPBFUT");
+    const CLOSE_RUN_OPTIONS options;
+    CVantrel_MarginRow row("F1", "D1", "", 0, -1);
+    uint32_t seed = 20261212;
+    auto random = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / static_cast<double>(1u << 24);
+    };
+    bool ok = true;
+    for (int param : {6, 17, 18, 19, 20, 21}) {
+        Figures f;
+        int64_t ticks = 0, hostTicks = 0;
+        for (int i = 0; i < holdings; ++i) {
+            const int contracts = std::max(1, static_cast<int>(std::pow(10.0, 5 * random())));
+            market.holdings[0].row.netPosition = contracts;
+            market.futAccounts["F1|D1"] = {contracts * 40.0, contracts * 30.0};
+            market.marginalRows.clear();
+            market.marginalAssets.clear();
+            const std::vector<PositionRecord> list = {
+                PositionRecord(futa, classIndex, "FUTA", "D1", "F1", contracts, 0, 100, 100, 1, 20261218)};
+            // The row's values as a pass leaves them, and the rule's level: outside the measure.
+            row.SetValue(param, HostValue(row, param, {}, options));
+            row.SetValue(6, HostValue(row, 6, {}, options));
+            std::vector<CLOSE_ORDER> all;
+            MakeOrderFromHolding(row, list[0], contracts, all);
+            const double before = row.GetValue(param, true);
+            const double after = HostValue(row, param, all, options);
+            CLOSE_POS_RULE rule;
+            rule.ClosingType = kClosingOnDerivatives;
+            rule.FutRiskParam = param;
+            rule.Reserve = std::round((before + (after - before) * (0.01 + 0.98 * random())) * 100) / 100;
+
+            market.marginal.calculations.clear();
+            const int64_t hostBefore = g_hostTicks;
+            const int64_t start = Ticks();
+            std::vector<CLOSE_ORDER> out;
+            size_t stop = 0;
+            const bool planned = MakeFutOrdersByPositions(row, rule, options, list, {}, stop, out);
+            ticks += Ticks() - start;
+            hostTicks += g_hostTicks - hostBefore;
+            if (!planned) {
+                fprintf(stderr, "closing_bench: the derivatives plan failed at holding %d\n", i);
+                return false;
+            }
+            const int used = market.marginal.Calculations("F1", "D1");
+            const int bound = static_cast<int>(std::ceil(std::log2(static_cast<double>(contracts)))) + 2;
+            ++f.positions;
+            f.calculations += used;
+            f.bounds += bound;
+            if (used > bound) ++f.overBound;
+            if (used > f.largest) {
+                f.largest = used;
+                f.largestBound = bound;
+            }
+            f.excess = std::max(f.excess, used - bound);
+        }
+        printf("closing_bench derivatives risk_param=%d holdings=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d "
+               "its_bound=%d most_over_bound=%d holdings_over_bound=%d module_us_per_holding=%.2f "
+               "host_us_per_holding=%.2f\n",
+               param, f.positions, f.calculations / f.positions, f.bounds / f.positions, f.largest, f.largestBound,
+               f.excess, f.overBound, static_cast<double>(ticks - hostTicks) * tickUs / f.positions,
+               static_cast<double>(hostTicks) * tickUs / f.positions);
+        ok = ok && f.overBound == 0;
+    }
+    return ok;
+}
 
 }  // namespace
 
@@ -238,9 +339,11 @@ int main(int argc, char** argv) {
            all.positions, all.calculations / all.positions, all.bounds / all.positions, all.largest, all.largestBound,
            all.excess, all.overBound, us / positions, timerUs / positions, hostUs / positions,
            static_cast<double>(g_hostCalls) / positions);
+    settings->SetCloseFuturesByFutRiskParams(true);
+    const bool derivativesOk = RunDerivatives(market, positions, tickUs);
     module.reset();
     SetModelCoreServices(MODEL_CORE_SERVICES());
     settings.reset();
     sim.Reset();
-    return all.overBound == 0 ? 0 : 1;
+    return all.overBound == 0 && derivativesOk ? 0 : 1;
 }

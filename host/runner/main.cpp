@@ -571,6 +571,88 @@ void DriveClosePositions(HWND dialog, std::vector<std::string>& lines) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
 }
 
+// ----- manual closing: the close-positions dialog as the user fills it --------------------------------
+
+std::string WindowText(HWND window) {
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+void ClickItem(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// The user picks the client-table context entry at `position` (the dialog opens modally), shows the
+// clients the combo offers, chooses the criterion with its bounds, the first template of the chooser
+// and the stock-positions filter, presses "Calculate", then "Cancel". Control ids are the dialog's.
+void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::vector<std::string>& f) {
+    const int position = f.size() > 0 ? atoi(f[0].c_str()) : 1;
+    const int criterion = f.size() > 1 ? atoi(f[1].c_str()) : 1;
+    const std::string from = f.size() > 2 ? f[2] : "";
+    const std::string to = f.size() > 3 ? f[3] : "";
+    bool opened = false;
+    sim.Script().modalActions.push_back([&](HWND dialog) {
+        opened = true;
+        report.Line("  Dialog \"" + WindowText(dialog) + "\"");
+        HWND combo = GetDlgItem(dialog, 1068);
+        report.Line("  Clients shown: " + WindowText(combo));
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1068, CBN_DROPDOWN), reinterpret_cast<LPARAM>(combo));
+        const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        std::vector<std::string> offered;
+        for (LRESULT i = 0; i < count; ++i) {
+            // The row that counts the chosen clients is not a client.
+            if (SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == -1) continue;
+            char text[256] = {};
+            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            offered.push_back(text);
+        }
+        report.Line("  Clients offered: " + std::to_string(offered.size()));
+        for (const std::string& text : offered) report.Line("    " + text);
+        ClickItem(dialog, 1142 + criterion);
+        const int bounds[][2] = {{0, 0}, {1151, 1154}, {1153, 1157}, {1156, 1160}};
+        if (criterion >= 1 && criterion <= 3) {
+            SetDlgItemTextA(dialog, bounds[criterion][0], from.c_str());
+            SetDlgItemTextA(dialog, bounds[criterion][1], to.c_str());
+        }
+        // The template chooser: the first listed template.
+        sim.Script().modalActions.push_front([&](HWND chooser) {
+            HWND list = GetDlgItem(chooser, 1169);
+            SetSelection(list, 1, 0);
+            ClickItem(chooser, IDOK);
+        });
+        ClickItem(dialog, 1223);
+        // The filters: clients holding stock positions.
+        sim.Script().modalActions.push_front([&](HWND filters) {
+            if (IsDlgButtonChecked(filters, 1399) != BST_CHECKED) ClickItem(filters, 1399);
+            ClickItem(filters, IDOK);
+        });
+        ClickItem(dialog, 1392);
+        report.Line("  Filters: " + WindowText(GetDlgItem(dialog, 1555)));
+        report.Line("  Template: " + WindowText(GetDlgItem(dialog, 1222)));
+        const size_t boxes = sim.MessageBoxes().size();
+        ClickItem(dialog, 1164);
+        for (size_t i = boxes; i < sim.MessageBoxes().size(); ++i) report.Line("  Message box: " + sim.MessageBoxes()[i].text);
+        report.Line(std::string("  Calculated; \"Execute\" is ") + (IsWindowEnabled(GetDlgItem(dialog, IDOK)) ? "enabled" : "disabled"));
+        ClickItem(dialog, IDCANCEL);
+    });
+    HMENU menu = CreatePopupMenu();
+    cb.AddTableContextMenu(19, menu);
+    const int id = static_cast<int>(GetMenuItemID(menu, position));
+    char buffer[256] = {};
+    GetMenuStringA(menu, position, buffer, sizeof buffer, MF_BYPOSITION);
+    const UINT state = GetMenuState(menu, position, MF_BYPOSITION);
+    DestroyMenu(menu);
+    if (id <= 0 || (state & MF_GRAYED)) {
+        report.Line("  \"" + std::string(buffer) + "\" is not available: nothing happens");
+    } else {
+        const int handled = cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0);
+        report.Line("  \"" + std::string(buffer) + "\": " + (handled ? "done" : "not handled"));
+    }
+    if (!opened) {
+        sim.Script().modalActions.clear();
+        report.Line("  The close-positions dialog did not open");
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: hostsim BOOK.ini OUTPUT-FOLDER\n");
@@ -805,6 +887,8 @@ int main(int argc, char** argv) {
                 const int handled = cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0);
                 report.Line("  \"" + std::string(buffer) + "\": " + (handled ? "done" : "not handled"));
             }
+        } else if (verb == "closepositions") {
+            RunClosingStep(sim, cb, report, SplitText(args, ' '));
         } else if (verb == "wait") {
             WaitSeconds(atoi(args.c_str()));
         } else if (verb == "tick") {
@@ -897,6 +981,13 @@ int main(int argc, char** argv) {
     } else {
         report.Line("Settings file after shut-down: " + std::to_string(changed.size()) + " keys changed:");
         for (const std::string& key : changed) report.Line("  " + key);
+    }
+    // What the close-positions dialog remembers for its next opening.
+    for (const char* key : {"ClosePosLastCriticFundsLevel", "ClosePosLastDangerFundsLevel", "ClosePosLastClosingMarginLevel",
+                            "ClosePosLastRestrictionMarginLevel", "ClosePosLastFutParam"}) {
+        char value[256] = {};
+        GetPrivateProfileStringA("Vantrel2", key, "", value, sizeof value, iniPath.c_str());
+        report.Line(std::string("Remembered closing value ") + key + "=" + value);
     }
     report.Line("Menus left in the terminal: " + std::to_string(sim.Menus().size()) +
                 ", command ids left: " + std::to_string(sim.LiveCommandIds().size()) +

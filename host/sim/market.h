@@ -414,8 +414,7 @@ struct HostMarket {
                            int netPosition);
     SimClientAccount& AddClientAccount(const std::string& firm, const std::string& code);
     // ----- derivatives (see SimFutAccount)
-    // A futures contract (type 3) or an option (type 4) on a base asset; the base's index is set when
-    // the base is a security the market knows in `baseClass`. An option is a call when `call`.
+    // AddDerivative with an expiry date (YYYYMMDD); an option is a call when `call`.
     SimSecurity& AddFutures(const std::string& classCode, const std::string& code, const std::string& baseClass,
                             const std::string& baseCode, int expiry);
     SimSecurity& AddOption(const std::string& classCode, const std::string& code, const std::string& baseClass,
@@ -425,8 +424,6 @@ struct HostMarket {
                              int netPosition, int activeBuy, int activeSell, int rowKey);
     // The client's coefficient in table 10 (parameter 29 of a margin row), in hundredths.
     SimClientAccount& SetFutCoefficient(const std::string& firm, const std::string& account, double coefficient);
-    // Named list 5: the currency codes the terminal lists.
-    void SetCurrencyCodes(const std::vector<std::string>& codes) { nameLists[5] = codes; }
     // Orders, stop orders, negotiated-deal orders and trades of a client; each also tells entry 148
     // who owns the client-side code.
     HOST_ORDER_ROW& AddOrder(const std::string& firm, const std::string& client, const std::string& clientSideCode,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "closing/ui/select_close_securities_dlg.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
@@ -35,6 +36,7 @@ CVantrel_EditClosePosRuleDlg::CVantrel_EditClosePosRuleDlg(CLOSE_POS_RULE* rule,
     : CBaseDlg("", IDD_EDIT_CLOSE_RULE),
       m_rule(rule),
       m_secOrder(rule ? rule->SecOrder : std::vector<RULE_INSTRUMENT>()),
+      m_onlyFixedList(rule ? rule->UseOnlyFixedFutList : 0),
       m_isNew(isNew ? 1 : 0),
       m_permissions(permissions ? permissions : &kNoPermissions),
       m_rules(rules) {}
@@ -195,9 +197,7 @@ void CVantrel_EditClosePosRuleDlg::UpdateEnabling() {
 
     const bool fixedOrder = GetClosingMode() == 0;
     EnableItem(IDC_RULE_INSTRUMENTS, fixedOrder);
-    // The closing-instruments selection is not part of this module yet: the list of a rule can be
-    // kept but not chosen here.
-    EnableItem(IDC_RULE_SELECT_INSTRUMENTS, false);
+    EnableItem(IDC_RULE_SELECT_INSTRUMENTS, fixedOrder);
 }
 
 void CVantrel_EditClosePosRuleDlg::FixClosingMode() {
@@ -220,6 +220,9 @@ void CVantrel_EditClosePosRuleDlg::FixClosingMode() {
 int CVantrel_EditClosePosRuleDlg::OnCommand(int controlId, int notifyCode, HWND control) {
     const bool clicked = notifyCode == BN_CLICKED;
     switch (controlId) {
+        case IDC_RULE_SELECT_INSTRUMENTS:
+            if (clicked) SelectInstruments();
+            break;
         case IDC_RULE_RESERVE:
         case IDC_RULE_QUAL:
             if (notifyCode == EN_CHANGE) CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, 2, 9, 1);
@@ -397,6 +400,19 @@ void CVantrel_EditClosePosRuleDlg::SaveControls() {
     rule.CloseOrder = ComboGetSelectedData(GetItem(IDC_RULE_CLOSE_ORDER), &order) ? static_cast<int>(order) : 2;
     rule.PropPos = mode;
     rule.SecOrder = m_secOrder;
+    rule.UseOnlyFixedFutList = m_onlyFixedList;
+}
+
+void CVantrel_EditClosePosRuleDlg::SelectInstruments() {
+    // The picker works on the editor's own list and flag: the rule changes only when the editor ends
+    // with OK.
+    CLOSE_INSTRUMENT_PARAMS params;
+    params.Permissions = *m_permissions;
+    params.ClosingType = GetClosingType();
+    params.AtUcp = IsChecked(IDC_RULE_UCP_FUT) ? 1 : 0;
+    if (RunSelectCloseSecuritiesDlg(m_hDlg, params, &m_secOrder, &m_onlyFixedList)) {
+        SetItemText(IDC_RULE_INSTRUMENTS, JoinAllRuleInstruments(m_secOrder, ", ", false).c_str());
+    }
 }
 
 bool EditCloseRule(HWND parent, CLOSE_POS_RULE* rule, bool isNew, const CLOSE_PERMISSIONS* permissions,

@@ -38,9 +38,12 @@ public:
 private:
     bool Permitted(int index) const;
     bool ShowError(bool show, int focusId, const char* text) const;
+    // Opens the closing-instruments picker on the working list; its text is redrawn on OK.
+    void SelectInstruments();
 
     CLOSE_POS_RULE* m_rule;
     std::vector<RULE_INSTRUMENT> m_secOrder;
+    unsigned char m_onlyFixedList;
     int m_isNew;
     const CLOSE_PERMISSIONS* m_permissions;
     const CLOSE_POS_RULE_SET* m_rules;

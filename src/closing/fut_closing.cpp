@@ -1,6 +1,8 @@
 #include "closing/fut_closing.h"
 
+#include "closing/fut_holdings.h"
 #include "closing/fut_primitives.h"
+#include "closing/position_order.h"
 #include "closing/quantity_search.h"
 #include "framework/support/logger.h"
 #include "model/margin_row.h"
@@ -64,4 +66,27 @@ bool MakeFutOrdersByPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
     }
     stop = positions.size();
     return true;
+}
+
+bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
+                        const std::vector<CLOSE_ORDER>& earlierOrders, std::vector<CLOSE_ORDER>& output,
+                        CLOSE_SKIP_LISTS& skipLists, bool& needed) {
+    bool failed = false;
+    needed = CheckFutRiskParamByRule(row, rule, options, earlierOrders, &failed);
+    if (failed) {
+        ReportFutCalculationFailure(row);
+        return false;
+    }
+    if (!needed) return true;
+    if (!options.DerivativesMarket) return false;
+    std::vector<PositionRecord> positions;
+    CollectFutHoldingsByRule(row, rule.SecOrder, options, rule.UseOnlyFixedFutList != 0, positions,
+                             skipLists.NoCounterOffer);
+    SortPositionsForClosing(positions, rule);
+    output.reserve(output.size() + positions.size());
+    size_t stop = 0;
+    if (!MakeFutOrdersByPositions(row, rule, options, positions, earlierOrders, stop, output)) return false;
+    const bool reached = IsPlannedFutRiskParamOk(row, rule, options, Joined(earlierOrders, output), &failed);
+    if (failed) ReportFutCalculationFailure(row);
+    return reached;
 }

@@ -192,7 +192,6 @@ bool IsOppositePosition(const HOST_SEC_ROW& a, int64_t netA, const HOST_SEC_ROW&
 
 void ReportFutCalculationFailure(const CVantrel_MarginRow& row) {
     char text[512];
-    snprintf(text, sizeof text, LoadResString(IDS_CLOSE_FUT_CALC_FAILED).c_str(), row.GetFirmCode(),
-             row.GetClientCode());
+    snprintf(text, sizeof text, LoadResString(IDS_CLOSE_CALC_FAILED).c_str(), row.ToString().c_str());
     CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
 }

@@ -4,6 +4,8 @@
 #include "framework/host/host_records.h"
 #include "framework/host/host_rows.h"
 #include "rollover/fx/currency_record.h"
+#include "rollover/fx/fx_settings.h"
+#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -57,6 +59,44 @@ void CollectCurrencyInstrumentIndexes(int classKind, const CURRENCY_RECORD* reco
         const int index = FindTradableSecurity(classKind, classCode, code.c_str());
         if (index >= 0) list.push_back(index);
     }
+}
+
+namespace {
+
+// Requests the parameters of the record's instruments that the class lists; true when any was requested.
+bool RequestCurrencyInstruments(const CURRENCY_RECORD& record, const char* classCode) {
+    if (IsEmpty(classCode)) return false;
+    bool any = false;
+    for (const std::string& code : record.codes) {
+        if (FindTradableSecurity(8, classCode, code.c_str()) < 0) continue;
+        CFrontClient::RequestSecParams(classCode, code.c_str());
+        any = true;
+    }
+    return any;
+}
+
+void RequestFxClassParams(const char* classCode) {
+    for (const char* name : {"BID", "OFFER", "PRICEMAX", "PRICEMIN", "STATUS", "TRADINGSTATUS", "SETTLEDATE"}) {
+        CFrontClient::RequestClassParam(classCode, name);
+    }
+}
+
+}  // namespace
+
+void RequestFxClosingParams() {
+    if (!CVantrel_Settings::GetCloseCurrencyPositions()) return;
+    const char* regularClass = CVantrel_Settings::GetMarketClassCode(kFxClosingMarketSlot);
+    const char* fractionalClass = CVantrel_Settings::GetUseSpecialLotsClass(kFxClosingMarketSlot)
+                                      ? CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingMarketSlot)
+                                      : nullptr;
+    bool anyRegular = false;
+    bool anyFractional = false;
+    for (const CURRENCY_RECORD& record : CVantrel_Settings::GetCurrencyPairs(kFxClosingMarketSlot)) {
+        anyRegular |= RequestCurrencyInstruments(record, regularClass);
+        if (fractionalClass) anyFractional |= RequestCurrencyInstruments(record, fractionalClass);
+    }
+    if (anyRegular) RequestFxClassParams(regularClass);
+    if (anyFractional) RequestFxClassParams(fractionalClass);
 }
 
 uint8_t GetEffectiveMarketType(const FIRM_CLIENT& client, bool stockEnabled, bool fxEnabled, bool derivativesEnabled) {

@@ -29,6 +29,11 @@ int FindTradableSecurity(int classKind, const char* classCode, const char* secCo
 void CollectCurrencyInstrumentIndexes(int classKind, const CURRENCY_RECORD* record, const char* classCode,
                                       std::vector<int32_t>& list);
 
+// Before a closing calculation: asks the host for the parameters of every FX closing instrument found in
+// the regular FX class (and in the fractional-lot class when that is used), then for the quote, status and
+// settlement parameters of each class that had one. Nothing while currency positions are not closed.
+void RequestFxClosingParams();
+
 // The market type a client is served on with these markets switched on: 0 and 2 as they are; 1 stays 1
 // with derivatives when the stock market is on, or the FX market is on for a client of type 4 or 5, and
 // becomes 2 with derivatives otherwise and 0 without them; any other type counts as 0.

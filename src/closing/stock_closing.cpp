@@ -11,6 +11,7 @@
 #include "closing/close_order_makers.h"
 #include "closing/close_price.h"
 #include "closing/discounts.h"
+#include "closing/fut_primitives.h"
 #include "closing/planned_qty.h"
 #include "closing/quantity_search.h"
 #include "closing/ui/closing_shared.h"
@@ -74,6 +75,18 @@ std::string PositionMoneyTag(const PositionRecord& position, const CLASS_INFO& c
 
 bool LoadPositionRows(const PositionRecord& position, CLASS_INFO& classRow, SEC_INFO& secRow) {
     return classRow.Load(position.ClassIndex, false) && secRow.Load(position.SecIndex, false);
+}
+
+// A holding's contracts less those in active orders, where the run keeps active orders and the
+// client's settings count them.
+int64_t ClosableContracts(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
+                          const PositionRecord& position) {
+    int64_t contracts = position.QtyHeld < 0 ? -position.QtyHeld : position.QtyHeld;
+    if (position.QtyHeld != 0 && !options.CancelActiveOrders &&
+        CVantrel_Settings::GetConsiderActiveOrders(SettingsIndexOfClient(row.GetMarketType(), row.GetClientType()))) {
+        contracts -= position.QtyInOrders;
+    }
+    return contracts;
 }
 
 bool IsQualified(const CVantrel_MarginRow& row) { return row.IsClientType5() && row.IsQualifiedClient(); }
@@ -246,8 +259,10 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
     std::vector<CLOSE_ORDER> working;
     for (auto it = positions.begin(); it != positions.end(); ++it) {
         const PositionRecord& position = *it;
-        // Derivatives holdings are closed by the derivatives planners; this walk passes them over.
-        if (position.Kind != kPositionSecurity && position.Kind != kPositionCurrency) continue;
+        if (position.Kind != kPositionSecurity && position.Kind != kPositionCurrency &&
+            position.Kind != kPositionHolding) {
+            continue;
+        }
         working = earlierOrders;
         working.insert(working.end(), out.begin(), out.end());
         CLASS_INFO classRow;
@@ -285,6 +300,18 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
             bool made = false;
             if (position.Kind == kPositionSecurity) {
                 made = PlanSecurityOrders(position, whole, moneyRows, out) > 0;
+            } else if (position.Kind == kPositionHolding) {
+                // As much as the host lets the client close after the orders planned before this one.
+                std::vector<CLOSE_ORDER> before = earlierOrders;
+                before.insert(before.end(), out.begin(), out.end());
+                bool maxFailed = false;
+                const double most = CalculatePlannedBuySellPcs(
+                    row, options, position.ClassIndex, position.SecIndex, position.ClosePrice,
+                    GetPositionCloseSide(position) == kCloseSideSell, before, &maxFailed);
+                if (maxFailed) return failed();
+                const int64_t quantity =
+                    std::min(ClosableContracts(row, options, position), static_cast<int64_t>(std::max(most, 0.0)));
+                made = quantity > 0 && MakeOrderFromHolding(row, position, quantity, out) != nullptr;
             } else {
                 CLOSE_ORDER* mainOrder = nullptr;
                 CLOSE_ORDER* oddLotOrder = nullptr;
@@ -305,6 +332,8 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
         int64_t ordered = 0;
         if (position.Kind == kPositionSecurity) {
             ordered = PlanSecurityOrders(position, std::min(k, whole), moneyRows, out);
+        } else if (position.Kind == kPositionHolding) {
+            if (MakeOrderFromHolding(row, position, k, out)) ordered = k;
         } else {
             CLOSE_ORDER* mainOrder = nullptr;
             CLOSE_ORDER* oddLotOrder = nullptr;
@@ -323,7 +352,6 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
 bool CloseWholePosition(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
                         const PositionRecord& position, const CLASS_INFO& classRow, const SEC_INFO& secRow,
                         MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& orders, int64_t& quantity) {
-    (void)options;
     switch (position.Kind) {
         case kPositionSecurity: {
             int64_t w = std::min(static_cast<int64_t>(std::fabs(position.Qty)),
@@ -370,9 +398,10 @@ bool CloseWholePosition(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& 
             ClosePositionFraction(position, 1, moneyRows, orders, &mainOrder, &oddLotOrder);
             return mainOrder || oddLotOrder;
         }
-        default:
-            // Holdings are made into orders by the derivatives primitives, not here.
-            return false;
+        case kPositionHolding:
+            quantity = ClosableContracts(row, options, position);
+            return MakeOrderFromHolding(row, position, quantity, orders) != nullptr;
+        default: return false;
     }
 }
 

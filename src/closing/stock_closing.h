@@ -43,7 +43,8 @@ double GetCloseValue(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule);
 // long security positions are booked against `moneyRows` when given.
 // False when the host's margin calculation failed: the walk then ends with the orders decided before,
 // `stop` at the end and no remainder, and the failure is shown in the message window.
-// Derivatives holdings are not closed by this walk.
+// Derivatives holdings are closed in whole contracts: whole as far as the host lets the client close
+// them (less the contracts in active orders that the run keeps and the client's settings count).
 bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE_POS_RULE& rule,
                               const CLOSE_RUN_OPTIONS& options, const std::vector<PositionRecord>& positions,
                               const std::vector<CLOSE_ORDER>& earlierOrders, MONEY_ROW_MAP* moneyRows,
@@ -53,7 +54,8 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
 // Appends the orders that close the position whole; true when an order was made. For a security the
 // quantity handed to the order maker goes to `quantity`: at most the closable quantity, for a long
 // position with money rows only what covers the debt of its trade currency, and limited by the client's
-// money in that currency where the position's discount is below the currency's.
+// money in that currency where the position's discount is below the currency's. A holding is closed by
+// its contracts less those in active orders that the run keeps and the client's settings count.
 bool CloseWholePosition(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
                         const PositionRecord& position, const CLASS_INFO& classRow, const SEC_INFO& secRow,
                         MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& orders, int64_t& quantity);

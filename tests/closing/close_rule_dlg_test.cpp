@@ -198,7 +198,7 @@ TEST_F(RuleEditor, UpdateEnablingFollowsPermissionsClosingTypeTargetAndNewness) 
     const Case cases[] = {
         {"1111111", 0, 2, 0, 1, 0, true, false, "111111011111100"},
         // An existing rule keeps its kind and closing type; up to a target opens the second level.
-        {"1111111", 0, 0, 1, 1, 1, false, false, "000001111110110"},
+        {"1111111", 0, 0, 1, 1, 1, false, false, "000001111110111"},
         // Derivatives options checked and enabled rule out proportional closing.
         {"1000110", 0, 2, 0, 1, 1, true, false, "111001011110100"},
         {"1000100", 0, 2, 0, 1, 0, true, false, "111001011011100"},
@@ -207,8 +207,8 @@ TEST_F(RuleEditor, UpdateEnablingFollowsPermissionsClosingTypeTargetAndNewness) 
         {"0010100", 0, 2, 0, 0, 0, true, false, "111001001011100"},
         {"0100000", 1, 1, 0, 0, 0, true, false, "110100000001100"},
         {"0100000", 1, 1, 0, 0, 0, true, true, "110100100001100"},
-        {"0001010", 2, 0, 0, 0, 0, true, false, "111011000000110"},
-        {"0000000", 2, 0, 0, 0, 0, true, false, "110001000000110"},
+        {"0001010", 2, 0, 0, 0, 0, true, false, "111011000000111"},
+        {"0000000", 2, 0, 0, 0, 0, true, false, "110001000000111"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.permissions) + " type " + std::to_string(c.closingType));

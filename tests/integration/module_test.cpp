@@ -293,6 +293,7 @@ TEST_F(ModuleTest, WhileAPassRunsTheModeCannotBeSwitched) {
     EXPECT_TRUE(Enabled(calculatorId));
     // Commands whose features this build lacks stay disabled whatever the state.
     EXPECT_FALSE(Enabled(MenuIdByText("Position rollover...")));
+    EXPECT_TRUE(Enabled(MenuIdByText("Close positions...")));
     // The status changes window opens during a pass too.
     host.Callbacks().OnHostEvent(16, nullptr, nullptr, nullptr);
     EXPECT_TRUE(Enabled(MenuIdByText("Status changes...")));

@@ -10,7 +10,7 @@
 
 namespace {
 
-enum Kind { kStatic, kButton, kEdit, kMultiLineEdit, kEditableCombo, kDropDownList };
+enum Kind { kStatic, kButton, kCheckBox, kEdit, kMultiLineEdit, kEditableCombo, kDropDownList, kSortedList, kOrderedList };
 
 struct TemplateCase {
     int templateId;
@@ -30,6 +30,17 @@ void CheckKind(HWND item, Kind kind, int id) {
     switch (kind) {
         case kStatic: EXPECT_STRCASEEQ(ClassOf(item).c_str(), "Static") << id; break;
         case kButton: EXPECT_STRCASEEQ(ClassOf(item).c_str(), "Button") << id; break;
+        case kCheckBox:
+            EXPECT_STRCASEEQ(ClassOf(item).c_str(), "Button") << id;
+            EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX) << id;
+            break;
+        case kSortedList:
+        case kOrderedList:
+            // Both take several items at once; only the available list keeps its items sorted.
+            EXPECT_STRCASEEQ(ClassOf(item).c_str(), "ListBox") << id;
+            EXPECT_NE(style & LBS_EXTENDEDSEL, 0) << id;
+            EXPECT_EQ((style & LBS_SORT) == LBS_SORT, kind == kSortedList) << id;
+            break;
         case kEdit:
         case kMultiLineEdit:
             EXPECT_STRCASEEQ(ClassOf(item).c_str(), "Edit") << id;
@@ -67,6 +78,24 @@ TEST(EditorTemplates, EveryControlIsThereInBothLanguagesInsideTheDialogAndClearO
         {IDD_EDIT_ACCOUNTS_LIST, with({{IDC_ACCOUNTS_LABEL, kStatic}, {IDC_ACCOUNTS, kMultiLineEdit}}, {})},
         {IDD_EDIT_LEVERAGE_TEMPLATES,
          with({{IDC_ROLLOVER_TEMPLATES_LABEL, kStatic}, {IDC_ROLLOVER_TEMPLATES, kMultiLineEdit}}, {})},
+        {IDD_EDIT_CURR_PAIR, with({{IDC_CURR_CODE_LABEL, kStatic}, {IDC_CURR_CODE, kEdit},
+                                   {IDC_CURR_INSTRUMENTS_LABEL, kStatic}, {IDC_CURR_INSTRUMENTS, kMultiLineEdit}},
+                                  {})},
+        {IDD_EDIT_CURR_ROLLOVER,
+         with({{IDC_CURR_CODE_LABEL, kStatic}, {IDC_CURR_CODE, kEdit}, {IDC_CURR_MAIN_LABEL, kStatic},
+               {IDC_CURR_MAIN, kEdit}, {IDC_CURR_MAIN_SMALL, kEdit}, {IDC_CURR_ADDITIONAL_LABEL, kStatic},
+               {IDC_CURR_ADDITIONAL, kEdit}, {IDC_CURR_ADDITIONAL_SMALL, kEdit}},
+              {})},
+        {IDD_SELECT_CLOSE_SECURITIES,
+         with({{986, kStatic}, {987, kStatic}, {IDC_CLOSE_SEC_AVAILABLE_FILTER, kEdit},
+               {IDC_CLOSE_SEC_SELECTED_FILTER, kEdit}, {992, kSortedList}, {997, kOrderedList}, {993, kButton},
+               {994, kButton}, {995, kButton}, {996, kButton}, {998, kButton}, {999, kButton},
+               {IDC_CLOSE_SEC_SHOW_NAMES, kCheckBox}, {IDC_CLOSE_SEC_SHOW_SPOT, kCheckBox},
+               {IDC_CLOSE_SEC_SHOW_CURR_PAIRS, kCheckBox}, {IDC_CLOSE_SEC_SHOW_CURRENCY, kCheckBox},
+               {IDC_CLOSE_SEC_SHOW_FUT, kCheckBox}, {IDC_CLOSE_SEC_BASE_ASSET, kCheckBox},
+               {IDC_CLOSE_SEC_ONLY_FIXED, kCheckBox}, {IDC_CLOSE_SEC_ACTUALIZE, kButton},
+               {IDC_CLOSE_SEC_IMPORT, kButton}, {IDC_CLOSE_SEC_EXPORT, kButton}, {IDC_CLOSE_SEC_WARNING, kStatic}},
+              {})},
     };
     for (LANGID language : {MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}) {
         for (const TemplateCase& c : cases) {

@@ -92,6 +92,19 @@ LRESULT CALLBACK VirtualListProc(HWND window, UINT message, WPARAM wParam, LPARA
     } else if (message == (list->combo ? CB_SETCURSEL : LB_SETCURSEL) && !InStep(window, list, wParam)) {
         Fill(window, list);
     }
+    // Typing in a virtual list box searches through the owner's find callback, not the copies the
+    // stand-in keeps: the item it names is selected, and nothing when it finds none.
+    if (message == WM_CHAR && !list->combo && list->find && wParam >= ' ') {
+        const char typed[2] = {static_cast<char>(wParam), 0};
+        const LRESULT caret = CallWindowProcA(previous, window, LB_GETCARETINDEX, 0, 0);
+        const int found = list->find(list->context, typed, 0, static_cast<int>(caret));
+        if (found >= 0) {
+            CallWindowProcA(previous, window, LB_SETSEL, FALSE, -1);
+            CallWindowProcA(previous, window, LB_SETSEL, TRUE, found);
+            CallWindowProcA(previous, window, LB_SETCARETINDEX, found, FALSE);
+        }
+        return 0;
+    }
     if (message == WM_NCDESTROY) {
         RemovePropA(window, kVirtualListProp);
         Lists().erase(window);

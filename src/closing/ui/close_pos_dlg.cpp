@@ -5,8 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "closing/closing_quotes.h"
 #include "closing/ui/close_pos_command.h"
 #include "closing/ui/close_template_dlg.h"
+#include "core/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -69,7 +71,11 @@ CVantrel_ClosePosDlg::CVantrel_ClosePosDlg(const std::set<FIRM_CLIENT_TAG>& clie
     : CBaseDlg(LoadResString(IDS_CLOSE_POSITIONS).c_str(), IDD_CLOSE_POSITIONS),
       allClients(clients),
       selectedClients(preselected),
-      filters(new CLOSE_FILTER()) {}
+      filters(new CLOSE_FILTER()) {
+    if (CVantrel_Settings::IsCloseFuturesEnabled() && IsMarketEnabled(kDerivativesMarketId)) {
+        closingInstruments = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr);
+    }
+}
 
 CVantrel_ClosePosDlg::~CVantrel_ClosePosDlg() {
     ClearResults();
@@ -113,6 +119,10 @@ bool CVantrel_ClosePosDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, I
     // Quotes are asked for once per dialog; the engine's request is costly with many clients.
     UnsubscribeEvent(kPriceDataEvent, dialog);
     ++dialog->priceDataEvents;
+    std::vector<CVantrel_MarginRow*> rows;
+    rows.reserve(dialog->allClients.size());
+    for (const FIRM_CLIENT_TAG& key : dialog->allClients) rows.push_back(FindClientMarginRow(key));
+    RequestClosingQuotesForRows(rows, dialog->closingInstruments);
     return false;
 }
 
@@ -223,7 +233,6 @@ int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control)
         case IDC_CP_BY_CODES:
             if (clicked) {
                 ApplyCriterionMarkets(kCloseByCodes);
-                if (filters && !filters->setByUser) filters->stock = false;
                 Recalculate(1);
                 UpdateControls();
                 ShowFiltersSummary();

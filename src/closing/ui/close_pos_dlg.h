@@ -12,6 +12,7 @@
 
 #include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
+#include "closing/instrument_set.h"
 #include "closing/ui/close_filters_dlg.h"
 #include "framework/ui/base_dlg.h"
 #include "framework/ui/host_list.h"
@@ -84,6 +85,9 @@ public:
 
     std::set<FIRM_CLIENT_TAG> allClients;
     std::set<FIRM_CLIENT_TAG> selectedClients;
+    // Every instrument a closing can address, for the price-data refresh; empty unless futures closing
+    // and the derivatives market are on.
+    INSTRUMENT_SET closingInstruments;
     std::set<FIRM_CLIENT_TAG> closingLogClients;
     std::list<CLOSE_PLANNED_ORDER> plannedOrders;
     std::map<std::string, int> orderCountByClient;

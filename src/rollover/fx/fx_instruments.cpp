@@ -5,6 +5,7 @@
 
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
+#include "rollover/fx/currency_record.h"
 
 namespace {
 
@@ -57,4 +58,26 @@ std::string GetFxQuoteCurrency(int secIndex, const SEC_INFO& security) {
     std::string code = LinkedCurrency(secIndex, kQuoteCurrencyOffset);
     if (!code.empty()) return code;
     return security.TradeCurrency();
+}
+
+namespace {
+
+int FindInClass(const char* classCode, const char* code) {
+    const int index = CFrontClient::GetSecIndex(classCode, code);
+    return index >= 0 ? index : FindSecurity(classCode, code, 0, nullptr);
+}
+
+}  // namespace
+
+void ResolveStepInstruments(const CURRENCY_RECORD& record, const char* classCode, const char* smallLotClassCode,
+                            int step, int* mainIndex, int* smallLotIndex) {
+    int main = -1;
+    const char* code = record.GetStepInstrument(step, false);
+    if (code && *code && classCode) main = FindInClass(classCode, code);
+    if (mainIndex) *mainIndex = main;
+
+    int smallLot = -1;
+    const char* smallCode = smallLotClassCode && *smallLotClassCode ? record.GetStepInstrument(step, true) : nullptr;
+    if (smallCode && *smallCode) smallLot = FindInClass(smallLotClassCode, smallCode);
+    if (smallLotIndex) *smallLotIndex = smallLot;
 }

@@ -1,0 +1,689 @@
+#include "closing/ui/select_close_securities_dlg.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "framework/host/front_client.h"
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/ui/edit_subclass.h"
+#include "framework/ui/edit_table_dialog.h"
+#include "margincall/file_choice.h"
+#include "platform/vazozu.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr int kWarningTextColor = 7;
+constexpr int kWarningBackColor = 39;
+constexpr int kFilterLength = 32;
+// The longest item of an import file: a 12-character code in square brackets.
+constexpr size_t kMaxImportItemLength = 14;
+constexpr size_t kMessageLength = 256;
+constexpr int kTypeStock = 1;
+constexpr int kTypeBond = 2;
+constexpr int kTypeFutures = 3;
+constexpr int kTypeOption = 4;
+constexpr int kTypeFxPair = 7;
+constexpr int kTypeCurrency = 18;
+
+// The code an underlying-asset entry stands for: its own code where the set keeps it, else the code
+// without its brackets.
+std::string GroupCode(const INSTRUMENT_ENTRY& entry) {
+    if (entry.IsBaseAsset && entry.BaseCode[0]) return entry.BaseCode;
+    std::string code = entry.Code;
+    if (!code.empty() && code.front() == '[') code.erase(0, 1);
+    if (!code.empty() && code.back() == ']') code.pop_back();
+    return code.empty() ? std::string(entry.Code) : code;
+}
+
+std::string CutMessage(const char* text) { return std::string(text).substr(0, kMessageLength); }
+
+// The sort key of a text in the order of a sorted list box (case ignored, the user's locale).
+std::string SortKey(const std::string& text) {
+    const int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), -1, nullptr, 0);
+    if (size <= 0) return text;
+    std::string key(static_cast<size_t>(size), '\0');
+    LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), -1, &key[0], size);
+    return key;
+}
+
+}  // namespace
+
+CVantrel_SelectCloseSecuritiesDlg::CVantrel_SelectCloseSecuritiesDlg(const CLOSE_INSTRUMENT_PARAMS& params,
+                                                                     std::vector<RULE_INSTRUMENT>* list,
+                                                                     unsigned char* onlyFixedList)
+    : CSelectFromListDlg("", IDD_SELECT_CLOSE_SECURITIES),
+      m_params(params),
+      m_list(list),
+      m_onlyFixedList(onlyFixedList),
+      m_universe(BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr)) {}
+
+CVantrel_SelectCloseSecuritiesDlg::~CVantrel_SelectCloseSecuritiesDlg() {
+    if (m_warningBrush) DeleteObject(m_warningBrush);
+}
+
+// ----- entries and lists
+
+void CVantrel_SelectCloseSecuritiesDlg::ReadViewOptions() {
+    m_view.names = IsChecked(IDC_CLOSE_SEC_SHOW_NAMES);
+    m_view.spot = IsChecked(IDC_CLOSE_SEC_SHOW_SPOT);
+    m_view.pairs = IsChecked(IDC_CLOSE_SEC_SHOW_CURR_PAIRS);
+    m_view.currency = IsChecked(IDC_CLOSE_SEC_SHOW_CURRENCY);
+    m_view.futures = IsChecked(IDC_CLOSE_SEC_SHOW_FUT);
+    m_view.asBase = IsChecked(IDC_CLOSE_SEC_BASE_ASSET);
+}
+
+bool CVantrel_SelectCloseSecuritiesDlg::IsListed(const INSTRUMENT_ENTRY& entry) const {
+    if (entry.IsBaseAsset && !m_view.asBase) return false;
+    switch (entry.Kind) {
+        case kTypeStock:
+        case kTypeBond: return m_view.spot;
+        case kTypeFxPair: return m_view.pairs;
+        case kTypeCurrency:
+        case kInstrumentKindCurrency: return m_view.currency;
+        case kTypeFutures: return m_view.futures && !m_view.asBase;
+        case kTypeOption: return m_view.futures && !m_view.asBase && Permitted(6);
+        default: return m_view.futures && m_view.asBase;
+    }
+}
+
+std::string CVantrel_SelectCloseSecuritiesDlg::DisplayText(const INSTRUMENT_ENTRY& entry) const {
+    if (entry.IsBaseAsset) return "[" + GroupCode(entry) + "]";
+    if (m_view.names && entry.Name[0]) return entry.Name;
+    return entry.Code;
+}
+
+int CVantrel_SelectCloseSecuritiesDlg::AddEntry(int listId, INSTRUMENT_ENTRY* entry, const std::string& text) {
+    const TEXT_SEARCH_FILTER* filter = listId == kIdAvailableList ? m_availableFilter.get() : m_selectedFilter.get();
+    if (filter && !filter->Matches(entry->GetUpperCode()) && !filter->Matches(entry->GetUpperName())) return -1;
+    HWND list = ListWindow(listId);
+    const LRESULT index = ListMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (index < 0) return -1;
+    if (list == m_availableList) {
+        const size_t at = std::min(static_cast<size_t>(index), m_availableItems.size());
+        m_availableItems.insert(m_availableItems.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    } else {
+        ListMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry));
+    }
+    return static_cast<int>(index);
+}
+
+INSTRUMENT_ENTRY* CVantrel_SelectCloseSecuritiesDlg::ItemEntry(HWND list, int index) const {
+    if (list == m_availableList) {
+        return index >= 0 && static_cast<size_t>(index) < m_availableItems.size() ? m_availableItems[index] : nullptr;
+    }
+    const LRESULT data = ListMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    return data == LB_ERR ? nullptr : reinterpret_cast<INSTRUMENT_ENTRY*>(data);
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::ResetList(HWND list) {
+    // Items with data would each be announced to the dialog as they go.
+    if (list == m_selectedList) {
+        const int count = static_cast<int>(ListMessage(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) ListMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(i), 0);
+    }
+    ListMessage(list, LB_RESETCONTENT, 0, 0);
+    if (list == m_availableList) m_availableItems.clear();
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::DeleteItem(HWND list, int index) {
+    if (ListMessage(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) return;
+    if (list == m_availableList && index >= 0 && static_cast<size_t>(index) < m_availableItems.size()) {
+        m_availableItems.erase(m_availableItems.begin() + index);
+    }
+}
+
+LRESULT CVantrel_SelectCloseSecuritiesDlg::ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam) const {
+    if (m_listProc && (list == m_availableList || list == m_selectedList)) {
+        return CallWindowProcA(m_listProc, list, message, wParam, lParam);
+    }
+    return SendMessageA(list, message, wParam, lParam);
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::Select(INSTRUMENT_ENTRY* entry) {
+    CompactSelection();
+    if (m_selectedSet.insert(entry).second) m_selected.push_back(entry);
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::CompactSelection() {
+    if (!m_selectionDirty) return;
+    std::set<const INSTRUMENT_ENTRY*> seen;
+    std::vector<INSTRUMENT_ENTRY*> kept;
+    kept.reserve(m_selectedSet.size());
+    for (INSTRUMENT_ENTRY* entry : m_selected) {
+        if (m_selectedSet.count(entry) && seen.insert(entry).second) kept.push_back(entry);
+    }
+    m_selected.swap(kept);
+    m_selectionDirty = false;
+}
+
+std::vector<const INSTRUMENT_ENTRY*> CVantrel_SelectCloseSecuritiesDlg::GetSelection() {
+    CompactSelection();
+    return std::vector<const INSTRUMENT_ENTRY*>(m_selected.begin(), m_selected.end());
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::LoadSelection(const std::vector<RULE_INSTRUMENT>& list) {
+    m_selected.clear();
+    m_selectedSet.clear();
+    m_selectionDirty = false;
+    for (const RULE_INSTRUMENT& item : list) {
+        const std::string text = item.isBaseAsset ? "[" + std::string(item.code) + "]" : std::string(item.code);
+        const CODE_VALUE key(text.c_str(), -1);
+        auto found = m_universe.find(key);
+        // Codes the host does not know stay in the list, as stock or futures instruments.
+        const int kind = item.isBaseAsset ? kInstrumentKindBaseAsset
+                                          : (ClosingType() == kClosingOnDerivatives ? kTypeFutures : kTypeStock);
+        const INSTRUMENT_ENTRY unknown(-1, kind, key.Code, "", item.isBaseAsset, item.isBaseAsset ? item.code : nullptr);
+        if (found == m_universe.end()) {
+            found = m_universe.emplace(key, unknown).first;
+        } else if (item.isBaseAsset && _stricmp(GroupCode(found->second).c_str(), item.code) != 0) {
+            // The bracketed key of a long code names another underlying: this one is kept apart, so
+            // that the rule keeps the code it had.
+            m_extraEntries.push_back(unknown);
+            Select(&m_extraEntries.back());
+            continue;
+        }
+        Select(&found->second);
+    }
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::RebuildSelection() {
+    HWND list = m_selectedList;
+    const int count = static_cast<int>(ListMessage(list, LB_GETCOUNT, 0, 0));
+    m_selected.clear();
+    m_selectedSet.clear();
+    m_selectionDirty = false;
+    for (int i = 0; i < count; ++i) {
+        if (INSTRUMENT_ENTRY* entry = ItemEntry(list, i)) Select(entry);
+    }
+}
+
+const std::vector<INSTRUMENT_ENTRY*>& CVantrel_SelectCloseSecuritiesDlg::DisplayOrder() {
+    const bool byName = m_view.names;
+    if (m_displayOrderSize == m_universe.size() && m_displayOrderByName == byName) return m_displayOrder;
+    // The list box keeps its items sorted by text; it takes them fastest already in that order, and
+    // the order only changes with the display texts.
+    std::vector<std::pair<std::string, INSTRUMENT_ENTRY*>> keyed;
+    keyed.reserve(m_universe.size());
+    for (auto& item : m_universe) keyed.emplace_back(SortKey(DisplayText(item.second)), &item.second);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_displayOrder.clear();
+    m_displayOrder.reserve(keyed.size());
+    for (auto& item : keyed) m_displayOrder.push_back(item.second);
+    m_displayOrderSize = m_universe.size();
+    m_displayOrderByName = byName;
+    return m_displayOrder;
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::FillAvailableList() {
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    HWND list = m_availableList;
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    ResetList(list);
+    m_availableCount = 0;
+    CompactSelection();
+    std::vector<std::pair<std::string, INSTRUMENT_ENTRY*>> shown;
+    for (INSTRUMENT_ENTRY* entry : DisplayOrder()) {
+        if (IsSelected(entry) || !IsListed(*entry)) continue;
+        ++m_availableCount;
+        if (m_availableFilter && !m_availableFilter->Matches(entry->GetUpperCode()) &&
+            !m_availableFilter->Matches(entry->GetUpperName())) {
+            continue;
+        }
+        shown.emplace_back(DisplayText(*entry), entry);
+    }
+    ListMessage(list, LB_INITSTORAGE, shown.size(), shown.size() * 16);
+    // Already in the list's order: each item goes to the end without a search.
+    m_availableItems.reserve(shown.size());
+    for (const auto& item : shown) {
+        const LRESULT index = ListMessage(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                                          reinterpret_cast<LPARAM>(item.first.c_str()));
+        if (index >= 0) m_availableItems.push_back(item.second);
+    }
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    SetCursor(cursor);
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::FillSelectedList() {
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    HWND list = m_selectedList;
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    ResetList(list);
+    CompactSelection();
+    ListMessage(list, LB_INITSTORAGE, m_selected.size(), m_selected.size() * 16);
+    for (INSTRUMENT_ENTRY* entry : m_selected) AddEntry(kIdSelectedList, entry, DisplayText(*entry));
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    SetCursor(cursor);
+}
+
+// ----- the picker's operations
+
+int CVantrel_SelectCloseSecuritiesDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
+    m_availableList = GetItem(kIdAvailableList);
+    m_selectedList = GetItem(kIdSelectedList);
+    if (m_availableList) m_listProc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(m_availableList, GCLP_WNDPROC));
+    SendItemMessage(IDC_CLOSE_SEC_AVAILABLE_FILTER, EM_LIMITTEXT, kFilterLength, 0);
+    SendItemMessage(IDC_CLOSE_SEC_SELECTED_FILTER, EM_LIMITTEXT, kFilterLength, 0);
+    AttachListItemHint(GetItem(kIdAvailableList));
+    AttachListItemHint(GetItem(kIdSelectedList));
+    SetMoveButtonIcons(GetItem(kIdUpButton), GetItem(kIdDownButton));
+    return CSelectFromListDlg::OnInitDialog(wParam, lParam);
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::LoadControls() {
+    if (m_list) LoadSelection(*m_list);
+    const bool spot = StockAllowed() && CVantrel_Settings::GetSelCloseSecDlgShowSpot();
+    const bool futures = DerivativesAllowed() && CVantrel_Settings::GetSelCloseSecDlgShowFut();
+    SetChecked(IDC_CLOSE_SEC_SHOW_NAMES, CVantrel_Settings::GetSelCloseSecDlgShowSecName());
+    SetChecked(IDC_CLOSE_SEC_SHOW_SPOT, spot);
+    SetChecked(IDC_CLOSE_SEC_SHOW_CURR_PAIRS, spot && CVantrel_Settings::GetSelCloseSecDlgShowCurrPairs());
+    SetChecked(IDC_CLOSE_SEC_SHOW_CURRENCY, CurrencyAllowed() && CVantrel_Settings::GetSelCloseSecDlgShowCurrency());
+    SetChecked(IDC_CLOSE_SEC_SHOW_FUT, futures);
+    SetChecked(IDC_CLOSE_SEC_BASE_ASSET, futures && CVantrel_Settings::GetSelCloseSecDlgShowBaseActive());
+    SetChecked(IDC_CLOSE_SEC_ONLY_FIXED, futures && m_onlyFixedList && *m_onlyFixedList);
+    ReadViewOptions();
+    FillAvailableList();
+    FillSelectedList();
+    UpdateCounters();
+    UpdateButtons();
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::SaveControls() {
+    CompactSelection();
+    if (m_list) {
+        std::vector<RULE_INSTRUMENT> list;
+        list.reserve(m_selected.size());
+        for (const INSTRUMENT_ENTRY* entry : m_selected) {
+            // The underlying's own code: the bracketed form may have been cut.
+            list.emplace_back(entry->IsBaseAsset ? GroupCode(*entry).c_str() : entry->Code, entry->IsBaseAsset != 0);
+        }
+        *m_list = std::move(list);
+    }
+    if (m_onlyFixedList) *m_onlyFixedList = IsChecked(IDC_CLOSE_SEC_ONLY_FIXED) ? 1 : 0;
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::StoreViewOptions() const {
+    CVantrel_Settings::SetSelCloseSecDlgShowSecName(IsChecked(IDC_CLOSE_SEC_SHOW_NAMES));
+    CVantrel_Settings::SetSelCloseSecDlgShowSpot(IsChecked(IDC_CLOSE_SEC_SHOW_SPOT));
+    CVantrel_Settings::SetSelCloseSecDlgShowCurrPairs(IsChecked(IDC_CLOSE_SEC_SHOW_CURR_PAIRS));
+    CVantrel_Settings::SetSelCloseSecDlgShowCurrency(IsChecked(IDC_CLOSE_SEC_SHOW_CURRENCY));
+    CVantrel_Settings::SetSelCloseSecDlgShowFut(IsChecked(IDC_CLOSE_SEC_SHOW_FUT));
+    CVantrel_Settings::SetSelCloseSecDlgShowBaseActive(IsChecked(IDC_CLOSE_SEC_BASE_ASSET));
+}
+
+int CVantrel_SelectCloseSecuritiesDlg::OnDestroy() {
+    KillTimer(m_hDlg, IDC_CLOSE_SEC_AVAILABLE_FILTER);
+    KillTimer(m_hDlg, IDC_CLOSE_SEC_SELECTED_FILTER);
+    DestroyMoveButtonIcons(GetItem(kIdUpButton), GetItem(kIdDownButton));
+    StoreViewOptions();
+    return CSelectFromListDlg::OnDestroy();
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::MoveToSelected(HWND source, int index, bool partial) {
+    INSTRUMENT_ENTRY* entry = ItemEntry(source, index);
+    if (!entry || IsSelected(entry)) return;
+    const std::string text = DisplayText(*entry);
+    if (partial) {
+        DeleteItem(source, index);
+        --m_availableCount;
+    }
+    AddEntry(kIdSelectedList, entry, text);
+    Select(entry);
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::MoveToAvailable(HWND source, int index, bool partial) {
+    INSTRUMENT_ENTRY* entry = ItemEntry(source, index);
+    if (!entry) return;
+    const std::string text = DisplayText(*entry);
+    if (partial) {
+        DeleteItem(source, index);
+        if (m_selectedSet.erase(entry)) m_selectionDirty = true;
+    }
+    if (!IsListed(*entry)) return;
+    ++m_availableCount;
+    AddEntry(kIdAvailableList, entry, text);
+}
+
+int CVantrel_SelectCloseSecuritiesDlg::GetListCount(int listId) {
+    // The counts of the whole lists, whether or not a filter hides items: moving every shown item of a
+    // filtered list is not moving the whole list.
+    if (listId == kIdAvailableList) return static_cast<int>(m_availableCount);
+    if (listId == kIdSelectedList) return static_cast<int>(m_selectedSet.size());
+    return CSelectFromListDlg::GetListCount(listId);
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::ClearList(int listId) {
+    if (listId == kIdAvailableList) m_availableCount = 0;
+    if (listId == kIdSelectedList) {
+        m_selected.clear();
+        m_selectedSet.clear();
+        m_selectionDirty = false;
+    }
+    if (listId == kIdAvailableList || listId == kIdSelectedList) {
+        ResetList(ListWindow(listId));
+    } else {
+        CSelectFromListDlg::ClearList(listId);
+    }
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::UpdateCounters() {
+    CompactSelection();
+    bool untraded = false;
+    for (const INSTRUMENT_ENTRY* entry : m_selected) {
+        const bool known = entry->Kind == kInstrumentKindCurrency || entry->SecIndex >= 0 ||
+                           (entry->IsBaseAsset && entry->Name[0]);
+        if (!known) {
+            untraded = true;
+            break;
+        }
+    }
+    SetItemText(IDC_CLOSE_SEC_WARNING, untraded ? LoadResString(IDS_NOT_TRADED_WARNING).c_str() : "");
+    CSelectFromListDlg::UpdateCounters();
+}
+
+bool CVantrel_SelectCloseSecuritiesDlg::HasAvailableSelection() {
+    return !m_selectedFilter && CSelectFromListDlg::HasAvailableSelection();
+}
+bool CVantrel_SelectCloseSecuritiesDlg::HasAvailableItems() {
+    return !m_selectedFilter && CSelectFromListDlg::HasAvailableItems();
+}
+bool CVantrel_SelectCloseSecuritiesDlg::HasSelectedItems() {
+    return !m_selectedFilter && CSelectFromListDlg::HasSelectedItems();
+}
+bool CVantrel_SelectCloseSecuritiesDlg::CanMoveUp() { return !m_selectedFilter; }
+bool CVantrel_SelectCloseSecuritiesDlg::CanMoveDown() { return !m_selectedFilter; }
+
+void CVantrel_SelectCloseSecuritiesDlg::UpdateButtons() {
+    const bool stock = StockAllowed();
+    const bool derivatives = DerivativesAllowed();
+    const bool futures = IsChecked(IDC_CLOSE_SEC_SHOW_FUT);
+    const bool unfiltered = !m_selectedFilter;
+    EnableItem(IDC_CLOSE_SEC_SHOW_SPOT, stock);
+    EnableItem(IDC_CLOSE_SEC_SHOW_CURR_PAIRS, stock && IsChecked(IDC_CLOSE_SEC_SHOW_SPOT));
+    EnableItem(IDC_CLOSE_SEC_SHOW_CURRENCY, CurrencyAllowed());
+    EnableItem(IDC_CLOSE_SEC_SHOW_FUT, derivatives);
+    EnableItem(IDC_CLOSE_SEC_BASE_ASSET, derivatives && futures);
+    EnableItem(IDC_CLOSE_SEC_ONLY_FIXED, futures);
+    EnableItem(IDC_CLOSE_SEC_ACTUALIZE, futures && unfiltered);
+    EnableItem(IDC_CLOSE_SEC_IMPORT, unfiltered);
+    EnableItem(IDC_CLOSE_SEC_EXPORT, unfiltered && !m_selectedSet.empty());
+    CSelectFromListDlg::UpdateButtons();
+}
+
+// ----- commands
+
+void CVantrel_SelectCloseSecuritiesDlg::SetFilter(std::unique_ptr<TEXT_SEARCH_FILTER>& filter, int editId) {
+    const std::string text = GetItemText(editId);
+    if (text.empty()) {
+        filter.reset();
+    } else {
+        filter = std::make_unique<TEXT_SEARCH_FILTER>();
+        filter->Init(text.c_str());
+    }
+    SetTimer(m_hDlg, static_cast<UINT_PTR>(editId), kCloseSecFilterDelayMs, nullptr);
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::OnTimer(UINT_PTR timerId, LPARAM lParam) {
+    if (timerId == IDC_CLOSE_SEC_AVAILABLE_FILTER || timerId == IDC_CLOSE_SEC_SELECTED_FILTER) {
+        KillTimer(m_hDlg, timerId);
+        if (timerId == IDC_CLOSE_SEC_AVAILABLE_FILTER) {
+            FillAvailableList();
+        } else {
+            FillSelectedList();
+        }
+        UpdateButtons();
+        return;
+    }
+    CSelectFromListDlg::OnTimer(timerId, lParam);
+}
+
+int CVantrel_SelectCloseSecuritiesDlg::OnCommand(int controlId, int notifyCode, HWND control) {
+    if (notifyCode == EN_CHANGE) {
+        if (controlId == IDC_CLOSE_SEC_AVAILABLE_FILTER) SetFilter(m_availableFilter, controlId);
+        if (controlId == IDC_CLOSE_SEC_SELECTED_FILTER) SetFilter(m_selectedFilter, controlId);
+    }
+    if (notifyCode != BN_CLICKED) return CSelectFromListDlg::OnCommand(controlId, notifyCode, control);
+    switch (controlId) {
+        case kIdUpButton:
+        case kIdDownButton: {
+            const int result = CSelectFromListDlg::OnCommand(controlId, notifyCode, control);
+            RebuildSelection();
+            return result;
+        }
+        case IDC_CLOSE_SEC_SHOW_NAMES:
+        case IDC_CLOSE_SEC_SHOW_SPOT:
+        case IDC_CLOSE_SEC_SHOW_CURR_PAIRS:
+        case IDC_CLOSE_SEC_SHOW_CURRENCY:
+        case IDC_CLOSE_SEC_SHOW_FUT:
+        case IDC_CLOSE_SEC_BASE_ASSET:
+            if (controlId == IDC_CLOSE_SEC_SHOW_SPOT && !IsChecked(controlId)) {
+                SetChecked(IDC_CLOSE_SEC_SHOW_CURR_PAIRS, false);
+            }
+            if (controlId == IDC_CLOSE_SEC_SHOW_FUT && !IsChecked(controlId)) {
+                SetChecked(IDC_CLOSE_SEC_BASE_ASSET, false);
+                SetChecked(IDC_CLOSE_SEC_ONLY_FIXED, false);
+            }
+            ReadViewOptions();
+            if (controlId == IDC_CLOSE_SEC_SHOW_NAMES) FillSelectedList();
+            FillAvailableList();
+            UpdateCounters();
+            UpdateButtons();
+            return 0;
+        case IDC_CLOSE_SEC_ACTUALIZE:
+            Actualize();
+            UpdateCounters();
+            UpdateButtons();
+            return 0;
+        case IDC_CLOSE_SEC_IMPORT: ImportList(); return 0;
+        case IDC_CLOSE_SEC_EXPORT: ExportList(); return 0;
+        default: return CSelectFromListDlg::OnCommand(controlId, notifyCode, control);
+    }
+}
+
+LRESULT CVantrel_SelectCloseSecuritiesDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(lParam) == GetItem(IDC_CLOSE_SEC_WARNING)) {
+        if (!m_warningBrush) m_warningBrush = CreateSolidBrush(ycontrols::themes::GetColor(kWarningBackColor));
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, ycontrols::themes::GetColor(kWarningTextColor));
+        SetBkColor(dc, ycontrols::themes::GetColor(kWarningBackColor));
+        return reinterpret_cast<LRESULT>(m_warningBrush);
+    }
+    return CSelectFromListDlg::DialogProc(message, wParam, lParam);
+}
+
+// ----- actualization
+
+void CVantrel_SelectCloseSecuritiesDlg::Actualize() {
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    HWND available = m_availableList;
+    HWND selected = m_selectedList;
+    SendMessageA(available, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(selected, WM_SETREDRAW, FALSE, 0);
+
+    // Derivatives the host no longer knows leave; the groups say which underlyings are covered.
+    CURRENCY_CODE_SET groups;
+    for (int i = static_cast<int>(ListMessage(selected, LB_GETCOUNT, 0, 0)) - 1; i >= 0; --i) {
+        const INSTRUMENT_ENTRY* entry = ItemEntry(selected, i);
+        if (!entry) continue;
+        if (entry->IsBaseAsset) {
+            groups.insert(GroupCode(*entry));
+        } else if ((entry->Kind == kTypeFutures || entry->Kind == kTypeOption) && entry->SecIndex < 0) {
+            DeleteItem(selected, i);
+        }
+    }
+    RebuildSelection();
+
+    std::map<const INSTRUMENT_ENTRY*, int> availablePositions;
+    const int availableCount = static_cast<int>(ListMessage(available, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < availableCount; ++i) {
+        if (const INSTRUMENT_ENTRY* entry = ItemEntry(available, i)) availablePositions.emplace(entry, i);
+    }
+
+    std::vector<int> moved;
+    const int rows = CFrontClient::GetTableRowCount(kTableAccountPositions);
+    for (int row = 0; row < rows; ++row) {
+        HOST_HOLDING_ROW holding = {};
+        if (!CFrontClient::GetAccountPosRow(row, &holding)) continue;
+        auto found = m_universe.find(CODE_VALUE(RowText(holding.secCode).c_str(), -1));
+        if (found == m_universe.end()) continue;
+        INSTRUMENT_ENTRY* entry = &found->second;
+        if (IsSelected(entry) || (entry->Kind == kTypeOption && !Permitted(6))) continue;
+        if (entry->BaseCode[0] && groups.count(entry->BaseCode)) continue;
+        auto position = availablePositions.find(entry);
+        if (position != availablePositions.end()) {
+            MoveToSelected(available, position->second, false);
+            moved.push_back(position->second);
+        } else {
+            AddEntry(kIdSelectedList, entry, DisplayText(*entry));
+            Select(entry);
+        }
+    }
+    std::sort(moved.rbegin(), moved.rend());
+    for (int index : moved) {
+        DeleteItem(available, index);
+        --m_availableCount;
+    }
+    RebuildSelection();
+
+    SendMessageA(available, WM_SETREDRAW, TRUE, 0);
+    SendMessageA(selected, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(available, nullptr, TRUE);
+    InvalidateRect(selected, nullptr, TRUE);
+    SetCursor(cursor);
+}
+
+// ----- the instrument-list file
+
+void CVantrel_SelectCloseSecuritiesDlg::ShowFileError(int formatId, const std::string& path, bool withSystemText,
+                                                      bool oneLine) const {
+    const std::string system = withSystemText ? LastErrorText(oneLine) : std::string();
+    char text[2048];
+    snprintf(text, sizeof text, LoadResString(formatId).c_str(), path.c_str(), system.c_str());
+    HostMessageBox(m_hDlg, CutMessage(text).c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
+}
+
+bool CVantrel_SelectCloseSecuritiesDlg::ReadListFile(const std::string& path, std::vector<RULE_INSTRUMENT>& list) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
+        ShowFileError(IDS_FILE_OPEN_ERROR, path, true, true);
+        return false;
+    }
+    // No list the export writes comes near this size: a larger file is not read at all.
+    long long size = -1;
+    if (_fseeki64(file, 0, SEEK_END) == 0) size = _ftelli64(file);
+    if (size < 0 || _fseeki64(file, 0, SEEK_SET) != 0) {
+        fclose(file);
+        ShowFileError(IDS_FILE_READ_ERROR, path, true, false);
+        return false;
+    }
+    if (size == 0 || size > kMaxInstrumentListFileSize) {
+        fclose(file);
+        ShowFileError(IDS_INCORRECT_FILE_FORMAT, path, false, false);
+        return false;
+    }
+    std::string text(static_cast<size_t>(size), '\0');
+    const size_t read = fread(&text[0], 1, text.size(), file);
+    const bool failed = read != text.size() || ferror(file);
+    fclose(file);
+    if (failed) {
+        ShowFileError(IDS_FILE_READ_ERROR, path, true, false);
+        return false;
+    }
+
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') c = ',';
+    }
+    std::vector<RULE_INSTRUMENT> items;
+    size_t start = text.empty() || text[0] != ',' ? 0 : 1;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        std::string item = text.substr(start, end - start);
+        TrimString(item, true, true);
+        start = end + 1;
+        if (item.empty()) continue;
+        if (item.size() > kMaxImportItemLength) {
+            items.clear();
+            break;
+        }
+        const bool group = item.size() >= 2 && item.front() == '[' && item.back() == ']';
+        const std::string code = group ? item.substr(1, item.size() - 2) : item;
+        if (code.empty()) continue;
+        items.emplace_back(code.c_str(), group);
+        if (end == text.size()) break;
+    }
+    if (items.empty()) {
+        ShowFileError(IDS_INCORRECT_FILE_FORMAT, path, false, false);
+        return false;
+    }
+    list = std::move(items);
+    return true;
+}
+
+bool CVantrel_SelectCloseSecuritiesDlg::WriteListFile(const std::string& path) {
+    CompactSelection();
+    std::string text;
+    for (const INSTRUMENT_ENTRY* entry : m_selected) {
+        const std::string item = entry->IsBaseAsset ? "[" + GroupCode(*entry) + "]" : std::string(entry->Code);
+        if (item.empty()) continue;
+        if (!text.empty()) text += ", ";
+        text += item;
+    }
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) {
+        ShowFileError(IDS_FILE_OPEN_ERROR, path, true, true);
+        return false;
+    }
+    const size_t written = fwrite(text.data(), 1, text.size(), file);
+    const bool closed = fclose(file) == 0;
+    if (written != text.size() || !closed) {
+        ShowFileError(IDS_FILE_WRITE_ERROR, path, true, true);
+        return false;
+    }
+    return true;
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::ImportList() {
+    std::string path;
+    if (!ChooseFileDialog(m_hDlg, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_CLOSE_LIST_FILE, path)) return;
+    std::vector<RULE_INSTRUMENT> list;
+    if (!ReadListFile(path, list)) return;
+    LoadSelection(list);
+    FillAvailableList();
+    FillSelectedList();
+    RebuildSelection();
+    UpdateButtons();
+    UpdateCounters();
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::ExportList() {
+    std::string path;
+    if (!ChooseFileDialog(m_hDlg, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_EXPORT_FILE, path, true)) return;
+    // A file that holds something is overwritten only when the user agrees.
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) &&
+        !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0)) {
+        char question[1024];
+        snprintf(question, sizeof question, LoadResString(IDS_OVERWRITE_FILE).c_str(), path.c_str());
+        if (HostMessageBox(m_hDlg, question, LoadResString(IDS_ATTENTION).c_str(), MB_OKCANCEL | MB_ICONWARNING) !=
+            IDOK) {
+            return;
+        }
+    }
+    WriteListFile(path);
+}
+
+bool RunSelectCloseSecuritiesDlg(HWND parent, const CLOSE_INSTRUMENT_PARAMS& params,
+                                 std::vector<RULE_INSTRUMENT>* list, unsigned char* onlyFixedList) {
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    CVantrel_SelectCloseSecuritiesDlg dialog(params, list, onlyFixedList);
+    SetCursor(cursor);
+    return dialog.DoModal(parent) == IDOK;
+}

@@ -1,0 +1,140 @@
+// The choice of the instruments a close-position rule closes, in their order: every instrument the
+// host knows that the rule's permissions allow on one side, the rule's list on the other. Entries may
+// stand for all derivatives of one underlying asset ("[code]"). View options per market, text filters
+// over both lists, a warning for instruments the host no longer knows, the list brought in line with
+// the current derivatives positions, and import and export of the list as a text file.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "closing/close_order.h"
+#include "closing/close_pos_rule.h"
+#include "closing/instrument_set.h"
+#include "framework/support/text_utils.h"
+#include "framework/ui/edit_table_dialog.h"
+#include "framework/ui/select_dialogs.h"
+
+// The filter edits wait this long after the last key before a list is refilled.
+constexpr UINT kCloseSecFilterDelayMs = 750;
+// An import file larger than this cannot be a list the export wrote: it is refused unread.
+constexpr long long kMaxInstrumentListFileSize = 16LL * 1024 * 1024;
+
+class CVantrel_SelectCloseSecuritiesDlg : public CSelectFromListDlg {
+public:
+    // The universe of instruments is built here, once per dialog. The list and the flag are the
+    // caller's; they change on OK only.
+    CVantrel_SelectCloseSecuritiesDlg(const CLOSE_INSTRUMENT_PARAMS& params, std::vector<RULE_INSTRUMENT>* list,
+                                      unsigned char* onlyFixedList);
+    ~CVantrel_SelectCloseSecuritiesDlg() override;
+
+    LRESULT DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    int OnCommand(int controlId, int notifyCode, HWND control) override;
+    int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT_PTR timerId, LPARAM lParam) override;
+    int OnDestroy() override;
+    void LoadControls() override;
+    void SaveControls() override;
+    void MoveToSelected(HWND source, int index, bool partial) override;
+    void MoveToAvailable(HWND source, int index, bool partial) override;
+    int GetListCount(int listId) override;
+    void ClearList(int listId) override;
+    void UpdateCounters() override;
+    bool HasAvailableSelection() override;
+    bool HasAvailableItems() override;
+    bool HasSelectedItems() override;
+    bool CanMoveUp() override;
+    bool CanMoveDown() override;
+    void UpdateButtons() override;
+
+    // The steps behind the commands, for the commands and their tests.
+    void FillAvailableList();
+    void FillSelectedList();
+    void Actualize();
+    void ImportList();
+    void ExportList();
+    // Reads an instrument-list file; false with the message shown when it cannot be used.
+    bool ReadListFile(const std::string& path, std::vector<RULE_INSTRUMENT>& list);
+    bool WriteListFile(const std::string& path);
+
+    const INSTRUMENT_SET& GetUniverse() const { return m_universe; }
+    // The selection in its order.
+    std::vector<const INSTRUMENT_ENTRY*> GetSelection();
+    long long GetAvailableCount() const { return m_availableCount; }
+
+private:
+    int ClosingType() const { return m_params.ClosingType; }
+    bool Permitted(int index) const { return m_params.Permissions[index] != 0; }
+    bool StockAllowed() const { return (Permitted(0) || Permitted(1)) && ClosingType() != kClosingOnDerivatives; }
+    bool CurrencyAllowed() const { return Permitted(2) && ClosingType() != kClosingOnDerivatives; }
+    bool DerivativesAllowed() const {
+        return Permitted(3) && (ClosingType() == kClosingOnDerivatives || m_params.AtUcp);
+    }
+    // The view options as the boxes show them, read once per change: the lists are filled from
+    // this copy rather than by asking the boxes for every instrument.
+    struct VIEW_OPTIONS {
+        bool names = false, spot = false, pairs = false, currency = false, futures = false, asBase = false;
+    };
+    void ReadViewOptions();
+    // Whether the view options put the entry into the available list.
+    bool IsListed(const INSTRUMENT_ENTRY& entry) const;
+    std::string DisplayText(const INSTRUMENT_ENTRY& entry) const;
+    // Adds the entry through the list's filter; the new index, or -1 when the filter hides it.
+    int AddEntry(int listId, INSTRUMENT_ENTRY* entry, const std::string& text);
+    INSTRUMENT_ENTRY* ItemEntry(HWND list, int index) const;
+    void DeleteItem(HWND list, int index);
+    void ResetList(HWND list);
+    // A message to one of the two lists, straight to the list box's own procedure: the lists take
+    // items by the hundred thousand, and the hint subclass has nothing to do with any of them.
+    LRESULT ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam) const;
+    HWND ListWindow(int listId) const { return listId == kIdAvailableList ? m_availableList : m_selectedList; }
+    bool IsSelected(const INSTRUMENT_ENTRY* entry) const { return m_selectedSet.count(entry) != 0; }
+    void Select(INSTRUMENT_ENTRY* entry);
+    void LoadSelection(const std::vector<RULE_INSTRUMENT>& list);
+    // The selected collection again from the records of list 997, in their order.
+    void RebuildSelection();
+    void CompactSelection();
+    // The universe in the available list's order for the current display texts.
+    const std::vector<INSTRUMENT_ENTRY*>& DisplayOrder();
+    void ShowFileError(int formatId, const std::string& path, bool withSystemText, bool oneLine) const;
+    void SetFilter(std::unique_ptr<TEXT_SEARCH_FILTER>& filter, int editId);
+    void StoreViewOptions() const;
+
+    CLOSE_INSTRUMENT_PARAMS m_params;
+    std::vector<RULE_INSTRUMENT>* m_list;
+    unsigned char* m_onlyFixedList;
+    INSTRUMENT_SET m_universe;
+    // Selected underlyings whose cut bracketed key another underlying holds in the universe.
+    std::list<INSTRUMENT_ENTRY> m_extraEntries;
+    long long m_availableCount = 0;
+    // The selection: records of the universe in list order, and the same records for the lookup. Records
+    // leave the vector lazily, so that removing many items one by one stays linear.
+    std::vector<INSTRUMENT_ENTRY*> m_selected;
+    std::set<const INSTRUMENT_ENTRY*> m_selectedSet;
+    bool m_selectionDirty = false;
+    std::unique_ptr<TEXT_SEARCH_FILTER> m_availableFilter;
+    std::unique_ptr<TEXT_SEARCH_FILTER> m_selectedFilter;
+    std::vector<INSTRUMENT_ENTRY*> m_displayOrder;
+    bool m_displayOrderByName = false;
+    size_t m_displayOrderSize = static_cast<size_t>(-1);
+    VIEW_OPTIONS m_view;
+    // The records behind the items of the available list, index for index. That list holds no item
+    // data: items with data are announced to the dialog one by one when the list is emptied, and the
+    // list is emptied and refilled with each key typed into its filter.
+    std::vector<INSTRUMENT_ENTRY*> m_availableItems;
+    HWND m_availableList = nullptr;
+    HWND m_selectedList = nullptr;
+    WNDPROC m_listProc = nullptr;
+    HBRUSH m_warningBrush = nullptr;
+};
+
+// Runs the picker modally (a wait cursor while the universe is built); true on OK, when the list and
+// the flag hold the choice.
+bool RunSelectCloseSecuritiesDlg(HWND parent, const CLOSE_INSTRUMENT_PARAMS& params,
+                                 std::vector<RULE_INSTRUMENT>* list, unsigned char* onlyFixedList);

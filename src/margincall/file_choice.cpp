@@ -1,0 +1,28 @@
+#include "margincall/file_choice.h"
+
+#include <cstring>
+
+#include "framework/host/front_client.h"
+#include "framework/host/resources.h"
+
+namespace {
+
+constexpr size_t kFilterLength = 512;
+
+}  // namespace
+
+bool ChooseFileDialog(HWND owner, int filterId, int titleId, std::string& path, bool save) {
+    // Two more NULs than the longest filter text, so that a cut text still ends the host's list.
+    char filter[kFilterLength + 2] = {};
+    const std::string text = LoadResString(filterId);
+    memcpy(filter, text.data(), text.size() < kFilterLength ? text.size() : kFilterLength);
+    for (char& c : filter) {
+        if (c == '|') c = '\0';
+    }
+    const std::string title = LoadResString(titleId);
+    char buffer[MAX_PATH + 1] = {};
+    int value = 1;
+    if (!CFrontClient::SelectFile(owner, title.c_str(), filter, buffer, &value, save)) return false;
+    path = buffer;
+    return true;
+}
