@@ -88,12 +88,8 @@ int Entry92_GetFirmIndex(const char* firmCode) {
 int Entry148_GetClientCodeOfOrder(const char* firm, const char* clientSideCode, char* buffer, int size) {
     Sim().Record(148, Text(firm) + "|" + Text(clientSideCode) + "|" + std::to_string(size));
     if (!buffer || size <= 0) return 0;
-    for (const auto& owner : Market().orderOwners) {
-        if (owner.firm == Str(firm) && owner.clientSideCode == Str(clientSideCode)) {
-            return CopyText(owner.client, buffer, size) ? 1 : 0;
-        }
-    }
-    return 0;
+    const std::string* owner = Market().FindOrderOwner(Str(firm), Str(clientSideCode));
+    return owner && CopyText(*owner, buffer, size) ? 1 : 0;
 }
 
 // The tag and kind of entries 152 and 218 narrow nothing here: callers ask with "any".

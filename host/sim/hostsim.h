@@ -54,6 +54,20 @@ struct HostMessageBoxCall {
     UINT flags;
 };
 
+// How the terminal answers closing orders and kills (AnswerSentTransactions). A status of -1 leaves the
+// transaction without any answer; an empty queue answers 3 (done).
+struct SimClosingAnswers {
+    // The next transactions that are not kills: 3 done (with a new order number), any other status as it
+    // stands (2, 4, 5, 6, 8 and 14 reject).
+    std::deque<int> orderReplies;
+    // The next kills: 3 makes the order inactive (and killed), replies done and delivers the order's row
+    // (stop and negotiated-deal orders) or the kill-before-change reply (orders); any other status is a
+    // rejection that leaves the order active.
+    std::deque<int> killReplies;
+    size_t answered = 0;       // transactions of the market's list already answered
+    uint64_t nextOrderNumber = 700001;
+};
+
 // What the simulated terminal answers; tests change it before they drive the module.
 struct HostScript {
     WORD language = LANG_RUSSIAN;       // query 3
@@ -104,6 +118,7 @@ struct HostScript {
     std::string copyError;               // entry 177 fails with this text when it is not empty
     std::vector<std::string> menuItems309;  // entries 309 and 310 add these items to a table's menu
     std::vector<std::string> menuItems310;
+    SimClosingAnswers closingAnswers;
     // ----- manual closing
     // Entry 246 (the module asks for fresh data): recorded, then answered at once with this price-data
     // callback, as the terminal delivers prices (the module fires event 1006). PluginHost::StartEx sets
@@ -297,6 +312,12 @@ void InstallWindowEntries(HOST_FUNCTION_TABLE& table);
 void InstallMarginalEntries(HOST_FUNCTION_TABLE& table);
 void InstallOutputEntries(HOST_FUNCTION_TABLE& table);
 
+// Answers every transaction sent since the last call, in sending order, through the module's row
+// callback (transactions sent meanwhile, such as orders that waited for a kill, are answered too). A
+// kill is a transaction of a form with an order-number field (roles 0xC000). The number answered.
+using SimRowCallback = int (*)(int kind, int tableId, const void* record, int size);
+int AnswerSentTransactions(SimRowCallback deliver);
+
 // A negotiated-deal order row as the terminal reports it: sequence number, order number, security,
 // flag word (bit 0 active, bit 1 killed, bit 2 sell), raw quantity and raw balance.
 HOST_NEG_DEAL_ORDER_ROW MakeNegDealRow(int sequence, uint64_t orderNumber, int secIndex, int32_t flags,
@@ -341,6 +362,8 @@ public:
                           int flags = 0);
     // A row of the negotiated-deal orders table (33063); the module's answer.
     int DeliverNegDealRow(const HOST_NEG_DEAL_ORDER_ROW& row);
+    // Answers the transactions sent since the last answer (AnswerSentTransactions).
+    int AnswerTransactions();
     // The terminal switches a market (1002 stock, 1024 derivatives, 1056 FX) on or off: event 26.
     void SwitchMarket(int marketId, bool enabled);
     // The terminal delivers price data (callback 208).

@@ -532,6 +532,28 @@ const SimMarginClient* HostMarket::FindMarginClient(const std::string& firm, con
     return nullptr;
 }
 
+const std::string* HostMarket::FindOrderOwner(const std::string& firm, const std::string& clientSideCode) const {
+    if (m_ownersIndexed > orderOwners.size()) {
+        m_ownerIndex.clear();
+        m_ownersIndexed = 0;
+    }
+    for (; m_ownersIndexed < orderOwners.size(); ++m_ownersIndexed) {
+        const SimOrderOwner& owner = orderOwners[m_ownersIndexed];
+        m_ownerIndex.emplace(owner.firm + "|" + owner.clientSideCode, m_ownersIndexed);
+    }
+    auto found = m_ownerIndex.find(firm + "|" + clientSideCode);
+    if (found == m_ownerIndex.end() || found->second >= orderOwners.size()) return nullptr;
+    const SimOrderOwner& owner = orderOwners[found->second];
+    // A test that rewrote an owner in place is answered by a walk.
+    if (owner.firm != firm || owner.clientSideCode != clientSideCode) {
+        for (const SimOrderOwner& other : orderOwners) {
+            if (other.firm == firm && other.clientSideCode == clientSideCode) return &other.client;
+        }
+        return nullptr;
+    }
+    return &owner.client;
+}
+
 // ----- derivatives
 
 SimSecurity& HostMarket::AddFutures(const std::string& classCode, const std::string& code,

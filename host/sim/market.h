@@ -472,6 +472,12 @@ struct HostMarket {
     // The class's transaction form as the terminal hands it out; null when there is none.
     const HOST_TRANS_DESC* PublishTransaction(int classIndex, int position);
 
+    // The client that owns an order's client-side code (entry 148); null when none. The first owner
+    // listed wins, as in a walk of the list; the index follows the list as it grows.
+    const std::string* FindOrderOwner(const std::string& firm, const std::string& clientSideCode) const;
+
 private:
     mutable std::map<std::string, size_t> m_marginIndex;
+    mutable std::map<std::string, size_t> m_ownerIndex;
+    mutable size_t m_ownersIndexed = 0;
 };

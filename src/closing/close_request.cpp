@@ -265,6 +265,11 @@ bool CVantrel_CloseRequest::OnEvent(int eventId, INT_PTR a, INT_PTR b) {
             memcpy(&key, row, sizeof key);
             memcpy(&flags, row + 24, sizeof flags);
             if (flags & 1) break;
+            if (tableId == kNegDealOrdersTable) {
+                HOST_NEG_DEAL_ORDER_ROW deal;
+                memcpy(&deal, row, sizeof deal);
+                ReduceByFill(deal);
+            }
             Complete(tableId, key);
             break;
         }
@@ -334,6 +339,45 @@ void CVantrel_CloseRequest::OnRejected(int32_t requestId) {
         return;
     }
     m_byRequestId.erase(byId);
+}
+
+void CVantrel_CloseRequest::ReduceByFill(const HOST_NEG_DEAL_ORDER_ROW& deal) {
+    const int64_t filled = deal.quantity - deal.balance;
+    if (filled <= 0 || deal.balance < 0) return;
+    auto byKey = m_byOrderKey.find(std::make_pair(kNegDealOrdersTable, deal.key));
+    if (byKey == m_byOrderKey.end()) return;
+    auto found = m_clients.find(byKey->second);
+    if (found == m_clients.end()) return;
+    // What the deal filled before its kill already closed that much of the position on its side: the
+    // held orders of that security and side shrink by it, in their order, so the position is not closed
+    // twice. Both quantities count lots times ten to the security's quantity decimals.
+    const bool sell = (deal.flags & 4) != 0;
+    int64_t left = filled;
+    std::vector<CLOSE_ORDER>& orders = found->second.Orders;
+    bool changed = false;
+    for (auto order = orders.begin(); order != orders.end() && left > 0;) {
+        if (order->SecIndex != deal.secIndex || (order->Sell != 0) != sell || order->QtyDivisor < 1) {
+            ++order;
+            continue;
+        }
+        const int64_t lots = order->RawQty / order->QtyDivisor;
+        changed = true;
+        if (lots <= left) {
+            left -= lots;
+            order = orders.erase(order);
+        } else {
+            order->RawQty -= left * order->QtyDivisor;
+            left = 0;
+            ++order;
+        }
+    }
+    if (!changed) return;
+    const std::string text = Text(IDS_CLOSE_ORDERS_REDUCED_BY_FILL, found->first.GetClientCode(),
+                                  std::to_string(static_cast<unsigned long long>(deal.orderNumber)).c_str(),
+                                  static_cast<long long>(filled),
+                                  orders.empty() ? "-" : DescribeCloseOrders(orders).c_str());
+    LogWrite(2, "CVantrel_CloseRequest", __LINE__, "%s", text.c_str());
+    ShowClosingMessage(text);
 }
 
 void CVantrel_CloseRequest::Drop(const FIRM_CLIENT& client) {

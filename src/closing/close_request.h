@@ -15,6 +15,7 @@
 
 #include "closing/close_order.h"
 #include "closing/position_record.h"
+#include "framework/host/host_rows.h"
 #include "model/client_keys.h"
 
 // Sends one order with the class's transaction form. On failure a text goes into `errors`, except
@@ -49,6 +50,9 @@ private:
     // Removes one pending item from both indexes and its client's list; sends the client's orders when
     // it was the last.
     void Finish(const FIRM_CLIENT& client, std::list<CLOSE_PENDING_CANCEL>::iterator item);
+    // A negotiated-deal order that filled in part before its kill: the client's held orders of its
+    // security and side shrink by the filled quantity.
+    void ReduceByFill(const HOST_NEG_DEAL_ORDER_ROW& deal);
     // Drops a client with all its pending items; its orders stay unsent.
     void Drop(const FIRM_CLIENT& client);
     void UnsubscribeWhenDone();

@@ -514,6 +514,10 @@ bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) {
     return g_vantrelModule && g_vantrelModule->EnqueuePortfolioLog(row, time);
 }
 
+int32_t AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses) {
+    return g_vantrelModule ? g_vantrelModule->AddCloseRequest(clients, reportedClasses) : -1;
+}
+
 int AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body, int option,
                    char* error, size_t errorSize) {
     return g_vantrelModule ? g_vantrelModule->AddMailMessage(to, cc, bcc, subject, body, option, error, errorSize) : 0;

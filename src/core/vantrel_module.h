@@ -356,5 +356,7 @@ extern CVantrel_Module* g_vantrelModule;
 bool EnqueueMarginCall(int kind, int subType, const char* text, const char* subject, const char* emails,
                        const CVantrel_DBRowValues& row, int time);
 bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time);
+// The new staged close request's id; -1 without a module, which then stages nothing.
+int32_t AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses);
 int AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body, int option,
                    char* error, size_t errorSize);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "closing/closing_quotes.h"
+#include "closing/ui/close_execution.h"
 #include "closing/ui/close_pos_command.h"
 #include "closing/ui/close_template_dlg.h"
 #include "core/storage_controller.h"
@@ -636,14 +637,26 @@ bool CVantrel_ClosePosDlg::ConfirmClosing() {
 // ----- OK, Cancel, closing
 
 int CVantrel_ClosePosDlg::OnOK() {
+    // An open cell edit is only committed; the dialog stays.
     if (editOrder) {
         FinishCellEdit(true);
         return 0;
     }
-    // Sending the orders comes with the closing execution; without planned orders "Execute" is disabled.
     if (plannedOrders.empty()) return 0;
     if (!ConfirmClosing()) return 0;
-    return CBaseDlg::OnOK();
+    LogClosingPortfolios(closingLogClients);
+    Execute();
+    // The orders are sent: no check of the fields may keep the dialog open over them.
+    EndDialog(IDOK);
+    return 1;
+}
+
+void CVantrel_ClosePosDlg::Execute() {
+    CLOSE_EXECUTION result;
+    if (!ExecuteClosingOrders(plannedOrders, IsChecked(IDC_CP_CANCEL_ORDERS), orderCountByClient, result)) return;
+    ShowClosingResultDlg(GetDialog(), result.SentRequests, result.FailedCodes, orderCountByClient,
+                         result.CloseRequestId);
+    ClearResults();
 }
 
 int CVantrel_ClosePosDlg::OnCancel() {

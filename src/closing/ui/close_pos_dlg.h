@@ -76,6 +76,8 @@ public:
     void RestartRecalcTimer();
     // The group confirmation before Execute; true when the orders may go.
     bool ConfirmClosing();
+    // Sends the planned orders, reports them, shows the closing result and empties the result.
+    void Execute();
     // The texts of the calculation's choices that the confirmation names.
     std::string CriterionConfirmText() const;
     std::string TemplateSummaryText() const;

@@ -169,46 +169,90 @@ static_assert(sizeof(HOST_FIRM_ID_ROW) == 104, "firm id row size");
 static_assert(offsetof(HOST_FIRM_ID_ROW, text) == 8 && offsetof(HOST_FIRM_ID_ROW, firmCode) == 16, "firm id");
 
 // Tables 8, 16 and 18: orders, stop orders and negotiated-deal orders. Bit 0 of the flags marks an
-// active order; the owning client comes from entry 148 with the firm and the client-side code.
+// active order; the owning client comes from entry 148 with the firm and the client-side code, else the
+// row's own client code. Every row starts with its key (the sequence number that the host's replies
+// and row updates carry) and the order number that a kill transaction names.
 constexpr int32_t kOrderActive = 1;
 struct HOST_ORDER_ROW {
-    uint8_t reserved0[16];
+    int32_t key;
+    uint8_t reserved4[4];
+    uint64_t orderNumber;
     int32_t flags;
-    uint8_t reserved20[100];
+    int32_t secIndex;
+    uint8_t reserved24[96];
     char firmCode[kCodeSize];
     char clientSideCode[kCodeSize];
-    uint8_t reserved146[646];
+    char clientCode[kCodeSize];
+    uint8_t reserved159[633];
 };
 static_assert(sizeof(HOST_ORDER_ROW) == 792, "order row size");
+static_assert(offsetof(HOST_ORDER_ROW, orderNumber) == 8 && offsetof(HOST_ORDER_ROW, secIndex) == 20, "order keys");
 static_assert(offsetof(HOST_ORDER_ROW, flags) == 16 && offsetof(HOST_ORDER_ROW, firmCode) == 120, "order firm");
-static_assert(offsetof(HOST_ORDER_ROW, clientSideCode) == 133, "order code");
+static_assert(offsetof(HOST_ORDER_ROW, clientSideCode) == 133 && offsetof(HOST_ORDER_ROW, clientCode) == 146,
+              "order code");
 
 struct HOST_STOP_ORDER_ROW {
-    uint8_t reserved0[24];
+    int32_t key;
+    uint8_t reserved4[4];
+    uint64_t orderNumber;
+    uint8_t reserved16[8];
     int32_t flags;
-    uint8_t reserved28[35];
+    int32_t secIndex;
+    uint8_t reserved32[31];
     char firmCode[kCodeSize];
     char clientSideCode[kCodeSize];
-    uint8_t reserved89[199];
+    char clientCode[kCodeSize];
+    uint8_t reserved102[186];
 };
 static_assert(sizeof(HOST_STOP_ORDER_ROW) == 288, "stop order row size");
+static_assert(offsetof(HOST_STOP_ORDER_ROW, orderNumber) == 8 && offsetof(HOST_STOP_ORDER_ROW, secIndex) == 28,
+              "stop order keys");
 static_assert(offsetof(HOST_STOP_ORDER_ROW, flags) == 24 && offsetof(HOST_STOP_ORDER_ROW, firmCode) == 63,
               "stop order firm");
-static_assert(offsetof(HOST_STOP_ORDER_ROW, clientSideCode) == 76, "stop order code");
+static_assert(offsetof(HOST_STOP_ORDER_ROW, clientSideCode) == 76 && offsetof(HOST_STOP_ORDER_ROW, clientCode) == 89,
+              "stop order code");
 
 struct HOST_NEG_DEAL_ORDER_ROW {
-    uint8_t reserved0[24];
-    int32_t flags;
+    int32_t key;
+    uint8_t reserved4[4];
+    uint64_t orderNumber;
+    uint8_t reserved16[8];
+    int32_t flags;  // also bit 1: killed, bit 2: a sell
     uint8_t reserved28[68];
     char firmCode[kCodeSize];
     uint8_t reserved109[46];
     char clientSideCode[kCodeSize];
-    uint8_t reserved168[448];
+    int32_t secIndex;
+    uint8_t reserved172[12];
+    int64_t quantity;  // raw units
+    uint8_t reserved192[72];
+    char clientCode[kCodeSize];
+    uint8_t reserved277[43];
+    int64_t balance;  // raw units not yet filled
+    uint8_t reserved328[288];
 };
 static_assert(sizeof(HOST_NEG_DEAL_ORDER_ROW) == 616, "negotiated-deal order row size");
+static_assert(offsetof(HOST_NEG_DEAL_ORDER_ROW, orderNumber) == 8 && offsetof(HOST_NEG_DEAL_ORDER_ROW, secIndex) == 168,
+              "negotiated-deal keys");
+static_assert(offsetof(HOST_NEG_DEAL_ORDER_ROW, quantity) == 184 && offsetof(HOST_NEG_DEAL_ORDER_ROW, balance) == 320,
+              "negotiated-deal quantities");
 static_assert(offsetof(HOST_NEG_DEAL_ORDER_ROW, flags) == 24 && offsetof(HOST_NEG_DEAL_ORDER_ROW, firmCode) == 96,
               "negotiated-deal firm");
-static_assert(offsetof(HOST_NEG_DEAL_ORDER_ROW, clientSideCode) == 155, "negotiated-deal code");
+static_assert(offsetof(HOST_NEG_DEAL_ORDER_ROW, clientSideCode) == 155 &&
+                  offsetof(HOST_NEG_DEAL_ORDER_ROW, clientCode) == 264,
+              "negotiated-deal code");
+
+// Table 32996: the reply to the kill of an order of table 8, with the order's key and its balance.
+struct HOST_KILL_REPLY_ROW {
+    int32_t key;
+    uint8_t reserved4[4];
+    int64_t balance;
+    int32_t flags;
+    uint8_t reserved20[4];
+};
+static_assert(sizeof(HOST_KILL_REPLY_ROW) == 24 && offsetof(HOST_KILL_REPLY_ROW, balance) == 8 &&
+                  offsetof(HOST_KILL_REPLY_ROW, flags) == 16,
+              "kill reply row");
 
 // Table 15: an earlier trade (deal).
 struct HOST_TRADE_ROW {

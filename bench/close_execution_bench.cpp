@@ -1,0 +1,191 @@
+// The sending of a closing run's planned orders against many active orders in the terminal's order
+// tables (8, 16 and 18), and one refresh of the closing result dialog over many clients. Prints the
+// execution's time (the module's work with the simulated terminal's cheap answers, the terminal's own
+// sends measured apart and taken off) and the refresh's time.
+//
+//   close_execution_bench.exe [PLANNED_ORDERS] [ACTIVE_ORDERS] [RESULT_CLIENTS]
+//   (defaults 1000, 100000, 10000)
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "closing/ui/close_execution.h"
+#include "closing/ui/closing_result_dlg.h"
+#include "framework/host/front_client.h"
+#include "framework/host/plugin_module.h"
+#include "framework/support/event_bus.h"
+#include "hostsim.h"
+
+namespace {
+
+constexpr int kClients = 100;
+constexpr int kSecurities = 50;
+constexpr int kPlannedSecurities = 10;
+const char* const kFirm = "MC0001";
+
+int64_t Ticks() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+double Ms(int64_t ticks) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return ticks * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+std::string Code(const char* prefix, int i) {
+    char text[16];
+    snprintf(text, sizeof text, "%s%04d", prefix, i);
+    return text;
+}
+
+void Field(SimTransForm& form, const char* name, int roles, const char* value = "") {
+    SimTransField& field = form.AddField(name, 0);
+    field.field.roleFlags = roles;
+    strncpy(field.field.defaultValue, value, sizeof field.field.defaultValue - 1);
+}
+
+// Clients with their active orders spread over the three tables and many securities.
+void BuildMarket(HostMarket& market, int activeOrders) {
+    market.AddFirm(kFirm);
+    market.AddClass("TQBR", "Shares", kFirm);
+    for (int s = 0; s < kSecurities; ++s) {
+        SimSecurity& security = market.AddSecurity("TQBR", Code("S", s));
+        security.row.lotSize = 1;
+        security.row.type = 1;  // a share
+    }
+    SimTransForm& close = market.AddTransaction("TQBR", 1, 4);
+    close.desc.extra = 1;
+    Field(close, "ACTION", 0, "NEW_ORDER");
+    Field(close, "CLASSCODE", 0x800);
+    Field(close, "SECCODE", 0x1);
+    Field(close, "OPERATION", 0x40000);
+    Field(close, "QUANTITY", 0x20000);
+    Field(close, "CLIENT_CODE", 0x400000);
+    for (int flags : {1, 0x4000, 2}) {
+        SimTransForm& kill = market.AddTransaction("TQBR", 2, flags);
+        kill.desc.extra = 1;
+        Field(kill, "ACTION", 0, "KILL");
+        Field(kill, "ORDER_KEY", 0x4000);
+    }
+    for (int c = 0; c < kClients; ++c) market.AddClient(kFirm, Code("C", c));
+    for (int i = 0; i < activeOrders; ++i) {
+        const int client = i % kClients;
+        const int nth = i / kClients;
+        // The first order of every other client stands in the way (those clients' orders wait for its
+        // kill, the others' go at once); the rest are in securities nothing closes.
+        const bool inTheWay = nth == 0 && client % 2 == 0;
+        const int security = inTheWay ? 0 : kPlannedSecurities + nth % (kSecurities - kPlannedSecurities);
+        const std::string code = Code("C", client);
+        const int secIndex = market.SecIndex("TQBR", Code("S", security));
+        if (i % 10 == 8) {
+            HOST_STOP_ORDER_ROW& row = market.AddStopOrder(kFirm, code, code, true);
+            row.key = i, row.orderNumber = 100000 + i, row.secIndex = secIndex;
+        } else if (i % 10 == 9) {
+            HOST_NEG_DEAL_ORDER_ROW& row = market.AddNegDealOrder(kFirm, code, code, true);
+            row.key = i, row.orderNumber = 100000 + i, row.secIndex = secIndex;
+        } else {
+            HOST_ORDER_ROW& row = market.AddOrder(kFirm, code, code, true);
+            row.key = i, row.orderNumber = 100000 + i, row.secIndex = secIndex;
+        }
+    }
+}
+
+std::list<CLOSE_PLANNED_ORDER> Plan(HostMarket& market, int count) {
+    std::list<CLOSE_PLANNED_ORDER> planned;
+    for (int i = 0; i < count; ++i) {
+        const std::string client = Code("C", i % kClients);
+        const std::string security = Code("S", (i / kClients) % kPlannedSecurities);
+        CLOSE_ORDER order(kCloseMarketStock, 0);
+        order.SetClassCode("TQBR");
+        order.SetSecCode(security.c_str());
+        order.SetFirmCode(kFirm);
+        order.SetClientCode(client.c_str());
+        order.ClassIndex = market.ClassIndex("TQBR");
+        order.SecIndex = market.SecIndex("TQBR", security);
+        order.Sell = 1;
+        order.Price = kMarketOrderPrice;
+        order.QtyDivisor = 1;
+        order.RawQty = 1;
+        planned.push_back({order, FIRM_CLIENT_TAG(kFirm, client.c_str(), "")});
+    }
+    return planned;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int plannedCount = argc > 1 ? atoi(argv[1]) : 1000;
+    const int activeCount = argc > 2 ? atoi(argv[2]) : 100000;
+    const int resultClients = argc > 3 ? atoi(argv[3]) : 10000;
+    if (plannedCount <= 0 || activeCount < kClients || resultClients <= 0) {
+        fprintf(stderr, "usage: close_execution_bench [PLANNED_ORDERS] [ACTIVE_ORDERS>=%d] [RESULT_CLIENTS]\n", kClients);
+        return 2;
+    }
+    InitCommonControls();
+    HostSim& sim = HostSim::Instance();
+    sim.Reset();
+    sim.SetRecording(false);
+    BuildMarket(sim.Market(), activeCount);
+    CVemoPluginModule module(GetModuleHandleA(nullptr));
+    PLUGIN_CALLBACK_TABLE callbacks = {};
+    callbacks.size = sizeof callbacks;
+    module.InitEx(nullptr, &sim.Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
+    CreateEventBus();
+
+    const std::list<CLOSE_PLANNED_ORDER> planned = Plan(sim.Market(), plannedCount);
+    CLOSE_ORDER_COUNTS counts;
+    CLOSE_EXECUTION result;
+    // The reading of the order tables alone, as the run does it first.
+    CLOSE_ACTIVE_ORDERS orders, stopOrders, negDealOrders;
+    const int64_t collectStart = Ticks();
+    CollectActiveOrders(orders, stopOrders, negDealOrders);
+    const double collectMs = Ms(Ticks() - collectStart);
+    const int64_t start = Ticks();
+    ExecuteClosingOrders(planned, true, counts, result);
+    const double executeMs = Ms(Ticks() - start);
+    const size_t sent = sim.Market().sentTransactions.size();
+    // The terminal's part of the sends, alone: the same transactions handed to it again.
+    const auto transactions = sim.Market().sentTransactions;
+    const int64_t hostStart = Ticks();
+    for (const SimSentTransaction& t : transactions) {
+        int id = -1;
+        char error[1024];
+        CFrontClient::SendTransaction(t.classIndex, t.position, t.text.c_str(), false, &id, error, sizeof error);
+    }
+    const double hostMs = Ms(Ticks() - hostStart);
+    printf("close_execution_bench planned=%d active=%d transactions=%zu sent=%llu waiting=%llu total_ms=%.1f "
+           "host_send_ms=%.1f own_ms=%.1f (reading the order tables alone: %.1f ms)\n",
+           plannedCount, activeCount, sent, static_cast<unsigned long long>(result.Sent),
+           static_cast<unsigned long long>(result.Waiting), executeMs, hostMs, executeMs - hostMs, collectMs);
+
+    CLOSE_SENT_REQUESTS requests;
+    std::vector<std::string> failed;
+    CLOSE_ORDER_COUNTS partial;
+    for (int i = 0; i < resultClients; ++i) {
+        const std::string code = Code("R", i);
+        requests[i + 1] = code;
+        if (i % 3 == 0) failed.push_back(code);
+        if (i % 2 == 0) partial[code] = 1 + i % 4;
+    }
+    CVantrel_ClosingResultDlg dialog(-1, requests, failed, partial);
+    double refreshMs = -1;
+    const int refreshes = 20;
+    sim.Script().modalActions.push_back([&](HWND window) {
+        const int64_t refreshStart = Ticks();
+        for (int i = 0; i < refreshes; ++i) dialog.Refresh();
+        refreshMs = Ms(Ticks() - refreshStart) / refreshes;
+        SendMessageA(window, WM_COMMAND, IDOK, 0);
+    });
+    dialog.DoModal(sim.MainWindow());
+    printf("close_execution_bench result_clients=%d refresh_ms=%.2f\n", resultClients, refreshMs);
+    DestroyEventBus();
+    return result.Sent + result.Waiting == static_cast<uint64_t>(plannedCount) && refreshMs >= 0 ? 0 : 1;
+}
