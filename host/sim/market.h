@@ -392,6 +392,18 @@ struct HostMarket {
     std::vector<SimSentTransaction> sentTransactions;
     int nextRequestId = 1;
 
+    // ----- executing recorded orders
+    // Fills every accepted transaction recorded since the last call whose form (the class's form at
+    // the recorded position) names a security, a quantity and a side, at its price ("LAST" for a
+    // market order, price 0): the client's security position (the firm, the client code before the
+    // first '/' of the client field, else the account, and the security; the first such row, or a new
+    // one of limit kind 0) gains the bought units and loses the sold ones (lots x lot size, or lots
+    // where the firm counts in lots), and the client's money position in the security's trade
+    // currency (its first row of any tag and kind; "SUR" for a security without a currency) loses or
+    // gains units x price. Transactions of other forms are passed over. The number filled.
+    int FillSentOrders();
+    size_t filledTransactions = 0;  // how many of sentTransactions were looked at
+
     // ----- filling
     SimFirm& AddFirm(const std::string& code, const std::string& name = "", const std::string& classList = "");
     SimClass& AddClass(const std::string& code, const std::string& name = "", const std::string& firm = "");

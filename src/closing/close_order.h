@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "model/client_keys.h"
+
 // Market slots of an order (the same numbers index the settings getters by market slot).
 constexpr int32_t kCloseMarketStock = 1;
 constexpr int32_t kCloseMarketFx = 2;
@@ -63,6 +65,15 @@ struct CLOSE_ORDER {
 
 private:
     void CopyFields(const CLOSE_ORDER& other);
+};
+
+// An entry of the close-positions dialog's list of planned orders: the order and the client it
+// belongs to.
+struct CLIENT_CLOSE_ORDER {
+    CLIENT_CLOSE_ORDER(const CLOSE_ORDER& order, const FIRM_CLIENT& client) : Order(order), Client(client) {}
+
+    CLOSE_ORDER Order;
+    FIRM_CLIENT Client;
 };
 
 // The options of one closing run, as the close-positions dialog sets them; the two sets belong to the

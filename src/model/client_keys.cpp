@@ -64,14 +64,14 @@ char* CopyLinkedCode(const char* code) {
     return copy;
 }
 
-// The code as the host shows it (the client's name when it is set so). Kept as a copy: the host's
-// text may live in a buffer that its next answer overwrites.
-std::string ShownCode(const char* code) {
+}  // namespace
+
+// Kept as a copy: the host's text may live in a buffer that its next answer overwrites.
+std::string ShownClientCode(const char* code) {
+    if (!code) return std::string();
     const char* shown = CFrontClient::ClientCodeToFio(code);
     return shown && *shown ? std::string(shown) : std::string(code);
 }
-
-}  // namespace
 
 int FindFirmCode(const char* code) { return FindCode(FirmCodes(), code); }
 int FindTag(const char* tag) { return FindCode(Tags(), tag); }
@@ -164,10 +164,10 @@ char* FIRM_CLIENT::Format(char* buffer, size_t size) const { return FormatWithTa
 char* FIRM_CLIENT::FormatWithTag(char* buffer, size_t size, const char* tag) const {
     if (!buffer) return nullptr;
     if (size == 0) return buffer;
-    const std::string client = ShownCode(m_clientCode);
+    const std::string client = ShownClientCode(m_clientCode);
     const char* firm = GetFirmCode();
     if (GetMarketType() == kBothMarkets) {
-        const std::string linked = ShownCode(GetLinkedCode());
+        const std::string linked = ShownClientCode(GetLinkedCode());
         if (tag) snprintf(buffer, size, "%s / %s [%s, %s]", client.c_str(), linked.c_str(), firm, tag);
         else snprintf(buffer, size, "%s / %s [%s]", client.c_str(), linked.c_str(), firm);
     } else {

@@ -30,6 +30,10 @@ uint16_t InternFirmCode(const char* code);
 uint16_t InternTag(const char* tag);
 const std::vector<std::string>& GetFirmCodeTable();
 
+// The client code as the host shows it: the client's name when the host is set to show names, else
+// the code itself.
+std::string ShownClientCode(const char* code);
+
 // Market type 0 needs the spot (or FX) market, 2 the derivatives market, 1 is always accepted and any
 // other value refused.
 bool IsMarketTypeEnabled(int marketType, bool spotEnabled, bool derivativesEnabled);

@@ -387,6 +387,20 @@
 #define IDS_COL_NEW_MARGIN_LEVEL 4317
 #define IDS_MARGIN_TYPE_M 4294
 #define IDS_MARGIN_TYPE_D 4295
+// The closing calculation of selected clients and the buy-back of shorts before it.
+#define IDS_NOT_ENOUGH_ASSETS 4245
+#define IDS_CLIENT_WORD 4246
+#define IDS_SHORTS_UNCLOSABLE 4262
+#define IDS_CLOSE_SHORTS_NOW 4263
+#define IDS_SHORTS_ODD_LOTS 4280
+#define IDS_UNABLE_CLOSING_FOR 4281
+#define IDS_SHORTS_DECLINED 4282
+#define IDS_POSITIONS_SKIPPED 4072
+#define IDS_ON_STOCK_MARKET 4080
+#define IDS_ON_DERIVATIVES_MARKET 4081
+#define IDS_SKIP_NO_COUNTER_OFFER 4442
+#define IDS_SKIP_UNALLOWABLE 4443
+#define IDS_SKIP_NO_TRADING 4444
 // The closing-instruments picker: template, controls, strings.
 #define IDD_SELECT_CLOSE_SECURITIES 187
 #define IDC_CLOSE_SEC_WARNING 1307

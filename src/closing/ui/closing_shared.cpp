@@ -1,5 +1,7 @@
 #include "closing/ui/closing_shared.h"
 
+#include <cstring>
+
 #include "closing/discounts.h"
 #include "framework/host/host_records.h"
 #include "framework/host/host_rows.h"
@@ -69,4 +71,26 @@ int64_t RoundQtyToLot(int64_t quantity, int32_t lot, bool addLot) {
     int64_t result = quantity - remainder;
     if (result < 0) result = 0;
     return addLot ? result + lot : result;
+}
+
+void AppendQuotedCodes(const std::vector<std::string>& codes, bool more, char* text, size_t size) {
+    if (!text || size == 0) return;
+    size_t length = strnlen(text, size);
+    if (length == size) {
+        // An unterminated buffer is cut to its last byte rather than read past.
+        text[size - 1] = '\0';
+        return;
+    }
+    auto append = [&](const std::string& piece) {
+        const size_t room = size - 1 - length;
+        const size_t n = piece.size() < room ? piece.size() : room;
+        memcpy(text + length, piece.data(), n);
+        length += n;
+        text[length] = '\0';
+    };
+    for (const std::string& code : codes) {
+        if (length > 0) append(",");
+        append("'" + code + "'");
+    }
+    if (more) append(",...");
 }

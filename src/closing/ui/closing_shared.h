@@ -2,6 +2,7 @@
 // positions are held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -22,3 +23,19 @@ std::string GetClientPositionCurrencyBySecurities(const FIRM_CLIENT_TAG_KIND& cl
 // A non-zero exact multiple of the lot stays; any other quantity is rounded down to a multiple of the
 // lot (not below 0) and, with the flag, one lot is added. The lot must be at least 1.
 int64_t RoundQtyToLot(int64_t quantity, int32_t lot, bool addLot);
+
+// Appends the codes to the text in the buffer of `size` bytes, each as 'code' with "," before it
+// when the text is not empty at that point, then ",..." when `more` is set; what does not fit is cut,
+// and the buffer stays terminated.
+void AppendQuotedCodes(const std::vector<std::string>& codes, bool more, char* text, size_t size);
+// At most `limit` keys of the set in its order, each client code as the host shows it (the client's
+// name when the host is set to show names), then ",..." when the set has more.
+template <class KeySet>
+void JoinQuotedCodes(const KeySet& keys, size_t limit, char* text, size_t size) {
+    std::vector<std::string> codes;
+    for (const auto& key : keys) {
+        if (codes.size() == limit) break;
+        codes.push_back(ShownClientCode(key.GetClientCode()));
+    }
+    AppendQuotedCodes(codes, keys.size() > limit, text, size);
+}

@@ -1,0 +1,104 @@
+// The simulated terminal's execution of the orders the module sent: each accepted transaction is
+// filled at once, whole, at its own price, into the client's positions and money.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "hostsim.h"
+
+namespace {
+
+// Roles of a transaction field (HOST_TRANS_FIELD::roleFlags).
+constexpr int kRoleSec = 0x1, kRoleClass = 0x800, kRoleAccount = 0x1000, kRolePrice = 0x10000;
+constexpr int kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleClient = 0x400000, kRoleFirm = 0x100000;
+constexpr const char* kFieldSeparator = "[]|";
+
+// "NAME=VALUE" pieces of a transaction text by name.
+std::map<std::string, std::string> SplitTransaction(const std::string& text) {
+    std::map<std::string, std::string> fields;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(kFieldSeparator, start);
+        if (end == std::string::npos) end = text.size();
+        const std::string piece = text.substr(start, end - start);
+        const size_t equals = piece.find('=');
+        if (equals != std::string::npos) fields[piece.substr(0, equals)] = piece.substr(equals + 1);
+        start = end + strlen(kFieldSeparator);
+    }
+    return fields;
+}
+
+std::string RowCode(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+}  // namespace
+
+int HostMarket::FillSentOrders() {
+    int filled = 0;
+    for (; filledTransactions < sentTransactions.size(); ++filledTransactions) {
+        const SimSentTransaction sent = sentTransactions[filledTransactions];
+        if (sent.requestId <= 0 || sent.classIndex < 0 || sent.classIndex >= static_cast<int>(classes.size())) continue;
+        const SimClass& cls = classes[sent.classIndex];
+        if (sent.position < 0 || sent.position >= static_cast<int>(cls.transactions.size())) continue;
+        const std::map<std::string, std::string> values = SplitTransaction(sent.text);
+        std::map<int, std::string> byRole;
+        for (const SimTransField& field : cls.transactions[sent.position].fields) {
+            const std::string name = RowCode(field.field.apiName, sizeof field.field.apiName);
+            const auto value = values.find(name);
+            if (value == values.end()) continue;
+            for (int role : {kRoleSec, kRoleClass, kRoleAccount, kRolePrice, kRoleQty, kRoleSide, kRoleClient,
+                             kRoleFirm}) {
+                if (field.field.roleFlags & role) byRole[role] = value->second;
+            }
+        }
+        if (!byRole.count(kRoleSec) || !byRole.count(kRoleQty) || !byRole.count(kRoleSide)) continue;
+        const std::string classCode = RowCode(cls.row.code, sizeof cls.row.code);
+        const int secIndex = SecIndex(byRole.count(kRoleClass) ? byRole[kRoleClass] : classCode, byRole[kRoleSec]);
+        if (secIndex < 0) continue;
+        const HOST_SEC_ROW& sec = securities[secIndex].row;
+        const std::string firm = byRole.count(kRoleFirm) ? byRole[kRoleFirm] : RowCode(cls.row.firmCode, sizeof cls.row.firmCode);
+        std::string client = byRole.count(kRoleClient) ? byRole[kRoleClient] : std::string();
+        client = client.substr(0, client.find('/'));
+        const std::string account = byRole.count(kRoleAccount) ? byRole[kRoleAccount] : std::string();
+        if (client.empty()) client = account;
+
+        const double lots = atof(byRole[kRoleQty].c_str());
+        const int firmIndex = FirmIndex(firm);
+        const bool inLots = firmIndex >= 0 && firms[firmIndex].qtyInLots;
+        const double units = lots * (sec.lotSize > 0 ? sec.lotSize : 1);
+        const double sign = byRole[kRoleSide] == "S" ? -1 : 1;
+        double price = byRole.count(kRolePrice) ? atof(byRole[kRolePrice].c_str()) : 0;
+        if (price == 0) {
+            const SimSecParam* last = FindSecParam(secIndex, "LAST");
+            price = last ? last->number : 0;
+        }
+
+        SimDepoPosition* depo = nullptr;
+        for (SimDepoPosition& p : depoPositions) {
+            if (p.firm == firm && RowCode(p.row.clientCode, sizeof p.row.clientCode) == client &&
+                RowCode(p.row.secCode, sizeof p.row.secCode) == byRole[kRoleSec]) {
+                depo = &p;
+                break;
+            }
+        }
+        if (!depo) depo = &AddDepoPosition(firm, client, account, byRole[kRoleSec], 0, 0);
+        depo->row.values[2] += sign * (inLots ? lots : units);
+
+        std::string currency = RowCode(sec.secondCurrency, sizeof sec.secondCurrency);
+        if (currency.empty()) currency = RowCode(sec.faceCurrency, sizeof sec.faceCurrency);
+        if (currency.empty()) currency = "SUR";
+        SimMoneyPosition* money = nullptr;
+        for (SimMoneyPosition& m : moneyPositions) {
+            if (m.firm == firm && RowCode(m.row.clientCode, sizeof m.row.clientCode) == client &&
+                RowCode(m.row.currency, sizeof m.row.currency) == currency) {
+                money = &m;
+                break;
+            }
+        }
+        if (!money) money = &AddMoneyPosition(firm, client, "", currency, 0, 0);
+        money->row.values[2] -= std::round(sign * units * price * std::pow(10.0, CurrencyDecimals(currency)));
+        ++filled;
+    }
+    return filled;
+}

@@ -1,0 +1,329 @@
+#include "closing/short_buyback.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "closing/class_lookup.h"
+#include "closing/close_order_makers.h"
+#include "closing/close_price.h"
+#include "closing/stock_closing.h"
+#include "closing/ui/closing_shared.h"
+#include "core/vantrel_module.h"
+#include "framework/host/resources.h"
+#include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
+#include "framework/host/host_rows.h"
+#include "framework/support/logger.h"
+#include "framework/support/numbers.h"
+#include "model/core_services.h"
+#include "model/margin_row.h"
+#include "model/positions.h"
+#include "pickers/list_dialogs.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr int kFlagBoughtBackApart = 0x8;
+constexpr int kFlagShortAllowed = 0x10;
+constexpr int kClassKindForTrading = 5;
+// 10^18 is the largest power of ten that a signed 64-bit scale can hold.
+constexpr int kMaxQtyScale = 18;
+constexpr double kNoLeverage = -1e50;
+
+bool IsInCloseMktClasses(const char* classCode) {
+    return CVantrel_Settings::GetCloseMktClasses().count(classCode) != 0;
+}
+
+int64_t PowerOfTen(int n) {
+    int64_t value = 1;
+    for (int i = 0; i < n; ++i) value *= 10;
+    return value;
+}
+
+// Where a stop of the whole procedure leaves the client: refused, with nothing appended.
+enum class ShortResult { kNext, kAppended, kRefuseClient };
+
+struct ShortContext {
+    CVantrel_MarginRow& row;
+    const FIRM_CLIENT_TAG client;
+    const char* firm;
+    bool firmInLots;
+    double leverage;
+    std::vector<PositionRecord>& main;
+    std::vector<PositionRecord>& flagged;
+    CLIENT_KEY_SET& unclosable;
+};
+
+// One short security position of limit kind `kind`.
+ShortResult PlanShortPosition(ShortContext& c, const CVantrel_MarginRow& rowOfKind, const std::string& mainCurrency,
+                              const DEPO_ROW& depo, int flags) {
+    CLASS_INFO cls;
+    int classIndex = -1, secIndex = -1;
+    const double* suggested = c.leverage == kNoLeverage ? nullptr : &c.leverage;
+    if (!FindClassForSecurity(c.firm, depo.clientCode, rowOfKind.GetTag(), suggested, depo.secCode, depo.tradeAccount,
+                              kClassKindForTrading, cls, &classIndex, &secIndex)) {
+        c.unclosable.insert(c.client);
+        return ShortResult::kNext;
+    }
+    int tradeKind = INT_MIN;
+    const int answered = CFrontClient::GetPositionTagId(c.firm, c.client.GetClientCode(), secIndex, classIndex,
+                                                        &tradeKind);
+    if (classIndex < 0 || secIndex < 0 || !answered || tradeKind != depo.limitKind) return ShortResult::kNext;
+
+    SEC_INFO sec;
+    if (!sec.Load(secIndex, false)) return ShortResult::kNext;
+
+    double scaleValue = 0;
+    if (!CFrontClient::GetSecParamEx(secIndex, "MAX_ACT_QTYSCALE", 0, &scaleValue)) scaleValue = 0;
+    const double n = std::trunc(scaleValue);
+    // A scale below 0 would test modulo 0 and one above 18 overflow 64 bits; a lot below 1 cannot
+    // divide a quantity: such a short cannot be planned, like one without a class.
+    if (!(n >= 0 && n <= kMaxQtyScale) || sec.lotSize < 1) {
+        LogWrite(2, "PlanShortBuyBack", __LINE__, "client '%s' security '%s': MAX_ACT_QTYSCALE %g, lot size %d",
+                 c.client.GetClientCode(), depo.secCode, scaleValue, static_cast<int>(sec.lotSize));
+        c.unclosable.insert(c.client);
+        return ShortResult::kNext;
+    }
+    const double position = CalcDepoPosition(depo);
+    const int64_t scale = PowerOfTen(static_cast<int>(n));
+    if (static_cast<int64_t>(position * static_cast<double>(scale)) % scale != 0) return ShortResult::kRefuseClient;
+
+    double qty = RoundPrec(position, 0);
+    if (c.firmInLots) qty *= sec.lotSize;
+
+    const std::string classCode = RowText(cls.code);
+    const int mode = IsInCloseMktClasses(classCode.c_str()) ? kClosePriceBestQuote : kClosePriceQuoteOrPrev;
+    const double price = ChooseClosePriceOrZero(secIndex, sec.type, kCloseSideBuy, mode, false, false, 0, 0);
+    if (price == 0) {
+        c.unclosable.insert(c.client);
+        return ShortResult::kNext;
+    }
+    const CLOSE_PRICE_LIMIT limit = GetClosePriceLimit(secIndex, kCloseSideBuy, sec.type);
+    const double closePrice = AdjustClosePrice(secIndex, kCloseSideBuy, price, CVantrel_Settings::GetCloseSpread(false),
+                                               limit.present ? &limit : nullptr);
+    std::vector<PositionRecord>& target = (flags & kFlagBoughtBackApart) ? c.flagged : c.main;
+
+    double lotPrice = 0;
+    const int64_t whole = static_cast<int64_t>(qty);
+    if (whole % sec.lotSize != 0) {
+        if (!IsInSpecialLotsClass(kCloseMarketStock, depo.secCode)) return ShortResult::kRefuseClient;
+        const int smallIndex =
+            CFrontClient::GetSecIndex(CVantrel_Settings::GetSpecialLotsClassCode(kCloseMarketStock), depo.secCode);
+        const CLOSE_PRICE_LIMIT smallLimit = GetClosePriceLimit(smallIndex, kCloseSideBuy, sec.type);
+        lotPrice = AdjustClosePrice(smallIndex, kCloseSideBuy, price, CVantrel_Settings::GetCloseSpread(true),
+                                    smallLimit.present ? &smallLimit : nullptr);
+    }
+    target.emplace_back(0, depo.limitKind, qty, std::fabs(qty), price, closePrice, lotPrice, 0, secIndex, classIndex,
+                        depo.secCode, depo.tradeAccount, c.client.GetClientCode(), c.firm, mainCurrency.c_str());
+    return ShortResult::kAppended;
+}
+
+}  // namespace
+
+std::string FindClientTradeAccount(const FIRM_CLIENT& client, const std::set<std::string>* accounts) {
+    if (!accounts || accounts->empty()) return std::string();
+    const int first = FindFirstDepoLimitRow(client);
+    if (first < 0) return std::string();
+    const int count = CFrontClient::GetTableRowCount(13);
+    for (int i = first; i < count; ++i) {
+        HOST_DEPO_POS_ROW row = {};
+        if (!CFrontClient::GetClientPosRow(i, &row)) continue;
+        if (!row.firmCode || strcmp(row.firmCode, client.GetFirmCode()) != 0 ||
+            RowText(row.clientCode) != client.GetClientCode()) {
+            break;
+        }
+        if (row.limitKind < 0) continue;
+        const std::string account = RowText(row.tradeAccount);
+        if (accounts->count(account)) return account;
+    }
+    return std::string();
+}
+
+std::string GetKindMainCurrency(const std::map<int, std::string>& kindMainCurrency, int kind) {
+    const auto found = kindMainCurrency.find(kind);
+    return found == kindMainCurrency.end() ? std::string() : found->second;
+}
+
+void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, std::vector<PositionRecord>& main,
+                      std::vector<PositionRecord>& flagged, CLIENT_KEY_SET& oddLots, CLIENT_KEY_SET& unclosable,
+                      bool& hasShorts) {
+    hasShorts = false;
+    const int clientType = row.GetClientType();
+    if (row.GetMarketType() == FIRM_CLIENT::kDerivativesMarket ||
+        !(FIRM_CLIENT::IsClientType4Value(clientType) || FIRM_CLIENT::IsClientType5Value(clientType))) {
+        return;
+    }
+    const FIRM_CLIENT_TAG client(row.GetFirmCode(), row.GetClientCode(), row.GetTag());
+    std::vector<int> kinds;
+    GetIntList(row.GetFirmCode(), row.GetClientCode(), kinds);
+    const std::map<int, DEPO_ROW> depoRows = CollectClientDepoAssets(row);
+    static const std::set<std::string> kNoInstruments;
+    const std::set<std::string>& instruments = options.Instruments ? *options.Instruments : kNoInstruments;
+
+    std::vector<PositionRecord> ownMain, ownFlagged;
+    ShortContext context{row, client, row.GetFirmCode(), CFrontClient::IsFirmQtyInLots(row.GetFirmCode()) != 0,
+                         row.GetLeverage(), ownMain, ownFlagged, unclosable};
+
+    for (const int kind : kinds) {
+        CVantrel_MarginRow* rowOfKind =
+            kind == row.GetKind() ? &row : model_core::FindRow(row.GetFirmCode(), row.GetClientCode(), row.GetTag(), kind);
+        if (!rowOfKind) continue;
+        const std::string mainCurrency = GetClientPositionCurrency(*rowOfKind, instruments);
+        for (const auto& [index, depo] : depoRows) {
+            if (depo.limitKind != kind) continue;
+            const double position = CalcDepoPosition(depo);
+            if (DoubleGreaterEqPrec(position, 0, 8)) continue;
+            const int flags = model_core::PositionHostFlags(clientType, row.GetTag(), depo);
+            if (flags & kFlagShortAllowed) continue;
+            hasShorts = true;
+            if (DoubleLessPrec(std::fabs(position), 1, 8)) {
+                oddLots.insert(client);
+                return;
+            }
+            if (PlanShortPosition(context, *rowOfKind, mainCurrency, depo, flags) == ShortResult::kRefuseClient) {
+                oddLots.insert(client);
+                return;
+            }
+        }
+    }
+    main.insert(main.end(), ownMain.begin(), ownMain.end());
+    flagged.insert(flagged.end(), ownFlagged.begin(), ownFlagged.end());
+}
+
+void CloseWholePositions(const std::vector<PositionRecord>& records, std::vector<CLOSE_ORDER>& orders) {
+    for (const PositionRecord& record : records) ClosePositionFraction(record, 1.0, nullptr, orders, nullptr, nullptr);
+}
+
+namespace {
+
+void AppendListEntry(const CLOSE_ORDER& planned, const FIRM_CLIENT& client, CLIENT_CLOSE_ORDER_LIST& list) {
+    CLOSE_ORDER order(planned);
+    const int64_t lots = order.QtyDivisor != 0 ? order.RawQty / order.QtyDivisor : 0;
+    const bool buy = order.Sell == 0;
+    // The answers are not checked: each amount keeps what the host wrote, or what it was.
+    CFrontClient::CalcOrderValue(order.FirmCode, order.ClassCode, order.SecCode, order.Price, lots, buy, &order.Amount,
+                                 &order.Amount2);
+    CFrontClient::CalcOrderCommission(order.FirmCode, order.ClassCode, order.SecCode, order.ClientCode, order.Account,
+                                      order.Price, lots, buy ? 1 : 0, 0, nullptr, &order.ClientAmount, 0);
+    // The amounts stay those of the planned price.
+    if ((order.MarketCode == kCloseMarketStock || order.MarketCode == kCloseMarketDerivatives) &&
+        IsInCloseMktClasses(order.ClassCode)) {
+        order.Price = kMarketOrderPrice;
+    }
+    list.emplace_back(order, client);
+}
+
+}  // namespace
+
+void AddClientOrdersToList(const FIRM_CLIENT& client, const std::vector<CLOSE_ORDER>& orders,
+                           CLIENT_CLOSE_ORDER_LIST& list) {
+    for (const CLOSE_ORDER& order : orders) AppendListEntry(order, client, list);
+}
+
+void AddOrdersToList(const std::vector<CLOSE_ORDER>& orders, CLIENT_CLOSE_ORDER_LIST& list) {
+    for (const CLOSE_ORDER& order : orders) {
+        AppendListEntry(order, FIRM_CLIENT(order.FirmCode, order.ClientCode[0] ? order.ClientCode : order.Account), list);
+    }
+}
+
+namespace {
+
+constexpr int kNoticeKind = 2;
+constexpr size_t kQuotedCodesSize = 257;
+constexpr size_t kMostCodesShown = 10;
+
+// The wait cursor until the end of the scope.
+class WaitCursor {
+public:
+    WaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(m_previous); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR m_previous;
+};
+
+std::set<std::string> CodesOf(const CLIENT_KEY_SET& clients) {
+    std::set<std::string> codes;
+    for (const FIRM_CLIENT_TAG& client : clients) codes.insert(client.GetClientCode());
+    return codes;
+}
+
+// The line of the host's message window with at most ten of the clients' codes in place of "%s".
+void ShowClientsNotice(int formatId, const CLIENT_KEY_SET& clients) {
+    char codes[kQuotedCodesSize] = {};
+    JoinQuotedCodes(clients, kMostCodesShown, codes, sizeof codes);
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(formatId).c_str(), codes);
+    CFrontClient::ShowMessage(text, kNoticeKind, 0, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
+}
+
+}  // namespace
+
+bool PlanShortBuyBacks(HWND owner, const std::set<FIRM_CLIENT_TAG>& selected, const CLOSE_POS_RULE* templateRule,
+                       const CloseClientFilter& isClientInCloseFilters, const CLOSE_RUN_OPTIONS& options,
+                       CLIENT_KEY_SET& withShorts, CLIENT_KEY_SET& refused, CLIENT_CLOSE_ORDER_LIST& list) {
+    std::vector<PositionRecord> main, flagged;
+    CLIENT_KEY_SET oddLots, unclosable;
+    {
+        WaitCursor wait;
+        for (const FIRM_CLIENT_TAG& key : selected) {
+            CVantrel_MarginRow* row = model_core::FindClientRow(key);
+            if (!row) continue;
+            const int clientType = row->GetClientType();
+            if (row->GetMarketType() == FIRM_CLIENT::kDerivativesMarket ||
+                !(FIRM_CLIENT::IsClientType4Value(clientType) || FIRM_CLIENT::IsClientType5Value(clientType))) {
+                continue;
+            }
+            const CLOSE_POS_RULE* spotRule = templateRule;
+            const CLOSE_POS_RULE* derivativesRule = templateRule;
+            if (!SelectClientRules(*row, &spotRule, &derivativesRule)) continue;
+            if (!isClientInCloseFilters || !isClientInCloseFilters(*row, options, spotRule, derivativesRule)) continue;
+            bool hasShorts = false;
+            PlanShortBuyBack(*row, options, main, flagged, oddLots, unclosable, hasShorts);
+            if (hasShorts) withShorts.insert(key);
+        }
+    }
+    const std::string caption = LoadResString(IDS_CLOSE_POSITIONS);
+    const std::pair<const CLIENT_KEY_SET*, int> refusals[] = {{&unclosable, IDS_SHORTS_UNCLOSABLE},
+                                                              {&oddLots, IDS_SHORTS_ODD_LOTS}};
+    for (const auto& [clients, boxText] : refusals) {
+        if (clients->empty()) continue;
+        refused.insert(clients->begin(), clients->end());
+        ShowMessageBoxWithList(owner, LoadResString(boxText).c_str(), CodesOf(*clients), nullptr, caption.c_str(),
+                               MB_OK);
+        ShowClientsNotice(IDS_UNABLE_CLOSING_FOR, *clients);
+    }
+    auto clientsOf = [](const std::vector<PositionRecord>& records) {
+        CLIENT_KEY_SET clients;
+        for (const PositionRecord& record : records) clients.insert(FIRM_CLIENT_TAG(record.FirmCode, record.ClientCode, ""));
+        return clients;
+    };
+    if (options.CloseOnlyByNonMargin && !flagged.empty()) {
+        ShowMessageBoxWithList(owner, LoadResString(IDS_SHORTS_UNCLOSABLE).c_str(), CodesOf(clientsOf(flagged)),
+                               nullptr, caption.c_str(), MB_OK);
+        return true;
+    }
+    main.insert(main.end(), flagged.begin(), flagged.end());
+    if (main.empty()) return false;
+
+    const CLIENT_KEY_SET clients = clientsOf(main);
+    const int answer =
+        ShowMessageBoxWithList(owner, LoadResString(IDS_SHORTS_UNCLOSABLE).c_str(), CodesOf(clients),
+                               LoadResString(IDS_CLOSE_SHORTS_NOW).c_str(), caption.c_str(), MB_YESNOCANCEL);
+    if (answer == IDYES) {
+        WaitCursor wait;
+        std::vector<CLOSE_ORDER> orders;
+        CloseWholePositions(main, orders);
+        AddOrdersToList(orders, list);
+        return true;
+    }
+    if (answer != IDNO) return true;
+    refused.insert(clients.begin(), clients.end());
+    ShowClientsNotice(IDS_SHORTS_DECLINED, clients);
+    return false;
+}

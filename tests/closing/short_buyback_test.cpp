@@ -1,0 +1,508 @@
+// The buy-back of shorts the broker does not allow, the planned-order list entries with the host's
+// amounts, the quoted client codes of the closing messages, and a buy-back sent and filled by the
+// simulated terminal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "closing/close_order_makers.h"
+#include "closing/close_request.h"
+#include "closing/short_buyback.h"
+#include "closing/ui/closing_shared.h"
+#include "core/vantrel_module.h"
+#include "host_test.h"
+#include "model/core_services.h"
+#include "model/margin_row.h"
+#include "model/market_table.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+std::string SurCurrency(const char*) { return "SUR"; }
+int KindZero(const FIRM_CLIENT&) { return 0; }
+
+constexpr double kAbsent = -1e9;
+
+class ShortBuyBack : public HostTest {
+protected:
+    void PrepareTest() override {
+        settings = std::make_unique<CVantrel_Settings>();
+        MODEL_CORE_SERVICES services;
+        services.getFirmCurrency = SurCurrency;
+        services.getClientHostKind = KindZero;
+        services.getPositionHostFlags = GetPositionHostFlags;
+        SetModelCoreServices(services);
+        market.AddFirm("F1");
+        market.AddClass("TQBR", "Shares", "F1");
+        market.AddClass("SMAL", "Odd lots", "F1");
+        SimClient& client = market.AddClient("F1", "C1");
+        client.classList = "TQBR";
+        client.limitKinds = {0};
+        market.SetClientParam("F1", "C1", "", 0, 77, 0, true);
+        market.SetClientParam("F1", "C1", "", 0, 58, 5, true);
+    }
+    void FinishTest() override {
+        SetModelCoreServices(MODEL_CORE_SERVICES());
+        settings.reset();
+    }
+
+    // A security of the shares class with an offer of 100 and the client's position in it under kind 0.
+    int Security(const std::string& code, int lot, double scale = kAbsent) {
+        SimSecurity& sec = market.AddSecurity("TQBR", code);
+        sec.row.lotSize = lot;
+        sec.row.priceScale = 2;
+        sec.row.priceStep = 1;
+        sec.row.type = 1;
+        const int index = market.SecIndex("TQBR", code);
+        market.SetSecParam(index, "OFFER", 100);
+        if (scale != kAbsent) market.SetSecParam(index, "MAX_ACT_QTYSCALE", scale);
+        market.positionTags.push_back({"F1", "C1", market.ClassIndex("TQBR"), index, 0, ""});
+        return index;
+    }
+    void Hold(const std::string& code, double balance, int flags = 0) {
+        market.AddDepoPosition("F1", "C1", "L01", code, 0, balance).classCode = "TQBR";
+        if (flags) market.discounts.push_back({"F1", "C1", code, 0, 0, 0, 0, 0, flags});
+    }
+
+    struct Plan {
+        std::vector<PositionRecord> main, flagged;
+        CLIENT_KEY_SET oddLots, unclosable;
+        bool hasShorts = false;
+    };
+    Plan PlanClient() {
+        Plan plan;
+        CVantrel_MarginRow row("F1", "C1", "", 0, -1);
+        CLOSE_RUN_OPTIONS options;
+        PlanShortBuyBack(row, options, plan.main, plan.flagged, plan.oddLots, plan.unclosable, plan.hasShorts);
+        return plan;
+    }
+
+    std::unique_ptr<CVantrel_Settings> settings;
+};
+
+TEST_F(ShortBuyBack, ShortsAsRecordsOrRefusals) {
+    enum Outcome { kNone, kMain, kFlagged, kOddLot, kUnclosable };
+    struct Case {
+        const char* name;
+        double balance;
+        int lot;
+        double scale;
+        bool firmInLots, smallLots;
+        int flags;
+        Outcome outcome;
+        double qty;
+        bool lotPrice;
+    } cases[] = {
+        {"below one unit", -0.5, 1, kAbsent, false, false, 0, kOddLot, 0, false},
+        {"whole at scale 2", -3.0, 1, 2, false, false, 0, kMain, -3, false},
+        {"fraction at scale 2", -3.25, 1, 2, false, false, 0, kOddLot, 0, false},
+        {"fraction at scale 0", -3.25, 1, 0, false, false, 0, kMain, -4, false},
+        {"fraction without a scale", -3.25, 1, kAbsent, false, false, 0, kMain, -4, false},
+        {"firm counting in lots", -3, 10, kAbsent, true, false, 0, kMain, -30, false},
+        {"odd lots without small lots", -15, 10, kAbsent, false, false, 0, kOddLot, 0, false},
+        {"odd lots with small lots", -15, 10, kAbsent, false, true, 0, kMain, -15, true},
+        {"allowed by the host", -3, 1, kAbsent, false, false, 16, kNone, 0, false},
+        {"bought back apart", -3, 1, kAbsent, false, false, 8, kFlagged, -3, false},
+        {"a long position", 5, 1, kAbsent, false, false, 0, kNone, 0, false},
+        {"scale 18", -3, 1, 18, false, false, 0, kMain, -3, false},
+        // Figures that cannot be worked with: skipped like a position without a class.
+        {"negative scale", -3, 1, -1, false, false, 0, kUnclosable, 0, false},
+        {"scale beyond 64 bits", -3, 1, 19, false, false, 0, kUnclosable, 0, false},
+        {"lot size 0", -3, 0, kAbsent, false, false, 0, kUnclosable, 0, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string code = "S" + std::to_string(n++);
+        market.depoPositions.clear();
+        market.discounts.clear();
+        market.firms[0].qtyInLots = c.firmInLots;
+        settings->SetUseSpecialLotsClass(kCloseMarketStock, c.smallLots);
+        settings->SetSpecialLotsClassCode(kCloseMarketStock, "SMAL");
+        const int index = Security(code, c.lot, c.scale);
+        SimSecurity& odd = market.AddSecurity("SMAL", code);
+        odd.row.priceScale = 2;
+        odd.row.priceStep = 1;
+        Hold(code, c.balance, c.flags);
+        sim.ClearCalls();
+
+        const Plan plan = PlanClient();
+        EXPECT_EQ(plan.hasShorts, c.outcome != kNone);
+        EXPECT_EQ(plan.oddLots.size(), c.outcome == kOddLot ? 1u : 0u);
+        EXPECT_EQ(plan.unclosable.size(), c.outcome == kUnclosable ? 1u : 0u);
+        ASSERT_EQ(plan.main.size(), c.outcome == kMain ? 1u : 0u);
+        ASSERT_EQ(plan.flagged.size(), c.outcome == kFlagged ? 1u : 0u);
+        if (c.outcome == kMain || c.outcome == kFlagged) {
+            const PositionRecord& r = c.outcome == kMain ? plan.main[0] : plan.flagged[0];
+            EXPECT_EQ(r.Kind, kPositionSecurity);
+            EXPECT_DOUBLE_EQ(r.Qty, c.qty);
+            EXPECT_DOUBLE_EQ(r.QtyLimit, -c.qty);
+            EXPECT_DOUBLE_EQ(r.QuotePrice, 100);
+            EXPECT_EQ(r.SecIndex, index);
+            EXPECT_STREQ(r.InstrumentCode, code.c_str());
+            EXPECT_STREQ(r.Account, "L01");
+            EXPECT_STREQ(r.ClientCode, "C1");
+            EXPECT_EQ(r.LotPrice != 0, c.lotPrice);
+        }
+    }
+}
+
+TEST_F(ShortBuyBack, AClientRefusedAsAWholeKeepsNoRecordsAndAnUnclosableShortKeepsTheOthers) {
+    Security("GOOD", 1);
+    Security("NOPRICE", 1);
+    market.secParams.erase(market.secParams.end() - 1);  // no offer: no price
+    market.AddDepoPosition("F1", "C1", "L01", "NOCLASS", 0, -4);
+    Hold("GOOD", -2);
+    Hold("NOPRICE", -2);
+    market.AddMoneyPosition("F1", "C1", "", "SUR", 0, 1000);
+    Plan plan = PlanClient();
+    ASSERT_EQ(plan.main.size(), 1u);
+    EXPECT_STREQ(plan.main[0].InstrumentCode, "GOOD");
+    EXPECT_STREQ(plan.main[0].RefCode, "SUR");
+    EXPECT_EQ(plan.unclosable.size(), 1u);
+    EXPECT_TRUE(plan.oddLots.empty());
+
+    // A later short below one unit refuses the whole client: nothing of it is appended.
+    Security("TINY", 1);
+    Hold("TINY", -0.5);
+    plan = PlanClient();
+    EXPECT_TRUE(plan.main.empty());
+    EXPECT_EQ(plan.oddLots.size(), 1u);
+    EXPECT_TRUE(plan.hasShorts);
+}
+
+TEST_F(ShortBuyBack, OnlySpotClientsOfTypes4And5) {
+    Security("S", 1);
+    Hold("S", -2);
+    for (int type = 0; type <= 5; ++type) {
+        for (int marketType = 0; marketType <= 2; ++marketType) {
+            market.clientParams.clear();
+            market.SetClientParam("F1", "C1", "", 0, 77, marketType, true);
+            market.SetClientParam("F1", "C1", "", 0, 58, type, true);
+            const bool planned = (type == 4 || type == 5) && marketType != 2;
+            EXPECT_EQ(PlanClient().main.size(), planned ? 1u : 0u) << type << " " << marketType;
+        }
+    }
+}
+
+TEST_F(ShortBuyBack, TradeAccountOfTheClientsRows) {
+    market.AddDepoPosition("F1", "C1", "L00", "A", -1, 0);
+    market.AddDepoPosition("F1", "C1", "L01", "A", 0, 0);
+    market.AddDepoPosition("F1", "C1", "L02", "A", 0, 0);
+    market.AddDepoPosition("F1", "C2", "L03", "A", 0, 0);
+    const FIRM_CLIENT client("F1", "C1");
+    struct Case {
+        std::set<std::string> accounts;
+        const char* expected;
+    } cases[] = {
+        {{"L02", "L01"}, "L01"}, {{"L02"}, "L02"}, {{"L00"}, ""},  // a negative kind does not count
+        {{"L03"}, ""},                                           // another client's row
+        {{}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindClientTradeAccount(client, &c.accounts), c.expected);
+    EXPECT_EQ(FindClientTradeAccount(client, nullptr), "");
+    EXPECT_EQ(GetKindMainCurrency({{0, "SUR"}, {2, "USD"}}, 2), "USD");
+    EXPECT_EQ(GetKindMainCurrency({{0, "SUR"}}, 1), "");
+}
+
+TEST_F(ShortBuyBack, BoughtBackOrdersFilledByTheTerminalLeaveNoShort) {
+    constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRoleAccount = 0x1000, kRolePrice = 0x10000;
+    constexpr int kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleClient = 0x400000;
+    SimTransForm& form = market.AddTransaction("TQBR", 1, 4);
+    form.desc.extra = 1;
+    for (auto [name, role] : std::vector<std::pair<const char*, int>>{{"CLASSCODE", kRoleClass},
+                                                                      {"SECCODE", kRoleSec},
+                                                                      {"ACCOUNT", kRoleAccount},
+                                                                      {"OPERATION", kRoleSide},
+                                                                      {"PRICE", kRolePrice},
+                                                                      {"QUANTITY", kRoleQty},
+                                                                      {"CLIENT_CODE", kRoleClient}}) {
+        form.AddField(name, 0).field.roleFlags = role;
+    }
+    Security("S", 10);
+    Hold("S", -30);
+    market.AddMoneyPosition("F1", "C1", "", "SUR", 0, 10000);
+    Plan plan = PlanClient();
+    ASSERT_EQ(plan.main.size(), 1u);
+    std::vector<CLOSE_ORDER> orders;
+    CloseWholePositions(plan.main, orders);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].RawQty, 30);
+    EXPECT_EQ(orders[0].Sell, 0);
+    std::set<std::string> reported;
+    std::ostringstream errors;
+    int requestId = 0;
+    ASSERT_TRUE(SendCloseOrder(orders[0], reported, &requestId, errors)) << errors.str();
+
+    EXPECT_EQ(market.FillSentOrders(), 1);
+    EXPECT_EQ(market.FillSentOrders(), 0);  // filled once
+    EXPECT_DOUBLE_EQ(market.depoPositions[0].row.values[2], 0);
+    EXPECT_DOUBLE_EQ(market.moneyPositions[0].row.values[2], (10000 - 30 * 100) * 100.0);
+    plan = PlanClient();
+    EXPECT_FALSE(plan.hasShorts);
+    EXPECT_TRUE(plan.main.empty());
+}
+
+// The step over the selected clients, with the message box's answers scripted.
+class ShortBuyBackStep : public ShortBuyBack {
+protected:
+    void PrepareTest() override {
+        ShortBuyBack::PrepareTest();
+        UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+        MODEL_CORE_SERVICES services;
+        services.getFirmCurrency = SurCurrency;
+        services.getClientHostKind = KindZero;
+        services.getPositionHostFlags = GetPositionHostFlags;
+        services.findMarginRow = FindRow;
+        SetModelCoreServices(services);
+        SetMarketEnabled(kStockMarketId, 1);
+        for (const char* code : {"C2", "C3"}) {
+            SimClient& client = market.AddClient("F1", code);
+            client.classList = "TQBR";
+            client.limitKinds = {0};
+            market.SetClientParam("F1", code, "", 0, 77, 0, true);
+            market.SetClientParam("F1", code, "", 0, 58, 4, true);
+        }
+        Security("S", 10);
+        SimTransForm& form = market.AddTransaction("TQBR", 1, 4);
+        form.desc.extra = 1;
+    }
+    void FinishTest() override {
+        Rows().clear();
+        ShortBuyBack::FinishTest();
+    }
+    static std::map<std::string, std::unique_ptr<CVantrel_MarginRow>>& Rows() {
+        static std::map<std::string, std::unique_ptr<CVantrel_MarginRow>> rows;
+        return rows;
+    }
+    static CVantrel_MarginRow* FindRow(const char* firm, const char* client, const char*, int) {
+        auto& row = Rows()[std::string(firm) + "|" + client];
+        if (!row) row = std::make_unique<CVantrel_MarginRow>(firm, client, "", 0, -1);
+        return row.get();
+    }
+    void HoldFor(const char* client, const char* code, double balance, int flags = 0) {
+        market.AddDepoPosition("F1", client, "L01", code, 0, balance).classCode = "TQBR";
+        market.positionTags.push_back({"F1", client, market.ClassIndex("TQBR"), market.SecIndex("TQBR", code), 0, ""});
+        if (flags) market.discounts.push_back({"F1", client, code, 0, 0, 0, 0, 0, flags});
+    }
+    // Answers the next message box with a list by pressing the button, and keeps its texts.
+    void Answer(int button) {
+        sim.Script().modalActions.push_back([this, button](HWND dialog) {
+            char caption[128] = {};
+            GetWindowTextA(dialog, caption, sizeof caption);
+            boxes.push_back(caption);
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        });
+    }
+    struct Run {
+        bool stop;
+        CLIENT_KEY_SET withShorts, refused;
+        CLIENT_CLOSE_ORDER_LIST list;
+    };
+    Run RunStep(const CLOSE_RUN_OPTIONS& options = CLOSE_RUN_OPTIONS(), bool filterPasses = true) {
+        Run run;
+        const std::set<FIRM_CLIENT_TAG> selected = {FIRM_CLIENT_TAG("F1", "C1", ""), FIRM_CLIENT_TAG("F1", "C2", ""),
+                                                    FIRM_CLIENT_TAG("F1", "C3", "")};
+        CLOSE_POS_RULE rule;
+        run.stop = PlanShortBuyBacks(sim.MainWindow(), selected, &rule,
+                                     [&](CVantrel_MarginRow&, const CLOSE_RUN_OPTIONS&, const CLOSE_POS_RULE* spot,
+                                         const CLOSE_POS_RULE*) { return filterPasses && spot == &rule; },
+                                     options, run.withShorts, run.refused, run.list);
+        return run;
+    }
+    static std::set<std::string> Codes(const CLIENT_KEY_SET& clients) {
+        std::set<std::string> codes;
+        for (const auto& c : clients) codes.insert(c.GetClientCode());
+        return codes;
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        for (const auto& line : sim.MessageWindow()) lines.push_back(line.text);
+        return lines;
+    }
+    std::vector<std::string> boxes;
+};
+
+TEST_F(ShortBuyBackStep, NoShortsShowNothing) {
+    HoldFor("C1", "S", 30);
+    const Run run = RunStep();
+    EXPECT_FALSE(run.stop);
+    EXPECT_TRUE(run.withShorts.empty());
+    EXPECT_TRUE(run.refused.empty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(sim.Script().modalActions.empty() && Lines().empty());
+}
+
+TEST_F(ShortBuyBackStep, EachAnswerOfTheQuestion) {
+    struct Case {
+        int button;
+        bool stop;
+        size_t orders;
+        std::set<std::string> refused;
+    } cases[] = {
+        {IDYES, true, 2, {}},
+        {IDNO, false, 0, {"C1", "C2"}},
+        {IDCANCEL, true, 0, {}},
+    };
+    HoldFor("C1", "S", -30);
+    HoldFor("C2", "S", -20, 8);  // bought back apart, asked together
+    HoldFor("C3", "S", 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        boxes.clear();
+        sim.ClearCalls();
+        const size_t lines = Lines().size();
+        Answer(c.button);
+        const Run run = RunStep();
+        EXPECT_EQ(run.stop, c.stop);
+        EXPECT_EQ(Codes(run.withShorts), (std::set<std::string>{"C1", "C2"}));
+        EXPECT_EQ(Codes(run.refused), c.refused);
+        ASSERT_EQ(run.list.size(), c.orders);
+        EXPECT_EQ(boxes, std::vector<std::string>{"Close positions"});
+        if (c.orders) {
+            EXPECT_STREQ(run.list[0].Client.GetClientCode(), "C1");
+            EXPECT_EQ(run.list[0].Order.Sell, 0);
+            EXPECT_EQ(run.list[0].Order.RawQty, 30);
+            EXPECT_STREQ(run.list[1].Client.GetClientCode(), "C2");
+            EXPECT_EQ(run.list[1].Order.RawQty, 20);
+        }
+        if (c.button == IDNO) {
+            ASSERT_EQ(Lines().size(), lines + 1);
+            EXPECT_EQ(Lines().back(), "Closing short positions by 'C1','C2' canceled by user. Unable further closing");
+        } else {
+            EXPECT_EQ(Lines().size(), lines);
+        }
+    }
+    // A client the dialog's filter leaves out is not looked at.
+    boxes.clear();
+    const Run filtered = RunStep(CLOSE_RUN_OPTIONS(), false);
+    EXPECT_FALSE(filtered.stop);
+    EXPECT_TRUE(filtered.withShorts.empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ShortBuyBackStep, RefusedClientsAreShownAndTheOthersAsked) {
+    HoldFor("C1", "S", -15);  // not whole lots, no small lots
+    HoldFor("C2", "S", -20);
+    market.AddDepoPosition("F1", "C3", "L01", "NOCLASS", 0, -5);  // no class: unclosable
+    Answer(IDOK);
+    Answer(IDOK);
+    Answer(IDCANCEL);
+    const Run run = RunStep();
+    EXPECT_TRUE(run.stop);
+    EXPECT_EQ(Codes(run.refused), (std::set<std::string>{"C1", "C3"}));
+    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Unable closing positions for 'C3'", "Unable closing positions for 'C1'"}));
+}
+
+TEST_F(ShortBuyBackStep, ShortsClosedOnlyApartStopTheRun) {
+    HoldFor("C1", "S", -30);
+    HoldFor("C2", "S", -20, 8);
+    CLOSE_RUN_OPTIONS options;
+    options.CloseOnlyByNonMargin = true;
+    Answer(IDOK);
+    const Run run = RunStep(options);
+    EXPECT_TRUE(run.stop);
+    EXPECT_TRUE(run.list.empty());
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(sim.Script().modalActions.empty());
+}
+
+class PlannedOrderList : public HostTest {
+protected:
+    void PrepareTest() override { settings = std::make_unique<CVantrel_Settings>(); }
+    void FinishTest() override { settings.reset(); }
+    static CLOSE_ORDER Order(int market, const char* client, const char* account, int sell) {
+        CLOSE_ORDER order(market, 0);
+        order.SetFirmCode("F1");
+        order.SetClassCode("TQBR");
+        order.SetSecCode("SBER");
+        order.SetClientCode(client);
+        order.SetAccount(account);
+        order.Sell = sell;
+        order.Price = 250;
+        order.RawQty = 305;
+        order.QtyDivisor = 100;  // 3 lots; the odd units are dropped
+        return order;
+    }
+    std::unique_ptr<CVantrel_Settings> settings;
+};
+
+TEST_F(PlannedOrderList, EntriesWithTheHostsAmountsAtThePlannedPrice) {
+    market.commissionRate = 0.01;
+    sim.Script().orderValueAdditional = 7;
+    settings->SetCloseMktClasses({"TQBR"});
+    const std::vector<CLOSE_ORDER> orders = {Order(kCloseMarketStock, "C1", "L01", 0),
+                                             Order(kCloseMarketFx, "", "L02", 1),
+                                             Order(kCloseMarketDerivatives, "C3", "L03", 1)};
+    CLIENT_CLOSE_ORDER_LIST list;
+    AddOrdersToList(orders, list);
+    ASSERT_EQ(list.size(), 3u);
+    const char* clients[] = {"C1", "L02", "C3"};
+    const double prices[] = {kMarketOrderPrice, 250, kMarketOrderPrice};  // FX orders keep their price
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(list[i].Client.GetClientCode(), clients[i]);
+        EXPECT_STREQ(list[i].Client.GetFirmCode(), "F1");
+        EXPECT_DOUBLE_EQ(list[i].Order.Price, prices[i]);
+        EXPECT_DOUBLE_EQ(list[i].Order.Amount, 250 * 3);
+        EXPECT_DOUBLE_EQ(list[i].Order.Amount2, 7);
+        EXPECT_DOUBLE_EQ(list[i].Order.ClientAmount, 250 * 3 * 0.01);
+        EXPECT_NE(list[i].Order.Number, orders[i].Number);
+    }
+    const auto values = sim.CallsTo(272);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].args, "F1|TQBR|SBER|250.000000|3|0|1");
+    EXPECT_EQ(values[1].args, "F1|TQBR|SBER|250.000000|3|0|0");
+
+    // The dialog's own client for every order; failed amounts keep what the order had.
+    sim.Script().orderValueFails = true;
+    CLOSE_ORDER priced = Order(kCloseMarketStock, "C1", "L01", 0);
+    priced.Amount = 11;
+    priced.Amount2 = 12;
+    list.clear();
+    AddClientOrdersToList(FIRM_CLIENT("F1", "X9"), {priced, priced}, list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_STREQ(list[1].Client.GetClientCode(), "X9");
+    EXPECT_DOUBLE_EQ(list[1].Order.Amount, 11);
+    EXPECT_DOUBLE_EQ(list[1].Order.Amount2, 12);
+}
+
+class QuotedCodes : public HostTest {};
+
+TEST_F(QuotedCodes, AppendedWithinTheText) {
+    market.AddClient("F1", "C1");
+    market.AddClient("F1", "C2").name = "Ivanov";
+    market.AddClient("F1", "C3");
+    const std::set<FIRM_CLIENT_TAG> keys = {FIRM_CLIENT_TAG("F1", "C1", ""), FIRM_CLIENT_TAG("F1", "C2", ""),
+                                            FIRM_CLIENT_TAG("F1", "C3", "")};
+    struct Case {
+        const char* start;
+        size_t limit, size;
+        const char* expected;
+    } cases[] = {
+        {"", 2, 257, "'C1','Ivanov',..."},
+        {"", 3, 257, "'C1','Ivanov','C3'"},
+        {"", 10, 257, "'C1','Ivanov','C3'"},
+        {"Clients", 1, 257, "Clients,'C1',..."},
+        {"", 0, 257, ",..."},
+        {"", 3, 9, "'C1','Iv"},  // cut to the buffer, terminated
+        {"abc", 3, 4, "abc"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> text(c.size + 1, 'x');  // a guard byte past the buffer
+        strcpy(text.data(), c.start);
+        JoinQuotedCodes(keys, c.limit, text.data(), c.size);
+        EXPECT_STREQ(text.data(), c.expected);
+        EXPECT_EQ(text[c.size], 'x');
+    }
+}
+
+}  // namespace
