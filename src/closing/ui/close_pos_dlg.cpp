@@ -428,9 +428,6 @@ void CVantrel_ClosePosDlg::Recalculate(int mode) {
     resultsOutOfDate = false;
 }
 
-// The planning of the closing orders comes with the closing calculation; until then a calculation
-// finds nothing to close.
-void CVantrel_ClosePosDlg::Calculate() {}
 
 void CVantrel_ClosePosDlg::StoreCriterionValues() {
     auto value = [this](int id) { return IsEmptyItem(id) ? kNotSetValue : GetItemDouble(id); };

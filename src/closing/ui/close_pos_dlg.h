@@ -13,6 +13,7 @@
 #include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
 #include "closing/instrument_set.h"
+#include "closing/ui/close_client_test.h"
 #include "closing/ui/close_filters_dlg.h"
 #include "framework/ui/base_dlg.h"
 #include "framework/ui/host_list.h"
@@ -71,6 +72,9 @@ public:
     int GetCloseCriterion() const;
     // Plans the closing orders of the chosen clients into plannedOrders.
     void Calculate();
+    // The sub-broker pass, its question, the main pass and the sub-brokers' planning of Calculate.
+    void CalculateClients(const std::set<FIRM_CLIENT_TAG>& candidates, const std::set<FIRM_CLIENT_TAG>& excluded,
+                          const CLOSE_RUN_PARAMS& params, const CLOSE_RUN_OPTIONS& options);
     void ShowFiltersSummary();
     void ShowTemplateSummary();
     void RestartRecalcTimer();
