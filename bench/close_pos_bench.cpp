@@ -145,9 +145,10 @@ int main(int argc, char** argv) {
         SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
     });
     dialog.DoModal(nullptr);
-    printf("result list: %d orders shown, filled in %.1f ms (the list control's own part %.1f ms, the module's %.1f ms), "
+    // The module's own part of a fill is the difference of the first two figures.
+    printf("result list: %d orders shown, filled in %.1f ms; the same rows put straight into the list control %.1f ms; "
            "sorted by quantity and back in %.1f ms\n",
-           shown, fillMs, hostMs, fillMs - hostMs, sortMs);
+           shown, fillMs, hostMs, sortMs);
     module.reset();
     return shown == orders ? 0 : 1;
 }
