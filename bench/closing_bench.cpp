@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "closing/close_pos_rule.h"
+#include "closing/combined_closing.h"
 #include "closing/fut_closing.h"
 #include "closing/fut_primitives.h"
+#include "closing/margin_level_closing.h"
 #include "closing/position_record.h"
 #include "closing/quantity_search.h"
 #include "closing/stock_closing.h"
@@ -119,6 +121,44 @@ struct Figures {
     double calculations = 0; // in all
     double bounds = 0;       // in all
 };
+
+// ----- plans over a client's whole book: closing by margin level (greedily and proportionally) and
+// by minimum volume, the client's level or deficit following one response of all pieces sold
+
+constexpr int kBookSize = 5;  // positions of one client
+
+struct PlanFigures {
+    int clients = 0, positions = 0;
+    double calculations = 0, bounds = 0;
+    int largestClient = 0;    // host calculations of the costliest client
+    int mostOverBound = -1000;
+    int clientsOverBound = 0;
+    int64_t ticks = 0, hostTicks = 0;
+};
+
+void AddPlan(PlanFigures& f, int used, int bound, int64_t ticks, int64_t hostTicks) {
+    ++f.clients;
+    f.positions += kBookSize;
+    f.calculations += used;
+    f.bounds += bound;
+    f.largestClient = std::max(f.largestClient, used);
+    f.mostOverBound = std::max(f.mostOverBound, used - bound);
+    if (used > bound) ++f.clientsOverBound;
+    f.ticks += ticks;
+    f.hostTicks += hostTicks;
+}
+
+void PrintPlan(const char* name, const PlanFigures& f, double tickUs) {
+    if (!f.clients) return;
+    printf("closing_bench plan=\"%s\" clients=%d positions=%d mean_calcs_per_client=%.2f mean_bound_per_client=%.2f "
+           "largest_calcs_per_client=%d most_over_bound=%d clients_over_bound=%d mean_calcs_per_position=%.2f "
+           "module_us_per_position=%.2f\n",
+           name, f.clients, f.positions, f.calculations / f.clients, f.bounds / f.clients, f.largestClient,
+           f.mostOverBound, f.clientsOverBound, f.calculations / f.positions,
+           static_cast<double>(f.ticks - f.hostTicks) * tickUs / f.positions);
+}
+
+int Log2Bound(int64_t lots) { return static_cast<int>(std::ceil(std::log2(static_cast<double>(lots)))) + 2; }
 
 // The terminal's value of a risk parameter with the orders (the row's current value without any).
 double HostValue(CVantrel_MarginRow& row, int param, const std::vector<CLOSE_ORDER>& orders,
@@ -313,6 +353,7 @@ int main(int argc, char** argv) {
             f->excess = std::max(f->excess, used - bound);
         }
     }
+
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     const double tickUs = 1e6 / static_cast<double>(frequency.QuadPart);
@@ -339,6 +380,81 @@ int main(int argc, char** argv) {
            all.positions, all.calculations / all.positions, all.bounds / all.positions, all.largest, all.largestBound,
            all.excess, all.overBound, us / positions, timerUs / positions, hostUs / positions,
            static_cast<double>(g_hostCalls) / positions);
+    // ----- plans over books of several positions
+    std::vector<int> bookSecs;
+    std::vector<SimDepoPosition*> bookHeld;
+    for (int k = 0; k < kBookSize; ++k) {
+        const std::string code = "P" + std::to_string(k);
+        SimSecurity& sec = market.AddSecurity("TQBR", code);
+        sec.row.lotSize = kLot;
+        sec.row.type = 1;
+        bookSecs.push_back(market.SecIndex("TQBR", code));
+        market.SetSecParam(bookSecs.back(), "LAST", 100);
+        market.SetSecParam(bookSecs.back(), "BID", 100);
+    }
+    for (int k = 0; k < kBookSize; ++k) {
+        market.AddDepoPosition("F1", "C1", "L01", "P" + std::to_string(k), 0, 0).classCode = "TQBR";
+    }
+    for (auto& depo : market.depoPositions) {
+        if (RowText(depo.row.secCode).rfind("P", 0) == 0) bookHeld.push_back(&depo);
+    }
+    PlanFigures greedy, proportional, minimumVolume;
+    const int books = std::max(1, positions / kBookSize);
+    const CLOSE_RUN_OPTIONS planOptions;
+    for (int b = 0; b < books; ++b) {
+        std::vector<PositionRecord> book;
+        double total = 0;
+        int greedyBound = 1, largestLots = 1;
+        for (int k = 0; k < kBookSize; ++k) {
+            const int64_t lots = std::max<int64_t>(1, static_cast<int64_t>(std::pow(10.0, 5 * random())));
+            const double pieces = static_cast<double>(lots * kLot);
+            bookHeld[k]->row.values[2] = pieces;
+            total += pieces;
+            greedyBound += Log2Bound(lots);
+            largestLots = std::max<int>(largestLots, static_cast<int>(lots));
+            book.emplace_back(0, 0, pieces, pieces, 100, 100, 0, 0, bookSecs[k], classIndex,
+                              ("P" + std::to_string(k)).c_str(), "L01", "C1", "F1");
+        }
+        const Shape& shape = kShapes[b % (kShapeCount - 1)];  // the monotone responses
+        const double fraction = 0.001 + 0.998 * random();
+        const Response deficit = shape.make(total, fraction);
+        // The level rises from 0 as the deficit falls, reaching the target 50 where the deficit is 0.
+        const Response level = [deficit](double sold) { return 50 - deficit(sold) / 20; };
+        const double start = level(0);
+
+        for (int mode = 0; mode < 3; ++mode) {
+            market.responses["F1|C1"] = mode < 2 ? level : deficit;
+            market.marginal.calculations.clear();
+            market.marginalRows.clear();
+            market.marginalAssets.clear();
+            const int64_t hostBefore = g_hostTicks;
+            const int64_t t0 = Ticks();
+            CVantrel_MarginRow row("F1", "C1", "", 0, -1);
+            row.SetSpotMargin(start);
+            std::vector<CLOSE_ORDER> out;
+            if (mode == 0) {
+                CloseGreedyByMarginLevel(row, planOptions, book, 50, {}, nullptr, out);
+            } else if (mode == 1) {
+                CloseProportionallyByMarginLevel(row, planOptions, book, 50, {}, nullptr, out);
+            } else {
+                CLOSE_POS_RULE volume;
+                volume.PropPos = 2;
+                volume.Reserve = 0;
+                PlanSpotThenFutures(row, deficit(0), volume, nullptr, planOptions, book, {}, nullptr, out);
+            }
+            const int64_t ticks = Ticks() - t0;
+            const int used = market.marginal.Calculations("F1", "C1");
+            // Greedy: each position's whole closing and, for the one that crosses, its part search, and
+            // the final value; proportional: one search, ceil(log2(largest position in lots)) + 2;
+            // minimum volume: the walk and one search per later position.
+            const int bound = mode == 0 ? greedyBound : mode == 1 ? Log2Bound(largestLots) : greedyBound * 2;
+            AddPlan(mode == 0 ? greedy : mode == 1 ? proportional : minimumVolume, used, bound, ticks,
+                    g_hostTicks - hostBefore);
+        }
+    }
+    PrintPlan("margin level, greedy", greedy, tickUs);
+    PrintPlan("margin level, proportional", proportional, tickUs);
+    PrintPlan("minimum volume", minimumVolume, tickUs);
     settings->SetCloseFuturesByFutRiskParams(true);
     const bool derivativesOk = RunDerivatives(market, positions, tickUs);
     module.reset();

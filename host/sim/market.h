@@ -459,6 +459,17 @@ struct HostMarket {
                           const std::string& secCode, const std::string& classCode, int code, double value,
                           bool integer = false);
 
+    // ----- FX closing: currency pairs of the FX classes ("CETS", "CETS_SU")
+    // A currency pair in the class, tradable ("STATUS" and "TRADINGSTATUS" 1), lot `lotSize`, its trade
+    // currency the quote. Base and quote come from a first-leg linked instrument (table 32, row by
+    // security index; the leg lives in class "FXLEGS" with the currencies in its row at bytes 455 and
+    // 460), which is where the terminal names them; the short name is the code.
+    SimSecurity& AddCurrencyPair(const std::string& classCode, const std::string& code, const std::string& base,
+                                 const std::string& quote, int lotSize);
+    // The terminal's limit kind and money tag of a client's trades in a security (entries 221 and 274).
+    void SetTradeLimitKind(const std::string& firm, const std::string& client, const std::string& classCode,
+                           const std::string& secCode, int limitKind, const std::string& tag);
+
     // ----- lookups (-1 when not found)
     int FirmIndex(const std::string& code) const;
     int ClassIndex(const std::string& code) const;

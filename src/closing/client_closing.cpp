@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "closing/combined_closing.h"
 #include "closing/fut_closing.h"
 #include "closing/fut_primitives.h"
+#include "closing/margin_level_closing.h"
 #include "closing/position_record.h"
+#include "closing/spot_target_closing.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
@@ -124,14 +127,27 @@ bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_R
     CLIENT_CLOSING_FACTS facts;
     facts.closeByDiscounts = CVantrel_Settings::GetCloseByDiscounts();
     facts.closeFuturesBySpotParams = CVantrel_Settings::GetCloseFuturesBySpotRiskParams();
+    facts.hasSpotPositions = [&row] { return HasSpotPositions(row); };
     facts.futuresClosingNeeded = [&](const CLOSE_POS_RULE& futRule) {
         return CheckFutRiskParamByRule(row, futRule, options, earlier);
     };
     const CLIENT_CLOSING_PLANNERS planners =
         ChooseClientPlanners(kind, row.GetClientType(), rule, derivativesRule, options, facts);
-    // The spot planners, and the plan across spot positions and holdings, are not part of this module
-    // yet: a client that needs them gets nothing planned on the spot side.
     bool plannerNeeded = false;
+    if (planners.mixed) {
+        spotResult = derivativesResult = PlanMixedClientClosing(row, skip, rule, derivativesRule, options, earlier,
+                                                                output, skipLists, &plannerNeeded);
+        needed = needed || plannerNeeded;
+    }
+    if (planners.spotToTarget) {
+        spotResult = PlanSpotClosingToTarget(row, skip, rule, options, earlier, output, skipLists, &plannerNeeded);
+        needed = needed || plannerNeeded;
+    }
+    if (planners.byMarginLevel) {
+        spotResult =
+            PlanClientClosingByMarginLevel(row, skip, rule, options, earlier, output, skipLists, &plannerNeeded);
+        needed = needed || plannerNeeded;
+    }
     if (planners.futures) {
         plannerNeeded = false;
         derivativesResult = planners.futuresRule && PlanFuturesClosing(row, *planners.futuresRule, options, earlier,
@@ -143,6 +159,25 @@ bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_R
                                    skipLists.Unallowable, skipLists.NoTrading);
     }
     return spotResult && derivativesResult;
+}
+
+bool CalcSubbrokerCloseOrders(CVantrel_MarginRow& row, const std::set<FIRM_CLIENT_TAG>& selected,
+                              const std::set<FIRM_CLIENT_TAG>& subclients, const CLOSE_POS_RULE& rule,
+                              const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& earlier,
+                              std::vector<CLOSE_ORDER>& output, bool& needed) {
+    CLOSE_SKIP_LISTS skipLists;  // not reported for a sub-broker
+    needed = false;
+    const int kind =
+        ClientClosingMarketKind(row, options.StockMarketEnabled, options.FxMarketEnabled, options.DerivativesMarketEnabled);
+    switch (ChooseSubbrokerPlanner(kind, row.GetClientType(), rule)) {
+        case SubbrokerPlanner::kSpotToTarget:
+            return PlanSubbrokerSpotClosingToTarget(row, selected, subclients, rule, options, earlier, output, skipLists,
+                                                    &needed);
+        case SubbrokerPlanner::kSharedByMarginLevel:
+            return PlanSharedClosingByMarginLevel(row, selected, subclients, rule, options, earlier, output, skipLists,
+                                                  &needed);
+        default: return true;
+    }
 }
 
 void CollectLinkedClientCodes(const char* firm, const char* client, std::set<std::string>& codes) {

@@ -69,6 +69,11 @@ class CVantrel_MarginRow;
 bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_RULE& rule,
                            const CLOSE_POS_RULE* derivativesRule, const CLOSE_RUN_OPTIONS& options,
                            const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output, bool& needed);
+// The same for a sub-broker closed through its sub-clients; nothing is reported.
+bool CalcSubbrokerCloseOrders(CVantrel_MarginRow& row, const std::set<FIRM_CLIENT_TAG>& selected,
+                              const std::set<FIRM_CLIENT_TAG>& subclients, const CLOSE_POS_RULE& rule,
+                              const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& earlier,
+                              std::vector<CLOSE_ORDER>& output, bool& needed);
 
 // Clears the set, then follows the host's link from the client code code by code, adding every code
 // reached other than the start code, up to an empty code, a code the host cannot link, or a code

@@ -4,10 +4,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "closing/class_lookup.h"
 #include "closing/close_order_makers.h"
 #include "closing/close_price.h"
+#include "closing/discounts.h"
+#include "closing/fx_conversion.h"
+#include "closing/instrument_lookups.h"
+#include "closing/money_positions.h"
 #include "closing/stock_closing.h"
 #include "closing/ui/closing_shared.h"
 #include "core/vantrel_module.h"
@@ -17,11 +22,15 @@
 #include "framework/host/host_rows.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
+#include "framework/support/text_utils.h"
+#include "model/calculators.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
 #include "model/positions.h"
 #include "pickers/list_dialogs.h"
 #include "resources/resource.h"
+#include "rollover/fx/currency_record.h"
+#include "rollover/fx/fx_instruments.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -56,6 +65,151 @@ struct ShortContext {
     std::vector<PositionRecord>& flagged;
     CLIENT_KEY_SET& unclosable;
 };
+
+constexpr int kFxClosingSlot = 2;
+constexpr int kTradableClassKind = 2;
+
+// The FX instruments of one currency's entry tradable in a class, listed once when first needed.
+struct InstrumentList {
+    bool filled = false;
+    std::vector<int32_t> indexes;
+    const std::vector<int32_t>& Get(const CURRENCY_RECORD* entry, const char* classCode) {
+        if (!filled) CollectCurrencyInstrumentIndexes(kTradableClassKind, entry, classCode, indexes);
+        filled = true;
+        return indexes;
+    }
+};
+
+// Buys back the client's short currencies that the host gives an infinite short discount, through the
+// FX instruments of their closing entries, into currency records of `records`. The balances of `money`
+// follow each record in both currencies of its pair, each in its own units, from the currency's kind
+// on. False when the client is refused as a whole (a remainder without a fractional instrument).
+bool CoverShortCurrencies(CVantrel_MarginRow& row, const FIRM_CLIENT_TAG& client, const std::vector<int>& kinds,
+                          const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::string& fxAccount,
+                          std::vector<PositionRecord>& records, CLIENT_KEY_SET& unclosable, bool& hasShorts) {
+    const int clientType = row.GetClientType();
+    MONEY_POSITION_SET money;
+    for (const auto& [index, asset] : CollectClientMoneyAssets(row, row.GetTag())) {
+        if (kindCurrencies.count(asset.limitKind)) money.insert(asset);
+    }
+    // The positions as they were before any cover: a cover raises later kinds of the same currency,
+    // which are then looked at with their new balances.
+    const std::vector<CVantrel_MoneyAsset> shorts(money.begin(), money.end());
+    CURRENCY_PAIR_MAP pairs;
+    const char* regularClass = CVantrel_Settings::GetMarketClassCode(kFxClosingSlot);
+    const bool useFractional = CVantrel_Settings::GetUseSpecialLotsClass(kFxClosingSlot);
+    const char* fractionalClass = CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingSlot);
+
+    for (const CVantrel_MoneyAsset& key : shorts) {
+        const auto found = money.find(key);
+        if (found == money.end()) continue;
+        CVantrel_MoneyAsset& a = const_cast<CVantrel_MoneyAsset&>(*found);
+        if (DoubleGreaterEq(a.Position(), 0)) continue;
+        if (SameCurrencyCode(a.currency, GetKindMainCurrency(kindCurrencies, a.limitKind).c_str())) continue;
+        const double discount = GetCurrencyDiscountShort(a.firmCode, a.clientCode, a.currency, a.limitKind);
+        if (!CFrontClient::IsInfiniteValue(std::fabs(discount))) continue;
+        hasShorts = true;
+        const CURRENCY_RECORD* entry = CVantrel_Settings::FindMarketClass(kFxClosingSlot, a.currency);
+        if (!entry) {
+            unclosable.insert(client);
+            continue;
+        }
+        InstrumentList regularList, fractionalList;
+        for (const std::string& code : entry->codes) {
+            const int regular = FindTradableSecurity(kTradableClassKind, regularClass, code.c_str());
+            const int fractionalIndex =
+                useFractional ? FindTradableSecurity(kTradableClassKind, fractionalClass, code.c_str()) : -1;
+            const bool inRegular = regular >= 0;
+            const int secIndex = inRegular ? regular : fractionalIndex;
+            SEC_INFO sec;
+            if (secIndex < 0 || !sec.Load(secIndex, false)) continue;
+            std::string mainCurrency;
+            if (!CheckFxInstrument(row, secIndex, sec, a.currency, kindCurrencies, pairs, nullptr, std::nullopt,
+                                   a.limitKind, nullptr, &mainCurrency)) {
+                continue;
+            }
+            const std::string base = GetFxBaseCurrency(secIndex, sec);
+            const std::string quote = GetFxQuoteCurrency(secIndex, sec);
+            const bool isBase = SameCurrencyCode(a.currency, base.c_str());
+            if (!isBase && !SameCurrencyCode(a.currency, quote.c_str())) continue;
+            const int side = isBase ? kCloseSideBuy : kCloseSideSell;
+            if (fxAccount.empty()) {
+                char text[1024];
+                snprintf(text, sizeof text, LoadResString(IDS_FX_NO_TRADE_ACCOUNT).c_str(), a.currency,
+                         row.ToString().c_str());
+                CFrontClient::ShowMessage(text, 3, 0, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
+                continue;
+            }
+            // The instrument trades in units of its base currency: a short of the quote currency is
+            // bought back by selling the base amount it is worth.
+            const double rate = CFrontClient::GetCrossRate(base.c_str(), quote.c_str());
+            if (!(rate > 0)) continue;
+            const double sign = Sign(a.Position());
+            const double baseAmount = isBase ? std::fabs(a.Position()) : std::fabs(a.Position()) / rate;
+            double qty = 0;
+            int companion = -1;
+            if (inRegular) {
+                if (sec.lotSize < 1) continue;
+                const int64_t whole = RoundQtyToLot(static_cast<int64_t>(baseAmount), sec.lotSize, false);
+                qty = static_cast<double>(whole) * sign;
+                const double remainder = (baseAmount - static_cast<double>(whole)) * sign;
+                if (!DoubleEqual(remainder, 0) && useFractional) {
+                    companion = PickFxInstrument(entry->codes, code.c_str(), fractionalList.Get(entry, fractionalClass),
+                                                 a.currency, row, kindCurrencies, pairs, nullptr, std::nullopt,
+                                                 a.limitKind, nullptr);
+                    if (companion < 0) return false;
+                }
+            } else {
+                companion = PickFxInstrument(entry->codes, code.c_str(), regularList.Get(entry, regularClass), a.currency,
+                                             row, kindCurrencies, pairs, nullptr, std::nullopt, a.limitKind, nullptr);
+                SEC_INFO companionSec;
+                if (companion >= 0 && companionSec.Load(companion, false) && companionSec.lotSize >= 1) {
+                    const int64_t whole =
+                        RoundQtyToLot(static_cast<int64_t>(baseAmount), companionSec.lotSize, false);
+                    qty = (baseAmount - static_cast<double>(whole)) * sign;
+                } else {
+                    qty = baseAmount * sign;
+                }
+            }
+            if (DoubleEqual(qty, 0)) continue;
+            const double price = ChooseClosePriceOrZero(secIndex, sec.type, side, kClosePriceQuoteOrPrev, false, false,
+                                                        0, 0);
+            if (price == 0) {
+                unclosable.insert(client);
+                continue;
+            }
+            const CLOSE_PRICE_LIMIT limit = GetClosePriceLimit(secIndex, side, sec.type);
+            const double closePrice = AdjustClosePrice(secIndex, side, price, CVantrel_Settings::GetCloseSpread(!inRegular),
+                                                       limit.present ? &limit : nullptr);
+            records.emplace_back(0, a.limitKind, qty, std::fabs(qty), price, closePrice, 0, secIndex, sec.classIndex,
+                                 static_cast<uint8_t>(inRegular ? 0 : 1), companion, a.currency, fxAccount.c_str(),
+                                 client.GetClientCode(), client.GetFirmCode(), mainCurrency.c_str());
+            pairs[{base, quote}] = a.currency;
+
+            // Buying back `covered` of the short currency costs `paid` of the pair's other one.
+            const double covered = isBase ? std::fabs(qty) : std::fabs(qty) * rate;
+            const double paid = isBase ? std::fabs(qty) * rate : std::fabs(qty);
+            const std::string other = isBase ? quote : base;
+            const std::string currency = a.currency;
+            const int shortKind = a.limitKind;
+            bool from = false;
+            for (const int kind : kinds) {
+                from = from || kind == shortKind;
+                if (!from) continue;
+                if (CVantrel_MoneyAsset* p = FindOrAddMoneyPosition(a.firmCode, a.clientCode, a.tag, currency.c_str(),
+                                                                    kind, clientType, money)) {
+                    p->SetCurrentBalance(p->GetCurrentBalance() + covered);
+                }
+                if (CVantrel_MoneyAsset* p = FindOrAddMoneyPosition(a.firmCode, a.clientCode, a.tag, other.c_str(),
+                                                                    kind, clientType, money)) {
+                    p->SetCurrentBalance(p->GetCurrentBalance() - paid);
+                }
+            }
+            if (DoubleGreaterEq(a.Position(), 0)) break;
+        }
+    }
+    return true;
+}
 
 // One short security position of limit kind `kind`.
 ShortResult PlanShortPosition(ShortContext& c, const CVantrel_MarginRow& rowOfKind, const std::string& mainCurrency,
@@ -157,6 +311,8 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
         return;
     }
     const FIRM_CLIENT_TAG client(row.GetFirmCode(), row.GetClientCode(), row.GetTag());
+    const bool closeCurrencies = CVantrel_Settings::GetCloseCurrencyPositions();
+    const std::string fxAccount = closeCurrencies ? FindClientTradeAccount(row, options.FxAccounts) : std::string();
     std::vector<int> kinds;
     GetIntList(row.GetFirmCode(), row.GetClientCode(), kinds);
     const std::map<int, DEPO_ROW> depoRows = CollectClientDepoAssets(row);
@@ -164,6 +320,7 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
     const std::set<std::string>& instruments = options.Instruments ? *options.Instruments : kNoInstruments;
 
     std::vector<PositionRecord> ownMain, ownFlagged;
+    LIMIT_KIND_CURRENCIES kindCurrencies;
     ShortContext context{row, client, row.GetFirmCode(), CFrontClient::IsFirmQtyInLots(row.GetFirmCode()) != 0,
                          row.GetLeverage(), ownMain, ownFlagged, unclosable};
 
@@ -172,6 +329,9 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
             kind == row.GetKind() ? &row : model_core::FindRow(row.GetFirmCode(), row.GetClientCode(), row.GetTag(), kind);
         if (!rowOfKind) continue;
         const std::string mainCurrency = GetClientPositionCurrency(*rowOfKind, instruments);
+        // Every kind of the client takes part in the cover of its short currencies, whether or not it
+        // has short securities.
+        if (closeCurrencies) kindCurrencies[kind] = mainCurrency;
         for (const auto& [index, depo] : depoRows) {
             if (depo.limitKind != kind) continue;
             const double position = CalcDepoPosition(depo);
@@ -188,6 +348,11 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
                 return;
             }
         }
+    }
+    if (closeCurrencies &&
+        !CoverShortCurrencies(row, client, kinds, kindCurrencies, fxAccount, ownMain, unclosable, hasShorts)) {
+        oddLots.insert(client);
+        return;
     }
     main.insert(main.end(), ownMain.begin(), ownMain.end());
     flagged.insert(flagged.end(), ownFlagged.begin(), ownFlagged.end());

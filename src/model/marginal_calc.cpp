@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "closing/fraction_closing.h"
 #include "closing/quantity_search.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
@@ -146,9 +147,15 @@ bool MarginalCalcHandle::CalcPlannedMarginLevel(double fraction, const CLOSE_RUN
                                                 const std::vector<PositionRecord>& positions,
                                                 MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>* outOrders,
                                                 double& level) {
-    m_orders.clear();
-    BuildPlannedOrdersForFraction(m_row, fraction, options, positions, moneyRows, m_orders);
-    if (outOrders) *outOrders = m_orders;
+    std::vector<CLOSE_ORDER> orders;
+    BuildPlannedOrdersForFraction(m_row, fraction, options, positions, moneyRows, orders);
+    if (outOrders) *outOrders = orders;
+    return CalcMarginLevelByOrders(options, orders, level);
+}
+
+bool MarginalCalcHandle::CalcMarginLevelByOrders(const CLOSE_RUN_OPTIONS& options,
+                                                 const std::vector<CLOSE_ORDER>& orders, double& level) {
+    m_orders = orders;
     const bool calculated = Calculate(&options);
     m_orders.clear();
     MARGINAL_PARAM_REQUEST request = {MARGINAL_MARGIN, 0, {0}};
@@ -299,5 +306,8 @@ bool SamePlannedOrders(const std::vector<CLOSE_ORDER>& a, const std::vector<CLOS
     return true;
 }
 
-void BuildPlannedOrdersForFraction(CVantrel_MarginRow&, double, const CLOSE_RUN_OPTIONS&,
-                                   const std::vector<PositionRecord>&, MONEY_ROW_MAP*, std::vector<CLOSE_ORDER>&) {}
+void BuildPlannedOrdersForFraction(CVantrel_MarginRow& row, double fraction, const CLOSE_RUN_OPTIONS& options,
+                                   const std::vector<PositionRecord>& positions, MONEY_ROW_MAP* moneyRows,
+                                   std::vector<CLOSE_ORDER>& out) {
+    ClosePositionsByFraction(row, positions, fraction, options, {}, moneyRows, out);
+}

@@ -91,6 +91,9 @@ public:
     bool CalcPlannedMarginLevel(double fraction, const CLOSE_RUN_OPTIONS& options,
                                 const std::vector<PositionRecord>& positions, MONEY_ROW_MAP* moneyRows,
                                 std::vector<CLOSE_ORDER>* outOrders, double& level);
+    // The planned MARGINAL_MARGIN with these orders.
+    bool CalcMarginLevelByOrders(const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& orders,
+                                 double& level);
 
     // Entry 270 over the planned orders as they stand; false without a host row, with an order that
     // cannot be turned into lots, or when the host does not calculate.
@@ -133,8 +136,8 @@ bool CalcPlannedCloseValue(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
 // Same length and, position by position, the same security index and raw quantity.
 bool SamePlannedOrders(const std::vector<CLOSE_ORDER>& a, const std::vector<CLOSE_ORDER>& b);
 
-// The closing engine's orders for the fraction of each position, appended to the list. The engine's
-// fraction planner is not part of this build yet, so no order is planned.
+// The closing engine's orders for the fraction of each position, appended to the list (sales booked
+// against the money rows when given).
 void BuildPlannedOrdersForFraction(CVantrel_MarginRow& row, double fraction, const CLOSE_RUN_OPTIONS& options,
                                    const std::vector<PositionRecord>& positions, MONEY_ROW_MAP* moneyRows,
                                    std::vector<CLOSE_ORDER>& out);

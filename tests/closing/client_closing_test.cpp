@@ -2,12 +2,16 @@
 // type, the notices of a client that did not reach its target, and the host's linked client codes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "closing/client_closing.h"
 #include "host_test.h"
+#include "settings/vantrel_settings.h"
+#include "model/core_services.h"
 #include "model/margin_row.h"
 
 namespace {
@@ -243,6 +247,97 @@ TEST_F(ClientClosing, AMissingDerivativesRuleFailsTheDerivativesSideWithItsNotic
     CVantrel_MarginRow other("F1", "C1", "", 0, -1);
     EXPECT_TRUE(CalcClientCloseOrders(other, false, rule, nullptr, options, {}, output, needed));
     EXPECT_EQ(sim.MessageWindow().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string SurCurrency(const char*) { return "SUR"; }
+int KindZero(const FIRM_CLIENT&) { return 0; }
+
+// A stock client of type 4 whose planned deficit follows the terminal's chosen response to the pieces
+// sold, through the whole calculation: dispatch, planner, notices.
+class ClientCalculation : public ClientClosing {
+protected:
+    void PrepareTest() override {
+        ClientClosing::PrepareTest();
+        settings = std::make_unique<CVantrel_Settings>();
+        MODEL_CORE_SERVICES services;
+        services.getFirmCurrency = SurCurrency;
+        services.getClientHostKind = KindZero;
+        SetModelCoreServices(services);
+        market.AddFirm("F1");
+        market.AddClass("TQBR", "Shares", "F1");
+        SimSecurity& sec = market.AddSecurity("TQBR", "AAA");
+        sec.row.type = 1;
+        sec.row.priceScale = 2;
+        sec.row.priceStep = 1;
+        strcpy(sec.row.faceCurrency, "SUR");
+        for (const char* name : {"BID", "OFFER", "LAST"}) market.SetSecParam(market.SecIndex("TQBR", "AAA"), name, 100);
+        for (int type : {2, 4}) {
+            const std::string code = "C" + std::to_string(type);
+            market.AddClient("F1", code).classList = "TQBR";
+            market.FindClient("F1", code)->limitKinds = {0};
+            market.SetClientParam("F1", code, "", 0, 77, 0, true);
+            market.SetClientParam("F1", code, "", 0, 58, type, true);
+            market.AddMoneyPosition("F1", code, "", "SUR", 0, 1000);
+            market.discounts.push_back({"F1", code, "SUR", 0, 0, 0, 0, 0, 0});
+            market.AddDepoPosition("F1", code, "L01", "AAA", 0, 100).classCode = "TQBR";
+        }
+        sim.SetRecording(false);
+    }
+    void FinishTest() override {
+        EXPECT_EQ(market.LiveMarginalRows(), 0);
+        SetModelCoreServices(MODEL_CORE_SERVICES());
+        settings.reset();
+    }
+    std::unique_ptr<CVantrel_Settings> settings;
+};
+
+TEST_F(ClientCalculation, PlannedReportedOrLeftAlone) {
+    struct Case {
+        const char* name;
+        int clientType;
+        double deficitBeforeSelling;  // falls by 1 a piece sold
+        bool result, needed, orders;
+        size_t notices;
+    } cases[] = {
+        {"reached", 4, 50, true, true, true, 0},
+        {"not reachable", 4, 500, false, true, true, 1},
+        {"already met", 4, -10, true, false, false, 0},
+        {"not a client of this rule", 2, 50, true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string code = "C" + std::to_string(c.clientType);
+        const double start = c.deficitBeforeSelling;
+        market.responses["F1|" + code] = [start](double sold) { return start - sold; };
+        CVantrel_MarginRow row("F1", code.c_str(), "", 0, -1);
+        row.SetSpotStartMargin(100);
+        row.SetSpotAssets(100 - c.deficitBeforeSelling);
+        CLOSE_POS_RULE rule;
+        rule.Reserve = 0;
+        CLOSE_RUN_OPTIONS options;
+        options.StockMarket = options.StockMarketEnabled = true;
+        options.CloseLongByNonMargin = true;
+        std::vector<CLOSE_ORDER> output;
+        bool needed = !c.needed;
+        const size_t lines = sim.MessageWindow().size();
+        EXPECT_EQ(CalcClientCloseOrders(row, false, rule, nullptr, options, {}, output, needed), c.result);
+        EXPECT_EQ(needed, c.needed);
+        EXPECT_EQ(!output.empty(), c.orders);
+        size_t notices = 0;
+        for (size_t i = lines; i < sim.MessageWindow().size(); ++i) {
+            if (sim.MessageWindow()[i].text.find("has not enough assets") != std::string::npos) ++notices;
+        }
+        EXPECT_EQ(notices, c.notices);
+        if (c.result && c.orders) {
+            int64_t sold = 0;
+            for (const CLOSE_ORDER& o : output) sold += o.RawQty;
+            EXPECT_EQ(sold, static_cast<int64_t>(c.deficitBeforeSelling));  // the smallest part that is enough
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <set>
@@ -21,6 +22,7 @@
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
+#include "rollover/fx/currency_record.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -503,6 +505,169 @@ TEST_F(QuotedCodes, AppendedWithinTheText) {
         EXPECT_STREQ(text.data(), c.expected);
         EXPECT_EQ(text[c.size], 'x');
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Short currencies bought back through FX instruments, with the client's kinds 0 and 1.
+class CurrencyBuyBack : public HostTest {
+protected:
+    void PrepareTest() override {
+        settings = std::make_unique<CVantrel_Settings>();
+        UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+        MODEL_CORE_SERVICES services;
+        services.getFirmCurrency = SurCurrency;
+        services.getClientHostKind = KindZero;
+        services.getPositionHostFlags = GetPositionHostFlags;
+        services.findMarginRow = FindRow;
+        SetModelCoreServices(services);
+        settings->SetCloseCurrencyPositions(true);
+        settings->SetMarketClassCode(2, "CETS");
+        CURRENCY_RECORD_SET entries;
+        CURRENCY_RECORD usdEntry(0, "USD");
+        usdEntry.SetCodes({"USDRUB_TOM", "USDRUB_TMS"});
+        CURRENCY_RECORD tryEntry(0, "TRY");
+        tryEntry.SetCodes({"USDTRY_TOM"});
+        CURRENCY_RECORD surEntry(0, "SUR");
+        surEntry.SetCodes({"USDRUB_TOM"});
+        entries.insert(usdEntry);
+        entries.insert(tryEntry);
+        entries.insert(surEntry);
+        settings->SetCurrencyPairs(2, entries);
+        market.AddFirm("F1");
+        market.AddClass("CETS", "Currency", "F1");
+        market.AddClient("F1", "C1").limitKinds = {0, 1};
+        for (int kind = 0; kind <= 1; ++kind) {
+            market.SetClientParam("F1", "C1", "", kind, 58, 4, true);
+            market.SetClientParam("F1", "C1", "", kind, 77, 0, true);
+            market.AddMoneyPosition("F1", "C1", "", "SUR", kind, 100000);
+        }
+        Pair("USDRUB_TOM", "USD", "SUR", 1000, 0);
+        Pair("USDRUB_TMS", "USD", "SUR", 1000, 1);
+        Pair("USDTRY_TOM", "USD", "TRY", 1, 0);
+        market.crossRates.push_back({"USD", "SUR", 100});
+        market.crossRates.push_back({"USD", "TRY", 90});
+        market.AddDepoPosition("F1", "C1", "FX01", "NONE", 0, 0);
+    }
+    void FinishTest() override {
+        Rows().clear();
+        SetModelCoreServices(MODEL_CORE_SERVICES());
+        settings.reset();
+    }
+    static std::map<int, std::unique_ptr<CVantrel_MarginRow>>& Rows() {
+        static std::map<int, std::unique_ptr<CVantrel_MarginRow>> rows;
+        return rows;
+    }
+    static CVantrel_MarginRow* FindRow(const char* firm, const char* client, const char* tag, int kind) {
+        auto& row = Rows()[kind];
+        if (!row) row = std::make_unique<CVantrel_MarginRow>(firm, client, tag, kind, -1);
+        return row.get();
+    }
+    void Pair(const char* code, const char* base, const char* quote, int lot, int kind) {
+        market.AddCurrencyPair("CETS", code, base, quote, lot);
+        const int index = market.SecIndex("CETS", code);
+        market.SetSecParam(index, "BID", 99);
+        market.SetSecParam(index, "OFFER", 101);
+        market.SetTradeLimitKind("F1", "C1", "CETS", code, kind, "");
+    }
+    // A short whose short discount the host gives as infinite (or as `discount`).
+    void Short(const char* currency, int kind, double balance, double discount = kHostInfinity) {
+        market.AddMoneyPosition("F1", "C1", "", currency, kind, balance);
+        market.discounts.push_back({"F1", "C1", currency, kind, 0, discount, 0, discount, 0});
+    }
+    struct Plan {
+        std::vector<PositionRecord> main, flagged;
+        CLIENT_KEY_SET oddLots, unclosable;
+        bool hasShorts = false;
+    };
+    Plan PlanClient(const std::set<std::string>& accounts = {"FX01"}) {
+        Plan plan;
+        CVantrel_MarginRow* row = FindRow("F1", "C1", "", 0);
+        CLOSE_RUN_OPTIONS options;
+        options.FxAccounts = &accounts;
+        PlanShortBuyBack(*row, options, plan.main, plan.flagged, plan.oddLots, plan.unclosable, plan.hasShorts);
+        return plan;
+    }
+
+    std::unique_ptr<CVantrel_Settings> settings;
+};
+
+TEST_F(CurrencyBuyBack, ShortCurrenciesBoughtBackThroughTheirPairs) {
+    struct Record {
+        const char* instrument;
+        int kind;
+        double qty;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, double>> usdShorts;  // kind, balance
+        double tryShort;
+        double discount;
+        bool withAccount;
+        bool hasShorts;
+        size_t unclosable;
+        std::vector<Record> records;
+    } cases[] = {
+        {"base currency", {{0, -25000}}, 0, kHostInfinity, true, true, 0, {{"USDRUB_TOM", 0, -25000}}},
+        // The pair trades in its base currency: 900,000 of the quote at 90 is 10,000 of the base.
+        {"quote currency", {}, -900000, kHostInfinity, true, true, 0, {{"USDTRY_TOM", 0, -10000}}},
+        {"whole lots only", {{0, -25400}}, 0, kHostInfinity, true, true, 0, {{"USDRUB_TOM", 0, -25000}}},
+        {"a finite discount", {{0, -25000}}, 0, 0.5, true, false, 0, {}},
+        {"no trade account", {{0, -25000}}, 0, kHostInfinity, false, true, 0, {}},
+        // Covering kind 0 raises kind 1 by the same amount: only the rest is bought back there.
+        {"later kind raised", {{0, -25000}, {1, -40000}}, 0, kHostInfinity, true, true, 0,
+         {{"USDRUB_TOM", 0, -25000}, {"USDRUB_TMS", 1, -15000}}},
+        {"later kind covered", {{0, -25000}, {1, -25000}}, 0, kHostInfinity, true, true, 0,
+         {{"USDRUB_TOM", 0, -25000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        market.moneyPositions.erase(market.moneyPositions.begin() + 2, market.moneyPositions.end());
+        market.discounts.clear();
+        for (const auto& [kind, balance] : c.usdShorts) Short("USD", kind, balance, c.discount);
+        if (c.tryShort) Short("TRY", 0, c.tryShort, c.discount);
+        sim.ClearCalls();
+        const size_t lines = sim.MessageWindow().size();
+        const Plan plan = c.withAccount ? PlanClient() : PlanClient({});
+        EXPECT_EQ(plan.hasShorts, c.hasShorts);
+        EXPECT_EQ(plan.unclosable.size(), c.unclosable);
+        EXPECT_TRUE(plan.oddLots.empty());
+        ASSERT_EQ(plan.main.size(), c.records.size());
+        for (size_t i = 0; i < c.records.size(); ++i) {
+            const PositionRecord& r = plan.main[i];
+            EXPECT_EQ(r.Kind, kPositionCurrency);
+            EXPECT_EQ(r.SecIndex, market.SecIndex("CETS", c.records[i].instrument));
+            EXPECT_EQ(r.SortKey, c.records[i].kind);
+            EXPECT_DOUBLE_EQ(r.Qty, c.records[i].qty);
+            EXPECT_STREQ(r.Account, "FX01");
+            EXPECT_STREQ(r.RefCode, "SUR");
+        }
+        size_t accountNotices = 0;
+        for (size_t i = lines; i < sim.MessageWindow().size(); ++i) {
+            const HostMessageLine& line = sim.MessageWindow()[i];
+            if (line.text == "Currency position by 'USD' of client 'C1 [F1]' can't be closed: not found compatible "
+                             "trade account.") {
+                ++accountNotices;
+                EXPECT_EQ(line.kind, 3);
+            }
+        }
+        // Once for each suitable instrument of the currency.
+        EXPECT_EQ(accountNotices, c.withAccount ? 0u : 1u);
+    }
+}
+
+TEST_F(CurrencyBuyBack, TheMainCurrencyIsNeverCoveredAndACurrencyWithoutAnEntryIsUnclosable) {
+    Short("SUR", 0, -500);  // SUR stays the main currency: its long rows have no discount
+    Plan plan = PlanClient();
+    EXPECT_TRUE(plan.main.empty());
+    EXPECT_FALSE(plan.hasShorts);
+    Short("CHF", 0, -500);
+    plan = PlanClient();
+    EXPECT_TRUE(plan.main.empty());
+    EXPECT_TRUE(plan.hasShorts);
+    EXPECT_EQ(plan.unclosable.size(), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/position_record.h"
 #include "model/core_services.h"
 #include "model/marginal_calc.h"
 #include "model_fixture.h"
@@ -224,18 +225,18 @@ TEST_F(MarginalCalcTest, FailuresAreNotZeros) {
 TEST_F(MarginalCalcTest, PlannedLevelAsksTheHostOncePerStepOnOneRow) {
     auto row = Row();
     CLOSE_RUN_OPTIONS options;
-    std::vector<PositionRecord>* noPositions = nullptr;
+    const std::vector<PositionRecord> noPositions;
     {
         MarginalCalcHandle handle(*row);
         std::vector<CLOSE_ORDER> planned = {Order("SBER", true, 10, 1, 1)};
         double level = 0;
-        // No fraction planner in this build: the host is asked with an empty list.
-        ASSERT_TRUE(handle.CalcPlannedMarginLevel(0.5, options, *noPositions, nullptr, &planned, level));
+        // No positions: the host is asked with an empty list.
+        ASSERT_TRUE(handle.CalcPlannedMarginLevel(0.5, options, noPositions, nullptr, &planned, level));
         EXPECT_NEAR(level, 100.0 * 2000 / 18000, 1e-9);
         EXPECT_TRUE(planned.empty());
         market.marginal.failCalculations = true;
         level = 77;
-        EXPECT_FALSE(handle.CalcPlannedMarginLevel(0.5, options, *noPositions, nullptr, nullptr, level));
+        EXPECT_FALSE(handle.CalcPlannedMarginLevel(0.5, options, noPositions, nullptr, nullptr, level));
         EXPECT_EQ(level, 77);
         EXPECT_EQ(sim.CountCalls(211), 1);
         EXPECT_EQ(sim.CountCalls(270), 2);

@@ -1,0 +1,62 @@
+// The simulated terminal's FX instruments: currency pairs with their linked first legs, and the limit
+// kind and tag under which a client trades them.
+#include <cstring>
+
+#include "market.h"
+
+namespace {
+
+constexpr int kLinkedTable = 32;
+constexpr int kLinkedRowSize = 568;
+constexpr size_t kLinkedCountOffset = 4;
+constexpr size_t kLinkedEntriesOffset = 8;
+constexpr size_t kLinkedKindOffset = 48;
+constexpr uint16_t kFirstLeg = 1;
+constexpr size_t kBaseOffset = 455;
+constexpr size_t kQuoteOffset = 460;
+const char kLegClass[] = "FXLEGS";
+
+void PutText(uint8_t* bytes, size_t size, const std::string& text) {
+    memset(bytes, 0, size);
+    memcpy(bytes, text.data(), text.size() < size ? text.size() : size - 1);
+}
+
+}  // namespace
+
+SimSecurity& HostMarket::AddCurrencyPair(const std::string& classCode, const std::string& code, const std::string& base,
+                                         const std::string& quote, int lotSize) {
+    if (ClassIndex(kLegClass) < 0) AddClass(kLegClass, "FX legs");
+    const std::string legCode = code + "_L";
+    SimSecurity& leg = AddSecurity(kLegClass, legCode);
+    uint8_t* legBytes = reinterpret_cast<uint8_t*>(&leg.row);
+    PutText(legBytes + kBaseOffset, 5, base);
+    PutText(legBytes + kQuoteOffset, 5, quote);
+
+    AddSecurity(classCode, code);
+    const int index = static_cast<int>(securities.size() - 1);
+    SimSecurity& pair = securities.back();
+    pair.row.lotSize = lotSize;
+    pair.row.priceScale = 4;
+    pair.row.type = 1;
+    PutText(reinterpret_cast<uint8_t*>(pair.row.faceCurrency), sizeof pair.row.faceCurrency, quote);
+    SetSecParam(index, "STATUS", 1);
+    SetSecParam(index, "TRADINGSTATUS", 1);
+
+    SimRawTable& table = rawTables[kLinkedTable];
+    table.rowSize = kLinkedRowSize;
+    if (table.rows.size() < securities.size()) table.rows.resize(securities.size());
+    std::vector<uint8_t>& row = table.rows[static_cast<size_t>(index)];
+    row.assign(kLinkedRowSize, 0);
+    const int16_t count = 1;
+    memcpy(row.data() + kLinkedCountOffset, &count, sizeof count);
+    uint8_t* entry = row.data() + kLinkedEntriesOffset;
+    PutText(entry, 13, kLegClass);
+    PutText(entry + 13, 13, legCode);
+    memcpy(entry + kLinkedKindOffset, &kFirstLeg, sizeof kFirstLeg);
+    return securities[static_cast<size_t>(index)];
+}
+
+void HostMarket::SetTradeLimitKind(const std::string& firm, const std::string& client, const std::string& classCode,
+                                   const std::string& secCode, int limitKind, const std::string& tag) {
+    positionTags.push_back({firm, client, ClassIndex(classCode), SecIndex(classCode, secCode), limitKind, tag});
+}

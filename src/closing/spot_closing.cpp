@@ -1,0 +1,224 @@
+#include "closing/spot_closing.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "closing/discounts.h"
+#include "closing/fx_conversion.h"
+#include "closing/instrument_lookups.h"
+#include "closing/stock_closing.h"
+#include "closing/ui/closing_shared.h"
+#include "core/vantrel_module.h"
+#include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
+#include "framework/host/resources.h"
+#include "framework/support/numbers.h"
+#include "framework/support/text_utils.h"
+#include "model/calculators.h"
+#include "model/core_services.h"
+#include "resources/resource.h"
+#include "rollover/fx/currency_record.h"
+#include "rollover/fx/fx_instruments.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr int kFxClosingSlot = 2;
+constexpr int kTradableClassKind = 2;
+
+void ShowClosingError(int textId, const char* first, const char* second = nullptr) {
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(textId).c_str(), first ? first : "", second ? second : "");
+    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
+}
+
+// |v| in whole units, rounded toward zero with the module's tolerance.
+int64_t WholeUnits(double v) { return static_cast<int64_t>(RoundPrec(std::fabs(v), 0)); }
+
+// The whole lots of `units` (signed like `sign`) and the rest below a lot.
+void SplitLots(double units, int32_t lot, int sign, double& lots, double& rest) {
+    lots = lot >= 1 ? static_cast<double>(RoundQtyToLot(WholeUnits(units), lot, false)) * sign : 0;
+    rest = (units - std::fabs(lots)) * sign;
+}
+
+void AddToBalance(CVantrel_MoneyAsset* position, double amount) {
+    if (position) position->SetCurrentBalance(position->GetCurrentBalance() + amount);
+}
+
+}  // namespace
+
+void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
+                             const MONEY_POSITION_SET& positions, const CLOSE_RUN_OPTIONS& options,
+                             const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::vector<int>& kinds,
+                             const PositionRecord* driving, std::optional<double> fraction,
+                             std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
+    const char* firm = row.GetFirmCode();
+    const char* client = row.GetClientCode();
+    const char* tag = row.GetTag();
+    const int type = row.GetClientType();
+    const int maxKind = kinds.empty() ? 0 : kinds.back();
+    // The trade account for FX closing comes from the closing calculation's account lookup, which is
+    // not part of this build yet: without it every conversion is reported as having no account.
+    const std::string account;
+
+    MONEY_POSITION_SET money = positions;
+    std::vector<CVantrel_MoneyAsset> ordered(money.begin(), money.end());
+    std::stable_sort(ordered.begin(), ordered.end(), [&rule](const CVantrel_MoneyAsset& a, const CVantrel_MoneyAsset& b) {
+        return CompareMoneyPositions(rule, a, b);
+    });
+    std::vector<std::string> currencies;
+    for (const CVantrel_MoneyAsset& asset : ordered) {
+        if (std::find(currencies.begin(), currencies.end(), asset.currency) == currencies.end()) {
+            currencies.push_back(asset.currency);
+        }
+    }
+
+    const char* regularClass = CVantrel_Settings::GetMarketClassCode(kFxClosingSlot);
+    const bool useFractional = CVantrel_Settings::GetUseSpecialLotsClass(kFxClosingSlot);
+    const char* fractionalClass = CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingSlot);
+    CURRENCY_PAIR_MAP pairs;
+
+    for (const std::string& currency : currencies) {
+        const CURRENCY_RECORD* entry = CVantrel_Settings::FindMarketClass(kFxClosingSlot, currency.c_str());
+        if (!entry) continue;
+        std::vector<int32_t> regularIndexes, fractionalIndexes;
+        bool regularFilled = false, fractionalFilled = false;
+        const char* e = currency.c_str();
+
+        for (const std::string& code : entry->codes) {
+            const int regular = FindTradableSecurity(kTradableClassKind, regularClass, code.c_str());
+            const int odd = useFractional ? FindTradableSecurity(kTradableClassKind, fractionalClass, code.c_str()) : -1;
+            const bool inFractional = regular < 0;
+            const int index = inFractional ? odd : regular;
+            SEC_INFO security;
+            if (index < 0 || !security.Load(index, false)) continue;
+
+            int kind = INT_MIN;
+            if (!CFrontClient::GetPositionTagId(firm, client, index, security.classIndex, &kind)) continue;
+            const CVantrel_MoneyAsset* atMax = FindOrAddMoneyPosition(firm, client, tag, e, maxKind, type, money);
+            CVantrel_MoneyAsset* atKind = FindOrAddMoneyPosition(firm, client, tag, e, kind, type, money);
+            if (!atMax || !atKind) continue;
+            const CVantrel_MoneyAsset position = *atKind, maxPosition = *atMax;
+            const double amount = ClosableAmount(type, position, maxPosition, kinds, money);
+            if (DoubleEqual(amount, 0)) continue;
+
+            std::string kindCurrency;
+            if (!CheckFxInstrument(row, index, security, e, kindCurrencies, pairs, &kinds, maxKind, std::nullopt, &money,
+                                   &kindCurrency)) {
+                continue;
+            }
+            const std::string base = GetFxBaseCurrency(index, security);
+            const std::string quote = GetFxQuoteCurrency(index, security);
+            const bool isBase = SameCurrencyCode(e, base.c_str());
+            const double rate = CFrontClient::GetCrossRate(base.c_str(), quote.c_str());
+            if (DoubleEqual(rate, 0)) continue;
+            const double baseUnits = std::fabs(isBase ? amount : amount / rate);
+            const int sign = Sign(amount);
+
+            int companion = -1;
+            double lots = 0, rest = 0, quantity = 0;
+            if (!inFractional) {
+                SplitLots(baseUnits, security.lotSize, sign, lots, rest);
+                if (!DoubleEqual(rest, 0) && useFractional) {
+                    if (!fractionalFilled) {
+                        CollectCurrencyInstrumentIndexes(kTradableClassKind, entry, fractionalClass, fractionalIndexes);
+                        fractionalFilled = true;
+                    }
+                    companion = PickFxInstrument(entry->codes, code.c_str(), fractionalIndexes, e, row, kindCurrencies,
+                                                 pairs, nullptr, std::nullopt, kind, nullptr);
+                }
+                quantity = lots;
+            } else {
+                if (!regularFilled) {
+                    CollectCurrencyInstrumentIndexes(kTradableClassKind, entry, regularClass, regularIndexes);
+                    regularFilled = true;
+                }
+                companion = PickFxInstrument(entry->codes, code.c_str(), regularIndexes, e, row, kindCurrencies, pairs,
+                                             &kinds, maxKind, kind, &money);
+                SEC_INFO companionSec;
+                if (companion >= 0 && companionSec.Load(companion, false)) {
+                    SplitLots(baseUnits, companionSec.lotSize, sign, lots, rest);
+                } else {
+                    rest = baseUnits * sign;
+                }
+                quantity = rest;
+            }
+            if (DoubleEqual(quantity, 0)) continue;
+
+            const bool margin = IsMarginCurrency(type, position);
+            if ((margin && options.CloseOnlyByNonMargin) ||
+                (!margin && position.Position() > 0 && !options.CloseLongByNonMargin)) {
+                AddSkipEntry(skipLists.Unallowable, security);
+                continue;
+            }
+            if (account.empty()) {
+                ShowClosingError(IDS_FX_NO_TRADE_ACCOUNT, e, row.ToString().c_str());
+                continue;
+            }
+            const double covered =
+                MakeFxConversionRecord(row, position, quantity, index, security, companion, inFractional,
+                                       account.c_str(), kindCurrency.c_str(), driving, fraction, &options, records,
+                                       skipLists);
+            if (DoubleEqual(covered, 0)) continue;
+
+            // Every later kind carries the conversion: the currency leaves, the pair's other currency comes.
+            const double left = isBase ? covered : covered * rate;
+            const double came = isBase ? covered * rate : covered;
+            const std::string other = isBase ? quote : base;
+            for (int later : kinds) {
+                if (later < kind) continue;
+                AddToBalance(FindOrAddMoneyPosition(firm, client, tag, e, later, type, money), -left);
+                AddToBalance(FindOrAddMoneyPosition(firm, client, tag, other.c_str(), later, type, money), came);
+            }
+            pairs[{base, quote}] = currency;
+        }
+    }
+}
+
+void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
+                            const PositionRecord* driving, std::optional<double> fraction,
+                            std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
+    const char* firm = row.GetFirmCode();
+    const char* client = row.GetClientCode();
+    std::vector<int> kinds;
+    GetIntList(firm, client, kinds);
+    std::sort(kinds.begin(), kinds.end());
+    const int maxKind = kinds.empty() ? 0 : kinds.back();
+    const auto depo = CollectClientDepoAssets(row);
+    static const std::set<std::string> kNoCodes;
+    const std::set<std::string>& codes = options.Instruments ? *options.Instruments : kNoCodes;
+
+    LIMIT_KIND_CURRENCIES kindCurrencies;
+    for (int kind : kinds) {
+        // A kind without a stored row gets a row of its own for this kind only.
+        std::unique_ptr<CVantrel_MarginRow> temporary;
+        CVantrel_MarginRow* kindRow = kind == maxKind ? &row : model_core::FindRow(firm, client, row.GetTag(), kind);
+        if (!kindRow) {
+            temporary = std::make_unique<CVantrel_MarginRow>(firm, client, row.GetTag(), kind, -1);
+            kindRow = temporary.get();
+        }
+        const std::string main = GetClientPositionCurrency(*kindRow, codes);
+        if (main.empty()) {
+            ShowClosingError(IDS_NO_MAIN_CURRENCY, row.ToString().c_str());
+            continue;
+        }
+        // A driving record asks only for what closes it: its own kind of position.
+        if (options.StockMarket && (!driving || driving->Kind == kPositionSecurity)) {
+            PlanClientStockPositions(*kindRow, depo, &options, main.c_str(), driving, fraction ? &*fraction : nullptr,
+                                     records, skipLists);
+        }
+        if (options.FxMarket && (!driving || driving->Kind == kPositionCurrency)) kindCurrencies[kind] = main;
+    }
+    if (kindCurrencies.empty()) return;
+
+    MONEY_POSITION_SET positions;
+    for (const auto& item : CollectClientMoneyAssets(row, row.GetTag())) {
+        if (kindCurrencies.count(item.second.limitKind)) positions.insert(item.second);
+    }
+    PlanCurrencyConversions(row, rule, positions, options, kindCurrencies, kinds, driving, fraction, records,
+                            skipLists);
+}

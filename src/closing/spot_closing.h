@@ -1,0 +1,28 @@
+// The spot closing plan of one client over all its limit kinds (settlement terms): the security
+// positions of each kind, closed into the kind's main currency, and the conversion of every other
+// currency position into that currency through FX instruments.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "closing/close_order.h"
+#include "closing/close_pos_rule.h"
+#include "closing/money_positions.h"
+#include "closing/position_record.h"
+#include "closing/skip_lists.h"
+#include "model/margin_row.h"
+
+// The row is the client's margin row of its largest limit kind. A driving record (with an optional
+// fraction of it) limits the plan to what closes that record.
+void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
+                            const PositionRecord* driving, std::optional<double> fraction,
+                            std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists);
+
+// The conversions of the currency positions, on a copy of `positions` (the caller's set stays as it
+// is). `kinds` is the client's sorted list of limit kinds.
+void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
+                             const MONEY_POSITION_SET& positions, const CLOSE_RUN_OPTIONS& options,
+                             const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::vector<int>& kinds,
+                             const PositionRecord* driving, std::optional<double> fraction,
+                             std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists);

@@ -1,0 +1,167 @@
+// Derivatives holdings in the plans across spot positions and holdings: a fraction of a holding with
+// active orders, and the continuation of a plan on the holdings left open under a derivatives rule.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "closing/close_pos_rule.h"
+#include "closing/combined_closing.h"
+#include "closing/fraction_closing.h"
+#include "closing/fut_primitives.h"
+#include "closing/position_record.h"
+#include "host_test.h"
+#include "model/core_services.h"
+#include "model/margin_row.h"
+#include "model/marginal_calc.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+std::string SurCurrency(const char*) { return "SUR"; }
+int KindZero(const FIRM_CLIENT&) { return 0; }
+
+class MixedClosing : public HostTest {
+protected:
+    void PrepareTest() override {
+        settings = std::make_unique<CVantrel_Settings>();
+        settings->SetCloseFuturesByFutRiskParams(true);
+        settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), true);
+        MODEL_CORE_SERVICES services;
+        services.getFirmCurrency = SurCurrency;
+        services.getClientHostKind = KindZero;
+        SetModelCoreServices(services);
+        market.AddFirm("F1");
+        market.AddClass("TQBR", "Shares", "F1");
+        market.AddClass("SPBFUT", "Futures", "F1");
+        market.AddSecurity("TQBR", "SBER").row.type = 1;
+        AddFutures("FUTA", 100);
+        AddFutures("FUTB", 50);
+        AddFutures("FUTC", 100);
+        market.AddClient("F1", "D1");
+        market.SetClientParam("F1", "D1", "", 0, 77, 2, true);
+        market.SetClientParam("F1", "D1", "", 0, 58, 1, true);
+        market.SetFutCoefficient("F1", "D1", 1);
+        sim.SetRecording(false);
+    }
+    void FinishTest() override {
+        EXPECT_EQ(market.LiveMarginalRows(), 0);
+        EXPECT_EQ(market.LiveMarginalAssets(), 0);
+        SetModelCoreServices(MODEL_CORE_SERVICES());
+        settings.reset();
+    }
+    void AddFutures(const std::string& code, double deposit) {
+        market.AddFutures("SPBFUT", code, "TQBR", "SBER", 20261218);
+        const int sec = market.SecIndex("SPBFUT", code);
+        market.SetSecParam(sec, "SELLDEPO", deposit);
+        market.SetSecParam(sec, "BUYDEPO", deposit);
+    }
+    PositionRecord Holding(const std::string& code, int64_t net, int64_t active, double deposit) const {
+        return PositionRecord(market.SecIndex("SPBFUT", code), market.ClassIndex("SPBFUT"), code.c_str(), "D1", "F1",
+                              net, active, 100, deposit, 1, 20261218);
+    }
+    void StoreCurrentValues(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options) {
+        for (int param : {6, 17, 18, 19, 20, 21, 28}) {
+            MARGINAL_PARAM_REQUEST request = {RiskParamToMarginalParam(param), 0, {0}};
+            ASSERT_TRUE(CalcPlannedMarginValuesByOrders(row, &options, {}, &request, 1));
+            row.SetValue(param, request.value.number);
+        }
+    }
+
+    std::unique_ptr<CVantrel_Settings> settings;
+};
+
+TEST_F(MixedClosing, FractionOfAHoldingLeavesWhatActiveOrdersClose) {
+    // Short 7 with 2 contracts in active buys.
+    market.AddHoldingEx("F1", "D1", "FUTA", -7, 2, 0, 1);
+    struct Case {
+        double fraction;
+        bool cancel;
+        int64_t contracts;
+    };
+    // ceil(7 x 0.5) - 2 = 2 while the active orders stay; all 4 when they are cancelled.
+    for (const Case& c : {Case{0.5, false, 2}, Case{0.5, true, 4}, Case{1, false, 5}, Case{1, true, 7},
+                          Case{0.2, false, 0}}) {
+        CLOSE_RUN_OPTIONS options;
+        options.CancelActiveOrders = c.cancel;
+        CVantrel_MarginRow row("F1", "D1", "", 0, -1);
+        std::vector<CLOSE_ORDER> output;
+        ClosePositionsByFraction(row, {Holding("FUTA", -7, 2, 100)}, c.fraction, options, {}, nullptr, output);
+        ASSERT_EQ(output.size(), c.contracts ? 1u : 0u) << c.fraction << c.cancel;
+        if (c.contracts) {
+            EXPECT_EQ(output[0].RawQty, c.contracts) << c.fraction << c.cancel;
+            EXPECT_EQ(output[0].Sell, 0);
+        }
+    }
+}
+
+TEST_F(MixedClosing, TheDerivativesContinuationRunsOnlyForARuleUsedThere) {
+    // Funds adequacy L / N = 1500 / 3000 fails a level of 1 until half the net positions are closed.
+    market.AddHoldingEx("F1", "D1", "FUTA", 10, 0, 0, 1);
+    market.AddHoldingEx("F1", "D1", "FUTB", 20, 0, 0, 2);
+    market.AddHoldingEx("F1", "D1", "FUTC", -10, 0, 0, 3);
+    market.futAccounts["F1|D1"] = {1500, 1000};
+    const std::vector<PositionRecord> holdings = {Holding("FUTA", 10, 0, 100), Holding("FUTB", 20, 0, 50),
+                                                  Holding("FUTC", -10, 0, 100)};
+    CLOSE_POS_RULE futRule;
+    futRule.ClosingType = kClosingOnDerivatives;
+    futRule.FutRiskParam = 18;
+    futRule.Reserve = 1;
+    for (bool useOnFutures : {false, true}) {
+        const CLOSE_RUN_OPTIONS options;
+        CVantrel_MarginRow row("F1", "D1", "", 0, -1);
+        StoreCurrentValues(row, options);
+        CLOSE_POS_RULE rule;
+        rule.PropPos = 0;
+        rule.Reserve = 0;
+        rule.UseOnFutMarket = useOnFutures ? 1 : 0;
+        std::vector<CLOSE_ORDER> output;
+        // The spot target is met (no deficit): only the continuation can plan anything.
+        PlanSpotThenFutures(row, -1, rule, &futRule, options, holdings, {}, nullptr, output);
+        if (!useOnFutures) {
+            EXPECT_TRUE(output.empty());
+            continue;
+        }
+        ASSERT_FALSE(output.empty());
+        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, output));
+        // No holding is ordered beyond what it holds.
+        std::map<std::string, int64_t> ordered;
+        for (const CLOSE_ORDER& o : output) ordered[o.SecCode] += o.RawQty;
+        EXPECT_LE(ordered["FUTA"], 10);
+        EXPECT_LE(ordered["FUTB"], 20);
+        EXPECT_LE(ordered["FUTC"], 10);
+    }
+}
+
+TEST_F(MixedClosing, HoldingsJoinThePlanOnlyWithTheDerivativesMarket) {
+    market.AddHoldingEx("F1", "D1", "FUTA", 10, 0, 0, 1);
+    market.AddHoldingEx("F1", "D1", "FUTB", -4, 0, 0, 2);
+    CLOSE_POS_RULE rule;
+    rule.PropPos = 2;
+    for (bool derivatives : {false, true}) {
+        CLOSE_RUN_OPTIONS options;
+        options.DerivativesMarket = derivatives;
+        CVantrel_MarginRow row("F1", "D1", "", 0, -1);
+        std::vector<CLOSE_ORDER> output;
+        CLOSE_SKIP_LISTS skips;
+        const bool result = PlanMixedClientClosing(row, true, rule, nullptr, options, {}, output, skips, nullptr);
+        if (!derivatives) {
+            // Nothing to plan with: reported as not done.
+            EXPECT_FALSE(result);
+            EXPECT_TRUE(output.empty());
+            continue;
+        }
+        // Each holding is planned or, without a closing price, named in the no-counter-offer list.
+        std::map<std::string, int64_t> ordered;
+        for (const CLOSE_ORDER& o : output) ordered[o.SecCode] += o.RawQty;
+        for (const char* code : {"FUTA", "FUTB"}) {
+            EXPECT_TRUE(ordered.count(code) || skips.NoCounterOffer.count(code)) << code;
+        }
+        EXPECT_LE(ordered["FUTA"], 10);
+        EXPECT_LE(ordered["FUTB"], 4);
+    }
+}
+
+}  // namespace
