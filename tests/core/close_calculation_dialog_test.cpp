@@ -88,19 +88,19 @@ protected:
     }
 };
 
-TEST_F(CloseCalculation, ClientWhoseSubbrokerIsNotTakenIsAskedAbout) {
+TEST_F(CloseCalculation, ClientWhoseSubbrokerIsNotTakenFollowsTheAnswer) {
     struct Case {
         bool subbrokerMode;
         bool subbrokerHasRow;  // B1 is a margin client below its level: S1 is closed through it
         std::deque<int> answers;
         int questions;
+        std::set<std::string> planned;
         const char* why;
     } cases[] = {
-        {false, false, {}, 0, "without sub-broker mode nobody is asked"},
-        {true, true, {}, 0, "the sub-broker is taken"},
-        {true, false, {IDYES}, 1, "Yes"},
-        {true, false, {IDNO}, 1, "No"},
-        {true, false, {IDCANCEL}, 1, "Cancel"},
+        {false, false, {}, 0, {"C1", "S1"}, "without sub-broker mode every client is planned"},
+        {true, false, {IDYES}, 1, {"C1", "S1"}, "Yes: planned like any client"},
+        {true, false, {IDNO}, 1, {"C1"}, "No: left out"},
+        {true, false, {IDCANCEL}, 1, {}, "Cancel: the calculation stops"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -112,10 +112,21 @@ TEST_F(CloseCalculation, ClientWhoseSubbrokerIsNotTakenIsAskedAbout) {
             EXPECT_NE(result.question.find("'S1'"), std::string::npos) << result.question;
             EXPECT_EQ(result.question.find("'C1'"), std::string::npos) << result.question;
         }
-        // What the planners of spot clients give is left to them; only the buy-back and question steps
-        // ran, and nothing reached the list without a planner.
-        EXPECT_TRUE(result.planned.empty());
+        // The clients the closing engine planned and found beyond their template's trigger.
+        EXPECT_EQ(result.logged, c.planned);
+        for (const std::string& code : result.planned) EXPECT_TRUE(c.planned.count(code)) << code;
     }
+}
+
+TEST_F(CloseCalculation, SubbrokerWithSubclientsIsPlannedOnlyThroughThem) {
+    withSubbrokerRow = true;
+    Begin("CloseSubbrokerViaSubclients=1\r\n");
+    const Result result = Calculate({});
+    EXPECT_EQ(result.questions, 0);
+    // C1 is planned as usual and the sub-broker B1, taken with its row, is planned after the main pass.
+    EXPECT_TRUE(result.logged.count("C1"));
+    EXPECT_TRUE(result.logged.count("B1"));
+    for (const std::string& code : result.planned) EXPECT_NE(code, "") << code;
 }
 
 }  // namespace

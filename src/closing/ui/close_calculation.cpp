@@ -210,10 +210,29 @@ void CVantrel_ClosePosDlg::CalculateClients(const std::set<FIRM_CLIENT_TAG>& can
         if (!reached && !orders.empty()) orderCountByClient.emplace(key.GetClientCode(), static_cast<int>(orders.size()));
     }
 
-    // 8. Sub-brokers closed through their sub-clients: the closing engine's planner of a sub-broker
-    // over its sub-clients' positions is not there yet, so their sub-clients' orders (gathered above in
-    // subclientOrders, with the intermediate sub-brokers to leave out) are not handed on and the
-    // sub-brokers get no orders of their own.
-    (void)intermediates;
-    (void)subclientOrders;
+    // 8. Sub-brokers closed through their sub-clients.
+    if (!subbrokerMode) return;
+    for (const auto& [subbroker, subclients] : subclientsOf) {
+        if (!allClients.count(subbroker)) continue;
+        CVantrel_MarginRow* row = nullptr;
+        const CLOSE_POS_RULE* rule = nullptr;
+        const CLOSE_POS_RULE* derivativesRule = nullptr;
+        if (!qualifies(subbroker, row, rule, derivativesRule)) continue;
+        std::vector<CLOSE_ORDER> earlier;
+        for (const FIRM_CLIENT_TAG& subclient : subclients) {
+            auto found = subclientOrders.find(subclient);
+            if (found != subclientOrders.end()) earlier.insert(earlier.end(), found->second.begin(), found->second.end());
+        }
+        std::vector<CLOSE_ORDER> orders;
+        bool needed = false;
+        // The clients closed through this sub-broker stay in its positions: only the intermediate
+        // sub-brokers are left out.
+        const bool reached =
+            CalcSubbrokerCloseOrders(*row, intermediates, subclients, *rule, options, earlier, orders, needed);
+        if (!reached && !orders.empty()) {
+            orderCountByClient.emplace(subbroker.GetClientCode(), static_cast<int>(orders.size()));
+        }
+        if (needed) closingLogClients.insert(subbroker);
+        AppendOrders(subbroker, orders, plannedOrders);
+    }
 }
