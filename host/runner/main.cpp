@@ -501,6 +501,76 @@ void WaitSeconds(int seconds) { WaitMilliseconds(seconds * 1000); }
 
 }  // namespace
 
+// ----- the manual closing: the close-positions dialog driven as the risk manager does it
+
+// Control ids of the close-positions dialog that the closing step touches.
+constexpr int kClosePosByFundsLevel = 1143;
+constexpr int kClosePosCalculate = 1164;
+constexpr int kClosePosResults = 1158;
+constexpr int kClosePosResultQty = 10;
+
+int ResultColumnOf(HWND list, int id) {
+    for (int i = 0; i < GetNColumns(list); ++i) {
+        if (GetProperty(list, 0, i, kListPropData) == id) return i;
+    }
+    return -1;
+}
+
+// Keys through the dialog manager, as the terminal's modal loop hands them on.
+void PressKey(HWND dialog, HWND target, UINT key) {
+    PostMessageA(target, WM_KEYDOWN, key, 1);
+    PostMessageA(target, WM_KEYUP, key, 0xC0000001);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (IsDialogMessageA(dialog, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+// Inside the dialog: closing by funds level with the remembered bounds, "Calculate", the first order's
+// quantity halved in place (double click, type, Enter), the second order removed with Delete, then
+// Cancel: nothing is sent. The list's rows go to the report after each change.
+void DriveClosePositions(HWND dialog, std::vector<std::string>& lines) {
+    auto click = [dialog](int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); };
+    auto show = [&lines](HWND list, const char* what) {
+        const std::vector<std::string> rows = ListLines(list, 14);
+        lines.push_back(std::string(what) + ": " + std::to_string(rows.empty() ? 0 : rows.size() - 1) + " orders");
+        for (const std::string& row : rows) lines.push_back("  " + row);
+    };
+    click(kClosePosByFundsLevel);
+    click(kClosePosCalculate);
+    HWND list = GetDlgItem(dialog, kClosePosResults);
+    show(list, "Calculated");
+    const int qty = ResultColumnOf(list, kClosePosResultQty);
+    if (GetNRows(list) > 1 && qty >= 0) {
+        RECT cell = {};
+        GetItemRect(list, 1, qty, &cell);
+        const LPARAM point = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+        SendMessageA(list, WM_LBUTTONUP, 0, point);
+        SendMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+        HWND edit = GetWindow(list, GW_CHILD);
+        if (edit) {
+            char text[64] = {};
+            GetCellText(list, 1, qty, text, sizeof text);
+            const double half = atof(text) / 2;
+            snprintf(text, sizeof text, "%.0f", half < 1 ? 1 : half);
+            SendMessageA(edit, EM_SETSEL, 0, -1);
+            for (const char* p = text; *p; ++p) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(*p), 1);
+            PressKey(dialog, edit, VK_RETURN);
+            show(list, (std::string("First order's quantity set to ") + text).c_str());
+        }
+    }
+    if (GetNRows(list) > 2) {
+        SetSelection(list, 2, 0);
+        SetFocus(list);
+        PressKey(dialog, list, VK_DELETE);
+        show(list, "Second order removed");
+    }
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+}
+
 // ----- manual closing: the close-positions dialog as the user fills it --------------------------------
 
 std::string WindowText(HWND window) {
@@ -725,6 +795,7 @@ int main(int argc, char** argv) {
     g_forwardTo = &cb;
     g_mainFrameProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(sim.MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForwardingFrameProc)));
+    std::vector<std::string> closingLines;  // the close-positions dialog's rows, for the summary
     for (int n = 1;; ++n) {
         const std::string step = ReadBook(book, "Day", ("Step" + std::to_string(n)).c_str(), "");
         if (step.empty()) break;
@@ -859,6 +930,14 @@ int main(int argc, char** argv) {
                 SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                              reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
             });
+        } else if (verb == "closing") {
+            // The next dialog is the close-positions dialog: the risk manager calculates, edits one
+            // quantity, removes one order and cancels; the rows go to the summary after the step.
+            closingLines.clear();
+            sim.Script().modalActions.push_back([&closingLines](HWND dialog) { DriveClosePositions(dialog, closingLines); });
+        } else if (verb == "closingreport") {
+            if (closingLines.empty()) report.Line("  the close-positions dialog did not open");
+            for (const std::string& line : closingLines) report.Line("  " + line);
         } else if (verb == "windows") {
             // The module's windows as the user sees them; "windows picture NAME" also saves each as NAME-n.png.
             const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());

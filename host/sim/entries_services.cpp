@@ -1,3 +1,4 @@
+#include <cmath>
 // Entries of the terminal's services to the module: owner windows, context menus, toolbar bands,
 // table names, the saved-layout stream, the file dialog, user messages, transactions, the settings
 // window and icons. Most only record what they were asked.
@@ -106,13 +107,50 @@ int Entry178_SendTransaction(int reserved, int classIndex, int position, const c
     return 1;
 }
 
+// ----- entry 272: the money value of an order (the model is written down in market.h)
+
+int FindOrderSecurity(const char* classCode, const char* secCode) {
+    const HostMarket& market = Market();
+    for (const SimClass& cls : market.classes) {
+        if (strcmp(cls.row.code, classCode ? classCode : "") != 0) continue;
+        for (int32_t index : cls.securities) {
+            if (index < 0 || index >= static_cast<int32_t>(market.securities.size())) continue;
+            if (strcmp(market.securities[index].row.code, secCode ? secCode : "") == 0) return index;
+        }
+    }
+    return -1;
+}
+
+double SecurityParam(int secIndex, const char* name) {
+    const SimSecParam* param = Market().FindSecParam(secIndex, name);
+    return param ? param->number : 0;
+}
+
 int Entry272_CalcOrderValue(const char* firm, const char* classCode, const char* secCode, double value,
-                            int64_t quantity, int reserved, int buy, double* result, double* additional) {
+                            int64_t quantity, int noPrice, int buy, double* result, double* additional) {
     Sim().Record(272, Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" + std::to_string(value) + "|" +
-                          std::to_string(quantity) + "|" + std::to_string(reserved) + "|" + std::to_string(buy));
+                          std::to_string(quantity) + "|" + std::to_string(noPrice) + "|" + std::to_string(buy));
     if (Sim().Script().orderValueFails) return 0;
-    if (result) *result = value * static_cast<double>(quantity);
-    if (additional) *additional = Sim().Script().orderValueAdditional;
+    const int secIndex = FindOrderSecurity(classCode, secCode);
+    if (secIndex < 0) {
+        if (result) *result = value * static_cast<double>(quantity);
+        if (additional) *additional = Sim().Script().orderValueAdditional;
+        return 1;
+    }
+    const SimSecurity* sec = &Market().securities[secIndex];
+    const double units = static_cast<double>(quantity) * (sec->row.lotSize > 0 ? sec->row.lotSize : 1);
+    const double price = noPrice ? SecurityParam(secIndex, "LAST") : value;
+    double money = price * units;
+    double accrued = 0;
+    if (sec->row.type == 2) {
+        money = price / 100.0 * sec->row.faceValue * units;
+        const double perUnit = sec->row.accruedInterest > 0
+                                   ? static_cast<double>(sec->row.accruedInterest) / std::pow(10.0, sec->row.accruedScale)
+                                   : SecurityParam(secIndex, "ACCRUEDINT");
+        accrued = perUnit * units;
+    }
+    if (result) *result = money;
+    if (additional) *additional = accrued + Sim().Script().orderValueAdditional;
     return 1;
 }
 

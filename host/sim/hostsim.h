@@ -101,8 +101,8 @@ struct HostScript {
     std::deque<std::string> transactionRefusals;
     // Entry 314: the form choice of a client by "firm|client"; a client not here has no choice (-1).
     std::map<std::string, int> transChoices;
-    // Entry 272: the value of an order is value x raw quantity, with this additional amount; it fails
-    // while `orderValueFails` is set.
+    // Entry 272 (the model in market.h): `orderValueAdditional` is added to the accrued interest; the
+    // entry fails while `orderValueFails` is set.
     bool orderValueFails = false;
     double orderValueAdditional = 0;
     // Entry 30: each modal dialog, once it is initialised and its message loop runs, gets the next of

@@ -494,7 +494,12 @@ bool HostMarket::ModelClientParam(const std::string& firm, const std::string& cl
         case 70:
         case 71: *value = start > 0 ? assets / start : 100; return true;
         case 72: *value = start; return true;
-        default: return false;
+        default: {
+            auto derivatives = m.derivativesParams.find(code);
+            if (derivatives == m.derivativesParams.end()) return false;
+            *value = derivatives->second;
+            return true;
+        }
     }
 }
 

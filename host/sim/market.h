@@ -146,7 +146,7 @@ struct SimClientParam {
 //   8 margin level A / G x 100 (100 without positions);
 //   70 and 71 funds adequacy A / start margin (100 without one);  72 collateral ratio = start margin;
 //   77 market type, 58 client type, 79 and 80 are 1, 78 is 3 for client type 5 and 1 otherwise;
-//   every other code of the request is absent.
+//   a code of `derivativesParams` answers its value; every other code of the request is absent.
 struct SimMarginClient {
     std::string firm, client, currency, tag;
     int limitKind = 0;
@@ -156,6 +156,10 @@ struct SimMarginClient {
     double initialRate = 0.5;
     double minRate = 0.25;
     double correctedRate = 0.6;
+    // Derivatives-market parameters by the terminal's code (62 planned netto positions, 63 current
+    // netto positions, 69 derivatives debit, 73 planned collateral ratio, ...), answered as they stand
+    // for a code the model above does not compute.
+    std::map<int, double> derivativesParams;
 };
 
 struct SimPositionParam {
@@ -238,6 +242,14 @@ constexpr double kHostInfinity = std::numeric_limits<double>::max();
 //   dS; both in pieces (lots x lot size), or in lots where the class's firm counts in lots (entry 254);
 //   MARGINAL_ACTV_SCALE (29) = 0; MARGINAL_ACTV_SECURITY_TYPE (8) = the security's type;
 // - the exclude-active-orders flag is recorded and has no effect: the model has no active orders.
+// The money value of one order (entry 272: firm, class, security, price, quantity in lots, no-price
+// flag, buy flag), for a security the terminal knows in that class: units = lots x lot size (a lot of
+// at least 1); the price is the one given, or the security's "LAST" (0 when none) with the no-price
+// flag; shares, futures and options (every type but 2) are worth price x units with no accrued
+// interest; bonds (type 2) are priced in percent of the face value, price / 100 x face value x units,
+// and carry accrued interest per unit (the row's value when above 0, else "ACCRUEDINT") x units. An
+// unknown security is valued at price x quantity. The script's `orderValueAdditional` is added to the
+// accrued interest.
 struct SimMarginalRow {
     std::string firm, client;
     int kind = 0;

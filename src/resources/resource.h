@@ -516,6 +516,27 @@
 #define IDS_FUNDS_LEVEL 4398
 #define IDS_HIGH_RISK_CLIENT 4132
 #define IDS_QUAL_CLIENTS 4296
+
+// The close-positions result list and the closing calculation's question.
+#define IDS_CP_COL_CLASS_CODE 4049
+#define IDS_CP_COL_CLASS 4050
+#define IDS_CP_COL_SEC_CODE 4047
+#define IDS_CP_COL_SEC_SHORT_NAME 4460
+#define IDS_CP_COL_SEC_NAME 4048
+#define IDS_CP_COL_ACCOUNT 4051
+#define IDS_CP_COL_OPERATION 4227
+#define IDS_CP_COL_PRICE 4053
+#define IDS_CP_COL_QTY 4052
+#define IDS_CP_COL_VOLUME 4220
+#define IDS_CP_COL_ACI 4457
+#define IDS_CP_COL_COMMISSION 4315
+#define IDS_CP_SELL 4068
+#define IDS_CP_BUY 4222
+#define IDS_CP_MENU_CHANGE 4283
+#define IDS_CP_MENU_REMOVE 4247
+#define IDS_CP_EDIT_TABLE_TITLE 4459
+#define IDS_CP_SUBBROKERS_NOT_SELECTED 4082
+
 // The list dialog and the message box with a list of names.
 #define IDD_MESSAGE_WITH_LIST_YES_NO 193
 #define IDD_MESSAGE_WITH_LIST_OK 194

@@ -45,10 +45,10 @@ const char* const kPreservedKeys[] = {"SilentPeriodSeconds",    "MaxSilentPeriod
                                       "VirtualCombo",           "ClosePosCalcualteOnlyByCalcBtn", "DebugLevel",
                                       "ZAzevLogFile",           "ZAzevLogLevel",            "ZAzevEnableLogRotation",
                                       "ZAzevLogDepth",          "OfflineMode",              "SuspendedMakeOrdersDelayMs"};
-// The closing dialog's columns: {column number, second value}; the default selection leaves out
-// columns 3, 5 and 6.
-const int kClosePosColumnTable[14][2] = {{0, 16}, {1, 16},  {2, 16},  {3, 16},  {4, 16},  {5, 16},  {6, 16},
-                                         {7, 16}, {8, 16}, {9, 16}, {10, 16}, {11, 16}, {12, 16}, {13, 16}};
+// The closing dialog's result columns in the order of the column chooser: {column id, width in
+// character units}; the default selection leaves out columns 3, 5 and 6.
+const int kClosePosColumnTable[14][2] = {{0, 5},  {1, 16}, {2, 11},  {3, 16},  {4, 16},  {5, 16},  {6, 16},
+                                         {7, 16}, {8, 11}, {9, 11}, {10, 11}, {12, 16}, {13, 11}, {11, 11}};
 
 using TextMap = std::map<std::string, std::string>;
 

@@ -17,6 +17,7 @@
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
 #include "framework/support/text_utils.h"
+#include "framework/ui/cell_edit.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/virtual_list.h"
 #include "margincall/mc_rules.h"
@@ -32,6 +33,8 @@ const int kCloseFutParams[7] = {28, 6, 17, 18, 19, 20, 21};
 namespace {
 
 constexpr int kPriceDataEvent = 1006;
+// A private notification of the in-place edit: commit it now.
+constexpr int kCommitCellEdit = 0x7F01;
 constexpr int kCriterionEdits[] = {IDC_CP_FUNDS_FROM, IDC_CP_FUNDS_TO, IDC_CP_MARGIN_FROM,
                                    IDC_CP_MARGIN_TO, IDC_CP_PARAM_FROM, IDC_CP_PARAM_TO};
 
@@ -104,6 +107,7 @@ int CVantrel_ClosePosDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     const int lastIndex = ComboFindData(IDC_CP_FUT_PARAM, -1, lastParam);
     SendMessageA(params, CB_SETCURSEL, lastIndex >= 0 ? static_cast<WPARAM>(lastIndex) : static_cast<WPARAM>(-1), 0);
     ComboFitDropWidth(IDC_CP_FUT_PARAM);
+    SetupResultList();
     for (int id : kCriterionEdits) SubclassNumberEditItem(id);
     SubscribeEvent(kPriceDataEvent, this, OnPriceData);
     if (CFrontClient::IsConnected()) CallHost<246>();
@@ -265,6 +269,22 @@ int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control)
         case IDC_CP_FUT_PARAM:
             if (notifyCode == CBN_SELCHANGE) RestartRecalcTimer();
             break;
+        case IDC_CP_CELL_EDIT: {
+            // The framework hands no control window on: the edit is the list's only child.
+            HWND edit = GetCellEdit(GetItem(IDC_CP_RESULTS));
+            if (notifyCode == EN_CHANGE && edit) {
+                CVemoPluginModule::ValidateNumberEdit(edit, EN_CHANGE, editPrecision, 10, 1);
+            } else if (notifyCode == EN_KILLFOCUS && editOrder && edit) {
+                // The edit is still inside its own focus change: it is committed and destroyed once
+                // that is over, unless another edit has taken its place by then.
+                m_leftEdit = edit;
+                PostMessageA(GetDialog(), WM_COMMAND, MAKEWPARAM(IDC_CP_CELL_EDIT, kCommitCellEdit), 0);
+            } else if (notifyCode == kCommitCellEdit && editOrder && edit && edit == m_leftEdit) {
+                m_leftEdit = nullptr;
+                FinishCellEdit(true);
+            }
+            break;
+        }
         case IDC_CP_SET_FILTERS:
             if (clicked && filters) {
                 CVantrel_CloseFiltersDlg dialog(filters);
@@ -323,9 +343,20 @@ int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control)
     return CBaseDlg::OnCommand(controlId, notifyCode, control);
 }
 
-void CVantrel_ClosePosDlg::OnNotify(WPARAM wParam, NMHDR* header) { CBaseDlg::OnNotify(wParam, header); }
-
-INT_PTR CVantrel_ClosePosDlg::OnListNotify(WPARAM wParam, void* record) { return CBaseDlg::OnListNotify(wParam, record); }
+void CVantrel_ClosePosDlg::OnNotify(WPARAM wParam, NMHDR* header) {
+    // The result list's scrolling and wheel arrive with the message as the code: an open edit would
+    // otherwise float over another row.
+    if (header && header->hwndFrom == GetItem(IDC_CP_RESULTS) && editOrder) {
+        switch (header->code) {
+            case WM_HSCROLL:
+            case WM_VSCROLL:
+            case WM_MOUSEWHEEL:
+            case WM_MOUSEHWHEEL: FinishCellEdit(true); break;
+            default: break;
+        }
+    }
+    CBaseDlg::OnNotify(wParam, header);
+}
 
 void CVantrel_ClosePosDlg::RestartRecalcTimer() {
     KillTimer(GetDialog(), kRecalcTimerId);
@@ -334,6 +365,16 @@ void CVantrel_ClosePosDlg::RestartRecalcTimer() {
 }
 
 void CVantrel_ClosePosDlg::OnTimer(UINT_PTR timerId, LPARAM lParam) {
+    if (timerId == kListMenuTimerId) {
+        KillTimer(GetDialog(), kListMenuTimerId);
+        if (lastListNotify) {
+            const LIST_NOTIFY notify = *lastListNotify;
+            delete lastListNotify;
+            lastListNotify = nullptr;
+            ShowResultMenu(notify);
+        }
+        return;
+    }
     if (timerId != kRecalcTimerId) {
         CBaseDlg::OnTimer(timerId, lParam);
         return;
@@ -346,6 +387,7 @@ void CVantrel_ClosePosDlg::OnTimer(UINT_PTR timerId, LPARAM lParam) {
 // ----- calculation
 
 void CVantrel_ClosePosDlg::ClearResults() {
+    if (editOrder) FinishCellEdit(false);
     if (HWND list = GetItem(IDC_CP_RESULTS)) {
         const int rows = GetNRows(list);
         if (rows > 1) DelLines(list, 1, rows - 1);
@@ -360,6 +402,10 @@ void CVantrel_ClosePosDlg::ChoicesChanged() {
 }
 
 void CVantrel_ClosePosDlg::Recalculate(int mode) {
+    if (editOrder) {
+        FinishCellEdit(true);
+        return;
+    }
     if (mode != 0 && CVantrel_Settings::GetClosePosCalcualteOnlyByCalcBtn()) {
         ChoicesChanged();
         return;
@@ -372,6 +418,7 @@ void CVantrel_ClosePosDlg::Recalculate(int mode) {
     KillTimer(GetDialog(), kRecalcTimerId);
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     Calculate();
+    FillResultList();
     SetCursor(cursor);
     StoreCriterionValues();
     m_calculated.valid = true;
@@ -381,9 +428,6 @@ void CVantrel_ClosePosDlg::Recalculate(int mode) {
     resultsOutOfDate = false;
 }
 
-// The planning of the closing orders comes with the closing calculation; until then a calculation
-// finds nothing to close.
-void CVantrel_ClosePosDlg::Calculate() {}
 
 void CVantrel_ClosePosDlg::StoreCriterionValues() {
     auto value = [this](int id) { return IsEmptyItem(id) ? kNotSetValue : GetItemDouble(id); };
@@ -591,7 +635,10 @@ bool CVantrel_ClosePosDlg::ConfirmClosing() {
 
 int CVantrel_ClosePosDlg::OnOK() {
     // An open cell edit is only committed; the dialog stays.
-    if (editOrder) return 0;
+    if (editOrder) {
+        FinishCellEdit(true);
+        return 0;
+    }
     if (plannedOrders.empty()) return 0;
     if (!ConfirmClosing()) return 0;
     LogClosingPortfolios(closingLogClients);
@@ -609,11 +656,19 @@ void CVantrel_ClosePosDlg::Execute() {
     ClearResults();
 }
 
-int CVantrel_ClosePosDlg::OnCancel() { return CBaseDlg::OnCancel(); }
+int CVantrel_ClosePosDlg::OnCancel() {
+    if (editOrder) {
+        FinishCellEdit(false);
+        return 0;
+    }
+    return CBaseDlg::OnCancel();
+}
 
 int CVantrel_ClosePosDlg::OnDestroy() {
     KillTimer(GetDialog(), kRecalcTimerId);
+    KillTimer(GetDialog(), kListMenuTimerId);
     UnsubscribeAllEvents(this);
     FreeClientsComboParams(GetItem(IDC_CP_CLIENTS));
+    StoreResultColumns();
     return CBaseDlg::OnDestroy();
 }

@@ -13,8 +13,10 @@
 #include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
 #include "closing/instrument_set.h"
+#include "closing/ui/close_client_test.h"
 #include "closing/ui/close_filters_dlg.h"
 #include "framework/ui/base_dlg.h"
+#include "framework/ui/host_list.h"
 #include "model/client_keys.h"
 #include "platform/vovuv.h"
 
@@ -36,6 +38,15 @@ constexpr UINT kRecalcDelayMs = 750;
 
 // The derivatives-market parameters offered by the criterion "on derivatives market with", in order.
 extern const int kCloseFutParams[7];
+
+// The result list: its columns (the order the column chooser offers), the timer that tells a right
+// click from the start of a double click, and the in-place editor's control id.
+constexpr int kResultColumnCount = 14;
+extern const LIST_COLUMN_DESC kResultColumns[kResultColumnCount];
+constexpr UINT_PTR kListMenuTimerId = 11;
+// Column ids of the result list that can be edited in place.
+constexpr int kResultColumnPrice = 9;
+constexpr int kResultColumnQty = 10;
 
 class CVantrel_ClosePosDlg : public CBaseDlg {
 public:
@@ -61,6 +72,9 @@ public:
     int GetCloseCriterion() const;
     // Plans the closing orders of the chosen clients into plannedOrders.
     void Calculate();
+    // The sub-broker pass, its question, the main pass and the sub-brokers' planning of Calculate.
+    void CalculateClients(const std::set<FIRM_CLIENT_TAG>& candidates, const std::set<FIRM_CLIENT_TAG>& excluded,
+                          const CLOSE_RUN_PARAMS& params, const CLOSE_RUN_OPTIONS& options);
     void ShowFiltersSummary();
     void ShowTemplateSummary();
     void RestartRecalcTimer();
@@ -96,7 +110,27 @@ public:
     bool resultsOutOfDate = false;
     int priceDataEvents = 0;
 
+    // ----- the result list and its single orders
+    // The list's cell texts (context: the list window) and row order.
+    static int ResultCellText(void* context, int line, void* rowData, int column, char* text, int size, void* value);
+    static int CompareResultRows(void* context, void* a, void* b, LPARAM, LPARAM);
+    // Columns in the stored layout ("ClosePosLastSelectedColumns"); the layout is stored back at closing.
+    void SetupResultList();
+    void StoreResultColumns();
+    // One row per planned order, in list order, with redrawing off.
+    void FillResultList();
+    void BeginCellEdit(void* rowData, const LIST_NOTIFY& notify);
+    BOOL FinishCellEdit(bool commit);
+    void RemoveOrder(void* rowData);
+    // Trade accounts (host table 4) whose class list holds the class code.
+    static void CollectFxTradeAccounts(const char* classCode, std::set<std::string>& accounts);
+    HWND GetResultList() const;
+
 private:
+    void ShowResultMenu(const LIST_NOTIFY& notify);
+    void DropListNotify();
+    CLOSE_PLANNED_ORDER* FindPlannedOrder(const void* rowData);
+
     // What the last successful calculation was made with, as the confirmation shows it.
     struct CALCULATED_CHOICES {
         bool valid = false;
@@ -114,4 +148,6 @@ private:
     void ApplyCriterionMarkets(int criterion);
 
     CALCULATED_CHOICES m_calculated;
+    // The in-place edit that lost the focus and waits for its commit.
+    HWND m_leftEdit = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "closing/discounts.h"
 #include "framework/host/host_records.h"
 #include "framework/host/host_rows.h"
+#include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "model/core_services.h"
@@ -58,7 +59,13 @@ std::string GetClientPositionCurrencyBySecurities(const FIRM_CLIENT_TAG_KIND& cl
 }
 
 int64_t RoundQtyToLot(int64_t quantity, int32_t lot, bool addLot) {
-    if (lot < 1) return 0;
+    // The host answers 0 for an instrument without a lot size: no whole lot exists, so nothing of it
+    // can be ordered.
+    if (lot < 1) {
+        LogWrite(2, "RoundQtyToLot", __LINE__, "no lot size (%d): quantity %lld gives 0", static_cast<int>(lot),
+                 static_cast<long long>(quantity));
+        return 0;
+    }
     const int64_t remainder = quantity % lot;
     if (quantity != 0 && remainder == 0) return quantity;
     int64_t result = quantity - remainder;

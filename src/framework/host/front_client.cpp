@@ -359,9 +359,11 @@ int CFrontClient::SendTransaction(int classIndex, int position, const char* text
 }
 
 bool CFrontClient::CalcOrderValue(const char* firm, const char* classCode, const char* secCode, double value,
-                                  int64_t quantity, bool buy, double* result, double* additional) {
+                                  int64_t quantity, bool buy, double* result, double* additional, bool noPrice) {
     double first = 0, second = 0;
-    if (!CallHost<272>(firm, classCode, secCode, value, quantity, 0, buy ? 1 : 0, &first, &second)) return false;
+    if (!CallHost<272>(firm, classCode, secCode, value, quantity, noPrice ? 1 : 0, buy ? 1 : 0, &first, &second)) {
+        return false;
+    }
     if (result) *result = first;
     if (additional) *additional = second;
     return true;

@@ -160,9 +160,10 @@ public:
     // Non-zero when the host accepted the text; the error buffer is always terminated.
     static int SendTransaction(int classIndex, int position, const char* text, bool flag, int* requestId,
                                char* error, int errorSize);
-    // Entry 272; false when the host cannot value the order.
+    // Entry 272; false when the host cannot value the order. `noPrice` marks an order without a price
+    // (the value then 0).
     static bool CalcOrderValue(const char* firm, const char* classCode, const char* secCode, double value,
-                               int64_t quantity, bool buy, double* result, double* additional);
+                               int64_t quantity, bool buy, double* result, double* additional, bool noPrice = false);
     // Entry 314: 0 plain form, 1 form with flag 0x10, other: no choice (also without the entry).
     static int GetClientTransChoice(const char* firm, const char* client);
     static void SubscribeHostData(int dataSetId);

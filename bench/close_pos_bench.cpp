@@ -1,0 +1,154 @@
+// The close-positions dialog's own work against the simulated terminal: the client test with its
+// position filters over many margin rows (criterion "with funds level", a small share of the clients
+// below their level and holding a security position), and the result list filled with many planned
+// orders and sorted again by a number column.
+//
+//   close_pos_bench.exe [ROWS] [ORDERS]      (defaults 100000 and 10000)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "closing/ui/close_client_test.h"
+#include "closing/ui/close_pos_dlg.h"
+#include "framework/host/plugin_module.h"
+#include "hostsim.h"
+#include "model/margin_row.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+int64_t Ticks() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+double Milliseconds(int64_t ticks) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
+}
+
+std::string Code(int i) {
+    char code[16];
+    snprintf(code, sizeof code, "C%06d", i);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rows = argc > 1 ? atoi(argv[1]) : 100000;
+    const int orders = argc > 2 ? atoi(argv[2]) : 10000;
+    if (rows <= 0 || orders <= 0) {
+        fprintf(stderr, "usage: close_pos_bench [ROWS] [ORDERS]\n");
+        return 2;
+    }
+    HostSim& sim = HostSim::Instance();
+    sim.Reset();
+    sim.SetRecording(false);
+    HostMarket& market = sim.Market();
+    auto settings = std::make_unique<CVantrel_Settings>();
+    market.AddFirm("F1");
+    market.AddClass("TQBR", "Shares", "F1");
+    SimSecurity& sber = market.AddSecurity("TQBR", "SBER");
+    sber.row.lotSize = 10;
+    sber.row.type = 1;
+    sber.row.priceScale = 2;
+    sim.MdiClient();  // the thread's first windows are the terminal's, not the dialog's
+    HOST_FUNCTION_TABLE table = sim.Functions();
+    auto module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
+    PLUGIN_CALLBACK_TABLE callbacks = {};
+    callbacks.size = sizeof callbacks;
+    module->InitEx(nullptr, &table, &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
+    HOST_APPEARANCE look = module->GetHostAppearance();
+    look.size = sizeof look;
+    look.textCharWidth = 7;
+    look.numberCharWidth = 8;
+    look.lineHeight1 = look.lineHeight2 = 18;
+    module->SetHostAppearance(&look);
+
+    // ----- the client test over the rows: one client in a hundred is below its funds level.
+    std::vector<std::unique_ptr<CVantrel_MarginRow>> margin;
+    margin.reserve(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        const std::string code = Code(i);
+        market.AddClient("F1", code);
+        const bool below = i % 100 == 0;
+        if (below) market.AddDepoPosition("F1", code, "L01", "SBER", 0, 10).classCode = "TQBR";
+        auto row = std::make_unique<CVantrel_MarginRow>("F1", code.c_str(), "", 0, -1);
+        row->SetMarketType(FIRM_CLIENT::kSpotMarket);
+        row->SetClientType(4);
+        row->SetSpotFundsLevel(below ? 0.5 : 1.5);
+        margin.push_back(std::move(row));
+    }
+    CLOSE_FILTER filter;
+    filter.stock = true;
+    CLOSE_RUN_PARAMS params;
+    params.criterion = 1;
+    params.filters = &filter;
+    const CLOSE_RUN_OPTIONS options;
+    int taken = 0;
+    const int64_t testStart = Ticks();
+    for (auto& row : margin) taken += IsClientTaken(*row, params, options, nullptr, nullptr) ? 1 : 0;
+    const int64_t testTicks = Ticks() - testStart;
+    printf("client test and position filters: %d rows, %d taken, %.1f ms (%.3f us a row)\n", rows, taken,
+           Milliseconds(testTicks), 1000.0 * Milliseconds(testTicks) / rows);
+
+    // ----- the result list: filled with the orders, then sorted by quantity and back.
+    const std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG("F1", "C000000", "")};
+    CVantrel_ClosePosDlg dialog(clients, {});
+    double fillMs = 0, sortMs = 0, hostMs = 0;
+    int shown = 0;
+    sim.Script().modalActions.push_back([&](HWND window) {
+        for (int i = 0; i < orders; ++i) {
+            CLOSE_ORDER order(kCloseMarketStock);
+            order.SetClientCode(Code(i % 1000).c_str());
+            order.SetClassCode("TQBR");
+            order.SetSecCode("SBER");
+            order.SetFirmCode("F1");
+            order.Price = 100 + i % 7;
+            order.PriceDecimals = 2;
+            order.CurrencyDecimals = 2;
+            order.RawQty = 1 + (i * 7919) % 1000;
+            order.QtyDivisor = 1;
+            dialog.plannedOrders.push_back(CLOSE_PLANNED_ORDER{order, FIRM_CLIENT_TAG("F1", order.ClientCode, "")});
+        }
+        dialog.FillResultList();
+        HWND list = GetDlgItem(window, IDC_CP_RESULTS);
+        shown = GetNRows(list) - 1;
+        // The list control's own part: the rows deleted and the same rows inserted straight into it, in
+        // the same order, as the fill below does through the module.
+        ListDefSortEnableEx(list, nullptr, nullptr, 0, 0);
+        const int64_t rawStart = Ticks();
+        DelLines(list, 1, GetNRows(list) - 1);
+        for (CLOSE_PLANNED_ORDER& planned : dialog.plannedOrders) InsLineWithData(list, &planned);
+        hostMs = Milliseconds(Ticks() - rawStart);
+        const int64_t fillStart = Ticks();
+        dialog.FillResultList();
+        fillMs = Milliseconds(Ticks() - fillStart);
+        int qtyColumn = -1;
+        for (int i = 0; i < GetNColumns(list); ++i) {
+            if (GetProperty(list, 0, i, kListPropData) == kResultColumnQty) qtyColumn = i;
+        }
+        const LIST_SORT_FIELD byQty = {qtyColumn, 1};
+        const int64_t sortStart = Ticks();
+        ListSetSortFields(list, 1, &byQty);
+        ListSetSortFields(list, 0, nullptr);
+        sortMs = Milliseconds(Ticks() - sortStart);
+        SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    });
+    dialog.DoModal(nullptr);
+    // The module's own part of a fill is the difference of the first two figures.
+    printf("result list: %d orders shown, filled in %.1f ms; the same rows put straight into the list control %.1f ms; "
+           "sorted by quantity and back in %.1f ms\n",
+           shown, fillMs, hostMs, sortMs);
+    module.reset();
+    return shown == orders ? 0 : 1;
+}
