@@ -10,6 +10,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
+#include "framework/ui/wait_cursor.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "settings/vantrel_settings.h"
@@ -23,18 +24,6 @@ const char* const kStockClassParams[] = {"BID", "OFFER", "PRICEMAX", "PRICEMIN"}
 const char* const kDiscountClientClassParams[] = {"LAST", "PREVPRICE"};
 
 bool IsDiscountClientType(int type) { return type == 4 || type == 5; }
-
-// Restores the cursor it found, however the requests end.
-class WaitCursor {
-public:
-    WaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_previous); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR m_previous;
-};
 
 }  // namespace
 

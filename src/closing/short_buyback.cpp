@@ -23,6 +23,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
+#include "framework/ui/wait_cursor.h"
 #include "model/calculators.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
@@ -399,18 +400,6 @@ namespace {
 constexpr int kNoticeKind = 2;
 constexpr size_t kQuotedCodesSize = 257;
 constexpr size_t kMostCodesShown = 10;
-
-// The wait cursor until the end of the scope.
-class WaitCursor {
-public:
-    WaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_previous); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR m_previous;
-};
 
 std::set<std::string> CodesOf(const CLIENT_KEY_SET& clients) {
     std::set<std::string> codes;

@@ -7,6 +7,7 @@
 #include "framework/host/host_records.h"
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/edit_table_dialog.h"
+#include "framework/ui/wait_cursor.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
 
@@ -59,15 +60,6 @@ int ClientListCount(void* context) {
 int ClientListFindText(void*, const char*, int, int) { return -1; }
 
 bool KeyLess(const FIRM_CLIENT_TAG* a, const FIRM_CLIENT_TAG* b) { return FIRM_CLIENT_TAG::Compare(*a, *b) < 0; }
-
-class WaitCursor {
-public:
-    WaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_previous); }
-
-private:
-    HCURSOR m_previous;
-};
 
 }  // namespace
 

@@ -1,0 +1,17 @@
+// The wait cursor while a long step runs on the user-interface thread.
+#pragma once
+
+#include <windows.h>
+
+// Shows the wait cursor until the end of the scope, then restores the cursor it found, however the
+// scope ends.
+class WaitCursor {
+public:
+    WaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(m_previous); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR m_previous;
+};
