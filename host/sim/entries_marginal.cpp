@@ -283,7 +283,8 @@ void AddDerivativesValues(SimMarginalRow& row, const Portfolio& p, int excludeAc
     row.values[73] = planned > 0 ? account.liquid / planned : 1;
 }
 
-// The largest closing of a futures or option holding: long contracts to sell, short ones to buy back.
+// The largest closing of a futures or option holding: long contracts to sell, short ones to buy back,
+// and what the account may open beyond that.
 bool AnswerFutAsset(SimMarginalAsset& asset, const Portfolio& p, int excludeActiveOrders) {
     const HOST_SEC_ROW& sec = Market().securities[asset.secIndex].row;
     if (sec.type != 3 && sec.type != 4) return false;
@@ -296,6 +297,11 @@ bool AnswerFutAsset(SimMarginalAsset& asset, const Portfolio& p, int excludeActi
     if (excludeActiveOrders == 0) {
         sell = std::max(sell - h.activeSell, 0.0);
         buy = std::max(buy - h.activeBuy, 0.0);
+    }
+    const auto account = Market().futAccounts.find(asset.row->firm + "|" + FutAccountOf(*asset.row));
+    if (account != Market().futAccounts.end()) {
+        sell += account->second.openable;
+        buy += account->second.openable;
     }
     const int lot = LotOf(asset.secIndex);
     asset.values[6] = buy * lot;

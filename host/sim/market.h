@@ -321,10 +321,14 @@ struct SimMaxOrderQty {
 //   - 72 collateral liquidity ratio = Q / N, 73 = Q / P (1 for a denominator of 0).
 // - an asset of type 3 or 4 (entries 240, 271) answers as largest sell the long contracts held after
 //   the planned trades and as largest buy the short ones, each less the holding's active sells
-//   (buys) while the exclude-active-orders flag is 0, in pieces (contracts x lot size); scale 0.
+//   (buys) while the exclude-active-orders flag is 0, plus the account's `openable` contracts either
+//   way, in pieces (contracts x lot size); scale 0.
 struct SimFutAccount {
     double limit = 0;
     double liquid = 0;
+    // Contracts the collateral lets the client open beyond what it closes, in any holding (0: the
+    // terminal lets a client only close).
+    double openable = 0;
 };
 
 struct HostMarket {

@@ -2,6 +2,7 @@
 // active orders, and the continuation of a plan on the holdings left open under a derivatives rule.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +62,28 @@ protected:
     PositionRecord Holding(const std::string& code, int64_t net, int64_t active, double deposit) const {
         return PositionRecord(market.SecIndex("SPBFUT", code), market.ClassIndex("SPBFUT"), code.c_str(), "D1", "F1",
                               net, active, 100, deposit, 1, 20261218);
+    }
+    // SBER traded in lots of 1 at 100; the record of a long position of `pieces`.
+    PositionRecord Shares(double pieces) {
+        SimSecurity& sec = market.securities[market.SecIndex("TQBR", "SBER")];
+        sec.row.priceScale = 2;
+        sec.row.priceStep = 1;
+        strcpy(sec.row.faceCurrency, "SUR");
+        for (const char* name : {"BID", "OFFER", "LAST"}) market.SetSecParam(sec.row.ownIndex, name, 100);
+        return PositionRecord(0, 0, pieces, pieces, 100, 100, 0, 0, market.SecIndex("TQBR", "SBER"),
+                              market.ClassIndex("TQBR"), "SBER", "L01", "D1", "F1");
+    }
+    struct Ordered {
+        int64_t contracts = 0;
+        int orders = 0;
+    };
+    static std::map<std::string, Ordered> BySecurity(const std::vector<CLOSE_ORDER>& orders) {
+        std::map<std::string, Ordered> result;
+        for (const CLOSE_ORDER& o : orders) {
+            result[o.SecCode].contracts += o.RawQty;
+            ++result[o.SecCode].orders;
+        }
+        return result;
     }
     void StoreCurrentValues(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options) {
         for (int param : {6, 17, 18, 19, 20, 21, 28}) {
@@ -124,7 +147,6 @@ TEST_F(MixedClosing, TheDerivativesContinuationRunsOnlyForARuleUsedThere) {
             EXPECT_TRUE(output.empty());
             continue;
         }
-        ASSERT_FALSE(output.empty());
         EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, output));
         // No holding is ordered beyond what it holds.
         std::map<std::string, int64_t> ordered;
@@ -162,6 +184,91 @@ TEST_F(MixedClosing, HoldingsJoinThePlanOnlyWithTheDerivativesMarket) {
         EXPECT_LE(ordered["FUTA"], 10);
         EXPECT_LE(ordered["FUTB"], 4);
     }
+}
+
+// The walk up to the spot target sells all 10 shares and crosses the target in FUTA, long `held`: the
+// deficit falls by 1 for each share or contract sold. The derivatives rule (L / N at least 1, L = 800,
+// N = 100 a FUTA contract long, 10 short, + 50 for each of FUTB's 20) then needs FUTB down by 4 once
+// FUTA is closed. The terminal would let the client sell FUTA short, which the lower short deposit
+// makes look better to the rule: only the plan keeps a holding ordered whole from a second order.
+TEST_F(MixedClosing, TheDerivativesContinuationGoesOnAfterAHoldingTheWalkOrderedWhole) {
+    struct Case {
+        const char* name;
+        int held;
+        double deficitLeft;  // after the shares
+        int64_t futaFromWalk;
+        int futaOrders;
+    };
+    for (const Case& c : {Case{"one contract", 1, 0.5, 1, 1}, Case{"the search returns all", 3, 2.5, 3, 1},
+                          Case{"a remainder is left", 3, 1.5, 2, 2}}) {
+        market.holdings.clear();
+        market.AddHoldingEx("F1", "D1", "FUTA", c.held, 0, 0, 1);
+        market.AddHoldingEx("F1", "D1", "FUTB", 20, 0, 0, 2);
+        market.SetSecParam(market.SecIndex("SPBFUT", "FUTA"), "BUYDEPO", 10);
+        market.futAccounts["F1|D1"] = {800, 0, 50};
+        const double x = 10 + c.deficitLeft;
+        market.responses["F1|D1"] = [x](double sold) { return x - sold; };
+        const std::vector<PositionRecord> positions = {Shares(10), Holding("FUTA", c.held, 0, 100),
+                                                       Holding("FUTB", 20, 0, 50)};
+        CLOSE_POS_RULE futRule;
+        futRule.ClosingType = kClosingOnDerivatives;
+        futRule.FutRiskParam = 18;
+        futRule.Reserve = 1;
+        CLOSE_POS_RULE rule;
+        rule.PropPos = 0;
+        rule.Reserve = 0;
+        rule.UseOnFutMarket = 1;
+        const CLOSE_RUN_OPTIONS options;
+        CVantrel_MarginRow row("F1", "D1", "", 0, -1);
+        StoreCurrentValues(row, options);
+        std::vector<CLOSE_ORDER> output;
+        EXPECT_TRUE(PlanSpotThenFutures(row, x, rule, &futRule, options, positions, {}, nullptr, output)) << c.name;
+        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, output)) << c.name;
+        std::map<std::string, Ordered> ordered = BySecurity(output);
+        EXPECT_EQ(ordered["SBER"].contracts, 10) << c.name;
+        // All FUTA is sold, in one order unless the walk left a part open for the continuation.
+        EXPECT_EQ(ordered["FUTA"].contracts, c.held) << c.name;
+        EXPECT_EQ(ordered["FUTA"].orders, c.futaOrders) << c.name;
+        ASSERT_FALSE(output.empty());
+        EXPECT_EQ(ordered["FUTB"].contracts, 4) << c.name;
+        EXPECT_EQ(ordered["FUTB"].orders, 1) << c.name;
+        int64_t fromWalk = 0;
+        for (const CLOSE_ORDER& o : output) {
+            if (strcmp(o.SecCode, "FUTA") == 0) {
+                fromWalk = o.RawQty;
+                break;
+            }
+        }
+        EXPECT_EQ(fromWalk, c.futaFromWalk) << c.name;
+    }
+}
+
+// With the spot target met the walk orders nothing and stops at the first position, FUTA: the
+// continuation starts there. L / N = 1000 / 1500 reaches 1 by all 5 FUTA contracts (deposit 100); had
+// it passed FUTA over, it would have sold 10 of FUTB instead.
+TEST_F(MixedClosing, TheDerivativesContinuationStartsAtAPositionTheWalkDidNotOrder) {
+    market.AddHoldingEx("F1", "D1", "FUTA", 5, 0, 0, 1);
+    market.AddHoldingEx("F1", "D1", "FUTB", 20, 0, 0, 2);
+    market.futAccounts["F1|D1"] = {1000, 0, 50};
+    market.responses["F1|D1"] = [](double sold) { return -1 - sold; };
+    const std::vector<PositionRecord> positions = {Holding("FUTA", 5, 0, 100), Shares(10), Holding("FUTB", 20, 0, 50)};
+    CLOSE_POS_RULE futRule;
+    futRule.ClosingType = kClosingOnDerivatives;
+    futRule.FutRiskParam = 18;
+    futRule.Reserve = 1;
+    CLOSE_POS_RULE rule;
+    rule.PropPos = 0;
+    rule.Reserve = 0;
+    rule.UseOnFutMarket = 1;
+    const CLOSE_RUN_OPTIONS options;
+    CVantrel_MarginRow row("F1", "D1", "", 0, -1);
+    StoreCurrentValues(row, options);
+    std::vector<CLOSE_ORDER> output;
+    EXPECT_TRUE(PlanSpotThenFutures(row, -1, rule, &futRule, options, positions, {}, nullptr, output));
+    ASSERT_EQ(output.size(), 1u);
+    EXPECT_STREQ(output[0].SecCode, "FUTA");
+    EXPECT_EQ(output[0].RawQty, 5);
+    EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, output));
 }
 
 }  // namespace
