@@ -389,8 +389,14 @@ struct HostMarket {
     // where the firm counts in lots), and the client's money position in the security's trade
     // currency (its first row of any tag and kind; "SUR" for a security without a currency) loses or
     // gains units x price. Transactions of other forms are passed over. The number filled.
+    // A currency pair (a security with a first leg, see AddCurrencyPair) moves money only: the client's
+    // money position in the base currency gains the bought units (lots x lot size, always in units)
+    // and loses the sold ones, and its money position in the quote currency loses or gains units x the
+    // order's price ("LAST" for price 0); each currency's first row of any tag and kind, else a new row
+    // of limit kind 0, each scaled by its own currency's decimals.
     int FillSentOrders();
     size_t filledTransactions = 0;  // how many of sentTransactions were looked at
+    SimMoneyPosition& MoneyFor(const std::string& firm, const std::string& client, const std::string& currency);
 
     // ----- filling
     SimFirm& AddFirm(const std::string& code, const std::string& name = "", const std::string& classList = "");
@@ -455,6 +461,9 @@ struct HostMarket {
     SimSecurity& AddCurrencyPair(const std::string& classCode, const std::string& code, const std::string& base,
                                  const std::string& quote, int lotSize);
     // The terminal's limit kind and money tag of a client's trades in a security (entries 221 and 274).
+    // The base and quote currency of a currency pair, read from its first leg; false for any other
+    // security.
+    bool PairCurrencies(int secIndex, std::string& base, std::string& quote) const;
     void SetTradeLimitKind(const std::string& firm, const std::string& client, const std::string& classCode,
                            const std::string& secCode, int limitKind, const std::string& tag);
 
