@@ -1,0 +1,184 @@
+// The closing calculation end to end against the simulated terminal: a book of clients short of their
+// targets is planned, the planned orders are sent and filled by the terminal, and the next calculation
+// of each client shows what the plan promised: a client reported as reached is at or beyond its
+// target, and a client that was not carries the assets notice.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "closing/client_closing.h"
+#include "closing/close_request.h"
+#include "closing/margin_level_closing.h"
+#include "closing_fixture.h"
+#include "model/core_services.h"
+#include "model/margin_row.h"
+#include "model/marginal_calc.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+using closing_test::KindZero;
+using closing_test::SurCurrency;
+
+constexpr int kMarginalAssets = 7, kMarginalMargin = 8;
+
+enum class Target { kMarginLevel, kFunds };
+
+struct BookClient {
+    const char* code;
+    int clientType;
+    int closingType;
+    int mode;  // the rule's closing mode: 0 in the instruments' order, 1 proportionally, 2 minimum volume
+    Target target;
+    double start;     // margin level, or the deficit, before anything is sold
+    double perPiece;  // how much a piece the client no longer holds raises the level or lowers the deficit
+    double held;      // pieces of AAA
+    double reserve;   // the rule's target margin level (0 for a funds target)
+    bool reached;
+};
+
+class ClosingEndToEnd : public ClientClosing {
+protected:
+    void PrepareTest() override {
+        ClientClosing::PrepareTest();
+        settings = std::make_unique<CVantrel_Settings>();
+        MODEL_CORE_SERVICES services;
+        services.getFirmCurrency = SurCurrency;
+        services.getClientHostKind = KindZero;
+        SetModelCoreServices(services);
+        market.AddFirm("F1");
+        market.AddClass("TQBR", "Shares", "F1");
+        closing_test::AddCloseOrderForm(market, "TQBR");
+        SimSecurity& sec = market.AddSecurity("TQBR", "AAA");
+        sec.row.lotSize = 1;
+        sec.row.type = 1;
+        sec.row.priceScale = 2;
+        sec.row.priceStep = 1;
+        strcpy(sec.row.faceCurrency, "SUR");
+        for (const char* name : {"BID", "OFFER", "LAST"}) market.SetSecParam(market.SecIndex("TQBR", "AAA"), name, 100);
+        sim.SetRecording(false);
+    }
+    void FinishTest() override {
+        EXPECT_EQ(market.LiveMarginalRows(), 0);
+        SetModelCoreServices(MODEL_CORE_SERVICES());
+        settings.reset();
+    }
+
+    double Held(const std::string& code) const {
+        for (const SimDepoPosition& p : market.depoPositions) {
+            if (p.row.clientCode == code && strcmp(p.row.secCode, "AAA") == 0) return p.row.values[2];
+        }
+        return 0;
+    }
+
+    // The terminal's calculation of the client follows what it holds: the pieces planned for sale and
+    // the pieces already sold count alike.
+    void AddToBook(const BookClient& c) {
+        SimClient& client = market.AddClient("F1", c.code);
+        client.classList = "TQBR";
+        client.limitKinds = {0};
+        market.SetClientParam("F1", c.code, "", 0, 77, 0, true);
+        market.SetClientParam("F1", c.code, "", 0, 58, c.clientType, true);
+        market.AddMoneyPosition("F1", c.code, "", "SUR", 0, 1000);
+        market.discounts.push_back({"F1", c.code, "SUR", 0, 0, 0, 0, 0, 0});
+        market.AddDepoPosition("F1", c.code, "L01", "AAA", 0, c.held).classCode = "TQBR";
+        const std::string code = c.code;
+        market.responses["F1|" + code] = [this, c, code](double sold) {
+            const double gone = sold + (c.held - Held(code));
+            return c.target == Target::kMarginLevel ? c.start + gone * c.perPiece : c.start - gone * c.perPiece;
+        };
+    }
+
+    // The row as a pass leaves it: the terminal's values of the client now.
+    std::unique_ptr<CVantrel_MarginRow> PassRow(const BookClient& c) {
+        auto row = std::make_unique<CVantrel_MarginRow>("F1", c.code, "", 0, -1);
+        MARGINAL_PARAM_REQUEST requests[] = {{kMarginalAssets, 0, {0}}, {kMarginalMargin, 0, {0}}};
+        EXPECT_TRUE(CalcPlannedMarginValuesByOrders(*row, nullptr, {}, requests, 2)) << c.code;
+        if (c.target == Target::kMarginLevel) {
+            row->SetSpotMargin(requests[1].value.number);
+        } else {
+            row->SetSpotStartMargin(100);
+            row->SetSpotAssets(100 + requests[0].value.number);  // the terminal's assets are -deficit
+        }
+        return row;
+    }
+
+    size_t AssetsNotices(const std::string& code) const {
+        size_t count = 0;
+        for (const auto& line : sim.MessageWindow()) {
+            if (line.text == "Client " + code + " [F1] has not enough assets to close positions") ++count;
+        }
+        return count;
+    }
+
+    std::unique_ptr<CVantrel_Settings> settings;
+};
+
+TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
+    const BookClient book[] = {
+        // stock by margin level: 40 now, 60 wanted, half a point a piece sold
+        {"LVL", 2, kClosingByMarginLevel, 1, Target::kMarginLevel, 40, 0.5, 100, 60, true},
+        // by margin level out of reach: 100 pieces give only 15
+        {"LVLX", 1, kClosingByMarginLevel, 0, Target::kMarginLevel, 10, 0.05, 100, 60, false},
+        // by funds level with discounts, client types 4 and 5
+        {"FND4", 4, kClosingByFundsLevel, 2, Target::kFunds, 50, 1, 100, 0, true},
+        {"FND5", 5, 3, 0, Target::kFunds, 30, 2, 100, 0, true},
+        // positions that cannot all be closed: a deficit of 500 against 100 pieces
+        {"SHORT", 4, kClosingByFundsLevel, 1, Target::kFunds, 500, 1, 100, 0, false},
+    };
+    for (const BookClient& c : book) AddToBook(c);
+
+    std::map<std::string, bool> reported;
+    std::vector<CLOSE_ORDER> all;
+    for (const BookClient& c : book) {
+        SCOPED_TRACE(c.code);
+        auto row = PassRow(c);
+        CLOSE_POS_RULE rule;
+        rule.ClosingType = c.closingType;
+        rule.PropPos = c.mode;
+        rule.Reserve = c.reserve;
+        CLOSE_RUN_OPTIONS options;
+        options.StockMarket = options.StockMarketEnabled = true;
+        options.CloseLongByNonMargin = true;
+        std::vector<CLOSE_ORDER> output;
+        bool needed = false;
+        reported[c.code] = CalcClientCloseOrders(*row, false, rule, nullptr, options, {}, output, needed);
+        EXPECT_TRUE(needed);  // every client of the book starts short of its target
+        EXPECT_FALSE(output.empty());
+        all.insert(all.end(), output.begin(), output.end());
+        EXPECT_EQ(reported[c.code], c.reached);
+    }
+
+    std::set<std::string> reportedClasses;
+    for (const CLOSE_ORDER& order : all) {
+        std::ostringstream errors;
+        int requestId = 0;
+        EXPECT_TRUE(SendCloseOrder(order, reportedClasses, &requestId, errors)) << errors.str();
+    }
+    EXPECT_EQ(market.FillSentOrders(), static_cast<int>(all.size()));
+
+    for (const BookClient& c : book) {
+        SCOPED_TRACE(c.code);
+        EXPECT_GE(Held(c.code), 0);  // never sold more than held
+        auto row = PassRow(c);
+        CLOSE_POS_RULE rule;
+        rule.Reserve = c.reserve;
+        if (reported[c.code]) {
+            if (c.target == Target::kMarginLevel) {
+                EXPECT_GE(row->GetSpotMargin(), GetMarginLevelTarget(*row, rule) - 1e-9);
+            } else {
+                EXPECT_GE(row->GetSpotAssets(), row->GetSpotStartMargin() - 1e-9);
+            }
+            EXPECT_EQ(AssetsNotices(c.code), 0u);
+        } else {
+            EXPECT_EQ(AssetsNotices(c.code), 1u);
+        }
+    }
+}
+
+}  // namespace
