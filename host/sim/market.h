@@ -394,6 +394,10 @@ struct HostMarket {
     // and loses the sold ones, and its money position in the quote currency loses or gains units x the
     // order's price ("LAST" for price 0); each currency's first row of any tag and kind, else a new row
     // of limit kind 0, each scaled by its own currency's decimals.
+    // A futures contract or option (type 3 or 4) moves the holding only: the net position of the
+    // holding of the firm, the order's account (else the client) and the security (a new one when
+    // none) rises by the bought contracts (lots x lot size) and falls by the sold ones; money and
+    // security positions are not touched, as in the margin model's planned trades.
     int FillSentOrders();
     size_t filledTransactions = 0;  // how many of sentTransactions were looked at
     SimMoneyPosition& MoneyFor(const std::string& firm, const std::string& client, const std::string& currency);

@@ -94,6 +94,22 @@ int HostMarket::FillSentOrders() {
             continue;
         }
 
+        if (sec.type == 3 || sec.type == 4) {
+            const std::string holder = account.empty() ? client : account;
+            SimHolding* holding = nullptr;
+            for (SimHolding& h : holdings) {
+                if (h.firm == firm && RowCode(h.row.tradeAccount, sizeof h.row.tradeAccount) == holder &&
+                    RowCode(h.row.secCode, sizeof h.row.secCode) == byRole[kRoleSec]) {
+                    holding = &h;
+                    break;
+                }
+            }
+            if (!holding) holding = &AddHolding(firm, holder, byRole[kRoleSec], 0);
+            holding->row.netPosition += static_cast<int32_t>(std::lround(sign * units));
+            ++filled;
+            continue;
+        }
+
         SimDepoPosition* depo = nullptr;
         for (SimDepoPosition& p : depoPositions) {
             if (p.firm == firm && RowCode(p.row.clientCode, sizeof p.row.clientCode) == client &&

@@ -13,6 +13,7 @@
 
 #include "closing/client_closing.h"
 #include "closing/close_request.h"
+#include "closing/fut_closing.h"
 #include "closing/margin_level_closing.h"
 #include "closing_fixture.h"
 #include "model/core_services.h"
@@ -176,6 +177,98 @@ TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
             }
             EXPECT_EQ(AssetsNotices(c.code), 0u);
         } else {
+            EXPECT_EQ(AssetsNotices(c.code), 1u);
+        }
+    }
+}
+
+// Derivatives clients closed by a risk parameter, funds adequacy L / N: the holdings the terminal
+// fills lower N, and the next calculation shows the parameter at the rule's reserve or the notice.
+struct DerivativesClient {
+    const char* code;
+    const char* futures;  // the holding
+    int net;
+    double limit;  // L
+    bool reached;
+};
+
+TEST_F(ClosingEndToEnd, DerivativesByRiskParameterThroughTheNextCalculation) {
+    settings->SetCloseFuturesByFutRiskParams(true);
+    market.AddClass("SPBFUT", "Futures", "F1");
+    closing_test::AddCloseOrderForm(market, "SPBFUT");
+    for (const char* code : {"FUTA", "FUTB"}) {
+        SimSecurity& sec = market.AddFutures("SPBFUT", code, "TQBR", "AAA", 20261218);
+        sec.row.priceScale = 0;
+        sec.row.priceStep = 1;
+        const int index = market.SecIndex("SPBFUT", code);
+        market.SetSecParam(index, "SELLDEPO", 100);
+        market.SetSecParam(index, "BUYDEPO", 100);
+        if (strcmp(code, "FUTA") == 0) {  // FUTB has no counter-offer
+            market.SetSecParam(index, "BID", 100);
+            market.SetSecParam(index, "BIDDEPTH", 10);
+            market.SetSecParam(index, "OFFER", 101);
+            market.SetSecParam(index, "OFFERDEPTH", 10);
+        }
+    }
+    const DerivativesClient book[] = {
+        // N = 10 x 100 against L = 500: five contracts sold bring L / N to 1
+        {"D1", "FUTA", 10, 500, true},
+        // nothing can be sold without a counter-offer
+        {"D2", "FUTB", 10, 500, false},
+    };
+    CLOSE_POS_RULE rule;
+    rule.ClosingType = kClosingOnDerivatives;
+    rule.FutRiskParam = kRiskFundsAdequacy;
+    rule.Reserve = 1;
+    rule.PropPos = 0;
+    CLOSE_RUN_OPTIONS options;
+    options.DerivativesMarket = options.DerivativesMarketEnabled = true;
+    auto passRow = [&](const DerivativesClient& c) {
+        auto row = std::make_unique<CVantrel_MarginRow>("F1", c.code, "", 0, -1);
+        MARGINAL_PARAM_REQUEST requests[] = {{70, 0, {0}}, {63, 0, {0}}};
+        EXPECT_TRUE(CalcPlannedMarginValuesByOrders(*row, &options, {}, requests, 2)) << c.code;
+        row->SetValue(kRiskFundsAdequacy, requests[0].value.number);
+        row->SetValue(kRiskNettoPositions, requests[1].value.number);
+        return row;
+    };
+    for (const DerivativesClient& c : book) {
+        market.AddClient("F1", c.code);
+        market.SetClientParam("F1", c.code, "", 0, 77, 2, true);
+        market.SetClientParam("F1", c.code, "", 0, 58, 1, true);
+        market.SetFutCoefficient("F1", c.code, 1);
+        market.AddHoldingEx("F1", c.code, c.futures, c.net, 0, 0, 1);
+        market.futAccounts[std::string("F1|") + c.code] = {c.limit, c.limit};
+    }
+
+    std::map<std::string, bool> reported;
+    std::vector<CLOSE_ORDER> all;
+    for (const DerivativesClient& c : book) {
+        SCOPED_TRACE(c.code);
+        auto row = passRow(c);
+        std::vector<CLOSE_ORDER> output;
+        bool needed = false;
+        reported[c.code] = CalcClientCloseOrders(*row, false, rule, nullptr, options, {}, output, needed);
+        EXPECT_TRUE(needed);
+        EXPECT_EQ(reported[c.code], c.reached);
+        all.insert(all.end(), output.begin(), output.end());
+    }
+    ASSERT_FALSE(all.empty());
+    std::set<std::string> reportedClasses;
+    for (const CLOSE_ORDER& order : all) {
+        std::ostringstream errors;
+        int requestId = 0;
+        EXPECT_TRUE(SendCloseOrder(order, reportedClasses, &requestId, errors)) << errors.str();
+    }
+    EXPECT_EQ(market.FillSentOrders(), static_cast<int>(all.size()));
+
+    for (const DerivativesClient& c : book) {
+        SCOPED_TRACE(c.code);
+        auto row = passRow(c);
+        if (reported[c.code]) {
+            EXPECT_GE(row->GetValue(kRiskFundsAdequacy, false), rule.Reserve - 1e-9);
+            EXPECT_EQ(AssetsNotices(c.code), 0u);
+        } else {
+            EXPECT_LT(row->GetValue(kRiskFundsAdequacy, false), rule.Reserve);
             EXPECT_EQ(AssetsNotices(c.code), 1u);
         }
     }
