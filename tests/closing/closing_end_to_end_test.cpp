@@ -15,10 +15,13 @@
 #include "closing/close_request.h"
 #include "closing/fut_closing.h"
 #include "closing/margin_level_closing.h"
+#include "closing/short_buyback.h"
 #include "closing_fixture.h"
+#include "core/vantrel_module.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
 #include "model/marginal_calc.h"
+#include "model/market_table.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -41,7 +44,15 @@ struct BookClient {
     double held;      // pieces of AAA
     double reserve;   // the rule's target margin level (0 for a funds target)
     bool reached;
+    double shortBbb;  // a short of BBB, which the broker does not allow: bought back before the run
 };
+
+std::map<std::string, std::unique_ptr<CVantrel_MarginRow>> g_rows;  // the pass's rows by client code
+CVantrel_MarginRow* StoredRow(const char* firm, const char* client, const char* tag, int kind) {
+    auto& row = g_rows[client ? client : ""];
+    if (!row) row = std::make_unique<CVantrel_MarginRow>(firm, client, tag, kind, -1);
+    return row.get();
+}
 
 class ClosingEndToEnd : public ClientClosing {
 protected:
@@ -51,28 +62,34 @@ protected:
         MODEL_CORE_SERVICES services;
         services.getFirmCurrency = SurCurrency;
         services.getClientHostKind = KindZero;
+        services.getPositionHostFlags = GetPositionHostFlags;
+        services.findMarginRow = StoredRow;
         SetModelCoreServices(services);
+        SetMarketEnabled(kStockMarketId, 1);
         market.AddFirm("F1");
         market.AddClass("TQBR", "Shares", "F1");
         closing_test::AddCloseOrderForm(market, "TQBR");
-        SimSecurity& sec = market.AddSecurity("TQBR", "AAA");
-        sec.row.lotSize = 1;
-        sec.row.type = 1;
-        sec.row.priceScale = 2;
-        sec.row.priceStep = 1;
-        strcpy(sec.row.faceCurrency, "SUR");
-        for (const char* name : {"BID", "OFFER", "LAST"}) market.SetSecParam(market.SecIndex("TQBR", "AAA"), name, 100);
+        for (const char* code : {"AAA", "BBB"}) {
+            SimSecurity& sec = market.AddSecurity("TQBR", code);
+            sec.row.lotSize = 1;
+            sec.row.type = 1;
+            sec.row.priceScale = 2;
+            sec.row.priceStep = 1;
+            strcpy(sec.row.faceCurrency, "SUR");
+            for (const char* name : {"BID", "OFFER", "LAST"}) market.SetSecParam(market.SecIndex("TQBR", code), name, 100);
+        }
         sim.SetRecording(false);
     }
     void FinishTest() override {
         EXPECT_EQ(market.LiveMarginalRows(), 0);
+        g_rows.clear();
         SetModelCoreServices(MODEL_CORE_SERVICES());
         settings.reset();
     }
 
-    double Held(const std::string& code) const {
+    double Held(const std::string& code, const char* sec = "AAA") const {
         for (const SimDepoPosition& p : market.depoPositions) {
-            if (p.row.clientCode == code && strcmp(p.row.secCode, "AAA") == 0) return p.row.values[2];
+            if (p.row.clientCode == code && strcmp(p.row.secCode, sec) == 0) return p.row.values[2];
         }
         return 0;
     }
@@ -88,6 +105,10 @@ protected:
         market.AddMoneyPosition("F1", c.code, "", "SUR", 0, 1000);
         market.discounts.push_back({"F1", c.code, "SUR", 0, 0, 0, 0, 0, 0});
         market.AddDepoPosition("F1", c.code, "L01", "AAA", 0, c.held).classCode = "TQBR";
+        if (c.shortBbb) market.AddDepoPosition("F1", c.code, "L01", "BBB", 0, c.shortBbb).classCode = "TQBR";
+        for (const char* sec : {"AAA", "BBB"}) {
+            market.positionTags.push_back({"F1", c.code, market.ClassIndex("TQBR"), market.SecIndex("TQBR", sec), 0, ""});
+        }
         const std::string code = c.code;
         market.responses["F1|" + code] = [this, c, code](double sold) {
             const double gone = sold + (c.held - Held(code));
@@ -117,22 +138,60 @@ protected:
         return count;
     }
 
+    // Sends the orders and lets the terminal fill them all.
+    void SendAndFill(const std::vector<CLOSE_ORDER>& orders) {
+        std::set<std::string> reportedClasses;
+        for (const CLOSE_ORDER& order : orders) {
+            std::ostringstream errors;
+            int requestId = 0;
+            EXPECT_TRUE(SendCloseOrder(order, reportedClasses, &requestId, errors)) << errors.str();
+        }
+        EXPECT_EQ(market.FillSentOrders(), static_cast<int>(orders.size()));
+    }
+
     std::unique_ptr<CVantrel_Settings> settings;
 };
 
 TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
     const BookClient book[] = {
         // stock by margin level: 40 now, 60 wanted, half a point a piece sold
-        {"LVL", 2, kClosingByMarginLevel, 1, Target::kMarginLevel, 40, 0.5, 100, 60, true},
+        {"LVL", 2, kClosingByMarginLevel, 1, Target::kMarginLevel, 40, 0.5, 100, 60, true, 0},
         // by margin level out of reach: 100 pieces give only 15
-        {"LVLX", 1, kClosingByMarginLevel, 0, Target::kMarginLevel, 10, 0.05, 100, 60, false},
+        {"LVLX", 1, kClosingByMarginLevel, 0, Target::kMarginLevel, 10, 0.05, 100, 60, false, 0},
         // by funds level with discounts, client types 4 and 5
-        {"FND4", 4, kClosingByFundsLevel, 2, Target::kFunds, 50, 1, 100, 0, true},
-        {"FND5", 5, 3, 0, Target::kFunds, 30, 2, 100, 0, true},
+        {"FND4", 4, kClosingByFundsLevel, 2, Target::kFunds, 50, 1, 100, 0, true, 0},
+        {"FND5", 5, 3, 0, Target::kFunds, 30, 2, 100, 0, true, 0},
+        // a short the broker does not allow, bought back first with the user's consent
+        {"SHRT", 4, kClosingByFundsLevel, 0, Target::kFunds, 40, 1, 100, 0, true, -30},
         // positions that cannot all be closed: a deficit of 500 against 100 pieces
-        {"SHORT", 4, kClosingByFundsLevel, 1, Target::kFunds, 500, 1, 100, 0, false},
+        {"SHORT", 4, kClosingByFundsLevel, 1, Target::kFunds, 500, 1, 100, 0, false, 0},
     };
     for (const BookClient& c : book) AddToBook(c);
+
+    // The step before the run: the user says Yes to buying the shorts back, which ends that run.
+    std::set<FIRM_CLIENT_TAG> selected;
+    for (const BookClient& c : book) selected.insert(FIRM_CLIENT_TAG("F1", c.code, ""));
+    std::vector<std::string> boxes;
+    closing_test::AnswerNextBox(sim, IDYES, boxes);
+    CLOSE_POS_RULE templateRule;
+    CLOSE_RUN_OPTIONS stepOptions;
+    stepOptions.StockMarket = stepOptions.StockMarketEnabled = true;
+    CLIENT_KEY_SET withShorts, refused;
+    CLIENT_CLOSE_ORDER_LIST buyBacks;
+    EXPECT_TRUE(PlanShortBuyBacks(
+        sim.MainWindow(), selected, &templateRule,
+        [](CVantrel_MarginRow&, const CLOSE_RUN_OPTIONS&, const CLOSE_POS_RULE*, const CLOSE_POS_RULE*) { return true; },
+        stepOptions, withShorts, refused, buyBacks));
+    EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(withShorts.size(), 1u);
+    EXPECT_STREQ(withShorts.begin()->GetClientCode(), "SHRT");
+    EXPECT_TRUE(refused.empty());
+    std::vector<CLOSE_ORDER> buyBackOrders;
+    for (const CLIENT_CLOSE_ORDER& entry : buyBacks) buyBackOrders.push_back(entry.Order);
+    ASSERT_EQ(buyBackOrders.size(), 1u);
+    SendAndFill(buyBackOrders);
+    EXPECT_DOUBLE_EQ(Held("SHRT", "BBB"), 0);
+    g_rows.clear();
 
     std::map<std::string, bool> reported;
     std::vector<CLOSE_ORDER> all;
@@ -155,17 +214,12 @@ TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
         EXPECT_EQ(reported[c.code], c.reached);
     }
 
-    std::set<std::string> reportedClasses;
-    for (const CLOSE_ORDER& order : all) {
-        std::ostringstream errors;
-        int requestId = 0;
-        EXPECT_TRUE(SendCloseOrder(order, reportedClasses, &requestId, errors)) << errors.str();
-    }
-    EXPECT_EQ(market.FillSentOrders(), static_cast<int>(all.size()));
+    SendAndFill(all);
 
     for (const BookClient& c : book) {
         SCOPED_TRACE(c.code);
         EXPECT_GE(Held(c.code), 0);  // never sold more than held
+        EXPECT_GE(Held(c.code, "BBB"), 0);  // no short left
         auto row = PassRow(c);
         CLOSE_POS_RULE rule;
         rule.Reserve = c.reserve;

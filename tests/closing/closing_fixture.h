@@ -2,6 +2,7 @@
 // services of a firm in "SUR", and the order form through which closing orders reach the terminal.
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,16 @@ inline SimTransForm& AddCloseOrderForm(HostMarket& market, const char* classCode
         form.AddField(name, 0).field.roleFlags = role;
     }
     return form;
+}
+
+// Answers the next message box with a list by pressing the button, and keeps its caption.
+inline void AnswerNextBox(HostSim& sim, int button, std::vector<std::string>& captions) {
+    sim.Script().modalActions.push_back([&captions, button](HWND dialog) {
+        char caption[128] = {};
+        GetWindowTextA(dialog, caption, sizeof caption);
+        captions.push_back(caption);
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    });
 }
 
 }  // namespace closing_test

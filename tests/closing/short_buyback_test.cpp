@@ -284,14 +284,7 @@ protected:
         if (flags) market.discounts.push_back({"F1", client, code, 0, 0, 0, 0, 0, flags});
     }
     // Answers the next message box with a list by pressing the button, and keeps its texts.
-    void Answer(int button) {
-        sim.Script().modalActions.push_back([this, button](HWND dialog) {
-            char caption[128] = {};
-            GetWindowTextA(dialog, caption, sizeof caption);
-            boxes.push_back(caption);
-            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        });
-    }
+    void Answer(int button) { closing_test::AnswerNextBox(sim, button, boxes); }
     struct Run {
         bool stop;
         CLIENT_KEY_SET withShorts, refused;
