@@ -236,6 +236,56 @@ TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
     }
 }
 
+// A sub-broker short of its funds target closed through its sub-clients' positions first (its own
+// position of 100 is the whole that theirs are parts of): the terminal's calculation of the sub-broker
+// follows what it and its sub-clients hold.
+TEST_F(ClosingEndToEnd, SubbrokerClosedThroughItsSubclients) {
+    struct Holder {
+        const char* code;
+        double held;
+    };
+    const Holder holders[] = {{"SB", 100}, {"S1", 30}, {"S2", 50}};
+    const BookClient sb = {"SB", 4, kClosingByFundsLevel, 0, Target::kFunds, 70, 1, 100, 0, true, 0};
+    AddToBook(sb);
+    for (const Holder& h : holders) {
+        if (strcmp(h.code, "SB") == 0) continue;
+        market.AddClient("F1", h.code).classList = "TQBR";
+        market.FindClient("F1", h.code)->limitKinds = {0};
+        market.SetClientParam("F1", h.code, "", 0, 77, 0, true);
+        market.SetClientParam("F1", h.code, "", 0, 58, 4, true);
+        market.AddMoneyPosition("F1", h.code, "", "SUR", 0, 1000);
+        market.discounts.push_back({"F1", h.code, "SUR", 0, 0, 0, 0, 0, 0});
+        market.AddDepoPosition("F1", h.code, "L01", "AAA", 0, h.held).classCode = "TQBR";
+        market.positionTags.push_back({"F1", h.code, market.ClassIndex("TQBR"), market.SecIndex("TQBR", "AAA"), 0, ""});
+    }
+    market.responses["F1|SB"] = [this, &holders](double sold) {
+        double gone = sold;
+        for (const Holder& h : holders) gone += h.held - Held(h.code);
+        return 70 - gone;
+    };
+    const std::set<FIRM_CLIENT_TAG> subclients = {FIRM_CLIENT_TAG("F1", "S1", ""), FIRM_CLIENT_TAG("F1", "S2", "")};
+    const std::set<FIRM_CLIENT_TAG> selected = {FIRM_CLIENT_TAG("F1", "SB", "")};
+    CLOSE_POS_RULE rule;
+    rule.ClosingType = sb.closingType;
+    rule.PropPos = sb.mode;
+    rule.Reserve = 0;
+    CLOSE_RUN_OPTIONS options;
+    options.StockMarket = options.StockMarketEnabled = true;
+    options.CloseLongByNonMargin = true;
+    auto row = PassRow(sb);
+    std::vector<CLOSE_ORDER> output;
+    bool needed = false;
+    EXPECT_TRUE(CalcSubbrokerCloseOrders(*row, selected, subclients, rule, options, {}, output, needed));
+    EXPECT_TRUE(needed);
+    SendAndFill(output);
+    // The sub-clients' positions went first: 50 of S2 and 20 of S1 close the gap of 70.
+    EXPECT_DOUBLE_EQ(Held("S2"), 0);
+    EXPECT_DOUBLE_EQ(Held("S1"), 10);
+    EXPECT_DOUBLE_EQ(Held("SB"), 100);
+    row = PassRow(sb);
+    EXPECT_GE(row->GetSpotAssets(), row->GetSpotStartMargin() - 1e-9);
+}
+
 // Derivatives clients closed by a risk parameter, funds adequacy L / N: the holdings the terminal
 // fills lower N, and the next calculation shows the parameter at the rule's reserve or the notice.
 struct DerivativesClient {
