@@ -274,12 +274,15 @@ struct SimMarginalScript {
 // start and minimal margin 0, funds level and margin level = the deficit, without valuing the
 // portfolio; the asset calculation answers as largest sell the long pieces the client holds after the
 // planned trades (whole lots where the firm counts in lots), less the client's active sells
-// (activeSellPieces) when the exclude-active-orders flag is 0, and as largest buy 0.
+// (activeSellPieces) when the exclude-active-orders flag is 0, and as largest buy 0. For a currency
+// pair the pieces held are the client's money in the pair's base currency less the pair's units the
+// planned trades sold.
 using SimResponse = std::function<double(double soldPieces)>;
 
 // The terminal's largest order quantity (entry 333) of a client in a security: a scripted answer when
 // one is set for (firm, client, security code), else the whole lots of the client's long position in the
-// security for a sell and 0 for a buy. The answer is the quantity times 10^scale.
+// security for a sell and 0 for a buy (for a currency pair the client's money in its base currency
+// counts as held). The answer is the quantity times 10^scale.
 struct SimMaxOrderQty {
     std::string firm, client, secCode;
     double lots = 0;

@@ -10,6 +10,7 @@
 #include "closing/discounts.h"
 #include "closing/fx_conversion.h"
 #include "closing/instrument_lookups.h"
+#include "closing/short_buyback.h"
 #include "closing/stock_closing.h"
 #include "closing/ui/closing_shared.h"
 #include "core/vantrel_module.h"
@@ -61,9 +62,7 @@ void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE
     const char* tag = row.GetTag();
     const int type = row.GetClientType();
     const int maxKind = kinds.empty() ? 0 : kinds.back();
-    // The trade account for FX closing comes from the closing calculation's account lookup, which is
-    // not part of this build yet: without it every conversion is reported as having no account.
-    const std::string account;
+    const std::string account = FindClientTradeAccount(row, options.FxAccounts);
 
     MONEY_POSITION_SET money = positions;
     std::vector<CVantrel_MoneyAsset> ordered(money.begin(), money.end());

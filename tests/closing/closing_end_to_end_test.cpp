@@ -22,6 +22,7 @@
 #include "model/margin_row.h"
 #include "model/marginal_calc.h"
 #include "model/market_table.h"
+#include "rollover/fx/currency_record.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -284,6 +285,64 @@ TEST_F(ClosingEndToEnd, SubbrokerClosedThroughItsSubclients) {
     EXPECT_DOUBLE_EQ(Held("SB"), 100);
     row = PassRow(sb);
     EXPECT_GE(row->GetSpotAssets(), row->GetSpotStartMargin() - 1e-9);
+}
+
+// A client of type 4 short of its funds target on the FX market: its dollars are sold through the pair
+// (lots of 1,000), the terminal fills the sales into its dollars and roubles, and the next calculation
+// follows the dollars it no longer holds.
+TEST_F(ClosingEndToEnd, FxClientByFundsLevelThroughItsPair) {
+    settings->SetMarketClassCode(2, "CETS");
+    CURRENCY_RECORD_SET pairs;
+    CURRENCY_RECORD usd(0, "USD");
+    usd.SetCodes({"USDRUB_TOM"});
+    pairs.insert(usd);
+    settings->SetCurrencyPairs(2, pairs);
+    SetMarketEnabled(kFxMarketId, 1);
+    market.AddClass("CETS", "Currency", "F1");
+    closing_test::AddCloseOrderForm(market, "CETS");
+    market.AddCurrencyPair("CETS", "USDRUB_TOM", "USD", "SUR", 1000);
+    const int pair = market.SecIndex("CETS", "USDRUB_TOM");
+    market.SetSecParam(pair, "BID", 99);
+    market.SetSecParam(pair, "OFFER", 101);
+    market.crossRates.push_back({"USD", "SUR", 100});
+    market.AddClient("F1", "FX4").limitKinds = {0};
+    market.SetClientParam("F1", "FX4", "", 0, 77, 0, true);
+    market.SetClientParam("F1", "FX4", "", 0, 58, 4, true);
+    market.SetTradeLimitKind("F1", "FX4", "CETS", "USDRUB_TOM", 0, "");
+    market.AddMoneyPosition("F1", "FX4", "", "SUR", 0, 1000);
+    market.discounts.push_back({"F1", "FX4", "SUR", 0, 0, 0, 0, 0, 0});
+    market.AddMoneyPosition("F1", "FX4", "", "USD", 0, 5000);
+    market.discounts.push_back({"F1", "FX4", "USD", 0, 0.1, 0.2, 0.1, 0.2, 0});
+    market.AddDepoPosition("F1", "FX4", "FX01", "NONE", 0, 0);
+    auto dollars = [this] {
+        for (const SimMoneyPosition& m : market.moneyPositions) {
+            if (strcmp(m.row.clientCode, "FX4") == 0 && strcmp(m.row.currency, "USD") == 0) return m.row.values[2] / 100;
+        }
+        return 0.0;
+    };
+    // A deficit of 2,500, one for every dollar sold.
+    market.responses["F1|FX4"] = [dollars](double sold) { return 2500 - (sold + 5000 - dollars()); };
+    const BookClient fx = {"FX4", 4, kClosingByFundsLevel, 0, Target::kFunds, 2500, 1, 0, 0, true, 0};
+    const std::set<std::string> accounts = {"FX01"};
+    CLOSE_POS_RULE rule;
+    rule.ClosingType = fx.closingType;
+    rule.PropPos = fx.mode;
+    rule.Reserve = 0;
+    CLOSE_RUN_OPTIONS options;
+    options.FxMarket = options.FxMarketEnabled = true;
+    options.CloseLongByNonMargin = true;
+    options.FxAccounts = &accounts;
+    auto row = PassRow(fx);
+    std::vector<CLOSE_ORDER> output;
+    bool needed = false;
+    EXPECT_TRUE(CalcClientCloseOrders(*row, false, rule, nullptr, options, {}, output, needed));
+    EXPECT_TRUE(needed);
+    ASSERT_FALSE(output.empty());
+    SendAndFill(output);
+    EXPECT_DOUBLE_EQ(dollars(), 2000);  // three whole lots sold
+    row = PassRow(fx);
+    EXPECT_GE(row->GetSpotAssets(), row->GetSpotStartMargin() - 1e-9);
+    EXPECT_EQ(AssetsNotices("FX4"), 0u);
 }
 
 // Derivatives clients closed by a risk parameter, funds adequacy L / N: the holdings the terminal
