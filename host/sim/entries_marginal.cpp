@@ -495,6 +495,14 @@ int Entry271_CalcAsset(void* handle, void* assetHandle, double price, int a, int
     if (FindResponse(*row)) {
         const auto held = p.holdings.find(RowText(sec.code, kCodeSize));
         double pieces = held != p.holdings.end() ? std::max(held->second.quantity, 0.0) : 0.0;
+        // A currency pair sells the client's base currency: its money less what the planned trades in
+        // the pair already sold.
+        std::string base, quote;
+        if (Market().PairCurrencies(asset->secIndex, base, quote)) {
+            const auto money = p.money.find(base);
+            const double sold = held != p.holdings.end() ? held->second.quantity : 0.0;
+            pieces = std::max((money != p.money.end() ? money->second : 0.0) + sold, 0.0);
+        }
         const auto active = Market().activeSellPieces.find(row->firm + "|" + row->client);
         if (excludeActiveOrders == 0 && active != Market().activeSellPieces.end()) {
             pieces = std::max(pieces - active->second, 0.0);
@@ -562,6 +570,16 @@ int64_t Entry333_GetMaxOrderQty(int reserved, const char* firm, const char* clas
     const int secIndex = FindSecurity(Str(classCode), Str(secCode), &classIndex);
     if (secIndex < 0) return 0;
     double pieces = 0;
+    std::string base, quote;
+    if (m.PairCurrencies(secIndex, base, quote)) {
+        // A currency pair sells the client's base currency.
+        for (const auto& money : m.moneyPositions) {
+            if (money.firm != Str(firm) || RowText(money.row.clientCode, kCodeSize) != Str(client)) continue;
+            if (RowText(money.row.currency, kCurrencySize) != base) continue;
+            pieces += (money.row.values[2] + money.row.values[3] - money.row.values[1]) /
+                      std::pow(10.0, m.CurrencyDecimals(base));
+        }
+    }
     for (const auto& depo : m.depoPositions) {
         if (depo.firm != Str(firm) || RowText(depo.row.clientCode, kCodeSize) != Str(client)) continue;
         if (RowText(depo.row.secCode, kCodeSize) != Str(secCode)) continue;

@@ -60,3 +60,28 @@ void HostMarket::SetTradeLimitKind(const std::string& firm, const std::string& c
                                    const std::string& secCode, int limitKind, const std::string& tag) {
     positionTags.push_back({firm, client, ClassIndex(classCode), SecIndex(classCode, secCode), limitKind, tag});
 }
+
+bool HostMarket::PairCurrencies(int secIndex, std::string& base, std::string& quote) const {
+    base.clear();
+    quote.clear();
+    const auto table = rawTables.find(kLinkedTable);
+    if (secIndex < 0 || table == rawTables.end() || static_cast<size_t>(secIndex) >= table->second.rows.size()) return false;
+    const std::vector<uint8_t>& row = table->second.rows[static_cast<size_t>(secIndex)];
+    if (row.size() < kLinkedRowSize) return false;
+    int16_t count = 0;
+    memcpy(&count, row.data() + kLinkedCountOffset, sizeof count);
+    if (count < 1) return false;
+    const uint8_t* entry = row.data() + kLinkedEntriesOffset;
+    uint16_t kind = 0;
+    memcpy(&kind, entry + kLinkedKindOffset, sizeof kind);
+    if (kind != kFirstLeg) return false;
+    const std::string legClass(reinterpret_cast<const char*>(entry), strnlen(reinterpret_cast<const char*>(entry), 13));
+    const std::string legCode(reinterpret_cast<const char*>(entry + 13),
+                              strnlen(reinterpret_cast<const char*>(entry + 13), 13));
+    const int legIndex = SecIndex(legClass, legCode);
+    if (legIndex < 0) return false;
+    const uint8_t* legBytes = reinterpret_cast<const uint8_t*>(&securities[static_cast<size_t>(legIndex)].row);
+    base.assign(reinterpret_cast<const char*>(legBytes + kBaseOffset), strnlen(reinterpret_cast<const char*>(legBytes + kBaseOffset), 5));
+    quote.assign(reinterpret_cast<const char*>(legBytes + kQuoteOffset), strnlen(reinterpret_cast<const char*>(legBytes + kQuoteOffset), 5));
+    return !base.empty() && !quote.empty();
+}

@@ -286,12 +286,15 @@ struct SimMarginalScript {
 // start and minimal margin 0, funds level and margin level = the deficit, without valuing the
 // portfolio; the asset calculation answers as largest sell the long pieces the client holds after the
 // planned trades (whole lots where the firm counts in lots), less the client's active sells
-// (activeSellPieces) when the exclude-active-orders flag is 0, and as largest buy 0.
+// (activeSellPieces) when the exclude-active-orders flag is 0, and as largest buy 0. For a currency
+// pair the pieces held are the client's money in the pair's base currency less the pair's units the
+// planned trades sold.
 using SimResponse = std::function<double(double soldPieces)>;
 
 // The terminal's largest order quantity (entry 333) of a client in a security: a scripted answer when
 // one is set for (firm, client, security code), else the whole lots of the client's long position in the
-// security for a sell and 0 for a buy. The answer is the quantity times 10^scale.
+// security for a sell and 0 for a buy (for a currency pair the client's money in its base currency
+// counts as held). The answer is the quantity times 10^scale.
 struct SimMaxOrderQty {
     std::string firm, client, secCode;
     double lots = 0;
@@ -405,8 +408,18 @@ struct HostMarket {
     // where the firm counts in lots), and the client's money position in the security's trade
     // currency (its first row of any tag and kind; "SUR" for a security without a currency) loses or
     // gains units x price. Transactions of other forms are passed over. The number filled.
+    // A currency pair (a security with a first leg, see AddCurrencyPair) moves money only: the client's
+    // money position in the base currency gains the bought units (lots x lot size, always in units)
+    // and loses the sold ones, and its money position in the quote currency loses or gains units x the
+    // order's price ("LAST" for price 0); each currency's first row of any tag and kind, else a new row
+    // of limit kind 0, each scaled by its own currency's decimals.
+    // A futures contract or option (type 3 or 4) moves the holding only: the net position of the
+    // holding of the firm, the order's account (else the client) and the security (a new one when
+    // none) rises by the bought contracts (lots x lot size) and falls by the sold ones; money and
+    // security positions are not touched, as in the margin model's planned trades.
     int FillSentOrders();
     size_t filledTransactions = 0;  // how many of sentTransactions were looked at
+    SimMoneyPosition& MoneyFor(const std::string& firm, const std::string& client, const std::string& currency);
 
     // ----- filling
     SimFirm& AddFirm(const std::string& code, const std::string& name = "", const std::string& classList = "");
@@ -471,6 +484,9 @@ struct HostMarket {
     SimSecurity& AddCurrencyPair(const std::string& classCode, const std::string& code, const std::string& base,
                                  const std::string& quote, int lotSize);
     // The terminal's limit kind and money tag of a client's trades in a security (entries 221 and 274).
+    // The base and quote currency of a currency pair, read from its first leg; false for any other
+    // security.
+    bool PairCurrencies(int secIndex, std::string& base, std::string& quote) const;
     void SetTradeLimitKind(const std::string& firm, const std::string& client, const std::string& classCode,
                            const std::string& secCode, int limitKind, const std::string& tag);
 

@@ -34,6 +34,17 @@ std::string RowCode(const char* field, size_t size) { return std::string(field, 
 
 }  // namespace
 
+// The client's first money row in the currency, of any tag and kind; a new one of kind 0 when none.
+SimMoneyPosition& HostMarket::MoneyFor(const std::string& firm, const std::string& client, const std::string& currency) {
+    for (SimMoneyPosition& m : moneyPositions) {
+        if (m.firm == firm && RowCode(m.row.clientCode, sizeof m.row.clientCode) == client &&
+            RowCode(m.row.currency, sizeof m.row.currency) == currency) {
+            return m;
+        }
+    }
+    return AddMoneyPosition(firm, client, "", currency, 0, 0);
+}
+
 int HostMarket::FillSentOrders() {
     int filled = 0;
     for (; filledTransactions < sentTransactions.size(); ++filledTransactions) {
@@ -74,6 +85,31 @@ int HostMarket::FillSentOrders() {
             price = last ? last->number : 0;
         }
 
+        std::string base, quote;
+        if (PairCurrencies(secIndex, base, quote)) {
+            MoneyFor(firm, client, base).row.values[2] += std::round(sign * units * std::pow(10.0, CurrencyDecimals(base)));
+            MoneyFor(firm, client, quote).row.values[2] -=
+                std::round(sign * units * price * std::pow(10.0, CurrencyDecimals(quote)));
+            ++filled;
+            continue;
+        }
+
+        if (sec.type == 3 || sec.type == 4) {
+            const std::string holder = account.empty() ? client : account;
+            SimHolding* holding = nullptr;
+            for (SimHolding& h : holdings) {
+                if (h.firm == firm && RowCode(h.row.tradeAccount, sizeof h.row.tradeAccount) == holder &&
+                    RowCode(h.row.secCode, sizeof h.row.secCode) == byRole[kRoleSec]) {
+                    holding = &h;
+                    break;
+                }
+            }
+            if (!holding) holding = &AddHolding(firm, holder, byRole[kRoleSec], 0);
+            holding->row.netPosition += static_cast<int32_t>(std::lround(sign * units));
+            ++filled;
+            continue;
+        }
+
         SimDepoPosition* depo = nullptr;
         for (SimDepoPosition& p : depoPositions) {
             if (p.firm == firm && RowCode(p.row.clientCode, sizeof p.row.clientCode) == client &&
@@ -88,16 +124,7 @@ int HostMarket::FillSentOrders() {
         std::string currency = RowCode(sec.secondCurrency, sizeof sec.secondCurrency);
         if (currency.empty()) currency = RowCode(sec.faceCurrency, sizeof sec.faceCurrency);
         if (currency.empty()) currency = "SUR";
-        SimMoneyPosition* money = nullptr;
-        for (SimMoneyPosition& m : moneyPositions) {
-            if (m.firm == firm && RowCode(m.row.clientCode, sizeof m.row.clientCode) == client &&
-                RowCode(m.row.currency, sizeof m.row.currency) == currency) {
-                money = &m;
-                break;
-            }
-        }
-        if (!money) money = &AddMoneyPosition(firm, client, "", currency, 0, 0);
-        money->row.values[2] -= std::round(sign * units * price * std::pow(10.0, CurrencyDecimals(currency)));
+        MoneyFor(firm, client, currency).row.values[2] -= std::round(sign * units * price * std::pow(10.0, CurrencyDecimals(currency)));
         ++filled;
     }
     return filled;

@@ -9,17 +9,12 @@
 #include <vector>
 
 #include "closing/client_closing.h"
-#include "host_test.h"
+#include "closing_fixture.h"
 #include "settings/vantrel_settings.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
 
 namespace {
-
-class ClientClosing : public HostTest {
-protected:
-    void PrepareTest() override { UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US); }
-};
 
 // "-" no planner, "spot" up to the target, "level" by margin level, "mixed", "fut" derivatives with the
 // derivatives rule, "own" derivatives with the rule itself, "norule" derivatives without a rule (fails).
@@ -253,8 +248,8 @@ TEST_F(ClientClosing, AMissingDerivativesRuleFailsTheDerivativesSideWithItsNotic
 
 namespace {
 
-std::string SurCurrency(const char*) { return "SUR"; }
-int KindZero(const FIRM_CLIENT&) { return 0; }
+using closing_test::KindZero;
+using closing_test::SurCurrency;
 
 // A stock client of type 4 whose planned deficit follows the terminal's chosen response to the pieces
 // sold, through the whole calculation: dispatch, planner, notices.

@@ -3,6 +3,7 @@
 // simulated terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -17,7 +18,7 @@
 #include "closing/short_buyback.h"
 #include "closing/ui/closing_shared.h"
 #include "core/vantrel_module.h"
-#include "host_test.h"
+#include "closing_fixture.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
@@ -27,8 +28,8 @@
 
 namespace {
 
-std::string SurCurrency(const char*) { return "SUR"; }
-int KindZero(const FIRM_CLIENT&) { return 0; }
+using closing_test::KindZero;
+using closing_test::SurCurrency;
 
 constexpr double kAbsent = -1e9;
 
@@ -215,19 +216,7 @@ TEST_F(ShortBuyBack, TradeAccountOfTheClientsRows) {
 }
 
 TEST_F(ShortBuyBack, BoughtBackOrdersFilledByTheTerminalLeaveNoShort) {
-    constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRoleAccount = 0x1000, kRolePrice = 0x10000;
-    constexpr int kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleClient = 0x400000;
-    SimTransForm& form = market.AddTransaction("TQBR", 1, 4);
-    form.desc.extra = 1;
-    for (auto [name, role] : std::vector<std::pair<const char*, int>>{{"CLASSCODE", kRoleClass},
-                                                                      {"SECCODE", kRoleSec},
-                                                                      {"ACCOUNT", kRoleAccount},
-                                                                      {"OPERATION", kRoleSide},
-                                                                      {"PRICE", kRolePrice},
-                                                                      {"QUANTITY", kRoleQty},
-                                                                      {"CLIENT_CODE", kRoleClient}}) {
-        form.AddField(name, 0).field.roleFlags = role;
-    }
+    closing_test::AddCloseOrderForm(market, "TQBR");
     Security("S", 10);
     Hold("S", -30);
     market.AddMoneyPosition("F1", "C1", "", "SUR", 0, 10000);
@@ -295,14 +284,7 @@ protected:
         if (flags) market.discounts.push_back({"F1", client, code, 0, 0, 0, 0, 0, flags});
     }
     // Answers the next message box with a list by pressing the button, and keeps its texts.
-    void Answer(int button) {
-        sim.Script().modalActions.push_back([this, button](HWND dialog) {
-            char caption[128] = {};
-            GetWindowTextA(dialog, caption, sizeof caption);
-            boxes.push_back(caption);
-            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        });
-    }
+    void Answer(int button) { closing_test::AnswerNextBox(sim, button, boxes); }
     struct Run {
         bool stop;
         CLIENT_KEY_SET withShorts, refused;
@@ -656,6 +638,38 @@ TEST_F(CurrencyBuyBack, ShortCurrenciesBoughtBackThroughTheirPairs) {
         // Once for each suitable instrument of the currency.
         EXPECT_EQ(accountNotices, c.withAccount ? 0u : 1u);
     }
+}
+
+// The terminal fills the bought-back pair into the client's two currencies, each in its own units: the
+// short of the quote currency is covered by the base currency sold at the order's price.
+TEST_F(CurrencyBuyBack, FilledPairOrdersMoveBothCurrenciesOfTheClient) {
+    closing_test::AddCloseOrderForm(market, "CETS");
+    market.AddMoneyPosition("F1", "C1", "", "USD", 0, 20000);
+    Short("TRY", 0, -900000);
+    const Plan plan = PlanClient();
+    ASSERT_EQ(plan.main.size(), 1u);
+    std::vector<CLOSE_ORDER> orders;
+    CloseWholePositions(plan.main, orders);
+    ASSERT_EQ(orders.size(), 1u);
+    const CLOSE_ORDER order = orders[0];
+    EXPECT_NE(order.Sell, 0);
+    EXPECT_EQ(order.RawQty, 10000);
+    std::set<std::string> reported;
+    std::ostringstream errors;
+    int requestId = 0;
+    ASSERT_TRUE(SendCloseOrder(order, reported, &requestId, errors)) << errors.str();
+    ASSERT_EQ(market.FillSentOrders(), 1);
+    std::map<std::string, double> money;
+    for (const SimMoneyPosition& m : market.moneyPositions) {
+        if (m.row.limitKind == 0) money[m.row.currency] += m.row.values[2] / 100;
+    }
+    const double price = order.Price == kMarketOrderPrice ? 0 : order.Price;
+    ASSERT_GT(price, 0);
+    EXPECT_DOUBLE_EQ(money["USD"], 20000 - 10000);
+    EXPECT_DOUBLE_EQ(money["TRY"], -900000 + 10000 * price);
+    EXPECT_DOUBLE_EQ(money["SUR"], 100000);  // the firm's currency is not touched
+    EXPECT_TRUE(std::none_of(market.depoPositions.begin(), market.depoPositions.end(),
+                             [](const SimDepoPosition& p) { return strcmp(p.row.secCode, "USDTRY_TOM") == 0; }));
 }
 
 TEST_F(CurrencyBuyBack, TheMainCurrencyIsNeverCoveredAndACurrencyWithoutAnEntryIsUnclosable) {

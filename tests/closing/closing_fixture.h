@@ -1,0 +1,51 @@
+// What the closing tests share: the simulated terminal in English for the notices, the model's
+// services of a firm in "SUR", and the order form through which closing orders reach the terminal.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host_test.h"
+
+namespace closing_test {
+
+inline std::string SurCurrency(const char*) { return "SUR"; }
+inline int KindZero(const FIRM_CLIENT&) { return 0; }
+
+// A new-order form of the class whose fields the terminal's fills read: class, security, account, side,
+// price, quantity and client.
+inline SimTransForm& AddCloseOrderForm(HostMarket& market, const char* classCode) {
+    constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRoleAccount = 0x1000, kRolePrice = 0x10000;
+    constexpr int kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleClient = 0x400000;
+    SimTransForm& form = market.AddTransaction(classCode, 1, 4);
+    form.desc.extra = 1;
+    for (auto [name, role] : std::vector<std::pair<const char*, int>>{{"CLASSCODE", kRoleClass},
+                                                                      {"SECCODE", kRoleSec},
+                                                                      {"ACCOUNT", kRoleAccount},
+                                                                      {"OPERATION", kRoleSide},
+                                                                      {"PRICE", kRolePrice},
+                                                                      {"QUANTITY", kRoleQty},
+                                                                      {"CLIENT_CODE", kRoleClient}}) {
+        form.AddField(name, 0).field.roleFlags = role;
+    }
+    return form;
+}
+
+// Answers the next message box with a list by pressing the button, and keeps its caption.
+inline void AnswerNextBox(HostSim& sim, int button, std::vector<std::string>& captions) {
+    sim.Script().modalActions.push_back([&captions, button](HWND dialog) {
+        char caption[128] = {};
+        GetWindowTextA(dialog, caption, sizeof caption);
+        captions.push_back(caption);
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    });
+}
+
+}  // namespace closing_test
+
+// The closing calculation's tests: notices read in English.
+class ClientClosing : public HostTest {
+protected:
+    void PrepareTest() override { UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US); }
+};
