@@ -124,11 +124,14 @@ int main(int argc, char** argv) {
         HWND list = GetDlgItem(window, IDC_CP_RESULTS);
         shown = GetNRows(list) - 1;
         // The list control's own part: the rows deleted and the same rows inserted straight into it, in
-        // the same order, as the fill below does through the module.
+        // the same order and with its redrawing off, as the fill below does through the module.
         ListDefSortEnableEx(list, nullptr, nullptr, 0, 0);
         const int64_t rawStart = Ticks();
+        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
         DelLines(list, 1, GetNRows(list) - 1);
         for (CLOSE_PLANNED_ORDER& planned : dialog.plannedOrders) InsLineWithData(list, &planned);
+        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
         hostMs = Milliseconds(Ticks() - rawStart);
         const int64_t fillStart = Ticks();
         dialog.FillResultList();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "listctl_control.h"
@@ -92,6 +93,7 @@ struct Row {
     std::map<int, Props> cells;
     std::map<int, std::string> texts;  // SetData
     ListCellCallback callback = nullptr;  // SetRowDataCallBack: below the column's own callback
+    int line = -1;                        // where the row stands among the shown lines; -1 when hidden
 };
 
 struct Column {
@@ -109,6 +111,7 @@ struct ListState {
     std::unique_ptr<Row> header;
     std::vector<std::unique_ptr<Row>> rows;  // every data row, in the default order
     std::vector<Row*> lines;                 // the header, then the rows shown, in display order
+    std::unordered_map<void*, Row*> byData;  // every data row by its data
     Props all;
     int fixedRows = 0;
     int fixedColumns = 0;
@@ -130,6 +133,7 @@ struct ListState {
     std::vector<Row*> multi;
     CELL_RANGE cells = {-1, -1, -1, -1};
     int captionColumn = -1;
+    bool redrawOff = false;  // WM_SETREDRAW FALSE: changes are not drawn until it is turned on again
 
     ~ListState() {
         for (Filter* f : filters) delete f;
@@ -137,26 +141,50 @@ struct ListState {
     }
 };
 
+// The lists by window, from their creation to their destruction: every call of the library finds its
+// list, and asking the window system for the window's class and data costs a call into the window
+// server under Wine, which a fill of many rows pays on every row.
+std::unordered_map<HWND, ListState*>& Lists() {
+    static std::unordered_map<HWND, ListState*> lists;
+    return lists;
+}
+SRWLOCK g_listsLock = SRWLOCK_INIT;
+
 ListState* State(HWND list) {
-    if (!list || !IsWindow(list)) return nullptr;
-    char name[32] = {};
-    GetClassNameA(list, name, sizeof name);
-    if (lstrcmpiA(name, kClassName) != 0) return nullptr;
-    return reinterpret_cast<ListState*>(GetWindowLongPtrA(list, GWLP_USERDATA));
+    if (!list) return nullptr;
+    AcquireSRWLockShared(&g_listsLock);
+    auto it = Lists().find(list);
+    ListState* state = it != Lists().end() ? it->second : nullptr;
+    ReleaseSRWLockShared(&g_listsLock);
+    return state;
 }
 
-int LineOf(const ListState& s, const Row* row) {
-    for (size_t i = 0; i < s.lines.size(); ++i) {
-        if (s.lines[i] == row) return static_cast<int>(i);
-    }
-    return -1;
+void SetState(HWND list, ListState* state) {
+    AcquireSRWLockExclusive(&g_listsLock);
+    if (state) Lists()[list] = state;
+    else Lists().erase(list);
+    ReleaseSRWLockExclusive(&g_listsLock);
 }
+
+// Rows know their line and the list knows its rows by data: a fill of many rows looks up each one it
+// puts in, and a search through every line or row each time grows with the square of the count.
+int LineOf(const ListState&, const Row* row) { return row ? row->line : -1; }
 
 Row* FindRow(const ListState& s, void* data) {
-    for (const auto& row : s.rows) {
-        if (row->data == data) return row.get();
+    auto it = s.byData.find(data);
+    return it != s.byData.end() ? it->second : nullptr;
+}
+
+void Renumber(ListState& s, size_t from) {
+    for (size_t i = from; i < s.lines.size(); ++i) s.lines[i]->line = static_cast<int>(i);
+}
+
+bool Filtering(const ListState& s) {
+    if (!s.filterCallback) return false;
+    for (const Filter* f : s.filters) {
+        if (f->enabled && !f->conditions.empty()) return true;
     }
-    return nullptr;
+    return false;
 }
 
 Row* LineRow(const ListState& s, int line) {
@@ -294,6 +322,18 @@ bool RowShown(const ListState& s, const Row* row) {
     return true;
 }
 
+template <class F>
+void ForEachRow(ListState& s, F f) {
+    if (s.header) f(*s.header);
+    for (auto& row : s.rows) f(*row);
+}
+
+// A window whose redrawing is off draws nothing of a change: asking to redraw it then only costs a
+// call into the window server.
+void Invalidate(ListState& s) {
+    if (s.window && !s.redrawOff) InvalidateRect(s.window, nullptr, TRUE);
+}
+
 // Rebuilds the shown lines: the rows that pass the filters, in the default order or by the sort fields.
 void Relayout(ListState& s) {
     std::vector<Row*> shown;
@@ -332,16 +372,18 @@ void Relayout(ListState& s) {
         shown.clear();
         for (const Key& key : keys) shown.push_back(key.row);
     }
+    ForEachRow(s, [](Row& row) { row.line = -1; });
     s.lines.clear();
     if (s.header) s.lines.push_back(s.header.get());
     s.lines.insert(s.lines.end(), shown.begin(), shown.end());
+    Renumber(s, 0);
     if (s.selected && LineOf(s, s.selected) < 0) s.selected = nullptr;
-    if (s.window) InvalidateRect(s.window, nullptr, TRUE);
+    Invalidate(s);
 }
 
 // A new row goes before the first row the default order puts after it, else at the end; an order that
 // is not consistent (every pair "less") keeps rows as they came.
-void PlaceRow(ListState& s, std::unique_ptr<Row> row) {
+size_t PlaceRow(ListState& s, std::unique_ptr<Row> row) {
     size_t at = s.rows.size();
     if (s.compareCallback) {
         for (size_t i = 0; i < s.rows.size(); ++i) {
@@ -353,7 +395,24 @@ void PlaceRow(ListState& s, std::unique_ptr<Row> row) {
             }
         }
     }
+    s.byData[row->data] = row.get();
     s.rows.insert(s.rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+    return at;
+}
+
+// Without filters or sort fields the shown lines are the header and the rows in the default order: a
+// row put in, changed or taken out keeps the others' lines without the whole list being laid out again.
+bool Plain(const ListState& s) { return !Filtering(s) && s.sortFields.empty(); }
+
+void ShowPlacedRow(ListState& s, size_t at) {
+    if (!Plain(s)) {
+        Relayout(s);
+        return;
+    }
+    const size_t line = at + (s.header ? 1 : 0);
+    s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(line), s.rows[at].get());
+    Renumber(s, line);
+    Invalidate(s);
 }
 
 int Notify(ListState& s, int code, LIST_NOTIFY& n) {
@@ -421,12 +480,6 @@ void RemoveColumnKey(std::map<int, T>& map, int column) {
     map.swap(kept);
 }
 
-template <class F>
-void ForEachRow(ListState& s, F f) {
-    if (s.header) f(*s.header);
-    for (auto& row : s.rows) f(*row);
-}
-
 void Paint(ListState& s) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(s.window, &ps);
@@ -471,7 +524,7 @@ void Select(ListState& s, Row* row, int column) {
                        : CELL_RANGE{-1, -1, -1, -1};
     s.multi.clear();
     if (row) s.multi.push_back(row);
-    InvalidateRect(s.window, nullptr, TRUE);
+    Invalidate(s);
     LIST_NOTIFY n = NewNotify();
     n.line = line;
     n.column = column;
@@ -486,10 +539,12 @@ LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             state->window = window;
             state->owner = reinterpret_cast<CREATESTRUCTA*>(lParam)->hwndParent;
             SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+            SetState(window, state);
             break;
         }
         case WM_NCDESTROY:
             SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+            SetState(window, nullptr);
             delete s;
             s = nullptr;
             break;
@@ -500,6 +555,9 @@ LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             }
             break;
         case WM_ERASEBKGND: return 1;
+        case WM_SETREDRAW:
+            if (s) s->redrawOff = !wParam;
+            break;
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFOCUS:
             if (s) {
@@ -700,20 +758,26 @@ int InsLineWithData(HWND list, void* rowData) {
         }
         return 0;
     }
-    if (!FindRow(*s, rowData)) {
-        auto row = std::make_unique<Row>();
-        row->data = rowData;
-        PlaceRow(*s, std::move(row));
+    Row* found = FindRow(*s, rowData);
+    if (found) {
+        if (Plain(*s)) Invalidate(*s);
+        else Relayout(*s);
+        return LineOf(*s, found);
     }
-    Relayout(*s);
-    return LineOf(*s, FindRow(*s, rowData));
+    auto row = std::make_unique<Row>();
+    row->data = rowData;
+    Row* placed = row.get();
+    ShowPlacedRow(*s, PlaceRow(*s, std::move(row)));
+    return LineOf(*s, placed);
 }
 
 int UpdateLineWithData(HWND list, void* rowData) {
     ListState* s = State(list);
-    if (!s || !rowData || !FindRow(*s, rowData)) return -1;
-    Relayout(*s);
-    return LineOf(*s, FindRow(*s, rowData));
+    Row* row = s && rowData ? FindRow(*s, rowData) : nullptr;
+    if (!row) return -1;
+    if (Plain(*s)) Invalidate(*s);
+    else Relayout(*s);
+    return LineOf(*s, row);
 }
 
 int DelLineWithData(HWND list, void* rowData) {
@@ -724,6 +788,15 @@ int DelLineWithData(HWND list, void* rowData) {
     const int line = LineOf(*s, row);
     if (s->selected == row) s->selected = nullptr;
     s->multi.erase(std::remove(s->multi.begin(), s->multi.end(), row), s->multi.end());
+    s->byData.erase(rowData);
+    const size_t at = static_cast<size_t>(line);
+    if (Plain(*s) && line >= (s->header ? 1 : 0) && at < s->lines.size() && s->lines[at] == row) {
+        s->lines.erase(s->lines.begin() + static_cast<std::ptrdiff_t>(at));
+        s->rows.erase(s->rows.begin() + static_cast<std::ptrdiff_t>(at - (s->header ? 1 : 0)));
+        Renumber(*s, at);
+        Invalidate(*s);
+        return line;
+    }
     s->rows.erase(std::find_if(s->rows.begin(), s->rows.end(), [&](const auto& r) { return r.get() == row; }));
     Relayout(*s);
     return line;
@@ -736,6 +809,9 @@ void DelLines(HWND list, int first, int count) {
     const int last = count < 0 ? total : std::min(total, first + count);
     std::set<Row*> gone;
     for (int line = first; line < last; ++line) gone.insert(s->lines[static_cast<size_t>(line)]);
+    for (Row* row : gone) {
+        if (!row->header) s->byData.erase(row->data);
+    }
     if (s->header && gone.count(s->header.get())) s->header.reset();
     if (gone.count(s->selected)) s->selected = nullptr;
     s->multi.clear();
@@ -773,7 +849,7 @@ BOOL SetData(HWND list, int line, int column, const char* text) {
     Row* row = s ? LineRow(*s, line) : nullptr;
     if (!row || column < 0 || column >= static_cast<int>(s->columns.size())) return FALSE;
     row->texts[column] = text ? text : "";
-    InvalidateRect(list, nullptr, TRUE);
+    Invalidate(*s);
     return TRUE;
 }
 
@@ -805,7 +881,7 @@ BOOL SetProperty(HWND list, int row, int column, int id, int64_t value) {
     if (!s) return FALSE;
     if (row > 0 && column < 0 && id == kListPropData) return FALSE;  // a line's data is its own
     const bool done = SetValue(ScopeProps(*s, row, column), id, value);
-    if (done) InvalidateRect(list, nullptr, TRUE);
+    if (done) Invalidate(*s);
     return done;
 }
 
@@ -828,7 +904,7 @@ BOOL SetPropertyWithData(HWND list, void* rowData, int column, int id, int64_t v
     if (!row || id == kListPropData) return FALSE;
     if (column < 0) row->props.values[id] = value;
     else row->cells[column].values[id] = value;
-    InvalidateRect(list, nullptr, TRUE);
+    Invalidate(*s);
     return TRUE;
 }
 
@@ -838,7 +914,7 @@ BOOL ResetPropertyWithData(HWND list, void* rowData, int column, int id) {
     if (!row) return FALSE;
     if (column < 0) row->props.values.erase(id);
     else row->cells[column].values.erase(id);
-    InvalidateRect(list, nullptr, TRUE);
+    Invalidate(*s);
     return TRUE;
 }
 
@@ -855,7 +931,7 @@ BOOL SetStyle(HWND list, int row, int column, int mask, int value) {
     Props* props = s ? ScopeProps(*s, row, column) : nullptr;
     if (!props) return FALSE;
     props->style = (props->style & ~mask) | (value & mask);
-    InvalidateRect(list, nullptr, TRUE);
+    Invalidate(*s);
     return TRUE;
 }
 
@@ -925,7 +1001,7 @@ void SimListSelectLines(HWND list, const int* lines, int count) {
     int last = first;
     for (Row* row : s->multi) last = std::max(last, LineOf(*s, row));
     s->cells = first > 0 ? CELL_RANGE{first, last, 0, static_cast<int>(s->columns.size()) - 1} : CELL_RANGE{-1, -1, -1, -1};
-    InvalidateRect(list, nullptr, TRUE);
+    Invalidate(*s);
 }
 
 // ----- header actions of a user
@@ -941,7 +1017,7 @@ BOOL SimListDragColumn(HWND list, int from, int to) {
         MoveColumnKey(row.cells, from, to);
         MoveColumnKey(row.texts, from, to);
     });
-    InvalidateRect(list, nullptr, TRUE);
+    Invalidate(*s);
     LIST_NOTIFY n = NewNotify();
     n.sourceColumn = from;
     n.targetColumn = to;
@@ -962,7 +1038,7 @@ BOOL SimListRemoveColumn(HWND list, int column) {
         RemoveColumnKey(row.cells, column);
         RemoveColumnKey(row.texts, column);
     });
-    InvalidateRect(list, nullptr, TRUE);
+    Invalidate(*s);
     return TRUE;
 }
 
@@ -1057,7 +1133,7 @@ void ListSetFormattingEx2(HWND list, int count, const LIST_FORMATTING* formattin
     for (int i = 0; formattings && i < count; ++i) {
         if (formattings[i]) s->formattings.push_back(CopyFormatting(static_cast<const Formatting*>(formattings[i])));
     }
-    InvalidateRect(list, nullptr, TRUE);
+    Invalidate(*s);
 }
 
 LIST_CONDITION CreateCondition(int type, int compareType, const char* value, int dataSourceIndex) {

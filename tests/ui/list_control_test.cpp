@@ -1,0 +1,126 @@
+// The host's list control as the module's lists use it: rows put in, updated and taken out by their
+// data keep every other row's line, with the default order, with sort fields and after a clearing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/vovuv.h"
+#include "ui_fixture.h"
+
+namespace {
+
+struct Item {
+    int key;
+};
+
+int ItemText(void*, int, void* rowData, int, char* text, int size, void* value) {
+    const int key = rowData ? static_cast<const Item*>(rowData)->key : 0;
+    if (text && size > 0) snprintf(text, static_cast<size_t>(size), "%d", key);
+    if (value) memcpy(value, &key, sizeof key);
+    return 0;
+}
+
+int CompareItems(void*, void* a, void* b, LPARAM, LPARAM) {
+    const int ka = static_cast<const Item*>(a)->key;
+    const int kb = static_cast<const Item*>(b)->key;
+    return ka < kb ? -1 : ka > kb ? 1 : 0;
+}
+
+class ListControl : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        parent = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, sim.MdiClient(), nullptr,
+                                 nullptr, nullptr);
+        list = CreateListClientEx(GetModuleHandleA(nullptr), parent, 0);
+        ASSERT_NE(list, nullptr);
+        LIST_COLUMN_INFO column = {};
+        column.type = 1;
+        AddColumn(list, 80, &column);
+        InsLineWithData(list, nullptr);  // the header
+    }
+    void TearDown() override {
+        if (parent) DestroyWindow(parent);
+        UiTest::TearDown();
+    }
+    // The keys of the shown lines below the header, each line's data checked against its line number.
+    std::vector<int> Keys() {
+        std::vector<int> keys;
+        for (int line = 1; line < GetNRows(list); ++line) {
+            auto* item = static_cast<Item*>(GetUserDataByCurrentRow(list, line));
+            if (!item) return {-1};
+            if (GetDefaultIndex(list, item) != line) return {-2};
+            keys.push_back(item->key);
+        }
+        return keys;
+    }
+    HWND parent = nullptr;
+    HWND list = nullptr;
+};
+
+TEST_F(ListControl, RowsInDefaultOrderKeepTheirLinesThroughInsertsUpdatesAndRemovals) {
+    ListDefSortEnableEx(list, CompareItems, nullptr, 0, 0);
+    std::vector<Item> items = {{30}, {10}, {20}, {40}, {25}};
+    const int expectedLines[] = {1, 1, 2, 4, 3};
+    for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(InsLineWithData(list, &items[i]), expectedLines[i]) << i;
+    EXPECT_EQ(Keys(), (std::vector<int>{10, 20, 25, 30, 40}));
+    EXPECT_EQ(InsLineWithData(list, &items[0]), 4);  // a row already there stays where it is
+    EXPECT_EQ(UpdateLineWithData(list, &items[2]), 2);
+    EXPECT_EQ(GetNRows(list), 6);
+
+    SetSelectionWithData(list, &items[3]);
+    EXPECT_EQ(DelLineWithData(list, &items[2]), 2);
+    EXPECT_EQ(Keys(), (std::vector<int>{10, 25, 30, 40}));
+    EXPECT_EQ(GetSelection(list), 4);  // the selected row moved up with the rest
+    EXPECT_EQ(DelLineWithData(list, &items[2]), -1);
+    EXPECT_EQ(UpdateLineWithData(list, &items[2]), -1);
+    EXPECT_EQ(GetDefaultIndex(list, &items[2]), -1);
+
+    EXPECT_EQ(DelLineWithData(list, &items[3]), 4);
+    EXPECT_EQ(GetSelection(list), -1);
+    EXPECT_TRUE(SetPropertyWithData(list, &items[4], -1, kListPropTextColor, 255));
+    EXPECT_FALSE(SetPropertyWithData(list, &items[3], -1, kListPropTextColor, 255));
+}
+
+TEST_F(ListControl, SortFieldsPlaceNewRowsAndClearingThemRestoresTheDefaultOrder) {
+    ListSortEnable(list, ItemText, nullptr);
+    std::vector<Item> items = {{3}, {1}, {2}, {5}, {4}};
+    InsLineWithData(list, &items[0]);
+    InsLineWithData(list, &items[1]);
+    const LIST_SORT_FIELD descending = {0, 0};
+    ListSetSortFields(list, 1, &descending);
+    EXPECT_EQ(InsLineWithData(list, &items[2]), 2);
+    EXPECT_EQ(InsLineWithData(list, &items[3]), 1);
+    EXPECT_EQ(InsLineWithData(list, &items[4]), 2);
+    EXPECT_EQ(Keys(), (std::vector<int>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(DelLineWithData(list, &items[0]), 3);
+    EXPECT_EQ(Keys(), (std::vector<int>{5, 4, 2, 1}));
+    ListSetSortFields(list, 0, nullptr);
+    EXPECT_EQ(Keys(), (std::vector<int>{1, 2, 5, 4}));  // the order they came in
+}
+
+TEST_F(ListControl, ClearedListTakesTheSameRowsAgainAndAGoneWindowAnswersNothing) {
+    std::vector<Item> items(1000);
+    for (size_t i = 0; i < items.size(); ++i) items[i].key = static_cast<int>(i);
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    for (Item& item : items) InsLineWithData(list, &item);
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    EXPECT_EQ(GetNRows(list), 1001);
+    DelLines(list, 0, -1);  // the header goes too
+    EXPECT_EQ(GetNRows(list), 0);
+    EXPECT_EQ(GetDefaultIndex(list, &items[7]), -1);
+    EXPECT_EQ(InsLineWithData(list, &items[7]), 0);
+    EXPECT_EQ(InsLineWithData(list, nullptr), 0);
+    EXPECT_EQ(GetDefaultIndex(list, &items[7]), 1);
+    DelLines(list, 1, 1);
+    EXPECT_EQ(InsLineWithData(list, &items[8]), 1);
+    EXPECT_EQ(Keys(), (std::vector<int>{8}));
+
+    DestroyWindow(list);
+    EXPECT_EQ(GetNRows(list), 0);
+    EXPECT_EQ(InsLineWithData(list, &items[9]), -1);
+}
+
+}  // namespace
