@@ -1275,6 +1275,8 @@ int main(int argc, char** argv) {
                 report.Line("  Database table " + closingLogTable + ": " + std::to_string(rows.size()) +
                             " rows (date | time | client | firm | kind | assets | initial margin | minimal margin)");
                 for (const std::string& row : rows) report.Line("    " + row);
+            } else if (closingExecuted) {
+                report.Line("  The closing log's database is not set up (no ODBCINI, data source or SQLite driver)");
             }
         } else if (verb == "windows") {
             // The module's windows as the user sees them; "windows picture NAME" also saves each as NAME-n.png.
