@@ -4,12 +4,15 @@
 //   hostsim.exe BOOK.ini OUTPUT-FOLDER
 #include <windows.h>
 #include <commctrl.h>
+#include <sql.h>
+#include <sqlext.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -202,6 +205,109 @@ std::vector<std::string> ChangedKeys(const IniContent& before, const IniContent&
     return changed;
 }
 
+// ----- the terminal's instruments: classes, securities, trade accounts and transaction forms
+
+// The class that lists the security code; empty when none does.
+std::string ClassOfSecurity(const HostMarket& market, const std::string& secCode) {
+    for (const SimClass& cls : market.classes) {
+        for (int32_t index : cls.securities) {
+            if (index >= 0 && index < static_cast<int32_t>(market.securities.size()) &&
+                secCode == market.securities[static_cast<size_t>(index)].row.code) {
+                return cls.row.code;
+            }
+        }
+    }
+    return "";
+}
+
+// A form of the class's transactions with its fixed action and fields by role, as the terminal lists them.
+SimTransForm& AddForm(HostMarket& market, const std::string& classCode, int kind, int flags, const char* action,
+                      const std::vector<std::pair<const char*, int>>& fields) {
+    SimTransForm& form = market.AddTransaction(classCode, kind, flags);
+    form.desc.extra = 1;
+    auto add = [&form](const char* name, int roles, const char* value) {
+        SimTransField& field = form.AddField(name, 0);
+        field.field.roleFlags = roles;
+        strncpy(field.field.defaultValue, value, sizeof field.field.defaultValue - 1);
+    };
+    add("ACTION", 0, action);
+    for (const auto& field : fields) add(field.first, field.second, "");
+    return form;
+}
+
+// "Classes" (CODE:NAME,...), "Security1" ... (CLASS:CODE:TYPE:LOT:PRICE-DECIMALS), "TradeAccounts"
+// (ACCOUNT:CLASS|CLASS,...) and "Forms" (the classes whose closing orders and kills the terminal takes).
+// Every client of the firm trades every class of the book.
+void LoadInstruments(const std::string& book, const std::string& firm, HostMarket& market) {
+    std::string classList;
+    for (const std::string& item : SplitText(ReadBook(book, "Market", "Classes", ""), ',')) {
+        const std::vector<std::string> f = SplitText(item, ':');
+        if (f.empty() || f[0].empty()) continue;
+        market.AddClass(f[0], f.size() > 1 ? f[1] : f[0], firm);
+        classList += "|" + f[0];
+    }
+    if (SimFirm* found = [&]() -> SimFirm* {
+            for (SimFirm& f : market.firms) {
+                if (firm == f.row.code) return &f;
+            }
+            return nullptr;
+        }()) {
+        found->classList = classList;
+    }
+    for (SimClient& client : market.clients) {
+        if (client.firm != firm) continue;
+        client.classList.clear();
+        for (const std::string& code : SplitText(classList, '|')) {
+            if (!code.empty()) client.classList += (client.classList.empty() ? "" : ",") + code;
+        }
+    }
+    for (int n = 1;; ++n) {
+        const std::vector<std::string> f =
+            SplitText(ReadBook(book, "Market", ("Security" + std::to_string(n)).c_str(), ""), ':');
+        if (f.size() < 5) break;
+        SimSecurity& security = market.AddSecurity(f[0], f[1]);
+        security.row.type = static_cast<uint16_t>(atoi(f[2].c_str()));
+        security.row.lotSize = atoi(f[3].c_str());
+        security.row.priceScale = static_cast<uint16_t>(atoi(f[4].c_str()));
+        security.row.priceStep = 1;
+        snprintf(security.row.faceCurrency, sizeof security.row.faceCurrency, "%s", "SUR");
+    }
+    for (const std::string& item : SplitText(ReadBook(book, "Market", "TradeAccounts", ""), ',')) {
+        const std::vector<std::string> f = SplitText(item, ':');
+        if (f.size() == 2) market.AddTradeAccount(firm, f[0], f[1]);
+    }
+    constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRolePrice = 0x10000, kRoleQty = 0x20000, kRoleSide = 0x40000;
+    constexpr int kRoleType = 0x800000, kRoleClient = 0x400000, kRoleAccount = 0x1000, kRoleOrderNumber = 0x4000;
+    for (const std::string& classCode : SplitText(ReadBook(book, "Market", "Forms", ""), ',')) {
+        if (classCode.empty()) continue;
+        AddForm(market, classCode, 1, 4, "NEW_ORDER",
+                {{"CLASSCODE", kRoleClass}, {"SECCODE", kRoleSec}, {"ACCOUNT", kRoleAccount}, {"OPERATION", kRoleSide},
+                 {"PRICE", kRolePrice}, {"QUANTITY", kRoleQty}, {"TYPE", kRoleType}, {"CLIENT_CODE", kRoleClient}});
+        AddForm(market, classCode, 2, 1, "KILL_ORDER", {{"ORDER_KEY", kRoleOrderNumber}});
+    }
+}
+
+// The prices move: the model's price by security code and the securities' quotes alike.
+void SetQuotes(HostMarket& market, const std::string& secCode, double price) {
+    for (size_t i = 0; i < market.securities.size(); ++i) {
+        if (secCode != market.securities[i].row.code) continue;
+        for (const char* name : {"LAST", "BID", "OFFER", "PREVPRICE"}) market.SetSecParam(static_cast<int>(i), name, price);
+    }
+}
+
+// "Order1" ... (CLIENT:SECURITY:ORDER-NUMBER): the clients' active orders.
+void LoadActiveOrders(const std::string& book, const std::string& firm, HostMarket& market) {
+    for (int n = 1;; ++n) {
+        const std::vector<std::string> f =
+            SplitText(ReadBook(book, "Market", ("Order" + std::to_string(n)).c_str(), ""), ':');
+        if (f.size() < 3) break;
+        HOST_ORDER_ROW& row = market.AddOrder(firm, f[0], f[0] + "/" + std::to_string(n), true);
+        row.key = n;
+        row.orderNumber = strtoull(f[2].c_str(), nullptr, 10);
+        row.secIndex = market.SecIndex(ClassOfSecurity(market, f[1]), f[1]);
+    }
+}
+
 // The sample market of section [Market]: the firm, its margin clients ("Client1" ... as
 // "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH"), their security positions ("Position1" ... as
 // "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE") and the prices ("Prices" as "SEC=PRICE,...").
@@ -212,7 +318,9 @@ void LoadMarket(const std::string& book, HostMarket& market) {
     for (int n = 1;; ++n) {
         const std::vector<std::string> f = SplitText(ReadBook(book, "Market", ("Client" + std::to_string(n)).c_str(), ""), ':');
         if (f.size() < 7) break;
-        market.AddClient(firm, f[0]);
+        // The client's limit kinds (entry 203): the kind of its margin row.
+        std::vector<int>& kinds = market.AddClient(firm, f[0]).limitKinds;
+        if (std::find(kinds.begin(), kinds.end(), atoi(f[3].c_str())) == kinds.end()) kinds.push_back(atoi(f[3].c_str()));
         SimMarginClient client;
         client.firm = firm;
         client.client = f[0];
@@ -223,19 +331,45 @@ void LoadMarket(const std::string& book, HostMarket& market) {
         client.clientType = atoi(f[5].c_str());
         client.cash = atof(f[6].c_str());
         market.marginClients.push_back(client);
+        // The cash is the client's money position too, which the terminal's marginal calculation values.
+        if (client.cash != 0) market.AddMoneyPosition(firm, client.client, client.tag, client.currency, client.limitKind, client.cash);
     }
+    LoadInstruments(book, firm, market);
     for (int n = 1;; ++n) {
         const std::vector<std::string> f =
             SplitText(ReadBook(book, "Market", ("Position" + std::to_string(n)).c_str(), ""), ':');
         if (f.size() < 5) break;
-        market.AddDepoPosition(firm, f[0], f[1], f[2], atoi(f[3].c_str()), atof(f[4].c_str()));
+        market.AddDepoPosition(firm, f[0], f[1], f[2], atoi(f[3].c_str()), atof(f[4].c_str())).classCode =
+            ClassOfSecurity(market, f[2]);
+    }
+    LoadActiveOrders(book, firm, market);
+    // "Discounts" (CODE:INITIAL-LONG:INITIAL-SHORT:MINIMAL-LONG:MINIMAL-SHORT:FLAGS,...): the discounts of
+    // each margin client for its kind, by security or currency code (flag 8 marginable, 0x10 blocked).
+    for (const std::string& item : SplitText(ReadBook(book, "Market", "Discounts", ""), ',')) {
+        const std::vector<std::string> f = SplitText(item, ':');
+        if (f.size() < 6) continue;
+        for (const SimMarginClient& client : market.marginClients) {
+            SimDiscount discount;
+            discount.firm = firm;
+            discount.client = client.client;
+            discount.code = f[0];
+            discount.limitKind = client.limitKind;
+            discount.initialLong = atof(f[1].c_str());
+            discount.initialShort = atof(f[2].c_str());
+            discount.minimalLong = atof(f[3].c_str());
+            discount.minimalShort = atof(f[4].c_str());
+            discount.flags = static_cast<int>(strtol(f[5].c_str(), nullptr, 0));
+            market.discounts.push_back(discount);
+        }
     }
 }
 
 void SetPrices(HostMarket& market, const std::string& text) {
     for (const std::string& pair : SplitText(text, ',')) {
         const size_t equals = pair.find('=');
-        if (equals != std::string::npos) market.prices[pair.substr(0, equals)] = atof(pair.substr(equals + 1).c_str());
+        if (equals == std::string::npos) continue;
+        market.prices[pair.substr(0, equals)] = atof(pair.substr(equals + 1).c_str());
+        SetQuotes(market, pair.substr(0, equals), atof(pair.substr(equals + 1).c_str()));
     }
 }
 
@@ -501,6 +635,86 @@ void WaitSeconds(int seconds) { WaitMilliseconds(seconds * 1000); }
 
 }  // namespace
 
+// ----- the database of the module's records: an SQLite file behind the data source the settings name
+
+// The data source `dsn` in the ODBC file that ODBCINI names (a Linux path; the database lies beside it),
+// with the closing log's table as the broker's database has it. False without ODBCINI.
+bool PrepareDatabase(const std::string& dsn, const std::string& table) {
+    char ini[MAX_PATH] = {};
+    if (dsn.empty() || !GetEnvironmentVariableA("ODBCINI", ini, sizeof ini)) return false;
+    const std::string path = ini;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    std::string windows = "Z:" + folder + "/vantrel.db";
+    for (char& c : windows) c = c == '/' ? '\\' : c;
+    DeleteFileA(windows.c_str());
+    FILE* file = fopen(("Z:" + path).c_str(), "wb");
+    if (!file) return false;
+    fprintf(file, "[%s]\nDriver=SQLite3\nDatabase=%s/vantrel.db\n", dsn.c_str(), folder.c_str());
+    fclose(file);
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    const SQLRETURN r = SQLConnect(dbc, (SQLCHAR*)dsn.c_str(), SQL_NTS, (SQLCHAR*)"", SQL_NTS, (SQLCHAR*)"", SQL_NTS);
+    bool made = false;
+    if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
+        const std::string sql = "CREATE TABLE " + table +
+                                " (TDate,TimeStamp,RecordType,ClientCode,FirmID,FuturesCode,LimitKind,MarginType,Assets,"
+                                "Margin,InitMargin,MinMargin,CorrMargin,VarMargin,RCV1,RCV2,FutRateAssetOpen,"
+                                "FutMrkAssets,CbplUsed,CbplUsedForPos)";
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        const SQLRETURN created = SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS);
+        made = created == SQL_SUCCESS || created == SQL_SUCCESS_WITH_INFO;
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return made;
+}
+
+// The rows of the closing log's table, one line each; waits up to five seconds for `expected` rows, as
+// the module's database writer works on its own thread.
+std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string& table, size_t expected) {
+    std::vector<std::string> rows;
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    const SQLRETURN r = SQLConnect(dbc, (SQLCHAR*)dsn.c_str(), SQL_NTS, (SQLCHAR*)"", SQL_NTS, (SQLCHAR*)"", SQL_NTS);
+    if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
+        const std::string sql = "SELECT TDate, TimeStamp, ClientCode, FirmID, LimitKind, Assets, InitMargin, MinMargin FROM " +
+                                table + " ORDER BY rowid";
+        const DWORD start = GetTickCount();
+        do {
+            rows.clear();
+            SQLHSTMT st = SQL_NULL_HSTMT;
+            SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+            if (SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS) == SQL_SUCCESS) {
+                while (SQLFetch(st) == SQL_SUCCESS) {
+                    std::string line;
+                    for (SQLUSMALLINT column = 1; column <= 8; ++column) {
+                        char value[128] = {};
+                        SQLLEN length = 0;
+                        SQLGetData(st, column, SQL_C_CHAR, value, sizeof value, &length);
+                        line += (column > 1 ? " | " : "") + std::string(length == SQL_NULL_DATA ? "" : value);
+                    }
+                    rows.push_back(line);
+                }
+            }
+            SQLFreeHandle(SQL_HANDLE_STMT, st);
+            if (rows.size() < expected) Sleep(50);
+        } while (rows.size() < expected && GetTickCount() - start < 5000);
+        SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return rows;
+}
+
 // ----- the manual closing: the close-positions dialog driven as the risk manager does it
 
 // Control ids of the close-positions dialog that the closing step touches.
@@ -508,6 +722,12 @@ constexpr int kClosePosByFundsLevel = 1143;
 constexpr int kClosePosCalculate = 1164;
 constexpr int kClosePosResults = 1158;
 constexpr int kClosePosResultQty = 10;
+constexpr int kClosePosCancelOrders = 1486;
+std::string WindowText(HWND window);
+// The closing result dialog's counts and clients, and its refresh timer.
+constexpr int kResultSent = 1508, kResultSentClients = 1509, kResultRejectedClients = 1512, kResultRejected = 1513;
+constexpr int kResultPartial = 1514, kResultPartialClients = 1516;
+constexpr UINT_PTR kResultTimer = 1000;
 
 int ResultColumnOf(HWND list, int id) {
     for (int i = 0; i < GetNColumns(list); ++i) {
@@ -531,7 +751,7 @@ void PressKey(HWND dialog, HWND target, UINT key) {
 // Inside the dialog: closing by funds level with the remembered bounds, "Calculate", the first order's
 // quantity halved in place (double click, type, Enter), the second order removed with Delete, then
 // Cancel: nothing is sent. The list's rows go to the report after each change.
-void DriveClosePositions(HWND dialog, std::vector<std::string>& lines) {
+void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool execute, PluginHost& host) {
     auto click = [dialog](int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); };
     auto show = [&lines](HWND list, const char* what) {
         const std::vector<std::string> rows = ListLines(list, 14);
@@ -568,7 +788,86 @@ void DriveClosePositions(HWND dialog, std::vector<std::string>& lines) {
         PressKey(dialog, list, VK_DELETE);
         show(list, "Second order removed");
     }
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    if (!execute) {
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        return;
+    }
+    // "Execute" with active orders in the way cancelled first; the terminal answers while the closing
+    // result dialog is open, which counts the answers at its next refresh.
+    HostSim& sim = HostSim::Instance();
+    if (IsDlgButtonChecked(dialog, kClosePosCancelOrders) != BST_CHECKED) {
+        SendMessageA(GetDlgItem(dialog, kClosePosCancelOrders), BM_CLICK, 0, 0);
+    }
+    bool resultShown = false;
+    const size_t boxes = sim.MessageBoxes().size();
+    sim.Script().modalActions.push_front([&lines, &host, &resultShown](HWND result) {
+        resultShown = true;
+        auto counts = [&lines, result](const char* when) {
+            lines.push_back(std::string("Closing result ") + when + ":");
+            for (const auto& pair : {std::make_pair(kResultSent, kResultSentClients),
+                                     std::make_pair(kResultRejected, kResultRejectedClients),
+                                     std::make_pair(kResultPartial, kResultPartialClients)}) {
+                const std::string clients = WindowText(GetDlgItem(result, pair.second));
+                const bool none = clients.empty() || clients.back() == ' ';
+                lines.push_back("  " + WindowText(GetDlgItem(result, pair.first)) + (none ? "" : " " + clients));
+            }
+        };
+        counts("as opened");
+        host.AnswerTransactions();
+        SendMessageA(result, WM_TIMER, kResultTimer, 0);
+        counts("after the terminal's answers");
+        SendMessageA(result, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(result, IDOK)));
+    });
+    sim.Script().messageBoxAnswers.push_back(IDYES);  // the group confirmation, when asked
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    sim.Script().messageBoxAnswers.clear();
+    for (size_t i = boxes; i < sim.MessageBoxes().size(); ++i) {
+        std::string text = sim.MessageBoxes()[i].text;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        lines.insert(lines.end() - (resultShown ? 8 : 0), "\"Execute\" asked: " + text + " Yes");
+    }
+    if (!resultShown) {
+        sim.Script().modalActions.clear();
+        lines.push_back("\"Execute\" sent nothing");
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    }
+}
+
+// What the terminal received since `from` (closing orders and kills) and how it answered each.
+void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplies, std::deque<int> killReplies) {
+    const auto& sent = HostSim::Instance().Market().sentTransactions;
+    report.Line("  The terminal received " + std::to_string(sent.size() - from) + " transactions:");
+    for (size_t i = from; i < sent.size(); ++i) {
+        const std::string& text = sent[i].text;
+        auto value = [&text](const char* key) {
+            const size_t at = text.find(key);
+            if (at == std::string::npos) return std::string();
+            const size_t start = at + strlen(key);
+            std::string item = text.substr(start, text.find("[]|", start) - start);
+            return item;
+        };
+        const std::string action = text.compare(0, 7, "ACTION=") == 0 ? value("ACTION=") : value("[]|ACTION=");
+        const bool kill = action.compare(0, 5, "KILL_") == 0;
+        std::string line = "    " + action;
+        if (kill) {
+            line += " " + value("[]|ORDER_KEY=");
+        } else {
+            std::string client = value("[]|CLIENT_CODE=");
+            client = client.substr(0, client.find('/'));  // the code without the order's comment
+            line += " " + client + " " + value("[]|OPERATION=") + " " + value("[]|SECCODE=") + " " +
+                    value("[]|QUANTITY=") + " at " + value("[]|PRICE=");
+        }
+        std::deque<int>& script = kill ? killReplies : orderReplies;
+        int status = 3;
+        if (!script.empty()) {
+            status = script.front();
+            script.pop_front();
+        }
+        if (sent[i].requestId == 0) line += ": refused when sent";
+        else if (status < 0) line += ": no answer";
+        else line += std::string(": answered ") + (status == 3 ? "done (3)" : "rejected (" + std::to_string(status) + ")");
+        report.Line(line);
+    }
 }
 
 // ----- manual closing: the close-positions dialog as the user fills it --------------------------------
@@ -676,6 +975,14 @@ int main(int argc, char** argv) {
     const std::string iniName = ReadBook(book, "Terminal", "ModuleIni", "vantrel.ini");
     const std::string iniPath = out + "\\" + iniName;
     CopyFileA((FolderOf(book) + "\\" + iniName).c_str(), iniPath.c_str(), FALSE);
+    // The closing log's database: the settings' data source, an SQLite file in the output folder.
+    char setting[256] = {};
+    GetPrivateProfileStringA("Vantrel2", "DbDSN", "", setting, sizeof setting, iniPath.c_str());
+    const std::string databaseDsn = setting;
+    GetPrivateProfileStringA("Vantrel2", "ClosingLogDBTableName", "PortfolioLog", setting, sizeof setting, iniPath.c_str());
+    const std::string closingLogTable = setting;
+    const bool databaseReady = GetPrivateProfileIntA("Vantrel2", "SaveCLosingLogToDB", 0, iniPath.c_str()) != 0 &&
+                               PrepareDatabase(databaseDsn, closingLogTable);
     // Margin-call notices: the clients' e-mail and user-id pair files and the UID message folder lie in
     // the output folder too, and the mail library writes its messages there.
     const char kChannelsSection[] = "Vantrel2";
@@ -796,6 +1103,10 @@ int main(int argc, char** argv) {
     g_mainFrameProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(sim.MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForwardingFrameProc)));
     std::vector<std::string> closingLines;  // the close-positions dialog's rows, for the summary
+    // The closing step's execution: where the terminal's transactions of the step begin, its answers.
+    size_t closingSentFrom = 0;
+    bool closingExecuted = false;
+    std::deque<int> closingReplies, closingKillReplies;
     for (int n = 1;; ++n) {
         const std::string step = ReadBook(book, "Day", ("Step" + std::to_string(n)).c_str(), "");
         if (step.empty()) break;
@@ -933,11 +1244,40 @@ int main(int argc, char** argv) {
         } else if (verb == "closing") {
             // The next dialog is the close-positions dialog: the risk manager calculates, edits one
             // quantity, removes one order and cancels; the rows go to the summary after the step.
+            // "closing execute REPLIES KILL-REPLIES": then "Execute", with the terminal's answers to the
+            // closing orders and to the kills in that order (3 done, 2 4 5 6 8 14 rejected, -1 no answer).
             closingLines.clear();
-            sim.Script().modalActions.push_back([&closingLines](HWND dialog) { DriveClosePositions(dialog, closingLines); });
+            const std::vector<std::string> f = SplitText(args, ' ');
+            const bool execute = !f.empty() && f[0] == "execute";
+            SimClosingAnswers& answers = sim.Script().closingAnswers;
+            answers.orderReplies.clear();
+            answers.killReplies.clear();
+            for (size_t k = 1; execute && k < 3 && k < f.size(); ++k) {
+                for (const std::string& status : SplitText(f[k], ',')) {
+                    if (!status.empty()) (k == 1 ? answers.orderReplies : answers.killReplies).push_back(atoi(status.c_str()));
+                }
+            }
+            closingReplies = answers.orderReplies;
+            closingKillReplies = answers.killReplies;
+            answers.answered = sim.Market().sentTransactions.size();
+            closingSentFrom = sim.Market().sentTransactions.size();
+            closingExecuted = execute;
+            sim.Script().modalActions.push_back([&closingLines, execute, &host](HWND dialog) {
+                DriveClosePositions(dialog, closingLines, execute, host);
+            });
         } else if (verb == "closingreport") {
             if (closingLines.empty()) report.Line("  the close-positions dialog did not open");
             for (const std::string& line : closingLines) report.Line("  " + line);
+            if (closingExecuted) ReportTransactions(report, closingSentFrom, closingReplies, closingKillReplies);
+            if (closingExecuted && databaseReady) {
+                // The portfolios of the clients to close, logged before the orders went out.
+                const std::vector<std::string> rows = DatabaseRows(databaseDsn, closingLogTable, 1);
+                report.Line("  Database table " + closingLogTable + ": " + std::to_string(rows.size()) +
+                            " rows (date | time | client | firm | kind | assets | initial margin | minimal margin)");
+                for (const std::string& row : rows) report.Line("    " + row);
+            } else if (closingExecuted) {
+                report.Line("  The closing log's database is not set up (no ODBCINI, data source or SQLite driver)");
+            }
         } else if (verb == "windows") {
             // The module's windows as the user sees them; "windows picture NAME" also saves each as NAME-n.png.
             const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());

@@ -219,6 +219,24 @@ TEST_F(ClosePosResults, EditIsCommittedWhenTheFocusLeavesItAndDroppedByEscape) {
     });
 }
 
+TEST_F(ClosePosResults, ExecuteWhileAnEditIsOpenCommitsItAndKeepsTheDialog) {
+    Run({Planned("C1", "TQBR", "SBER", true, 100, 7, 0)}, [&](CVantrel_ClosePosDlg& dialog, HWND list) {
+        HWND window = GetParent(list);
+        DoubleClick(list, 1, kResultColumnQty);
+        HWND edit = GetCellEdit(list);
+        ASSERT_NE(edit, nullptr);
+        Type(edit, "4");
+        const size_t sent = market.sentTransactions.size();
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_EQ(GetCellEdit(list), nullptr);
+        EXPECT_EQ(dialog.editOrder, nullptr);
+        EXPECT_EQ(Cell(list, 1, kResultColumnQty), "4");
+        EXPECT_EQ(dialog.plannedOrders.size(), 1u);  // nothing was executed
+        EXPECT_EQ(market.sentTransactions.size(), sent);
+    });
+}
+
 TEST_F(ClosePosResults, CellEditsTakeWhatMakesSenseAndLeaveTheRest) {
     constexpr double kEmpty = kMarketOrderPrice;
     struct Case {

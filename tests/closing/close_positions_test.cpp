@@ -794,3 +794,30 @@ TEST_F(ClosingDialogs, ThePendingCancellationsQuestionListsTenClientsAndThreeOrd
 }
 
 }  // namespace
+
+TEST_F(ClosingDialogs, CriterionBoundsTakeTwoDecimalsAndTheirIntegerDigits) {
+    struct Case {
+        int id;
+        const char* typed;
+        const char* asked;  // the terminal's number check: text, decimals, digits in all
+    } cases[] = {
+        {IDC_CP_FUNDS_FROM, "1234567.25", "1234567.25|2|12"},
+        {IDC_CP_FUNDS_TO, "9876543210.5", "9876543210.5|2|12"},
+        {IDC_CP_MARGIN_FROM, "-100.5", "-100.5|2|5"},
+        {IDC_CP_MARGIN_TO, "99.75", "99.75|2|5"},
+        {IDC_CP_PARAM_FROM, "123456789.01", "123456789.01|2|11"},
+        {IDC_CP_PARAM_TO, "250000", "250000|2|11"},
+    };
+    Run({}, [&](CVantrel_ClosePosDlg&, HWND h) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            sim.ClearCalls();
+            Type(h, c.id, c.typed);
+            EXPECT_EQ(Text(h, c.id), c.typed);
+            const std::vector<HostCall> calls = sim.CallsTo(42);
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls.front().args, c.asked);
+        }
+        Click(h, IDCANCEL);
+    });
+}

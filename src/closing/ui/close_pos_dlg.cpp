@@ -258,7 +258,8 @@ int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control)
             const bool margin = controlId == IDC_CP_MARGIN_FROM || controlId == IDC_CP_MARGIN_TO;
             const bool param = controlId == IDC_CP_PARAM_FROM || controlId == IDC_CP_PARAM_TO;
             if (notifyCode == EN_CHANGE) {
-                CVemoPluginModule::OnNumberEditChange(GetDialog(), controlId, notifyCode, margin ? 3 : (param ? 9 : 10), 2, 1);
+                // Decimals first, then integer digits.
+                CVemoPluginModule::OnNumberEditChange(GetDialog(), controlId, notifyCode, 2, margin ? 3 : (param ? 9 : 10), 1);
                 RestartRecalcTimer();
             } else if (notifyCode == EN_KILLFOCUS) {
                 RewriteNumber(controlId, -100, 100, margin);
