@@ -15,8 +15,11 @@ public:
         char name[MAX_PATH] = {};
         GetTempFileNameA(base, "vtl", 0, name);  // creates a file of a unique name
         DeleteFileA(name);
-        CreateDirectoryA(name, nullptr);
-        m_path = name;
+        // The platform may give a removed folder's name again; the profile functions' cache would then
+        // take a new file at an old path for the earlier one. A folder's path is never used twice in a run.
+        static unsigned s_folders = 0;
+        m_path = std::string(name) + "_" + std::to_string(++s_folders);
+        CreateDirectoryA(m_path.c_str(), nullptr);
     }
     ~TempFolder() { Remove(m_path); }
     TempFolder(const TempFolder&) = delete;
