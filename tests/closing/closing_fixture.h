@@ -2,16 +2,48 @@
 // services of a firm in "SUR", and the order form through which closing orders reach the terminal.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "closing/close_pos_rule.h"
 #include "host_test.h"
+#include "model/core_services.h"
+#include "settings/vantrel_settings.h"
 
 namespace closing_test {
 
 inline std::string SurCurrency(const char*) { return "SUR"; }
 inline int KindZero(const FIRM_CLIENT&) { return 0; }
+
+// Firm "F1" with its shares class "TQBR" (SBER) and futures class "SPBFUT", the model's services of a firm
+// in "SUR", and settings that close futures by their risk parameters counting the active orders of
+// derivatives clients. Every marginal row and asset taken from the terminal is given back.
+class DerivativesMarketTest : public HostTest {
+protected:
+    void PrepareDerivativesMarket() {
+        settings = std::make_unique<CVantrel_Settings>();
+        settings->SetCloseFuturesByFutRiskParams(true);
+        settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), true);
+        MODEL_CORE_SERVICES services;
+        services.getFirmCurrency = SurCurrency;
+        services.getClientHostKind = KindZero;
+        SetModelCoreServices(services);
+        market.AddFirm("F1");
+        market.AddClass("TQBR", "Shares", "F1");
+        market.AddClass("SPBFUT", "Futures", "F1");
+        market.AddSecurity("TQBR", "SBER").row.type = 1;
+    }
+    void FinishTest() override {
+        EXPECT_EQ(market.LiveMarginalRows(), 0);
+        EXPECT_EQ(market.LiveMarginalAssets(), 0);
+        SetModelCoreServices(MODEL_CORE_SERVICES());
+        settings.reset();
+    }
+
+    std::unique_ptr<CVantrel_Settings> settings;
+};
 
 // A new-order form of the class whose fields the terminal's fills read: class, security, account, side,
 // price, quantity and client.

@@ -15,6 +15,7 @@
 #include "closing/fut_primitives.h"
 #include "closing/position_record.h"
 #include "closing/quantity_search.h"
+#include "closing_fixture.h"
 #include "host_test.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-std::string SurCurrency(const char*) { return "SUR"; }
-int KindZero(const FIRM_CLIENT&) { return 0; }
 
 CLOSE_POS_RULE FutRule(int param, double level) {
     CLOSE_POS_RULE rule;
@@ -137,22 +136,12 @@ TEST(FutOpposite, TellsCoveringHoldings) {
 
 // ----- through the simulated terminal
 
-class FutClosing : public HostTest {
+class FutClosing : public closing_test::DerivativesMarketTest {
 protected:
     void PrepareTest() override {
-        settings = std::make_unique<CVantrel_Settings>();
-        settings->SetCloseFuturesByFutRiskParams(true);
-        settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), true);
+        PrepareDerivativesMarket();
         settings->SetConsiderActiveOrders(SettingsIndexOfClient(1, 1), true);
-        MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
-        SetModelCoreServices(services);
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
-        market.AddClass("SPBFUT", "Futures", "F1");
         market.AddClass("SPBOPT", "Options", "F1");
-        market.AddSecurity("TQBR", "SBER").row.type = 1;
         market.AddSecurity("TQBR", "GAZP").row.type = 1;
         AddFutures("FUTA", "SBER", 20261218, 100);
         AddFutures("FUTB", "SBER", 20270319, 50);
@@ -164,11 +153,8 @@ protected:
         sim.SetRecording(false);
     }
     void FinishTest() override {
-        EXPECT_EQ(market.LiveMarginalRows(), 0);
-        EXPECT_EQ(market.LiveMarginalAssets(), 0);
         EXPECT_EQ(market.marginal.releaseErrors, 0);
-        SetModelCoreServices(MODEL_CORE_SERVICES());
-        settings.reset();
+        DerivativesMarketTest::FinishTest();
     }
 
     void AddFutures(const std::string& code, const std::string& base, int expiry, double deposit) {
@@ -209,7 +195,6 @@ protected:
         return orders;
     }
 
-    std::unique_ptr<CVantrel_Settings> settings;
 };
 
 TEST_F(FutClosing, OrderOfAHoldingCarriesTheHoldingsCodesAndWholeContracts) {

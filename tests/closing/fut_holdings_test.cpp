@@ -20,6 +20,7 @@
 #include "closing/position_record.h"
 #include "closing/stock_closing.h"
 #include "framework/support/logger.h"
+#include "closing_fixture.h"
 #include "host_test.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
@@ -30,8 +31,6 @@
 
 namespace {
 
-std::string SurCurrency(const char*) { return "SUR"; }
-int KindZero(const FIRM_CLIENT&) { return 0; }
 
 struct Held {
     const char* code;
@@ -40,21 +39,11 @@ struct Held {
     int activeSell;
 };
 
-class FutHoldings : public HostTest {
+class FutHoldings : public closing_test::DerivativesMarketTest {
 protected:
     void PrepareTest() override {
-        settings = std::make_unique<CVantrel_Settings>();
-        settings->SetCloseFuturesByFutRiskParams(true);
-        settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), true);
-        MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
-        SetModelCoreServices(services);
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
-        market.AddClass("SPBFUT", "Futures", "F1");
+        PrepareDerivativesMarket();
         market.AddClass("SPBOPT", "Options", "F1");
-        market.AddSecurity("TQBR", "SBER").row.type = 1;
         market.AddSecurity("TQBR", "GAZP").row.type = 1;
         Futures("FUTA", "SBER", 20261218, 100);
         Futures("FUTB", "SBER", 20270319, 50);
@@ -66,12 +55,6 @@ protected:
         market.SetClientParam("F1", "D1", "", 0, 58, 1, true);
         market.SetFutCoefficient("F1", "D1", 1);
         sim.SetRecording(false);
-    }
-    void FinishTest() override {
-        EXPECT_EQ(market.LiveMarginalRows(), 0);
-        EXPECT_EQ(market.LiveMarginalAssets(), 0);
-        SetModelCoreServices(MODEL_CORE_SERVICES());
-        settings.reset();
     }
 
     void Quotes(int sec) {
@@ -118,7 +101,6 @@ protected:
         return records;
     }
 
-    std::unique_ptr<CVantrel_Settings> settings;
 };
 
 using Codes = std::vector<std::string>;

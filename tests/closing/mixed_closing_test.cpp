@@ -13,6 +13,7 @@
 #include "closing/fraction_closing.h"
 #include "closing/fut_primitives.h"
 #include "closing/position_record.h"
+#include "closing_fixture.h"
 #include "host_test.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
@@ -21,23 +22,11 @@
 
 namespace {
 
-std::string SurCurrency(const char*) { return "SUR"; }
-int KindZero(const FIRM_CLIENT&) { return 0; }
 
-class MixedClosing : public HostTest {
+class MixedClosing : public closing_test::DerivativesMarketTest {
 protected:
     void PrepareTest() override {
-        settings = std::make_unique<CVantrel_Settings>();
-        settings->SetCloseFuturesByFutRiskParams(true);
-        settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), true);
-        MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
-        SetModelCoreServices(services);
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
-        market.AddClass("SPBFUT", "Futures", "F1");
-        market.AddSecurity("TQBR", "SBER").row.type = 1;
+        PrepareDerivativesMarket();
         AddFutures("FUTA", 100);
         AddFutures("FUTB", 50);
         AddFutures("FUTC", 100);
@@ -46,12 +35,6 @@ protected:
         market.SetClientParam("F1", "D1", "", 0, 58, 1, true);
         market.SetFutCoefficient("F1", "D1", 1);
         sim.SetRecording(false);
-    }
-    void FinishTest() override {
-        EXPECT_EQ(market.LiveMarginalRows(), 0);
-        EXPECT_EQ(market.LiveMarginalAssets(), 0);
-        SetModelCoreServices(MODEL_CORE_SERVICES());
-        settings.reset();
     }
     void AddFutures(const std::string& code, double deposit) {
         market.AddFutures("SPBFUT", code, "TQBR", "SBER", 20261218);
@@ -93,7 +76,6 @@ protected:
         }
     }
 
-    std::unique_ptr<CVantrel_Settings> settings;
 };
 
 TEST_F(MixedClosing, FractionOfAHoldingLeavesWhatActiveOrdersClose) {
