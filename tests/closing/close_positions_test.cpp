@@ -16,6 +16,7 @@
 #include "closing/ui/close_pos_command.h"
 #include "closing/ui/close_pos_dlg.h"
 #include "closing/ui/close_template_dlg.h"
+#include "dialog_templates.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/event_bus.h"
@@ -34,8 +35,6 @@ namespace {
 // ----- templates
 
 enum Kind { kLabel, kEllipsisLabel, kPush, kDefPush, kRadio, kCheck, kEdit, kDropList, kHostList };
-
-INT_PTR CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 std::string ClassOf(HWND window) {
     char name[64] = {};
@@ -107,34 +106,17 @@ TEST(ClosingTemplates, EveryControlIsThereInBothLanguagesWithItsClassInsideTheDi
           {IDC_CF_BY_FIRM, kCheck}, {IDC_CF_CHOOSE_FIRMS, kPush}, {IDOK, kDefPush}, {IDCANCEL, kPush}}},
         {IDD_SELECT_CLOSE_TEMPLATE, {{IDC_CT_LABEL, kLabel}, {IDC_CT_LIST, kHostList}, {IDOK, kDefPush}, {IDCANCEL, kPush}}},
     };
-    for (LANGID language : {MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}) {
+    for (LANGID language : kTemplateLanguages) {
         for (const TemplateCase& c : cases) {
             SCOPED_TRACE(std::to_string(c.templateId) + " in language " + std::to_string(language));
-            HRSRC found = FindResourceExA(nullptr, RT_DIALOG, MAKEINTRESOURCEA(c.templateId), language);
-            ASSERT_NE(found, nullptr);
-            auto* resource = static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(nullptr, found)));
-            HWND dialog = CreateDialogIndirectParamA(nullptr, resource, HostSim::Instance().MainWindow(), QuietProc, 0);
+            HWND dialog = CreateTemplateDialog(c.templateId, language, HostSim::Instance().MainWindow());
             ASSERT_NE(dialog, nullptr);
-            RECT client = {};
-            GetClientRect(dialog, &client);
             std::vector<RECT> placed;
             for (const auto& control : c.controls) {
                 HWND item = GetDlgItem(dialog, control.first);
                 ASSERT_NE(item, nullptr) << control.first;
                 CheckKind(item, control.second, control.first);
-                RECT r = {};
-                GetWindowRect(item, &r);
-                if (control.second == kDropList) {
-                    r.bottom = r.top + static_cast<LONG>(SendMessageA(item, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) + 6;
-                }
-                MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
-                    << control.first;
-                for (const RECT& other : placed) {
-                    RECT overlap = {};
-                    EXPECT_FALSE(IntersectRect(&overlap, &r, &other)) << control.first;
-                }
-                placed.push_back(r);
+                ExpectPlacedApart(dialog, PlacedRect(dialog, item), control.first, placed);
             }
             DestroyWindow(dialog);
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "closing/ui/closing_result_dlg.h"
+#include "dialog_templates.h"
 #include "pickers/list_dialogs.h"
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"
@@ -170,8 +171,6 @@ TEST_F(ClosingResult, ALongListIsCutInTheLabelAndMoreShowsItWholeAndFollowsTheRe
     });
 }
 
-INT_PTR CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
-
 TEST_F(ClosingResult, TemplateHoldsEveryControlInBothLanguages) {
     const struct {
         int id;
@@ -191,17 +190,12 @@ TEST_F(ClosingResult, TemplateHoldsEveryControlInBothLanguages) {
         SCOPED_TRACE(russian ? "ru" : "en");
         const LANGID language = russian ? MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT)
                                         : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-        HRSRC found = FindResourceExA(nullptr, RT_DIALOG, MAKEINTRESOURCEA(IDD_CLOSING_RESULT), language);
-        ASSERT_NE(found, nullptr);
-        auto* resource = static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(nullptr, found)));
-        HWND dialog = CreateDialogIndirectParamA(nullptr, resource, sim.MainWindow(), QuietProc, 0);
+        HWND dialog = CreateTemplateDialog(IDD_CLOSING_RESULT, language, sim.MainWindow());
         ASSERT_NE(dialog, nullptr);
         char caption[64] = {};
         GetWindowTextA(dialog, caption, sizeof caption);
         EXPECT_STREQ(caption, russian ? "Закрытие позиций" : "Closing positions");
         EXPECT_EQ(Item(dialog, IDC_RESULT_SENT_MORE), russian ? "Подробно..." : "More...");
-        RECT client = {};
-        GetClientRect(dialog, &client);
         for (const auto& control : controls) {
             HWND item = GetDlgItem(dialog, control.id);
             ASSERT_NE(item, nullptr) << control.id;
@@ -214,11 +208,7 @@ TEST_F(ClosingResult, TemplateHoldsEveryControlInBothLanguages) {
             } else {
                 EXPECT_EQ(style & control.style, control.style) << control.id;
             }
-            RECT rect = {};
-            GetWindowRect(item, &rect);
-            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-            EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= client.right && rect.bottom <= client.bottom)
-                << control.id;
+            ExpectInsideDialog(dialog, PlacedRect(dialog, item), control.id);
         }
         DestroyWindow(dialog);
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_templates.h"
 #include "pickers_fixture.h"
 #include "resources/resource.h"
 
@@ -16,8 +17,6 @@ struct TemplateCase {
     int templateId;
     std::vector<std::pair<int, Kind>> controls;
 };
-
-INT_PTR CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 std::string ClassOf(HWND window) {
     char name[64] = {};
@@ -97,35 +96,17 @@ TEST(EditorTemplates, EveryControlIsThereInBothLanguagesInsideTheDialogAndClearO
                {IDC_CLOSE_SEC_IMPORT, kButton}, {IDC_CLOSE_SEC_EXPORT, kButton}, {IDC_CLOSE_SEC_WARNING, kStatic}},
               {})},
     };
-    for (LANGID language : {MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}) {
+    for (LANGID language : kTemplateLanguages) {
         for (const TemplateCase& c : cases) {
             SCOPED_TRACE(std::to_string(c.templateId) + " in language " + std::to_string(language));
-            HRSRC found = FindResourceExA(nullptr, RT_DIALOG, MAKEINTRESOURCEA(c.templateId), language);
-            ASSERT_NE(found, nullptr);
-            auto* resource = static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(nullptr, found)));
-            HWND dialog = CreateDialogIndirectParamA(nullptr, resource, HostSim::Instance().MainWindow(), QuietProc, 0);
+            HWND dialog = CreateTemplateDialog(c.templateId, language, HostSim::Instance().MainWindow());
             ASSERT_NE(dialog, nullptr);
-            RECT client = {};
-            GetClientRect(dialog, &client);
             std::vector<RECT> placed;
             for (const auto& control : c.controls) {
                 HWND item = GetDlgItem(dialog, control.first);
                 ASSERT_NE(item, nullptr) << control.first;
                 CheckKind(item, control.second, control.first);
-                RECT r = {};
-                GetWindowRect(item, &r);
-                if (control.second == kEditableCombo || control.second == kDropDownList) {
-                    // The closed combo box, not its drop-down.
-                    r.bottom = r.top + static_cast<LONG>(SendMessageA(item, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) + 6;
-                }
-                MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
-                    << control.first;
-                for (const RECT& other : placed) {
-                    RECT overlap = {};
-                    EXPECT_FALSE(IntersectRect(&overlap, &r, &other)) << control.first;
-                }
-                placed.push_back(r);
+                ExpectPlacedApart(dialog, PlacedRect(dialog, item), control.first, placed);
             }
             DestroyWindow(dialog);
         }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_templates.h"
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"
 #include "pickers/list_dialogs.h"
@@ -142,8 +143,6 @@ TEST_F(ListDialogsTest, TheListFollowsItsSetOnEachRefreshWhileOpen) {
     EXPECT_EQ(ShowListDlg(sim.MainWindow(), names), 1);
 }
 
-INT_PTR CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
-
 struct TemplateControl {
     int id;
     const char* className;
@@ -183,14 +182,9 @@ TEST_F(ListDialogsTest, TemplatesHoldEveryControlInBothLanguages) {
                                         : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(c.templateId) + (russian ? " ru" : " en"));
-            HRSRC found = FindResourceExA(nullptr, RT_DIALOG, MAKEINTRESOURCEA(c.templateId), language);
-            ASSERT_NE(found, nullptr);
-            auto* resource = static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(nullptr, found)));
-            HWND dialog = CreateDialogIndirectParamA(nullptr, resource, sim.MainWindow(), QuietProc, 0);
+            HWND dialog = CreateTemplateDialog(c.templateId, language, sim.MainWindow());
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(Text(dialog), russian ? c.russian : c.english);
-            RECT client = {};
-            GetClientRect(dialog, &client);
             for (const TemplateControl& control : c.controls) {
                 HWND item = GetDlgItem(dialog, control.id);
                 ASSERT_NE(item, nullptr) << control.id;
@@ -201,11 +195,7 @@ TEST_F(ListDialogsTest, TemplatesHoldEveryControlInBothLanguages) {
                                     (GetWindowLongPtrA(item, GWL_EXSTYLE) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
                 if (control.border) EXPECT_TRUE(border) << control.id;
                 if (const char* text = russian ? control.russian : control.english) EXPECT_EQ(Text(item), text);
-                RECT rect = {};
-                GetWindowRect(item, &rect);
-                MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-                EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= client.right && rect.bottom <= client.bottom)
-                    << control.id;
+                ExpectInsideDialog(dialog, PlacedRect(dialog, item), control.id);
             }
             DestroyWindow(dialog);
         }
