@@ -33,6 +33,7 @@
 #include "closing/stock_closing.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
+#include "response_shapes.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
 #include "model/marginal_calc.h"
@@ -88,29 +89,9 @@ int KindZero(const FIRM_CLIENT&) { return 0; }
 
 using Response = std::function<double(double)>;
 
-struct Shape {
-    const char* name;
-    // The deficit after selling s of `total` pieces, reaching 0 near the fraction f of it.
-    std::function<Response(double total, double f)> make;
-};
-
-const Shape kShapes[] = {
-    {"linear", [](double t, double f) { return Response([=](double s) { return 1000 * (f - s / t); }); }},
-    {"convex", [](double t, double f) {
-         return Response([=](double s) { return 1000 * ((1 - s / t) * (1 - s / t) - (1 - f) * (1 - f)); });
-     }},
-    {"concave", [](double t, double f) { return Response([=](double s) { return 1000 * (f * f - (s / t) * (s / t)); }); }},
-    {"stepped", [](double t, double f) {
-         return Response([=](double s) { return 1000 * (f - std::floor(s / t * 8) / 8) + 1; });
-     }},
-    {"flat then falling", [](double t, double f) {
-         return Response([=](double s) { return s / t < f / 2 ? 500.0 : 500 - 1000 * (s / t - f / 2) / f; });
-     }},
-    {"not monotone", [](double t, double f) {
-         return Response([=](double s) { return 1000 * (f - s / t) + 300 * std::sin(40 * s / t); });
-     }},
-};
-constexpr int kShapeCount = sizeof kShapes / sizeof kShapes[0];
+using Shape = SimResponseShape;
+const auto& kShapes = kSimResponseShapes;
+constexpr int kShapeCount = kSimResponseShapeCount;
 
 struct Figures {
     int positions = 0;
@@ -415,7 +396,7 @@ int main(int argc, char** argv) {
             book.emplace_back(0, 0, pieces, pieces, 100, 100, 0, 0, bookSecs[k], classIndex,
                               ("P" + std::to_string(k)).c_str(), "L01", "C1", "F1");
         }
-        const Shape& shape = kShapes[b % (kShapeCount - 1)];  // the monotone responses
+        const Shape& shape = kShapes[b % kMonotoneSimResponseShapes];
         const double fraction = 0.001 + 0.998 * random();
         const Response deficit = shape.make(total, fraction);
         // The level rises from 0 as the deficit falls, reaching the target 50 where the deficit is 0.

@@ -13,6 +13,7 @@
 #include "closing/position_record.h"
 #include "closing/quantity_search.h"
 #include "host_test.h"
+#include "response_shapes.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
 #include "settings/vantrel_settings.h"
@@ -84,26 +85,6 @@ int64_t BruteForce(const Response& response, int64_t most, int64_t step) {
     return -1;
 }
 
-struct Shape {
-    const char* name;
-    // The deficit after selling s of at most `total` pieces, crossing 0 near the fraction f of it.
-    std::function<Response(double total, double f)> make;
-};
-
-const Shape kShapes[] = {
-    {"linear", [](double t, double f) { return Response([=](double s) { return 1000 * (f - s / t); }); }},
-    {"convex", [](double t, double f) {
-         return Response([=](double s) { return 1000 * ((1 - s / t) * (1 - s / t) - (1 - f) * (1 - f)); });
-     }},
-    {"concave", [](double t, double f) { return Response([=](double s) { return 1000 * (f * f - (s / t) * (s / t)); }); }},
-    {"stepped", [](double t, double f) {
-         return Response([=](double s) { return 1000 * (f - std::floor(s / t * 8) / 8) + 1; });
-     }},
-    {"flat then falling", [](double t, double f) {
-         return Response([=](double s) { return s / t < f / 2 ? 500.0 : 500 - 1000 * (s / t - f / 2) / f; });
-     }},
-};
-
 TEST_F(QuantitySearch, FindsTheSmallestQuantityOnEveryMonotoneResponse) {
     const int64_t lotCounts[] = {1, 2, 3, 7, 100, 1000, 1000000};
     const double fractions[] = {0.013, 0.37, 0.5, 0.999};
@@ -119,7 +100,8 @@ TEST_F(QuantitySearch, FindsTheSmallestQuantityOnEveryMonotoneResponse) {
                 const int64_t closable = cancel ? held : held - 3;
                 CLOSE_RUN_OPTIONS options;
                 options.CancelActiveOrders = cancel;
-                for (const Shape& shape : kShapes) {
+                for (int monotone = 0; monotone < kMonotoneSimResponseShapes; ++monotone) {
+                    const SimResponseShape& shape = kSimResponseShapes[monotone];
                     for (double f : fractions) {
                         const Response response = shape.make(static_cast<double>(held), f);
                         SCOPED_TRACE(std::string(shape.name) + " f " + std::to_string(f) + " lots " +
