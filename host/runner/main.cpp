@@ -883,6 +883,23 @@ void ClickItem(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CL
 // The user picks the client-table context entry at `position` (the dialog opens modally), shows the
 // clients the combo offers, chooses the criterion with its bounds, the first template of the chooser
 // and the stock-positions filter, presses "Calculate", then "Cancel". Control ids are the dialog's.
+// The client-table context entry at the position, as the user would pick it.
+void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position) {
+    HMENU menu = CreatePopupMenu();
+    cb.AddTableContextMenu(19, menu);
+    const int id = static_cast<int>(GetMenuItemID(menu, position));
+    char buffer[256] = {};
+    GetMenuStringA(menu, position, buffer, sizeof buffer, MF_BYPOSITION);
+    const UINT state = GetMenuState(menu, position, MF_BYPOSITION);
+    DestroyMenu(menu);
+    if (id <= 0 || (state & MF_GRAYED)) {
+        report.Line("  \"" + std::string(buffer) + "\" is not available: nothing happens");
+    } else {
+        const int handled = cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0);
+        report.Line("  \"" + std::string(buffer) + "\": " + (handled ? "done" : "not handled"));
+    }
+}
+
 void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::vector<std::string>& f) {
     const int position = f.size() > 0 ? atoi(f[0].c_str()) : 1;
     const int criterion = f.size() > 1 ? atoi(f[1].c_str()) : 1;
@@ -933,19 +950,7 @@ void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, con
         report.Line(std::string("  Calculated; \"Execute\" is ") + (IsWindowEnabled(GetDlgItem(dialog, IDOK)) ? "enabled" : "disabled"));
         ClickItem(dialog, IDCANCEL);
     });
-    HMENU menu = CreatePopupMenu();
-    cb.AddTableContextMenu(19, menu);
-    const int id = static_cast<int>(GetMenuItemID(menu, position));
-    char buffer[256] = {};
-    GetMenuStringA(menu, position, buffer, sizeof buffer, MF_BYPOSITION);
-    const UINT state = GetMenuState(menu, position, MF_BYPOSITION);
-    DestroyMenu(menu);
-    if (id <= 0 || (state & MF_GRAYED)) {
-        report.Line("  \"" + std::string(buffer) + "\" is not available: nothing happens");
-    } else {
-        const int handled = cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0);
-        report.Line("  \"" + std::string(buffer) + "\": " + (handled ? "done" : "not handled"));
-    }
+    ClickTableContextEntry(sim, cb, report, position);
     if (!opened) {
         sim.Script().modalActions.clear();
         report.Line("  The close-positions dialog did not open");
@@ -989,6 +994,10 @@ int main(int argc, char** argv) {
     const std::string outbox = out + "\\outbox";
     const std::string uidFolder = out + "\\mc2y";
     CreateDirectoryA(uidFolder.c_str(), nullptr);
+    // The summary counts this day's notices only: an earlier run's messages go first.
+    for (const auto& [folder, pattern] : {std::make_pair(outbox, "*.eml"), std::make_pair(uidFolder, "*.txt")}) {
+        for (const std::string& name : FilesIn(folder, pattern)) DeleteFileA((folder + "\\" + name).c_str());
+    }
     WritePrivateProfileStringA(kChannelsSection, "MC2YFolders", uidFolder.c_str(), iniPath.c_str());
     for (const auto& pair : {std::make_pair("EMailPairs", "CodeEMailsPairsFile"), std::make_pair("UIDPairs", "CodeUIDsPairsFile")}) {
         const std::string name = ReadBook(book, "Terminal", pair.first, "");
@@ -1184,20 +1193,7 @@ int main(int argc, char** argv) {
             DestroyMenu(menu);
         } else if (verb == "click") {
             // The client-table context entry at that position, as the user would pick it.
-            HMENU menu = CreatePopupMenu();
-            cb.AddTableContextMenu(19, menu);
-            const int position = atoi(args.c_str());
-            const int id = static_cast<int>(GetMenuItemID(menu, position));
-            char buffer[256] = {};
-            GetMenuStringA(menu, position, buffer, sizeof buffer, MF_BYPOSITION);
-            const UINT state = GetMenuState(menu, position, MF_BYPOSITION);
-            DestroyMenu(menu);
-            if (id <= 0 || (state & MF_GRAYED)) {
-                report.Line("  \"" + std::string(buffer) + "\" is not available: nothing happens");
-            } else {
-                const int handled = cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0);
-                report.Line("  \"" + std::string(buffer) + "\": " + (handled ? "done" : "not handled"));
-            }
+            ClickTableContextEntry(sim, cb, report, atoi(args.c_str()));
         } else if (verb == "closepositions") {
             RunClosingStep(sim, cb, report, SplitText(args, ' '));
         } else if (verb == "wait") {
