@@ -441,7 +441,7 @@ TEST_F(PlannedOrderList, EntriesWithTheHostsAmountsAtThePlannedPrice) {
         EXPECT_DOUBLE_EQ(list[i].Order.ClientAmount, 250 * 3 * 0.01);
         EXPECT_NE(list[i].Order.Number, orders[i].Number);
     }
-    const auto values = sim.CallsTo(272);
+    const auto values = sim.CallsTo(host_entry::CalcOrderValue);
     ASSERT_EQ(values.size(), 3u);
     EXPECT_EQ(values[0].args, "F1|TQBR|SBER|250.000000|3|0|1");
     EXPECT_EQ(values[1].args, "F1|TQBR|SBER|250.000000|3|0|0");
