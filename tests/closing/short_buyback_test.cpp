@@ -38,12 +38,8 @@ protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
         MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
         services.getPositionHostFlags = GetPositionHostFlags;
-        SetModelCoreServices(services);
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
+        closing_test::PrepareStockMarket(market, services);
         market.AddClass("SMAL", "Odd lots", "F1");
         SimClient& client = market.AddClient("F1", "C1");
         client.classList = "TQBR";

@@ -10,27 +10,20 @@
 
 #include "closing/close_order.h"
 #include "closing/position_record.h"
+#include "../closing/closing_fixture.h"
 #include "model/core_services.h"
 #include "model/marginal_calc.h"
 #include "model_fixture.h"
 
 namespace {
 
-std::string SurCurrency(const char*) { return "SUR"; }
-int KindZero(const FIRM_CLIENT&) { return 0; }
-
 class MarginalCalcTest : public ModelTest {
 protected:
     void PrepareTest() override {
         ModelTest::PrepareTest();
         UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-        MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
-        SetModelCoreServices(services);
         // 100 SBER at 100 (lots of 10) bought with 8000 of debt: V 2000, A 5000, B 2500, gross 18000.
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
+        closing_test::PrepareStockMarket(market);
         SimSecurity& sber = market.AddSecurity("TQBR", "SBER");
         sber.row.lotSize = 10;
         sber.row.type = 1;
