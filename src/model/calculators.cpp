@@ -221,7 +221,9 @@ void CurrencyBuySellCalculator::Apply(double x) {
         b = m_b - std::fabs(p) * u * mOld + rest * u * mNew;
     } else {
         const int s = Sign(std::fabs(p + x) - std::fabs(p));
-        const bool shortSide = Sign(p + x) < 0;
+        // A position closed exactly to zero gives back what its own side carried.
+        const double w = DoubleEqual(p + x, 0) ? p : p + x;
+        const bool shortSide = Sign(w) < 0;
         a = m_a + s * std::fabs(x) * u * (shortSide ? m_initialShort : m_initialLong);
         b = m_b + s * std::fabs(x) * u * (shortSide ? m_minimalShort : m_minimalLong);
     }
