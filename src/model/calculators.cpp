@@ -65,7 +65,10 @@ bool IsBetween(double a, double b, double c) {
     return DoubleGreaterEq(a, std::min(b, c)) && DoubleLessEq(a, std::max(b, c));
 }
 
-int Sign(double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
+int Sign(double x) {
+    if (x == 0) return 0;
+    return x > 0 ? 1 : -1;  // a NaN counts as below zero
+}
 
 // ----- MarginalCalculator
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "host_test.h"
@@ -57,6 +59,9 @@ TEST_F(CalculatorTest, RoundingSignAndBetween) {
     EXPECT_EQ(RoundHalfAway(2.49), 2);
     EXPECT_EQ(Sign(0.0), 0);
     EXPECT_EQ(Sign(-1e-12), -1);
+    EXPECT_EQ(Sign(-0.0), 0);
+    EXPECT_EQ(Sign(std::nan("")), -1);
+    EXPECT_EQ(Sign(std::numeric_limits<double>::infinity()), 1);
     EXPECT_TRUE(IsBetween(5, 7, 3));
     EXPECT_TRUE(IsBetween(3 - 1e-9, 3, 7));
     EXPECT_FALSE(IsBetween(8, 3, 7));
