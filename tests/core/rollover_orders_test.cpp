@@ -223,6 +223,27 @@ TEST_F(RolloverOrdersTest, RatesByValueTypeAndRepoRateWithoutTrailingZeros) {
     }
 }
 
+// The REPO rate keeps its own decimals whatever the security's price decimals; the price keeps those.
+TEST_F(RolloverOrdersTest, RepoRateIsWrittenWithItsOwnDecimals) {
+    SimTransForm& form = sim.Market().classes[0].transactions[0];
+    form.fields.clear();
+    AddField(form, "RATE", "RATE", kRoleRepoRate);
+    AddField(form, "PRICE", "PRICE", kRolePrice);
+    struct Case { int priceDecimals; double rate; const char* text; const char* price; } cases[] = {
+        {0, 0.0735, "7.35", "102"},   {2, 0.0735, "7.35", "101.50"},  {4, 0.0735, "7.35", "101.5000"},
+        {0, 0.005, "0.5", "102"},     {2, 0.005, "0.5", "101.50"},    {4, 0.005, "0.5", "101.5000"},
+        {0, 0.12125, "12.125", "102"}, {2, 0.12125, "12.125", "101.50"}, {4, 0.12125, "12.125", "101.5000"},
+    };
+    for (const auto& c : cases) {
+        sim.Market().securities[0].row.priceScale = static_cast<uint16_t>(c.priceDecimals);
+        CVantrel_MoveOrder order(0, kTransRepo, 0, 0, 0, 0);
+        order.SetRepoRate(c.rate);
+        order.SetPrice(101.5);
+        EXPECT_EQ(BuildText(order, false), std::string("RATE=") + c.text + "[]|PRICE=" + c.price + "[]|")
+            << c.priceDecimals << " " << c.rate;
+    }
+}
+
 TEST_F(RolloverOrdersTest, FollowUpOnForm10007TakesItsFirstOrdersDealValues) {
     SimTransForm& form = sim.Market().classes[0].transactions[0];
     form.fields.clear();
