@@ -1,10 +1,12 @@
 #include "core/move_order.h"
 
+#include <climits>
 #include <cmath>
 
 #include "core/rollover_engines.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
+#include "framework/support/logger.h"
 #include "framework/support/text_utils.h"
 #include "platform/vazozu.h"
 
@@ -112,7 +114,17 @@ SCALED_VALUE CVantrel_MoveOrder::GetQuantity() { return {GetQuantityDecimals(), 
 SCALED_VALUE CVantrel_MoveOrder::GetBalance() { return {GetQuantityDecimals(), ReadAt<int64_t>(320)}; }
 
 void CVantrel_MoveOrder::SetRefundRate(double fraction) {
-    WriteAt(256, static_cast<int32_t>(fraction * 100 * 100 + 0.5));
+    // Held in hundredths of a percent, rounded half away from zero so a negative rate is not cut short.
+    const double hundredths = fraction * 100 * 100;
+    const double rounded = hundredths >= 0 ? hundredths + 0.5 : hundredths - 0.5;
+    if (!(rounded > static_cast<double>(INT32_MIN) - 1 && rounded < static_cast<double>(INT32_MAX) + 1)) {
+        // An unset rate (1e50) or none at all must not turn into an arbitrary one.
+        LogWrite(1, "CVantrel_MoveOrder::SetRefundRate", __LINE__, "refund rate %g does not fit, no rate stored",
+                 fraction);
+        WriteAt(256, int32_t{0});
+        return;
+    }
+    WriteAt(256, static_cast<int32_t>(rounded));
 }
 
 int CVantrel_MoveOrder::GetOrderTime() const {

@@ -3,6 +3,8 @@
 // pair advance, two-group sending with the wait dialog, kills and the orders export.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -161,6 +163,23 @@ TEST_F(RolloverOrdersTest, QuantityRefundRateAndStateFromTheHostRecord) {
     for (const auto& c : states) {
         order.SetHostRecord(MakeNegDealRow(1, 77, 0, c.flags, 1000, c.balance));
         EXPECT_EQ(order.GetState(), c.state) << c.flags << " " << c.balance;
+    }
+}
+
+// The refund rate is held in hundredths of a percent, rounded half away from zero; a rate that does not
+// fit is no rate at all.
+TEST_F(RolloverOrdersTest, RefundRateRoundsHalfAwayFromZeroAndUnfitRatesStoreNone) {
+    struct Case { double fraction; int32_t stored; } cases[] = {
+        {-0.0125, -125}, {0.0125, 125}, {-0.00005, -1}, {0.00005, 1}, {0.0725, 725},
+        {1e50, 0}, {-1e50, 0}, {std::nan(""), 0}, {214748.3647, INT32_MAX}, {214748.3648, 0},
+    };
+    for (const auto& c : cases) {
+        CVantrel_MoveOrder order(0, kTransRepo, 0, 0, 0, 0);
+        order.SetRefundRate(0.5);
+        order.SetRefundRate(c.fraction);
+        int32_t stored;
+        memcpy(&stored, reinterpret_cast<const char*>(&order.Record()) + 256, sizeof stored);
+        EXPECT_EQ(stored, c.stored) << c.fraction;
     }
 }
 
