@@ -166,6 +166,29 @@ TEST_F(RolloverOrdersTest, QuantityRefundRateAndStateFromTheHostRecord) {
     }
 }
 
+// Whole units are scaled as 64-bit integers, so no unit is lost above 2^53; a quantity that does not fit
+// is refused and the stored one stays.
+TEST_F(RolloverOrdersTest, LargeQuantitiesKeepEveryUnitAndOverflowsAreRefused) {
+    sim.Market().securities[0].row.qtyScale = 2;
+    struct Case { double value; bool scaled; bool stored; int64_t raw; } cases[] = {
+        // 360287970189641 x 100 lies above 2^55, where doubles step by 8.
+        {360287970189641.0, false, true, 36028797018964100},
+        {5.25, false, true, 525},
+        {9007199254740992.0, true, true, 9007199254740992},
+        {92233720368547758.0, false, false, 0},  // times 100 passes INT64_MAX
+        {9223372036854775807.0, true, false, 0},  // rounds to 2^63 as a double
+        {-9223372036854775807.0, true, false, 0},
+        {std::nan(""), false, false, 0},
+        {1e300, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        CVantrel_MoveOrder order(0, kTransRps, 0, 0, 0, 0);
+        ASSERT_TRUE(order.SetQuantity(7, true));
+        EXPECT_EQ(order.SetQuantity(c.value, c.scaled), c.stored) << c.value;
+        EXPECT_EQ(order.GetQuantity().second, c.stored ? c.raw : 7) << c.value;
+    }
+}
+
 // The refund rate is held in hundredths of a percent, rounded half away from zero; a rate that does not
 // fit is no rate at all.
 TEST_F(RolloverOrdersTest, RefundRateRoundsHalfAwayFromZeroAndUnfitRatesStoreNone) {
