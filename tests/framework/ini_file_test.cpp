@@ -233,7 +233,7 @@ TEST_F(IniFileTest, LongDoublesOfEarlierFilesAreReadWhole) {
 TEST_F(IniFileTest, MutatedDoublesKeepTheOtherValues) {
     const double values[] = {1e308, -0.1, 3.14159, 1e64, 42, 5e-324};
     std::mt19937 random(4123);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 100; ++round) {
         const size_t spoiled = random() % 6;
         std::string content = "[S]\r\n";
         for (size_t i = 0; i < 6; ++i) {

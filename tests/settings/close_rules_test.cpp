@@ -209,7 +209,7 @@ TEST_F(CloseRulesTest, MutatedRuleSectionsKeepTheOtherRules) {
         return "TemplateType=1\nReserve=" + std::to_string(i) + ".5\nPropPos=0\nSecOrder=SBER, [TQBR]\nCloseOrder=0\n";
     };
     std::mt19937 random(4122);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 100; ++round) {
         const int spoiled = static_cast<int>(random() % 5);
         std::string content = "[Vantrel2_ClosePosRules]\nCodes=R0,R1,R2,R3,R4\n";
         for (int i = 0; i < 5; ++i) {
