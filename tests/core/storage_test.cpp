@@ -217,7 +217,7 @@ TEST_F(JournalTest, MutatedJournalsNeverCrashNorHangAndKeepWhatPrecedesTheDamage
     };
     std::mt19937 random(20240131);
     int failed = 0;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         std::string bytes = original;
         size_t at = random() % bytes.size();
         switch (round % 4) {
