@@ -19,6 +19,8 @@ constexpr int kFieldRepoPrice2 = 193;
 constexpr int kFieldRepoValue = 224;
 constexpr int kFieldFirstLegNumber = 225;
 constexpr int kFieldRepoPrice2M = 454;
+// A rate in percent is entered and checked to four places; the security's price decimals say nothing of it.
+constexpr int kRatePercentDecimals = 4;
 
 std::string Format(int decimals, double value) {
     char buffer[512];
@@ -129,7 +131,7 @@ bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool file
         } else if (flags & 0x40) {
             value = Format(rateDecimals, order.GetRefundRate() * 100);
         } else if ((flags & 0x4000000) && (kind == kTransRepo || kind == kTransRepoM || kind == kTransCcp)) {
-            value = StripZeros(Format(decimals, order.GetRepoRate() * 100));
+            value = StripZeros(Format(kRatePercentDecimals, order.GetRepoRate() * 100));
         } else if ((flags & 0x8000000) || (followUp && id == kFieldRepoValue)) {
             if (followUp && firstLegForm && (kind == kTransRepoM || kind == kTransCcp)) {
                 value = Format(2, first ? first->GetDealAmount() : 0.0);

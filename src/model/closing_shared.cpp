@@ -1,5 +1,6 @@
 #include "model/closing_shared.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "model/discounts.h"
@@ -70,7 +71,10 @@ int64_t RoundQtyToLot(int64_t quantity, int32_t lot, bool addLot) {
     if (quantity != 0 && remainder == 0) return quantity;
     int64_t result = quantity - remainder;
     if (result < 0) result = 0;
-    return addLot ? result + lot : result;
+    if (!addLot) return result;
+    // No lot more fits: the result already is the largest whole number of lots.
+    if (result > INT64_MAX - lot) return result;
+    return result + lot;
 }
 
 void AppendQuotedCodes(const std::vector<std::string>& codes, bool more, char* text, size_t size) {

@@ -838,9 +838,7 @@ void CVantrel_Settings::SavePositionRollover(const char* file) {
     WriteFlag(file, "InternalClosing", m_internalClosing);
     TextMap quotes;
     for (const auto& entry : m_intClientsQuotes) {
-        char text[512];
-        snprintf(text, sizeof text, "%.*f", 4, entry.second);
-        quotes[entry.first] = text;
+        quotes[entry.first] = FormatIniDouble(entry.second, 4);
     }
     WriteMapToIniSection(quotes, file, kIntClientsQuotesSection);
 }

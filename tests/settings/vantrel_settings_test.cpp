@@ -236,7 +236,7 @@ TEST_F(VantrelSettingsTest, CompanionSectionsReadAndWriteBack) {
     EXPECT_EQ(Read("Vantrel2_DisabledClients"), (Section{{"MC0001", "C1,C2"}}));
     EXPECT_EQ(Read("Vantrel2_Donors"), (Section{{"MC0001", "D1"}, {"MC0002", "D1"}}));
     EXPECT_EQ(Read("Vantrel2_ClientsSecPriority"), (Section{{"C1", "SBER,GAZP"}}));
-    EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "12.3457"}, {"C2", "0.0000"}}));
+    EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "12.34567"}, {"C2", "0.0000"}}));
 }
 
 // ----- closing style --------------------------------------------------------------------------------
