@@ -207,6 +207,56 @@ TEST_F(Notices, QuotaComposersNameThePosition) {
     EXPECT_EQ(out, "[][][] T0");
 }
 
+// A value put into a notice is the client's data as they are: a code, an address or a security name that
+// holds a token is never read as a template again.
+TEST_F(Notices, InsertedTextsAreNeverReadAgain) {
+    market.AddClass("TQOB", "", "MC01");
+    market.AddSecurity("TQOB", "B%nmsn", "Bond 7%nmta");
+    market.AddDepoPosition("MC01", "S%lk", "ACC02", "B%nmsn", 2, -5).classCode = "TQOB";
+    DEPO_ROW bond;
+    strcpy(bond.firmCode, "MC01");
+    strcpy(bond.clientCode, "S%lk");
+    strcpy(bond.tradeAccount, "ACC02");
+    strcpy(bond.secCode, "B%nmsn");
+    bond.limitKind = 2;
+    CVantrel_MoneyAsset money;
+    strcpy(money.currency, "%lk");
+    strcpy(money.tag, "%cc");
+    using Composer = std::function<bool(const std::string&, const CVantrel_MarginRow*, std::string&)>;
+    const Composer shortPosition = [&](const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
+        return ComposeShortPositionText(tmpl, row, &bond, out);
+    };
+    const Composer currencyQuota = [&](const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
+        return ComposeCurrencyQuotaText(tmpl, row, &money, out);
+    };
+    const struct {
+        const char* client;
+        Composer compose;
+        const char* tmpl;
+        const char* text;
+    } cases[] = {
+        {"C%val", ComposeNegativeFundsText, "%cc: %val", "C%val: -28.50"},
+        {"C%.1Aval", ComposeNegativeFundsText, "%cc %.1Aval", "C%.1Aval 28.5"},
+        {"%ct%cd", ComposeMarginLevelText, "[%cc] %lk", "[%ct%cd] T0"},
+        {"%m%eq", ComposeMarginLevelText, "%cc|%m", "%m%eq|42.13"},
+        {"%sm%npr1", ComposePortfolioValuationText, "%cc %sm", "%sm%npr1 1000.00"},
+        {"%em", ComposeGrossLimitText, "%em/%UIDs/%cc", "a%UIDs@x/7/%em"},
+        {"S%lk", shortPosition, "%cc %nmsc %nmsn %nmta %lk", "S%lk B%nmsn Bond 7%nmta ACC02 T2"},
+        {"Q%val", currencyQuota, "%cc %glsc %glsn %glta %lk", "Q%val %lk %lk %cc T0"},
+    };
+    for (const auto& c : cases) {
+        auto row = Row(c.client, 1, 1);
+        row->SetValue(kRiskPlannedNettoPositions, -28.5);
+        row->SetSpotMargin(42.125);
+        row->SetSpotStartMargin(1000);
+        SetEMails(c.client, {"a%UIDs@x"});
+        SetUIDs(c.client, {7});
+        std::string out;
+        EXPECT_TRUE(c.compose(c.tmpl, row.get(), out)) << c.client;
+        EXPECT_EQ(out, c.text) << c.client;
+    }
+}
+
 // ----- channels
 
 TEST_F(Notices, EMailsGoToTheOutboxJoinedOrOnePerAddress) {
