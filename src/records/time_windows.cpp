@@ -13,6 +13,26 @@ int TimeWindowBound(int64_t window, bool begin) {
 
 bool IsValidTimeWindow(int begin, int end) { return begin != end; }
 
+bool IsValidTimeOfDay(int time) {
+    return time >= 0 && time / 10000 <= 23 && time / 100 % 100 <= 59 && time % 100 <= 59;
+}
+
+bool ReadStoredTimeWindow(const std::string& item, int64_t& window) {
+    // Twelve digits hold any window; more could only be leading zeros or an overflow.
+    if (item.empty() || item.size() > 18) return false;
+    int64_t value = 0;
+    for (char c : item) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value / 1000000 > 235959) return false;
+    const int begin = TimeWindowBound(value, true);
+    const int end = TimeWindowBound(value, false);
+    if (!IsValidTimeOfDay(begin) || !IsValidTimeOfDay(end) || !IsValidTimeWindow(begin, end)) return false;
+    window = value;
+    return true;
+}
+
 bool IsTimeInWindow(int time, int64_t window) {
     const int b = TimeWindowBound(window, true);
     const int e = TimeWindowBound(window, false);
@@ -35,6 +55,7 @@ bool TimeWindowsDisjoint(const std::set<int64_t>& windows) {
 
 namespace {
 
+// Each field on its own: a negative field could make a packed value look like a valid time.
 bool ValidTime(int h, int m, int s) { return h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59; }
 
 }  // namespace

@@ -10,6 +10,12 @@ int64_t PackTimeWindow(int begin, int end);
 // The begin when `begin` is set, else the end.
 int TimeWindowBound(int64_t window, bool begin);
 bool IsValidTimeWindow(int begin, int end);
+// HHMMSS with hours 0 to 23, minutes and seconds 0 to 59.
+bool IsValidTimeOfDay(int time);
+// One item of the stored schedule: begin * 1000000 + end in decimal digits and nothing else, both bounds
+// times of day that differ. Anything else is no window: read as a number it would give a window that
+// holds every time of day.
+bool ReadStoredTimeWindow(const std::string& item, int64_t& window);
 bool IsTimeInWindow(int time, int64_t window);
 // Windows that only touch at a bound overlap.
 bool TimeWindowsOverlap(int64_t a, int64_t b);

@@ -247,7 +247,13 @@ void CVantrel_Settings::LoadMarginCallArea(const char* file, const std::map<std:
     } else {
         std::set<int64_t> schedule;
         for (const std::string& item : SplitAll(ReadLongText(file, "SwitchMCModeSchedule"), ',')) {
-            schedule.insert(_strtoi64(item.c_str(), nullptr, 10));
+            int64_t window = 0;
+            if (ReadStoredTimeWindow(item, window)) {
+                schedule.insert(window);
+            } else {
+                LogWrite(1, "CVantrel_Settings::Load", __LINE__,
+                         "SwitchMCModeSchedule: item '%s' is no time window, dropped", item.c_str());
+            }
         }
         if (TimeWindowsDisjoint(schedule)) {
             m_switchMCModeSchedule = schedule;
