@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/vantrel_module.h"
+#include "framework/host/module_identity.h"
+#include "framework/support/module_clock.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/plugin_module.h"

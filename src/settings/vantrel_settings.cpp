@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/storage_controller.h"
-#include "core/vantrel_module.h"
+#include "settings/client_sink.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -17,7 +17,7 @@
 #include "framework/support/numbers.h"
 #include "framework/support/protected_values.h"
 #include "framework/support/text_utils.h"
-#include "margincall/time_windows.h"
+#include "records/time_windows.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
 #include "settings/settings_decisions.h"
@@ -487,7 +487,7 @@ void CVantrel_Settings::LoadDonors(const char* file) {
         if (!SplitCodes(entry.second, codes)) continue;
         for (const std::string& code : codes) {
             m_donors.emplace_back(entry.first.c_str(), code.c_str(), 0, 4);
-            AddStoredClient(m_donors.back());
+            TellSettingsClient(m_donors.back());
         }
     }
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/module_clock.h"
+#include "framework/support/module_clock.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "host_test.h"
