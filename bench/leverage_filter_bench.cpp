@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pickers/leverage_filter.h"
+#include "records/leverage_filter.h"
 
 namespace {
 

@@ -124,7 +124,23 @@ const void* SimDataStore::Next(void* handle, int* type, int* length, int* end, i
     Object* object = Find(handle);
     FieldHeader field;
     if (!object || !ParseField(object->bytes, object->position, &field)) {
-        // Nothing readable follows: the rest of a broken object is dropped.
+        // Nothing readable follows: the rest of a broken object is dropped. A composite whose header
+        // is whole but whose length runs past the bytes (an object cut short) is still given, over
+        // the bytes that are there and with the error set, so a reader can keep what precedes the cut.
+        if (object && object->position <= object->bytes.size() &&
+            object->bytes.size() - object->position >= kHeaderSize) {
+            const uint8_t* p = object->bytes.data() + object->position;
+            const uint16_t cutType = static_cast<uint16_t>(p[0] | p[1] << 8);
+            if (cutType == kComposite || cutType == kCompositeEx) {
+                const size_t available = object->bytes.size() - object->position - kHeaderSize;
+                object->position = object->bytes.size();
+                if (type) *type = cutType;
+                if (length) *length = static_cast<int>(available);
+                if (error) *error = 1;
+                if (end) *end = 1;
+                return Open(p + kHeaderSize, available, handle);
+            }
+        }
         if (object) object->position = object->bytes.size();
         if (error) *error = 1;
         if (end) *end = 1;

@@ -10,7 +10,7 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
-#include "rollover/fx/fx_instruments.h"
+#include "model/fx_instruments.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -52,6 +52,19 @@ bool QuoteOrLast(int secIndex, int side, const char* lastResort, double& price) 
 // A product of a price or step with a power of ten that must be a whole number of price units: the
 // double may fall just short of it (0.0003 x 10000 = 2.9999999999999996), so it is rounded, not cut.
 int64_t WholeUnits(double value) { return static_cast<int64_t>(std::llround(value)); }
+
+// A bond quoted in percent of its face value: the money one piece costs at a quote, with the cross rate
+// from the face currency into the trade currency.
+double PercentOfFaceToMoney(int secIndex, double rate, double percent) {
+    return percent / 100 * rate * GetFaceValue(secIndex) + GetAccruedInt(secIndex);
+}
+
+// The quote and the exchange's limit of such a bond both come in percent: a limit is compared with the
+// price only once both are money.
+void ConvertPercentOfFace(int secIndex, double rate, double& price, CLOSE_PRICE_LIMIT& limit) {
+    price = PercentOfFaceToMoney(secIndex, rate, price);
+    if (limit.present) limit.value = PercentOfFaceToMoney(secIndex, rate, limit.value);
+}
 
 }  // namespace
 
@@ -160,7 +173,7 @@ bool ChooseClosePrice(int secIndex, int secType, int side, int mode, bool limitA
             const char* trade = row.secondCurrency[0] ? row.secondCurrency : row.faceCurrency;
             rate = CFrontClient::GetCrossRate(row.faceCurrency, trade);
         }
-        price = price / 100 * rate * GetFaceValue(secIndex) + GetAccruedInt(secIndex);
+        ConvertPercentOfFace(secIndex, rate, price, used);
     }
     price = AdjustClosePrice(secIndex, side, price, spread, &used);
     return true;
@@ -197,12 +210,12 @@ double CalcPositionLotValue(const PositionRecord& position) {
             SEC_INFO sec;
             if (!sec.Load(position.SecIndex, false)) return 0;
             double price = position.QuotePrice;
+            CLOSE_PRICE_LIMIT limit = GetClosePriceLimit(position.SecIndex, side, 0);
             if (sec.type == kTypeBondPercent) {
-                price = price / 100 * CFrontClient::GetCrossRate(sec.faceCurrency, sec.TradeCurrency().c_str()) *
-                            GetFaceValue(position.SecIndex) +
-                        GetAccruedInt(position.SecIndex);
+                ConvertPercentOfFace(position.SecIndex,
+                                     CFrontClient::GetCrossRate(sec.faceCurrency, sec.TradeCurrency().c_str()), price,
+                                     limit);
             }
-            const CLOSE_PRICE_LIMIT limit = GetClosePriceLimit(position.SecIndex, side, 0);
             price = AdjustClosePrice(position.SecIndex, side, price, CVantrel_Settings::GetCloseSpread(false), &limit);
             return price * sec.lotSize * position.Discount;
         }

@@ -126,7 +126,7 @@ CVantrel_StatusChangesTbl::~CVantrel_StatusChangesTbl() = default;
 
 bool CVantrel_StatusChangesTbl::LoadState(void* state) {
     if (!CBaseWnd::LoadState(state)) return false;
-    if (g_savedDesktopVersion < kSavedDesktopVersion && m_view) {
+    if (g_savedDesktopVersion < kSavedDesktopVersion && m_view && m_view->IsLayoutLoaded()) {
         for (VISIBLE_COLUMN& column : m_view->VisibleColumns()) {
             if (column.id != 0) ++column.id;
         }

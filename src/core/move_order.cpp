@@ -1,10 +1,12 @@
 #include "core/move_order.h"
 
+#include <climits>
 #include <cmath>
 
 #include "core/rollover_engines.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
+#include "framework/support/logger.h"
 #include "framework/support/text_utils.h"
 #include "platform/vazozu.h"
 
@@ -15,6 +17,9 @@ double PowerOfTen(int decimals) {
     for (int i = 0; i < decimals; ++i) factor *= 10;
     return factor;
 }
+
+// 2^63: from this magnitude on a double no longer fits a 64-bit integer.
+constexpr double kInt64Bound = 9223372036854775808.0;
 
 int64_t IntPowerOfTen(int decimals) {
     int64_t factor = 1;
@@ -101,10 +106,25 @@ int CVantrel_MoveOrder::GetQuantityDecimals() {
     return m_quantityDecimals;
 }
 
-void CVantrel_MoveOrder::SetQuantity(double value, bool scaled) {
-    int64_t raw = static_cast<int64_t>(std::llround(value));
-    if (value != 0 && !scaled) raw = static_cast<int64_t>(std::llround(value * IntPowerOfTen(GetQuantityDecimals())));
+bool CVantrel_MoveOrder::SetQuantity(double value, bool scaled) {
+    // The whole units are scaled as integers: a double product above 2^53 would lose units.
+    const double whole = std::trunc(value);
+    const int decimals = scaled || value == 0 ? 0 : GetQuantityDecimals();
+    int64_t factor = 1, raw = 0;
+    bool fits = std::isfinite(value) && whole > -kInt64Bound && whole < kInt64Bound && decimals <= 18;
+    if (fits) {
+        factor = IntPowerOfTen(decimals);
+        const int64_t part = std::llround((value - whole) * static_cast<double>(factor));
+        fits = !__builtin_mul_overflow(static_cast<int64_t>(whole), factor, &raw) &&
+               !__builtin_add_overflow(raw, part, &raw);
+    }
+    if (!fits) {
+        LogWrite(1, "CVantrel_MoveOrder::SetQuantity", __LINE__, "quantity %g at %d decimals does not fit, not stored",
+                 value, decimals);
+        return false;
+    }
     WriteAt(184, raw);
+    return true;
 }
 
 SCALED_VALUE CVantrel_MoveOrder::GetQuantity() { return {GetQuantityDecimals(), ReadAt<int64_t>(184)}; }
@@ -112,7 +132,17 @@ SCALED_VALUE CVantrel_MoveOrder::GetQuantity() { return {GetQuantityDecimals(), 
 SCALED_VALUE CVantrel_MoveOrder::GetBalance() { return {GetQuantityDecimals(), ReadAt<int64_t>(320)}; }
 
 void CVantrel_MoveOrder::SetRefundRate(double fraction) {
-    WriteAt(256, static_cast<int32_t>(fraction * 100 * 100 + 0.5));
+    // Held in hundredths of a percent, rounded half away from zero so a negative rate is not cut short.
+    const double hundredths = fraction * 100 * 100;
+    const double rounded = hundredths >= 0 ? hundredths + 0.5 : hundredths - 0.5;
+    if (!(rounded > static_cast<double>(INT32_MIN) - 1 && rounded < static_cast<double>(INT32_MAX) + 1)) {
+        // An unset rate (1e50) or none at all must not turn into an arbitrary one.
+        LogWrite(1, "CVantrel_MoveOrder::SetRefundRate", __LINE__, "refund rate %g does not fit, no rate stored",
+                 fraction);
+        WriteAt(256, int32_t{0});
+        return;
+    }
+    WriteAt(256, static_cast<int32_t>(rounded));
 }
 
 int CVantrel_MoveOrder::GetOrderTime() const {

@@ -102,8 +102,9 @@ public:
     void SetSettleCode(const char* code) { SetText(203, 13, code); }
     std::string GetClientCode() const { return TextAt(264, 13); }
     void SetClientCode(const char* code) { SetText(264, 13, code); }
-    // The value unscaled is multiplied by 10 to the quantity decimals (0 stays 0).
-    void SetQuantity(double value, bool scaled);
+    // The value unscaled is multiplied by 10 to the quantity decimals (0 stays 0). A quantity that does not
+    // fit the 64-bit raw value is refused (false) and the stored one kept.
+    bool SetQuantity(double value, bool scaled);
     SCALED_VALUE GetQuantity();
     SCALED_VALUE GetBalance();
     double GetRefundRate() const { return ReadAt<int32_t>(256) / 100.0 / 100.0; }

@@ -17,6 +17,10 @@
 namespace {
 
 std::string g_journalPath;
+constexpr int kJournalOpenTries = 10;
+constexpr DWORD kJournalOpenDelayMs = 500;
+int g_journalOpenTries = kJournalOpenTries;
+std::function<void()> g_journalOpenWait;
 
 template <size_t N>
 void CopyCode(char (&field)[N], const char* code) {
@@ -116,9 +120,60 @@ void ReportJournalFailure(const std::string& path, DWORD error) {
     CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), "", false);
 }
 
+// A name beside the journal that no file has: "Vantrel-YYYYMMDD-HHMMSS.dat", numbered when taken.
+std::string DatedJournalName(const std::string& path) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::string stem = path;
+    const size_t slash = stem.find_last_of("\\/");
+    const size_t dot = stem.rfind('.');
+    std::string extension;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        extension = stem.substr(dot);
+        stem.resize(dot);
+    }
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "-%04u%02u%02u-%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond);
+    stem += stamp;
+    std::string name = stem + extension;
+    for (int n = 2; GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; ++n) {
+        name = stem + "-" + std::to_string(n) + extension;
+    }
+    return name;
+}
+
+void ShowJournalMessage(int id, const std::string& path, int entries, const std::string& kept) {
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(id).c_str(), path.c_str(), entries, kept.c_str());
+    LogWrite(1, "CVantrel_StorageController::LoadStatusChanges", __LINE__, "%s", text);
+    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), "", false);
+}
+
+// Opens the journal for reading, trying again while another program holds it.
+HANDLE OpenJournal(const std::string& path, DWORD* error) {
+    for (int attempt = 1;; ++attempt) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        *error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        const bool held = *error == ERROR_SHARING_VIOLATION || *error == ERROR_LOCK_VIOLATION;
+        if (!held || attempt >= g_journalOpenTries) return file;
+        LogWrite(2, "CVantrel_StorageController::LoadStatusChanges", __LINE__,
+                 "the journal '%s' is held by another program (error %lu); trying again", path.c_str(),
+                 static_cast<unsigned long>(*error));
+        if (g_journalOpenWait) g_journalOpenWait();
+        else Sleep(kJournalOpenDelayMs);
+    }
+}
+
 }  // namespace
 
 void storage_testing::SetJournalPath(const std::string& path) { g_journalPath = path; }
+
+void storage_testing::SetJournalOpenRetries(int tries, std::function<void()> wait) {
+    g_journalOpenTries = tries < 1 ? 1 : tries;
+    g_journalOpenWait = std::move(wait);
+}
 
 DEAL_KEY::DEAL_KEY(int64_t number, const char* code) : orderNumber(number) {
     if (code) CopyCode(classCode, code);
@@ -199,32 +254,72 @@ bool CVantrel_StorageController::SaveStatusChanges() {
         return false;
     }
     const DATA_BLOCK* block = GetDataHandle(writer.root);
-    const DWORD error = ReplaceFileWhole(path, block->bytes, static_cast<DWORD>(block->length));
+    std::string target = path;
+    if (m_journalToKeep && !KeepUnreadJournal(path)) {
+        // The journal that was not read whole could not be copied even now: it stays as it is, and
+        // this run's list goes beside it.
+        target = DatedJournalName(path);
+        ShowJournalMessage(IDS_JOURNAL_WRITTEN_BESIDE, path, static_cast<int>(m_statusChanges.size()), target);
+    }
+    const DWORD error = ReplaceFileWhole(target, block->bytes, static_cast<DWORD>(block->length));
     if (error) {
-        ReportJournalFailure(path, error);
+        ReportJournalFailure(target, error);
         return false;
     }
+    return true;
+}
+
+void CVantrel_StorageController::JournalNotReadWhole(const std::string& path, int entriesRead) {
+    if (!m_keptJournal.empty()) return;  // kept once in a run
+    m_journalToKeep = true;
+    m_journalEntriesRead = entriesRead;
+    if (KeepUnreadJournal(path)) return;
+    // Held so that it cannot even be copied: tried again at shut-down, before anything is written.
+    ShowJournalMessage(IDS_JOURNAL_NOT_KEPT_YET, path, entriesRead, "");
+}
+
+bool CVantrel_StorageController::KeepUnreadJournal(const std::string& path) {
+    const std::string kept = DatedJournalName(path);
+    if (!CopyFileA(path.c_str(), kept.c_str(), TRUE)) {
+        LogWrite(1, "CVantrel_StorageController::KeepUnreadJournal", __LINE__,
+                 "the journal '%s' could not be copied to '%s' (error %lu)", path.c_str(), kept.c_str(),
+                 static_cast<unsigned long>(GetLastError()));
+        return false;
+    }
+    m_journalToKeep = false;
+    m_keptJournal = kept;
+    ShowJournalMessage(IDS_JOURNAL_NOT_READ_WHOLE, path, m_journalEntriesRead, kept);
     return true;
 }
 
 bool CVantrel_StorageController::LoadStatusChanges() {
     const std::string path = GetJournalPath();
     if (path.empty()) return false;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD openError = 0;
+    HANDLE file = OpenJournal(path, &openError);
+    if (file == INVALID_HANDLE_VALUE) {
+        // No journal yet is no loss; one that is there but cannot be read is kept from being replaced.
+        if (openError != ERROR_FILE_NOT_FOUND && openError != ERROR_PATH_NOT_FOUND) JournalNotReadWhole(path, 0);
+        return false;
+    }
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(file, &size) || size.QuadPart > kMaxJournalBytes) {
         CloseHandle(file);
         LogWrite(1, "CVantrel_StorageController::LoadStatusChanges", __LINE__, "'%s' is not a journal: size %lld",
                  path.c_str(), static_cast<long long>(size.QuadPart));
+        JournalNotReadWhole(path, 0);
         return false;
     }
     std::vector<char> bytes(static_cast<size_t>(size.QuadPart));
     DWORD read = 0;
     const BOOL ok = bytes.empty() || ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
     CloseHandle(file);
-    if (!ok || read != bytes.size()) return false;
+    if (!ok || read != bytes.size()) {
+        JournalNotReadWhole(path, 0);
+        return false;
+    }
+    // An empty file holds nothing to lose.
+    if (bytes.empty()) return false;
 
     DATA_BLOCK stored = {};
     stored.length = static_cast<int32_t>(bytes.size());
@@ -234,7 +329,9 @@ bool CVantrel_StorageController::LoadStatusChanges() {
     bool complete = false;
     try {
         if (!OpenDataObject(&root, &stored)) throw 1;
-        OpenNestedDataObject(&list, &root);
+        // A list cut short opens over the entries that are there; reading stops where the cut is.
+        bool listWhole = true;
+        OpenNestedDataObjectPart(&list, &root, &listWhole);
         while (!IsDataObjectEnd(GetDataHandle(list))) {
             field = 0;
             OpenNestedDataObject(&entry, &list);
@@ -260,6 +357,7 @@ bool CVantrel_StorageController::LoadStatusChanges() {
             CloseDataObject(&entry);
         }
         CloseDataObject(&list);
+        if (!listWhole) throw 1;
         OpenNestedDataObject(&rest, &root);
         CloseDataObject(&rest);
         complete = true;
@@ -275,6 +373,7 @@ bool CVantrel_StorageController::LoadStatusChanges() {
         else snprintf(where, sizeof where, "after entry %d", entries);
         LogWrite(1, "CVantrel_StorageController::LoadStatusChanges", __LINE__,
                  "the journal '%s' is damaged: reading stopped at %s; %d entries kept", path.c_str(), where, entries);
+        JournalNotReadWhole(path, entries);
     }
     return complete;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -14,7 +15,7 @@
 #include "core/move_order.h"
 #include "core/status_change.h"
 #include "framework/host/data_objects.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 #include "model/margin_row.h"
 
 // Margin rows in the order of their keys (kind, client, firm, tag); a key alone finds a row.
@@ -77,11 +78,16 @@ public:
     std::list<CVantrel_StatusChange>& GetStatusChanges() { return m_statusChanges; }
     void ClearStatusChanges() { m_statusChanges.clear(); }
     // Appends the journal's entries, numbered after those given already. False when the file is
-    // missing, unreadable or damaged; the entries read before the damage stay.
+    // missing, unreadable or damaged; the entries read before the damage stay. A file another program
+    // holds is tried again a few times. A journal that was there but not read whole is kept under a
+    // dated name beside it, and the user told where and how many entries were read.
     bool LoadStatusChanges();
-    // Writes the whole list. The previous journal is replaced only by a file written whole; false (and
-    // the user told) when it could not be.
+    // Writes the whole list. The previous journal is replaced only by a file written whole, and never
+    // while it is a journal that was not read whole and could not be kept: the list then goes to a
+    // dated file beside it. False (and the user told) when it could not be written.
     bool SaveStatusChanges();
+    // The dated file that keeps a journal not read whole; empty when none was made.
+    const std::string& GetKeptJournalPath() const { return m_keptJournal; }
     // "Vantrel.dat" in the folder of the host's executable; empty when the path cannot be had.
     static std::string GetJournalPath();
 
@@ -152,7 +158,15 @@ private:
     MARGIN_ROW_SET m_marginRows;
     // Every client the module came to know: from margin rows and from the donors of the settings.
     std::set<FIRM_CLIENT> m_clients;
+    // Keeps a copy of a journal not read whole (true when made), telling the user where.
+    void JournalNotReadWhole(const std::string& path, int entriesRead);
+    bool KeepUnreadJournal(const std::string& path);
+
     std::list<CVantrel_StatusChange> m_statusChanges;
+    // The journal was there but not read whole, and no copy of it is kept yet.
+    bool m_journalToKeep = false;
+    int m_journalEntriesRead = 0;
+    std::string m_keptJournal;
     std::map<int32_t, CVantrel_MoveOrder> m_moveOrders;
     std::set<ORDER_PAIR_KEY> m_moveOrderPairs;
     std::map<int32_t, ORDER_LINK> m_requestOrders;
@@ -194,4 +208,7 @@ void ClearStatusChanges();
 namespace storage_testing {
 // Where the journal is read and written; empty: beside the host's executable.
 void SetJournalPath(const std::string& path);
+// How often a journal held by another program is tried at start-up, and what is done between tries
+// (the default waits half a second).
+void SetJournalOpenRetries(int tries, std::function<void()> wait);
 }  // namespace storage_testing

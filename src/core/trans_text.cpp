@@ -13,13 +13,14 @@
 
 namespace {
 
-constexpr int kFormFlagPerClient = 0x10;
 constexpr int kFormIdFirstLegValues = 10007;
 constexpr int kFieldReference = 131;
 constexpr int kFieldRepoPrice2 = 193;
 constexpr int kFieldRepoValue = 224;
 constexpr int kFieldFirstLegNumber = 225;
 constexpr int kFieldRepoPrice2M = 454;
+// A rate in percent is entered and checked to four places; the security's price decimals say nothing of it.
+constexpr int kRatePercentDecimals = 4;
 
 std::string Format(int decimals, double value) {
     char buffer[512];
@@ -87,39 +88,6 @@ int FindTransFormIndex(int classIndex, int transKind) {
     return FindTransactionOfKind(classIndex, flags, nullptr, 0, &position, online);
 }
 
-int SelectTransForm(const char* firmCode, const char* clientCode, const char* classCode, int requiredFlags,
-                    const int* formNumber, char* error, int errorSize) {
-    const bool online = CFrontClient::IsConnected() != 0;
-    auto search = [&](int required, const int* excluded) {
-        int position = -1;
-        if (formNumber) {
-            if (FindClassTransactionOfKind(classCode, required, excluded, *formNumber, online, error, errorSize,
-                                           &position)) {
-                return position;
-            }
-            if (FindClassTransactionOfKind(classCode, required, excluded, 0, online, error, errorSize, &position)) {
-                return position;
-            }
-            return -1;
-        }
-        if (FindClassTransaction(classCode, required, excluded, false, online, error, errorSize, &position)) {
-            return position;
-        }
-        return -1;
-    };
-    const int excluded = kFormFlagPerClient;
-    const int plain = search(requiredFlags, &excluded);
-    const int perClient = search(requiredFlags | kFormFlagPerClient, nullptr);
-    if (plain < 0) return perClient;
-    if (perClient < 0 || perClient == plain) return plain;
-    const int choice = CFrontClient::GetClientTransChoice(firmCode, clientCode);
-    if (choice == 0) return plain;
-    if (choice == 1) return perClient;
-    CLASS_INFO cls;
-    if (cls.LoadByCode(classCode, false) && (cls.type == 3 || cls.type == 4)) return perClient;
-    return plain;
-}
-
 bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool fileMode, char* out, size_t size,
                     std::string* error) {
     if (!out || size == 0) return false;
@@ -163,7 +131,7 @@ bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool file
         } else if (flags & 0x40) {
             value = Format(rateDecimals, order.GetRefundRate() * 100);
         } else if ((flags & 0x4000000) && (kind == kTransRepo || kind == kTransRepoM || kind == kTransCcp)) {
-            value = StripZeros(Format(decimals, order.GetRepoRate() * 100));
+            value = StripZeros(Format(kRatePercentDecimals, order.GetRepoRate() * 100));
         } else if ((flags & 0x8000000) || (followUp && id == kFieldRepoValue)) {
             if (followUp && firstLegForm && (kind == kTransRepoM || kind == kTransCcp)) {
                 value = Format(2, first ? first->GetDealAmount() : 0.0);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/vantrel_module.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -126,35 +126,70 @@ bool Connect(CVantrel_DBConnection& connection, DB_THREAD_PARAMS& params) {
     return true;
 }
 
-enum class WriteResult { Written, Failed, ConnectionLost };
+enum class WriteResult { Written, SetAside, Waiting };
+
+// The record's values in the log, so that a record the database refused can be put in by hand.
+void LogSetAside(const MCALL_DB_ITEM& item, const CVantrel_DBConnection& connection) {
+    std::string texts;
+    for (const std::string& piece : item.MsgTexts) texts += piece;
+    LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
+             "Record set aside (SQL state %s): kind %d table '%s' date %d time %d client '%s' firm '%s' "
+             "equity %.17g margin %.17g min %.17g level %.17g limit %.17g target %.17g depo %.17g money %.17g "
+             "MC kind %d subtype %d record type %d subject '%s' e-mails '%s' text '%s'",
+             connection.LastSqlState(), item.ItemKind, item.TableName, item.TDate, item.Time, item.ClientCode,
+             item.FirmCode, item.Equity, item.Margin, item.MinMargin, item.MCLevel, item.LimitMargin,
+             item.TargetMargin, item.DepoValue, item.MoneyValue, item.MCKind, item.SubType, item.RecordType,
+             item.SubjText, item.EMails, texts.c_str());
+}
+
+// A record the database refuses for its own data is set aside; any other failure keeps it at the head
+// of the queue and closes the connection, which is made again after the reconnect period.
+// The record that failed last and how often in a row; the same failure is shown once.
+struct RETRY_STATE {
+    uint64_t sequence = 0;
+    int failures = 0;
+    std::string failure;
+};
 
 WriteResult WriteHead(CVantrel_DBConnection& connection, DB_THREAD_PARAMS& params, const QUEUED_ITEM& head,
-                      uint64_t& retrySequence) {
+                      RETRY_STATE& retry) {
     DB_WRITER_STATE& state = *params.state;
     if (state.breakConnection.exchange(false)) connection.BreakConnection();
     const MCALL_DB_ITEM& item = head.item;
     const bool marginCall = item.ItemKind == 0;
     const bool written = marginCall ? connection.InsertMarginCall(item) : connection.InsertPortfolioLog(item);
     if (written) {
-        if (retrySequence == head.sequence) {
+        if (retry.sequence == head.sequence) {
             LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
-                     "Record of %s[%s] written again after a lost connection; the table may hold it twice",
+                     "Record of %s[%s] written again after a failure; the table may hold it twice if the "
+                     "failure came between its insert and the answer",
                      item.ClientCode, item.FirmCode);
         }
         RemoveHead(state, head.sequence);
+        retry = RETRY_STATE();
         return WriteResult::Written;
     }
     const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
-    Show(FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection), 3, label);
-    if (connection.IsConnectionLost()) {
-        // The record stays at the head of the queue and goes out again after the reconnect.
-        connection.Disconnect();
-        Show(params.disconnected, 1, label);
-        retrySequence = head.sequence;
-        return WriteResult::ConnectionLost;
+    if (connection.IsRecordFault()) {
+        Show(FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection), 3, label);
+        LogSetAside(item, connection);
+        RemoveHead(state, head.sequence);
+        retry = RETRY_STATE();
+        return WriteResult::SetAside;
     }
-    RemoveHead(state, head.sequence);
-    return WriteResult::Failed;
+    // The same failure every reconnect period is shown once, until a record goes out again.
+    const std::string failure = FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection);
+    if (retry.sequence != head.sequence) retry = RETRY_STATE();
+    retry.sequence = head.sequence;
+    ++retry.failures;
+    if (retry.failures == 1 || failure != retry.failure) {
+        Show(failure, 3, label);
+        Show(params.disconnected, 1, label);
+        retry.failure = failure;
+        retry.failures = 1;
+    }
+    connection.Disconnect();
+    return WriteResult::Waiting;
 }
 
 void RunWorker(DB_THREAD_PARAMS& params) {
@@ -163,13 +198,14 @@ void RunWorker(DB_THREAD_PARAMS& params) {
     CVantrel_DBConnection connection;
     bool connected = false;
     bool first = true;
-    uint64_t retrySequence = 0;
+    RETRY_STATE retry;
     while (state.running) {
         if (!connected) {
             if (!first && !WaitWhileRunning(state, state.reconnectMs)) break;
             first = false;
             connected = Connect(connection, params);
-            if (state.running) {
+            // While one record keeps failing the same way, its reconnects are not shown again.
+            if (state.running && !(connected && retry.failures > 1)) {
                 Show(connected ? params.connected : FormatDiagnostics(params.connectFailed, connection),
                      connected ? 1 : 3, "");
             }
@@ -180,7 +216,7 @@ void RunWorker(DB_THREAD_PARAMS& params) {
             WaitForSingleObject(state.wake, 1000);
             continue;
         }
-        if (WriteHead(connection, params, head, retrySequence) == WriteResult::ConnectionLost) connected = false;
+        if (WriteHead(connection, params, head, retry) == WriteResult::Waiting) connected = false;
     }
 
     // Asked to stop: what is queued is written while the stop wait lasts, leaving the caller a little
@@ -197,7 +233,7 @@ void RunWorker(DB_THREAD_PARAMS& params) {
     while (connected && inTime()) {
         QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
         if (!PeekHead(state, head)) break;
-        if (WriteHead(connection, params, head, retrySequence) == WriteResult::ConnectionLost) connected = false;
+        if (WriteHead(connection, params, head, retry) == WriteResult::Waiting) connected = false;
     }
     if (connected) {
         connection.Disconnect();
@@ -251,8 +287,8 @@ void CVantrel_DBConnection::ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE ha
     }
 }
 
-bool CVantrel_DBConnection::IsConnectionLost() const {
-    return strcmp(m_lastSqlState, "08003") == 0 || strcmp(m_lastSqlState, "08S01") == 0;
+bool CVantrel_DBConnection::IsDataFaultState(const char* state) {
+    return state && (strncmp(state, "22", 2) == 0 || strncmp(state, "23", 2) == 0);
 }
 
 void CVantrel_DBConnection::Disconnect() {
@@ -342,6 +378,7 @@ bool CVantrel_DBConnection::HasColumn(const char* table, const char* column, int
 
 bool CVantrel_DBConnection::PrepareInsert(bool built, SQLHSTMT* statement) {
     *statement = SQL_NULL_HSTMT;
+    m_statementRefused = !built;
     if (!built) {
         SetDiagnostics("42000", "The table name is empty or holds control characters");
         return false;

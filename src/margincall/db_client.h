@@ -144,8 +144,11 @@ public:
     bool HasOptionalColumn(int index) const { return index >= 0 && index < kOptionalColumnCount && m_optional[index]; }
     const char* LastSqlState() const { return m_lastSqlState; }
     const char* LastSqlMessage() const { return m_lastSqlMessage; }
-    // The last failure came from a connection that is gone.
-    bool IsConnectionLost() const;
+    // The last failure was the record's own: its data or a constraint refused it (SQL state classes 22
+    // and 23), or its statement could not be made. Any other failure may pass with the database, the
+    // file or the connection, and the record waits for it.
+    bool IsRecordFault() const { return m_statementRefused || IsDataFaultState(m_lastSqlState); }
+    static bool IsDataFaultState(const char* state);
     // Closes the connection underneath, the way a network failure would; the next statement fails with
     // "connection not open". For tests of the writer's recovery.
     void BreakConnection();
@@ -157,6 +160,7 @@ private:
     bool PrepareInsert(bool built, SQLHSTMT* statement);
     void SetDiagnostics(const char* state, const char* message);
 
+    bool m_statementRefused = false;
     SQLHENV m_environment = SQL_NULL_HENV;
     SQLHDBC m_connection = SQL_NULL_HDBC;
     bool m_optional[kOptionalColumnCount] = {};

@@ -65,7 +65,10 @@ bool IsBetween(double a, double b, double c) {
     return DoubleGreaterEq(a, std::min(b, c)) && DoubleLessEq(a, std::max(b, c));
 }
 
-int Sign(double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
+int Sign(double x) {
+    if (x == 0) return 0;
+    return x > 0 ? 1 : -1;  // a NaN counts as below zero
+}
 
 // ----- MarginalCalculator
 
@@ -221,7 +224,9 @@ void CurrencyBuySellCalculator::Apply(double x) {
         b = m_b - std::fabs(p) * u * mOld + rest * u * mNew;
     } else {
         const int s = Sign(std::fabs(p + x) - std::fabs(p));
-        const bool shortSide = Sign(p + x) < 0;
+        // A position closed exactly to zero gives back what its own side carried.
+        const double w = DoubleEqual(p + x, 0) ? p : p + x;
+        const bool shortSide = Sign(w) < 0;
         a = m_a + s * std::fabs(x) * u * (shortSide ? m_initialShort : m_initialLong);
         b = m_b + s * std::fabs(x) * u * (shortSide ? m_minimalShort : m_minimalLong);
     }

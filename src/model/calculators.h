@@ -124,5 +124,5 @@ double CalcMarginAfterChange(double m, double p, double x, double price, double 
 int64_t RoundHalfAway(double x);
 // a between b and c inclusive, in either order, with the tolerant comparisons.
 bool IsBetween(double a, double b, double c);
-// +1, -1, or 0 for exactly 0.
+// +1, -1, or 0 for exactly 0; a NaN gives -1.
 int Sign(double x);

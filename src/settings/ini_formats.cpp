@@ -9,6 +9,7 @@
 
 #include "framework/host/plugin_module.h"
 #include "framework/support/ini_file.h"
+#include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 
@@ -44,10 +45,7 @@ std::string TrimmedPart(const char* begin, size_t length) {
 
 void AppendRepoItems(std::string& text, const ROLLOVER_PARAM_VALUE* slot) {
     char item[kRepoParamsTextSize] = {};
-    if (slot && !DoubleEqual(slot->repoRate, kNotSetValue)) {
-        snprintf(item, sizeof item, "%.*f", kRepoParamsDecimals, slot->repoRate);
-        text += item;
-    }
+    if (slot && !DoubleEqual(slot->repoRate, kNotSetValue)) text += FormatIniDouble(slot->repoRate, kRepoParamsDecimals);
     text += ',';
     if (slot && slot->repoTerm != kNotSetInt) {
         snprintf(item, sizeof item, "%d", slot->repoTerm);
@@ -133,8 +131,16 @@ void ParseClientsRepoParams(int rolloverKind, const std::map<std::string, std::s
         // Items are told apart by position: the splitter drops one leading separator, so one is put
         // in front, or a text without a long-slot rate (",5,3.0,7") would shift every item left.
         std::vector<std::string> items;
-        SplitStringToList(&items, ("," + client.second).c_str(), kRepoParamsItemLength, ',', false);
+        SplitStringToList(&items, ("," + client.second).c_str(), -1, ',', false);
         items.resize(4);
+        // An item too long for its field is refused alone; the record keeps its other items.
+        for (std::string& item : items) {
+            if (item.size() <= static_cast<size_t>(kRepoParamsItemLength)) continue;
+            LogWrite(1, "ParseClientsRepoParams", __LINE__, "Repo parameters of %s: item '%.40s...' of %u characters "
+                     "is longer than %d and is ignored", client.first.c_str(), item.c_str(),
+                     static_cast<unsigned>(item.size()), kRepoParamsItemLength);
+            item.clear();
+        }
 
         CLIENT_REPO_PARAMS record;
         record.rolloverKind = rolloverKind;

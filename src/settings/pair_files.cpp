@@ -15,7 +15,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/vantrel_module.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/support/ini_file.h"
@@ -30,7 +30,7 @@ namespace {
 constexpr int kMaxEMailLength = 256;
 constexpr int kMaxUIDLength = 12;
 constexpr size_t kNoticeSize = 257;
-constexpr size_t kFirstLineBuffer = 128;
+constexpr size_t kReadChunk = 64 * 1024;
 
 // The loader of a kind whose map is not yet installed, and the file's time at its start (-1 before the
 // first start and after a stop).
@@ -122,7 +122,7 @@ void ParseUIDPairLine(const char* line, UID_PAIR_MAP& map) {
 bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(const char* line, void* data),
                        void* data, const PAIR_LOADER_CONTROL* control) {
     if (fileName.empty() || !parser) return false;
-    FILE* file = fopen(fileName.c_str(), "rt");
+    FILE* file = fopen(fileName.c_str(), "rb");
     if (!file) {
         const std::string error = LastErrorText(true);
         if (!quiet) {
@@ -136,24 +136,34 @@ bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(c
         }
         return false;
     }
-    std::vector<char> buffer(kFirstLineBuffer);
+    // Read as bytes: a line ends only at a line feed, and no byte ends the file early. A line holding a
+    // zero byte or another control character is left out alone; its neighbours are read as they stand.
+    std::vector<char> chunk(kReadChunk);
     std::string line;
+    int lineNumber = 0;
     bool atEnd = false;
-    while (!atEnd && !Cancelled(control)) {
-        // A line longer than the buffer arrives in pieces; they are joined up to its line feed.
-        line.clear();
-        for (;;) {
-            if (!fgets(buffer.data(), static_cast<int>(buffer.size()), file)) {
-                atEnd = true;
-                break;
-            }
-            line += buffer.data();
-            if (!line.empty() && line.back() == '\n') break;
+    auto parseLine = [&] {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const int bad = FindControlCharacter(line.data(), line.size());
+        if (bad >= 0) {
+            LogWrite(1, "ReadPairFileLines", __LINE__, "%s: line %d holds the character 0x%02X and is skipped",
+                     fileName.c_str(), lineNumber, bad);
+        } else if (!line.empty()) {
+            RemoveBlanks(&line[0]);
+            parser(line.c_str(), data);
         }
-        if (line.empty()) continue;
-        RemoveBlanks(&line[0]);
-        parser(line.c_str(), data);
+        line.clear();
+    };
+    while (!atEnd && !Cancelled(control)) {
+        const size_t read = fread(chunk.data(), 1, chunk.size(), file);
+        atEnd = read < chunk.size();
+        for (size_t i = 0; i < read && !Cancelled(control); ++i) {
+            if (chunk[i] == '\n') parseLine();
+            else line += chunk[i];
+        }
     }
+    if (!line.empty() && !Cancelled(control)) parseLine();
     fclose(file);
     return true;
 }

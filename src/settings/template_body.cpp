@@ -6,9 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/vantrel_module.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
+#include "framework/support/logger.h"
 #include "framework/support/text_utils.h"
 #include "resources/resource.h"
 
@@ -28,7 +29,8 @@ void ShowReadError(const std::string& format, const std::string& fileName, const
 std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
     if (fileName.empty()) return {};
 
-    FILE* file = fopen(fileName.c_str(), "rt");
+    // Read as bytes: no byte ends the file early, and line ends are turned into line feeds below.
+    FILE* file = fopen(fileName.c_str(), "rb");
     if (!file) {
         if (!quiet) ShowReadError(LoadResString(IDS_FILE_OPEN_ERROR), fileName, LastErrorText(true));
         return {};
@@ -65,16 +67,32 @@ std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
         buffer = ownBuffer.data();
     }
     memset(buffer, 0, bufferSize);
-    // In text mode line ends arrive as line feeds, so fewer bytes than the size may come.
     const size_t read = fread(buffer, 1, static_cast<size_t>(size), file);
     fclose(file);
 
+    // Line by line: CR LF becomes LF and a stray CR a blank; a line holding a zero byte or another
+    // control character is left out alone, with its number in the log.
     std::string text;
-    if (read > 0) {
-        for (size_t i = 0; i < read; ++i) {
+    text.reserve(read);
+    int lineNumber = 0;
+    for (size_t start = 0; start < read;) {
+        const char* end = static_cast<const char*>(memchr(buffer + start, '\n', read - start));
+        const size_t stop = end ? static_cast<size_t>(end - buffer) : read;
+        size_t length = stop - start;
+        if (end && length > 0 && buffer[stop - 1] == '\r') --length;
+        for (size_t i = start; i < start + length; ++i) {
             if (buffer[i] == '\r') buffer[i] = ' ';
         }
-        text.assign(buffer, strnlen(buffer, read));
+        ++lineNumber;
+        const int bad = FindControlCharacter(buffer + start, length);
+        if (bad >= 0) {
+            LogWrite(1, "CVantrel_Settings::ReadTemplateBody", __LINE__,
+                     "%s: line %d holds the character 0x%02X and is left out", fileName.c_str(), lineNumber, bad);
+        } else {
+            text.append(buffer + start, length);
+            if (end) text += '\n';
+        }
+        start = stop + 1;
     }
     if (ownBuffer.empty()) CFrontClient::Free(buffer);
     return text;

@@ -3,7 +3,8 @@
 
 #include <string>
 
-// The file's text with every carriage return turned into a blank (line ends come back as line feeds);
-// empty for an empty name, an empty file and any failure, which is shown in the host's message window
-// unless quiet.
+// The file's text, read as bytes, with CR LF line ends turned into line feeds and any other carriage
+// return into a blank; a line holding a zero byte or another control character but tab is left out
+// (its number logged), the others stay. Empty for an empty name, an empty file and any failure, which
+// is shown in the host's message window unless quiet.
 std::string ReadTemplateBody(const std::string& fileName, bool quiet);

@@ -3,16 +3,17 @@
 // functions of the closing dialogs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "closing/fut_primitives.h"
-#include "closing/ui/close_client_test.h"
-#include "closing/ui/closing_shared.h"
+#include "closing/close_client_test.h"
+#include "model/closing_shared.h"
 #include "host_test.h"
 #include "model/margin_row.h"
-#include "rollover/fx/currency_record.h"
+#include "records/currency_record.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -181,7 +182,12 @@ TEST(ClosingShared, RoundQtyToLotAndRiskParameters) {
     } cases[] = {{10, 5, true, 10}, {12, 5, true, 15}, {12, 5, false, 10}, {0, 5, true, 5},  {0, 5, false, 0},
                  {-3, 5, false, 0}, {-3, 5, true, 5},  {-10, 5, true, -10}, {7, 1, false, 7},
                  // An instrument without a lot size: nothing can be ordered.
-                 {12, 0, true, 0}, {12, -1, false, 0}};
+                 {12, 0, true, 0}, {12, -1, false, 0},
+                 // At the top of the range the extra lot no longer fits: the largest whole number of lots.
+                 {INT64_MAX, 10, true, INT64_MAX - 7}, {INT64_MAX, 10, false, INT64_MAX - 7},
+                 {INT64_MAX - 20, 10, true, INT64_MAX - 17}, {INT64_MAX - 7, 10, true, INT64_MAX - 7},
+                 {INT64_MAX, INT32_MAX, true, INT64_MAX / INT32_MAX * INT32_MAX}, {INT64_MAX, 1, true, INT64_MAX},
+                 {INT64_MIN, 10, true, 10}};
     for (const Case& c : cases) {
         EXPECT_EQ(RoundQtyToLot(c.quantity, c.lot, c.addLot), c.result)
             << c.quantity << " " << c.lot << " " << c.addLot;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "closing/close_price.h"
+#include "closing/position_record.h"
 #include "host_test.h"
 #include "settings/vantrel_settings.h"
 
@@ -161,6 +162,43 @@ TEST_F(ClosePrice, PercentOfFaceValueBecomesMoney) {
     double price = 0;
     ASSERT_TRUE(ChooseClosePrice(sec, 2, kCloseSideSell, 0, false, true, 0, price));
     EXPECT_NEAR(price, 997.3, 1e-9);
+}
+
+// The exchange's limits of such a bond are in percent as well: the converted price is clamped to the
+// limit converted the same way.
+TEST_F(ClosePrice, PercentOfFaceLimitsBecomeMoneyBeforeTheClamp) {
+    struct Case {
+        const char* name;
+        int side;
+        bool fallback;
+        std::map<std::string, double> params;
+        double price;  // face 1000, accrued interest 12.3
+    } cases[] = {
+        {"sell below the lower limit", kCloseSideSell, false, {{"BID", 98.5}, {"PRICEMIN", 99}}, 1002.3},
+        {"sell above the lower limit", kCloseSideSell, false, {{"BID", 98.5}, {"PRICEMIN", 98}}, 997.3},
+        {"buy above the upper limit", kCloseSideBuy, false, {{"OFFER", 98.5}, {"PRICEMAX", 98}}, 992.3},
+        {"buy below the upper limit", kCloseSideBuy, false, {{"OFFER", 98.5}, {"PRICEMAX", 99}}, 997.3},
+        {"sell at the limit for want of a bid", kCloseSideSell, true, {{"PRICEMIN", 99}}, 1002.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sec = Security(2, 0, 2, c.params);
+        SimSecurity& bond = market.securities[sec];
+        bond.row.faceValue = 1000;
+        bond.row.accruedInterest = 123;
+        bond.row.accruedScale = 1;
+        bond.row.lotSize = 1;
+        double price = 0;
+        CLOSE_PRICE_LIMIT limit;
+        ASSERT_TRUE(ChooseClosePrice(sec, 2, c.side, 0, c.fallback, true, 0, price, &limit));
+        EXPECT_NEAR(price, c.price, 1e-9);
+        // The lot value of a position priced from the same quote follows the same limit.
+        const double quote = c.params.count("BID") ? c.params.at("BID") : c.params.count("OFFER") ? c.params.at("OFFER") : 0;
+        if (quote == 0) continue;
+        const PositionRecord position(0, 0, c.side == kCloseSideSell ? 10 : -10, 10, quote, 0, 0, 1, sec, -1, "B",
+                                      "A", "C", "F");
+        EXPECT_NEAR(CalcPositionLotValue(position), c.price, 1e-9);
+    }
 }
 
 TEST_F(ClosePrice, LimitsOfFuturesAndOptions) {

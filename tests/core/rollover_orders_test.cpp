@@ -3,6 +3,8 @@
 // pair advance, two-group sending with the wait dialog, kills and the orders export.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -164,6 +166,46 @@ TEST_F(RolloverOrdersTest, QuantityRefundRateAndStateFromTheHostRecord) {
     }
 }
 
+// Whole units are scaled as 64-bit integers, so no unit is lost above 2^53; a quantity that does not fit
+// is refused and the stored one stays.
+TEST_F(RolloverOrdersTest, LargeQuantitiesKeepEveryUnitAndOverflowsAreRefused) {
+    sim.Market().securities[0].row.qtyScale = 2;
+    struct Case { double value; bool scaled; bool stored; int64_t raw; } cases[] = {
+        // 360287970189641 x 100 lies above 2^55, where doubles step by 8.
+        {360287970189641.0, false, true, 36028797018964100},
+        {5.25, false, true, 525},
+        {9007199254740992.0, true, true, 9007199254740992},
+        {92233720368547758.0, false, false, 0},  // times 100 passes INT64_MAX
+        {9223372036854775807.0, true, false, 0},  // rounds to 2^63 as a double
+        {-9223372036854775807.0, true, false, 0},
+        {std::nan(""), false, false, 0},
+        {1e300, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        CVantrel_MoveOrder order(0, kTransRps, 0, 0, 0, 0);
+        ASSERT_TRUE(order.SetQuantity(7, true));
+        EXPECT_EQ(order.SetQuantity(c.value, c.scaled), c.stored) << c.value;
+        EXPECT_EQ(order.GetQuantity().second, c.stored ? c.raw : 7) << c.value;
+    }
+}
+
+// The refund rate is held in hundredths of a percent, rounded half away from zero; a rate that does not
+// fit is no rate at all.
+TEST_F(RolloverOrdersTest, RefundRateRoundsHalfAwayFromZeroAndUnfitRatesStoreNone) {
+    struct Case { double fraction; int32_t stored; } cases[] = {
+        {-0.0125, -125}, {0.0125, 125}, {-0.00005, -1}, {0.00005, 1}, {0.0725, 725},
+        {1e50, 0}, {-1e50, 0}, {std::nan(""), 0}, {214748.3647, INT32_MAX}, {214748.3648, 0},
+    };
+    for (const auto& c : cases) {
+        CVantrel_MoveOrder order(0, kTransRepo, 0, 0, 0, 0);
+        order.SetRefundRate(0.5);
+        order.SetRefundRate(c.fraction);
+        int32_t stored;
+        memcpy(&stored, reinterpret_cast<const char*>(&order.Record()) + 256, sizeof stored);
+        EXPECT_EQ(stored, c.stored) << c.fraction;
+    }
+}
+
 TEST_F(RolloverOrdersTest, DecimalsOfAnUnknownSecurityAreLookedUpAgain) {
     CVantrel_MoveOrder order(0, kTransRps, 0, 0, 0, 5);
     EXPECT_EQ(order.GetPriceDecimals(), 0);
@@ -220,6 +262,27 @@ TEST_F(RolloverOrdersTest, RatesByValueTypeAndRepoRateWithoutTrailingZeros) {
         order.SetRepoRate(c.rate);
         EXPECT_EQ(BuildText(order, false),
                   std::string("R2=7.25[]|R=7.2500[]|RATE=") + c.text + "[]|V=7.2500[]|X=EQRP[]|");
+    }
+}
+
+// The REPO rate keeps its own decimals whatever the security's price decimals; the price keeps those.
+TEST_F(RolloverOrdersTest, RepoRateIsWrittenWithItsOwnDecimals) {
+    SimTransForm& form = sim.Market().classes[0].transactions[0];
+    form.fields.clear();
+    AddField(form, "RATE", "RATE", kRoleRepoRate);
+    AddField(form, "PRICE", "PRICE", kRolePrice);
+    struct Case { int priceDecimals; double rate; const char* text; const char* price; } cases[] = {
+        {0, 0.0735, "7.35", "102"},   {2, 0.0735, "7.35", "101.50"},  {4, 0.0735, "7.35", "101.5000"},
+        {0, 0.005, "0.5", "102"},     {2, 0.005, "0.5", "101.50"},    {4, 0.005, "0.5", "101.5000"},
+        {0, 0.12125, "12.125", "102"}, {2, 0.12125, "12.125", "101.50"}, {4, 0.12125, "12.125", "101.5000"},
+    };
+    for (const auto& c : cases) {
+        sim.Market().securities[0].row.priceScale = static_cast<uint16_t>(c.priceDecimals);
+        CVantrel_MoveOrder order(0, kTransRepo, 0, 0, 0, 0);
+        order.SetRepoRate(c.rate);
+        order.SetPrice(101.5);
+        EXPECT_EQ(BuildText(order, false), std::string("RATE=") + c.text + "[]|PRICE=" + c.price + "[]|")
+            << c.priceDecimals << " " << c.rate;
     }
 }
 

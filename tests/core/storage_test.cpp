@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/storage_controller.h"
 #include "framework/support/logger.h"
@@ -101,6 +102,7 @@ protected:
     void PrepareTest() override { storage_testing::SetJournalPath(folder.File("Vantrel.dat")); }
     void FinishTest() override {
         storage_testing::SetJournalPath("");
+        storage_testing::SetJournalOpenRetries(10, nullptr);
         CloseLogger();
         logger_testing::SetLogFileName("");
     }
@@ -195,23 +197,36 @@ TEST_F(JournalTest, DamagedJournalKeepsWhatWasReadAndSaysWhereItStopped) {
     EXPECT_NE(text.str().find("2 entries kept"), std::string::npos) << text.str();
 }
 
-TEST_F(JournalTest, MutatedJournalsNeverCrashNorHang) {
+// Damage anywhere: no crash, no hang, no object left open, and every entry that lies wholly before
+// the first damaged byte is read.
+TEST_F(JournalTest, MutatedJournalsNeverCrashNorHangAndKeepWhatPrecedesTheDamage) {
     CVantrel_StorageController writer;
-    for (int i = 0; i < 6; ++i) Add(writer, ("C00" + std::to_string(i)).c_str(), i % 2, i % 3);
-    ASSERT_TRUE(writer.SaveStatusChanges());
+    // Where each entry ends in the file: a journal of the first k entries ends with the empty second
+    // object's 6 bytes after them.
+    std::vector<size_t> ends = {0};
+    for (int i = 0; i < 6; ++i) {
+        Add(writer, ("C00" + std::to_string(i)).c_str(), i % 2, i % 3);
+        ASSERT_TRUE(writer.SaveStatusChanges());
+        ends.push_back(JournalBytes().size() - 6);
+    }
     const std::string original = JournalBytes();
+    auto intactBefore = [&](size_t damage) {
+        size_t entries = 0;
+        while (damage >= 6 && entries + 1 < ends.size() && ends[entries + 1] <= damage) ++entries;
+        return entries;
+    };
     std::mt19937 random(20240131);
     int failed = 0;
     for (int round = 0; round < 3000; ++round) {
         std::string bytes = original;
-        const size_t at = random() % bytes.size();
+        size_t at = random() % bytes.size();
         switch (round % 4) {
             case 0: bytes.resize(at); break;                                 // cut
             case 1: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8))); break;  // flipped bit
             case 2: {                                                        // a raised length or count
-                const size_t field = at & ~size_t(3);
+                at &= ~size_t(3);
                 const uint32_t raised = random() % 2 ? 0x7FFFFFFFu : static_cast<uint32_t>(random());
-                if (field + 4 <= bytes.size()) memcpy(&bytes[field], &raised, 4);
+                if (at + 4 <= bytes.size()) memcpy(&bytes[at], &raised, 4);
                 break;
             }
             default: bytes.insert(at, std::string(1 + random() % 9, static_cast<char>(random())));  // garbage
@@ -220,9 +235,93 @@ TEST_F(JournalTest, MutatedJournalsNeverCrashNorHang) {
         CVantrel_StorageController reader;
         if (!reader.LoadStatusChanges()) ++failed;
         ASSERT_LE(reader.GetStatusChanges().size(), 6u + 9u) << round;
+        ASSERT_GE(reader.GetStatusChanges().size(), intactBefore(at)) << round;
+        if (!reader.GetKeptJournalPath().empty()) {
+            ASSERT_EQ(ReadFileBytes(reader.GetKeptJournalPath()), bytes) << round;
+            DeleteFileA(reader.GetKeptJournalPath().c_str());
+        }
     }
     EXPECT_GT(failed, 0);
     EXPECT_EQ(sim.Data().LiveObjects(), 0u);
+}
+
+// A journal cut short: the entries before the cut are read, the file is kept under a dated name and
+// the user told where and how many; the next journal is written as always.
+TEST_F(JournalTest, JournalNotReadWholeIsKeptBesideIt) {
+    CVantrel_StorageController writer;
+    std::vector<size_t> ends;
+    for (const char* client : {"C001", "C002", "C003", "C004", "C005"}) {
+        Add(writer, client, 0, 1);
+        ASSERT_TRUE(writer.SaveStatusChanges());
+        ends.push_back(JournalBytes().size() - 6);
+    }
+    const std::string cut = JournalBytes().substr(0, ends[2] + 10);
+    WriteFileBytes(folder.File("Vantrel.dat"), cut);
+    CVantrel_StorageController reader;
+    EXPECT_FALSE(reader.LoadStatusChanges());
+    ASSERT_EQ(reader.GetStatusChanges().size(), 3u);
+    EXPECT_STREQ(reader.GetStatusChanges().back().clientCode, "C003");
+    const std::string kept = reader.GetKeptJournalPath();
+    ASSERT_EQ(kept.compare(0, folder.File("Vantrel-").size(), folder.File("Vantrel-")), 0) << kept;
+    EXPECT_EQ(kept.substr(kept.size() - 4), ".dat");
+    EXPECT_EQ(ReadFileBytes(kept), cut);
+    ASSERT_EQ(sim.MessageWindow().size(), 1u);
+    const std::string& text = sim.MessageWindow()[0].text;
+    EXPECT_NE(text.find(kept), std::string::npos) << text;
+    EXPECT_NE(text.find(" 3"), std::string::npos) << text;
+
+    Add(reader, "C006", 0, 1);
+    ASSERT_TRUE(reader.SaveStatusChanges());
+    EXPECT_EQ(ReadFileBytes(kept), cut);
+    CVantrel_StorageController next;
+    EXPECT_TRUE(next.LoadStatusChanges());
+    EXPECT_EQ(next.GetStatusChanges().size(), 4u);
+    EXPECT_TRUE(next.GetKeptJournalPath().empty());
+}
+
+// A journal another program holds is tried again; one held throughout is never overwritten: this
+// run's entries go to a dated file beside it.
+TEST_F(JournalTest, HeldJournalIsTriedAgainAndNeverOverwritten) {
+    CVantrel_StorageController writer;
+    Add(writer, "C001", 0, 1);
+    Add(writer, "C002", 0, 1);
+    ASSERT_TRUE(writer.SaveStatusChanges());
+    const std::string journal = JournalBytes();
+    auto hold = [&] {
+        return CreateFileA(folder.File("Vantrel.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    };
+    HANDLE held = hold();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int waits = 0;
+    storage_testing::SetJournalOpenRetries(3, [&] {
+        if (++waits == 2) CloseHandle(held);
+    });
+    CVantrel_StorageController reader;
+    EXPECT_TRUE(reader.LoadStatusChanges());
+    EXPECT_EQ(reader.GetStatusChanges().size(), 2u);
+    EXPECT_EQ(waits, 2);
+
+    held = hold();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    storage_testing::SetJournalOpenRetries(2, [] {});
+    CVantrel_StorageController blocked;
+    EXPECT_FALSE(blocked.LoadStatusChanges());
+    EXPECT_TRUE(blocked.GetKeptJournalPath().empty());
+    ASSERT_EQ(sim.MessageWindow().size(), 1u);
+    Add(blocked, "C003", 0, 1);
+    ASSERT_TRUE(blocked.SaveStatusChanges());
+    ASSERT_EQ(sim.MessageWindow().size(), 2u);
+    const std::string& text = sim.MessageWindow()[1].text;
+    CloseHandle(held);
+    EXPECT_EQ(JournalBytes(), journal);
+    const size_t beside = text.find(folder.File("Vantrel-"));
+    ASSERT_NE(beside, std::string::npos) << text;
+    const std::string besidePath = text.substr(beside, text.find(".dat", beside) + 4 - beside);
+    storage_testing::SetJournalPath(besidePath);
+    CVantrel_StorageController later;
+    EXPECT_TRUE(later.LoadStatusChanges());
+    ASSERT_EQ(later.GetStatusChanges().size(), 1u);
+    EXPECT_STREQ(later.GetStatusChanges().front().clientCode, "C003");
 }
 
 TEST_F(JournalTest, UnwritableJournalIsReportedAndThePreviousFileStays) {

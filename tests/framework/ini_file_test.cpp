@@ -2,6 +2,9 @@
 // themed-controls stand-in that they rely on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -189,15 +192,68 @@ INSTANTIATE_TEST_SUITE_P(Values, IniDoubles,
                                          DoubleCase{"", 50, 0}, DoubleCase{"abc", 50, 0},
                                          DoubleCase{"1e50", 0, 1e50}));
 
-TEST_F(IniFileTest, DoublesAreWrittenWithTheirDecimals) {
-    const std::string file = Write("");
-    EXPECT_TRUE(WriteIniDouble("S", "rate", 3.14159, 2, file.c_str()));
-    EXPECT_TRUE(WriteIniDouble("S", "big", 1e50, 8, file.c_str()));
-    char text[128] = {};
-    GetPrivateProfileStringA("S", "rate", "", text, sizeof text, file.c_str());
-    EXPECT_STREQ(text, "3.14");
-    EXPECT_DOUBLE_EQ(ReadIniDouble("S", "big", 0, 8, file.c_str()), 1e50);
-    EXPECT_FALSE(WriteIniDouble("S", nullptr, 1, 2, file.c_str()));
+// A double reads back as the value written: with its decimals when they hold it and the text fits a
+// field, else in the shortest exponent form that holds it.
+TEST_F(IniFileTest, DoublesReadBackAsTheValueWritten) {
+    struct Case {
+        double value;
+        int precision;
+        const char* text;
+    } cases[] = {
+        {1.5, 2, "1.50"},     {37.25, 0, "37.25"},  {3.14159, 2, "3.14159"},  {0.1, 4, "0.1000"},
+        {1e50, 2, "100000000000000007629769841091887003294964970946560.00"},  {1e64, 2, "1e+64"},   {1e308, 2, "1e+308"},     {-1e308, 0, "-1e+308"},
+        {5e-324, 2, "4.94065645841247e-324"},         {1.0 / 3, 2, "0.3333333333333333"},
+        {123456.789, 6, "123456.789000"},              {-0.0, 2, "-0.00"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = folder.NewFile("doubles", ".ini", "");
+        EXPECT_TRUE(WriteIniDouble("S", "v", c.value, c.precision, file.c_str()));
+        char text[128] = {};
+        GetPrivateProfileStringA("S", "v", "", text, sizeof text, file.c_str());
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(ReadIniDouble("S", "v", 7, c.precision, file.c_str()), c.value) << c.text;
+        EXPECT_EQ(FormatIniDouble(c.value, c.precision), c.text);
+    }
+    EXPECT_FALSE(WriteIniDouble("S", nullptr, 1, 2, folder.File("x.ini").c_str()));
+}
+
+// Values written before in the long fixed form (1e308 with two decimals is 312 characters) are read
+// whole, so they no longer drift on every load and save.
+TEST_F(IniFileTest, LongDoublesOfEarlierFilesAreReadWhole) {
+    char longText[400];
+    snprintf(longText, sizeof longText, "%.2f", 1e308);
+    ASSERT_GT(strlen(longText), 300u);
+    const std::string file = folder.NewFile("old", ".ini", std::string("[S]\r\nv=") + longText + "\r\nw=1e64\r\n");
+    EXPECT_EQ(ReadIniDouble("S", "v", 0, 2, file.c_str()), 1e308);
+    EXPECT_EQ(ReadIniDouble("S", "w", 0, 2, file.c_str()), 1e64);
+}
+
+// Values damaged at random, one key at a time: no crash, no hang, and every other value reads back
+// as written.
+TEST_F(IniFileTest, MutatedDoublesKeepTheOtherValues) {
+    const double values[] = {1e308, -0.1, 3.14159, 1e64, 42, 5e-324};
+    std::mt19937 random(4123);
+    for (int round = 0; round < 100; ++round) {
+        const size_t spoiled = random() % 6;
+        std::string content = "[S]\r\n";
+        for (size_t i = 0; i < 6; ++i) {
+            std::string text = FormatIniDouble(values[i], 2);
+            if (i == spoiled) {
+                const size_t at = random() % text.size();
+                switch (round % 3) {
+                    case 0: text[at] = static_cast<char>(32 + random() % 95); break;
+                    case 1: text.insert(at, std::string(1 + random() % 5000, static_cast<char>('0' + random() % 10))); break;
+                    default: text.erase(at);
+                }
+            }
+            content += "v" + std::to_string(i) + "=" + text + "\r\n";
+        }
+        const std::string file = folder.NewFile("mutated", ".ini", content);
+        for (size_t i = 0; i < 6; ++i) {
+            const double read = ReadIniDouble("S", ("v" + std::to_string(i)).c_str(), 0, 2, file.c_str());
+            if (i != spoiled) ASSERT_EQ(read, values[i]) << round;
+        }
+    }
 }
 
 // ----- file facts ---------------------------------------------------------------------------------

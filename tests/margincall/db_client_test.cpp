@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,7 +29,8 @@
 namespace {
 
 // Data sources of the SQLite ODBC driver: "VantrelTest" on a database in the folder of the file that
-// ODBCINI names, "VantrelLate" on one in a subfolder that exists only when a test makes it.
+// ODBCINI names, "VantrelLate" on one in a subfolder that exists only when a test makes it,
+// "VantrelOutage" on one that a test takes away, with a short wait for a locked database.
 struct DataSources {
     std::string unixFolder;  // as the driver sees it
     std::string folder;      // as the test sees it
@@ -54,7 +56,8 @@ const DataSources& Sources() {
         CreateDirectoryA(s.folder.c_str(), nullptr);
         WriteFileBytes(WindowsPath(path), "[VantrelTest]\nDriver=SQLite3\nDatabase=" + s.unixFolder +
                                               "/test.db\n\n[VantrelLate]\nDriver=SQLite3\nDatabase=" +
-                                              s.unixFolder + "/late/test.db\n");
+                                              s.unixFolder + "/late/test.db\n\n[VantrelOutage]\nDriver=SQLite3\n"
+                                              "Timeout=200\nDatabase=" + s.unixFolder + "/outage.db\n");
         s.ready = true;
         return s;
     }();
@@ -191,12 +194,16 @@ bool WaitUntil(const std::function<bool()>& done, DWORD ms = 10000) {
     return true;
 }
 
+std::string OutagePath() { return Sources().folder + "\\outage.db"; }
+
 class DBClientTest : public HostTest {
 protected:
     void PrepareTest() override {
         ASSERT_TRUE(Sources().ready) << "ODBCINI is not set";
         DeleteFileA((Sources().folder + "\\test.db").c_str());
         DeleteFileA((Sources().folder + "\\late\\test.db").c_str());
+        SetFileAttributesA(OutagePath().c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(OutagePath().c_str());
         RemoveDirectoryA((Sources().folder + "\\late").c_str());
         settings = std::make_unique<CVantrel_Settings>();
         settings->SetDBTableName(0, "MCalls");
@@ -326,6 +333,70 @@ TEST_F(DBClientTest, ValuesByKind) {
     }
 }
 
+// The margin levels of the host's settings, set by the test.
+class LevelSettings : public CVantrel_Settings {
+public:
+    using CSettings::Values;
+    using CSettings::m_values;
+};
+
+// Levels and values of a kind-2 record beyond the columns' room are written clamped like every other
+// number column, and a NaN as NULL: the record is never lost to a literal the database refuses.
+TEST_F(DBClientTest, KindTwoNumbersAreClampedAndNaNIsNull) {
+    MakeTables();
+    settings.reset();
+    auto levels = std::make_unique<LevelSettings>();
+    levels->SetDBTableName(0, "MCalls");
+    LevelSettings* probe = levels.get();
+    settings = std::move(levels);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* column;
+        std::function<void(double)> set;
+    } columns[] = {
+        {"LimitMargin", [&](double v) { probe->m_values.restrictionMarginLevel = v; }},
+        {"TargetMargin", [&](double v) { probe->m_values.demandMarginLevel = v; }},
+        {"DepoValue", [&](double v) { row.v6 = v; }},
+        {"MoneyValue", [&](double v) { row.v43 = v; }},
+        {"Equity", [&](double v) { row.assets = v; }},
+        {"Margin", [&](double v) { row.margin = v; }},
+    };
+    const struct {
+        double value;
+        const char* written;
+    } values[] = {{3e20, "100000000000000"}, {-2e15, "-100000000000000"}, {1e50, "100000000000000"}, {nan, "NULL"}};
+    const FakeRow plain = row;
+    const LevelSettings::Values plainLevels = probe->m_values;
+    size_t records = 0;
+    for (const auto& column : columns) {
+        for (const auto& value : values) {
+            row = plain;
+            row.v5 = row.v44 = 0;
+            probe->m_values = plainLevels;
+            column.set(value.value);
+            ASSERT_TRUE(client->EnqueueMarginCall(2, 0, "t", "s", "", row, 100000));
+            ++records;
+        }
+    }
+    StartWriter();
+    ASSERT_TRUE(WaitForRows("MCalls", records)) << testing::PrintToString(MessageTexts());
+    const std::vector<Row> rows = Rows("MCalls");
+    ASSERT_EQ(rows.size(), records);
+    size_t i = 0;
+    for (const auto& column : columns) {
+        for (const auto& value : values) {
+            const Row& r = rows[i++];
+            const std::string written = Str(r, column.column);
+            if (std::string(value.written) == "NULL") {
+                EXPECT_EQ(written, "NULL") << column.column << " " << value.value;
+            } else {
+                EXPECT_DOUBLE_EQ(atof(written.c_str()), atof(value.written)) << column.column << " " << value.value;
+            }
+        }
+    }
+    EXPECT_EQ(CountMessages(LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20)), 0u);
+}
+
 TEST_F(DBClientTest, WithoutOptionalColumnsTheStatementLeavesThemOut) {
     MakeTables(false);
     ASSERT_TRUE(client->EnqueueMarginCall(0, 1, "t", "s", "e", row, 120000));
@@ -420,20 +491,24 @@ TEST_F(DBClientTest, PortfolioLogRecordsBySpotAndDerivativesClients) {
 }
 
 // A table name from the INI file is an identifier: a "]" cannot end it and let the rest run as SQL.
+// A name that cannot be an identifier is the record's own fault: it is set aside, the next goes out.
 TEST_F(DBClientTest, TableNameCannotInjectStatements) {
     MakeTables();
-    settings->SetDBTableName(0, "MCalls]; DROP TABLE PortfolioLog; --");
-    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "t", "s", "", row, 1));
     settings->SetDBTableName(0, "MCalls\n");
     ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "t", "s", "", row, 1));
     settings->SetDBTableName(0, "MCalls");
     ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "ok", "s", "", row, 1));
+    settings->SetDBTableName(0, "MCalls]; DROP TABLE PortfolioLog; --");
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "t", "s", "", row, 1));
     StartWriter();
     ASSERT_TRUE(WaitForRows("MCalls", 1));
+    const std::string failed = LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20);
+    ASSERT_TRUE(WaitUntil([&] { return CountMessages(failed) == 2; }));
     EXPECT_EQ(Str(Rows("MCalls")[0], "MsgText"), "ok");
     TestDb db("VantrelTest");
     EXPECT_EQ(db.Select("SELECT name FROM sqlite_master WHERE name='PortfolioLog'").size(), 1u);
-    EXPECT_EQ(CountMessages(LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20)), 2u);
+    // A table the database does not have may come with the database put back: that record waits.
+    EXPECT_EQ(client->GetQueueSize(), 1u);
 
     std::string quoted;
     EXPECT_TRUE(QuoteSqlIdentifier("a]b", quoted));
@@ -506,6 +581,128 @@ TEST_F(DBClientTest, ConnectionLostInTheMiddleLosesNoRecord) {
     }
     EXPECT_EQ(disconnected, 1u);
     EXPECT_EQ(connected, 2u);
+}
+
+// The database taken away in every way a running writer meets: locked by another program, made
+// read-only, its file removed and put back, the connection broken. Nothing within the queue's size is
+// lost and nothing is written twice; each failure is shown once, however often it is retried.
+TEST_F(DBClientTest, DatabaseOutageLosesNothing) {
+    {
+        TestDb db("VantrelOutage");
+        ASSERT_TRUE(db.IsOpen());
+        ASSERT_TRUE(db.Exec(MCallsSql("MCalls", true, 0)));
+    }
+    auto outageRows = [] { return TestDb("VantrelOutage").Select("SELECT MsgText FROM MCalls ORDER BY rowid"); };
+    int sent = 0;
+    auto send = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(client->EnqueueMarginCall(0, 0, ("r" + std::to_string(sent)).c_str(), "s", "", row, sent));
+            ++sent;
+        }
+    };
+    const std::string failed = LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20);
+    // Waits until the writer has failed on the head record.
+    auto retried = [&](size_t before) {
+        return WaitUntil([&] { return CountMessages(failed) > before; });
+    };
+    client->Start("VantrelOutage", "", "", "MCalls", nullptr);
+    send(5);
+    ASSERT_TRUE(WaitUntil([&] { return outageRows().size() == 5; }));
+
+    // Locked: another program holds a write transaction.
+    {
+        TestDb holder("VantrelOutage");
+        ASSERT_TRUE(holder.Exec("BEGIN EXCLUSIVE"));
+        const size_t before = CountMessages(failed);
+        send(5);
+        ASSERT_TRUE(retried(before));
+        EXPECT_EQ(client->GetQueueSize(), 5u);
+        ASSERT_TRUE(holder.Exec("COMMIT"));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return outageRows().size() == 10; }));
+
+    // Read-only: the file's attribute, and the database's own mark, which binds a writer with
+    // administrator rights too (byte 18 of its header above 2; the change counter moves so that every
+    // connection reads the header again).
+    auto markReadOnly = [&](bool readOnly) {
+        std::string bytes = ReadFileBytes(OutagePath());
+        ASSERT_GT(bytes.size(), 100u);
+        bytes[18] = readOnly ? 3 : 1;
+        bytes[27] = static_cast<char>(bytes[27] + 1);
+        SetFileAttributesA(OutagePath().c_str(), FILE_ATTRIBUTE_NORMAL);
+        HANDLE file = CreateFileA(OutagePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file, bytes.data(), 100, &written, nullptr));
+        CloseHandle(file);
+        if (readOnly) SetFileAttributesA(OutagePath().c_str(), FILE_ATTRIBUTE_READONLY);
+    };
+    markReadOnly(true);
+    {
+        const size_t before = CountMessages(failed);
+        send(5);
+        ASSERT_TRUE(retried(before));
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 5u; }));
+        EXPECT_EQ(outageRows().size(), 10u);
+    }
+    markReadOnly(false);
+    ASSERT_TRUE(WaitUntil([&] { return outageRows().size() == 15; }));
+
+    // Removed, then put back.
+    const std::string kept = OutagePath() + ".kept";
+    ASSERT_TRUE(CopyFileA(OutagePath().c_str(), kept.c_str(), FALSE));
+    ASSERT_TRUE(DeleteFileA(OutagePath().c_str()));
+    {
+        const size_t before = CountMessages(failed);
+        send(5);
+        ASSERT_TRUE(retried(before));
+        EXPECT_EQ(client->GetQueueSize(), 5u);
+    }
+    ASSERT_TRUE(MoveFileExA(kept.c_str(), OutagePath().c_str(), MOVEFILE_REPLACE_EXISTING));
+    ASSERT_TRUE(WaitUntil([&] { return outageRows().size() == 20; }));
+
+    // The connection broken under the writer.
+    client->BreakConnectionForTest();
+    send(5);
+    ASSERT_TRUE(WaitUntil([&] { return outageRows().size() == 25; }));
+    client->Stop();
+
+    const std::vector<Row> rows = outageRows();
+    ASSERT_EQ(rows.size(), static_cast<size_t>(sent));
+    for (int i = 0; i < sent; ++i) EXPECT_EQ(Str(rows[i], "MsgText"), "r" + std::to_string(i));
+    // Each outage is shown once: its failure and "DB disconnected", not once per reconnect.
+    EXPECT_LE(CountMessages(failed), 8u);
+    EXPECT_LE(CountMessages(LoadResString(IDS_DB_CONNECTED)), 9u);
+}
+
+// A record that the database refuses for its data is logged with its values and set aside; the
+// classes of SQL states tell its fault from one of the database.
+TEST_F(DBClientTest, ARecordRefusedForItsDataIsSetAside) {
+    MakeTables();
+    {
+        TestDb db("VantrelTest");
+        ASSERT_TRUE(db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON MCalls WHEN NEW.MsgText = 'bad' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "bad", "s", "", row, 1));
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "good", "s", "", row, 2));
+    StartWriter();
+    // The driver answers every refusal with a general error: the record waits like one of a database
+    // that is away, until the refusal goes.
+    const std::string failed = LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20);
+    ASSERT_TRUE(WaitUntil([&] { return CountMessages(failed) == 1; }));
+    EXPECT_EQ(client->GetQueueSize(), 2u);
+    TestDb("VantrelTest").Exec("DROP TRIGGER refuse");
+    ASSERT_TRUE(WaitForRows("MCalls", 2));
+    EXPECT_EQ(Str(Rows("MCalls")[0], "MsgText"), "bad");
+
+    struct Case {
+        const char* state;
+        bool recordFault;
+    } cases[] = {{"22001", true}, {"22003", true}, {"23000", true}, {"23505", true}, {"HY000", false},
+                 {"S1000", false}, {"08S01", false}, {"08003", false}, {"42S02", false}, {"40001", false}};
+    for (const Case& c : cases) EXPECT_EQ(CVantrel_DBConnection::IsDataFaultState(c.state), c.recordFault) << c.state;
 }
 
 TEST_F(DBClientTest, StopWritesWhatIsQueuedAndSaysWhatWasLost) {
@@ -587,7 +784,8 @@ TEST_F(DBClientTest, ANoticeOfAMarginRowIsWrittenByTheWriter) {
     margin.SetSpotStartMargin(2000);
     margin.SetSpotMinMargin(1000);
     const std::string subject = "Notice R1", body = "Top up, R1", sms = "sms";
-    EXPECT_TRUE(SendMCallNotice(margin, 0, 1, &subject, &body, &sms));
+    // The record alone delivers the notice to nobody.
+    EXPECT_FALSE(SendMCallNotice(margin, 0, 1, &subject, &body, &sms));
     EXPECT_FALSE(SendMCallNotice(margin, 1, 0, &subject, &body, &sms));
     EXPECT_FALSE(SendMCallNotice(margin, 3, 0, &subject, &body, &sms));
     StartWriter();

@@ -12,7 +12,7 @@
 #include "core/vantrel_module.h"
 #include "framework/host/resources.h"
 #include "host_test.h"
-#include "margincall/mc_settings.h"
+#include "settings/mc_settings.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
 #include "settings/template_body.h"
@@ -384,7 +384,8 @@ TEST_F(MarginCallSettings, SaveWritesTwoDecimalsAndTheStoredLimitType) {
     settings.SetCLGOLevel(1.236);
     settings.SetCompCriterionRiskParam(0, 28);
     SaveMarginCallSettings(settings, ini.c_str());
-    EXPECT_EQ(ReadKey(ini, "CLGOLevel"), "1.24");
+    // Two decimals where they hold the value; a value they would change is written so that it reads back.
+    EXPECT_EQ(ReadKey(ini, "CLGOLevel"), "1.236");
     EXPECT_EQ(ReadKey(ini, "CLGOLimitType"), "1");
     EXPECT_EQ(ReadKey(ini, "CompCriterionRiskParamMD"), "28");
     EXPECT_EQ(ReadKey(ini, "SFRWarningLevel"), "1.00");
@@ -392,7 +393,7 @@ TEST_F(MarginCallSettings, SaveWritesTwoDecimalsAndTheStoredLimitType) {
         EXPECT_EQ(ReadKey(ini, key), "1") << key;
     }
     LoadMarginCallSettings(settings, ini.c_str(), templates);
-    EXPECT_DOUBLE_EQ(CVantrel_Settings::GetCLGOLevel(), 1.24);
+    EXPECT_DOUBLE_EQ(CVantrel_Settings::GetCLGOLevel(), 1.236);
 }
 
 TEST_F(MarginCallSettings, SaveKeepsOtherKeysAndSections) {

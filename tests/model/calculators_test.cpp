@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "host_test.h"
@@ -57,6 +59,9 @@ TEST_F(CalculatorTest, RoundingSignAndBetween) {
     EXPECT_EQ(RoundHalfAway(2.49), 2);
     EXPECT_EQ(Sign(0.0), 0);
     EXPECT_EQ(Sign(-1e-12), -1);
+    EXPECT_EQ(Sign(-0.0), 0);
+    EXPECT_EQ(Sign(std::nan("")), -1);
+    EXPECT_EQ(Sign(std::numeric_limits<double>::infinity()), 1);
     EXPECT_TRUE(IsBetween(5, 7, 3));
     EXPECT_TRUE(IsBetween(3 - 1e-9, 3, 7));
     EXPECT_FALSE(IsBetween(8, 3, 7));
@@ -174,6 +179,42 @@ TEST_F(CalculatorTest, CurrencyBuySell) {
               "The price or cross rate of the instrument is zero. Planned values can't be calculated.");
     CurrencyBuySellCalculator noRate(100, 10000, 900, 450, 90, 0, 0.1, 0.05, 0.2, 0.1);
     EXPECT_NE(Refusal([&] { noRate.Solve(9500); }), "");
+}
+
+struct ClosedToZeroCase {
+    const char* name;
+    double p;
+    bool solve;
+    double input;  // the change applied, or the target free value solved for
+    double x, a, b;
+};
+
+// A currency position bought or sold back exactly to zero gives back the margins of the side it was on,
+// so a flat position carries nothing of it.
+TEST_F(CalculatorTest, CurrencyClosedToZeroReleasesItsOwnSide) {
+    // Valued and traded at 100; discounts long 0.2 / 0.1, short 0.3 / 0.15; V 10000, A 2000, B 1000.
+    const ClosedToZeroCase cases[] = {
+        {"short bought back", -20, false, 20, 20, 1400, 700},
+        {"long sold out", 20, false, -20, -20, 1600, 800},
+        {"short solved to zero", -20, true, 8600, 20, 1400, 700},
+        {"long solved to zero", 20, true, 8400, -20, 1600, 800},
+    };
+    for (const ClosedToZeroCase& c : cases) {
+        CurrencyBuySellCalculator calc(c.p, 10000, 2000, 1000, 100, 100, 0.2, 0.1, 0.3, 0.15);
+        double x = c.input;
+        if (c.solve) {
+            x = calc.Solve(c.input);
+        } else {
+            calc.Apply(c.input);
+        }
+        EXPECT_DOUBLE_EQ(x, c.x) << c.name;
+        EXPECT_DOUBLE_EQ(calc.GetPortfolioValue(), 10000) << c.name;
+        EXPECT_DOUBLE_EQ(calc.GetInitialMargin(), c.a) << c.name;
+        EXPECT_DOUBLE_EQ(calc.GetMinimalMargin(), c.b) << c.name;
+        if (c.solve) {
+            EXPECT_DOUBLE_EQ(calc.GetFree(), c.input) << c.name;
+        }
+    }
 }
 
 TEST_F(CalculatorTest, RussianTexts) {

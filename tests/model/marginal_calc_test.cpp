@@ -12,7 +12,7 @@
 #include "closing/position_record.h"
 #include "../closing/closing_fixture.h"
 #include "model/core_services.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 #include "model_fixture.h"
 
 namespace {

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "closing/close_pos_rule.h"
 #include "settings/ini_formats.h"
+#include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 
@@ -198,6 +200,41 @@ TEST_F(CloseRulesTest, SaveWritesTheKeysOfEachTypeAndDropsRemovedRules) {
     EXPECT_DOUBLE_EQ(f1->QualClient, 1e50);
     EXPECT_EQ(f1->PropPos, 2);
     EXPECT_NE(again.find(Rule(2, 0, "01234567890123456789012345678901")), again.end());
+}
+
+// Rule sections damaged at random, one rule at a time: no crash, no hang, and every other rule loads
+// as it was written.
+TEST_F(CloseRulesTest, MutatedRuleSectionsKeepTheOtherRules) {
+    const char* const names[] = {"R0", "R1", "R2", "R3", "R4"};
+    auto body = [](int i) {
+        return "TemplateType=1\nReserve=" + std::to_string(i) + ".5\nPropPos=0\nSecOrder=SBER, [TQBR]\nCloseOrder=0\n";
+    };
+    std::mt19937 random(4122);
+    for (int round = 0; round < 100; ++round) {
+        const int spoiled = static_cast<int>(random() % 5);
+        std::string content = "[Vantrel2_ClosePosRules]\nCodes=R0,R1,R2,R3,R4\n";
+        for (int i = 0; i < 5; ++i) {
+            std::string text = body(i);
+            if (i == spoiled) {
+                const size_t at = random() % text.size();
+                switch (round % 3) {
+                    case 0: text[at] = static_cast<char>(random() % 256); break;
+                    case 1: text.insert(at, std::string(1 + random() % 2000, static_cast<char>('0' + random() % 10))); break;
+                    default: text.erase(at, random() % (text.size() - at));
+                }
+            }
+            content += std::string("[Vantrel2_ClosePosRules_") + names[i] + "]\n" + text + "\n";
+        }
+        CLOSE_POS_RULE_SET loaded;
+        ASSERT_TRUE(settings.LoadClosePosRules(NewFile(content).c_str(), loaded)) << round;
+        for (int i = 0; i < 5; ++i) {
+            if (i == spoiled) continue;
+            auto it = loaded.find(Rule(1, 0, names[i]));
+            ASSERT_NE(it, loaded.end()) << round << " " << names[i];
+            EXPECT_DOUBLE_EQ(it->Reserve, i + 0.5) << round;
+            EXPECT_EQ(it->SecOrder, (std::vector<RULE_INSTRUMENT>{{"SBER", false}, {"TQBR", true}})) << round;
+        }
+    }
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST(ClientsRepoParams, NotSetFieldsAndMissingSlotsAreWrittenAsEmptyItems) {
     EXPECT_EQ(texts, (TextMap{{"A", "5.500000,3,,"},
                               {"B", ",,,"},
                               {"C", ",5,-3.250000,7"},
-                              {"D", ",,0.123457,"},
+                              {"D", ",,0.1234567,"},
                               {"E", ",,,"},
                               {"Z", "kept"}}));
 }
@@ -229,8 +229,32 @@ INSTANTIATE_TEST_SUITE_P(
                     RepoParseCase{",,0.5,", true, 0, 0.5, 0, kNotSetInt, false, true},
                     RepoParseCase{" 1.5 , 2 ", true, 1.5, 0, 2, 0, true, false},
                     RepoParseCase{"abc,x,,", true, 0, 0, 0, 0, true, false},
-                    // An item over 32 characters ends the text; the items before it count.
-                    RepoParseCase{"1.5,2,123456789012345678901234567890123,4", true, 1.5, 0, 2, 0, true, false}));
+                    // An item over 32 characters is refused alone; the items around it count.
+                    RepoParseCase{"1.5,2,123456789012345678901234567890123,4", true, 1.5, kNotSetValue, 2, 4, true,
+                                  true},
+                    RepoParseCase{"123456789012345678901234567890123,2,0.5,4", true, kNotSetValue, 0.5, 2, 4, true,
+                                  true}));
+
+// Rates at the ends of the double range survive any number of saves and loads.
+TEST(ClientsRepoParams, ExtremeRatesReadBackAsWritten) {
+    std::map<std::string, CLIENT_REPO_PARAMS> params = {
+        {"A", Client("A", {{kLongSlot, Slot(1e308, 1)}, {kShortSlot, Slot(-1e308, 2)}})},
+        {"B", Client("B", {{kLongSlot, Slot(1.0 / 3, kNotSetInt)}, {kShortSlot, Slot(5e-324, 3)}})}};
+    for (int save = 0; save < 3; ++save) {
+        TextMap texts;
+        FormatClientsRepoParams(params, texts);
+        std::map<std::string, CLIENT_REPO_PARAMS> read;
+        ParseClientsRepoParams(1, texts, read);
+        ASSERT_EQ(read.size(), 2u) << save;
+        for (const auto& client : params) {
+            for (const auto& slot : client.second.slots) {
+                EXPECT_EQ(read.at(client.first).slots.at(slot.first).repoRate, slot.second.repoRate);
+                EXPECT_EQ(read.at(client.first).slots.at(slot.first).repoTerm, slot.second.repoTerm);
+            }
+        }
+        params = read;
+    }
+}
 
 TEST(ClientsRepoParams, WrittenTextsReadBackAndAnExistingRecordIsKept) {
     const std::map<std::string, CLIENT_REPO_PARAMS> written = {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,6 +91,45 @@ TEST_F(PairFileFormatTest, UIDLines) {
         {"C1=4\r\nC1=5\r\n", {{{"C1", ""}, {4}}}},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadUIDs(c.content), c.expected) << c.content;
+}
+
+// The file is read as bytes: a line ends only at a line feed, and a zero byte, an end-of-file
+// character or another control character spoils its own line only; its neighbours are read.
+TEST_F(PairFileFormatTest, AControlCharacterSpoilsOnlyItsOwnLine) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string content;
+        UID_PAIR_MAP expected;
+    } cases[] = {
+        {"C1=1\nC2=2\0\nC3=3\n"s, {{{"C1", ""}, {1}}, {{"C3", ""}, {3}}}},
+        {"C1=1\x1A\nC2=2\n", {{{"C2", ""}, {2}}}},
+        {"C1=1\rC2=2\nC3=3\r\n", {{{"C3", ""}, {3}}}},
+        // A tab is text: the item "\t7" is no number, and the last line needs no line feed.
+        {"C1=\t7\nC2=8", {{{"C2", ""}, {8}}}},
+        {"C1=7.5,8\nC2=1e3,9\n", {{{"C1", ""}, {8}}, {{"C2", ""}, {9}}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadUIDs(c.content), c.expected) << c.content;
+}
+
+TEST_F(PairFileFormatTest, MutatedPairFilesKeepTheirIntactLines) {
+    std::mt19937 random(4121);
+    for (int round = 0; round < 300; ++round) {
+        const int spoiled = static_cast<int>(random() % 10);
+        std::string content;
+        EMAIL_PAIR_MAP expected;
+        for (int i = 0; i < 10; ++i) {
+            std::string line = "C" + std::to_string(i) + ",F1=m" + std::to_string(i) + "@x.ru, n" + std::to_string(i) + "@x.ru";
+            if (i == spoiled) {
+                char c;
+                do c = static_cast<char>(random() % 32); while (c == '\t' || c == '\n' || c == '\r');
+                line.insert(random() % (line.size() + 1), 1, c);
+            } else {
+                expected[{"C" + std::to_string(i), "F1"}] = {"m" + std::to_string(i) + "@x.ru", "n" + std::to_string(i) + "@x.ru"};
+            }
+            content += line + (round % 2 ? "\r\n" : "\n");
+        }
+        ASSERT_EQ(ReadEMails(content), expected) << round;
+    }
 }
 
 TEST_F(PairFileFormatTest, MissingFileIsShownUnlessQuiet) {

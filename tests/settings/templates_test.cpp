@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "host_test.h"
+#include "settings/template_body.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 
@@ -138,6 +141,54 @@ TEST_F(TemplatesTest, AccessorsOutOfRangeGiveEmptyValues) {
     EXPECT_EQ(settings->GetSendSchedule(5)->slots, (std::set<int>{0, 1}));
     EXPECT_EQ(settings->GetSendSchedule(5), settings->GetSendSchedule(5));
     EXPECT_EQ(settings->GetSendScheduleOrEmpty(2), settings->GetSendSchedule(2));
+}
+
+// A template is read as bytes: a zero byte, an end-of-file character or another control character
+// spoils its own line only, which is left out; the lines around it stay as they are.
+class TemplateBodyTest : public HostTest {
+protected:
+    std::string Read(const std::string& bytes) {
+        return ReadTemplateBody(folder.NewFile("body", ".txt", bytes), false);
+    }
+    TempFolder folder;
+};
+
+TEST_F(TemplateBodyTest, AControlCharacterSpoilsOnlyItsOwnLine) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"Dear %CLIENT%,\nfunds\0low\nregards\n"s, "Dear %CLIENT%,\nregards\n"},
+        {"first\r\nsecond\x1A tail\r\nthird\r\n", "first\nthird\n"},
+        {"a\tb\r\nstray\rcr\n", "a\tb\nstray cr\n"},
+        {"a\n\x01\nb", "a\nb"},
+        {"\x1B[31m\nlast line without end", "last line without end"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Read(c.bytes), c.text) << c.text;
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+TEST_F(TemplateBodyTest, MutatedTemplatesKeepTheirIntactLines) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12; ++i) lines.push_back("line " + std::to_string(i) + " of %CLIENT%\t%FIRM%");
+    std::mt19937 random(4120);
+    for (int round = 0; round < 300; ++round) {
+        const size_t spoiled = random() % lines.size();
+        std::string bytes, expected;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::string line = lines[i];
+            if (i == spoiled) {
+                char c;
+                do c = static_cast<char>(random() % 32); while (c == '\t' || c == '\n' || c == '\r');
+                line.insert(random() % (line.size() + 1), 1, c);
+            } else {
+                expected += line + "\n";
+            }
+            bytes += line + (round % 2 ? "\r\n" : "\n");
+        }
+        ASSERT_EQ(Read(bytes), expected) << round;
+    }
 }
 
 TEST(StatusOrder, IsStatusAbove) {

@@ -1,6 +1,7 @@
 // The saved column layout of a table: written and read back through the host's state stream, older
 // versions read from hand-made records, and records with impossible counts refused whole.
 #include <functional>
+#include <random>
 
 #include "tables_fixture.h"
 
@@ -319,6 +320,7 @@ TEST_F(TableLayout, Version1046FormattingRestoresThreeConditionsWithTheirOwnColo
 
 // Records the table must refuse: versions it does not know and counts or sizes no saved desktop can
 // hold. Each is refused whole and the table keeps its layout.
+// A refused layout leaves the table its default layout, and the window is still restored with it.
 TEST_F(TableLayout, RecordsWithImpossibleCountsAreRefusedAndTheTableKeepsItsLayout) {
     struct Case {
         const char* what;
@@ -349,6 +351,28 @@ TEST_F(TableLayout, RecordsWithImpossibleCountsAreRefusedAndTheTableKeepsItsLayo
          [&](RecordWriter& w) { upToFilters(w, 1048); w.U64(0).U64(1).Int(0).Int(1).Int(1).U64(1ull << 33); }},
         {"negative old filter count", [&](RecordWriter& w) { upToFilters(w, 1046); w.Int(-3); }},
         {"huge old formatting count", [&](RecordWriter& w) { start(w, 1044); w.Byte(0).Int(0).Int(100000); }},
+        {"more columns than the table has",
+         [](RecordWriter& w) {
+             const int count = static_cast<int>(TestColumns().size()) + 1;
+             w.Int(1043).Int(count);
+             for (int i = 0; i < count; ++i) w.Int(kColName).Int(10);
+             w.Byte(0);
+         }},
+        {"more sort fields than columns",
+         [&](RecordWriter& w) {
+             const int count = static_cast<int>(TestColumns().size()) + 1;
+             start(w, 1044);
+             w.Byte(1).Int(count);
+             for (int i = 0; i < count; ++i) w.Int(kColName).Int(0);
+         }},
+        {"column width far out", [](RecordWriter& w) { w.Int(1043).Int(1).Int(kColName).Int(0x41414141).Byte(0); }},
+        {"column width negative", [](RecordWriter& w) { w.Int(1043).Int(1).Int(kColName).Int(-70).Byte(0); }},
+        {"frozen column far out", [&](RecordWriter& w) { upToFilters(w, 1048); w.U64(0).U64(0).Int(0x41414141); }},
+        {"frozen column negative", [&](RecordWriter& w) { upToFilters(w, 1048); w.U64(0).U64(0).Int(-7); }},
+        {"frozen column past the saved ones", [&](RecordWriter& w) { upToFilters(w, 1048); w.U64(0).U64(0).Int(1); }},
+        {"cut in the columns", [](RecordWriter& w) { w.Int(1048).Int(2).Int(kColName).Int(70).Int(kColQty); }},
+        {"cut in a filter", [&](RecordWriter& w) { upToFilters(w, 1048); w.U64(1).Int(0).Int(1); }},
+        {"cut before the sort byte", [&](RecordWriter& w) { start(w, 1043); }},
     };
     for (const Case& c : cases) {
         auto* table = new TestTable();
@@ -358,7 +382,7 @@ TEST_F(TableLayout, RecordsWithImpossibleCountsAreRefusedAndTheTableKeepsItsLayo
         sim.ClearCalls();
         RecordWriter w = Framed();
         c.write(w);
-        EXPECT_FALSE(LoadState(table, w.bytes)) << c.what;
+        EXPECT_TRUE(LoadState(table, w.bytes)) << c.what;
         EXPECT_EQ(Ids(view), before) << c.what;
         EXPECT_TRUE(view->GetAskColumnsOnCreate()) << c.what;
         EXPECT_FALSE(view->IsLayoutLoaded()) << c.what;
@@ -366,6 +390,56 @@ TEST_F(TableLayout, RecordsWithImpossibleCountsAreRefusedAndTheTableKeepsItsLayo
         EXPECT_EQ(sim.CountCalls(host_entry::CreateDdeOutput) + sim.CountCalls(host_entry::CreateDdeOutputFromSettings) + sim.CountCalls(host_entry::ReleaseDdeOutput), 0) << c.what;
         delete table;
     }
+}
+
+// Saved states damaged at random: never a crash or a hang; a layout either restores columns the table
+// has, with a frozen column among them, or is refused whole and the table keeps its default layout.
+TEST_F(TableLayout, MutatedLayoutsAreRestoredWholeOrRefusedWhole) {
+    TestTable* table = CreateTable();
+    ASSERT_NE(table, nullptr);
+    HWND list = table->GetView()->GetList();
+    const LIST_SORT_FIELD sort[] = {{2, 1}};
+    ListSetSortFields(list, 1, sort);
+    LIST_FILTER filter = CreateFilter(5);
+    SetFilterField(filter, 3);
+    LIST_CONDITION condition = CreateCondition(0, 2, "4", -1);
+    FilterSetConditions(filter, &condition, 1);
+    ListSetFiltersEx2(list, 1, &filter);
+    FreeFilter(filter);
+    SetFixed(list, 1, 2);
+    const std::vector<uint8_t> saved = SaveState(table);
+    ASSERT_FALSE(saved.empty());
+    const std::vector<int> defaults = Ids(TestTable().GetView());
+
+    std::mt19937 random(41);
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = saved;
+        const size_t at = 8 + random() % (bytes.size() - 8);  // past the window record and table marker
+        switch (round % 3) {
+            case 0: bytes.resize(at); break;
+            case 1: bytes[at] ^= static_cast<uint8_t>(1 << (random() % 8)); break;
+            default: {
+                const uint32_t value = random() % 2 ? 0x41414141u : static_cast<uint32_t>(-(1 + random() % 100));
+                if (at + 4 <= bytes.size()) memcpy(&bytes[at], &value, 4);
+            }
+        }
+        auto* restored = new TestTable({rowA.get(), rowB.get(), rowC.get()});
+        CYPluginTableView* view = restored->GetView();
+        ASSERT_TRUE(LoadState(restored, bytes)) << round;
+        if (!view->IsLayoutLoaded()) {
+            ++refused;
+            EXPECT_EQ(Ids(view), defaults) << round;
+        }
+        view->SetAskColumnsOnCreate(false);  // as the restore does
+        ASSERT_TRUE(restored->Create()) << round;
+        int rows = 0, columns = 0;
+        GetFixed(view->GetList(), &rows, &columns);
+        EXPECT_LE(columns, view->GetColumnCount() + 1) << round;
+        for (int id : Ids(view)) EXPECT_TRUE(view->GetColumns().count(id)) << round;
+        DestroyWindow(restored->GetHwnd());
+    }
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(TableLayout, AForeignMarkerIsRefused) {

@@ -191,6 +191,18 @@ void OpenNestedDataObject(DATA_READER* reader, DATA_READER* parent) {
     if (!reader->handle) throw 1;
 }
 
+void OpenNestedDataObjectPart(DATA_READER* reader, DATA_READER* parent, bool* whole) {
+    CloseDataObject(reader);
+    int type = T_INVALID, error = 0, end = 1, length = 0;
+    const void* value = CallHost<host_entry::ReadDataField>(parent->handle, &type, &length, &end, &error);
+    if (type != T_COMPOSITE || length < 0 || !value) throw 1;
+    *whole = error == 0;
+    reader->block.bytes = const_cast<void*>(value);
+    reader->block.length = length;
+    reader->handle = CallHost<host_entry::OpenDataBlock>(&reader->block);
+    if (!reader->handle) throw 1;
+}
+
 void CloseDataObject(DATA_READER* reader) {
     if (reader->handle) CallHost<host_entry::CloseDataObject>(reader->handle);
     reader->handle = nullptr;

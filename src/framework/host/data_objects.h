@@ -100,6 +100,10 @@ bool AppendDataComposite(DATA_BLOCK* block, const DATA_BLOCK* nested);
 // True when the host opened the stored bytes.
 bool OpenDataObject(DATA_READER* reader, DATA_BLOCK* stored);
 void OpenNestedDataObject(DATA_READER* reader, DATA_READER* parent);
+// The same, and a composite cut short (its length runs past its object's bytes) opens over the bytes
+// that are there, where the host can give them, with `whole` false; throws as the other when the host
+// gives nothing.
+void OpenNestedDataObjectPart(DATA_READER* reader, DATA_READER* parent, bool* whole);
 void CloseDataObject(DATA_READER* reader);
 bool IsDataObjectEnd(void* handle);
 

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr size_t kNumberTextSize = 65;  // at most 64 characters
+constexpr size_t kLongestNumberText = 4096;
 constexpr DWORD kFirstNamesBuffer = 100000;
 constexpr DWORD kMaxNamesBuffer = 10000000;
 constexpr DWORD kFirstSectionBuffer = 100000;
@@ -60,22 +61,37 @@ DWORD FileBufferLimit(const char* file) {
 
 }  // namespace
 
+std::string FormatIniDouble(double value, int precision) {
+    char text[kNumberTextSize];
+    const int length = snprintf(text, sizeof text, "%.*f", precision < 0 ? 0 : precision, value);
+    if (length > 0 && static_cast<size_t>(length) < sizeof text && strtod(text, nullptr) == value) return text;
+    // Too long for a field, or its decimals would change the value on every load and save.
+    for (int digits = 15; digits <= 17; ++digits) {
+        snprintf(text, sizeof text, "%.*g", digits, value);
+        if (strtod(text, nullptr) == value) break;
+    }
+    return text;
+}
+
 double ReadIniDouble(const char* section, const char* key, double defaultValue, int precision, const char* file) {
     if (!Given(section) || !Given(key) || !Given(file)) return defaultValue;
-    char defaultText[kNumberTextSize];
-    snprintf(defaultText, sizeof defaultText, "%.*f", precision, defaultValue);
-    char text[kNumberTextSize] = {};
-    GetPrivateProfileStringA(section, key, defaultText, text, sizeof text, file);
-    return strtod(text, nullptr);
+    const int defaultLength = snprintf(nullptr, 0, "%.*f", precision, defaultValue);
+    std::string defaultText(defaultLength > 0 ? static_cast<size_t>(defaultLength) + 1 : 1, '\0');
+    if (defaultLength > 0) snprintf(&defaultText[0], defaultText.size(), "%.*f", precision, defaultValue);
+    // Values written before in a longer form are read whole.
+    std::vector<char> text(kNumberTextSize);
+    for (;;) {
+        const DWORD length = GetPrivateProfileStringA(section, key, defaultText.c_str(), text.data(),
+                                                      static_cast<DWORD>(text.size()), file);
+        if (length + 1 < text.size() || text.size() >= kLongestNumberText) break;
+        text.assign(text.size() * 2, '\0');
+    }
+    return strtod(text.data(), nullptr);
 }
 
 BOOL WriteIniDouble(const char* section, const char* key, double value, int precision, const char* file) {
     if (!Given(section) || !Given(key) || !Given(file)) return FALSE;
-    const int length = snprintf(nullptr, 0, "%.*f", precision, value);
-    if (length < 0) return FALSE;
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    snprintf(&text[0], text.size(), "%.*f", precision, value);
-    return WritePrivateProfileStringA(section, key, text.c_str(), file);
+    return WritePrivateProfileStringA(section, key, FormatIniDouble(value, precision).c_str(), file);
 }
 
 bool ReadIniFlag(const char* section, const char* key, int defaultValue, const char* file) {

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
-// The value as a double with '.' as the decimal point; the default when the key is missing.
+// The value as a double with '.' as the decimal point, read whole at any length; the default when the
+// key is missing.
 double ReadIniDouble(const char* section, const char* key, double defaultValue, int precision, const char* file);
-// Writes the value with `precision` decimals; the platform's result.
+// Writes the value as FormatIniDouble gives it; the platform's result.
 BOOL WriteIniDouble(const char* section, const char* key, double value, int precision, const char* file);
+// The double as INI text that reads back as the same value: with `precision` decimals when that form
+// does and fits in 64 characters, else the shortest of "%.15g" to "%.17g" that does (at most 24).
+std::string FormatIniDouble(double value, int precision);
 
 // The module's plain text forms: a flag is any non-zero integer and is written "1" or "0"; an integer
 // is written "%d"; a text is read into 1023 characters (a longer value is cut) and written as held.

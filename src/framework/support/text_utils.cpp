@@ -57,6 +57,14 @@ char* RemoveBlanks(char* text) {
     return text;
 }
 
+int FindControlCharacter(const char* line, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 && c != '\t') return c;
+    }
+    return -1;
+}
+
 char* TrimRight(char* text) {
     if (!text) return text;
     size_t length = strlen(text);

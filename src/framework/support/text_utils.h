@@ -11,6 +11,10 @@
 char* ReplaceChar(char* text, char from, char to);
 // Removes every blank and line feed (tabs and carriage returns stay).
 char* RemoveBlanks(char* text);
+// The first character of a line of text that a text file line may not hold: a zero byte or a control
+// character other than tab; -1 when there is none. The line comes without its line feed and without
+// the carriage return before it.
+int FindControlCharacter(const char* line, size_t length);
 // Only the blank counts.
 char* TrimRight(char* text);
 char* TrimLeft(char* text);

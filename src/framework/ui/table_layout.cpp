@@ -3,13 +3,15 @@
 // The current version is written; older versions are still read.
 //
 // A saved desktop is input like any other: every count and size in a record is checked against what
-// it can be before anything is read for it, and a record that fails is refused as a whole, so the
-// table keeps the layout it had.
+// it can be before anything is read for it, counts and positions of columns against the columns the
+// table has, and a record that fails or is cut short is refused as a whole, so the table keeps the
+// layout it had.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/host/plugin_module.h"
+#include "framework/support/logger.h"
 #include "framework/ui/table_view.h"
 
 namespace {
@@ -21,6 +23,8 @@ constexpr int64_t kMaxLayoutItems = 1024;
 constexpr int64_t kMaxLayoutConditions = 256;
 constexpr int64_t kMaxConditionValue = 256;
 constexpr int64_t kMaxDdeSettingsSize = 1 << 20;
+// A column is never wider than a window can be.
+constexpr int32_t kMaxColumnWidth = 0x7FFF;
 
 constexpr int kOldFilterSize = 536;
 constexpr int kOldFormattingSize = 1032;
@@ -81,9 +85,16 @@ void Write(T value) {
     WriteBytes(&value, static_cast<int>(sizeof value));
 }
 
-bool ReadBytes(void* data, int count) { return CallHost<host_entry::ReadStateBytes>(data, count) == count; }
+// Set by a short read: a record cut anywhere is refused whole, never read as padded with zeros.
+bool g_recordCut = false;
 
-// A short read leaves the value zero; the reading goes on.
+bool ReadBytes(void* data, int count) {
+    const bool whole = CallHost<host_entry::ReadStateBytes>(data, count) == count;
+    if (!whole) g_recordCut = true;
+    return whole;
+}
+
+// A short read leaves the value zero and marks the record cut.
 template <class T>
 T Read() {
     T value{};
@@ -291,8 +302,8 @@ bool ReadFormattings(std::vector<SavedFormatting>* formattings) {
 bool ReadRecord(SavedLayout* layout, uint8_t* odbcCopy) {
     const int version = layout->version;
     const int32_t columns = Read<int32_t>();
-    if (!InRange(columns, kMaxLayoutColumns)) return false;
-    for (int32_t i = 0; i < columns; ++i) {
+    if (!InRange(columns, kMaxLayoutColumns) || g_recordCut) return false;
+    for (int32_t i = 0; i < columns && !g_recordCut; ++i) {
         VISIBLE_COLUMN column;
         column.id = Read<int32_t>();
         column.width = Read<int32_t>();
@@ -301,15 +312,15 @@ bool ReadRecord(SavedLayout* layout, uint8_t* odbcCopy) {
     layout->sortPresent = Read<BYTE>() != 0;
     if (layout->sortPresent) {
         const int32_t count = version == 1043 ? 1 : Read<int32_t>();
-        if (!InRange(count, kMaxLayoutColumns)) return false;
-        for (int32_t i = 0; i < count; ++i) {
+        if (!InRange(count, kMaxLayoutColumns) || g_recordCut) return false;
+        for (int32_t i = 0; i < count && !g_recordCut; ++i) {
             LIST_SORT_FIELD field;
             field.column = Read<int32_t>();
             field.order = Read<int32_t>();
             layout->sort.push_back(field);
         }
     }
-    if (version == 1043) return true;
+    if (version == 1043) return !g_recordCut;
     if (version >= 1045) {
         int32_t size = 0;
         if (!ReadBytes(&size, static_cast<int>(sizeof size)) || !InRange(size, kMaxDdeSettingsSize)) return false;
@@ -319,11 +330,16 @@ bool ReadRecord(SavedLayout* layout, uint8_t* odbcCopy) {
         CallHost<host_entry::ReadOdbcSettings>(odbcCopy);
         layout->hasOdbc = true;
     }
-    if (version <= 1046) return ReadOldFilters(version, &layout->filters) && ReadOldFormattings(version, &layout->formattings);
-    if (!ReadFilters(&layout->filters) || !ReadFormattings(&layout->formattings)) return false;
+    if (version <= 1046) {
+        return ReadOldFilters(version, &layout->filters) && ReadOldFormattings(version, &layout->formattings) &&
+               !g_recordCut;
+    }
+    if (!ReadFilters(&layout->filters) || !ReadFormattings(&layout->formattings) || g_recordCut) return false;
     if (version == 1048) {
+        // A record without its last item is one of a writer that had none: no column was frozen.
         int32_t fixed = -1;
-        layout->fixedColumn = ReadBytes(&fixed, static_cast<int>(sizeof fixed)) ? fixed : -1;
+        if (CallHost<host_entry::ReadStateBytes>(&fixed, static_cast<int>(sizeof fixed)) != static_cast<int>(sizeof fixed)) fixed = -1;
+        layout->fixedColumn = fixed;
     }
     return true;
 }
@@ -434,10 +450,34 @@ int CYPluginTableView::SaveLayout(void*) {
 int CYPluginTableView::LoadLayout(void*) {
     SavedLayout layout;
     layout.version = Read<int32_t>();
-    if (layout.version < kTableLayoutOldestVersion || layout.version > kTableLayoutVersion) return 0;
+    if (layout.version < kTableLayoutOldestVersion || layout.version > kTableLayoutVersion) {
+        LogWrite(1, "CYPluginTableView::LoadLayout", __LINE__,
+                 "The saved layout of table '%s' has version %d; the table keeps its default layout", m_title.c_str(),
+                 layout.version);
+        return 0;
+    }
     uint8_t odbc[kOdbcSettingsSize];
     memcpy(odbc, m_odbcSettings, sizeof odbc);
-    if (!ReadRecord(&layout, odbc)) return 0;
+    g_recordCut = false;
+    const bool read = ReadRecord(&layout, odbc);
+    // Counts and positions must fit the columns this table has; the frozen column is a position among
+    // the saved columns.
+    const size_t tableColumns = m_columns ? m_columns->size() : 0;
+    bool widthsFit = true;
+    for (const VISIBLE_COLUMN& column : layout.columns) widthsFit = widthsFit && column.width >= 0 && column.width <= kMaxColumnWidth;
+    const char* refused = !read ? (g_recordCut ? "cut short" : "a count out of range")
+                          : layout.columns.size() > tableColumns ? "more columns than the table has"
+                          : !widthsFit ? "a column width out of range"
+                          : layout.sort.size() > tableColumns ? "more sort fields than the table has columns"
+                          : layout.fixedColumn < -1 || layout.fixedColumn >= static_cast<int>(layout.columns.size())
+                              ? "a frozen column out of range"
+                              : nullptr;
+    if (refused) {
+        LogWrite(1, "CYPluginTableView::LoadLayout", __LINE__,
+                 "The saved layout of table '%s' (version %d) is refused: %s; the table keeps its default layout",
+                 m_title.c_str(), layout.version, refused);
+        return 0;
+    }
 
     m_askColumnsOnCreate = false;
     m_visible.clear();

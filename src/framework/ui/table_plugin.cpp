@@ -57,7 +57,10 @@ bool CTablePlugin::LoadState(void* state) {
     if (!CYPluginChildWnd::LoadState(state)) return false;
     int marker = 0;
     if (!ReadLayoutInt(&marker) || marker != kTableRecordMarker) return false;
-    return m_view && m_view->LoadLayout(state) != 0;
+    if (!m_view) return false;
+    // A layout that is refused leaves the table its default layout, and the window opens with it.
+    m_view->LoadLayout(state);
+    return true;
 }
 
 bool CTablePlugin::SaveState(void* target) {

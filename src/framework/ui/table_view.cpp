@@ -217,8 +217,9 @@ int GetLastUserFixedColumn(HWND list) {
     return -1;
 }
 
-void RestoreFixedColumns(HWND list, int column) {
-    if (column == -1) return;
+void RestoreFixedColumns(HWND list, int column, int columnCount) {
+    // Only a column the list shows can be frozen.
+    if (column < 0 || column >= columnCount) return;
     int fixedRows = 0, fixedColumns = 0;
     GetFixed(list, &fixedRows, &fixedColumns);
     SetFixed(list, fixedRows, column + 1);
@@ -519,7 +520,7 @@ int CYPluginTableView::Recreate() {
     FreeListSettings(&m_sortFields, &m_filters, &m_formattings);
 
     if (m_hasPendingFixed) {
-        RestoreFixedColumns(m_list, m_pendingFixed);
+        RestoreFixedColumns(m_list, m_pendingFixed, GetColumnCount());
         m_hasPendingFixed = false;
         m_pendingFixed = -1;
     }

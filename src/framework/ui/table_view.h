@@ -68,7 +68,7 @@ void ConvertCellValue(int type, int64_t raw, const char* text, void* typed, char
 // The table's own fixed rows and columns: trailing ones the user froze are not counted.
 void GetListFixedCounts(HWND list, int* rows, int* columns);
 int GetLastUserFixedColumn(HWND list);
-void RestoreFixedColumns(HWND list, int column);
+void RestoreFixedColumns(HWND list, int column, int columnCount);
 int CellRangeCount(const CELL_RANGE& range);
 // -1 when the list reports no selection.
 int GetSelectedCellCount(HWND list);
