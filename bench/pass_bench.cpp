@@ -133,12 +133,12 @@ int Entry325(const char* firm, const char* client, const char* tag, int kind, in
 }
 
 void InstallRecorder(HOST_FUNCTION_TABLE& table) {
-    g_real49 = reinterpret_cast<decltype(g_real49)>(table.entries[49 - 1]);
-    g_real217 = reinterpret_cast<decltype(g_real217)>(table.entries[217 - 1]);
-    g_real325 = reinterpret_cast<decltype(g_real325)>(table.entries[325 - 1]);
-    if (g_real49) SetHostEntry<49>(table, &Entry49);
-    if (g_real217) SetHostEntry<217>(table, &Entry217);
-    if (g_real325) SetHostEntry<325>(table, &Entry325);
+    g_real49 = reinterpret_cast<decltype(g_real49)>(GetHostEntry<host_entry::IsConnected>(table));
+    g_real217 = reinterpret_cast<decltype(g_real217)>(GetHostEntry<host_entry::IsGlobalLimitClient>(table));
+    g_real325 = reinterpret_cast<decltype(g_real325)>(GetHostEntry<host_entry::RequestClientParams>(table));
+    if (g_real49) SetHostEntry<host_entry::IsConnected>(table, &Entry49);
+    if (g_real217) SetHostEntry<host_entry::IsGlobalLimitClient>(table, &Entry217);
+    if (g_real325) SetHostEntry<host_entry::RequestClientParams>(table, &Entry325);
 }
 
 int64_t Ticks() {

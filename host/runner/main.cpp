@@ -1355,7 +1355,7 @@ int main(int argc, char** argv) {
         report.Line("After a restart the journal holds " + std::to_string(kept.size()) + " status changes" +
                     (kept == changes ? ", the same as before" : ", NOT the same as before"));
     }
-    const std::vector<HostCall> traderMessages = sim.CallsTo(156);
+    const std::vector<HostCall> traderMessages = sim.CallsTo(host_entry::SendUserMessage);
     report.Line("Trader messages: " + std::to_string(traderMessages.size()));
     for (const HostCall& call : traderMessages) {
         const std::string shown = call.args.substr(0, call.args.find('\n'));

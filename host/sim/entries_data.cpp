@@ -200,13 +200,13 @@ namespace {
 SimDataStore& Data() { return HostSim::Instance().Data(); }
 
 void Entry94_CloseDataObject(void* object) {
-    Sim().Record(94, "");
+    Sim().Record(host_entry::CloseDataObject, "");
     Data().Close(object);
 }
 
 void* Entry131_OpenHostData(const void* hostData) {
     const auto* record = static_cast<const SimHostDataRecord*>(hostData);
-    Sim().Record(131, record ? std::to_string(record->dataSetId) : "(null)");
+    Sim().Record(host_entry::OpenHostData, record ? std::to_string(record->dataSetId) : "(null)");
     if (!record || record->length < 0 || (!record->bytes && record->length > 0)) return nullptr;
     return Data().Open(record->bytes, static_cast<size_t>(record->length), nullptr);
 }
@@ -218,29 +218,29 @@ const void* Entry133_ReadDataField(void* object, int* type, int* length, int* en
 }
 
 int Entry138_SubscribeHostData(int dataSetId, int, int, int, int) {
-    Sim().Record(138, std::to_string(dataSetId));
+    Sim().Record(host_entry::SubscribeHostData, std::to_string(dataSetId));
     Data().Subscribe(dataSetId);
     return 1;
 }
 
 int Entry139_UnsubscribeHostData(int dataSetId, int, int) {
-    Sim().Record(139, std::to_string(dataSetId));
+    Sim().Record(host_entry::UnsubscribeHostData, std::to_string(dataSetId));
     Data().Unsubscribe(dataSetId);
     return 1;
 }
 
 void* Entry190_OpenDataBlock(DATA_BLOCK* block) {
-    Sim().Record(190, block ? std::to_string(block->length) : "(null)");
+    Sim().Record(host_entry::OpenDataBlock, block ? std::to_string(block->length) : "(null)");
     return Data().OpenBlock(block);
 }
 
 void Entry191_AppendDataField(DATA_BLOCK* block, uint16_t type, const void* value, int length) {
-    Sim().Record(191, std::to_string(type) + "|" + std::to_string(length));
+    Sim().Record(host_entry::AppendDataField, std::to_string(type) + "|" + std::to_string(length));
     Data().Append(block, type, value, length);
 }
 
 void Entry193_FreeDataBlock(DATA_BLOCK* block) {
-    Sim().Record(193, "");
+    Sim().Record(host_entry::FreeDataBlock, "");
     Data().FreeBlock(block);
 }
 
@@ -251,17 +251,17 @@ int Entry219_IsDataObjectEnd(void* object) { return Data().AtEnd(object) ? 1 : 0
 }  // namespace
 
 void InstallDataEntries(HOST_FUNCTION_TABLE& t) {
-    SetHostEntry<94>(t, Entry94_CloseDataObject);
-    SetHostEntry<131>(t, Entry131_OpenHostData);
-    SetHostEntry<132>(t, Entry132_GetDataFieldCount);
-    SetHostEntry<133>(t, Entry133_ReadDataField);
-    SetHostEntry<138>(t, Entry138_SubscribeHostData);
-    SetHostEntry<139>(t, Entry139_UnsubscribeHostData);
-    SetHostEntry<190>(t, Entry190_OpenDataBlock);
-    SetHostEntry<191>(t, Entry191_AppendDataField);
-    SetHostEntry<193>(t, Entry193_FreeDataBlock);
-    SetHostEntry<196>(t, Entry196_GetDataStringLength);
-    SetHostEntry<219>(t, Entry219_IsDataObjectEnd);
+    SetHostEntry<host_entry::CloseDataObject>(t, Entry94_CloseDataObject);
+    SetHostEntry<host_entry::OpenHostData>(t, Entry131_OpenHostData);
+    SetHostEntry<host_entry::GetDataFieldCount>(t, Entry132_GetDataFieldCount);
+    SetHostEntry<host_entry::ReadDataField>(t, Entry133_ReadDataField);
+    SetHostEntry<host_entry::SubscribeHostData>(t, Entry138_SubscribeHostData);
+    SetHostEntry<host_entry::UnsubscribeHostData>(t, Entry139_UnsubscribeHostData);
+    SetHostEntry<host_entry::OpenDataBlock>(t, Entry190_OpenDataBlock);
+    SetHostEntry<host_entry::AppendDataField>(t, Entry191_AppendDataField);
+    SetHostEntry<host_entry::FreeDataBlock>(t, Entry193_FreeDataBlock);
+    SetHostEntry<host_entry::GetDataStringLength>(t, Entry196_GetDataStringLength);
+    SetHostEntry<host_entry::IsDataObjectEnd>(t, Entry219_IsDataObjectEnd);
 }
 
 bool PluginHost::DeliverHostData(int dataSetId, const std::vector<uint8_t>& bytes) {

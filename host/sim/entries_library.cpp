@@ -8,7 +8,7 @@ using namespace hostsim;
 namespace {
 
 HMODULE Entry275_LoadHostLibrary(const char* path, char* error, int errorSize) {
-    Sim().Record(275, Text(path));
+    Sim().Record(host_entry::LoadHostLibrary, Text(path));
     HMODULE module = path ? LoadLibraryA(path) : nullptr;
     if (!module) {
         const unsigned long code = GetLastError();
@@ -22,4 +22,4 @@ HMODULE Entry275_LoadHostLibrary(const char* path, char* error, int errorSize) {
 
 }  // namespace
 
-void InstallLibraryEntries(HOST_FUNCTION_TABLE& t) { SetHostEntry<275>(t, Entry275_LoadHostLibrary); }
+void InstallLibraryEntries(HOST_FUNCTION_TABLE& t) { SetHostEntry<host_entry::LoadHostLibrary>(t, Entry275_LoadHostLibrary); }

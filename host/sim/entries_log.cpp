@@ -8,9 +8,9 @@ using namespace hostsim;
 namespace {
 
 void Entry320_LogSink(const char* source, const char* line) {
-    Sim().Record(320, Text(source) + "|" + Text(line));
+    Sim().Record(host_entry::LogSink, Text(source) + "|" + Text(line));
 }
 
 }  // namespace
 
-void InstallLogEntries(HOST_FUNCTION_TABLE& t) { SetHostEntry<320>(t, Entry320_LogSink); }
+void InstallLogEntries(HOST_FUNCTION_TABLE& t) { SetHostEntry<host_entry::LogSink>(t, Entry320_LogSink); }

@@ -12,49 +12,49 @@ using namespace hostsim;
 namespace {
 
 void* Entry3_Alloc(uint32_t size) {
-    Sim().Record(3, std::to_string(size));
+    Sim().Record(host_entry::Alloc, std::to_string(size));
     return Sim().Alloc(size);
 }
 
 void Entry4_Free(void* block) {
-    Sim().Record(4, "");
+    Sim().Record(host_entry::Free, "");
     Sim().Free(block);
 }
 
 HMENU Entry7_CreateMenu(const char* caption) {
-    Sim().Record(7, Text(caption));
+    Sim().Record(host_entry::CreateMenu, Text(caption));
     return caption ? Sim().CreateHostMenu(caption) : nullptr;
 }
 
 void Entry8_RemoveMenu(const char* caption) {
-    Sim().Record(8, Text(caption));
+    Sim().Record(host_entry::RemoveMenu, Text(caption));
     if (caption) Sim().RemoveHostMenu(caption);
 }
 
 int Entry9_NewCommandId() {
     const int id = Sim().NewCommandId();
-    Sim().Record(9, std::to_string(id));
+    Sim().Record(host_entry::NewCommandId, std::to_string(id));
     return id;
 }
 
 void Entry10_ReleaseCommandId(int id) {
-    Sim().Record(10, std::to_string(id));
+    Sim().Record(host_entry::ReleaseCommandId, std::to_string(id));
     Sim().ReleaseCommandId(id);
 }
 
 void Entry11_SetCommandEnabled(int id, BYTE enabled) {
-    Sim().Record(11, std::to_string(id) + "|" + std::to_string(enabled));
+    Sim().Record(host_entry::SetCommandEnabled, std::to_string(id) + "|" + std::to_string(enabled));
     Sim().SetCommandState(id, enabled != 0);
 }
 
 int Entry12_IsCommandEnabled(int id) {
-    Sim().Record(12, std::to_string(id));
+    Sim().Record(host_entry::IsCommandEnabled, std::to_string(id));
     auto it = Sim().CommandStates().find(id);
     return it != Sim().CommandStates().end() && it->second ? 1 : 0;
 }
 
 HWND Entry25_GetHostWindow(int kind) {
-    Sim().Record(25, std::to_string(kind));
+    Sim().Record(host_entry::GetHostWindow, std::to_string(kind));
     if (kind == 1) return Sim().MainWindow();
     if (kind == 2) return Sim().ToolbarParent();
     if (kind == 5) return Sim().MdiClient();
@@ -62,7 +62,7 @@ HWND Entry25_GetHostWindow(int kind) {
 }
 
 void Entry26_GetHostString(int kind, char* buffer, int size) {
-    Sim().Record(26, std::to_string(kind) + "|" + std::to_string(size));
+    Sim().Record(host_entry::GetHostString, std::to_string(kind) + "|" + std::to_string(size));
     if (!buffer || size <= 0) return;
     const std::string& text = kind == 1 ? Sim().Script().templatesParentFolder : std::string();
     snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
@@ -103,7 +103,7 @@ INT_PTR CALLBACK ModalHostProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 }
 
 INT_PTR Entry30_DoModal(HINSTANCE module, int templateId, DLGPROC proc, HWND parent) {
-    Sim().Record(30, std::to_string(templateId));
+    Sim().Record(host_entry::DoModal, std::to_string(templateId));
     g_modalProcs.push_back(proc);
     const INT_PTR result = DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), parent, ModalHostProc, 0);
     g_modalProcs.pop_back();
@@ -111,7 +111,7 @@ INT_PTR Entry30_DoModal(HINSTANCE module, int templateId, DLGPROC proc, HWND par
 }
 
 int Entry101_QueryHostValue(int query, int argument, void* buffer) {
-    Sim().Record(101, std::to_string(query) + "|" + std::to_string(argument));
+    Sim().Record(host_entry::QueryHostValue, std::to_string(query) + "|" + std::to_string(argument));
     const HostScript& script = Sim().Script();
     switch (query) {
         case kQueryLanguage:
@@ -138,7 +138,7 @@ int Entry101_QueryHostValue(int query, int argument, void* buffer) {
 int Entry222_MessageBox(HWND owner, const char* text, const char* caption, UINT flags, void*, int) {
     char flagsText[16];
     snprintf(flagsText, sizeof flagsText, "%u", flags);
-    Sim().Record(222, Text(text) + "|" + Text(caption) + "|" + flagsText);
+    Sim().Record(host_entry::MessageBox, Text(text) + "|" + Text(caption) + "|" + flagsText);
     Sim().AddMessageBox({owner, Text(text), Text(caption), flags});
     return Sim().NextMessageBoxAnswer(flags);
 }
@@ -150,7 +150,7 @@ BOOL CALLBACK ApplyFont(HWND child, LPARAM font) {
 
 HWND Entry226_CreateModeless(HINSTANCE module, const void* dialogTemplate, HFONT font, int, HWND parent,
                              DLGPROC proc, LPARAM param) {
-    Sim().Record(226, "");
+    Sim().Record(host_entry::CreateModeless, "");
     HWND window = CreateDialogIndirectParamA(module, static_cast<LPCDLGTEMPLATEA>(dialogTemplate), parent, proc, param);
     if (window && font) EnumChildWindows(window, ApplyFont, reinterpret_cast<LPARAM>(font));
     return window;
@@ -158,31 +158,31 @@ HWND Entry226_CreateModeless(HINSTANCE module, const void* dialogTemplate, HFONT
 
 void Entry232_ShowMessage(const char* text, int kind, int flag, const char* source, const char* label,
                           BYTE fromWorker) {
-    Sim().Record(232, Text(text) + "|" + std::to_string(kind) + "|" + Text(label));
+    Sim().Record(host_entry::ShowMessage, Text(text) + "|" + std::to_string(kind) + "|" + Text(label));
     Sim().AddMessageLine({Text(text), kind, flag, Text(source), Text(label), fromWorker != 0});
 }
 
 // Workers name themselves on their own thread; the record keeps the name only.
-void Entry327_NameThread(DWORD threadId, const char* name) { Sim().Record(327, Text(name)); }
+void Entry327_NameThread(DWORD threadId, const char* name) { Sim().Record(host_entry::NameThread, Text(name)); }
 
 
 }  // namespace
 
 void InstallModuleEntries(HOST_FUNCTION_TABLE& t) {
-    SetHostEntry<3>(t, Entry3_Alloc);
-    SetHostEntry<4>(t, Entry4_Free);
-    SetHostEntry<7>(t, Entry7_CreateMenu);
-    SetHostEntry<8>(t, Entry8_RemoveMenu);
-    SetHostEntry<9>(t, Entry9_NewCommandId);
-    SetHostEntry<10>(t, Entry10_ReleaseCommandId);
-    SetHostEntry<11>(t, Entry11_SetCommandEnabled);
-    SetHostEntry<12>(t, Entry12_IsCommandEnabled);
-    SetHostEntry<25>(t, Entry25_GetHostWindow);
-    SetHostEntry<26>(t, Entry26_GetHostString);
-    SetHostEntry<30>(t, Entry30_DoModal);
-    SetHostEntry<101>(t, Entry101_QueryHostValue);
-    SetHostEntry<222>(t, Entry222_MessageBox);
-    SetHostEntry<226>(t, Entry226_CreateModeless);
-    SetHostEntry<232>(t, Entry232_ShowMessage);
-    SetHostEntry<327>(t, Entry327_NameThread);
+    SetHostEntry<host_entry::Alloc>(t, Entry3_Alloc);
+    SetHostEntry<host_entry::Free>(t, Entry4_Free);
+    SetHostEntry<host_entry::CreateMenu>(t, Entry7_CreateMenu);
+    SetHostEntry<host_entry::RemoveMenu>(t, Entry8_RemoveMenu);
+    SetHostEntry<host_entry::NewCommandId>(t, Entry9_NewCommandId);
+    SetHostEntry<host_entry::ReleaseCommandId>(t, Entry10_ReleaseCommandId);
+    SetHostEntry<host_entry::SetCommandEnabled>(t, Entry11_SetCommandEnabled);
+    SetHostEntry<host_entry::IsCommandEnabled>(t, Entry12_IsCommandEnabled);
+    SetHostEntry<host_entry::GetHostWindow>(t, Entry25_GetHostWindow);
+    SetHostEntry<host_entry::GetHostString>(t, Entry26_GetHostString);
+    SetHostEntry<host_entry::DoModal>(t, Entry30_DoModal);
+    SetHostEntry<host_entry::QueryHostValue>(t, Entry101_QueryHostValue);
+    SetHostEntry<host_entry::MessageBox>(t, Entry222_MessageBox);
+    SetHostEntry<host_entry::CreateModeless>(t, Entry226_CreateModeless);
+    SetHostEntry<host_entry::ShowMessage>(t, Entry232_ShowMessage);
+    SetHostEntry<host_entry::NameThread>(t, Entry327_NameThread);
 }

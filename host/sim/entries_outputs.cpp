@@ -10,21 +10,6 @@ namespace {
 
 constexpr int32_t kOdbcMarker = 0x0DBC;
 
-// The terminal's view of the 128-byte link record through which its ODBC output reads a table.
-struct ODBC_LINK_VIEW {
-    int32_t size;
-    int32_t reserved;
-    HWND table;
-    HWND list;
-    void* settings;
-    void* view;
-    int64_t (*visibleColumnCount)(void* view);
-    double (*cell)(void* view, int columnId, void* row, char* text, int mode, int* isText);
-    const char* (*visibleCaption)(void* view, int position);
-    int64_t (*visibleId)(void* view, int position);
-};
-static_assert(offsetof(ODBC_LINK_VIEW, cell) == 48 && offsetof(ODBC_LINK_VIEW, visibleId) == 64, "link record");
-
 int32_t& OdbcInt(void* settings, int offset) { return *reinterpret_cast<int32_t*>(static_cast<uint8_t*>(settings) + offset); }
 
 SimDdeOutput* Dde(void* output) {
@@ -64,14 +49,14 @@ std::vector<std::string> ReadDdeLine(const SimDdeOutput& dde, int line) {
 }
 
 void Entry81_GetDefaultDdeSettings(void* settings) {
-    Sim().Record(81, "");
+    Sim().Record(host_entry::GetDefaultDdeSettings, "");
     if (settings) snprintf(static_cast<char*>(settings), kDdeSettingsSize, "%s", "default");
 }
 
 // The serialised settings: an int (runs after a restore), then the topic's characters.
 int Entry163_CreateDdeOutput(void** output, void* view, TableExtentFn extent, TableRowFilterFn, TableColumnCountFn columns,
                              TableCellValueFn cell, const void* blob, int size) {
-    Sim().Record(163, std::to_string(size));
+    Sim().Record(host_entry::CreateDdeOutput, std::to_string(size));
     if (!output) return 0;
     *output = NewDde(view, extent, columns, cell);
     if (blob && size >= 4) {
@@ -86,7 +71,7 @@ int Entry163_CreateDdeOutput(void** output, void* view, TableExtentFn extent, Ta
 
 int Entry164_CreateDdeOutputFromSettings(void** output, void* view, TableExtentFn extent, TableRowFilterFn,
                                          TableColumnCountFn columns, TableCellValueFn cell, const void* settings) {
-    Sim().Record(164, settings ? Str(static_cast<const char*>(settings)) : "(null)");
+    Sim().Record(host_entry::CreateDdeOutputFromSettings, settings ? Str(static_cast<const char*>(settings)) : "(null)");
     if (!output) return 0;
     *output = NewDde(view, extent, columns, cell);
     if (settings) Dde(*output)->topic = std::string(static_cast<const char*>(settings), strnlen(static_cast<const char*>(settings), kDdeSettingsSize));
@@ -94,7 +79,7 @@ int Entry164_CreateDdeOutputFromSettings(void** output, void* view, TableExtentF
 }
 
 int Entry165_StartDdeOutput(void* output, int mode, char* title, char*, int) {
-    Sim().Record(165, std::to_string(mode) + "|" + Text(title));
+    Sim().Record(host_entry::StartDdeOutput, std::to_string(mode) + "|" + Text(title));
     SimDdeOutput* dde = Dde(output);
     if (!dde) return 0;
     dde->running = true;
@@ -107,7 +92,7 @@ int Entry165_StartDdeOutput(void* output, int mode, char* title, char*, int) {
 }
 
 int Entry166_StopDdeOutput(void* output, int* wasRunning, char*, int) {
-    Sim().Record(166, "");
+    Sim().Record(host_entry::StopDdeOutput, "");
     SimDdeOutput* dde = Dde(output);
     if (wasRunning) *wasRunning = dde && dde->running ? 1 : 0;
     if (dde) dde->running = false;
@@ -115,12 +100,12 @@ int Entry166_StopDdeOutput(void* output, int* wasRunning, char*, int) {
 }
 
 void Entry168_ReleaseDdeOutput(void* output) {
-    Sim().Record(168, "");
+    Sim().Record(host_entry::ReleaseDdeOutput, "");
     Sim().DdeOutputs().erase(output);
 }
 
 int Entry169_DdeRowChanged(void* output, int line, int change, char* error, int errorSize) {
-    Sim().Record(169, std::to_string(line) + "|" + std::to_string(change));
+    Sim().Record(host_entry::DdeRowChanged, std::to_string(line) + "|" + std::to_string(change));
     SimDdeOutput* dde = Dde(output);
     if (!dde) return 0;
     if (!Sim().Script().ddeRowError.empty()) {
@@ -148,7 +133,7 @@ int Entry172_DdeRunsOnRestart(void* output) {
 }
 
 int Entry173_SerializeDdeSettings(void* output, void** blob, int* size) {
-    Sim().Record(173, "");
+    Sim().Record(host_entry::SerializeDdeSettings, "");
     SimDdeOutput* dde = Dde(output);
     if (!dde || !blob || !size) return 0;
     *size = static_cast<int>(4 + dde->topic.size());
@@ -161,18 +146,17 @@ int Entry173_SerializeDdeSettings(void* output, void** blob, int* size) {
 }
 
 void Entry174_FreeDdeSettings(void* blob) {
-    Sim().Record(174, "");
+    Sim().Record(host_entry::FreeDdeSettings, "");
     if (blob) Sim().Free(blob);
 }
 
 int Entry83_StartOdbcOutput(void* link, int mode) {
-    Sim().Record(83, std::to_string(mode));
+    Sim().Record(host_entry::StartOdbcOutput, std::to_string(mode));
     if (!link) return 0;
-    void* settings = nullptr;
-    memcpy(&settings, static_cast<uint8_t*>(link) + 24, sizeof settings);
+    const auto* table = static_cast<const ODBC_TABLE_LINK*>(link);
+    void* settings = table->settings;
     if (!settings) return 0;
-    OdbcInt(settings, 108) = 1;
-    const auto* table = static_cast<const ODBC_LINK_VIEW*>(link);
+    OdbcInt(settings, kOdbcRunningOffset) = 1;
     Sim().OdbcColumns().clear();
     const int64_t count = table->visibleColumnCount ? table->visibleColumnCount(table->view) : 0;
     for (int position = 0; table->visibleCaption && position < count; ++position) {
@@ -182,43 +166,43 @@ int Entry83_StartOdbcOutput(void* link, int mode) {
 }
 
 void Entry84_InitOdbcSettings(void* settings) {
-    Sim().Record(84, "");
+    Sim().Record(host_entry::InitOdbcSettings, "");
     if (settings) OdbcInt(settings, 0) = kOdbcMarker;
 }
 
 int Entry85_StopOdbcOutput(void* settings) {
-    Sim().Record(85, "");
+    Sim().Record(host_entry::StopOdbcOutput, "");
     if (!settings) return 0;
-    const int ran = OdbcInt(settings, 108);
-    OdbcInt(settings, 108) = 0;
+    const int ran = OdbcInt(settings, kOdbcRunningOffset);
+    OdbcInt(settings, kOdbcRunningOffset) = 0;
     return ran;
 }
 
 void Entry86_WriteOdbcSettings(void* settings, int) {
-    Sim().Record(86, "");
+    Sim().Record(host_entry::WriteOdbcSettings, "");
     if (!settings) return;
-    const int32_t fields[4] = {kOdbcMarker, OdbcInt(settings, 136), OdbcInt(settings, 144), OdbcInt(settings, 148)};
-    GetHostEntry<62>(Sim().Functions())(fields, static_cast<int>(sizeof fields));
+    const int32_t fields[4] = {kOdbcMarker, OdbcInt(settings, kOdbcSendClearOffset), OdbcInt(settings, kOdbcStartAfterRestoreOffset), OdbcInt(settings, kOdbcRestartOffset)};
+    GetHostEntry<host_entry::WriteStateBytes>(Sim().Functions())(fields, static_cast<int>(sizeof fields));
 }
 
 int Entry87_ReadOdbcSettings(void* settings) {
-    Sim().Record(87, "");
+    Sim().Record(host_entry::ReadOdbcSettings, "");
     int32_t fields[4] = {};
-    if (GetHostEntry<63>(Sim().Functions())(fields, static_cast<int>(sizeof fields)) != sizeof fields ||
+    if (GetHostEntry<host_entry::ReadStateBytes>(Sim().Functions())(fields, static_cast<int>(sizeof fields)) != sizeof fields ||
         fields[0] != kOdbcMarker || !settings) {
         return 0;
     }
-    OdbcInt(settings, 136) = fields[1];
-    OdbcInt(settings, 144) = fields[2];
-    OdbcInt(settings, 148) = fields[3];
+    OdbcInt(settings, kOdbcSendClearOffset) = fields[1];
+    OdbcInt(settings, kOdbcStartAfterRestoreOffset) = fields[2];
+    OdbcInt(settings, kOdbcRestartOffset) = fields[3];
     return 1;
 }
 
 void Entry88_OdbcRowChanged(void* settings, void* row, int change) {
-    Sim().Record(88, std::to_string(change));
+    Sim().Record(host_entry::OdbcRowChanged, std::to_string(change));
     SimOdbcChange record = {row, change, {}};
-    const ODBC_LINK_VIEW* table = nullptr;
-    if (settings) memcpy(&table, static_cast<uint8_t*>(settings) + 288, sizeof table);
+    const ODBC_TABLE_LINK* table = nullptr;
+    if (settings) memcpy(&table, static_cast<uint8_t*>(settings) + kOdbcLinkOffset, sizeof table);
     if (table && row && change != 3 && table->visibleColumnCount && table->visibleId && table->cell) {
         const int64_t count = table->visibleColumnCount(table->view);
         for (int position = 1; position < count; ++position) {
@@ -232,8 +216,8 @@ void Entry88_OdbcRowChanged(void* settings, void* row, int change) {
     Sim().OdbcChanges().push_back(std::move(record));
 }
 
-void Entry175_ReleaseOdbcStatements(void*) { Sim().Record(175, ""); }
-void Entry176_ReleaseOdbcConnection(void*) { Sim().Record(176, ""); }
+void Entry175_ReleaseOdbcStatements(void*) { Sim().Record(host_entry::ReleaseOdbcStatements, ""); }
+void Entry176_ReleaseOdbcConnection(void*) { Sim().Record(host_entry::ReleaseOdbcConnection, ""); }
 
 // The terminal's copy: every cell the extent names, rows through the row filter, cells by the table's
 // cell function in the scripted mode, tab between cells and a line break after each row, as text on
@@ -243,7 +227,7 @@ int Entry177_CopyTableToClipboard(void* view, void* context, HWND table, TableEx
     const HostScript& script = Sim().Script();
     int rows = 0, fixedRows = 0, columns = 0, fixedColumns = 0;
     const int known = extent ? extent(view, context, &rows, &fixedRows, &columns, &fixedColumns) : 0;
-    Sim().Record(177, std::to_string(rows) + "|" + std::to_string(fixedRows) + "|" + std::to_string(columns) + "|" +
+    Sim().Record(host_entry::CopyTableToClipboard, std::to_string(rows) + "|" + std::to_string(fixedRows) + "|" + std::to_string(columns) + "|" +
                           std::to_string(fixedColumns) + "|" + std::to_string(errorSize));
     if (!script.copyError.empty()) {
         CopyText(script.copyError, error, errorSize);
@@ -287,54 +271,59 @@ int Entry177_CopyTableToClipboard(void* view, void* context, HWND table, TableEx
 
 // The terminal's own items of a table's context menu, as the script lists them (ids from 9001 on).
 int AddScriptedMenuItems(int entry, HWND, HMENU menu) {
-    const std::vector<std::string>& items = entry == 309 ? Sim().Script().menuItems309 : Sim().Script().menuItems310;
+    const std::vector<std::string>& items =
+        entry == host_entry::AddTableMenuItems ? Sim().Script().menuItems309 : Sim().Script().menuItems310;
     Sim().Record(entry, std::to_string(items.size()));
-    int id = entry == 309 ? 9001 : 9101;
+    int id = entry == host_entry::AddTableMenuItems ? 9001 : 9101;
     for (const std::string& item : items) AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(id++), item.c_str());
     return items.empty() ? 0 : 1;
 }
-int Entry309_AddTableMenuItems(HWND window, HMENU menu) { return AddScriptedMenuItems(309, window, menu); }
-int Entry310_AddTableMenuItemsEx(HWND window, HMENU menu) { return AddScriptedMenuItems(310, window, menu); }
+int Entry309_AddTableMenuItems(HWND window, HMENU menu) {
+    return AddScriptedMenuItems(host_entry::AddTableMenuItems, window, menu);
+}
+int Entry310_AddTableMenuItemsEx(HWND window, HMENU menu) {
+    return AddScriptedMenuItems(host_entry::AddTableMenuItemsEx, window, menu);
+}
 
 int Entry280_TableRightClick(HWND, const void*) {
-    Sim().Record(280, "");
+    Sim().Record(host_entry::TableRightClick, "");
     return Sim().Script().hostHandlesRightClick ? 1 : 0;
 }
 
 int Entry281_ListCommand(HWND, int commandId) {
-    Sim().Record(281, std::to_string(commandId));
+    Sim().Record(host_entry::ListCommand, std::to_string(commandId));
     return Sim().Script().listCommandResult;
 }
 
-void Entry279_ShowContextMenu(HWND, int flag) { Sim().Record(279, std::to_string(flag)); }
+void Entry279_ShowContextMenu(HWND, int flag) { Sim().Record(host_entry::ShowContextMenu, std::to_string(flag)); }
 
 }  // namespace
 
 void InstallOutputEntries(HOST_FUNCTION_TABLE& t) {
-    SetHostEntry<81>(t, Entry81_GetDefaultDdeSettings);
-    SetHostEntry<83>(t, Entry83_StartOdbcOutput);
-    SetHostEntry<84>(t, Entry84_InitOdbcSettings);
-    SetHostEntry<85>(t, Entry85_StopOdbcOutput);
-    SetHostEntry<86>(t, Entry86_WriteOdbcSettings);
-    SetHostEntry<87>(t, Entry87_ReadOdbcSettings);
-    SetHostEntry<88>(t, Entry88_OdbcRowChanged);
-    SetHostEntry<163>(t, Entry163_CreateDdeOutput);
-    SetHostEntry<164>(t, Entry164_CreateDdeOutputFromSettings);
-    SetHostEntry<165>(t, Entry165_StartDdeOutput);
-    SetHostEntry<166>(t, Entry166_StopDdeOutput);
-    SetHostEntry<168>(t, Entry168_ReleaseDdeOutput);
-    SetHostEntry<169>(t, Entry169_DdeRowChanged);
-    SetHostEntry<170>(t, Entry170_IsDdeOutputRunning);
-    SetHostEntry<171>(t, Entry171_DdeRunsAfterRestore);
-    SetHostEntry<172>(t, Entry172_DdeRunsOnRestart);
-    SetHostEntry<173>(t, Entry173_SerializeDdeSettings);
-    SetHostEntry<174>(t, Entry174_FreeDdeSettings);
-    SetHostEntry<175>(t, Entry175_ReleaseOdbcStatements);
-    SetHostEntry<177>(t, Entry177_CopyTableToClipboard);
-    SetHostEntry<309>(t, Entry309_AddTableMenuItems);
-    SetHostEntry<310>(t, Entry310_AddTableMenuItemsEx);
-    SetHostEntry<176>(t, Entry176_ReleaseOdbcConnection);
-    SetHostEntry<279>(t, Entry279_ShowContextMenu);
-    SetHostEntry<280>(t, Entry280_TableRightClick);
-    SetHostEntry<281>(t, Entry281_ListCommand);
+    SetHostEntry<host_entry::GetDefaultDdeSettings>(t, Entry81_GetDefaultDdeSettings);
+    SetHostEntry<host_entry::StartOdbcOutput>(t, Entry83_StartOdbcOutput);
+    SetHostEntry<host_entry::InitOdbcSettings>(t, Entry84_InitOdbcSettings);
+    SetHostEntry<host_entry::StopOdbcOutput>(t, Entry85_StopOdbcOutput);
+    SetHostEntry<host_entry::WriteOdbcSettings>(t, Entry86_WriteOdbcSettings);
+    SetHostEntry<host_entry::ReadOdbcSettings>(t, Entry87_ReadOdbcSettings);
+    SetHostEntry<host_entry::OdbcRowChanged>(t, Entry88_OdbcRowChanged);
+    SetHostEntry<host_entry::CreateDdeOutput>(t, Entry163_CreateDdeOutput);
+    SetHostEntry<host_entry::CreateDdeOutputFromSettings>(t, Entry164_CreateDdeOutputFromSettings);
+    SetHostEntry<host_entry::StartDdeOutput>(t, Entry165_StartDdeOutput);
+    SetHostEntry<host_entry::StopDdeOutput>(t, Entry166_StopDdeOutput);
+    SetHostEntry<host_entry::ReleaseDdeOutput>(t, Entry168_ReleaseDdeOutput);
+    SetHostEntry<host_entry::DdeRowChanged>(t, Entry169_DdeRowChanged);
+    SetHostEntry<host_entry::IsDdeOutputRunning>(t, Entry170_IsDdeOutputRunning);
+    SetHostEntry<host_entry::DdeRunsAfterRestore>(t, Entry171_DdeRunsAfterRestore);
+    SetHostEntry<host_entry::DdeRunsOnRestart>(t, Entry172_DdeRunsOnRestart);
+    SetHostEntry<host_entry::SerializeDdeSettings>(t, Entry173_SerializeDdeSettings);
+    SetHostEntry<host_entry::FreeDdeSettings>(t, Entry174_FreeDdeSettings);
+    SetHostEntry<host_entry::ReleaseOdbcStatements>(t, Entry175_ReleaseOdbcStatements);
+    SetHostEntry<host_entry::CopyTableToClipboard>(t, Entry177_CopyTableToClipboard);
+    SetHostEntry<host_entry::AddTableMenuItems>(t, Entry309_AddTableMenuItems);
+    SetHostEntry<host_entry::AddTableMenuItemsEx>(t, Entry310_AddTableMenuItemsEx);
+    SetHostEntry<host_entry::ReleaseOdbcConnection>(t, Entry176_ReleaseOdbcConnection);
+    SetHostEntry<host_entry::ShowContextMenu>(t, Entry279_ShowContextMenu);
+    SetHostEntry<host_entry::TableRightClick>(t, Entry280_TableRightClick);
+    SetHostEntry<host_entry::ListCommand>(t, Entry281_ListCommand);
 }

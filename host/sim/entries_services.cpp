@@ -31,32 +31,32 @@ std::string FilterText(const char* filter) {
 }
 
 HWND Entry18_GetParentWindow() {
-    Sim().Record(18, "");
+    Sim().Record(host_entry::GetParentWindow, "");
     return Sim().Script().parentWindow;
 }
 
 HMENU Entry19_GetContextMenu() {
-    Sim().Record(19, "");
+    Sim().Record(host_entry::GetContextMenu, "");
     static HMENU menu = CreatePopupMenu();
     return menu;
 }
 
 int Entry22_AddToolbar(HOST_TOOLBAR_ID id, const HOST_TOOLBAR_DESC* descriptor) {
-    Sim().Record(22, Hex(&id, sizeof id) + "|" + (descriptor ? RowText(descriptor->caption) : "(null)"));
+    Sim().Record(host_entry::AddToolbar, Hex(&id, sizeof id) + "|" + (descriptor ? RowText(descriptor->caption) : "(null)"));
     if (descriptor) Sim().AddToolbarBand(Hex(&id, sizeof id), *descriptor);
     return Sim().Script().toolbarAnswer;
 }
 
 int Entry24_RemoveToolbar(HOST_TOOLBAR_ID id) {
-    Sim().Record(24, Hex(&id, sizeof id));
+    Sim().Record(host_entry::RemoveToolbar, Hex(&id, sizeof id));
     Sim().RemoveToolbarBand(Hex(&id, sizeof id));
     return Sim().Script().toolbarAnswer;
 }
 
-void Entry31_SetTableName(char* name, HWND window) { Sim().Record(31, Text(name)); }
+void Entry31_SetTableName(char* name, HWND window) { Sim().Record(host_entry::SetTableName, Text(name)); }
 
 void Entry59_BeginStateStream(const void* data, int length) {
-    Sim().Record(59, std::string(data ? "data" : "null") + "|" + std::to_string(length));
+    Sim().Record(host_entry::BeginStateStream, std::string(data ? "data" : "null") + "|" + std::to_string(length));
     SimStateStream& stream = Sim().StateStream();
     stream.bytes.clear();
     if (data && length > 0) {
@@ -68,12 +68,12 @@ void Entry59_BeginStateStream(const void* data, int length) {
 }
 
 void Entry60_EndStateStream() {
-    Sim().Record(60, "");
+    Sim().Record(host_entry::EndStateStream, "");
     Sim().StateStream().open = false;
 }
 
 int Entry129_SelectFile(HWND owner, const char* title, const char* filter, char* path, int* value, int save) {
-    Sim().Record(129, Text(title) + "|" + FilterText(filter) + "|" + Text(path) + "|" + Text(value) + "|" +
+    Sim().Record(host_entry::SelectFile, Text(title) + "|" + FilterText(filter) + "|" + Text(path) + "|" + Text(value) + "|" +
                           std::to_string(save));
     const std::string& chosen = Sim().Script().chosenFile;
     if (chosen.empty() || !path) return 0;
@@ -82,13 +82,13 @@ int Entry129_SelectFile(HWND owner, const char* title, const char* filter, char*
 }
 
 int Entry156_SendUserMessage(int userId, int a, int b, const char* text) {
-    Sim().Record(156, std::to_string(userId) + "|" + std::to_string(a) + "|" + std::to_string(b) + "|" + Text(text));
+    Sim().Record(host_entry::SendUserMessage, std::to_string(userId) + "|" + std::to_string(a) + "|" + std::to_string(b) + "|" + Text(text));
     return 1;
 }
 
 int Entry178_SendTransaction(int reserved, int classIndex, int position, const char* text, int flags,
                              int* requestId, char* error, int errorSize) {
-    Sim().Record(178, std::to_string(reserved) + "|" + std::to_string(classIndex) + "|" + std::to_string(position) +
+    Sim().Record(host_entry::SendTransaction, std::to_string(reserved) + "|" + std::to_string(classIndex) + "|" + std::to_string(position) +
                           "|" + Text(text) + "|" + std::to_string(flags) + "|" + std::to_string(errorSize));
     HostMarket& market = Sim().Market();
     auto& refusals = Sim().Script().transactionRefusals;
@@ -128,7 +128,7 @@ double SecurityParam(int secIndex, const char* name) {
 
 int Entry272_CalcOrderValue(const char* firm, const char* classCode, const char* secCode, double value,
                             int64_t quantity, int noPrice, int buy, double* result, double* additional) {
-    Sim().Record(272, Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" + std::to_string(value) + "|" +
+    Sim().Record(host_entry::CalcOrderValue, Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" + std::to_string(value) + "|" +
                           std::to_string(quantity) + "|" + std::to_string(noPrice) + "|" + std::to_string(buy));
     if (Sim().Script().orderValueFails) return 0;
     const int secIndex = FindOrderSecurity(classCode, secCode);
@@ -155,16 +155,16 @@ int Entry272_CalcOrderValue(const char* firm, const char* classCode, const char*
 }
 
 int Entry314_GetClientTransChoice(const char* firm, const char* client) {
-    Sim().Record(314, Text(firm) + "|" + Text(client));
+    Sim().Record(host_entry::GetClientTransChoice, Text(firm) + "|" + Text(client));
     const auto& choices = Sim().Script().transChoices;
     auto it = choices.find(Str(firm) + "|" + Str(client));
     return it == choices.end() ? -1 : it->second;
 }
 
-void Entry199_OpenSettings(const char* caption) { Sim().Record(199, Text(caption)); }
+void Entry199_OpenSettings(const char* caption) { Sim().Record(host_entry::OpenSettings, Text(caption)); }
 
 HIMAGELIST Entry224_LoadToolbarImageList(HINSTANCE module, int resourceId, int a, int b) {
-    Sim().Record(224, std::to_string(resourceId) + "|" + std::to_string(a) + "|" + std::to_string(b));
+    Sim().Record(host_entry::LoadToolbarImageList, std::to_string(resourceId) + "|" + std::to_string(a) + "|" + std::to_string(b));
     // The terminal decodes the strip; here it is enough that the module has it.
     if (!FindResourceA(module, MAKEINTRESOURCEA(resourceId), "PNG")) return nullptr;
     static HIMAGELIST lists[2] = {ImageList_Create(16, 16, ILC_COLOR32, 6, 0), ImageList_Create(32, 32, ILC_COLOR32, 6, 0)};
@@ -172,37 +172,37 @@ HIMAGELIST Entry224_LoadToolbarImageList(HINSTANCE module, int resourceId, int a
 }
 
 void Entry246_RequestDataRefresh() {
-    Sim().Record(246, "");
+    Sim().Record(host_entry::RequestDataRefresh, "");
     if (void (*answer)() = Sim().Script().dataRefreshAnswer) answer();
 }
 
-void Entry225_ApplyToolbarTheme(HWND toolbar) { Sim().Record(225, toolbar ? "window" : "(null)"); }
+void Entry225_ApplyToolbarTheme(HWND toolbar) { Sim().Record(host_entry::ApplyToolbarTheme, toolbar ? "window" : "(null)"); }
 
 HICON Entry227_LoadHostIcon(int iconId, int flag, int size) {
-    Sim().Record(227, std::to_string(iconId) + "|" + std::to_string(flag) + "|" + std::to_string(size));
+    Sim().Record(host_entry::LoadHostIcon, std::to_string(iconId) + "|" + std::to_string(flag) + "|" + std::to_string(size));
     return CopyIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
 }
 
 }  // namespace
 
 void InstallServiceEntries(HOST_FUNCTION_TABLE& t) {
-    SetHostEntry<18>(t, Entry18_GetParentWindow);
-    SetHostEntry<19>(t, Entry19_GetContextMenu);
-    SetHostEntry<22>(t, Entry22_AddToolbar);
-    SetHostEntry<24>(t, Entry24_RemoveToolbar);
-    SetHostEntry<31>(t, Entry31_SetTableName);
-    SetHostEntry<59>(t, Entry59_BeginStateStream);
-    SetHostEntry<60>(t, Entry60_EndStateStream);
-    SetHostEntry<129>(t, Entry129_SelectFile);
-    SetHostEntry<156>(t, Entry156_SendUserMessage);
-    SetHostEntry<178>(t, Entry178_SendTransaction);
-    SetHostEntry<199>(t, Entry199_OpenSettings);
-    SetHostEntry<272>(t, Entry272_CalcOrderValue);
-    SetHostEntry<314>(t, Entry314_GetClientTransChoice);
-    SetHostEntry<224>(t, Entry224_LoadToolbarImageList);
-    SetHostEntry<225>(t, Entry225_ApplyToolbarTheme);
-    SetHostEntry<246>(t, Entry246_RequestDataRefresh);
-    SetHostEntry<227>(t, Entry227_LoadHostIcon);
+    SetHostEntry<host_entry::GetParentWindow>(t, Entry18_GetParentWindow);
+    SetHostEntry<host_entry::GetContextMenu>(t, Entry19_GetContextMenu);
+    SetHostEntry<host_entry::AddToolbar>(t, Entry22_AddToolbar);
+    SetHostEntry<host_entry::RemoveToolbar>(t, Entry24_RemoveToolbar);
+    SetHostEntry<host_entry::SetTableName>(t, Entry31_SetTableName);
+    SetHostEntry<host_entry::BeginStateStream>(t, Entry59_BeginStateStream);
+    SetHostEntry<host_entry::EndStateStream>(t, Entry60_EndStateStream);
+    SetHostEntry<host_entry::SelectFile>(t, Entry129_SelectFile);
+    SetHostEntry<host_entry::SendUserMessage>(t, Entry156_SendUserMessage);
+    SetHostEntry<host_entry::SendTransaction>(t, Entry178_SendTransaction);
+    SetHostEntry<host_entry::OpenSettings>(t, Entry199_OpenSettings);
+    SetHostEntry<host_entry::CalcOrderValue>(t, Entry272_CalcOrderValue);
+    SetHostEntry<host_entry::GetClientTransChoice>(t, Entry314_GetClientTransChoice);
+    SetHostEntry<host_entry::LoadToolbarImageList>(t, Entry224_LoadToolbarImageList);
+    SetHostEntry<host_entry::ApplyToolbarTheme>(t, Entry225_ApplyToolbarTheme);
+    SetHostEntry<host_entry::RequestDataRefresh>(t, Entry246_RequestDataRefresh);
+    SetHostEntry<host_entry::LoadHostIcon>(t, Entry227_LoadHostIcon);
 }
 
 // ----- transaction replies and negotiated-deal order rows

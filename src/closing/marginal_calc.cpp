@@ -113,14 +113,14 @@ MarginalCalcHandle::MarginalCalcHandle(CVantrel_MarginRow& row)
 
 MarginalCalcHandle::~MarginalCalcHandle() {
     // A row the host refused is nothing to give back.
-    if (m_hostRow) CallHost<212>(m_hostRow);
+    if (m_hostRow) CallHost<host_entry::YMReleaseMarginalRow>(m_hostRow);
 }
 
 void* MarginalCalcHandle::CreateHostHandle(const CVantrel_MarginRow& row) {
     if (row.GetMarketType() == FIRM_CLIENT::kDerivativesMarket) {
-        return CallHost<233>(row.GetFirmCode(), row.GetClientCode());
+        return CallHost<host_entry::YMCreateMarginalRowFut>(row.GetFirmCode(), row.GetClientCode());
     }
-    return CallHost<211>(row.GetFirmCode(), row.GetClientCode(), model_core::ClientHostKind(row));
+    return CallHost<host_entry::YMCreateMarginalRow>(row.GetFirmCode(), row.GetClientCode(), model_core::ClientHostKind(row));
 }
 
 bool MarginalCalcHandle::TakeReport() {
@@ -139,7 +139,7 @@ bool MarginalCalcHandle::Calculate(const CLOSE_RUN_OPTIONS* options) {
                  m_row.GetClientCode());
         return false;
     }
-    return CallHost<270>(m_hostRow, m_currency.c_str(), m_row.GetTag(), 0, ExcludeActiveOrdersFlag(m_row, options),
+    return CallHost<host_entry::VEMO_YMCalcMarginalRowEx2>(m_hostRow, m_currency.c_str(), m_row.GetTag(), 0, ExcludeActiveOrdersFlag(m_row, options),
                          &YMGetPlannedClientTradeEx, static_cast<void*>(this)) != 0;
 }
 
@@ -180,8 +180,8 @@ bool GetCalcMarginalResults(MarginalCalcHandle& handle, const char* callerName, 
     }
     if (!requests || count < 1) return false;
     const char* reader = asset ? "VEMO_GetYMActvParamsEx" : "VEMO_GetYMarginRowParamsEx";
-    const int code = asset ? CallHost<243>(handle.GetHostRow(), asset, requests, count)
-                           : CallHost<214>(handle.GetHostRow(), requests, count);
+    const int code = asset ? CallHost<host_entry::VEMO_GetYMActvParamsEx>(handle.GetHostRow(), asset, requests, count)
+                           : CallHost<host_entry::VEMO_GetYMarginRowParamsEx>(handle.GetHostRow(), requests, count);
     if (code != kYmParamSuccess) {
         LogWrite(2, kLogName, __LINE__, "(%s) error call %s firm '%s' client '%s' cur '%s' tag '%s' retcode %s",
                  caller, reader, row.GetFirmCode(), row.GetClientCode(), handle.GetCurrency().c_str(), row.GetTag(),

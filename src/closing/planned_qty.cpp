@@ -17,7 +17,7 @@ class AssetGuard {
 public:
     explicit AssetGuard(void* asset) : m_asset(asset) {}
     ~AssetGuard() {
-        if (m_asset) CallHost<241>(m_asset);
+        if (m_asset) CallHost<host_entry::VEMO_YMReleaseMarginalActv>(m_asset);
     }
     AssetGuard(const AssetGuard&) = delete;
     AssetGuard& operator=(const AssetGuard&) = delete;
@@ -44,7 +44,7 @@ double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
                  row.GetFirmCode(), row.GetClientCode(), handle.GetCurrency().c_str(), row.GetTag());
         return 0;
     }
-    void* asset = CallHost<240>(handle.GetHostRow(), classIndex, secIndex, 1);
+    void* asset = CallHost<host_entry::VEMO_YMCreateMarginalActv>(handle.GetHostRow(), classIndex, secIndex, 1);
     if (!asset) {
         LogWrite(2, kLogName, __LINE__,
                  "error call VEMO_YMCreateMarginalActv firm '%s' client '%s' tag '%s' classID %d secID %d",
@@ -53,7 +53,7 @@ double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
     }
     AssetGuard guard(asset);
     const int exclude = ExcludeActiveOrdersFlag(row, &options);
-    if (!CallHost<271>(handle.GetHostRow(), asset, price, 0, 0, 0, exclude, &YMGetPlannedClientTradeEx,
+    if (!CallHost<host_entry::VEMO_YMCalcMarginalActvEx>(handle.GetHostRow(), asset, price, 0, 0, 0, exclude, &YMGetPlannedClientTradeEx,
                        static_cast<void*>(&handle))) {
         LogWrite(2, kLogName, __LINE__, "error call VEMO_YMCalcMarginalActvEx firm '%s' client '%s' tag '%s'",
                  row.GetFirmCode(), row.GetClientCode(), row.GetTag());
@@ -83,7 +83,7 @@ double GetMaxOrderQty(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* op
                       double price, bool buy) {
     const int exclude = ExcludeActiveOrdersFlag(row, options);
     int16_t scale = 0;
-    const int64_t quantity = CallHost<333>(0, firm, classCode, secCode, client, account, price, 0, buy ? 1 : 0, 0, 0,
+    const int64_t quantity = CallHost<host_entry::GetMaxOrderQty>(0, firm, classCode, secCode, client, account, price, 0, buy ? 1 : 0, 0, 0,
                                            0, nullptr, 0, 0, exclude, &scale);
     return static_cast<double>(quantity) / Pow10(scale);
 }

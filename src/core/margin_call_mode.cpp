@@ -60,7 +60,7 @@ void CVantrel_Module::SwitchMarginCallMode(bool on, int reason) {
     CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), "Margin Call", false);
     UpdateMenuState();
     if (on) {
-        CallHost<246>();
+        CallHost<host_entry::RequestDataRefresh>();
         m_settings->ReloadTemplates(false);
     }
 }

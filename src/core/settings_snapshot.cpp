@@ -134,7 +134,7 @@ void CVantrel_Module::ApplySettingsChanges() {
     m_settings->SetDbPwdChanged(false);
 
     if (before.rolloverSpot != CVantrel_Settings::GetRolloverSpot() || before.rolloverFx != IsFxRolloverEnabled()) {
-        CallHost<8>(kModuleCaption);
+        CallHost<host_entry::RemoveMenu>(kModuleCaption);
         AddMenu();
         AddToolbar();
     }

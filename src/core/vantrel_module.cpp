@@ -122,7 +122,7 @@ CLOSE_STAGING CloseStagingForAreas() {
 
 void RegisterModuleCommand(int localId) {
     if (!g_pluginModule) return;
-    const int hostId = CallHost<9>();
+    const int hostId = CallHost<host_entry::NewCommandId>();
     if (hostId >= 1) g_pluginModule->AddMenuMapEntry(hostId, localId);
 }
 
@@ -328,7 +328,7 @@ void CVantrel_Module::StopDbWriter() {
 
 bool CVantrel_Module::CheckHostVersion(int interfaceVersion, int extra, int* errorCode, char* errorText,
                                        unsigned int errorTextSize) {
-    const bool hasNewestEntry = HasHostEntry<333>();
+    const bool hasNewestEntry = HasHostEntry<host_entry::GetMaxOrderQty>();
     if (interfaceVersion == kHostInterfaceVersion && hasNewestEntry) return true;
     const bool result = CVemoPluginModule::CheckHostVersion(interfaceVersion, extra, errorCode, errorText, errorTextSize);
     std::string text;
@@ -342,7 +342,7 @@ bool CVantrel_Module::CheckHostVersion(int interfaceVersion, int extra, int* err
 }
 
 void CVantrel_Module::RegisterCommands() {
-    const int notifyId = CallHost<9>();
+    const int notifyId = CallHost<host_entry::NewCommandId>();
     if (notifyId > 0) {
         g_notifyCommandId = notifyId;
         AddMenuMapEntry(notifyId, ID_CMD_THREAD_NOTIFY);
@@ -357,10 +357,10 @@ bool CVantrel_Module::AddMenu() {
     if (!m_menu) return true;
     HMENU popup = IsMenu(m_menu) ? GetSubMenu(m_menu, 0) : nullptr;
     if (!popup) return false;
-    HMENU hostMenu = CallHost<7>(kModuleCaption);
+    HMENU hostMenu = CallHost<host_entry::CreateMenu>(kModuleCaption);
     if (!hostMenu) return false;
     if (!CopyMenuToHost(popup, hostMenu)) {
-        CallHost<8>(kModuleCaption);
+        CallHost<host_entry::RemoveMenu>(kModuleCaption);
         return false;
     }
     m_hostMenu = hostMenu;
@@ -462,12 +462,12 @@ void CVantrel_Module::UpdateMenuState() {
 // ----- table windows and dialogs -----------------------------------------------------------------------
 
 INT_PTR CVantrel_Module::RestoreWindows(void*, void* title, void*, void* stream, int size) {
-    CallHost<59>(stream, size);
+    CallHost<host_entry::BeginStateStream>(stream, size);
     int version = 0;
     ReadLayoutInt(&version);
     g_savedDesktopVersion = version;
     if (version != kSavedDesktopVersion && version != kSavedDesktopVersionOld) {
-        CallHost<60>();
+        CallHost<host_entry::EndStateStream>();
         return 0;
     }
     int windowType = 0;
@@ -475,7 +475,7 @@ INT_PTR CVantrel_Module::RestoreWindows(void*, void* title, void*, void* stream,
     if (ReadLayoutInt(&windowType)) {
         window = m_registry->RestoreWindow(windowType, true, static_cast<const char*>(title));
     }
-    CallHost<60>();
+    CallHost<host_entry::EndStateStream>();
     return reinterpret_cast<INT_PTR>(window);
 }
 

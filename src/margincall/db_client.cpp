@@ -194,7 +194,7 @@ WriteResult WriteHead(CVantrel_DBConnection& connection, DB_THREAD_PARAMS& param
 
 void RunWorker(DB_THREAD_PARAMS& params) {
     DB_WRITER_STATE& state = *params.state;
-    CallHost<327>(GetCurrentThreadId(), params.threadName.c_str());
+    CallHost<host_entry::NameThread>(GetCurrentThreadId(), params.threadName.c_str());
     CVantrel_DBConnection connection;
     bool connected = false;
     bool first = true;

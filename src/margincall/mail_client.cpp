@@ -76,7 +76,7 @@ bool WaitWhileRunning(MAIL_CLIENT_STATE& state, int periodMs) {
 
 void RunWorker(MAIL_THREAD_PARAMS& params) {
     MAIL_CLIENT_STATE& state = *params.state;
-    CallHost<327>(GetCurrentThreadId(), params.threadName.c_str());
+    CallHost<host_entry::NameThread>(GetCurrentThreadId(), params.threadName.c_str());
     bool first = true;
     while (state.running && !state.up) {
         if (!first && !WaitWhileRunning(state, state.retryMs)) break;

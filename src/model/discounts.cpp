@@ -22,7 +22,7 @@ void ReportDiscountFailure(const char* text) {
 bool GetCurrencyDiscounts(const char* firm, const char* client, const char* currency, int kind,
                           double* initialLong, double* initialShort, double* minimalLong, double* minimalShort,
                           int* flags) {
-    if (CallHost<223>(firm, client, currency, kind, initialLong, initialShort, minimalLong, minimalShort, flags)) {
+    if (CallHost<host_entry::GetDiscounts>(firm, client, currency, kind, initialLong, initialShort, minimalLong, minimalShort, flags)) {
         return true;
     }
     char text[129];
@@ -44,7 +44,7 @@ double GetCurrencyDiscountShort(const char* firm, const char* client, const char
 
 bool GetSecDiscounts(const char* secCode, const char* firm, const char* client, const char* classCode, int kind,
                      double* initialLong, double* initialShort, double* minimalLong, double* minimalShort) {
-    if (CallHost<223>(firm, client, secCode, kind, initialLong, initialShort, minimalLong, minimalShort,
+    if (CallHost<host_entry::GetDiscounts>(firm, client, secCode, kind, initialLong, initialShort, minimalLong, minimalShort,
                       static_cast<int*>(nullptr))) {
         return true;
     }

@@ -29,7 +29,7 @@ int FlagsOfClientTypes0To3(const char* tag, const DEPO_ROW& row, int classIndex)
 
 int FlagsOfClientTypes4And5(const DEPO_ROW& row) {
     int flags = 0;
-    const int answered = CallHost<223>(row.firmCode, row.clientCode, row.secCode, row.limitKind, nullptr, nullptr,
+    const int answered = CallHost<host_entry::GetDiscounts>(row.firmCode, row.clientCode, row.secCode, row.limitKind, nullptr, nullptr,
                                        nullptr, nullptr, &flags);
     return answered ? flags : 0;
 }

@@ -82,7 +82,7 @@ bool ParseLeverageTemplatesText(HWND edit, const char* fieldName, CVantrel_Lever
             break;
         }
         HOST_NUMBER_CHECK check = {};
-        if (CallHost<42>(item.c_str(), kModuleDefaultPrecision, 10, 1, 1, &check)) continue;
+        if (CallHost<host_entry::CheckNumberText>(item.c_str(), kModuleDefaultPrecision, 10, 1, 1, &check)) continue;
         check.error[sizeof check.error - 1] = '\0';
         composed = std::string(message) + "\n" + check.error;
         if (SelectInEdit(edit, item)) break;

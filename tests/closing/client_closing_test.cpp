@@ -248,9 +248,6 @@ TEST_F(ClientClosing, AMissingDerivativesRuleFailsTheDerivativesSideWithItsNotic
 
 namespace {
 
-using closing_test::KindZero;
-using closing_test::SurCurrency;
-
 // A stock client of type 4 whose planned deficit follows the terminal's chosen response to the pieces
 // sold, through the whole calculation: dispatch, planner, notices.
 class ClientCalculation : public ClientClosing {
@@ -258,12 +255,7 @@ protected:
     void PrepareTest() override {
         ClientClosing::PrepareTest();
         settings = std::make_unique<CVantrel_Settings>();
-        MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
-        SetModelCoreServices(services);
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
+        closing_test::PrepareStockMarket(market);
         SimSecurity& sec = market.AddSecurity("TQBR", "AAA");
         sec.row.type = 1;
         sec.row.priceScale = 2;

@@ -412,7 +412,7 @@ TEST_F(StagedClosing, ARejectedKillOfAnActiveOrderHoldsTheOrders) {
     sim.ClearCalls();
     FireEvent(1010, 501, 4, 0);  // order key 11 is not in the table: it may still work
     EXPECT_EQ(Sent(), 0u);
-    EXPECT_EQ(sim.CountCalls(232), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::ShowMessage), 1);
     KillRow(11);
     StopRow(12, false);
     EXPECT_EQ(Sent(), 0u);  // C1 is gone for good
@@ -432,7 +432,7 @@ TEST_F(StagedClosing, RequestsStillHoldingOrdersAreReportedWhenDestroyed) {
         KillRow(11);
     }
     // C1 waits for its stop order, C2 for its own: one notice each, nothing sent.
-    EXPECT_EQ(sim.CountCalls(232), 2);
+    EXPECT_EQ(sim.CountCalls(host_entry::ShowMessage), 2);
     EXPECT_EQ(Sent(), 0u);
 }
 

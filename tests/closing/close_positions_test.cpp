@@ -253,7 +253,7 @@ TEST_F(ClosingDialogs, OpeningShowsRememberedValuesParametersAndAsksForPricesOnc
         Click(h, IDCANCEL);
     });
     EXPECT_EQ(answered, 1);
-    EXPECT_EQ(sim.CountCalls(246), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::RequestDataRefresh), 1);
     sim.Script().dataRefreshAnswer = nullptr;
 }
 
@@ -263,7 +263,7 @@ TEST_F(ClosingDialogs, NoRefreshIsAskedWhileDisconnected) {
         EXPECT_EQ(d.priceDataEvents, 0);
         Click(h, IDCANCEL);
     });
-    EXPECT_EQ(sim.CountCalls(246), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::RequestDataRefresh), 0);
 }
 
 TEST_F(ClosingDialogs, EnablingFollowsSwitchesMarketsCriterionAndCheckMarks) {
@@ -796,7 +796,7 @@ TEST_F(ClosingDialogs, CriterionBoundsTakeTwoDecimalsAndTheirIntegerDigits) {
             sim.ClearCalls();
             Type(h, c.id, c.typed);
             EXPECT_EQ(Text(h, c.id), c.typed);
-            const std::vector<HostCall> calls = sim.CallsTo(42);
+            const std::vector<HostCall> calls = sim.CallsTo(host_entry::CheckNumberText);
             ASSERT_FALSE(calls.empty());
             EXPECT_EQ(calls.front().args, c.asked);
         }

@@ -28,9 +28,6 @@
 
 namespace {
 
-using closing_test::KindZero;
-using closing_test::SurCurrency;
-
 constexpr int kMarginalAssets = 7, kMarginalMargin = 8;
 
 enum class Target { kMarginLevel, kFunds };
@@ -62,14 +59,10 @@ protected:
         ClientClosing::PrepareTest();
         settings = std::make_unique<CVantrel_Settings>();
         MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
         services.getPositionHostFlags = GetPositionHostFlags;
         services.findMarginRow = StoredRow;
-        SetModelCoreServices(services);
+        closing_test::PrepareStockMarket(market, services);
         SetMarketEnabled(kStockMarketId, 1);
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
         closing_test::AddCloseOrderForm(market, "TQBR");
         for (const char* code : {"AAA", "BBB"}) {
             SimSecurity& sec = market.AddSecurity("TQBR", code);

@@ -17,6 +17,17 @@ namespace closing_test {
 inline std::string SurCurrency(const char*) { return "SUR"; }
 inline int KindZero(const FIRM_CLIENT&) { return 0; }
 
+// The stock market most closing tests start from: firm "F1" with its shares class "TQBR", and the model's
+// services of a firm in "SUR" whose clients are of host kind 0 (with whatever other services the test
+// gives).
+inline void PrepareStockMarket(HostMarket& market, MODEL_CORE_SERVICES services = MODEL_CORE_SERVICES()) {
+    services.getFirmCurrency = SurCurrency;
+    services.getClientHostKind = KindZero;
+    SetModelCoreServices(services);
+    market.AddFirm("F1");
+    market.AddClass("TQBR", "Shares", "F1");
+}
+
 // Firm "F1" with its shares class "TQBR" (SBER) and futures class "SPBFUT", the model's services of a firm
 // in "SUR", and settings that close futures by their risk parameters counting the active orders of
 // derivatives clients. Every marginal row and asset taken from the terminal is given back.
@@ -26,12 +37,7 @@ protected:
         settings = std::make_unique<CVantrel_Settings>();
         settings->SetCloseFuturesByFutRiskParams(true);
         settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), true);
-        MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
-        SetModelCoreServices(services);
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
+        PrepareStockMarket(market);
         market.AddClass("SPBFUT", "Futures", "F1");
         market.AddSecurity("TQBR", "SBER").row.type = 1;
     }

@@ -23,6 +23,7 @@
 #include "closing/position_record.h"
 #include "closing/quantity_search.h"
 #include "closing/spot_target_closing.h"
+#include "closing_fixture.h"
 #include "records/currency_record.h"
 #include "framework/host/host_records.h"
 #include "host_test.h"
@@ -32,9 +33,6 @@
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-std::string SurCurrency(const char*) { return "SUR"; }
-int KindZero(const FIRM_CLIENT&) { return 0; }
 
 std::map<std::string, CVantrel_MarginRow*> g_rows;  // stored rows by client code
 CVantrel_MarginRow* StoredRow(const char*, const char* client, const char*, int) {
@@ -53,12 +51,8 @@ protected:
         settings = std::make_unique<PlanSettings>();
         g_rows.clear();
         MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
         services.findMarginRow = StoredRow;
-        SetModelCoreServices(services);
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
+        closing_test::PrepareStockMarket(market, services);
         Security("AAA", 1, 100);
         Security("BBB", 10, 50);
         Security("CCC", 100, 20);

@@ -258,8 +258,8 @@ TEST_F(FutHoldings, PricesComeOnlyForRequestedQuotes) {
     // The securities of the non-zero holdings, each with the class parameters in order.
     std::vector<std::string> securities, classParams;
     for (const auto& call : sim.Calls()) {
-        if (call.entry == 153) securities.push_back(call.args);
-        if (call.entry == 154) classParams.push_back(call.args);
+        if (call.entry == host_entry::RequestSecParams) securities.push_back(call.args);
+        if (call.entry == host_entry::RequestClassParam) classParams.push_back(call.args);
     }
     EXPECT_EQ(securities, (std::vector<std::string>{"SPBFUT|FUTA", "SPBOPT|CALL"}));
     const std::vector<std::string> expected = {
@@ -408,7 +408,7 @@ TEST_F(FutHoldings, EveryOutcomeIsLoggedAtLevelTwo) {
     EXPECT_TRUE(PlanFuturesClosing(row, rule, run, {}, output, skip, needed));
     CloseLogger();
     std::string log;
-    for (const auto& call : sim.CallsTo(320)) log += call.args + "\n";
+    for (const auto& call : sim.CallsTo(host_entry::LogSink)) log += call.args + "\n";
     for (const char* line :
          {"processing holding 'F1' trdacc 'D1' seccode 'FUTA'",
           "holding 'F1' trdacc 'D1' seccode 'FUTA' processed successfully",

@@ -12,6 +12,7 @@
 #include "closing/close_pos_rule.h"
 #include "closing/position_record.h"
 #include "closing/quantity_search.h"
+#include "closing_fixture.h"
 #include "host_test.h"
 #include "response_shapes.h"
 #include "model/core_services.h"
@@ -19,9 +20,6 @@
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-std::string SurCurrency(const char*) { return "SUR"; }
-int KindZero(const FIRM_CLIENT&) { return 0; }
 
 constexpr int kLot = 10;
 
@@ -31,12 +29,7 @@ class QuantitySearch : public HostTest {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
-        MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
-        SetModelCoreServices(services);
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
+        closing_test::PrepareStockMarket(market);
         market.AddClass("SMAL", "Odd lots", "F1");
         SimSecurity& sber = market.AddSecurity("TQBR", "SBER");
         sber.row.lotSize = kLot;

@@ -387,7 +387,7 @@ TEST_F(CloseSecurities, ImportFiles) {
         }
     }
     // The file is chosen to be opened.
-    const std::vector<HostCall> choices = sim.CallsTo(129);
+    const std::vector<HostCall> choices = sim.CallsTo(host_entry::SelectFile);
     ASSERT_FALSE(choices.empty());
     EXPECT_EQ(choices.back().args.substr(choices.back().args.rfind('|') + 1), "0");
 }
@@ -403,7 +403,7 @@ TEST_F(CloseSecurities, ExportIsReadBackByteForByteAskedBeforeOverwritingAndImpo
     });
     EXPECT_EQ(ReadFile(path), "SBER, [ABCDEFGHIJKL], SiH5");
     EXPECT_TRUE(sim.MessageBoxes().empty());
-    const std::vector<HostCall> choices = sim.CallsTo(129);
+    const std::vector<HostCall> choices = sim.CallsTo(host_entry::SelectFile);
     ASSERT_EQ(choices.size(), 1u);
     EXPECT_EQ(choices[0].args.substr(choices[0].args.rfind('|') + 1), "1");
 

@@ -40,12 +40,8 @@ protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
         MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
         services.getPositionHostFlags = GetPositionHostFlags;
-        SetModelCoreServices(services);
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
+        closing_test::PrepareStockMarket(market, services);
         market.AddClass("SMAL", "Odd lots", "F1");
         SimClient& client = market.AddClient("F1", "C1");
         client.classList = "TQBR";
@@ -500,7 +496,7 @@ TEST_F(PlannedOrderList, EntriesWithTheHostsAmountsAtThePlannedPrice) {
         EXPECT_DOUBLE_EQ(list[i].Order.ClientAmount, 250 * 3 * 0.01);
         EXPECT_NE(list[i].Order.Number, orders[i].Number);
     }
-    const auto values = sim.CallsTo(272);
+    const auto values = sim.CallsTo(host_entry::CalcOrderValue);
     ASSERT_EQ(values.size(), 3u);
     EXPECT_EQ(values[0].args, "F1|TQBR|SBER|250.000000|3|0|1");
     EXPECT_EQ(values[1].args, "F1|TQBR|SBER|250.000000|3|0|0");

@@ -14,6 +14,7 @@
 #include "closing/position_record.h"
 #include "closing/quantity_search.h"
 #include "closing/stock_closing.h"
+#include "closing_fixture.h"
 #include "framework/host/host_records.h"
 #include "host_test.h"
 #include "model/core_services.h"
@@ -24,19 +25,11 @@
 
 namespace {
 
-std::string SurCurrency(const char*) { return "SUR"; }
-int KindZero(const FIRM_CLIENT&) { return 0; }
-
 class StockClosing : public HostTest {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
-        MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
-        SetModelCoreServices(services);
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
+        closing_test::PrepareStockMarket(market);
         market.AddClass("SMAL", "Odd lots", "F1");
         AddSecurity("SBER", "Sberbank", 10, 100);
         AddSecurity("GAZP", "Gazprom", 1, 150);

@@ -45,7 +45,7 @@ protected:
         module->OnPricesRequest();
         std::vector<std::string> requests;
         for (const HostCall& call : sim.Calls()) {
-            if (call.entry == 153 || call.entry == 154) requests.push_back(std::to_string(call.entry) + " " + call.args);
+            if (call.entry == host_entry::RequestSecParams || call.entry == host_entry::RequestClassParam) requests.push_back(std::to_string(call.entry) + " " + call.args);
         }
         // Clients come in the store's order; what counts is what each one asks for.
         std::sort(requests.begin(), requests.end());

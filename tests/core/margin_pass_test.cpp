@@ -127,7 +127,7 @@ TEST_F(PassTest, PortfolioRequestHasThirtyEightItemsWithTheRowsArgument) {
     sim.ClearCalls();
     module->OnStartMarginalCalculation();
     module->OnCalculateMarginalRow("MC0001", "C002", "SUR", "", 0, 41);
-    const std::vector<HostCall> calls = sim.CallsTo(325);
+    const std::vector<HostCall> calls = sim.CallsTo(host_entry::RequestClientParams);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, "MC0001|C002||0|41|38");
 }
@@ -158,13 +158,13 @@ TEST_F(PassTest, MarginCallModeWithUnsettledDataSkipsTheRow) {
     sim.ClearCalls();
     // The pass starts in the second of the connection: too early.
     Pass();
-    EXPECT_EQ(sim.CountCalls(325), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::RequestClientParams), 0);
     EXPECT_EQ(Changes(), "");
     // Sixty-one seconds later, with the last limit change long before the last tick, data have settled.
     g_now += 61;
     module->OnTick(nullptr, nullptr);
     Pass();
-    EXPECT_EQ(sim.CountCalls(325), 3);
+    EXPECT_EQ(sim.CountCalls(host_entry::RequestClientParams), 3);
     EXPECT_EQ(Changes(), "C001/0:3->1;C002/0:3->1;C003/1:2->0;");
 }
 
@@ -196,7 +196,7 @@ TEST_F(PassTest, HostKindAsksTheHostOnlyForSpotClientsOfTypes4And5) {
     sim.ClearCalls();
     EXPECT_EQ(GetClientHostKind(deriv), 0);
     EXPECT_EQ(GetClientHostKind(spot2), 0);
-    EXPECT_EQ(sim.CountCalls(203), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetIntList), 0);
     EXPECT_EQ(GetClientHostKind(spot4), 2);
 }
 
@@ -265,7 +265,7 @@ TEST_F(PassTest, PositionFlagsByClientType) {
     sim.Market().discounts.push_back({"MC0001", "C001", "SBER", 0, 0, 0, 0, 0, 0x10});
     sim.ClearCalls();
     for (int type : {0, 1, 3}) EXPECT_FALSE(IsPositionFlagged(type, "", row)) << type;
-    EXPECT_EQ(sim.CountCalls(223) + sim.CountCalls(324), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetDiscounts) + sim.CountCalls(host_entry::RequestPositionParams), 0);
     EXPECT_TRUE(IsPositionFlagged(4, "", row));
     EXPECT_FALSE(PositionRow::IsAllowed(4, "", row));
     sim.Market().discounts.back().flags = 0x8;

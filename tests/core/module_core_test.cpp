@@ -38,11 +38,11 @@ TEST(FrontToolbar, DestroyWithoutWindowStillTakesTheBandBackOnce) {
         sim.ClearCalls();
         CFrontToolbar toolbar({{1, 2, 3}}, 16, nullptr, 0);
         toolbar.Destroy();
-        EXPECT_EQ(sim.CountCalls(24), 1);
+        EXPECT_EQ(sim.CountCalls(host_entry::RemoveToolbar), 1);
         EXPECT_TRUE(toolbar.IsDestroyed());
     }
     // Its destructor did not take it back a second time.
-    EXPECT_EQ(sim.CountCalls(24), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::RemoveToolbar), 1);
     sim.Reset();
 }
 

@@ -210,9 +210,9 @@ TEST_F(StatusWindowTest, WindowsFillFromThePassAndClearEmptiesEveryOne) {
     EXPECT_EQ(Rows(one), changes);
     EXPECT_EQ(Rows(two), changes);
     // A copy starts with what is stored, with the source's name and columns and no dialog.
-    const auto dialogs = sim.CountCalls(30);
+    const auto dialogs = sim.CountCalls(host_entry::DoModal);
     ASSERT_EQ(module->CreateTableWindow(kTableStatusChanges, one), 1);
-    EXPECT_EQ(sim.CountCalls(30), dialogs);
+    EXPECT_EQ(sim.CountCalls(host_entry::DoModal), dialogs);
     ASSERT_EQ(Registry().GetStatusWindows().size(), 3u);
     CTablePlugin* copy = Registry().GetStatusWindows().back();
     EXPECT_EQ(Rows(copy), changes);

@@ -192,7 +192,7 @@ TEST_F(JournalTest, DamagedJournalKeepsWhatWasReadAndSaysWhereItStopped) {
     std::ifstream file(log);
     std::stringstream text;
     if (file) text << file.rdbuf();
-    for (const HostCall& call : sim.CallsTo(320)) text << call.args << "\n";
+    for (const HostCall& call : sim.CallsTo(host_entry::LogSink)) text << call.args << "\n";
     EXPECT_NE(text.str().find("reading stopped at field 4 of entry 3"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("2 entries kept"), std::string::npos) << text.str();
 }

@@ -85,7 +85,7 @@ TEST_F(DataObjectsTest, EmptyObjectIsAtItsEndAndNamesTheExpectedType) {
     CParsePluginData none(nullptr);
     EXPECT_EQ(none.GetHandle(), nullptr);
     EXPECT_TRUE(none.IsAtEnd());
-    EXPECT_EQ(sim.CountCalls(131), 1);  // no host object asked for null data
+    EXPECT_EQ(sim.CountCalls(host_entry::OpenHostData), 1);  // no host object asked for null data
 }
 
 TEST_F(DataObjectsTest, ReadingPastTheLastFieldCountsTheFieldsRead) {
@@ -344,10 +344,10 @@ TEST_F(DataObjectsTest, SubscribedDataSetsReachTheModule) {
     };
     const std::vector<uint8_t> data = CodeDates({"A1"}, "Y0", 20240315).Bytes();
     EXPECT_FALSE(host.DeliverHostData(kHostDataSetCodeDates, data));
-    CallHost<138>(kHostDataSetCodeDates, 0, 0, 0, 0);
+    CallHost<host_entry::SubscribeHostData>(kHostDataSetCodeDates, 0, 0, 0, 0);
     EXPECT_TRUE(host.DeliverHostData(kHostDataSetCodeDates, data));
     EXPECT_EQ(dates.size(), 1u);
-    CallHost<139>(kHostDataSetCodeDates, 0, 0);
+    CallHost<host_entry::UnsubscribeHostData>(kHostDataSetCodeDates, 0, 0);
     EXPECT_FALSE(host.DeliverHostData(kHostDataSetCodeDates, data));
 }
 
@@ -479,7 +479,7 @@ int NegativeStringLength(void*) { return -2; }
 TEST_F(DataObjectsTest, ImplausibleStringLengthFailsBeforeAllocating) {
     for (auto lie : {LyingStringLength, NegativeStringLength}) {
         HOST_FUNCTION_TABLE table = sim.Functions();
-        SetHostEntry<196>(table, lie);
+        SetHostEntry<host_entry::GetDataStringLength>(table, lie);
         Start(table);
         std::vector<uint8_t> stored = SimDataWriter().String("abc").Bytes();
         DATA_BLOCK block = {0, static_cast<int32_t>(stored.size()), stored.data(), nullptr};
@@ -494,7 +494,7 @@ TEST_F(DataObjectsTest, ImplausibleStringLengthFailsBeforeAllocating) {
 
 TEST_F(DataObjectsTest, AppendThatTheHostDidNotTakeIsReported) {
     HOST_FUNCTION_TABLE table = sim.Functions();
-    SetHostEntry<191>(table, nullptr);
+    SetHostEntry<host_entry::AppendDataField>(table, nullptr);
     Start(table);
     DATA_BUFFER buffer;
     CreateDataBuffer(&buffer);

@@ -120,7 +120,7 @@ TEST_F(CurrentDate, IsTheHostsTradeDateWhenItHasOne) {
     EXPECT_EQ(date, 20240315);
     EXPECT_GE(time, 0);
     EXPECT_LT(time, 240000);
-    EXPECT_EQ(sim.CountCalls(44), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetTradeDate), 1);
 
     SYSTEMTIME fields;
     GetCurrentSystemTime(&fields);

@@ -122,12 +122,12 @@ TEST_F(HostTest, SendTransactionGivesTheRequestIdOrTheHostsReason) {
 
 TEST_F(HostTest, OwnerWindowIsTheHostsParentOrElseTheMainFrame) {
     EXPECT_EQ(CFrontClient::GetOwnerWindow(), sim.MainWindow());
-    EXPECT_EQ(sim.CallsTo(25).at(0).args, "1");
+    EXPECT_EQ(sim.CallsTo(host_entry::GetHostWindow).at(0).args, "1");
     sim.ClearCalls();
     const HWND parent = GetDesktopWindow();
     sim.Script().parentWindow = parent;
     EXPECT_EQ(CFrontClient::GetOwnerWindow(), parent);
-    EXPECT_EQ(sim.CountCalls(25), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetHostWindow), 0);
 }
 
 TEST_F(HostTest, MessageLineReachesTheHostWithEveryArgumentInItsPlace) {
@@ -149,7 +149,7 @@ TEST_F(HostTest, MissingCodesAndListsNeverReachTheHost) {
     EXPECT_EQ(CFrontClient::GetFirmIndex(nullptr), -1);
     EXPECT_EQ(CFrontClient::GetFirmIndex(""), -1);
     CFrontClient::FreeNameList(nullptr);
-    EXPECT_EQ(sim.CountCalls(89) + sim.CountCalls(92) + sim.CountCalls(142), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetClassIndex) + sim.CountCalls(host_entry::GetFirmIndex) + sim.CountCalls(host_entry::FreeNameList), 0);
 }
 
 struct CrossRateCase {
@@ -165,7 +165,7 @@ TEST_P(CrossRate, IsOneForTheSameCurrencyWithoutAskingTheHost) {
     market.crossRates.push_back({"USD", "RUB", 90.0});
     const CrossRateCase& c = GetParam();
     EXPECT_DOUBLE_EQ(CFrontClient::GetCrossRate(c.from, c.to), c.rate);
-    EXPECT_EQ(sim.CountCalls(238), c.asksHost ? 1 : 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetCrossRate), c.asksHost ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, CrossRate,
@@ -189,7 +189,7 @@ TEST_F(HostTest, ClassAndSecurityRowsWithANegativeOwnIndexCountAsMissing) {
     EXPECT_FALSE(CFrontClient::GetSecInfo(2, &sec));
     EXPECT_TRUE(CFrontClient::GetClassInfo(0, &cls));
     EXPECT_FALSE(CFrontClient::GetClassInfo(1, &cls));
-    EXPECT_EQ(sim.CountCalls(266), 5);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetTableRow), 5);
 }
 
 TEST_F(HostTest, ClientCodeIsCutToTheCallersBuffer) {
@@ -255,7 +255,7 @@ TEST_F(ClassListTest, ALongListIsAskedAgainWithTheSizeTheHostNeeds) {
     int secIndex = -1;
     EXPECT_EQ(FindClassOfSecurity("MC01", "", 0, "SBER", &secIndex), 49);
     EXPECT_EQ(secIndex, 0);
-    const auto calls = sim.CallsTo(253);
+    const auto calls = sim.CallsTo(host_entry::GetFirmClassList);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].args, "MC01|128");
     EXPECT_EQ(calls[1].args, "MC01|300");
@@ -266,7 +266,7 @@ TEST_F(ClassListTest, AnyOtherFailureEndsTheSearchWithoutASecondCall) {
     sim.Script().classListError = ERROR_ACCESS_DENIED;
     int secIndex = -1;
     EXPECT_EQ(FindClassOfSecurity("MC01", "", 0, "SBER", &secIndex), -1);
-    EXPECT_EQ(sim.CountCalls(253), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetFirmClassList), 1);
     EXPECT_EQ(secIndex, -1);
 }
 
@@ -278,7 +278,7 @@ TEST_F(ClassListTest, AClientsLongListIsAskedAgainTooAndAnyOtherFailureIsNot) {
     const std::set<std::string> codes = GetClassCodesOf("MC01", "C1", 1);
     EXPECT_EQ(codes.size(), 50u);
     EXPECT_EQ(codes.count("C0050"), 1u);
-    const auto calls = sim.CallsTo(322);
+    const auto calls = sim.CallsTo(host_entry::GetClientClassList);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].args, "MC01|C1|1|128");
     EXPECT_EQ(calls[1].args, "MC01|C1|1|300");
@@ -288,7 +288,7 @@ TEST_F(ClassListTest, AClientsLongListIsAskedAgainTooAndAnyOtherFailureIsNot) {
     EXPECT_THAT(GetClassCodesOf("MC01", "C1", 1), IsEmpty());
     int secIndex = -1;
     EXPECT_EQ(FindClassOfSecurity("MC01", "C1", 1, "SBER", &secIndex), -1);
-    EXPECT_EQ(sim.CountCalls(322), 2);  // one call each
+    EXPECT_EQ(sim.CountCalls(host_entry::GetClientClassList), 2);  // one call each
 }
 
 // A host that asks for a larger buffer every time: the module asks once more, then gives up.
@@ -307,8 +307,8 @@ int GreedyClientClasses(const char*, const char*, int, char* buffer, int* size) 
 TEST_F(ClassListTest, ASecondFailureEndsTheSearch) {
     FillLongFirm();
     market.AddClient("MC01", "C1");
-    SetHostEntry<253>(sim.Functions(), GreedyFirmClasses);
-    SetHostEntry<322>(sim.Functions(), GreedyClientClasses);
+    SetHostEntry<host_entry::GetFirmClassList>(sim.Functions(), GreedyFirmClasses);
+    SetHostEntry<host_entry::GetClientClassList>(sim.Functions(), GreedyClientClasses);
     Start();
     int secIndex = -1;
     g_greedyCalls = 0;
@@ -331,8 +331,8 @@ TEST_F(ClassListTest, AClientCodeAsksTheClientsClasses) {
     int secIndex = -1;
     EXPECT_EQ(FindClassOfSecurity("MC01", "C1", 1, "RIZ4", &secIndex), 1);
     EXPECT_EQ(secIndex, 0);
-    EXPECT_EQ(sim.CountCalls(253), 0);
-    EXPECT_EQ(sim.CallsTo(322).at(0).args, "MC01|C1|1|128");
+    EXPECT_EQ(sim.CountCalls(host_entry::GetFirmClassList), 0);
+    EXPECT_EQ(sim.CallsTo(host_entry::GetClientClassList).at(0).args, "MC01|C1|1|128");
     EXPECT_EQ(GetClassCodesOf("MC01", "C1", 1), (std::set<std::string>{"SPBFUT", "TQBR"}));
 }
 
@@ -361,7 +361,7 @@ TEST_F(ClassListTest, ClassCodesNeedBothCodesAndAnAnswer) {
     market.AddClient("MC01", "C1").classList = "TQBR";
     EXPECT_THAT(GetClassCodesOf("MC01", "", 0), IsEmpty());
     EXPECT_THAT(GetClassCodesOf("", "C1", 0), IsEmpty());
-    EXPECT_EQ(sim.CountCalls(322), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetClientClassList), 0);
     EXPECT_THAT(GetClassCodesOf("MC01", "C2", 0), IsEmpty());
 }
 
@@ -397,8 +397,8 @@ protected:
 TEST_F(FindSecurityTest, AMatchingHintIsReturnedWithoutAScan) {
     int hint = 1;
     EXPECT_EQ(FindSecurity(nullptr, "Газпром", 0, &hint), 1);
-    EXPECT_EQ(sim.CountCalls(266), 1);
-    EXPECT_EQ(sim.CountCalls(32), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetTableRow), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetTableRowCount), 0);
 }
 
 TEST_F(FindSecurityTest, AScanWritesWhatItFoundToTheHint) {
@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HostTest, GetParentClientCodeWithoutABufferLeavesTheHostAlone) {
     EXPECT_STREQ(GetParentClientCode("MC01", "C1", nullptr, 13), "C1");
     EXPECT_EQ(GetParentClientCode("MC01", nullptr, nullptr, 13), nullptr);
-    EXPECT_EQ(sim.CountCalls(256), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetParentClientCode), 0);
 }
 
 TEST_F(HostTest, FirmSetTakesTheFirmIdRowsThatHaveAText) {
@@ -488,7 +488,7 @@ TEST_F(HostTest, LimitKindsComeInTwoCalls) {
     GetIntList("MC01", "C2", kinds);
     EXPECT_THAT(kinds, IsEmpty());
     EXPECT_EQ(GetIntListMax("MC01", "C2"), 0);
-    EXPECT_EQ(sim.CountCalls(203), 2);  // one count call each, no fill call
+    EXPECT_EQ(sim.CountCalls(host_entry::GetIntList), 2);  // one count call each, no fill call
 }
 
 TEST_F(HostTest, LimitKindsKeepTheCountOfTheFirstCall) {
@@ -507,11 +507,11 @@ TEST_F(HostTest, LimitKindsKeepTheCountOfTheFirstCall) {
 
 TEST_F(HostTest, ANullBlockIsNotHandedBackToTheHost) {
     CFrontClient::Free(nullptr);
-    EXPECT_EQ(sim.CountCalls(4), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::Free), 0);
     void* block = CFrontClient::Alloc(16);
     ASSERT_NE(block, nullptr);
     CFrontClient::Free(block);
-    EXPECT_EQ(sim.CountCalls(4), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::Free), 1);
 }
 
 TEST_F(HostTest, PositionTagAndSecondCodeAreEmptyWhenTheHostFails) {
@@ -541,7 +541,7 @@ TEST_F(HostTest, QueryClientIntParamGivesTheStatusAndTheValueOnlyWhenPresent) {
     EXPECT_EQ(value, -7);
     sim.Script().clientParamsError = 12;
     EXPECT_EQ(QueryClientIntParam("MC01", "C1", "EQTV", 2, -1, 58, &value), 12);
-    EXPECT_EQ(sim.CallsTo(325).at(0).args, "MC01|C1|EQTV|2|-1|1");
+    EXPECT_EQ(sim.CallsTo(host_entry::RequestClientParams).at(0).args, "MC01|C1|EQTV|2|-1|1");
 }
 
 // What the module puts into the one item it builds itself.
@@ -556,7 +556,7 @@ int CaptureClientParams(const char*, const char*, const char*, int, int, MARGIN_
 }
 
 TEST_F(HostTest, AnIntegerClientParameterIsAskedAsOneItemOfTypeA) {
-    SetHostEntry<325>(sim.Functions(), CaptureClientParams);
+    SetHostEntry<host_entry::RequestClientParams>(sim.Functions(), CaptureClientParams);
     Start();
     int value = 0;
     EXPECT_EQ(QueryClientIntParam("MC01", "C1", "EQTV", 2, 7, 77, &value), 0);
@@ -659,7 +659,7 @@ TEST_F(HostTest, MessagesFromWorkerThreadsAreAllShown) {
     for (int i = 0; i < 200; ++i) CFrontClient::GetTradeDate();
     for (auto& worker : workers) worker.join();
     ASSERT_EQ(sim.MessageWindow().size(), 800u);
-    EXPECT_EQ(sim.CountCalls(232), 800);
+    EXPECT_EQ(sim.CountCalls(host_entry::ShowMessage), 800);
     EXPECT_TRUE(sim.MessageWindow().back().fromWorker);
 }
 

@@ -31,7 +31,7 @@ TEST_F(FirmsFilterTest, FullAccessLetsEveryFirmPass) {
     EXPECT_TRUE(filter.Accept("MC02"));
     EXPECT_TRUE(filter.Accept("any"));
     EXPECT_FALSE(filter.Accept(nullptr));
-    EXPECT_EQ(sim.CountCalls(137), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::IsItemAllowed), 0);
 }
 
 TEST_F(FirmsFilterTest, LimitedAccessKeepsTheAllowedFirms) {
@@ -51,15 +51,15 @@ TEST_F(FirmsFilterTest, LimitedAccessWithoutAllowedFirmsEndsEmptyAndLetsEveryFir
     CFirmsFilter filter;
     EXPECT_TRUE(filter.IsEmpty());
     EXPECT_TRUE(filter.Accept("MC02"));
-    EXPECT_EQ(sim.CountCalls(137), 3);
+    EXPECT_EQ(sim.CountCalls(host_entry::IsItemAllowed), 3);
 }
 
 TEST_F(FirmsFilterTest, NeitherLimitedNorFullLeavesTheSetAlone) {
     market.rightsFull = 0;
     CFirmsFilter filter;
     EXPECT_TRUE(filter.IsEmpty());
-    EXPECT_EQ(sim.CountCalls(54), 0);
-    EXPECT_EQ(sim.CountCalls(137), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::ClearIndexSet), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::IsItemAllowed), 0);
 }
 
 TEST_F(FirmsFilterTest, InvertedSetFromTheEditorRejectsTheListedFirms) {
@@ -69,7 +69,7 @@ TEST_F(FirmsFilterTest, InvertedSetFromTheEditorRejectsTheListedFirms) {
     sim.Script().indexSetEdit.entries = {0, 2};
     sim.Script().indexSetEdit.invert = 1;
     EXPECT_NE(filter.Edit(nullptr, copy.get()), 0);
-    EXPECT_EQ(sim.CallsTo(50).at(0).args.substr(0, 17), "Фильтр по фирмам|");
+    EXPECT_EQ(sim.CallsTo(host_entry::EditIndexSet).at(0).args.substr(0, 17), "Фильтр по фирмам|");
     EXPECT_TRUE(filter.IsEmpty());  // the editor worked on the copy
     filter.Assign(copy.get());
     EXPECT_FALSE(filter.Accept("MC01"));
@@ -85,7 +85,7 @@ TEST_F(FirmsFilterTest, CancelledEditKeepsTheSet) {
     EXPECT_NE(copy->entries, filter.GetSet().entries);
     sim.Script().indexSetEdit.entries = {0};
     EXPECT_EQ(filter.Edit(nullptr, copy.get(), "Фирмы"), 0);
-    EXPECT_EQ(sim.CallsTo(50).at(0).args.substr(0, 6), "Фирмы|");
+    EXPECT_EQ(sim.CallsTo(host_entry::EditIndexSet).at(0).args.substr(0, 6), "Фирмы|");
     EXPECT_TRUE(filter.Accept("MC02"));
     EXPECT_FALSE(filter.Accept("MC01"));
 }
@@ -99,17 +99,17 @@ TEST_F(FirmsFilterTest, EveryHostBlockIsGivenBack) {
         EXPECT_EQ(sim.LiveHostBlocks(), 3u);  // the firm list, the filter's entries and the copy's
     }
     EXPECT_EQ(sim.LiveHostBlocks(), 0u);
-    EXPECT_EQ(sim.CountCalls(142), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::FreeNameList), 1);
 }
 
 TEST_F(FirmsFilterTest, WithoutAFirmListTheFilterStaysEmpty) {
-    SetHostEntry<141>(sim.Functions(), nullptr);
+    SetHostEntry<host_entry::GetNameList>(sim.Functions(), nullptr);
     Start();
     LimitFirmsTo({"MC01"});
     CFirmsFilter filter;
     EXPECT_TRUE(filter.IsEmpty());
     EXPECT_TRUE(filter.Accept("MC01"));
-    EXPECT_EQ(sim.CountCalls(142), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::FreeNameList), 0);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(FirmAndAccountTest, FirmClassSetIsExactAndAccountListIgnoresCase) {
     EXPECT_TRUE(account.HasClass("spbfut"));
     EXPECT_FALSE(account.HasClass(""));
     EXPECT_TRUE(account.HasClassInSet({"TQBR"}));
-    EXPECT_EQ(sim.CallsTo(288).at(0).args, "L01|MC01");
+    EXPECT_EQ(sim.CallsTo(host_entry::FindTradeAccount).at(0).args, "L01|MC01");
 }
 
 TEST_F(FirmAndAccountTest, TextListIsKeptOnlyWhenCopied) {
@@ -89,7 +89,7 @@ TEST_F(FirmAndAccountTest, AccountNeedsBothCodesAndAKnownAccount) {
     TRD_ACC_INFO account;
     EXPECT_FALSE(account.LoadByCode("", "L01", true));
     EXPECT_FALSE(account.LoadByCode("MC01", nullptr, true));
-    EXPECT_EQ(sim.CountCalls(288), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::FindTradeAccount), 0);
     EXPECT_FALSE(account.LoadByCode("MC02", "L01", true));
 }
 
@@ -327,7 +327,7 @@ TEST_F(TransInfoTest, AFieldCountBeyondTheHostsMemoryServiceGetsNoCopy) {
     g_brokenForm.enabled = 1;
     g_brokenForm.fields = g_brokenFormFields;
     g_brokenForm.fieldCount = 0x20000001;
-    SetHostEntry<36>(sim.Functions(), BrokenForm);
+    SetHostEntry<host_entry::GetClassTrans>(sim.Functions(), BrokenForm);
     Start();
     TRANS_INFO info;
     EXPECT_FALSE(info.Load(0, 0, true));
@@ -337,7 +337,7 @@ TEST_F(TransInfoTest, AFieldCountBeyondTheHostsMemoryServiceGetsNoCopy) {
 }
 
 TEST_F(TransInfoTest, WithoutHostMemoryTheCopyFailsWithoutLeaking) {
-    SetHostEntry<3>(sim.Functions(), nullptr);
+    SetHostEntry<host_entry::Alloc>(sim.Functions(), nullptr);
     Start();
     TRANS_INFO info;
     EXPECT_FALSE(info.Load(0, 0, true));

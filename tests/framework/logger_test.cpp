@@ -61,7 +61,7 @@ protected:
     // A module whose copy of the host table has the log sink, or lacks it.
     void StartModule(bool withSink) {
         HOST_FUNCTION_TABLE table = sim.Functions();
-        if (!withSink) SetHostEntry<320>(table, nullptr);
+        if (!withSink) SetHostEntry<host_entry::LogSink>(table, nullptr);
         Start(table);
     }
 
@@ -73,7 +73,7 @@ protected:
     }
     std::vector<std::string> SinkLines() const {
         std::vector<std::string> lines;
-        for (const auto& call : sim.CallsTo(320)) lines.push_back(call.args);
+        for (const auto& call : sim.CallsTo(host_entry::LogSink)) lines.push_back(call.args);
         return lines;
     }
 
@@ -255,7 +255,7 @@ TEST_F(LoggerTest, HostWithoutSinkGetsTheFile) {
     StartModule(false);
     StartLogger(1);
     LogWrite(1, "Test::File", 5, "to the file");
-    EXPECT_EQ(sim.CountCalls(320), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::LogSink), 0);
     EXPECT_EQ(LastFileLine(), std::string(kStamp) + "Test::File(5) <1>: to the file");
 }
 

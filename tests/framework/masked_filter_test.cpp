@@ -166,10 +166,10 @@ TEST_P(MaskCheck, NeedsOneWildcardStandingForANonNegativeNumber) {
     EXPECT_EQ(ValidateMask(c.mask, error, sizeof error), c.valid);
     EXPECT_STREQ(error, c.error);
     if (c.checked) {
-        ASSERT_EQ(sim.CountCalls(42), 1);
-        EXPECT_EQ(sim.CallsTo(42)[0].args, std::string(c.checked) + "|2|10");
+        ASSERT_EQ(sim.CountCalls(host_entry::CheckNumberText), 1);
+        EXPECT_EQ(sim.CallsTo(host_entry::CheckNumberText)[0].args, std::string(c.checked) + "|2|10");
     } else {
-        EXPECT_EQ(sim.CountCalls(42), 0);
+        EXPECT_EQ(sim.CountCalls(host_entry::CheckNumberText), 0);
     }
 }
 
@@ -196,7 +196,7 @@ int RecordNumberCheck(const char*, int decimals, int totalDigits, int fixed, int
 
 TEST_F(MaskCheckTest, AsksTheHostsNumberCheckWithAllItsArguments) {
     HOST_FUNCTION_TABLE table = sim.Functions();
-    SetHostEntry<42>(table, RecordNumberCheck);
+    SetHostEntry<host_entry::CheckNumberText>(table, RecordNumberCheck);
     Start(table);
     memset(g_checkArguments, 0, sizeof g_checkArguments);
     char error[16] = "";

@@ -224,7 +224,7 @@ TEST_F(ModuleBaseTest, StartUpRunsTheStepsInOrder) {
     EXPECT_NE(g_menuBitmaps[1], nullptr);
     EXPECT_EQ(module->GetIniFileName(), "test.ini");
     EXPECT_EQ(module->GetHostHandle(), &sim);
-    EXPECT_EQ(sim.CountCalls(333), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetMaxOrderQty), 0);
 }
 
 TEST_F(ModuleBaseTest, OlderStartUpSkipsTheVersionCheck) {
@@ -233,7 +233,7 @@ TEST_F(ModuleBaseTest, OlderStartUpSkipsTheVersionCheck) {
                 ElementsAre("RegisterCommands", "AddMenu", "AddToolbar", "OnSettingsFileChanged", "UpdateMenuState"));
     EXPECT_EQ(module->GetHostHandle(), &sim);
     EXPECT_EQ(module->GetIniFileName(), "old.ini");
-    EXPECT_EQ(sim.CountCalls(101), 0);  // no invalid-parameter handler asked for
+    EXPECT_EQ(sim.CountCalls(host_entry::QueryHostValue), 0);  // no invalid-parameter handler asked for
 }
 
 struct FailingStepCase {
@@ -350,13 +350,13 @@ TEST_F(ModuleBaseTest, EnablesCommandsThroughTheHost) {
     ASSERT_TRUE(StartEx());
     module->AddMenuMapEntry(600, 9);
     EXPECT_FALSE(module->SetMenuItemEnabled(10, true, false));  // a local id without a host id
-    EXPECT_EQ(sim.CountCalls(11), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::SetCommandEnabled), 0);
     EXPECT_TRUE(module->SetMenuItemEnabled(9, true, false));
     EXPECT_TRUE(module->IsMenuItemEnabled(9, false));
     EXPECT_TRUE(module->IsMenuItemEnabled(600, true));
     EXPECT_TRUE(module->SetMenuItemEnabled(600, false, true));
     EXPECT_FALSE(module->IsMenuItemEnabled(9, false));
-    const auto sets = sim.CallsTo(11);
+    const auto sets = sim.CallsTo(host_entry::SetCommandEnabled);
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0].args, "600|1");
     EXPECT_EQ(sets[1].args, "600|0");
@@ -441,7 +441,7 @@ TEST_F(ModuleBaseTest, FailedCopyRemovesTheHostMenuAgain) {
     EXPECT_FALSE(StartEx(&code, text, sizeof text));
     EXPECT_EQ(code, 5);
     EXPECT_TRUE(sim.Menus().empty());
-    const auto removed = sim.CallsTo(8);
+    const auto removed = sim.CallsTo(host_entry::RemoveMenu);
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].args, "Main");
 }
@@ -473,11 +473,11 @@ TEST_F(ModuleBaseTest, ShutdownReleasesIdsAscendingAndRemovesMenus) {
     module->AddMenuMapEntry(70000, 101);
     sim.ClearCalls();
     EXPECT_TRUE(module->Shutdown());
-    const std::vector<int> released = EntryArgsAsInts(sim.CallsTo(10));
+    const std::vector<int> released = EntryArgsAsInts(sim.CallsTo(host_entry::ReleaseCommandId));
     EXPECT_EQ(released.size(), 4u);
     EXPECT_TRUE(std::is_sorted(released.begin(), released.end()));
     EXPECT_TRUE(module->GetCommandMap().empty());
-    const auto removed = sim.CallsTo(8);
+    const auto removed = sim.CallsTo(host_entry::RemoveMenu);
     ASSERT_EQ(removed.size(), 2u);
     EXPECT_EQ(removed[0].args, "Main");
     EXPECT_EQ(removed[1].args, "Second");
@@ -488,8 +488,8 @@ TEST_F(ModuleBaseTest, ShutdownWithoutMenuStillReleasesIds) {
     ASSERT_TRUE(StartEx());
     module->AddMenuMapEntry(42, 1);
     EXPECT_FALSE(module->Shutdown());
-    EXPECT_EQ(sim.CountCalls(10), 1);
-    EXPECT_EQ(sim.CountCalls(8), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::ReleaseCommandId), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::RemoveMenu), 0);
 }
 
 TEST_F(ModuleBaseTest, DestroyingTheModuleNeverCallsTheHost) {
@@ -800,7 +800,7 @@ TEST_F(RiskModuleTest, RegistersItsCommandsInOrder) {
         expected.push_back(id);
     }
     module->RegisterCommands();
-    const std::vector<int> given = EntryArgsAsInts(sim.CallsTo(9));
+    const std::vector<int> given = EntryArgsAsInts(sim.CallsTo(host_entry::NewCommandId));
     ASSERT_EQ(given.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(module->LocalIdToHostId(expected[i]), given[i]) << "local id " << expected[i];
@@ -850,7 +850,7 @@ TEST_F(RiskModuleTest, RefusedHostMenuLeavesNoHostMenu) {
     sim.Script().refusedMenus.insert("Vantrel");
     EXPECT_FALSE(module->AddMenu());
     EXPECT_EQ(module->GetHostMenu(), nullptr);
-    EXPECT_EQ(sim.CountCalls(8), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::RemoveMenu), 0);
 }
 
 TEST_F(RiskModuleTest, FailedMenuCopyRemovesTheHostMenu) {
@@ -858,7 +858,7 @@ TEST_F(RiskModuleTest, FailedMenuCopyRemovesTheHostMenu) {
     EXPECT_FALSE(module->AddMenu());
     EXPECT_EQ(module->GetHostMenu(), nullptr);
     EXPECT_TRUE(sim.Menus().empty());
-    const auto removed = sim.CallsTo(8);
+    const auto removed = sim.CallsTo(host_entry::RemoveMenu);
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].args, "Vantrel");
 }
@@ -891,21 +891,21 @@ TEST_F(ModuleBaseTest, ModalDialogsRunInTheHostWithItsMainWindowAsDefaultParent)
     ASSERT_TRUE(StartEx());
     sim.ClearCalls();
     EXPECT_EQ(module->DoModal(IDD_TEST_DIALOG, nullptr, nullptr), 0);
-    EXPECT_EQ(sim.CountCalls(30), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::DoModal), 0);
     EXPECT_EQ(module->DoModal(IDD_TEST_DIALOG, EndAt42, nullptr), 42);
-    const auto kinds = sim.CallsTo(25);
+    const auto kinds = sim.CallsTo(host_entry::GetHostWindow);
     ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds.back().args, "1");
-    EXPECT_EQ(sim.CountCalls(30), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::DoModal), 1);
 }
 
 TEST_F(ModuleBaseTest, ModelessDialogsComeFromTheModulesTemplates) {
     ASSERT_TRUE(StartEx());
     HWND parent = sim.MainWindow();
     EXPECT_EQ(module->CreateModeless(12345, Modeless, parent), nullptr);
-    EXPECT_EQ(sim.CountCalls(226), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::CreateModeless), 0);
     EXPECT_EQ(module->CreateModeless(IDD_TEST_DIALOG, nullptr, parent), nullptr);
-    EXPECT_EQ(sim.CountCalls(226), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::CreateModeless), 0);
 
     // The dialog gets the host's dialog font; without a parent it goes into the host's main window.
     HOST_APPEARANCE appearance = {};

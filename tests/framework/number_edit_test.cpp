@@ -74,7 +74,7 @@ TEST_F(NumberEdit, AcceptedTextStaysAsTypedAndTheHostSeesThePlainNumber) {
     ASSERT_EQ(GetFocus(), edit);
     Type("1 234,5");
     EXPECT_EQ(Text(), "1 234,5");
-    const auto checks = sim.CallsTo(42);
+    const auto checks = sim.CallsTo(host_entry::CheckNumberText);
     ASSERT_FALSE(checks.empty());
     EXPECT_EQ(checks.back().args, "1234.5|2|11");  // decimals, then decimals plus integer digits
     EXPECT_FALSE(SendMessageA(edit, EM_CANUNDO, 0, 0));
@@ -123,7 +123,7 @@ TEST_F(NumberEdit, AKeyTypedIntoARefusedTextIsUndoneOnce) {
     Type("1");
     EXPECT_EQ(Text(), "1,2345");
     EXPECT_EQ(Caret(), 5);
-    EXPECT_EQ(sim.CountCalls(42), 2);  // the typed text, then with the character after the caret removed
+    EXPECT_EQ(sim.CountCalls(host_entry::CheckNumberText), 2);  // the typed text, then with the character after the caret removed
     EXPECT_FALSE(SendMessageA(edit, EM_CANUNDO, 0, 0));
 }
 
@@ -139,7 +139,7 @@ TEST_F(NumberEdit, OtherNotificationsComeBackUnchanged) {
     EXPECT_EQ(CVemoPluginModule::ValidateNumberEdit(edit, EN_SETFOCUS, kDecimals, kIntegerDigits, 0), EN_SETFOCUS);
     EXPECT_EQ(CVemoPluginModule::ValidateNumberEdit(edit, 0x10000 | EN_KILLFOCUS, kDecimals, kIntegerDigits, 0),
               EN_KILLFOCUS);
-    EXPECT_EQ(sim.CountCalls(42), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::CheckNumberText), 0);
 }
 
 TEST_F(NumberEdit, ItemDoubleReadsTheNumberWithTheSeparators) {

@@ -72,8 +72,8 @@ TEST_F(ProtectedValuesTest, WrittenValueIsStoredProtectedAndReadsBack) {
     GetModuleFileNameA(nullptr, exe, sizeof exe);
     std::string expected(exe);
     expected = expected.substr(0, expected.rfind('\\') + 1) + "YVault.dll";
-    ASSERT_EQ(sim.CountCalls(275), 2);
-    EXPECT_EQ(sim.CallsTo(275)[0].args, expected);
+    ASSERT_EQ(sim.CountCalls(host_entry::LoadHostLibrary), 2);
+    EXPECT_EQ(sim.CallsTo(host_entry::LoadHostLibrary)[0].args, expected);
 }
 
 struct StoredCase {
@@ -131,7 +131,7 @@ TEST_F(ProtectedValuesTest, PasswordIsNeverWrittenInTheClear) {
     EXPECT_FALSE(Write("s3cr3t", false));
     EXPECT_STREQ(error, "Could not set value of setting [DbPwd]: passwords are only stored in protected form");
     EXPECT_EQ(Stored(), "#kept");
-    EXPECT_EQ(sim.CountCalls(275), 0);  // refused without the library
+    EXPECT_EQ(sim.CountCalls(host_entry::LoadHostLibrary), 0);  // refused without the library
 }
 
 struct RuleCase {
@@ -179,7 +179,7 @@ HMODULE LoadOtherLibrary(const char*, char*, int) { return LoadLibraryA("vovuv.d
 
 struct LoadCase {
     const char* name;
-    HostEntry<275>::Fn entry;
+    HostEntry<host_entry::LoadHostLibrary>::Fn entry;
     const char* text;
 };
 
@@ -188,7 +188,7 @@ class LibraryLoad : public ProtectedValuesTest, public testing::WithParamInterfa
 TEST_P(LibraryLoad, FailureStopsReadsAndWritesWithItsText) {
     const LoadCase& c = GetParam();
     HOST_FUNCTION_TABLE table = sim.Functions();
-    SetHostEntry<275>(table, c.entry);
+    SetHostEntry<host_entry::LoadHostLibrary>(table, c.entry);
     Start(table);
     Store("#kept");
     std::string value = "old";
@@ -287,7 +287,7 @@ protected:
     }
     void UseScriptedVault() {
         HOST_FUNCTION_TABLE table = sim.Functions();
-        SetHostEntry<275>(table, LoadThisProgram);
+        SetHostEntry<host_entry::LoadHostLibrary>(table, LoadThisProgram);
         Start(table);
     }
 };

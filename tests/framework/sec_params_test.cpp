@@ -114,11 +114,11 @@ TEST_F(HostTest, CouponValuesComeFromTheRowOrTheTypedParameter) {
     EXPECT_EQ(period, 182);
     EXPECT_TRUE(GetNextCoupon(0, &date));
     EXPECT_EQ(date, 20240501);
-    EXPECT_EQ(sim.CountCalls(287), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetSecParamEx), 0);
 
     EXPECT_TRUE(GetCouponValue(1, &value, 1));
     EXPECT_DOUBLE_EQ(value, 3.5);
-    EXPECT_EQ(sim.CallsTo(287).back().args, "1|COUPONVALUE|1");
+    EXPECT_EQ(sim.CallsTo(host_entry::GetSecParamEx).back().args, "1|COUPONVALUE|1");
     EXPECT_TRUE(GetCouponPeriod(1, &period));
     EXPECT_EQ(period, 91);
 
@@ -145,7 +145,7 @@ TEST_F(HostTest, SettleCodeIsATextParameter) {
     market.SetSecParamText(0, "SETTLECODE", "T2");
     EXPECT_EQ(GetSettleCode(0), "T2");
     EXPECT_EQ(GetSettleCode(1), "");
-    EXPECT_EQ(sim.CallsTo(237).at(0).args, "0|SETTLECODE|513");
+    EXPECT_EQ(sim.CallsTo(host_entry::GetSecParamText).at(0).args, "0|SETTLECODE|513");
 }
 
 }  // namespace

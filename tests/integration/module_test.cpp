@@ -138,8 +138,8 @@ TEST_F(ModuleTest, StartUpRegistersCommandsThenMenuThenToolbarThenMenuState) {
     EXPECT_LT(FirstCall(22), FirstCall(11));
     ASSERT_EQ(sim.ToolbarBands().size(), 1u);
     EXPECT_STREQ(sim.ToolbarBands().begin()->second.caption, "Vantrel");
-    EXPECT_EQ(sim.CallsTo(224)[0].args, "507|0|0");  // 16-pixel images unless the host asks for big buttons
-    EXPECT_EQ(sim.CallsTo(22)[0].args.substr(0, 32), "22ffc34e0e49b54b876791ceb3ba3ab5");
+    EXPECT_EQ(sim.CallsTo(host_entry::LoadToolbarImageList)[0].args, "507|0|0");  // 16-pixel images unless the host asks for big buttons
+    EXPECT_EQ(sim.CallsTo(host_entry::AddToolbar)[0].args.substr(0, 32), "22ffc34e0e49b54b876791ceb3ba3ab5");
 }
 
 TEST_F(ModuleTest, ShutDownGivesEverythingBack) {
@@ -151,7 +151,7 @@ TEST_F(ModuleTest, ShutDownGivesEverythingBack) {
     EXPECT_TRUE(sim.Menus().empty());
     EXPECT_TRUE(sim.LiveCommandIds().empty());
     std::vector<std::string> cancelled;
-    for (const HostCall& call : sim.CallsTo(139)) cancelled.push_back(call.args);
+    for (const HostCall& call : sim.CallsTo(host_entry::UnsubscribeHostData)) cancelled.push_back(call.args);
     EXPECT_EQ(cancelled, (std::vector<std::string>{"881", "876"}));
     // The toolbar band goes before the settings are written and the subscriptions are cancelled.
     EXPECT_LT(FirstCall(24), FirstCall(139));
@@ -180,7 +180,7 @@ TEST_P(FailedStartUp, LeavesNothingInTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailedStartUp,
-    testing::Values(FailureCase{"Version", [](HostSim& s) { SetHostEntry<333>(s.Functions(), nullptr); }, 2},
+    testing::Values(FailureCase{"Version", [](HostSim& s) { SetHostEntry<host_entry::GetMaxOrderQty>(s.Functions(), nullptr); }, 2},
                     FailureCase{"MenuRefused", [](HostSim& s) { s.Script().refusedMenus.insert("Vantrel"); }, 5},
                     FailureCase{"NoCommandIdsForTheMenu", [](HostSim& s) { s.Script().commandIdsLeft = 60; }, 5},
                     FailureCase{"NoToolbarParent", [](HostSim& s) { s.Script().noToolbarParent = true; }, 6}),
@@ -262,7 +262,7 @@ TEST_F(ModuleTest, MarginCallModeFollowsConnectionAndTheMenuCommand) {
     EXPECT_TRUE(GetMenuState(Menu(), modeId, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_TRUE(SendMessageA(Toolbar(), TB_ISBUTTONCHECKED, modeId, 0));
     EXPECT_EQ(SendMessageA(Toolbar(), TB_GETBITMAP, modeId, 0), 0);
-    EXPECT_EQ(sim.CountCalls(246), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::RequestDataRefresh), 1);
 
     // By hand: off, with the icon of the stopped mode.
     EXPECT_EQ(Command(modeId), 1);
@@ -380,12 +380,12 @@ TEST_F(ModuleTest, SettingsRequestAndFileChangeRebuildTheToolbarForBigButtons) {
     WritePrivateProfileStringA("general", "toolbar-big-buttons", "1", iniPath.c_str());
     sim.ClearCalls();
     host.Callbacks().OnSettingsFileChanged();
-    ASSERT_EQ(sim.CountCalls(224), 1);
-    EXPECT_EQ(sim.CallsTo(224)[0].args, "508|0|0");
-    EXPECT_EQ(sim.CountCalls(24), 1);
+    ASSERT_EQ(sim.CountCalls(host_entry::LoadToolbarImageList), 1);
+    EXPECT_EQ(sim.CallsTo(host_entry::LoadToolbarImageList)[0].args, "508|0|0");
+    EXPECT_EQ(sim.CountCalls(host_entry::RemoveToolbar), 1);
     EXPECT_EQ(sim.ToolbarBands().size(), 1u);
     // Nothing else changed: the file is not rewritten and the menu stays.
-    EXPECT_EQ(sim.CountCalls(8), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::RemoveMenu), 0);
 }
 
 }  // namespace

@@ -44,14 +44,14 @@ class VersionCheck : public StartupTest, public testing::WithParamInterface<Vers
 
 TEST_P(VersionCheck, AcceptsOnlyItsOwnInterface) {
     const VersionCase& c = GetParam();
-    if (!c.withNewestEntry) SetHostEntry<333>(sim.Functions(), nullptr);
+    if (!c.withNewestEntry) SetHostEntry<host_entry::GetMaxOrderQty>(sim.Functions(), nullptr);
     if (c.english) UseEnglish();
     const PluginHost::StartResult start = host.StartEx("vantrel.ini", c.version);
     EXPECT_EQ(start.result, c.result);
     EXPECT_EQ(start.errorCode, c.result ? 0 : 2);
     EXPECT_EQ(start.errorText, c.text);
     EXPECT_EQ(sim.Menus().empty(), c.result == 0);
-    EXPECT_EQ(sim.CountCalls(333), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetMaxOrderQty), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +106,7 @@ TEST_F(StartupTest, ShortHostTableLeavesTheLaterEntriesOut) {
     char text[256] = {};
     EXPECT_EQ(host.InitExExport()(nullptr, &shortTable, &callbacks, "x.ini", 0xA0000, 0, &code, text, sizeof text), 0);
     EXPECT_EQ(code, 2);  // entry 333 is beyond what was copied
-    EXPECT_EQ(sim.CountCalls(101), 0);  // and so is entry 101: never called
+    EXPECT_EQ(sim.CountCalls(host_entry::QueryHostValue), 0);  // and so is entry 101: never called
 }
 
 TEST_F(StartupTest, CallbackTableBytes) {
@@ -166,7 +166,7 @@ TEST_F(StartupTest, CommandIdsAndMenusAreGivenBackAtShutdown) {
     EXPECT_TRUE(sim.LiveCommandIds().empty());
     EXPECT_TRUE(sim.Menus().empty());
     std::vector<int> released;
-    for (const auto& call : sim.CallsTo(10)) released.push_back(std::stoi(call.args));
+    for (const auto& call : sim.CallsTo(host_entry::ReleaseCommandId)) released.push_back(std::stoi(call.args));
     EXPECT_EQ(released.size(), 67u);
     EXPECT_TRUE(std::is_sorted(released.begin(), released.end()));
 
@@ -221,13 +221,13 @@ TEST_F(StartupTest, MenuCopyFailureRemovesTheMenuAgain) {
     EXPECT_EQ(start.result, 0);
     EXPECT_EQ(start.errorCode, 5);
     EXPECT_TRUE(sim.Menus().empty());
-    ASSERT_GE(sim.CountCalls(8), 1);
-    EXPECT_EQ(sim.CallsTo(8)[0].args, "Vantrel");
+    ASSERT_GE(sim.CountCalls(host_entry::RemoveMenu), 1);
+    EXPECT_EQ(sim.CallsTo(host_entry::RemoveMenu)[0].args, "Vantrel");
     EXPECT_TRUE(sim.LiveCommandIds().empty());
 }
 
 TEST_F(StartupTest, OlderExportStartsTooWithoutTheVersionCheck) {
-    SetHostEntry<333>(sim.Functions(), nullptr);
+    SetHostEntry<host_entry::GetMaxOrderQty>(sim.Functions(), nullptr);
     EXPECT_EQ(host.Start("vantrel.ini"), 1);
     EXPECT_EQ(sim.Menus().count("Vantrel"), 1u);
 }

@@ -735,8 +735,8 @@ TEST_F(DBClientTest, StartRulesAndThreadName) {
     EXPECT_FALSE(client->IsWorkerRunning());
     client->Start("VantrelTest", "", "", nullptr, nullptr);
     EXPECT_TRUE(client->IsWorkerRunning());
-    ASSERT_TRUE(WaitUntil([&] { return sim.CountCalls(327) == 1; }));
-    EXPECT_EQ(sim.CallsTo(327)[0].args.compare(0, 10, "DBClient ("), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sim.CountCalls(host_entry::NameThread) == 1; }));
+    EXPECT_EQ(sim.CallsTo(host_entry::NameThread)[0].args.compare(0, 10, "DBClient ("), 0);
     // A start while the worker is there only stops it.
     client->Start("VantrelTest", "", "", nullptr, nullptr);
     EXPECT_FALSE(client->IsWorkerRunning());

@@ -32,10 +32,10 @@ TEST_F(FileChoice, ChosenCancelledAndSaved) {
         std::string path = "C:\\old.txt";
         EXPECT_EQ(ChooseFileDialog(nullptr, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_EXPORT_FILE, path, c.save), c.result);
         EXPECT_EQ(path, c.path);
-        ASSERT_EQ(sim.CountCalls(129), 1);
+        ASSERT_EQ(sim.CountCalls(host_entry::SelectFile), 1);
         // Title, the filter's two pairs, an empty start path, the value 1 and the mode.
         const std::string filter = LoadResString(IDS_FILTER_TEXT_FILES);
-        EXPECT_EQ(sim.CallsTo(129)[0].args,
+        EXPECT_EQ(sim.CallsTo(host_entry::SelectFile)[0].args,
                   LoadResString(IDS_CHOOSE_EXPORT_FILE) + "|" + filter + "||1|" + (c.save ? "1" : "0"));
     }
 }

@@ -94,8 +94,8 @@ TEST_F(MailClientTest, PlainStartBringsTheChannelUpAndMessagesBecomeFiles) {
     EXPECT_EQ(lines[0].kind, 1);
     EXPECT_EQ(lines[0].label, "ZAzev");
     EXPECT_TRUE(lines[0].fromWorker);
-    ASSERT_TRUE(WaitUntil([&] { return sim.CountCalls(327) == 1; }));
-    EXPECT_EQ(sim.CallsTo(327)[0].args.compare(0, 13, "ZAzevClient ("), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sim.CountCalls(host_entry::NameThread) == 1; }));
+    EXPECT_EQ(sim.CallsTo(host_entry::NameThread)[0].args.compare(0, 13, "ZAzevClient ("), 0);
 
     char error[64] = "untouched";
     EXPECT_EQ(client->AddMessage("a@x.example; b@x.example", "c@x.example", "", "Margin call", "Line 1\nLine 2", 0,

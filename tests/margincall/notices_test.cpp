@@ -304,7 +304,7 @@ TEST_F(Notices, TraderMessagesGoInPiecesOf900) {
         sim.ClearCalls();
         char error[kChannelErrorSize + 1] = {};
         EXPECT_TRUE(SendMCallByTraderMsg(77, std::string(c.length, 'x').c_str(), error, kChannelErrorSize));
-        const std::vector<HostCall> calls = sim.CallsTo(156);
+        const std::vector<HostCall> calls = sim.CallsTo(host_entry::SendUserMessage);
         ASSERT_EQ(calls.size(), c.pieces.size()) << c.length;
         for (size_t i = 0; i < calls.size(); ++i) {
             EXPECT_EQ(calls[i].args, "77|0|1|" + std::string(c.pieces[i], 'x'));
@@ -393,7 +393,7 @@ TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
     SetUIDs("U1", {5, 9});
     const std::string subject = "S", body = "Body", sms = "Short";
     EXPECT_TRUE(SendMCallNotice(*row, 4, 1, &subject, &body, &sms));
-    const std::vector<HostCall> messages = sim.CallsTo(156);
+    const std::vector<HostCall> messages = sim.CallsTo(host_entry::SendUserMessage);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].args, "9|0|1|Body");
     ASSERT_EQ(market.sentTransactions.size(), 2u);
@@ -497,7 +497,7 @@ TEST_F(Notices, AnUndeliveredNoticeKeepsTheMemoryAndIsRetriedAfterTheDelay) {
     SendNegativeFundsMCall(*row, 0, nullptr);
     EXPECT_EQ(row->GetSnapshotTime(4), g_now);
     EXPECT_TRUE(row->IsNotified(4));
-    EXPECT_EQ(sim.CallsTo(156).back().args, "4|0|1|Funds -100.00");
+    EXPECT_EQ(sim.CallsTo(host_entry::SendUserMessage).back().args, "4|0|1|Funds -100.00");
     // A scheduled send leaves the memory alone.
     g_now += 600;
     row->SetNotified(4, false);
@@ -589,7 +589,7 @@ TEST_F(Notices, AManualSendShowsTheTextsItSends) {
     ASSERT_EQ(g_dialogs.size(), 2u);
     EXPECT_EQ(g_dialogs[0], std::make_pair(false, std::string("Mail M1")));
     EXPECT_EQ(g_dialogs[1], std::make_pair(true, std::string("Sms M1")));
-    EXPECT_EQ(sim.CallsTo(156).back().args, "8|0|1|Mail M1 (edited)");
+    EXPECT_EQ(sim.CallsTo(host_entry::SendUserMessage).back().args, "8|0|1|Mail M1 (edited)");
     EXPECT_EQ(market.sentTransactions.back().text, "ACTION=SEND_SMS[]|UID=8[]|TEXT=Sms M1 (edited)[]|");
     EXPECT_TRUE(row->IsNotified(10));
     // SMS alone: one dialog, for the SMS text. Cancel sends nothing and keeps the memory.

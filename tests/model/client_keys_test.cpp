@@ -188,19 +188,19 @@ TEST_F(ClientKeysHost, TheLinkedCodeIsAskedOnceUntilReset) {
     FIRM_CLIENT key("F1", "C1", 1, 0);
     EXPECT_EQ(key.ToString(), "C1 / C1 [F1]");
     EXPECT_STREQ(key.GetLinkedCode(), "C1");
-    EXPECT_EQ(sim.CountCalls(256), 1);
-    EXPECT_EQ(sim.CallsTo(256)[0].args, "F1|C1|13");
+    EXPECT_EQ(sim.CountCalls(host_entry::GetParentClientCode), 1);
+    EXPECT_EQ(sim.CallsTo(host_entry::GetParentClientCode)[0].args, "F1|C1|13");
 
     market.clients[0].parentCode = "D1";
     EXPECT_STREQ(key.GetLinkedCode(), "C1");
     key.ResetLinkedCode();
     EXPECT_STREQ(key.GetLinkedCode(), "D1");
-    EXPECT_EQ(sim.CountCalls(256), 2);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetParentClientCode), 2);
 
     // Other market types use the client code and never ask.
     EXPECT_STREQ(FIRM_CLIENT("F1", "C2", 0, 0).GetLinkedCode(), "C2");
     EXPECT_STREQ(FIRM_CLIENT("F1", "C2", 2, 0).GetLinkedCode(), "C2");
-    EXPECT_EQ(sim.CountCalls(256), 2);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetParentClientCode), 2);
 }
 
 TEST_F(ClientKeysHost, CopiesKeepTheirOwnLinkedCode) {
@@ -215,7 +215,7 @@ TEST_F(ClientKeysHost, CopiesKeepTheirOwnLinkedCode) {
     EXPECT_STREQ(copy.GetLinkedCode(), "D2");
     EXPECT_STREQ(assigned.GetLinkedCode(), "D2");
     EXPECT_STREQ(copy.GetTag(), "T1");
-    EXPECT_EQ(sim.CountCalls(256), 2);  // the source's, and the assigned key's before it was assigned
+    EXPECT_EQ(sim.CountCalls(host_entry::GetParentClientCode), 2);  // the source's, and the assigned key's before it was assigned
 }
 
 TEST_F(ClientKeysHost, FirstRowsOfAClient) {
@@ -232,10 +232,10 @@ TEST_F(ClientKeysHost, FirstRowsOfAClient) {
     EXPECT_EQ(FindFirstDepoLimitRow(both), 0);
     EXPECT_EQ(both.FindFirstTable9Row(), 1);  // by the linked code
     EXPECT_EQ(both.FindFirstTable10Row(), 0);
-    EXPECT_EQ(sim.CallsTo(244)[0].args, "F1|C2|||0|-1");
-    EXPECT_EQ(sim.CallsTo(245)[0].args, "F1|C2|||0|-1");
-    EXPECT_EQ(sim.CallsTo(152)[0].args, "F1|D2||-1");
-    EXPECT_EQ(sim.CallsTo(218)[0].args, "F1|D2||-1");
+    EXPECT_EQ(sim.CallsTo(host_entry::FindFirstMoneyPosRow)[0].args, "F1|C2|||0|-1");
+    EXPECT_EQ(sim.CallsTo(host_entry::FindFirstClientPosRow)[0].args, "F1|C2|||0|-1");
+    EXPECT_EQ(sim.CallsTo(host_entry::FindFirstAccountPosRow)[0].args, "F1|D2||-1");
+    EXPECT_EQ(sim.CallsTo(host_entry::FindFirstTable10Row)[0].args, "F1|D2||-1");
 
     // Market type 2: the client code is the derivatives code.
     EXPECT_EQ(FIRM_CLIENT("F1", "D2", 2, 0).FindFirstTable9Row(), 1);
@@ -256,8 +256,8 @@ int NegativeIndex(const char*, const char*, const char*, const char*, int, int* 
 
 TEST_F(ClientKeysHost, AnyOtherAnswerMeansNoRow) {
     HOST_FUNCTION_TABLE table = sim.Functions();
-    SetHostEntry<244>(table, SuccessWithoutIndex);
-    SetHostEntry<245>(table, NegativeIndex);
+    SetHostEntry<host_entry::FindFirstMoneyPosRow>(table, SuccessWithoutIndex);
+    SetHostEntry<host_entry::FindFirstClientPosRow>(table, NegativeIndex);
     Start(table);
     const FIRM_CLIENT key("F1", "C1", 0, 0);
     EXPECT_EQ(FindFirstMoneyLimitRow(key), -1);
@@ -278,7 +278,7 @@ protected:
     }
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;
-        for (const auto& call : sim.CallsTo(320)) lines.push_back(call.args);
+        for (const auto& call : sim.CallsTo(host_entry::LogSink)) lines.push_back(call.args);
         return lines;
     }
 };

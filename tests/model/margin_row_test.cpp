@@ -18,18 +18,18 @@ TEST_F(MarginRows, TypeBytesComeFromTheHostAndUnsetOnesAreAskedAgain) {
     EXPECT_EQ(row.GetClientType(), 5);
     EXPECT_TRUE(row.HasSpotBlock());
     EXPECT_TRUE(row.HasDerivativesBlock());
-    const auto calls = sim.CallsTo(325);
+    const auto calls = sim.CallsTo(host_entry::RequestClientParams);
     ASSERT_EQ(calls.size(), 2u);  // the client type first, then the market type, each once
 
     sim.ClearCalls();
     CVantrel_MarginRow unknown("MC01", "C2", "", 0, 7);
-    EXPECT_EQ(sim.CountCalls(325), 2);
-    EXPECT_NE(sim.CallsTo(325)[0].args.find("|7|"), std::string::npos);  // the request argument
+    EXPECT_EQ(sim.CountCalls(host_entry::RequestClientParams), 2);
+    EXPECT_NE(sim.CallsTo(host_entry::RequestClientParams)[0].args.find("|7|"), std::string::npos);  // the request argument
     EXPECT_FALSE(unknown.HasSpotBlock());
     EXPECT_FALSE(unknown.HasDerivativesBlock());
     EXPECT_EQ(unknown.GetMarketType(), 255);
     EXPECT_EQ(unknown.GetClientType(), 255);
-    EXPECT_EQ(sim.CountCalls(325), 4);  // asked again while unset
+    EXPECT_EQ(sim.CountCalls(host_entry::RequestClientParams), 4);  // asked again while unset
     EXPECT_EQ(unknown.GetValue(kRiskFundsAdequacy, false), 1e50);
     EXPECT_EQ(unknown.GetSpotAssets(), 0);
 
@@ -40,12 +40,12 @@ TEST_F(MarginRows, TypeBytesComeFromTheHostAndUnsetOnesAreAskedAgain) {
     sim.ClearCalls();
     unknown.GetMarketType();
     unknown.GetClientType();
-    EXPECT_EQ(sim.CountCalls(325), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::RequestClientParams), 0);
 
     // A row without firm or client code does not ask.
     sim.ClearCalls();
     CVantrel_MarginRowBasic nobody("MC01", "", "", 0, -1);
-    EXPECT_EQ(sim.CountCalls(325), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::RequestClientParams), 0);
 }
 
 TEST_F(MarginRows, ValuesByIdLiveInTheirBlocks) {
@@ -139,12 +139,12 @@ TEST_F(MarginRows, StatusBitsAndTheHostFlag80) {
     sim.ClearCalls();
     EXPECT_FALSE(row.GetHostParam80Flag());
     EXPECT_FALSE(row.GetHostParam80Flag());
-    EXPECT_EQ(sim.CountCalls(325), 2);  // no answer: asked again
+    EXPECT_EQ(sim.CountCalls(host_entry::RequestClientParams), 2);  // no answer: asked again
     market.SetClientParam("MC01", "C1", "", 0, 80, 3, true);
     EXPECT_TRUE(row.GetHostParam80Flag());
     market.clientParams.back().value = 0;
     EXPECT_TRUE(row.GetHostParam80Flag());  // known now
-    EXPECT_EQ(sim.CountCalls(325), 3);
+    EXPECT_EQ(sim.CountCalls(host_entry::RequestClientParams), 3);
     EXPECT_EQ(row.GetStatusBits(), 3);
 
     row.SetQualifiedClient(true);
@@ -317,10 +317,10 @@ TEST_F(MarginRows, RowWithPositionsKeepsItsLeverage) {
     CVantrel_MarginRow4Correct row("MC01", "C1", "", 0, -1);
     sim.ClearCalls();
     EXPECT_DOUBLE_EQ(row.GetLeverage(), 2);
-    const int reads = sim.CountCalls(266);
+    const int reads = sim.CountCalls(host_entry::GetTableRow);
     market.moneyPositions[0].row.leverage = 500;
     EXPECT_DOUBLE_EQ(row.GetLeverage(), 2);
-    EXPECT_EQ(sim.CountCalls(266), reads);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetTableRow), reads);
     CVantrel_MarginRow4Correct copy(row);
     EXPECT_DOUBLE_EQ(copy.GetLeverage(), 2);
     EXPECT_DOUBLE_EQ(CVantrel_MarginRow4Correct(static_cast<const CVantrel_MarginRowBasic&>(row)).GetLeverage(), 5);

@@ -10,27 +10,20 @@
 
 #include "closing/close_order.h"
 #include "closing/position_record.h"
+#include "../closing/closing_fixture.h"
 #include "model/core_services.h"
 #include "closing/marginal_calc.h"
 #include "model_fixture.h"
 
 namespace {
 
-std::string SurCurrency(const char*) { return "SUR"; }
-int KindZero(const FIRM_CLIENT&) { return 0; }
-
 class MarginalCalcTest : public ModelTest {
 protected:
     void PrepareTest() override {
         ModelTest::PrepareTest();
         UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-        MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
-        SetModelCoreServices(services);
         // 100 SBER at 100 (lots of 10) bought with 8000 of debt: V 2000, A 5000, B 2500, gross 18000.
-        market.AddFirm("F1");
-        market.AddClass("TQBR", "Shares", "F1");
+        closing_test::PrepareStockMarket(market);
         SimSecurity& sber = market.AddSecurity("TQBR", "SBER");
         sber.row.lotSize = 10;
         sber.row.type = 1;
@@ -98,8 +91,8 @@ TEST_F(MarginalCalcTest, PlannedValuesFollowTheOrders) {
         EXPECT_NEAR(requests[2].value.number, c.minimal, 1e-6) << c.name;
         EXPECT_NEAR(requests[3].value.number, c.level, c.level * 1e-12) << c.name;
     }
-    EXPECT_EQ(sim.CountCalls(211), 6);
-    EXPECT_EQ(sim.CountCalls(212), 6);
+    EXPECT_EQ(sim.CountCalls(host_entry::YMCreateMarginalRow), 6);
+    EXPECT_EQ(sim.CountCalls(host_entry::YMReleaseMarginalRow), 6);
 }
 
 TEST_F(MarginalCalcTest, HostPullsEveryPlannedTradeAsTheCallbackFillsIt) {
@@ -109,7 +102,7 @@ TEST_F(MarginalCalcTest, HostPullsEveryPlannedTradeAsTheCallbackFillsIt) {
     CLOSE_RUN_OPTIONS options;
     options.CancelActiveOrders = true;
     ASSERT_TRUE(CalcPlannedMarginValuesByOrders(*row, &options, orders, &request, 1));
-    const auto calls = sim.CallsTo(270);
+    const auto calls = sim.CallsTo(host_entry::VEMO_YMCalcMarginalRowEx2);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, "F1|C1|SUR||0|1|trades 2");
     const auto& pulled = market.marginalRows.back()->pulledTrades;
@@ -178,7 +171,7 @@ TEST_F(MarginalCalcTest, DeficitAndCloseValue) {
     rule.UpToTargetFundsLevel = 1;
     ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, {}, value));
     EXPECT_DOUBLE_EQ(value, 1.25);
-    EXPECT_EQ(sim.CountCalls(211), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::YMCreateMarginalRow), 0);
     // With orders: the planned funds level V / A.
     ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, sale, value));
     EXPECT_NEAR(value, 2000.0 / 3500, 1e-9);
@@ -215,9 +208,9 @@ TEST_F(MarginalCalcTest, FailuresAreNotZeros) {
         rule.UpToTargetFundsLevel = 1;
         EXPECT_FALSE(CalcPlannedCloseValue(*row, rule, nullptr, c.orders, value)) << c.name;
         EXPECT_EQ(value, 12345) << c.name;
-        EXPECT_EQ(sim.CountCalls(270) > 0, c.reachesCalculation) << c.name;
+        EXPECT_EQ(sim.CountCalls(host_entry::VEMO_YMCalcMarginalRowEx2) > 0, c.reachesCalculation) << c.name;
         // A refused row is never handed back; a made one is handed back once per calculation.
-        EXPECT_EQ(sim.CountCalls(212), market.marginal.refuseRows ? 0 : 2) << c.name;
+        EXPECT_EQ(sim.CountCalls(host_entry::YMReleaseMarginalRow), market.marginal.refuseRows ? 0 : 2) << c.name;
     }
     market.marginal = SimMarginalScript();
 }
@@ -238,18 +231,18 @@ TEST_F(MarginalCalcTest, PlannedLevelAsksTheHostOncePerStepOnOneRow) {
         level = 77;
         EXPECT_FALSE(handle.CalcPlannedMarginLevel(0.5, options, noPositions, nullptr, nullptr, level));
         EXPECT_EQ(level, 77);
-        EXPECT_EQ(sim.CountCalls(211), 1);
-        EXPECT_EQ(sim.CountCalls(270), 2);
+        EXPECT_EQ(sim.CountCalls(host_entry::YMCreateMarginalRow), 1);
+        EXPECT_EQ(sim.CountCalls(host_entry::VEMO_YMCalcMarginalRowEx2), 2);
     }
-    EXPECT_EQ(sim.CountCalls(212), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::YMReleaseMarginalRow), 1);
 }
 
 TEST_F(MarginalCalcTest, DerivativesOnlyClientGetsItsRowByFirmAndClient) {
     SetClientTypes("F1", "C2", "", 0, 2, 1);
     CVantrel_MarginRow row("F1", "C2", "", 0, -1);
     { MarginalCalcHandle handle(row); }
-    EXPECT_EQ(sim.CountCalls(233), 1);
-    EXPECT_EQ(sim.CountCalls(211), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::YMCreateMarginalRowFut), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::YMCreateMarginalRow), 0);
 }
 
 TEST_F(MarginalCalcTest, AssetResultsAreReadForTheCaller) {
@@ -257,9 +250,9 @@ TEST_F(MarginalCalcTest, AssetResultsAreReadForTheCaller) {
     MarginalCalcHandle handle(*row);
     handle.GetOrders().push_back(Order("SBER", true, 30, 10, 100));
     const int sec = market.SecIndex("TQBR", "SBER");
-    void* asset = CallHost<240>(handle.GetHostRow(), market.ClassIndex("TQBR"), sec, 1);
+    void* asset = CallHost<host_entry::VEMO_YMCreateMarginalActv>(handle.GetHostRow(), market.ClassIndex("TQBR"), sec, 1);
     ASSERT_NE(asset, nullptr);
-    const bool calculated = CallHost<271>(handle.GetHostRow(), asset, 0.0, 0, 0, 0, 1, &YMGetPlannedClientTradeEx,
+    const bool calculated = CallHost<host_entry::VEMO_YMCalcMarginalActvEx>(handle.GetHostRow(), asset, 0.0, 0, 0, 0, 1, &YMGetPlannedClientTradeEx,
                                           static_cast<void*>(&handle)) != 0;
     MARGINAL_PARAM_REQUEST requests[2] = {{MARGINAL_ACTV_SELL, 0, {0}}, {MARGINAL_ACTV_SCALE, 0, {0}}};
     ASSERT_TRUE(GetCalcMarginalResults(handle, "test", asset, calculated, requests, 2));
@@ -267,7 +260,7 @@ TEST_F(MarginalCalcTest, AssetResultsAreReadForTheCaller) {
     EXPECT_EQ(requests[0].value.integer64, 70);
     EXPECT_EQ(requests[1].value.integer64, 0);
     EXPECT_FALSE(GetCalcMarginalResults(handle, "test", asset, false, requests, 2));
-    CallHost<241>(asset);
+    CallHost<host_entry::VEMO_YMReleaseMarginalActv>(asset);
 }
 
 TEST_F(MarginalCalcTest, CallbackRefusalsAndFill) {

@@ -85,12 +85,12 @@ TEST_F(Positions, DebugLevelZeroNeverAsksTheHostAndAHigherOneOnlyLogs) {
     sim.ClearCalls();
     settings->m_debugLevel = 0;
     EXPECT_DOUBLE_EQ(asset.Position(), 100);
-    EXPECT_EQ(sim.CountCalls(200), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::FindMoneyPosIndex), 0);
 
     settings->m_debugLevel = 1;
     asset.SetCurrentBalance(90);  // differs from the host's row now
     EXPECT_DOUBLE_EQ(asset.Position(), 90);
-    EXPECT_EQ(sim.CountCalls(200), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::FindMoneyPosIndex), 1);
     market.moneyPositions.clear();
     EXPECT_DOUBLE_EQ(asset.Position(), 90);  // not found: still the record's own position
 }
@@ -196,10 +196,10 @@ TEST_F(Positions, ClassIndexComesFromTheHostOrTheClassSearchAndIsKept) {
     sim.ClearCalls();
     EXPECT_EQ(answered.GetClassIndex(), 1);
     EXPECT_EQ(answered.GetClassIndex(), 1);
-    EXPECT_EQ(sim.CountCalls(311), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetPositionClass), 1);
     EXPECT_EQ(answered.GetClassIndex(true), -1);  // forgets
     EXPECT_EQ(answered.GetClassIndex(), 1);
-    EXPECT_EQ(sim.CountCalls(311), 2);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetPositionClass), 2);
     EXPECT_EQ(g_finderCalls, 0);
 
     CVantrel_DepoAsset searched(rows[1], "EQTV");

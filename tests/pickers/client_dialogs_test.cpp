@@ -129,7 +129,7 @@ TEST_F(ClientDialogsTest, AnExistingEntryKeepsItsClientAndItsShareIsAPercentUpTo
     EXPECT_TRUE(RunClientAssetPercentDlg(&entry, &shares, sim.MainWindow()));
     EXPECT_EQ(entry.clientCode, "C01");
     EXPECT_DOUBLE_EQ(entry.share, 0.125);
-    EXPECT_EQ(sim.CountCalls(198), 0);  // an existing entry's client is not looked up again
+    EXPECT_EQ(sim.CountCalls(host_entry::FioToClientCode), 0);  // an existing entry's client is not looked up again
 
     CLIENT_ASSET_SHARE added;
     sim.Script().modalActions.push_back([&](HWND dialog) {

@@ -240,7 +240,7 @@ TEST_F(VantrelSettingsTest, ScheduleItemsThatAreNoWindowsAreDroppedAndNamed) {
         if (c.kept) expected.insert(_strtoi64(c.item, nullptr, 10));
         EXPECT_EQ(settings->m_switchMCModeSchedule, expected) << c.item;
         std::string lines = ReadFileBytes(log);
-        for (const HostCall& call : sim.CallsTo(320)) lines += call.args + "\n";
+        for (const HostCall& call : sim.CallsTo(host_entry::LogSink)) lines += call.args + "\n";
         const std::string named = std::string("item '") + c.item + "'";
         EXPECT_EQ(lines.find(named) != std::string::npos, !c.kept) << c.item << "\n" << lines;
     }

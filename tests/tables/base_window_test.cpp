@@ -235,13 +235,13 @@ TEST_F(BaseWindowTest, CancelledEditLeavesTheOutputsRunningAndAConfirmedOneResta
         const int button = c.confirm ? IDOK : IDCANCEL;
         sim.Script().modalActions.push_back([&](HWND dialog) { Click(dialog, button); });
         SendMessageA(table->GetHwnd(), WM_COMMAND, kCmdEditTable, 0);
-        EXPECT_EQ(sim.CountCalls(30), 1);
+        EXPECT_EQ(sim.CountCalls(host_entry::DoModal), 1);
         EXPECT_TRUE(sim.DdeOutputs().at(view->GetDdeOutput())->running);
         EXPECT_TRUE(view->IsOdbcRunning());
-        EXPECT_EQ(sim.CountCalls(166), c.confirm ? 1 : 0);
-        EXPECT_EQ(sim.CountCalls(85), c.confirm ? 1 : 0);
-        EXPECT_EQ(sim.CountCalls(165), c.confirm ? 1 : 0);
-        EXPECT_EQ(sim.CountCalls(83), c.confirm ? 1 : 0);
+        EXPECT_EQ(sim.CountCalls(host_entry::StopDdeOutput), c.confirm ? 1 : 0);
+        EXPECT_EQ(sim.CountCalls(host_entry::StopOdbcOutput), c.confirm ? 1 : 0);
+        EXPECT_EQ(sim.CountCalls(host_entry::StartDdeOutput), c.confirm ? 1 : 0);
+        EXPECT_EQ(sim.CountCalls(host_entry::StartOdbcOutput), c.confirm ? 1 : 0);
         DestroyWindow(table->GetHwnd());
     }
 }
@@ -294,11 +294,11 @@ TEST_F(BaseWindowTest, CopyOfTheSelectionOrTheWholeTableAsTheListShowsIt) {
     ASSERT_NE(table, nullptr);
     HWND list = table->GetView()->GetList();
     SendMessageA(table->GetHwnd(), WM_COMMAND, kCmdCopyCells, 0);
-    EXPECT_EQ(sim.CountCalls(177), 0);  // nothing selected
+    EXPECT_EQ(sim.CountCalls(host_entry::CopyTableToClipboard), 0);  // nothing selected
 
     SendMessageA(table->GetHwnd(), WM_COMMAND, kCmdCopyTable, 0);
-    ASSERT_EQ(sim.CallsTo(177).size(), 1u);
-    EXPECT_EQ(sim.CallsTo(177)[0].args, "4|1|4|1|1023");
+    ASSERT_EQ(sim.CallsTo(host_entry::CopyTableToClipboard).size(), 1u);
+    EXPECT_EQ(sim.CallsTo(host_entry::CopyTableToClipboard)[0].args, "4|1|4|1|1023");
     EXPECT_EQ(ReadClipboard(), "\tName\tQuantity\tPrice\r\n1\talpha\t5\t100.25\r\n2\tbeta\t20\t1.50\r\n3\tgamma\t7\t-3.00\r\n");
 
     // A range starts at its own first line and column; on a sorted list the rows come as shown.
@@ -308,7 +308,7 @@ TEST_F(BaseWindowTest, CopyOfTheSelectionOrTheWholeTableAsTheListShowsIt) {
     SimListSelectLines(list, lines, 2);
     sim.ClearCalls();
     EXPECT_EQ(table->GetView()->CopyToClipboard(false), 1);
-    EXPECT_EQ(sim.CallsTo(177)[0].args, "2|0|4|0|1023");
+    EXPECT_EQ(sim.CallsTo(host_entry::CopyTableToClipboard)[0].args, "2|0|4|0|1023");
     EXPECT_EQ(ReadClipboard(), "2\tgamma\t7\t-3.00\r\n3\talpha\t5\t100.25\r\n");
 }
 
@@ -546,7 +546,7 @@ TEST_F(BaseWindowTest, GroupsReachOnlyTheirTablesAndInvalidRowsGo) {
     const int fills = table->fills;
     SendMessageA(table->GetHwnd(), kMsgTableRefresh, 0, 0);
     EXPECT_EQ(table->fills, fills + 1);
-    EXPECT_EQ(sim.CountCalls(136), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetRightsFlags), 1);
     EXPECT_EQ(GetNRows(list), 4);
     EXPECT_EQ(CBaseWnd::CompareUInt64(nullptr, 1, 2), -1);
     EXPECT_EQ(CBaseWnd::CompareUInt64(nullptr, 2, 1), 1);
@@ -629,7 +629,7 @@ TEST_F(BaseWindowTest, CancelledCreationMakesNoWindow) {
     sim.Script().modalActions.push_back([](HWND dialog) { Click(dialog, IDCANCEL); });
     EXPECT_EQ(table->Create(), nullptr);
     EXPECT_EQ(table->GetView(), nullptr);
-    EXPECT_EQ(sim.CountCalls(16), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::CreatePluginWindow), 0);
     delete table;
 }
 

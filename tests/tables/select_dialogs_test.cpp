@@ -65,7 +65,7 @@ TEST_F(SelectDialogs, ColumnChooserCopiesColumnsIntoTheSelectedListAndSavesTheir
         EXPECT_FALSE(Enabled(dialog, kIdAddButton));
         EXPECT_FALSE(Enabled(dialog, kIdUpButton));
         EXPECT_FALSE(Enabled(dialog, kIdDownButton));
-        EXPECT_EQ(sim.CallsTo(227).size(), 2u);
+        EXPECT_EQ(sim.CallsTo(host_entry::LoadHostIcon).size(), 2u);
 
         // Add appends, from the last chosen to the first; the available list keeps every column.
         Select(dialog, kIdAvailableList, {0, 1});

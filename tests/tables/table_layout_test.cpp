@@ -11,17 +11,17 @@ class TableLayout : public TableTest {
 protected:
     // The window's whole saved state: the window record, the table marker and the layout.
     std::vector<uint8_t> SaveState(TestTable* table) {
-        CallHost<59>(nullptr, 0);
+        CallHost<host_entry::BeginStateStream>(nullptr, 0);
         const bool saved = table->SaveState(nullptr);
         std::vector<uint8_t> bytes = sim.StateStream().bytes;
-        CallHost<60>();
+        CallHost<host_entry::EndStateStream>();
         return saved ? bytes : std::vector<uint8_t>();
     }
 
     bool LoadState(TestTable* table, const std::vector<uint8_t>& bytes) {
-        CallHost<59>(bytes.data(), static_cast<int>(bytes.size()));
+        CallHost<host_entry::BeginStateStream>(bytes.data(), static_cast<int>(bytes.size()));
         const bool loaded = table->LoadState(nullptr);
-        CallHost<60>();
+        CallHost<host_entry::EndStateStream>();
         return loaded;
     }
 
@@ -124,8 +124,8 @@ TEST_F(TableLayout, WrittenAndReadBackRestoresColumnsSortFiltersFormattingsAndFr
 
     TestTable* restored = Restore(saved);
     ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(sim.CountCalls(30), 0);  // a restored table opens without the dialog
-    EXPECT_EQ(sim.CountCalls(87), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::DoModal), 0);  // a restored table opens without the dialog
+    EXPECT_EQ(sim.CountCalls(host_entry::ReadOdbcSettings), 1);
     CYPluginTableView* again = restored->GetView();
     HWND newList = again->GetList();
     EXPECT_EQ(Ids(again), (std::vector<int>{kColNumber, kColPrice, kColName, kColQty}));
@@ -186,12 +186,12 @@ TEST_F(TableLayout, OutputsThatRanBeforeTheSaveStartAfterTheRestore) {
     TestTable* restored = Restore(saved);
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(sim.DdeOutputs().at(restored->GetView()->GetDdeOutput())->topic, "orders");
-    ASSERT_EQ(sim.CallsTo(165).size(), 1u);
-    EXPECT_EQ(sim.CallsTo(165)[0].args, "0|Orders");
-    ASSERT_EQ(sim.CallsTo(83).size(), 1u);
-    EXPECT_EQ(sim.CallsTo(83)[0].args, "2");
+    ASSERT_EQ(sim.CallsTo(host_entry::StartDdeOutput).size(), 1u);
+    EXPECT_EQ(sim.CallsTo(host_entry::StartDdeOutput)[0].args, "0|Orders");
+    ASSERT_EQ(sim.CallsTo(host_entry::StartOdbcOutput).size(), 1u);
+    EXPECT_EQ(sim.CallsTo(host_entry::StartOdbcOutput)[0].args, "2");
     // The output object made at construction gave way to the saved one.
-    EXPECT_EQ(sim.CountCalls(168), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::ReleaseDdeOutput), 1);
 }
 
 TEST_F(TableLayout, DroppedColumnsAreSkippedAndTheirSettingsDropped) {
@@ -227,10 +227,10 @@ TEST_F(TableLayout, Version1043RestoresOneSortFieldAndDefaultDdeSettings) {
     w.Int(1043).Int(3).Int(0).Int(40).Int(kColName).Int(70).Int(kColQty).Int(64).Byte(1).Int(kColQty).Int(1);
     TestTable* table = Restore(w.bytes);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(sim.CountCalls(81), 1);
-    ASSERT_EQ(sim.CallsTo(164).size(), 1u);
-    EXPECT_EQ(sim.CallsTo(164)[0].args, "default");
-    EXPECT_EQ(sim.CountCalls(87), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetDefaultDdeSettings), 1);
+    ASSERT_EQ(sim.CallsTo(host_entry::CreateDdeOutputFromSettings).size(), 1u);
+    EXPECT_EQ(sim.CallsTo(host_entry::CreateDdeOutputFromSettings)[0].args, "default");
+    EXPECT_EQ(sim.CountCalls(host_entry::ReadOdbcSettings), 0);
     LIST_SORT_FIELD field = {};
     ASSERT_EQ(ListGetSortFields(table->GetView()->GetList(), 1, &field), 1);
     EXPECT_EQ(field.column, 2);
@@ -252,7 +252,7 @@ TEST_F(TableLayout, Version1044FilterRecordRestoresTwoValueConditions) {
     w.Int(1).Raw(filter, sizeof filter).Int(0);
     TestTable* table = Restore(w.bytes);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(sim.CountCalls(164), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::CreateDdeOutputFromSettings), 1);
     std::vector<LIST_FILTER> filters = Filters(table->GetView()->GetList());
     ASSERT_EQ(filters.size(), 1u);
     EXPECT_EQ(GetFilterType(filters[0]), 3);
@@ -292,7 +292,7 @@ TEST_F(TableLayout, Version1046FormattingRestoresThreeConditionsWithTheirOwnColo
     }
     TestTable* table = Restore(w.bytes);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(sim.CountCalls(163), 2);  // at construction, then from the saved settings
+    EXPECT_EQ(sim.CountCalls(host_entry::CreateDdeOutput), 2);  // at construction, then from the saved settings
     EXPECT_EQ(ReadOdbcInt(table, kOdbcSendClearOffset), 1);
     std::vector<LIST_FORMATTING> formattings = Formattings(table->GetView()->GetList());
     ASSERT_EQ(formattings.size(), 1u);
@@ -387,7 +387,7 @@ TEST_F(TableLayout, RecordsWithImpossibleCountsAreRefusedAndTheTableKeepsItsLayo
         EXPECT_TRUE(view->GetAskColumnsOnCreate()) << c.what;
         EXPECT_FALSE(view->IsLayoutLoaded()) << c.what;
         EXPECT_EQ(view->GetDdeOutput(), dde) << c.what;
-        EXPECT_EQ(sim.CountCalls(163) + sim.CountCalls(164) + sim.CountCalls(168), 0) << c.what;
+        EXPECT_EQ(sim.CountCalls(host_entry::CreateDdeOutput) + sim.CountCalls(host_entry::CreateDdeOutputFromSettings) + sim.CountCalls(host_entry::ReleaseDdeOutput), 0) << c.what;
         delete table;
     }
 }

@@ -143,8 +143,8 @@ TEST_F(TableWindow, CreationAsksForColumnsThenShowsRowsInTheDefaultOrder) {
     sim.Script().modalActions.push_back([](HWND dialog) { SendMessageA(dialog, WM_COMMAND, IDOK, 0); });
     HWND window = table->Create();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(sim.CountCalls(30), 1);
-    EXPECT_EQ(sim.CountCalls(16), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::DoModal), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::CreatePluginWindow), 1);
     EXPECT_STREQ(table->GetView()->GetName(), "Редактирование таблицы");
     EXPECT_EQ(Text(window), "Orders");
     for (int id : {303, 306, 316, 304, 308, 309, 310, 311}) EXPECT_TRUE(sim.CommandStates().at(id)) << id;
@@ -182,7 +182,7 @@ TEST_F(TableWindow, CancelledDialogCreatesNothing) {
     sim.Script().modalActions.push_back([](HWND dialog) { SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
     EXPECT_EQ(table->Create(), nullptr);
     EXPECT_EQ(table->GetView(), nullptr);
-    EXPECT_EQ(sim.CountCalls(16), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::CreatePluginWindow), 0);
     delete table;
 }
 
@@ -276,8 +276,8 @@ TEST_F(TableWindow, NotificationsAndHostMessages) {
     // Unknown commands go to the host's list.
     sim.Script().listCommandResult = 1;
     SendMessageA(window, WM_COMMAND, 555, 0);
-    ASSERT_EQ(sim.CallsTo(281).size(), 1u);
-    EXPECT_EQ(sim.CallsTo(281)[0].args, "555");
+    ASSERT_EQ(sim.CallsTo(host_entry::ListCommand).size(), 1u);
+    EXPECT_EQ(sim.CallsTo(host_entry::ListCommand)[0].args, "555");
 
     // Status queries: nothing changes without lParam or on a host without the entries.
     int32_t status = 123;
@@ -291,8 +291,8 @@ TEST_F(TableWindow, NotificationsAndHostMessages) {
     const int reloads = table->reloads;
     SendMessageA(window, kMsgReloadTable, 0, 0);
     EXPECT_EQ(table->reloads, reloads + 1);
-    EXPECT_EQ(sim.CountCalls(166), 1);
-    EXPECT_EQ(sim.CountCalls(165), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::StopDdeOutput), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::StartDdeOutput), 1);
     EXPECT_EQ(GetNRows(list), 4);
 }
 
@@ -312,9 +312,9 @@ TEST_F(TableWindow, ContextMenusOpenFromTheListNotifications) {
     EXPECT_TRUE(table->menus[0].hasMenu);
     EXPECT_EQ(table->menus[0].column, 2);
     EXPECT_EQ(table->menus[0].row, 3);
-    ASSERT_EQ(sim.CallsTo(279).size(), 1u);
-    EXPECT_EQ(sim.CallsTo(279)[0].args, "1");
-    EXPECT_EQ(sim.CountCalls(280), 1);
+    ASSERT_EQ(sim.CallsTo(host_entry::ShowContextMenu).size(), 1u);
+    EXPECT_EQ(sim.CallsTo(host_entry::ShowContextMenu)[0].args, "1");
+    EXPECT_EQ(sim.CountCalls(host_entry::TableRightClick), 1);
 
     // Inside a multi-line selection the selection stays.
     SetStyle(list, -1, -1, INT_MIN, INT_MIN);
@@ -331,8 +331,8 @@ TEST_F(TableWindow, ContextMenusOpenFromTheListNotifications) {
     sim.ClearCalls();
     SetSelection(list, 2, 1);
     SendMessageA(list, WM_KEYDOWN, VK_APPS, 0);
-    ASSERT_EQ(sim.CallsTo(279).size(), 1u);
-    EXPECT_EQ(sim.CallsTo(279)[0].args, "0");
+    ASSERT_EQ(sim.CallsTo(host_entry::ShowContextMenu).size(), 1u);
+    EXPECT_EQ(sim.CallsTo(host_entry::ShowContextMenu)[0].args, "0");
     EXPECT_EQ(table->menus.back().row, 2);
 
     // The host may take the click itself; WM_CONTEXTMENU without Shift is swallowed.
@@ -340,8 +340,8 @@ TEST_F(TableWindow, ContextMenusOpenFromTheListNotifications) {
     sim.Script().hostHandlesRightClick = true;
     SendMessageA(window, 3024, kListNotifyRightClick, reinterpret_cast<LPARAM>(&n));
     SendMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), 0);
-    EXPECT_EQ(sim.CountCalls(19), 0);
-    EXPECT_EQ(sim.CountCalls(279), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetContextMenu), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::ShowContextMenu), 0);
 }
 
 TEST_F(TableWindow, DraggedColumnKeepsTheOthersInOrderAndRestartsTheOutputsThatRan) {
@@ -355,10 +355,10 @@ TEST_F(TableWindow, DraggedColumnKeepsTheOthersInOrderAndRestartsTheOutputsThatR
     for (const VISIBLE_COLUMN& c : view->VisibleColumns()) ids.push_back(c.id);
     EXPECT_EQ(ids, (std::vector<int>{kColNumber, kColPrice, kColName, kColQty}));
     EXPECT_EQ(Cell(view->GetList(), 0, 1), "Price");
-    EXPECT_EQ(sim.CountCalls(165), 0);  // started again through a posted message
+    EXPECT_EQ(sim.CountCalls(host_entry::StartDdeOutput), 0);  // started again through a posted message
     Pump();
-    EXPECT_EQ(sim.CountCalls(165), 1);
-    EXPECT_EQ(sim.CountCalls(83), 0);   // the ODBC output did not run
+    EXPECT_EQ(sim.CountCalls(host_entry::StartDdeOutput), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::StartOdbcOutput), 0);   // the ODBC output did not run
 }
 
 TEST_F(TableWindow, ColumnRemovalAsksInTheHostsLanguage) {
@@ -419,8 +419,8 @@ TEST_F(TableWindow, DestroyingTheWindowStopsAndReleasesTheOutputs) {
     ASSERT_EQ(sim.DdeOutputs().size(), 1u);
     DestroyWindow(table->GetHwnd());
     EXPECT_TRUE(sim.DdeOutputs().empty());
-    EXPECT_EQ(sim.CountCalls(175), 1);
-    EXPECT_EQ(sim.CountCalls(176), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::ReleaseOdbcStatements), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::ReleaseOdbcConnection), 1);
 }
 
 TEST_F(TableWindow, UserFrozenColumnsAreFrozenAgainAfterARecreate) {

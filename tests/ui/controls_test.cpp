@@ -290,7 +290,7 @@ TEST_F(NumberEdit, HostNumberCheckRunsOnTheTypedText) {
     sim.ClearCalls();
     Type("12345");
     EXPECT_EQ(Shown(), "12 345");
-    const auto checks = sim.CallsTo(42);
+    const auto checks = sim.CallsTo(host_entry::CheckNumberText);
     ASSERT_FALSE(checks.empty());
     EXPECT_EQ(checks.back().args.substr(0, 6), "12345|");
     RemovePropA(form, "test.prev");

@@ -38,7 +38,7 @@ protected:
     }
 
     bool Logged(const std::string& text) const {
-        for (const HostCall& call : sim.CallsTo(320)) {
+        for (const HostCall& call : sim.CallsTo(host_entry::LogSink)) {
             if (call.args.find(text) != std::string::npos) return true;
         }
         return false;
@@ -74,7 +74,7 @@ TEST_F(ToolbarTest, ButtonsImagesAndTheBandHandedToTheHost) {
     EXPECT_EQ(std::string(band.caption), std::string(127, 'c'));
     EXPECT_GT(band.width, 0);
     EXPECT_GT(band.height, 0);
-    EXPECT_EQ(sim.CountCalls(225), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::ApplyToolbarTheme), 1);
 
     // Local ids are the module's commands; one without a host id changes nothing.
     toolbar.CheckButton(40003, false, true);
@@ -106,7 +106,7 @@ TEST_F(ToolbarTest, TheHostsAnswersAreLoggedNotJudged) {
         EXPECT_TRUE(Logged("The host answered " + std::to_string(answer) + " to the toolbar band"));
         toolbar.Destroy();
         EXPECT_TRUE(Logged("The host answered " + std::to_string(answer) + " to the toolbar band's removal"));
-        EXPECT_EQ(sim.CountCalls(24), 1);
+        EXPECT_EQ(sim.CountCalls(host_entry::RemoveToolbar), 1);
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(ToolbarTest, NoWindowNoBand) {
     CFrontToolbar toolbar(id, 16, icons, 2);
     EXPECT_FALSE(toolbar.Create("Vantrel", nullptr, 0));
     EXPECT_EQ(toolbar.GetWindow(), nullptr);
-    EXPECT_EQ(sim.CountCalls(22), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::AddToolbar), 0);
 }
 
 }  // namespace

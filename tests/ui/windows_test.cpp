@@ -35,14 +35,14 @@ TEST_F(PluginWindow, HostCreatesTheWindowInItsFrameAndTheHookBindsIt) {
     EXPECT_TRUE(IsWindowClass(hwnd, "cpluginrootchildwnd"));
     EXPECT_TRUE(IsWindowClass(window->HostFrameWindow(), "HostWindow"));
     EXPECT_EQ(window->GetMdiClient(), sim.MdiClient());
-    const auto created = sim.CallsTo(16);
+    const auto created = sim.CallsTo(host_entry::CreatePluginWindow);
     ASSERT_EQ(created.size(), 1u);
     EXPECT_NE(created[0].args.find("|10,20,309,219"), std::string::npos) << created[0].args;
-    EXPECT_EQ(sim.CountCalls(17), 1);  // a visible window brings its frame forward
+    EXPECT_EQ(sim.CountCalls(host_entry::ActivateFrame), 1);  // a visible window brings its frame forward
 
     // A second Create keeps the window and asks the host for nothing.
     EXPECT_EQ(window->Create("", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, nullptr), hwnd);
-    EXPECT_EQ(sim.CountCalls(16), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::CreatePluginWindow), 1);
 
     // The hook is gone: a later window of the thread is nobody's.
     HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -59,7 +59,7 @@ TEST_F(PluginWindow, PlacementWithDefaultsAndHiddenWindows) {
     }
     auto* window = new TestWindow();
     ASSERT_NE(window->Create("", "", WS_CHILD, 0, 0, 100, 100, nullptr), nullptr);
-    EXPECT_EQ(sim.CountCalls(17), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::ActivateFrame), 0);
 }
 
 TEST_F(PluginWindow, MessagesReachTheirOperations) {
@@ -71,7 +71,7 @@ TEST_F(PluginWindow, MessagesReachTheirOperations) {
 
     MINMAXINFO info = {};
     EXPECT_EQ(SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info)), 0);
-    EXPECT_EQ(sim.CountCalls(6), 0);  // answered, never passed to the host's default procedure
+    EXPECT_EQ(sim.CountCalls(host_entry::DefaultWindowProc), 0);  // answered, never passed to the host's default procedure
 
     EXPECT_EQ(SendMessageA(hwnd, WM_COMMAND, 50001, 0), 0);
     SendMessageA(hwnd, WM_COMMAND, 123, 0);
@@ -83,7 +83,7 @@ TEST_F(PluginWindow, MessagesReachTheirOperations) {
     SendMessageA(hwnd, kMsgGetPluginName, 0, 0);  // a null buffer does nothing
 
     SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("title"));
-    EXPECT_GE(sim.CountCalls(6), 1);  // unhandled messages go to the host's default procedure
+    EXPECT_GE(sim.CountCalls(host_entry::DefaultWindowProc), 1);  // unhandled messages go to the host's default procedure
 }
 
 TEST_F(PluginWindow, ObjectIsDeletedExactlyOnceWhicheverGoesFirst) {
@@ -209,7 +209,7 @@ TEST_F(Dialogs, ModalDialogEndsWithTheButtonPressed) {
         EXPECT_EQ(dialog.DoModal(nullptr), button);
         EXPECT_NE(seen, nullptr);
         EXPECT_EQ(dialog.saves, button == IDOK ? 1 : 0);
-        EXPECT_EQ(sim.CountCalls(40), 1);
+        EXPECT_EQ(sim.CountCalls(host_entry::ReleaseDialog), 1);
     }
     EXPECT_EQ(module->GetOpenDialogs().size(), 0u);
 }
@@ -240,7 +240,7 @@ TEST_F(Dialogs, FailedValidationKeepsTheValuesAndFocusesTheField) {
 }
 
 TEST_F(Dialogs, AHostThatRunsNoDialogLeavesNoHookBehind) {
-    SetHostEntry<30>(sim.Functions(), [](HINSTANCE, int, DLGPROC, HWND) -> INT_PTR { return 0; });
+    SetHostEntry<host_entry::DoModal>(sim.Functions(), [](HINSTANCE, int, DLGPROC, HWND) -> INT_PTR { return 0; });
     module.reset();
     module = std::make_unique<SeparatorModule>();
     FormDialog dialog;

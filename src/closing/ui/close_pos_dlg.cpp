@@ -110,7 +110,7 @@ int CVantrel_ClosePosDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     SetupResultList();
     for (int id : kCriterionEdits) SubclassNumberEditItem(id);
     SubscribeEvent(kPriceDataEvent, this, OnPriceData);
-    if (CFrontClient::IsConnected()) CallHost<246>();
+    if (CFrontClient::IsConnected()) CallHost<host_entry::RequestDataRefresh>();
     return CBaseDlg::OnInitDialog(wParam, lParam);
 }
 

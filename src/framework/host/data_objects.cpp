@@ -57,19 +57,19 @@ bool IsDataFieldLengthValid(int type, const void* value, int length) {
 // ----- CParsePluginData ---------------------------------------------------------------------------
 
 CParsePluginData::CParsePluginData(const void* hostData) {
-    if (hostData) m_handle = CallHost<131>(hostData);
+    if (hostData) m_handle = CallHost<host_entry::OpenHostData>(hostData);
     m_atEnd = FieldCount() == 0;
 }
 
 CParsePluginData::~CParsePluginData() { Close(); }
 
 void CParsePluginData::Close() {
-    if (m_handle) CallHost<94>(m_handle);
+    if (m_handle) CallHost<host_entry::CloseDataObject>(m_handle);
     m_handle = nullptr;
     m_atEnd = true;
 }
 
-int CParsePluginData::FieldCount() const { return m_handle ? CallHost<132>(m_handle) : 0; }
+int CParsePluginData::FieldCount() const { return m_handle ? CallHost<host_entry::GetDataFieldCount>(m_handle) : 0; }
 
 const void* CParsePluginData::ReadField(int expected, int* length) {
     if (m_atEnd) {
@@ -80,7 +80,7 @@ const void* CParsePluginData::ReadField(int expected, int* length) {
     }
     int type = T_INVALID, end = 1, error = 0;
     *length = 0;
-    const void* value = CallHost<133>(m_handle, &type, length, &end, &error);
+    const void* value = CallHost<host_entry::ReadDataField>(m_handle, &type, length, &end, &error);
     ++m_fieldsRead;
     // A failed read leaves nothing to read after it.
     m_atEnd = end != 0 || error != 0;
@@ -135,7 +135,7 @@ void CreateDataBuffer(DATA_BUFFER* buffer) {
 
 void FreeDataBuffer(DATA_BUFFER* buffer) {
     if (buffer->owned && buffer->block) {
-        CallHost<193>(buffer->block);
+        CallHost<host_entry::FreeDataBlock>(buffer->block);
         delete buffer->block;
     }
     buffer->block = nullptr;
@@ -151,7 +151,7 @@ namespace {
 bool AppendField(DATA_BLOCK* block, int type, const void* value, int length) {
     if (!block) return false;
     const int before = block->length;
-    CallHost<191>(block, static_cast<uint16_t>(type), value, length);
+    CallHost<host_entry::AppendDataField>(block, static_cast<uint16_t>(type), value, length);
     // The host says nothing; a field it took shows in the block's length.
     return block->length > before;
 }
@@ -180,35 +180,35 @@ bool AppendDataComposite(DATA_BLOCK* block, const DATA_BLOCK* nested) {
 bool OpenDataObject(DATA_READER* reader, DATA_BLOCK* stored) {
     CloseDataObject(reader);
     reader->block = DATA_BLOCK{};
-    if (stored) reader->handle = CallHost<190>(stored);
+    if (stored) reader->handle = CallHost<host_entry::OpenDataBlock>(stored);
     return reader->handle != nullptr;
 }
 
 void OpenNestedDataObject(DATA_READER* reader, DATA_READER* parent) {
     CloseDataObject(reader);
     ReadDataComposite(parent->handle, &reader->block);
-    reader->handle = CallHost<190>(&reader->block);
+    reader->handle = CallHost<host_entry::OpenDataBlock>(&reader->block);
     if (!reader->handle) throw 1;
 }
 
 void OpenNestedDataObjectPart(DATA_READER* reader, DATA_READER* parent, bool* whole) {
     CloseDataObject(reader);
     int type = T_INVALID, error = 0, end = 1, length = 0;
-    const void* value = CallHost<133>(parent->handle, &type, &length, &end, &error);
+    const void* value = CallHost<host_entry::ReadDataField>(parent->handle, &type, &length, &end, &error);
     if (type != T_COMPOSITE || length < 0 || !value) throw 1;
     *whole = error == 0;
     reader->block.bytes = const_cast<void*>(value);
     reader->block.length = length;
-    reader->handle = CallHost<190>(&reader->block);
+    reader->handle = CallHost<host_entry::OpenDataBlock>(&reader->block);
     if (!reader->handle) throw 1;
 }
 
 void CloseDataObject(DATA_READER* reader) {
-    if (reader->handle) CallHost<94>(reader->handle);
+    if (reader->handle) CallHost<host_entry::CloseDataObject>(reader->handle);
     reader->handle = nullptr;
 }
 
-bool IsDataObjectEnd(void* handle) { return CallHost<219>(handle) != 0; }
+bool IsDataObjectEnd(void* handle) { return CallHost<host_entry::IsDataObjectEnd>(handle) != 0; }
 
 namespace {
 
@@ -217,7 +217,7 @@ namespace {
 const void* ReadJournalField(void* handle, int expected, int* length, int* end) {
     int type = T_INVALID, error = 0, atEnd = 1;
     *length = 0;
-    const void* value = CallHost<133>(handle, &type, length, end ? end : &atEnd, &error);
+    const void* value = CallHost<host_entry::ReadDataField>(handle, &type, length, end ? end : &atEnd, &error);
     if (error || type != expected || *length < 0) throw 1;
     return value;
 }
@@ -246,7 +246,7 @@ void ReadDataComposite(void* handle, DATA_BLOCK* out) {
     out->length = length;
 }
 
-int GetDataStringLength(void* handle) { return CallHost<196>(handle); }
+int GetDataStringLength(void* handle) { return CallHost<host_entry::GetDataStringLength>(handle); }
 
 void ReadDataStringTo(void* handle, char* buffer, int size) {
     int length;

@@ -241,11 +241,15 @@ enum YmParamError : int {
 
 // ---------------------------------------------------------------------------------------------
 // Host entries. HostEntry<N>::Fn is the signature of entry N; an entry without a specialisation
-// cannot be called or installed, so every entry in use is declared here, once.
+// cannot be called or installed, so every entry in use is declared here, once. Code names an entry by
+// its id, host_entry::NAME (CallHost<host_entry::GetTradeDate>()); the numbers appear only here.
 template <int N>
 struct HostEntry;
 
 #define VANTREL_HOST_ENTRY(N, NAME, RET, ARGS)        \
+    namespace host_entry {                            \
+    constexpr int NAME = N;                           \
+    }                                                 \
     template <>                                       \
     struct HostEntry<N> {                             \
         using Fn = RET(*) ARGS;                       \
@@ -596,6 +600,35 @@ VANTREL_HOST_ENTRY(174, FreeDdeSettings, void, (void* blob))
 // stream (86, 87); told of row changes (88: 1 insert, 2 update, 3 delete, 4 all rows removed).
 constexpr int kOdbcSettingsSize = 808;
 constexpr int kOdbcLinkSize = 128;
+// The settings record's fields that both sides read: whether the output runs, sends clearing, starts
+// after a restore, restarts on message 4045; and where the table's link record is.
+constexpr int kOdbcRunningOffset = 108;
+constexpr int kOdbcSendClearOffset = 136;
+constexpr int kOdbcStartAfterRestoreOffset = 144;
+constexpr int kOdbcRestartOffset = 148;
+constexpr int kOdbcLinkOffset = 288;
+// The record through which the host's ODBC output reads the table.
+struct ODBC_TABLE_LINK {
+    int32_t size;  // 128
+    int32_t reserved;
+    HWND table;
+    HWND list;
+    void* settings;
+    void* view;
+    int64_t (*visibleColumnCount)(void* view);
+    double (*cell)(void* view, int columnId, void* row, char* text, int mode, int* isText);
+    const char* (*visibleCaption)(void* view, int position);
+    int64_t (*visibleId)(void* view, int position);
+    int64_t (*visibleKeyColumn)(void* view, int position);
+    int64_t (*visibleOdbcType)(void* view, int position);
+    int64_t (*mapColumnCount)(void* view);
+    const char* (*mapCaption)(void* view, int n);
+    int64_t (*mapId)(void* view, int n);
+    BYTE (*mapKeyColumn)(void* view, int n);
+    int64_t (*mapOdbcType)(void* view, int n);
+};
+static_assert(sizeof(ODBC_TABLE_LINK) == kOdbcLinkSize, "ODBC table link size");
+static_assert(offsetof(ODBC_TABLE_LINK, cell) == 48 && offsetof(ODBC_TABLE_LINK, mapOdbcType) == 120, "link fields");
 VANTREL_HOST_ENTRY(83, StartOdbcOutput, int, (void* link, int mode))
 VANTREL_HOST_ENTRY(84, InitOdbcSettings, void, (void* settings))
 VANTREL_HOST_ENTRY(85, StopOdbcOutput, int, (void* settings))

@@ -24,7 +24,7 @@ bool QueryClassList(const char* firm, const char* client, int flag, std::string&
     const bool withClient = client && *client;
     auto call = [&](char* buffer, int* size) {
         SetLastError(0);
-        return withClient ? CallHost<322>(firm, client, flag, buffer, size) : CallHost<253>(firm, buffer, size);
+        return withClient ? CallHost<host_entry::GetClientClassList>(firm, client, flag, buffer, size) : CallHost<host_entry::GetFirmClassList>(firm, buffer, size);
     };
     char first[128] = {};
     int size = sizeof first;
@@ -95,7 +95,7 @@ int FindClassParam(int classIndex, const char* name) {
 const char* GetParentClientCode(const char* firm, const char* client, char* buffer, int size) {
     if (!client || !buffer || size <= 0) return client;
     auto ask = [&](const char* firmCode) {
-        if (!CallHost<256>(firmCode, client, buffer, size)) return false;
+        if (!CallHost<host_entry::GetParentClientCode>(firmCode, client, buffer, size)) return false;
         buffer[size - 1] = '\0';
         return true;
     };
@@ -187,12 +187,12 @@ int FindSecurity(const char* classCode, const char* code, int optionFlag, int* h
 
 void GetIntList(const char* firm, const char* client, std::vector<int>& list) {
     list.clear();
-    const int count = CallHost<203>(firm, client, nullptr, 0);
+    const int count = CallHost<host_entry::GetIntList>(firm, client, nullptr, 0);
     if (count < 1 || count > kMaxLimitKinds) return;
     list.assign(static_cast<size_t>(count), 0);
     // The filling call's answer is not a count: a terminal may answer it with a plain success, so the
     // list keeps the size the first call gave. Only a refused fill leaves nothing.
-    if (CallHost<203>(firm, client, list.data(), count) == 0) list.clear();
+    if (CallHost<host_entry::GetIntList>(firm, client, list.data(), count) == 0) list.clear();
 }
 
 int GetIntListMax(const char* firm, const char* client) {

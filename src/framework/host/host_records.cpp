@@ -252,7 +252,7 @@ bool TRD_ACC_INFO::Load(int index, bool copy) {
 
 bool TRD_ACC_INFO::LoadByCode(const char* firmCode, const char* accountCode, bool copy) {
     if (!firmCode || !*firmCode || !accountCode || !*accountCode) return false;
-    const int index = CallHost<288>(accountCode, firmCode);
+    const int index = CallHost<host_entry::FindTradeAccount>(accountCode, firmCode);
     return index >= 0 && Load(index, copy);
 }
 

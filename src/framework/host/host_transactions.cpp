@@ -35,7 +35,7 @@ bool Accepts(const HOST_TRANS_DESC& desc, const FormFilter& filter) {
 // The first accepted form from the pointed position on (0 without a pointer or for a negative
 // start), written back through the pointer.
 int Scan(int classIndex, const FormFilter& filter, int* position) {
-    const int count = CallHost<35>(classIndex);
+    const int count = CallHost<host_entry::GetClassTransCount>(classIndex);
     for (int p = position ? std::max(*position, 0) : 0; p < count; ++p) {
         HOST_TRANS_DESC desc = {};
         if (!CFrontClient::GetClassTrans(classIndex, p, &desc) || !Accepts(desc, filter)) continue;

@@ -112,7 +112,7 @@ bool CVemoPluginModule::InitEx(void* host, const HOST_FUNCTION_TABLE* functions,
     memcpy(callbacks, &m_callbacks, std::min(DeclaredSize(callbacks->size), sizeof m_callbacks));
 
     void* handler = nullptr;
-    if (CallHost<101>(kQueryInvalidParameterHandler, 0, &handler) && handler) {
+    if (CallHost<host_entry::QueryHostValue>(kQueryInvalidParameterHandler, 0, &handler) && handler) {
         g_hostInvalidParameterHandler = reinterpret_cast<InvalidParameterHandler>(handler);
     }
 
@@ -159,7 +159,7 @@ bool CVemoPluginModule::Init(void* host, const HOST_FUNCTION_TABLE* functions, P
 bool CVemoPluginModule::OnHostQuery() { return true; }
 
 bool CVemoPluginModule::Shutdown() {
-    for (const auto& entry : m_commandMap) CallHost<10>(entry.first);
+    for (const auto& entry : m_commandMap) CallHost<host_entry::ReleaseCommandId>(entry.first);
     m_commandMap.clear();
 
     if (!m_menu || !IsMenu(m_menu) || GetMenuItemCount(m_menu) <= 0) return false;
@@ -168,7 +168,7 @@ bool CVemoPluginModule::Shutdown() {
         if (!GetSubMenu(m_menu, i)) break;
         char caption[511] = {};
         GetMenuStringA(m_menu, i, caption, sizeof caption, MF_BYPOSITION);
-        CallHost<8>(caption);
+        CallHost<host_entry::RemoveMenu>(caption);
     }
     DeleteMenuBitmaps();
     return true;
@@ -283,7 +283,7 @@ bool CVemoPluginModule::CopyMenuToHost(HMENU source, HMENU hostMenu) {
         }
         const int localId = static_cast<int>(info.wID);
         int hostId = LocalIdToHostId(localId);
-        if (hostId == -1) hostId = CallHost<9>();
+        if (hostId == -1) hostId = CallHost<host_entry::NewCommandId>();
         if (hostId < 1) return false;
         UINT flags = MF_STRING;
         if (info.fState & MF_DISABLED) flags |= MF_DISABLED | MF_GRAYED;
@@ -302,10 +302,10 @@ bool CVemoPluginModule::AddMenu() {
         if (!popup) break;
         char caption[4095] = {};
         GetMenuStringA(m_menu, i, caption, sizeof caption, MF_BYPOSITION);
-        HMENU hostMenu = CallHost<7>(caption);
+        HMENU hostMenu = CallHost<host_entry::CreateMenu>(caption);
         if (!hostMenu) return false;
         if (!CopyMenuToHost(popup, hostMenu)) {
-            CallHost<8>(caption);
+            CallHost<host_entry::RemoveMenu>(caption);
             return false;
         }
     }
@@ -320,7 +320,7 @@ bool CVemoPluginModule::SetMenuItemEnabled(int commandId, bool enabled, bool isH
         hostId = LocalIdToHostId(commandId);
         if (hostId == -1) return false;
     }
-    CallHost<11>(hostId, static_cast<BYTE>(enabled ? 1 : 0));
+    CallHost<host_entry::SetCommandEnabled>(hostId, static_cast<BYTE>(enabled ? 1 : 0));
     return true;
 }
 
@@ -330,7 +330,7 @@ bool CVemoPluginModule::IsMenuItemEnabled(int commandId, bool isHostId) {
         const int translated = LocalIdToHostId(commandId);
         if (translated != -1) hostId = translated;
     }
-    return CallHost<12>(hostId) == 1;
+    return CallHost<host_entry::IsCommandEnabled>(hostId) == 1;
 }
 
 int CVemoPluginModule::LocalIdToHostId(int localId) {
@@ -348,17 +348,17 @@ int CVemoPluginModule::HostIdToLocalId(int hostId) {
 void CVemoPluginModule::ReservedNotify() {}
 
 INT_PTR CVemoPluginModule::DoModal(int templateId, DLGPROC proc, HWND parent) {
-    if (!parent) parent = CallHost<25>(1);
+    if (!parent) parent = CallHost<host_entry::GetHostWindow>(1);
     if (!parent || !proc) return 0;
-    return CallHost<30>(m_instance, templateId, proc, parent);
+    return CallHost<host_entry::DoModal>(m_instance, templateId, proc, parent);
 }
 
 HWND CVemoPluginModule::CreateModeless(int templateId, DLGPROC proc, HWND parent) {
-    if (!parent) parent = CallHost<25>(1);
+    if (!parent) parent = CallHost<host_entry::GetHostWindow>(1);
     if (!parent || !proc) return nullptr;
     const void* dialogTemplate = LoadPluginResource(RT_DIALOG, templateId);
     if (!dialogTemplate) return nullptr;
-    HWND window = CallHost<226>(m_instance, dialogTemplate, m_appearance.dialogFont, 1, parent, proc, 0);
+    HWND window = CallHost<host_entry::CreateModeless>(m_instance, dialogTemplate, m_appearance.dialogFont, 1, parent, proc, 0);
     if (!window) return nullptr;
     if (GetParent(window) != parent) SetParent(window, parent);
     return window;

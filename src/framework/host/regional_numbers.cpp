@@ -42,7 +42,7 @@ int NormalisedIndex(const char* shown, int index) {
 }
 
 bool HostAcceptsNumber(const char* text, int firstLimit, int secondLimit, int flag) {
-    return CallHost<42>(text, firstLimit, firstLimit + secondLimit, 1, flag, nullptr) != 0;
+    return CallHost<host_entry::CheckNumberText>(text, firstLimit, firstLimit + secondLimit, 1, flag, nullptr) != 0;
 }
 
 // The edit whose change is being checked. The text that the check puts back or undoes sends EN_CHANGE

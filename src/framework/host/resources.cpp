@@ -71,9 +71,9 @@ HANDLE LoadThemedImage(int lightId, int darkId, int size, UINT imageType) {
 }
 
 int HostMessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
-    return CallHost<222>(owner, text, caption, flags, nullptr, 0);
+    return CallHost<host_entry::MessageBox>(owner, text, caption, flags, nullptr, 0);
 }
 
 int HostMessageBoxEx(HWND owner, const char* text, const char* caption, UINT flags, void* buttons, int count) {
-    return CallHost<222>(owner, text, caption, flags, buttons, count);
+    return CallHost<host_entry::MessageBox>(owner, text, caption, flags, buttons, count);
 }

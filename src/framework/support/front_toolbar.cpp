@@ -37,7 +37,7 @@ CFrontToolbar::~CFrontToolbar() {
 }
 
 HIMAGELIST CFrontToolbar::LoadDarkImageList(HINSTANCE module, int resourceId, int a, int b) {
-    m_darkImageList = CallHost<224>(module, resourceId, a, b);
+    m_darkImageList = CallHost<host_entry::LoadToolbarImageList>(module, resourceId, a, b);
     return m_darkImageList;
 }
 

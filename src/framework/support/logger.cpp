@@ -37,7 +37,7 @@ bool IsFullPath(const std::string& name) {
     return !name.empty() && (name[0] == '\\' || name[0] == '/');
 }
 
-bool HasHostSink() { return g_pluginModule && g_pluginModule->HasHostEntry<320>(); }
+bool HasHostSink() { return g_pluginModule && g_pluginModule->HasHostEntry<host_entry::LogSink>(); }
 
 // A message that does not fit is written empty rather than cut, so that a cut message is never taken
 // for a whole one. The host hears of it only through a handler it gave us: the run-time's default
@@ -104,7 +104,7 @@ void CLogger::WriteMessage(int level, const char* function, unsigned long line, 
     if (HasHostSink()) {
         snprintf(text, sizeof text, "%s(%lu) <%d>: %s", function, line, level, message);
         if (g_sourceName.empty()) g_sourceName = GetModuleBaseName();
-        g_pluginModule->CallHost<320>(g_sourceName.c_str(), text);
+        g_pluginModule->CallHost<host_entry::LogSink>(g_sourceName.c_str(), text);
         return;
     }
     SYSTEMTIME now = {};

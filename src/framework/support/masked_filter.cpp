@@ -218,7 +218,7 @@ bool ValidateMask(const char* mask, char* error, size_t size) {
     if (stars == 0) return false;
     std::replace(text.begin(), text.end(), '*', '1');
     HOST_NUMBER_CHECK check = {};
-    if (!CallHost<42>(text.c_str(), kModuleDefaultPrecision, 10, 1, 1, &check)) {
+    if (!CallHost<host_entry::CheckNumberText>(text.c_str(), kModuleDefaultPrecision, 10, 1, 1, &check)) {
         check.error[sizeof check.error - 1] = '\0';
         CopyTextToBuffer(error, size, check.error);
         return false;

@@ -80,7 +80,7 @@ bool LoadProtectedValueLibrary(HMODULE* module, YVaultLastErrorFn* lastError, YV
     memcpy(path + folder, kYVaultLibraryName, sizeof kYVaultLibraryName);
 
     char hostError[256] = {};
-    HMODULE loaded = CallHost<275>(path, hostError, static_cast<int>(sizeof hostError));
+    HMODULE loaded = CallHost<host_entry::LoadHostLibrary>(path, hostError, static_cast<int>(sizeof hostError));
     if (!loaded) {
         hostError[sizeof hostError - 1] = '\0';
         CopyTextToBuffer(errorText, textSize, hostError);

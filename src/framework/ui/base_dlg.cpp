@@ -265,7 +265,7 @@ void CBaseDlg::OnTimer(UINT_PTR, LPARAM) {}
 
 int CBaseDlg::OnDestroy() {
     if (m_modal) return 1;
-    CallHost<40>(m_hDlg);
+    CallHost<host_entry::ReleaseDialog>(m_hDlg);
     return 1;
 }
 

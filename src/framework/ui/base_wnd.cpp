@@ -264,11 +264,11 @@ void CBaseWnd::Duplicate() {
 void CBaseWnd::OnContextMenu(HMENU menu, int, int) {
     if (!menu) return;
     int before = GetMenuItemCount(menu);
-    CallHost<309>(m_hWnd, menu);
+    CallHost<host_entry::AddTableMenuItems>(m_hWnd, menu);
     const bool hostAdded = GetMenuItemCount(menu) > before;
     if (hostAdded) SeparateHostItems(menu);
     before = GetMenuItemCount(menu);
-    CallHost<310>(m_hWnd, menu);
+    CallHost<host_entry::AddTableMenuItemsEx>(m_hWnd, menu);
     if (GetMenuItemCount(menu) > before && !hostAdded) SeparateHostItems(menu);
 
     auto add = [&](int id, int textId, bool separator) {
@@ -317,7 +317,7 @@ int CBaseWnd::OnListNotify(LIST_NOTIFY* notify, int code, LRESULT* result) {
             if (notify->line > 0) OnRowActivated(1);
             break;
         case kListNotifyRowClick:
-            CallHost<19>();
+            CallHost<host_entry::GetContextMenu>();
             if (notify->line > 0) OnRowActivated(2);
             break;
         case kListNotifySelection: RefreshCommands(); break;

@@ -96,7 +96,7 @@ int CYPluginDialog::OnCreate(CREATESTRUCTA* create) {
     }
     SetWindowPos(m_hDlg, nullptr, -GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    CallHost<39>(m_hDlg);
+    CallHost<host_entry::RegisterDialog>(m_hDlg);
     UnhookWindowCreate();
     SetFocus(m_hDlg);
     return result;
@@ -111,7 +111,7 @@ bool CYPluginDialog::CreateModeless(const char* frameClassName, int templateId) 
 }
 
 void CYPluginDialog::EndDialog(INT_PTR result) {
-    CallHost<40>(m_hDlg);
+    CallHost<host_entry::ReleaseDialog>(m_hDlg);
     if (m_modal) {
         ::EndDialog(m_hDlg, result);
     } else {

@@ -84,7 +84,7 @@ LRESULT CALLBACK WindowCreateHook(int code, WPARAM wParam, LPARAM lParam) {
         object->m_prevWndProc = reinterpret_cast<WNDPROC>(previous);
     }
     object->m_hWnd = window;
-    object->m_mdiClient = CallHost<25>(5);
+    object->m_mdiClient = CallHost<host_entry::GetHostWindow>(5);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
     state->pending = nullptr;
     return 0;
@@ -188,7 +188,7 @@ HWND CYPluginChildWnd::Create(const char* className, const char* title, DWORD st
     const int autoDelete = m_autoDelete;
     m_autoDelete = 0;
     HCURSOR previousCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    CallHost<16>(GetPluginInstance(), m_className, m_title, &placement, style, createParam);
+    CallHost<host_entry::CreatePluginWindow>(GetPluginInstance(), m_className, m_title, &placement, style, createParam);
     SetCursor(previousCursor);
     UnhookWindowCreate();
     m_autoDelete = autoDelete;
@@ -198,7 +198,7 @@ HWND CYPluginChildWnd::Create(const char* className, const char* title, DWORD st
         m_destroyWindow = 1;
         return nullptr;
     }
-    m_mdiClient = CallHost<25>(5);
+    m_mdiClient = CallHost<host_entry::GetHostWindow>(5);
     if (style & WS_VISIBLE) {
         HWND frame = HostFrameWindow();
         if (frame) BringWindowToTop(frame);
@@ -211,7 +211,7 @@ HWND CYPluginChildWnd::Create(const char* className, const char* title, DWORD st
 int CYPluginChildWnd::ReservedQuery1(int) { return 0; }
 
 LRESULT CYPluginChildWnd::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (g_pluginModule && g_pluginModule->HasHostEntry<6>()) return CallHost<6>(m_hWnd, message, wParam, lParam);
+    if (g_pluginModule && g_pluginModule->HasHostEntry<host_entry::DefaultWindowProc>()) return CallHost<host_entry::DefaultWindowProc>(m_hWnd, message, wParam, lParam);
     return DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
@@ -278,9 +278,9 @@ bool CYPluginChildWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
             return false;
         }
         case WM_CONTEXTMENU: {
-            HMENU menu = CallHost<19>();
+            HMENU menu = CallHost<host_entry::GetContextMenu>();
             OnContextMenu(menu, -1, -1);
-            CallHost<279>(m_hWnd, 0);
+            CallHost<host_entry::ShowContextMenu>(m_hWnd, 0);
             return false;
         }
         case WM_NCDESTROY:
@@ -371,39 +371,39 @@ HWND CYPluginChildWnd::HostFrameWindow() const {
     return nullptr;
 }
 
-void CYPluginChildWnd::ActivateHostFrame() const { CallHost<17>(HostFrameWindow()); }
+void CYPluginChildWnd::ActivateHostFrame() const { CallHost<host_entry::ActivateFrame>(HostFrameWindow()); }
 
 void CYPluginChildWnd::SaveLayout(void* target) {
-    CallHost<59>(nullptr, 0);
+    CallHost<host_entry::BeginStateStream>(nullptr, 0);
     WriteLayoutInt(kLayoutFormatMarker);
     WriteLayoutInt(m_windowId);
     SaveState(target);
-    CallHost<61>(target);
-    CallHost<60>();
+    CallHost<host_entry::SaveStateStream>(target);
+    CallHost<host_entry::EndStateStream>();
 }
 
 // ---------------------------------------------------------------------------------------------
 
 void WriteLayoutInt(int value) {
     int32_t bytes = value;
-    CallHost<62>(&bytes, static_cast<int>(sizeof bytes));
+    CallHost<host_entry::WriteStateBytes>(&bytes, static_cast<int>(sizeof bytes));
 }
 
 bool ReadLayoutInt(int* value) {
     int32_t bytes = 0;
-    const int read = CallHost<63>(&bytes, static_cast<int>(sizeof bytes));
+    const int read = CallHost<host_entry::ReadStateBytes>(&bytes, static_cast<int>(sizeof bytes));
     if (read != static_cast<int>(sizeof bytes)) return false;
     if (value) *value = bytes;
     return true;
 }
 
 bool BeginLayoutRead(const void* data, int length, int* windowId) {
-    CallHost<59>(data, length);
+    CallHost<host_entry::BeginStateStream>(data, length);
     int marker = 0;
     int id = 0;
     if (!ReadLayoutInt(&marker) || (marker != kLayoutFormatMarker && marker != kLayoutFormatMarkerOld) ||
         !ReadLayoutInt(&id)) {
-        CallHost<60>();
+        CallHost<host_entry::EndStateStream>();
         return false;
     }
     if (windowId) *windowId = id;

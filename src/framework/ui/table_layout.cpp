@@ -78,7 +78,7 @@ struct SavedLayout {
 
 // ----- the stream
 
-void WriteBytes(const void* data, int count) { CallHost<62>(data, count); }
+void WriteBytes(const void* data, int count) { CallHost<host_entry::WriteStateBytes>(data, count); }
 
 template <class T>
 void Write(T value) {
@@ -89,7 +89,7 @@ void Write(T value) {
 bool g_recordCut = false;
 
 bool ReadBytes(void* data, int count) {
-    const bool whole = CallHost<63>(data, count) == count;
+    const bool whole = CallHost<host_entry::ReadStateBytes>(data, count) == count;
     if (!whole) g_recordCut = true;
     return whole;
 }
@@ -249,7 +249,7 @@ SavedFormat ReadFormat() {
     font.lfClipPrecision = Read<BYTE>();
     font.lfQuality = Read<BYTE>();
     font.lfPitchAndFamily = Read<BYTE>();
-    CallHost<257>(font.lfFaceName, static_cast<int>(sizeof font.lfFaceName));
+    CallHost<host_entry::ReadStateString>(font.lfFaceName, static_cast<int>(sizeof font.lfFaceName));
     font.lfFaceName[LF_FACESIZE - 1] = '\0';
     format.wholeRow = Read<int32_t>();
     return format;
@@ -327,7 +327,7 @@ bool ReadRecord(SavedLayout* layout, uint8_t* odbcCopy) {
         layout->ddeBlob.assign(static_cast<size_t>(size), 0);
         if (size > 0 && !ReadBytes(layout->ddeBlob.data(), size)) return false;
         layout->hasDdeBlob = true;
-        CallHost<87>(odbcCopy);
+        CallHost<host_entry::ReadOdbcSettings>(odbcCopy);
         layout->hasOdbc = true;
     }
     if (version <= 1046) {
@@ -338,7 +338,7 @@ bool ReadRecord(SavedLayout* layout, uint8_t* odbcCopy) {
     if (version == 1048) {
         // A record without its last item is one of a writer that had none: no column was frozen.
         int32_t fixed = -1;
-        if (CallHost<63>(&fixed, static_cast<int>(sizeof fixed)) != static_cast<int>(sizeof fixed)) fixed = -1;
+        if (CallHost<host_entry::ReadStateBytes>(&fixed, static_cast<int>(sizeof fixed)) != static_cast<int>(sizeof fixed)) fixed = -1;
         layout->fixedColumn = fixed;
     }
     return true;
@@ -391,7 +391,7 @@ void WriteFormat(LIST_FORMAT_SETTINGS settings) {
                            font.lfOutPrecision, font.lfClipPrecision, font.lfQuality,   font.lfPitchAndFamily};
     WriteBytes(bytes, static_cast<int>(sizeof bytes));
     font.lfFaceName[LF_FACESIZE - 1] = '\0';
-    CallHost<64>(font.lfFaceName);
+    CallHost<host_entry::WriteStateString>(font.lfFaceName);
     Write<int32_t>(IsFormattingAppliedToRow(settings));
 }
 
@@ -415,11 +415,11 @@ int CYPluginTableView::SaveLayout(void*) {
     }
     void* blob = nullptr;
     int size = 0;
-    if (!CallHost<173>(m_ddeOutput, &blob, &size)) return 0;
+    if (!CallHost<host_entry::SerializeDdeSettings>(m_ddeOutput, &blob, &size)) return 0;
     Write<int32_t>(size);
     if (blob && size > 0) WriteBytes(blob, size);
-    CallHost<174>(blob);
-    CallHost<86>(m_odbcSettings, 0);
+    CallHost<host_entry::FreeDdeSettings>(blob);
+    CallHost<host_entry::WriteOdbcSettings>(m_odbcSettings, 0);
 
     Write<uint64_t>(m_filters.size());
     for (LIST_FILTER filter : m_filters) {
@@ -488,14 +488,14 @@ int CYPluginTableView::LoadLayout(void*) {
     m_sortFields = layout.sort;
 
     // The output object made at construction gives way to the one of the saved settings.
-    if (m_ddeOutput) CallHost<168>(m_ddeOutput);
+    if (m_ddeOutput) CallHost<host_entry::ReleaseDdeOutput>(m_ddeOutput);
     m_ddeOutput = nullptr;
     if (layout.hasDdeBlob) {
         CreateDdeOutput(layout.ddeBlob.empty() ? nullptr : layout.ddeBlob.data(), static_cast<int>(layout.ddeBlob.size()));
     } else {
         uint8_t defaults[kDdeSettingsSize] = {};
-        CallHost<81>(defaults);
-        CallHost<164>(&m_ddeOutput, this, GetTableExtent, AcceptAllRows, GetListColumnCount, TableCellValue, defaults);
+        CallHost<host_entry::GetDefaultDdeSettings>(defaults);
+        CallHost<host_entry::CreateDdeOutputFromSettings>(&m_ddeOutput, this, GetTableExtent, AcceptAllRows, GetListColumnCount, TableCellValue, defaults);
     }
     if (layout.hasOdbc) memcpy(m_odbcSettings, odbc, sizeof odbc);
 

@@ -153,13 +153,13 @@ bool CTablePlugin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
             SendMessageA(m_hWnd, kMsgStartOdbc, 0, 0);
             return true;
         case kMsgDdeStatus:
-            if (lParam && m_view && g_pluginModule && g_pluginModule->HasHostEntry<307>()) {
-                *reinterpret_cast<int32_t*>(lParam) = CallHost<307>(m_view->GetDdeOutput());
+            if (lParam && m_view && g_pluginModule && g_pluginModule->HasHostEntry<host_entry::GetDdeOutputStatus>()) {
+                *reinterpret_cast<int32_t*>(lParam) = CallHost<host_entry::GetDdeOutputStatus>(m_view->GetDdeOutput());
             }
             break;
         case kMsgOdbcStatus:
-            if (lParam && m_view && g_pluginModule && g_pluginModule->HasHostEntry<308>()) {
-                *reinterpret_cast<int32_t*>(lParam) = CallHost<308>(m_view->GetOdbcSettings());
+            if (lParam && m_view && g_pluginModule && g_pluginModule->HasHostEntry<host_entry::GetOdbcOutputStatus>()) {
+                *reinterpret_cast<int32_t*>(lParam) = CallHost<host_entry::GetOdbcOutputStatus>(m_view->GetOdbcSettings());
             }
             break;
         case kMsgTooltipsDisplay:
@@ -191,7 +191,7 @@ int CTablePlugin::OnWindowCommand(int commandId, int, HWND) {
         case kCmdStartOdbc:
             if (m_view) m_view->StartOdbcOutput(1);
             return 1;
-        default: return CallHost<281>(m_view ? m_view->GetList() : nullptr, commandId) != 0;
+        default: return CallHost<host_entry::ListCommand>(m_view ? m_view->GetList() : nullptr, commandId) != 0;
     }
 }
 
@@ -230,7 +230,7 @@ int CTablePlugin::EditTable() {
     // The outputs keep running while the user decides: a cancelled edit leaves them as they were, and
     // only a confirmed one rebuilds the list under them.
     const bool ask = m_view->GetAskColumnsOnCreate();
-    if (ask && !m_view->RunEditDialog(this, CallHost<25>(1))) return 0;
+    if (ask && !m_view->RunEditDialog(this, CallHost<host_entry::GetHostWindow>(1))) return 0;
     bool ddeRan = false, odbcRan = false;
     StopOutputs(&ddeRan, &odbcRan);
     m_view->SetAskColumnsOnCreate(false);
@@ -373,7 +373,7 @@ int CTablePlugin::ShowCellContextMenu(const LIST_NOTIFY* notify) {
     if (notify) {
         if (list) SetFocus(list);
         if (ShiftHeld()) return 0;
-        if (CallHost<280>(m_hWnd, notify)) return 0;
+        if (CallHost<host_entry::TableRightClick>(m_hWnd, notify)) return 0;
         std::vector<void*> selected;
         GetSelectedRowObjects(list, &selected);
         const int column = notify->column;
@@ -385,7 +385,7 @@ int CTablePlugin::ShowCellContextMenu(const LIST_NOTIFY* notify) {
         }
     }
     OnListActivity();
-    HMENU menu = CallHost<19>();
+    HMENU menu = CallHost<host_entry::GetContextMenu>();
     int line = 0, column = 0;
     if (notify) {
         line = notify->line;
@@ -397,7 +397,7 @@ int CTablePlugin::ShowCellContextMenu(const LIST_NOTIFY* notify) {
         column = range.firstColumn == range.lastColumn ? range.firstColumn : 0;
     }
     OnContextMenu(menu, column, line);
-    CallHost<279>(m_hWnd, notify ? 1 : 0);
+    CallHost<host_entry::ShowContextMenu>(m_hWnd, notify ? 1 : 0);
     return 0;
 }
 

@@ -361,7 +361,7 @@ CYPluginTableView::CYPluginTableView(const COLUMN_MAP* columns, const char* titl
       m_name(name ? name : "") {
     CYPluginTableView::CreateDdeOutput(nullptr, 0);
     memset(m_odbcSettings, 0, sizeof m_odbcSettings);
-    CallHost<84>(m_odbcSettings);
+    CallHost<host_entry::InitOdbcSettings>(m_odbcSettings);
     memset(&m_odbcLink, 0, sizeof m_odbcLink);
     ODBC_TABLE_LINK* link = &m_odbcLink;
     memcpy(m_odbcSettings + kOdbcLinkOffset, &link, sizeof link);
@@ -411,7 +411,7 @@ int CYPluginTableView::Create(CTablePlugin* owner) {
     if (m_visible.empty()) FillDefaultColumns();
     CYPluginTableView* previous = g_viewBeingCreated;
     g_viewBeingCreated = this;
-    if (m_askColumnsOnCreate && !RunEditDialog(owner, CallHost<25>(1))) {
+    if (m_askColumnsOnCreate && !RunEditDialog(owner, CallHost<host_entry::GetHostWindow>(1))) {
         g_viewBeingCreated = previous;
         return 0;
     }
@@ -528,7 +528,7 @@ int CYPluginTableView::Recreate() {
     SetFocus(m_list);
 
     if (m_layoutLoaded) {
-        if (m_ddeOutput && CallHost<171>(m_ddeOutput)) StartDdeOutput(0);
+        if (m_ddeOutput && CallHost<host_entry::DdeRunsAfterRestore>(m_ddeOutput)) StartDdeOutput(0);
         if (ReadInt(m_odbcSettings, kOdbcStartAfterRestoreOffset)) StartOdbcOutput(2);
         m_layoutLoaded = false;
     }
@@ -538,7 +538,7 @@ int CYPluginTableView::Recreate() {
 // ----- outputs
 
 void CYPluginTableView::CreateDdeOutput(const void* blob, int size) {
-    CallHost<163>(&m_ddeOutput, this, GetTableExtent, AcceptAllRows, GetListColumnCount, TableCellValue, blob, size);
+    CallHost<host_entry::CreateDdeOutput>(&m_ddeOutput, this, GetTableExtent, AcceptAllRows, GetListColumnCount, TableCellValue, blob, size);
 }
 
 int CYPluginTableView::StartDdeOutput(int mode) {
@@ -546,19 +546,19 @@ int CYPluginTableView::StartDdeOutput(int mode) {
     char title[300];
     CopyTextToBuffer(title, sizeof title, m_title.c_str());
     char error[1024] = {};
-    return CallHost<165>(m_ddeOutput, mode, title, error, static_cast<int>(sizeof error));
+    return CallHost<host_entry::StartDdeOutput>(m_ddeOutput, mode, title, error, static_cast<int>(sizeof error));
 }
 
 int CYPluginTableView::StopDdeOutput(bool release) {
     int result = 0;
-    if (m_ddeOutput && CallHost<170>(m_ddeOutput)) {
+    if (m_ddeOutput && CallHost<host_entry::IsDdeOutputRunning>(m_ddeOutput)) {
         char error[1024] = {};
-        if (!CallHost<166>(m_ddeOutput, &result, error, static_cast<int>(sizeof error))) {
+        if (!CallHost<host_entry::StopDdeOutput>(m_ddeOutput, &result, error, static_cast<int>(sizeof error))) {
             CFrontClient::ShowMessage(error, 2, 0, QueryPluginName(false), "", false);
         }
     }
     if (release && m_ddeOutput) {
-        CallHost<168>(m_ddeOutput);
+        CallHost<host_entry::ReleaseDdeOutput>(m_ddeOutput);
         m_ddeOutput = nullptr;
     }
     return result;
@@ -566,7 +566,7 @@ int CYPluginTableView::StopDdeOutput(bool release) {
 
 void CYPluginTableView::OnDdeHostMessage(UINT message) {
     if (message == 4044) {
-        if (m_ddeOutput && CallHost<172>(m_ddeOutput) && !CallHost<170>(m_ddeOutput)) StartDdeOutput(0);
+        if (m_ddeOutput && CallHost<host_entry::DdeRunsOnRestart>(m_ddeOutput) && !CallHost<host_entry::IsDdeOutputRunning>(m_ddeOutput)) StartDdeOutput(0);
     } else if (message == 4058) {
         StopDdeOutput(false);
     }
@@ -590,14 +590,14 @@ int CYPluginTableView::StartOdbcOutput(int mode) {
     m_odbcLink.mapId = LinkMapId;
     m_odbcLink.mapKeyColumn = LinkMapKeyColumn;
     m_odbcLink.mapOdbcType = LinkMapOdbcType;
-    return CallHost<83>(&m_odbcLink, mode);
+    return CallHost<host_entry::StartOdbcOutput>(&m_odbcLink, mode);
 }
 
 int CYPluginTableView::StopOdbcOutput(bool release) {
-    const int result = CallHost<85>(m_odbcSettings);
+    const int result = CallHost<host_entry::StopOdbcOutput>(m_odbcSettings);
     if (release) {
-        CallHost<175>(m_odbcSettings);
-        CallHost<176>(m_odbcSettings);
+        CallHost<host_entry::ReleaseOdbcStatements>(m_odbcSettings);
+        CallHost<host_entry::ReleaseOdbcConnection>(m_odbcSettings);
     }
     return result;
 }
@@ -618,7 +618,7 @@ int CYPluginTableView::CopyToClipboard(bool wholeTable) {
     COPY_CONTEXT context = {wholeTable ? nullptr : &range, TableCellValue, this, static_cast<BYTE>(formalHeaders != 0),
                             static_cast<BYTE>(nullsToBlank != 0)};
     char error[1024] = {};
-    if (CallHost<177>(this, &context, m_tableWindow, GetTableExtent, AcceptAllRows, TableCopyCellCallback, error,
+    if (CallHost<host_entry::CopyTableToClipboard>(this, &context, m_tableWindow, GetTableExtent, AcceptAllRows, TableCopyCellCallback, error,
                       static_cast<int>(sizeof error - 1))) {
         return 1;
     }
@@ -642,7 +642,7 @@ void CYPluginTableView::FitFrameToColumns() {
 }
 
 int CYPluginTableView::OnRowChanged(void* row, int, int kind, const ROW_STYLE* style) {
-    const bool dde = m_ddeOutput && CallHost<170>(m_ddeOutput);
+    const bool dde = m_ddeOutput && CallHost<host_entry::IsDdeOutputRunning>(m_ddeOutput);
     const bool odbc = IsOdbcRunning();
     const int before = dde || odbc ? GetDefaultIndex(m_list, row) : -1;
     int line = -1;
@@ -682,12 +682,12 @@ int CYPluginTableView::OnRowChanged(void* row, int, int kind, const ROW_STYLE* s
     if (dde) {
         char error[1024] = {};
         const int change = kind == kRowInsert ? 1 : kind == kRowDelete ? 2 : 3;
-        if (!CallHost<169>(m_ddeOutput, line, change, error, static_cast<int>(sizeof error))) {
+        if (!CallHost<host_entry::DdeRowChanged>(m_ddeOutput, line, change, error, static_cast<int>(sizeof error))) {
             CFrontClient::ShowMessage(error, 2, 0, QueryPluginName(false), "", false);
             StopDdeOutput(false);
         }
     }
-    if (odbc) CallHost<88>(m_odbcSettings, row, kind == kRowInsert ? 1 : kind == kRowDelete ? 3 : 2);
+    if (odbc) CallHost<host_entry::OdbcRowChanged>(m_odbcSettings, row, kind == kRowInsert ? 1 : kind == kRowDelete ? 3 : 2);
     return 1;
 }
 
@@ -737,7 +737,7 @@ int CYPluginTableView::ApplyAppearance() {
 }
 
 void CYPluginTableView::ClearRows() {
-    if (IsOdbcRunning() && ReadInt(m_odbcSettings, kOdbcSendClearOffset)) CallHost<88>(m_odbcSettings, nullptr, 4);
+    if (IsOdbcRunning() && ReadInt(m_odbcSettings, kOdbcSendClearOffset)) CallHost<host_entry::OdbcRowChanged>(m_odbcSettings, nullptr, 4);
     int fixedRows = 0;
     GetListFixedCounts(m_list, &fixedRows, nullptr);
     DelLines(m_list, fixedRows, -1);

@@ -47,36 +47,6 @@ struct VISIBLE_COLUMN {
 // Row changes the view hands to the list and to the outputs.
 enum RowChangeKind : int { kRowInsert = 0, kRowDelete = 1, kRowUpdate = 2 };
 
-// The ODBC settings record's fields the table reads.
-constexpr int kOdbcRunningOffset = 108;
-constexpr int kOdbcSendClearOffset = 136;
-constexpr int kOdbcStartAfterRestoreOffset = 144;
-constexpr int kOdbcRestartOffset = 148;
-constexpr int kOdbcLinkOffset = 288;
-
-// The record through which the host's ODBC output reads the table.
-struct ODBC_TABLE_LINK {
-    int32_t size;  // 128
-    int32_t reserved;
-    HWND table;
-    HWND list;
-    void* settings;
-    void* view;
-    int64_t (*visibleColumnCount)(void* view);
-    double (*cell)(void* view, int columnId, void* row, char* text, int mode, int* isText);
-    const char* (*visibleCaption)(void* view, int position);
-    int64_t (*visibleId)(void* view, int position);
-    int64_t (*visibleKeyColumn)(void* view, int position);
-    int64_t (*visibleOdbcType)(void* view, int position);
-    int64_t (*mapColumnCount)(void* view);
-    const char* (*mapCaption)(void* view, int n);
-    int64_t (*mapId)(void* view, int n);
-    BYTE (*mapKeyColumn)(void* view, int n);
-    int64_t (*mapOdbcType)(void* view, int n);
-};
-static_assert(sizeof(ODBC_TABLE_LINK) == kOdbcLinkSize, "ODBC table link size");
-static_assert(offsetof(ODBC_TABLE_LINK, cell) == 48 && offsetof(ODBC_TABLE_LINK, mapOdbcType) == 120, "link fields");
-
 // What a copy of a table hands to the host's cell callbacks: the copied range (none: the whole table),
 // the cell function, the view, and two flags.
 struct COPY_CONTEXT {

@@ -1,0 +1,1 @@
+// The unit that builds a precompiled header: its target compiles nothing else.
