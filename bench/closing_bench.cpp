@@ -43,7 +43,7 @@
 #include "response_shapes.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "pickers/leverage_filter.h"
+#include "records/leverage_filter.h"
 
 namespace {
 

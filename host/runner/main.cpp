@@ -1080,14 +1080,21 @@ int main(int argc, char** argv) {
     for (const HostMessageLine& line : sim.MessageWindow()) report.Line("Message window: " + line.text);
     size_t messagesShown = sim.MessageWindow().size();
     report.Line("Command ids registered: " + std::to_string(sim.LiveCommandIds().size()));
+    // The menu and the toolbar go to the summary when they differ from what it showed last, so that
+    // the steps of the day are not lost among their repeats.
+    std::vector<std::string> menusShown;
     auto showMenus = [&]() {
+        std::vector<std::string> lines;
         for (const auto& menu : sim.Menus()) {
-            report.Line("Menu \"" + menu.first + "\":");
-            for (const std::string& item : MenuItems(menu.second)) report.Line("  " + item);
+            lines.push_back("Menu \"" + menu.first + "\":");
+            for (const std::string& item : MenuItems(menu.second)) lines.push_back("  " + item);
         }
         const std::vector<std::string> buttons = ToolbarButtons();
-        report.Line("Toolbar: " + std::to_string(buttons.size()) + " buttons");
-        for (const std::string& button : buttons) report.Line("  " + button);
+        lines.push_back("Toolbar: " + std::to_string(buttons.size()) + " buttons");
+        for (const std::string& button : buttons) lines.push_back("  " + button);
+        if (lines == menusShown) return;
+        for (const std::string& line : lines) report.Line(line);
+        menusShown = std::move(lines);
     };
     showMenus();
     // The terminal tells the module its fonts and list metrics, which size the columns of its tables.
@@ -1112,6 +1119,7 @@ int main(int argc, char** argv) {
     g_mainFrameProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(sim.MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForwardingFrameProc)));
     std::vector<std::string> closingLines;  // the close-positions dialog's rows, for the summary
+    size_t closingLogRows = 0;              // rows of the closing log read back after "Execute"
     // The closing step's execution: where the terminal's transactions of the step begin, its answers.
     size_t closingSentFrom = 0;
     bool closingExecuted = false;
@@ -1268,6 +1276,7 @@ int main(int argc, char** argv) {
             if (closingExecuted && databaseReady) {
                 // The portfolios of the clients to close, logged before the orders went out.
                 const std::vector<std::string> rows = DatabaseRows(databaseDsn, closingLogTable, 1);
+                closingLogRows = rows.size();
                 report.Line("  Database table " + closingLogTable + ": " + std::to_string(rows.size()) +
                             " rows (date | time | client | firm | kind | assets | initial margin | minimal margin)");
                 for (const std::string& row : rows) report.Line("    " + row);
@@ -1361,6 +1370,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> uidFiles = FilesIn(uidFolder, "*.txt");
     report.Line("UID message files: " + std::to_string(uidFiles.size()));
     for (const std::string& name : uidFiles) report.Line("  " + name);
+    // What a fresh machine must show: every library the module asked the terminal for was there, and the
+    // closing log reached its database.
+    report.Line("Libraries the terminal could not load: " + std::to_string(sim.LibraryFailures().size()));
+    for (const std::string& text : sim.LibraryFailures()) report.Line("  " + text);
+    report.Line("Closing-log rows in the database: " + std::to_string(closingLogRows));
     report.Line("Outputs are in " + out);
     return 0;
 }

@@ -10,10 +10,12 @@ namespace {
 HMODULE Entry275_LoadHostLibrary(const char* path, char* error, int errorSize) {
     Sim().Record(275, Text(path));
     HMODULE module = path ? LoadLibraryA(path) : nullptr;
-    if (!module && error && errorSize > 0) {
+    if (!module) {
         const unsigned long code = GetLastError();
-        snprintf(error, static_cast<size_t>(errorSize), "Не удалось загрузить библиотеку \"%s\" (ошибка %lu).",
-                 Str(path).c_str(), code);
+        char text[1024];
+        snprintf(text, sizeof text, "Не удалось загрузить библиотеку \"%s\" (ошибка %lu).", Str(path).c_str(), code);
+        Sim().AddLibraryFailure(text);
+        if (error && errorSize > 0) snprintf(error, static_cast<size_t>(errorSize), "%s", text);
     }
     return module;
 }

@@ -26,6 +26,7 @@ void HostSim::Reset() {
     m_commandStates.clear();
     m_messageWindow.clear();
     m_messageBoxes.clear();
+    m_libraryFailures.clear();
     m_tradeDate = 0;
     m_data.Reset();
     m_ddeOutputs.clear();

@@ -213,6 +213,9 @@ public:
     // A copy taken under the record lock, for tests whose module threads still write lines.
     std::vector<HostMessageLine> MessageWindowCopy() const;
     const std::vector<HostMessageBoxCall>& MessageBoxes() const { return m_messageBoxes; }
+    // The terminal's texts of the libraries a plug-in asked for (entry 275) that did not load.
+    const std::vector<std::string>& LibraryFailures() const { return m_libraryFailures; }
+    void AddLibraryFailure(std::string text) { m_libraryFailures.push_back(std::move(text)); }
     size_t LiveHostBlocks() const { return m_liveBlocks.size(); }
 
     // The market.
@@ -257,6 +260,7 @@ private:
     std::map<int, bool> m_commandStates;
     std::vector<HostMessageLine> m_messageWindow;
     std::vector<HostMessageBoxCall> m_messageBoxes;
+    std::vector<std::string> m_libraryFailures;
     std::set<void*> m_liveBlocks;
     HostMarket m_market;
     // Worker threads of the module call the message window (entry 232) while the user-interface

@@ -8,7 +8,7 @@
 #include "closing/margin_level_closing.h"
 #include "closing/position_record.h"
 #include "closing/spot_target_closing.h"
-#include "core/vantrel_module.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "model/margin_row.h"

@@ -12,7 +12,7 @@
 #include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
 #include "closing/position_record.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 
 // The planners a client's calculation runs. None set: nothing is planned and the calculation
 // succeeds. With `futures` set and no `futuresRule` the derivatives side fails without planning.

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 
 // Market slots of an order (the same numbers index the settings getters by market slot).
 constexpr int32_t kCloseMarketStock = 1;

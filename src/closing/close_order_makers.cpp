@@ -6,11 +6,11 @@
 
 #include "closing/close_price.h"
 #include "closing/fut_primitives.h"
-#include "closing/ui/closing_shared.h"
+#include "model/closing_shared.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
-#include "settings/settings_records.h"
+#include "records/settings_records.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

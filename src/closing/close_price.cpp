@@ -10,7 +10,7 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
-#include "rollover/fx/fx_instruments.h"
+#include "model/fx_instruments.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

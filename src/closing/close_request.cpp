@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/rollover_orders.h"
-#include "core/vantrel_module.h"
+#include "model/order_forms.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"

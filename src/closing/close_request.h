@@ -16,7 +16,7 @@
 #include "closing/close_order.h"
 #include "closing/position_record.h"
 #include "framework/host/host_rows.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 
 // Sends one order with the class's transaction form. On failure a text goes into `errors`, except
 // for a class without a form that was already reported (once per class of `reportedClasses`).

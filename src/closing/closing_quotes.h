@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "closing/instrument_set.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 
 class CVantrel_MarginRow;
 

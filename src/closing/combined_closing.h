@@ -11,7 +11,7 @@
 #include "closing/plan_candidates.h"
 #include "closing/position_record.h"
 #include "closing/skip_lists.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 
 // The client type 5 with the unified-money flag: its target may be the rule's level for such clients.
 bool IsQualifiedForClosing(const CVantrel_MarginRow& row);

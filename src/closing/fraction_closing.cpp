@@ -11,7 +11,7 @@
 #include "closing/position_order.h"
 #include "closing/spot_closing.h"
 #include "closing/stock_closing.h"
-#include "closing/ui/closing_shared.h"
+#include "model/closing_shared.h"
 #include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
 #include "model/calculators.h"

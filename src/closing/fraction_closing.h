@@ -10,7 +10,7 @@
 #include "closing/close_pos_rule.h"
 #include "closing/position_record.h"
 #include "closing/skip_lists.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 
 // The orders for the fraction (0 to 1) of each position, appended to `output`. Below 1 a currency
 // position and the record of its companion instrument are closed as one; holdings keep what active

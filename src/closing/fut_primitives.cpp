@@ -5,16 +5,16 @@
 #include <string>
 
 #include "closing/close_price.h"
-#include "core/vantrel_module.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
-#include "margincall/mc_rules.h"
+#include "model/risk_params.h"
 #include "model/margin_row.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 

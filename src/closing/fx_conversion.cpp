@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "closing/close_price.h"
-#include "closing/discounts.h"
+#include "model/discounts.h"
 #include "closing/planned_qty.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "model/calculators.h"
-#include "rollover/fx/fx_instruments.h"
+#include "model/fx_instruments.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

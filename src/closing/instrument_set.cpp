@@ -9,7 +9,7 @@
 #include "framework/host/host_records.h"
 #include "framework/support/settings.h"
 #include "framework/support/text_utils.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
 #include "model/positions.h"
-#include "settings/settings_records.h"
+#include "records/settings_records.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "closing/close_pos_rule.h"
 #include "closing/position_record.h"
 #include "closing/skip_lists.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 
 // The level a rule closes up to: QualClient for a qualified client when qualified clients are in use and
 // the rule sets one, else Reserve.

@@ -6,7 +6,7 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 
 namespace {
 

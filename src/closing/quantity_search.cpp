@@ -11,8 +11,8 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
-#include "model/marginal_calc.h"
-#include "settings/settings_records.h"
+#include "closing/marginal_calc.h"
+#include "records/settings_records.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include "closing/class_lookup.h"
 #include "closing/close_order_makers.h"
 #include "closing/close_price.h"
-#include "closing/discounts.h"
+#include "model/discounts.h"
 #include "closing/fx_conversion.h"
-#include "closing/instrument_lookups.h"
+#include "model/instrument_lookups.h"
 #include "closing/money_positions.h"
 #include "closing/stock_closing.h"
-#include "closing/ui/closing_shared.h"
-#include "core/vantrel_module.h"
+#include "model/closing_shared.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
@@ -28,10 +28,9 @@
 #include "model/core_services.h"
 #include "model/margin_row.h"
 #include "model/positions.h"
-#include "pickers/list_dialogs.h"
 #include "resources/resource.h"
-#include "rollover/fx/currency_record.h"
-#include "rollover/fx/fx_instruments.h"
+#include "records/currency_record.h"
+#include "model/fx_instruments.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -401,12 +400,6 @@ constexpr int kNoticeKind = 2;
 constexpr size_t kQuotedCodesSize = 257;
 constexpr size_t kMostCodesShown = 10;
 
-std::set<std::string> CodesOf(const CLIENT_KEY_SET& clients) {
-    std::set<std::string> codes;
-    for (const FIRM_CLIENT_TAG& client : clients) codes.insert(client.GetClientCode());
-    return codes;
-}
-
 // The line of the host's message window with at most ten of the clients' codes in place of "%s".
 void ShowClientsNotice(int formatId, const CLIENT_KEY_SET& clients) {
     char codes[kQuotedCodesSize] = {};
@@ -418,7 +411,8 @@ void ShowClientsNotice(int formatId, const CLIENT_KEY_SET& clients) {
 
 }  // namespace
 
-bool PlanShortBuyBacks(HWND owner, const std::set<FIRM_CLIENT_TAG>& selected, const CLOSE_POS_RULE* templateRule,
+bool PlanShortBuyBacks(const ClosingConsentCallback& consent, const std::set<FIRM_CLIENT_TAG>& selected,
+                       const CLOSE_POS_RULE* templateRule,
                        const CloseClientFilter& isClientInCloseFilters, const CLOSE_RUN_OPTIONS& options,
                        CLIENT_KEY_SET& withShorts, CLIENT_KEY_SET& refused, CLIENT_CLOSE_ORDER_LIST& list) {
     std::vector<PositionRecord> main, flagged;
@@ -442,14 +436,15 @@ bool PlanShortBuyBacks(HWND owner, const std::set<FIRM_CLIENT_TAG>& selected, co
             if (hasShorts) withShorts.insert(key);
         }
     }
-    const std::string caption = LoadResString(IDS_CLOSE_POSITIONS);
-    const std::pair<const CLIENT_KEY_SET*, int> refusals[] = {{&unclosable, IDS_SHORTS_UNCLOSABLE},
-                                                              {&oddLots, IDS_SHORTS_ODD_LOTS}};
-    for (const auto& [clients, boxText] : refusals) {
+    auto ask = [&consent](ClosingQuestion question, const CLIENT_KEY_SET& clients) {
+        return consent ? consent(question, clients) : ClosingConsent::kCancel;
+    };
+    const std::pair<const CLIENT_KEY_SET*, ClosingQuestion> refusals[] = {
+        {&unclosable, ClosingQuestion::kShortsUnclosable}, {&oddLots, ClosingQuestion::kShortsOddLots}};
+    for (const auto& [clients, question] : refusals) {
         if (clients->empty()) continue;
         refused.insert(clients->begin(), clients->end());
-        ShowMessageBoxWithList(owner, LoadResString(boxText).c_str(), CodesOf(*clients), nullptr, caption.c_str(),
-                               MB_OK);
+        ask(question, *clients);
         ShowClientsNotice(IDS_UNABLE_CLOSING_FOR, *clients);
     }
     auto clientsOf = [](const std::vector<PositionRecord>& records) {
@@ -458,25 +453,22 @@ bool PlanShortBuyBacks(HWND owner, const std::set<FIRM_CLIENT_TAG>& selected, co
         return clients;
     };
     if (options.CloseOnlyByNonMargin && !flagged.empty()) {
-        ShowMessageBoxWithList(owner, LoadResString(IDS_SHORTS_UNCLOSABLE).c_str(), CodesOf(clientsOf(flagged)),
-                               nullptr, caption.c_str(), MB_OK);
+        ask(ClosingQuestion::kShortsOnlyApart, clientsOf(flagged));
         return true;
     }
     main.insert(main.end(), flagged.begin(), flagged.end());
     if (main.empty()) return false;
 
     const CLIENT_KEY_SET clients = clientsOf(main);
-    const int answer =
-        ShowMessageBoxWithList(owner, LoadResString(IDS_SHORTS_UNCLOSABLE).c_str(), CodesOf(clients),
-                               LoadResString(IDS_CLOSE_SHORTS_NOW).c_str(), caption.c_str(), MB_YESNOCANCEL);
-    if (answer == IDYES) {
+    const ClosingConsent answer = ask(ClosingQuestion::kBuyBackShortsNow, clients);
+    if (answer == ClosingConsent::kYes) {
         WaitCursor wait;
         std::vector<CLOSE_ORDER> orders;
         CloseWholePositions(main, orders);
         AddOrdersToList(orders, list);
         return true;
     }
-    if (answer != IDNO) return true;
+    if (answer != ClosingConsent::kNo) return true;
     refused.insert(clients.begin(), clients.end());
     ShowClientsNotice(IDS_SHORTS_DECLINED, clients);
     return false;

@@ -13,8 +13,9 @@
 
 #include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
+#include "closing/closing_run.h"
 #include "closing/position_record.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 
 class CVantrel_MarginRow;
 
@@ -44,12 +45,14 @@ using CloseClientFilter = std::function<bool(CVantrel_MarginRow& row, const CLOS
 
 // The step before a closing run plans the selected clients: the unallowable shorts of every selected
 // client that passes the filter are collected; clients whose shorts cannot be bought back are shown
-// and refused; then the user is asked whether to buy the shorts back now. True when the run stops
-// here (Cancel, the buy-back orders are in the list, or shorts that may only be closed apart), false
-// when it goes on without the clients in `refused`. `withShorts` gets every client that has shorts.
-bool PlanShortBuyBacks(HWND owner, const std::set<FIRM_CLIENT_TAG>& selected, const CLOSE_POS_RULE* templateRule,
-                       const CloseClientFilter& isClientInCloseFilters, const CLOSE_RUN_OPTIONS& options,
-                       CLIENT_KEY_SET& withShorts, CLIENT_KEY_SET& refused, CLIENT_CLOSE_ORDER_LIST& list);
+// and refused; then the user is asked whether to buy the shorts back now (told and asked through
+// `consent`). True when the run stops here (Cancel, the buy-back orders are in the list, or shorts that
+// may only be closed apart), false when it goes on without the clients in `refused`. `withShorts`
+// gets every client that has shorts.
+bool PlanShortBuyBacks(const ClosingConsentCallback& consent, const std::set<FIRM_CLIENT_TAG>& selected,
+                       const CLOSE_POS_RULE* templateRule, const CloseClientFilter& isClientInCloseFilters,
+                       const CLOSE_RUN_OPTIONS& options, CLIENT_KEY_SET& withShorts, CLIENT_KEY_SET& refused,
+                       CLIENT_CLOSE_ORDER_LIST& list);
 
 // The orders of every record's whole position, in the records' order, appended to `orders`.
 void CloseWholePositions(const std::vector<PositionRecord>& records, std::vector<CLOSE_ORDER>& orders);

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "closing/discounts.h"
+#include "model/discounts.h"
 #include "closing/fx_conversion.h"
-#include "closing/instrument_lookups.h"
+#include "model/instrument_lookups.h"
 #include "closing/short_buyback.h"
 #include "closing/stock_closing.h"
-#include "closing/ui/closing_shared.h"
-#include "core/vantrel_module.h"
+#include "model/closing_shared.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
@@ -22,8 +22,8 @@
 #include "model/calculators.h"
 #include "model/core_services.h"
 #include "resources/resource.h"
-#include "rollover/fx/currency_record.h"
-#include "rollover/fx/fx_instruments.h"
+#include "records/currency_record.h"
+#include "model/fx_instruments.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "closing/spot_closing.h"
 #include "closing/stock_closing.h"
 #include "framework/support/numbers.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 #include "model/positions.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "closing/close_pos_rule.h"
 #include "closing/position_record.h"
 #include "model/margin_row.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 #include "model/positions.h"
 
 struct CLASS_INFO;

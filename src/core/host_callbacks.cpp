@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/module_clock.h"
+#include "framework/support/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "core/wait_dialog.h"
@@ -13,16 +13,14 @@
 #include "framework/support/event_bus.h"
 #include "framework/support/logger.h"
 #include "margincall/db_client.h"
-#include "margincall/gross_volume.h"
+#include "closing/gross_volume.h"
 #include "margincall/mail_client.h"
-#include "margincall/time_windows.h"
+#include "records/time_windows.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-time_t (*g_clock)() = nullptr;
 
 // The module-message record that PostModuleMessage hands to OnHostData.
 struct MODULE_DATA_RECORD {
@@ -64,19 +62,6 @@ int32_t ReadInt(const void* record, size_t offset) {
 }
 
 }  // namespace
-
-time_t ModuleNow() {
-    if (g_clock) return g_clock();
-    // The run-time's time() consults the time zone on every call, which costs microseconds per row of a
-    // pass; the system clock gives the same count of seconds since 1970.
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    constexpr uint64_t kTicksTo1970 = 116444736000000000ULL;
-    return static_cast<time_t>((ticks - kTicksTo1970) / 10000000ULL);
-}
-
-void module_testing::SetClock(time_t (*clock)()) { g_clock = clock; }
 
 // ----- worker notifications ---------------------------------------------------------------------------
 

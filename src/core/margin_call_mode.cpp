@@ -9,7 +9,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "margincall/mc_dispatch.h"
-#include "margincall/time_windows.h"
+#include "records/time_windows.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -20,17 +20,6 @@ constexpr int kScheduledSend = 1;
 constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
 
 }  // namespace
-
-int MarginCallKindNameId(int kind) {
-    static const int kIds[] = {4300, 4301, 4302, 4303, 4411, 4412, 4413, 4414, 4415, 4416, 4417, 4483};
-    return kind >= 0 && kind < 12 ? kIds[kind] : 0;
-}
-
-int LocalTimeOfDay(time_t time) {
-    tm local = {};
-    if (localtime_s(&local, &time) != 0) return 0;
-    return local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
-}
 
 bool IsInMarginCallSchedule(int time) {
     for (int64_t window : CVantrel_Settings::GetSwitchMCModeSchedule()) {

@@ -3,14 +3,14 @@
 // and the call points of the margin-call checks.
 #include <cstring>
 
-#include "core/module_clock.h"
+#include "framework/support/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
-#include "margincall/gross_volume.h"
+#include "closing/gross_volume.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"
 #include "model/margin_levels.h"

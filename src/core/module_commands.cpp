@@ -17,10 +17,10 @@
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_senders.h"
 #include "margincall/mail_client.h"
-#include "model/calculator_dlg.h"
+#include "pickers/calculator_dlg.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
-#include "rollover/fx/fx_settings.h"
+#include "settings/fx_settings.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -503,24 +503,6 @@ bool CVantrel_Module::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int t
 int CVantrel_Module::AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject,
                                     const char* body, int option, char* error, size_t errorSize) {
     return m_mailClient ? m_mailClient->AddMessage(to, cc, bcc, subject, body, option, error, errorSize) : 0;
-}
-
-bool EnqueueMarginCall(int kind, int subType, const char* text, const char* subject, const char* emails,
-                       const CVantrel_DBRowValues& row, int time) {
-    return g_vantrelModule && g_vantrelModule->EnqueueMarginCall(kind, subType, text, subject, emails, row, time);
-}
-
-bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) {
-    return g_vantrelModule && g_vantrelModule->EnqueuePortfolioLog(row, time);
-}
-
-int32_t AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses) {
-    return g_vantrelModule ? g_vantrelModule->AddCloseRequest(clients, reportedClasses) : -1;
-}
-
-int AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body, int option,
-                   char* error, size_t errorSize) {
-    return g_vantrelModule ? g_vantrelModule->AddMailMessage(to, cc, bcc, subject, body, option, error, errorSize) : 0;
 }
 
 void CVantrel_Module::AddTableContextMenu(int tableKind, HMENU menu) {

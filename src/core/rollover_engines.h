@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "core/move_order.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 #include "rollover/position/rollover_params.h"
 
 class CVantrel_Settings;

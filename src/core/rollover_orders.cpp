@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/ui/closing_shared.h"
+#include "model/closing_shared.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "core/wait_dialog.h"
@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int kTransTextSize = 1024;
-constexpr int kKillTextLimit = 1000;
 constexpr int kHostErrorSize = 513;
 constexpr unsigned long kMaxTransFileCounter = 10000;
 
@@ -411,47 +410,6 @@ int CVantrel_Module::SendMoveOrders(const std::vector<CVantrel_MoveOrder*>& orde
 }
 
 // ----- kills -----------------------------------------------------------------------------------------
-
-bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOption, int* requestId,
-               std::string& error) {
-    error.clear();
-    SEC_INFO security;
-    CLASS_INFO cls;
-    if (!security.Load(secIndex, false) || !cls.Load(security.classIndex, false)) return false;
-    const std::string classCode = RowText(cls.code);
-    char formError[512] = {};
-    int position = -1;
-    const bool online = !CVantrel_Settings::GetOfflineMode();
-    if (!FindClassTransaction(classCode.c_str(), formFlags, nullptr, false, online, formError, sizeof formError,
-                              &position)) {
-        error = formError;
-        return false;
-    }
-    const int classIndex = CFrontClient::GetClassIndex(classCode.c_str());
-    TRANS_INFO form;
-    if (!form.Load(classIndex, position, true)) return false;
-    std::string text;
-    for (int i = 0; i < form.GetFieldCount(); ++i) {
-        const HOST_TRANS_FIELD* field = form.GetField(i);
-        if (!field) continue;
-        text += std::string(field->apiName, strnlen(field->apiName, sizeof field->apiName)) + "=";
-        if (field->roleFlags & 0xC000) text += std::to_string(static_cast<unsigned long long>(orderNumber));
-        else text += std::string(field->defaultValue, strnlen(field->defaultValue, sizeof field->defaultValue));
-        text += "[]|";
-    }
-    if (text.size() > static_cast<size_t>(kKillTextLimit)) text.resize(kKillTextLimit);
-    int localId = -1;
-    int* id = requestId ? requestId : &localId;
-    *id = -1;
-    char hostError[kHostErrorSize] = {};
-    if (!CFrontClient::SendTransaction(classIndex, position, text.c_str(), sendOption, id, hostError,
-                                       sizeof hostError)) {
-        error = hostError;
-        return false;
-    }
-    LogWrite(2, "KillOrder", __LINE__, "trans '%s', requestID %d", text.c_str(), *id);
-    return true;
-}
 
 // ----- deleting ----------------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 
 #include "core/move_order.h"
 #include "core/rollover_engines.h"
+#include "model/order_forms.h"
 
 struct TRANS_INFO;
 
@@ -29,9 +30,6 @@ void NotifyMoveOrderTables(int kind, CVantrel_MoveOrder* order);
 int GetTransFormFlags(int transKind, int* formNumber);
 // The first transaction of the class for the kind; negative when none.
 int FindTransFormIndex(int classIndex, int transKind);
-// The form for an order of a client; -1 with the host service's reason in the buffer.
-int SelectTransForm(const char* firmCode, const char* clientCode, const char* classCode, int requiredFlags,
-                    const int* formNumber, char* error, int errorSize);
 
 // The transaction text of an order in a form: NAME=value pairs, each followed by ";" in file mode and
 // by "[]|" for the host's send service. False (the output empty, the reason in `error`) when the text
@@ -52,9 +50,6 @@ void SendPreparedOrders(const std::set<int>& numbers);
 void SendPreparedMarginOrders(const std::set<int>& numbers);
 bool CanSendMoveOrder(const CVantrel_MoveOrder& order);
 bool CanSendMarginMoveOrder(const CVantrel_MoveOrder& order);
-// Asks the host to kill its order; the order changes only when the host's row reports it killed.
-bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOption, int* requestId,
-               std::string& error);
 int DeleteMoveOrders(const std::set<int>& numbers);
 int DeleteMarginMoveOrders(const std::set<int>& numbers);
 void ExportMoveOrders(const std::set<int>& numbers);

@@ -6,7 +6,7 @@
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"
 #include "framework/support/front_toolbar.h"
-#include "rollover/fx/fx_settings.h"
+#include "settings/fx_settings.h"
 #include "settings/vantrel_settings.h"
 
 void GetCompCriterionParams(std::map<int, std::vector<int>>& params) {

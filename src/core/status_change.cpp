@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/module_clock.h"
+#include "framework/support/module_clock.h"
 #include "framework/host/front_client.h"
 #include "framework/support/settings.h"
 #include "model/margin_levels.h"

@@ -15,7 +15,7 @@
 #include "core/move_order.h"
 #include "core/status_change.h"
 #include "framework/host/data_objects.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 #include "model/margin_row.h"
 
 // Margin rows in the order of their keys (kind, client, firm, tag); a key alone finds a row.

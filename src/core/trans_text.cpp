@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kFormFlagPerClient = 0x10;
 constexpr int kFormIdFirstLegValues = 10007;
 constexpr int kFieldReference = 131;
 constexpr int kFieldRepoPrice2 = 193;
@@ -87,39 +86,6 @@ int FindTransFormIndex(int classIndex, int transKind) {
     if (found >= 0) return found;
     position = 0;
     return FindTransactionOfKind(classIndex, flags, nullptr, 0, &position, online);
-}
-
-int SelectTransForm(const char* firmCode, const char* clientCode, const char* classCode, int requiredFlags,
-                    const int* formNumber, char* error, int errorSize) {
-    const bool online = CFrontClient::IsConnected() != 0;
-    auto search = [&](int required, const int* excluded) {
-        int position = -1;
-        if (formNumber) {
-            if (FindClassTransactionOfKind(classCode, required, excluded, *formNumber, online, error, errorSize,
-                                           &position)) {
-                return position;
-            }
-            if (FindClassTransactionOfKind(classCode, required, excluded, 0, online, error, errorSize, &position)) {
-                return position;
-            }
-            return -1;
-        }
-        if (FindClassTransaction(classCode, required, excluded, false, online, error, errorSize, &position)) {
-            return position;
-        }
-        return -1;
-    };
-    const int excluded = kFormFlagPerClient;
-    const int plain = search(requiredFlags, &excluded);
-    const int perClient = search(requiredFlags | kFormFlagPerClient, nullptr);
-    if (plain < 0) return perClient;
-    if (perClient < 0 || perClient == plain) return plain;
-    const int choice = CFrontClient::GetClientTransChoice(firmCode, clientCode);
-    if (choice == 0) return plain;
-    if (choice == 1) return perClient;
-    CLASS_INFO cls;
-    if (cls.LoadByCode(classCode, false) && (cls.type == 3 || cls.type == 4)) return perClient;
-    return plain;
 }
 
 bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool fileMode, char* out, size_t size,

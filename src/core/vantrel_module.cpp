@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "closing/class_lookup.h"
-#include "core/module_clock.h"
+#include "framework/support/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/rollover_orders.h"
 #include "core/table_registry.h"
@@ -25,13 +25,11 @@
 #include "model/market_table.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
-#include "rollover/fx/fx_settings.h"
+#include "settings/fx_settings.h"
 #include "rollover/position/rollover_params.h"
+#include "settings/client_sink.h"
 #include "settings/vantrel_settings.h"
 
-const char kModuleCaption[] = "Vantrel";
-int g_notifyCommandId = -1;
-HWND g_notifyTargetWindow = nullptr;
 CVantrel_Module* g_vantrelModule = nullptr;
 
 namespace {
@@ -87,20 +85,45 @@ MODEL_CORE_SERVICES CoreServicesForModel() {
     return services;
 }
 
+// The areas below the module reach its writers and its staged closing requests through these; each
+// answers as without a module once the module is gone.
+MODULE_WRITERS ModuleWritersForAreas() {
+    MODULE_WRITERS writers;
+    writers.enqueueMarginCall = [](int kind, int subType, const char* text, const char* subject, const char* emails,
+                                   const CVantrel_DBRowValues& row, int time) {
+        return g_vantrelModule && g_vantrelModule->EnqueueMarginCall(kind, subType, text, subject, emails, row, time);
+    };
+    writers.enqueuePortfolioLog = [](const CVantrel_DBRowValues& row, int time) {
+        return g_vantrelModule && g_vantrelModule->EnqueuePortfolioLog(row, time);
+    };
+    writers.addMailMessage = [](const char* to, const char* cc, const char* bcc, const char* subject,
+                                const char* body, int option, char* error, size_t errorSize) {
+        return g_vantrelModule ? g_vantrelModule->AddMailMessage(to, cc, bcc, subject, body, option, error, errorSize)
+                               : 0;
+    };
+    return writers;
+}
+
+CLOSE_STAGING CloseStagingForAreas() {
+    CLOSE_STAGING staging;
+    staging.addCloseRequest = [](const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses) {
+        return g_vantrelModule ? g_vantrelModule->AddCloseRequest(clients, reportedClasses) : -1;
+    };
+    staging.collectPendingCancels = [](std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) {
+        return g_vantrelModule && g_vantrelModule->CollectPendingCancels(pending);
+    };
+    staging.clearCloseRequests = []() {
+        if (g_vantrelModule) g_vantrelModule->ClearCloseRequests();
+    };
+    return staging;
+}
+
 }  // namespace
 
 void RegisterModuleCommand(int localId) {
     if (!g_pluginModule) return;
     const int hostId = CallHost<9>();
     if (hostId >= 1) g_pluginModule->AddMenuMapEntry(hostId, localId);
-}
-
-const char* GetModuleCaption() { return QueryPluginName(false); }
-
-HWND GetOwnerWindow() {
-    HWND frame = CFrontClient::GetHostWindow(1);
-    HWND popup = frame ? GetLastActivePopup(frame) : nullptr;
-    return popup ? popup : CFrontClient::GetOwnerWindow();
 }
 
 CVantrel_StorageController* GetStorageController() { return g_vantrelModule ? g_vantrelModule->GetStorage() : nullptr; }
@@ -132,6 +155,9 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetPositionAllowedCheck(PositionRow::IsAllowed);
     g_vantrelModule = this;
     SetModelCoreServices(CoreServicesForModel());
+    SetModuleWriters(ModuleWritersForAreas());
+    SetCloseStaging(CloseStagingForAreas());
+    SetSettingsClientSink(AddStoredClient);
     SetMoveOrderNotifier([](int kind, CVantrel_MoveOrder* order) {
         if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->Notify(kind, order);
     });
@@ -162,6 +188,9 @@ CVantrel_Module::~CVantrel_Module() {
     if (g_vantrelModule == this) {
         g_vantrelModule = nullptr;
         SetPositionAllowedCheck(nullptr);
+        SetModuleWriters(MODULE_WRITERS());
+        SetCloseStaging(CLOSE_STAGING());
+        SetSettingsClientSink(nullptr);
     }
     g_notifyCommandId = -1;
     g_notifyTargetWindow = nullptr;

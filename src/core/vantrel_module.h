@@ -12,8 +12,14 @@
 #include <vector>
 
 #include "closing/close_request.h"
+#include "closing/close_staging.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/plugin_module.h"
-#include "model/client_keys.h"
+#include "framework/support/module_clock.h"
+#include "margincall/mc_kind_names.h"
+#include "margincall/module_writers.h"
+#include "model/position_flags.h"
+#include "records/client_keys.h"
 #include "model/positions.h"
 
 class CFrontClient;
@@ -30,23 +36,6 @@ class CVantrel_WaitExecutionDlg;
 struct HOST_NEG_DEAL_ORDER_ROW;
 struct ROLLOVER_PARAMS;
 struct MOVE_ORDER_PAIR;
-
-// The module's caption: the title of its menu in the host and the source name of its messages.
-extern const char kModuleCaption[];
-
-// Host command id of the worker-thread notification command; -1 while the host gave none.
-extern int g_notifyCommandId;
-// The host's main frame window, kept at start-up: worker threads send their notifications to it.
-extern HWND g_notifyTargetWindow;
-
-// What a worker thread hands to the user-interface thread: sent as WM_COMMAND to the host's main window
-// with the notify command's host id in wParam and the record in lParam; the receiver owns both the
-// record and its data.
-struct THREAD_NOTIFY {
-    int kind;    // 0 mail client event, 1 database writer event, 2 pair-file maps loaded
-    void* data;  // kind 2: a PAIR_FILE_JOB
-};
-constexpr int kPairFilesLoadedNotify = 2;
 
 // The settings that need more than a re-read to take effect, as they were when the settings sheet opened.
 struct SETTINGS_SNAPSHOT {
@@ -91,9 +80,6 @@ DB_WRITER_PLAN DbWriterPlanFromSettings();
 bool MailClientNeedsRestart(const SETTINGS_SNAPSHOT& before);
 bool DbWriterNeedsRestart(const SETTINGS_SNAPSHOT& before, bool dbPasswordChanged);
 
-// The margin-call kind title's string id; 0 for another kind.
-int MarginCallKindNameId(int kind);
-
 // Whether the feature behind a command is part of this build; commands of features still missing are
 // registered and shown, but never enabled.
 bool IsCommandBuilt(int localId);
@@ -101,11 +87,6 @@ bool IsCommandBuilt(int localId);
 // Asks the host for a command id for a local command and records it; nothing when the host gives none.
 void RegisterModuleCommand(int localId);
 
-// The owner of the module's message boxes and dialogs: the host main frame's last active popup, else
-// the host's owner window.
-HWND GetOwnerWindow();
-// The module's caption as its menu shows it.
-const char* GetModuleCaption();
 
 // Table selections of the host's current window (entries 161 and 162): the clients (or margin rows)
 // of the selected rows, or of every row with allRows, that the given set holds. False when the host's
@@ -126,8 +107,6 @@ int GetClientHostKind(const FIRM_CLIENT& key);
 
 // Whether a local time of day HHMMSS lies in one of the "Margin Call" mode schedule's windows.
 bool IsInMarginCallSchedule(int time);
-// The local time of day of a calendar time, HHMMSS.
-int LocalTimeOfDay(time_t time);
 // The minutes HHMM whose first second lies after `previous` and not after `now`, in the order they
 // began: each minute once, across midnight too; none when the clock went back.
 std::vector<int> MinutesBetween(time_t previous, time_t now);
@@ -144,18 +123,8 @@ void ClearManualCache();
 size_t ManualCacheSize();
 }  // namespace margin_call_testing
 
-// ----- position flags and the base currency
+// ----- the base currency
 
-// The host's flags word of a client's position; 0 when the host gives none.
-int GetPositionHostFlags(int clientType, const char* tag, const DEPO_ROW& row);
-// Client type 2: flag bits 0 or 2; types 4 and 5: bits 3 or 4; other types are never asked about.
-bool IsPositionFlagged(int clientType, const char* tag, const DEPO_ROW& row);
-struct PositionRow {
-    static int GetHostFlags2(int clientType, const char* tag, CVantrel_DepoAsset& asset);
-    static bool IsFlagged2(int clientType, const char* tag, CVantrel_DepoAsset& asset);
-    // False only when the host's flags mark the position (bit 4).
-    static bool IsAllowed(int clientType, const char* tag, const DEPO_ROW& row);
-};
 // The factor of an amount in the currency into the cross-rate currency; 1 where no conversion applies.
 double GetCrossRateToBase(const char* code);
 
@@ -351,12 +320,3 @@ private:
 
 // The one application object; null before attach and after detach.
 extern CVantrel_Module* g_vantrelModule;
-
-// The module's forwarders for code that has no module object at hand; false or 0 without a module.
-bool EnqueueMarginCall(int kind, int subType, const char* text, const char* subject, const char* emails,
-                       const CVantrel_DBRowValues& row, int time);
-bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time);
-// The new staged close request's id; -1 without a module, which then stages nothing.
-int32_t AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses);
-int AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body, int option,
-                   char* error, size_t errorSize);

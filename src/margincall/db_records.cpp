@@ -4,6 +4,7 @@
 
 #include <sqlext.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +31,10 @@ std::string Fixed(double x, int decimals) {
     snprintf(text, sizeof text, "%.*f", decimals, x);
     return text;
 }
+
+// A number column's literal: clamped to the room of the columns. A NaN is no number at all; written as
+// "nan" it would fail the statement and lose the record, so it goes as NULL.
+std::string DbNumber(double x, int decimals) { return std::isnan(x) ? "NULL" : Fixed(ClampDbValue(x), decimals); }
 
 // A text cut to the room of a fixed field.
 std::string Cut(const std::string& text, size_t length) { return text.size() > length ? text.substr(0, length) : text; }
@@ -77,7 +82,7 @@ double ClampDbValue(double x) {
 }
 
 std::string NumberOrNull(double x, int decimals) {
-    if (IsNotSet(x)) return "NULL";
+    if (IsNotSet(x) || std::isnan(x)) return "NULL";
     char text[64];
     FormatDoubleFixed(ClampDbValue(x), static_cast<uint16_t>(decimals), text, sizeof text);
     return text;
@@ -102,7 +107,7 @@ std::string OptionalColumnText(const char* name, bool present) {
 std::string OptionalValueText(bool present, double x, int decimals) {
     if (!present) return std::string();
     if (IsNotSet(x)) return ",NULL";
-    return "," + Fixed(ClampDbValue(x), decimals);
+    return "," + DbNumber(x, decimals);
 }
 
 int MarginCallKindToDbType(int kind) {
@@ -263,13 +268,15 @@ bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, 
     if (!QuoteSqlIdentifier(item.TableName, table)) return false;
     const int kind = item.MCKind;
     const bool withEquity = kind == 0 || kind == 2 || (kind == 9 && item.RiskParam == 31);
-    const std::string equity = withEquity ? Fixed(ClampDbValue(item.Equity), 2) : "NULL";
-    const std::string minMargin = withEquity ? Fixed(ClampDbValue(item.MinMargin), 2) : "NULL";
+    const std::string equity = withEquity ? DbNumber(item.Equity, 2) : "NULL";
+    const std::string minMargin = withEquity ? DbNumber(item.MinMargin, 2) : "NULL";
+    // Clamped like every other number column: a level or value beyond the columns' room would make a
+    // literal of twenty digits and more that fails the insert, and the record would be lost.
     const bool levels = kind == 2;
-    const std::string limitMargin = levels ? Fixed(item.LimitMargin, 2) : "NULL";
-    const std::string targetMargin = levels ? Fixed(item.TargetMargin, 2) : "NULL";
-    const std::string depoValue = levels ? Fixed(item.DepoValue, 2) : "NULL";
-    const std::string moneyValue = levels ? Fixed(item.MoneyValue, 2) : "NULL";
+    const std::string limitMargin = levels ? DbNumber(item.LimitMargin, 2) : "NULL";
+    const std::string targetMargin = levels ? DbNumber(item.TargetMargin, 2) : "NULL";
+    const std::string depoValue = levels ? DbNumber(item.DepoValue, 2) : "NULL";
+    const std::string moneyValue = levels ? DbNumber(item.MoneyValue, 2) : "NULL";
 
     const double optionalValues[kOptionalColumnCount] = {
         kind == 0 || kind == 2 ? static_cast<double>(item.SubType) : kNotSet,
@@ -294,9 +301,9 @@ bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, 
         textValues += ",?";
     }
     char head[512];
-    snprintf(head, sizeof head, "VALUES(%d,%ld,%ld,%.*f,%s,%.*f,%s,%s,%s,%s,%s,", MarginCallKindToDbType(kind),
-             static_cast<long>(item.TDate), static_cast<long>(item.Time), 2, ClampDbValue(item.MCLevel),
-             equity.c_str(), 2, ClampDbValue(item.Margin), minMargin.c_str(), limitMargin.c_str(),
+    snprintf(head, sizeof head, "VALUES(%d,%ld,%ld,%s,%s,%s,%s,%s,%s,%s,%s,", MarginCallKindToDbType(kind),
+             static_cast<long>(item.TDate), static_cast<long>(item.Time), DbNumber(item.MCLevel, 2).c_str(),
+             equity.c_str(), DbNumber(item.Margin, 2).c_str(), minMargin.c_str(), limitMargin.c_str(),
              targetMargin.c_str(), depoValue.c_str(), moneyValue.c_str());
     statement = "INSERT INTO " + table +
                 " ([MCType],[TDate],[MCTime],[MCLevel],[Equity],[Margin],[MinMargin],[LimitMargin],[TargetMargin],"
@@ -321,7 +328,7 @@ bool CVantrel_DBConnection::BuildPortfolioLogStatement(const MCALL_DB_ITEM& item
                 "[FutRateAssetOpen],[FutMrkAssets],[CbplUsed],[CbplUsedForPos]) " +
                 values + "'" + SqlQuote(item.ClientCode) + "','" + SqlQuote(item.FirmCode) + "'," +
                 QuotedOrNull(item.FuturesCode) + "," + QuotedOrNull(item.LimitKind) + ",'" +
-                SqlQuote(item.MarginType) + "'," + Fixed(ClampDbValue(item.Equity), 4);
+                SqlQuote(item.MarginType) + "'," + DbNumber(item.Equity, 4);
     for (double value : {item.Margin, item.InitMargin, item.MinMargin, item.CorrMargin, item.VarMargin, item.Rcv1,
                          item.Rcv2, item.FutRateAssetOpen, item.FutMrkAssets, item.CbplUsed, item.CbplUsedForPos}) {
         statement += "," + NumberOrNull(value, 4);

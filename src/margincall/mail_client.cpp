@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/vantrel_module.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"

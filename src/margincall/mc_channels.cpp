@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/vantrel_module.h"
+#include "framework/host/module_identity.h"
+#include "framework/support/module_clock.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/plugin_module.h"
@@ -313,12 +314,15 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
             }
         }
     }
+    // The record keeps the notice; it tells nobody. Were it counted as sent, a notice that reached no one
+    // would be remembered and the client left silent by the repeat rules.
     if (kind != 1 && kind != 3 && CVantrel_Settings::GetSaveToDB(0) && g_dbClient) {
         const CVantrel_MarginRowDBValues values(row);
-        run([&] {
-            return g_dbClient->EnqueueMarginCall(kind, subType, body->c_str(), subject->c_str(), emailList.c_str(),
-                                                 values, time);
-        });
+        error[0] = '\0';
+        if (!g_dbClient->EnqueueMarginCall(kind, subType, body->c_str(), subject->c_str(), emailList.c_str(), values,
+                                           time)) {
+            ShowError(error);
+        }
     }
     return taken;
 }

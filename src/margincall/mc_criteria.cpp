@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/vantrel_module.h"
+#include "model/position_flags.h"
 #include "framework/host/front_client.h"
 #include "framework/support/numbers.h"
 #include "margincall/mc_rules.h"

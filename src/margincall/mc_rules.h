@@ -5,15 +5,9 @@
 
 #include <cstdint>
 
-class CVantrel_MarginRow;
+#include "model/risk_params.h"
 
-// Whether a value lies on the good side of a threshold, compared at two decimals: at or below it for
-// the parameters where more is worse (6, 25, 26, 32), at or above it for every other id.
-bool IsWithinThreshold(double value, double threshold, int paramId);
-// The string id of the parameter's caption; 0 for an id without one.
-int GetRiskParamCaptionId(int paramId);
-// The balances, positions, margins, assets, debts, the portfolio value and the gross volume.
-bool IsMoneyRiskParam(int paramId);
+class CVantrel_MarginRow;
 
 // The current value has fallen below the saved one by more than the sending threshold (money or
 // dimensionless; in units or in percent of the saved value). Any fall counts while the threshold is 0.

@@ -8,7 +8,8 @@
 #include <map>
 #include <tuple>
 
-#include "core/vantrel_module.h"
+#include "framework/host/module_identity.h"
+#include "margincall/mc_kind_names.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "margincall/mc_channels.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/vantrel_module.h"
+#include "margincall/mc_kind_names.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "margincall/mc_senders.h"

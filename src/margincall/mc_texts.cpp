@@ -81,151 +81,185 @@ std::string FormatNoticeNumber(double value, int decimals) {
     return buffer;
 }
 
-void ReplacePlaceholder(std::string& text, const char* token, const std::string& replacement, bool& found) {
+void NoticeTokens::Add(const char* token, std::string replacement) {
     if (!token || !*token) return;
-    const size_t length = strlen(token);
-    size_t at = text.find(token);
-    if (at == std::string::npos) return;
-    found = true;
-    while (at != std::string::npos) {
-        text.replace(at, length, replacement);
-        at = text.find(token, at + replacement.size());
-    }
+    m_rules.push_back({token, std::move(replacement), 0});
 }
 
-void ReplaceNumberPlaceholder(std::string& text, const char* token, double value, int decimals, bool& found) {
-    ReplacePlaceholder(text, token, FormatNoticeNumber(value, decimals), found);
+void NoticeTokens::AddNumber(const char* token, double value, int decimals) {
+    Add(token, FormatNoticeNumber(value, decimals));
+}
+
+void NoticeTokens::AddValueTokens(double value) { m_rules.push_back({std::string(), std::string(), value}); }
+
+size_t NoticeTokens::Match(const Rule& rule, const std::string& text, size_t at, std::string& replacement) {
+    if (!rule.token.empty()) {
+        if (text.compare(at, rule.token.size(), rule.token) != 0) return 0;
+        replacement = rule.replacement;
+        return rule.token.size();
+    }
+    // A value token is "%", at most four characters without "%", and "val".
+    if (text[at] != '%') return 0;
+    for (size_t i = at + 1; i <= at + 5 && i < text.size() && text[i] != '%'; ++i) {
+        if (text.compare(i, 3, "val") != 0) continue;
+        const std::string token = text.substr(at, i + 3 - at);
+        const bool digit2 = token.size() > 2 && isdigit(static_cast<unsigned char>(token[2]));
+        const bool digit3 = token.size() > 3 && isdigit(static_cast<unsigned char>(token[3]));
+        const bool plain = token == "%val" || token == "%Aval";
+        const bool precise = token[1] == '.' && digit2 &&
+                             (digit3 || token[3] == 'A' || token.compare(3, std::string::npos, "val") == 0);
+        if (!plain && !precise) continue;
+        int decimals = 2;
+        if (!plain) decimals = digit3 ? (token[2] - '0') * 10 + (token[3] - '0') : token[2] - '0';
+        replacement = FormatNoticeNumber(token.find('A') != std::string::npos ? std::fabs(rule.value) : rule.value,
+                                         decimals);
+        return token.size();
+    }
+    return 0;
+}
+
+bool NoticeTokens::Compose(const std::string& tmpl, std::string& out) const {
+    std::string text;
+    text.reserve(tmpl.size());
+    bool found = false;
+    std::string replacement;
+    for (size_t at = 0; at < tmpl.size();) {
+        size_t length = 0;
+        for (const Rule& rule : m_rules) {
+            length = Match(rule, tmpl, at, replacement);
+            if (length) break;
+        }
+        if (length) {
+            found = true;
+            text += replacement;
+            at += length;
+        } else {
+            text += tmpl[at++];
+        }
+    }
+    out = std::move(text);
+    return found;
 }
 
 void ReplaceValueTokens(std::string& text, double value, bool& found) {
-    size_t at = text.find("val");
-    while (at != std::string::npos) {
-        size_t next = at + 1;
-        const size_t percent = at > 0 ? text.rfind('%', at - 1) : std::string::npos;
-        if (percent != std::string::npos && at - percent <= 5) {
-            const std::string token = text.substr(percent, at + 3 - percent);
-            const bool digit2 = token.size() > 2 && isdigit(static_cast<unsigned char>(token[2]));
-            const bool digit3 = token.size() > 3 && isdigit(static_cast<unsigned char>(token[3]));
-            const bool plain = token == "%val" || token == "%Aval";
-            const bool precise = token[1] == '.' && digit2 && (digit3 || token[3] == 'A' || token.compare(3, std::string::npos, "val") == 0);
-            if (plain || precise) {
-                int decimals = 2;
-                if (!plain) decimals = digit3 ? (token[2] - '0') * 10 + (token[3] - '0') : token[2] - '0';
-                const double shown = token.find('A') != std::string::npos ? std::fabs(value) : value;
-                const std::string number = FormatNoticeNumber(shown, decimals);
-                ReplacePlaceholder(text, token.c_str(), number, found);
-                next = percent + number.size();
-            }
-        }
-        at = text.find("val", next);
-    }
+    NoticeTokens tokens;
+    tokens.AddValueTokens(value);
+    if (tokens.Compose(text, text)) found = true;
 }
 
-void FillClientPlaceholders(std::string& text, const CVantrel_MarginRow* row, bool& found) {
-    ReplacePlaceholder(text, "%cc", row ? row->GetClientCode() : "", found);
+void FillClientPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row) {
+    tokens.Add("%cc", row ? row->GetClientCode() : "");
     int date = 0;
     int time = 0;
     GetCurrentDateTime(&date, &time);
     char buffer[64];
     snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", static_cast<long>(time / 10000),
              static_cast<long>(time / 100 % 100), static_cast<long>(time % 100));
-    ReplacePlaceholder(text, "%ct", buffer, found);
+    tokens.Add("%ct", buffer);
     snprintf(buffer, sizeof buffer, "%02ld.%02ld.%04ld", static_cast<long>(date % 100),
              static_cast<long>(date / 100 % 100), static_cast<long>(date / 10000));
-    ReplacePlaceholder(text, "%cd", buffer, found);
+    tokens.Add("%cd", buffer);
     const std::vector<std::string>* emails = nullptr;
     const std::set<int>* uids = nullptr;
     if (row && g_vantrelSettings) {
         emails = g_vantrelSettings->FindClientEMails(row->GetClientCode(), row->GetFirmCode());
         uids = g_vantrelSettings->FindClientUIDs(row->GetClientCode(), row->GetFirmCode());
     }
-    ReplacePlaceholder(text, "%em", JoinEMails(emails), found);
-    ReplacePlaceholder(text, "%UIDs", JoinUIDs(uids), found);
+    tokens.Add("%em", JoinEMails(emails));
+    tokens.Add("%UIDs", JoinUIDs(uids));
 }
 
-void FillLimitKindPlaceholder(std::string& text, int limitKind, bool& found) {
+void FillLimitKindPlaceholder(NoticeTokens& tokens, int limitKind) {
     char buffer[32];
     snprintf(buffer, sizeof buffer, "T%ld", static_cast<long>(limitKind));
-    ReplacePlaceholder(text, "%lk", buffer, found);
+    tokens.Add("%lk", buffer);
 }
 
-void FillMarginLimitPlaceholders(std::string& text, const CVantrel_MarginRow* row, bool& found) {
-    ReplaceNumberPlaceholder(text, "%sm", row ? row->GetSpotStartMargin() : 0, 2, found);
-    ReplaceNumberPlaceholder(text, "%mm", row ? row->GetSpotMinMargin() : 0, 2, found);
+void FillMarginLimitPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row) {
+    tokens.AddNumber("%sm", row ? row->GetSpotStartMargin() : 0, 2);
+    tokens.AddNumber("%mm", row ? row->GetSpotMinMargin() : 0, 2);
 }
 
-void FillSpotPlaceholders(std::string& text, const CVantrel_MarginRow* row, bool& found) {
-    FillMarginLimitPlaceholders(text, row, found);
+void FillSpotPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row) {
+    FillMarginLimitPlaceholders(tokens, row);
     const double assets = row ? row->GetSpotAssets() : 0;
-    ReplaceValueTokens(text, assets, found);
-    ReplaceNumberPlaceholder(text, "%cm", row ? row->GetSpotCorrectedMargin() : 0, 2, found);
+    tokens.AddValueTokens(assets);
+    tokens.AddNumber("%cm", row ? row->GetSpotCorrectedMargin() : 0, 2);
     const double shortfall = row ? row->GetSpotStartMargin() - assets : 0;
-    ReplaceNumberPlaceholder(text, "%im1", shortfall > 0 ? shortfall : 0, 2, found);
+    tokens.AddNumber("%im1", shortfall > 0 ? shortfall : 0, 2);
     int decimals = 2;
     if (row) {
         const std::string currency = model_core::FirmCurrency(row->GetFirmCode());
         if (!currency.empty()) decimals = CFrontClient::GetCurrencyScale(currency.c_str(), -1);
     }
-    ReplaceNumberPlaceholder(text, "%npr1", row ? row->GetSpotNcr1() : 0, decimals, found);
-    ReplaceNumberPlaceholder(text, "%npr2", row ? row->GetSpotParam82() : 0, decimals, found);
+    tokens.AddNumber("%npr1", row ? row->GetSpotNcr1() : 0, decimals);
+    tokens.AddNumber("%npr2", row ? row->GetSpotParam82() : 0, decimals);
 }
 
-void FillMarginLevelPlaceholders(std::string& text, const CVantrel_MarginRow* row, bool& found) {
-    FillLimitKindPlaceholder(text, row ? row->GetKind() : 0, found);
-    ReplaceNumberPlaceholder(text, "%m", row ? row->GetSpotMargin() : 0, 2, found);
-    ReplaceNumberPlaceholder(text, "%vd", row ? row->GetSpotParam5() + row->GetSpotParam6() : 0, 2, found);
-    ReplaceNumberPlaceholder(text, "%vm", row ? row->GetSpotParam43() + row->GetSpotParam44() : 0, 2, found);
-    ReplaceNumberPlaceholder(text, "%eq", row ? row->GetSpotAssets() : 0, 2, found);
+void FillMarginLevelPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row) {
+    FillLimitKindPlaceholder(tokens, row ? row->GetKind() : 0);
+    tokens.AddNumber("%m", row ? row->GetSpotMargin() : 0, 2);
+    tokens.AddNumber("%vd", row ? row->GetSpotParam5() + row->GetSpotParam6() : 0, 2);
+    tokens.AddNumber("%vm", row ? row->GetSpotParam43() + row->GetSpotParam44() : 0, 2);
+    tokens.AddNumber("%eq", row ? row->GetSpotAssets() : 0, 2);
     const bool qualified = row && row->IsQualifiedClient() && CSettings::GetUseQualClients();
     const double restriction = MarginLevelSetting(qualified, CSettings::GetRestrictionMarginLevel(),
                                                   CSettings::GetQualRestrictionMarginLevel());
-    ReplaceNumberPlaceholder(text, "%M1", MarginLevelSetting(qualified, CSettings::GetClosingMarginLevel(),
-                                                             CSettings::GetQualClosingMarginLevel()), 2, found);
-    ReplaceNumberPlaceholder(text, "%M2", MarginLevelSetting(qualified, CSettings::GetDemandMarginLevel(),
-                                                             CSettings::GetQualDemandMarginLevel()), 2, found);
-    ReplaceNumberPlaceholder(text, "%M3", restriction, 2, found);
-    ReplaceNumberPlaceholder(text, "%cm", restriction, 2, found);
-}
-
-bool ComposePortfolioValuationText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
-    bool found = false;
-    out = tmpl;
-    FillClientPlaceholders(out, row, found);
-    FillSpotPlaceholders(out, row, found);
-    return found;
-}
-
-bool ComposeShortPositionText(const std::string& tmpl, const CVantrel_MarginRow* row, const DEPO_ROW* position,
-                              std::string& out) {
-    bool found = false;
-    out = tmpl;
-    FillClientPlaceholders(out, row, found);
-    FillSpotPlaceholders(out, row, found);
-    FillLimitKindPlaceholder(out, position ? position->limitKind : 0, found);
-    char name[kSecNameSize] = {};
-    if (position) GetDepoRowSecName(*position, name, sizeof name);
-    ReplacePlaceholder(out, "%nmsc", position ? position->secCode : "", found);
-    ReplacePlaceholder(out, "%nmsn", name, found);
-    ReplacePlaceholder(out, "%nmta", position ? position->tradeAccount : "", found);
-    return found;
-}
-
-bool ComposeMarginLevelText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
-    bool found = false;
-    out = tmpl;
-    FillClientPlaceholders(out, row, found);
-    FillMarginLevelPlaceholders(out, row, found);
-    return found;
+    tokens.AddNumber("%M1", MarginLevelSetting(qualified, CSettings::GetClosingMarginLevel(),
+                                               CSettings::GetQualClosingMarginLevel()), 2);
+    tokens.AddNumber("%M2", MarginLevelSetting(qualified, CSettings::GetDemandMarginLevel(),
+                                               CSettings::GetQualDemandMarginLevel()), 2);
+    tokens.AddNumber("%M3", restriction, 2);
+    tokens.AddNumber("%cm", restriction, 2);
 }
 
 namespace {
 
-bool ComposeWithValue(const std::string& tmpl, const CVantrel_MarginRow* row, double value, std::string& out) {
-    bool found = false;
-    out = tmpl;
-    FillClientPlaceholders(out, row, found);
-    ReplaceValueTokens(out, value, found);
-    return found;
+// The position's own placeholders of kinds 1 and 3: its limit kind and three texts.
+void FillPositionPlaceholders(NoticeTokens& tokens, int limitKind, const char* const names[3],
+                              const char* const texts[3]) {
+    FillLimitKindPlaceholder(tokens, limitKind);
+    for (int i = 0; i < 3; ++i) tokens.Add(names[i], texts[i]);
+}
+
+}  // namespace
+
+bool ComposePortfolioValuationText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
+    NoticeTokens tokens;
+    FillClientPlaceholders(tokens, row);
+    FillSpotPlaceholders(tokens, row);
+    return tokens.Compose(tmpl, out);
+}
+
+bool ComposeShortPositionText(const std::string& tmpl, const CVantrel_MarginRow* row, const DEPO_ROW* position,
+                              std::string& out) {
+    NoticeTokens tokens;
+    FillClientPlaceholders(tokens, row);
+    FillSpotPlaceholders(tokens, row);
+    char name[kSecNameSize] = {};
+    if (position) GetDepoRowSecName(*position, name, sizeof name);
+    static const char* const kNames[3] = {"%nmsc", "%nmsn", "%nmta"};
+    const char* const texts[3] = {position ? position->secCode : "", name, position ? position->tradeAccount : ""};
+    FillPositionPlaceholders(tokens, position ? position->limitKind : 0, kNames, texts);
+    return tokens.Compose(tmpl, out);
+}
+
+bool ComposeMarginLevelText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
+    NoticeTokens tokens;
+    FillClientPlaceholders(tokens, row);
+    FillMarginLevelPlaceholders(tokens, row);
+    return tokens.Compose(tmpl, out);
+}
+
+namespace {
+
+bool ComposeWithValue(const std::string& tmpl, const CVantrel_MarginRow* row, double value, std::string& out,
+                      bool withMarginLimits = false) {
+    NoticeTokens tokens;
+    FillClientPlaceholders(tokens, row);
+    tokens.AddValueTokens(value);
+    if (withMarginLimits) FillMarginLimitPlaceholders(tokens, row);
+    return tokens.Compose(tmpl, out);
 }
 
 }  // namespace
@@ -254,9 +288,7 @@ bool ComposePlannedCollateralRatioText(const std::string& tmpl, const CVantrel_M
 
 bool ComposeCompositeCriterionText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
     const int param = row ? CVantrel_Settings::GetCompCriterionRiskParam(row->GetRowKind()) : 0;
-    bool found = ComposeWithValue(tmpl, row, Param(row, param), out);
-    if (row && param == kRiskPortfolioValue) FillMarginLimitPlaceholders(out, row, found);
-    return found;
+    return ComposeWithValue(tmpl, row, Param(row, param), out, row && param == kRiskPortfolioValue);
 }
 
 bool ComposeRiskParamText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
@@ -269,31 +301,33 @@ bool ComposeGrossLimitText(const std::string& tmpl, const CVantrel_MarginRow* ro
 
 const char* GetKeyCurrencyCode(const CVantrel_MoneyAsset& position) { return position.currency; }
 
+namespace {
+
+bool ComposeQuotaText(const std::string& tmpl, const CVantrel_MarginRow* row, double ratio, int limitKind,
+                      const char* const texts[3], std::string& out) {
+    NoticeTokens tokens;
+    FillClientPlaceholders(tokens, row);
+    tokens.AddValueTokens(100 * ratio);
+    static const char* const kNames[3] = {"%glsc", "%glsn", "%glta"};
+    FillPositionPlaceholders(tokens, limitKind, kNames, texts);
+    return tokens.Compose(tmpl, out);
+}
+
+}  // namespace
+
 bool ComposeSecurityQuotaText(const std::string& tmpl, const CVantrel_MarginRow* row, const DEPO_ROW* position,
                               std::string& out) {
-    bool found = false;
-    out = tmpl;
-    FillClientPlaceholders(out, row, found);
-    ReplaceValueTokens(out, position ? 100 * position->GetQuotaRatio() : 0, found);
-    FillLimitKindPlaceholder(out, position ? position->limitKind : 0, found);
     char name[kSecNameSize] = {};
     if (position) GetDepoRowSecName(*position, name, sizeof name);
-    ReplacePlaceholder(out, "%glsc", position ? position->secCode : "", found);
-    ReplacePlaceholder(out, "%glsn", name, found);
-    ReplacePlaceholder(out, "%glta", position ? position->tradeAccount : "", found);
-    return found;
+    const char* const texts[3] = {position ? position->secCode : "", name, position ? position->tradeAccount : ""};
+    return ComposeQuotaText(tmpl, row, position ? position->GetQuotaRatio() : 0, position ? position->limitKind : 0,
+                            texts, out);
 }
 
 bool ComposeCurrencyQuotaText(const std::string& tmpl, const CVantrel_MarginRow* row,
                               const CVantrel_MoneyAsset* position, std::string& out) {
-    bool found = false;
-    out = tmpl;
-    FillClientPlaceholders(out, row, found);
-    ReplaceValueTokens(out, position ? 100 * position->GetQuotaRatio() : 0, found);
-    FillLimitKindPlaceholder(out, position ? position->limitKind : 0, found);
     const char* currency = position ? GetKeyCurrencyCode(*position) : "";
-    ReplacePlaceholder(out, "%glsc", currency, found);
-    ReplacePlaceholder(out, "%glsn", currency, found);
-    ReplacePlaceholder(out, "%glta", position ? position->GetTag() : "", found);
-    return found;
+    const char* const texts[3] = {currency, currency, position ? position->GetTag() : ""};
+    return ComposeQuotaText(tmpl, row, position ? position->GetQuotaRatio() : 0, position ? position->limitKind : 0,
+                            texts, out);
 }

@@ -1,10 +1,11 @@
 // Notice texts: a composer per margin-call kind turns a template and a margin row into the finished
-// subject, e-mail body or SMS text by replacing placeholders group by group. Each composer reports
+// subject, e-mail body or SMS text by replacing placeholders. Each composer reports
 // whether the template held any placeholder it knows, which tells a template that serves every client
 // alike from one that must be composed per client.
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CVantrel_MarginRow;
 class CVantrel_DepoAsset;
@@ -15,22 +16,45 @@ struct DEPO_ROW;
 // infinity marker; exponent form for values too large for fixed point. Decimals above 20 count as 20.
 std::string FormatNoticeNumber(double value, int decimals);
 
-// Every occurrence, left to right; a replacement that holds the token is not expanded again.
-void ReplacePlaceholder(std::string& text, const char* token, const std::string& replacement, bool& found);
-void ReplaceNumberPlaceholder(std::string& text, const char* token, double value, int decimals, bool& found);
-// "%val", "%Aval", "%.Nval", "%.NNval" and their "A" (absolute) forms.
+// The placeholders of one notice in the fillers' order of precedence. They are replaced in one pass
+// over the template: at each place the first token that stands there wins, and the text put in is never
+// read again, so a client code, a name or a security name that holds a token reaches the client as it is.
+// Every token begins with "%" and holds no other "%", so no token can stand inside another: the pass
+// gives what replacing the groups one after another in the template gives.
+class NoticeTokens {
+public:
+    void Add(const char* token, std::string replacement);
+    void AddNumber(const char* token, double value, int decimals);
+    // "%val", "%Aval", "%.Nval", "%.NNval" and their "A" (absolute) forms.
+    void AddValueTokens(double value);
+    // The template with every token replaced; true when some token stood in it.
+    bool Compose(const std::string& tmpl, std::string& out) const;
+
+private:
+    struct Rule {
+        std::string token;  // empty for the value tokens
+        std::string replacement;
+        double value = 0;
+    };
+    // The length of the token of `rule` that starts at `at`, 0 when none; its text goes to `replacement`.
+    static size_t Match(const Rule& rule, const std::string& text, size_t at, std::string& replacement);
+
+    std::vector<Rule> m_rules;
+};
+
+// The value tokens alone, replaced in the text.
 void ReplaceValueTokens(std::string& text, double value, bool& found);
 
 // "%cc", "%ct", "%cd", "%em", "%UIDs".
-void FillClientPlaceholders(std::string& text, const CVantrel_MarginRow* row, bool& found);
+void FillClientPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row);
 // "%lk" as "T<kind>".
-void FillLimitKindPlaceholder(std::string& text, int limitKind, bool& found);
+void FillLimitKindPlaceholder(NoticeTokens& tokens, int limitKind);
 // "%sm", "%mm", value tokens (spot assets), "%cm", "%im1", "%npr1", "%npr2".
-void FillSpotPlaceholders(std::string& text, const CVantrel_MarginRow* row, bool& found);
+void FillSpotPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row);
 // "%lk", "%m", "%vd", "%vm", "%eq", "%M1", "%M2", "%M3", "%cm".
-void FillMarginLevelPlaceholders(std::string& text, const CVantrel_MarginRow* row, bool& found);
+void FillMarginLevelPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row);
 // "%sm", "%mm".
-void FillMarginLimitPlaceholders(std::string& text, const CVantrel_MarginRow* row, bool& found);
+void FillMarginLimitPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row);
 
 // The composers: the result starts as the template; true when some placeholder was found.
 bool ComposePortfolioValuationText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out);

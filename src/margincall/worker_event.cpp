@@ -1,6 +1,6 @@
 #include "margincall/worker_event.h"
 
-#include "core/vantrel_module.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 
 WORKER_EVENT_TARGET GetWorkerEventTarget() {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "closing/discounts.h"
-#include "closing/instrument_lookups.h"
-#include "closing/ui/closing_shared.h"
+#include "model/discounts.h"
+#include "model/instrument_lookups.h"
+#include "model/closing_shared.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
@@ -21,7 +21,7 @@
 #include "model/core_services.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
-#include "rollover/fx/fx_settings.h"
+#include "settings/fx_settings.h"
 #include "settings/class_rows.h"
 #include "settings/vantrel_settings.h"
 

@@ -17,7 +17,7 @@
 
 #include "framework/host/host_records.h"
 #include "model/calculators.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 #include "model/positions.h"
 
 class CVantrel_MarginRow;

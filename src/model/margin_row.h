@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 #include "model/positions.h"
 #include "model/snapshots.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "framework/host/host_rows.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 
 // A security position. Values 1 to 5 as the host gives them; value 3 is the current balance.
 struct DEPO_ROW {

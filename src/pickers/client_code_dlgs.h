@@ -10,7 +10,7 @@
 #include <string>
 
 #include "framework/ui/base_dlg.h"
-#include "settings/settings_records.h"
+#include "records/settings_records.h"
 
 // The code "<Default>" stands for.
 extern const char kDefaultClientCode[];  // "DEFAULT_CLIENT"

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 
 // Non-zero to list the client.
 using ClientsComboFilter = int (*)(const FIRM_CLIENT_TAG& client, LPARAM userData);

@@ -10,7 +10,7 @@
 #include "framework/support/text_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "resources/resource.h"
-#include "rollover/fx/fx_instruments.h"
+#include "model/fx_instruments.h"
 
 namespace {
 

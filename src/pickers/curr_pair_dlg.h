@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/ui/base_dlg.h"
-#include "rollover/fx/currency_record.h"
+#include "records/currency_record.h"
 
 // True when the code may be added as a new record.
 using NewCurrencyCodeCheck = bool (*)(const char* code, void* data);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/ui/base_dlg.h"
-#include "pickers/leverage_filter.h"
+#include "records/leverage_filter.h"
 
 extern const char kLeverageTemplatesProp[];  // "LeverageTemplatesProp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/ui/select_dialogs.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 
 // Class codes: every item owns a heap copy of its code.
 class CVantrel_SelectClassesDlg : public CSelectFromListDlg {

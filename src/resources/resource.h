@@ -1,18 +1,14 @@
 // Resource ids shared by the code and the resource scripts.
 #pragma once
 
+// The framework's own ids come first; the module's scripts use them too.
+#include "framework/host/framework_resource.h"
+
 #define IDR_MAIN_MENU 103
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
 #endif
-
-// Dialogs of the framework: the column chooser, the two-list pickers (sorted; with ordering) and the
-// table's columns and name.
-#define IDD_SELECT_COLUMNS 94
-#define IDD_SELECT_FROM_LIST 96
-#define IDD_SELECT_FROM_LIST_ORDERED 97
-#define IDD_EDIT_TABLE 99
 
 #define ID_CMD_ROLLOVER_ORDERS 40000
 #define ID_CMD_STATUS_CHANGES 40001
@@ -49,17 +45,6 @@
 #define IDI_TB_POS_RO_DARK 513
 #define IDI_TB_MARGIN_RO_DARK 514
 
-#define IDS_INVALID_MASK 3935
-#define IDS_COPY_TABLE 3941
-#define IDS_COPY_CELLS 3942
-#define IDS_SELECTED_COUNT 3971
-#define IDS_AVAILABLE_COUNT 3972
-#define IDS_COPY_CELL 3988
-#define IDS_EXPORT_ODBC 3995
-#define IDS_SORT_DEFAULT 3996
-#define IDS_SORT_BY 3997
-#define IDS_EXPORT_DDE 3998
-#define IDS_EDIT_TABLE 3999
 #define IDS_LOGGING_ENABLED 3936
 #define IDS_HOST_NOT_SUPPORTED 3946
 #define IDS_INCORRECT_FILE_FORMAT 3953
@@ -69,14 +54,7 @@
 #define IDS_DB_PASSWORD_KEPT 3957
 #define IDS_FILE_OPEN_ERROR 3958
 #define IDS_HOST_TOO_OLD 3947
-#define IDS_PASSWORD_PREFIX 3969
-#define IDS_FIELD_NOT_DEFINED 3964
-#define IDS_ERROR_CAPTION 3966
 #define IDS_PASSWORD_STORE_FAILED 3970
-#define IDS_NO_CLASS_TRANSACTION 3985
-#define IDS_NO_CLASS_PERMISSIONS 3986
-#define IDS_NO_CLASS_WITH_CODE 3987
-#define IDS_FIRMS_FILTER 3994
 #define IDS_ALL_CLIENTS 4425
 #define IDS_MC_DB_INSERT_FAILED 4071
 #define IDS_SMTP_CONNECTED 4083
@@ -191,19 +169,7 @@
 #define IDS_SELECTED_CLIENTS 4186
 
 // The ODBC data source and password dialogs.
-#define IDD_CHANGE_PASSWORD 95
-#define IDD_CHANGE_ODBC 98
-#define IDC_PASSWORD_LABEL 982
-#define IDC_PASSWORD 983
 #define IDC_PASSWORD_CONFIRM_LABEL 986
-#define IDC_PASSWORD_CONFIRM 984
-#define IDC_PASSWORD_ENCODE 985
-#define IDC_ODBC_SOURCES 989
-#define IDC_ODBC_ADMIN 990
-#define IDS_FIELD_INCORRECT 3965
-#define IDS_PASSWORDS_NOT_EQUAL 3968
-#define IDS_PASSWORD_ERROR_CAPTION 3984
-#define IDS_CHANGE_ODBC_DRIVER 3992
 
 // Rollover orders: storing, sending, the wait dialog and the export.
 #define IDD_WAIT_EXECUTION 147

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_pos_rule.h"
-#include "core/static_tables.h"
+#include "records/close_pos_rule.h"
+#include "records/static_tables.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/numbers.h"
 #include "settings/ini_formats.h"
+#include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

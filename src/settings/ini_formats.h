@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "closing/close_pos_rule.h"
-#include "settings/settings_records.h"
+#include "records/close_pos_rule.h"
+#include "records/settings_records.h"
 
 // The module's main section.
 extern const char kMainSection[];  // "Vantrel2"

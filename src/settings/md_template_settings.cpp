@@ -1,6 +1,6 @@
 #include "settings/md_template_settings.h"
 
-#include "core/static_tables.h"
+#include "records/static_tables.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "margincall/send_options.h"
-#include "settings/settings_records.h"
+#include "records/send_options.h"
+#include "records/settings_records.h"
 
 struct MD_TEMPLATE_SETTINGS {
     MD_TEMPLATE_SETTINGS();

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/vantrel_module.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/support/ini_file.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "settings/settings_records.h"
+#include "records/settings_records.h"
 
 using REPO_TEMPLATE_MAP = std::map<std::string, REPO_TEMPLATE>;
 

@@ -1,6 +1,6 @@
 #include "settings/vantrel_settings.h"
 
-#include "core/static_tables.h"
+#include "records/static_tables.h"
 #include "framework/host/plugin_module.h"
 #include "framework/support/ini_file.h"
 #include "settings/ini_formats.h"

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "framework/support/text_utils.h"
-#include "rollover/fx/currency_record.h"
+#include "records/currency_record.h"
 #include "settings/vantrel_settings.h"
 
 const char kRepoTemplateFallbackClient[] = "__TEMPLATE__";
@@ -250,4 +250,8 @@ const char* ClosePosRuleSectionSuffix(int closingType) {
         case 2: return "_F_";
         default: return "";
     }
+}
+
+std::string MakeClosePosRuleSectionName(int closingType, const char* ruleName) {
+    return std::string(kClosePosRulesSection) + ClosePosRuleSectionSuffix(closingType) + (ruleName ? ruleName : "");
 }

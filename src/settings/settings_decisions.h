@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings_records.h"
+#include "records/settings_records.h"
 
 // The pseudo-client whose template serves the clients without one of their own.
 extern const char kRepoTemplateFallbackClient[];  // "__TEMPLATE__"
@@ -31,3 +31,5 @@ bool SplitSemicolonList(std::vector<std::string>& list, const char* text);
 void RemoveDuplicateCodes(std::vector<std::string>& codes);
 // The part of a close rule's section name between "Vantrel2_ClosePosRules" and the rule's name.
 const char* ClosePosRuleSectionSuffix(int closingType);
+// A rule's section: "Vantrel2_ClosePosRules", the closing type's suffix, the name.
+std::string MakeClosePosRuleSectionName(int closingType, const char* ruleName);

@@ -2,7 +2,7 @@
 // texts from the template files.
 #include <memory>
 
-#include "core/static_tables.h"
+#include "records/static_tables.h"
 #include "settings/template_body.h"
 #include "settings/vantrel_settings.h"
 

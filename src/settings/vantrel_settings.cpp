@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/storage_controller.h"
-#include "core/vantrel_module.h"
+#include "settings/client_sink.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -17,7 +17,7 @@
 #include "framework/support/numbers.h"
 #include "framework/support/protected_values.h"
 #include "framework/support/text_utils.h"
-#include "margincall/time_windows.h"
+#include "records/time_windows.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
 #include "settings/settings_decisions.h"
@@ -247,7 +247,13 @@ void CVantrel_Settings::LoadMarginCallArea(const char* file, const std::map<std:
     } else {
         std::set<int64_t> schedule;
         for (const std::string& item : SplitAll(ReadLongText(file, "SwitchMCModeSchedule"), ',')) {
-            schedule.insert(_strtoi64(item.c_str(), nullptr, 10));
+            int64_t window = 0;
+            if (ReadStoredTimeWindow(item, window)) {
+                schedule.insert(window);
+            } else {
+                LogWrite(1, "CVantrel_Settings::Load", __LINE__,
+                         "SwitchMCModeSchedule: item '%s' is no time window, dropped", item.c_str());
+            }
         }
         if (TimeWindowsDisjoint(schedule)) {
             m_switchMCModeSchedule = schedule;
@@ -481,7 +487,7 @@ void CVantrel_Settings::LoadDonors(const char* file) {
         if (!SplitCodes(entry.second, codes)) continue;
         for (const std::string& code : codes) {
             m_donors.emplace_back(entry.first.c_str(), code.c_str(), 0, 4);
-            AddStoredClient(m_donors.back());
+            TellSettingsClient(m_donors.back());
         }
     }
 }

@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "framework/support/settings.h"
-#include "margincall/mc_settings.h"
-#include "margincall/send_options.h"
-#include "model/client_keys.h"
-#include "pickers/leverage_filter.h"
-#include "rollover/fx/codes_filter.h"
-#include "rollover/fx/currency_record.h"
-#include "rollover/fx/fx_settings.h"
-#include "closing/close_pos_rule.h"
+#include "settings/mc_settings.h"
+#include "records/send_options.h"
+#include "records/client_keys.h"
+#include "records/leverage_filter.h"
+#include "settings/codes_filter.h"
+#include "records/currency_record.h"
+#include "settings/fx_settings.h"
+#include "records/close_pos_rule.h"
 #include "settings/md_template_settings.h"
 #include "settings/pair_files.h"
 #include "settings/repo_templates.h"
-#include "settings/settings_records.h"
+#include "records/settings_records.h"
 
 // Margin-call kinds 0 to 11 and statuses 0 restriction, 1 demand, 2 close.
 constexpr int kMarginCallKindCount = 12;

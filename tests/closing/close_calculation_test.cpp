@@ -9,11 +9,11 @@
 #include <string>
 
 #include "closing/fut_primitives.h"
-#include "closing/ui/close_client_test.h"
-#include "closing/ui/closing_shared.h"
+#include "closing/close_client_test.h"
+#include "model/closing_shared.h"
 #include "host_test.h"
 #include "model/margin_row.h"
-#include "rollover/fx/currency_record.h"
+#include "records/currency_record.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

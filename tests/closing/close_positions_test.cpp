@@ -26,7 +26,7 @@
 #include "margincall/mc_rules.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
-#include "settings/settings_records.h"
+#include "records/settings_records.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_rule_dlg.h"
+#include "closing/ui/close_rule_dlg.h"
 #include "framework/ui/dialog_controls.h"
 #include "host_test.h"
 #include "resources/resource.h"
-#include "settings/settings_records.h"
+#include "records/settings_records.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 

@@ -16,13 +16,14 @@
 #include "closing/fut_closing.h"
 #include "closing/margin_level_closing.h"
 #include "closing/short_buyback.h"
+#include "closing/ui/closing_consent.h"
 #include "closing_fixture.h"
 #include "core/vantrel_module.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 #include "model/market_table.h"
-#include "rollover/fx/currency_record.h"
+#include "records/currency_record.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -180,7 +181,7 @@ TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
     CLIENT_KEY_SET withShorts, refused;
     CLIENT_CLOSE_ORDER_LIST buyBacks;
     EXPECT_TRUE(PlanShortBuyBacks(
-        sim.MainWindow(), selected, &templateRule,
+        ClosingConsentByMessageBoxes(sim.MainWindow()), selected, &templateRule,
         [](CVantrel_MarginRow&, const CLOSE_RUN_OPTIONS&, const CLOSE_POS_RULE*, const CLOSE_POS_RULE*) { return true; },
         stepOptions, withShorts, refused, buyBacks));
     EXPECT_EQ(boxes.size(), 1u);

@@ -23,12 +23,12 @@
 #include "closing/position_record.h"
 #include "closing/quantity_search.h"
 #include "closing/spot_target_closing.h"
-#include "rollover/fx/currency_record.h"
+#include "records/currency_record.h"
 #include "framework/host/host_records.h"
 #include "host_test.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

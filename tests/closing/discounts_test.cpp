@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "closing/discounts.h"
+#include "model/discounts.h"
 #include "host_test.h"
 #include "model/positions.h"
 

@@ -24,9 +24,9 @@
 #include "host_test.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 #include "model/market_table.h"
-#include "rollover/fx/currency_record.h"
+#include "records/currency_record.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

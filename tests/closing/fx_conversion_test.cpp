@@ -18,7 +18,7 @@
 #include "host_test.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
-#include "rollover/fx/currency_record.h"
+#include "records/currency_record.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_rule_dlg.h"
+#include "closing/ui/close_rule_dlg.h"
 #include "closing/ui/select_close_securities_dlg.h"
 #include "framework/host/resources.h"
 #include "host_test.h"

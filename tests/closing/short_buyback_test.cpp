@@ -15,15 +15,17 @@
 
 #include "closing/close_order_makers.h"
 #include "closing/close_request.h"
+#include "closing/closing_run.h"
 #include "closing/short_buyback.h"
-#include "closing/ui/closing_shared.h"
+#include "closing/ui/closing_consent.h"
+#include "model/closing_shared.h"
 #include "core/vantrel_module.h"
 #include "closing_fixture.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
-#include "rollover/fx/currency_record.h"
+#include "records/currency_record.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -295,7 +297,7 @@ protected:
         const std::set<FIRM_CLIENT_TAG> selected = {FIRM_CLIENT_TAG("F1", "C1", ""), FIRM_CLIENT_TAG("F1", "C2", ""),
                                                     FIRM_CLIENT_TAG("F1", "C3", "")};
         CLOSE_POS_RULE rule;
-        run.stop = PlanShortBuyBacks(sim.MainWindow(), selected, &rule,
+        run.stop = PlanShortBuyBacks(ClosingConsentByMessageBoxes(sim.MainWindow()), selected, &rule,
                                      [&](CVantrel_MarginRow&, const CLOSE_RUN_OPTIONS&, const CLOSE_POS_RULE* spot,
                                          const CLOSE_POS_RULE*) { return filterPasses && spot == &rule; },
                                      options, run.withShorts, run.refused, run.list);
@@ -396,6 +398,63 @@ TEST_F(ShortBuyBackStep, ShortsClosedOnlyApartStopTheRun) {
     EXPECT_TRUE(run.stop);
     EXPECT_TRUE(run.list.empty());
     EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(sim.Script().modalActions.empty());
+}
+
+// The closing run from tables: its questions go to the callback, no window is shown, and the answer
+// to the buy-back question decides the run.
+TEST_F(ShortBuyBackStep, TheRunAsksItsCallbackAndFollowsTheAnswer) {
+    HoldFor("C1", "S", -30);
+    HoldFor("C2", "S", -20, 8);
+    HoldFor("C3", "S", 50);
+    struct Case {
+        ClosingConsent answer;
+        bool wentOn;
+        std::set<std::string> planned;  // clients with planned buy-backs
+    } cases[] = {
+        {ClosingConsent::kYes, false, {"C1", "C2"}},
+        {ClosingConsent::kNo, true, {}},
+        {ClosingConsent::kCancel, false, {}},
+    };
+    const std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG("F1", "C1", ""), FIRM_CLIENT_TAG("F1", "C2", ""),
+                                               FIRM_CLIENT_TAG("F1", "C3", "")};
+    for (const FIRM_CLIENT_TAG& client : clients) {
+        // Below the funds level that a run by codes takes a spot client at.
+        FindRow(client.GetFirmCode(), client.GetClientCode(), "", 0)->SetSpotFundsLevel(0.5);
+    }
+    CLOSE_RUN_PARAMS params;
+    params.criterion = kCloseByCodes;
+    params.selectedClients = &clients;
+    CLOSE_RUN_OPTIONS options;
+    options.StockMarket = options.StockMarketEnabled = true;
+    CLOSE_POS_RULE rule;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        std::vector<std::pair<ClosingQuestion, std::set<std::string>>> asked;
+        CVantrel_ClosingRun run(params, options, CLOSING_RUN_SETTINGS(), clients, &rule,
+                                [&](ClosingQuestion question, const std::set<FIRM_CLIENT_TAG>& concerned) {
+                                    asked.emplace_back(question, Codes(concerned));
+                                    return c.answer;
+                                });
+        CLOSING_RUN_RESULT result;
+        EXPECT_EQ(run.Run(result), c.wentOn);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].first, ClosingQuestion::kBuyBackShortsNow);
+        EXPECT_EQ(asked[0].second, (std::set<std::string>{"C1", "C2"}));
+        EXPECT_EQ(Codes(result.closingLogClients).count("C1") + Codes(result.closingLogClients).count("C2"), 2u);
+        std::set<std::string> planned;
+        for (const CLOSE_PLANNED_ORDER& entry : result.plannedOrders) {
+            if (entry.order.Sell == 0) planned.insert(entry.client.GetClientCode());
+        }
+        EXPECT_EQ(planned, c.planned);
+        if (c.wentOn) {
+            // The refused clients get no orders of the main pass either.
+            for (const CLOSE_PLANNED_ORDER& entry : result.plannedOrders) {
+                EXPECT_STREQ(entry.client.GetClientCode(), "C3");
+            }
+        }
+    }
+    EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(sim.Script().modalActions.empty());
 }
 

@@ -20,7 +20,7 @@
 #include "host_test.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 #include "model/positions.h"
 #include "settings/vantrel_settings.h"
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/module_clock.h"
+#include "framework/support/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "framework/host/resources.h"
 #include "hostsim.h"
 #include "margincall/mc_dispatch.h"
-#include "margincall/send_options.h"
-#include "margincall/time_windows.h"
+#include "records/send_options.h"
+#include "records/time_windows.h"
 #include "model/margin_row.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "model/core_services.h"
-#include "core/module_clock.h"
+#include "framework/support/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/module_clock.h"
+#include "framework/support/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -330,6 +331,70 @@ TEST_F(DBClientTest, ValuesByKind) {
         EXPECT_EQ(Str(r, "VarMargin"), "NULL");
         EXPECT_EQ(Str(r, "MCTime"), "100000");
     }
+}
+
+// The margin levels of the host's settings, set by the test.
+class LevelSettings : public CVantrel_Settings {
+public:
+    using CSettings::Values;
+    using CSettings::m_values;
+};
+
+// Levels and values of a kind-2 record beyond the columns' room are written clamped like every other
+// number column, and a NaN as NULL: the record is never lost to a literal the database refuses.
+TEST_F(DBClientTest, KindTwoNumbersAreClampedAndNaNIsNull) {
+    MakeTables();
+    settings.reset();
+    auto levels = std::make_unique<LevelSettings>();
+    levels->SetDBTableName(0, "MCalls");
+    LevelSettings* probe = levels.get();
+    settings = std::move(levels);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* column;
+        std::function<void(double)> set;
+    } columns[] = {
+        {"LimitMargin", [&](double v) { probe->m_values.restrictionMarginLevel = v; }},
+        {"TargetMargin", [&](double v) { probe->m_values.demandMarginLevel = v; }},
+        {"DepoValue", [&](double v) { row.v6 = v; }},
+        {"MoneyValue", [&](double v) { row.v43 = v; }},
+        {"Equity", [&](double v) { row.assets = v; }},
+        {"Margin", [&](double v) { row.margin = v; }},
+    };
+    const struct {
+        double value;
+        const char* written;
+    } values[] = {{3e20, "100000000000000"}, {-2e15, "-100000000000000"}, {1e50, "100000000000000"}, {nan, "NULL"}};
+    const FakeRow plain = row;
+    const LevelSettings::Values plainLevels = probe->m_values;
+    size_t records = 0;
+    for (const auto& column : columns) {
+        for (const auto& value : values) {
+            row = plain;
+            row.v5 = row.v44 = 0;
+            probe->m_values = plainLevels;
+            column.set(value.value);
+            ASSERT_TRUE(client->EnqueueMarginCall(2, 0, "t", "s", "", row, 100000));
+            ++records;
+        }
+    }
+    StartWriter();
+    ASSERT_TRUE(WaitForRows("MCalls", records)) << testing::PrintToString(MessageTexts());
+    const std::vector<Row> rows = Rows("MCalls");
+    ASSERT_EQ(rows.size(), records);
+    size_t i = 0;
+    for (const auto& column : columns) {
+        for (const auto& value : values) {
+            const Row& r = rows[i++];
+            const std::string written = Str(r, column.column);
+            if (std::string(value.written) == "NULL") {
+                EXPECT_EQ(written, "NULL") << column.column << " " << value.value;
+            } else {
+                EXPECT_DOUBLE_EQ(atof(written.c_str()), atof(value.written)) << column.column << " " << value.value;
+            }
+        }
+    }
+    EXPECT_EQ(CountMessages(LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20)), 0u);
 }
 
 TEST_F(DBClientTest, WithoutOptionalColumnsTheStatementLeavesThemOut) {
@@ -719,7 +784,8 @@ TEST_F(DBClientTest, ANoticeOfAMarginRowIsWrittenByTheWriter) {
     margin.SetSpotStartMargin(2000);
     margin.SetSpotMinMargin(1000);
     const std::string subject = "Notice R1", body = "Top up, R1", sms = "sms";
-    EXPECT_TRUE(SendMCallNotice(margin, 0, 1, &subject, &body, &sms));
+    // The record alone delivers the notice to nobody.
+    EXPECT_FALSE(SendMCallNotice(margin, 0, 1, &subject, &body, &sms));
     EXPECT_FALSE(SendMCallNotice(margin, 1, 0, &subject, &body, &sms));
     EXPECT_FALSE(SendMCallNotice(margin, 3, 0, &subject, &body, &sms));
     StartWriter();

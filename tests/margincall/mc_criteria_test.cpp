@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/module_clock.h"
+#include "framework/support/module_clock.h"
 #include "host_test.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"

@@ -12,7 +12,7 @@
 #include "core/vantrel_module.h"
 #include "framework/host/resources.h"
 #include "host_test.h"
-#include "margincall/mc_settings.h"
+#include "settings/mc_settings.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
 #include "settings/template_body.h"

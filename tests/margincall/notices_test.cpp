@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/module_clock.h"
+#include "framework/support/module_clock.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "host_test.h"
@@ -18,6 +18,7 @@
 #include "margincall/db_client.h"
 #include "margincall/mail_client.h"
 #include "margincall/mc_channels.h"
+#include "margincall/mc_dispatch.h"
 #include "margincall/mc_senders.h"
 #include "margincall/mc_text_dialog.h"
 #include "margincall/mc_texts.h"
@@ -207,6 +208,56 @@ TEST_F(Notices, QuotaComposersNameThePosition) {
     EXPECT_EQ(out, "[][][] T0");
 }
 
+// A value put into a notice is the client's data as they are: a code, an address or a security name that
+// holds a token is never read as a template again.
+TEST_F(Notices, InsertedTextsAreNeverReadAgain) {
+    market.AddClass("TQOB", "", "MC01");
+    market.AddSecurity("TQOB", "B%nmsn", "Bond 7%nmta");
+    market.AddDepoPosition("MC01", "S%lk", "ACC02", "B%nmsn", 2, -5).classCode = "TQOB";
+    DEPO_ROW bond;
+    strcpy(bond.firmCode, "MC01");
+    strcpy(bond.clientCode, "S%lk");
+    strcpy(bond.tradeAccount, "ACC02");
+    strcpy(bond.secCode, "B%nmsn");
+    bond.limitKind = 2;
+    CVantrel_MoneyAsset money;
+    strcpy(money.currency, "%lk");
+    strcpy(money.tag, "%cc");
+    using Composer = std::function<bool(const std::string&, const CVantrel_MarginRow*, std::string&)>;
+    const Composer shortPosition = [&](const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
+        return ComposeShortPositionText(tmpl, row, &bond, out);
+    };
+    const Composer currencyQuota = [&](const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
+        return ComposeCurrencyQuotaText(tmpl, row, &money, out);
+    };
+    const struct {
+        const char* client;
+        Composer compose;
+        const char* tmpl;
+        const char* text;
+    } cases[] = {
+        {"C%val", ComposeNegativeFundsText, "%cc: %val", "C%val: -28.50"},
+        {"C%.1Aval", ComposeNegativeFundsText, "%cc %.1Aval", "C%.1Aval 28.5"},
+        {"%ct%cd", ComposeMarginLevelText, "[%cc] %lk", "[%ct%cd] T0"},
+        {"%m%eq", ComposeMarginLevelText, "%cc|%m", "%m%eq|42.13"},
+        {"%sm%npr1", ComposePortfolioValuationText, "%cc %sm", "%sm%npr1 1000.00"},
+        {"%em", ComposeGrossLimitText, "%em/%UIDs/%cc", "a%UIDs@x/7/%em"},
+        {"S%lk", shortPosition, "%cc %nmsc %nmsn %nmta %lk", "S%lk B%nmsn Bond 7%nmta ACC02 T2"},
+        {"Q%val", currencyQuota, "%cc %glsc %glsn %glta %lk", "Q%val %lk %lk %cc T0"},
+    };
+    for (const auto& c : cases) {
+        auto row = Row(c.client, 1, 1);
+        row->SetValue(kRiskPlannedNettoPositions, -28.5);
+        row->SetSpotMargin(42.125);
+        row->SetSpotStartMargin(1000);
+        SetEMails(c.client, {"a%UIDs@x"});
+        SetUIDs(c.client, {7});
+        std::string out;
+        EXPECT_TRUE(c.compose(c.tmpl, row.get(), out)) << c.client;
+        EXPECT_EQ(out, c.text) << c.client;
+    }
+}
+
 // ----- channels
 
 TEST_F(Notices, EMailsGoToTheOutboxJoinedOrOnePerAddress) {
@@ -360,8 +411,10 @@ TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
     EXPECT_TRUE(SendMCallNotice(*row, 3, 0, &subject, &body, &sms));
     EXPECT_EQ(db.GetQueuedItems().size(), 1u);
     EXPECT_EQ(FilesIn(folder, "*-U1.txt").size(), 3u);
-    EXPECT_TRUE(SendMCallNotice(*row, 11, 0, &subject, &body, &sms));
+    // Kind 11 reaches nobody here (no gross-limit UIDs): its record alone does not make it sent.
+    EXPECT_FALSE(SendMCallNotice(*row, 11, 0, &subject, &body, &sms));
     EXPECT_EQ(FilesIn(folder, "*-U1.txt").size(), 3u);
+    EXPECT_EQ(db.GetQueuedItems().size(), 2u);
 }
 
 // A later failure that writes no text of its own must not show the text of an earlier one again.
@@ -451,6 +504,64 @@ TEST_F(Notices, AnUndeliveredNoticeKeepsTheMemoryAndIsRetriedAfterTheDelay) {
     SendNegativeFundsMCall(*row, 1, nullptr);
     EXPECT_EQ(row->GetSnapshotTime(4), g_now - 600);
     EXPECT_FALSE(row->IsNotified(4));
+}
+
+// The database record is written for every notice, but only a channel that reaches someone makes the
+// notice sent: with the record alone the notice is reported undelivered and tried again.
+TEST_F(Notices, TheDatabaseRecordAloneDoesNotDeliverANotice) {
+    const struct {
+        const char* name;
+        std::vector<std::string> addresses;
+        bool sent;
+        size_t records;  // after the first send and a second one a minute later
+        size_t mails;
+    } cases[] = {
+        {"database only", {}, false, 2, 0},
+        {"e-mail and database", {"a@x.example"}, true, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t shown = LinesOfKind(2).size();
+        margincall_testing::ResetUndelivered();
+        ZazevReset();
+        const std::string outbox = temp.File(std::string("outbox ") + c.name);
+        ZazevSetOutbox(outbox.c_str());
+        settings->SetSendMsg(4, true);
+        settings->SetBodyText(4, "Funds %val");
+        settings->SetSendMCByEMail(1);
+        settings->SetSmtpServerUrl("smtp.example");
+        settings->SetSmtpSenderAddress("risk@broker.example");
+        settings->SetSaveToDB(0, true);
+        auto mail = std::make_unique<CVantrel_MailClient>();
+        mail->StartBySettings();
+        ASSERT_TRUE(WaitUntil([&] { return mail->IsUp() && !mail->IsWorkerRunning(); }));
+        CVantrel_DBClient db;
+        auto row = Row("D1", 2, 1);
+        row->SetValue(kRiskPlannedNettoPositions, -100);
+        if (!c.addresses.empty()) SetEMails("D1", c.addresses);
+        // The automatic road, with the repeat rules.
+        auto check = [&] {
+            if (CheckMarginCallCriterion(4, MCALL_AUTO, nullptr, *row)) SendMarginCall(4, MCALL_AUTO, *row, nullptr);
+        };
+        check();
+        EXPECT_EQ(row->IsNotified(4), c.sent);
+        EXPECT_EQ(row->GetSnapshotTime(4), c.sent ? g_now : 0);
+        ASSERT_EQ(LinesOfKind(2).size(), shown + (c.sent ? 0 : 1));
+        if (!c.sent) {
+            char expected[kChannelErrorSize + 1];
+            snprintf(expected, sizeof expected, LoadResString(IDS_MC_NOT_DELIVERED).c_str(),
+                     LoadResString(IDS_MC_KIND_4).c_str(), row->ToString().c_str());
+            EXPECT_EQ(LinesOfKind(2).back().text, expected);
+        }
+        g_now += 60;
+        check();
+        EXPECT_EQ(db.GetQueuedItems().size(), c.records);
+        EXPECT_EQ(FilesIn(outbox, "*.eml").size(), c.mails);
+        mail->Stop();
+        mail.reset();
+        settings->m_codeEMails.clear();
+    }
+    ZazevReset();
 }
 
 std::vector<std::pair<bool, std::string>> g_dialogs;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/support/ini_file.h"
-#include "margincall/send_options.h"
+#include "records/send_options.h"
 #include "temp_folder.h"
 
 namespace {

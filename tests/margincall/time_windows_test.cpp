@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "margincall/time_windows.h"
+#include "records/time_windows.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "closing/instrument_lookups.h"
-#include "closing/ui/closing_shared.h"
+#include "model/instrument_lookups.h"
+#include "model/closing_shared.h"
 #include "framework/ui/dialog_controls.h"
 #include "model/calculator_setup.h"
 #include "model/core_services.h"
 #include "model/market_table.h"
 #include "model_fixture.h"
 #include "resources/resource.h"
-#include "rollover/fx/currency_record.h"
+#include "records/currency_record.h"
 #include "settings/class_rows.h"
 
 namespace {

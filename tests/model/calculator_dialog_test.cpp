@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "closing/instrument_lookups.h"
+#include "model/instrument_lookups.h"
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/plugin_wnd.h"
-#include "model/calculator_dlg.h"
+#include "pickers/calculator_dlg.h"
 #include "model/core_services.h"
 #include "model/market_table.h"
 #include "model_fixture.h"

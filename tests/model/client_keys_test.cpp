@@ -9,7 +9,7 @@
 
 #include "framework/support/logger.h"
 #include "host_test.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "closing/close_order.h"
 #include "closing/position_record.h"
 #include "model/core_services.h"
-#include "model/marginal_calc.h"
+#include "closing/marginal_calc.h"
 #include "model_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "model/join_strings.h"
 #include "model/market_table.h"
-#include "rollover/fx/currency_record.h"
+#include "records/currency_record.h"
 
 namespace {
 

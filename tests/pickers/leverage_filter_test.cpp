@@ -7,7 +7,7 @@
 
 #include "framework/support/text_utils.h"
 #include "host_test.h"
-#include "pickers/leverage_filter.h"
+#include "records/leverage_filter.h"
 #include "regional_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host_test.h"
-#include "rollover/fx/codes_filter.h"
+#include "settings/codes_filter.h"
 #include "temp_folder.h"
 
 namespace {

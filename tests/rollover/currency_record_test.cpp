@@ -5,7 +5,7 @@
 #include <list>
 #include <string>
 
-#include "rollover/fx/currency_record.h"
+#include "records/currency_record.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "framework/support/ini_file.h"
 #include "host_test.h"
-#include "rollover/fx/fx_settings.h"
+#include "settings/fx_settings.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 

@@ -10,6 +10,7 @@
 
 #include "closing/close_pos_rule.h"
 #include "settings/ini_formats.h"
+#include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "core/static_tables.h"
+#include "records/static_tables.h"
 #include "settings/md_template_settings.h"
 
 namespace {

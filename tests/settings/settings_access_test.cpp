@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/static_tables.h"
+#include "records/static_tables.h"
 #include "host_test.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/support/ini_file.h"
+#include "framework/support/logger.h"
 #include "framework/support/protected_values.h"
 #include "host_test.h"
 #include "settings/ini_formats.h"
@@ -210,6 +211,45 @@ TEST_F(VantrelSettingsTest, ScheduleFormsAndOverlaps) {
     const Section saved = Read("Vantrel2");
     EXPECT_EQ(saved.at("SwitchMCModeSchedule"), "90000180000");
     EXPECT_EQ(saved.count("SwitchMCModeBeginTime") + saved.count("SwitchMCModeEndTime"), 0u);
+}
+
+// An item that is no window of two different times of day would read as a window that holds the whole
+// day; it is dropped and named in the log, and the other items stay.
+TEST_F(VantrelSettingsTest, ScheduleItemsThatAreNoWindowsAreDroppedAndNamed) {
+    struct Case {
+        const char* item;
+        bool kept;
+    } cases[] = {
+        {"abc", false},          {"-5", false},           {"120000120000", false}, {"235960", false},
+        {"126000130000", false}, {"90000100000x", false}, {"240000010000", false}, {"090000100000", true},
+        {"220000010000", true},
+    };
+    const std::string log = folder.File("module.log");
+    logger_testing::SetLogFileName(log);
+    for (const Case& c : cases) {
+        NewFile(std::string("[Vantrel2]\nSwitchMCModeSchedule=") + c.item + ", 200000210000\n");
+        Start(sim.Functions(), ini);
+        sim.ClearCalls();
+        DeleteFileA(log.c_str());
+        int level = 1;
+        InitLogger(&level);
+        settings = std::make_unique<Probe>();
+        settings->Load(ini.c_str(), false);
+        CloseLogger();
+        std::set<int64_t> expected = {200000210000};
+        if (c.kept) expected.insert(_strtoi64(c.item, nullptr, 10));
+        EXPECT_EQ(settings->m_switchMCModeSchedule, expected) << c.item;
+        std::string lines = ReadFileBytes(log);
+        for (const HostCall& call : sim.CallsTo(320)) lines += call.args + "\n";
+        const std::string named = std::string("item '") + c.item + "'";
+        EXPECT_EQ(lines.find(named) != std::string::npos, !c.kept) << c.item << "\n" << lines;
+    }
+    logger_testing::SetLogFileName("");
+    // Empty items are skipped without a word; an empty list is no schedule.
+    Load("[Vantrel2]\nSwitchMCModeSchedule=,, 90000100000,\n");
+    EXPECT_EQ(settings->m_switchMCModeSchedule, (std::set<int64_t>{90000100000}));
+    Load("[Vantrel2]\nSwitchMCModeSchedule=\n");
+    EXPECT_TRUE(settings->m_switchMCModeSchedule.empty());
 }
 
 // ----- companion sections ---------------------------------------------------------------------------

@@ -6,10 +6,12 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "core/module_clock.h"
-#include "core/rollover_orders.h"
-#include "core/storage_controller.h"
-#include "core/vantrel_module.h"
+#include "framework/support/module_clock.h"
+#include "model/order_forms.h"
+#include "model/core_services.h"
+#include "closing/close_staging.h"
+#include "framework/host/module_identity.h"
+#include "margincall/module_writers.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
@@ -18,7 +20,7 @@
 #include "margincall/mc_channels.h"
 #include "settings/vantrel_settings.h"
 #include "resources/resource.h"
-#include "rollover/fx/fx_instruments.h"
+#include "model/fx_instruments.h"
 
 namespace {
 
@@ -301,7 +303,7 @@ void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients) {
         localtime_s(&local, &now);
         const int time = local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
         for (const FIRM_CLIENT_TAG& client : clients) {
-            CVantrel_MarginRow* row = FindClientMarginRow(client);
+            CVantrel_MarginRow* row = model_core::FindClientRow(client);
             if (!row) continue;
             if (EnqueuePortfolioLog(CVantrel_MarginRowDBValues(*row), time)) continue;
             const std::string text = FormatResText(IDS_CLOSING_LOG_NOT_QUEUED, client.GetClientCode());

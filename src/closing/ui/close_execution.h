@@ -15,7 +15,7 @@
 #include "closing/position_record.h"
 #include "closing/ui/close_pos_dlg.h"
 #include "closing/ui/closing_result_dlg.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 
 // The active orders of one host order table, under their clients.
 using CLOSE_ACTIVE_ORDERS = std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "closing/ui/close_pos_dlg.h"
-#include "core/vantrel_module.h"
+#include "closing/close_staging.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
@@ -66,13 +66,13 @@ std::string FormatPendingCancelsQuestion(const std::map<FIRM_CLIENT, std::list<C
 
 bool RunClosePositions(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, const std::set<FIRM_CLIENT_TAG>& preselected) {
     std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>> pending;
-    if (g_vantrelModule && g_vantrelModule->CollectPendingCancels(pending) && !pending.empty()) {
+    if (CollectPendingCloseCancels(pending) && !pending.empty()) {
         const std::string question = FormatPendingCancelsQuestion(pending);
         const int answer = HostMessageBox(owner, question.c_str(), LoadResString(IDS_ATTENTION).c_str(),
                                           MB_ICONWARNING | MB_YESNOCANCEL);
         if (answer == IDCANCEL) return false;
         // The orders that waited for those cancellations are not sent any more.
-        if (answer == IDYES) g_vantrelModule->ClearCloseRequests();
+        if (answer == IDYES) ClearCloseRequests();
     }
     if (!CVantrel_Settings::GetCloseByDiscounts() && !CVantrel_Settings::GetCloseByMarginLevel() &&
         !CVantrel_Settings::GetCloseCurrencyPositions() && !CVantrel_Settings::IsCloseFuturesEnabled()) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "closing/position_record.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 
 // Whether the settings allow closing the client's positions at all; the flag has no effect.
 bool IsClientClosable(const FIRM_CLIENT_TAG& client, int flag);

@@ -9,7 +9,7 @@
 #include "closing/ui/close_execution.h"
 #include "closing/ui/close_pos_command.h"
 #include "closing/ui/close_template_dlg.h"
-#include "core/storage_controller.h"
+#include "model/core_services.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -25,7 +25,7 @@
 #include "pickers/clients_combo.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
-#include "settings/settings_records.h"
+#include "records/settings_records.h"
 #include "settings/vantrel_settings.h"
 
 const int kCloseFutParams[7] = {28, 6, 17, 18, 19, 20, 21};
@@ -122,7 +122,7 @@ bool CVantrel_ClosePosDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, I
     ++dialog->priceDataEvents;
     std::vector<CVantrel_MarginRow*> rows;
     rows.reserve(dialog->allClients.size());
-    for (const FIRM_CLIENT_TAG& key : dialog->allClients) rows.push_back(FindClientMarginRow(key));
+    for (const FIRM_CLIENT_TAG& key : dialog->allClients) rows.push_back(model_core::FindClientRow(key));
     RequestClosingQuotesForRows(rows, dialog->closingInstruments);
     return false;
 }

@@ -13,24 +13,13 @@
 #include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
 #include "closing/instrument_set.h"
-#include "closing/ui/close_client_test.h"
+#include "closing/close_client_test.h"
+#include "closing/closing_run.h"
 #include "closing/ui/close_filters_dlg.h"
 #include "framework/ui/base_dlg.h"
 #include "framework/ui/host_list.h"
-#include "model/client_keys.h"
+#include "records/client_keys.h"
 #include "platform/vovuv.h"
-
-// One planned order of the result list with the key of the client it closes.
-struct CLOSE_PLANNED_ORDER {
-    CLOSE_ORDER order;
-    FIRM_CLIENT_TAG client;
-};
-
-// Criteria of the radio buttons.
-constexpr int kCloseByCodes = 0;
-constexpr int kCloseByFundsLevel = 1;
-constexpr int kCloseByMarginLevel = 2;
-constexpr int kCloseByDerivatives = 3;
 
 // Timer of the recalculation after the last change, and its delay.
 constexpr UINT_PTR kRecalcTimerId = 1;
@@ -70,11 +59,9 @@ public:
     void Recalculate(int mode);
     void UpdateControls();
     int GetCloseCriterion() const;
-    // Plans the closing orders of the chosen clients into plannedOrders.
+    // Plans the closing orders of the chosen clients into plannedOrders: reads the choices and runs the
+    // closing run.
     void Calculate();
-    // The sub-broker pass, its question, the main pass and the sub-brokers' planning of Calculate.
-    void CalculateClients(const std::set<FIRM_CLIENT_TAG>& candidates, const std::set<FIRM_CLIENT_TAG>& excluded,
-                          const CLOSE_RUN_PARAMS& params, const CLOSE_RUN_OPTIONS& options);
     void ShowFiltersSummary();
     void ShowTemplateSummary();
     void RestartRecalcTimer();

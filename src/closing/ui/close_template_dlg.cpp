@@ -12,7 +12,7 @@
 #include "model/market_table.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
-#include "settings/settings_records.h"
+#include "records/settings_records.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

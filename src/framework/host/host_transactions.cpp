@@ -6,7 +6,7 @@
 #include "framework/host/host_records.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
-#include "resources/resource.h"
+#include "framework/host/framework_resource.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
-#include "resources/resource.h"
+#include "framework/host/framework_resource.h"
 
 namespace {
 

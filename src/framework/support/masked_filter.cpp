@@ -14,7 +14,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
-#include "resources/resource.h"
+#include "framework/host/framework_resource.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
-#include "resources/resource.h"
+#include "framework/host/framework_resource.h"
 
 namespace {
 

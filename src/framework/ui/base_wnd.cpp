@@ -12,7 +12,7 @@
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/edit_table_dialog.h"
 #include "framework/ui/host_list.h"
-#include "resources/resource.h"
+#include "framework/host/framework_resource.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "platform/vazozu.h"
-#include "resources/resource.h"
+#include "framework/host/framework_resource.h"
 
 const char kTextColorProp[] = "TEXT_COLOR_PROP";
 

@@ -12,7 +12,7 @@
 #include "framework/support/text_utils.h"
 #include "framework/support/window_utils.h"
 #include "framework/ui/dialog_controls.h"
-#include "resources/resource.h"
+#include "framework/host/framework_resource.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/edit_table_dialog.h"
-#include "resources/resource.h"
+#include "framework/host/framework_resource.h"
 
 namespace {
 

@@ -1,0 +1,208 @@
+// The closing run: whom it takes, the buy-back of unallowable shorts first, clients closed through
+// sub-brokers, and the closing engine's orders of every client in the run's list of planned orders.
+#include "closing/closing_run.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "closing/client_closing.h"
+#include "closing/short_buyback.h"
+#include "framework/host/front_client.h"
+#include "model/closing_shared.h"
+#include "model/core_services.h"
+#include "model/margin_row.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+using KeySet = std::set<FIRM_CLIENT_TAG>;
+
+// The client's rules: both start as the dialog's template; false when no usable pair is found.
+bool FindRules(const FIRM_CLIENT& client, const CLOSE_POS_RULE* chosen, const CLOSE_POS_RULE*& rule,
+               const CLOSE_POS_RULE*& derivativesRule) {
+    rule = chosen;
+    derivativesRule = chosen;
+    return SelectClientRules(client, &rule, &derivativesRule) && rule;
+}
+
+// The code at the top of the client's chain of linked codes: the terminal's link followed from the
+// client through the codes collected, as far as it stays among them.
+std::string TopOfChain(const char* firm, const char* client, const std::set<std::string>& chain) {
+    std::string current = client ? client : "";
+    std::string top;
+    std::set<std::string> seen;
+    for (;;) {
+        std::string next;
+        if (!CFrontClient::GetClientSecondCode(firm, current.c_str(), next) || !chain.count(next) ||
+            !seen.insert(next).second) {
+            break;
+        }
+        top = current = next;
+    }
+    return top;
+}
+
+// The orders of a client's planning, valued by the terminal, each with the client's key, appended to
+// the dialog's list.
+void AppendOrders(const FIRM_CLIENT_TAG& client, const std::vector<CLOSE_ORDER>& orders,
+                  std::list<CLOSE_PLANNED_ORDER>& planned) {
+    CLIENT_CLOSE_ORDER_LIST entries;
+    AddClientOrdersToList(client, orders, entries);
+    for (CLIENT_CLOSE_ORDER& entry : entries) planned.push_back(CLOSE_PLANNED_ORDER{entry.Order, client});
+}
+
+}  // namespace
+
+CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
+    CLOSING_RUN_SETTINGS settings;
+    settings.closeSubbrokerViaSubclients = CVantrel_Settings::GetCloseSubbrokerViaSubclients();
+    return settings;
+}
+
+CVantrel_ClosingRun::CVantrel_ClosingRun(const CLOSE_RUN_PARAMS& params, const CLOSE_RUN_OPTIONS& options,
+                                         const CLOSING_RUN_SETTINGS& settings,
+                                         const std::set<FIRM_CLIENT_TAG>& allClients,
+                                         const CLOSE_POS_RULE* closeTemplate, ClosingConsentCallback consent)
+    : m_params(params),
+      m_options(options),
+      m_settings(settings),
+      m_allClients(allClients),
+      m_closeTemplate(closeTemplate),
+      m_consent(std::move(consent)) {}
+
+const std::set<FIRM_CLIENT_TAG>& CVantrel_ClosingRun::Candidates() const {
+    return m_params.criterion == kCloseByCodes && m_params.selectedClients ? *m_params.selectedClients : m_allClients;
+}
+
+bool CVantrel_ClosingRun::PlanShortBuyBacks(CLOSING_RUN_RESULT& result) {
+    const CLOSE_RUN_PARAMS& params = m_params;
+    const auto clientTest = [&params](CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& runOptions,
+                                      const CLOSE_POS_RULE* rule, const CLOSE_POS_RULE* derivativesRule) {
+        return IsClientTaken(row, params, runOptions, rule, derivativesRule);
+    };
+    CLIENT_CLOSE_ORDER_LIST buyBacks;
+    m_excluded.clear();
+    const bool stop = ::PlanShortBuyBacks(m_consent, Candidates(), m_closeTemplate, clientTest, m_options,
+                                          result.closingLogClients, m_excluded, buyBacks);
+    for (CLIENT_CLOSE_ORDER& entry : buyBacks) {
+        result.plannedOrders.push_back(CLOSE_PLANNED_ORDER{
+            entry.Order, FIRM_CLIENT_TAG(entry.Client.GetFirmCode(), entry.Client.GetClientCode(), "")});
+    }
+    return stop;
+}
+
+bool CVantrel_ClosingRun::Run(CLOSING_RUN_RESULT& result) {
+    if (PlanShortBuyBacks(result)) return false;
+    PlanClients(result);
+    return true;
+}
+
+void CVantrel_ClosingRun::PlanClients(CLOSING_RUN_RESULT& result) {
+    const std::set<FIRM_CLIENT_TAG>& candidates = Candidates();
+    const std::set<FIRM_CLIENT_TAG>& excluded = m_excluded;
+    const std::set<FIRM_CLIENT_TAG>& allClients = m_allClients;
+    const CLOSE_POS_RULE* closeTemplate = m_closeTemplate;
+    const CLOSE_RUN_PARAMS& params = m_params;
+    const CLOSE_RUN_OPTIONS& options = m_options;
+    std::set<FIRM_CLIENT_TAG>& closingLogClients = result.closingLogClients;
+    std::list<CLOSE_PLANNED_ORDER>& plannedOrders = result.plannedOrders;
+    std::map<std::string, int>& orderCountByClient = result.orderCountByClient;
+    const bool subbrokerMode = m_settings.closeSubbrokerViaSubclients;
+    KeySet closedThroughSubbroker, intermediates, subbrokerNotTaken;
+    std::map<FIRM_CLIENT_TAG, KeySet> subclientsOf;
+    std::map<FIRM_CLIENT_TAG, std::vector<CLOSE_ORDER>> subclientOrders;
+
+    // Whether a key qualifies: not excluded, with a margin row, rules and the client test.
+    auto qualifies = [&](const FIRM_CLIENT_TAG& key, CVantrel_MarginRow*& row, const CLOSE_POS_RULE*& rule,
+                         const CLOSE_POS_RULE*& derivativesRule) {
+        if (excluded.count(key)) return false;
+        row = model_core::FindClientRow(key);
+        if (!row || !FindRules(*row, closeTemplate, rule, derivativesRule)) return false;
+        return IsClientTaken(*row, params, options, rule, derivativesRule);
+    };
+
+    // 5. Sub-broker pass.
+    if (subbrokerMode) {
+        for (const FIRM_CLIENT_TAG& key : allClients) {
+            CVantrel_MarginRow* row = nullptr;
+            const CLOSE_POS_RULE* rule = nullptr;
+            const CLOSE_POS_RULE* derivativesRule = nullptr;
+            if (!qualifies(key, row, rule, derivativesRule)) continue;
+            if (row->GetMarketType() != FIRM_CLIENT::kSpotMarket && row->GetMarketType() != FIRM_CLIENT::kBothMarkets) {
+                continue;
+            }
+            std::set<std::string> chain;
+            CollectLinkedClientCodes(key.GetFirmCode(), key.GetClientCode(), chain);
+            if (chain.empty()) continue;
+            std::string top = TopOfChain(key.GetFirmCode(), key.GetClientCode(), chain);
+            if (top.empty()) top = *chain.rbegin();
+            for (const std::string& code : chain) {
+                if (code != top) intermediates.insert(FIRM_CLIENT_TAG(key.GetFirmCode(), code.c_str(), key.GetTag()));
+            }
+            const FIRM_CLIENT_TAG subbroker(key.GetFirmCode(), top.c_str(), key.GetTag());
+            CVantrel_MarginRow* subRow = nullptr;
+            const CLOSE_POS_RULE* subRule = nullptr;
+            const CLOSE_POS_RULE* subDerivativesRule = nullptr;
+            if (!allClients.count(subbroker) || !qualifies(subbroker, subRow, subRule, subDerivativesRule)) {
+                subbrokerNotTaken.insert(key);
+            } else {
+                closedThroughSubbroker.insert(key);
+                subclientsOf[subbroker].insert(key);
+            }
+        }
+    }
+
+    // 6. Clients whose sub-broker is not taken.
+    if (!subbrokerNotTaken.empty()) {
+        const ClosingConsent answer =
+            m_consent ? m_consent(ClosingQuestion::kSubbrokersNotTaken, subbrokerNotTaken) : ClosingConsent::kCancel;
+        if (answer == ClosingConsent::kCancel) return;
+        if (answer == ClosingConsent::kYes) subbrokerNotTaken.clear();
+    }
+
+    // 7. Main pass.
+    for (const FIRM_CLIENT_TAG& key : candidates) {
+        CVantrel_MarginRow* row = nullptr;
+        const CLOSE_POS_RULE* rule = nullptr;
+        const CLOSE_POS_RULE* derivativesRule = nullptr;
+        if (!qualifies(key, row, rule, derivativesRule)) continue;
+        const bool throughSubbroker = subbrokerMode && closedThroughSubbroker.count(key) != 0;
+        if (subbrokerMode && (subbrokerNotTaken.count(key) || subclientsOf.count(key))) continue;
+        std::vector<CLOSE_ORDER> orders;
+        bool needed = false;
+        const bool reached = CalcClientCloseOrders(*row, throughSubbroker, *rule, derivativesRule, options, {}, orders,
+                                                   needed);
+        if (throughSubbroker && !orders.empty()) subclientOrders[key] = orders;
+        if (needed) closingLogClients.insert(key);
+        AppendOrders(key, orders, plannedOrders);
+        if (!reached && !orders.empty()) orderCountByClient.emplace(key.GetClientCode(), static_cast<int>(orders.size()));
+    }
+
+    // 8. Sub-brokers closed through their sub-clients.
+    if (!subbrokerMode) return;
+    for (const auto& [subbroker, subclients] : subclientsOf) {
+        if (!allClients.count(subbroker)) continue;
+        CVantrel_MarginRow* row = nullptr;
+        const CLOSE_POS_RULE* rule = nullptr;
+        const CLOSE_POS_RULE* derivativesRule = nullptr;
+        if (!qualifies(subbroker, row, rule, derivativesRule)) continue;
+        std::vector<CLOSE_ORDER> earlier;
+        for (const FIRM_CLIENT_TAG& subclient : subclients) {
+            auto found = subclientOrders.find(subclient);
+            if (found != subclientOrders.end()) earlier.insert(earlier.end(), found->second.begin(), found->second.end());
+        }
+        std::vector<CLOSE_ORDER> orders;
+        bool needed = false;
+        // The clients closed through this sub-broker stay in its positions: only the intermediate
+        // sub-brokers are left out.
+        const bool reached =
+            CalcSubbrokerCloseOrders(*row, intermediates, subclients, *rule, options, earlier, orders, needed);
+        if (!reached && !orders.empty()) {
+            orderCountByClient.emplace(subbroker.GetClientCode(), static_cast<int>(orders.size()));
+        }
+        if (needed) closingLogClients.insert(subbroker);
+        AppendOrders(subbroker, orders, plannedOrders);
+    }
+}

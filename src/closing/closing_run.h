@@ -1,0 +1,88 @@
+// A manual closing run: whom it takes, the buy-back of unallowable shorts first, clients closed through
+// their sub-brokers, and the closing engine's orders of every client. The run shows no window: it asks
+// the user through a callback, so that the close-positions dialog and a test drive it alike.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+
+#include "closing/close_client_test.h"
+#include "closing/close_order.h"
+#include "closing/close_pos_rule.h"
+#include "records/client_keys.h"
+
+// One planned order of a run with the key of the client it closes.
+struct CLOSE_PLANNED_ORDER {
+    CLOSE_ORDER order;
+    FIRM_CLIENT_TAG client;
+};
+
+// The run's criteria (CLOSE_RUN_PARAMS::criterion).
+constexpr int kCloseByCodes = 0;
+constexpr int kCloseByFundsLevel = 1;
+constexpr int kCloseByMarginLevel = 2;
+constexpr int kCloseByDerivatives = 3;
+
+// What a run puts before the user, each with the clients it concerns. The first three only tell (the
+// answer does not count); the last two ask.
+enum class ClosingQuestion {
+    kShortsUnclosable,    // shorts that cannot be bought back: the clients are left out
+    kShortsOddLots,       // shorts of odd lots: the clients are left out
+    kShortsOnlyApart,     // shorts that may only be closed apart: the run stops
+    kBuyBackShortsNow,    // Yes: the buy-backs are the run's orders; No: the clients are left out
+    kSubbrokersNotTaken,  // clients whose sub-broker the run does not take: Yes closes them on their own
+};
+enum class ClosingConsent { kYes, kNo, kCancel };
+using ClosingConsentCallback =
+    std::function<ClosingConsent(ClosingQuestion question, const std::set<FIRM_CLIENT_TAG>& clients)>;
+
+// The settings a run reads itself (its engine reads the module's settings object as ever).
+struct CLOSING_RUN_SETTINGS {
+    // "CloseSubbrokerViaSubclients".
+    bool closeSubbrokerViaSubclients = false;
+
+    static CLOSING_RUN_SETTINGS FromSettings();
+};
+
+// What a run planned.
+struct CLOSING_RUN_RESULT {
+    std::list<CLOSE_PLANNED_ORDER> plannedOrders;
+    // Clients whose closing is logged: those with unallowable shorts and those whose planning found
+    // the closing needed.
+    std::set<FIRM_CLIENT_TAG> closingLogClients;
+    // The count of planned orders of each client whose target was not reached.
+    std::map<std::string, int> orderCountByClient;
+};
+
+class CVantrel_ClosingRun {
+public:
+    // `allClients`: every client the run may look at (the sub-brokers too); with the criterion "codes"
+    // the run takes the selected clients of `params`, else all. `closeTemplate`: the chosen rule, or
+    // null for each client's own rules.
+    CVantrel_ClosingRun(const CLOSE_RUN_PARAMS& params, const CLOSE_RUN_OPTIONS& options,
+                        const CLOSING_RUN_SETTINGS& settings, const std::set<FIRM_CLIENT_TAG>& allClients,
+                        const CLOSE_POS_RULE* closeTemplate, ClosingConsentCallback consent);
+
+    // The buy-back step: true when the run stops there (the buy-back orders, if any, are in the
+    // result); false when the planning goes on (PlanClients).
+    bool PlanShortBuyBacks(CLOSING_RUN_RESULT& result);
+    // The sub-broker pass, its question, the main pass and the sub-brokers' planning.
+    void PlanClients(CLOSING_RUN_RESULT& result);
+    // Both steps; false when the run stopped after the buy-back step.
+    bool Run(CLOSING_RUN_RESULT& result);
+
+private:
+    const std::set<FIRM_CLIENT_TAG>& Candidates() const;
+
+    const CLOSE_RUN_PARAMS& m_params;
+    const CLOSE_RUN_OPTIONS& m_options;
+    CLOSING_RUN_SETTINGS m_settings;
+    const std::set<FIRM_CLIENT_TAG>& m_allClients;
+    const CLOSE_POS_RULE* m_closeTemplate;
+    ClosingConsentCallback m_consent;
+    // The clients the buy-back step leaves out.
+    std::set<FIRM_CLIENT_TAG> m_excluded;
+};

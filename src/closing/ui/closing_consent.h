@@ -1,0 +1,8 @@
+// The closing run's questions as the close-positions dialog puts them: message boxes over the dialog.
+#pragma once
+
+#include <windows.h>
+
+#include "closing/closing_run.h"
+
+ClosingConsentCallback ClosingConsentByMessageBoxes(HWND owner);

@@ -1,0 +1,30 @@
+#include "framework/support/module_clock.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace {
+
+time_t (*g_clock)() = nullptr;
+
+}  // namespace
+
+time_t ModuleNow() {
+    if (g_clock) return g_clock();
+    // The run-time's time() consults the time zone on every call, which costs microseconds per row of a
+    // pass; the system clock gives the same count of seconds since 1970.
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    constexpr uint64_t kTicksTo1970 = 116444736000000000ULL;
+    return static_cast<time_t>((ticks - kTicksTo1970) / 10000000ULL);
+}
+
+void module_testing::SetClock(time_t (*clock)()) { g_clock = clock; }
+
+int LocalTimeOfDay(time_t time) {
+    tm local = {};
+    if (localtime_s(&local, &time) != 0) return 0;
+    return local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
+}

@@ -1,0 +1,41 @@
+// Functions the closing dialogs share with the rest of the module: the currency in which a client's
+// positions are held.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "records/client_keys.h"
+
+// The currency of the client's positions. Without codes: the currencies of the client's money
+// positions (of its tag and kind) whose discount for the position's side is 0. With codes: those of
+// the codes whose short discount for the client's host kind is 0. Empty when none qualifies; of
+// several, "MainClosePositionCurrencyCode" when it is among them, else the first by text.
+std::string GetClientPositionCurrency(const FIRM_CLIENT_TAG_KIND& client, const std::set<std::string>& codes);
+// The same over the codes of the listed securities (rows that cannot be read are skipped); a null or
+// empty list means no codes.
+std::string GetClientPositionCurrencyBySecurities(const FIRM_CLIENT_TAG_KIND& client,
+                                                  const std::vector<int32_t>* securities);
+
+// A non-zero exact multiple of the lot stays; any other quantity is rounded down to a multiple of the
+// lot (not below 0) and, with the flag, one lot is added. The lot must be at least 1.
+int64_t RoundQtyToLot(int64_t quantity, int32_t lot, bool addLot);
+
+// Appends the codes to the text in the buffer of `size` bytes, each as 'code' with "," before it
+// when the text is not empty at that point, then ",..." when `more` is set; what does not fit is cut,
+// and the buffer stays terminated.
+void AppendQuotedCodes(const std::vector<std::string>& codes, bool more, char* text, size_t size);
+// At most `limit` keys of the set in its order, each client code as the host shows it (the client's
+// name when the host is set to show names), then ",..." when the set has more.
+template <class KeySet>
+void JoinQuotedCodes(const KeySet& keys, size_t limit, char* text, size_t size) {
+    std::vector<std::string> codes;
+    for (const auto& key : keys) {
+        if (codes.size() == limit) break;
+        codes.push_back(ShownClientCode(key.GetClientCode()));
+    }
+    AppendQuotedCodes(codes, keys.size() > limit, text, size);
+}

@@ -1,0 +1,91 @@
+#include "model/order_forms.h"
+
+#include <cstring>
+
+#include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
+#include "framework/support/logger.h"
+#include "framework/support/text_utils.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr int kFormFlagPerClient = 0x10;
+constexpr int kKillTextLimit = 1000;
+constexpr int kHostErrorSize = 513;
+
+}  // namespace
+
+int SelectTransForm(const char* firmCode, const char* clientCode, const char* classCode, int requiredFlags,
+                    const int* formNumber, char* error, int errorSize) {
+    const bool online = CFrontClient::IsConnected() != 0;
+    auto search = [&](int required, const int* excluded) {
+        int position = -1;
+        if (formNumber) {
+            if (FindClassTransactionOfKind(classCode, required, excluded, *formNumber, online, error, errorSize,
+                                           &position)) {
+                return position;
+            }
+            if (FindClassTransactionOfKind(classCode, required, excluded, 0, online, error, errorSize, &position)) {
+                return position;
+            }
+            return -1;
+        }
+        if (FindClassTransaction(classCode, required, excluded, false, online, error, errorSize, &position)) {
+            return position;
+        }
+        return -1;
+    };
+    const int excluded = kFormFlagPerClient;
+    const int plain = search(requiredFlags, &excluded);
+    const int perClient = search(requiredFlags | kFormFlagPerClient, nullptr);
+    if (plain < 0) return perClient;
+    if (perClient < 0 || perClient == plain) return plain;
+    const int choice = CFrontClient::GetClientTransChoice(firmCode, clientCode);
+    if (choice == 0) return plain;
+    if (choice == 1) return perClient;
+    CLASS_INFO cls;
+    if (cls.LoadByCode(classCode, false) && (cls.type == 3 || cls.type == 4)) return perClient;
+    return plain;
+}
+
+bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOption, int* requestId,
+               std::string& error) {
+    error.clear();
+    SEC_INFO security;
+    CLASS_INFO cls;
+    if (!security.Load(secIndex, false) || !cls.Load(security.classIndex, false)) return false;
+    const std::string classCode = RowText(cls.code);
+    char formError[512] = {};
+    int position = -1;
+    const bool online = !CVantrel_Settings::GetOfflineMode();
+    if (!FindClassTransaction(classCode.c_str(), formFlags, nullptr, false, online, formError, sizeof formError,
+                              &position)) {
+        error = formError;
+        return false;
+    }
+    const int classIndex = CFrontClient::GetClassIndex(classCode.c_str());
+    TRANS_INFO form;
+    if (!form.Load(classIndex, position, true)) return false;
+    std::string text;
+    for (int i = 0; i < form.GetFieldCount(); ++i) {
+        const HOST_TRANS_FIELD* field = form.GetField(i);
+        if (!field) continue;
+        text += std::string(field->apiName, strnlen(field->apiName, sizeof field->apiName)) + "=";
+        if (field->roleFlags & 0xC000) text += std::to_string(static_cast<unsigned long long>(orderNumber));
+        else text += std::string(field->defaultValue, strnlen(field->defaultValue, sizeof field->defaultValue));
+        text += "[]|";
+    }
+    if (text.size() > static_cast<size_t>(kKillTextLimit)) text.resize(kKillTextLimit);
+    int localId = -1;
+    int* id = requestId ? requestId : &localId;
+    *id = -1;
+    char hostError[kHostErrorSize] = {};
+    if (!CFrontClient::SendTransaction(classIndex, position, text.c_str(), sendOption, id, hostError,
+                                       sizeof hostError)) {
+        error = hostError;
+        return false;
+    }
+    LogWrite(2, "KillOrder", __LINE__, "trans '%s', requestID %d", text.c_str(), *id);
+    return true;
+}

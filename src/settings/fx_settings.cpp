@@ -1,0 +1,439 @@
+#include "settings/fx_settings.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "framework/host/plugin_module.h"
+#include "framework/support/ini_file.h"
+#include "framework/support/logger.h"
+#include "framework/support/numbers.h"
+#include "framework/support/text_utils.h"
+#include "records/leverage_filter.h"
+#include "settings/ini_formats.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr char kFxSection[] = "VantrelFX";
+constexpr char kPairsSection[] = "VantrelFX_Pairs";
+constexpr char kClientsParamsSection[] = "VantrelFX_ClientsRolloverParams";
+constexpr char kDonorAccountSection[] = "VantrelFX_DonorAccount";
+constexpr char kClosingPairsSection[] = "Vantrel2_CurrencyPairs";
+
+constexpr char kDefaultFxPairs[] = "SUR=USD000TODTOM,,EUR000TODTOM,";
+constexpr char kDefaultClosingPairs[] = "USD=USD000UTSTOM";
+
+constexpr int kLeverageFilterSlot = 6;
+constexpr size_t kMaxCodeLength = 12;     // client codes, accounts, class and partner codes
+constexpr size_t kMaxCurrencyLength = 4;  // currencies and position tags
+constexpr size_t kMaxRecordCodeLength = 512;
+constexpr int kRatePrecision = 6;
+constexpr int kLastValuePrecision = 8;
+
+// The whole section as a key=value list, or an empty list.
+std::vector<char> ReadSection(const char* file, const char* section) {
+    std::vector<char> buffer;
+    GetIniSection(file, section, buffer);
+    if (buffer.size() < 2) buffer.assign(2, '\0');
+    return buffer;
+}
+
+std::string Joined(const std::set<std::string>& items) {
+    return JoinStringsAll(std::list<std::string>(items.begin(), items.end()), ",", false);
+}
+
+// A part of "LastDonorAccount": empty when longer than a code may be, else trimmed.
+std::string DonorPart(const std::string& part) {
+    if (part.size() > kMaxCodeLength) return "";
+    std::string trimmed = part;
+    TrimString(trimmed, true, true);
+    return trimmed;
+}
+
+std::string StepKey(const char* stem, int step) { return MakeIndexedKey(stem, step); }
+std::string ValueKey(int step, int index) {
+    return MakeIndexedKey(MakeIndexedKey("LastPriceValue", step).c_str(), index);
+}
+
+void RefillCodeSet(std::set<std::string>& set, const char* text) {
+    set.clear();
+    SplitStringToSet(&set, text ? text : "", static_cast<int>(kMaxCurrencyLength), ',', true);
+}
+
+const std::set<std::string>& EmptySet() {
+    static const std::set<std::string> empty;
+    return empty;
+}
+
+// The value of a currency record in its section. The reader drops one leading ",", so a record whose
+// first code is empty gets one more in front; the plain join would lose the empty code and with it
+// the place of every other code.
+std::string CurrencyRecordValue(const CURRENCY_RECORD& record) {
+    if (record.codes.empty() || !record.codes.front().empty()) return JoinStringsAll(record.codes, ",", false);
+    std::string value = ",";
+    bool first = true;
+    for (const std::string& code : record.codes) {
+        if (!first) value += ',';
+        value += code;
+        first = false;
+    }
+    return value;
+}
+
+}  // namespace
+
+// ----- last-used values ---------------------------------------------------------------------------
+
+std::string FX_LAST_VALUES::GetDonorAccount(const char* clientCode) const {
+    CODE_PAIR key;
+    key.SetFirst(clientCode);
+    const auto found = donorAccounts.find(key);
+    return found == donorAccounts.end() ? std::string() : std::string(found->second);
+}
+
+void FX_LAST_VALUES::SetDonorAccount(const char* clientCode, const char* account) {
+    lastDonor.SetFirst(clientCode);
+    lastDonor.SetSecond(account);
+    donorAccounts.erase(lastDonor);
+    donorAccounts.insert(lastDonor);
+}
+
+void LoadFxLastValues(FX_LAST_VALUES& values, const char* file) {
+    CopyTextToBuffer(values.currency, sizeof values.currency, ReadIniText(kFxSection, "LastCurrCode", "", file).c_str());
+
+    const std::string donor = ReadIniText(kFxSection, "LastDonorAccount", "", file);
+    const size_t comma = donor.find(',');
+    if (comma != std::string::npos) {
+        const std::string client = DonorPart(donor.substr(0, comma));
+        const std::string account = DonorPart(donor.substr(comma + 1));
+        if (!client.empty() && !account.empty()) values.SetDonorAccount(client.c_str(), account.c_str());
+    }
+
+    std::map<std::string, std::string> accounts;
+    ParseIniSectionCallback(accounts, ReadSection(file, kDonorAccountSection).data());
+    for (const auto& entry : accounts) {
+        CODE_PAIR pair;
+        pair.SetFirst(entry.first.c_str());
+        pair.SetSecond(entry.second.c_str());
+        values.donorAccounts.insert(pair);  // the account of "LastDonorAccount" stays
+    }
+
+    for (int step = 0; step < 2; ++step) {
+        FX_LAST_STEP& s = values.steps[step];
+        s.enabled = ReadIniFlag(kFxSection, StepKey("LastStepEnable", step).c_str(), 1, file);
+        s.mode = static_cast<int>(GetPrivateProfileIntA(kFxSection, StepKey("LastPriceMode", step).c_str(), 1, file));
+        for (int i = 0; i < 2; ++i) {
+            s.values[i] = ReadIniDouble(kFxSection, ValueKey(step, i).c_str(), kNotSetValue, kLastValuePrecision, file);
+        }
+        s.defaultValues = ReadIniFlag(kFxSection, StepKey("LastDefaultRate", step).c_str(), 0, file);
+    }
+}
+
+void SaveFxLastValues(const FX_LAST_VALUES& values, const char* file) {
+    EnsureIniSection(file, kFxSection);
+    WriteIniText(kFxSection, "LastCurrCode", values.currency, file);
+    WriteIniText(kFxSection, "LastDonorAccount", std::string(values.lastDonor.first) + "," + values.lastDonor.second, file);
+
+    EnsureIniSection(file, kDonorAccountSection);
+    for (const CODE_PAIR& pair : values.donorAccounts) {
+        WritePrivateProfileStringA(kDonorAccountSection, pair.first, pair.second, file);
+    }
+
+    for (int step = 0; step < 2; ++step) {
+        const FX_LAST_STEP& s = values.steps[step];
+        WriteIniFlag(kFxSection, StepKey("LastStepEnable", step).c_str(), s.enabled, file);
+        WriteIniInt(kFxSection, StepKey("LastPriceMode", step).c_str(), s.mode, file);
+        for (int i = 0; i < 2; ++i) {
+            const std::string key = ValueKey(step, i);
+            if (DoubleEqual(s.values[i], kNotSetValue)) {
+                // A value written by an earlier run would otherwise come back at the next start.
+                WritePrivateProfileStringA(kFxSection, key.c_str(), nullptr, file);
+            } else {
+                WriteIniDouble(kFxSection, key.c_str(), s.values[i], kLastValuePrecision, file);
+            }
+        }
+        WriteIniFlag(kFxSection, StepKey("LastDefaultRate", step).c_str(), s.defaultValues, file);
+    }
+}
+
+void SaveFxLastValues(CVantrel_Settings& settings, const char* file) {
+    if (settings.m_fx && settings.m_fx->lastValues) SaveFxLastValues(*settings.m_fx->lastValues, file);
+}
+
+// ----- currency records -----------------------------------------------------------------------------
+
+void LoadCurrencyRecordsSection(int kind, const char* file, const char* section, const char* defaultText,
+                                CURRENCY_RECORD_SET& records) {
+    records.clear();
+    std::vector<char> entries;
+    if (IniSectionExists(file, section)) {
+        entries = ReadSection(file, section);
+    } else {
+        const std::string text = defaultText ? defaultText : "";
+        entries.assign(text.begin(), text.end());
+        entries.push_back('\0');
+        entries.push_back('\0');
+    }
+    ParseCurrencyRecords(kind, entries.data(), records);
+}
+
+void ParseCurrencyRecords(int kind, const char* entries, CURRENCY_RECORD_SET& records) {
+    if (!entries) return;
+    for (const char* entry = entries; *entry; entry += strlen(entry) + 1) {
+        const char* equals = strchr(entry, '=');
+        if (!equals) continue;
+
+        std::string code(entry, std::min(static_cast<size_t>(equals - entry), kMaxRecordCodeLength));
+        TrimString(code, true, true);
+        std::string value = equals + 1;
+        // The splitter drops a trailing empty item; the extra comma keeps an empty last code.
+        if (!value.empty() && value.back() == ',') value += ',';
+        std::vector<std::string> items;
+        SplitStringToList(&items, value.c_str(), 0, ',', false);
+
+        std::list<std::string> codes;
+        if (kind == kFxRolloverMarketSlot) {
+            if (items.size() == 4) {
+                codes.assign(items.begin(), items.end());
+            } else if (items.size() == 2) {
+                codes = {items[0], std::string(), items[1], std::string()};
+            } else {
+                continue;
+            }
+        } else {
+            codes.assign(items.begin(), items.end());
+        }
+        CURRENCY_RECORD record(kind, code.c_str());
+        record.SetCodes(codes);
+        records.insert(record);  // of two codes that differ in case only, the first stays
+    }
+}
+
+void SaveCurrencyRecordsSection(const char* file, const char* section, const CURRENCY_RECORD_SET& records) {
+    if (!file || !*file || !section || !*section) return;
+    std::map<std::string, std::string> lines;
+    for (const CURRENCY_RECORD& record : records) lines[record.code] = CurrencyRecordValue(record);
+    WriteMapToIniSection(lines, file, section);
+}
+
+CURRENCY_RECORD_SET GetDefaultFxCurrencyPairs() {
+    CURRENCY_RECORD_SET records;
+    const std::string entries = std::string(kDefaultFxPairs) + '\0';
+    ParseCurrencyRecords(kFxRolloverMarketSlot, entries.c_str(), records);
+    return records;
+}
+
+CURRENCY_RECORD_SET MakeDefaultCurrencyPairs() {
+    CURRENCY_RECORD_SET records;
+    std::map<std::string, std::string> entries;
+    const std::string list = std::string(kDefaultClosingPairs) + '\0';
+    ParseIniSectionCallback(entries, list.c_str());
+    for (const auto& entry : entries) {
+        std::vector<std::string> items;
+        SplitStringToList(&items, entry.second.c_str(), 0, ',', true);
+        CURRENCY_RECORD record(kFxClosingMarketSlot, entry.first.c_str());
+        record.SetCodes(std::list<std::string>(items.begin(), items.end()));
+        records.insert(record);
+    }
+    return records;
+}
+
+void LoadClosingCurrencyPairs(const char* file, CURRENCY_RECORD_SET& records) {
+    LoadCurrencyRecordsSection(kFxClosingMarketSlot, file, kClosingPairsSection, kDefaultClosingPairs, records);
+}
+
+void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& records) {
+    SaveCurrencyRecordsSection(file, kClosingPairsSection, records);
+}
+
+// ----- section "VantrelFX" --------------------------------------------------------------------------
+
+void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
+    if (!settings.m_fx) return;
+    FX_SETTINGS& fx = *settings.m_fx;
+    const int kind = kFxRolloverKind;
+
+    fx.rolloverEnabled = ReadIniFlag(kFxSection, "RolloverFx", 0, file) ? 1 : 0;
+
+    if (CODES_FILTER* filter = settings.m_clientFilters[kind].get()) {
+        filter->SetEnabled(ReadIniFlag(kFxSection, "UseRolloverCodesFilterFx", 0, file));
+        filter->SetFileName(ReadIniText(kFxSection, "RolloverCodesFilterFileFx", "", file));
+    }
+
+    std::vector<char> buffer;
+    GetIniString(file, kFxSection, "FxRolloverTemplates", buffer);
+    std::string templates = buffer.data();
+    TrimString(templates, true, true);
+    if (!templates.empty()) {
+        std::vector<std::string> items;
+        SplitStringToList(&items, templates.c_str(), 0, ',', true);
+        auto& filter = settings.m_leverageFilters[kLeverageFilterSlot];
+        if (!filter) filter = std::make_unique<CVantrel_LeverageFilter>();
+        // Items the parser refuses are dropped from the filter; the log keeps what was lost.
+        if (!ParseLeverageFilter(*filter, items, '.'))
+            LogWrite(1, "CVantrel_Settings::Load", __LINE__, "FxRolloverTemplates: invalid items dropped from '%s'",
+                     templates.c_str());
+    }
+
+    RefillCodeSet(fx.currencies, ReadIniText(kFxSection, "Currencies", "EUR,SUR,USD", file).c_str());
+    RefillCodeSet(fx.checkTags, ReadIniText(kFxSection, "CheckTags", "EQTV", file).c_str());
+    fx.useTwoStepSchema = ReadIniFlag(kFxSection, "UseTwoStepSchema", 0, file);
+    fx.firstByClearingRequirements = ReadIniFlag(kFxSection, "RolloverFxFirstByClearingRquirements", 0, file);
+
+    auto& params = settings.m_rolloverParams[kind];
+    params[kLongSlot].repoRate = atof(ReadIniText(kFxSection, "RepoRate0", "0", file).c_str());
+    params[kShortSlot].repoRate = atof(ReadIniText(kFxSection, "RepoRate1", "0", file).c_str());
+    // An older file holds one comment, the short side's; the next save splits it into the two keys.
+    const std::string singleRef = ReadIniText(kFxSection, "BrokerRef", "", file);
+    if (!singleRef.empty()) {
+        params[kShortSlot].SetBrokerRef(singleRef.c_str());
+    } else {
+        params[kLongSlot].SetBrokerRef(ReadIniText(kFxSection, "BrokerRef0", "", file).c_str());
+        params[kShortSlot].SetBrokerRef(ReadIniText(kFxSection, "BrokerRef1", "", file).c_str());
+    }
+
+    CopyTextToBuffer(fx.partner, sizeof fx.partner, ReadIniText(kFxSection, "Partner", "", file).c_str());
+    settings.m_useRepoTemplates[kind] = ReadIniFlag(kFxSection, "UseMoveRepoTemplates", 0, file);
+    settings.m_repoTemplatesFile[kind] =
+        MakeTemplatePathAbsolute(ReadIniText(kFxSection, "MoveRepoTemplatesFile", "", file));
+    settings.m_considerLongAndShortPosSummary[kind] = ReadIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", 0, file);
+    settings.m_summarizeCurrCode[kind] = ReadIniText(kFxSection, "SummarizeCurrCode", "SUR", file);
+
+    std::map<std::string, std::string> texts;
+    ReadIniSectionToMap(texts, file, kClientsParamsSection);
+    std::map<std::string, CLIENT_REPO_PARAMS> clients;
+    ParseClientsRepoParams(kind, texts, clients);
+    settings.m_clientsRepoParams[kind] = clients;
+
+    settings.m_autoSelectRepoRateSign[kind] = ReadIniFlag(kFxSection, "AutoSelectRepoRateSign", 0, file);
+
+    LoadCurrencyRecordsSection(kFxRolloverMarketSlot, file, kPairsSection, kDefaultFxPairs, fx.currencyPairs);
+
+    CopyTextToBuffer(fx.classCode, sizeof fx.classCode, ReadIniText(kFxSection, "DefClassCode", "CNGD", file).c_str());
+    fx.useFractQtyClass = ReadIniFlag(kFxSection, "UseRolloverFxFractQtyClass", 0, file);
+    CopyTextToBuffer(fx.fractQtyClassCode, sizeof fx.fractQtyClassCode,
+                     ReadIniText(kFxSection, "RolloverFxFractQtyClassCode", "CNGD_SU", file).c_str());
+
+    if (fx.lastValues) LoadFxLastValues(*fx.lastValues, file);
+}
+
+void SaveFxSettings(CVantrel_Settings& settings, const char* file) {
+    if (!settings.m_fx) return;
+    const FX_SETTINGS& fx = *settings.m_fx;
+    const int kind = kFxRolloverKind;
+
+    EnsureIniSection(file, kFxSection);
+    WritePrivateProfileSectionA(kFxSection, "\0", file);
+
+    const bool enabled = fx.rolloverEnabled != kNotSetInt ? fx.rolloverEnabled != 0 : IsFxRolloverEnabled();
+    WriteIniFlag(kFxSection, "RolloverFx", enabled, file);
+    const CODES_FILTER* filter = settings.m_clientFilters[kind].get();
+    WriteIniFlag(kFxSection, "UseRolloverCodesFilterFx", filter && filter->IsEnabled(), file);
+    WriteIniText(kFxSection, "RolloverCodesFilterFileFx", filter ? filter->GetFileName() : std::string(), file);
+    const auto& leverage = settings.m_leverageFilters[kLeverageFilterSlot];
+    WriteIniText(kFxSection, "FxRolloverTemplates",
+              leverage ? FormatLeverageFilter(*leverage, '.', ",", -1) : std::string(), file);
+    WriteIniText(kFxSection, "Currencies", Joined(fx.currencies), file);
+    WriteIniText(kFxSection, "CheckTags", Joined(fx.checkTags), file);
+    WriteIniFlag(kFxSection, "UseTwoStepSchema", fx.useTwoStepSchema, file);
+    WriteIniFlag(kFxSection, "RolloverFxFirstByClearingRquirements", fx.firstByClearingRequirements, file);
+
+    const auto& params = settings.m_rolloverParams[kind];
+    const auto slot = [&params](int index) -> const ROLLOVER_PARAM_VALUE* {
+        const auto found = params.find(index);
+        return found == params.end() ? nullptr : &found->second;
+    };
+    const ROLLOVER_PARAM_VALUE* longSide = slot(kLongSlot);
+    const ROLLOVER_PARAM_VALUE* shortSide = slot(kShortSlot);
+    WriteIniDouble(kFxSection, "RepoRate0", longSide ? longSide->repoRate : 0.0, kRatePrecision, file);
+    WriteIniDouble(kFxSection, "RepoRate1", shortSide ? shortSide->repoRate : 0.0, kRatePrecision, file);
+    WriteIniText(kFxSection, "BrokerRef0", longSide ? longSide->brokerRef : "", file);
+    WriteIniText(kFxSection, "BrokerRef1", shortSide ? shortSide->brokerRef : "", file);
+
+    WriteIniText(kFxSection, "Partner", fx.partner, file);
+    WriteIniFlag(kFxSection, "UseMoveRepoTemplates", settings.m_useRepoTemplates[kind], file);
+    WriteIniText(kFxSection, "MoveRepoTemplatesFile", MakeTemplatePathRelative(settings.m_repoTemplatesFile[kind]), file);
+    WriteIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", settings.m_considerLongAndShortPosSummary[kind], file);
+    WriteIniText(kFxSection, "SummarizeCurrCode", settings.m_summarizeCurrCode[kind], file);
+
+    std::map<std::string, std::string> texts;
+    FormatClientsRepoParams(settings.m_clientsRepoParams[kind], texts);
+    WriteMapToIniSection(texts, file, kClientsParamsSection);
+
+    WriteIniFlag(kFxSection, "AutoSelectRepoRateSign", settings.m_autoSelectRepoRateSign[kind], file);
+    SaveCurrencyRecordsSection(file, kPairsSection, fx.currencyPairs);
+    WriteIniText(kFxSection, "DefClassCode", fx.classCode, file);
+    WriteIniFlag(kFxSection, "UseRolloverFxFractQtyClass", fx.useFractQtyClass, file);
+    WriteIniText(kFxSection, "RolloverFxFractQtyClassCode", fx.fractQtyClassCode, file);
+
+    // Emptying the section took the dialog's last-used values with it; until shut-down wrote them
+    // again a crash would lose them.
+    SaveFxLastValues(settings, file);
+}
+
+// ----- accessors ------------------------------------------------------------------------------------
+
+bool IsFxRolloverEnabled() {
+    FX_SETTINGS* fx = g_vantrelSettings ? g_vantrelSettings->m_fx.get() : nullptr;
+    if (fx && fx->rolloverEnabled != kNotSetInt) return fx->rolloverEnabled != 0;
+    if (!g_pluginModule || g_pluginModule->GetIniFileName().empty()) return false;
+    const bool enabled = ReadIniFlag(kFxSection, "RolloverFx", 0, g_pluginModule->GetIniFileName().c_str());
+    if (fx) fx->rolloverEnabled = enabled ? 1 : 0;
+    return enabled;
+}
+
+void SetFxRolloverEnabled(CVantrel_Settings& settings, int value) {
+    if (settings.m_fx) settings.m_fx->rolloverEnabled = static_cast<unsigned char>(value);
+}
+
+const std::set<std::string>& GetFxCurrencies() {
+    return g_vantrelSettings && g_vantrelSettings->m_fx ? g_vantrelSettings->m_fx->currencies : EmptySet();
+}
+
+const std::set<std::string>& GetFxCheckTags() {
+    return g_vantrelSettings && g_vantrelSettings->m_fx ? g_vantrelSettings->m_fx->checkTags : EmptySet();
+}
+
+void SetFxCurrencies(CVantrel_Settings& settings, const char* text) {
+    if (settings.m_fx) RefillCodeSet(settings.m_fx->currencies, text);
+}
+
+void SetFxCheckTags(CVantrel_Settings& settings, const char* text) {
+    if (settings.m_fx) RefillCodeSet(settings.m_fx->checkTags, text);
+}
+
+bool GetFxUseTwoStepSchema() {
+    return g_vantrelSettings && g_vantrelSettings->m_fx && g_vantrelSettings->m_fx->useTwoStepSchema;
+}
+
+bool GetFxRolloverFirstByClearingRequirements() {
+    return g_vantrelSettings && g_vantrelSettings->m_fx && g_vantrelSettings->m_fx->firstByClearingRequirements;
+}
+
+void SetFxUseTwoStepSchema(CVantrel_Settings& settings, bool value) {
+    if (settings.m_fx) settings.m_fx->useTwoStepSchema = value;
+}
+
+void SetFxRolloverFirstByClearingRequirements(CVantrel_Settings& settings, bool value) {
+    if (settings.m_fx) settings.m_fx->firstByClearingRequirements = value;
+}
+
+const char* GetFxPartner() {
+    return g_vantrelSettings && g_vantrelSettings->m_fx ? g_vantrelSettings->m_fx->partner : "";
+}
+
+void SetFxPartner(CVantrel_Settings& settings, const char* code) {
+    if (settings.m_fx) CopyTextToBuffer(settings.m_fx->partner, sizeof settings.m_fx->partner, code);
+}
+
+FX_LAST_VALUES& GetFxLastValues() {
+    if (g_vantrelSettings && g_vantrelSettings->m_fx && g_vantrelSettings->m_fx->lastValues) {
+        return *g_vantrelSettings->m_fx->lastValues;
+    }
+    static FX_LAST_VALUES spare;  // only without a settings object
+    return spare;
+}

@@ -1,0 +1,100 @@
+// The FX rollover's own options of section "VantrelFX" and the FX dialog's last-used values.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "records/code_pair.h"
+#include "records/currency_record.h"
+#include "records/settings_records.h"
+
+class CVantrel_Settings;
+
+// Market slot of the FX rollover's currency pairs and class codes, and of the FX-market closing's.
+constexpr int kFxRolloverMarketSlot = 6;
+constexpr int kFxClosingMarketSlot = 2;
+// The rollover kind of the FX rollover in the settings object's per-kind stores.
+constexpr int kFxRolloverKind = 3;
+
+// One step of the FX rollover dialog as last run: its two values are those of its mode (prices in
+// price mode 1, rates in rate mode 2); kNotSetValue when not given.
+struct FX_LAST_STEP {
+    bool enabled = true;
+    int mode = 1;
+    double values[2] = {kNotSetValue, kNotSetValue};
+    bool defaultValues = false;
+};
+
+// The FX rollover dialog's last-used values.
+struct FX_LAST_VALUES {
+    // The account last used for the donor client; empty when there is none.
+    std::string GetDonorAccount(const char* clientCode) const;
+    // The last donor becomes (client, account), which also replaces the client's remembered account.
+    void SetDonorAccount(const char* clientCode, const char* account);
+
+    char currency[5] = {};
+    CODE_PAIR lastDonor;
+    std::set<CODE_PAIR> donorAccounts;  // one per donor client
+    FX_LAST_STEP steps[2];
+};
+
+// The FX-only members of the settings object.
+struct FX_SETTINGS {
+    int rolloverEnabled = kNotSetInt;  // "RolloverFx", read from the file on first use
+    std::set<std::string> currencies;  // at most 4 characters each
+    std::set<std::string> checkTags;   // at most 4 characters each
+    bool useTwoStepSchema = false;
+    bool firstByClearingRequirements = false;
+    char partner[13] = {};
+    CURRENCY_RECORD_SET currencyPairs;  // market slot 6, kind-6 records
+    char classCode[13] = {};            // market slot 6 ("DefClassCode")
+    bool useFractQtyClass = false;      // market slot 6 small lots
+    char fractQtyClassCode[13] = {};
+    std::unique_ptr<FX_LAST_VALUES> lastValues = std::make_unique<FX_LAST_VALUES>();
+};
+
+// Section "VantrelFX" with its companion sections, read within the settings' full load and written
+// within their save.
+void LoadFxSettings(CVantrel_Settings& settings, const char* file);
+// Writes the options and, so that a crash before shut-down does not lose them, the last-used values.
+void SaveFxSettings(CVantrel_Settings& settings, const char* file);
+// The last-used values ("Last..." keys of "VantrelFX" and section "VantrelFX_DonorAccount").
+void LoadFxLastValues(FX_LAST_VALUES& values, const char* file);
+void SaveFxLastValues(const FX_LAST_VALUES& values, const char* file);
+void SaveFxLastValues(CVantrel_Settings& settings, const char* file);
+
+// Sections of currency records: one line per currency, its instrument codes joined by ",". A missing
+// section gives the default text as its only line; an existing empty one gives no record.
+void LoadCurrencyRecordsSection(int kind, const char* file, const char* section, const char* defaultText,
+                                CURRENCY_RECORD_SET& records);
+// Entries "code=codes", each ended by a zero character, the list by an empty entry.
+void ParseCurrencyRecords(int kind, const char* entries, CURRENCY_RECORD_SET& records);
+// Replaces the section by the records; nothing for a missing file or section name.
+void SaveCurrencyRecordsSection(const char* file, const char* section, const CURRENCY_RECORD_SET& records);
+// The FX rollover's default pair: SUR with USD000TODTOM and EUR000TODTOM.
+CURRENCY_RECORD_SET GetDefaultFxCurrencyPairs();
+// The FX-market closing's default pair, USD with USD000UTSTOM; the closing dialogs reset to it.
+CURRENCY_RECORD_SET MakeDefaultCurrencyPairs();
+// Section "Vantrel2_CurrencyPairs" of the FX-market closing (market slot 2).
+void LoadClosingCurrencyPairs(const char* file, CURRENCY_RECORD_SET& records);
+void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& records);
+
+// FX accessors on the one settings object. The getters never fail: without a settings object they
+// give false or empty values.
+// Before the settings are loaded the menu asks it, so it reads "RolloverFx" itself on first use.
+bool IsFxRolloverEnabled();
+void SetFxRolloverEnabled(CVantrel_Settings& settings, int value);
+const std::set<std::string>& GetFxCurrencies();
+const std::set<std::string>& GetFxCheckTags();
+// Refill from a list separated by ","; an item longer than 4 characters ends the list.
+void SetFxCurrencies(CVantrel_Settings& settings, const char* text);
+void SetFxCheckTags(CVantrel_Settings& settings, const char* text);
+bool GetFxUseTwoStepSchema();
+bool GetFxRolloverFirstByClearingRequirements();
+void SetFxUseTwoStepSchema(CVantrel_Settings& settings, bool value);
+void SetFxRolloverFirstByClearingRequirements(CVantrel_Settings& settings, bool value);
+const char* GetFxPartner();
+void SetFxPartner(CVantrel_Settings& settings, const char* code);
+FX_LAST_VALUES& GetFxLastValues();

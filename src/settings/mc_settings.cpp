@@ -1,0 +1,695 @@
+#include "settings/mc_settings.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "records/static_tables.h"
+#include "framework/host/module_identity.h"
+#include "framework/host/front_client.h"
+#include "framework/host/resources.h"
+#include "framework/support/ini_file.h"
+#include "framework/support/numbers.h"
+#include "framework/support/text_utils.h"
+#include "records/send_options.h"
+#include "resources/resource.h"
+#include "settings/ini_formats.h"
+#include "settings/template_body.h"
+#include "settings/vantrel_settings.h"
+
+const char kMarginCallSection[] = "Vantrel";
+
+const SFR_LEVEL_KEYS kSFRLevelKeys[kSFRLevelCount] = {
+    {0, "SendSFRWarningMsg", "SFRWarningLevel", "SFRFile", "UseSmsSFRWarningFile", "SmsSFRWarningFile"},
+    {1, "SendSFRCriticalMsg", "SFRCriticalLevel", "SFRFile2", "UseSmsSFRCriticalFile", "SmsSFRCriticalFile"},
+};
+const SFR_LEVEL_KEYS kSFRLevelKeysFp[kSFRLevelCount] = {
+    {0, "SendSFRWarningMsg_fp", "SFRWarningLevel_fp", "SFRFile_fp", "UseSmsSFRWarningFile_fp",
+     "SmsSFRWarningFile_fp"},
+    {1, "SendSFRCriticalMsg_fp", "SFRCriticalLevel_fp", "SFRFile2_fp", "UseSmsSFRCriticalFile_fp",
+     "SmsSFRCriticalFile_fp"},
+};
+const std::map<int, std::string> kSFRScheduleKeys = {{0, "UseSFRWarnSchedule"}, {1, "UseSFRCritSchedule"}};
+const std::map<int, std::string> kSFRTopicKeys = {{0, "SFRTopic"}, {1, "SFRTopic2"}};
+const std::map<int, std::string> kSFRScheduleKeysFp = {{0, "UseSFRWarnSchedule_fp"}, {1, "UseSFRCritSchedule_fp"}};
+const std::map<int, std::string> kSFRTopicKeysFp = {{0, "SFRTopic_fp"}, {1, "SFRTopic2_fp"}};
+
+namespace {
+
+constexpr char kManualSendingKey[] = "AlwaysAllowManualSending";
+constexpr char kGrossLimitClientsSection[] = "Clients";
+constexpr char kNoticeLabel[] = "Margin Call";
+constexpr DWORD kPathBufferSize = 1023;  // at most 1022 characters
+constexpr int kNumberPrecision = 2;
+constexpr size_t kNoticeSize = 257;     // at most 256 characters
+
+// Default template files of the two levels of kinds 5 and 6.
+const char* const kSFRDefaultFiles[kSFRLevelCount] = {"SFRBody.txt", "SFR2Body.txt"};
+const char* const kSFRDefaultFilesFp[kSFRLevelCount] = {"SFR_fpBody.txt", "SFR2_fpBody.txt"};
+
+// The per-kind keys of the kinds that keep their files in the settings' per-kind fields. Kind 9 has no
+// send key of its own (its criterion slots have one each) and kind 11 no schedule keys.
+struct KIND_KEYS {
+    int kind;
+    const char* sendKey;
+    const char* fileKey;
+    const char* defaultFile;
+    bool staleRule;
+    const char* useSmsKey;
+    const char* smsFileKey;
+    const char* scheduleKey;
+    const char* timesKey;
+    const char* topicKey;
+};
+constexpr KIND_KEYS kLowFundsKeys = {4,
+                                     "SendLowFundsMsg",
+                                     "LowFundsFile",
+                                     "LowFundsBody.txt",
+                                     true,
+                                     "LowFundsUseSmsTemplate",
+                                     "LowFundsSmsFile",
+                                     "UseLFSchedule",
+                                     "LFSchedule",
+                                     "LowFundsTopic"};
+constexpr KIND_KEYS kCLGOKeys = {7,
+                                 "SendCLGOMsg",
+                                 "CLGOFile",
+                                 "CLGOBody.txt",
+                                 true,
+                                 "CLGOUseSmsTemplate",
+                                 "CLGOSmsTemplateFile",
+                                 "UseCLGOSchedule",
+                                 "CLGOSchedule",
+                                 "CLGOTopic"};
+constexpr KIND_KEYS kECLGOKeys = {8,
+                                  "SendECLGOMsg",
+                                  "ECLGOFile",
+                                  "ECLGOBody.txt",
+                                  true,
+                                  "ECLGOUseSmsTemplate",
+                                  "ECLGOSmsTemplateFile",
+                                  "UseECLGOSchedule",
+                                  "ECLGOSchedule",
+                                  "ECLGOTopic"};
+constexpr KIND_KEYS kMLKeys = {9,          nullptr,          "MLFile",      "MLBody.txt", true, "MLUseSmsTemplate",
+                               "MLSmsTemplateFile", "UseMLSchedule", "MLSchedule", "MLTopic"};
+constexpr KIND_KEYS kUPKeys = {10,          "SendUPMsg",      "UPFile",      "UPBody.txt", true, "UPUseSmsTemplate",
+                               "UPSmsTemplateFile", "UseUPSchedule", "UPSchedule", "UPTopic"};
+constexpr KIND_KEYS kGrossLimitKeys = {11,
+                                       "SendGrossLimit",
+                                       "GrossLimitTemplateFile",
+                                       "GrossLimitExceed.txt",
+                                       false,
+                                       "GrossLimitUseSmsTemplate",
+                                       "GrossLimitSmsTemplateFile",
+                                       "",
+                                       "",
+                                       "GrossLimitEmailSubject"};
+
+// The keys of one criterion slot of kind 9.
+struct CRITERION_SLOT_KEYS {
+    const char* sendKey;
+    const char* paramKey;
+    int defaultParam;
+    const char* valKey;
+    const char* param2Key;
+    const char* val2Key;
+    const char* param3Key;
+    const char* val3Key;
+};
+const CRITERION_SLOT_KEYS kCriterionSlotKeys[kCompCriterionSlotCount] = {
+    {"SendMLMsgMD", "CompCriterionRiskParamMD", 28, "CompCriterionRiskParamValMD", "CompCriterionRiskParam2MD",
+     "CompCriterionRiskParamVal2MD", "CompCriterionRiskParam3MD", "CompCriterionRiskParamVal3MD"},
+    {"SendMLMsgML", "CompCriterionRiskParamML", 30, "MLLevel", "CompCriterionRiskParam2ML",
+     "CompCriterionRiskParamVal2ML", "CompCriterionRiskParam3ML", "CompCriterionRiskParamVal3ML"},
+    {"SendMLMsgF", "CompCriterionRiskParamF", 28, "CompCriterionRiskParamValF", "CompCriterionRiskParam2F",
+     "CompCriterionRiskParamVal2F", "CompCriterionRiskParam3F", "CompCriterionRiskParamVal3F"},
+};
+// The older single flag of kind 9, read only from files that have none of the slot flags.
+constexpr char kOldMLSendKey[] = "SendMLMsg";
+
+// "CLGOLimitType" as stored: 2 for limit kind 4, 1 for limit kind 5.
+constexpr int kStoredOpenPosLimitType = 2;
+constexpr int kStoredOpenLimitsLimitType = 1;
+
+bool ValidLevel(int level) { return level >= 0 && level < kSFRLevelCount; }
+bool ValidSlot(int slot) { return slot >= 0 && slot < kCompCriterionSlotCount; }
+
+// ----- reading
+
+bool ReadFlag(const char* file, const char* key) { return ReadIniFlag(kMarginCallSection, key, 0, file); }
+
+int ReadInt(const char* file, const char* key, int defaultValue) {
+    return ReadIniInt(kMarginCallSection, key, defaultValue, file);
+}
+
+double ReadNumber(const char* file, const char* key, double defaultValue) {
+    return ReadIniDouble(kMarginCallSection, key, defaultValue, kNumberPrecision, file);
+}
+
+std::string ReadPathText(const char* file, const char* key) {
+    char text[kPathBufferSize] = {};
+    GetPrivateProfileStringA(kMarginCallSection, key, "", text, sizeof text, file);
+    return text;
+}
+
+// Empty stays empty: it must not become the host's folder.
+std::string AbsolutePath(const std::string& path) { return path.empty() ? path : MakeTemplatePathAbsolute(path); }
+std::string RelativePath(const std::string& path) { return path.empty() ? path : MakeTemplatePathRelative(path); }
+
+std::string ReadPath(const char* file, const char* key) { return AbsolutePath(ReadPathText(file, key)); }
+
+std::string JoinPath(const std::string& folder, const char* name) {
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    return (last == '\\' || last == '/') ? folder + name : folder + "\\" + name;
+}
+
+std::string CanonicalPath(const char* path) {
+    char canonical[MAX_PATH] = {};
+    if (!PathCanonicalizeA(canonical, path)) return path;
+    return canonical;
+}
+
+// Templates that older installations kept beside the host's executable and that are gone since: such
+// a text gives way to the default file of the templates folder. A relative text is never stale.
+bool IsStaleBodyPath(const std::string& text) {
+    if (text.size() >= MAX_PATH || PathIsRelativeA(text.c_str())) return false;
+    char folder[MAX_PATH] = {};
+    lstrcpynA(folder, text.c_str(), sizeof folder);
+    PathRemoveFileSpecA(folder);
+    const std::string hostFolder = HostExecutableFolder();
+    if (hostFolder.empty() || lstrcmpiA(CanonicalPath(folder).c_str(), CanonicalPath(hostFolder.c_str()).c_str()) != 0) {
+        return false;
+    }
+    return GetFileAttributesA(text.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadBodyPath(const char* file, const char* key, const std::string& templatesFolder,
+                         const char* defaultFile, bool staleRule) {
+    std::string text = ReadPathText(file, key);
+    if (text.empty() || (staleRule && IsStaleBodyPath(text))) text = JoinPath(templatesFolder, defaultFile);
+    return AbsolutePath(text);
+}
+
+// Key names compare without regard to case in an INI file.
+bool HasKey(const std::map<std::string, std::string>& section, const char* key) {
+    for (const auto& entry : section) {
+        if (lstrcmpiA(entry.first.c_str(), key) == 0) return true;
+    }
+    return false;
+}
+
+// ----- writing
+
+void WriteText(const char* file, const char* key, const std::string& value) {
+    WriteIniText(kMarginCallSection, key, value, file);
+}
+
+void WriteFlag(const char* file, const char* key, bool value) { WriteIniFlag(kMarginCallSection, key, value, file); }
+
+void WriteNumber(const char* file, const char* key, double value) {
+    WriteIniDouble(kMarginCallSection, key, value, kNumberPrecision, file);
+}
+
+void WriteInt(const char* file, const char* key, int value) {
+    WriteIniDouble(kMarginCallSection, key, value, 0, file);
+}
+
+void WritePath(const char* file, const char* key, const std::string& path) { WriteText(file, key, RelativePath(path)); }
+
+// ----- funds adequacy levels
+
+void LoadSFRLevel(SFR_LEVEL_SETTINGS& level, const SFR_LEVEL_KEYS& keys, const char* defaultFile, const char* file,
+                  const std::string& templatesFolder) {
+    level.send = ReadFlag(file, keys.sendKey);
+    level.level = ReadNumber(file, keys.levelKey, keys.level == 0 ? 1.0 : 0.0);
+    level.templateFile = ReadBodyPath(file, keys.fileKey, templatesFolder, defaultFile, false);
+    level.useSms = ReadFlag(file, keys.useSmsKey);
+    level.smsTemplateFile = ReadPath(file, keys.smsFileKey);
+}
+
+void SaveSFRLevel(const SFR_LEVEL_SETTINGS& level, const SFR_LEVEL_KEYS& keys, const char* file) {
+    WriteFlag(file, keys.sendKey, level.send);
+    WriteNumber(file, keys.levelKey, level.level);
+    WritePath(file, keys.fileKey, level.templateFile);
+    WriteFlag(file, keys.useSmsKey, level.useSms);
+    WritePath(file, keys.smsFileKey, level.smsTemplateFile);
+}
+
+void ReadSFRBodies(SFR_LEVEL_SETTINGS& level, bool silent) {
+    level.bodyText = ReadTemplateBody(level.templateFile, silent);
+    if (level.useSms) level.smsBodyText = ReadTemplateBody(level.smsTemplateFile, silent);
+}
+
+void ShowGrossLimitNotice(const char* text) {
+    CFrontClient::ShowMessage(text, 3, 1, kModuleCaption, kNoticeLabel, false);
+}
+
+}  // namespace
+
+// ----- section "Vantrel"
+
+void LoadMarginCallSettings(CVantrel_Settings& settings, const char* file, const std::string& templatesFolder) {
+    if (!file || !*file) return;
+    MARGIN_CALL_KIND_SETTINGS& mc = settings.m_mc;
+
+    // Send flag (where the kind has one) and the template files of a kind kept in the per-kind fields.
+    auto loadKindFiles = [&](const KIND_KEYS& keys) {
+        settings.m_mcallTemplateFile[keys.kind] =
+            ReadBodyPath(file, keys.fileKey, templatesFolder, keys.defaultFile, keys.staleRule);
+        settings.m_mcallUseSmsTemplate[keys.kind] = ReadFlag(file, keys.useSmsKey);
+        settings.m_mcallSmsTemplateFile[keys.kind] = ReadPath(file, keys.smsFileKey);
+    };
+    auto loadSchedule = [&](const KIND_KEYS& keys) {
+        ReadSendOptions(file, kMarginCallSection, keys.scheduleKey, keys.timesKey, keys.topicKey,
+                        settings.KindSendOptions(keys.kind));
+    };
+
+    settings.m_alwaysAllowManualSending = ReadFlag(file, kManualSendingKey);
+
+    // Kind 4.
+    settings.m_sendMCall[4] = ReadFlag(file, kLowFundsKeys.sendKey);
+    loadKindFiles(kLowFundsKeys);
+    loadSchedule(kLowFundsKeys);
+
+    // Kinds 5 and 6.
+    for (int level = 0; level < kSFRLevelCount; ++level) {
+        LoadSFRLevel(mc.sfr[level], kSFRLevelKeys[level], kSFRDefaultFiles[level], file, templatesFolder);
+    }
+    mc.dontSendSFRifCLGO = ReadFlag(file, "DontSendSFRifCLGO");
+    mc.valCLGOforSFR = ReadNumber(file, "ValCLGOforSFR", 1.0);
+    ReadSendOptionsEx(file, kMarginCallSection, kSFRScheduleKeys, "SFRSchedule", kSFRTopicKeys,
+                      settings.KindSendOptions(5));
+    for (int level = 0; level < kSFRLevelCount; ++level) {
+        LoadSFRLevel(mc.sfrFp[level], kSFRLevelKeysFp[level], kSFRDefaultFilesFp[level], file, templatesFolder);
+    }
+    mc.dontSendSFRifCLGOFp = ReadFlag(file, "DontSendSFRifCLGO_fp");
+    mc.valCLGOforSFRFp = ReadNumber(file, "ValCLGOforSFR_fp", 1.0);
+    ReadSendOptionsEx(file, kMarginCallSection, kSFRScheduleKeysFp, "SFRSchedule_fp", kSFRTopicKeysFp,
+                      settings.KindSendOptions(6));
+
+    // Kind 7.
+    settings.m_sendMCall[7] = ReadFlag(file, kCLGOKeys.sendKey);
+    mc.clgoLevel = ReadNumber(file, "CLGOLevel", 0);
+    loadKindFiles(kCLGOKeys);
+    mc.clgoLimitType = ReadInt(file, "CLGOLimitType", kStoredOpenLimitsLimitType) == kStoredOpenPosLimitType
+                           ? kCLGOLimitTypeOpenPos
+                           : kCLGOLimitTypeOpenLimits;
+    mc.clgoUseVMAI = ReadFlag(file, "CLGOUseVMAI");
+    loadSchedule(kCLGOKeys);
+
+    // Kind 8.
+    settings.m_sendMCall[8] = ReadFlag(file, kECLGOKeys.sendKey);
+    mc.eclgoLevel = ReadNumber(file, "ECLGOLevel", 0);
+    loadKindFiles(kECLGOKeys);
+    loadSchedule(kECLGOKeys);
+
+    // Kind 9: files written before the criterion had slots keep one flag for all of them.
+    std::map<std::string, std::string> section;
+    ReadIniSectionToMap(section, file, kMarginCallSection);
+    bool hasSlotFlags = false;
+    for (const CRITERION_SLOT_KEYS& keys : kCriterionSlotKeys) hasSlotFlags = hasSlotFlags || HasKey(section, keys.sendKey);
+    const bool oldFlag = !hasSlotFlags && ReadFlag(file, kOldMLSendKey);
+    for (int slot = 0; slot < kCompCriterionSlotCount; ++slot) {
+        const CRITERION_SLOT_KEYS& keys = kCriterionSlotKeys[slot];
+        COMP_CRITERION_SLOT& criterion = mc.compCriterion[slot];
+        criterion.send = hasSlotFlags ? ReadFlag(file, keys.sendKey) : oldFlag;
+        criterion.riskParam = ReadInt(file, keys.paramKey, keys.defaultParam);
+        criterion.riskParamVal = ReadNumber(file, keys.valKey, 0);
+        criterion.riskParam2 = ReadInt(file, keys.param2Key, 0);
+        criterion.riskParamVal2 = ReadNumber(file, keys.val2Key, 0);
+        criterion.riskParam3 = ReadInt(file, keys.param3Key, 0);
+        criterion.riskParamVal3 = ReadNumber(file, keys.val3Key, 0);
+    }
+    loadKindFiles(kMLKeys);
+    loadSchedule(kMLKeys);
+
+    // Kind 10.
+    settings.m_sendMCall[10] = ReadFlag(file, kUPKeys.sendKey);
+    const int upParam = ReadInt(file, "UPParam", 0);
+    mc.upParam = (upParam < 0 || upParam > kMaxUPParam) ? 0 : upParam;
+    mc.upLevel = ReadNumber(file, "UPLevel", 0);
+    mc.onlyUnitedPos = ReadFlag(file, "OnlyUnitedPos");
+    loadKindFiles(kUPKeys);
+    loadSchedule(kUPKeys);
+
+    // Kind 11.
+    settings.m_sendMCall[11] = ReadFlag(file, kGrossLimitKeys.sendKey);
+    loadKindFiles(kGrossLimitKeys);
+    mc.grossLimit = ReadNumber(file, "GrossLimit", 0);
+    mc.grossLimitByClientFile = ReadPath(file, "GrossLimitByClientFile");
+    std::vector<char> uids;
+    GetIniString(file, kMarginCallSection, "GrossLimitUIDs", uids);
+    std::string uidText = uids.empty() ? std::string() : std::string(uids.data());
+    TrimString(uidText, true, true);
+    settings.SetGrossLimitUIDs(uidText.c_str(), false);
+    mc.grossLimitSendBySMS = ReadFlag(file, "GrossLimitSendBySMS");
+    loadSchedule(kGrossLimitKeys);
+}
+
+void SaveMarginCallSettings(CVantrel_Settings& settings, const char* file) {
+    if (!file || !*file) return;
+    const MARGIN_CALL_KIND_SETTINGS& mc = settings.m_mc;
+    EnsureIniSection(file, kMarginCallSection);
+
+    auto saveKindFiles = [&](const KIND_KEYS& keys) {
+        WritePath(file, keys.fileKey, settings.m_mcallTemplateFile[keys.kind]);
+        WriteFlag(file, keys.useSmsKey, settings.m_mcallUseSmsTemplate[keys.kind]);
+        WritePath(file, keys.smsFileKey, settings.m_mcallSmsTemplateFile[keys.kind]);
+    };
+    auto saveSchedule = [&](const KIND_KEYS& keys) {
+        WriteSendOptions(settings.KindSendOptions(keys.kind), file, kMarginCallSection, keys.scheduleKey,
+                         keys.timesKey, keys.topicKey);
+    };
+
+    WriteFlag(file, kManualSendingKey, settings.m_alwaysAllowManualSending);
+
+    WriteFlag(file, kLowFundsKeys.sendKey, settings.m_sendMCall[4]);
+    saveKindFiles(kLowFundsKeys);
+    saveSchedule(kLowFundsKeys);
+
+    for (int level = 0; level < kSFRLevelCount; ++level) SaveSFRLevel(mc.sfr[level], kSFRLevelKeys[level], file);
+    WriteFlag(file, "DontSendSFRifCLGO", mc.dontSendSFRifCLGO);
+    WriteNumber(file, "ValCLGOforSFR", mc.valCLGOforSFR);
+    WriteSendOptionsEx(settings.KindSendOptions(5), file, kMarginCallSection, kSFRScheduleKeys, "SFRSchedule",
+                       kSFRTopicKeys);
+    for (int level = 0; level < kSFRLevelCount; ++level) SaveSFRLevel(mc.sfrFp[level], kSFRLevelKeysFp[level], file);
+    WriteFlag(file, "DontSendSFRifCLGO_fp", mc.dontSendSFRifCLGOFp);
+    WriteNumber(file, "ValCLGOforSFR_fp", mc.valCLGOforSFRFp);
+    WriteSendOptionsEx(settings.KindSendOptions(6), file, kMarginCallSection, kSFRScheduleKeysFp,
+                       "SFRSchedule_fp", kSFRTopicKeysFp);
+
+    WriteFlag(file, kCLGOKeys.sendKey, settings.m_sendMCall[7]);
+    WriteNumber(file, "CLGOLevel", mc.clgoLevel);
+    saveKindFiles(kCLGOKeys);
+    char limitType[16] = {};
+    snprintf(limitType, sizeof limitType, "%d",
+             mc.clgoLimitType == kCLGOLimitTypeOpenLimits ? kStoredOpenLimitsLimitType : kStoredOpenPosLimitType);
+    WriteText(file, "CLGOLimitType", limitType);
+    WriteFlag(file, "CLGOUseVMAI", mc.clgoUseVMAI);
+    saveSchedule(kCLGOKeys);
+
+    WriteFlag(file, kECLGOKeys.sendKey, settings.m_sendMCall[8]);
+    WriteNumber(file, "ECLGOLevel", mc.eclgoLevel);
+    saveKindFiles(kECLGOKeys);
+    saveSchedule(kECLGOKeys);
+
+    bool anySlot = false;
+    for (const COMP_CRITERION_SLOT& criterion : mc.compCriterion) anySlot = anySlot || criterion.send;
+    WriteFlag(file, kOldMLSendKey, anySlot);
+    for (int slot = 0; slot < kCompCriterionSlotCount; ++slot) {
+        const CRITERION_SLOT_KEYS& keys = kCriterionSlotKeys[slot];
+        const COMP_CRITERION_SLOT& criterion = mc.compCriterion[slot];
+        WriteFlag(file, keys.sendKey, criterion.send);
+        WriteInt(file, keys.paramKey, criterion.riskParam);
+        WriteNumber(file, keys.valKey, criterion.riskParamVal);
+        WriteInt(file, keys.param2Key, criterion.riskParam2);
+        WriteNumber(file, keys.val2Key, criterion.riskParamVal2);
+        WriteInt(file, keys.param3Key, criterion.riskParam3);
+        WriteNumber(file, keys.val3Key, criterion.riskParamVal3);
+    }
+    saveKindFiles(kMLKeys);
+    saveSchedule(kMLKeys);
+
+    WriteFlag(file, kUPKeys.sendKey, settings.m_sendMCall[10]);
+    WriteInt(file, "UPParam", mc.upParam);
+    WriteNumber(file, "UPLevel", mc.upLevel);
+    WriteFlag(file, "OnlyUnitedPos", mc.onlyUnitedPos);
+    saveKindFiles(kUPKeys);
+    saveSchedule(kUPKeys);
+
+    WriteFlag(file, kGrossLimitKeys.sendKey, settings.m_sendMCall[11]);
+    saveKindFiles(kGrossLimitKeys);
+    WriteNumber(file, "GrossLimit", mc.grossLimit);
+    WritePath(file, "GrossLimitByClientFile", mc.grossLimitByClientFile);
+    std::string uids;
+    settings.FormatGrossLimitUIDs(uids, false);
+    WriteText(file, "GrossLimitUIDs", uids);
+    WriteFlag(file, "GrossLimitSendBySMS", mc.grossLimitSendBySMS);
+    saveSchedule(kGrossLimitKeys);
+}
+
+// ----- accessors
+
+const MARGIN_CALL_KIND_SETTINGS& CVantrel_Settings::MarginCallValues() {
+    static const MARGIN_CALL_KIND_SETTINGS defaults;
+    return g_vantrelSettings ? g_vantrelSettings->m_mc : defaults;
+}
+
+// Kind 5.
+bool CVantrel_Settings::GetSendSFRMsg(int level) { return ValidLevel(level) && MarginCallValues().sfr[level].send; }
+void CVantrel_Settings::SetSendSFRMsg(int level, bool send) {
+    if (ValidLevel(level)) m_mc.sfr[level].send = send;
+}
+double CVantrel_Settings::GetSFRLevel(int level) { return ValidLevel(level) ? MarginCallValues().sfr[level].level : 0.0; }
+void CVantrel_Settings::SetSFRLevel(int level, double value) {
+    if (ValidLevel(level)) m_mc.sfr[level].level = value;
+}
+const std::string& CVantrel_Settings::GetSFRFile(int level) const {
+    return ValidLevel(level) ? m_mc.sfr[level].templateFile : g_emptyString;
+}
+void CVantrel_Settings::SetSFRFile(int level, const std::string& file) {
+    if (ValidLevel(level)) m_mc.sfr[level].templateFile = file;
+}
+const std::string& CVantrel_Settings::GetSFRBody(int level) {
+    return ValidLevel(level) ? MarginCallValues().sfr[level].bodyText : g_emptyString;
+}
+void CVantrel_Settings::SetSFRBody(int level, const std::string& text) {
+    if (ValidLevel(level)) m_mc.sfr[level].bodyText = text;
+}
+bool CVantrel_Settings::GetUseSmsSFRFile(int level) { return ValidLevel(level) && MarginCallValues().sfr[level].useSms; }
+void CVantrel_Settings::SetUseSmsSFRFile(int level, bool use) {
+    if (ValidLevel(level)) m_mc.sfr[level].useSms = use;
+}
+const std::string& CVantrel_Settings::GetSmsSFRFile(int level) const {
+    return ValidLevel(level) ? m_mc.sfr[level].smsTemplateFile : g_emptyString;
+}
+void CVantrel_Settings::SetSmsSFRFile(int level, const std::string& file) {
+    if (ValidLevel(level)) m_mc.sfr[level].smsTemplateFile = file;
+}
+const std::string& CVantrel_Settings::GetSmsSFRBody(int level) {
+    return ValidLevel(level) ? MarginCallValues().sfr[level].smsBodyText : g_emptyString;
+}
+void CVantrel_Settings::SetSmsSFRBody(int level, const std::string& text) {
+    if (ValidLevel(level)) m_mc.sfr[level].smsBodyText = text;
+}
+bool CVantrel_Settings::GetDontSendSFRifCLGO() { return MarginCallValues().dontSendSFRifCLGO; }
+void CVantrel_Settings::SetDontSendSFRifCLGO(bool value) { m_mc.dontSendSFRifCLGO = value; }
+double CVantrel_Settings::GetValCLGOforSFR() { return MarginCallValues().valCLGOforSFR; }
+void CVantrel_Settings::SetValCLGOforSFR(double value) { m_mc.valCLGOforSFR = value; }
+
+// Kind 6.
+bool CVantrel_Settings::GetSendSFRMsgFp(int level) { return ValidLevel(level) && MarginCallValues().sfrFp[level].send; }
+void CVantrel_Settings::SetSendSFRMsgFp(int level, bool send) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].send = send;
+}
+double CVantrel_Settings::GetSFRLevelFp(int level) {
+    return ValidLevel(level) ? MarginCallValues().sfrFp[level].level : 0.0;
+}
+void CVantrel_Settings::SetSFRLevelFp(int level, double value) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].level = value;
+}
+const std::string& CVantrel_Settings::GetSFRFileFp(int level) const {
+    return ValidLevel(level) ? m_mc.sfrFp[level].templateFile : g_emptyString;
+}
+void CVantrel_Settings::SetSFRFileFp(int level, const std::string& file) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].templateFile = file;
+}
+const std::string& CVantrel_Settings::GetSFRBodyFp(int level) {
+    return ValidLevel(level) ? MarginCallValues().sfrFp[level].bodyText : g_emptyString;
+}
+void CVantrel_Settings::SetSFRBodyFp(int level, const std::string& text) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].bodyText = text;
+}
+bool CVantrel_Settings::GetUseSmsSFRFileFp(int level) {
+    return ValidLevel(level) && MarginCallValues().sfrFp[level].useSms;
+}
+void CVantrel_Settings::SetUseSmsSFRFileFp(int level, bool use) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].useSms = use;
+}
+const std::string& CVantrel_Settings::GetSmsSFRFileFp(int level) const {
+    return ValidLevel(level) ? m_mc.sfrFp[level].smsTemplateFile : g_emptyString;
+}
+void CVantrel_Settings::SetSmsSFRFileFp(int level, const std::string& file) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].smsTemplateFile = file;
+}
+const std::string& CVantrel_Settings::GetSmsSFRBodyFp(int level) {
+    return ValidLevel(level) ? MarginCallValues().sfrFp[level].smsBodyText : g_emptyString;
+}
+void CVantrel_Settings::SetSmsSFRBodyFp(int level, const std::string& text) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].smsBodyText = text;
+}
+bool CVantrel_Settings::GetDontSendSFRifCLGOFp() { return MarginCallValues().dontSendSFRifCLGOFp; }
+void CVantrel_Settings::SetDontSendSFRifCLGOFp(bool value) { m_mc.dontSendSFRifCLGOFp = value; }
+double CVantrel_Settings::GetValCLGOforSFRFp() { return MarginCallValues().valCLGOforSFRFp; }
+void CVantrel_Settings::SetValCLGOforSFRFp(double value) { m_mc.valCLGOforSFRFp = value; }
+
+// Kinds 7 and 8.
+double CVantrel_Settings::GetCLGOLevel() { return MarginCallValues().clgoLevel; }
+void CVantrel_Settings::SetCLGOLevel(double value) { m_mc.clgoLevel = value; }
+int CVantrel_Settings::GetCLGOLimitType() { return MarginCallValues().clgoLimitType; }
+void CVantrel_Settings::SetCLGOLimitType(int limitType) { m_mc.clgoLimitType = limitType; }
+bool CVantrel_Settings::GetCLGOUseVMAI() { return MarginCallValues().clgoUseVMAI; }
+void CVantrel_Settings::SetCLGOUseVMAI(bool value) { m_mc.clgoUseVMAI = value; }
+double CVantrel_Settings::GetECLGOLevel() { return MarginCallValues().eclgoLevel; }
+void CVantrel_Settings::SetECLGOLevel(double value) { m_mc.eclgoLevel = value; }
+
+// Kind 9.
+bool CVantrel_Settings::GetSendMLMsg(int slot) { return ValidSlot(slot) && MarginCallValues().compCriterion[slot].send; }
+void CVantrel_Settings::SetSendMLMsg(int slot, bool send) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].send = send;
+}
+int CVantrel_Settings::GetCompCriterionRiskParam(int slot) {
+    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParam : 0;
+}
+void CVantrel_Settings::SetCompCriterionRiskParam(int slot, int param) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParam = param;
+}
+double CVantrel_Settings::GetCompCriterionRiskParamVal(int slot) {
+    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParamVal : 0.0;
+}
+void CVantrel_Settings::SetCompCriterionRiskParamVal(int slot, double value) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParamVal = value;
+}
+int CVantrel_Settings::GetCompCriterionRiskParam2(int slot) {
+    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParam2 : 0;
+}
+void CVantrel_Settings::SetCompCriterionRiskParam2(int slot, int param) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParam2 = param;
+}
+double CVantrel_Settings::GetCompCriterionRiskParamVal2(int slot) {
+    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParamVal2 : 0.0;
+}
+void CVantrel_Settings::SetCompCriterionRiskParamVal2(int slot, double value) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParamVal2 = value;
+}
+int CVantrel_Settings::GetCompCriterionRiskParam3(int slot) {
+    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParam3 : 0;
+}
+void CVantrel_Settings::SetCompCriterionRiskParam3(int slot, int param) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParam3 = param;
+}
+double CVantrel_Settings::GetCompCriterionRiskParamVal3(int slot) {
+    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParamVal3 : 0.0;
+}
+void CVantrel_Settings::SetCompCriterionRiskParamVal3(int slot, double value) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParamVal3 = value;
+}
+
+// Kind 11.
+double CVantrel_Settings::GetGrossLimit(const char* clientCode) {
+    const MARGIN_CALL_KIND_SETTINGS& mc = MarginCallValues();
+    if (clientCode && *clientCode) {
+        const auto found = mc.grossLimitByClient.find(clientCode);
+        if (found != mc.grossLimitByClient.end()) return found->second;
+    }
+    return mc.grossLimit;
+}
+void CVantrel_Settings::SetGrossLimit(double value) { m_mc.grossLimit = value; }
+const std::string& CVantrel_Settings::GetGrossLimitByClientFile() { return MarginCallValues().grossLimitByClientFile; }
+void CVantrel_Settings::SetGrossLimitByClientFile(const std::string& file) { m_mc.grossLimitByClientFile = file; }
+const std::vector<int32_t>& CVantrel_Settings::GetGrossLimitUIDs() { return MarginCallValues().grossLimitUIDs; }
+bool CVantrel_Settings::GetGrossLimitSendBySMS() { return MarginCallValues().grossLimitSendBySMS; }
+void CVantrel_Settings::SetGrossLimitSendBySMS(bool value) { m_mc.grossLimitSendBySMS = value; }
+
+void CVantrel_Settings::SetGrossLimitUIDs(const char* text, bool useListSeparator) {
+    std::vector<int32_t>& uids = m_mc.grossLimitUIDs;
+    uids.clear();
+    if (!text || !*text) return;
+    char separator = ',';
+    if (useListSeparator) {
+        separator = GetListSeparator();
+        if (!separator) separator = ';';
+    }
+    std::vector<std::string> items;
+    SplitStringToList(&items, text, 0, separator, true);
+    for (const std::string& item : items) {
+        errno = 0;
+        const long long value = strtoll(item.c_str(), nullptr, 10);
+        // A number beyond the id range must not turn into another user's id.
+        if (errno == ERANGE || value <= 0 || value > INT32_MAX) continue;
+        const int32_t uid = static_cast<int32_t>(value);
+        if (std::find(uids.begin(), uids.end(), uid) == uids.end()) uids.push_back(uid);
+    }
+}
+
+void CVantrel_Settings::FormatGrossLimitUIDs(std::string& text, bool useListSeparator) const {
+    std::string separator = ",";
+    if (useListSeparator) {
+        const char listSeparator = GetListSeparator();
+        separator = std::string(1, listSeparator ? listSeparator : ';') + " ";
+    }
+    text.clear();
+    for (const int32_t uid : m_mc.grossLimitUIDs) {
+        if (!text.empty()) text += separator;
+        text += std::to_string(uid);
+    }
+}
+
+// Kind 10.
+int CVantrel_Settings::GetUPParam() { return MarginCallValues().upParam; }
+void CVantrel_Settings::SetUPParam(int param) { m_mc.upParam = param; }
+double CVantrel_Settings::GetUPLevel() { return MarginCallValues().upLevel; }
+void CVantrel_Settings::SetUPLevel(double value) { m_mc.upLevel = value; }
+bool CVantrel_Settings::GetOnlyUnitedPos() { return MarginCallValues().onlyUnitedPos; }
+void CVantrel_Settings::SetOnlyUnitedPos(bool value) { m_mc.onlyUnitedPos = value; }
+
+// ----- template bodies and per-client gross limits
+
+void CVantrel_Settings::ReadKindBodies(int kind, bool silent) {
+    m_mcallBody[kind] = ReadTemplateBody(m_mcallTemplateFile[kind], silent);
+    if (m_mcallUseSmsTemplate[kind]) m_mcallSmsBody[kind] = ReadTemplateBody(m_mcallSmsTemplateFile[kind], silent);
+}
+
+void CVantrel_Settings::LoadMarginCallBodies(bool silent) {
+    // Manual sending may pick any kind, so then every kind needs its texts.
+    const bool all = m_alwaysAllowManualSending;
+    for (int level = 0; level < kSFRLevelCount; ++level) {
+        if (all || m_mc.sfr[level].send) ReadSFRBodies(m_mc.sfr[level], silent);
+        if (all || m_mc.sfrFp[level].send) ReadSFRBodies(m_mc.sfrFp[level], silent);
+    }
+    bool criterionOn = false;
+    for (const COMP_CRITERION_SLOT& criterion : m_mc.compCriterion) criterionOn = criterionOn || criterion.send;
+    if (all || criterionOn) ReadKindBodies(9, silent);
+    for (const int kind : {4, 7, 8, 10, 11}) {
+        if (all || m_sendMCall[kind]) ReadKindBodies(kind, silent);
+    }
+    if (all || m_sendMCall[11]) LoadGrossLimitByClientFile(silent);
+}
+
+void CVantrel_Settings::LoadGrossLimitByClientFile(bool silent) {
+    m_mc.grossLimitByClient.clear();
+    const std::string path = m_mc.grossLimitByClientFile;
+    if (path.empty()) return;
+
+    char notice[kNoticeSize] = {};
+    FILE* file = fopen(path.c_str(), "r");
+    if (!file) {
+        if (silent) return;
+        snprintf(notice, sizeof notice, LoadResString(IDS_FILE_OPEN_ERROR).c_str(), path.c_str(),
+                 LastErrorText(true).c_str());
+        ShowGrossLimitNotice(notice);
+        return;
+    }
+    fclose(file);
+
+    if (IniSectionExists(path.c_str(), kGrossLimitClientsSection)) {
+        std::map<std::string, std::string> clients;
+        ReadIniSectionToMap(clients, path.c_str(), kGrossLimitClientsSection);
+        for (const auto& client : clients) {
+            const double limit = strtod(client.second.c_str(), nullptr);
+            if (!DoubleLess(limit, 0)) m_mc.grossLimitByClient[client.first] = std::max(limit, 0.0);
+        }
+        return;
+    }
+    if (silent) return;
+    snprintf(notice, sizeof notice, LoadResString(IDS_INCORRECT_FILE_FORMAT).c_str(), path.c_str());
+    ShowGrossLimitNotice(notice);
+}
