@@ -110,6 +110,26 @@ struct Figures {
     double bounds = 0;       // in all
 };
 
+void AddPosition(Figures& f, int used, int bound) {
+    ++f.positions;
+    f.calculations += used;
+    f.bounds += bound;
+    if (used > bound) ++f.overBound;
+    if (used > f.largest) {
+        f.largest = used;
+        f.largestBound = bound;
+    }
+    f.excess = std::max(f.excess, used - bound);
+}
+
+void PrintFigures(const char* kind, const char* name, const Figures& f) {
+    if (!f.positions) return;
+    printf("closing_bench %s=\"%s\" positions=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d its_bound=%d "
+           "most_over_bound=%d positions_over_bound=%d\n",
+           kind, name, f.positions, f.calculations / f.positions, f.bounds / f.positions, f.largest, f.largestBound,
+           f.excess, f.overBound);
+}
+
 // ----- plans over a client's whole book: closing by margin level (greedily and proportionally) and
 // by minimum volume, the client's level or deficit following one response of all pieces sold
 
@@ -221,15 +241,7 @@ bool RunDerivatives(HostMarket& market, int holdings, double tickUs) {
             }
             const int used = market.marginal.Calculations("F1", "D1");
             const int bound = static_cast<int>(std::ceil(std::log2(static_cast<double>(contracts)))) + 2;
-            ++f.positions;
-            f.calculations += used;
-            f.bounds += bound;
-            if (used > bound) ++f.overBound;
-            if (used > f.largest) {
-                f.largest = used;
-                f.largestBound = bound;
-            }
-            f.excess = std::max(f.excess, used - bound);
+            AddPosition(f, used, bound);
         }
         printf("closing_bench derivatives risk_param=%d holdings=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d "
                "its_bound=%d most_over_bound=%d holdings_over_bound=%d module_us_per_holding=%.2f "
@@ -355,19 +367,8 @@ bool RunWalkCases(HostMarket& market, CVantrel_Settings& settings, int positions
             return false;
         }
         const int used = market.marginal.Calculations("F1", "C1");
-        Figures& f = byCase[i % kWalkCaseCount];
-        ++f.positions;
-        f.calculations += used;
-        f.bounds += bound;
-        if (used > bound) {
-            ++f.overBound;
-            ok = false;
-        }
-        if (used > f.largest) {
-            f.largest = used;
-            f.largestBound = bound;
-        }
-        f.excess = std::max(f.excess, used - bound);
+        AddPosition(byCase[i % kWalkCaseCount], used, bound);
+        ok = ok && used <= bound;
     }
     market.activeSellPieces.erase("F1|C1");
     settings.SetUseSpecialLotsClass(kCloseMarketStock, false);
@@ -480,17 +481,7 @@ int main(int argc, char** argv) {
 
         const int used = market.marginal.Calculations("F1", "C1");
         const int bound = static_cast<int>(std::ceil(std::log2(static_cast<double>(lots)))) + 2;
-        for (Figures* f : {&byShape[shape], &all}) {
-            ++f->positions;
-            f->calculations += used;
-            f->bounds += bound;
-            if (used > bound) ++f->overBound;
-            if (used > f->largest) {
-                f->largest = used;
-                f->largestBound = bound;
-            }
-            f->excess = std::max(f->excess, used - bound);
-        }
+        for (Figures* f : {&byShape[shape], &all}) AddPosition(*f, used, bound);
     }
 
     {
@@ -511,14 +502,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 100000; ++i) sink += Ticks() & 1;
     const double perReadingUs = static_cast<double>(Ticks() - timerStart) * tickUs / 100000 + (sink < 0 ? 1 : 0);
     const double timerUs = perReadingUs * static_cast<double>(g_hostCalls);
-    for (int s = 0; s < kShapeCount; ++s) {
-        const Figures& f = byShape[s];
-        if (!f.positions) continue;
-        printf("closing_bench response=\"%s\" positions=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d "
-               "its_bound=%d most_over_bound=%d positions_over_bound=%d\n",
-               kShapes[s].name, f.positions, f.calculations / f.positions, f.bounds / f.positions, f.largest,
-               f.largestBound, f.excess, f.overBound);
-    }
+    for (int s = 0; s < kShapeCount; ++s) PrintFigures("response", kShapes[s].name, byShape[s]);
     printf("closing_bench positions=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d its_bound=%d "
            "most_over_bound=%d positions_over_bound=%d module_us_per_position=%.2f (of which timers %.2f) "
            "host_us_per_position=%.2f host_entry_calls_per_position=%.1f\n",
@@ -609,10 +593,7 @@ int main(int argc, char** argv) {
     for (int c = 0; c < kWalkCaseCount; ++c) {
         const Figures& f = walkCases[c];
         if (!f.positions) continue;
-        printf("closing_bench walk=\"%s\" positions=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d its_bound=%d "
-               "most_over_bound=%d positions_over_bound=%d\n",
-               kWalkCases[c].name, f.positions, f.calculations / f.positions, f.bounds / f.positions, f.largest,
-               f.largestBound, f.excess, f.overBound);
+        PrintFigures("walk", kWalkCases[c].name, f);
         bench::Counted("closing", std::string("walk, ") + kWalkCases[c].name + ": positions over bound (largest " +
                                       std::to_string(f.largest) + " against " + std::to_string(f.largestBound) + ")",
                        f.overBound, "0", f.overBound == 0);
