@@ -1,7 +1,8 @@
 // The sending of a closing run's planned orders against many active orders in the terminal's order
-// tables (8, 16 and 18), and one refresh of the closing result dialog over many clients. Prints the
-// execution's time (the module's work with the simulated terminal's cheap answers, the terminal's own
-// sends measured apart and taken off) and the refresh's time.
+// tables (8, 16 and 18), and a refresh of the closing result dialog over many clients. Reports the
+// execution's time (the module's work with the simulated terminal's cheap answers; the terminal's own
+// part of the sends measured alone and shown beside) and the refresh's time, in CPU time, the median
+// and spread of five runs.
 //
 //   close_execution_bench.exe [PLANNED_ORDERS] [ACTIVE_ORDERS] [RESULT_CLIENTS]
 //   (defaults 1000, 100000, 10000)
@@ -13,7 +14,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench_support.h"
 #include "closing/ui/close_execution.h"
 #include "closing/ui/closing_result_dlg.h"
 #include "framework/host/front_client.h"
@@ -27,18 +30,6 @@ constexpr int kClients = 100;
 constexpr int kSecurities = 50;
 constexpr int kPlannedSecurities = 10;
 const char* const kFirm = "MC0001";
-
-int64_t Ticks() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-double Ms(int64_t ticks) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return ticks * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 std::string Code(const char* prefix, int i) {
     char text[16];
@@ -140,31 +131,50 @@ int main(int argc, char** argv) {
     module.InitEx(nullptr, &sim.Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
     CreateEventBus();
 
-    const std::list<CLOSE_PLANNED_ORDER> planned = Plan(sim.Market(), plannedCount);
-    CLOSE_ORDER_COUNTS counts;
-    CLOSE_EXECUTION result;
-    // The reading of the order tables alone, as the run does it first.
-    CLOSE_ACTIVE_ORDERS orders, stopOrders, negDealOrders;
-    const int64_t collectStart = Ticks();
-    CollectActiveOrders(orders, stopOrders, negDealOrders);
-    const double collectMs = Ms(Ticks() - collectStart);
-    const int64_t start = Ticks();
-    ExecuteClosingOrders(planned, true, counts, result);
-    const double executeMs = Ms(Ticks() - start);
-    const size_t sent = sim.Market().sentTransactions.size();
-    // The terminal's part of the sends, alone: the same transactions handed to it again.
-    const auto transactions = sim.Market().sentTransactions;
-    const int64_t hostStart = Ticks();
-    for (const SimSentTransaction& t : transactions) {
-        int id = -1;
-        char error[1024];
-        CFrontClient::SendTransaction(t.classIndex, t.position, t.text.c_str(), false, &id, error, sizeof error);
+    // Each run on a fresh market: a run kills and sends, which changes what the next would meet.
+    std::vector<double> collects, executes, hostSends;
+    bool complete = true;
+    size_t sent = 0;
+    for (int run = 0; run < bench::kRuns; ++run) {
+        if (run > 0) {
+            sim.Reset();
+            sim.SetRecording(false);
+            BuildMarket(sim.Market(), activeCount);
+        }
+        const std::list<CLOSE_PLANNED_ORDER> planned = Plan(sim.Market(), plannedCount);
+        CLOSE_ORDER_COUNTS counts;
+        CLOSE_EXECUTION result;
+        // The reading of the order tables alone, as the run does it first.
+        CLOSE_ACTIVE_ORDERS orders, stopOrders, negDealOrders;
+        double start = bench::ThreadCpuSeconds();
+        CollectActiveOrders(orders, stopOrders, negDealOrders);
+        collects.push_back(bench::ThreadCpuSeconds() - start);
+        start = bench::ThreadCpuSeconds();
+        ExecuteClosingOrders(planned, true, counts, result);
+        executes.push_back(bench::ThreadCpuSeconds() - start);
+        sent = sim.Market().sentTransactions.size();
+        // The terminal's part of the sends, alone: the same transactions handed to it again.
+        const auto transactions = sim.Market().sentTransactions;
+        start = bench::ThreadCpuSeconds();
+        for (const SimSentTransaction& t : transactions) {
+            int id = -1;
+            char error[1024];
+            CFrontClient::SendTransaction(t.classIndex, t.position, t.text.c_str(), false, &id, error, sizeof error);
+        }
+        hostSends.push_back(bench::ThreadCpuSeconds() - start);
+        complete = complete && result.Sent + result.Waiting == static_cast<uint64_t>(plannedCount);
     }
-    const double hostMs = Ms(Ticks() - hostStart);
-    printf("close_execution_bench planned=%d active=%d transactions=%zu sent=%llu waiting=%llu total_ms=%.1f "
-           "host_send_ms=%.1f own_ms=%.1f (reading the order tables alone: %.1f ms)\n",
-           plannedCount, activeCount, sent, static_cast<unsigned long long>(result.Sent),
-           static_cast<unsigned long long>(result.Waiting), executeMs, hostMs, executeMs - hostMs, collectMs);
+    const bench::Sample collect = bench::Summarize(collects), execute = bench::Summarize(executes),
+                        hostSend = bench::Summarize(hostSends);
+    printf("close_execution_bench planned=%d active=%d transactions=%zu total_ms=%.1f host_send_ms=%.1f "
+           "(reading the order tables alone: %.1f ms)\n",
+           plannedCount, activeCount, sent, execute.median * 1e3, hostSend.median * 1e3, collect.median * 1e3);
+    const char* name = "close execution";
+    const std::string size = " (" + std::to_string(plannedCount) + " orders, " + std::to_string(activeCount) + " active)";
+    bench::Timed(name, "execution: kills and sends" + size, execute, 1e3, "ms", 0);
+    bench::Shown(name, "  of it: the terminal taking the transactions", hostSend, 1e3, "ms");
+    bench::Shown(name, "  of it: the order tables read", collect, 1e3, "ms");
+    bench::Counted(name, "orders sent or waiting of " + std::to_string(plannedCount), complete ? 1 : 0, "all", complete);
 
     CLOSE_SENT_REQUESTS requests;
     std::vector<std::string> failed;
@@ -176,16 +186,21 @@ int main(int argc, char** argv) {
         if (i % 2 == 0) partial[code] = 1 + i % 4;
     }
     CVantrel_ClosingResultDlg dialog(-1, requests, failed, partial);
-    double refreshMs = -1;
-    const int refreshes = 20;
+    std::vector<double> refreshes;
+    constexpr int kRefreshes = 20;
     sim.Script().modalActions.push_back([&](HWND window) {
-        const int64_t refreshStart = Ticks();
-        for (int i = 0; i < refreshes; ++i) dialog.Refresh();
-        refreshMs = Ms(Ticks() - refreshStart) / refreshes;
+        for (int run = 0; run < bench::kRuns; ++run) {
+            const double start = bench::ThreadCpuSeconds();
+            for (int i = 0; i < kRefreshes; ++i) dialog.Refresh();
+            refreshes.push_back((bench::ThreadCpuSeconds() - start) / kRefreshes);
+        }
         SendMessageA(window, WM_COMMAND, IDOK, 0);
     });
     dialog.DoModal(sim.MainWindow());
-    printf("close_execution_bench result_clients=%d refresh_ms=%.2f\n", resultClients, refreshMs);
+    const bench::Sample refresh = bench::Summarize(refreshes);
+    printf("close_execution_bench result_clients=%d refresh_ms=%.2f\n", resultClients, refresh.median * 1e3);
+    bench::Timed(name, "closing result refreshed (" + std::to_string(resultClients) + " clients)", refresh, 1e3, "ms",
+                 50);
     DestroyEventBus();
-    return result.Sent + result.Waiting == static_cast<uint64_t>(plannedCount) && refreshMs >= 0 ? 0 : 1;
+    return bench::Failed() || refreshes.empty() ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 // The close-positions dialog's own work against the simulated terminal: the client test with its
 // position filters over many margin rows (criterion "with funds level", a small share of the clients
 // below their level and holding a security position), and the result list filled with many planned
-// orders and sorted again by a number column.
+// orders and sorted again by a number column; the list control stand-in's own part of the fill (the
+// same rows put straight into it) shown beside. In CPU time, the median and spread of five runs.
 //
 //   close_pos_bench.exe [ROWS] [ORDERS]      (defaults 100000 and 10000)
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "closing/close_client_test.h"
 #include "closing/ui/close_pos_dlg.h"
 #include "framework/host/plugin_module.h"
@@ -22,18 +24,6 @@
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-int64_t Ticks() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-double Milliseconds(int64_t ticks) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
-}
 
 std::string Code(int i) {
     char code[16];
@@ -95,16 +85,19 @@ int main(int argc, char** argv) {
     params.filters = &filter;
     const CLOSE_RUN_OPTIONS options;
     int taken = 0;
-    const int64_t testStart = Ticks();
-    for (auto& row : margin) taken += IsClientTaken(*row, params, options, nullptr, nullptr) ? 1 : 0;
-    const int64_t testTicks = Ticks() - testStart;
+    const bench::Sample test = bench::PerOperation(
+        [&] {
+            taken = 0;
+            for (auto& row : margin) taken += IsClientTaken(*row, params, options, nullptr, nullptr) ? 1 : 0;
+        },
+        100);
     printf("client test and position filters: %d rows, %d taken, %.1f ms (%.3f us a row)\n", rows, taken,
-           Milliseconds(testTicks), 1000.0 * Milliseconds(testTicks) / rows);
+           test.median * 1e3, test.median * 1e6 / rows);
 
     // ----- the result list: filled with the orders, then sorted by quantity and back.
     const std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG("F1", "C000000", "")};
     CVantrel_ClosePosDlg dialog(clients, {});
-    double fillMs = 0, sortMs = 0, hostMs = 0;
+    std::vector<double> fills, sorts, raws;
     int shown = 0;
     sim.Script().modalActions.push_back([&](HWND window) {
         for (int i = 0; i < orders; ++i) {
@@ -123,35 +116,47 @@ int main(int argc, char** argv) {
         dialog.FillResultList();
         HWND list = GetDlgItem(window, IDC_CP_RESULTS);
         shown = GetNRows(list) - 1;
-        // The list control's own part: the rows deleted and the same rows inserted straight into it, in
-        // the same order and with its redrawing off, as the fill below does through the module.
-        ListDefSortEnableEx(list, nullptr, nullptr, 0, 0);
-        const int64_t rawStart = Ticks();
-        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-        DelLines(list, 1, GetNRows(list) - 1);
-        for (CLOSE_PLANNED_ORDER& planned : dialog.plannedOrders) InsLineWithData(list, &planned);
-        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(list, nullptr, TRUE);
-        hostMs = Milliseconds(Ticks() - rawStart);
-        const int64_t fillStart = Ticks();
-        dialog.FillResultList();
-        fillMs = Milliseconds(Ticks() - fillStart);
         int qtyColumn = -1;
         for (int i = 0; i < GetNColumns(list); ++i) {
             if (GetProperty(list, 0, i, kListPropData) == kResultColumnQty) qtyColumn = i;
         }
         const LIST_SORT_FIELD byQty = {qtyColumn, 1};
-        const int64_t sortStart = Ticks();
-        ListSetSortFields(list, 1, &byQty);
-        ListSetSortFields(list, 0, nullptr);
-        sortMs = Milliseconds(Ticks() - sortStart);
+        for (int run = 0; run < bench::kRuns; ++run) {
+            // The list control's own part: the rows deleted and the same rows inserted straight into it, in
+            // the same order and with its redrawing off, as the fill below does through the module.
+            ListDefSortEnableEx(list, nullptr, nullptr, 0, 0);
+            double start = bench::ThreadCpuSeconds();
+            SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+            DelLines(list, 1, GetNRows(list) - 1);
+            for (CLOSE_PLANNED_ORDER& planned : dialog.plannedOrders) InsLineWithData(list, &planned);
+            SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(list, nullptr, TRUE);
+            raws.push_back(bench::ThreadCpuSeconds() - start);
+            start = bench::ThreadCpuSeconds();
+            dialog.FillResultList();
+            fills.push_back(bench::ThreadCpuSeconds() - start);
+            start = bench::ThreadCpuSeconds();
+            ListSetSortFields(list, 1, &byQty);
+            ListSetSortFields(list, 0, nullptr);
+            sorts.push_back(bench::ThreadCpuSeconds() - start);
+        }
         SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
     });
     dialog.DoModal(nullptr);
-    // The module's own part of a fill is the difference of the first two figures.
+    const bench::Sample fill = bench::Summarize(fills), raw = bench::Summarize(raws), sort = bench::Summarize(sorts);
     printf("result list: %d orders shown, filled in %.1f ms; the same rows put straight into the list control %.1f ms; "
            "sorted by quantity and back in %.1f ms\n",
-           shown, fillMs, hostMs, sortMs);
+           shown, fill.median * 1e3, raw.median * 1e3, sort.median * 1e3);
+    const char* name = "close positions";
+    bench::Sample perRow = test;
+    perRow.median /= rows;
+    perRow.spread /= rows;
+    bench::Shown(name, "client test with position filters, per row (" + std::to_string(rows) + " rows)", perRow, 1e6,
+                 "us");
+    bench::Timed(name, "result list filled (" + std::to_string(orders) + " orders)", fill, 1e3, "ms", 100);
+    bench::Shown(name, "  of it: the same rows put straight into the list stand-in", raw, 1e3, "ms");
+    bench::Timed(name, "result list sorted by quantity and back", sort, 1e3, "ms", 50);
+    bench::Counted(name, "orders shown of " + std::to_string(orders), shown, std::to_string(orders), shown == orders);
     module.reset();
-    return shown == orders ? 0 : 1;
+    return bench::Failed() ? 1 : 0;
 }

@@ -1,7 +1,9 @@
-// The close-positions dialog and the clients picker with many clients, as a risk manager uses them:
-// the module's own time to open the dialog, the first drop-down of its clients combo, one keystroke in
-// the (virtual) combo, and in the clients picker "Add all", "Clear" and moving every tenth client.
-// Prints one line per figure.
+// The close-positions dialog and the clients picker with many clients, as a risk manager uses them: the
+// time to open the dialog, the first drop-down of its clients combo, a keystroke in the (virtual) combo,
+// and the picker's opening, "Add all", "Clear" and moving every tenth client. In CPU time, the median and
+// spread of five runs. The control library stand-in's own part (its copy of the items into the
+// control, its refill of both lists) and the module's fill of the combo's items are measured alone and
+// shown beside; the figures hold them.
 //
 //   close_positions_bench.exe [CLIENTS]      (default 100000)
 #include <windows.h>
@@ -10,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <set>
 #include <string>
 
+#include "bench_support.h"
 #include "closing/ui/close_pos_dlg.h"
 #include "framework/host/plugin_module.h"
 #include "framework/support/event_bus.h"
@@ -29,12 +33,10 @@
 
 namespace {
 
-double Now() {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return now.QuadPart * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
+// The thread's CPU time in ms.
+double Now() { return bench::ThreadCpuSeconds() * 1000; }
+
+constexpr int kKeystrokes = 20;
 
 void Click(HWND dialog, int id) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
@@ -72,82 +74,100 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
 
-    // The dialog: opening (the module's part), the first drop-down, a keystroke.
-    double openMs = 0, dropMs = 0, keyMs = 0;
-    LRESULT listed = 0;
-    {
-        const double start = Now();
-        std::unique_ptr<CVantrel_ClosePosDlg> dialog(new CVantrel_ClosePosDlg(clients, {*clients.begin()}));
-        sim.Script().modalActions.push_back([&](HWND window) {
-            openMs = Now() - start;
-            HWND combo = GetDlgItem(window, IDC_CP_CLIENTS);
-            double t = Now();
-            SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_CP_CLIENTS, CBN_DROPDOWN), reinterpret_cast<LPARAM>(combo));
-            dropMs = Now() - t;
-            listed = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-            t = Now();
-            SendMessageA(combo, WM_CHAR, 'C', 0);
-            keyMs = Now() - t;
-            Click(window, IDCANCEL);
-        });
-        dialog->DoModal(nullptr);
-    }
-    ok = ok && listed == count;
-    printf("close_positions_bench clients=%d open_dialog_ms=%.1f\n", count, openMs);
-    printf("close_positions_bench clients=%d first_dropdown_ms=%.1f listed=%ld\n", count, dropMs, static_cast<long>(listed));
-    printf("close_positions_bench clients=%d combo_keystroke_ms=%.2f\n", count, keyMs);
+    std::vector<double> open, drop, key, fill, pickerOpen, addAll, clear, scattered, refill;
+    for (int run = 0; run < bench::kRuns; ++run) {
+        // The dialog: opening, the first drop-down, keystrokes.
+        LRESULT listed = 0;
+        {
+            const double start = Now();
+            std::unique_ptr<CVantrel_ClosePosDlg> dialog(new CVantrel_ClosePosDlg(clients, {*clients.begin()}));
+            sim.Script().modalActions.push_back([&](HWND window) {
+                open.push_back(Now() - start);
+                HWND combo = GetDlgItem(window, IDC_CP_CLIENTS);
+                double t = Now();
+                SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_CP_CLIENTS, CBN_DROPDOWN),
+                             reinterpret_cast<LPARAM>(combo));
+                drop.push_back(Now() - t);
+                listed = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+                t = Now();
+                for (int k = 0; k < kKeystrokes; ++k) SendMessageA(combo, WM_CHAR, 'C', 0);
+                key.push_back((Now() - t) / kKeystrokes);
+                Click(window, IDCANCEL);
+            });
+            dialog->DoModal(nullptr);
+        }
+        ok = ok && listed == count;
 
-    // The module's own part of the first drop-down: the fill of a virtual combo's item vector, without
-    // the control library copying the items into the control.
-    double fillMs = 0;
-    {
-        HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
-        HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, 0, 0, 200,
-                                     150, owner, nullptr, nullptr, nullptr);
-        AttachVirtualCombo(combo, ComboCompareItemText);
-        const double t = Now();
-        FillClientsComboItems(combo, &clients, true, 1, nullptr, 0);
-        fillMs = Now() - t;
-        DestroyWindow(owner);
-    }
-    printf("close_positions_bench clients=%d first_dropdown_module_fill_ms=%.1f\n", count, fillMs);
+        // The module's own part of the first drop-down: the fill of a virtual combo's item vector, without
+        // the control library copying the items into the control.
+        {
+            HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+            HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, 0, 0,
+                                         200, 150, owner, nullptr, nullptr, nullptr);
+            AttachVirtualCombo(combo, ComboCompareItemText);
+            const double t = Now();
+            FillClientsComboItems(combo, &clients, true, 1, nullptr, 0);
+            fill.push_back(Now() - t);
+            DestroyWindow(owner);
+        }
 
-    // The picker: "Add all", "Clear", every tenth client moved. The host's control library refills both
-    // virtual lists after each of them; its part is measured by refilling them once more.
-    double addAllMs = 0, clearMs = 0, scatteredMs = 0, refillMs = 0;
-    LRESULT moved = 0;
-    std::set<FIRM_CLIENT_TAG> selected;
-    {
-        CVantrel_SelectClientsDlg picker(clients, selected);
-        sim.Script().modalActions.push_back([&](HWND window) {
-            double t = Now();
-            Click(window, kIdAddAllButton);
-            addAllMs = Now() - t;
-            t = Now();
-            Click(window, kIdClearButton);
-            clearMs = Now() - t;
-            HWND list = GetDlgItem(window, kIdAvailableList);
-            const int scattered = count / 10;
-            for (int i = 0; i < scattered; ++i) SendMessageA(list, LB_SETSEL, TRUE, i * 10);
-            t = Now();
-            Click(window, kIdAddButton);
-            scatteredMs = Now() - t;
-            moved = SendMessageA(GetDlgItem(window, kIdSelectedList), LB_GETCOUNT, 0, 0);
-            t = Now();
-            ycontrols::vlists::Refill(GetDlgItem(window, kIdAvailableList));
-            ycontrols::vlists::Refill(GetDlgItem(window, kIdSelectedList));
-            refillMs = Now() - t;
-            Click(window, IDOK);
-        });
-        picker.DoModal(nullptr);
+        // The picker: opening, "Add all", "Clear", every tenth client moved. The host's control library
+        // refills both virtual lists after each of them; its part is measured by refilling them once more.
+        LRESULT moved = 0;
+        std::set<FIRM_CLIENT_TAG> selected;
+        {
+            const double start = Now();
+            CVantrel_SelectClientsDlg picker(clients, selected);
+            sim.Script().modalActions.push_back([&](HWND window) {
+                pickerOpen.push_back(Now() - start);
+                double t = Now();
+                Click(window, kIdAddAllButton);
+                addAll.push_back(Now() - t);
+                t = Now();
+                Click(window, kIdClearButton);
+                clear.push_back(Now() - t);
+                HWND list = GetDlgItem(window, kIdAvailableList);
+                for (int i = 0; i < count / 10; ++i) SendMessageA(list, LB_SETSEL, TRUE, i * 10);
+                t = Now();
+                Click(window, kIdAddButton);
+                scattered.push_back(Now() - t);
+                moved = SendMessageA(GetDlgItem(window, kIdSelectedList), LB_GETCOUNT, 0, 0);
+                t = Now();
+                ycontrols::vlists::Refill(GetDlgItem(window, kIdAvailableList));
+                ycontrols::vlists::Refill(GetDlgItem(window, kIdSelectedList));
+                refill.push_back(Now() - t);
+                Click(window, IDOK);
+            });
+            picker.DoModal(nullptr);
+        }
+        ok = ok && moved == count / 10 && selected.size() == static_cast<size_t>(count / 10);
     }
-    ok = ok && moved == count / 10 && selected.size() == static_cast<size_t>(count / 10);
-    printf("close_positions_bench clients=%d picker_add_all_ms=%.1f\n", count, addAllMs);
-    printf("close_positions_bench clients=%d picker_clear_ms=%.1f\n", count, clearMs);
-    printf("close_positions_bench clients=%d picker_move_%d_scattered_ms=%.1f\n", count, count / 10, scatteredMs);
-    printf("close_positions_bench clients=%d picker_control_library_refill_of_both_lists_ms=%.1f\n", count, refillMs);
+    auto ms = [](const std::vector<double>& v) {
+        bench::Sample s = bench::Summarize(v);
+        s.median /= 1000;
+        s.spread /= 1000;
+        return s;
+    };
+    printf("close_positions_bench clients=%d open_dialog_ms=%.1f first_dropdown_ms=%.1f combo_keystroke_ms=%.2f "
+           "first_dropdown_module_fill_ms=%.1f picker_open_ms=%.1f picker_add_all_ms=%.1f picker_clear_ms=%.1f "
+           "picker_move_%d_scattered_ms=%.1f picker_control_library_refill_of_both_lists_ms=%.1f\n",
+           count, ms(open).median * 1e3, ms(drop).median * 1e3, ms(key).median * 1e3, ms(fill).median * 1e3,
+           ms(pickerOpen).median * 1e3, ms(addAll).median * 1e3, ms(clear).median * 1e3, count / 10,
+           ms(scattered).median * 1e3, ms(refill).median * 1e3);
+    const std::string size = " (" + std::to_string(count) + " clients)";
+    const char* name = "close positions";
+    bench::Timed(name, "dialog: open" + size, ms(open), 1e3, "ms", 100);
+    bench::Timed(name, "dialog: first drop-down of the clients" + size, ms(drop), 1e3, "ms", 100);
+    bench::Shown(name, "  of it: the module's fill of the items", ms(fill), 1e3, "ms");
+    bench::Timed(name, "dialog: keystroke in the clients combo" + size, ms(key), 1e3, "ms", 20);
+    bench::Timed(name, "clients picker: open" + size, ms(pickerOpen), 1e3, "ms", 100);
+    bench::Timed(name, "clients picker: Add all" + size, ms(addAll), 1e3, "ms", 50);
+    bench::Timed(name, "clients picker: Clear" + size, ms(clear), 1e3, "ms", 50);
+    bench::Timed(name, "clients picker: move every tenth client" + size, ms(scattered), 1e3, "ms", 50);
+    bench::Shown(name, "  of each: the list stand-in's refill of both lists", ms(refill), 1e3, "ms");
+    bench::Counted(name, "clients listed and moved", ok ? 1 : 0, "all", ok);
     DestroyEventBus();
     UnregisterPluginWindowClass();
     sim.Reset();
-    return ok ? 0 : 1;
+    return bench::Failed() ? 1 : 0;
 }

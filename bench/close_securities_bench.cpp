@@ -1,6 +1,7 @@
 // The closing-instruments picker over a terminal that knows many instruments: the engine's instrument
 // set built alone, the picker opened (its set built and both lists filled), each refill of the
-// available list after typing in its filter edit, and "Add all".
+// available list after typing in its filter edit, and "Add all". In CPU time, the median and spread of
+// five runs.
 //
 //   close_securities_bench.exe [INSTRUMENTS]      (default 100000)
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "closing/instrument_set.h"
 #include "closing/ui/select_close_securities_dlg.h"
 #include "framework/host/plugin_module.h"
@@ -22,17 +24,8 @@
 
 namespace {
 
-int64_t Ticks() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-double Ms(int64_t ticks) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return ticks * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
+// The thread's CPU time in ms.
+double NowMs() { return bench::ThreadCpuSeconds() * 1000; }
 
 template <size_t N>
 void Put(char (&field)[N], const std::string& text) {
@@ -115,9 +108,9 @@ int main(int argc, char** argv) {
     CVantrel_Settings::SetSelCloseSecDlgShowSpot(true);
     CVantrel_Settings::SetSelCloseSecDlgShowFut(true);
 
-    int64_t start = Ticks();
-    const INSTRUMENT_SET set = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr);
-    const double setMs = Ms(Ticks() - start);
+    size_t setEntries = 0;
+    const bench::Sample setBuild = bench::PerOperation(
+        [&] { setEntries = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr).size(); }, 20);
 
     CLOSE_INSTRUMENT_PARAMS params;
     params.Permissions.ByFundsLevel = 1;
@@ -125,43 +118,60 @@ int main(int argc, char** argv) {
     params.Permissions.Options = 1;
     params.ClosingType = 0;
     params.AtUcp = 1;
-    std::vector<RULE_INSTRUMENT> list;
-    unsigned char onlyFixed = 0;
-
-    Figures figures;
-    start = Ticks();
-    CVantrel_SelectCloseSecuritiesDlg dialog(params, &list, &onlyFixed);
-    sim.Script().modalActions.push_back([&](HWND window) {
-        figures.open = Ms(Ticks() - start);
-        figures.availableAfterOpen = static_cast<int>(SendDlgItemMessageA(window, 992, LB_GETCOUNT, 0, 0));
-        // Typing narrows the list step by step, then clearing the edit brings every instrument back.
-        for (const char* text : {"S", "S0", "S00012", "OPTION 1", "ZZZ", ""}) {
-            SetDlgItemTextA(window, IDC_CLOSE_SEC_AVAILABLE_FILTER, text);
-            const int64_t refill = Ticks();
-            SendMessageA(window, WM_TIMER, IDC_CLOSE_SEC_AVAILABLE_FILTER, 0);
-            figures.refills.emplace_back(text, Ms(Ticks() - refill));
+    const char* const filters[] = {"S", "S0", "S00012", "OPTION 1", "ZZZ", ""};
+    constexpr int kFilters = sizeof filters / sizeof filters[0];
+    std::vector<double> open, addAll, refills[kFilters], worst;
+    bool complete = true;
+    for (int run = 0; run < bench::kRuns; ++run) {
+        std::vector<RULE_INSTRUMENT> list;
+        unsigned char onlyFixed = 0;
+        Figures figures;
+        const double start = NowMs();
+        CVantrel_SelectCloseSecuritiesDlg dialog(params, &list, &onlyFixed);
+        sim.Script().modalActions.push_back([&](HWND window) {
+            figures.open = NowMs() - start;
+            figures.availableAfterOpen = static_cast<int>(SendDlgItemMessageA(window, 992, LB_GETCOUNT, 0, 0));
+            // Typing narrows the list step by step, then clearing the edit brings every instrument back.
+            for (const char* text : filters) {
+                SetDlgItemTextA(window, IDC_CLOSE_SEC_AVAILABLE_FILTER, text);
+                const double refill = NowMs();
+                SendMessageA(window, WM_TIMER, IDC_CLOSE_SEC_AVAILABLE_FILTER, 0);
+                figures.refills.emplace_back(text, NowMs() - refill);
+            }
+            const double add = NowMs();
+            SendMessageA(GetDlgItem(window, 994), BM_CLICK, 0, 0);
+            figures.addAll = NowMs() - add;
+            figures.selectedAfterAddAll = static_cast<int>(SendDlgItemMessageA(window, 997, LB_GETCOUNT, 0, 0));
+            SendMessageA(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
+        });
+        dialog.DoModal(nullptr);
+        open.push_back(figures.open / 1000);
+        addAll.push_back(figures.addAll / 1000);
+        double worstRefill = 0;
+        for (size_t i = 0; i < figures.refills.size() && i < kFilters; ++i) {
+            refills[i].push_back(figures.refills[i].second / 1000);
+            worstRefill = std::max(worstRefill, figures.refills[i].second / 1000);
         }
-        const int64_t add = Ticks();
-        SendMessageA(GetDlgItem(window, 994), BM_CLICK, 0, 0);
-        figures.addAll = Ms(Ticks() - add);
-        figures.selectedAfterAddAll = static_cast<int>(SendDlgItemMessageA(window, 997, LB_GETCOUNT, 0, 0));
-        SendMessageA(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
-    });
-    dialog.DoModal(nullptr);
-
-    double worstRefill = 0;
-    for (const auto& refill : figures.refills) worstRefill = std::max(worstRefill, refill.second);
-    printf("close_securities_bench instruments=%d set_entries=%zu instrument_set_ms=%.1f\n", instruments, set.size(),
-           setMs);
-    printf("close_securities_bench open_ms=%.1f (instrument set included) available=%d\n", figures.open,
-           figures.availableAfterOpen);
-    for (const auto& refill : figures.refills) {
-        printf("close_securities_bench refill filter=\"%s\" ms=%.1f\n", refill.first.c_str(), refill.second);
+        worst.push_back(worstRefill);
+        // Every instrument was offered and taken: the dialog worked on the whole set.
+        complete = complete && figures.availableAfterOpen > 0 &&
+                   figures.selectedAfterAddAll == figures.availableAfterOpen;
     }
-    printf("close_securities_bench refill_worst_ms=%.1f add_all_ms=%.1f selected=%d\n", worstRefill, figures.addAll,
-           figures.selectedAfterAddAll);
+    printf("close_securities_bench instruments=%d set_entries=%zu instrument_set_ms=%.1f open_ms=%.1f "
+           "refill_worst_ms=%.1f add_all_ms=%.1f\n",
+           instruments, setEntries, setBuild.median * 1e3, bench::Summarize(open).median * 1e3,
+           bench::Summarize(worst).median * 1e3, bench::Summarize(addAll).median * 1e3);
+    const std::string size = " (" + std::to_string(instruments) + " instruments)";
+    const char* name = "closing instruments";
+    bench::Timed(name, "picker: open" + size, bench::Summarize(open), 1e3, "ms", 100);
+    bench::Shown(name, "  of it: the instrument set built", setBuild, 1e3, "ms");
+    for (int i = 0; i < kFilters; ++i) {
+        bench::Timed(name, std::string("picker: filter changed to \"") + filters[i] + "\"" + size,
+                     bench::Summarize(refills[i]), 1e3, "ms", 50);
+    }
+    bench::Timed(name, "picker: Add all" + size, bench::Summarize(addAll), 1e3, "ms", 50);
+    bench::Counted(name, "instruments offered and taken", complete ? 1 : 0, "all", complete);
     module.reset();
     sim.Reset();
-    // Every instrument was offered and taken: the dialog worked on the whole set.
-    return figures.availableAfterOpen > 0 && figures.selectedAfterAddAll == figures.availableAfterOpen ? 0 : 1;
+    return bench::Failed() ? 1 : 0;
 }

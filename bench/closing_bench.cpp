@@ -2,14 +2,19 @@
 // simulated terminal's chosen responses of the client's planned deficit to the pieces sold (linear,
 // convex, concave, stepped, flat then falling, and one that turns back). Prints, per response and in
 // all, the host calculations per position (the largest, and the mean, against the bound ceil(log2 N) + 2
-// with N the closable whole lots) and the module's own time per position: the whole time less the time
-// spent inside the terminal's entries.
+// with N the closable whole lots) and the module's own CPU time per position: each run's CPU time less
+// the share of it spent inside the terminal's entries.
 //
-// Then the derivatives run: one holding at a time, of 1 to 100,000 contracts, closed by the
+// Then the walk's hard cases (orders planned before the walk, odd pieces in the special-lot class,
+// active sells kept, the position's largest order below what it holds; lots from 1 to 10^9, targets
+// anywhere, within the first or the last choice, or at the whole, every response), the plans over whole
+// books, and the derivatives run: one holding at a time, of 1 to 100,000 contracts, closed by the
 // derivatives walk under each risk parameter a derivatives rule closes by (net positions, debit, funds
 // adequacy, collateral liquidity ratio) against the terminal's derivatives margin model, the rule's
 // level set between the value before and the value with everything closed. Prints the same figures
 // per parameter, per holding.
+//
+// A position or holding over its bound fails the run (exit code 1).
 //
 //   closing_bench.exe [POSITIONS]      (default 10000; the derivatives run takes as many holdings)
 #include <windows.h>
@@ -23,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+#include "closing/close_order_makers.h"
 #include "closing/close_pos_rule.h"
 #include "closing/combined_closing.h"
 #include "closing/fut_closing.h"
@@ -103,6 +110,26 @@ struct Figures {
     double bounds = 0;       // in all
 };
 
+void AddPosition(Figures& f, int used, int bound) {
+    ++f.positions;
+    f.calculations += used;
+    f.bounds += bound;
+    if (used > bound) ++f.overBound;
+    if (used > f.largest) {
+        f.largest = used;
+        f.largestBound = bound;
+    }
+    f.excess = std::max(f.excess, used - bound);
+}
+
+void PrintFigures(const char* kind, const char* name, const Figures& f) {
+    if (!f.positions) return;
+    printf("closing_bench %s=\"%s\" positions=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d its_bound=%d "
+           "most_over_bound=%d positions_over_bound=%d\n",
+           kind, name, f.positions, f.calculations / f.positions, f.bounds / f.positions, f.largest, f.largestBound,
+           f.excess, f.overBound);
+}
+
 // ----- plans over a client's whole book: closing by margin level (greedily and proportionally) and
 // by minimum volume, the client's level or deficit following one response of all pieces sold
 
@@ -137,6 +164,9 @@ void PrintPlan(const char* name, const PlanFigures& f, double tickUs) {
            name, f.clients, f.positions, f.calculations / f.clients, f.bounds / f.clients, f.largestClient,
            f.mostOverBound, f.clientsOverBound, f.calculations / f.positions,
            static_cast<double>(f.ticks - f.hostTicks) * tickUs / f.positions);
+    bench::Counted("closing", std::string("plan, ") + name + ": clients over bound (largest " +
+                                  std::to_string(f.largestClient) + " calculations)",
+                   f.clientsOverBound, "0", f.clientsOverBound == 0);
 }
 
 int Log2Bound(int64_t lots) { return static_cast<int>(std::ceil(std::log2(static_cast<double>(lots)))) + 2; }
@@ -211,15 +241,7 @@ bool RunDerivatives(HostMarket& market, int holdings, double tickUs) {
             }
             const int used = market.marginal.Calculations("F1", "D1");
             const int bound = static_cast<int>(std::ceil(std::log2(static_cast<double>(contracts)))) + 2;
-            ++f.positions;
-            f.calculations += used;
-            f.bounds += bound;
-            if (used > bound) ++f.overBound;
-            if (used > f.largest) {
-                f.largest = used;
-                f.largestBound = bound;
-            }
-            f.excess = std::max(f.excess, used - bound);
+            AddPosition(f, used, bound);
         }
         printf("closing_bench derivatives risk_param=%d holdings=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d "
                "its_bound=%d most_over_bound=%d holdings_over_bound=%d module_us_per_holding=%.2f "
@@ -227,8 +249,129 @@ bool RunDerivatives(HostMarket& market, int holdings, double tickUs) {
                param, f.positions, f.calculations / f.positions, f.bounds / f.positions, f.largest, f.largestBound,
                f.excess, f.overBound, static_cast<double>(ticks - hostTicks) * tickUs / f.positions,
                static_cast<double>(hostTicks) * tickUs / f.positions);
+        bench::Counted("closing", "derivatives, risk parameter " + std::to_string(param) +
+                                      ": holdings over bound (largest " + std::to_string(f.largest) + " against " +
+                                      std::to_string(f.largestBound) + ")",
+                       f.overBound, "0", f.overBound == 0);
         ok = ok && f.overBound == 0;
     }
+    return ok;
+}
+
+// ----- the walk's hard cases: one position closed by the walk up to the target, with orders planned before
+// the walk, odd pieces sent to the special-lot class, active sells the run keeps, the position's largest
+// order below what it holds, lots from 1 to 10^9, targets at both edges and every response. The bound
+// counts the quantities the search chooses between: the closable whole lots, one more when the odd pieces
+// go with the whole closing, or the pieces of a position below a lot searched in the special-lot class.
+
+struct WalkCase {
+    const char* name;
+    bool earlier, oddPieces, activeSells, limitBelow;
+};
+
+const WalkCase kWalkCases[] = {
+    {"plain", false, false, false, false},
+    {"orders planned before", true, false, false, false},
+    {"odd pieces in the special-lot class", false, true, false, false},
+    {"active sells kept", false, false, true, false},
+    {"largest order below the position", false, false, false, true},
+    {"all of them", true, true, true, true},
+};
+constexpr int kWalkCaseCount = sizeof kWalkCases / sizeof kWalkCases[0];
+
+// False when a plan failed or a position took more host calculations than its bound.
+bool RunWalkCases(HostMarket& market, CVantrel_Settings& settings, int positions, Figures (&byCase)[kWalkCaseCount]) {
+    constexpr int kLot = 10;
+    const int secIndex = market.SecIndex("TQBR", "SBER");
+    const int classIndex = market.ClassIndex("TQBR");
+    SimSecurity& gazp = market.AddSecurity("TQBR", "GAZP");
+    gazp.row.lotSize = kLot;
+    gazp.row.type = 1;
+    const int gazpIndex = market.SecIndex("TQBR", "GAZP");
+    market.SetSecParam(gazpIndex, "LAST", 100);
+    market.AddClass("SMAL", "Odd lots", "F1");
+    market.AddSecurity("SMAL", "SBER").row.lotSize = 1;
+    settings.SetSpecialLotsClassCode(kCloseMarketStock, "SMAL");
+    settings.SetConsiderActiveOrders(SettingsIndexOfClient(0, 1), true);
+    SimDepoPosition* sber = nullptr;
+    for (auto& depo : market.depoPositions) {
+        if (RowText(depo.row.secCode) == "SBER") sber = &depo;
+    }
+    if (!sber) return false;
+    SimDepoPosition& held = *sber;
+    // One lot of another security, sold before the walk; it leaves the client's value where it was.
+    const PositionRecord other(0, 0, kLot, kLot, 100, 100, 99, 0, gazpIndex, market.ClassIndex("TQBR"), "GAZP",
+                               "L01", "C1", "F1");
+    std::vector<CLOSE_ORDER> earlier;
+    MakeCloseOrderFromPosition(other, kLot, false, earlier, nullptr, nullptr);
+    const double earlierPieces = kLot;
+
+    CLOSE_POS_RULE rule;
+    rule.Reserve = 0;
+    const CLOSE_RUN_OPTIONS options;
+    uint32_t seed = 777;
+    auto random = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / static_cast<double>(1u << 24);
+    };
+    // Where the target lies: anywhere, within the first choice, within the last one, at the whole.
+    enum Edge { kAnywhere, kFirst, kLast, kWhole };
+    bool ok = true;
+    for (int i = 0; i < positions; ++i) {
+        const WalkCase& c = kWalkCases[i % kWalkCaseCount];
+        const int64_t lots = std::max<int64_t>(1, static_cast<int64_t>(std::pow(10.0, 9 * random())));
+        const int64_t odd = c.oddPieces ? 1 + static_cast<int64_t>(random() * (kLot - 1)) : 0;
+        const int64_t pieces = lots * kLot + odd;
+        const int64_t kept = c.activeSells ? static_cast<int64_t>(random() * static_cast<double>(pieces) / 2) : 0;
+        int64_t limit = pieces - kept;
+        if (c.limitBelow) limit = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(limit) * random()));
+        settings.SetUseSpecialLotsClass(kCloseMarketStock, c.oddPieces);
+        held.row.values[2] = static_cast<double>(pieces);
+        if (c.activeSells) {
+            market.activeSellPieces["F1|C1"] = static_cast<double>(kept);
+        } else {
+            market.activeSellPieces.erase("F1|C1");
+        }
+        // The search's quantities to choose between.
+        const int64_t closable = std::min(pieces - kept, limit);
+        int64_t choices = closable / kLot;
+        if (c.oddPieces && closable % kLot != 0) choices = choices == 0 ? closable : choices + 1;
+        const int bound = Log2Bound(std::max<int64_t>(choices, 1));
+
+        const int edge = (i / kWalkCaseCount) % 4;
+        const double half = 0.5 / static_cast<double>(std::max<int64_t>(choices, 1));
+        const double fraction = edge == kAnywhere ? 0.001 + 0.998 * random()
+                                : edge == kFirst  ? half
+                                : edge == kLast   ? 1 - half
+                                                  : 1;
+        const int shape = (i / (kWalkCaseCount * 4)) % kShapeCount;
+        const SimResponse base = kShapes[shape].make(static_cast<double>(std::max<int64_t>(closable, 1)), fraction);
+        // The deficit grows with the position, so that one piece still moves it well above the tolerance.
+        const double scale = static_cast<double>(std::max<int64_t>(choices, 1));
+        const double shift = c.earlier ? earlierPieces : 0;
+        market.responses["F1|C1"] = [base, shift, scale](double s) { return scale * base(std::max(s - shift, 0.0)); };
+        market.marginal.calculations.clear();
+        market.marginalRows.clear();
+        market.marginalAssets.clear();
+        const std::vector<PositionRecord> list = {PositionRecord(0, 0, static_cast<double>(pieces),
+                                                                 static_cast<double>(limit), 100, 100, 99, 0, secIndex,
+                                                                 classIndex, "SBER", "L01", "C1", "F1")};
+        CVantrel_MarginRow row("F1", "C1", "", 0, -1);
+        std::vector<CLOSE_ORDER> out;
+        auto stop = list.begin();
+        std::unique_ptr<PositionRecord> remainder;
+        const double value = market.responses["F1|C1"](0);
+        if (!ClosePositionsUpToTarget(row, value, rule, options, list, c.earlier ? earlier : std::vector<CLOSE_ORDER>(),
+                                      nullptr, out, stop, remainder)) {
+            fprintf(stderr, "closing_bench: the walk failed at position %d\n", i);
+            return false;
+        }
+        const int used = market.marginal.Calculations("F1", "C1");
+        AddPosition(byCase[i % kWalkCaseCount], used, bound);
+        ok = ok && used <= bound;
+    }
+    market.activeSellPieces.erase("F1|C1");
+    settings.SetUseSpecialLotsClass(kCloseMarketStock, false);
     return ok;
 }
 
@@ -334,7 +477,23 @@ int main(int argc, char** argv) {
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) / static_cast<double>(1u << 24);
     };
+    // The module's share of each run of positions: the run's CPU time less the part of it spent inside
+    // the terminal's entries, taken as their share of the run's wall time (timed inside it, so never more).
+    std::vector<double> moduleUsPerPosition;
+    int runStart = 0;
+    double runCpu = bench::ThreadCpuSeconds();
+    int64_t runTicks = Ticks(), runHostTicks = g_hostTicks;
     for (int i = 0; i < positions; ++i) {
+        if (i > runStart && (i - runStart) * bench::kRuns >= positions) {
+            const double cpu = bench::ThreadCpuSeconds() - runCpu;
+            const double hostShare =
+                static_cast<double>(g_hostTicks - runHostTicks) / static_cast<double>(std::max<int64_t>(Ticks() - runTicks, 1));
+            moduleUsPerPosition.push_back(cpu * (1 - std::min(hostShare, 1.0)) * 1e6 / (i - runStart));
+            runStart = i;
+            runCpu = bench::ThreadCpuSeconds();
+            runTicks = Ticks();
+            runHostTicks = g_hostTicks;
+        }
         // Whole lots from 1 to 10^6, spread evenly over their orders of magnitude.
         const int64_t lots = std::max<int64_t>(1, static_cast<int64_t>(std::pow(10.0, 6 * random())));
         const double fraction = 0.001 + 0.998 * random();
@@ -363,19 +522,15 @@ int main(int argc, char** argv) {
 
         const int used = market.marginal.Calculations("F1", "C1");
         const int bound = static_cast<int>(std::ceil(std::log2(static_cast<double>(lots)))) + 2;
-        for (Figures* f : {&byShape[shape], &all}) {
-            ++f->positions;
-            f->calculations += used;
-            f->bounds += bound;
-            if (used > bound) ++f->overBound;
-            if (used > f->largest) {
-                f->largest = used;
-                f->largestBound = bound;
-            }
-            f->excess = std::max(f->excess, used - bound);
-        }
+        for (Figures* f : {&byShape[shape], &all}) AddPosition(*f, used, bound);
     }
 
+    {
+        const double cpu = bench::ThreadCpuSeconds() - runCpu;
+        const double hostShare =
+            static_cast<double>(g_hostTicks - runHostTicks) / static_cast<double>(std::max<int64_t>(Ticks() - runTicks, 1));
+        moduleUsPerPosition.push_back(cpu * (1 - std::min(hostShare, 1.0)) * 1e6 / std::max(positions - runStart, 1));
+    }
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     const double tickUs = 1e6 / static_cast<double>(frequency.QuadPart);
@@ -388,14 +543,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 100000; ++i) sink += Ticks() & 1;
     const double perReadingUs = static_cast<double>(Ticks() - timerStart) * tickUs / 100000 + (sink < 0 ? 1 : 0);
     const double timerUs = perReadingUs * static_cast<double>(g_hostCalls);
-    for (int s = 0; s < kShapeCount; ++s) {
-        const Figures& f = byShape[s];
-        if (!f.positions) continue;
-        printf("closing_bench response=\"%s\" positions=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d "
-               "its_bound=%d most_over_bound=%d positions_over_bound=%d\n",
-               kShapes[s].name, f.positions, f.calculations / f.positions, f.bounds / f.positions, f.largest,
-               f.largestBound, f.excess, f.overBound);
-    }
+    for (int s = 0; s < kShapeCount; ++s) PrintFigures("response", kShapes[s].name, byShape[s]);
     printf("closing_bench positions=%d mean_calcs=%.2f mean_bound=%.2f largest_calcs=%d its_bound=%d "
            "most_over_bound=%d positions_over_bound=%d module_us_per_position=%.2f (of which timers %.2f) "
            "host_us_per_position=%.2f host_entry_calls_per_position=%.1f\n",
@@ -477,11 +625,25 @@ int main(int argc, char** argv) {
     PrintPlan("margin level, greedy", greedy, tickUs);
     PrintPlan("margin level, proportional", proportional, tickUs);
     PrintPlan("minimum volume", minimumVolume, tickUs);
+    bench::Counted("closing", "responses: positions over ceil(log2 lots) + 2 calculations (largest " +
+                                  std::to_string(all.largest) + " against " + std::to_string(all.largestBound) + ")",
+                   all.overBound, "0", all.overBound == 0);
+    bench::Shown("closing", "module's CPU time per position", bench::Summarize(moduleUsPerPosition), 1, "us");
+    Figures walkCases[kWalkCaseCount];
+    const bool walkOk = RunWalkCases(market, *settings, positions, walkCases);
+    for (int c = 0; c < kWalkCaseCount; ++c) {
+        const Figures& f = walkCases[c];
+        if (!f.positions) continue;
+        PrintFigures("walk", kWalkCases[c].name, f);
+        bench::Counted("closing", std::string("walk, ") + kWalkCases[c].name + ": positions over bound (largest " +
+                                      std::to_string(f.largest) + " against " + std::to_string(f.largestBound) + ")",
+                       f.overBound, "0", f.overBound == 0);
+    }
     settings->SetCloseFuturesByFutRiskParams(true);
     const bool derivativesOk = RunDerivatives(market, positions, tickUs);
     module.reset();
     SetModelCoreServices(MODEL_CORE_SERVICES());
     settings.reset();
     sim.Reset();
-    return all.overBound == 0 && derivativesOk ? 0 : 1;
+    return all.overBound == 0 && walkOk && derivativesOk && !bench::Failed() ? 0 : 1;
 }

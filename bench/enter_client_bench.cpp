@@ -1,10 +1,12 @@
 // The "Enter client" dialog over many client codes of the simulated terminal: the time from asking for
-// the dialog until it runs its message loop (filled and shown), and the time of each character typed
-// into its client box until the box finds the first client that begins with the text typed so far.
-// Both with the module's own item vector (the "VirtualCombo" setting, on by default) and with the
-// system's combo box. The terminal's own part of the opening (its loop over its table and its
-// answers) and its themed-controls library's part (the stand-in's copy of the items into the system's
-// combo box) are measured alone and printed beside it, with the module's own rest.
+// the dialog until it runs its message loop (filled and shown), and the time of a character typed into
+// its client box until the box finds the first client that begins with the text typed so far. Both with
+// the module's own item vector (the "VirtualCombo" setting, on by default) and with the system's combo
+// box. In CPU time, the median and spread of five runs; a run types the code one character at a time,
+// again and again, until it has used enough of the clock. The terminal's own part of the opening (its
+// loop over its table and its answers) and its themed-controls library's part (the stand-in's copy of
+// the items into the system's combo box) are measured alone and shown beside it: the opening's figure
+// holds them.
 //
 //   enter_client_bench.exe [CODES]      (default 100000)
 #include <windows.h>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/ui/plugin_wnd.h"
@@ -29,18 +32,6 @@
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-int64_t Ticks() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-double Milliseconds(int64_t ticks) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return ticks * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 class BenchModule : public CVemoPluginModule {
 public:
@@ -57,12 +48,10 @@ public:
 };
 
 struct Figures {
-    double openMs = -1;
-    double charMaxMs = 0;
-    double charSumMs = 0;
-    int chars = 0;
+    std::vector<double> open;  // CPU seconds of each run's opening
+    std::vector<double> key;   // CPU seconds per character typed, of each run
     int items = 0;
-    bool found = false;
+    bool found = true;
 };
 
 std::string ComboItemText(HWND combo, int index) {
@@ -73,47 +62,51 @@ std::string ComboItemText(HWND combo, int index) {
     return text.data();
 }
 
-// Opens the dialog, types `typed` one character at a time and cancels.
-Figures RunDialog(HostSim& sim, const std::string& typed) {
-    Figures figures;
+// Opens the dialog, types `typed` one character at a time (again and again, from an empty box) and
+// cancels; adds the run's figures.
+void RunDialog(HostSim& sim, const std::string& typed, Figures& figures) {
     const std::map<std::string, std::string> entries;
     std::string code;
-    int64_t start = 0;
+    double start = 0;
+    bool found = false;
     sim.Script().modalActions.push_back([&](HWND dialog) {
-        figures.openMs = Milliseconds(Ticks() - start);
+        figures.open.push_back(bench::ThreadCpuSeconds() - start);
         HWND combo = GetDlgItem(dialog, IDC_CLIENT_CODE);
         HWND edit = GetWindow(combo, GW_CHILD);
         figures.items = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
         SetFocus(edit);
-        SetWindowTextA(edit, "");
-        std::string sofar;
-        int index = -1;
-        for (char c : typed) {
-            sofar += c;
-            const int64_t begin = Ticks();
-            SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
-            index = static_cast<int>(SendMessageA(combo, CB_FINDSTRING, static_cast<WPARAM>(-1),
-                                                  reinterpret_cast<LPARAM>(sofar.c_str())));
-            const double ms = Milliseconds(Ticks() - begin);
-            figures.charMaxMs = std::max(figures.charMaxMs, ms);
-            figures.charSumMs += ms;
-            ++figures.chars;
+        double used = 0;
+        int chars = 0;
+        for (int round = 0; round < 50 && (round == 0 || used < bench::kLeastRunSeconds); ++round) {
+            SetWindowTextA(edit, "");
+            std::string sofar;
+            int index = -1;
+            for (char c : typed) {
+                sofar += c;
+                const double begin = bench::ThreadCpuSeconds();
+                SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+                index = static_cast<int>(SendMessageA(combo, CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                                      reinterpret_cast<LPARAM>(sofar.c_str())));
+                used += bench::ThreadCpuSeconds() - begin;
+                ++chars;
+            }
+            char shown[64] = {};
+            GetWindowTextA(edit, shown, sizeof shown);
+            found = index >= 0 && shown == typed && ComboItemText(combo, index) == typed;
         }
-        char shown[64] = {};
-        GetWindowTextA(edit, shown, sizeof shown);
-        figures.found = index >= 0 && shown == typed && ComboItemText(combo, index) == typed;
+        figures.key.push_back(used / std::max(chars, 1));
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
     });
-    start = Ticks();
+    start = bench::ThreadCpuSeconds();
     const bool ok = RunEnterClientDlg(&code, &entries, sim.MainWindow());
-    if (ok || !code.empty()) figures.found = false;  // cancelled: nothing chosen
-    return figures;
+    // Cancelled: nothing chosen.
+    figures.found = figures.found && found && !ok && code.empty();
 }
 
-// What the terminal spends answering the dialog's questions, without the dialog.
-double HostPartMs() {
-    const int64_t start = Ticks();
+// What the terminal spends answering the dialog's questions, without the dialog; false when it did not
+// answer them all.
+bool HostPart() {
     const int rows = CFrontClient::GetTableRowCount(5);
     int answered = 0;
     for (int i = 0; i < rows; ++i) {
@@ -121,26 +114,27 @@ double HostPartMs() {
         if (!CFrontClient::GetClientCode(i, code, sizeof code)) continue;
         if (CFrontClient::ClientCodeToFio(code)) ++answered;
     }
-    const double ms = Milliseconds(Ticks() - start);
-    return answered == rows ? ms : -1;
+    return answered == rows;
 }
 
 // What the themed-controls library spends when a virtual combo box of that many items first selects
 // an item: the stand-in copies the items into the system's combo box (the terminal's library draws from
 // the callbacks instead), which the dialog's opening pays inside its figure.
-double LibraryPartMs(HWND parent, const std::vector<std::string>& texts) {
-    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWN | WS_VSCROLL, 0, 0, 200, 200, parent,
-                                 nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (!combo) return -1;
-    AttachVirtualCombo(combo, ComboCompareItemText);
-    VIRTUAL_LIST* list = GetVirtualList(combo);
-    for (const std::string& text : texts) VirtualListAddItem(list, text.c_str(), 0);
-    const int64_t start = Ticks();
-    SendMessageA(combo, CB_SETCURSEL, 0, 0);
-    const double ms = Milliseconds(Ticks() - start);
-    DestroyWindow(combo);
-    return ms;
-}
+struct LibraryCombo {
+    HWND combo = nullptr;
+    void Make(HWND parent, const std::vector<std::string>& texts) {
+        combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWN | WS_VSCROLL, 0, 0, 200, 200, parent,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+        AttachVirtualCombo(combo, ComboCompareItemText);
+        VIRTUAL_LIST* list = GetVirtualList(combo);
+        for (const std::string& text : texts) VirtualListAddItem(list, text.c_str(), 0);
+    }
+    void Select() { SendMessageA(combo, CB_SETCURSEL, 0, 0); }
+    void Destroy() {
+        if (combo) DestroyWindow(combo);
+        combo = nullptr;
+    }
+};
 
 }  // namespace
 
@@ -172,32 +166,47 @@ int main(int argc, char** argv) {
     snprintf(code, sizeof code, "C%07d", codes / 2 + 1);
     const std::string typed = code;
 
-    const double hostMs = HostPartMs();
-    int failures = 0;
+    bool answered = true;
+    const bench::Sample host = bench::PerOperation([&] { answered = HostPart() && answered; }, 20);
     Figures figures[2];
-    for (bool virtualCombo : {true, false}) {
-        settings.UseVirtualCombo(virtualCombo);
-        figures[virtualCombo ? 0 : 1] = RunDialog(sim, typed);
+    for (int run = 0; run < bench::kRuns; ++run) {
+        for (bool virtualCombo : {true, false}) {
+            settings.UseVirtualCombo(virtualCombo);
+            RunDialog(sim, typed, figures[virtualCombo ? 0 : 1]);
+        }
     }
-    // The library's copy alone, the best of three: it varies with the heap's state more than the rest.
     std::vector<std::string> texts(table.begin(), table.end());
     texts.insert(texts.begin(), "<Default>");
-    double libraryMs = -1;
-    for (int i = 0; i < 3; ++i) {
-        const double ms = LibraryPartMs(sim.MainWindow(), texts);
-        if (libraryMs < 0 || ms < libraryMs) libraryMs = ms;
-    }
+    LibraryCombo library;
+    const bench::Sample libraryPart = bench::PerOperation(
+        bench::kRuns, 1,
+        [&] {
+            library.Destroy();
+            library.Make(sim.MainWindow(), texts);
+        },
+        [&] { library.Select(); });
+    library.Destroy();
+    const std::string size = " (" + std::to_string(codes) + " codes)";
     for (bool virtualCombo : {true, false}) {
         const Figures& f = figures[virtualCombo ? 0 : 1];
-        // The library's copy is paid by the virtual combo box only.
-        const double library = virtualCombo ? libraryMs : 0.0;
+        const bench::Sample open = bench::Summarize(f.open);
+        const bench::Sample key = bench::Summarize(f.key);
+        const char* kind = virtualCombo ? "virtual" : "system";
         printf("enter_client_bench codes=%d combo=%s items=%d open_ms=%.1f host_part_ms=%.1f library_part_ms=%.1f "
-               "module_open_ms=%.1f char_max_ms=%.2f char_avg_ms=%.2f found=%s\n",
-               codes, virtualCombo ? "virtual" : "system", f.items, f.openMs, hostMs, library,
-               f.openMs - hostMs - library, f.charMaxMs, f.chars ? f.charSumMs / f.chars : 0.0, f.found ? "yes" : "no");
-        if (!f.found || f.items != codes + 1) ++failures;
+               "char_ms=%.2f found=%s\n",
+               codes, kind, f.items, open.median * 1e3, host.median * 1e3, virtualCombo ? libraryPart.median * 1e3 : 0.0,
+               key.median * 1e3, f.found ? "yes" : "no");
+        const std::string combo = std::string(", ") + kind + " combo box";
+        bench::Timed("enter client", "open" + combo + size, open, 1e3, "ms", 100);
+        bench::Timed("enter client", "keystroke" + combo + size, key, 1e3, "ms", 20);
+        bench::Counted("enter client", "items listed, typed code found" + combo, f.items, std::to_string(codes + 1),
+                       f.found && f.items == codes + 1);
     }
+    bench::Shown("enter client", "  of the opening: the terminal's answers", host, 1e3, "ms");
+    bench::Shown("enter client", "  of the opening, virtual combo box: the library stand-in's copy", libraryPart, 1e3,
+                 "ms");
+    if (!answered) bench::Counted("enter client", "terminal answered every client", 0, "all", false);
     UnregisterPluginWindowClass();
     sim.Reset();
-    return failures ? 1 : 0;
+    return bench::Failed() ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 // A leverage filter of 10 masks and 10 exact values asked about many values, as the margin-call and
-// rollover gates ask it about every client's leverage. Prints the whole run's time and the cost per
-// value.
+// rollover gates ask it about every client's leverage. Reports the cost per value in CPU time, the
+// median and spread of five runs.
 //
 //   leverage_filter_bench.exe [VALUES]      (default 100000)
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_support.h"
 #include "records/leverage_filter.h"
 
 namespace {
@@ -25,12 +26,6 @@ public:
     }
 };
 
-int64_t Ticks() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,16 +40,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     int accepted = 0;
-    const int64_t start = Ticks();
-    for (int i = 0; i < values; ++i) {
-        if (filter.Accept(i / 100.0)) ++accepted;
-    }
-    const int64_t ticks = Ticks() - start;
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    const double ms = ticks * 1000.0 / static_cast<double>(frequency.QuadPart);
-    printf("leverage_filter_bench values=%d accepted=%d total_ms=%.1f ns_per_value=%.0f\n", values, accepted, ms,
-           ms * 1e6 / values);
+    const bench::Sample run = bench::PerOperation(
+        [&] {
+            accepted = 0;
+            for (int i = 0; i < values; ++i) {
+                if (filter.Accept(i / 100.0)) ++accepted;
+            }
+        },
+        1000);
+    printf("leverage_filter_bench values=%d accepted=%d total_ms=%.1f ns_per_value=%.0f\n", values, accepted,
+           run.median * 1e3, run.median * 1e9 / values);
+    bench::Sample perValue = run;
+    perValue.median /= values;
+    perValue.spread /= values;
+    bench::Shown("leverage filter", "a value asked", perValue, 1e9, "ns");
     // Whole values with a leading digit pass, and so do the halves: the filter answered as it should.
-    return accepted > 0 ? 0 : 1;
+    bench::Counted("leverage filter", "values accepted of " + std::to_string(values), accepted, "> 0", accepted > 0);
+    return bench::Failed() ? 1 : 0;
 }

@@ -1,7 +1,17 @@
 // A marginal-calculation pass of many client rows through the module against the simulated terminal.
-// Prints the module's own cost per row (the steady passes' time less the terminal's part of them: its
-// own loop over the rows and its answers, replayed) and the memory the module holds per margin row
-// (bytes of the heap: the margin rows alone, and everything a first pass adds per row).
+// Reports, in CPU time per row (median and spread of at least five runs):
+// - the first pass (the rows created), with "Margin Call" mode off;
+// - steady passes with "Margin Call" mode off;
+// - steady passes with "Margin Call" mode on, the clients' levels changing between passes (every fifth
+//   client's money alternates between two amounts);
+// and the memory the module holds per margin row (bytes of the heap: the margin rows alone, and
+// everything a first pass adds per row), the rows stored, and the status changes a pass records.
+//
+// The terminal's entries that a pass calls for each row are recorded once for each kind of pass and
+// replayed after, and the terminal's loop over its rows is the bench's own over records built
+// beforehand: a measured pass is the module's work with the terminal's part shrunk to a loop and
+// copies. That part is measured alone and shown beside it; nothing is subtracted, so a figure is the
+// module's cost with that small part in it, never less.
 //
 //   pass_bench.exe [ROWS]      (default 100000)
 #include <windows.h>
@@ -17,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
@@ -80,18 +91,19 @@ struct RecordedCall {
     int result = 0;
     std::vector<MARGIN_PARAM_ITEM, UncountedAllocator<MARGIN_PARAM_ITEM>> items;
 };
-std::vector<RecordedCall, UncountedAllocator<RecordedCall>> g_recording;
+using Recording = std::vector<RecordedCall, UncountedAllocator<RecordedCall>>;
+Recording* g_recording = nullptr;  // the pass being recorded or replayed
 size_t g_cursor = 0;
 bool g_replaying = false;
 bool g_outOfStep = false;
 
-// The next recorded answer; a pass that asks more than the first one did gets nothing and is reported.
+// The next recorded answer; a pass that asks more than the recorded one did gets nothing and is reported.
 const RecordedCall* Next() {
-    if (g_cursor >= g_recording.size()) {
+    if (g_cursor >= g_recording->size()) {
         g_outOfStep = true;
         return nullptr;
     }
-    return &g_recording[g_cursor++];
+    return &(*g_recording)[g_cursor++];
 }
 
 int (*g_real49)() = nullptr;
@@ -103,8 +115,9 @@ int Entry49() {
         const RecordedCall* call = Next();
         return call ? call->result : 0;
     }
-    g_recording.push_back({g_real49(), {}});
-    return g_recording.back().result;
+    if (!g_recording) return g_real49();
+    g_recording->push_back({g_real49(), {}});
+    return g_recording->back().result;
 }
 
 int Entry217(const char* firm, const char* client, int kind) {
@@ -112,8 +125,9 @@ int Entry217(const char* firm, const char* client, int kind) {
         const RecordedCall* call = Next();
         return call ? call->result : 0;
     }
-    g_recording.push_back({g_real217(firm, client, kind), {}});
-    return g_recording.back().result;
+    if (!g_recording) return g_real217(firm, client, kind);
+    g_recording->push_back({g_real217(firm, client, kind), {}});
+    return g_recording->back().result;
 }
 
 int Entry325(const char* firm, const char* client, const char* tag, int kind, int key, MARGIN_PARAM_ITEM* items,
@@ -125,11 +139,12 @@ int Entry325(const char* firm, const char* client, const char* tag, int kind, in
         if (n) memcpy(items, call->items.data(), sizeof(MARGIN_PARAM_ITEM) * n);
         return call->result;
     }
+    if (!g_recording) return g_real325(firm, client, tag, kind, key, items, count);
     RecordedCall call;
     call.result = g_real325(firm, client, tag, kind, key, items, count);
     if (count > 0) call.items.assign(items, items + count);
-    g_recording.push_back(std::move(call));
-    return g_recording.back().result;
+    g_recording->push_back(std::move(call));
+    return g_recording->back().result;
 }
 
 void InstallRecorder(HOST_FUNCTION_TABLE& table) {
@@ -141,10 +156,62 @@ void InstallRecorder(HOST_FUNCTION_TABLE& table) {
     if (g_real325) SetHostEntry<host_entry::RequestClientParams>(table, &Entry325);
 }
 
-int64_t Ticks() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
+// The terminal's records of its client rows, built once: its loop over them in a pass is the bench's.
+std::vector<HOST_CLIENT_RECORD, UncountedAllocator<HOST_CLIENT_RECORD>> g_records;
+
+void BuildRecords(const std::vector<SimMarginClient>& clients) {
+    g_records.assign(clients.size(), HOST_CLIENT_RECORD{});
+    for (size_t i = 0; i < clients.size(); ++i) {
+        HOST_CLIENT_RECORD& record = g_records[i];
+        const SimMarginClient& m = clients[i];
+        snprintf(record.firmCode, sizeof record.firmCode, "%s", m.firm.c_str());
+        snprintf(record.clientCode, sizeof record.clientCode, "%s", m.client.c_str());
+        snprintf(record.currency, sizeof record.currency, "%s", m.currency.c_str());
+        snprintf(record.tag, sizeof record.tag, "%s", m.tag.c_str());
+        record.limitKind = m.limitKind;
+    }
+}
+
+// One pass as the terminal runs it; with a recording, recorded (real answers) or replayed.
+int Pass(const PLUGIN_CALLBACK_TABLE& callbacks, Recording& recording, bool replay) {
+    g_recording = &recording;
+    g_replaying = replay;
+    g_cursor = 0;
+    if (!replay) recording.clear();
+    callbacks.OnHostEvent(16, nullptr, nullptr, nullptr);
+    int argument = 0;
+    for (HOST_CLIENT_RECORD& record : g_records) {
+        callbacks.OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
+    }
+    callbacks.OnHostEvent(17, nullptr, nullptr, nullptr);
+    if (replay && g_cursor != recording.size()) g_outOfStep = true;
+    g_replaying = false;
+    g_recording = nullptr;
+    return argument;
+}
+
+// The terminal's part of a replayed pass alone: its loop and the copies of its answers.
+INT_PTR NoModule(int, void*, void*, void*) { return 0; }
+void TerminalPartOfPass(const Recording& recording) {
+    std::vector<MARGIN_PARAM_ITEM, UncountedAllocator<MARGIN_PARAM_ITEM>> items(64);
+    PLUGIN_CALLBACK_TABLE bare = {};
+    bare.OnHostEvent = &NoModule;
+    int argument = 0;
+    for (HOST_CLIENT_RECORD& record : g_records) {
+        bare.OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
+    }
+    g_recording = const_cast<Recording*>(&recording);
+    g_replaying = true;
+    g_cursor = 0;
+    for (const RecordedCall& call : recording) {
+        if (!call.items.empty()) {
+            Entry325("", "", "", 0, 0, items.data(), static_cast<int>(std::min<size_t>(call.items.size(), 64)));
+        } else {
+            Entry49();
+        }
+    }
+    g_replaying = false;
+    g_recording = nullptr;
 }
 
 }  // namespace
@@ -172,6 +239,7 @@ int main(int argc, char** argv) {
         client.cash = 1000 + i % 100;
         market.marginClients.push_back(client);
     }
+    BuildRecords(market.marginClients);
     InstallRecorder(sim.Functions());
 
     char folder[MAX_PATH] = {};
@@ -191,71 +259,83 @@ int main(int argc, char** argv) {
     }
     module->OnHostEvent(1, nullptr, nullptr, nullptr);
     sim.SetRecording(false);
-    PluginHost host;
-    // The terminal's pass, through the callback table the module handed over.
-    host.Callbacks() = callbacks;
-
-    const long long before = g_liveBytes;
-    int64_t start = Ticks();
-    const int reported = host.RunMarginalPass();
-    const int64_t firstTicks = Ticks() - start;
-    const long long afterFirst = g_liveBytes;
-    // Steady passes: the rows exist and the terminal's answers are replayed.
-    constexpr int kPasses = 3;
-    g_replaying = true;
-    start = Ticks();
-    for (int i = 0; i < kPasses; ++i) {
-        g_cursor = 0;
-        host.RunMarginalPass();
-    }
-    const int64_t steadyTicks = Ticks() - start;
-    // The terminal's part of a steady pass: its own loop over the rows (building each row's record and
-    // calling the table) with a module that does nothing, and the replayed answers alone.
-    PluginHost bare;
-    bare.Callbacks().OnHostEvent = [](int, void*, void*, void*) -> INT_PTR { return 0; };
-    std::vector<MARGIN_PARAM_ITEM> items(64);
-    start = Ticks();
-    for (int i = 0; i < kPasses; ++i) {
-        bare.RunMarginalPass();
-        g_cursor = 0;
-        for (const RecordedCall& call : g_recording) {
-            if (!call.items.empty()) {
-                Entry325("", "", "", 0, 0, items.data(), static_cast<int>(call.items.size()));
-            } else {
-                Entry49();
-            }
-        }
-    }
-    const int64_t hostTicks = Ticks() - start;
-    g_replaying = false;
-
     CVantrel_StorageController* storage = module->GetStorage();
+    const double perRow = 1.0 / rows;
+
+    // The first pass, recorded: the rows are created. Its replays start each from no rows.
+    Recording first;
+    const long long before = g_liveBytes;
+    const int reported = Pass(callbacks, first, false);
+    const long long afterFirst = g_liveBytes;
     const size_t stored = storage->GetMarginRows().size();
+    const bench::Sample firstPass = bench::PerOperation(
+        bench::kRuns, 20, [&] { storage->ClearMarginRows(); }, [&] { Pass(callbacks, first, true); });
+
+    // Steady passes, "Margin Call" mode off: the same answers each time.
+    Recording steady;
+    Pass(callbacks, steady, false);
+    const bench::Sample steadyPass = bench::PerOperation([&] { Pass(callbacks, steady, true); }, 50);
+    const bench::Sample terminalPart = bench::PerOperation([&] { TerminalPartOfPass(steady); }, 50);
+
+    // "Margin Call" mode on, every fifth client's money alternating between two amounts: a pass with
+    // the other amounts, and one back.
+    module->SwitchMarginCallMode(true, 0);
+    auto setMoney = [&](bool other) {
+        for (int i = 0; i < rows; i += 5) market.marginClients[i].cash = other ? -50000.0 - i % 100 : 1000 + i % 100;
+    };
+    const size_t changesBefore = storage->GetStatusChanges().size();
+    Recording there, back;
+    setMoney(true);
+    Pass(callbacks, there, false);
+    setMoney(false);
+    Pass(callbacks, back, false);
+    const size_t changesPerPass = (storage->GetStatusChanges().size() - changesBefore) / 2;
+    bench::Sample marginCall = bench::PerOperation(
+        [&] {
+            Pass(callbacks, there, true);
+            Pass(callbacks, back, true);
+        },
+        25);
+    marginCall.median /= 2;
+    marginCall.spread /= 2;
+    module->SwitchMarginCallMode(false, 0);
+
+    const size_t storedAfter = storage->GetMarginRows().size();
     const long long withRows = g_liveBytes;
     storage->ClearMarginRows();
     const long long rowBytes = withRows - g_liveBytes;
+    const double marginRowBytes = static_cast<double>(rowBytes) / rows;
+    const double moduleBytes = static_cast<double>(afterFirst - before) / rows;
 
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    const double nsPerTick = 1e9 / static_cast<double>(frequency.QuadPart);
-    const double perRow = static_cast<double>(rows) * kPasses;
-    printf("pass_bench rows=%d first_pass_ns_per_row=%.0f\n", rows, firstTicks * nsPerTick / rows);
-    printf("pass_bench module_ns_per_row=%.0f host_ns_per_row=%.0f total_ns_per_row=%.0f\n",
-           (steadyTicks - hostTicks) * nsPerTick / perRow, hostTicks * nsPerTick / perRow,
-           steadyTicks * nsPerTick / perRow);
-    printf("pass_bench margin_row_bytes=%.0f module_bytes_per_row=%.0f\n", static_cast<double>(rowBytes) / rows,
-           static_cast<double>(afterFirst - before) / rows);
+    printf("pass_bench rows=%d first_pass_ns_per_row=%.0f steady_ns_per_row=%.0f terminal_part_ns_per_row=%.0f "
+           "margin_call_ns_per_row=%.0f status_changes_per_pass=%zu\n",
+           rows, firstPass.median * 1e9 * perRow, steadyPass.median * 1e9 * perRow,
+           terminalPart.median * 1e9 * perRow, marginCall.median * 1e9 * perRow, changesPerPass);
+    printf("pass_bench margin_row_bytes=%.0f module_bytes_per_row=%.0f\n", marginRowBytes, moduleBytes);
+    auto perRowSample = [perRow](bench::Sample s) {
+        s.median *= perRow;
+        s.spread *= perRow;
+        return s;
+    };
+    const std::string size = " (" + std::to_string(rows) + " rows)";
+    bench::Timed("pass", "first pass, rows created: module's share per row" + size, perRowSample(firstPass), 1e9, "ns",
+                 2000);
+    bench::Timed("pass", "steady pass per row" + size, perRowSample(steadyPass), 1e9, "ns", 300);
+    bench::Timed("pass", "steady pass per row, Margin Call mode on, levels changing" + size, perRowSample(marginCall),
+                 1e9, "ns", 1000);
+    bench::Shown("pass", "  of each: the terminal's loop and replayed answers per row", perRowSample(terminalPart), 1e9,
+                 "ns");
+    bench::Line("pass", "status changes per pass, levels changing", std::to_string(changesPerPass), "> 0",
+                changesPerPass > 0 ? "met" : "missed");
+    // Counted: the heap per row is exact, and no pass may lose or add rows.
+    bench::Counted("pass", "margin rows stored" + size, static_cast<double>(stored), std::to_string(rows),
+                   reported == rows && stored == static_cast<size_t>(rows) && storedAfter == stored && !g_outOfStep);
+    bench::Counted("pass", "heap bytes per row after the first pass", moduleBytes, "<= 610", moduleBytes <= 610);
+    bench::Line("pass", "  of which the margin rows", bench::Format("%.0f", marginRowBytes), "-", "-");
     module->Shutdown();
     module.reset();
     DeleteFileA(ini.c_str());
     DeleteFileA((std::string(folder) + "pass_bench_Vantrel.dat").c_str());
-    if (g_outOfStep) {
-        fprintf(stderr, "pass_bench: a steady pass asked the terminal more than the first pass did\n");
-        return 1;
-    }
-    if (reported != rows || stored != static_cast<size_t>(rows)) {
-        fprintf(stderr, "pass_bench: %d rows reported, %zu margin rows stored, %d expected\n", reported, stored, rows);
-        return 1;
-    }
-    return 0;
+    if (g_outOfStep) fprintf(stderr, "pass_bench: a replayed pass did not ask the terminal what its recording did\n");
+    return bench::Failed() ? 1 : 0;
 }

@@ -61,7 +61,7 @@ public:
     int NextStringLength(void* handle) const;
     bool AtEnd(void* handle) const;
 
-    // Appends a field to a block's bytes, reallocating them; false when the arguments are unusable.
+    // Appends a field to a block's bytes, growing them geometrically; false when the arguments are unusable.
     bool Append(DATA_BLOCK* block, uint16_t type, const void* value, int length);
     void FreeBlock(DATA_BLOCK* block);
 
@@ -81,6 +81,6 @@ private:
     Object* Find(void* handle) const;
 
     std::map<void*, std::unique_ptr<Object>> m_objects;
-    std::set<void*> m_blockBytes;
+    std::map<void*, size_t> m_blockBytes;  // the bytes of the blocks made by Append, by their capacity
     std::set<int> m_subscriptions;
 };

@@ -1,5 +1,6 @@
 // Entries of the terminal's typed data containers (94, 131 to 133, 190 to 219) and data-set
 // subscriptions (138, 139).
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +73,7 @@ SimDataStore::~SimDataStore() { Reset(); }
 
 void SimDataStore::Reset() {
     m_objects.clear();
-    for (void* bytes : m_blockBytes) free(bytes);
+    for (const auto& entry : m_blockBytes) free(entry.first);
     m_blockBytes.clear();
     m_subscriptions.clear();
 }
@@ -174,13 +175,25 @@ bool SimDataStore::Append(DATA_BLOCK* block, uint16_t type, const void* value, i
     const size_t old = static_cast<size_t>(block->length);
     const size_t total = old + kHeaderSize + static_cast<size_t>(length);
     if (total > INT_MAX) return false;
-    auto* bytes = static_cast<uint8_t*>(malloc(total));
-    if (!bytes) return false;
-    if (old) memcpy(bytes, block->bytes, old);
+    // A block grows by half of itself at least, so that a writer appending field after field copies
+    // its bytes a few times in all rather than once per field.
+    const auto owned = m_blockBytes.find(block->bytes);
+    auto* bytes = static_cast<uint8_t*>(block->bytes);
+    if (owned == m_blockBytes.end() || owned->second < total) {
+        const size_t capacity = std::min<size_t>(INT_MAX, std::max<size_t>({total, old + old / 2, 256}));
+        if (owned != m_blockBytes.end()) {
+            bytes = static_cast<uint8_t*>(realloc(block->bytes, capacity));
+            if (!bytes) return false;
+            m_blockBytes.erase(owned);
+        } else {
+            bytes = static_cast<uint8_t*>(malloc(capacity));
+            if (!bytes) return false;
+            if (old) memcpy(bytes, block->bytes, old);
+        }
+        m_blockBytes[bytes] = capacity;
+    }
     PutHeader(bytes + old, type, static_cast<uint32_t>(length));
     if (length) memcpy(bytes + old + kHeaderSize, value, static_cast<size_t>(length));
-    if (m_blockBytes.erase(block->bytes)) free(block->bytes);
-    m_blockBytes.insert(bytes);
     block->bytes = bytes;
     block->length = static_cast<int32_t>(total);
     return true;

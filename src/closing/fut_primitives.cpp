@@ -80,7 +80,8 @@ bool IsRiskParamWithinRule(double value, double level, const CLOSE_POS_RULE& rul
 }
 
 bool CalcPlannedFutRiskParam(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                             const std::vector<CLOSE_ORDER>& orders, double& value) {
+                             const std::vector<CLOSE_ORDER>& orders, double& value,
+                             MarginalCalcHandle* calculated) {
     if (orders.empty()) {
         value = row.GetValue(rule.FutRiskParam, true);
         return true;
@@ -89,7 +90,7 @@ bool CalcPlannedFutRiskParam(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule
     if (code < 0) return false;
     if (!IsCollateralRatio(rule.FutRiskParam)) {
         MARGINAL_PARAM_REQUEST request = {code, 0, {0}};
-        if (!CalcPlannedMarginValuesByOrders(row, &options, orders, &request, 1)) return false;
+        if (!CalcPlannedMarginValuesByOrders(row, &options, orders, &request, 1, calculated)) return false;
         if (request.status != kYmParamSuccess) return false;
         value = request.value.number;
         LogWrite(2, kPlannedLogName, __LINE__, "params[0].responseValue %f for '%s' by client firm '%s' client '%s'",
@@ -98,7 +99,7 @@ bool CalcPlannedFutRiskParam(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule
         return true;
     }
     MARGINAL_PARAM_REQUEST requests[2] = {{code, 0, {0}}, {RiskParamToMarginalParam(kRiskNettoPositions), 0, {0}}};
-    if (!CalcPlannedMarginValuesByOrders(row, &options, orders, requests, 2)) return false;
+    if (!CalcPlannedMarginValuesByOrders(row, &options, orders, requests, 2, calculated)) return false;
     if (requests[0].status != kYmParamSuccess || requests[1].status != kYmParamSuccess) return false;
     value = CapRatio(requests[0].value.number, requests[1].value.number);
     return true;

@@ -15,6 +15,8 @@
 #include "closing/close_pos_rule.h"
 #include "closing/position_record.h"
 
+class MarginalCalcHandle;
+
 class CVantrel_MarginRow;
 struct HOST_SEC_ROW;
 
@@ -27,9 +29,11 @@ bool IsRiskParamWithinRule(double value, double level, const CLOSE_POS_RULE& rul
 
 // The planned value of the rule's risk parameter with the orders; without orders the row's current
 // value (the collateral ratios read as unlimited while they stand at 1 with no net positions). False
-// when the host's calculation fails or leaves a value out.
+// when the host's calculation fails or leaves a value out. `calculated` as for
+// CalcPlannedMarginValuesByOrders.
 bool CalcPlannedFutRiskParam(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                             const std::vector<CLOSE_ORDER>& orders, double& value);
+                             const std::vector<CLOSE_ORDER>& orders, double& value,
+                             MarginalCalcHandle* calculated = nullptr);
 
 // Whether the planned value passes the rule at its Reserve; false with `failed` set when it cannot be
 // calculated.

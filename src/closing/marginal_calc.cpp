@@ -261,7 +261,8 @@ int YMGetPlannedClientTradeEx(int tradeIndex, PLANNED_TRADE* trade, void* userDa
 
 bool CalcPlannedMarginValuesByOrders(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options,
                                      const std::vector<CLOSE_ORDER>& orders, MARGINAL_PARAM_REQUEST* requests,
-                                     int count) {
+                                     int count, MarginalCalcHandle* ran) {
+    if (ran) return GetCalcMarginalResults(*ran, "CalcPlannedMarginValuesByOrders", nullptr, true, requests, count);
     MarginalCalcHandle handle(row);
     handle.GetOrders() = orders;
     const bool calculated = handle.Calculate(options);
@@ -269,7 +270,8 @@ bool CalcPlannedMarginValuesByOrders(CVantrel_MarginRow& row, const CLOSE_RUN_OP
 }
 
 bool CalcPlannedMarginDeficit(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
-                              const std::vector<CLOSE_ORDER>& orders, double& deficit) {
+                              const std::vector<CLOSE_ORDER>& orders, double& deficit,
+                              MarginalCalcHandle* calculated) {
     if (orders.empty()) {
         deficit = CalcMarginDeficit(row, rule);
         return true;
@@ -277,7 +279,7 @@ bool CalcPlannedMarginDeficit(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
     const bool byMinimal = row.IsClientType5() && row.IsQualifiedClient();
     MARGINAL_PARAM_REQUEST requests[2] = {{MARGINAL_ASSETS, 0, {0}},
                                           {byMinimal ? MARGINAL_MIN_MARGIN : MARGINAL_START_MARGIN, 0, {0}}};
-    if (!CalcPlannedMarginValuesByOrders(row, options, orders, requests, 2)) return false;
+    if (!CalcPlannedMarginValuesByOrders(row, options, orders, requests, 2, calculated)) return false;
     // A value the host left out is not a zero: without it there is no deficit to tell.
     if (requests[0].status != kYmParamSuccess || requests[1].status != kYmParamSuccess) return false;
     deficit = requests[1].value.number * ReserveFactor(rule) - requests[0].value.number;
@@ -285,14 +287,15 @@ bool CalcPlannedMarginDeficit(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
 }
 
 bool CalcPlannedCloseValue(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
-                           const std::vector<CLOSE_ORDER>& orders, double& value) {
-    if (!rule.UpToTargetFundsLevel) return CalcPlannedMarginDeficit(row, rule, options, orders, value);
+                           const std::vector<CLOSE_ORDER>& orders, double& value,
+                           MarginalCalcHandle* calculated) {
+    if (!rule.UpToTargetFundsLevel) return CalcPlannedMarginDeficit(row, rule, options, orders, value, calculated);
     if (orders.empty()) {
         value = row.GetSpotFundsLevel();
         return true;
     }
     MARGINAL_PARAM_REQUEST request = {MARGINAL_FUNDS_LEVEL, 0, {0}};
-    if (!CalcPlannedMarginValuesByOrders(row, options, orders, &request, 1)) return false;
+    if (!CalcPlannedMarginValuesByOrders(row, options, orders, &request, 1, calculated)) return false;
     if (request.status != kYmParamSuccess) return false;
     value = request.value.number;
     return true;

@@ -120,18 +120,23 @@ private:
 bool GetCalcMarginalResults(MarginalCalcHandle& handle, const char* callerName, void* asset, bool calculated,
                             MARGINAL_PARAM_REQUEST* requests, int count);
 
-// The row's values as if the orders were executed, into the requests (each with its own status).
+// The row's values as if the orders were executed, into the requests (each with its own status). With
+// `calculated`, the host's calculation over the same orders has just run on that handle and its answers
+// are read without calculating again.
 bool CalcPlannedMarginValuesByOrders(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options,
                                      const std::vector<CLOSE_ORDER>& orders, MARGINAL_PARAM_REQUEST* requests,
-                                     int count);
+                                     int count, MarginalCalcHandle* calculated = nullptr);
 // The planned margin deficit with the rule's reserve; without orders the current one from the row's
 // stored values. False when the host's calculation or a needed value fails.
 bool CalcPlannedMarginDeficit(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
-                              const std::vector<CLOSE_ORDER>& orders, double& deficit);
+                              const std::vector<CLOSE_ORDER>& orders, double& deficit,
+                              MarginalCalcHandle* calculated = nullptr);
 // The value a closing rule drives: the planned funds level for a rule up to a target funds level (the
 // stored one without orders), else the planned deficit. False when the host's calculation fails.
+// `calculated` as for CalcPlannedMarginValuesByOrders.
 bool CalcPlannedCloseValue(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
-                           const std::vector<CLOSE_ORDER>& orders, double& value);
+                           const std::vector<CLOSE_ORDER>& orders, double& value,
+                           MarginalCalcHandle* calculated = nullptr);
 
 // Same length and, position by position, the same security index and raw quantity.
 bool SamePlannedOrders(const std::vector<CLOSE_ORDER>& a, const std::vector<CLOSE_ORDER>& b);

@@ -30,7 +30,7 @@ private:
 
 double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, int classIndex,
                                   int secIndex, double price, bool sell, const std::vector<CLOSE_ORDER>& orders,
-                                  bool* failed) {
+                                  bool* failed, const std::function<void(MarginalCalcHandle&)>& rowCalculated) {
     if (failed) *failed = true;
     MarginalCalcHandle handle(row);
     if (!handle.GetHostRow()) {
@@ -44,6 +44,7 @@ double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
                  row.GetFirmCode(), row.GetClientCode(), handle.GetCurrency().c_str(), row.GetTag());
         return 0;
     }
+    if (rowCalculated) rowCalculated(handle);
     void* asset = CallHost<host_entry::VEMO_YMCreateMarginalActv>(handle.GetHostRow(), classIndex, secIndex, 1);
     if (!asset) {
         LogWrite(2, kLogName, __LINE__,

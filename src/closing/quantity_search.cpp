@@ -98,7 +98,7 @@ PlannedValueMemo::PlannedValueMemo(CVantrel_MarginRow& row, const CLOSE_POS_RULE
                                    const CLOSE_RUN_OPTIONS& options)
     : m_row(row), m_rule(rule), m_options(options) {}
 
-bool PlannedValueMemo::Value(const std::vector<CLOSE_ORDER>& orders, double& value) {
+void PlannedValueMemo::MakeKey(const std::vector<CLOSE_ORDER>& orders) {
     // Everything of an order that the host's calculation is given (the order number is not).
     m_key.clear();
     for (const CLOSE_ORDER& order : orders) {
@@ -115,15 +115,22 @@ bool PlannedValueMemo::Value(const std::vector<CLOSE_ORDER>& orders, double& val
         AppendCode(m_key, order.ClientCode);
         AppendCode(m_key, order.FirmCode);
     }
+}
+
+bool PlannedValueMemo::Known(const std::vector<CLOSE_ORDER>& orders, double& value) {
+    MakeKey(orders);
     const auto found = m_values.find(m_key);
-    if (found != m_values.end()) {
-        value = found->second;
-        return true;
-    }
-    const bool calculated = m_rule.ClosingType == kClosingOnDerivatives
-                                ? CalcPlannedFutRiskParam(m_row, m_rule, m_options, orders, value)
-                                : CalcPlannedCloseValue(m_row, m_rule, &m_options, orders, value);
-    if (!calculated) return false;
+    if (found == m_values.end()) return false;
+    value = found->second;
+    return true;
+}
+
+bool PlannedValueMemo::Value(const std::vector<CLOSE_ORDER>& orders, double& value, MarginalCalcHandle* calculated) {
+    if (Known(orders, value)) return true;
+    const bool done = m_rule.ClosingType == kClosingOnDerivatives
+                          ? CalcPlannedFutRiskParam(m_row, m_rule, m_options, orders, value, calculated)
+                          : CalcPlannedCloseValue(m_row, m_rule, &m_options, orders, value, calculated);
+    if (!done) return false;
     m_values.emplace(m_key, value);
     return true;
 }
@@ -146,13 +153,25 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
         CVantrel_Settings::GetConsiderActiveOrders(SettingsIndexOfClient(row.GetMarketType(), row.GetClientType()))) {
         reserved = static_cast<double>(position.QtyInOrders);
     }
+    // Without planned orders the value before is the stored one, which the caller passed as current;
+    // with them, the host's calculation of the largest sale is that of the orders alone, and the value
+    // is read from it.
+    double valueBefore = current;
+    bool beforeKnown = plannedOrders.empty() || values.Known(plannedOrders, valueBefore);
+    auto readBefore = [&](MarginalCalcHandle& handle) {
+        if (!beforeKnown) beforeKnown = values.Value(plannedOrders, valueBefore, &handle);
+    };
     bool maxFailed = false;
-    const double hostMax =
-        CalculatePlannedBuySellPcs(row, options, position.ClassIndex, position.SecIndex, position.ClosePrice,
-                                   GetPositionCloseSide(position) == kCloseSideSell, plannedOrders, &maxFailed);
+    const double hostMax = CalculatePlannedBuySellPcs(row, options, position.ClassIndex, position.SecIndex,
+                                                      position.ClosePrice,
+                                                      GetPositionCloseSide(position) == kCloseSideSell,
+                                                      plannedOrders, &maxFailed, readBefore);
     if (maxFailed) return fail();
     double full = std::fabs(position.GetQty()) - reserved;
     if (hostMax < full) full = hostMax;
+    // The position's own largest order caps every order made of it: quantities above it are the same
+    // orders, and the search's full closing is the walk's whole one.
+    if (position.Kind != kPositionHolding && position.QtyLimit < full) full = std::max(position.QtyLimit, 0.0);
     if (DoubleLess(full, 1)) return 0;
     // Derivatives rules by a ratio keep the net positions from falling below their least value; for
     // every other rule the quantity stands.
@@ -165,27 +184,31 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     const int lot = GetLotSize(position.SecIndex);
     const bool smallLots = specialLots && DoubleLess(full, lot);
 
+    // The full closing sends the odd pieces to the special-lot class when it is on; the parts searched
+    // below it are whole lots. When the value of that closing is known (the walk has just judged it), it
+    // is the top of the search, one step above the whole lots, chosen only when no count of them reaches
+    // the target; else the top is the whole lots, and the odd pieces go with them only when even those
+    // fall short.
     std::vector<CLOSE_ORDER> work = plannedOrders;
     CLOSE_ORDER* mainOrder = nullptr;
     CLOSE_ORDER* oddOrder = nullptr;
-    MakeCloseOrdersForPosition(row, position, full, smallLots, work, &mainOrder, &oddOrder);
+    MakeCloseOrdersForPosition(row, position, full, specialLots, work, &mainOrder, &oddOrder);
     if (!mainOrder && !oddOrder) return 0;
+    const int64_t fullUnits = static_cast<int64_t>(OrderUnits(mainOrder) + OrderUnits(oddOrder));
+    double valueFull = 0;
+    const bool oddTop = oddOrder && !smallLots && values.Known(work, valueFull);
+    if (oddOrder && !smallLots && !oddTop) {
+        work = plannedOrders;
+        mainOrder = nullptr;
+        MakeCloseOrdersForPosition(row, position, full, false, work, &mainOrder, nullptr);
+        if (!mainOrder) return 0;
+    }
 
-    double valueBefore = 0, valueFull = 0;
-    // Without planned orders the value before is the stored one, which the caller passed as current.
-    if (plannedOrders.empty()) valueBefore = current;
-    else if (!values.Value(plannedOrders, valueBefore)) return fail();
+    if (!beforeKnown && !values.Value(plannedOrders, valueBefore)) return fail();
     if (!values.Value(work, valueFull)) return fail();
     if (DoubleEqual(valueFull, current) || !Improves(valueFull, current, rule)) return 0;
 
-    if (!Reached(valueFull, target, rule)) {
-        if (specialLots && !smallLots) {
-            work = plannedOrders;
-            mainOrder = oddOrder = nullptr;
-            MakeCloseOrdersForPosition(row, position, full, true, work, &mainOrder, &oddOrder);
-        }
-        return static_cast<int64_t>(OrderUnits(mainOrder) + OrderUnits(oddOrder));
-    }
+    if (!Reached(valueFull, target, rule)) return fullUnits;
 
     // Securities move in whole lots unless the whole position is below one and goes to the special-lot
     // class, currencies unless they trade in the fractional-lot class: a part of a lot changes no order,
@@ -194,7 +217,8 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
                            (position.Kind == kPositionCurrency && !position.InSmallLotClass);
     const int64_t step = wholeLots && lot > 1 ? lot : 1;
     int64_t lo = 0;
-    int64_t hi = static_cast<int64_t>(full) / step;
+    const int64_t top = static_cast<int64_t>(full) / step + (oddTop ? 1 : 0);
+    int64_t hi = top;
     double valueLo = valueBefore, valueHi = valueFull;
     LogWrite(2, kLogName, __LINE__, "start iteration for firm '%s' client '%s'", row.GetFirmCode(),
              row.GetClientCode());
@@ -224,5 +248,5 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
         }
     }
     LogWrite(2, kLogName, __LINE__, "stop iteration for firm '%s' client '%s'", row.GetFirmCode(), row.GetClientCode());
-    return hi * step;
+    return oddTop && hi == top ? fullUnits : hi * step;
 }

@@ -13,6 +13,7 @@
 #include "model/margin_row.h"
 
 struct PositionRecord;
+class MarginalCalcHandle;
 
 // The current deficit from the row's stored values: (the minimal margin for a qualified client of type
 // 5, else the initial margin) x (1 + Reserve / 100) - assets; a Reserve of -100 counts as 0.
@@ -30,14 +31,19 @@ public:
     PlannedValueMemo(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options);
 
     // The planned control value (the deficit, or the funds level for a rule up to a target funds
-    // level); false when the host's calculation fails.
-    bool Value(const std::vector<CLOSE_ORDER>& orders, double& value);
+    // level); false when the host's calculation fails. With `calculated`, a host calculation over these
+    // orders has just run on that handle and only its answers are read.
+    bool Value(const std::vector<CLOSE_ORDER>& orders, double& value, MarginalCalcHandle* calculated = nullptr);
+    // The value when it is remembered, without asking the host.
+    bool Known(const std::vector<CLOSE_ORDER>& orders, double& value);
 
     CVantrel_MarginRow& GetRow() const { return m_row; }
     const CLOSE_POS_RULE& GetRule() const { return m_rule; }
     const CLOSE_RUN_OPTIONS& GetOptions() const { return m_options; }
 
 private:
+    void MakeKey(const std::vector<CLOSE_ORDER>& orders);
+
     CVantrel_MarginRow& m_row;
     const CLOSE_POS_RULE& m_rule;
     const CLOSE_RUN_OPTIONS& m_options;

@@ -3,6 +3,7 @@
 // against a currency debt, the open part left by a partial closing, and the quantity for a fraction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "closing/close_order_makers.h"
 #include "closing/close_pos_rule.h"
 #include "closing/position_record.h"
 #include "closing/quantity_search.h"
@@ -87,7 +89,7 @@ protected:
     };
     // The walk over the positions with the client's deficit following the response of the pieces sold.
     Walk Close(const std::vector<PositionRecord>& positions, const SimResponse& response, MONEY_ROW_MAP* money = nullptr,
-               double value = kUseResponse) {
+               double value = kUseResponse, const std::vector<CLOSE_ORDER>& earlier = {}) {
         market.responses["F1|C1"] = response;
         market.marginal.calculations.clear();
         CVantrel_MarginRow row("F1", "C1", "", 0, -1);
@@ -96,7 +98,7 @@ protected:
         Walk walk;
         auto stop = positions.begin();
         walk.result = ClosePositionsUpToTarget(row, value == kUseResponse ? response(0) : value, rule, CLOSE_RUN_OPTIONS(),
-                                               positions, {}, money, walk.orders, stop, walk.remainder);
+                                               positions, earlier, money, walk.orders, stop, walk.remainder);
         walk.stop = stop - positions.begin();
         return walk;
     }
@@ -267,6 +269,53 @@ TEST_F(StockClosing, FirstPositionEnoughIsClosedInPartAndTheWalkStops) {
     EXPECT_EQ(walk.remainder->Qty, 660);
     // The whole closing, the host's largest sell, and the search over 100 lots.
     EXPECT_LE(market.marginal.Calculations("F1", "C1"), 1 + 1 + 7);
+}
+
+// The search works within the position's largest order, and its full closing is the walk's whole one
+// with the odd pieces in the special-lot class: the plan reaches the target the whole closing was seen
+// to reach, and orders planned before the walk cost no calculation of their own.
+TEST_F(StockClosing, SearchWithinTheLargestOrderWithOddPiecesAndEarlierOrders) {
+    AddSecurity("SBER", "Sberbank", 1, 100, "SMAL");
+    settings->SetUseSpecialLotsClass(kCloseMarketStock, true);
+    settings->SetConsiderActiveOrders(SettingsIndexOfClient(0, 1), true);
+    Hold("GAZP", 10);
+    std::vector<CLOSE_ORDER> earlier;
+    MakeCloseOrderFromPosition(Security("GAZP", 10, 10, 150), 10, false, earlier, nullptr, nullptr);
+    struct Case {
+        const char* name;
+        double held, activeSells, limit, needed;
+        bool withEarlier;
+        int64_t lots, odd;  // expected orders
+        int calculations;   // at most
+    };
+    const Case cases[] = {
+        // Largest order 501 of 2017 held (803 in kept sells): every piece of it is needed.
+        {"largest order with an odd piece", 2017, 803, 501, 501, false, 500, 1, 1 + 1 + 6},
+        // Largest order of 2 pieces, below a lot: searched in pieces.
+        {"largest order below a lot", 18, 1, 2, 1, false, 0, 1, 1 + 1 + 1},
+        // A hundred lots after an order planned before the walk.
+        {"orders planned before", 1000, 0, 1000, 333, true, 340, 0, 1 + 1 + 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        market.depoPositions.erase(std::remove_if(market.depoPositions.begin(), market.depoPositions.end(),
+                                                  [](const SimDepoPosition& d) { return RowText(d.row.secCode) == "SBER"; }),
+                                   market.depoPositions.end());
+        Hold("SBER", c.held);
+        market.activeSellPieces["F1|C1"] = c.activeSells;
+        const double shift = c.withEarlier ? 10 : 0;
+        const double needed = c.needed;
+        const Walk walk = Close({Security("SBER", c.held, c.limit, 100)},
+                                [needed, shift](double sold) { return needed - std::max(sold - shift, 0.0); }, nullptr,
+                                kUseResponse, c.withEarlier ? earlier : std::vector<CLOSE_ORDER>());
+        EXPECT_TRUE(walk.result);
+        int64_t lots = 0, odd = 0;
+        for (const CLOSE_ORDER& order : walk.orders) (strcmp(order.ClassCode, "SMAL") == 0 ? odd : lots) += order.RawQty;
+        EXPECT_EQ(lots, c.lots);
+        EXPECT_EQ(odd, c.odd);
+        EXPECT_EQ(walk.stop, 0);
+        EXPECT_LE(market.marginal.Calculations("F1", "C1"), c.calculations);
+    }
 }
 
 TEST_F(StockClosing, PlanOfAClientJudgedByTheMarginModel) {

@@ -1,0 +1,130 @@
+// Measuring and reporting shared by the benchmarks. Times are the calling thread's CPU time (what other
+// programs on a shared machine do shows in the wall clock, not here), taken over at least five runs and
+// given as the median and the spread (the largest less the smallest run). The thread's CPU clock moves
+// in ticks of several milliseconds, so a run repeats its operation until it has used enough of it.
+//
+// Each figure is one line "figure|<benchmark>|<figure>|<value>|<aim>|<verdict>" that tools/bench
+// gathers into one table. A counted aim (a number of host calculations, rows stored) that is missed
+// fails the benchmark's run (Failed() is then true and the program exits with 1); a timed aim only
+// gives its verdict.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The calling thread's CPU time, user and kernel, in seconds.
+inline double ThreadCpuSeconds() {
+    FILETIME created, ended, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) return 0;
+    auto value = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+    };
+    return value(kernel) + value(user);
+}
+
+// The wall clock in seconds: only for shares of a run (a part timed inside the whole on the same clock
+// is never more than the whole).
+inline double WallSeconds() {
+    static const double period = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return 1.0 / static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * period;
+}
+
+struct Sample {
+    double median = 0;
+    double spread = 0;  // the largest run less the smallest
+    int runs = 0;
+};
+
+inline Sample Summarize(std::vector<double> values) {
+    Sample s;
+    s.runs = static_cast<int>(values.size());
+    if (values.empty()) return s;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    s.spread = values.back() - values.front();
+    return s;
+}
+
+constexpr int kRuns = 5;
+// A run's least CPU time: several ticks of the thread's CPU clock.
+constexpr double kLeastRunSeconds = 0.2;
+
+// The CPU seconds of one `operation`: each of `runs` runs repeats it (with `prepare` before each, outside
+// the clock) until the run has used kLeastRunSeconds, at most `most` times.
+template <typename Prepare, typename Operation>
+Sample PerOperation(int runs, int most, Prepare&& prepare, Operation&& operation) {
+    std::vector<double> perRun;
+    for (int r = 0; r < std::max(runs, kRuns); ++r) {
+        double used = 0;
+        int count = 0;
+        while (count < std::max(most, 1) && (count == 0 || used < kLeastRunSeconds)) {
+            prepare();
+            const double start = ThreadCpuSeconds();
+            operation();
+            used += ThreadCpuSeconds() - start;
+            ++count;
+        }
+        perRun.push_back(used / count);
+    }
+    return Summarize(perRun);
+}
+
+template <typename Operation>
+Sample PerOperation(Operation&& operation, int most = 1000) {
+    return PerOperation(kRuns, most, [] {}, operation);
+}
+
+inline bool& FailedFlag() {
+    static bool failed = false;
+    return failed;
+}
+inline bool Failed() { return FailedFlag(); }
+
+inline void Line(const char* benchmark, const std::string& figure, const std::string& value, const std::string& aim,
+                 const char* verdict) {
+    printf("figure|%s|%s|%s|%s|%s\n", benchmark, figure.c_str(), value.c_str(), aim.c_str(), verdict);
+    fflush(stdout);
+}
+
+inline std::string Format(const char* format, double a, double b = 0) {
+    char text[96];
+    snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+// A timed figure in the unit given by `scale` (1e3: ms, 1e6: us, 1e9: ns) against the aim "below
+// `aim`": the verdict never fails the run.
+inline void Timed(const char* benchmark, const std::string& figure, const Sample& s, double scale, const char* unit,
+                  double aim) {
+    const double value = s.median * scale;
+    const std::string shown = Format("%.3g", value) + " " + unit + " (spread " + Format("%.2g", s.spread * scale) +
+                              ", " + std::to_string(s.runs) + " runs)";
+    const char* verdict = aim <= 0 ? "-" : value < aim ? "met" : "missed";
+    Line(benchmark, figure, shown, aim > 0 ? "< " + Format("%g", aim) + " " + unit : "-", verdict);
+}
+
+// A timed figure with no aim of its own, shown for what it explains.
+inline void Shown(const char* benchmark, const std::string& figure, const Sample& s, double scale, const char* unit) {
+    Timed(benchmark, figure, s, scale, unit, 0);
+}
+
+// A counted figure: missing the aim fails the run.
+inline void Counted(const char* benchmark, const std::string& figure, double value, const std::string& aim, bool met) {
+    Line(benchmark, figure, Format("%g", value), aim, met ? "met" : "FAILED");
+    if (!met) FailedFlag() = true;
+}
+
+}  // namespace bench
