@@ -22,6 +22,7 @@
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"
 #include "resources/resource.h"
+#include "test_support.h"
 
 namespace {
 
@@ -475,65 +476,23 @@ TEST_F(ClosingRun, AFillBeforeTheKillOfADealShrinksTheWaitingOrders) {
 namespace {
 
 // A database of the test's own through the SQLite ODBC driver, in the folder of the file ODBCINI names.
-class ClosingLogDb {
+class ClosingLogDb : public test_support::OdbcConnection {
 public:
-    ClosingLogDb() {
-        char ini[MAX_PATH] = {};
-        if (!GetEnvironmentVariableA("ODBCINI", ini, sizeof ini)) return;
-        const std::string path = ini;
-        const std::string folder = path.substr(0, path.rfind('/'));
-        auto windows = [](std::string unixPath) {
-            for (char& c : unixPath) c = c == '/' ? '\\' : c;
-            return "Z:" + unixPath;
-        };
-        CreateDirectoryA(windows(folder).c_str(), nullptr);
-        DeleteFileA(windows(folder + "/closing.db").c_str());
-        HANDLE file = CreateFileA(windows(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        const std::string text = "[VantrelClosing]\nDriver=SQLite3\nDatabase=" + folder + "/closing.db\n";
-        DWORD written = 0;
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(file);
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
-        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
-        const SQLRETURN r = SQLConnect(m_dbc, (SQLCHAR*)"VantrelClosing", SQL_NTS, (SQLCHAR*)"", SQL_NTS, (SQLCHAR*)"", SQL_NTS);
-        m_open = r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
-    }
-    ~ClosingLogDb() {
-        if (m_open) SQLDisconnect(m_dbc);
-        if (m_dbc) SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-    }
-    bool IsOpen() const { return m_open; }
-    bool Exec(const char* sql) {
-        SQLHSTMT st;
-        SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &st);
-        const SQLRETURN r = SQLExecDirect(st, (SQLCHAR*)sql, SQL_NTS);
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-        return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
-    }
+    ClosingLogDb() : OdbcConnection(Prepared()) {}
     // The client code and time stamp of each row.
     std::vector<std::pair<std::string, std::string>> Rows() {
         std::vector<std::pair<std::string, std::string>> rows;
-        SQLHSTMT st;
-        SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &st);
-        if (SQLExecDirect(st, (SQLCHAR*)"SELECT ClientCode, TimeStamp FROM PortfolioLog ORDER BY rowid", SQL_NTS) == SQL_SUCCESS) {
-            while (SQLFetch(st) == SQL_SUCCESS) {
-                char code[64] = {}, stamp[64] = {};
-                SQLLEN length = 0;
-                SQLGetData(st, 1, SQL_C_CHAR, code, sizeof code, &length);
-                SQLGetData(st, 2, SQL_C_CHAR, stamp, sizeof stamp, &length);
-                rows.emplace_back(code, stamp);
-            }
+        for (const auto& row : SelectValues("SELECT ClientCode, TimeStamp FROM PortfolioLog ORDER BY rowid")) {
+            rows.emplace_back(row[0], row[1]);
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
         return rows;
     }
 
 private:
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
-    bool m_open = false;
+    static std::string Prepared() {
+        test_support::WriteSqliteDataSource("VantrelClosing", "closing.db");
+        return "VantrelClosing";
+    }
 };
 
 // The portfolio log before the sends: only with the closing log switched on and only for clients with a

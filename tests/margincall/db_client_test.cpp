@@ -25,6 +25,7 @@
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
+#include "test_support.h"
 
 namespace {
 
@@ -64,62 +65,10 @@ const DataSources& Sources() {
     return sources;
 }
 
-bool Ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
-
-using Row = std::map<std::string, std::string>;
 
 // A connection of the test's own, to make tables and read rows back.
-class TestDb {
-public:
-    explicit TestDb(const char* dsn) {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
-        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
-        m_open = Ok(SQLConnect(m_dbc, (SQLCHAR*)dsn, SQL_NTS, (SQLCHAR*)"", SQL_NTS, (SQLCHAR*)"", SQL_NTS));
-    }
-    ~TestDb() {
-        if (m_open) SQLDisconnect(m_dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-    }
-    bool IsOpen() const { return m_open; }
-    bool Exec(const std::string& sql) {
-        SQLHSTMT st;
-        SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &st);
-        const bool ok = Ok(SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS));
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-        return ok;
-    }
-    // Every row as column name to text; "NULL" for a NULL.
-    std::vector<Row> Select(const std::string& sql) {
-        std::vector<Row> rows;
-        SQLHSTMT st;
-        SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &st);
-        if (Ok(SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS))) {
-            SQLSMALLINT columns = 0;
-            SQLNumResultCols(st, &columns);
-            while (Ok(SQLFetch(st))) {
-                Row row;
-                for (SQLSMALLINT c = 1; c <= columns; ++c) {
-                    char name[128] = {};
-                    SQLColAttribute(st, c, SQL_DESC_NAME, name, sizeof name, nullptr, nullptr);
-                    char value[2048] = {};
-                    SQLLEN length = 0;
-                    SQLGetData(st, c, SQL_C_CHAR, value, sizeof value, &length);
-                    row[name] = length == SQL_NULL_DATA ? "NULL" : value;
-                }
-                rows.push_back(row);
-            }
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-        return rows;
-    }
-
-private:
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
-    bool m_open = false;
-};
+using TestDb = test_support::OdbcConnection;
+using Row = TestDb::Row;
 
 const char kMCallsColumns[] =
     "MCType,TDate,MCTime,MCLevel,Equity,Margin,MinMargin,LimitMargin,TargetMargin,DepoValue,MoneyValue,"

@@ -16,6 +16,7 @@
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 #include "zazev_control.h"
+#include "test_support.h"
 
 namespace {
 
@@ -41,14 +42,8 @@ ZAZEV_COUNTS Counts() {
 }
 
 std::vector<std::string> OutboxFiles(const std::string& folder) {
-    std::vector<std::string> files;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*.eml").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return files;
-    do {
-        files.push_back(folder + "\\" + found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    std::vector<std::string> files = test_support::FilesIn(folder, "*.eml");
+    for (std::string& file : files) file = folder + "\\" + file;
     return files;
 }
 

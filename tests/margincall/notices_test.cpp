@@ -28,6 +28,7 @@
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 #include "zazev_control.h"
+#include "test_support.h"
 
 namespace {
 
@@ -50,17 +51,7 @@ bool WaitUntil(const std::function<bool()>& done, DWORD ms = 10000) {
     return true;
 }
 
-std::vector<std::string> FilesIn(const std::string& folder, const char* pattern) {
-    std::vector<std::string> files;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return files;
-    do {
-        files.push_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return files;
-}
+using test_support::FilesIn;
 
 class Notices : public HostTest {
 protected:

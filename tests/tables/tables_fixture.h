@@ -16,6 +16,7 @@
 #include "listctl_control.h"
 #include "resources/resource.h"
 #include "tables_resources.h"
+#include "test_support.h"
 
 struct TestRow : TABLE_ITEM {
     TestRow(const char* name, int qty, double price) : name(name), qty(qty), price(price) {}
@@ -124,13 +125,7 @@ protected:
         return text;
     }
 
-    static void Pump() {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
+    static void Pump() { test_support::PumpMessages(); }
 
     std::unique_ptr<TestRow> rowA, rowB, rowC;
 };

@@ -1,0 +1,49 @@
+// The database of the module's records: an SQLite file behind the data source the settings name.
+#include "runner.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hostsim.h"
+#include "platform/vovuv.h"
+
+namespace runner {
+
+bool PrepareDatabase(const std::string& dsn, const std::string& table) {
+    if (!test_support::WriteSqliteDataSource(dsn, "vantrel.db")) return false;
+    return test_support::OdbcConnection(dsn).Exec(
+        "CREATE TABLE " + table +
+        " (TDate,TimeStamp,RecordType,ClientCode,FirmID,FuturesCode,LimitKind,MarginType,Assets,Margin,InitMargin,"
+        "MinMargin,CorrMargin,VarMargin,RCV1,RCV2,FutRateAssetOpen,FutMrkAssets,CbplUsed,CbplUsedForPos)");
+}
+
+std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string& table, size_t expected) {
+    std::vector<std::string> rows;
+    test_support::OdbcConnection db(dsn);
+    if (!db.IsOpen()) return rows;
+    const std::string sql = "SELECT TDate, TimeStamp, ClientCode, FirmID, LimitKind, Assets, InitMargin, MinMargin FROM " +
+                            table + " ORDER BY rowid";
+    const DWORD start = GetTickCount();
+    do {
+        rows.clear();
+        for (const std::vector<std::string>& values : db.SelectValues(sql)) {
+            std::string line;
+            for (size_t column = 0; column < values.size(); ++column) line += (column ? " | " : "") + values[column];
+            rows.push_back(line);
+        }
+        if (rows.size() < expected) Sleep(50);
+    } while (rows.size() < expected && GetTickCount() - start < 5000);
+    return rows;
+}
+
+}  // namespace runner

@@ -1,0 +1,225 @@
+// The manual closing: the close-positions dialog and the closing result driven as the risk manager does it.
+#include "runner.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hostsim.h"
+#include "platform/vovuv.h"
+
+namespace runner {
+
+// ----- the manual closing: the close-positions dialog driven as the risk manager does it
+
+// Control ids of the close-positions dialog that the closing step touches.
+constexpr int kClosePosByFundsLevel = 1143;
+constexpr int kClosePosCalculate = 1164;
+constexpr int kClosePosResults = 1158;
+constexpr int kClosePosResultQty = 10;
+constexpr int kClosePosCancelOrders = 1486;
+// The closing result dialog's counts and clients, and its refresh timer.
+constexpr int kResultSent = 1508, kResultSentClients = 1509, kResultRejectedClients = 1512, kResultRejected = 1513;
+constexpr int kResultPartial = 1514, kResultPartialClients = 1516;
+constexpr UINT_PTR kResultTimer = 1000;
+
+int ResultColumnOf(HWND list, int id) {
+    for (int i = 0; i < GetNColumns(list); ++i) {
+        if (GetProperty(list, 0, i, kListPropData) == id) return i;
+    }
+    return -1;
+}
+
+// Keys through the dialog manager, as the terminal's modal loop hands them on.
+void PressKey(HWND dialog, HWND target, UINT key) {
+    PostMessageA(target, WM_KEYDOWN, key, 1);
+    PostMessageA(target, WM_KEYUP, key, 0xC0000001);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (IsDialogMessageA(dialog, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+// Inside the dialog: closing by funds level with the remembered bounds, "Calculate", the first order's
+// quantity halved in place (double click, type, Enter), the second order removed with Delete, then
+// Cancel: nothing is sent. The list's rows go to the report after each change.
+void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool execute, PluginHost& host) {
+    auto click = [dialog](int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); };
+    auto show = [&lines](HWND list, const char* what) {
+        const std::vector<std::string> rows = ListLines(list, 14);
+        lines.push_back(std::string(what) + ": " + std::to_string(rows.empty() ? 0 : rows.size() - 1) + " orders");
+        for (const std::string& row : rows) lines.push_back("  " + row);
+    };
+    click(kClosePosByFundsLevel);
+    click(kClosePosCalculate);
+    HWND list = GetDlgItem(dialog, kClosePosResults);
+    show(list, "Calculated");
+    const int qty = ResultColumnOf(list, kClosePosResultQty);
+    if (GetNRows(list) > 1 && qty >= 0) {
+        RECT cell = {};
+        GetItemRect(list, 1, qty, &cell);
+        const LPARAM point = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+        SendMessageA(list, WM_LBUTTONUP, 0, point);
+        SendMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+        HWND edit = GetWindow(list, GW_CHILD);
+        if (edit) {
+            char text[64] = {};
+            GetCellText(list, 1, qty, text, sizeof text);
+            const double half = atof(text) / 2;
+            snprintf(text, sizeof text, "%.0f", half < 1 ? 1 : half);
+            SendMessageA(edit, EM_SETSEL, 0, -1);
+            for (const char* p = text; *p; ++p) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(*p), 1);
+            PressKey(dialog, edit, VK_RETURN);
+            show(list, (std::string("First order's quantity set to ") + text).c_str());
+        }
+    }
+    if (GetNRows(list) > 2) {
+        SetSelection(list, 2, 0);
+        SetFocus(list);
+        PressKey(dialog, list, VK_DELETE);
+        show(list, "Second order removed");
+    }
+    if (!execute) {
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        return;
+    }
+    // "Execute" with active orders in the way cancelled first; the terminal answers while the closing
+    // result dialog is open, which counts the answers at its next refresh.
+    HostSim& sim = HostSim::Instance();
+    if (IsDlgButtonChecked(dialog, kClosePosCancelOrders) != BST_CHECKED) {
+        SendMessageA(GetDlgItem(dialog, kClosePosCancelOrders), BM_CLICK, 0, 0);
+    }
+    bool resultShown = false;
+    const size_t boxes = sim.MessageBoxes().size();
+    sim.Script().modalActions.push_front([&lines, &host, &resultShown](HWND result) {
+        resultShown = true;
+        auto counts = [&lines, result](const char* when) {
+            lines.push_back(std::string("Closing result ") + when + ":");
+            for (const auto& pair : {std::make_pair(kResultSent, kResultSentClients),
+                                     std::make_pair(kResultRejected, kResultRejectedClients),
+                                     std::make_pair(kResultPartial, kResultPartialClients)}) {
+                const std::string clients = WindowText(GetDlgItem(result, pair.second));
+                const bool none = clients.empty() || clients.back() == ' ';
+                lines.push_back("  " + WindowText(GetDlgItem(result, pair.first)) + (none ? "" : " " + clients));
+            }
+        };
+        counts("as opened");
+        host.AnswerTransactions();
+        SendMessageA(result, WM_TIMER, kResultTimer, 0);
+        counts("after the terminal's answers");
+        SendMessageA(result, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(result, IDOK)));
+    });
+    sim.Script().messageBoxAnswers.push_back(IDYES);  // the group confirmation, when asked
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    sim.Script().messageBoxAnswers.clear();
+    for (size_t i = boxes; i < sim.MessageBoxes().size(); ++i) {
+        std::string text = sim.MessageBoxes()[i].text;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        lines.insert(lines.end() - (resultShown ? 8 : 0), "\"Execute\" asked: " + text + " Yes");
+    }
+    if (!resultShown) {
+        sim.Script().modalActions.clear();
+        lines.push_back("\"Execute\" sent nothing");
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    }
+}
+
+// What the terminal received since `from` (closing orders and kills) and how it answered each.
+
+// ----- manual closing: the close-positions dialog as the user fills it --------------------------------
+
+
+void ClickItem(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// The user picks the client-table context entry at `position` (the dialog opens modally), shows the
+// clients the combo offers, chooses the criterion with its bounds, the first template of the chooser
+// and the stock-positions filter, presses "Calculate", then "Cancel". Control ids are the dialog's.
+// The client-table context entry at the position, as the user would pick it.
+void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position) {
+    HMENU menu = CreatePopupMenu();
+    cb.AddTableContextMenu(19, menu);
+    const int id = static_cast<int>(GetMenuItemID(menu, position));
+    char buffer[256] = {};
+    GetMenuStringA(menu, position, buffer, sizeof buffer, MF_BYPOSITION);
+    const UINT state = GetMenuState(menu, position, MF_BYPOSITION);
+    DestroyMenu(menu);
+    if (id <= 0 || (state & MF_GRAYED)) {
+        report.Line("  \"" + std::string(buffer) + "\" is not available: nothing happens");
+    } else {
+        const int handled = cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0);
+        report.Line("  \"" + std::string(buffer) + "\": " + (handled ? "done" : "not handled"));
+    }
+}
+
+void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::vector<std::string>& f) {
+    const int position = f.size() > 0 ? atoi(f[0].c_str()) : 1;
+    const int criterion = f.size() > 1 ? atoi(f[1].c_str()) : 1;
+    const std::string from = f.size() > 2 ? f[2] : "";
+    const std::string to = f.size() > 3 ? f[3] : "";
+    bool opened = false;
+    sim.Script().modalActions.push_back([&](HWND dialog) {
+        opened = true;
+        report.Line("  Dialog \"" + WindowText(dialog) + "\"");
+        HWND combo = GetDlgItem(dialog, 1068);
+        report.Line("  Clients shown: " + WindowText(combo));
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1068, CBN_DROPDOWN), reinterpret_cast<LPARAM>(combo));
+        const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        std::vector<std::string> offered;
+        for (LRESULT i = 0; i < count; ++i) {
+            // The row that counts the chosen clients is not a client.
+            if (SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == -1) continue;
+            char text[256] = {};
+            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            offered.push_back(text);
+        }
+        report.Line("  Clients offered: " + std::to_string(offered.size()));
+        for (const std::string& text : offered) report.Line("    " + text);
+        ClickItem(dialog, 1142 + criterion);
+        const int bounds[][2] = {{0, 0}, {1151, 1154}, {1153, 1157}, {1156, 1160}};
+        if (criterion >= 1 && criterion <= 3) {
+            SetDlgItemTextA(dialog, bounds[criterion][0], from.c_str());
+            SetDlgItemTextA(dialog, bounds[criterion][1], to.c_str());
+        }
+        // The template chooser: the first listed template.
+        sim.Script().modalActions.push_front([&](HWND chooser) {
+            HWND list = GetDlgItem(chooser, 1169);
+            SetSelection(list, 1, 0);
+            ClickItem(chooser, IDOK);
+        });
+        ClickItem(dialog, 1223);
+        // The filters: clients holding stock positions.
+        sim.Script().modalActions.push_front([&](HWND filters) {
+            if (IsDlgButtonChecked(filters, 1399) != BST_CHECKED) ClickItem(filters, 1399);
+            ClickItem(filters, IDOK);
+        });
+        ClickItem(dialog, 1392);
+        report.Line("  Filters: " + WindowText(GetDlgItem(dialog, 1555)));
+        report.Line("  Template: " + WindowText(GetDlgItem(dialog, 1222)));
+        const size_t boxes = sim.MessageBoxes().size();
+        ClickItem(dialog, 1164);
+        for (size_t i = boxes; i < sim.MessageBoxes().size(); ++i) report.Line("  Message box: " + sim.MessageBoxes()[i].text);
+        report.Line(std::string("  Calculated; \"Execute\" is ") + (IsWindowEnabled(GetDlgItem(dialog, IDOK)) ? "enabled" : "disabled"));
+        ClickItem(dialog, IDCANCEL);
+    });
+    ClickTableContextEntry(sim, cb, report, position);
+    if (!opened) {
+        sim.Script().modalActions.clear();
+        report.Line("  The close-positions dialog did not open");
+    }
+}
+
+}  // namespace runner

@@ -1,0 +1,107 @@
+// The summary: the menus and toolbar as the terminal shows them, the transactions it received.
+#include "runner.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hostsim.h"
+#include "platform/vovuv.h"
+
+namespace runner {
+
+std::vector<std::string> MenuItems(HMENU menu) {
+    const HostSim& sim = HostSim::Instance();
+    std::vector<std::string> items;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        char text[256] = {};
+        if (GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION) <= 0) {
+            items.push_back("----");
+            continue;
+        }
+        const UINT state = GetMenuState(menu, i, MF_BYPOSITION);
+        const int id = static_cast<int>(GetMenuItemID(menu, i));
+        auto command = sim.CommandStates().find(id);
+        const bool disabled = (state & MF_GRAYED) || (command != sim.CommandStates().end() && !command->second);
+        std::string line = std::string((state & MF_CHECKED) ? "[x] " : "") + text + (disabled ? " (disabled)" : "");
+        items.push_back(line);
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            for (const std::string& item : MenuItems(sub)) items.push_back("    " + item);
+        }
+    }
+    return items;
+}
+
+// The module's toolbar bands: each button's text, image, check state and whether its command is enabled.
+std::vector<std::string> ToolbarButtons() {
+    const HostSim& sim = HostSim::Instance();
+    std::vector<std::string> lines;
+    for (const auto& band : sim.ToolbarBands()) {
+        HWND toolbar = band.second.toolbar;
+        if (!toolbar || !IsWindow(toolbar)) continue;
+        const int count = static_cast<int>(SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            TBBUTTON button = {};
+            SendMessageA(toolbar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button));
+            char text[256] = {};
+            SendMessageA(toolbar, TB_GETBUTTONTEXTA, button.idCommand, reinterpret_cast<LPARAM>(text));
+            const bool checked = SendMessageA(toolbar, TB_ISBUTTONCHECKED, button.idCommand, 0) != 0;
+            auto command = sim.CommandStates().find(button.idCommand);
+            const bool disabled = command != sim.CommandStates().end() && !command->second;
+            lines.push_back(std::string(checked ? "[x] " : "[ ] ") + text + " (image " + std::to_string(button.iBitmap) +
+                            ")" + (disabled ? " (disabled)" : ""));
+        }
+    }
+    return lines;
+}
+
+
+void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplies, std::deque<int> killReplies) {
+    const auto& sent = HostSim::Instance().Market().sentTransactions;
+    report.Line("  The terminal received " + std::to_string(sent.size() - from) + " transactions:");
+    for (size_t i = from; i < sent.size(); ++i) {
+        const std::string& text = sent[i].text;
+        auto value = [&text](const char* key) {
+            const size_t at = text.find(key);
+            if (at == std::string::npos) return std::string();
+            const size_t start = at + strlen(key);
+            std::string item = text.substr(start, text.find("[]|", start) - start);
+            return item;
+        };
+        const std::string action = text.compare(0, 7, "ACTION=") == 0 ? value("ACTION=") : value("[]|ACTION=");
+        const bool kill = action.compare(0, 5, "KILL_") == 0;
+        std::string line = "    " + action;
+        if (kill) {
+            line += " " + value("[]|ORDER_KEY=");
+        } else {
+            std::string client = value("[]|CLIENT_CODE=");
+            client = client.substr(0, client.find('/'));  // the code without the order's comment
+            line += " " + client + " " + value("[]|OPERATION=") + " " + value("[]|SECCODE=") + " " +
+                    value("[]|QUANTITY=") + " at " + value("[]|PRICE=");
+        }
+        std::deque<int>& script = kill ? killReplies : orderReplies;
+        int status = 3;
+        if (!script.empty()) {
+            status = script.front();
+            script.pop_front();
+        }
+        if (sent[i].requestId == 0) line += ": refused when sent";
+        else if (status < 0) line += ": no answer";
+        else line += std::string(": answered ") + (status == 3 ? "done (3)" : "rejected (" + std::to_string(status) + ")");
+        report.Line(line);
+    }
+}
+
+}  // namespace runner

@@ -1,0 +1,116 @@
+// The main job's pieces: the sample book, the report, the module's windows and their pictures, the
+// database, and the manual closing driven through its dialogs; main.cpp plays the day with them.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hostsim.h"
+#include "test_support.h"
+
+namespace runner {
+
+using test_support::FilesIn;
+
+// ----- the sample book and the outputs' files (book.cpp)
+std::string ReadBook(const std::string& book, const char* section, const char* key, const char* fallback);
+int ReadBookInt(const std::string& book, const char* section, const char* key, int fallback);
+std::string FolderOf(const std::string& path);
+std::string ExeFolder();
+std::string ToUtf8(const std::string& ansi);
+std::vector<std::string> SplitText(const std::string& text, char separator);
+// "FIRM:CLIENT:CURRENCY:TAG:KIND" as the terminal's client record.
+HOST_CLIENT_RECORD ClientRecord(const std::string& text);
+// Copies the files of a folder into another one, created when missing; the number copied.
+int CopyFolderFiles(const std::string& from, const std::string& to);
+// Every section of an INI file with its keys and values.
+using IniContent = std::map<std::string, std::map<std::string, std::string>>;
+IniContent ReadIniContent(const std::string& file);
+size_t CountKeys(const IniContent& content);
+// The keys whose value changed, appeared or vanished, as "section/key".
+std::vector<std::string> ChangedKeys(const IniContent& before, const IniContent& after);
+void LoadInstruments(const std::string& book, const std::string& firm, HostMarket& market);
+void SetQuotes(HostMarket& market, const std::string& secCode, double price);
+void LoadActiveOrders(const std::string& book, const std::string& firm, HostMarket& market);
+void LoadMarket(const std::string& book, HostMarket& market);
+void SetPrices(HostMarket& market, const std::string& text);
+// The entries of a status-change journal, one line each; empty when the file is missing or broken.
+std::vector<std::string> JournalLines(const std::string& path, bool* readable);
+void SetMailOutbox(const std::string& folder);
+// The header line of an .eml file that starts with the name ("To: ..."); empty when none.
+std::string MailHeader(const std::string& path, const char* name);
+
+// ----- the report (report.cpp)
+class Report {
+public:
+    explicit Report(const std::string& path) : m_file(fopen(path.c_str(), "wb")) {}
+    ~Report() {
+        if (m_file) fclose(m_file);
+    }
+    // The module's texts are ANSI (code page 1251); the report is UTF-8 for the terminal and the file.
+    void Line(const std::string& ansi) {
+        const std::string text = ToUtf8(ansi);
+        printf("%s\n", text.c_str());
+        fflush(stdout);
+        if (m_file) fprintf(m_file, "%s\r\n", text.c_str());
+    }
+
+private:
+    FILE* m_file;
+};
+// A menu as the terminal shows it: its items with their check marks, and greyed where the module
+// disabled their commands (entry 11) or the item itself.
+std::vector<std::string> MenuItems(HMENU menu);
+// The module's toolbar bands: each button's text, image, check state and whether its command is enabled.
+std::vector<std::string> ToolbarButtons();
+// The transactions the terminal received from `from` on, with the answers it gave.
+void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplies, std::deque<int> killReplies);
+
+// ----- the module's windows in the terminal (windows.cpp)
+// The terminal hands the module the commands that reach its main window, among them the notices that
+// the module's worker threads send there (loaded pair files, the mail and database workers' events).
+extern PLUGIN_CALLBACK_TABLE* g_forwardTo;
+extern WNDPROC g_mainFrameProc;
+LRESULT CALLBACK ForwardingFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Waits the seconds while the terminal's window messages run, as the user's terminal would: worker
+// threads' notices and loaded pair files reach the module in that time.
+void WaitMilliseconds(int milliseconds);
+void WaitSeconds(int seconds);
+// The module's table windows: each sits in a frame of class "HostWindow" in the MDI client, with the
+// host's list control ("MultiList") inside.
+struct ShownWindow {
+    HWND frame;
+    HWND list;
+    std::string title;
+};
+
+std::vector<ShownWindow> ModuleWindows(HWND mdiClient);
+// The lines of a list as the user reads them: the header line first, cells joined by " | ".
+std::vector<std::string> ListLines(HWND list, int maxColumns);
+std::string WindowText(HWND window);
+
+// ----- pictures (picture.cpp)
+// A picture of the window as the screen shows it, written as a PNG file (RGB, stored deflate blocks:
+// no compression library needed); false when the window could not be copied.
+bool SaveWindowPicture(HWND window, const std::string& path);
+
+// ----- the database of the module's records (database.cpp)
+// The data source `dsn` in the ODBC file that ODBCINI names (a Linux path; the database lies beside it),
+// with the closing log's table as the broker's database has it. False without ODBCINI.
+bool PrepareDatabase(const std::string& dsn, const std::string& table);
+// The rows of the closing log's table, one line each; waits up to five seconds for `expected` rows, as
+// the module's database writer works on its own thread.
+std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string& table, size_t expected);
+
+// ----- the manual closing driven through its dialogs (dialogs.cpp)
+void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool execute, PluginHost& host);
+void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position);
+void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::vector<std::string>& f);
+
+}  // namespace runner

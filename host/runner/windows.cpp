@@ -1,0 +1,92 @@
+// The module's windows in the terminal, and the waits that let the terminal's messages run.
+#include "runner.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hostsim.h"
+#include "platform/vovuv.h"
+
+namespace runner {
+
+PLUGIN_CALLBACK_TABLE* g_forwardTo = nullptr;
+WNDPROC g_mainFrameProc = nullptr;
+LRESULT CALLBACK ForwardingFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && g_forwardTo && g_forwardTo->OnWindowMessage &&
+        g_forwardTo->OnWindowMessage(window, message, wParam, lParam)) {
+        return 0;
+    }
+    return CallWindowProcA(g_mainFrameProc, window, message, wParam, lParam);
+}
+
+
+void WaitMilliseconds(int milliseconds) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+    while (static_cast<int>(end - GetTickCount()) > 0) {
+        test_support::PumpMessages();
+        Sleep(20);
+    }
+}
+
+
+std::vector<ShownWindow> ModuleWindows(HWND mdiClient) {
+    std::vector<ShownWindow> windows;
+    for (HWND child = GetWindow(mdiClient, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[64] = {};
+        GetClassNameA(child, name, sizeof name);
+        if (strcmp(name, "HostWindow") != 0) continue;
+        ShownWindow shown{child, FindWindowExA(child, nullptr, "MultiList", nullptr), std::string()};
+        if (!shown.list) {
+            // The list may sit one level down, in the module's own window.
+            for (HWND inner = GetWindow(child, GW_CHILD); inner && !shown.list; inner = GetWindow(inner, GW_HWNDNEXT)) {
+                shown.list = FindWindowExA(inner, nullptr, "MultiList", nullptr);
+            }
+        }
+        char title[256] = {};
+        GetWindowTextA(child, title, sizeof title);
+        shown.title = title;
+        windows.push_back(shown);
+    }
+    return windows;
+}
+
+// The lines of a list as the user reads them: the header line first, cells joined by " | ".
+std::vector<std::string> ListLines(HWND list, int maxColumns) {
+    std::vector<std::string> lines;
+    if (!list) return lines;
+    const int count = GetNRows(list);
+    for (int line = 0; line < count; ++line) {
+        std::string text;
+        for (int column = 0; column < maxColumns; ++column) {
+            char cell[256] = {};
+            if (!GetCellText(list, line, column, cell, sizeof cell)) break;
+            if (column) text += " | ";
+            text += cell;
+        }
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+
+void WaitSeconds(int seconds) { WaitMilliseconds(seconds * 1000); }
+
+std::string WindowText(HWND window) {
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+}  // namespace runner

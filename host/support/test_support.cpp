@@ -1,0 +1,130 @@
+#include "test_support.h"
+
+#include <windows.h>
+#include <sql.h>
+#include <sqlext.h>
+
+namespace test_support {
+
+namespace {
+
+bool Ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
+
+std::string WindowsPath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return path;
+}
+
+// Runs the statement and hands each fetched row's column count and statement to `take`.
+template <typename Take>
+void Fetch(SQLHDBC dbc, const std::string& sql, Take take) {
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) return;
+    if (Ok(SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS))) {
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(st, &columns);
+        while (Ok(SQLFetch(st))) take(st, columns);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+}
+
+std::string ColumnText(SQLHSTMT st, SQLSMALLINT column, const char* nullText) {
+    char value[2048] = {};
+    SQLLEN length = 0;
+    SQLGetData(st, static_cast<SQLUSMALLINT>(column), SQL_C_CHAR, value, sizeof value, &length);
+    return length == SQL_NULL_DATA ? nullText : value;
+}
+
+}  // namespace
+
+std::vector<std::string> FilesIn(const std::string& folder, const char* pattern) {
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return files;
+    do {
+        files.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return files;
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+bool WriteSqliteDataSource(const std::string& dsn, const std::string& databaseName) {
+    char ini[MAX_PATH] = {};
+    if (dsn.empty() || !GetEnvironmentVariableA("ODBCINI", ini, sizeof ini)) return false;
+    const std::string path = ini;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    CreateDirectoryA(WindowsPath(folder).c_str(), nullptr);
+    DeleteFileA(WindowsPath(folder + "/" + databaseName).c_str());
+    HANDLE file = CreateFileA(WindowsPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const std::string text = "[" + dsn + "]\nDriver=SQLite3\nDatabase=" + folder + "/" + databaseName + "\n";
+    DWORD written = 0;
+    const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size();
+    CloseHandle(file);
+    return ok;
+}
+
+OdbcConnection::OdbcConnection(const std::string& dsn) {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    m_env = env;
+    m_dbc = dbc;
+    m_open = Ok(SQLConnect(dbc, (SQLCHAR*)dsn.c_str(), SQL_NTS, (SQLCHAR*)"", SQL_NTS, (SQLCHAR*)"", SQL_NTS));
+}
+
+OdbcConnection::~OdbcConnection() {
+    if (m_open) SQLDisconnect(static_cast<SQLHDBC>(m_dbc));
+    if (m_dbc) SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc));
+    if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(m_env));
+}
+
+bool OdbcConnection::Exec(const std::string& sql) {
+    if (!m_open) return false;
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(m_dbc), &st))) return false;
+    const bool ok = Ok(SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS));
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return ok;
+}
+
+std::vector<OdbcConnection::Row> OdbcConnection::Select(const std::string& sql) {
+    std::vector<Row> rows;
+    if (!m_open) return rows;
+    Fetch(static_cast<SQLHDBC>(m_dbc), sql, [&](SQLHSTMT st, SQLSMALLINT columns) {
+        Row row;
+        for (SQLSMALLINT c = 1; c <= columns; ++c) {
+            char name[128] = {};
+            SQLColAttribute(st, static_cast<SQLUSMALLINT>(c), SQL_DESC_NAME, name, sizeof name, nullptr, nullptr);
+            row[name] = ColumnText(st, c, "NULL");
+        }
+        rows.push_back(std::move(row));
+    });
+    return rows;
+}
+
+std::vector<std::vector<std::string>> OdbcConnection::SelectValues(const std::string& sql) {
+    std::vector<std::vector<std::string>> rows;
+    if (!m_open) return rows;
+    Fetch(static_cast<SQLHDBC>(m_dbc), sql, [&](SQLHSTMT st, SQLSMALLINT columns) {
+        std::vector<std::string> row;
+        for (SQLSMALLINT c = 1; c <= columns; ++c) row.push_back(ColumnText(st, c, ""));
+        rows.push_back(std::move(row));
+    });
+    return rows;
+}
+
+}  // namespace test_support
