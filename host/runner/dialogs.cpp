@@ -42,16 +42,7 @@ int ResultColumnOf(HWND list, int id) {
 }
 
 // Keys through the dialog manager, as the terminal's modal loop hands them on.
-void PressKey(HWND dialog, HWND target, UINT key) {
-    PostMessageA(target, WM_KEYDOWN, key, 1);
-    PostMessageA(target, WM_KEYUP, key, 0xC0000001);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (IsDialogMessageA(dialog, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
+void PressKey(HWND dialog, HWND target, UINT key) { test_support::PressDialogKey(dialog, target, key); }
 
 // Inside the dialog: closing by funds level with the remembered bounds, "Calculate", the first order's
 // quantity halved in place (double click, type, Enter), the second order removed with Delete, then

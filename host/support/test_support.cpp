@@ -58,6 +58,18 @@ void PumpMessages() {
     }
 }
 
+void PressDialogKey(void* dialog, void* target, unsigned key) {
+    HWND box = static_cast<HWND>(dialog);
+    PostMessageA(static_cast<HWND>(target), WM_KEYDOWN, key, 1);
+    PostMessageA(static_cast<HWND>(target), WM_KEYUP, key, 0xC0000001);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (IsDialogMessageA(box, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
 bool WriteSqliteDataSource(const std::string& dsn, const std::string& databaseName) {
     char ini[MAX_PATH] = {};
     if (dsn.empty() || !GetEnvironmentVariableA("ODBCINI", ini, sizeof ini)) return false;

@@ -14,6 +14,10 @@ std::vector<std::string> FilesIn(const std::string& folder, const char* pattern)
 // Runs the window messages waiting on the calling thread.
 void PumpMessages();
 
+// A key pressed on `target` and its messages run through the dialog manager, as a modal loop hands them
+// on. The window handles are HWND.
+void PressDialogKey(void* dialog, void* target, unsigned key);
+
 // The data source `dsn` written into the ODBC file that ODBCINI names (a Linux path), with the SQLite
 // database `databaseName` beside that file, removed first so that every run starts empty. False without
 // ODBCINI or when the file cannot be written.

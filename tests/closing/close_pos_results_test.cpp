@@ -18,6 +18,7 @@
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 #include "themes_control.h"
+#include "test_support.h"
 
 namespace {
 
@@ -138,16 +139,7 @@ protected:
         SendMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
     }
     // Keys through the dialog manager, as the modal loop hands them on.
-    static void Key(HWND dialog, HWND target, UINT key) {
-        PostMessageA(target, WM_KEYDOWN, key, 1);
-        PostMessageA(target, WM_KEYUP, key, 0xC0000001);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (IsDialogMessageA(dialog, &msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
+    static void Key(HWND dialog, HWND target, UINT key) { test_support::PressDialogKey(dialog, target, key); }
     static void Type(HWND edit, const char* text) {
         SendMessageA(edit, EM_SETSEL, 0, -1);
         for (const char* p = text; *p; ++p) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(*p), 1);
