@@ -151,6 +151,7 @@ BOOL CALLBACK ApplyFont(HWND child, LPARAM font) {
 HWND Entry226_CreateModeless(HINSTANCE module, const void* dialogTemplate, HFONT font, int, HWND parent,
                              DLGPROC proc, LPARAM param) {
     Sim().Record(host_entry::CreateModeless, "");
+    if (Sim().Script().createModelessFailures.count(Sim().NextCreateModelessCall())) return nullptr;
     HWND window = CreateDialogIndirectParamA(module, static_cast<LPCDLGTEMPLATEA>(dialogTemplate), parent, proc, param);
     if (window && font) EnumChildWindows(window, ApplyFont, reinterpret_cast<LPARAM>(font));
     return window;

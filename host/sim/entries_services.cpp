@@ -161,7 +161,11 @@ int Entry314_GetClientTransChoice(const char* firm, const char* client) {
     return it == choices.end() ? -1 : it->second;
 }
 
-void Entry199_OpenSettings(const char* caption) { Sim().Record(host_entry::OpenSettings, Text(caption)); }
+// The terminal's settings window at the module's pages.
+void Entry199_OpenSettings(const char* caption) {
+    Sim().Record(host_entry::OpenSettings, Text(caption));
+    if (Sim().PluginCallbacks()) Sim().SettingsSheet().Open(Sim().PluginCallbacks());
+}
 
 HIMAGELIST Entry224_LoadToolbarImageList(HINSTANCE module, int resourceId, int a, int b) {
     Sim().Record(host_entry::LoadToolbarImageList, std::to_string(resourceId) + "|" + std::to_string(a) + "|" + std::to_string(b));

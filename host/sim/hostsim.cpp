@@ -35,6 +35,8 @@ void HostSim::Reset() {
     m_odbcColumns.clear();
     m_registeredDialogs.clear();
     m_stateStream = SimStateStream();
+    m_settingsSheet.Reset();
+    m_createModelessCalls = 0;
     // Plug-in windows left open by a test go with the frame; their objects delete themselves.
     if (m_mainWindow && IsWindow(m_mainWindow)) DestroyWindow(m_mainWindow);
     m_mainWindow = nullptr;
@@ -230,6 +232,7 @@ PluginHost::StartResult PluginHost::StartEx(const std::string& iniPath, int inte
                             0, &start.errorCode, text.data(), errorTextSize);
     start.errorText = text.data();
     HostSim::Instance().Script().dataRefreshAnswer = m_callbacks.OnPricesRequest;
+    HostSim::Instance().SetPluginCallbacks(&m_callbacks);
     return start;
 }
 
@@ -247,12 +250,17 @@ int PluginHost::Start(const std::string& iniPath) {
     if (!m_init) return 0;
     memset(&m_callbacks, 0, sizeof m_callbacks);
     m_callbacks.size = sizeof m_callbacks;
+    HostSim::Instance().SetPluginCallbacks(&m_callbacks);
     return m_init(this, &HostSim::Instance().Functions(), &m_callbacks, iniPath.c_str());
 }
 
 bool PluginHost::Shutdown() { return m_callbacks.Shutdown && m_callbacks.Shutdown() != 0; }
 
 void PluginHost::Unload() {
+    if (HostSim::Instance().PluginCallbacks() == &m_callbacks) {
+        HostSim::Instance().SettingsSheet().Close();
+        HostSim::Instance().SetPluginCallbacks(nullptr);
+    }
     if (m_module) FreeLibrary(m_module);
     m_module = nullptr;
     m_initEx = nullptr;

@@ -127,6 +127,8 @@ struct HostScript {
     // Entry 197: the host's option of showing names instead of codes ("change-client-codes-to-fio");
     // when off, a client's code is its text even when the client has a name.
     bool clientCodesToNames = true;
+    // Entry 226 creates no window (answers null) on these of its calls, counting from 1 since the reset.
+    std::set<int> createModelessFailures;
 };
 
 // A table's DDE output as the terminal keeps it: its settings (a topic and whether it runs again after
@@ -168,6 +170,63 @@ struct SimStateStream {
     std::map<void*, std::vector<uint8_t>> saved;
 };
 
+// The terminal's settings window (entry 199), a stand-in: the module's pages in a tree of their titles,
+// the page area in which they are created (the window of request 17232), OK and Cancel. Opening sends
+// 17232 and calls Load, then Enable, on each page. OK calls Validate (report on) page by page and stops
+// at the first refusal with that page shown; when all pass it calls every Save, then callback 112, and
+// closes; Cancel closes and calls nothing. Closing destroys the pages. It is modeless: a test sets a
+// page's controls by page index and control id between calls.
+class SimSettingsSheet {
+public:
+    // Opens the window for the module of the callback table (closing an open one); false when the
+    // module does not answer request 17232.
+    bool Open(const PLUGIN_CALLBACK_TABLE* callbacks);
+    // Sends request 17232 again into the open window and loads the new pages.
+    bool RequestPages();
+    bool IsOpen() const { return m_window != nullptr; }
+    HWND Window() const { return m_window; }
+    HWND PageArea() const { return m_pageArea; }
+    const std::vector<SETTINGS_PAGE>& Pages() const { return m_pages; }
+    // The index of the page of this title (the n-th of that title from 0); -1 when none.
+    int FindPage(const std::string& title, int occurrence = 0) const;
+    int ShownPage() const { return m_shown; }
+    void Show(int page);
+    // The titles in tree order, each indented by two spaces per level.
+    std::vector<std::string> Tree() const;
+
+    HWND Control(int page, int id) const;
+    // Sets an edit's text or a check box's state and tells the page, as the user's typing or click does.
+    void SetText(int page, int id, const std::string& text);
+    void SetCheck(int page, int id, bool on);
+    void Click(int page, int id);
+    std::string Text(int page, int id) const;
+    bool IsChecked(int page, int id) const;
+
+    // The first page whose Validate refuses; -1 when all accept.
+    int Validate(bool report);
+    // Calls every page's Save in `saveOrder`, then callback 112; validates nothing.
+    void SaveAll();
+    // OK: the index of the refusing page (the window stays open on it), or -1 when accepted and closed.
+    int PressOk();
+    void PressCancel();
+    void Close();
+    void Reset();
+
+    // Test hooks: the order of the Save calls by page index (empty: tree order), Validate's report
+    // flag on OK, and whether OK validates at all.
+    std::vector<int> saveOrder;
+    bool validateReport = true;
+    bool validateBeforeSave = true;
+
+private:
+    const PLUGIN_CALLBACK_TABLE* m_callbacks = nullptr;
+    HWND m_window = nullptr;
+    HWND m_tree = nullptr;
+    HWND m_pageArea = nullptr;
+    std::vector<SETTINGS_PAGE> m_pages;
+    int m_shown = -1;
+};
+
 class HostSim {
 public:
     static HostSim& Instance();
@@ -195,6 +254,12 @@ public:
     // Dialogs registered through entry 39 and not yet released through entry 40.
     std::set<HWND>& RegisteredDialogs() { return m_registeredDialogs; }
     SimStateStream& StateStream() { return m_stateStream; }
+    // The settings window that entry 199 opens, and the callback table of the started module it asks.
+    SimSettingsSheet& SettingsSheet() { return m_settingsSheet; }
+    const PLUGIN_CALLBACK_TABLE* PluginCallbacks() const { return m_pluginCallbacks; }
+    void SetPluginCallbacks(const PLUGIN_CALLBACK_TABLE* callbacks) { m_pluginCallbacks = callbacks; }
+    // Entry 226's calls since the reset, counting from 1.
+    int NextCreateModelessCall() { return ++m_createModelessCalls; }
 
     // The parent of the module's toolbar (entry 25, kind 2), a child of the main window created on first
     // use; none while the script refuses it.
@@ -272,6 +337,9 @@ private:
     HWND m_mdiClient = nullptr;
     std::set<HWND> m_registeredDialogs;
     SimStateStream m_stateStream;
+    SimSettingsSheet m_settingsSheet;
+    const PLUGIN_CALLBACK_TABLE* m_pluginCallbacks = nullptr;
+    int m_createModelessCalls = 0;
     int m_tradeDate = 0;
     SimDataStore m_data;
     std::map<void*, std::unique_ptr<SimDdeOutput>> m_ddeOutputs;

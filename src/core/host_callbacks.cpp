@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/support/module_clock.h"
+#include "core/settings_sheet.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "core/wait_dialog.h"
@@ -260,11 +261,11 @@ int CVantrel_Module::OnHostRequest(int requestId, int* buffer, int size) {
         case 17230:
             CopyMarketIds(reinterpret_cast<int32_t*>(buffer), size > 0 ? static_cast<size_t>(size) : 0);
             return 1;
-        case 17232:
-            if (!buffer || size != 24) break;
+        case kRequestSettingsPages:
+            if (!buffer || size != sizeof(SETTINGS_PAGES_REQUEST)) break;
             TakeSettingsSnapshot();
-            // The settings sheet's pages are handed to the host by the settings sheet, not built yet.
-            return 0;
+            return BuildSettingsPages(*reinterpret_cast<SETTINGS_PAGES_REQUEST*>(buffer), m_settings.get(),
+                                      GetPluginName(false));
         case 17235: {
             if (!buffer || size != 24) break;
             static const std::string caption = GetModuleCaption();

@@ -686,6 +686,43 @@ using InvalidParameterHandler = void (*)(const wchar_t* expression, const wchar_
                                          unsigned int line, uintptr_t reserved);
 
 // ---------------------------------------------------------------------------------------------
+// The module's pages in the terminal's settings window. The terminal asks for them with request 17232
+// and reads the array of records the module hands back.
+constexpr int kRequestSettingsPages = 17232;
+
+using SettingsPageLoadFn = void (*)(HWND page, void* context);
+using SettingsPageEnableFn = void (*)(HWND page, void* unused);
+using SettingsPageValidateFn = int (*)(HWND page, int report);
+using SettingsPageSaveFn = void (*)(HWND page, void* context);
+
+struct SETTINGS_PAGE {
+    uint64_t reserved;      // always 0
+    HWND window;            // the page dialog
+    HWND parent;            // the page's parent in the tree; null for the root
+    char title[128];        // tree caption, NUL-terminated
+    void* context;          // handed back to Load and Save
+    SettingsPageLoadFn Load;
+    SettingsPageEnableFn Enable;
+    SettingsPageValidateFn Validate;  // report non-zero: a refusal tells the user and focuses the field
+    SettingsPageSaveFn Save;
+};
+static_assert(sizeof(SETTINGS_PAGE) == 192, "settings page size");
+static_assert(offsetof(SETTINGS_PAGE, window) == 8, "settings page window");
+static_assert(offsetof(SETTINGS_PAGE, title) == 24, "settings page title");
+static_assert(offsetof(SETTINGS_PAGE, context) == 152, "settings page context");
+static_assert(offsetof(SETTINGS_PAGE, Load) == 160, "settings page Load");
+static_assert(offsetof(SETTINGS_PAGE, Save) == 184, "settings page Save");
+
+// Request 17232: the window in which the pages are created, and the module's answer.
+struct SETTINGS_PAGES_REQUEST {
+    HWND window;           // in
+    SETTINGS_PAGE* pages;  // out: the first record
+    int64_t count;         // out
+};
+static_assert(sizeof(SETTINGS_PAGES_REQUEST) == 24, "settings pages request size");
+static_assert(offsetof(SETTINGS_PAGES_REQUEST, count) == 16, "settings pages request count");
+
+// ---------------------------------------------------------------------------------------------
 // The plug-in callback table: the module's entry points, handed to the host at start-up.
 struct PLUGIN_CALLBACK_TABLE {
     int32_t size;  // 248

@@ -1,0 +1,159 @@
+#include "core/settings_sheet.h"
+
+#include <set>
+#include <string>
+
+#include "framework/host/resources.h"
+#include "framework/support/logger.h"
+#include "model/market_table.h"
+#include "resources/resource.h"
+#include "settings/settings_pages.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+// When a page's feature is usable.
+enum class Gate { Always, Group, Stock, Derivatives, Fx, StockOrFx };
+
+constexpr int kPageIconNormal = 517;
+constexpr int kPageIconTheme2 = 516;
+
+// The button-image tables of the pages that have buttons with icons.
+const PAGE_BUTTON_IMAGE kDiscountsSchemaImages[] = {{1283, kPageIconNormal, kPageIconTheme2},
+                                                    {1284, kPageIconNormal, kPageIconTheme2},
+                                                    {1285, kPageIconNormal, kPageIconTheme2},
+                                                    {1286, kPageIconNormal, kPageIconTheme2},
+                                                    {0, 0, 0}};
+const PAGE_BUTTON_IMAGE kOtherSchemasImages[] = {{1283, kPageIconNormal, kPageIconTheme2},
+                                                 {1284, kPageIconNormal, kPageIconTheme2},
+                                                 {1285, kPageIconNormal, kPageIconTheme2},
+                                                 {1287, kPageIconNormal, kPageIconTheme2},
+                                                 {0, 0, 0}};
+const PAGE_BUTTON_IMAGE kDerivativesCallImages[] = {{1440, kPageIconNormal, kPageIconTheme2}, {0, 0, 0}};
+const PAGE_BUTTON_IMAGE kAdequacyImages[] = {{1322, kPageIconNormal, kPageIconTheme2},
+                                             {1328, kPageIconNormal, kPageIconTheme2},
+                                             {0, 0, 0}};
+
+struct PageSpec {
+    int parent;  // the row of the page's parent in this table; -1 for the root
+    int titleId; // 0: the module's name
+    int templateId;
+    Gate gate;
+    const SETTINGS_PAGE_FEATURE* feature;  // null: not supplied yet
+    const PAGE_BUTTON_IMAGE* images;
+    bool typeSOnly;  // listed only with the "TypeS" closing style
+};
+
+// Tree order; parents come before their pages.
+const PageSpec kPages[] = {
+    {-1, 0, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, false},                        // 0
+    {0, IDS_PAGE_SENDING_MC, 110, Gate::Always, nullptr, nullptr, false},                          // 1
+    {1, IDS_PAGE_SPOT_MC_TYPES, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, false},    // 2
+    {2, IDS_PAGE_DISCOUNTS_SCHEMA, 156, Gate::Always, nullptr, kDiscountsSchemaImages, false},     // 3
+    {2, IDS_PAGE_OTHER_SCHEMAS, 157, Gate::StockOrFx, nullptr, kOtherSchemasImages, false},        // 4
+    {1, IDS_PAGE_DERIV_MC_TYPES, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, false},   // 5
+    {5, IDS_MC_NEG_FUNDS, 178, Gate::Derivatives, nullptr, kDerivativesCallImages, false},
+    {5, IDS_PAGE_ADEQUACY_FUNDS, 179, Gate::Derivatives, nullptr, kAdequacyImages, false},
+    {5, IDS_PAGE_ADEQUACY_FUNDS_OPEN, 179, Gate::Derivatives, nullptr, kAdequacyImages, false},
+    {5, IDS_PAGE_LIQUIDITY_RATIO, 180, Gate::Derivatives, nullptr, kDerivativesCallImages, false},
+    {5, IDS_PAGE_PLANNED_LIQUIDITY_RATIO, 181, Gate::Derivatives, nullptr, kDerivativesCallImages, false},
+    {5, IDS_MC_COMPOSITE, 182, Gate::Derivatives, nullptr, kDerivativesCallImages, false},
+    {5, IDS_MC_GROSS_EXCESS, 206, Gate::Derivatives, nullptr, kDerivativesCallImages, false},
+    {5, IDS_MC_ARBITRARY_PARAM, 183, Gate::Derivatives, nullptr, kDerivativesCallImages, false},
+    {1, IDS_PAGE_SENDING_EMAIL, 123, Gate::Always, nullptr, nullptr, false},
+    {1, IDS_PAGE_SENDING_UID, 124, Gate::Always, nullptr, nullptr, false},
+    {0, IDS_TB_POSITION_ROLLOVER, 114, Gate::Stock, nullptr, nullptr, false},                      // 16
+    {16, IDS_PAGE_ROLLOVER_PARAMS, 137, Gate::Stock, nullptr, nullptr, false},
+    {16, IDS_PAGE_ORDER_PARAMS, 197, Gate::Stock, nullptr, nullptr, false},
+    {16, IDS_PAGE_CLASSES_INSTRUMENTS, 126, Gate::Stock, nullptr, nullptr, false},
+    {16, IDS_PAGE_INTERNAL_CLOSING, 138, Gate::Stock, nullptr, nullptr, false},
+    {0, IDS_PAGE_FX_ROLLOVER, 160, Gate::Fx, nullptr, nullptr, false},                             // 21
+    {21, IDS_PAGE_ROLLOVER_PARAMS, 191, Gate::Fx, nullptr, nullptr, false},
+    {21, IDS_PAGE_CLASSES_INSTRUMENTS, 192, Gate::Fx, nullptr, nullptr, false},
+    {0, IDS_TB_CLOSING_POSITIONS, 143, Gate::Always, nullptr, nullptr, false},                     // 24
+    {24, IDS_PAGE_TEMPLATES, 186, Gate::Always, nullptr, nullptr, false},
+    {24, IDS_PAGE_ORDER_PARAMS, 145, Gate::Always, nullptr, nullptr, false},
+    {24, IDS_PAGE_FX_MARKET_PARAMS, 168, Gate::Always, nullptr, nullptr, false},
+    {0, IDS_PAGE_MARGIN_ROLLOVER, 205, Gate::Stock, nullptr, nullptr, true},                       // 28
+    {28, IDS_PAGE_PHASE_1, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, true},          // 29
+    {29, IDS_PAGE_ROLLOVER_PARAMS, 159, Gate::Stock, nullptr, nullptr, true},
+    {29, IDS_PAGE_ORDER_PARAMS, 203, Gate::Stock, nullptr, nullptr, true},
+    {28, IDS_PAGE_PHASE_2, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, true},          // 32
+    {32, IDS_PAGE_ROLLOVER_PARAMS, 163, Gate::Stock, nullptr, nullptr, true},
+    {32, IDS_PAGE_ORDER_PARAMS, 204, Gate::Stock, nullptr, nullptr, true},
+    {0, IDS_PAGE_DATA_STORAGE, 125, Gate::Always, nullptr, nullptr, false},
+};
+constexpr int kPageCount = static_cast<int>(sizeof kPages / sizeof kPages[0]);
+static_assert(kPageCount == 36, "the sheet's pages");
+
+bool IsOpen(Gate gate) {
+    switch (gate) {
+        case Gate::Stock: return IsMarketEnabled(kStockMarketId);
+        case Gate::Derivatives: return IsMarketEnabled(kDerivativesMarketId);
+        case Gate::Fx: return IsMarketEnabled(kFxMarketId);
+        case Gate::StockOrFx: return IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId);
+        default: return true;
+    }
+}
+
+std::vector<SETTINGS_PAGE>& PageList() {
+    static std::vector<SETTINGS_PAGE> pages;
+    return pages;
+}
+
+}  // namespace
+
+const std::vector<SETTINGS_PAGE>& SettingsPageList() { return PageList(); }
+
+int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* settings, const char* caption) {
+    std::vector<SETTINGS_PAGE>& list = PageList();
+    std::set<HWND>& pending = SettingsPagesAwaitingSave();
+    list.clear();
+    pending.clear();
+    const bool typeS = CVantrel_Settings::IsClosePositionStyleTypeS();
+    HWND windows[kPageCount] = {};
+    bool missing[kPageCount] = {};
+    std::string missingTitles;
+    for (int i = 0; i < kPageCount; ++i) {
+        const PageSpec& spec = kPages[i];
+        if (spec.typeSOnly && !typeS) continue;
+        SETTINGS_PAGE page = {};
+        const std::string title = spec.titleId ? LoadResString(spec.titleId) : std::string(caption ? caption : "");
+        // A page under one the host could not create cannot be shown either.
+        if (spec.parent >= 0 && missing[spec.parent]) {
+            missing[i] = true;
+            continue;
+        }
+        const bool group = spec.gate == Gate::Group;
+        const bool available = !group && spec.feature && IsOpen(spec.gate);
+        const int templateId = spec.feature ? spec.templateId : IDD_SETTINGS_GROUP_PAGE;
+        if (!group) {
+            const SETTINGS_PAGE_FEATURE none = {};
+            const SETTINGS_PAGE_FEATURE& feature = spec.feature ? *spec.feature : none;
+            SetPageCallbacks(page, available, feature.load, feature.enable, feature.validate, feature.save);
+        }
+        CopyPageTitle(page.title, title.c_str());
+        // The root and the two market-type groups under "Sending margin calls" are handed no settings.
+        page.context = group && spec.parent <= 1 ? nullptr : settings;
+        page.parent = spec.parent >= 0 ? windows[spec.parent] : nullptr;
+        page.window = CreateSettingsPage(available, templateId, request.window,
+                                         spec.feature ? spec.feature->procedure : nullptr, spec.images);
+        if (!page.window) {
+            missing[i] = true;
+            LogWrite(1, "BuildSettingsPages", __LINE__, "settings page '%s' (template %d) could not be created",
+                     page.title, templateId);
+            missingTitles += (missingTitles.empty() ? "\"" : ", \"") + title + "\"";
+            continue;
+        }
+        windows[i] = page.window;
+        list.push_back(page);
+        if (page.Save) pending.insert(page.window);
+    }
+    if (!missingTitles.empty()) {
+        HostMessageBox(request.window, FormatResText(IDS_SETTINGS_PAGES_NOT_CREATED, missingTitles.c_str()).c_str(),
+                       caption, MB_OK | MB_ICONWARNING);
+    }
+    request.pages = list.empty() ? nullptr : list.data();
+    request.count = static_cast<int64_t>(list.size());
+    return 1;
+}

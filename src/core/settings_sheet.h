@@ -1,0 +1,29 @@
+// The module's pages in the host's settings window: which pages exist, in which order and under which
+// parent, which of them are live, and the records handed to the host on request 17232.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "framework/host/host_api.h"
+
+class CVantrel_Settings;
+
+// A page's own dialog procedure and callbacks; pages of features that do not supply them yet are shown
+// as an empty page with the default callbacks.
+struct SETTINGS_PAGE_FEATURE {
+    DLGPROC procedure;
+    SettingsPageLoadFn load;
+    SettingsPageEnableFn enable;
+    SettingsPageValidateFn validate;
+    SettingsPageSaveFn save;
+};
+
+// Builds the pages into the request's window and writes the list's address and count into it. A page
+// the host could not create is left out with the pages under it, so that an accepted sheet is still
+// written; the user is told, and their settings keep their values. Always 1.
+int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* settings, const char* caption);
+
+// The records of the last build, in tree order.
+const std::vector<SETTINGS_PAGE>& SettingsPageList();

@@ -1,0 +1,152 @@
+#include "settings/settings_pages.h"
+
+#include <cstring>
+
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "settings/vantrel_settings.h"
+
+std::set<HWND>& SettingsPagesAwaitingSave() {
+    static std::set<HWND> pages;
+    return pages;
+}
+
+bool& SheetManualSendingFlag() {
+    static bool flag = false;
+    return flag;
+}
+
+HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC procedure, const void* parameter) {
+    const void* dialogTemplate = LoadPluginResource(RT_DIALOG, templateId);
+    if (!dialogTemplate) return nullptr;
+    return CallHost<host_entry::CreateModeless>(GetPluginInstance(), dialogTemplate, static_cast<HFONT>(nullptr), 1, parent,
+                         available && procedure ? procedure : ScrollingPageProc,
+                         reinterpret_cast<LPARAM>(parameter));
+}
+
+void SetPageCallbacks(SETTINGS_PAGE& page, bool available, SettingsPageLoadFn load, SettingsPageEnableFn enable,
+                      SettingsPageValidateFn validate, SettingsPageSaveFn save) {
+    page.Load = available ? load : LoadNothing;
+    page.Enable = available ? enable : DisablePageControls;
+    page.Validate = available ? validate : AcceptPage;
+    page.Save = available ? save : DefaultPageSave;
+}
+
+void CopyPageTitle(char (&title)[128], const char* text) {
+    const size_t length = text ? strnlen(text, sizeof title - 1) : 0;
+    if (length) memcpy(title, text, length);
+    title[length] = '\0';
+}
+
+void LoadNothing(HWND, void*) {}
+
+BOOL CALLBACK EnableChildProc(HWND child, LPARAM enable) {
+    EnableWindow(child, enable != 0);
+    return TRUE;
+}
+
+// EnumChildWindows reaches the descendants at every depth.
+void DisablePageControls(HWND page, void*) { EnumChildWindows(page, EnableChildProc, 0); }
+
+int AcceptPage(HWND, int) { return 1; }
+
+void DefaultPageSave(HWND page, void* context) {
+    if (page && context) OnSettingsPageClosed(page, static_cast<CVantrel_Settings*>(context));
+}
+
+namespace {
+
+constexpr UINT kScrollAll = SIF_RANGE | SIF_PAGE | SIF_POS;
+
+bool ReadScroll(HWND window, SCROLLINFO& info) {
+    info = {};
+    info.cbSize = sizeof info;
+    info.fMask = kScrollAll;
+    return GetScrollInfo(window, SB_VERT, &info) != FALSE;
+}
+
+// Writes the position, reads back what the scroll bar kept and moves the content by the difference.
+void ScrollTo(HWND window, SCROLLINFO info, UINT mask, int position) {
+    const int before = info.nPos;
+    info.fMask = mask;
+    info.nPos = position;
+    SetScrollInfo(window, SB_VERT, &info, TRUE);
+    SCROLLINFO now;
+    if (!ReadScroll(window, now)) return;
+    if (now.nPos != before) {
+        ScrollWindowEx(window, 0, before - now.nPos, nullptr, nullptr, nullptr, nullptr,
+                       SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+        UpdateWindow(window);
+    }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ScrollingPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            if (g_pluginModule) CVemoPluginModule::SetFontAll(window, g_pluginModule->GetHostAppearance().dialogFont);
+            for (auto* image = reinterpret_cast<const PAGE_BUTTON_IMAGE*>(lParam); image && image->controlId;
+                 ++image) {
+                HANDLE icon = LoadThemedImage(image->iconId, image->theme2IconId, 0, IMAGE_ICON);
+                SendDlgItemMessageA(window, image->controlId, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+            }
+            RECT client = {};
+            GetClientRect(window, &client);
+            SCROLLINFO info = {};
+            info.cbSize = sizeof info;
+            info.fMask = kScrollAll;
+            info.nMin = 0;
+            info.nMax = client.bottom - client.top;
+            SetScrollInfo(window, SB_VERT, &info, TRUE);
+            return 0;
+        }
+        case WM_SIZE: {
+            SCROLLINFO info;
+            if (!ReadScroll(window, info)) return 1;
+            RECT client = {};
+            GetClientRect(window, &client);
+            info.fMask = SIF_PAGE;
+            info.nPage = static_cast<UINT>(client.bottom - client.top + 1);
+            SetScrollInfo(window, SB_VERT, &info, TRUE);
+            return 0;
+        }
+        case WM_VSCROLL: {
+            SCROLLINFO info;
+            if (!ReadScroll(window, info)) return 1;
+            const int line = (info.nMax - info.nMin) / 10;
+            int position = info.nPos;
+            switch (LOWORD(wParam)) {
+                case SB_LINEUP: position -= line; break;
+                case SB_LINEDOWN: position += line; break;
+                case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
+                case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
+                case SB_THUMBTRACK: position = HIWORD(wParam); break;
+                case SB_TOP: position = info.nMin; break;
+                case SB_BOTTOM: position = info.nMax; break;
+                default: break;
+            }
+            ScrollTo(window, info, SIF_POS, position);
+            return 0;
+        }
+        case WM_MOUSEWHEEL: {
+            SCROLLINFO info;
+            if (!ReadScroll(window, info)) return 1;
+            const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+            int position = info.nPos - notches * (info.nMax - info.nMin) / 10;
+            if (position < info.nMin) position = info.nMin;
+            if (position > info.nMax) position = info.nMax;
+            ScrollTo(window, info, kScrollAll, position);
+            return 0;
+        }
+        default: return 0;
+    }
+}
+
+void OnSettingsPageClosed(HWND page, CVantrel_Settings* settings) {
+    std::set<HWND>& pending = SettingsPagesAwaitingSave();
+    pending.erase(page);
+    if (!pending.empty()) return;
+    if (settings && g_pluginModule) settings->Save(g_pluginModule->GetIniFileName().c_str());
+    SheetManualSendingFlag() = false;
+}

@@ -1,0 +1,51 @@
+// What every page of the module's sheet in the host's settings window shares: creating a page dialog
+// through the host, the callbacks of a page whose feature is not available, the dialog procedure that
+// makes a page scroll and puts icons on its buttons, and the handler that writes the INI file once the
+// last page of an accepted sheet has saved.
+#pragma once
+
+#include <windows.h>
+
+#include <set>
+
+#include "framework/host/host_api.h"
+
+class CVantrel_Settings;
+
+// One entry of a page's button-image table: control id, icon for the normal theme, icon for theme 2.
+// A table ends with an entry whose control id is 0; a page passes it as its dialog's creation parameter.
+struct PAGE_BUTTON_IMAGE {
+    int controlId;
+    int iconId;
+    int theme2IconId;
+};
+
+// The windows of the pages of the open sheet that have not saved yet.
+std::set<HWND>& SettingsPagesAwaitingSave();
+// Set while the sheet is open to the "Sending margin calls" page's "Always allow manual sending"; the
+// margin-call pages read it when they validate. Cleared once the sheet is saved.
+bool& SheetManualSendingFlag();
+
+// A page dialog of the template in the module's language, created by the host in the parent window with
+// the procedure when the page is available, else with ScrollingPageProc. Null when the host made none.
+HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC procedure, const void* parameter);
+// The page's own callbacks, or the defaults of an unavailable page.
+void SetPageCallbacks(SETTINGS_PAGE& page, bool available, SettingsPageLoadFn load, SettingsPageEnableFn enable,
+                      SettingsPageValidateFn validate, SettingsPageSaveFn save);
+// At most 127 characters and the terminator.
+void CopyPageTitle(char (&title)[128], const char* text);
+
+// The default callbacks.
+void LoadNothing(HWND page, void* context);
+void DisablePageControls(HWND page, void* unused);
+int AcceptPage(HWND page, int report);
+void DefaultPageSave(HWND page, void* context);
+BOOL CALLBACK EnableChildProc(HWND child, LPARAM enable);
+
+// The dialog procedure every page ends with: fonts and button icons at creation, vertical scrolling
+// over the height the page had when it was created.
+INT_PTR CALLBACK ScrollingPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Takes the page out of the pages awaiting save; when none is left, writes the settings to the module's
+// INI file and clears the manual-sending flag.
+void OnSettingsPageClosed(HWND page, CVantrel_Settings* settings);
