@@ -311,17 +311,10 @@ void SetPrices(HostMarket& market, const std::string& text) {
 std::vector<std::string> JournalLines(const std::string& path, bool* readable) {
     std::vector<std::string> lines;
     *readable = false;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return lines;
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-    fclose(file);
     SimDataStore store;
-    void* root = store.Open(bytes.data(), bytes.size(), nullptr);
+    void* list = store.OpenFileList(path);
+    if (!list) return lines;
     int type = 0, length = 0, end = 0, error = 0;
-    void* list = root ? const_cast<void*>(store.Next(root, &type, &length, &end, &error)) : nullptr;
-    if (!list || error || type != 8) return lines;
     *readable = true;
     static const char* const kLevels[2][4] = {{"restriction", "demand", "closing", "normal"},
                                               {"dangerous", "critical", "normal", "?"}};

@@ -56,6 +56,9 @@ public:
     // An object over the bytes a block describes, which may be a composite field's handle.
     void* OpenBlock(const DATA_BLOCK* block);
     void Close(void* handle);
+    // The list a saved file holds as its first field (a journal's entries); null when the file is missing or
+    // does not start with a whole list.
+    void* OpenFileList(const std::string& path);
     int FieldCount(void* handle) const;
     const void* Next(void* handle, int* type, int* length, int* end, int* error);
     int NextStringLength(void* handle) const;

@@ -2,6 +2,7 @@
 // subscriptions (138, 139).
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,6 +82,19 @@ void SimDataStore::Reset() {
 SimDataStore::Object* SimDataStore::Find(void* handle) const {
     auto it = m_objects.find(handle);
     return it == m_objects.end() ? nullptr : it->second.get();
+}
+
+void* SimDataStore::OpenFileList(const std::string& path) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return nullptr;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    fclose(file);
+    void* root = Open(bytes.data(), bytes.size(), nullptr);
+    int type = 0, length = 0, end = 0, error = 0;
+    void* list = root ? const_cast<void*>(Next(root, &type, &length, &end, &error)) : nullptr;
+    return list && !error && type == 8 ? list : nullptr;
 }
 
 void* SimDataStore::Open(const uint8_t* bytes, size_t length, void* owner) {

@@ -21,17 +21,9 @@ std::string ProgramFolder() {
 
 // The number of entries of the journal's list; -1 when it is missing or not a journal.
 int JournalEntries(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return -1;
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-    fclose(file);
     SimDataStore store;
-    void* root = store.Open(bytes.data(), bytes.size(), nullptr);
-    int type = 0, length = 0, end = 0, error = 0;
-    void* list = root ? const_cast<void*>(store.Next(root, &type, &length, &end, &error)) : nullptr;
-    return list && !error && type == 8 ? store.FieldCount(list) : -1;
+    void* list = store.OpenFileList(path);
+    return list ? store.FieldCount(list) : -1;
 }
 
 class JournalModuleTest : public testing::Test {
