@@ -295,6 +295,38 @@ int main(int argc, char** argv) {
             }
             cb.OnSettingsFileChanged();
             showState = true;
+        } else if (verb == "sheet") {
+            // "sheet N ID=TEXT;...": the user opens the module's settings in the terminal's settings
+            // window, types the texts into the controls of the N-th page of its tree and presses OK.
+            const std::vector<std::string> parts = SplitText(args, ' ');
+            SimSettingsSheet& sheet = sim.SettingsSheet();
+            if (parts.empty() || !sheet.Open(&cb)) {
+                report.Line("  the settings window did not open");
+            } else {
+                const int page = atoi(parts[0].c_str());
+                const std::string rest = args.substr(args.find(' ') == std::string::npos ? args.size() : args.find(' ') + 1);
+                const std::string title = page >= 0 && static_cast<size_t>(page) < sheet.Pages().size()
+                                              ? sheet.Pages()[page].title
+                                              : std::string("?");
+                for (const std::string& change : SplitText(rest, ';')) {
+                    const size_t equals = change.find('=');
+                    if (equals == std::string::npos) continue;
+                    const int id = atoi(change.substr(0, equals).c_str());
+                    const std::string text = change.substr(equals + 1);
+                    sheet.SetText(page, id, text);
+                    report.Line("  Settings, page \"" + title + "\", control " + std::to_string(id) + ": \"" +
+                                sheet.Text(page, id) + "\"");
+                }
+                const size_t boxes = sim.MessageBoxes().size();
+                const int refused = sheet.PressOk();
+                if (refused < 0) {
+                    report.Line("  OK: the settings are saved");
+                } else {
+                    report.Line("  OK refused on page \"" + std::string(sheet.Pages()[refused].title) + "\"" +
+                                (sim.MessageBoxes().size() > boxes ? ": " + sim.MessageBoxes().back().text : ""));
+                    sheet.PressCancel();
+                }
+            }
         } else if (verb == "until") {
             // Waits, with the terminal's messages running, until the schedule's window has opened
             // ("until open") or closed ("until close"), a second past the edge.
