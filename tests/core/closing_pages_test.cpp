@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -24,13 +23,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string IniValue(const std::string& file, const char* section, const char* key) {
     char text[1024] = {};
     GetPrivateProfileStringA(section, key, "<none>", text, sizeof text, file.c_str());
@@ -39,7 +31,7 @@ std::string IniValue(const std::string& file, const char* section, const char* k
 
 // Every section of the file whose name starts with the prefix, with its lines.
 std::string SectionsText(const std::string& file, const std::string& prefix) {
-    std::string all = ReadFile(file);
+    std::string all = ReadFileBytes(file);
     std::string out;
     bool in = false;
     std::istringstream lines(all);
@@ -276,7 +268,7 @@ TEST_F(ClosingPagesTest, OtherPagesFollowTheSwitchesBeforeAnythingIsSaved) {
     Open(std::string("CloseByMarginLevel=1\r\nCloseFuturesBySpotRiskParams=1\r\nCloseFuturesByFutRiskParams=1\r\n"
                      "CloseOptionsPositions=1\r\nUseTheoreticalPrice=1\r\nSkipOppositePositions=1\r\n") +
          kRules);
-    const std::string before = ReadFile(iniPath);
+    const std::string before = ReadFileBytes(iniPath);
     EXPECT_EQ(ListedRules(), (std::vector<std::string>{"AllClients", "AllClients", "Funds A", "Margin A"}));
 
     // The margin-level templates go at once and come back.
@@ -314,7 +306,7 @@ TEST_F(ClosingPagesTest, OtherPagesFollowTheSwitchesBeforeAnythingIsSaved) {
     EXPECT_FALSE(sheet.IsChecked(switches, IDC_CS_STOCK));
     EXPECT_TRUE(ListedRules().empty());
     EXPECT_FALSE(Enabled(templates, IDC_TP_ADD));
-    EXPECT_EQ(ReadFile(iniPath), before);
+    EXPECT_EQ(ReadFileBytes(iniPath), before);
 }
 
 TEST_F(ClosingPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
@@ -370,7 +362,7 @@ TEST_F(ClosingPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Open("CloseFuturesBySpotRiskParams=0\r\n");
-        const std::string before = ReadFile(iniPath);
+        const std::string before = ReadFileBytes(iniPath);
         c.change(*this);
         const size_t shown = sim.MessageBoxes().size();
         EXPECT_EQ(sheet.PressOk(), *c.page);
@@ -379,9 +371,9 @@ TEST_F(ClosingPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
         EXPECT_EQ(sim.MessageBoxes()[shown].caption, "Error");
         EXPECT_EQ(sim.MessageBoxes()[shown].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
         EXPECT_EQ(FocusedId(*c.page), c.focus);
-        EXPECT_EQ(ReadFile(iniPath), before);
+        EXPECT_EQ(ReadFileBytes(iniPath), before);
         sheet.PressCancel();
-        EXPECT_EQ(ReadFile(iniPath), before);
+        EXPECT_EQ(ReadFileBytes(iniPath), before);
     }
 }
 
