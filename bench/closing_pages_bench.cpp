@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_module.h"
 #include "bench_support.h"
 #include "closing/ui/closing_pages.h"
 #include "framework/host/front_client.h"
@@ -26,15 +27,6 @@
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-class BenchModule : public CVemoPluginModule {
-public:
-    BenchModule() : CVemoPluginModule(GetModuleHandleA(nullptr)) {
-        PLUGIN_CALLBACK_TABLE callbacks = {};
-        callbacks.size = sizeof callbacks;
-        InitEx(nullptr, &HostSim::Instance().Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
-    }
-};
 
 void Click(HWND page, int id) { SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
@@ -50,7 +42,7 @@ int main(int argc, char** argv) {
     HostSim& sim = HostSim::Instance();
     sim.Reset();
     InitCommonControls();
-    BenchModule module;
+    bench::BenchModule module;
     sim.SetRecording(false);
     CVantrel_Settings settings;
 

@@ -74,17 +74,18 @@ public:  // the table cases below drive the pages through the fixture
         ModuleTest::TearDown();
         sim.SetPluginCallbacks(nullptr);
     }
-    void Open(const std::string& iniText, bool english = true) {
+    // Restarts the module on the settings text (then runs `prepare`, when given) and opens the sheet in
+    // English by the module's command.
+    void Open(const std::string& iniText, const std::function<void()>& prepare = nullptr) {
         Begin(iniText);
-        if (english) {
-            sim.Script().language = LANG_ENGLISH;
-            sim.Script().subLanguage = SUBLANG_ENGLISH_US;
-        }
+        if (prepare) prepare();
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
         callbacks = module->GetCallbackTable();
         sim.SetPluginCallbacks(&callbacks);
         module->OpenSettings();
         ASSERT_TRUE(sheet.IsOpen());
-        switches = sheet.FindPage(english ? "Closing positions" : "Закрытие позиций");
+        switches = sheet.FindPage("Closing positions");
         ASSERT_GE(switches, 0);
         templates = switches + 1;
         orders = switches + 2;
@@ -378,16 +379,9 @@ TEST_F(ClosingPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
 }
 
 TEST_F(ClosingPagesTest, WithTheFxMarketOffItsSwitchKeepsItsValue) {
-    Begin("CloseCurrencyPositions=1\r\n");
-    SetMarketEnabled(kFxMarketId, 0);
-    sim.Script().language = LANG_ENGLISH;
-    sim.Script().subLanguage = SUBLANG_ENGLISH_US;
-    callbacks = module->GetCallbackTable();
-    sim.SetPluginCallbacks(&callbacks);
-    module->OpenSettings();
-    const int page = sheet.FindPage("Closing positions");
-    EXPECT_FALSE(sheet.IsChecked(page, IDC_CS_FX));
-    EXPECT_FALSE(IsWindowEnabled(sheet.Control(page, IDC_CS_FX)));
+    Open("CloseCurrencyPositions=1\r\n", [] { SetMarketEnabled(kFxMarketId, 0); });
+    EXPECT_FALSE(sheet.IsChecked(switches, IDC_CS_FX));
+    EXPECT_FALSE(Enabled(switches, IDC_CS_FX));
     ASSERT_EQ(sheet.PressOk(), -1);
     EXPECT_EQ(IniValue(iniPath, "Vantrel2", "CloseCurrencyPositions"), "1");
 }
@@ -474,23 +468,18 @@ TEST_F(ClosingPagesTest, EditAndMakeDefaultRefuseACollisionAndLoseNoRule) {
 
     // A former default whose name an ordinary template of its closing type already has (a set the
     // editor would not let arise, but a settings object may hold).
-    Begin("");
-    CLOSE_POS_RULE_SET rules;
-    CLOSE_POS_RULE rule;
-    rule.TemplateType = kRuleAllClients;
-    rule.SetName("Same");
-    rules.insert(rule);
-    rule.TemplateType = kRuleTemplate;
-    rules.insert(rule);
-    rule.SetName("Chosen");
-    rules.insert(rule);
-    settings->SetClosePosRules(rules);
-    sim.Script().language = LANG_ENGLISH;
-    sim.Script().subLanguage = SUBLANG_ENGLISH_US;
-    callbacks = module->GetCallbackTable();
-    sim.SetPluginCallbacks(&callbacks);
-    module->OpenSettings();
-    templates = sheet.FindPage("Templates");
+    Open("", [this] {
+        CLOSE_POS_RULE_SET rules;
+        CLOSE_POS_RULE rule;
+        rule.TemplateType = kRuleAllClients;
+        rule.SetName("Same");
+        rules.insert(rule);
+        rule.TemplateType = kRuleTemplate;
+        rules.insert(rule);
+        rule.SetName("Chosen");
+        rules.insert(rule);
+        settings->SetClosePosRules(rules);
+    });
     SelectRule("Chosen");
     const size_t before = sim.MessageBoxes().size();
     sheet.Click(templates, IDC_TP_MAKE_DEFAULT);
