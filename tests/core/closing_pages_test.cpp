@@ -437,15 +437,37 @@ TEST_F(ClosingPagesTest, TemplateButtonsFollowTheSelectedRuleAndAddFollowsTheSwi
     EXPECT_TRUE(Enabled(templates, IDC_TP_EDIT));
     EXPECT_FALSE(Enabled(templates, IDC_TP_REMOVE));
     EXPECT_FALSE(Enabled(templates, IDC_TP_MAKE_DEFAULT));
-    // With only the margin-level switch the editor opens on a margin-level rule.
-    int closingType = -1;
-    sim.Script().modalActions.push_back([&closingType](HWND dialog) {
-        closingType = IsDlgButtonChecked(dialog, IDC_RULE_BY_MARGIN) == BST_CHECKED ? 1 : 0;
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    });
-    sheet.Click(templates, IDC_TP_ADD);
-    EXPECT_EQ(closingType, 1);
+    // The editor opens on a rule of the closing type the switches allow.
+    auto openedType = [this] {
+        int closingType = -1;
+        sim.Script().modalActions.push_back([&closingType](HWND dialog) {
+            closingType = IsDlgButtonChecked(dialog, IDC_RULE_BY_FUNDS) == BST_CHECKED    ? 0
+                          : IsDlgButtonChecked(dialog, IDC_RULE_BY_MARGIN) == BST_CHECKED ? 1
+                                                                                          : 2;
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        sheet.Click(templates, IDC_TP_ADD);
+        return closingType;
+    };
+    EXPECT_EQ(openedType(), 1);           // only by margin level
     EXPECT_EQ(ListedRules().size(), 2u);  // cancelled: nothing added
+    sheet.SetCheck(switches, IDC_CS_BY_MARGIN_LEVEL, false);
+    sheet.SetCheck(switches, IDC_CS_DERIVATIVES, true);
+    sheet.SetCheck(switches, IDC_CS_FUT_BY_SPOT, false);
+    EXPECT_EQ(openedType(), 2);  // only by the derivatives market's risk parameters
+    sheet.SetCheck(switches, IDC_CS_FUT_BY_SPOT, true);
+    EXPECT_EQ(openedType(), 0);  // by the stock market's risk parameters: a funds-level rule
+}
+
+TEST_F(ClosingPagesTest, SmallLotClassKeptWhileItsModeIsOff) {
+    Open("UseCloseFxFractQtyClass=1\r\nCloseFxFractQtyClassCode=CETS_SU\r\n");
+    EXPECT_TRUE(Enabled(fx, IDC_FXP_SMALL_LOTS_CLASS));
+    sheet.SetCheck(fx, IDC_FXP_SMALL_LOTS, false);
+    EXPECT_FALSE(Enabled(fx, IDC_FXP_SMALL_LOTS_CLASS));
+    EXPECT_EQ(ComboText(fx, IDC_FXP_SMALL_LOTS_CLASS), "Currency small lots");
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(IniValue(iniPath, "Vantrel2", "UseCloseFxFractQtyClass"), "0");
+    EXPECT_EQ(IniValue(iniPath, "Vantrel2", "CloseFxFractQtyClassCode"), "CETS_SU");
 }
 
 TEST_F(ClosingPagesTest, EditAndMakeDefaultRefuseACollisionAndLoseNoRule) {
