@@ -35,19 +35,19 @@ void NegFundBalancePage_Load(HWND page, void* context) {
     if (!page || !settings) return;
     CheckButton(page, IDC_NEGF_NOTIFY, CVantrel_Settings::GetSendMsg(kNegFundsKind));
     LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kNegFundsKind));
-    LoadScheduleControls(page, kNegFundsPage.schedule, settings->GetSendSchedule(kNegFundsKind));
+    LoadSendOptionsControls(settings->GetSendSchedule(kNegFundsKind), page, kNegFundsPage.schedule);
 }
 
 void NegFundBalancePage_Enable(HWND page, void*) {
     EnableTemplateControls(page, kKindTemplateControls, IsButtonChecked(page, IDC_NEGF_NOTIFY));
-    EnableScheduleControls(page, kNegFundsPage.schedule);
+    EnableSendOptionsControls(page, kNegFundsPage.schedule);
 }
 
 int NegFundBalancePage_Validate(HWND page, int report) {
     if (IsButtonChecked(page, IDC_NEGF_NOTIFY) && !CheckTemplateControls(page, kKindTemplateControls, report)) {
         return 0;
     }
-    return ValidateScheduleControls(page, kNegFundsPage.schedule) ? 1 : 0;
+    return ValidateSendOptionsControls(page, kNegFundsPage.schedule) ? 1 : 0;
 }
 
 void NegFundBalancePage_Save(HWND page, void* context) {
@@ -57,7 +57,7 @@ void NegFundBalancePage_Save(HWND page, void* context) {
     const bool sending = IsButtonChecked(page, IDC_NEGF_NOTIFY);
     settings->SetSendMsg(kNegFundsKind, sending);
     SaveKindTemplateFields(page, kNegFundsKind, wasSending, sending, settings);
-    SaveScheduleControls(page, kNegFundsPage.schedule, settings->GetSendScheduleOrEmpty(kNegFundsKind));
+    SaveKindSchedule(page, kNegFundsPage.schedule, *settings, kNegFundsKind);
     OnSettingsPageClosed(page, settings);
 }
 
@@ -146,8 +146,8 @@ void LoadFundsPage(HWND page, CVantrel_Settings* settings, bool openPositions) {
                 openPositions ? CVantrel_Settings::GetDontSendSFRifCLGOFp() : CVantrel_Settings::GetDontSendSFRifCLGO());
     SetPageNumber(page, IDC_SFR_CLGO_VALUE,
                   openPositions ? CVantrel_Settings::GetValCLGOforSFRFp() : CVantrel_Settings::GetValCLGOforSFR());
-    LoadScheduleControls(page, kFundsPage.schedule,
-                         settings->GetSendSchedule(openPositions ? kFundsOpenPosKind : kFundsKind));
+    LoadSendOptionsControls(settings->GetSendSchedule(openPositions ? kFundsOpenPosKind : kFundsKind), page,
+                            kFundsPage.schedule);
 }
 
 void SaveFundsPage(HWND page, CVantrel_Settings* settings, bool openPositions) {
@@ -177,8 +177,7 @@ void SaveFundsPage(HWND page, CVantrel_Settings* settings, bool openPositions) {
         settings->SetDontSendSFRifCLGO(dontSend);
         settings->SetValCLGOforSFR(ratio);
     }
-    SaveScheduleControls(page, kFundsPage.schedule,
-                         settings->GetSendScheduleOrEmpty(openPositions ? kFundsOpenPosKind : kFundsKind));
+    SaveKindSchedule(page, kFundsPage.schedule, *settings, openPositions ? kFundsOpenPosKind : kFundsKind);
     OnSettingsPageClosed(page, settings);
 }
 
@@ -197,7 +196,7 @@ void AdequacyFundsPage_Enable(HWND page, void*) {
     }
     EnableDlgItem(page, IDC_SFR_DONT_SEND_IF_CLGO, anyStatus);
     EnableDlgItem(page, IDC_SFR_CLGO_VALUE, anyStatus && IsButtonChecked(page, IDC_SFR_DONT_SEND_IF_CLGO));
-    EnableScheduleControls(page, kFundsPage.schedule);
+    EnableSendOptionsControls(page, kFundsPage.schedule);
 }
 
 int AdequacyFundsPage_Validate(HWND page, int report) {
@@ -207,7 +206,7 @@ int AdequacyFundsPage_Validate(HWND page, int report) {
         if (!CheckRequiredItem(page, row.levelId, report != 0, row.checkId)) return 0;
         if (!CheckTemplateControls(page, row.templates, report)) return 0;
     }
-    return ValidateScheduleControls(page, kFundsPage.schedule) ? 1 : 0;
+    return ValidateSendOptionsControls(page, kFundsPage.schedule) ? 1 : 0;
 }
 
 void AdequacyFundsPage_Save(HWND page, void* context) { SaveFundsPage(page, Settings(context), false); }
@@ -262,14 +261,14 @@ void LiquidityRatioPage_Load(HWND page, void* context) {
                      CVantrel_Settings::GetCLGOLimitType() == kCLGOLimitTypeOpenLimits ? IDC_CLGO_TOTAL_CASH
                                                                                       : IDC_CLGO_TOTAL_CASH_OPENING);
     CheckButton(page, IDC_CLGO_USE_VMAI, CVantrel_Settings::GetCLGOUseVMAI());
-    LoadScheduleControls(page, kLiquidityPage.schedule, settings->GetSendSchedule(kLiquidityKind));
+    LoadSendOptionsControls(settings->GetSendSchedule(kLiquidityKind), page, kLiquidityPage.schedule);
 }
 
 void PlannedLiquidityRatioPage_Load(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
     LoadLiquidityPage(page, settings, kPlannedLiquidityKind, CVantrel_Settings::GetECLGOLevel());
-    LoadScheduleControls(page, kLiquidityPage.schedule, settings->GetSendSchedule(kPlannedLiquidityKind));
+    LoadSendOptionsControls(settings->GetSendSchedule(kPlannedLiquidityKind), page, kLiquidityPage.schedule);
 }
 
 void LiquidityRatioPage_Enable(HWND page, void*) {
@@ -281,7 +280,7 @@ void LiquidityRatioPage_Enable(HWND page, void*) {
         EnableDlgItem(page, IDC_CLGO_TOTAL_CASH_OPENING, on);
         EnableDlgItem(page, IDC_CLGO_USE_VMAI, on);
     }
-    EnableScheduleControls(page, kLiquidityPage.schedule);
+    EnableSendOptionsControls(page, kLiquidityPage.schedule);
 }
 
 int LiquidityRatioPage_Validate(HWND page, int report) {
@@ -289,7 +288,7 @@ int LiquidityRatioPage_Validate(HWND page, int report) {
         if (!CheckRequiredItem(page, IDC_CLGO_LEVEL, report != 0, IDC_CLGO_NOTIFY)) return 0;
         if (!CheckTemplateControls(page, kKindTemplateControls, report)) return 0;
     }
-    return ValidateScheduleControls(page, kLiquidityPage.schedule) ? 1 : 0;
+    return ValidateSendOptionsControls(page, kLiquidityPage.schedule) ? 1 : 0;
 }
 
 void LiquidityRatioPage_Save(HWND page, void* context) {
@@ -299,7 +298,7 @@ void LiquidityRatioPage_Save(HWND page, void* context) {
     settings->SetCLGOLimitType(IsButtonChecked(page, IDC_CLGO_TOTAL_CASH) ? kCLGOLimitTypeOpenLimits
                                                                           : kCLGOLimitTypeOpenPos);
     settings->SetCLGOUseVMAI(IsButtonChecked(page, IDC_CLGO_USE_VMAI));
-    SaveScheduleControls(page, kLiquidityPage.schedule, settings->GetSendScheduleOrEmpty(kLiquidityKind));
+    SaveKindSchedule(page, kLiquidityPage.schedule, *settings, kLiquidityKind);
     OnSettingsPageClosed(page, settings);
 }
 
@@ -307,7 +306,7 @@ void PlannedLiquidityRatioPage_Save(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
     SaveLiquidityNotify(page, settings, kPlannedLiquidityKind);
-    SaveScheduleControls(page, kLiquidityPage.schedule, settings->GetSendScheduleOrEmpty(kPlannedLiquidityKind));
+    SaveKindSchedule(page, kLiquidityPage.schedule, *settings, kPlannedLiquidityKind);
     OnSettingsPageClosed(page, settings);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/host/framework_resource.h"
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/numbers.h"
@@ -23,13 +24,17 @@ constexpr uint16_t kLimitDecimals = 2;
 
 CVantrel_Settings* Settings(void* context) { return static_cast<CVantrel_Settings*>(context); }
 
-const KIND_PAGE kGrossLimitPage = {
-    {{}, {}, 0, {{0, IDC_GL_SUBJECT}}},
-    {IDC_GL_LIMIT},
-    {IDC_GL_NOTIFY, IDC_MCP_SMS_TOGGLE},
-    {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TEMPLATE},
-    GrossLimitPage_Enable,
-};
+// Its one sending option is the e-mail subject: no notify or schedule boxes, no times.
+KIND_PAGE MakeGrossLimitPage() {
+    KIND_PAGE page;
+    page.schedule.texts = {{0, IDC_GL_SUBJECT}};
+    page.numberEdits = {IDC_GL_LIMIT};
+    page.enablingClicks = {IDC_GL_NOTIFY, IDC_MCP_SMS_TOGGLE};
+    page.pathFields = {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TEMPLATE};
+    page.enable = GrossLimitPage_Enable;
+    return page;
+}
+const KIND_PAGE kGrossLimitPage = MakeGrossLimitPage();
 
 }  // namespace
 
@@ -44,7 +49,7 @@ void GrossLimitPage_Init(HWND page, void* context) {
     settings->FormatGrossLimitUIDs(uids, true);
     SetDlgItemTextA(page, IDC_GL_UIDS, uids.c_str());
     CheckButton(page, IDC_GL_SEND_BY_SMS, CVantrel_Settings::GetGrossLimitSendBySMS());
-    LoadScheduleControls(page, kGrossLimitPage.schedule, settings->GetSendSchedule(kGrossLimitKind));
+    LoadSendOptionsControls(settings->GetSendSchedule(kGrossLimitKind), page, kGrossLimitPage.schedule);
 }
 
 void GrossLimitPage_Enable(HWND page, void*) {
@@ -61,13 +66,7 @@ int GrossLimitPage_Validate(HWND page, int report) {
     if (!CheckTemplateControls(page, kKindTemplateControls, report)) return 0;
     if (!CheckRequiredItem(page, IDC_GL_LIMIT, report != 0, IDC_GL_LIMIT_LABEL)) return 0;
     if (DoubleLessPrec(GetDlgItemDouble(page, IDC_GL_LIMIT), 0, kLimitDecimals)) {
-        if (report) {
-            char text[513];
-            snprintf(text, sizeof text, LoadResString(IDS_FIELD_INCORRECT).c_str(),
-                     GetDlgItemString(page, IDC_GL_LIMIT_LABEL).c_str());
-            HostMessageBox(page, text, LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
-            SetFocusToItem(page, IDC_GL_LIMIT);
-        }
+        if (report) ReportInvalidField(page, IDC_GL_LIMIT, IDC_GL_LIMIT_LABEL, IDS_FIELD_INCORRECT);
         return 0;
     }
     return 1;
@@ -87,7 +86,7 @@ void GrossLimitPage_Save(HWND page, void* context) {
     if (clientFileChanged) settings->LoadGrossLimitByClientFile(false);
     settings->SetGrossLimitUIDs(GetDlgItemString(page, IDC_GL_UIDS).c_str(), true);
     settings->SetGrossLimitSendBySMS(IsButtonChecked(page, IDC_GL_SEND_BY_SMS));
-    SaveScheduleControls(page, kGrossLimitPage.schedule, settings->GetSendScheduleOrEmpty(kGrossLimitKind));
+    SaveKindSchedule(page, kGrossLimitPage.schedule, *settings, kGrossLimitKind);
     OnSettingsPageClosed(page, settings);
 }
 

@@ -8,7 +8,6 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
 #include "margincall/file_choice.h"
-#include "margincall/path_fields.h"
 #include "records/send_options.h"
 #include "resources/mc_kind_pages.h"
 #include "resources/resource.h"
@@ -33,8 +32,8 @@ bool InMap(const PageControlMap& map, int id) {
     return false;
 }
 
-bool IsScheduleControl(const SCHEDULE_CONTROLS& controls, int id) {
-    return InMap(controls.options, id) || InMap(controls.subjects, id) || (controls.timesId > 0 && id == controls.timesId);
+bool IsScheduleControl(const SEND_OPTIONS_CONTROLS& controls, int id) {
+    return InMap(controls.options, id) || InMap(controls.texts, id) || (controls.listEdit > 0 && id == controls.listEdit);
 }
 
 }  // namespace
@@ -54,27 +53,21 @@ void KindTemplateValues::SetSmsBody(const std::string& text) { m_settings.SetSms
 
 void LoadTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, const TemplateValues& values) {
     InitPathField(page, controls.templateId, values.File().c_str());
-    CheckButton(page, controls.toggleId, !values.UseSms());
+    LoadSmsTemplateToggle(page, controls.toggleId, values.UseSms());
     InitPathField(page, controls.smsTemplateId, values.SmsFile().c_str());
 }
 
 void EnableTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool on) {
     EnableDlgItem(page, controls.templateId, on);
     EnableDlgItem(page, controls.toggleId, on);
-    EnableDlgItem(page, controls.smsTemplateId, on && !IsButtonChecked(page, controls.toggleId));
+    EnableDlgItem(page, controls.smsTemplateId, on && SmsTemplateToggleUse(page, controls.toggleId));
 }
 
 namespace {
 
 bool RequirePathField(HWND page, int fieldId, int labelId, int report) {
     if (!GetPathField(page, fieldId).empty()) return true;
-    if (report) {
-        char text[513];
-        snprintf(text, sizeof text, LoadResString(IDS_FIELD_NOT_DEFINED).c_str(),
-                 GetDlgItemString(page, labelId).c_str());
-        HostMessageBox(page, text, LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
-        SetFocusToItem(page, fieldId);
-    }
+    if (report) ReportInvalidField(page, fieldId, labelId, IDS_FIELD_NOT_DEFINED);
     return false;
 }
 
@@ -82,7 +75,7 @@ bool RequirePathField(HWND page, int fieldId, int labelId, int report) {
 
 bool CheckTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, int report) {
     if (!RequirePathField(page, controls.templateId, IDC_MCP_TEMPLATE_LABEL, report)) return false;
-    if (IsButtonChecked(page, controls.toggleId)) return true;
+    if (!SmsTemplateToggleUse(page, controls.toggleId)) return true;
     return RequirePathField(page, controls.smsTemplateId, IDC_MCP_SMS_TEMPLATE_LABEL, report);
 }
 
@@ -97,7 +90,7 @@ void SaveTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool was
     if (manualSending || started || file != oldFile) values.SetBody(ReadTemplateBody(file, false));
 
     const bool usedSms = values.UseSms();
-    const bool useSms = !IsButtonChecked(page, controls.toggleId);
+    const bool useSms = SmsTemplateToggleUse(page, controls.toggleId);
     values.SetUseSms(useSms);
 
     const std::string oldSmsFile = values.SmsFile();
@@ -114,22 +107,8 @@ void SaveKindTemplateFields(HWND page, int kind, bool wasSending, bool nowSendin
     SaveTemplateControls(page, kKindTemplateControls, wasSending, nowSending, values);
 }
 
-// ----- schedule controls
-
-void LoadScheduleControls(HWND page, const SCHEDULE_CONTROLS& controls, const MCALL_SEND_OPTIONS* options) {
-    LoadSendOptionsPage(options, page, controls.options, controls.timesId, controls.subjects);
-}
-
-void SaveScheduleControls(HWND page, const SCHEDULE_CONTROLS& controls, MCALL_SEND_OPTIONS* options) {
-    if (options) SaveSendOptionsPage(*options, page, controls.options, controls.timesId, controls.subjects);
-}
-
-void EnableScheduleControls(HWND page, const SCHEDULE_CONTROLS& controls) {
-    EnableSendOptionsControls(controls.notify, page, controls.options, controls.timesId, controls.subjects);
-}
-
-bool ValidateScheduleControls(HWND page, const SCHEDULE_CONTROLS& controls) {
-    return ValidateSendOptionsPage(page, controls.options, controls.timesId, controls.subjects);
+void SaveKindSchedule(HWND page, const SEND_OPTIONS_CONTROLS& controls, CVantrel_Settings& settings, int kind) {
+    if (MCALL_SEND_OPTIONS* options = settings.GetSendScheduleOrEmpty(kind)) SaveSendOptionsControls(*options, page, controls);
 }
 
 // ----- small helpers
@@ -145,6 +124,7 @@ void CheckButton(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST
 INT_PTR KindPageProc(const KIND_PAGE& kindPage, HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
+            InitMarginCallPage(page);
             for (int id : kindPage.numberEdits) SubclassNumberEdit(GetDlgItem(page, id));
             break;
         case WM_DESTROY:
@@ -160,11 +140,9 @@ INT_PTR KindPageProc(const KIND_PAGE& kindPage, HWND page, UINT message, WPARAM 
                     CVemoPluginModule::OnNumberEditChange(page, id, code, kNumberDecimals, kNumberDigits, 1);
                 }
             } else if (IsScheduleControl(kindPage.schedule, id)) {
-                const SCHEDULE_CONTROLS& schedule = kindPage.schedule;
-                UpdateSendOptionsPage(page, id, code, schedule.notify, schedule.options, schedule.timesId,
-                                      schedule.subjects);
+                UpdateSendOptionsControls(page, id, code, kindPage.schedule);
             } else if (code == BN_CLICKED && Contains(kindPage.pathFields, id)) {
-                ChooseTemplateFile(page, id);
+                ChooseTemplateField(page, id);
             }
             break;
         }

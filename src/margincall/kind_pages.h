@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "framework/host/host_api.h"
-#include "margincall/send_options_page.h"
+#include "margincall/mc_pages.h"
 
 class CVantrel_Settings;
-struct MCALL_SEND_OPTIONS;
 
 // One set of template controls: the template's path field, the toggle (pressed: SMS notices use the
 // notice template) and the SMS template's path field.
@@ -71,18 +70,8 @@ void SaveTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool was
                           TemplateValues& values);
 void SaveKindTemplateFields(HWND page, int kind, bool wasSending, bool nowSending, CVantrel_Settings* settings);
 
-// A kind's schedule controls: the boxes that switch its notices on, the "send by schedule" boxes, the
-// edit of send times (0: none) and the e-mail subject edits, by slot.
-struct SCHEDULE_CONTROLS {
-    PageControlMap notify;
-    PageControlMap options;
-    int timesId;
-    PageControlMap subjects;
-};
-void LoadScheduleControls(HWND page, const SCHEDULE_CONTROLS& controls, const MCALL_SEND_OPTIONS* options);
-void SaveScheduleControls(HWND page, const SCHEDULE_CONTROLS& controls, MCALL_SEND_OPTIONS* options);
-void EnableScheduleControls(HWND page, const SCHEDULE_CONTROLS& controls);
-bool ValidateScheduleControls(HWND page, const SCHEDULE_CONTROLS& controls);
+// Stores the schedule controls into the kind's sending options.
+void SaveKindSchedule(HWND page, const SEND_OPTIONS_CONTROLS& controls, CVantrel_Settings& settings, int kind);
 
 // A number of a page: two decimals, no thousands separators.
 void SetPageNumber(HWND page, int id, double value);
@@ -91,14 +80,15 @@ void CheckButton(HWND page, int id, bool on);
 
 // What the common dialog procedure of a kind page needs to know of the page.
 struct KIND_PAGE {
-    SCHEDULE_CONTROLS schedule;
+    SEND_OPTIONS_CONTROLS schedule;
     std::vector<int> numberEdits;     // subclassed; typing is checked with 2 decimals and 9 digits
     std::vector<int> enablingClicks;  // a click re-runs the page's enabling
     std::vector<int> pathFields;      // template files chosen by the user, emptied when the page goes
-    SettingsPageEnableFn enable;
+    SettingsPageEnableFn enable = nullptr;
 };
 
 // The common part of a kind page's dialog procedure: fonts and number edits at creation, path fields
 // emptied at destruction, enabling clicks, number checks, schedule commands and template choices;
-// then the default page procedure, whose result it returns.
+// then the default page procedure (scrolling, toggle icons), whose result it returns. A page with
+// set-up of its own does it before.
 INT_PTR KindPageProc(const KIND_PAGE& kindPage, HWND page, UINT message, WPARAM wParam, LPARAM lParam);

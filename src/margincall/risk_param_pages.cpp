@@ -2,6 +2,7 @@
 // criterion with its three client groups, and the arbitrary risk parameter.
 #include <cstdio>
 
+#include "framework/host/framework_resource.h"
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/ui/dialog_controls.h"
@@ -110,14 +111,8 @@ bool AnyGroupTicked(HWND page) {
     return false;
 }
 
-// "Value of field "%s" is incorrect." named by the label, with the focus on the field.
 bool RefuseField(HWND page, int fieldId, int labelId, int report) {
-    if (report) {
-        char text[513];
-        snprintf(text, sizeof text, LoadResString(IDS_FIELD_INCORRECT).c_str(), GetDlgItemString(page, labelId).c_str());
-        HostMessageBox(page, text, LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
-        SetFocusToItem(page, fieldId);
-    }
+    if (report) ReportInvalidField(page, fieldId, labelId, IDS_FIELD_INCORRECT);
     return false;
 }
 
@@ -176,7 +171,7 @@ void CompositeCriterionPage_Load(HWND page, void* context) {
         }
     }
     LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kCompositeKind));
-    LoadScheduleControls(page, kCompositePage.schedule, settings->GetSendSchedule(kCompositeKind));
+    LoadSendOptionsControls(settings->GetSendSchedule(kCompositeKind), page, kCompositePage.schedule);
 }
 
 void CompositeCriterionPage_Enable(HWND page, void*) {
@@ -195,7 +190,7 @@ void CompositeCriterionPage_Enable(HWND page, void*) {
         EnableDlgItem(page, second.valueId, secondUsable && !NeedsNoValue(SelectedParam(page, second.paramId)));
     }
     EnableTemplateControls(page, kKindTemplateControls, AnyGroupTicked(page));
-    EnableScheduleControls(page, kCompositePage.schedule);
+    EnableSendOptionsControls(page, kCompositePage.schedule);
 }
 
 int CompositeCriterionPage_Validate(HWND page, int report) {
@@ -203,7 +198,7 @@ int CompositeCriterionPage_Validate(HWND page, int report) {
         if (IsButtonChecked(page, group.notifyId) && !ValidateGroup(page, group, report)) return 0;
     }
     if (!CheckTemplateControls(page, kKindTemplateControls, report)) return 0;
-    return ValidateScheduleControls(page, kCompositePage.schedule) ? 1 : 0;
+    return ValidateSendOptionsControls(page, kCompositePage.schedule) ? 1 : 0;
 }
 
 void CompositeCriterionPage_Save(HWND page, void* context) {
@@ -222,7 +217,7 @@ void CompositeCriterionPage_Save(HWND page, void* context) {
         }
     }
     SaveKindTemplateFields(page, kCompositeKind, wasSending, sending, settings);
-    SaveScheduleControls(page, kCompositePage.schedule, settings->GetSendScheduleOrEmpty(kCompositeKind));
+    SaveKindSchedule(page, kCompositePage.schedule, *settings, kCompositeKind);
     OnSettingsPageClosed(page, settings);
 }
 
@@ -272,7 +267,7 @@ void RiskParamPage_Load(HWND page, void* context) {
     SetPageNumber(page, IDC_UP_LEVEL, CVantrel_Settings::GetUPLevel());
     CheckButton(page, IDC_UP_ONLY_UNITED_POS, CVantrel_Settings::GetOnlyUnitedPos());
     LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kRiskParamKind));
-    LoadScheduleControls(page, kRiskParamPage.schedule, settings->GetSendSchedule(kRiskParamKind));
+    LoadSendOptionsControls(settings->GetSendSchedule(kRiskParamKind), page, kRiskParamPage.schedule);
 }
 
 void RiskParamPage_Enable(HWND page, void*) {
@@ -281,7 +276,7 @@ void RiskParamPage_Enable(HWND page, void*) {
     EnableDlgItem(page, IDC_UP_LEVEL, on);
     EnableDlgItem(page, IDC_UP_ONLY_UNITED_POS, on);
     EnableTemplateControls(page, kKindTemplateControls, on);
-    EnableScheduleControls(page, kRiskParamPage.schedule);
+    EnableSendOptionsControls(page, kRiskParamPage.schedule);
 }
 
 int RiskParamPage_Validate(HWND page, int report) {
@@ -291,7 +286,7 @@ int RiskParamPage_Validate(HWND page, int report) {
         if (!CheckRequiredItem(page, IDC_UP_LEVEL, show, IDC_UP_LEVEL_LABEL)) return 0;
         if (!CheckTemplateControls(page, kKindTemplateControls, report)) return 0;
     }
-    return ValidateScheduleControls(page, kRiskParamPage.schedule) ? 1 : 0;
+    return ValidateSendOptionsControls(page, kRiskParamPage.schedule) ? 1 : 0;
 }
 
 void RiskParamPage_Save(HWND page, void* context) {
@@ -304,7 +299,7 @@ void RiskParamPage_Save(HWND page, void* context) {
     settings->SetUPLevel(GetDlgItemDouble(page, IDC_UP_LEVEL));
     settings->SetOnlyUnitedPos(IsButtonChecked(page, IDC_UP_ONLY_UNITED_POS));
     SaveKindTemplateFields(page, kRiskParamKind, wasSending, sending, settings);
-    SaveScheduleControls(page, kRiskParamPage.schedule, settings->GetSendScheduleOrEmpty(kRiskParamKind));
+    SaveKindSchedule(page, kRiskParamPage.schedule, *settings, kRiskParamKind);
     OnSettingsPageClosed(page, settings);
 }
 
