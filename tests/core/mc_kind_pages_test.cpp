@@ -1,0 +1,285 @@
+// The settings pages of the derivatives-market margin-call kinds in the terminal's settings window:
+// what each control stores in section "Vantrel" and shows again, when template bodies are read again,
+// the refusals, the enabling, the market gate, and the notices the rows forget for changed criteria.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/settings_sheet.h"
+#include "hostsim.h"
+#include "margincall/deriv_kind_pages.h"
+#include "margincall/mc_pages.h"
+#include "model/market_table.h"
+#include "module_fixture.h"
+#include "regional_fixture.h"
+#include "resources/mc_kind_pages.h"
+#include "settings/settings_pages.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A number as the pages show it, with the user's decimal separator.
+std::string Shown(std::string number) {
+    char decimal[4] = {};
+    GetProfileStringA("intl", "sDecimal", ".", decimal, sizeof decimal);
+    const size_t point = number.find('.');
+    if (point != std::string::npos && decimal[0]) number[point] = decimal[0];
+    return number;
+}
+
+std::string IniValue(const std::string& file, const char* key) {
+    char value[1024] = {};
+    GetPrivateProfileStringA("Vantrel", key, "<none>", value, sizeof value, file.c_str());
+    return value;
+}
+
+const char kNegFunds[] = "Neg. fund balance";
+const char kFunds[] = "Adequacy funds level";
+const char kFundsOpen[] = "Adequacy funds level (open pos.)";
+const char kLiquidity[] = "Collateral liquidity ratio";
+const char kPlanned[] = "Planned collateral liquidity ratio";
+const char kComposite[] = "Composite criterion";
+const char kGross[] = "Gross limit excess";
+const char kRiskParam[] = "Arbitrary risk parameter";
+const char* const kKindPages[] = {kNegFunds, kFunds, kFundsOpen, kLiquidity, kPlanned, kComposite, kGross, kRiskParam};
+
+class KindPagesTest : public ModuleTest {
+protected:
+    void BuildMarket() override {
+        AddClient("D1", 2, 1, 1000);
+        AddClient("D2", 2, 1, 1000);
+    }
+    void TearDown() override {
+        sheet.Close();
+        EnableAllMarkets();
+        ModuleTest::TearDown();
+        sim.SetPluginCallbacks(nullptr);
+    }
+    // Restarts the module on this settings text and opens the sheet by the module's command.
+    void OpenSheet(const std::string& iniText) {
+        Begin(iniText);
+        Reopen();
+    }
+    void Reopen() {
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        callbacks = module->GetCallbackTable();
+        sim.SetPluginCallbacks(&callbacks);
+        module->OpenSettings();
+        ASSERT_TRUE(sheet.IsOpen());
+    }
+    int Page(const char* title) const {
+        const int page = sheet.FindPage(title);
+        EXPECT_GE(page, 0) << title;
+        return page;
+    }
+    std::string Template(const std::string& text) { return folder.NewFile("template", ".txt", text); }
+    // The user chooses the file in the field's file dialog.
+    void Choose(int page, int id, const std::string& path) {
+        sim.Script().chosenFile = path;
+        sheet.Click(page, id);
+        sim.Script().chosenFile.clear();
+    }
+    void Select(int page, int comboId, int param) {
+        HWND combo = sheet.Control(page, comboId);
+        const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            if (SendMessageA(combo, CB_GETITEMDATA, i, 0) == param) {
+                SendMessageA(combo, CB_SETCURSEL, i, 0);
+                SendMessageA(sheet.Pages()[page].window, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(combo));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << param << " in combo " << comboId;
+    }
+    int Selected(int page, int comboId) const {
+        HWND combo = sheet.Control(page, comboId);
+        const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+        return index == CB_ERR ? -1 : static_cast<int>(SendMessageA(combo, CB_GETITEMDATA, index, 0));
+    }
+    bool Enabled(int page, int id) const { return IsWindowEnabled(sheet.Control(page, id)) != FALSE; }
+
+    SimSettingsSheet& sheet = HostSim::Instance().SettingsSheet();
+    PLUGIN_CALLBACK_TABLE callbacks = {};
+};
+
+// ----- every control into its key, and shown again
+
+struct ControlCase {
+    const char* page;
+    int id;
+    enum Action { Tick, Release, Click, Type, Pick, File } action;
+    std::string value;   // typed text, a picked parameter id, or a file's stem
+    std::string key;
+    std::string stored;  // "@stem": the chosen file's path
+    std::string shown;   // how the page shows it again ("" for a tick or a pick: the state itself)
+    bool number = false;  // shown with the user's decimal separator
+};
+
+std::vector<ControlCase> ControlCases() {
+    using C = ControlCase;
+    std::vector<ControlCase> cases = {
+        {kNegFunds, IDC_NEGF_NOTIFY, C::Tick, "", "SendLowFundsMsg", "1", ""},
+        {kNegFunds, IDC_MCP_TEMPLATE, C::File, "negf", "LowFundsFile", "@negf", ""},
+        {kNegFunds, IDC_MCP_SMS_TOGGLE, C::Release, "", "LowFundsUseSmsTemplate", "1", ""},
+        {kNegFunds, IDC_MCP_SMS_TEMPLATE, C::File, "negfsms", "LowFundsSmsFile", "@negfsms", ""},
+        {kNegFunds, IDC_NEGF_SCHEDULE, C::Tick, "", "UseLFSchedule", "1", ""},
+        {kNegFunds, IDC_NEGF_TIMES, C::Type, "9:00, 25:00, 12:30", "LFSchedule", "09:00,12:30", "09:00, 12:30"},
+        {kNegFunds, IDC_NEGF_SUBJECT, C::Type, "Funds below zero", "LowFundsTopic", "Funds below zero", "Funds below zero"},
+    };
+    // Kinds 5 and 6 keep the same keys, those of kind 6 with "_fp".
+    for (const char* page : {kFunds, kFundsOpen}) {
+        const std::string fp = page == kFunds ? "" : "_fp";
+        auto key = [&](const char* stem) { return stem + fp; };
+        const std::string tag = page == kFunds ? "sfr" : "sfrfp";
+        std::vector<ControlCase> funds = {
+            {page, IDC_SFR_DANGER, C::Tick, "", key("SendSFRWarningMsg"), "1", ""},
+            {page, IDC_SFR_DANGER_LEVEL, C::Type, "0.75", key("SFRWarningLevel"), "0.75", "0.75", true},
+            {page, IDC_SFR_DANGER_TEMPLATE, C::File, tag + "w", key("SFRFile"), "@" + tag + "w", ""},
+            {page, IDC_SFR_DANGER_TOGGLE, C::Release, "", key("UseSmsSFRWarningFile"), "1", ""},
+            {page, IDC_SFR_DANGER_SMS, C::File, tag + "ws", key("SmsSFRWarningFile"), "@" + tag + "ws", ""},
+            {page, IDC_SFR_CRITICAL, C::Tick, "", key("SendSFRCriticalMsg"), "1", ""},
+            {page, IDC_SFR_CRITICAL_LEVEL, C::Type, "0.5", key("SFRCriticalLevel"), "0.50", "0.50", true},
+            {page, IDC_SFR_CRITICAL_TEMPLATE, C::File, tag + "c", key("SFRFile2"), "@" + tag + "c", ""},
+            {page, IDC_SFR_CRITICAL_TOGGLE, C::Release, "", key("UseSmsSFRCriticalFile"), "1", ""},
+            {page, IDC_SFR_CRITICAL_SMS, C::File, tag + "cs", key("SmsSFRCriticalFile"), "@" + tag + "cs", ""},
+            {page, IDC_SFR_DONT_SEND_IF_CLGO, C::Tick, "", key("DontSendSFRifCLGO"), "1", ""},
+            {page, IDC_SFR_CLGO_VALUE, C::Type, "1.25", key("ValCLGOforSFR"), "1.25", "1.25", true},
+            {page, IDC_SFR_DANGER_SCHEDULE, C::Tick, "", key("UseSFRWarnSchedule"), "1", ""},
+            {page, IDC_SFR_CRITICAL_SCHEDULE, C::Tick, "", key("UseSFRCritSchedule"), "1", ""},
+            {page, IDC_SFR_TIMES, C::Type, "10:00", key("SFRSchedule"), "10:00", "10:00"},
+            {page, IDC_SFR_DANGER_SUBJECT, C::Type, "Danger " + tag, key("SFRTopic"), "Danger " + tag, "Danger " + tag},
+            {page, IDC_SFR_CRITICAL_SUBJECT, C::Type, "Critical " + tag, key("SFRTopic2"), "Critical " + tag,
+             "Critical " + tag},
+        };
+        cases.insert(cases.end(), funds.begin(), funds.end());
+    }
+    std::vector<ControlCase> rest = {
+        {kLiquidity, IDC_CLGO_NOTIFY, C::Tick, "", "SendCLGOMsg", "1", ""},
+        {kLiquidity, IDC_CLGO_LEVEL, C::Type, "0.3", "CLGOLevel", "0.30", "0.30", true},
+        {kLiquidity, IDC_MCP_TEMPLATE, C::File, "clgo", "CLGOFile", "@clgo", ""},
+        {kLiquidity, IDC_MCP_SMS_TOGGLE, C::Release, "", "CLGOUseSmsTemplate", "1", ""},
+        {kLiquidity, IDC_MCP_SMS_TEMPLATE, C::File, "clgosms", "CLGOSmsTemplateFile", "@clgosms", ""},
+        {kLiquidity, IDC_CLGO_TOTAL_CASH_OPENING, C::Click, "", "CLGOLimitType", "2", ""},
+        {kLiquidity, IDC_CLGO_USE_VMAI, C::Tick, "", "CLGOUseVMAI", "1", ""},
+        {kLiquidity, IDC_CLGO_SCHEDULE, C::Tick, "", "UseCLGOSchedule", "1", ""},
+        {kLiquidity, IDC_CLGO_TIMES, C::Type, "11:15", "CLGOSchedule", "11:15", "11:15"},
+        {kLiquidity, IDC_CLGO_SUBJECT, C::Type, "Ratio", "CLGOTopic", "Ratio", "Ratio"},
+        {kPlanned, IDC_CLGO_NOTIFY, C::Tick, "", "SendECLGOMsg", "1", ""},
+        {kPlanned, IDC_CLGO_LEVEL, C::Type, "0.4", "ECLGOLevel", "0.40", "0.40", true},
+        {kPlanned, IDC_MCP_TEMPLATE, C::File, "eclgo", "ECLGOFile", "@eclgo", ""},
+        {kPlanned, IDC_MCP_SMS_TOGGLE, C::Release, "", "ECLGOUseSmsTemplate", "1", ""},
+        {kPlanned, IDC_MCP_SMS_TEMPLATE, C::File, "eclgosms", "ECLGOSmsTemplateFile", "@eclgosms", ""},
+        {kPlanned, IDC_CLGO_SCHEDULE, C::Tick, "", "UseECLGOSchedule", "1", ""},
+        {kPlanned, IDC_CLGO_TIMES, C::Type, "11:30", "ECLGOSchedule", "11:30", "11:30"},
+        {kPlanned, IDC_CLGO_SUBJECT, C::Type, "Planned ratio", "ECLGOTopic", "Planned ratio", "Planned ratio"},
+        // Group MD: a second condition on "Portfolio value" needs no value.
+        {kComposite, IDC_COMP_NOTIFY_0, C::Tick, "", "SendMLMsgMD", "1", ""},
+        {kComposite, IDC_COMP_PARAM_0, C::Pick, "5", "CompCriterionRiskParamMD", "5", ""},
+        {kComposite, IDC_COMP_LEVEL_0, C::Type, "100", "CompCriterionRiskParamValMD", "100.00", "100.00", true},
+        {kComposite, IDC_COMP_COND1_0, C::Pick, "31", "CompCriterionRiskParam2MD", "31", ""},
+        {kComposite, IDC_COMP_COND2_0, C::Pick, "10", "CompCriterionRiskParam3MD", "10", ""},
+        {kComposite, IDC_COMP_VALUE2_0, C::Type, "3", "CompCriterionRiskParamVal3MD", "3.00", "3.00", true},
+        {kComposite, IDC_COMP_NOTIFY_1, C::Tick, "", "SendMLMsgML", "1", ""},
+        {kComposite, IDC_COMP_PARAM_1, C::Pick, "30", "CompCriterionRiskParamML", "30", ""},
+        {kComposite, IDC_COMP_LEVEL_1, C::Type, "50", "MLLevel", "50.00", "50.00", true},
+        {kComposite, IDC_COMP_COND1_1, C::Pick, "6", "CompCriterionRiskParam2ML", "6", ""},
+        {kComposite, IDC_COMP_VALUE1_1, C::Type, "7", "CompCriterionRiskParamVal2ML", "7.00", "7.00", true},
+        {kComposite, IDC_COMP_NOTIFY_2, C::Tick, "", "SendMLMsgF", "1", ""},
+        {kComposite, IDC_COMP_PARAM_2, C::Pick, "18", "CompCriterionRiskParamF", "18", ""},
+        {kComposite, IDC_COMP_LEVEL_2, C::Type, "0.9", "CompCriterionRiskParamValF", "0.90", "0.90", true},
+        {kComposite, IDC_COMP_COND1_2, C::Pick, "20", "CompCriterionRiskParam2F", "20", ""},
+        {kComposite, IDC_COMP_VALUE1_2, C::Type, "1.5", "CompCriterionRiskParamVal2F", "1.50", "1.50", true},
+        {kComposite, IDC_COMP_COND2_2, C::Pick, "21", "CompCriterionRiskParam3F", "21", ""},
+        {kComposite, IDC_COMP_VALUE2_2, C::Type, "2", "CompCriterionRiskParamVal3F", "2.00", "2.00", true},
+        {kComposite, IDC_MCP_TEMPLATE, C::File, "ml", "MLFile", "@ml", ""},
+        {kComposite, IDC_MCP_SMS_TOGGLE, C::Release, "", "MLUseSmsTemplate", "1", ""},
+        {kComposite, IDC_MCP_SMS_TEMPLATE, C::File, "mlsms", "MLSmsTemplateFile", "@mlsms", ""},
+        {kComposite, IDC_COMP_SCHEDULE, C::Tick, "", "UseMLSchedule", "1", ""},
+        {kComposite, IDC_COMP_TIMES, C::Type, "12:00", "MLSchedule", "12:00", "12:00"},
+        {kComposite, IDC_COMP_SUBJECT, C::Type, "Composite", "MLTopic", "Composite", "Composite"},
+        {kRiskParam, IDC_UP_NOTIFY, C::Tick, "", "SendUPMsg", "1", ""},
+        {kRiskParam, IDC_UP_PARAM, C::Pick, "24", "UPParam", "24", ""},
+        {kRiskParam, IDC_UP_LEVEL, C::Type, "2.5", "UPLevel", "2.50", "2.50", true},
+        {kRiskParam, IDC_UP_ONLY_UNITED_POS, C::Tick, "", "OnlyUnitedPos", "1", ""},
+        {kRiskParam, IDC_MCP_TEMPLATE, C::File, "up", "UPFile", "@up", ""},
+        {kRiskParam, IDC_MCP_SMS_TOGGLE, C::Release, "", "UPUseSmsTemplate", "1", ""},
+        {kRiskParam, IDC_MCP_SMS_TEMPLATE, C::File, "upsms", "UPSmsTemplateFile", "@upsms", ""},
+        {kRiskParam, IDC_UP_SCHEDULE, C::Tick, "", "UseUPSchedule", "1", ""},
+        {kRiskParam, IDC_UP_TIMES, C::Type, "13:00, 14:05", "UPSchedule", "13:00,14:05", "13:00, 14:05"},
+        {kRiskParam, IDC_UP_SUBJECT, C::Type, "Parameter", "UPTopic", "Parameter", "Parameter"},
+        {kGross, IDC_GL_NOTIFY, C::Tick, "", "SendGrossLimit", "1", ""},
+        {kGross, IDC_MCP_TEMPLATE, C::File, "gross", "GrossLimitTemplateFile", "@gross", ""},
+        {kGross, IDC_MCP_SMS_TOGGLE, C::Release, "", "GrossLimitUseSmsTemplate", "1", ""},
+        {kGross, IDC_MCP_SMS_TEMPLATE, C::File, "grosssms", "GrossLimitSmsTemplateFile", "@grosssms", ""},
+        {kGross, IDC_GL_LIMIT, C::Type, "1500000", "GrossLimit", "1500000.00", "1500000.00", true},
+        {kGross, IDC_GL_UIDS, C::Type, "12; 7; x; -3; 12", "GrossLimitUIDs", "12,7", "12; 7"},
+        {kGross, IDC_GL_SEND_BY_SMS, C::Tick, "", "GrossLimitSendBySMS", "1", ""},
+        {kGross, IDC_GL_SUBJECT, C::Type, "Gross limit %s", "GrossLimitEmailSubject", "Gross limit %s", "Gross limit %s"},
+    };
+    cases.insert(cases.end(), rest.begin(), rest.end());
+    return cases;
+}
+
+TEST_F(KindPagesTest, EveryControlStoresItsKeyAndShowsItAgain) {
+    IntlProfile intl;
+    intl.Set("sList", ";");
+    OpenSheet("");
+    const std::vector<ControlCase> cases = ControlCases();
+    std::map<std::string, std::string> files;
+    for (const ControlCase& c : cases) {
+        const int page = Page(c.page);
+        switch (c.action) {
+            case ControlCase::Tick: sheet.SetCheck(page, c.id, true); break;
+            case ControlCase::Release: sheet.SetCheck(page, c.id, false); break;
+            case ControlCase::Click: SendMessageA(sheet.Control(page, c.id), BM_CLICK, 0, 0); break;
+            case ControlCase::Type: sheet.SetText(page, c.id, c.value); break;
+            case ControlCase::Pick: Select(page, c.id, std::stoi(c.value)); break;
+            case ControlCase::File:
+                files[c.value] = Template("text of " + c.value);
+                Choose(page, c.id, files[c.value]);
+                break;
+        }
+    }
+    const std::string clientFile = folder.NewFile("limits", ".ini", "[Clients]\r\nD1=500\r\n");
+    sheet.SetText(Page(kGross), IDC_GL_CLIENT_FILE, clientFile);
+    ASSERT_EQ(sheet.PressOk(), -1) << (sim.MessageBoxes().empty() ? "" : sim.MessageBoxes().back().text);
+    EXPECT_TRUE(sim.MessageBoxes().empty());
+
+    auto expected = [&](const ControlCase& c) { return c.stored[0] == '@' ? files[c.stored.substr(1)] : c.stored; };
+    for (const ControlCase& c : cases) {
+        EXPECT_EQ(IniValue(iniPath, c.key.c_str()), expected(c)) << c.page << " " << c.id << " " << c.key;
+    }
+    EXPECT_EQ(IniValue(iniPath, "GrossLimitByClientFile"), clientFile);
+    EXPECT_EQ(CVantrel_Settings::GetGrossLimit("D1"), 500);  // the new file was read at once
+
+    // A new start on the written file shows every value again.
+    const std::string written = ReadFile(iniPath);
+    OpenSheet(written);
+    for (const ControlCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.page << " " << c.id);
+        const int page = Page(c.page);
+        switch (c.action) {
+            case ControlCase::Tick:
+            case ControlCase::Click: EXPECT_TRUE(sheet.IsChecked(page, c.id)); break;
+            case ControlCase::Release: EXPECT_FALSE(sheet.IsChecked(page, c.id)); break;
+            case ControlCase::Type: EXPECT_EQ(sheet.Text(page, c.id), c.number ? Shown(c.shown) : c.shown); break;
+            case ControlCase::Pick: EXPECT_EQ(Selected(page, c.id), std::stoi(c.value)); break;
+            case ControlCase::File: EXPECT_EQ(GetPathField(sheet.Pages()[page].window, c.id), files[c.value]); break;
+        }
+    }
+    EXPECT_EQ(sheet.Text(Page(kGross), IDC_GL_CLIENT_FILE), clientFile);
+}
+
+}  // namespace
