@@ -54,7 +54,7 @@ const char kRiskParam[] = "Arbitrary risk parameter";
 const char* const kKindPages[] = {kNegFunds, kFunds, kFundsOpen, kLiquidity, kPlanned, kComposite, kGross, kRiskParam};
 
 class KindPagesTest : public ModuleTest {
-protected:
+public:
     void BuildMarket() override {
         AddClient("D1", 2, 1, 1000);
         AddClient("D2", 2, 1, 1000);
@@ -280,6 +280,113 @@ TEST_F(KindPagesTest, EveryControlStoresItsKeyAndShowsItAgain) {
         }
     }
     EXPECT_EQ(sheet.Text(Page(kGross), IDC_GL_CLIENT_FILE), clientFile);
+}
+
+// ----- refusals
+
+TEST_F(KindPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        const char* page;
+        std::function<void(KindPagesTest&, int page)> change;
+        std::string message;
+        int focus;
+    } cases[] = {
+        {"ticked level without a value", kFunds,
+         [](KindPagesTest& t, int p) {
+             t.sheet.SetCheck(p, IDC_SFR_DANGER, true);
+             t.sheet.SetText(p, IDC_SFR_DANGER_LEVEL, "");
+         },
+         "Value of field \"Dangerous\" is not defined.", IDC_SFR_DANGER_LEVEL},
+        {"notify check without a template", kNegFunds,
+         [](KindPagesTest& t, int p) {
+             t.sheet.SetCheck(p, IDC_NEGF_NOTIFY, true);
+             InitPathField(t.sheet.Pages()[p].window, IDC_MCP_TEMPLATE, nullptr);
+         },
+         "Value of field \"Notify template\" is not defined.", IDC_MCP_TEMPLATE},
+        {"released toggle without an SMS template", kNegFunds,
+         [](KindPagesTest& t, int p) {
+             t.sheet.SetCheck(p, IDC_NEGF_NOTIFY, true);
+             t.sheet.SetCheck(p, IDC_MCP_SMS_TOGGLE, false);
+         },
+         "Value of field \"SMS notify template\" is not defined.", IDC_MCP_SMS_TEMPLATE},
+        {"additional condition equal to the risk parameter", kComposite,
+         [](KindPagesTest& t, int p) {
+             t.sheet.SetCheck(p, IDC_COMP_NOTIFY_0, true);
+             t.Select(p, IDC_COMP_PARAM_0, 5);
+             t.sheet.SetText(p, IDC_COMP_LEVEL_0, "1");
+             t.Select(p, IDC_COMP_COND1_0, 5);
+         },
+         "Value of field \"Additional condition\" is incorrect.", IDC_COMP_COND1_0},
+        {"second condition equal to the first", kComposite,
+         [](KindPagesTest& t, int p) {
+             t.sheet.SetCheck(p, IDC_COMP_NOTIFY_2, true);
+             t.sheet.SetText(p, IDC_COMP_LEVEL_2, "1");
+             t.Select(p, IDC_COMP_COND1_2, 6);
+             t.sheet.SetText(p, IDC_COMP_VALUE1_2, "2");
+             t.Select(p, IDC_COMP_COND2_2, 6);
+         },
+         "Value of field \"Additional condition\" is incorrect.", IDC_COMP_COND2_2},
+        {"risk parameter not chosen", kRiskParam,
+         [](KindPagesTest& t, int p) { t.sheet.SetCheck(p, IDC_UP_NOTIFY, true); },
+         "Value of field \"Risk parameter\" is not defined.", IDC_UP_PARAM},
+        {"negative gross limit", kGross,
+         [](KindPagesTest& t, int p) {
+             t.sheet.SetCheck(p, IDC_GL_NOTIFY, true);
+             t.sheet.SetText(p, IDC_GL_LIMIT, "-1");
+         },
+         "Value of field \"Gross limit\" is incorrect.", IDC_GL_LIMIT},
+        {"empty send times", kNegFunds,
+         [](KindPagesTest& t, int p) {
+             t.sheet.SetCheck(p, IDC_NEGF_NOTIFY, true);
+             t.sheet.SetCheck(p, IDC_NEGF_SCHEDULE, true);
+         },
+         "Value of field \"Send by schedule (hh:mm comma separated)\" is not defined.", IDC_NEGF_TIMES},
+        {"no valid send time", kLiquidity,
+         [](KindPagesTest& t, int p) {
+             t.sheet.SetCheck(p, IDC_CLGO_NOTIFY, true);
+             t.sheet.SetCheck(p, IDC_CLGO_SCHEDULE, true);
+             t.sheet.SetText(p, IDC_CLGO_TIMES, "25:00, 9:60");
+         },
+         "Value of field \"Send by schedule (hh:mm comma separated)\" is incorrect.", IDC_CLGO_TIMES},
+        {"a time item longer than five characters", kLiquidity,
+         [](KindPagesTest& t, int p) {
+             t.sheet.SetCheck(p, IDC_CLGO_NOTIFY, true);
+             t.sheet.SetCheck(p, IDC_CLGO_SCHEDULE, true);
+             t.sheet.SetText(p, IDC_CLGO_TIMES, "09:00:00");
+         },
+         "Value of field \"Send by schedule (hh:mm comma separated)\" is incorrect.", IDC_CLGO_TIMES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenSheet("");
+        const std::string before = ReadFile(iniPath);
+        const int page = Page(c.page);
+        c.change(*this, page);
+        EXPECT_EQ(sheet.PressOk(), page);
+        EXPECT_EQ(sheet.ShownPage(), page);
+        ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+        EXPECT_EQ(sim.MessageBoxes()[0].text, c.message);
+        EXPECT_EQ(sim.MessageBoxes()[0].caption, "Error");
+        EXPECT_EQ(sim.MessageBoxes()[0].flags, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_EQ(GetFocus(), sheet.Control(page, c.focus));
+        EXPECT_EQ(ReadFile(iniPath), before);
+        sheet.PressCancel();
+        EXPECT_EQ(ReadFile(iniPath), before);
+    }
+}
+
+TEST_F(KindPagesTest, CancelAfterChangingEveryPageLeavesTheFileAsItWas) {
+    OpenSheet("");
+    const std::string before = ReadFile(iniPath);
+    for (const ControlCase& c : ControlCases()) {
+        const int page = Page(c.page);
+        if (c.action == ControlCase::Tick) sheet.SetCheck(page, c.id, true);
+        if (c.action == ControlCase::Type) sheet.SetText(page, c.id, c.value);
+    }
+    sheet.PressCancel();
+    EXPECT_EQ(ReadFile(iniPath), before);
+    EXPECT_FALSE(CVantrel_Settings::GetSendMsg(4));
 }
 
 }  // namespace
