@@ -359,7 +359,7 @@ TEST_F(KindPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenSheet("");
+        Reopen();
         const std::string before = ReadFile(iniPath);
         const int page = Page(c.page);
         c.change(*this, page);
@@ -387,6 +387,76 @@ TEST_F(KindPagesTest, CancelAfterChangingEveryPageLeavesTheFileAsItWas) {
     sheet.PressCancel();
     EXPECT_EQ(ReadFile(iniPath), before);
     EXPECT_FALSE(CVantrel_Settings::GetSendMsg(4));
+}
+
+// ----- when template bodies are read again
+
+TEST_F(KindPagesTest, TemplateBodiesAreReadAgainOnlyWhenTheirTextMayHaveChanged) {
+    struct Case {
+        bool wasSending, sending, fileChanged, releasedBefore, releasedAfter, smsFileChanged, manualSending;
+        bool bodyRead, smsBodyRead;
+    } cases[] = {
+        {true, true, false, false, false, false, false, false, false},
+        {false, true, false, false, false, false, false, true, false},  // the kind starts sending
+        {true, true, true, false, false, false, false, true, false},
+        {true, true, false, false, false, false, true, true, false},    // the manual-sending switch
+        {true, true, false, true, true, false, false, false, false},
+        {true, true, false, false, true, false, false, false, true},    // SMS notices get their own template
+        {true, true, false, true, true, true, false, false, true},
+        {true, true, false, true, false, true, false, false, true},     // a new SMS name is read even unused
+        {false, true, false, true, true, false, false, true, true},
+        {true, true, false, true, true, false, true, true, true},
+        {true, false, false, true, true, false, false, false, false},  // switching off reads nothing
+        {false, false, true, false, false, false, false, true, false},
+    };
+    // The page saves alone, so the sheet stays open and the file is not written between the cases.
+    Reopen();
+    const int page = Page(kNegFunds);
+    const SETTINGS_PAGE& record = sheet.Pages()[page];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wasSending << c.sending << c.fileChanged << c.releasedBefore
+                                        << c.releasedAfter << c.smsFileChanged << c.manualSending);
+        const std::string file = Template("first");
+        const std::string smsFile = Template("first sms");
+        settings->SetSendMsg(4, c.wasSending);
+        settings->SetTemplateFile(4, file);
+        settings->SetUseSmsTemplate(4, c.releasedBefore);
+        settings->SetSmsTemplateFile(4, smsFile);
+        settings->SetBodyText(4, "kept");
+        settings->SetSmsBodyText(4, "kept sms");
+        record.Load(record.window, record.context);
+        record.Enable(record.window, nullptr);
+        // The files' texts change while the sheet is open.
+        WriteFileBytes(file, "second");
+        WriteFileBytes(smsFile, "second sms");
+        sheet.SetCheck(page, IDC_NEGF_NOTIFY, c.sending);
+        sheet.SetCheck(page, IDC_MCP_SMS_TOGGLE, !c.releasedAfter);
+        if (c.fileChanged) Choose(page, IDC_MCP_TEMPLATE, Template("other"));
+        if (c.smsFileChanged) Choose(page, IDC_MCP_SMS_TEMPLATE, Template("other sms"));
+        SheetManualSendingFlag() = c.manualSending;
+        record.Save(record.window, record.context);
+        EXPECT_EQ(CVantrel_Settings::GetBodyText(4), c.bodyRead ? (c.fileChanged ? "other" : "second") : "kept");
+        EXPECT_EQ(CVantrel_Settings::GetSmsBodyText(4),
+                  c.smsBodyRead ? (c.smsFileChanged ? "other sms" : "second sms") : "kept sms");
+    }
+}
+
+TEST_F(KindPagesTest, AnUnreadableTemplateGivesANoticeAnEmptyBodyAndKeepsItsName) {
+    OpenSheet("");
+    const int page = Page(kRiskParam);
+    const std::string missing = folder.File("missing.txt");
+    Choose(page, IDC_MCP_TEMPLATE, missing);
+    settings->SetBodyText(10, "kept");
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(CVantrel_Settings::GetBodyText(10), "");
+    EXPECT_EQ(CVantrel_Settings::GetTemplateFile(10), missing);
+    EXPECT_EQ(IniValue(iniPath, "UPFile"), missing);
+    bool told = false;
+    for (const HostMessageLine& line : sim.MessageWindow()) {
+        told = told || (line.text.find("Error opening file") != std::string::npos &&
+                        line.text.find(missing) != std::string::npos);
+    }
+    EXPECT_TRUE(told);
 }
 
 }  // namespace
