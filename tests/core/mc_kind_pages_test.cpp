@@ -678,4 +678,35 @@ TEST_F(KindPagesTest, ChangedCriteriaMakeTheRowsForgetTheirNoticesOfThatKind) {
     }
 }
 
+// ----- the gross-limit page
+
+TEST_F(KindPagesTest, GrossLimitUidsFollowTheListSeparatorAndTheClientFileIsReadOnlyWhenRenamed) {
+    IntlProfile intl;
+    intl.Set("sList", "|");
+    const std::string clients = folder.NewFile("limits", ".ini", "[Clients]\r\nD1=500\r\n");
+    settings->SetGrossLimitUIDs("12,7", false);
+    settings->SetGrossLimitByClientFile(clients);
+    settings->SetSendMsg(11, true);
+    Reopen();
+    const int page = Page(kGross);
+    EXPECT_EQ(sheet.Text(page, IDC_GL_UIDS_LABEL), "Send to UIDs (separated by '|')");
+    EXPECT_EQ(sheet.Text(page, IDC_GL_UIDS), "12| 7");
+    // The same name: the file's limits as they were read before stay.
+    WriteFileBytes(clients, "[Clients]\r\nD1=600\r\n");
+    sheet.SetText(page, IDC_GL_UIDS, "3|3| 0|4");
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(CVantrel_Settings::GetGrossLimitUIDs(), std::vector<int32_t>({3, 4}));
+    EXPECT_EQ(IniValue(iniPath, "GrossLimitUIDs"), "3,4");
+    EXPECT_EQ(CVantrel_Settings::GetGrossLimit("D1"), 0);  // never read: the common limit
+    // Notify off: the limit, the file name and the UIDs are stored all the same, the file not read.
+    Reopen();
+    sheet.SetCheck(page, IDC_GL_NOTIFY, false);
+    sheet.SetText(page, IDC_GL_LIMIT, "0");
+    sheet.SetText(page, IDC_GL_CLIENT_FILE, folder.File("other.ini"));
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(IniValue(iniPath, "SendGrossLimit"), "0");
+    EXPECT_EQ(IniValue(iniPath, "GrossLimitByClientFile"), folder.File("other.ini"));
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
 }  // namespace
