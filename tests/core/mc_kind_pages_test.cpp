@@ -3,10 +3,8 @@
 // the refusals, the enabling, the market gate, and the notices the rows forget for changed criteria.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,13 +20,6 @@
 #include "settings/settings_pages.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A number as the pages show it, with the user's decimal separator.
 std::string Shown(std::string number) {
@@ -267,7 +258,7 @@ TEST_F(KindPagesTest, EveryControlStoresItsKeyAndShowsItAgain) {
     EXPECT_EQ(CVantrel_Settings::GetGrossLimit("D1"), 500);  // the new file was read at once
 
     // A new start on the written file shows every value again.
-    const std::string written = ReadFile(iniPath);
+    const std::string written = ReadFileBytes(iniPath);
     OpenSheet(written);
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.page << " " << c.id);
@@ -362,7 +353,7 @@ TEST_F(KindPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reopen();
-        const std::string before = ReadFile(iniPath);
+        const std::string before = ReadFileBytes(iniPath);
         const int page = Page(c.page);
         c.change(*this, page);
         EXPECT_EQ(sheet.PressOk(), page);
@@ -372,22 +363,22 @@ TEST_F(KindPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
         EXPECT_EQ(sim.MessageBoxes()[0].caption, "Error");
         EXPECT_EQ(sim.MessageBoxes()[0].flags, static_cast<UINT>(MB_ICONERROR));
         EXPECT_EQ(GetFocus(), sheet.Control(page, c.focus));
-        EXPECT_EQ(ReadFile(iniPath), before);
+        EXPECT_EQ(ReadFileBytes(iniPath), before);
         sheet.PressCancel();
-        EXPECT_EQ(ReadFile(iniPath), before);
+        EXPECT_EQ(ReadFileBytes(iniPath), before);
     }
 }
 
 TEST_F(KindPagesTest, CancelAfterChangingEveryPageLeavesTheFileAsItWas) {
     OpenSheet("");
-    const std::string before = ReadFile(iniPath);
+    const std::string before = ReadFileBytes(iniPath);
     for (const ControlCase& c : ControlCases()) {
         const int page = Page(c.page);
         if (c.action == ControlCase::Tick) sheet.SetCheck(page, c.id, true);
         if (c.action == ControlCase::Type) sheet.SetText(page, c.id, c.value);
     }
     sheet.PressCancel();
-    EXPECT_EQ(ReadFile(iniPath), before);
+    EXPECT_EQ(ReadFileBytes(iniPath), before);
     EXPECT_FALSE(CVantrel_Settings::GetSendMsg(4));
 }
 
@@ -707,6 +698,23 @@ TEST_F(KindPagesTest, GrossLimitUidsFollowTheListSeparatorAndTheClientFileIsRead
     EXPECT_EQ(IniValue(iniPath, "SendGrossLimit"), "0");
     EXPECT_EQ(IniValue(iniPath, "GrossLimitByClientFile"), folder.File("other.ini"));
     EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+// ----- send times behind a disabled edit
+
+TEST_F(KindPagesTest, SendTimesThatDoNotParseInADisabledEditKeepTheStoredTimes) {
+    settings->GetSendSchedule(4)->SetTimes({1000});
+    settings->GetSendSchedule(7)->SetTimes({1000});
+    Reopen();
+    const int negFunds = Page(kNegFunds);
+    const int liquidity = Page(kLiquidity);
+    // The kind is off: the edit is disabled, so nobody validated it.
+    sheet.SetText(negFunds, IDC_NEGF_TIMES, "soon");
+    sheet.SetText(liquidity, IDC_CLGO_TIMES, "");
+    ASSERT_FALSE(Enabled(negFunds, IDC_NEGF_TIMES));
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(IniValue(iniPath, "LFSchedule"), "10:00");
+    EXPECT_EQ(IniValue(iniPath, "CLGOSchedule"), "");  // an empty text clears them
 }
 
 }  // namespace
