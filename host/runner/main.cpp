@@ -320,6 +320,13 @@ int main(int argc, char** argv) {
                     }
                 }
                 for (const std::string& line : PageControls(sheet.Pages()[page].window)) report.Line("    " + line);
+                // The window on the screen, painted, as the user sees it before OK.
+                ShowWindow(sheet.Window(), SW_SHOWNORMAL);
+                RedrawWindow(sheet.Window(), nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+                WaitSeconds(1);
+                const bool pictured = SaveWindowPicture(sheet.Window(), out + "\\settings-page.png");
+                report.Line(std::string("  picture: ") + (pictured ? "settings-page.png" : "could not be taken"));
                 const size_t boxes = sim.MessageBoxes().size();
                 const int refused = sheet.PressOk();
                 if (refused < 0) {
