@@ -325,8 +325,12 @@ int main(int argc, char** argv) {
                 RedrawWindow(sheet.Window(), nullptr, nullptr,
                              RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
                 WaitSeconds(1);
-                const bool pictured = SaveWindowPicture(sheet.Window(), out + "\\settings-page.png");
-                report.Line(std::string("  picture: ") + (pictured ? "settings-page.png" : "could not be taken"));
+                // The first sheet step's picture is settings-page.png, later ones settings-page-2.png, ...
+                static int sheetSteps = 0;
+                const std::string picture =
+                    ++sheetSteps == 1 ? "settings-page.png" : "settings-page-" + std::to_string(sheetSteps) + ".png";
+                const bool pictured = SaveWindowPicture(sheet.Window(), out + "\\" + picture);
+                report.Line("  picture: " + (pictured ? picture : std::string("could not be taken")));
                 const size_t boxes = sim.MessageBoxes().size();
                 const int refused = sheet.PressOk();
                 if (refused < 0) {
