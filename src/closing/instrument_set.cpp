@@ -107,13 +107,29 @@ const char* CODE_VALUE::Set(const char* code, int64_t value) {
     return Code;
 }
 
+namespace {
+
+// IsRoubleCode through the upper-case table: a set of a hundred thousand instruments compares codes
+// millions of times, and the runtime's case-blind compare costs more than the whole comparison.
+bool IsRoubleKey(const char* code, const unsigned char* upper) {
+    const unsigned char a = upper[static_cast<unsigned char>(code[0])];
+    if (a != 'R' && a != 'S') return false;
+    const unsigned char b = upper[static_cast<unsigned char>(code[1])];
+    if (b != 'U') return false;
+    const unsigned char c = upper[static_cast<unsigned char>(code[2])];
+    if (!c || code[3] != '\0') return false;
+    return a == 'R' ? (c == 'R' || c == 'B') : c == 'R';
+}
+
+}  // namespace
+
 int CompareInstrumentCodes(const char* a, const char* b) {
     static const char kRouble[] = "RUR";
     if (!a) a = "";
     if (!b) b = "";
-    if (IsRoubleCode(a)) a = kRouble;
-    if (IsRoubleCode(b)) b = kRouble;
     const unsigned char* upper = Upper();
+    if (IsRoubleKey(a, upper)) a = kRouble;
+    if (IsRoubleKey(b, upper)) b = kRouble;
     for (;; ++a, ++b) {
         const unsigned char x = upper[static_cast<unsigned char>(*a)];
         const unsigned char y = upper[static_cast<unsigned char>(*b)];

@@ -1,11 +1,13 @@
-// The virtual lists and searchable list boxes of the themed-controls stand-in. A virtual list keeps the
-// control's own items filled from the callbacks, talking to the control below every subclass put on
-// top of the library's, so the standard messages of the control keep answering.
+// The virtual lists and searchable list boxes of the themed-controls stand-in. A virtual list box is
+// drawn from the callbacks and answers the standard messages itself (virtual_box.h); a virtual combo
+// box keeps its drop-down list's own items filled from the callbacks, talking to the control below
+// every subclass put on top of the library's, so the standard messages of the control keep answering.
 #define VAZOZU_API __declspec(dllexport)
 #include <cstring>
 #include <map>
 
 #include "platform/vazozu.h"
+#include "virtual_box.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ struct VirtualList {
     ycontrols::vlists::ItemDataFn data;
     ycontrols::vlists::CountFn count;
     ycontrols::vlists::FindFn find;
+    VirtualBox* box;  // a list box's items, drawn from the callbacks; null for a combo box
 };
 
 // The lists by window as well as by property: the subclass procedure sees every message of the
@@ -44,7 +47,12 @@ bool IsCombo(HWND window) {
     return lstrcmpiA(name, "ComboBox") == 0;
 }
 
+// A combo box's drop-down list is the system's: the stand-in copies the items into it.
 void Fill(HWND window, VirtualList* list) {
+    if (list->box) {
+        list->box->Refill(window);
+        return;
+    }
     auto send = [&](UINT message, WPARAM wParam, LPARAM lParam) {
         return CallWindowProcA(list->previous, window, message, wParam, lParam);
     };
@@ -86,29 +94,26 @@ LRESULT CALLBACK VirtualListProc(HWND window, UINT message, WPARAM wParam, LPARA
     VirtualList* list = FindList(window);
     if (!list) return DefWindowProcA(window, message, wParam, lParam);
     WNDPROC previous = list->previous;
+    if (list->box && message != WM_NCDESTROY) {
+        bool handled = false;
+        const LRESULT result = list->box->Handle(window, message, wParam, lParam, handled);
+        if (handled) return result;
+        const LRESULT passed = CallWindowProcA(previous, window, message, wParam, lParam);
+        // The box may be gone: the message may have destroyed the window.
+        if (VirtualList* still = FindList(window)) still->box->After(window, message);
+        return passed;
+    }
     // The drop-down list is about to show (code 7), or an item is selected: the items must be current.
     if (message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == 7) {
         Fill(window, list);
     } else if (message == (list->combo ? CB_SETCURSEL : LB_SETCURSEL) && !InStep(window, list, wParam)) {
         Fill(window, list);
     }
-    // Typing in a virtual list box searches through the owner's find callback, not the copies the
-    // stand-in keeps: the item it names is selected, and nothing when it finds none.
-    if (message == WM_CHAR && !list->combo && list->find && wParam >= ' ') {
-        const char typed[2] = {static_cast<char>(wParam), 0};
-        const LRESULT caret = CallWindowProcA(previous, window, LB_GETCARETINDEX, 0, 0);
-        const int found = list->find(list->context, typed, 0, static_cast<int>(caret));
-        if (found >= 0) {
-            CallWindowProcA(previous, window, LB_SETSEL, FALSE, -1);
-            CallWindowProcA(previous, window, LB_SETSEL, TRUE, found);
-            CallWindowProcA(previous, window, LB_SETCARETINDEX, found, FALSE);
-        }
-        return 0;
-    }
     if (message == WM_NCDESTROY) {
         RemovePropA(window, kVirtualListProp);
         Lists().erase(window);
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        delete list->box;
         delete list;
     }
     return CallWindowProcA(previous, window, message, wParam, lParam);
@@ -145,6 +150,19 @@ BOOL ycontrols::vlists::Subclass(HWND window, void* context, ItemTextFn text, It
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(VirtualListProc));
     }
     list->combo = IsCombo(window);
+    if (!list->combo && !list->box) {
+        list->box = new VirtualBox{};
+        list->box->previous = list->previous;
+        // What the control held before is not shown any more.
+        CallWindowProcA(list->previous, window, LB_RESETCONTENT, 0, 0);
+    }
+    if (list->box) {
+        list->box->context = context;
+        list->box->text = text;
+        list->box->data = data;
+        list->box->count = count;
+        list->box->find = find;
+    }
     list->context = context;
     list->text = text;
     list->data = data;
