@@ -268,8 +268,16 @@ int main(int argc, char** argv) {
     const int reported = Pass(callbacks, first, false);
     const long long afterFirst = g_liveBytes;
     const size_t stored = storage->GetMarginRows().size();
+    // Before each replay the rows go, and a pass that reports none empties the module's pass
+    // bookkeeping too, so that a replay creates everything a first pass does.
     const bench::Sample firstPass = bench::PerOperation(
-        bench::kRuns, 20, [&] { storage->ClearMarginRows(); }, [&] { Pass(callbacks, first, true); });
+        bench::kRuns, 20,
+        [&] {
+            storage->ClearMarginRows();
+            callbacks.OnHostEvent(16, nullptr, nullptr, nullptr);
+            callbacks.OnHostEvent(17, nullptr, nullptr, nullptr);
+        },
+        [&] { Pass(callbacks, first, true); });
 
     // Steady passes, "Margin Call" mode off: the same answers each time.
     Recording steady;
