@@ -65,17 +65,22 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
                    INSTRUMENT_SET& target) {
     const int base = ResolveBaseAsset(client, cls, sec);
     SEC_INFO baseRow;
+    // Many derivatives share a base asset: its entry is made only when the set lacks its key.
     if (base >= 0 && baseRow.Load(base, false)) {
         const std::string code = Bracketed(RowText(baseRow.code).c_str());
-        const std::string name = Bracketed(RowText(baseRow.name).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
-        Insert(target, key,
-               INSTRUMENT_ENTRY(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true, RowText(baseRow.code).c_str()));
+        if (!target.count(key)) {
+            const std::string name = Bracketed(RowText(baseRow.name).c_str());
+            Insert(target, key,
+                   INSTRUMENT_ENTRY(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true, RowText(baseRow.code).c_str()));
+        }
     } else if (base < 0 && sec.underlyingCode[0]) {
         const std::string code = Bracketed(RowText(sec.underlyingCode).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
-        Insert(target, key, INSTRUMENT_ENTRY(-1, kInstrumentKindBaseAsset, key.Code, code.c_str(), true,
-                                             RowText(sec.underlyingCode).c_str()));
+        if (!target.count(key)) {
+            Insert(target, key, INSTRUMENT_ENTRY(-1, kInstrumentKindBaseAsset, key.Code, code.c_str(), true,
+                                                 RowText(sec.underlyingCode).c_str()));
+        }
     }
 
     const CODE_VALUE key(RowText(sec.code).c_str(), keyValue);
