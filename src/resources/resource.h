@@ -563,3 +563,6 @@
 #define IDS_PAGE_PHASE_1 4476
 #define IDS_PAGE_PHASE_2 4477
 #define IDS_SETTINGS_PAGES_NOT_CREATED 4975
+// The margin-call pages: a path field's empty caption and the notice template's file dialog.
+#define IDS_CHOOSE 4394
+#define IDS_CHOOSE_NOTIFY_TEMPLATE 4261
