@@ -19,12 +19,35 @@
 
 namespace runner {
 
-bool PrepareDatabase(const std::string& dsn, const std::string& table) {
+bool PrepareDatabase(const std::string& dsn, const std::string& table, const std::string& marginCallTable) {
     if (!test_support::WriteSqliteDataSource(dsn, "vantrel.db")) return false;
-    return test_support::OdbcConnection(dsn).Exec(
-        "CREATE TABLE " + table +
-        " (TDate,TimeStamp,RecordType,ClientCode,FirmID,FuturesCode,LimitKind,MarginType,Assets,Margin,InitMargin,"
-        "MinMargin,CorrMargin,VarMargin,RCV1,RCV2,FutRateAssetOpen,FutMrkAssets,CbplUsed,CbplUsedForPos)");
+    test_support::OdbcConnection db(dsn);
+    return db.Exec("CREATE TABLE " + table +
+                   " (TDate,TimeStamp,RecordType,ClientCode,FirmID,FuturesCode,LimitKind,MarginType,Assets,Margin,"
+                   "InitMargin,MinMargin,CorrMargin,VarMargin,RCV1,RCV2,FutRateAssetOpen,FutMrkAssets,CbplUsed,"
+                   "CbplUsedForPos)") &&
+           db.Exec("CREATE TABLE " + marginCallTable +
+                   " (MCType,TDate,MCTime,MCLevel,Equity,Margin,MinMargin,LimitMargin,TargetMargin,DepoValue,"
+                   "MoneyValue,CCode,FirmID,SubjText,EMails,MCSubType,CorrMargin,RCV1,RCV2,VarMargin,FutMrkAssets,"
+                   "CbplUsed,CbplUsedForPos,MsgText,MsgText2,MsgText3,MsgText4,MsgText5)");
+}
+
+std::vector<std::string> MarginCallRows(const std::string& dsn, const std::string& table, size_t expected) {
+    std::vector<std::string> rows;
+    test_support::OdbcConnection db(dsn);
+    if (!db.IsOpen()) return rows;
+    const std::string sql = "SELECT TDate, MCTime, MCType, CCode, FirmID, SubjText FROM " + table + " ORDER BY rowid";
+    const DWORD start = GetTickCount();
+    do {
+        rows.clear();
+        for (const std::vector<std::string>& values : db.SelectValues(sql)) {
+            std::string line;
+            for (size_t column = 0; column < values.size(); ++column) line += (column ? " | " : "") + values[column];
+            rows.push_back(line);
+        }
+        if (rows.size() < expected) Sleep(50);
+    } while (rows.size() < expected && GetTickCount() - start < 5000);
+    return rows;
 }
 
 std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string& table, size_t expected) {

@@ -53,8 +53,11 @@ int main(int argc, char** argv) {
     const std::string databaseDsn = setting;
     GetPrivateProfileStringA("Vantrel2", "ClosingLogDBTableName", "PortfolioLog", setting, sizeof setting, iniPath.c_str());
     const std::string closingLogTable = setting;
+    // The margin-call table is there before the day's settings sheet switches its log on.
+    GetPrivateProfileStringA("Vantrel2", "DBTableName", "MCalls", setting, sizeof setting, iniPath.c_str());
+    const std::string marginCallTable = setting;
     const bool databaseReady = GetPrivateProfileIntA("Vantrel2", "SaveCLosingLogToDB", 0, iniPath.c_str()) != 0 &&
-                               PrepareDatabase(databaseDsn, closingLogTable);
+                               PrepareDatabase(databaseDsn, closingLogTable, marginCallTable);
     // Margin-call notices: the clients' e-mail and user-id pair files and the UID message folder lie in
     // the output folder too, and the mail library writes its messages there.
     const char kChannelsSection[] = "Vantrel2";
@@ -282,6 +285,9 @@ int main(int argc, char** argv) {
             cb.OnHostRequest(17235, reinterpret_cast<int*>(&record), sizeof record);
             report.Line("  Quick commands of \"" + std::string(record.caption ? record.caption : "") + "\":");
             for (int64_t i = 0; i < record.count; ++i) report.Line("    " + std::string(record.entries[i].text));
+        } else if (verb == "sheet") {
+            RunSheetStep(sim, cb, report, args);
+            showState = true;
         } else if (verb == "settings") {
             // The module's settings are opened and the host's settings file changes ("section/key=value;...").
             char request[24] = {};
@@ -442,6 +448,13 @@ int main(int argc, char** argv) {
     report.Line("Libraries the terminal could not load: " + std::to_string(sim.LibraryFailures().size()));
     for (const std::string& text : sim.LibraryFailures()) report.Line("  " + text);
     report.Line("Closing-log rows in the database: " + std::to_string(closingLogRows));
+    // The notices of the passes after the sheet switched the margin-call log on, read back.
+    if (databaseReady) {
+        const std::vector<std::string> notices = MarginCallRows(databaseDsn, marginCallTable, 1);
+        report.Line("Margin-call notices in database table " + marginCallTable + ": " + std::to_string(notices.size()) +
+                    " (date | time | kind | client | firm | subject)");
+        for (const std::string& row : notices) report.Line("  " + row);
+    }
     report.Line("Outputs are in " + out);
     return 0;
 }

@@ -102,8 +102,12 @@ bool SaveWindowPicture(HWND window, const std::string& path);
 
 // ----- the database of the module's records (database.cpp)
 // The data source `dsn` in the ODBC file that ODBCINI names (a Linux path; the database lies beside it),
-// with the closing log's table as the broker's database has it. False without ODBCINI.
-bool PrepareDatabase(const std::string& dsn, const std::string& table);
+// with the closing log's table and the margin-call table as the broker's database has them. False
+// without ODBCINI.
+bool PrepareDatabase(const std::string& dsn, const std::string& table, const std::string& marginCallTable);
+// The margin-call notices stored in the table, one line each (date | time | kind | client | firm |
+// subject); waits up to five seconds for at least `expected` rows.
+std::vector<std::string> MarginCallRows(const std::string& dsn, const std::string& table, size_t expected);
 // The rows of the closing log's table, one line each; waits up to five seconds for `expected` rows, as
 // the module's database writer works on its own thread.
 std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string& table, size_t expected);
@@ -112,5 +116,11 @@ std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string&
 void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool execute, PluginHost& host);
 void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position);
 void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::vector<std::string>& f);
+
+// ----- the settings sheet (sheet.cpp)
+// Opens the sheet by the module's "Settings..." command, shows its tree, sets the controls given as
+// "PAGE:CONTROL=VALUE;..." (page by its position in the tree, 1 or 0 for a check box) and presses "ok"
+// or "cancel".
+void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::string& args);
 
 }  // namespace runner
