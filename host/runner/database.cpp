@@ -32,6 +32,24 @@ bool PrepareDatabase(const std::string& dsn, const std::string& table, const std
                    "CbplUsed,CbplUsedForPos,MsgText,MsgText2,MsgText3,MsgText4,MsgText5)");
 }
 
+namespace {
+
+// The SQLite driver hands text back in UTF-8; the report takes the module's ANSI texts.
+std::string Utf8ToAnsi(const std::string& text) {
+    const int wide = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    if (wide <= 0) return text;
+    std::wstring buffer(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &buffer[0], wide);
+    const int ansi = WideCharToMultiByte(1251, 0, buffer.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (ansi <= 0) return text;
+    std::string result(static_cast<size_t>(ansi), '\0');
+    WideCharToMultiByte(1251, 0, buffer.c_str(), -1, &result[0], ansi, nullptr, nullptr);
+    result.resize(static_cast<size_t>(ansi) - 1);
+    return result;
+}
+
+}  // namespace
+
 std::vector<std::string> MarginCallRows(const std::string& dsn, const std::string& table, size_t expected) {
     std::vector<std::string> rows;
     test_support::OdbcConnection db(dsn);
@@ -43,7 +61,7 @@ std::vector<std::string> MarginCallRows(const std::string& dsn, const std::strin
         for (const std::vector<std::string>& values : db.SelectValues(sql)) {
             std::string line;
             for (size_t column = 0; column < values.size(); ++column) line += (column ? " | " : "") + values[column];
-            rows.push_back(line);
+            rows.push_back(Utf8ToAnsi(line));
         }
         if (rows.size() < expected) Sleep(50);
     } while (rows.size() < expected && GetTickCount() - start < 5000);
