@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
             report.Line("  Quick commands of \"" + std::string(record.caption ? record.caption : "") + "\":");
             for (int64_t i = 0; i < record.count; ++i) report.Line("    " + std::string(record.entries[i].text));
         } else if (verb == "sheet") {
-            RunSheetStep(sim, cb, report, args);
+            RunSheetStep(sim, cb, report, args, out);
             showState = true;
         } else if (verb == "settings") {
             // The module's settings are opened and the host's settings file changes ("section/key=value;...").

@@ -99,6 +99,9 @@ std::string WindowText(HWND window);
 // A picture of the window as the screen shows it, written as a PNG file (RGB, stored deflate blocks:
 // no compression library needed); false when the window could not be copied.
 bool SaveWindowPicture(HWND window, const std::string& path);
+// The controls of a settings page as the user sees them, one line each: check boxes and radio buttons
+// with their state, buttons in brackets, edits and combo boxes with their text, labels as they stand.
+std::vector<std::string> PageControls(HWND page);
 
 // ----- the database of the module's records (database.cpp)
 // The data source `dsn` in the ODBC file that ODBCINI names (a Linux path; the database lies beside it),
@@ -118,9 +121,11 @@ void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& rep
 void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::vector<std::string>& f);
 
 // ----- the settings sheet (sheet.cpp)
-// Opens the sheet by the module's "Settings..." command, shows its tree, sets the controls given as
-// "PAGE:CONTROL=VALUE;..." (page by its position in the tree, 1 or 0 for a check box) and presses "ok"
-// or "cancel".
-void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::string& args);
+// "PAGE|ID=VALUE;... [cancel]": opens the sheet by the module's "Settings..." command, shows its tree,
+// sets controls of the page at that position of the tree (a check box "on" or "off", an edit its text),
+// shows the page and saves a picture of it into the folder `out` (settings-page.png, then
+// settings-page-2.png, ...), then presses OK, or Cancel when asked.
+void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::string& args,
+                  const std::string& out);
 
 }  // namespace runner

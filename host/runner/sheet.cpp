@@ -48,7 +48,9 @@ std::string ControlName(HWND control) {
 
 }  // namespace
 
-void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::string& args) {
+void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::string& args,
+                  const std::string& out) {
+    static int pictures = 0;
     const UINT command = SettingsCommand(sim);
     SimSettingsSheet& sheet = sim.SettingsSheet();
     if (command) cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, command, 0);
@@ -59,32 +61,46 @@ void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const
     const std::vector<std::string> tree = sheet.Tree();
     report.Line("  Settings window: " + std::to_string(tree.size()) + " pages");
     for (size_t i = 0; i < tree.size(); ++i) report.Line("    [" + std::to_string(i) + "] " + tree[i]);
-    // "PAGE:CONTROL=VALUE;..." then "ok" or "cancel".
-    const size_t space = args.rfind(' ');
-    const std::string button = space == std::string::npos ? args : args.substr(space + 1);
-    const std::string changes = space == std::string::npos ? std::string() : args.substr(0, space);
+    const size_t bar = args.find('|');
+    const int page = atoi(args.substr(0, bar).c_str());
+    if (page < 0 || static_cast<size_t>(page) >= sheet.Pages().size()) {
+        report.Line("  the settings window has no page " + std::to_string(page));
+        sheet.PressCancel();
+        return;
+    }
+    std::string changes = bar == std::string::npos ? std::string() : args.substr(bar + 1);
+    const bool cancel = changes.size() >= 7 && changes.compare(changes.size() - 7, 7, " cancel") == 0;
+    if (cancel) changes.resize(changes.size() - 7);
+    report.Line("  Page \"" + std::string(sheet.Pages()[page].title) + "\"");
+    sheet.Show(page);
     for (const std::string& change : SplitText(changes, ';')) {
-        const size_t colon = change.find(':');
         const size_t equals = change.find('=');
-        if (colon == std::string::npos || equals == std::string::npos || equals < colon) continue;
-        const int page = atoi(change.substr(0, colon).c_str());
-        const int id = atoi(change.substr(colon + 1, equals - colon - 1).c_str());
+        if (equals == std::string::npos) continue;
+        const int id = atoi(change.substr(0, equals).c_str());
         const std::string value = change.substr(equals + 1);
         HWND control = sheet.Control(page, id);
         if (!control) {
-            report.Line("  page " + std::to_string(page) + " has no control " + std::to_string(id));
+            report.Line("  the page has no control " + std::to_string(id));
             continue;
         }
-        sheet.Show(page);
-        if (IsCheckBox(control)) {
-            sheet.SetCheck(page, id, value == "1");
+        const bool box = value == "on" || value == "off";
+        if (box) {
+            sheet.SetCheck(page, id, value == "on");
         } else {
             sheet.SetText(page, id, value);
         }
-        report.Line("  \"" + std::string(sheet.Pages()[page].title) + "\": \"" + ControlName(control) + "\" := " +
-                    (IsCheckBox(control) ? (value == "1" ? "ticked" : "unticked") : "\"" + value + "\""));
+        report.Line("  \"" + ControlName(control) + "\" := " +
+                    (box ? (value == "on" ? "ticked" : "unticked") : "\"" + value + "\""));
     }
-    if (button == "cancel") {
+    for (const std::string& line : PageControls(sheet.Pages()[page].window)) report.Line("    " + line);
+    // The window on the screen, painted, as the user sees it before OK.
+    ShowWindow(sheet.Window(), SW_SHOWNORMAL);
+    RedrawWindow(sheet.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    WaitSeconds(1);
+    const std::string name = ++pictures == 1 ? "settings-page.png" : "settings-page-" + std::to_string(pictures) + ".png";
+    const bool pictured = SaveWindowPicture(sheet.Window(), out + "\\" + name);
+    report.Line("  picture: " + (pictured ? name : std::string("could not be taken")));
+    if (cancel) {
         sheet.PressCancel();
         report.Line("  Cancel: the settings window closed");
         return;
@@ -92,10 +108,10 @@ void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const
     const size_t boxes = sim.MessageBoxes().size();
     const int refused = sheet.PressOk();
     if (refused < 0) {
-        report.Line("  OK: the settings were accepted and the window closed");
+        report.Line("  OK: every page saved");
         return;
     }
-    report.Line("  OK refused on page \"" + std::string(sheet.Pages()[refused].title) + "\"" +
+    report.Line("  OK refused on \"" + std::string(sheet.Pages()[refused].title) + "\"" +
                 (sim.MessageBoxes().size() > boxes ? ": " + sim.MessageBoxes().back().text : std::string()));
     sheet.PressCancel();
 }
