@@ -48,13 +48,12 @@ std::string Utf8ToAnsi(const std::string& text) {
     return result;
 }
 
-}  // namespace
-
-std::vector<std::string> MarginCallRows(const std::string& dsn, const std::string& table, size_t expected) {
+// The rows of the query, cells joined by " | "; waits up to five seconds for `expected` rows, as the
+// module's database writer works on its own thread.
+std::vector<std::string> SelectLines(const std::string& dsn, const std::string& sql, size_t expected) {
     std::vector<std::string> rows;
     test_support::OdbcConnection db(dsn);
     if (!db.IsOpen()) return rows;
-    const std::string sql = "SELECT TDate, MCTime, MCType, CCode, FirmID, SubjText FROM " + table + " ORDER BY rowid";
     const DWORD start = GetTickCount();
     do {
         rows.clear();
@@ -68,23 +67,18 @@ std::vector<std::string> MarginCallRows(const std::string& dsn, const std::strin
     return rows;
 }
 
+}  // namespace
+
 std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string& table, size_t expected) {
-    std::vector<std::string> rows;
-    test_support::OdbcConnection db(dsn);
-    if (!db.IsOpen()) return rows;
-    const std::string sql = "SELECT TDate, TimeStamp, ClientCode, FirmID, LimitKind, Assets, InitMargin, MinMargin FROM " +
-                            table + " ORDER BY rowid";
-    const DWORD start = GetTickCount();
-    do {
-        rows.clear();
-        for (const std::vector<std::string>& values : db.SelectValues(sql)) {
-            std::string line;
-            for (size_t column = 0; column < values.size(); ++column) line += (column ? " | " : "") + values[column];
-            rows.push_back(line);
-        }
-        if (rows.size() < expected) Sleep(50);
-    } while (rows.size() < expected && GetTickCount() - start < 5000);
-    return rows;
+    return SelectLines(dsn,
+                       "SELECT TDate, TimeStamp, ClientCode, FirmID, LimitKind, Assets, InitMargin, MinMargin FROM " +
+                           table + " ORDER BY rowid",
+                       expected);
+}
+
+std::vector<std::string> MarginCallRows(const std::string& dsn, const std::string& table, size_t expected) {
+    return SelectLines(dsn, "SELECT TDate, MCTime, MCType, CCode, FirmID, SubjText FROM " + table + " ORDER BY rowid",
+                       expected);
 }
 
 }  // namespace runner
