@@ -74,9 +74,14 @@ bool RequirePathField(HWND page, int fieldId, int labelId, int report) {
 }  // namespace
 
 bool CheckTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, int report) {
-    if (!RequirePathField(page, controls.templateId, IDC_MCP_TEMPLATE_LABEL, report)) return false;
+    return CheckTemplateControls(page, controls, report, IDC_MCP_TEMPLATE_LABEL, IDC_MCP_SMS_TEMPLATE_LABEL);
+}
+
+bool CheckTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, int report, int templateLabelId,
+                           int smsTemplateLabelId) {
+    if (!RequirePathField(page, controls.templateId, templateLabelId, report)) return false;
     if (!SmsTemplateToggleUse(page, controls.toggleId)) return true;
-    return RequirePathField(page, controls.smsTemplateId, IDC_MCP_SMS_TEMPLATE_LABEL, report);
+    return RequirePathField(page, controls.smsTemplateId, smsTemplateLabelId, report);
 }
 
 void SaveTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool wasSending, bool nowSending,

@@ -62,6 +62,9 @@ void EnableTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool o
 // A notice template is required, and an SMS template while the toggle is released. A refusal is told
 // (when `report`) by the field's label, with the focus on the field.
 bool CheckTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, int report);
+// The same with labels of the page's own naming the two fields.
+bool CheckTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, int report, int templateLabelId,
+                           int smsTemplateLabelId);
 // Stores the three controls. A body is read again only when its text may have changed for the user:
 // the kind starts sending, the manual-sending switch was clicked on the sheet, the file name changed,
 // or (for the SMS body) SMS notices get their own template. An unreadable file gives an empty body
