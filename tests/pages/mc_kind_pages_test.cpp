@@ -3,13 +3,13 @@
 // the refusals, the enabling, the market gate, and the notices the rows forget for changed criteria.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/settings_sheet.h"
+#include "framework/support/dialog_utils.h"
 #include "hostsim.h"
 #include "margincall/deriv_kind_pages.h"
 #include "margincall/mc_pages.h"
@@ -20,13 +20,6 @@
 #include "settings/settings_pages.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A number as the pages show it, with the user's decimal separator.
 std::string Shown(std::string number) {
@@ -265,7 +258,7 @@ TEST_F(KindPagesTest, EveryControlStoresItsKeyAndShowsItAgain) {
     EXPECT_EQ(CVantrel_Settings::GetGrossLimit("D1"), 500);  // the new file was read at once
 
     // A new start on the written file shows every value again.
-    const std::string written = ReadFile(iniPath);
+    const std::string written = ReadFileBytes(iniPath);
     OpenSheet(written);
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.page << " " << c.id);
@@ -359,34 +352,370 @@ TEST_F(KindPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenSheet("");
-        const std::string before = ReadFile(iniPath);
+        Reopen();
+        const std::string before = ReadFileBytes(iniPath);
+        const size_t boxes = sim.MessageBoxes().size();
         const int page = Page(c.page);
         c.change(*this, page);
         EXPECT_EQ(sheet.PressOk(), page);
         EXPECT_EQ(sheet.ShownPage(), page);
-        ASSERT_EQ(sim.MessageBoxes().size(), 1u);
-        EXPECT_EQ(sim.MessageBoxes()[0].text, c.message);
-        EXPECT_EQ(sim.MessageBoxes()[0].caption, "Error");
-        EXPECT_EQ(sim.MessageBoxes()[0].flags, static_cast<UINT>(MB_ICONERROR));
+        ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(sim.MessageBoxes().back().text, c.message);
+        EXPECT_EQ(sim.MessageBoxes().back().caption, "Error");
+        EXPECT_EQ(sim.MessageBoxes().back().flags, static_cast<UINT>(MB_ICONERROR));
         EXPECT_EQ(GetFocus(), sheet.Control(page, c.focus));
-        EXPECT_EQ(ReadFile(iniPath), before);
+        EXPECT_EQ(ReadFileBytes(iniPath), before);
         sheet.PressCancel();
-        EXPECT_EQ(ReadFile(iniPath), before);
+        EXPECT_EQ(ReadFileBytes(iniPath), before);
     }
 }
 
 TEST_F(KindPagesTest, CancelAfterChangingEveryPageLeavesTheFileAsItWas) {
     OpenSheet("");
-    const std::string before = ReadFile(iniPath);
+    const std::string before = ReadFileBytes(iniPath);
     for (const ControlCase& c : ControlCases()) {
         const int page = Page(c.page);
         if (c.action == ControlCase::Tick) sheet.SetCheck(page, c.id, true);
         if (c.action == ControlCase::Type) sheet.SetText(page, c.id, c.value);
     }
     sheet.PressCancel();
-    EXPECT_EQ(ReadFile(iniPath), before);
+    EXPECT_EQ(ReadFileBytes(iniPath), before);
     EXPECT_FALSE(CVantrel_Settings::GetSendMsg(4));
+}
+
+// ----- when template bodies are read again
+
+TEST_F(KindPagesTest, TemplateBodiesAreReadAgainOnlyWhenTheirTextMayHaveChanged) {
+    struct Case {
+        bool wasSending, sending, fileChanged, releasedBefore, releasedAfter, smsFileChanged, manualSending;
+        bool bodyRead, smsBodyRead;
+    } cases[] = {
+        {true, true, false, false, false, false, false, false, false},
+        {false, true, false, false, false, false, false, true, false},  // the kind starts sending
+        {true, true, true, false, false, false, false, true, false},
+        {true, true, false, false, false, false, true, true, false},    // the manual-sending switch
+        {true, true, false, true, true, false, false, false, false},
+        {true, true, false, false, true, false, false, false, true},    // SMS notices get their own template
+        {true, true, false, true, true, true, false, false, true},
+        {true, true, false, true, false, true, false, false, true},     // a new SMS name is read even unused
+        {false, true, false, true, true, false, false, true, true},
+        {true, true, false, true, true, false, true, true, true},
+        {true, false, false, true, true, false, false, false, false},  // switching off reads nothing
+        {false, false, true, false, false, false, false, true, false},
+    };
+    // The page saves alone, so the sheet stays open and the file is not written between the cases.
+    Reopen();
+    const int page = Page(kNegFunds);
+    const SETTINGS_PAGE& record = sheet.Pages()[page];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wasSending << c.sending << c.fileChanged << c.releasedBefore
+                                        << c.releasedAfter << c.smsFileChanged << c.manualSending);
+        const std::string file = Template("first");
+        const std::string smsFile = Template("first sms");
+        settings->SetSendMsg(4, c.wasSending);
+        settings->SetTemplateFile(4, file);
+        settings->SetUseSmsTemplate(4, c.releasedBefore);
+        settings->SetSmsTemplateFile(4, smsFile);
+        settings->SetBodyText(4, "kept");
+        settings->SetSmsBodyText(4, "kept sms");
+        record.Load(record.window, record.context);
+        record.Enable(record.window, nullptr);
+        // The files' texts change while the sheet is open.
+        WriteFileBytes(file, "second");
+        WriteFileBytes(smsFile, "second sms");
+        sheet.SetCheck(page, IDC_NEGF_NOTIFY, c.sending);
+        sheet.SetCheck(page, IDC_MCP_SMS_TOGGLE, !c.releasedAfter);
+        if (c.fileChanged) Choose(page, IDC_MCP_TEMPLATE, Template("other"));
+        if (c.smsFileChanged) Choose(page, IDC_MCP_SMS_TEMPLATE, Template("other sms"));
+        SheetManualSendingFlag() = c.manualSending;
+        record.Save(record.window, record.context);
+        EXPECT_EQ(CVantrel_Settings::GetBodyText(4), c.bodyRead ? (c.fileChanged ? "other" : "second") : "kept");
+        EXPECT_EQ(CVantrel_Settings::GetSmsBodyText(4),
+                  c.smsBodyRead ? (c.smsFileChanged ? "other sms" : "second sms") : "kept sms");
+    }
+}
+
+TEST_F(KindPagesTest, AnUnreadableTemplateGivesANoticeAnEmptyBodyAndKeepsItsName) {
+    OpenSheet("");
+    const int page = Page(kRiskParam);
+    const std::string missing = folder.File("missing.txt");
+    Choose(page, IDC_MCP_TEMPLATE, missing);
+    settings->SetBodyText(10, "kept");
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(CVantrel_Settings::GetBodyText(10), "");
+    EXPECT_EQ(CVantrel_Settings::GetTemplateFile(10), missing);
+    EXPECT_EQ(IniValue(iniPath, "UPFile"), missing);
+    bool told = false;
+    for (const HostMessageLine& line : sim.MessageWindow()) {
+        told = told || (line.text.find("Error opening file") != std::string::npos &&
+                        line.text.find(missing) != std::string::npos);
+    }
+    EXPECT_TRUE(told);
+}
+
+// ----- enabling
+
+// Steps on one page; after each, exactly the listed ones of the watched controls are enabled.
+struct EnablingStep {
+    const char* name;
+    std::function<void(KindPagesTest&, int page)> change;
+    std::set<int> enabled;
+};
+
+void CheckEnabling(KindPagesTest& t, int page, const std::vector<int>& watched, const std::vector<EnablingStep>& steps) {
+    for (const EnablingStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(t, page);
+        for (int id : watched) EXPECT_EQ(t.Enabled(page, id), step.enabled.count(id) == 1) << id;
+    }
+}
+
+TEST_F(KindPagesTest, FundsLevelControlsFollowTheirStatusBoxesAndToggles) {
+    Reopen();
+    const std::vector<int> watched = {IDC_SFR_DANGER_LEVEL,     IDC_SFR_DANGER_TEMPLATE,   IDC_SFR_DANGER_TOGGLE,
+                                      IDC_SFR_DANGER_SMS,       IDC_SFR_CRITICAL_LEVEL,    IDC_SFR_CRITICAL_TEMPLATE,
+                                      IDC_SFR_CRITICAL_TOGGLE,  IDC_SFR_CRITICAL_SMS,      IDC_SFR_DONT_SEND_IF_CLGO,
+                                      IDC_SFR_CLGO_VALUE,       IDC_SFR_DANGER_SCHEDULE,   IDC_SFR_CRITICAL_SCHEDULE,
+                                      IDC_SFR_TIMES,            IDC_SFR_DANGER_SUBJECT,    IDC_SFR_CRITICAL_SUBJECT,
+                                      IDC_SFR_DANGER,           IDC_SFR_CRITICAL};
+    auto set = [](int id, bool on) { return [=](KindPagesTest& t, int p) { t.sheet.SetCheck(p, id, on); }; };
+    CheckEnabling(
+        *this, Page(kFunds), watched,
+        {
+            {"nothing ticked", set(IDC_SFR_DONT_SEND_IF_CLGO, true), {IDC_SFR_DANGER, IDC_SFR_CRITICAL}},
+            {"critical and its schedule", [](KindPagesTest& t, int p) {
+                 t.sheet.SetCheck(p, IDC_SFR_CRITICAL, true);
+                 t.sheet.SetCheck(p, IDC_SFR_CRITICAL_SCHEDULE, true);
+             },
+             {IDC_SFR_DANGER, IDC_SFR_CRITICAL, IDC_SFR_CRITICAL_LEVEL, IDC_SFR_CRITICAL_TEMPLATE,
+              IDC_SFR_CRITICAL_TOGGLE, IDC_SFR_DONT_SEND_IF_CLGO, IDC_SFR_CLGO_VALUE, IDC_SFR_CRITICAL_SCHEDULE,
+              IDC_SFR_TIMES, IDC_SFR_CRITICAL_SUBJECT}},
+            {"critical's own SMS template", set(IDC_SFR_CRITICAL_TOGGLE, false),
+             {IDC_SFR_DANGER, IDC_SFR_CRITICAL, IDC_SFR_CRITICAL_LEVEL, IDC_SFR_CRITICAL_TEMPLATE,
+              IDC_SFR_CRITICAL_TOGGLE, IDC_SFR_CRITICAL_SMS, IDC_SFR_DONT_SEND_IF_CLGO, IDC_SFR_CLGO_VALUE,
+              IDC_SFR_CRITICAL_SCHEDULE, IDC_SFR_TIMES, IDC_SFR_CRITICAL_SUBJECT}},
+            {"dangerous instead of critical", [](KindPagesTest& t, int p) {
+                 t.sheet.SetCheck(p, IDC_SFR_CRITICAL, false);
+                 t.sheet.SetCheck(p, IDC_SFR_DANGER, true);
+                 t.sheet.SetCheck(p, IDC_SFR_DONT_SEND_IF_CLGO, false);
+             },
+             // The critical schedule box still counts for the times edit while it is disabled.
+             {IDC_SFR_DANGER, IDC_SFR_CRITICAL, IDC_SFR_DANGER_LEVEL, IDC_SFR_DANGER_TEMPLATE, IDC_SFR_DANGER_TOGGLE,
+              IDC_SFR_DONT_SEND_IF_CLGO, IDC_SFR_DANGER_SCHEDULE, IDC_SFR_TIMES, IDC_SFR_DANGER_SUBJECT}},
+        });
+}
+
+TEST_F(KindPagesTest, CompositeGroupControlsFollowTheirBoxAndConditions) {
+    Reopen();
+    const int page = Page(kComposite);
+    // A fresh page: "Plan. netto positions", "Level margin", "Plan. netto positions", conditions unused.
+    EXPECT_EQ(Selected(page, IDC_COMP_PARAM_0), 28);
+    EXPECT_EQ(Selected(page, IDC_COMP_PARAM_1), 30);
+    EXPECT_EQ(Selected(page, IDC_COMP_PARAM_2), 28);
+    for (int id : {IDC_COMP_COND1_0, IDC_COMP_COND2_0, IDC_COMP_COND1_1, IDC_COMP_COND2_1, IDC_COMP_COND1_2,
+                   IDC_COMP_COND2_2}) {
+        EXPECT_EQ(Selected(page, id), 0) << id;
+    }
+    // Group 0 offers "Portfolio value", group 1 "Level margin", group 2 neither.
+    auto offers = [&](int id, int param) {
+        return ComboFindItemData(sheet.Control(page, id), 0, param) >= 0;
+    };
+    EXPECT_TRUE(offers(IDC_COMP_PARAM_0, 31));
+    EXPECT_FALSE(offers(IDC_COMP_PARAM_0, 30));
+    EXPECT_TRUE(offers(IDC_COMP_PARAM_1, 30));
+    EXPECT_FALSE(offers(IDC_COMP_PARAM_1, 31));
+    EXPECT_FALSE(offers(IDC_COMP_PARAM_2, 30) || offers(IDC_COMP_PARAM_2, 31));
+    EXPECT_FALSE(offers(IDC_COMP_PARAM_0, 0));
+
+    const std::vector<int> watched = {IDC_COMP_PARAM_0, IDC_COMP_LEVEL_0,     IDC_COMP_COND1_0,     IDC_COMP_VALUE1_0,
+                                      IDC_COMP_COND2_0, IDC_COMP_VALUE2_0,    IDC_COMP_PARAM_1,     IDC_MCP_TEMPLATE,
+                                      IDC_MCP_SMS_TOGGLE, IDC_MCP_SMS_TEMPLATE, IDC_COMP_SCHEDULE, IDC_COMP_TIMES,
+                                      IDC_COMP_SUBJECT};
+    const std::set<int> common = {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TOGGLE, IDC_COMP_SCHEDULE, IDC_COMP_SUBJECT};
+    auto with = [&](std::set<int> ids) {
+        ids.insert(common.begin(), common.end());
+        return ids;
+    };
+    CheckEnabling(
+        *this, page, watched,
+        {
+            {"no group", [](KindPagesTest&, int) {}, {}},
+            {"group 0", [](KindPagesTest& t, int p) { t.sheet.SetCheck(p, IDC_COMP_NOTIFY_0, true); },
+             with({IDC_COMP_PARAM_0, IDC_COMP_LEVEL_0, IDC_COMP_COND1_0})},
+            {"a first condition", [](KindPagesTest& t, int p) { t.Select(p, IDC_COMP_COND1_0, 6); },
+             with({IDC_COMP_PARAM_0, IDC_COMP_LEVEL_0, IDC_COMP_COND1_0, IDC_COMP_VALUE1_0, IDC_COMP_COND2_0})},
+            {"a second condition", [](KindPagesTest& t, int p) { t.Select(p, IDC_COMP_COND2_0, 10); },
+             with({IDC_COMP_PARAM_0, IDC_COMP_LEVEL_0, IDC_COMP_COND1_0, IDC_COMP_VALUE1_0, IDC_COMP_COND2_0,
+                   IDC_COMP_VALUE2_0})},
+            {"portfolio value needs no level", [](KindPagesTest& t, int p) {
+                 t.sheet.SetText(p, IDC_COMP_LEVEL_0, "5");
+                 t.Select(p, IDC_COMP_PARAM_0, 31);
+             },
+             with({IDC_COMP_PARAM_0, IDC_COMP_COND1_0, IDC_COMP_VALUE1_0, IDC_COMP_COND2_0, IDC_COMP_VALUE2_0})},
+            {"the first condition unused again", [](KindPagesTest& t, int p) {
+                 t.sheet.SetText(p, IDC_COMP_VALUE1_0, "4");
+                 t.Select(p, IDC_COMP_COND1_0, 0);
+             },
+             with({IDC_COMP_PARAM_0, IDC_COMP_COND1_0})},
+            {"the SMS template of its own", [](KindPagesTest& t, int p) { t.sheet.SetCheck(p, IDC_MCP_SMS_TOGGLE, false); },
+             with({IDC_COMP_PARAM_0, IDC_COMP_COND1_0, IDC_MCP_SMS_TEMPLATE})},
+            {"schedule ticked", [](KindPagesTest& t, int p) { t.sheet.SetCheck(p, IDC_COMP_SCHEDULE, true); },
+             with({IDC_COMP_PARAM_0, IDC_COMP_COND1_0, IDC_MCP_SMS_TEMPLATE, IDC_COMP_TIMES})},
+        });
+    // A parameter that needs no value took it away; the second combo keeps what it shows, and is saved.
+    EXPECT_EQ(sheet.Text(page, IDC_COMP_LEVEL_0), "");
+    EXPECT_EQ(sheet.Text(page, IDC_COMP_VALUE1_0), "");
+    EXPECT_EQ(Selected(page, IDC_COMP_COND2_0), 10);
+    // With no group ticked the templates are still required; the SMS one while the toggle is released.
+    sheet.SetCheck(page, IDC_COMP_NOTIFY_0, false);
+    const SETTINGS_PAGE& record = sheet.Pages()[page];
+    EXPECT_EQ(record.Validate(record.window, 0), 0);
+    Choose(page, IDC_MCP_SMS_TEMPLATE, Template("sms"));
+    EXPECT_EQ(record.Validate(record.window, 0), 1);
+    EXPECT_TRUE(sim.MessageBoxes().empty());
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(IniValue(iniPath, "CompCriterionRiskParam3MD"), "10");
+    EXPECT_EQ(IniValue(iniPath, "CompCriterionRiskParamMD"), "31");
+}
+
+// ----- the market gate
+
+TEST_F(KindPagesTest, WithTheDerivativesMarketOffThePagesAreListedDisabledAndKeepTheirValues) {
+    const std::string reference = folder.File("reference.ini");
+    settings->Save(reference.c_str());
+    SetMarketEnabled(kDerivativesMarketId, 0);
+    Reopen();
+    for (const char* title : kKindPages) {
+        const int page = Page(title);
+        ASSERT_GE(page, 0);
+        for (HWND child = GetWindow(sheet.Pages()[page].window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            EXPECT_FALSE(IsWindowEnabled(child)) << title << " " << GetDlgCtrlID(child);
+        }
+    }
+    for (const ControlCase& c : ControlCases()) {
+        const int page = Page(c.page);
+        if (c.action == ControlCase::Tick) sheet.SetCheck(page, c.id, true);
+        if (c.action == ControlCase::Type) sheet.SetText(page, c.id, c.value);
+    }
+    ASSERT_EQ(sheet.PressOk(), -1);
+    for (const ControlCase& c : ControlCases()) {
+        EXPECT_EQ(IniValue(iniPath, c.key.c_str()), IniValue(reference, c.key.c_str())) << c.key;
+    }
+}
+
+// ----- the terminal's answers
+
+TEST_F(KindPagesTest, TypingIsCheckedByTheTerminalAndACancelledChoiceKeepsThePath) {
+    Reopen();
+    const int page = Page(kFunds);
+    sim.ClearCalls();
+    sheet.Show(page);
+    sheet.SetCheck(page, IDC_SFR_DANGER, true);
+    HWND edit = sheet.Control(page, IDC_SFR_DANGER_LEVEL);
+    SetFocus(edit);
+    SetWindowTextA(edit, "0.7");
+    SendMessageA(edit, EM_SETSEL, 3, 3);
+    sim.ClearCalls();
+    SendMessageA(edit, WM_CHAR, 'a', 1);
+    EXPECT_EQ(sheet.Text(page, IDC_SFR_DANGER_LEVEL), Shown("0.7"));
+    bool asked = false;
+    for (const HostCall& call : sim.Calls()) asked = asked || (call.entry == host_entry::CheckNumberText &&
+                                                               call.args == "0.7a|2|11");
+    EXPECT_TRUE(asked);
+
+    const std::string path = GetPathField(sheet.Pages()[page].window, IDC_SFR_DANGER_TEMPLATE);
+    ASSERT_FALSE(path.empty());
+    Choose(page, IDC_SFR_DANGER_TEMPLATE, "");
+    EXPECT_EQ(sim.CountCalls(host_entry::SelectFile), 1);
+    EXPECT_EQ(GetPathField(sheet.Pages()[page].window, IDC_SFR_DANGER_TEMPLATE), path);
+}
+
+// ----- notices forgotten for changed criteria
+
+TEST_F(KindPagesTest, ChangedCriteriaMakeTheRowsForgetTheirNoticesOfThatKind) {
+    struct Case {
+        const char* name;
+        std::function<void(KindPagesTest&)> change;
+        bool kind9Kept, kind10Kept;
+    } cases[] = {
+        {"nothing changed", [](KindPagesTest&) {}, true, true},
+        {"the risk parameter",
+         [](KindPagesTest& t) {
+             t.sheet.SetCheck(t.Page(kRiskParam), IDC_UP_NOTIFY, true);
+             t.Select(t.Page(kRiskParam), IDC_UP_PARAM, 24);
+             t.sheet.SetText(t.Page(kRiskParam), IDC_UP_LEVEL, "1");
+         },
+         true, false},
+        {"a condition of group ML",
+         [](KindPagesTest& t) { t.Select(t.Page(kComposite), IDC_COMP_COND1_1, 6); }, false, true},
+    };
+    Connect();
+    Pass();
+    ASSERT_FALSE(storage->GetMarginRows().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const CVantrel_MarginRow& row : storage->GetMarginRows()) {
+            CVantrel_StorageController::Mutable(row).SaveTypeSnapshot(10, 1000);
+            CVantrel_StorageController::Mutable(row).SaveType9Snapshot(1000);
+            ASSERT_NE(row.GetSnapshotTime(10), 0);
+            ASSERT_NE(row.GetKind9Snapshot(), nullptr);
+        }
+        Reopen();
+        c.change(*this);
+        ASSERT_EQ(sheet.PressOk(), -1);
+        for (const CVantrel_MarginRow& row : storage->GetMarginRows()) {
+            EXPECT_EQ(row.GetKind9Snapshot() != nullptr, c.kind9Kept);
+            EXPECT_EQ(row.GetSnapshotTime(10) != 0, c.kind10Kept);
+        }
+    }
+}
+
+// ----- the gross-limit page
+
+TEST_F(KindPagesTest, GrossLimitUidsFollowTheListSeparatorAndTheClientFileIsReadOnlyWhenRenamed) {
+    IntlProfile intl;
+    intl.Set("sList", "|");
+    const std::string clients = folder.NewFile("limits", ".ini", "[Clients]\r\nD1=500\r\n");
+    settings->SetGrossLimitUIDs("12,7", false);
+    settings->SetGrossLimitByClientFile(clients);
+    settings->SetSendMsg(11, true);
+    Reopen();
+    const int page = Page(kGross);
+    EXPECT_EQ(sheet.Text(page, IDC_GL_UIDS_LABEL), "Send to UIDs (separated by '|')");
+    EXPECT_EQ(sheet.Text(page, IDC_GL_UIDS), "12| 7");
+    // The same name: the file's limits as they were read before stay.
+    WriteFileBytes(clients, "[Clients]\r\nD1=600\r\n");
+    sheet.SetText(page, IDC_GL_UIDS, "3|3| 0|4");
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(CVantrel_Settings::GetGrossLimitUIDs(), std::vector<int32_t>({3, 4}));
+    EXPECT_EQ(IniValue(iniPath, "GrossLimitUIDs"), "3,4");
+    EXPECT_EQ(CVantrel_Settings::GetGrossLimit("D1"), 0);  // never read: the common limit
+    // Notify off: the limit, the file name and the UIDs are stored all the same, the file not read.
+    Reopen();
+    sheet.SetCheck(page, IDC_GL_NOTIFY, false);
+    sheet.SetText(page, IDC_GL_LIMIT, "0");
+    sheet.SetText(page, IDC_GL_CLIENT_FILE, folder.File("other.ini"));
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(IniValue(iniPath, "SendGrossLimit"), "0");
+    EXPECT_EQ(IniValue(iniPath, "GrossLimitByClientFile"), folder.File("other.ini"));
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+// ----- send times behind a disabled edit
+
+TEST_F(KindPagesTest, SendTimesThatDoNotParseInADisabledEditKeepTheStoredTimes) {
+    settings->GetSendSchedule(4)->SetTimes({1000});
+    settings->GetSendSchedule(7)->SetTimes({1000});
+    Reopen();
+    const int negFunds = Page(kNegFunds);
+    const int liquidity = Page(kLiquidity);
+    // The kind is off: the edit is disabled, so nobody validated it.
+    sheet.SetText(negFunds, IDC_NEGF_TIMES, "soon");
+    sheet.SetText(liquidity, IDC_CLGO_TIMES, "");
+    ASSERT_FALSE(Enabled(negFunds, IDC_NEGF_TIMES));
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(IniValue(iniPath, "LFSchedule"), "10:00");
+    EXPECT_EQ(IniValue(iniPath, "CLGOSchedule"), "");  // an empty text clears them
 }
 
 }  // namespace
