@@ -298,7 +298,9 @@ int main(int argc, char** argv) {
         } else if (verb == "sheet") {
             // The user opens the terminal's settings window, changes controls of one of the module's
             // pages and presses OK: "sheet PAGE|ID=VALUE;..." with the page's position in the tree, a
-            // check box taking "on" or "off" and an edit its text.
+            // check box taking "on" or "off", a button "click" and an edit its text; "firm=CODE" answers
+            // the next firm chooser with the code, "file=NAME" the next file chooser with that message
+            // template.
             SimSettingsSheet& sheet = sim.SettingsSheet();
             const size_t bar = args.find('|');
             const int page = atoi(args.substr(0, bar).c_str());
@@ -311,9 +313,20 @@ int main(int argc, char** argv) {
                 for (const std::string& change : SplitText(bar == std::string::npos ? "" : args.substr(bar + 1), ';')) {
                     const size_t equals = change.find('=');
                     if (equals == std::string::npos) continue;
-                    const int id = atoi(change.substr(0, equals).c_str());
+                    const std::string key = change.substr(0, equals);
+                    const int id = atoi(key.c_str());
                     const std::string value = change.substr(equals + 1);
-                    if (value == "on" || value == "off") {
+                    if (key == "firm") {
+                        // The next dialog is the firm chooser: the code typed into its box, then OK.
+                        sim.Script().modalActions.push_back([value](HWND dialog) {
+                            SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), value.c_str());
+                            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+                        });
+                    } else if (key == "file") {
+                        sim.Script().chosenFile = out + "\\VantrelTemplates\\" + value;
+                    } else if (value == "click") {
+                        sheet.Click(page, id);
+                    } else if (value == "on" || value == "off") {
                         sheet.SetCheck(page, id, value == "on");
                     } else {
                         sheet.SetText(page, id, value);
@@ -325,8 +338,13 @@ int main(int argc, char** argv) {
                 RedrawWindow(sheet.Window(), nullptr, nullptr,
                              RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
                 WaitSeconds(1);
-                const bool pictured = SaveWindowPicture(sheet.Window(), out + "\\settings-page.png");
-                report.Line(std::string("  picture: ") + (pictured ? "settings-page.png" : "could not be taken"));
+                // The day's first settings page is settings-page.png, the later ones settings-page-2.png, ...
+                static int sheetPictures = 0;
+                ++sheetPictures;
+                const std::string name =
+                    sheetPictures == 1 ? "settings-page.png" : "settings-page-" + std::to_string(sheetPictures) + ".png";
+                const bool pictured = SaveWindowPicture(sheet.Window(), out + "\\" + name);
+                report.Line("  picture: " + (pictured ? name : std::string("could not be taken")));
                 const size_t boxes = sim.MessageBoxes().size();
                 const int refused = sheet.PressOk();
                 if (refused < 0) {

@@ -8,6 +8,7 @@
 #include "framework/support/dialog_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/host_list.h"
+#include "margincall/kind_pages.h"
 #include "margincall/mc_pages.h"
 #include "pickers/code_editors.h"
 #include "resources/mc_kind_pages.h"
@@ -15,6 +16,7 @@
 #include "resources/resource.h"
 #include "resources/status_texts.h"
 #include "settings/settings_pages.h"
+#include "settings/template_body.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -197,6 +199,44 @@ bool FindMissingTemplate(const MD_TEMPLATE_SETTINGS& entry, int& field, int& lab
     return false;
 }
 
+// The bodies of one notice's templates, read again by the rule of the kind pages against the entry
+// as the settings held it before (none for a firm just added).
+void RereadNoticeBodies(STATUS_SEND_PARAMS& notice, const STATUS_SEND_PARAMS* before) {
+    const bool manual = SheetManualSendingFlag();
+    const bool started = notice.send && !(before && before->send);
+    if (IsBodyReread(manual, started, !before || notice.templateFile != before->templateFile)) {
+        notice.templateText = ReadTemplateBody(notice.templateFile, false);
+    }
+    if (IsSmsBodyReread(manual, started, before && before->useSmsTemplate, notice.useSmsTemplate,
+                        !before || notice.smsTemplateFile != before->smsTemplateFile)) {
+        notice.smsTemplateText = ReadTemplateBody(notice.smsTemplateFile, false);
+    }
+}
+
+// The page keeps file names; the notices need the texts of what is sent now.
+void RereadEntryBodies(MD_TEMPLATE_SETTINGS& entry, const MD_TEMPLATE_SETTINGS* before) {
+    for (int status = 0; status < 3; ++status) {
+        RereadNoticeBodies(entry.statuses[status], before ? &before->statuses[status] : nullptr);
+    }
+    STATUS_SEND_PARAMS shortPosition;
+    shortPosition.send = entry.GetSendShortMCall();
+    shortPosition.templateFile = entry.GetShortMCallTemplateFile();
+    shortPosition.templateText = entry.GetShortMCallText();
+    shortPosition.useSmsTemplate = entry.GetShortMCallUseSmsTemplate();
+    shortPosition.smsTemplateFile = entry.GetShortMCallSmsTemplateFile();
+    shortPosition.smsTemplateText = entry.GetShortMCallSmsText();
+    STATUS_SEND_PARAMS shortBefore;
+    if (before) {
+        shortBefore.send = before->GetSendShortMCall();
+        shortBefore.templateFile = before->GetShortMCallTemplateFile();
+        shortBefore.useSmsTemplate = before->GetShortMCallUseSmsTemplate();
+        shortBefore.smsTemplateFile = before->GetShortMCallSmsTemplateFile();
+    }
+    RereadNoticeBodies(shortPosition, before ? &shortBefore : nullptr);
+    entry.SetShortMCallText(shortPosition.templateText);
+    entry.SetShortMCallSmsText(shortPosition.smsTemplateText);
+}
+
 }  // namespace
 
 const std::string* GetSelectedDiscountFirm(HWND page) {
@@ -329,6 +369,11 @@ void DiscountsSchemaPage_Save(HWND page, void* context) {
     if (DISCOUNTS_PAGE_DATA* data = Data(page)) {
         // The host may save without validating: what the user changed on the firm shown counts too.
         StoreShownEntry(page, *data);
+        const std::map<std::string, MD_TEMPLATE_SETTINGS>& before = settings->GetParamSets();
+        for (auto& entry : data->entries) {
+            auto old = before.find(entry.first);
+            RereadEntryBodies(entry.second, old != before.end() ? &old->second : nullptr);
+        }
         settings->SetParamSets(data->entries);
     }
     OnSettingsPageClosed(page, settings);

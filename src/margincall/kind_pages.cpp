@@ -92,7 +92,7 @@ void SaveTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool was
     const std::string oldFile = values.File();
     const std::string file = GetPathField(page, controls.templateId);
     values.SetFile(file);
-    if (manualSending || started || file != oldFile) values.SetBody(ReadTemplateBody(file, false));
+    if (IsBodyReread(manualSending, started, file != oldFile)) values.SetBody(ReadTemplateBody(file, false));
 
     const bool usedSms = values.UseSms();
     const bool useSms = SmsTemplateToggleUse(page, controls.toggleId);
@@ -101,9 +101,15 @@ void SaveTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool was
     const std::string oldSmsFile = values.SmsFile();
     const std::string smsFile = GetPathField(page, controls.smsTemplateId);
     values.SetSmsFile(smsFile);
-    const bool smsFileChanged = smsFile != oldSmsFile;
-    const bool reread = useSms ? started || manualSending || !usedSms || smsFileChanged : smsFileChanged;
-    if (reread) values.SetSmsBody(ReadTemplateBody(smsFile, false));
+    if (IsSmsBodyReread(manualSending, started, usedSms, useSms, smsFile != oldSmsFile)) {
+        values.SetSmsBody(ReadTemplateBody(smsFile, false));
+    }
+}
+
+bool IsBodyReread(bool manualSending, bool started, bool fileChanged) { return manualSending || started || fileChanged; }
+
+bool IsSmsBodyReread(bool manualSending, bool started, bool usedSms, bool useSms, bool smsFileChanged) {
+    return useSms ? started || manualSending || !usedSms || smsFileChanged : smsFileChanged;
 }
 
 void SaveKindTemplateFields(HWND page, int kind, bool wasSending, bool nowSending, CVantrel_Settings* settings) {

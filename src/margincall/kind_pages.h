@@ -72,6 +72,9 @@ bool CheckTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, int rep
 void SaveTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool wasSending, bool nowSending,
                           TemplateValues& values);
 void SaveKindTemplateFields(HWND page, int kind, bool wasSending, bool nowSending, CVantrel_Settings* settings);
+// The rule of SaveTemplateControls for one body: whether the notice body, or the SMS body, is read again.
+bool IsBodyReread(bool manualSending, bool started, bool fileChanged);
+bool IsSmsBodyReread(bool manualSending, bool started, bool usedSms, bool useSms, bool smsFileChanged);
 
 // Stores the schedule controls into the kind's sending options.
 void SaveKindSchedule(HWND page, const SEND_OPTIONS_CONTROLS& controls, CVantrel_Settings& settings, int kind);
