@@ -338,13 +338,12 @@ int main(int argc, char** argv) {
                 RedrawWindow(sheet.Window(), nullptr, nullptr,
                              RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
                 WaitSeconds(1);
-                // The day's first settings page is settings-page.png, the later ones settings-page-2.png, ...
-                static int sheetPictures = 0;
-                ++sheetPictures;
-                const std::string name =
-                    sheetPictures == 1 ? "settings-page.png" : "settings-page-" + std::to_string(sheetPictures) + ".png";
-                const bool pictured = SaveWindowPicture(sheet.Window(), out + "\\" + name);
-                report.Line("  picture: " + (pictured ? name : std::string("could not be taken")));
+                // The first sheet step's picture is settings-page.png, later ones settings-page-2.png, ...
+                static int sheetSteps = 0;
+                const std::string picture =
+                    ++sheetSteps == 1 ? "settings-page.png" : "settings-page-" + std::to_string(sheetSteps) + ".png";
+                const bool pictured = SaveWindowPicture(sheet.Window(), out + "\\" + picture);
+                report.Line("  picture: " + (pictured ? picture : std::string("could not be taken")));
                 const size_t boxes = sim.MessageBoxes().size();
                 const int refused = sheet.PressOk();
                 if (refused < 0) {

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "closing/ui/closing_pages.h"
 #include "core/discounts_schema_page.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
@@ -71,6 +72,20 @@ const SETTINGS_PAGE_FEATURE kOtherSchemasPage = {OtherSchemasPage_DialogProc, Ot
 const SETTINGS_PAGE_FEATURE kUidSendingPage = {UidSendingPage_DialogProc, UidSendingPage_Load, UidSendingPage_Enable,
                                                UidSendingPage_Validate, UidSendingPage_Save};
 
+// The closing pages.
+const SETTINGS_PAGE_FEATURE kClosingSwitches = {ClosingSwitchesPage::DlgProc, ClosingSwitchesPage::Load,
+                                                ClosingSwitchesPage::Enable, ClosingSwitchesPage::Validate,
+                                                ClosingSwitchesPage::Save};
+const SETTINGS_PAGE_FEATURE kCloseTemplates = {CloseTemplatesPage::DlgProc, CloseTemplatesPage::Load,
+                                               CloseTemplatesPage::Enable, CloseTemplatesPage::Validate,
+                                               CloseTemplatesPage::Save};
+const SETTINGS_PAGE_FEATURE kCloseOrderParams = {CloseOrderParamsPage::DlgProc, CloseOrderParamsPage::Load,
+                                                 CloseOrderParamsPage::Enable, CloseOrderParamsPage::Validate,
+                                                 CloseOrderParamsPage::Save};
+const SETTINGS_PAGE_FEATURE kFxMarketParams = {FxMarketParamsPage::DlgProc, FxMarketParamsPage::Load,
+                                               FxMarketParamsPage::Enable, FxMarketParamsPage::Validate,
+                                               FxMarketParamsPage::Save};
+
 struct PageSpec {
     int parent;  // the row of the page's parent in this table; -1 for the root
     int titleId; // 0: the module's name
@@ -109,10 +124,10 @@ const PageSpec kPages[] = {
     {0, IDS_PAGE_FX_ROLLOVER, 160, Gate::Fx, nullptr, nullptr, false},                             // 21
     {21, IDS_PAGE_ROLLOVER_PARAMS, 191, Gate::Fx, nullptr, nullptr, false},
     {21, IDS_PAGE_CLASSES_INSTRUMENTS, 192, Gate::Fx, nullptr, nullptr, false},
-    {0, IDS_TB_CLOSING_POSITIONS, 143, Gate::Always, nullptr, nullptr, false},                     // 24
-    {24, IDS_PAGE_TEMPLATES, 186, Gate::Always, nullptr, nullptr, false},
-    {24, IDS_PAGE_ORDER_PARAMS, 145, Gate::Always, nullptr, nullptr, false},
-    {24, IDS_PAGE_FX_MARKET_PARAMS, 168, Gate::Always, nullptr, nullptr, false},
+    {0, IDS_TB_CLOSING_POSITIONS, 143, Gate::Always, &kClosingSwitches, nullptr, false},                     // 24
+    {24, IDS_PAGE_TEMPLATES, 186, Gate::Always, &kCloseTemplates, nullptr, false},
+    {24, IDS_PAGE_ORDER_PARAMS, 145, Gate::Always, &kCloseOrderParams, nullptr, false},
+    {24, IDS_PAGE_FX_MARKET_PARAMS, 168, Gate::Always, &kFxMarketParams, nullptr, false},
     {0, IDS_PAGE_MARGIN_ROLLOVER, 205, Gate::Stock, nullptr, nullptr, true},                       // 28
     {28, IDS_PAGE_PHASE_1, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, true},          // 29
     {29, IDS_PAGE_ROLLOVER_PARAMS, 159, Gate::Stock, nullptr, nullptr, true},
