@@ -253,6 +253,8 @@ void LoadMarket(const std::string& book, HostMarket& market) {
     const std::string firm = ReadBook(book, "Market", "Firm", "");
     if (firm.empty()) return;
     market.AddFirm(firm);
+    // The terminal's list of firm codes, which the firm chooser of the settings offers.
+    market.AddFirmId(firm);
     for (int n = 1;; ++n) {
         const std::vector<std::string> f = SplitText(ReadBook(book, "Market", ("Client" + std::to_string(n)).c_str(), ""), ':');
         if (f.size() < 7) break;

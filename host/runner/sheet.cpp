@@ -76,11 +76,32 @@ void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const
     for (const std::string& change : SplitText(changes, ';')) {
         const size_t equals = change.find('=');
         if (equals == std::string::npos) continue;
-        const int id = atoi(change.substr(0, equals).c_str());
+        const std::string key = change.substr(0, equals);
         const std::string value = change.substr(equals + 1);
+        if (key == "firm") {
+            // The next dialog is the firm chooser: the code typed into its box, then OK.
+            sim.Script().modalActions.push_back([value](HWND dialog) {
+                SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), value.c_str());
+                SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            });
+            report.Line("  the firm chooser will be answered \"" + value + "\"");
+            continue;
+        }
+        if (key == "file") {
+            // The next file chooser picks this message template of the day's templates folder.
+            sim.Script().chosenFile = out + "\\VantrelTemplates\\" + value;
+            report.Line("  the file chooser will be answered \"" + value + "\"");
+            continue;
+        }
+        const int id = atoi(key.c_str());
         HWND control = sheet.Control(page, id);
         if (!control) {
             report.Line("  the page has no control " + std::to_string(id));
+            continue;
+        }
+        if (value == "click") {
+            sheet.Click(page, id);
+            report.Line("  \"" + WindowText(control) + "\" pressed");
             continue;
         }
         const bool box = value == "on" || value == "off";

@@ -111,6 +111,14 @@ std::vector<std::string> PageControls(HWND page) {
             }
         } else if (_stricmp(className, "Edit") == 0 || _stricmp(className, "ComboBox") == 0) {
             line = "<" + text + ">";
+        } else if (_stricmp(className, "MultiList") == 0) {
+            // A list of the terminal's: its rows by their first shown column, the selected one marked.
+            line = "List:";
+            for (int row = 1; row < GetNRows(child); ++row) {
+                char cell[256] = {};
+                GetCellText(child, row, 1, cell, sizeof cell);
+                line += std::string(" ") + (GetSelection(child) == row ? "*" : "") + cell;
+            }
         } else if (text.empty()) {
             continue;
         } else {

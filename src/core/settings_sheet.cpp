@@ -4,11 +4,15 @@
 #include <string>
 
 #include "closing/ui/closing_pages.h"
+#include "core/discounts_schema_page.h"
 #include "core/margin_call_pages.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
 #include "margincall/deriv_kind_pages.h"
+#include "margincall/other_schemas_page.h"
+#include "margincall/uid_sending_page.h"
 #include "model/market_table.h"
+#include "resources/mc_spot_pages.h"
 #include "resources/resource.h"
 #include "settings/settings_pages.h"
 #include "settings/vantrel_settings.h"
@@ -60,6 +64,14 @@ const SETTINGS_PAGE_FEATURE kGrossLimitFeature = {GrossLimitPage_OnCommand, Gros
                                                   GrossLimitPage_Validate, GrossLimitPage_Save};
 const SETTINGS_PAGE_FEATURE kRiskParamFeature = {RiskParamPage_DialogProc, RiskParamPage_Load, RiskParamPage_Enable,
                                                  RiskParamPage_Validate, RiskParamPage_Save};
+const SETTINGS_PAGE_FEATURE kDiscountsSchemaPage = {DiscountsSchemaPage_DialogProc, DiscountsSchemaPage_Load,
+                                                   DiscountsSchemaPage_Enable, DiscountsSchemaPage_Validate,
+                                                   DiscountsSchemaPage_Save};
+const SETTINGS_PAGE_FEATURE kOtherSchemasPage = {OtherSchemasPage_DialogProc, OtherSchemasPage_Load,
+                                                OtherSchemasPage_Enable, OtherSchemasPage_Validate,
+                                                OtherSchemasPage_Save};
+const SETTINGS_PAGE_FEATURE kUidSendingPage = {UidSendingPage_DialogProc, UidSendingPage_Load, UidSendingPage_Enable,
+                                               UidSendingPage_Validate, UidSendingPage_Save};
 
 // The closing pages.
 const SETTINGS_PAGE_FEATURE kClosingSwitches = {ClosingSwitchesPage::DlgProc, ClosingSwitchesPage::Load,
@@ -90,8 +102,10 @@ const PageSpec kPages[] = {
     {-1, 0, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, false},                        // 0
     {0, IDS_PAGE_SENDING_MC, 110, Gate::Always, &kSendingMarginCallsPage, nullptr, false},                          // 1
     {1, IDS_PAGE_SPOT_MC_TYPES, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, false},    // 2
-    {2, IDS_PAGE_DISCOUNTS_SCHEMA, 156, Gate::Always, nullptr, kDiscountsSchemaImages, false},     // 3
-    {2, IDS_PAGE_OTHER_SCHEMAS, 157, Gate::StockOrFx, nullptr, kOtherSchemasImages, false},        // 4
+    {2, IDS_PAGE_DISCOUNTS_SCHEMA, IDD_DISCOUNTS_SCHEMA_PAGE, Gate::Always, &kDiscountsSchemaPage,
+     kDiscountsSchemaImages, false},                                                               // 3
+    {2, IDS_PAGE_OTHER_SCHEMAS, IDD_OTHER_SCHEMAS_PAGE, Gate::StockOrFx, &kOtherSchemasPage, kOtherSchemasImages,
+     false},                                                                                       // 4
     {1, IDS_PAGE_DERIV_MC_TYPES, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, false},   // 5
     {5, IDS_MC_NEG_FUNDS, 178, Gate::Derivatives, &kNegFundsFeature, kDerivativesCallImages, false},
     {5, IDS_PAGE_ADEQUACY_FUNDS, 179, Gate::Derivatives, &kAdequacyFundsFeature, kAdequacyImages, false},
@@ -102,7 +116,7 @@ const PageSpec kPages[] = {
     {5, IDS_MC_GROSS_EXCESS, 206, Gate::Derivatives, &kGrossLimitFeature, kDerivativesCallImages, false},
     {5, IDS_MC_ARBITRARY_PARAM, 183, Gate::Derivatives, &kRiskParamFeature, kDerivativesCallImages, false},
     {1, IDS_PAGE_SENDING_EMAIL, 123, Gate::Always, &kEmailSendingPage, nullptr, false},
-    {1, IDS_PAGE_SENDING_UID, 124, Gate::Always, nullptr, nullptr, false},
+    {1, IDS_PAGE_SENDING_UID, IDD_UID_SENDING_PAGE, Gate::Always, &kUidSendingPage, nullptr, false},
     {0, IDS_TB_POSITION_ROLLOVER, 114, Gate::Stock, nullptr, nullptr, false},                      // 16
     {16, IDS_PAGE_ROLLOVER_PARAMS, 137, Gate::Stock, nullptr, nullptr, false},
     {16, IDS_PAGE_ORDER_PARAMS, 197, Gate::Stock, nullptr, nullptr, false},

@@ -74,9 +74,14 @@ bool RequirePathField(HWND page, int fieldId, int labelId, int report) {
 }  // namespace
 
 bool CheckTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, int report) {
-    if (!RequirePathField(page, controls.templateId, IDC_MCP_TEMPLATE_LABEL, report)) return false;
+    return CheckTemplateControls(page, controls, report, IDC_MCP_TEMPLATE_LABEL, IDC_MCP_SMS_TEMPLATE_LABEL);
+}
+
+bool CheckTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, int report, int templateLabelId,
+                           int smsTemplateLabelId) {
+    if (!RequirePathField(page, controls.templateId, templateLabelId, report)) return false;
     if (!SmsTemplateToggleUse(page, controls.toggleId)) return true;
-    return RequirePathField(page, controls.smsTemplateId, IDC_MCP_SMS_TEMPLATE_LABEL, report);
+    return RequirePathField(page, controls.smsTemplateId, smsTemplateLabelId, report);
 }
 
 void SaveTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool wasSending, bool nowSending,
@@ -87,7 +92,7 @@ void SaveTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool was
     const std::string oldFile = values.File();
     const std::string file = GetPathField(page, controls.templateId);
     values.SetFile(file);
-    if (manualSending || started || file != oldFile) values.SetBody(ReadTemplateBody(file, false));
+    if (IsBodyReread(manualSending, started, file != oldFile)) values.SetBody(ReadTemplateBody(file, false));
 
     const bool usedSms = values.UseSms();
     const bool useSms = SmsTemplateToggleUse(page, controls.toggleId);
@@ -96,9 +101,15 @@ void SaveTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool was
     const std::string oldSmsFile = values.SmsFile();
     const std::string smsFile = GetPathField(page, controls.smsTemplateId);
     values.SetSmsFile(smsFile);
-    const bool smsFileChanged = smsFile != oldSmsFile;
-    const bool reread = useSms ? started || manualSending || !usedSms || smsFileChanged : smsFileChanged;
-    if (reread) values.SetSmsBody(ReadTemplateBody(smsFile, false));
+    if (IsSmsBodyReread(manualSending, started, usedSms, useSms, smsFile != oldSmsFile)) {
+        values.SetSmsBody(ReadTemplateBody(smsFile, false));
+    }
+}
+
+bool IsBodyReread(bool manualSending, bool started, bool fileChanged) { return manualSending || started || fileChanged; }
+
+bool IsSmsBodyReread(bool manualSending, bool started, bool usedSms, bool useSms, bool smsFileChanged) {
+    return useSms ? started || manualSending || !usedSms || smsFileChanged : smsFileChanged;
 }
 
 void SaveKindTemplateFields(HWND page, int kind, bool wasSending, bool nowSending, CVantrel_Settings* settings) {

@@ -62,6 +62,9 @@ void EnableTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool o
 // A notice template is required, and an SMS template while the toggle is released. A refusal is told
 // (when `report`) by the field's label, with the focus on the field.
 bool CheckTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, int report);
+// The same with labels of the page's own naming the two fields.
+bool CheckTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, int report, int templateLabelId,
+                           int smsTemplateLabelId);
 // Stores the three controls. A body is read again only when its text may have changed for the user:
 // the kind starts sending, the manual-sending switch was clicked on the sheet, the file name changed,
 // or (for the SMS body) SMS notices get their own template. An unreadable file gives an empty body
@@ -69,6 +72,9 @@ bool CheckTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, int rep
 void SaveTemplateControls(HWND page, const TEMPLATE_CONTROLS& controls, bool wasSending, bool nowSending,
                           TemplateValues& values);
 void SaveKindTemplateFields(HWND page, int kind, bool wasSending, bool nowSending, CVantrel_Settings* settings);
+// The rule of SaveTemplateControls for one body: whether the notice body, or the SMS body, is read again.
+bool IsBodyReread(bool manualSending, bool started, bool fileChanged);
+bool IsSmsBodyReread(bool manualSending, bool started, bool usedSms, bool useSms, bool smsFileChanged);
 
 // Stores the schedule controls into the kind's sending options.
 void SaveKindSchedule(HWND page, const SEND_OPTIONS_CONTROLS& controls, CVantrel_Settings& settings, int kind);

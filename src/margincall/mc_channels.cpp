@@ -345,16 +345,12 @@ std::string MCallStatusText(CVantrel_MarginRow& row, int kind, const std::string
             return MarginStatusText(level) + " (" + StatusConditionText(level) + ")";
         }
         case 1: return withExtra(ShortPositionText());
-        case 2: {
-            static const int kLevel[] = {IDS_ML_RESTRICTION, IDS_ML_DEMAND, IDS_ML_FORCE_CLOSING, IDS_STATUS_NORMAL};
-            const int level = row.GetSpotMarginLevel(sendEnabled(2));
-            return level >= 0 && level <= 3 ? LoadResString(kLevel[level]) : std::string();
-        }
+        case 2: return MarginLevelStatusText(row.GetSpotMarginLevel(sendEnabled(2)));
         case 3: {
             char number[64];
             CVemoPluginModule::FormatDouble(number, sizeof number, CVantrel_Settings::GetUnsedGlobalLimitQuota() * 100, 2,
                                             true, true);
-            return withExtra(LoadResString(IDS_MC_UNUSED_QUOTA) + " " + number);
+            return withExtra(GlobalQuotaConditionText() + " " + number);
         }
         case 4: return LoadResString(IDS_MC_NEG_FUNDS);
         case 5: return ParamCaption(kRiskFundsAdequacy) + ": " + fundsStatus(0);

@@ -19,3 +19,10 @@ std::string FundsStatusText(int level) {
     static const int kIds[] = {IDS_FUNDS_DANGEROUS, IDS_FUNDS_CRITICAL, IDS_STATUS_NORMAL};
     return level >= 0 && level < 3 ? LoadResString(kIds[level]) : std::string();
 }
+
+std::string MarginLevelStatusText(int status) {
+    static const int kIds[] = {IDS_ML_RESTRICTION, IDS_ML_DEMAND, IDS_ML_FORCE_CLOSING, IDS_STATUS_NORMAL};
+    return status >= 0 && status < 4 ? LoadResString(kIds[status]) : std::string();
+}
+
+std::string GlobalQuotaConditionText() { return LoadResString(IDS_MC_UNUSED_QUOTA); }

@@ -12,3 +12,8 @@ std::string StatusConditionText(int status);
 std::string ShortPositionText();
 // The derivatives funds levels 0 to 2: dangerous, critical, normal; empty for any other.
 std::string FundsStatusText(int level);
+// Margin-level statuses of the spot market 0 to 3: restriction, demand, force closing, normal; empty for
+// any other.
+std::string MarginLevelStatusText(int status);
+// The condition of a notice on the unused part of the global position quota.
+std::string GlobalQuotaConditionText();

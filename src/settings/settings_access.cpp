@@ -156,6 +156,10 @@ const std::map<std::string, MD_TEMPLATE_SETTINGS>& CVantrel_Settings::GetParamSe
     return SETTING_OR(m_mdTemplates, (EmptyValue<std::map<std::string, MD_TEMPLATE_SETTINGS>>()));
 }
 
+void CVantrel_Settings::SetParamSets(const std::map<std::string, MD_TEMPLATE_SETTINGS>& templates) {
+    m_mdTemplates = templates;
+}
+
 MD_TEMPLATE_SETTINGS& CVantrel_Settings::GetOrAddParamSet(const std::string& name) { return m_mdTemplates[name]; }
 
 MD_TEMPLATE_SETTINGS* CVantrel_Settings::FindParamSet(const char* name, int useDefault) {

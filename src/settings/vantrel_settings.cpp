@@ -749,6 +749,12 @@ bool CVantrel_Settings::SaveMarginCallArea(const char* file, const std::map<std:
 
 std::string CVantrel_Settings::JoinMc2yFolders() const { return Join(m_mc2yFolders, ";"); }
 
+std::vector<std::string> CVantrel_Settings::ParseMc2yFolders(const char* text) {
+    std::vector<std::string> folders;
+    SplitStringToList(&folders, text ? text : "", -1, ';', true);
+    return folders;
+}
+
 // A password is stored only in protected form. When protection fails the stored text stays as it was
 // and the user is told that the new password was not saved; a password that could not be read at
 // load is copied back unchanged. A clear password an administrator put in the file is written back

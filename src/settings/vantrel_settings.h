@@ -62,6 +62,8 @@ public:
     void SaveMarginalRolloverLastValues(const char* file);
     // "MC2YFolders" joined by ";".
     std::string JoinMc2yFolders() const;
+    // A folder list as the user types it: split at ";" into trimmed folders, empty ones left out.
+    static std::vector<std::string> ParseMc2yFolders(const char* text);
     // The closing dialog's default columns, "%d,%d" pairs joined by ";".
     static std::string DefaultSelectedColumns();
 
@@ -124,6 +126,8 @@ public:
 
     // Leverage templates of kinds 0 and 1; the empty name is the default template.
     static const std::map<std::string, MD_TEMPLATE_SETTINGS>& GetParamSets();
+    // Replaces every template at once, as the settings sheet hands back its working copy.
+    void SetParamSets(const std::map<std::string, MD_TEMPLATE_SETTINGS>& templates);
     MD_TEMPLATE_SETTINGS& GetOrAddParamSet(const std::string& name);
     // The template of the name; when it is absent and useDefault is exactly 1, the default template.
     static MD_TEMPLATE_SETTINGS* FindParamSet(const char* name, int useDefault);

@@ -1,0 +1,307 @@
+// The settings page "Discounts schema" in the terminal's settings window: the firm list with its own
+// set-up per firm, what the controls store under each firm's keys, the refusals, and the host's calls
+// that the page cannot foresee (a save without validation, a double click, a refill of the list).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/discounts_schema_page.h"
+#include "platform/vovuv.h"
+#include "resources/mc_kind_pages.h"
+#include "resources/mc_spot_pages.h"
+#include "resources/resource.h"
+#include "settings/settings_pages.h"
+#include "sheet_page_fixture.h"
+
+namespace {
+
+constexpr char kTitle[] = "Discounts schema";
+
+class DiscountsSchemaPageTest : public SheetPageTest {
+protected:
+    void BuildMarket() override {
+        // The firms the terminal's firm list offers.
+        for (const char* firm : {"MC0001", "MC0042", "MC0007"}) sim.Market().AddFirmId(firm);
+    }
+    HWND List() const { return sheet.Control(page, IDC_DS_FIRMS); }
+    DISCOUNTS_PAGE_DATA* Data() const { return PageParams<DISCOUNTS_PAGE_DATA>(sheet.Pages()[page].window); }
+    // The firms of the list's rows in their order ("" for the default row).
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> rows;
+        for (int line = 1; line < GetNRows(List()); ++line) {
+            const auto* key = static_cast<const std::string*>(GetUserDataByCurrentRow(List(), line));
+            rows.push_back(key ? *key : "?");
+        }
+        return rows;
+    }
+    std::string Shown() const {
+        const std::string* key = GetSelectedDiscountFirm(sheet.Pages()[page].window);
+        return key ? *key : "<none>";
+    }
+    void Select(const std::string& firm) {
+        for (int line = 1; line < GetNRows(List()); ++line) {
+            const auto* key = static_cast<const std::string*>(GetUserDataByCurrentRow(List(), line));
+            if (key && *key == firm) SetSelection(List(), line, 0);
+        }
+        ASSERT_EQ(Shown(), firm);
+    }
+    // The firm chooser answers with the code (empty: cancelled) and tells which codes it offered.
+    void AnswerFirmChooser(const std::string& code, std::vector<std::string>* offered = nullptr) {
+        sim.Script().modalActions.push_back([code, offered](HWND dialog) {
+            HWND combo = GetDlgItem(dialog, IDC_FIRM_ID);
+            const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+            for (int i = 0; offered && i < count; ++i) {
+                char text[64] = {};
+                SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+                offered->push_back(text);
+            }
+            if (code.empty()) {
+                SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            SetWindowTextA(combo, code.c_str());
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
+    }
+    void ChooseFile(int id, const std::string& path) {
+        sim.Script().chosenFile = path;
+        sheet.Click(page, id);
+    }
+    void ListNotify(int code) {
+        LIST_NOTIFY notify = {};
+        notify.code = code;
+        notify.list = List();
+        SendMessageA(sheet.Pages()[page].window, kListNotifyMessage, code, reinterpret_cast<LPARAM>(&notify));
+    }
+    bool Enabled(int id) const { return IsWindowEnabled(sheet.Control(page, id)) != FALSE; }
+
+    int page = -1;
+};
+
+TEST_F(DiscountsSchemaPageTest, ControlsAreStoredUnderTheFirmsKeysAndShownAgain) {
+    const std::string body = folder.NewFile("demand", ".txt", "Demand of {client}");
+    const std::string sms = folder.NewFile("demand_sms", ".txt", "SMS");
+    const std::string shortBody = folder.NewFile("short", ".txt", "Short");
+    page = OpenSheet("", kTitle);
+    EXPECT_EQ(Rows(), std::vector<std::string>{""});
+    EXPECT_EQ(Shown(), "");
+    EXPECT_EQ(sheet.Text(page, IDC_SPOT_SEND_STATUS1), "Demand (less than initial margin)");
+    EXPECT_EQ(sheet.Text(page, IDC_DS_SEND_SHORT), "Unallowable short position");
+
+    // The default entry: its keys have no suffix.
+    sheet.SetCheck(page, IDC_SPOT_SEND_STATUS0, true);
+
+    AnswerFirmChooser("MC0042");
+    sheet.Click(page, IDC_DS_ADD);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0042"}));
+    ASSERT_EQ(Shown(), "MC0042");
+    // A fresh entry: nothing ticked, every field empty, every toggle pressed.
+    for (int id : {IDC_SPOT_SEND_STATUS0, IDC_SPOT_SEND_STATUS1, IDC_SPOT_SEND_STATUS2, IDC_DS_SEND_SHORT, IDC_DS_SCHEDULED}) {
+        EXPECT_FALSE(sheet.IsChecked(page, id)) << id;
+    }
+    for (int id : {IDC_SPOT_SMS_TOGGLE0, IDC_SPOT_SMS_TOGGLE1, IDC_SPOT_SMS_TOGGLE2, IDC_DS_SHORT_SMS_TOGGLE}) {
+        EXPECT_TRUE(sheet.IsChecked(page, id)) << id;
+    }
+    for (int id : {IDC_SPOT_TEMPLATE0, IDC_SPOT_SMS_TEMPLATE1, IDC_DS_SHORT_TEMPLATE}) {
+        EXPECT_EQ(sheet.Text(page, id), "Choose") << id;
+    }
+    sheet.SetCheck(page, IDC_SPOT_SEND_STATUS1, true);
+    ChooseFile(IDC_SPOT_TEMPLATE1, body);
+    sheet.SetCheck(page, IDC_SPOT_SMS_TOGGLE1, false);
+    EXPECT_TRUE(Enabled(IDC_SPOT_SMS_TEMPLATE1));
+    ChooseFile(IDC_SPOT_SMS_TEMPLATE1, sms);
+    sheet.SetCheck(page, IDC_DS_SEND_SHORT, true);
+    ChooseFile(IDC_DS_SHORT_TEMPLATE, shortBody);
+    sheet.SetCheck(page, IDC_DS_SCHEDULED, true);
+    sheet.SetText(page, IDC_DS_SCHEDULE, "9:5, 25:00");
+    sheet.SetText(page, IDC_DS_SUBJECT, "Margin call");
+    EXPECT_EQ(sheet.PressOk(), -1);
+
+    struct Case {
+        const char* key;
+        std::string value;
+    } cases[] = {
+        {"SendMDStatus0", "1"},
+        {"SendMDStatus0_MC0042", "0"},
+        {"SendMDStatus1_MC0042", "1"},
+        {"MDStatusTemplateFile1_MC0042", body},
+        {"MDStatusUseSmsTemplate1_MC0042", "1"},
+        {"MDStatusSmsTemplateFile1_MC0042", sms},
+        {"MDStatusUseSmsTemplate0_MC0042", "0"},
+        {"SendShortMCall_MC0042", "1"},
+        {"ShortMCallTemplateFile_MC0042", shortBody},
+        {"ShortMCallUseSmsTemplate_MC0042", "0"},
+        {"ScheduledSendMD_MC0042", "1"},
+        {"ScheduleMD_MC0042", "09:05"},
+        {"EmailSubjectMD_MC0042", "Margin call"},
+        {"SendMDStatus1_MC0007", "<none>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Key(c.key), c.value) << c.key;
+    // The notices of the new firm have their texts at once, not only after the next reading of templates.
+    EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("MC0042", 0, 1), "Demand of {client}");
+    EXPECT_EQ(CVantrel_Settings::GetMDStatusSmsBodyText("MC0042", 0, 1), "SMS");
+    EXPECT_EQ(CVantrel_Settings::GetShortMCallText("MC0042", 0), "Short");
+
+    page = Reopen(kTitle);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0042"}));
+    EXPECT_TRUE(sheet.IsChecked(page, IDC_SPOT_SEND_STATUS0));
+    Select("MC0042");
+    EXPECT_TRUE(sheet.IsChecked(page, IDC_SPOT_SEND_STATUS1));
+    EXPECT_FALSE(sheet.IsChecked(page, IDC_SPOT_SEND_STATUS0));
+    EXPECT_EQ(sheet.Text(page, IDC_DS_SCHEDULE), "09:05");
+    EXPECT_FALSE(sheet.IsChecked(page, IDC_SPOT_SMS_TOGGLE1));
+    EXPECT_NE(sheet.Text(page, IDC_SPOT_TEMPLATE1), "Choose");
+}
+
+TEST_F(DiscountsSchemaPageTest, FirmListAddsRenamesRemovesAndClearsAndCancelKeepsTheFile) {
+    page = OpenSheet("SendMDStatus1_MC0042=1\r\nMDStatusTemplateFile1_MC0042=C:\\t\\d.txt\r\nScheduledSendMD_MC0042=1\r\n"
+                     "ScheduleMD_MC0042=10:00\r\n",
+                     kTitle);
+    const std::string before = FileText();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0042"}));
+    // On the default row: no rename, no removal.
+    EXPECT_FALSE(Enabled(IDC_DS_RENAME));
+    EXPECT_FALSE(Enabled(IDC_DS_REMOVE));
+    EXPECT_TRUE(Enabled(IDC_DS_CLEAR));
+    ListNotify(kListNotifyActivate);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0042"}));
+
+    // "Add" offers only the firms without an entry.
+    std::vector<std::string> offered;
+    AnswerFirmChooser("", &offered);
+    sheet.Click(page, IDC_DS_ADD);
+    EXPECT_EQ(offered, (std::vector<std::string>{"MC0001", "MC0007"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0042"}));
+
+    // A double click renames; every value goes with the firm, the one changed on the page too.
+    Select("MC0042");
+    EXPECT_TRUE(Enabled(IDC_DS_RENAME));
+    sheet.SetCheck(page, IDC_SPOT_SEND_STATUS2, true);
+    ChooseFile(IDC_SPOT_TEMPLATE2, "C:\\t\\c.txt");
+    offered.clear();
+    AnswerFirmChooser("MC0007", &offered);
+    ListNotify(kListNotifyActivate);
+    EXPECT_EQ(offered, (std::vector<std::string>{"MC0001", "MC0042", "MC0007"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0007"}));
+    EXPECT_EQ(Shown(), "MC0007");
+    EXPECT_TRUE(sheet.IsChecked(page, IDC_SPOT_SEND_STATUS1));
+    EXPECT_TRUE(sheet.IsChecked(page, IDC_SPOT_SEND_STATUS2));
+    EXPECT_EQ(sheet.Text(page, IDC_DS_SCHEDULE), "10:00");
+
+    // Cancel: the file stays byte for byte as it was.
+    sheet.PressCancel();
+    EXPECT_EQ(FileText(), before);
+
+    page = Reopen(kTitle);
+    Select("MC0042");
+    AnswerFirmChooser("MC0007");
+    sheet.Click(page, IDC_DS_RENAME);
+    AnswerFirmChooser("MC0001");
+    sheet.Click(page, IDC_DS_ADD);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0001", "MC0007"}));
+
+    // "Remove" asks first; Cancel keeps the firm.
+    Select("MC0007");
+    size_t boxes = sim.MessageBoxes().size();
+    sim.Script().messageBoxAnswers = {IDCANCEL};
+    sheet.Click(page, IDC_DS_REMOVE);
+    ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
+    EXPECT_EQ(sim.MessageBoxes().back().text, "Are you sure you want to remove the settings of firm 'MC0007'?");
+    EXPECT_EQ(sim.MessageBoxes().back().caption, "Attention");
+    EXPECT_EQ(sim.MessageBoxes().back().flags, static_cast<UINT>(MB_OKCANCEL | MB_ICONINFORMATION));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0001", "MC0007"}));
+    sim.Script().messageBoxAnswers = {IDOK};
+    sheet.Click(page, IDC_DS_REMOVE);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0001"}));
+    EXPECT_EQ(Shown(), "<none>");
+    EXPECT_FALSE(Enabled(IDC_SPOT_SEND_STATUS0));
+    EXPECT_FALSE(Data()->hasCurrent);
+
+    // "Clear" asks too and keeps the default.
+    boxes = sim.MessageBoxes().size();
+    sim.Script().messageBoxAnswers = {IDOK};
+    sheet.Click(page, IDC_DS_CLEAR);
+    ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
+    EXPECT_EQ(sim.MessageBoxes().back().text, "Are you sure you want to remove the settings of all firms?");
+    EXPECT_EQ(Rows(), std::vector<std::string>{""});
+    EXPECT_FALSE(Enabled(IDC_DS_CLEAR));
+    EXPECT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(Key("SendMDStatus1_MC0042"), "<none>");
+    EXPECT_EQ(Key("SendMDStatus1_MC0007"), "<none>");
+    EXPECT_EQ(Key("SendMDStatus1"), "0");
+}
+
+TEST_F(DiscountsSchemaPageTest, RefusalsNameTheFieldAndTheFirmAndFocusTheField) {
+    const std::string body = folder.NewFile("body", ".txt", "Body");
+    struct Case {
+        const char* what;
+        const char* firm;  // "" for the default entry
+        std::function<void()> change;
+        const char* message;
+        int focus;
+    } cases[] = {
+        {"ticked status without a template", "MC0042",
+         [this] { sheet.SetCheck(page, IDC_SPOT_SEND_STATUS1, true); },
+         "Value of field \"Notify template\" is not defined. (MC0042)", IDC_SPOT_TEMPLATE1},
+        {"released toggle without an SMS template", "",
+         [this] {
+             sheet.SetCheck(page, IDC_DS_SEND_SHORT, true);
+             sheet.SetCheck(page, IDC_DS_SHORT_SMS_TOGGLE, false);
+         },
+         "Value of field \"SMS notify template\" is not defined. (<Default>)", IDC_DS_SHORT_SMS_TEMPLATE},
+        {"schedule without a valid time", "MC0042",
+         [this, &body] {
+             sheet.SetCheck(page, IDC_SPOT_SEND_STATUS0, true);
+             ChooseFile(IDC_SPOT_TEMPLATE0, body);
+             sheet.SetCheck(page, IDC_DS_SCHEDULED, true);
+             sheet.SetText(page, IDC_DS_SCHEDULE, "09:00:00");
+         },
+         "Value of field \"Send by schedule (hh:mm comma separated)\" is not defined. (MC0042)", IDC_DS_SCHEDULE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page = OpenSheet("SendMDStatus0_MC0042=0\r\n", kTitle);
+        const std::string before = FileText();
+        Select(c.firm);
+        c.change();
+        // Another row is shown when OK is pressed: the refusal selects the entry's row again.
+        Select(c.firm[0] ? "" : "MC0042");
+        const size_t boxes = sim.MessageBoxes().size();
+        EXPECT_EQ(sheet.Validate(false), page);
+        EXPECT_EQ(sim.MessageBoxes().size(), boxes);
+        EXPECT_EQ(Shown(), c.firm);
+        Select(c.firm[0] ? "" : "MC0042");
+        EXPECT_EQ(sheet.PressOk(), page);
+        ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(sim.MessageBoxes().back().text, c.message);
+        EXPECT_EQ(sim.MessageBoxes().back().caption, "Error");
+        EXPECT_EQ(Shown(), c.firm);
+        EXPECT_EQ(Focused(), sheet.Control(page, c.focus));
+        sheet.PressCancel();
+        EXPECT_EQ(FileText(), before);
+    }
+}
+
+TEST_F(DiscountsSchemaPageTest, SaveWithoutValidationAndTheListsOwnRequestsKeepWhatTheUserSees) {
+    page = OpenSheet("SendMDStatus0_MC0042=0\r\n", kTitle);
+    Select("MC0042");
+    sheet.SetCheck(page, IDC_DS_SCHEDULED, true);
+    sheet.SetText(page, IDC_DS_SUBJECT, "Typed");
+    // The list is filled again: the same firm stays selected and shown with what was typed.
+    ListNotify(kListNotifyRefill);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0042"}));
+    EXPECT_EQ(Shown(), "MC0042");
+    EXPECT_EQ(sheet.Text(page, IDC_DS_SUBJECT), "Typed");
+    sheet.SetText(page, IDC_DS_SCHEDULE, "9:5, 25:00");
+
+    // The terminal saves without asking the page to validate: the firm shown is saved as it is shown.
+    sheet.validateBeforeSave = false;
+    EXPECT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(Key("EmailSubjectMD_MC0042"), "Typed");
+    EXPECT_EQ(Key("ScheduledSendMD_MC0042"), "1");
+    EXPECT_EQ(Key("ScheduleMD_MC0042"), "09:05");
+}
+
+}  // namespace
