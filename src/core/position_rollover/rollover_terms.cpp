@@ -1,7 +1,6 @@
 #include "core/position_rollover/rollover_terms.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -34,15 +33,6 @@ double Param(int secIndex, const char* name, bool* found) {
 int RepoInfoIndexOf(const char* secCode) {
     if (CLASS_INFO::IndexOfCode(kRepoInfoClass) < 0) return -1;
     return CFrontClient::GetSecIndex(kRepoInfoClass, secCode);
-}
-
-std::string Format(int id, ...) {
-    char buffer[513];
-    va_list args;
-    va_start(args, id);
-    vsnprintf(buffer, sizeof buffer, LoadResString(id).c_str(), args);
-    va_end(args);
-    return buffer;
 }
 
 // The face value (1 when the row gives none) times the cross rate from the face-value currency to the
@@ -156,8 +146,8 @@ bool GetRepoBaseValue(int orderKind, int settlementDay, const std::string& settl
                     }
                 }
                 *error = !caption.empty() || found
-                             ? Format(IDS_NO_CLASS_PARAMETER, caption.c_str(), secCode.c_str(), classCode.c_str())
-                             : Format(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str());
+                             ? FormatResText(IDS_NO_CLASS_PARAMETER, caption.c_str(), secCode.c_str(), classCode.c_str())
+                             : FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str());
             }
             return false;
         }
@@ -166,13 +156,13 @@ bool GetRepoBaseValue(int orderKind, int settlementDay, const std::string& settl
     }
     if (exchange && orderKind == kOrderKindRepoCcp) {
         if (CLASS_INFO::IndexOfCode(kRepoInfoClass) < 0) {
-            if (error) *error = Format(IDS_NO_CLASS_WITH_CODE, kRepoInfoClass);
+            if (error) *error = FormatResText(IDS_NO_CLASS_WITH_CODE, kRepoInfoClass);
             return false;
         }
         const int info = CFrontClient::GetSecIndex(kRepoInfoClass, secCode.c_str());
         double rcRub = info >= 0 ? Param(info, "RCRUB", &found) : 0;
         if (info < 0 || !found) {
-            if (error) *error = Format(IDS_NOT_FOUND_IN_CLASS, secCode.c_str(), kRepoInfoClass);
+            if (error) *error = FormatResText(IDS_NOT_FOUND_IN_CLASS, secCode.c_str(), kRepoInfoClass);
             return false;
         }
         const std::string currency = sec.TradeCurrency();
@@ -184,7 +174,7 @@ bool GetRepoBaseValue(int orderKind, int settlementDay, const std::string& settl
             if (currencyIndex >= 0 && found) {
                 // A currency rate of 0 would divide by zero: no base value, the instrument is left out.
                 if (std::fabs(rc) < 1e-12) {
-                    if (error) *error = Format(IDS_INSTRUMENT_UNUSABLE, secCode.c_str(), RowText(sec.shortName).c_str());
+                    if (error) *error = FormatResText(IDS_INSTRUMENT_UNUSABLE, secCode.c_str(), RowText(sec.shortName).c_str());
                     return false;
                 }
                 base = rcRub / rc;
@@ -319,29 +309,29 @@ bool CheckRolloverInstrument(const ROLLOVER_INSTRUMENT& instrument, HWND owner, 
     const std::string name = position.GetSecName();
     SEC_INFO b;
     if (instrument.classCode.empty() || !b.Load(instrument.secIndex, false)) {
-        if (error) *error = Format(IDS_NOT_IN_ROLLOVER_CLASSES, code.c_str(), name.c_str());
+        if (error) *error = FormatResText(IDS_NOT_IN_ROLLOVER_CLASSES, code.c_str(), name.c_str());
         return false;
     }
     if (params.GetClassesMode() == kOrderKindRepoM) {
         const double rate = params.GetClientRepoRate(position.clientCode, 0);
         const int n = CountDecimals(rate * 100, 4);
         if (b.priceScale < n) {
-            if (error) *error = Format(IDS_RATE_DECIMALS_TOO_MANY, code.c_str(), name.c_str(), n, rate * 100);
+            if (error) *error = FormatResText(IDS_RATE_DECIMALS_TOO_MANY, code.c_str(), name.c_str(), n, rate * 100);
             return false;
         }
     }
     const int mainClass = position.GetClassIndex();
     CLASS_INFO main;
     if (mainClass < 0 || !main.Load(mainClass, false)) {
-        if (error) *error = Format(IDS_NOT_FOUND_IN_MAIN_CLASSES, code.c_str());
+        if (error) *error = FormatResText(IDS_NOT_FOUND_IN_MAIN_CLASSES, code.c_str());
         return false;
     }
     if (instrument.mainSecIndex < 0) {
-        if (error) *error = Format(IDS_NOT_FOUND_IN_CLASS, code.c_str(), RowText(main.code).c_str());
+        if (error) *error = FormatResText(IDS_NOT_FOUND_IN_CLASS, code.c_str(), RowText(main.code).c_str());
         return false;
     }
     if (!HasUsableSizes(instrument.secIndex)) {
-        if (error) *error = Format(IDS_INSTRUMENT_UNUSABLE, code.c_str(), name.c_str());
+        if (error) *error = FormatResText(IDS_INSTRUMENT_UNUSABLE, code.c_str(), name.c_str());
         return false;
     }
     if (params.GetPriceMode() == kPriceManual) return true;
@@ -352,7 +342,7 @@ bool CheckRolloverInstrument(const ROLLOVER_INSTRUMENT& instrument, HWND owner, 
         return false;
     }
     if (price <= 0) {
-        if (error) *error = Format(IDS_NO_ROLLOVER_PRICE, code.c_str(), instrument.classCode.c_str());
+        if (error) *error = FormatResText(IDS_NO_ROLLOVER_PRICE, code.c_str(), instrument.classCode.c_str());
         return false;
     }
     const double maxValue = CVantrel_Settings::GetMaxValue4MoveLongPos();
@@ -364,7 +354,7 @@ bool CheckRolloverInstrument(const ROLLOVER_INSTRUMENT& instrument, HWND owner, 
             cross = RolloverCrossRate(b.TradeCurrency(), to);
         }
         if (unit * GetLotSize(instrument.secIndex) * cross - maxValue > 1e-8) {
-            if (error) *error = Format(IDS_LOT_ABOVE_MAX_VOLUME, code.c_str(), instrument.classCode.c_str());
+            if (error) *error = FormatResText(IDS_LOT_ABOVE_MAX_VOLUME, code.c_str(), instrument.classCode.c_str());
             return false;
         }
     }

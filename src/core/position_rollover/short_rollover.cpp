@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -18,15 +17,6 @@
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-std::string Format(int id, ...) {
-    char buffer[513];
-    va_list args;
-    va_start(args, id);
-    vsnprintf(buffer, sizeof buffer, LoadResString(id).c_str(), args);
-    va_end(args);
-    return buffer;
-}
 
 void Report(const std::string& text) {
     CFrontClient::ShowMessage(text.c_str(), 3, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER).c_str(), false);
@@ -107,20 +97,20 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
             int index = -1;
             const std::string classCode = FindRolloverClass(firm.c_str(), asset, classes, nullptr, &index);
             if (classCode.empty()) {
-                if (!checkPass) Report(Format(IDS_NOT_IN_ROLLOVER_CLASSES, secCode.c_str(), asset.GetSecName().c_str()));
+                if (!checkPass) Report(FormatResText(IDS_NOT_IN_ROLLOVER_CLASSES, secCode.c_str(), asset.GetSecName().c_str()));
                 continue;
             }
             SEC_INFO sec;
             if (!sec.Load(index, false) || (sec.type != kPricePerUnit && sec.type != kPricePercentOfFace)) continue;
             const std::string secName = RowText(sec.shortName);
             if (kind == kOrderKindRepoM && sec.priceScale < rateDecimals) {
-                if (!checkPass) Report(Format(IDS_RATE_DECIMALS_TOO_MANY, secCode.c_str(), secName.c_str(), rateDecimals, rate * 100));
+                if (!checkPass) Report(FormatResText(IDS_RATE_DECIMALS_TOO_MANY, secCode.c_str(), secName.c_str(), rateDecimals, rate * 100));
                 continue;
             }
             // A position the user declined in the checking run stays out of the run that makes the orders.
             if (params.IsPositionDeclined(clientCode, index)) continue;
             if (checkPass && HasOrderForSecurity(orders, index, clientCode.c_str(), params.GetReference().c_str(), nullptr, nullptr)) {
-                const std::string text = Format(IDS_ORDER_ALREADY_SENT, CFrontClient::ClientCodeToFio(clientCode.c_str()),
+                const std::string text = FormatResText(IDS_ORDER_ALREADY_SENT, CFrontClient::ClientCodeToFio(clientCode.c_str()),
                                                 secCode.c_str(), secName.c_str());
                 const int answer = RolloverMessageBox(owner, text, IDS_ATTENTION, MB_YESNOCANCEL | MB_ICONWARNING);
                 if (answer == IDCANCEL) return false;
@@ -132,16 +122,16 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
             const int mainClass = asset.GetClassIndex();
             CLASS_INFO main;
             if (mainClass < 0 || !main.Load(mainClass, false)) {
-                if (!checkPass) Report(Format(IDS_NOT_FOUND_IN_MAIN_CLASSES, secCode.c_str()));
+                if (!checkPass) Report(FormatResText(IDS_NOT_FOUND_IN_MAIN_CLASSES, secCode.c_str()));
                 continue;
             }
             const int mainIndex = CFrontClient::GetSecIndexInClass(secCode.c_str(), mainClass);
             if (mainIndex < 0) {
-                if (!checkPass) Report(Format(IDS_NOT_FOUND_IN_CLASS, secCode.c_str(), RowText(main.code).c_str()));
+                if (!checkPass) Report(FormatResText(IDS_NOT_FOUND_IN_CLASS, secCode.c_str(), RowText(main.code).c_str()));
                 continue;
             }
             if (!HasUsableSizes(index)) {
-                if (!checkPass) Report(Format(IDS_INSTRUMENT_UNUSABLE, secCode.c_str(), secName.c_str()));
+                if (!checkPass) Report(FormatResText(IDS_INSTRUMENT_UNUSABLE, secCode.c_str(), secName.c_str()));
                 continue;
             }
             double discount = 0;
@@ -171,14 +161,14 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
                 continue;
             }
             if (!(price > 0)) {
-                if (!checkPass) Report(Format(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
+                if (!checkPass) Report(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
                 continue;
             }
             const double oneUnit = CalcOrderValue(kind, params.GetPriceMode(), day, 1, price, discount, 1, true, index,
                                                   params.GetSettleCode1().c_str());
             const double maxValue = CVantrel_Settings::GetMaxValue4MoveLongPos();
             if (maxValue > 0 && oneUnit > maxValue) {
-                if (checkPass) Report(Format(IDS_LOT_ABOVE_MAX_VOLUME, secCode.c_str(), classCode.c_str()));
+                if (checkPass) Report(FormatResText(IDS_LOT_ABOVE_MAX_VOLUME, secCode.c_str(), classCode.c_str()));
                 continue;
             }
             const int lotSize = GetLotSize(index);
@@ -215,7 +205,7 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
                 block.volumes = volumes;
                 block.result = &result;
                 if (!BuildRolloverOrderPairs(params, 1, false, index, mainIndex, block)) {
-                    if (!checkPass) Report(Format(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
+                    if (!checkPass) Report(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
                     return false;
                 }
                 if (money) {
@@ -236,7 +226,7 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
                 if (donor == donors.end()) {
                     if (stop) break;
                     if (!checkPass) {
-                        const std::string text = Format(IDS_DONORS_ASSETS_SHORT, secCode.c_str(), secName.c_str());
+                        const std::string text = FormatResText(IDS_DONORS_ASSETS_SHORT, secCode.c_str(), secName.c_str());
                         if (RolloverMessageBox(owner, text, IDS_ATTENTION, MB_YESNO | MB_ICONWARNING) != IDYES) return true;
                     }
                     stop = true;
