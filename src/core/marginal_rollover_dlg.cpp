@@ -118,7 +118,7 @@ void CVantrel_MarginalRolloverDlg::FillPartnerFirms(int comboId, const std::set<
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(combo, WM_GETFONT, 0, 0)));
     for (int i = 0; i < count; ++i) {
         FIRM_INFO firm;
-        if (!firm.Load(i, false)) continue;
+        if (!firm.Load(i, true)) continue;
         const std::string code = RowCode(firm.code, sizeof firm.code);
         const bool owner = classFirms.count(code) != 0;
         if (!owner && !firm.HasClassInSet(classes)) continue;

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/marginal_rollover.h"
+#include "core/marginal_rollover_dlg.h"
+#include "resources/resource.h"
 #include "core/rollover_engines.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
@@ -784,6 +786,146 @@ TEST_F(MarginalRolloverTest, LeverageModes) {
     EXPECT_TRUE(HasLeverage(row, rmMarginalOtc));
     EXPECT_TRUE(HasLeverage(row, rmFx));
     EXPECT_FALSE(HasLeverage(row, 7));
+}
+
+}  // namespace
+
+namespace {
+
+// The launch dialog on a real window: the defaults it shows, the partner firms it offers and when its OK
+// button is enabled.
+class MarginalRolloverDialogTest : public ModuleTest {
+protected:
+    void SetUp() override {
+        Begin("ClosePositionStyle=TypeS\r\nMoveMarginalRepoRate0=0.05\r\nMoveMarginalRepoRate1=0.06\r\n"
+              "MoveMarginalRefundRate0=0.01\r\nMoveMarginalRefundRate1=0.02\r\nLastMoveMarginalRepoRate1=0.07\r\n"
+              "LastMoveMarginalClass=RPMA,GONE\r\nLastMoveMarginalDonor=DONOR\r\nLastMoveMarginalRepoTerm=3\r\n"
+              "MoveMarginalBrokerRef0=MARGIN\r\nOTCBrokerRef0=\r\n" +
+              extraIni);
+    }
+    void BuildMarket() override {
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        HostMarket& m = sim.Market();
+        m.AddClass("RPMA", "REPO", kFirm);
+        m.AddFirm("PF2", "Lists RPMA", "|TQBR|RPMA");
+        m.AddFirm("PF3", "Unrelated", "|TQBR");
+        strcpy(m.firms[0].row.name, "B");
+    }
+    static std::string ItemText(HWND dialog, int id) {
+        char text[512] = {};
+        GetDlgItemTextA(dialog, id, text, sizeof text);
+        return text;
+    }
+    static std::vector<std::string> ComboItems(HWND combo) {
+        std::vector<std::string> items;
+        for (int i = 0; i < static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i) {
+            char text[300] = {};
+            SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            items.push_back(text);
+        }
+        return items;
+    }
+    static std::string Selected(HWND combo) {
+        char text[300] = {};
+        const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+        if (index >= 0) SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    std::string extraIni;
+};
+
+TEST_F(MarginalRolloverDialogTest, DefaultsFirmsAndTheOkButton) {
+    PARTNER_FIRM partner;
+    bool previous = true;
+    CVantrel_MarginalRolloverDlg dialog(settings, &partner, &previous);
+    sim.Script().modalActions.push_back([&](HWND hwnd) {
+        // The dialogs speak the terminal's language, Russian here.
+        EXPECT_EQ("Маржинальный перенос", [&] {
+            char text[100] = {};
+            GetWindowTextA(hwnd, text, sizeof text);
+            return std::string(text);
+        }());
+        // Classes the terminal does not offer for REPO are dropped at opening.
+        EXPECT_EQ("", ItemText(hwnd, IDC_MR_CLASSES));
+        // No last-used rate (1e50): the phase-1 default, as a percentage.
+        EXPECT_EQ("5,0000", ItemText(hwnd, IDC_MR_REPO_RATE_LONG));
+        EXPECT_EQ("7,0000", ItemText(hwnd, IDC_MR_REPO_RATE_SHORT));
+        EXPECT_EQ("1,00", ItemText(hwnd, IDC_MR_REFUND_LONG));
+        EXPECT_EQ("2,00", ItemText(hwnd, IDC_MR_REFUND_SHORT));
+        EXPECT_EQ("DONOR", ItemText(hwnd, IDC_MR_DONOR));
+        EXPECT_EQ("3", ItemText(hwnd, IDC_MR_REPO_TERM));
+        EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(hwnd, IDC_MR_BY_QUANTITY));
+        // Phase 2 has no comment for client orders: previous rollovers cannot be told apart.
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDC_MR_PREVIOUS_VOLUMES)));
+        EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(hwnd, IDC_MR_PREVIOUS_VOLUMES));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDOK)));
+
+        // The firm that owns a chosen class and the firm that lists one are offered, the others not.
+        HWND combo = GetDlgItem(hwnd, IDC_MR_PARTNER_FIRM);
+        SetDlgItemTextA(hwnd, IDC_MR_CLASSES, "RPMA");
+        dialog.FillPartnerFirms(IDC_MR_PARTNER_FIRM, {"RPMA"});
+        EXPECT_EQ((std::vector<std::string>{"B [MC0001]", "Lists RPMA [PF2]"}), ComboItems(combo));
+        EXPECT_EQ("B [MC0001]", Selected(combo));
+        dialog.UpdateButtons();
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, IDOK)));
+
+        struct Case {
+            int id;
+            const char* text;
+            bool enabled;
+        } cases[] = {
+            {IDC_MR_REPO_TERM, "0", false},           {IDC_MR_REPO_TERM, "2", true},
+            {IDC_MR_DONOR, "  ", false},              {IDC_MR_DONOR, " D ON ", true},
+            {IDC_MR_REPO_RATE_SHORT, "", false},      {IDC_MR_REPO_RATE_SHORT, "1", true},
+            {IDC_MR_REFUND_LONG, "", true},           {IDC_MR_CLASSES, "RPMA, ABCDEFGHIJKLM", false},
+            {IDC_MR_CLASSES, ", ", false},            {IDC_MR_CLASSES, "RPMA", true},
+        };
+        for (const Case& c : cases) {
+            SetDlgItemTextA(hwnd, c.id, c.text);
+            dialog.UpdateButtons();
+            EXPECT_EQ(c.enabled, IsWindowEnabled(GetDlgItem(hwnd, IDOK)) != 0) << c.id << " '" << c.text << "'";
+        }
+        SetDlgItemTextA(hwnd, IDC_MR_MATCHREF, " M 1 ");
+        SendMessageA(combo, CB_SETCURSEL, 1, 0);
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
+    });
+    ASSERT_EQ(IDOK, dialog.DoModal(sim.MainWindow()));
+    EXPECT_EQ("PF2", partner.firmCode);
+    EXPECT_EQ("Lists RPMA", partner.firmName);
+    EXPECT_FALSE(previous);
+    EXPECT_STREQ("DON", CVantrel_Settings::GetLastMoveMarginalDonor());
+    EXPECT_STREQ("M1", CVantrel_Settings::GetLastMoveMarginalMatchref());
+    EXPECT_STREQ("PF2", CVantrel_Settings::GetLastMoveMarginalFirm());
+    EXPECT_EQ(2, CVantrel_Settings::GetLastMoveMarginalRepoTerm());
+    EXPECT_DOUBLE_EQ(0.01, CVantrel_Settings::GetLastMoveMarginalRepoRate(1));
+    EXPECT_DOUBLE_EQ(0, CVantrel_Settings::GetLastMoveMarginalRefundRate(0));
+    EXPECT_EQ(std::set<std::string>{"RPMA"}, CVantrel_Settings::GetRolloverClasses(1));
+}
+
+TEST_F(MarginalRolloverDialogTest, ALastFirmThatIsNotOfferedFallsBack) {
+    for (const char* last : {"PF3", "PF2"}) {
+        settings->SetLastMoveMarginalFirm(last);
+        CVantrel_MarginalRolloverDlg dialog(settings, nullptr, nullptr);
+        std::string selected;
+        sim.Script().modalActions.push_back([&](HWND hwnd) {
+            dialog.FillPartnerFirms(IDC_MR_PARTNER_FIRM, {"RPMA"});
+            selected = Selected(GetDlgItem(hwnd, IDC_MR_PARTNER_FIRM));
+            SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        EXPECT_EQ(IDCANCEL, dialog.DoModal(sim.MainWindow()));
+        EXPECT_EQ(std::string(last) == "PF2" ? "Lists RPMA [PF2]" : "B [MC0001]", selected) << last;
+    }
+}
+
+TEST_F(MarginalRolloverDialogTest, CancelStoresNothingAndRunsNothing) {
+    sim.Script().modalActions.push_back(
+        [](HWND hwnd) { SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+    MARGIN_ORDER_PAIRS pairs;
+    MARGIN_BALANCES balances;
+    EXPECT_FALSE(RunMarginalRolloverCommand(sim.MainWindow(), settings, {}, pairs, balances));
+    EXPECT_TRUE(pairs.empty());
+    EXPECT_STREQ("DONOR", CVantrel_Settings::GetLastMoveMarginalDonor());
 }
 
 }  // namespace
