@@ -9,6 +9,8 @@
 
 #include "closing/class_lookup.h"
 #include "core/marginal_rollover_shared.h"
+#include "core/position_rollover/rollover_classes.h"
+#include "core/position_rollover/rollover_terms.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
@@ -419,12 +421,60 @@ void MarginalRolloverAlgorithm::CollectPreviousRolloverVolumes(PREVIOUS_VOLUMES&
 
 // ----- what the position rollover gives
 
-int MarginalRolloverAlgorithm::GetRolloverOrderKind(int) { return 0; }
-int MarginalRolloverAlgorithm::GetClassRolloverOrderKind(const char*) { return 0; }
-int MarginalRolloverAlgorithm::FindSecurityIndexInClasses(const CVantrel_DepoAsset&, const std::set<std::string>&) {
-    return -1;
+namespace {
+int KindOf(const std::set<int>& kinds) {
+    if (kinds.count(4)) return 4;
+    if (kinds.count(3)) return 3;
+    return 0;
 }
-bool MarginalRolloverAlgorithm::GetRolloverTerms(int, int, double*, double*) { return false; }
-double MarginalRolloverAlgorithm::CalcRepoSecondPart(CVantrel_MoveOrder&) { return 0; }
+}  // namespace
 
-void GetMarginRolloverClasses(int, std::set<std::string>& classes) { classes.clear(); }
+int MarginalRolloverAlgorithm::GetRolloverOrderKind(int secIndex) {
+    SEC_INFO sec;
+    CLASS_INFO cls;
+    if (secIndex < 0 || !sec.Load(secIndex, false) || !cls.Load(sec.classIndex, false)) return 0;
+    return KindOf(GetClassOrderKinds(cls));
+}
+
+int MarginalRolloverAlgorithm::GetClassRolloverOrderKind(const char* classCode) {
+    return KindOf(GetClassOrderKindsByCode(classCode));
+}
+
+int MarginalRolloverAlgorithm::FindSecurityIndexInClasses(const CVantrel_DepoAsset& position,
+                                                          const std::set<std::string>& classes) {
+    std::string classCode;
+    int secIndex = -1;
+    const std::string account = CodeText(position.tradeAccount, sizeof position.tradeAccount);
+    if (!FindSecurityInClasses(classCode, account.c_str(), position, classes, nullptr, &secIndex)) return -1;
+    return secIndex;
+}
+
+bool MarginalRolloverAlgorithm::GetRolloverTerms(int mainIndex, int rolloverIndex, double* price, double* unitValue) {
+    const int kind = GetRolloverOrderKind(rolloverIndex);
+    ROLLOVER_PARAMS params(1);
+    params.SetPriceMode(1);
+    params.SetClassesMode(kind);
+    params.SetSettlementDay(0);
+    params.SetSettleCode1(MakeSettleCode(kind, repoTerm));
+    ROLLOVER_PRICE_CACHE cache;
+    double base = 0, discount = 0;
+    *price = 0;
+    *unitValue = 0;
+    return GetInstrumentRolloverTerms(nullptr, params, true, rolloverIndex, mainIndex, std::nullopt, cache, *price,
+                                      *unitValue, base, discount, nullptr);
+}
+
+double MarginalRolloverAlgorithm::CalcRepoSecondPart(CVantrel_MoveOrder& order) {
+    return CalcRepoSecondPartPrice(order, nullptr, order.GetSettleCode(), std::string());
+}
+
+void GetMarginRolloverClasses(int, std::set<std::string>& classes) {
+    classes.clear();
+    const int count = CFrontClient::GetClassCount();
+    for (int index = 0; index < count; ++index) {
+        CLASS_INFO cls;
+        if (!cls.Load(index, false)) continue;
+        const std::set<int> kinds = GetClassOrderKinds(cls);
+        if (kinds.count(3) || kinds.count(4)) classes.insert(CodeText(cls.code, sizeof cls.code));
+    }
+}

@@ -4,6 +4,9 @@
 
 #include "core/marginal_rollover.h"
 #include "core/marginal_rollover_shared.h"
+#include "core/position_rollover/position_rollover.h"
+#include "core/position_rollover/rollover_collect.h"
+#include "framework/support/numbers.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
@@ -301,4 +304,100 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
     return true;
 }
 
-void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct&, PREVIOUS_VOLUMES*) {}
+void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& donor, PREVIOUS_VOLUMES* volumes) {
+    std::set<FIRM_CLIENT_TAG> keys;
+    ROLLOVER_CLIENT_ROWS debtors;
+    for (CVantrel_MarginRow4Correct* row : m_clientRows) {
+        CVantrel_MoneyAsset* money = FindClientMoneyRow(*row);
+        if (!money || !DoubleLess(money->Position(), 0)) continue;
+        keys.insert(FIRM_CLIENT_TAG(row->GetFirmCode(), row->GetClientCode(), row->GetTag()));
+        auto copy = debtors.emplace(*row, *row).first;
+        if (CFrontClient::IsFirmQtyInLots(row->GetFirmCode()) && copy->second.GetDepoAssets()) {
+            for (const CVantrel_DepoAsset& position : *copy->second.GetDepoAssets()) {
+                const int main = MainIndex(position);
+                const int lot = main >= 0 ? GetLotSize(main) : 0;
+                if (lot <= 0) continue;
+                CVantrel_DepoAsset& asset = Mutable(position);
+                for (double& value : asset.values) value /= lot;
+            }
+        }
+    }
+    if (debtors.empty()) return;
+    ROLLOVER_CLIENT_ORDERS orders;
+    CollectActiveNegDealOrders(keys, orders);
+
+    std::map<int, std::set<std::string>> groups;
+    for (const std::string& code : phase1Classes) {
+        const int kind = GetClassRolloverOrderKind(code.c_str());
+        // A class that offers no REPO form has nothing for the engine to build.
+        if (kind != 0) groups[kind].insert(code);
+    }
+    std::string donorAccount = donorAccountFound;
+    if (donorAccount.empty()) donorAccount = defaultDonorAccount;
+    if (donorAccount.empty() && donor.GetDepoAssets()) {
+        for (const CVantrel_DepoAsset& position : *donor.GetDepoAssets()) {
+            const std::string account = CodeOf(position.tradeAccount);
+            if (IsAccountSelected(account.c_str())) {
+                donorAccount = account;
+                break;
+            }
+        }
+    }
+    if (donorAccount.empty() && !accounts.empty()) donorAccount = *accounts.begin();
+
+    HWND owner = CFrontClient::GetOwnerWindow();
+    ROLLOVER_ORDERS_STATE state;
+    ROLLOVER_RESULT result;
+    bool first = true;
+    for (auto group = groups.begin(); group != groups.end(); ++group) {
+        ROLLOVER_PARAMS params(1);
+        params.SetClassesMode(group->first);
+        params.SetClients(keys);
+        params.SetPositionsType(kRollLong);
+        params.SetSettlementDay(0);
+        params.SetDonors({FIRM_CLIENT(partnerFirmCode.c_str(), donorCode.c_str())});
+        params.SetPartner(partnerFirmCode, partnerFirmName);
+        params.SetReference(matchref);
+        params.SetRepoRate(repoRateLong);
+        params.SetCompensation(refundRateLong);
+        params.SetRepoDays(static_cast<uint16_t>(repoTerm));
+        params.SetUseClientRepoRates(true);
+        params.SetSettleCode1(MakeSettleCode(group->first, repoTerm));
+        params.SetDonorAccount(donorAccount);
+        if (first) {
+            first = false;
+            ROLLOVER_CLIENT_ROWS donorRows;
+            donorRows.emplace(donor, donor);
+            // A No of the user drops the stage; the orders of the other stages stay.
+            if (!CheckDonorPositions(params, owner, donorRows, donor.GetTag(), state)) return;
+        }
+        const bool more = std::next(group) != groups.end();
+        if (!BuildRolloverOrders(owner, params, more, orders, group->second, debtors, state, volumes, result)) return;
+    }
+
+    for (std::list<MOVE_ORDER_PAIR>& list : result) {
+        for (MOVE_ORDER_PAIR& built : list) {
+            auto* order = new CVantrel_MoveOrder(built.first);
+            auto* mirror = new CVantrel_MoveOrder(built.followUp);
+            const int flags = GetSecurityClassFlags(order->GetSecurityIndex());
+            const std::string client = order->GetClientCode();
+            const double rate = GetRepoRate(client.c_str(), 0);
+            order->SetRepoRate(rate);
+            order->SetRefundRate(refundRateLong);
+            order->SetRepoTerm(repoTerm);
+            order->SetRepo2Price(CalcRepoSecondPart(*order));
+            order->SetComment(flags, client.c_str(), clientComment1.c_str());
+            const std::string donorClient = mirror->GetClientCode();
+            mirror->SetComment(flags, donorClient.c_str(), donorComment1.c_str());
+            mirror->SetRepoTerm(repoTerm);
+            mirror->SetRepoRate(rate);
+            mirror->SetRefundRate(refundRateLong);
+            mirror->SetRepo2Price(order->GetRepo2Price());
+            m_pairs.push_back({order, mirror});
+            if (CVantrel_MarginRow4Correct* row = FindClientRow(FIRM_CLIENT(order->GetFirmCode().c_str(), client.c_str()))) {
+                ApplyOrderToRow(*row, *order);
+            }
+            ApplyOrderToRow(donor, *mirror);
+        }
+    }
+}

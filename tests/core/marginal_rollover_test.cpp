@@ -67,11 +67,15 @@ class MarginalRolloverTest : public ModuleTest {
 protected:
     void SetUp() override {
         saved = GetRolloverEngines();
-        ROLLOVER_ENGINES engines = saved;
-        engines.calcOrderValue = OrderValue;
-        SetRolloverEngines(engines);
         MarginalRolloverAlgorithm::ForgetBalanceCandidates();
         Begin("");
+    }
+    // The module installs the engines it has; the orders' values here are the test's.
+    void Begin(const std::string& iniText) override {
+        ModuleTest::Begin(iniText);
+        ROLLOVER_ENGINES engines = GetRolloverEngines();
+        engines.calcOrderValue = OrderValue;
+        SetRolloverEngines(engines);
     }
     void TearDown() override {
         algorithm.reset();
@@ -633,7 +637,8 @@ TEST_F(MarginalRolloverTest, WholeRunPairByPair) {
     ASSERT_EQ(1u, balances.count("BBB"));
     EXPECT_EQ(-4, balances["BBB"]->GetCurBalance());
     EXPECT_EQ(1, balances["BBB"]->GetOtcPlannedBalance());
-    EXPECT_TRUE(Notices().empty());
+    // L1's fee leaves it owing: the money-debt stage may speak of that, but no short is left uncovered.
+    for (const std::string& notice : Notices()) EXPECT_EQ(std::string::npos, notice.find("No rollover order")) << notice;
     FreeBalances();
 }
 
