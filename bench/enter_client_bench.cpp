@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_module.h"
 #include "bench_support.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
@@ -32,15 +33,6 @@
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-class BenchModule : public CVemoPluginModule {
-public:
-    BenchModule() : CVemoPluginModule(GetModuleHandleA(nullptr)) {
-        PLUGIN_CALLBACK_TABLE callbacks = {};
-        callbacks.size = sizeof callbacks;
-        InitEx(nullptr, &HostSim::Instance().Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
-    }
-};
 
 class BenchSettings : public CVantrel_Settings {
 public:
@@ -147,7 +139,7 @@ int main(int argc, char** argv) {
     HostSim& sim = HostSim::Instance();
     sim.Reset();
     InitCommonControls();
-    BenchModule module;
+    bench::BenchModule module;
     RegisterPluginWindowClass();
     sim.MdiClient();
     sim.SetRecording(false);

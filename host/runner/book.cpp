@@ -169,7 +169,7 @@ SimTransForm& AddForm(HostMarket& market, const std::string& classCode, int kind
     return form;
 }
 
-// "Classes" (CODE:NAME,...), "Security1" ... (CLASS:CODE:TYPE:LOT:PRICE-DECIMALS), "TradeAccounts"
+// "Classes" (CODE:NAME[:KIND:FLAGS:KIND-FLAGS],...), "Security1" ... (CLASS:CODE:TYPE:LOT:PRICE-DECIMALS), "TradeAccounts"
 // (ACCOUNT:CLASS|CLASS,...) and "Forms" (the classes whose closing orders and kills the terminal takes).
 // Every client of the firm trades every class of the book.
 void LoadInstruments(const std::string& book, const std::string& firm, HostMarket& market) {
@@ -177,7 +177,11 @@ void LoadInstruments(const std::string& book, const std::string& firm, HostMarke
     for (const std::string& item : SplitText(ReadBook(book, "Market", "Classes", ""), ',')) {
         const std::vector<std::string> f = SplitText(item, ':');
         if (f.empty() || f[0].empty()) continue;
-        market.AddClass(f[0], f.size() > 1 ? f[1] : f[0], firm);
+        SimClass& added = market.AddClass(f[0], f.size() > 1 ? f[1] : f[0], firm);
+        // The row's kind, flags and kind flags, which the settings pages filter the classes on.
+        if (f.size() > 2) added.row.type = static_cast<int16_t>(strtol(f[2].c_str(), nullptr, 0));
+        if (f.size() > 3) added.row.flags = strtoll(f[3].c_str(), nullptr, 0);
+        if (f.size() > 4) added.row.kindFlags = static_cast<int32_t>(strtoul(f[4].c_str(), nullptr, 0));
         classList += "|" + f[0];
     }
     if (SimFirm* found = [&]() -> SimFirm* {

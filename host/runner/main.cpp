@@ -295,6 +295,53 @@ int main(int argc, char** argv) {
             }
             cb.OnSettingsFileChanged();
             showState = true;
+        } else if (verb == "sheet") {
+            // The user opens the terminal's settings window, changes controls of one of the module's
+            // pages and presses OK: "sheet PAGE|ID=VALUE;..." with the page's position in the tree, a
+            // check box taking "on" or "off" and an edit its text.
+            SimSettingsSheet& sheet = sim.SettingsSheet();
+            const size_t bar = args.find('|');
+            const int page = atoi(args.substr(0, bar).c_str());
+            if (!sheet.Open(&cb) || page < 0 || static_cast<size_t>(page) >= sheet.Pages().size()) {
+                report.Line("  the settings window did not show that page");
+            } else {
+                report.Line("  Settings window: " + std::to_string(sheet.Pages().size()) + " pages; page \"" +
+                            sheet.Pages()[page].title + "\"");
+                sheet.Show(page);
+                for (const std::string& change : SplitText(bar == std::string::npos ? "" : args.substr(bar + 1), ';')) {
+                    const size_t equals = change.find('=');
+                    if (equals == std::string::npos) continue;
+                    const int id = atoi(change.substr(0, equals).c_str());
+                    const std::string value = change.substr(equals + 1);
+                    if (value == "on" || value == "off") {
+                        sheet.SetCheck(page, id, value == "on");
+                    } else {
+                        sheet.SetText(page, id, value);
+                    }
+                }
+                for (const std::string& line : PageControls(sheet.Pages()[page].window)) report.Line("    " + line);
+                // The window on the screen, painted, as the user sees it before OK.
+                ShowWindow(sheet.Window(), SW_SHOWNORMAL);
+                RedrawWindow(sheet.Window(), nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+                WaitSeconds(1);
+                // The first sheet step's picture is settings-page.png, later ones settings-page-2.png, ...
+                static int sheetSteps = 0;
+                const std::string picture =
+                    ++sheetSteps == 1 ? "settings-page.png" : "settings-page-" + std::to_string(sheetSteps) + ".png";
+                const bool pictured = SaveWindowPicture(sheet.Window(), out + "\\" + picture);
+                report.Line("  picture: " + (pictured ? picture : std::string("could not be taken")));
+                const size_t boxes = sim.MessageBoxes().size();
+                const int refused = sheet.PressOk();
+                if (refused < 0) {
+                    report.Line("  OK: every page saved");
+                } else {
+                    report.Line("  OK refused on \"" + std::string(sheet.Pages()[refused].title) + "\"" +
+                                (sim.MessageBoxes().size() > boxes ? ": " + sim.MessageBoxes().back().text : ""));
+                    sheet.PressCancel();
+                }
+            }
+            showState = true;
         } else if (verb == "until") {
             // Waits, with the terminal's messages running, until the schedule's window has opened
             // ("until open") or closed ("until close"), a second past the edge.

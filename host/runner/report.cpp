@@ -87,7 +87,7 @@ void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplie
             line += " " + value("[]|ORDER_KEY=");
         } else {
             std::string client = value("[]|CLIENT_CODE=");
-            client = client.substr(0, client.find('/'));  // the code without the order's comment
+            // The client code with the orders' comment, "CODE/COMMENT".
             line += " " + client + " " + value("[]|OPERATION=") + " " + value("[]|SECCODE=") + " " +
                     value("[]|QUANTITY=") + " at " + value("[]|PRICE=");
         }

@@ -99,6 +99,9 @@ std::string WindowText(HWND window);
 // A picture of the window as the screen shows it, written as a PNG file (RGB, stored deflate blocks:
 // no compression library needed); false when the window could not be copied.
 bool SaveWindowPicture(HWND window, const std::string& path);
+// The controls of a settings page as the user sees them, one line each: check boxes and radio buttons
+// with their state, buttons in brackets, edits and combo boxes with their text, labels as they stand.
+std::vector<std::string> PageControls(HWND page);
 
 // ----- the database of the module's records (database.cpp)
 // The data source `dsn` in the ODBC file that ODBCINI names (a Linux path; the database lies beside it),

@@ -89,4 +89,37 @@ std::string WindowText(HWND window) {
     return text;
 }
 
+std::vector<std::string> PageControls(HWND page) {
+    std::vector<std::string> lines;
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[64] = {};
+        GetClassNameA(child, className, sizeof className);
+        const std::string text = WindowText(child);
+        const LONG style = GetWindowLongA(child, GWL_STYLE);
+        std::string line;
+        if (_stricmp(className, "Button") == 0) {
+            const LONG kind = style & BS_TYPEMASK;
+            const bool box = kind == BS_AUTOCHECKBOX || kind == BS_CHECKBOX || kind == BS_AUTORADIOBUTTON ||
+                             kind == BS_RADIOBUTTON;
+            const bool checked = SendMessageA(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            if (box && (style & BS_PUSHLIKE)) {
+                line = std::string(checked ? "(pressed) " : "(released) ") + text;
+            } else if (box) {
+                line = std::string(checked ? "[x] " : "[ ] ") + text;
+            } else {
+                line = "[" + text + "]";
+            }
+        } else if (_stricmp(className, "Edit") == 0 || _stricmp(className, "ComboBox") == 0) {
+            line = "<" + text + ">";
+        } else if (text.empty()) {
+            continue;
+        } else {
+            line = text;
+        }
+        if (!IsWindowEnabled(child)) line += " (disabled)";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 }  // namespace runner

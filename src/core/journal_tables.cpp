@@ -10,6 +10,7 @@
 #include "framework/support/dialog_utils.h"
 #include "framework/support/numbers.h"
 #include "resources/resource.h"
+#include "resources/status_texts.h"
 
 int g_savedDesktopVersion = kSavedDesktopVersion;
 
@@ -104,16 +105,6 @@ const COLUMN_MAP* BuildJournalColumns(int windowType) {
     }
 }
 
-std::string SpotStatusText(int level) {
-    static const int kIds[] = {IDS_SPOT_STATUS_RESTRICTION, IDS_SPOT_STATUS_DEMAND, IDS_CLOSING, IDS_STATUS_NORMAL};
-    return level >= 0 && level < 4 ? LoadResString(kIds[level]) : std::string();
-}
-
-std::string FundsStatusText(int level) {
-    static const int kIds[] = {IDS_FUNDS_DANGEROUS, IDS_FUNDS_CRITICAL, IDS_STATUS_NORMAL};
-    return level >= 0 && level < 3 ? LoadResString(kIds[level]) : std::string();
-}
-
 // ----- the status changes window -------------------------------------------------------------------
 
 CVantrel_StatusChangesTbl::CVantrel_StatusChangesTbl(const COLUMN_MAP* columns, const char* title,
@@ -199,14 +190,14 @@ bool CVantrel_StatusChangesTbl::GetCellText(int, int position, void* row, char* 
         case kStatusColFirm: copy(c.firmCode); break;
         case kStatusColPrevStatus:
             if (!DoubleEqual(c.previousValue, kStatusValueNone)) {
-                copy(spotView ? SpotStatusText(c.previousLevel) : FundsStatusText(c.previousLevel));
+                copy(spotView ? MarginStatusText(c.previousLevel) : FundsStatusText(c.previousLevel));
             }
             break;
         case kStatusColPrevLevel:
             if (spotView && funds && previousPresent) FormatLevel(text, size, c.previousValue, plain);
             PutDouble(value, previousPresent ? c.previousValue : kStatusValueNone);
             break;
-        case kStatusColStatus: copy(spotView ? SpotStatusText(c.newLevel) : FundsStatusText(c.newLevel)); break;
+        case kStatusColStatus: copy(spotView ? MarginStatusText(c.newLevel) : FundsStatusText(c.newLevel)); break;
         case kStatusColLevel:
             if ((!spotView || funds) && newPresent) FormatLevel(text, size, c.newValue, plain);
             PutDouble(value, newPresent ? c.newValue : kStatusValueNone);

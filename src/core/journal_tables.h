@@ -38,10 +38,6 @@ constexpr int kSavedDesktopVersion = 20140701;
 constexpr int kSavedDesktopVersionOld = 20110711;
 extern int g_savedDesktopVersion;
 
-// The spot and funds status texts of a level; empty for a level outside.
-std::string SpotStatusText(int level);
-std::string FundsStatusText(int level);
-
 class CVantrel_StatusChangesTbl : public CBaseWnd {
 public:
     CVantrel_StatusChangesTbl(const COLUMN_MAP* columns, const char* title, std::list<CVantrel_StatusChange>* list);

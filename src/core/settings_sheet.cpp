@@ -3,8 +3,10 @@
 #include <set>
 #include <string>
 
+#include "closing/ui/closing_pages.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
+#include "margincall/deriv_kind_pages.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
 #include "settings/settings_pages.h"
@@ -34,6 +36,44 @@ const PAGE_BUTTON_IMAGE kAdequacyImages[] = {{1322, kPageIconNormal, kPageIconTh
                                              {1328, kPageIconNormal, kPageIconTheme2},
                                              {0, 0, 0}};
 
+// The pages of the derivatives-market margin-call kinds.
+const SETTINGS_PAGE_FEATURE kNegFundsFeature = {NegFundBalancePage_DialogProc, NegFundBalancePage_Load,
+                                                NegFundBalancePage_Enable, NegFundBalancePage_Validate,
+                                                NegFundBalancePage_Save};
+const SETTINGS_PAGE_FEATURE kAdequacyFundsFeature = {AdequacyFundsPage_DialogProc, AdequacyFundsPage_Load,
+                                                     AdequacyFundsPage_Enable, AdequacyFundsPage_Validate,
+                                                     AdequacyFundsPage_Save};
+const SETTINGS_PAGE_FEATURE kAdequacyFundsOpenFeature = {AdequacyFundsPage_DialogProc, AdequacyFundsOpenPosPage_Load,
+                                                         AdequacyFundsPage_Enable, AdequacyFundsPage_Validate,
+                                                         AdequacyFundsOpenPosPage_Save};
+const SETTINGS_PAGE_FEATURE kLiquidityRatioFeature = {LiquidityRatioPage_DialogProc, LiquidityRatioPage_Load,
+                                                      LiquidityRatioPage_Enable, LiquidityRatioPage_Validate,
+                                                      LiquidityRatioPage_Save};
+const SETTINGS_PAGE_FEATURE kPlannedLiquidityRatioFeature = {
+    LiquidityRatioPage_DialogProc, PlannedLiquidityRatioPage_Load, LiquidityRatioPage_Enable,
+    LiquidityRatioPage_Validate, PlannedLiquidityRatioPage_Save};
+const SETTINGS_PAGE_FEATURE kCompositeFeature = {CompositeCriterionPage_DialogProc, CompositeCriterionPage_Load,
+                                                 CompositeCriterionPage_Enable, CompositeCriterionPage_Validate,
+                                                 CompositeCriterionPage_Save};
+const SETTINGS_PAGE_FEATURE kGrossLimitFeature = {GrossLimitPage_OnCommand, GrossLimitPage_Init, GrossLimitPage_Enable,
+                                                  GrossLimitPage_Validate, GrossLimitPage_Save};
+const SETTINGS_PAGE_FEATURE kRiskParamFeature = {RiskParamPage_DialogProc, RiskParamPage_Load, RiskParamPage_Enable,
+                                                 RiskParamPage_Validate, RiskParamPage_Save};
+
+// The closing pages.
+const SETTINGS_PAGE_FEATURE kClosingSwitches = {ClosingSwitchesPage::DlgProc, ClosingSwitchesPage::Load,
+                                                ClosingSwitchesPage::Enable, ClosingSwitchesPage::Validate,
+                                                ClosingSwitchesPage::Save};
+const SETTINGS_PAGE_FEATURE kCloseTemplates = {CloseTemplatesPage::DlgProc, CloseTemplatesPage::Load,
+                                               CloseTemplatesPage::Enable, CloseTemplatesPage::Validate,
+                                               CloseTemplatesPage::Save};
+const SETTINGS_PAGE_FEATURE kCloseOrderParams = {CloseOrderParamsPage::DlgProc, CloseOrderParamsPage::Load,
+                                                 CloseOrderParamsPage::Enable, CloseOrderParamsPage::Validate,
+                                                 CloseOrderParamsPage::Save};
+const SETTINGS_PAGE_FEATURE kFxMarketParams = {FxMarketParamsPage::DlgProc, FxMarketParamsPage::Load,
+                                               FxMarketParamsPage::Enable, FxMarketParamsPage::Validate,
+                                               FxMarketParamsPage::Save};
+
 struct PageSpec {
     int parent;  // the row of the page's parent in this table; -1 for the root
     int titleId; // 0: the module's name
@@ -52,14 +92,14 @@ const PageSpec kPages[] = {
     {2, IDS_PAGE_DISCOUNTS_SCHEMA, 156, Gate::Always, nullptr, kDiscountsSchemaImages, false},     // 3
     {2, IDS_PAGE_OTHER_SCHEMAS, 157, Gate::StockOrFx, nullptr, kOtherSchemasImages, false},        // 4
     {1, IDS_PAGE_DERIV_MC_TYPES, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, false},   // 5
-    {5, IDS_MC_NEG_FUNDS, 178, Gate::Derivatives, nullptr, kDerivativesCallImages, false},
-    {5, IDS_PAGE_ADEQUACY_FUNDS, 179, Gate::Derivatives, nullptr, kAdequacyImages, false},
-    {5, IDS_PAGE_ADEQUACY_FUNDS_OPEN, 179, Gate::Derivatives, nullptr, kAdequacyImages, false},
-    {5, IDS_PAGE_LIQUIDITY_RATIO, 180, Gate::Derivatives, nullptr, kDerivativesCallImages, false},
-    {5, IDS_PAGE_PLANNED_LIQUIDITY_RATIO, 181, Gate::Derivatives, nullptr, kDerivativesCallImages, false},
-    {5, IDS_MC_COMPOSITE, 182, Gate::Derivatives, nullptr, kDerivativesCallImages, false},
-    {5, IDS_MC_GROSS_EXCESS, 206, Gate::Derivatives, nullptr, kDerivativesCallImages, false},
-    {5, IDS_MC_ARBITRARY_PARAM, 183, Gate::Derivatives, nullptr, kDerivativesCallImages, false},
+    {5, IDS_MC_NEG_FUNDS, 178, Gate::Derivatives, &kNegFundsFeature, kDerivativesCallImages, false},
+    {5, IDS_PAGE_ADEQUACY_FUNDS, 179, Gate::Derivatives, &kAdequacyFundsFeature, kAdequacyImages, false},
+    {5, IDS_PAGE_ADEQUACY_FUNDS_OPEN, 179, Gate::Derivatives, &kAdequacyFundsOpenFeature, kAdequacyImages, false},
+    {5, IDS_PAGE_LIQUIDITY_RATIO, 180, Gate::Derivatives, &kLiquidityRatioFeature, kDerivativesCallImages, false},
+    {5, IDS_PAGE_PLANNED_LIQUIDITY_RATIO, 181, Gate::Derivatives, &kPlannedLiquidityRatioFeature, kDerivativesCallImages, false},
+    {5, IDS_MC_COMPOSITE, 182, Gate::Derivatives, &kCompositeFeature, kDerivativesCallImages, false},
+    {5, IDS_MC_GROSS_EXCESS, 206, Gate::Derivatives, &kGrossLimitFeature, kDerivativesCallImages, false},
+    {5, IDS_MC_ARBITRARY_PARAM, 183, Gate::Derivatives, &kRiskParamFeature, kDerivativesCallImages, false},
     {1, IDS_PAGE_SENDING_EMAIL, 123, Gate::Always, nullptr, nullptr, false},
     {1, IDS_PAGE_SENDING_UID, 124, Gate::Always, nullptr, nullptr, false},
     {0, IDS_TB_POSITION_ROLLOVER, 114, Gate::Stock, nullptr, nullptr, false},                      // 16
@@ -70,10 +110,10 @@ const PageSpec kPages[] = {
     {0, IDS_PAGE_FX_ROLLOVER, 160, Gate::Fx, nullptr, nullptr, false},                             // 21
     {21, IDS_PAGE_ROLLOVER_PARAMS, 191, Gate::Fx, nullptr, nullptr, false},
     {21, IDS_PAGE_CLASSES_INSTRUMENTS, 192, Gate::Fx, nullptr, nullptr, false},
-    {0, IDS_TB_CLOSING_POSITIONS, 143, Gate::Always, nullptr, nullptr, false},                     // 24
-    {24, IDS_PAGE_TEMPLATES, 186, Gate::Always, nullptr, nullptr, false},
-    {24, IDS_PAGE_ORDER_PARAMS, 145, Gate::Always, nullptr, nullptr, false},
-    {24, IDS_PAGE_FX_MARKET_PARAMS, 168, Gate::Always, nullptr, nullptr, false},
+    {0, IDS_TB_CLOSING_POSITIONS, 143, Gate::Always, &kClosingSwitches, nullptr, false},                     // 24
+    {24, IDS_PAGE_TEMPLATES, 186, Gate::Always, &kCloseTemplates, nullptr, false},
+    {24, IDS_PAGE_ORDER_PARAMS, 145, Gate::Always, &kCloseOrderParams, nullptr, false},
+    {24, IDS_PAGE_FX_MARKET_PARAMS, 168, Gate::Always, &kFxMarketParams, nullptr, false},
     {0, IDS_PAGE_MARGIN_ROLLOVER, 205, Gate::Stock, nullptr, nullptr, true},                       // 28
     {28, IDS_PAGE_PHASE_1, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, true},          // 29
     {29, IDS_PAGE_ROLLOVER_PARAMS, 159, Gate::Stock, nullptr, nullptr, true},

@@ -39,6 +39,10 @@ namespace {
 
 std::string Text(const char* text) { return text ? text : ""; }
 
+// The margin-call kinds whose criteria the user picks from the risk parameters.
+constexpr int kCompositeCriterionKind = 9;
+constexpr int kRiskParamKind = 10;
+
 }  // namespace
 
 bool MailClientNeedsRestart(const SETTINGS_SNAPSHOT& before) {
@@ -112,9 +116,16 @@ void CVantrel_Module::ApplySettingsChanges() {
         memcmp(before.colors, colors, sizeof colors) != 0) {
         m_registry->RefreshTables(kTableStatusChanges);
     }
-    // The margin rows whose notices would be forgotten for changed criteria come with the storage of
-    // the pass.
     if (m_marginCallMode && !CVantrel_Settings::IsAnySendEnabled(0)) SwitchMarginCallMode(false, 0);
+
+    // A notice remembered for criteria that changed says nothing about the new ones: the rows notify
+    // afresh.
+    if (m_storage) {
+        std::map<int, std::vector<int>> compCriterion;
+        GetCompCriterionParams(compCriterion);
+        if (compCriterion != before.compCriterionParams) m_storage->ClearNotifiedSnapshots(kCompositeCriterionKind);
+        if (before.upParam != CVantrel_Settings::GetUPParam()) m_storage->ClearNotifiedSnapshots(kRiskParamKind);
+    }
 
     if (CVantrel_Settings::GetSendMCByEMail()) {
         if (MailClientNeedsRestart(before)) {

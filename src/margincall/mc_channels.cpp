@@ -21,6 +21,7 @@
 #include "margincall/mc_rules.h"
 #include "model/margin_row.h"
 #include "resources/resource.h"
+#include "resources/status_texts.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -336,23 +337,14 @@ std::string MCallStatusText(CVantrel_MarginRow& row, int kind, const std::string
         return text;
     };
     auto fundsStatus = [&](int levelSet) {
-        switch (row.GetDerivativesLevel(levelSet, sendEnabled(5 + levelSet))) {
-            case 0: return LoadResString(IDS_FUNDS_DANGEROUS);
-            case 1: return LoadResString(IDS_FUNDS_CRITICAL);
-            case 2: return LoadResString(IDS_STATUS_NORMAL);
-            default: return std::string();
-        }
+        return FundsStatusText(row.GetDerivativesLevel(levelSet, sendEnabled(5 + levelSet)));
     };
     switch (kind) {
         case 0: {
             const int level = row.GetSpotLevel(sendEnabled(0));
-            static const int kStatus[] = {IDS_SPOT_STATUS_RESTRICTION, IDS_SPOT_STATUS_DEMAND, IDS_CLOSING, IDS_STATUS_NORMAL};
-            static const int kCompare[] = {IDS_LESS_CORRECTED_MARGIN, IDS_LESS_INITIAL_MARGIN, IDS_LESS_MINIMAL_MARGIN};
-            const std::string status = level >= 0 && level <= 3 ? LoadResString(kStatus[level]) : "";
-            const std::string compare = level >= 0 && level <= 2 ? LoadResString(kCompare[level]) : "";
-            return status + " (" + compare + ")";
+            return MarginStatusText(level) + " (" + StatusConditionText(level) + ")";
         }
-        case 1: return withExtra(LoadResString(IDS_MC_UNALLOWABLE_SHORT));
+        case 1: return withExtra(ShortPositionText());
         case 2: {
             static const int kLevel[] = {IDS_ML_RESTRICTION, IDS_ML_DEMAND, IDS_ML_FORCE_CLOSING, IDS_STATUS_NORMAL};
             const int level = row.GetSpotMarginLevel(sendEnabled(2));

@@ -573,6 +573,18 @@ const char* CVantrel_Settings::GetDefaultMarketClassCode(int marketSlot) {
     if (marketSlot == kFxRolloverMarketSlot) return "CNGD";
     return "Unknown";
 }
+CURRENCY_RECORD_SET CVantrel_Settings::GetDefaultMarketClassSet(int marketSlot) {
+    if (marketSlot == kFxRolloverMarketSlot) return GetDefaultFxCurrencyPairs();
+    CURRENCY_RECORD_SET records;
+    if (marketSlot != kFxClosingMarketSlot) return records;
+    const char* const defaults[][2] = {{"USD", "USD000UTSTOM"}, {"EUR", "EUR_RUB__TOM"}, {"GBP", "GBPRUB_TOM"}};
+    for (const auto& entry : defaults) {
+        CURRENCY_RECORD record(kFxClosingMarketSlot, entry[0]);
+        record.SetCodes({entry[1]});
+        records.insert(record);
+    }
+    return records;
+}
 const char* CVantrel_Settings::GetDefaultSpecialLotsClassCode(int marketSlot) {
     switch (marketSlot) {
         case 1: return "SMAL";

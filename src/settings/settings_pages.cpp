@@ -150,3 +150,13 @@ void OnSettingsPageClosed(HWND page, CVantrel_Settings* settings) {
     if (settings && g_pluginModule) settings->Save(g_pluginModule->GetIniFileName().c_str());
     SheetManualSendingFlag() = false;
 }
+
+const char kPageParamsProp[] = "PARAMS_PROP";
+
+void SetPageParams(HWND page, void* params) { SetPropA(page, kPageParamsProp, params); }
+
+void* GetPageParams(HWND page) { return page ? GetPropA(page, kPageParamsProp) : nullptr; }
+
+void* TakePageParams(HWND page) { return page ? RemovePropA(page, kPageParamsProp) : nullptr; }
+
+PAGE_PARAMS::PAGE_PARAMS(HWND listWindow) : list(listWindow), enabled(CVantrel_Settings::GetRolloverSpot()) {}

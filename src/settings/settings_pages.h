@@ -6,9 +6,12 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
+#include <string>
 
 #include "framework/host/host_api.h"
+#include "records/settings_records.h"
 
 class CVantrel_Settings;
 
@@ -49,3 +52,25 @@ INT_PTR CALLBACK ScrollingPageProc(HWND window, UINT message, WPARAM wParam, LPA
 // Takes the page out of the pages awaiting save; when none is left, writes the settings to the module's
 // INI file and clears the manual-sending flag.
 void OnSettingsPageClosed(HWND page, CVantrel_Settings* settings);
+
+// A page's own working record lives in the window property "PARAMS_PROP" of the page window from its
+// WM_INITDIALOG to its WM_DESTROY; the page's callbacks skip what needs it when there is none.
+extern const char kPageParamsProp[];  // "PARAMS_PROP"
+void SetPageParams(HWND page, void* params);
+void* GetPageParams(HWND page);
+// Removes the property and hands back the record for the page to delete.
+void* TakePageParams(HWND page);
+template <class T>
+T* PageParams(HWND page) {
+    return static_cast<T*>(GetPageParams(page));
+}
+
+// The working record of a rollover settings page: its list of clients, whether the rollover is on
+// (from "RolloverSpot" when made) and its copy of the clients' own parameters by client code.
+struct PAGE_PARAMS {
+    explicit PAGE_PARAMS(HWND list);
+
+    HWND list;
+    bool enabled;
+    std::map<std::string, CLIENT_REPO_PARAMS> parameters;
+};

@@ -330,6 +330,9 @@ public:
     static const CURRENCY_RECORD* FindMarketClass(int marketSlot, const char* currencyCode);
     static const char* GetDefaultMarketClassCode(int marketSlot);
     static const char* GetDefaultSpecialLotsClassCode(int marketSlot);
+    // The records the FX market page resets to: for slot 2 USD with USD000UTSTOM, EUR with EUR_RUB__TOM
+    // and GBP with GBPRUB_TOM (a missing section still loads USD alone); the rollover's pair for slot 6.
+    static CURRENCY_RECORD_SET GetDefaultMarketClassSet(int marketSlot);
 
     // Leverage filters of slots 0 (margin calls), 5 (margin-position rollover) and 6 (FX rollover),
     // created empty on first request; null for other slots.

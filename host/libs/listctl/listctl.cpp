@@ -386,14 +386,15 @@ void Relayout(ListState& s) {
 size_t PlaceRow(ListState& s, std::unique_ptr<Row> row) {
     size_t at = s.rows.size();
     if (s.compareCallback) {
-        for (size_t i = 0; i < s.rows.size(); ++i) {
-            void* other = s.rows[i]->data;
-            if (s.compareCallback(s.compareContext, row->data, other, 0, 0) < 0 &&
-                s.compareCallback(s.compareContext, other, row->data, 0, 0) > 0) {
-                at = i;
-                break;
-            }
-        }
+        // The rows are kept in the callback's order, so the place is found by halving: after every row
+        // that does not sort after the new one, as a walk from the top would place it.
+        void* data = row->data;
+        const auto after = std::upper_bound(
+            s.rows.begin(), s.rows.end(), data, [&s](void* value, const std::unique_ptr<Row>& other) {
+                return s.compareCallback(s.compareContext, value, other->data, 0, 0) < 0 &&
+                       s.compareCallback(s.compareContext, other->data, value, 0, 0) > 0;
+            });
+        at = static_cast<size_t>(after - s.rows.begin());
     }
     s.byData[row->data] = row.get();
     s.rows.insert(s.rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));

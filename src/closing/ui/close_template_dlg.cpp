@@ -140,10 +140,14 @@ int FillCloseRulesList(HWND list, const CLOSE_POS_RULE_SET* rules, CloseRuleFilt
     if (rows > 1) DelLines(list, 1, rows - 1);
     if (!rules) return 0;
     HWND parent = GetParent(list);
+    // Drawn once when all rows are in, not after each of a thousand insertions.
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     for (const CLOSE_POS_RULE& rule : *rules) {
         if (filter && !filter(parent, &rule)) continue;
         InsLineWithData(list, const_cast<CLOSE_POS_RULE*>(&rule));
     }
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
     return 0;
 }
 

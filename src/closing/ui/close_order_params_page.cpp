@@ -1,0 +1,169 @@
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "closing/ui/closing_pages.h"
+#include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
+#include "framework/host/resources.h"
+#include "framework/support/dialog_utils.h"
+#include "framework/support/event_bus.h"
+#include "framework/support/text_utils.h"
+#include "framework/ui/dialog_controls.h"
+#include "framework/host/plugin_module.h"
+#include "pickers/selection_dlgs.h"
+#include "resources/resource.h"
+#include "settings/class_rows.h"
+#include "settings/settings_pages.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+const char kParamsProp[] = "PARAMS_PROP";
+constexpr int kCommentLength = 34;
+constexpr int kCurrencyCodeLength = 4;
+constexpr int kSpreadDecimals = 2;
+constexpr int kSpreadIntegerDigits = 3;
+constexpr double kTolerance = 1e-8;
+
+// Whether a partial-lots mode is on: [0] the stock market's, [1] the FX market's class; both follow the
+// other pages' boxes while the sheet is open.
+struct PartialLotsState {
+    unsigned char on[2] = {};
+    bool Any() const { return on[0] || on[1]; }
+};
+
+PartialLotsState* State(HWND page) { return static_cast<PartialLotsState*>(GetPropA(page, kParamsProp)); }
+bool PartialLotsOn(HWND page) {
+    const PartialLotsState* state = State(page);
+    return state && state->Any();
+}
+
+std::set<std::string> ShownClasses(HWND page) {
+    std::set<std::string> codes;
+    SplitStringToSet(&codes, GetDlgItemString(page, IDC_OP_MKT_CLASSES).c_str(), 0, ',', true);
+    return codes;
+}
+
+std::string JoinCodes(const std::set<std::string>& codes) {
+    std::string text;
+    for (const std::string& code : codes) {
+        if (code.empty()) continue;
+        if (!text.empty()) text += ", ";
+        text += code;
+    }
+    return text;
+}
+
+void ChooseClasses(HWND page) {
+    std::set<std::string> selected = ShownClasses(page);
+    std::set<std::string> offered = selected;
+    const int count = CFrontClient::GetClassCount();
+    CLASS_INFO info;
+    for (int i = 0; i < count; ++i) {
+        if (info.Load(i, false) && IsHostRowUsableForKind(info, kClassUseForTrading) && info.code[0]) {
+            offered.insert(info.code);
+        }
+    }
+    if (RunSelectClassesDlg(page, offered, selected)) SetDlgItemTextA(page, IDC_OP_MKT_CLASSES, JoinCodes(selected).c_str());
+}
+
+bool OnEvent(void* subscriber, int eventId, INT_PTR a, INT_PTR, INT_PTR) {
+    HWND page = static_cast<HWND>(subscriber);
+    PartialLotsState* state = State(page);
+    if (!state) return false;
+    state->on[eventId == kEventStockSmallLots ? 0 : 1] = a != 0;
+    if (!state->Any()) SetDlgItemTextA(page, IDC_OP_SMALL_SPREAD, "");
+    CloseOrderParamsPage::Enable(page, nullptr);
+    return false;
+}
+
+double SpreadOf(HWND page, int id) { return GetDlgItemDouble(page, id) / 100.0; }
+bool SpreadInRange(HWND page, int id) {
+    const double percent = GetDlgItemDouble(page, id);
+    return percent > -kTolerance && percent < 100.0 + kTolerance;
+}
+
+}  // namespace
+
+void CloseOrderParamsPage::Load(HWND page, void* context) {
+    if (!page || !context) return;
+    if (PartialLotsState* state = State(page)) {
+        state->on[0] = CVantrel_Settings::GetUseSpecialLotsClass(1);
+        state->on[1] = CVantrel_Settings::GetUseSpecialLotsClass(2);
+    }
+    SetDlgItemNumber(page, IDC_OP_SPREAD, CVantrel_Settings::GetCloseSpread(false) * 100.0, kSpreadDecimals, false);
+    if (PartialLotsOn(page)) {
+        SetDlgItemNumber(page, IDC_OP_SMALL_SPREAD, CVantrel_Settings::GetCloseSpread(true) * 100.0, kSpreadDecimals,
+                         false);
+    } else {
+        SetDlgItemTextA(page, IDC_OP_SMALL_SPREAD, "");
+    }
+    SetDlgItemTextA(page, IDC_OP_COMMENT, CVantrel_Settings::GetComment());
+    SetDlgItemTextA(page, IDC_OP_MKT_CLASSES, JoinCodes(CVantrel_Settings::GetCloseMktClasses()).c_str());
+    SetDlgItemTextA(page, IDC_OP_MAIN_CURRENCY, CVantrel_Settings::GetMainClosePositionCurrencyCode());
+}
+
+void CloseOrderParamsPage::Enable(HWND page, void*) {
+    if (!page) return;
+    EnableDlgItem(page, IDC_OP_SMALL_SPREAD, PartialLotsOn(page));
+    EnableDlgItem(page, IDC_OP_MKT_CLASSES, State(page) != nullptr);
+    EnableDlgItem(page, IDC_OP_CHOOSE_CLASSES, State(page) != nullptr);
+}
+
+int CloseOrderParamsPage::Validate(HWND page, int report) {
+    const bool show = report != 0;
+    const bool partialLots = PartialLotsOn(page);
+    if (!CheckRequiredItem(page, IDC_OP_SPREAD, show, IDC_OP_SPREAD_LABEL)) return 0;
+    if (partialLots && !CheckRequiredItem(page, IDC_OP_SMALL_SPREAD, show, IDC_OP_SMALL_SPREAD_LABEL)) return 0;
+    if (!SpreadInRange(page, IDC_OP_SPREAD)) {
+        return RefusePageField(page, show, GetDlgItemString(page, IDC_OP_SPREAD_LABEL).c_str(), IDC_OP_SPREAD, true);
+    }
+    if (partialLots && !SpreadInRange(page, IDC_OP_SMALL_SPREAD)) {
+        return RefusePageField(page, show, GetDlgItemString(page, IDC_OP_SMALL_SPREAD_LABEL).c_str(),
+                               IDC_OP_SMALL_SPREAD, true);
+    }
+    if (!CheckRequiredItem(page, IDC_OP_MAIN_CURRENCY, show, IDC_OP_MAIN_CURRENCY_LABEL)) return 0;
+    return 1;
+}
+
+void CloseOrderParamsPage::Save(HWND page, void* context) {
+    auto* settings = static_cast<CVantrel_Settings*>(context);
+    if (!page || !settings) return;
+    const double spread = SpreadOf(page, IDC_OP_SPREAD);
+    settings->SetCloseSpread(false, spread);
+    settings->SetCloseSpread(true, PartialLotsOn(page) ? SpreadOf(page, IDC_OP_SMALL_SPREAD) : spread);
+    settings->SetComment(GetDlgItemString(page, IDC_OP_COMMENT).c_str());
+    settings->SetCloseMktClasses(ShownClasses(page));
+    settings->SetMainClosePositionCurrencyCode(GetDlgItemString(page, IDC_OP_MAIN_CURRENCY).c_str());
+    OnSettingsPageClosed(page, settings);
+}
+
+INT_PTR CALLBACK CloseOrderParamsPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            SetPropA(page, kParamsProp, new PartialLotsState);
+            SendDlgItemMessageA(page, IDC_OP_COMMENT, EM_LIMITTEXT, kCommentLength, 0);
+            SendDlgItemMessageA(page, IDC_OP_MAIN_CURRENCY, EM_LIMITTEXT, kCurrencyCodeLength, 0);
+            SubscribeEvent(kEventStockSmallLots, page, OnEvent);
+            SubscribeEvent(kEventFxSmallLotsClass, page, OnEvent);
+            break;
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const int code = HIWORD(wParam);
+            if ((id == IDC_OP_SPREAD || id == IDC_OP_SMALL_SPREAD) && code == EN_CHANGE) {
+                CVemoPluginModule::OnNumberEditChange(page, id, code, kSpreadDecimals, kSpreadIntegerDigits, 1);
+            } else if (id == IDC_OP_CHOOSE_CLASSES && code == BN_CLICKED) {
+                ChooseClasses(page);
+            }
+            break;
+        }
+        case WM_DESTROY:
+            UnsubscribeAllEvents(page);
+            delete State(page);
+            RemovePropA(page, kParamsProp);
+            break;
+        default: break;
+    }
+    return ScrollingPageProc(page, message, wParam, lParam);
+}

@@ -1,0 +1,227 @@
+#include <string>
+
+#include "closing/ui/closing_pages.h"
+#include "framework/host/framework_resource.h"
+#include "framework/host/resources.h"
+#include "framework/support/dialog_utils.h"
+#include "framework/support/event_bus.h"
+#include "framework/ui/dialog_controls.h"
+#include "framework/ui/edit_subclass.h"
+#include "margincall/file_choice.h"
+#include "model/market_table.h"
+#include "resources/resource.h"
+#include "settings/settings_pages.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr int kClassCodeLength = 12;
+
+bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+void SetChecked(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+bool StockOn() { return IsMarketEnabled(kStockMarketId); }
+bool FxOn() { return IsMarketEnabled(kFxMarketId); }
+bool DerivativesOn() { return IsMarketEnabled(kDerivativesMarketId); }
+
+void Fire(int eventId, bool on) { FireEvent(eventId, on ? 1 : 0, 0, 0); }
+
+// The options boxes go with the derivatives criteria: without them there is nothing to close options by.
+void ClearOptionsBoxes(HWND page) {
+    SetChecked(page, IDC_CS_OPTIONS, false);
+    Fire(kEventCloseOptions, false);
+    SetChecked(page, IDC_CS_THEORETICAL_PRICE, false);
+    SetChecked(page, IDC_CS_SKIP_OPPOSITE, false);
+}
+
+void UncheckAndFocus(HWND page, int id) {
+    SetChecked(page, id, false);
+    SetFocus(GetDlgItem(page, id));
+}
+
+void OnClick(HWND page, int id) {
+    switch (id) {
+        case IDC_CS_STOCK: {
+            const bool on = Checked(page, IDC_CS_STOCK);
+            SetChecked(page, IDC_CS_BY_DISCOUNTS, on);
+            SetChecked(page, IDC_CS_BY_MARGIN_LEVEL, on);
+            Fire(kEventCloseByFundsLevel, on);
+            Fire(kEventCloseByMarginLevel, on);
+            ClosingSwitchesPage::Enable(page, nullptr);
+            break;
+        }
+        case IDC_CS_BY_DISCOUNTS:
+        case IDC_CS_BY_MARGIN_LEVEL:
+            if (!Checked(page, IDC_CS_BY_DISCOUNTS) && !Checked(page, IDC_CS_BY_MARGIN_LEVEL)) {
+                UncheckAndFocus(page, IDC_CS_STOCK);
+                ClosingSwitchesPage::Enable(page, nullptr);
+            }
+            Fire(id == IDC_CS_BY_DISCOUNTS ? kEventCloseByFundsLevel : kEventCloseByMarginLevel, Checked(page, id));
+            break;
+        case IDC_CS_FX:
+            Fire(kEventCloseOnFxMarket, Checked(page, IDC_CS_FX));
+            ClosingSwitchesPage::Enable(page, nullptr);
+            break;
+        case IDC_CS_DERIVATIVES: {
+            const bool on = Checked(page, IDC_CS_DERIVATIVES);
+            SetChecked(page, IDC_CS_FUT_BY_SPOT, on);
+            SetChecked(page, IDC_CS_FUT_BY_FUT, on);
+            Fire(kEventCloseFuturesBySpot, on);
+            Fire(kEventCloseFuturesByFut, on);
+            if (!Checked(page, IDC_CS_FUT_BY_FUT)) ClearOptionsBoxes(page);
+            ClosingSwitchesPage::Enable(page, nullptr);
+            break;
+        }
+        case IDC_CS_FUT_BY_SPOT:
+        case IDC_CS_FUT_BY_FUT:
+            if (!Checked(page, IDC_CS_FUT_BY_SPOT) && !Checked(page, IDC_CS_FUT_BY_FUT)) {
+                ClearOptionsBoxes(page);
+                UncheckAndFocus(page, IDC_CS_DERIVATIVES);
+                ClosingSwitchesPage::Enable(page, nullptr);
+            }
+            Fire(id == IDC_CS_FUT_BY_SPOT ? kEventCloseFuturesBySpot : kEventCloseFuturesByFut, Checked(page, id));
+            break;
+        case IDC_CS_OPTIONS:
+            Fire(kEventCloseOptions, Checked(page, IDC_CS_OPTIONS));
+            if (!Checked(page, IDC_CS_OPTIONS)) SetChecked(page, IDC_CS_THEORETICAL_PRICE, false);
+            ClosingSwitchesPage::Enable(page, nullptr);
+            break;
+        case IDC_CS_SMALL_LOTS:
+            Fire(kEventStockSmallLots, Checked(page, IDC_CS_SMALL_LOTS));
+            ClosingSwitchesPage::Enable(page, nullptr);
+            break;
+        case IDC_CS_LOAD_FILTER: ClosingSwitchesPage::Enable(page, nullptr); break;
+        case IDC_CS_CHOOSE_FILE: {
+            std::string path = GetDlgItemString(page, IDC_CS_FILTER_FILE);
+            if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_CLIENTS_FILTER_FILE, path)) {
+                SetDlgItemTextA(page, IDC_CS_FILTER_FILE, path.c_str());
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool incorrect) {
+    if (!show) return false;
+    const std::string text = FormatResText(incorrect ? IDS_FIELD_INCORRECT : IDS_FIELD_NOT_DEFINED, label ? label : "");
+    HostMessageBox(page, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
+    if (HWND control = GetDlgItem(page, focusId)) SetFocus(control);
+    return false;
+}
+
+void ClosingSwitchesPage::Load(HWND page, void* context) {
+    auto* settings = static_cast<CVantrel_Settings*>(context);
+    if (!page || !settings) return;
+    SetChecked(page, IDC_CS_LOAD_FILTER, CVantrel_Settings::GetLoadCloseCodesFilter());
+    SetDlgItemTextA(page, IDC_CS_FILTER_FILE, settings->GetCloseCodesFilterFile().c_str());
+    if (StockOn()) {
+        const bool discounts = CVantrel_Settings::GetCloseByDiscounts();
+        const bool marginLevel = CVantrel_Settings::GetCloseByMarginLevel();
+        SetChecked(page, IDC_CS_STOCK, discounts || marginLevel);
+        SetChecked(page, IDC_CS_BY_DISCOUNTS, discounts);
+        SetChecked(page, IDC_CS_BY_MARGIN_LEVEL, marginLevel);
+    }
+    SetChecked(page, IDC_CS_SMALL_LOTS, CVantrel_Settings::GetUseSpecialLotsClass(1));
+    SetDlgItemTextA(page, IDC_CS_SMALL_LOTS_CLASS, CVantrel_Settings::GetSpecialLotsClassCode(1));
+    if (FxOn()) SetChecked(page, IDC_CS_FX, CVantrel_Settings::GetCloseCurrencyPositions());
+    if (DerivativesOn()) {
+        const bool bySpot = CVantrel_Settings::GetCloseFuturesBySpotRiskParams();
+        const bool byFut = CVantrel_Settings::GetCloseFuturesByFutRiskParams();
+        SetChecked(page, IDC_CS_DERIVATIVES, bySpot || byFut);
+        SetChecked(page, IDC_CS_FUT_BY_SPOT, bySpot);
+        SetChecked(page, IDC_CS_FUT_BY_FUT, byFut);
+        SetChecked(page, IDC_CS_OPTIONS, CVantrel_Settings::GetCloseOptionsPositions());
+        SetChecked(page, IDC_CS_THEORETICAL_PRICE, CVantrel_Settings::GetUseTheoreticalPrice());
+        SetChecked(page, IDC_CS_SKIP_OPPOSITE, CVantrel_Settings::GetSkipOppositePositions());
+    }
+    SetChecked(page, IDC_CS_LONG_NON_MARGIN, CVantrel_Settings::GetCloseLongNonMarginPositions());
+    SetChecked(page, IDC_CS_LONG_WITH_FX, CVantrel_Settings::GetCloseLongWithCurrencyPos());
+    SetChecked(page, IDC_CS_SUBBROKER, CVantrel_Settings::GetCloseSubbrokerViaSubclients());
+    SetChecked(page, IDC_CS_ACTIVE_ORDERS, CVantrel_Settings::GetConsiderActiveOrders(3));
+}
+
+void ClosingSwitchesPage::Enable(HWND page, void*) {
+    if (!page) return;
+    const bool filter = Checked(page, IDC_CS_LOAD_FILTER);
+    EnableDlgItem(page, IDC_CS_FILTER_FILE, filter);
+    EnableDlgItem(page, IDC_CS_CHOOSE_FILE, filter);
+    const bool stock = StockOn() && Checked(page, IDC_CS_STOCK);
+    EnableDlgItem(page, IDC_CS_STOCK, StockOn());
+    EnableDlgItem(page, IDC_CS_BY_DISCOUNTS, stock);
+    EnableDlgItem(page, IDC_CS_BY_MARGIN_LEVEL, stock);
+    EnableDlgItem(page, IDC_CS_SMALL_LOTS, stock);
+    EnableDlgItem(page, IDC_CS_SMALL_LOTS_CLASS, stock && Checked(page, IDC_CS_SMALL_LOTS));
+    EnableDlgItem(page, IDC_CS_FX, FxOn());
+    const bool derivatives = DerivativesOn() && Checked(page, IDC_CS_DERIVATIVES);
+    EnableDlgItem(page, IDC_CS_DERIVATIVES, DerivativesOn());
+    EnableDlgItem(page, IDC_CS_FUT_BY_SPOT, derivatives);
+    EnableDlgItem(page, IDC_CS_FUT_BY_FUT, derivatives);
+    EnableDlgItem(page, IDC_CS_OPTIONS, derivatives);
+    EnableDlgItem(page, IDC_CS_SKIP_OPPOSITE, derivatives);
+    EnableDlgItem(page, IDC_CS_THEORETICAL_PRICE, derivatives && Checked(page, IDC_CS_OPTIONS));
+    EnableDlgItem(page, IDC_CS_SUBBROKER, (Checked(page, IDC_CS_STOCK) || Checked(page, IDC_CS_FX)) && (StockOn() || FxOn()));
+}
+
+int ClosingSwitchesPage::Validate(HWND page, int report) {
+    const bool show = report != 0;
+    if (Checked(page, IDC_CS_LOAD_FILTER) && GetDlgItemString(page, IDC_CS_FILTER_FILE).empty()) {
+        return RefusePageField(page, show, GetDlgItemString(page, IDC_CS_LOAD_FILTER).c_str(), IDC_CS_CHOOSE_FILE);
+    }
+    if (StockOn() && Checked(page, IDC_CS_STOCK) && !Checked(page, IDC_CS_BY_DISCOUNTS) &&
+        !Checked(page, IDC_CS_BY_MARGIN_LEVEL)) {
+        return RefusePageField(page, show, GetDlgItemString(page, IDC_CS_STOCK).c_str(), IDC_CS_BY_DISCOUNTS);
+    }
+    if (Checked(page, IDC_CS_SMALL_LOTS) &&
+        !CheckRequiredItem(page, IDC_CS_SMALL_LOTS_CLASS, show, IDC_CS_SMALL_LOTS_CLASS_LABEL)) {
+        return 0;
+    }
+    if (DerivativesOn() && Checked(page, IDC_CS_DERIVATIVES) && !Checked(page, IDC_CS_FUT_BY_SPOT) &&
+        !Checked(page, IDC_CS_FUT_BY_FUT)) {
+        return RefusePageField(page, show, GetDlgItemString(page, IDC_CS_DERIVATIVES).c_str(), IDC_CS_FUT_BY_SPOT);
+    }
+    return 1;
+}
+
+void ClosingSwitchesPage::Save(HWND page, void* context) {
+    auto* settings = static_cast<CVantrel_Settings*>(context);
+    if (!page || !settings) return;
+    settings->SetLoadCloseCodesFilter(Checked(page, IDC_CS_LOAD_FILTER));
+    settings->SetCloseCodesFilterFile(GetDlgItemString(page, IDC_CS_FILTER_FILE).c_str());
+    if (StockOn()) {
+        settings->SetCloseByDiscounts(Checked(page, IDC_CS_BY_DISCOUNTS));
+        settings->SetCloseByMarginLevel(Checked(page, IDC_CS_BY_MARGIN_LEVEL));
+    }
+    settings->SetUseSpecialLotsClass(1, Checked(page, IDC_CS_SMALL_LOTS));
+    settings->SetSpecialLotsClassCode(1, GetDlgItemString(page, IDC_CS_SMALL_LOTS_CLASS).c_str());
+    if (FxOn()) settings->SetCloseCurrencyPositions(Checked(page, IDC_CS_FX));
+    if (DerivativesOn()) {
+        settings->SetCloseFuturesBySpotRiskParams(Checked(page, IDC_CS_FUT_BY_SPOT));
+        settings->SetCloseFuturesByFutRiskParams(Checked(page, IDC_CS_FUT_BY_FUT));
+        settings->SetCloseOptionsPositions(Checked(page, IDC_CS_OPTIONS));
+        settings->SetUseTheoreticalPrice(Checked(page, IDC_CS_THEORETICAL_PRICE));
+        settings->SetSkipOppositePositions(Checked(page, IDC_CS_SKIP_OPPOSITE));
+    }
+    settings->SetCloseLongNonMarginPositions(Checked(page, IDC_CS_LONG_NON_MARGIN));
+    settings->SetCloseLongWithCurrencyPos(Checked(page, IDC_CS_LONG_WITH_FX));
+    settings->SetCloseSubbrokerViaSubclients(Checked(page, IDC_CS_SUBBROKER));
+    // One key in the file, kept per closing kind by the settings.
+    const bool activeOrders = Checked(page, IDC_CS_ACTIVE_ORDERS);
+    for (int kind : {3, 0, 1, 2}) settings->SetConsiderActiveOrders(kind, activeOrders);
+    OnSettingsPageClosed(page, settings);
+}
+
+INT_PTR CALLBACK ClosingSwitchesPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            SubclassPathEdit(GetDlgItem(page, IDC_CS_FILTER_FILE));
+            SendDlgItemMessageA(page, IDC_CS_SMALL_LOTS_CLASS, EM_LIMITTEXT, kClassCodeLength, 0);
+            break;
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) OnClick(page, LOWORD(wParam));
+            break;
+        default: break;
+    }
+    return ScrollingPageProc(page, message, wParam, lParam);
+}

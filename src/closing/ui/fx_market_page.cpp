@@ -1,0 +1,206 @@
+#include <string>
+
+#include "closing/ui/closing_pages.h"
+#include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
+#include "framework/support/dialog_utils.h"
+#include "framework/support/event_bus.h"
+#include "framework/ui/dialog_controls.h"
+#include "framework/ui/host_list.h"
+#include "pickers/curr_pair_dlg.h"
+#include "pickers/currency_records_list.h"
+#include "resources/resource.h"
+#include "settings/settings_pages.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+const char kParamsProp[] = "PARAMS_PROP";
+constexpr int kClassKindFx = 7;
+constexpr int64_t kClassFlagSmallLots = 2;
+
+// The page's working set of the FX market's closing records, handed to the settings only on save.
+struct FxPageRecord {
+    HWND list = nullptr;
+    CURRENCY_RECORD_SET records;
+};
+
+FxPageRecord* Record(HWND page) { return static_cast<FxPageRecord*>(GetPropA(page, kParamsProp)); }
+
+// The default class first (by name when the host knows it, else by its code), then the host's FX
+// classes with or without the small-lot flag; the configured code is selected, and listed by itself
+// when the host has no such class.
+void FillClassCombo(HWND combo, const char* defaultCode, const char* configured, bool smallLots) {
+    if (!combo) return;
+    ComboResetContent(combo);
+    const std::string wanted = configured ? configured : "";
+    int selected = -1;
+    const int defaultIndex = CLASS_INFO::IndexOfCode(defaultCode);
+    CLASS_INFO info;
+    int item;
+    if (defaultIndex >= 0 && info.Load(defaultIndex, false)) {
+        item = ComboAddItem(combo, info.name[0] ? info.name : defaultCode, defaultIndex);
+    } else {
+        item = ComboAddItem(combo, defaultCode, defaultIndex < 0 ? defaultIndex : -1);
+    }
+    if (lstrcmpiA(defaultCode, wanted.c_str()) == 0) selected = item;
+    const int count = CFrontClient::GetClassCount();
+    for (int i = 0; i < count; ++i) {
+        if (i == defaultIndex || !info.Load(i, false) || info.type != kClassKindFx) continue;
+        if (((info.flags & kClassFlagSmallLots) != 0) != smallLots) continue;
+        item = ComboAddItem(combo, info.name[0] ? info.name : info.code, i);
+        if (selected < 0 && lstrcmpiA(info.code, wanted.c_str()) == 0) selected = item;
+    }
+    if (selected < 0 && !wanted.empty()) selected = ComboAddItem(combo, wanted.c_str(), -1);
+    if (selected >= 0) SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    FitComboDropWidth(combo, nullptr);
+}
+
+// The chosen class: a host class by its index, otherwise the entry's own text; empty without a choice.
+std::string ComboClassCode(HWND combo) {
+    const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR) return std::string();
+    const auto data = static_cast<int>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    CLASS_INFO info;
+    if (data >= 0 && info.Load(data, false)) return info.code;
+    return GetWindowString(combo);
+}
+
+bool SmallLotsOn(HWND page) { return IsDlgButtonChecked(page, IDC_FXP_SMALL_LOTS) == BST_CHECKED; }
+
+bool EditRecord(HWND page, FxPageRecord& record, CURRENCY_RECORD& currency) {
+    const std::string mainClass = ComboClassCode(GetDlgItem(page, IDC_FXP_CLASS));
+    const std::string smallLotClass = SmallLotsOn(page) ? ComboClassCode(GetDlgItem(page, IDC_FXP_SMALL_LOTS_CLASS)) : "";
+    return RunEditCurrPairDlg(page, &currency, false, mainClass.c_str(), smallLotClass.c_str(), IsNewCurrencyCode,
+                              &record.records);
+}
+
+void Add(HWND page, FxPageRecord& record) {
+    CURRENCY_RECORD currency(kFxClosingMarketSlot, "");
+    if (!EditRecord(page, record, currency)) return;
+    const auto inserted = record.records.insert(currency);
+    if (inserted.second) InsLineWithData(record.list, const_cast<CURRENCY_RECORD*>(&*inserted.first));
+}
+
+// An existing record keeps its code in the editor, so it keeps its place in the set.
+void Edit(HWND page, FxPageRecord& record) {
+    auto* currency = static_cast<CURRENCY_RECORD*>(GetSelectedRowData(record.list));
+    if (!currency) return;
+    if (EditRecord(page, record, *currency)) UpdateLineWithData(record.list, currency);
+}
+
+void Remove(FxPageRecord& record) {
+    auto* currency = static_cast<CURRENCY_RECORD*>(GetSelectedRowData(record.list));
+    if (!currency) return;
+    const CURRENCY_RECORD key(kFxClosingMarketSlot, currency->GetCode());
+    DelLineWithData(record.list, currency);
+    record.records.erase(key);
+}
+
+void DeleteRows(HWND list) {
+    const int rows = GetNRows(list);
+    if (rows > 1) DelLines(list, 1, rows - 1);
+}
+
+void OnCommand(HWND page, int id) {
+    FxPageRecord* record = Record(page);
+    if (!record) return;
+    switch (id) {
+        case IDC_FXP_ADD: Add(page, *record); break;
+        case IDC_FXP_EDIT: Edit(page, *record); break;
+        case IDC_FXP_REMOVE: Remove(*record); break;
+        case IDC_FXP_CLEAR:
+            DeleteRows(record->list);
+            record->records.clear();
+            break;
+        case IDC_FXP_RESET:
+            DeleteRows(record->list);
+            record->records = CVantrel_Settings::GetDefaultMarketClassSet(kFxClosingMarketSlot);
+            FillCurrencyRecordsList(record->list, record->records);
+            break;
+        case IDC_FXP_SMALL_LOTS: FireEvent(kEventFxSmallLotsClass, SmallLotsOn(page) ? 1 : 0, 0, 0); break;
+        default: return;
+    }
+    FxMarketParamsPage::Enable(page, nullptr);
+}
+
+}  // namespace
+
+void FxMarketParamsPage::Load(HWND page, void* context) {
+    FxPageRecord* record = Record(page);
+    if (!page || !context || !record) return;
+    record->records = CVantrel_Settings::GetCurrencyPairs(kFxClosingMarketSlot);
+    FillCurrencyRecordsList(record->list, record->records);
+    FillClassCombo(GetDlgItem(page, IDC_FXP_CLASS), CVantrel_Settings::GetDefaultMarketClassCode(kFxClosingMarketSlot),
+                   CVantrel_Settings::GetMarketClassCode(kFxClosingMarketSlot), false);
+    CheckDlgButton(page, IDC_FXP_SMALL_LOTS,
+                   CVantrel_Settings::GetUseSpecialLotsClass(kFxClosingMarketSlot) ? BST_CHECKED : BST_UNCHECKED);
+    FillClassCombo(GetDlgItem(page, IDC_FXP_SMALL_LOTS_CLASS),
+                   CVantrel_Settings::GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot),
+                   CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingMarketSlot), true);
+}
+
+void FxMarketParamsPage::Enable(HWND page, void*) {
+    if (!page) return;
+    const FxPageRecord* record = Record(page);
+    const bool selected = record && GetSelectedRowData(record->list);
+    EnableDlgItem(page, IDC_FXP_EDIT, selected);
+    EnableDlgItem(page, IDC_FXP_REMOVE, selected);
+    EnableDlgItem(page, IDC_FXP_CLEAR, record && !record->records.empty());
+    EnableDlgItem(page, IDC_FXP_RESET, true);
+    EnableDlgItem(page, IDC_FXP_SMALL_LOTS_CLASS, SmallLotsOn(page));
+}
+
+int FxMarketParamsPage::Validate(HWND page, int report) {
+    if (SmallLotsOn(page) && !CheckRequiredItem(page, IDC_FXP_SMALL_LOTS_CLASS, report != 0, IDC_FXP_SMALL_LOTS_LABEL)) {
+        return 0;
+    }
+    return 1;
+}
+
+void FxMarketParamsPage::Save(HWND page, void* context) {
+    auto* settings = static_cast<CVantrel_Settings*>(context);
+    if (!page || !settings) return;
+    if (const FxPageRecord* record = Record(page)) settings->SetCurrencyPairs(kFxClosingMarketSlot, record->records);
+    settings->SetMarketClassCode(kFxClosingMarketSlot, ComboClassCode(GetDlgItem(page, IDC_FXP_CLASS)).c_str());
+    settings->SetUseSpecialLotsClass(kFxClosingMarketSlot, SmallLotsOn(page));
+    settings->SetSpecialLotsClassCode(kFxClosingMarketSlot,
+                                      ComboClassCode(GetDlgItem(page, IDC_FXP_SMALL_LOTS_CLASS)).c_str());
+    OnSettingsPageClosed(page, settings);
+}
+
+INT_PTR CALLBACK FxMarketParamsPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            auto* record = new FxPageRecord;
+            record->list = GetDlgItem(page, IDC_FXP_LIST);
+            SetupCurrencyRecordsList(record->list);
+            SetPropA(page, kParamsProp, record);
+            break;
+        }
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) OnCommand(page, LOWORD(wParam));
+            break;
+        case kListNotifyMessage: {
+            FxPageRecord* record = Record(page);
+            const int code = lParam ? *reinterpret_cast<const int32_t*>(lParam) : 0;
+            if (!record) return 0;
+            switch (code) {
+                case kListNotifyActivate: Edit(page, *record); break;
+                case kListNotifySelection: Enable(page, nullptr); break;
+                case kListNotifyRefill:
+                    FillCurrencyRecordsList(record->list, record->records);
+                    Enable(page, nullptr);
+                    break;
+                default: break;
+            }
+            return 0;
+        }
+        case WM_DESTROY:
+            delete Record(page);
+            RemovePropA(page, kParamsProp);
+            break;
+        default: break;
+    }
+    return ScrollingPageProc(page, message, wParam, lParam);
+}

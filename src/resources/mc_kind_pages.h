@@ -1,0 +1,121 @@
+// Resource ids of the settings pages of the derivatives-market margin-call kinds: their dialogs, their
+// controls and their texts. The ids of the controls are those every installation's pages have had.
+#pragma once
+
+#define IDD_MC_NEG_FUNDS_PAGE 178
+#define IDD_MC_ADEQUACY_FUNDS_PAGE 179
+#define IDD_MC_LIQUIDITY_RATIO_PAGE 180
+#define IDD_MC_PLANNED_LIQUIDITY_RATIO_PAGE 181
+#define IDD_MC_COMPOSITE_PAGE 182
+#define IDD_MC_RISK_PARAM_PAGE 183
+#define IDD_MC_GROSS_LIMIT_PAGE 206
+
+// A kind's template controls; they repeat from page to page.
+#define IDC_MCP_TEMPLATE_LABEL 1192
+#define IDC_MCP_SMS_TEMPLATE_LABEL 1177
+#define IDC_MCP_TEMPLATE 1438
+#define IDC_MCP_SMS_TEMPLATE 1439
+#define IDC_MCP_SMS_TOGGLE 1440
+
+// "Neg. fund balance".
+#define IDC_NEGF_NOTIFY 1313
+#define IDC_NEGF_SCHEDULE 1314
+#define IDC_NEGF_TIMES 1315
+#define IDC_NEGF_SUBJECT 1316
+
+// "Adequacy funds level" and its open-position twin: a row per status, dangerous and critical.
+#define IDC_SFR_DANGER 1318
+#define IDC_SFR_DANGER_TEMPLATE 1320
+#define IDC_SFR_DANGER_LEVEL 1321
+#define IDC_SFR_DANGER_TOGGLE 1322
+#define IDC_SFR_DANGER_SMS 1323
+#define IDC_SFR_CRITICAL 1324
+#define IDC_SFR_CRITICAL_TEMPLATE 1326
+#define IDC_SFR_CRITICAL_LEVEL 1327
+#define IDC_SFR_CRITICAL_TOGGLE 1328
+#define IDC_SFR_CRITICAL_SMS 1330
+#define IDC_SFR_DONT_SEND_IF_CLGO 1331
+#define IDC_SFR_CLGO_VALUE 1332
+#define IDC_SFR_DANGER_SCHEDULE 1333
+#define IDC_SFR_TIMES 1334
+#define IDC_SFR_DANGER_SUBJECT 1335
+#define IDC_SFR_CRITICAL_SCHEDULE 1336
+#define IDC_SFR_CRITICAL_SUBJECT 1337
+
+// "Collateral liquidity ratio" and "Planned collateral liquidity ratio" (without 1339 to 1341).
+#define IDC_CLGO_NOTIFY 1338
+#define IDC_CLGO_TOTAL_CASH 1339
+#define IDC_CLGO_TOTAL_CASH_OPENING 1340
+#define IDC_CLGO_USE_VMAI 1341
+#define IDC_CLGO_LEVEL 1342
+#define IDC_CLGO_SCHEDULE 1343
+#define IDC_CLGO_TIMES 1344
+#define IDC_CLGO_SUBJECT 1345
+
+// "Composite criterion": three client groups, then the schedule.
+#define IDC_COMP_NOTIFY_0 1445
+#define IDC_COMP_LEVEL_LABEL_0 1446
+#define IDC_COMP_PARAM_LABEL_0 1447
+#define IDC_COMP_LEVEL_0 1448
+#define IDC_COMP_COND1_LABEL_0 1449
+#define IDC_COMP_VALUE1_LABEL_0 1450
+#define IDC_COMP_VALUE1_0 1451
+#define IDC_COMP_PARAM_0 1452
+#define IDC_COMP_COND2_LABEL_0 1453
+#define IDC_COMP_VALUE2_LABEL_0 1454
+#define IDC_COMP_VALUE2_0 1455
+#define IDC_COMP_COND1_0 1346
+#define IDC_COMP_COND2_0 1348
+#define IDC_COMP_NOTIFY_1 1456
+#define IDC_COMP_PARAM_LABEL_1 1457
+#define IDC_COMP_PARAM_1 1458
+#define IDC_COMP_LEVEL_LABEL_1 1459
+#define IDC_COMP_LEVEL_1 1460
+#define IDC_COMP_COND1_LABEL_1 1461
+#define IDC_COMP_VALUE1_LABEL_1 1462
+#define IDC_COMP_VALUE1_1 1463
+#define IDC_COMP_COND2_LABEL_1 1464
+#define IDC_COMP_VALUE2_LABEL_1 1465
+#define IDC_COMP_VALUE2_1 1466
+#define IDC_COMP_COND1_1 1352
+#define IDC_COMP_COND2_1 1479
+#define IDC_COMP_NOTIFY_2 1467
+#define IDC_COMP_PARAM_LABEL_2 1468
+#define IDC_COMP_PARAM_2 1469
+#define IDC_COMP_LEVEL_LABEL_2 1470
+#define IDC_COMP_LEVEL_2 1471
+#define IDC_COMP_COND1_LABEL_2 1472
+#define IDC_COMP_VALUE1_LABEL_2 1473
+#define IDC_COMP_VALUE1_2 1474
+#define IDC_COMP_COND2_LABEL_2 1475
+#define IDC_COMP_VALUE2_LABEL_2 1476
+#define IDC_COMP_VALUE2_2 1478
+#define IDC_COMP_COND1_2 1480
+#define IDC_COMP_COND2_2 1481
+#define IDC_COMP_SCHEDULE 1349
+#define IDC_COMP_TIMES 1350
+#define IDC_COMP_SUBJECT 1351
+
+// "Arbitrary risk parameter".
+#define IDC_UP_NOTIFY 1353
+#define IDC_UP_LEVEL_LABEL 1354
+#define IDC_UP_LEVEL 1355
+#define IDC_UP_SCHEDULE 1356
+#define IDC_UP_TIMES 1357
+#define IDC_UP_SUBJECT 1358
+#define IDC_UP_PARAM 1359
+#define IDC_UP_ONLY_UNITED_POS 1360
+#define IDC_UP_PARAM_LABEL 1361
+
+// "Gross limit excess".
+#define IDC_GL_SUBJECT 1000
+#define IDC_GL_SEND_BY_SMS 1017
+#define IDC_GL_NOTIFY 1559
+#define IDC_GL_CLIENT_FILE 1560
+#define IDC_GL_CHOOSE_CLIENT_FILE 1561
+#define IDC_GL_UIDS_LABEL 1562
+#define IDC_GL_UIDS 1563
+#define IDC_GL_LIMIT 1564
+#define IDC_GL_LIMIT_LABEL 1565
+
+#define IDS_CHOOSE_UID_LIST_FILE 4482
