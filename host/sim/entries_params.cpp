@@ -109,7 +109,19 @@ int Entry289_CalcOrderCommission(int reserved, const char* firm, const char* cla
     SIM_RECORD(host_entry::CalcOrderCommission, std::to_string(reserved) + "|" + Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" +
                           Text(client) + "|" + Text(account) + "|" + numbers + "|" + (first ? "first" : "null") + "|" +
                           std::to_string(lastFlag) + "|" + (second ? "second" : "null"));
+    if (Sim().Script().commissionFails) return 0;
     if (fee) *fee = std::fabs(price * static_cast<double>(quantity)) * Market().commissionRate;
+    return 1;
+}
+
+int Entry321_GetTradeComment(const char* tradeCode, int reserved, int secIndex, int a, int b, char* buffer, int size) {
+    Sim().Record(host_entry::GetTradeComment, Text(tradeCode) + "|" + std::to_string(reserved) + "|" +
+                                                  std::to_string(secIndex) + "|" + std::to_string(a) + "|" +
+                                                  std::to_string(b) + "|" + std::to_string(size));
+    if (Sim().Script().tradeCommentFails || !buffer || size <= 0) return 0;
+    auto it = Market().tradeComments.find(tradeCode ? tradeCode : "");
+    if (it == Market().tradeComments.end()) return 0;
+    snprintf(buffer, static_cast<size_t>(size), "%s", it->second.c_str());
     return 1;
 }
 
@@ -180,6 +192,7 @@ void InstallParamEntries(HOST_FUNCTION_TABLE& t) {
     SetHostEntry<host_entry::GetCurrencyScale>(t, Entry269_GetCurrencyScale);
     SetHostEntry<host_entry::GetSecParamEx>(t, Entry287_GetSecParamEx);
     SetHostEntry<host_entry::CalcOrderCommission>(t, Entry289_CalcOrderCommission);
+    SetHostEntry<host_entry::GetTradeComment>(t, Entry321_GetTradeComment);
     SetHostEntry<host_entry::RequestPositionParams>(t, Entry324_RequestPositionParams);
     SetHostEntry<host_entry::RequestClientParams>(t, Entry325_RequestClientParams);
 }

@@ -105,6 +105,10 @@ struct HostScript {
     // entry fails while `orderValueFails` is set.
     bool orderValueFails = false;
     double orderValueAdditional = 0;
+    // Entry 289 answers 0 and leaves the fee alone while set.
+    bool commissionFails = false;
+    // Entry 321 answers 0 while set.
+    bool tradeCommentFails = false;
     // Entry 30: each modal dialog, once it is initialised and its message loop runs, gets the next of
     // these actions; a dialog still running after its action (or without one) ends with
     // kModalNotEnded, so a test never hangs in a dialog.

@@ -348,6 +348,7 @@ struct HostMarket {
     std::vector<SimDepoPosition> depoPositions;          // 13
     std::vector<SimFirmId> firmIds;                      // 14
     std::vector<HOST_TRADE_ROW> trades;                  // 15
+    std::map<std::string, std::string> tradeComments;    // entry 321, by the trade's code
     std::vector<HOST_STOP_ORDER_ROW> stopOrders;         // 16
     std::vector<HOST_NEG_DEAL_ORDER_ROW> negDealOrders;  // 18
     std::map<int, SimRawTable> rawTables;                // any other

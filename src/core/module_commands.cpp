@@ -101,6 +101,8 @@ bool IsCommandBuilt(int localId) {
         case ID_CMD_CLOSE_POSITIONS:
         case ID_CMD_CLOSE_CLIENT:
         case ID_CMD_CLOSE_TABLE_CLIENTS:
+        case ID_CMD_MARGIN_ROLLOVER:
+        case ID_CMD_MARGIN_ROLLOVER_CLIENT:
         case kSendToSelected:
         case kSendToTable:
         case kSendToAll: return true;
@@ -183,6 +185,19 @@ int CVantrel_Module::ExecuteCommand(int localId) {
         case ID_CMD_CLOSE_TABLE_CLIENTS: ClosePositionsCommand(localId); return 1;
         case kSendToTable:
         case kSendToAll: SendCommonMarginCalls(localId); return 1;
+        case ID_CMD_MARGIN_ROLLOVER:
+            CreateMarginRolloverOrders(CFrontClient::GetOwnerWindow(), "", "", "");
+            return 1;
+        case ID_CMD_MARGIN_ROLLOVER_CLIENT: {
+            std::set<FIRM_CLIENT_TAG> selected;
+            GetTableClients(false, m_passClientSet, selected);
+            if (!selected.empty()) {
+                const FIRM_CLIENT_TAG& first = *selected.begin();
+                CreateMarginRolloverOrders(CFrontClient::GetOwnerWindow(), first.GetFirmCode(), first.GetClientCode(),
+                                           first.GetTag());
+            }
+            return 1;
+        }
         default:
             if (localId >= 40066 && localId <= 40101 && (localId - 40066) % 3 == 0) {
                 const int kind = MarginCallCommandKind(localId);

@@ -64,6 +64,7 @@ public:
     int GetTransKind() const { return m_transKind; }
     int GetPriceMode() const { return m_priceMode; }
     int GetStage() const { return m_stage; }
+    void SetStage(int stage) { m_stage = stage; }
     int GetSettleDayIndex() const { return m_settleDayIndex; }
     int GetSecondSecurityIndex() const { return m_secondSecIndex; }
 
@@ -229,9 +230,40 @@ struct MOVE_ORDER_PAIR {
     int32_t value = 0;
 };
 
-// A balance row of the margin rollover's result; the rollover fills in its fields.
+// A balance row of the margin rollover's result: one security of the donor, in units (lots times lot).
 struct MARGINAL_ROLLOVER_BALANCE {
-    virtual ~MARGINAL_ROLLOVER_BALANCE() = default;
-    std::string clientCode;
-    std::string currency;
+    MARGINAL_ROLLOVER_BALANCE(int securityType, const char* secCode, const char* account)
+        : type(securityType), sec_code(secCode ? secCode : ""), trdaccid(account ? account : "") {}
+
+    int GetType() const { return type; }
+    const std::string& GetSecCode() const { return sec_code; }
+    const std::string& GetAccount() const { return trdaccid; }
+    int64_t GetLongSum() const { return long_sum; }
+    void SetLongSum(int64_t value) { long_sum = value; }
+    int64_t GetShortSum() const { return short_sum; }
+    void SetShortSum(int64_t value) { short_sum = value; }
+    int64_t GetMarginalBalance() const { return marginal_balance; }
+    void SetMarginalBalance(int64_t value) { marginal_balance = value; }
+    int64_t GetCurBalance() const { return cur_balance; }
+    void SetCurBalance(int64_t value) { cur_balance = value; }
+    int64_t GetPlannedBalance() const { return planned_balance; }
+    void SetPlannedBalance(int64_t value) { planned_balance = value; }
+    int64_t GetOtcOrders() const { return otc_orders; }
+    void SetOtcOrders(int64_t value) { otc_orders = value; }
+    int64_t GetOtcPositions() const { return otc_positions; }
+    void SetOtcPositions(int64_t value) { otc_positions = value; }
+    int64_t GetOtcPlannedBalance() const { return otc_planned_balance; }
+    void SetOtcPlannedBalance(int64_t value) { otc_planned_balance = value; }
+
+    int type;
+    std::string sec_code;
+    std::string trdaccid;
+    int64_t long_sum = 0;
+    int64_t short_sum = 0;
+    int64_t marginal_balance = 0;
+    int64_t cur_balance = 0;
+    int64_t planned_balance = 0;
+    int64_t otc_orders = 0;
+    int64_t otc_positions = 0;
+    int64_t otc_planned_balance = 0;
 };

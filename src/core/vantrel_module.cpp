@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "closing/class_lookup.h"
+#include "core/marginal_rollover_dlg.h"
 #include "framework/support/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/position_rollover/position_rollover.h"
@@ -160,6 +161,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetModuleWriters(ModuleWritersForAreas());
     SetCloseStaging(CloseStagingForAreas());
     SetSettingsClientSink(AddStoredClient);
+    InstallMarginRollover();
     SetMoveOrderNotifier([](int kind, CVantrel_MoveOrder* order) {
         if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->Notify(kind, order);
     });

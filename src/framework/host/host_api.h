@@ -540,6 +540,10 @@ VANTREL_HOST_ENTRY(314, GetClientTransChoice, int, (const char* firm, const char
 // The host's log sink: the source name and one finished log line. The entry may be absent; the module
 // then keeps its own log file.
 VANTREL_HOST_ENTRY(320, LogSink, void, (const char* source, const char* line))
+// The comment text of an earlier trade (table 15) into a buffer of the given size (the module passes
+// 33): the trade's code, -1, its security index, 0, 0; non-zero on success.
+VANTREL_HOST_ENTRY(321, GetTradeComment, int,
+                   (const char* tradeCode, int reserved, int secIndex, int a, int b, char* buffer, int size))
 // The classes open for a firm and client as a comma-separated list. When the buffer is too small
 // the entry answers 0 with the thread's last-error 16 and the needed size in *size.
 VANTREL_HOST_ENTRY(322, GetClientClassList, int,

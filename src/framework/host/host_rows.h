@@ -258,7 +258,9 @@ static_assert(sizeof(HOST_KILL_REPLY_ROW) == 24 && offsetof(HOST_KILL_REPLY_ROW,
 
 // Table 15: an earlier trade (deal).
 struct HOST_TRADE_ROW {
-    uint8_t reserved0[92];
+    uint8_t reserved0[24];
+    char tradeCode[kCodeSize];  // the trade's code (entry 321 reads its comment by it)
+    uint8_t reserved37[55];
     char firmCode[kCodeSize];
     char clientSideCode[kCodeSize];  // the client's code in the trade's market
     uint8_t reserved118[2];
@@ -266,7 +268,14 @@ struct HOST_TRADE_ROW {
     int32_t flags;  // bit 0x4: a sell
     uint8_t reserved128[8];
     int64_t quantity;  // in units of 10 to the minus the security's quantity decimals
-    uint8_t reserved144[680];
+    double amount;     // the trade's money amount and its second part, times 10 to the currency's decimals
+    double amount2;
+    uint8_t reserved160[88];
+    char clientCode[kCodeSize];
+    uint8_t reserved261[79];
+    char currency[kCurrencySize];   // the settlement currency, else
+    char currency2[kCurrencySize];  // the trade currency
+    uint8_t reserved350[474];
 };
 static_assert(sizeof(HOST_TRADE_ROW) == 824, "trade row size");
 static_assert(offsetof(HOST_TRADE_ROW, secIndex) == 120 && offsetof(HOST_TRADE_ROW, flags) == 124 &&
@@ -274,6 +283,11 @@ static_assert(offsetof(HOST_TRADE_ROW, secIndex) == 120 && offsetof(HOST_TRADE_R
               "trade fields");
 static_assert(offsetof(HOST_TRADE_ROW, firmCode) == 92 && offsetof(HOST_TRADE_ROW, clientSideCode) == 105,
               "trade codes");
+static_assert(offsetof(HOST_TRADE_ROW, tradeCode) == 24 && offsetof(HOST_TRADE_ROW, amount) == 144 &&
+                  offsetof(HOST_TRADE_ROW, amount2) == 152 && offsetof(HOST_TRADE_ROW, clientCode) == 248,
+              "trade amounts");
+static_assert(offsetof(HOST_TRADE_ROW, currency) == 340 && offsetof(HOST_TRADE_ROW, currency2) == 345,
+              "trade currencies");
 
 // Table 12: a money position. The five values hold the amount times 10 to the power of the
 // currency's decimals (entry 269).

@@ -1,0 +1,480 @@
+// The margin rollover's object, its client selection and the building of single orders: kinds,
+// settlement codes, prices, the client's order and the donor's mirror, commissions, netting, the
+// repo-template rates and the volumes of earlier rollover trades.
+#include "core/marginal_rollover.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "closing/class_lookup.h"
+#include "core/marginal_rollover_shared.h"
+#include "core/position_rollover/rollover_classes.h"
+#include "core/position_rollover/rollover_terms.h"
+#include "core/vantrel_module.h"
+#include "framework/host/front_client.h"
+#include "framework/host/host_api.h"
+#include "framework/host/host_records.h"
+#include "framework/host/sec_params.h"
+#include "framework/support/logger.h"
+#include "framework/support/numbers.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+// The class search's purpose for a class in which the client trades the security.
+constexpr int kClassSearchForTrading = 5;
+constexpr int kMarginalLeverageSlot = 5;
+constexpr int kFxLeverageSlot = 6;
+
+std::string CodeText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+}  // namespace
+
+// ----- helpers shared by the run's files
+
+CVantrel_MoneyAsset* FindClientMoneyRow(CVantrel_MarginRow4Correct& row) {
+    CVantrel_MarginRow4Correct::MoneyAssets* money = row.GetMoneyAssets();
+    if (!money || money->empty()) return nullptr;
+    for (CVantrel_MoneyAsset& asset : *money) {
+        if (asset.limitKind == 0 && strcmp(asset.currency, "SUR") == 0) return &asset;
+    }
+    return &money->front();
+}
+
+CVantrel_DepoAsset& Mutable(const CVantrel_DepoAsset& position) { return const_cast<CVantrel_DepoAsset&>(position); }
+
+bool IsBelowZero8(double value) { return DoubleLessPrec(value, 0, 8); }
+
+void ScaleByLots(CVantrel_MarginRow4Correct& row, MarginalRolloverAlgorithm& algorithm) {
+    if (!CFrontClient::IsFirmQtyInLots(row.GetFirmCode())) return;
+    DONOR_POSITIONS* positions = row.GetDepoAssets();
+    if (!positions) return;
+    for (const CVantrel_DepoAsset& position : *positions) {
+        const int main = algorithm.MainIndex(position);
+        const int lot = main >= 0 ? GetLotSize(main) : 0;
+        if (lot <= 0) continue;
+        CVantrel_DepoAsset& asset = Mutable(position);
+        asset.values[0] *= lot;
+        asset.values[1] *= lot;
+        asset.values[2] *= lot;
+        asset.values[3] *= lot;
+        asset.values[4] *= lot;
+    }
+}
+
+// ----- leverage
+
+bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode) {
+    const double leverage = row.GetLeverage();
+    const bool none = leverage == kMarginNoValue;
+    const bool positive = !none && DoubleGreaterPrec(leverage, 0, 2);
+    switch (mode) {
+        case rmMarginal:
+            if (!CVantrel_Settings::HasLeverageFilter(kMarginalLeverageSlot)) return none || positive;
+            return !none && CVantrel_Settings::LeverageFilterMatches(kMarginalLeverageSlot, leverage);
+        case rmMarginalOtc: return none || positive;
+        case rmFx:
+            if (!CVantrel_Settings::HasLeverageFilter(kFxLeverageSlot)) return true;
+            return !none && CVantrel_Settings::LeverageFilterMatches(kFxLeverageSlot, leverage);
+        default: return false;
+    }
+}
+
+std::string MakeSettleCode(int orderKind, int term) {
+    if (orderKind == 4) return "Rb";
+    char code[16];
+    snprintf(code, sizeof code, "R%.2d", term);
+    return code;
+}
+
+// ----- the object
+
+MarginalRolloverAlgorithm::MarginalRolloverAlgorithm(const std::set<FIRM_CLIENT_TAG>* clientFilter)
+    : m_clientFilter(clientFilter) {}
+
+MarginalRolloverAlgorithm::~MarginalRolloverAlgorithm() {
+    for (ROLLOVER_ORDER_PAIR& pair : m_pairs) {
+        delete pair.client;
+        delete pair.donor;
+    }
+    for (CVantrel_MarginRow4Correct* row : m_clientRows) delete row;
+}
+
+bool MarginalRolloverAlgorithm::IsPhase1ClientListFromFile() { return CVantrel_Settings::GetLoadCodesFilter(1); }
+bool MarginalRolloverAlgorithm::IsPhase2ClientListFromFile() { return CVantrel_Settings::GetLoadCodesFilter(2); }
+
+namespace {
+double RateOfClient(int kind, const char* clientCode, int side, double runLong, double runShort) {
+    const ROLLOVER_PARAM_VALUE* own = CVantrel_Settings::FindClientRepoParam(kind, clientCode, side);
+    double rate = own ? own->repoRate : (side == 0 ? runLong : runShort);
+    if (CVantrel_Settings::GetAutoSelectRepoRateSign(kind)) rate = side == 0 ? std::fabs(rate) : -std::fabs(rate);
+    return rate;
+}
+}  // namespace
+
+double MarginalRolloverAlgorithm::GetRepoRate(const char* clientCode, int side) {
+    return RateOfClient(1, clientCode, side, repoRateLong, repoRateShort);
+}
+
+double MarginalRolloverAlgorithm::GetOtcRepoRate(const char* clientCode, int side) {
+    return RateOfClient(2, clientCode, side, otcRepoRateLong, otcRepoRateShort);
+}
+
+int MarginalRolloverAlgorithm::GetSecurityClassFlags(int secIndex) {
+    SEC_INFO sec;
+    CLASS_INFO cls;
+    if (secIndex < 0 || !sec.Load(secIndex, false) || !cls.Load(sec.classIndex, false)) return 0;
+    return cls.kindFlags;
+}
+
+double MarginalRolloverAlgorithm::CalcOrderCommission(CVantrel_MoveOrder& order) {
+    double fee = 0;
+    const SCALED_VALUE quantity = order.GetQuantity();
+    const int answered = CallHost<host_entry::CalcOrderCommission>(
+        0, order.GetFirmCode().c_str(), order.GetClassCode().c_str(), order.GetSecurityCode().c_str(),
+        order.GetClientCode().c_str(), order.GetAccount().c_str(), order.GetPrice(), quantity.second,
+        static_cast<BYTE>(order.IsSell() ? 0 : 1), static_cast<BYTE>(0), repoTerm, nullptr, &fee,
+        static_cast<BYTE>(0), nullptr);
+    if (!answered || !std::isfinite(fee)) {
+        // A fee the terminal could not compute is not charged on a guess; the user is told instead.
+        fee = 0;
+        ReportFailedCommission(order);
+    }
+    order.SetCommission(fee);
+    return fee;
+}
+
+bool MarginalRolloverAlgorithm::IsAccountSelected(const char* account) {
+    if (!account || !*account) return false;
+    return accounts.empty() || accounts.count(account) != 0;
+}
+
+bool MarginalRolloverAlgorithm::IsPhase1ClientAllowed(const char* clientCode) {
+    return CVantrel_Settings::CodesFilterAllows(1, clientCode);
+}
+
+bool MarginalRolloverAlgorithm::IsPhase2ClientAllowed(const char* clientCode) {
+    return CVantrel_Settings::CodesFilterAllows(2, clientCode);
+}
+
+bool MarginalRolloverAlgorithm::IsNonEmptyAccountSelected(const char* account) {
+    if (!account || !*account) return false;
+    return IsAccountSelected(account);
+}
+
+// ----- the client selection
+
+void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Correct& donor,
+                                     PREVIOUS_VOLUMES* volumes) {
+    if (CLogger::GetLevel() != 0 && CLogger::GetLevel() <= 1) LogWrite(1, "MarginalRolloverAlgorithm::Init", __LINE__, "%s", "");
+    for (ROLLOVER_ORDER_PAIR& pair : m_pairs) {
+        delete pair.client;
+        delete pair.donor;
+    }
+    m_pairs.clear();
+    m_uncovered.clear();
+    for (CVantrel_MarginRow4Correct* row : m_clientRows) delete row;
+    m_clientRows.clear();
+    m_clientRows.reserve(rows.size());
+    m_donor = &donor;
+
+    const bool fromFile = IsPhase1ClientListFromFile();
+    for (const CVantrel_MarginRow& row : rows) {
+        if (row.GetMarketType() == FIRM_CLIENT::kDerivativesMarket || row.GetKind() != 0) continue;
+        if (donorCode == row.GetClientCode()) continue;
+        if (m_clientFilter && !m_clientFilter->empty() &&
+            !m_clientFilter->count(FIRM_CLIENT_TAG(row.GetFirmCode(), row.GetClientCode(), row.GetTag()))) {
+            continue;
+        }
+        if (fromFile) {
+            if (!IsPhase1ClientAllowed(row.GetClientCode())) {
+                LogWrite(1, "MarginalRolloverAlgorithm::Init", __LINE__, "Allowed(%s) == false", row.ToString().c_str());
+                continue;
+            }
+        } else if (!HasLeverage(row, rmMarginal)) {
+            LogWrite(1, "MarginalRolloverAlgorithm::Init", __LINE__, "HasLeverage(%s, rmMarginal) == false",
+                     row.ToString().c_str());
+            continue;
+        }
+
+        auto client = std::make_unique<CVantrel_MarginRow4Correct>(row);
+        client->LoadMoneyAssets();
+        CVantrel_MoneyAsset* money = FindClientMoneyRow(*client);
+        if (!money) continue;
+        client->LoadDepoAssets();
+        const bool debt = DoubleLess(money->Position(), 0);
+        if (!debt && (!client->GetDepoAssets() || client->GetDepoAssets()->empty())) continue;
+        ScaleByLots(*client, *this);
+
+        ROLLOVER_ORDER_PAIRS pairs;
+        std::map<std::string, int64_t> quantities;
+        double commissionSum = 0, volumeSum = 0;
+        CoverClientShortPositions(*client, donor, pairs, quantities, commissionSum, volumeSum);
+        if (!debt && pairs.empty()) continue;
+
+        if (volumes) (*volumes)[FIRM_CLIENT(client->GetFirmCode(), client->GetClientCode())] += volumeSum;
+        CVantrel_MoneyAsset copy = *money;
+        if (DoubleLess(copy.Position(), 0)) {
+            copy.SetValues(copy.GetCurrentBalance() * moneyCoeff, copy.GetValue4() * moneyCoeff,
+                           copy.GetValue2() * moneyCoeff);
+        }
+        copy.SetCurrentBalance(copy.GetCurrentBalance() - volumeSum - commissionSum);
+        client->SetMoneyAssets(CVantrel_MarginRow4Correct::MoneyAssets{copy});
+        m_clientIndex[*client] = m_clientRows.size();
+        m_clientRows.push_back(client.release());
+        for (const auto& entry : quantities) m_uncovered[entry.first] += entry.second;
+        m_pairs.insert(m_pairs.end(), pairs.begin(), pairs.end());
+    }
+}
+
+CVantrel_MarginRow4Correct* MarginalRolloverAlgorithm::FindClientRow(const FIRM_CLIENT& key) {
+    for (CVantrel_MarginRow4Correct* row : m_clientRows) {
+        if (static_cast<const FIRM_CLIENT&>(*row) == key) return row;
+    }
+    return nullptr;
+}
+
+// ----- indexes, prices and orders
+
+int MarginalRolloverAlgorithm::MainIndex(const CVantrel_DepoAsset& position) {
+    CLASS_INFO cls;
+    int classIndex = -1, secIndex = -1;
+    const std::string firm = CodeText(position.firmCode, sizeof position.firmCode);
+    const std::string client = CodeText(position.clientCode, sizeof position.clientCode);
+    const std::string sec = CodeText(position.secCode, sizeof position.secCode);
+    const std::string account = CodeText(position.tradeAccount, sizeof position.tradeAccount);
+    if (!FindClassForSecurity(firm.c_str(), client.c_str(), position.GetTag(), nullptr, sec.c_str(), account.c_str(),
+                              kClassSearchForTrading, cls, &classIndex, &secIndex)) {
+        return -1;
+    }
+    return secIndex;
+}
+
+int MarginalRolloverAlgorithm::Phase1Index(const CVantrel_DepoAsset& position) {
+    return FindSecurityIndexInClasses(position, phase1Classes);
+}
+
+int MarginalRolloverAlgorithm::Phase2Index(const CVantrel_DepoAsset& position) {
+    return FindSecurityIndexInClasses(position, phase2Classes);
+}
+
+double MarginalRolloverAlgorithm::GetRepoPrice(int mainIndex, int rolloverIndex) {
+    double price = 0, unit = 0;
+    return GetRolloverTerms(mainIndex, rolloverIndex, &price, &unit) ? price : 0;
+}
+
+double MarginalRolloverAlgorithm::GetUnitValue(int mainIndex, int rolloverIndex) {
+    double price = 0, unit = 0;
+    return GetRolloverTerms(mainIndex, rolloverIndex, &price, &unit) ? unit : 0;
+}
+
+CVantrel_MoveOrder* MarginalRolloverAlgorithm::CreateClientOrder(int phase, const char* clientCode,
+                                                                 const char* firmCode, const char* account, int side,
+                                                                 int64_t lots, double price, int rolloverIndex,
+                                                                 int mainIndex, const char* donor,
+                                                                 const char* partnerCode, const char* partnerName,
+                                                                 bool sell) {
+    const int kind = GetRolloverOrderKind(rolloverIndex);
+    auto* order = new CVantrel_MoveOrder(phase, kind, 1, side, 0, rolloverIndex, mainIndex);
+    order->SetAccount(account);
+    order->SetClientCode(clientCode);
+    order->SetFirmCode(firmCode);
+    order->SetQuantity(static_cast<double>(lots), false);
+    order->SetPrice(price);
+    order->SetSell(sell);
+    order->SetRepoRate(phase == 1 ? GetRepoRate(clientCode, side) : GetOtcRepoRate(clientCode, side));
+    if (phase == 1) {
+        order->SetRefundRate(side == 0 ? refundRateLong : refundRateShort);
+    } else {
+        order->SetRefundRate(side == 0 ? otcRefundRateLong : otcRefundRateShort);
+    }
+    order->SetPartner(partnerCode, partnerName);
+    order->SetDonorCode(donor);
+    order->SetReference(matchref.c_str());
+    order->SetRepoTerm(repoTerm);
+    order->SetSettleCode(MakeSettleCode(kind, repoTerm).c_str());
+    order->SetComment(GetSecurityClassFlags(rolloverIndex), clientCode,
+                      (phase == 1 ? clientComment1 : clientComment2).c_str());
+    order->SetRepo2Price(CalcRepoSecondPart(*order));
+    return order;
+}
+
+void MarginalRolloverAlgorithm::MakeDonorOrder(int phase, CVantrel_MoveOrder& mirror, int classFlags,
+                                               const char* donor, const char* donorAccount) {
+    mirror.SetSell(!mirror.IsSell());
+    mirror.SetAccount(donorAccount);
+    const std::string client = mirror.GetClientCode();
+    mirror.SetClientCode(donor);
+    mirror.SetDonorCode(client.c_str());
+    mirror.SetComment(classFlags, donor, (phase == 1 ? donorComment1 : donorComment2).c_str());
+    mirror.SetRepo2Price(CalcRepoSecondPart(mirror));
+    if (phase == 1) CalcOrderCommission(mirror);
+}
+
+// ----- netting and rates
+
+namespace {
+bool SameTerms(CVantrel_MoveOrder& a, CVantrel_MoveOrder& b) {
+    return a.GetTransKind() == b.GetTransKind() && a.GetSecurityIndex() == b.GetSecurityIndex() &&
+           a.GetAccount() == b.GetAccount() && a.GetFirmCode() == b.GetFirmCode() &&
+           a.GetClientCode() == b.GetClientCode() && a.GetPartnerCode() == b.GetPartnerCode() &&
+           strcmp(a.GetDonorCode(), b.GetDonorCode()) == 0 && DoubleEqual(a.GetRefundRate(), b.GetRefundRate()) &&
+           DoubleEqual(a.GetRepoRate(), b.GetRepoRate()) &&
+           static_cast<uint16_t>(a.GetRepoTerm()) == static_cast<uint16_t>(b.GetRepoTerm());
+}
+
+void MergeInto(CVantrel_MoveOrder& target, CVantrel_MoveOrder& source) {
+    int64_t raw = target.GetQuantity().second;
+    const int64_t other = source.GetQuantity().second;
+    raw = target.IsSell() == source.IsSell() ? raw + other : raw - other;
+    if (raw < 0) {
+        raw = -raw;
+        target.SetSell(!target.IsSell());
+        target.SetStage(1 - target.GetStage());
+    }
+    target.SetQuantity(static_cast<double>(raw), true);
+    target.SetCommission(target.GetCommission() + source.GetCommission());
+}
+}  // namespace
+
+void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        ROLLOVER_ORDER_PAIR& first = pairs[i];
+        if (!first.client || !first.client->IsValid()) continue;
+        for (size_t j = i + 1; j < pairs.size(); ++j) {
+            ROLLOVER_ORDER_PAIR& later = pairs[j];
+            if (!later.client || !later.client->IsValid() || !SameTerms(*first.client, *later.client)) continue;
+            MergeInto(*first.client, *later.client);
+            if (first.donor && later.donor) MergeInto(*first.donor, *later.donor);
+            later.client->SetValid(false);
+            if (later.donor) later.donor->SetValid(false);
+        }
+    }
+    ROLLOVER_ORDER_PAIRS kept;
+    kept.reserve(pairs.size());
+    for (ROLLOVER_ORDER_PAIR& pair : pairs) {
+        if (pair.client && (!pair.client->IsValid() || pair.client->GetQuantity().second == 0)) {
+            delete pair.client;
+            delete pair.donor;
+            continue;
+        }
+        kept.push_back(pair);
+    }
+    pairs.swap(kept);
+}
+
+void MarginalRolloverAlgorithm::ApplyMarginalRepoTemplateRates(int kind, const PREVIOUS_VOLUMES& volumes,
+                                                               ROLLOVER_ORDER_PAIRS& pairs) {
+    for (ROLLOVER_ORDER_PAIR& pair : pairs) {
+        CVantrel_MoveOrder* order = pair.client;
+        if (!order) continue;
+        const std::string client = order->GetClientCode();
+        const int side = order->GetStage();
+        if (CVantrel_Settings::FindClientRepoParam(kind, client.c_str(), side)) continue;
+        auto it = volumes.find(FIRM_CLIENT(order->GetFirmCode().c_str(), client.c_str()));
+        if (it == volumes.end()) continue;
+        double rate = CVantrel_Settings::GetRepoTemplateRate(kind, client.c_str(), static_cast<int64_t>(it->second),
+                                                             side == 0);
+        if (rate == kNotSetValue) continue;
+        if (CVantrel_Settings::GetAutoSelectRepoRateSign(kind)) rate = side == 1 ? -std::fabs(rate) : std::fabs(rate);
+        order->SetRepoRate(rate);
+        order->SetRepo2Price(CalcRepoSecondPart(*order));
+        if (pair.donor) {
+            pair.donor->SetRepoRate(rate);
+            pair.donor->SetRepo2Price(order->GetRepo2Price());
+        }
+    }
+}
+
+void MarginalRolloverAlgorithm::CollectPreviousRolloverVolumes(PREVIOUS_VOLUMES& phase1, PREVIOUS_VOLUMES& phase2) {
+    phase1.clear();
+    phase2.clear();
+    const std::string comment1 = CVantrel_Settings::GetBrokerRef(1, 0);
+    const std::string comment2 = CVantrel_Settings::GetBrokerRef(2, 0);
+    const int count = CFrontClient::GetTableRowCount(15);
+    for (int i = 0; i < count; ++i) {
+        HOST_TRADE_ROW row;
+        if (!CFrontClient::GetTable15Row(i, &row)) continue;
+        char text[33] = {};
+        const std::string code = CodeText(row.tradeCode, sizeof row.tradeCode);
+        if (!CallHost<host_entry::GetTradeComment>(code.c_str(), -1, row.secIndex, 0, 0, text,
+                                                   static_cast<int>(sizeof text))) {
+            continue;
+        }
+        text[sizeof text - 1] = 0;
+        PREVIOUS_VOLUMES* target = nullptr;
+        if (comment1 == text) {
+            target = &phase1;
+        } else if (comment2 == text) {
+            target = &phase2;
+        } else {
+            continue;
+        }
+        std::string currency = CodeText(row.currency, sizeof row.currency);
+        if (currency.empty()) currency = CodeText(row.currency2, sizeof row.currency2);
+        const int scale = CFrontClient::GetCurrencyScale(currency.c_str(), row.secIndex);
+        const double amount = (row.amount + row.amount2) / Pow10(scale);
+        const FIRM_CLIENT key(CodeText(row.firmCode, sizeof row.firmCode).c_str(),
+                              CodeText(row.clientCode, sizeof row.clientCode).c_str());
+        (*target)[key] += amount * GetCrossRateToBase(currency.c_str());
+    }
+}
+
+// ----- what the position rollover gives
+
+namespace {
+int KindOf(const std::set<int>& kinds) {
+    if (kinds.count(4)) return 4;
+    if (kinds.count(3)) return 3;
+    return 0;
+}
+}  // namespace
+
+int MarginalRolloverAlgorithm::GetRolloverOrderKind(int secIndex) {
+    SEC_INFO sec;
+    CLASS_INFO cls;
+    if (secIndex < 0 || !sec.Load(secIndex, false) || !cls.Load(sec.classIndex, false)) return 0;
+    return KindOf(GetClassOrderKinds(cls));
+}
+
+int MarginalRolloverAlgorithm::GetClassRolloverOrderKind(const char* classCode) {
+    return KindOf(GetClassOrderKindsByCode(classCode));
+}
+
+int MarginalRolloverAlgorithm::FindSecurityIndexInClasses(const CVantrel_DepoAsset& position,
+                                                          const std::set<std::string>& classes) {
+    std::string classCode;
+    int secIndex = -1;
+    const std::string account = CodeText(position.tradeAccount, sizeof position.tradeAccount);
+    if (!FindSecurityInClasses(classCode, account.c_str(), position, classes, nullptr, &secIndex)) return -1;
+    return secIndex;
+}
+
+bool MarginalRolloverAlgorithm::GetRolloverTerms(int mainIndex, int rolloverIndex, double* price, double* unitValue) {
+    const int kind = GetRolloverOrderKind(rolloverIndex);
+    ROLLOVER_PARAMS params(1);
+    params.SetPriceMode(1);
+    params.SetClassesMode(kind);
+    params.SetSettlementDay(0);
+    params.SetSettleCode1(MakeSettleCode(kind, repoTerm));
+    ROLLOVER_PRICE_CACHE cache;
+    double base = 0, discount = 0;
+    *price = 0;
+    *unitValue = 0;
+    return GetInstrumentRolloverTerms(nullptr, params, true, rolloverIndex, mainIndex, std::nullopt, cache, *price,
+                                      *unitValue, base, discount, nullptr);
+}
+
+double MarginalRolloverAlgorithm::CalcRepoSecondPart(CVantrel_MoveOrder& order) {
+    return CalcRepoSecondPartPrice(order, nullptr, order.GetSettleCode(), std::string());
+}
+
+void GetMarginRolloverClasses(int, std::set<std::string>& classes) {
+    classes.clear();
+    const int count = CFrontClient::GetClassCount();
+    for (int index = 0; index < count; ++index) {
+        CLASS_INFO cls;
+        if (!cls.Load(index, false)) continue;
+        const std::set<int> kinds = GetClassOrderKinds(cls);
+        if (kinds.count(3) || kinds.count(4)) classes.insert(CodeText(cls.code, sizeof cls.code));
+    }
+}

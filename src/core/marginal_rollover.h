@@ -1,0 +1,200 @@
+// The margin positions rollover: one run against one donor client of a partner firm, in two phases.
+// Phase 1 (REPO) covers the clients' short security positions with orders in which the client buys from
+// the donor, lets clients who owe money lend the securities the donor now has to deliver, charges the
+// sell commissions and rolls the rest of the money debt over through the position rollover. Phase 2
+// (OTC-REPO-overnight) covers what the donor is still short with clients who hold the security long in
+// an OTC class and owe nothing. Every order comes as a pair: the client's order and the donor's mirror.
+// Beside the pairs the run leaves one balance row per security of the donor.
+//
+// One object per run, on the host's user-interface thread: construct, fill, Run once, take the results.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/move_order.h"
+#include "core/storage_controller.h"
+#include "model/margin_row.h"
+#include "records/client_keys.h"
+
+// Leverage test modes of a client for a rollover.
+enum RolloverLeverageMode { rmMarginal = 1, rmMarginalOtc = 2, rmFx = 3 };
+bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode);
+
+// The client's order and the donor's mirror; the vector that holds pairs owns both orders.
+struct ROLLOVER_ORDER_PAIR {
+    CVantrel_MoveOrder* client = nullptr;
+    CVantrel_MoveOrder* donor = nullptr;
+};
+
+struct LENDER_POSITION {
+    int64_t quantity = 0;
+    int64_t rounded = 0;  // the quantity in whole lots
+    CVantrel_DepoAsset* position = nullptr;
+};
+
+struct LENDER_CLIENT {
+    FIRM_CLIENT key;
+    std::vector<LENDER_POSITION> positions;
+    int64_t total = 0;
+    explicit LENDER_CLIENT(const FIRM_CLIENT& client) : key(client) {}
+};
+
+struct SECURITY_SUPPLY {
+    std::string secCode;
+    int mainIndex = -1;
+    int rolloverIndex = -1;
+    std::vector<LENDER_CLIENT> clients;
+    int64_t total = 0;
+};
+
+using PREVIOUS_VOLUMES = std::map<FIRM_CLIENT, double>;
+using ROLLOVER_ORDER_PAIRS = std::vector<ROLLOVER_ORDER_PAIR>;
+using DONOR_POSITIONS = CVantrel_MarginRow4Correct::DepoAssets;
+
+// "Rb" for order kind 4, otherwise "R" and the term with at least two digits.
+std::string MakeSettleCode(int orderKind, int term);
+
+class MarginalRolloverAlgorithm {
+public:
+    // The filter is the set of clients the run is for; empty: every client. Not owned.
+    explicit MarginalRolloverAlgorithm(const std::set<FIRM_CLIENT_TAG>* clientFilter);
+    MarginalRolloverAlgorithm(const MarginalRolloverAlgorithm&) = delete;
+    MarginalRolloverAlgorithm& operator=(const MarginalRolloverAlgorithm&) = delete;
+    virtual ~MarginalRolloverAlgorithm();
+
+    virtual bool IsPhase1ClientListFromFile();
+    virtual bool IsPhase2ClientListFromFile();
+    virtual double GetRepoRate(const char* clientCode, int side);
+    virtual double GetOtcRepoRate(const char* clientCode, int side);
+    virtual int GetSecurityClassFlags(int secIndex);
+    virtual double CalcOrderCommission(CVantrel_MoveOrder& order);
+    virtual bool IsAccountSelected(const char* account);
+    virtual bool IsPhase1ClientAllowed(const char* clientCode);
+    virtual bool IsPhase2ClientAllowed(const char* clientCode);
+    virtual bool IsNonEmptyAccountSelected(const char* account);
+
+    // Always true; the text is set only when nothing can be rolled over. Shorts left without an order
+    // for want of an instrument, a price or a lot are reported in the host's message window.
+    bool Run(std::string* message);
+
+    // ----- inputs
+    bool optimizeByQty = false;
+    std::string partnerFirmCode, partnerFirmName;
+    std::string donorCode;
+    std::string matchref;
+    double repoRateLong = 0, refundRateLong = 0;
+    std::string clientComment1;
+    double repoRateShort = 0, refundRateShort = 0;
+    std::string donorComment1;
+    std::set<std::string> phase1Classes;
+    double moneyCoeff = 1.0;
+    std::string donorAccountFound;
+    std::string defaultDonorAccount;
+    int repoTerm = 0;
+    std::set<std::string> accounts;
+    double otcRepoRateLong = 0, otcRefundRateLong = 0;
+    std::string clientComment2;
+    double otcRepoRateShort = 0, otcRefundRateShort = 0;
+    std::string donorComment2;
+    std::set<std::string> phase2Classes;
+    bool considerPrevious = false;
+    double minOtcOrderValue = 0;
+    // The margin rows the run reads; the module's rows when not set.
+    MARGIN_ROW_SET* marginRows = nullptr;
+
+    // ----- results
+    ROLLOVER_ORDER_PAIRS& GetOrderPairs() { return m_pairs; }
+    std::map<std::string, MARGINAL_ROLLOVER_BALANCE*>& GetBalances() { return m_balances; }
+    // The shorts that were left without an order, as (client, security, quantity) texts.
+    const std::vector<std::string>& GetUncoveredReports() const { return m_uncoveredReports; }
+    std::vector<CVantrel_MarginRow4Correct*>& GetClientRows() { return m_clientRows; }
+
+    // Candidate positions of the balances, kept per (partner firm, donor) for the module's life.
+    static void ForgetBalanceCandidates();
+
+    // ----- the steps, public so that each can be run on its own
+    void Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Correct& donor, PREVIOUS_VOLUMES* volumes);
+    void CoverClientShortPositions(CVantrel_MarginRow4Correct& client, CVantrel_MarginRow4Correct& donor,
+                                   ROLLOVER_ORDER_PAIRS& pairs, std::map<std::string, int64_t>& quantities,
+                                   double& commissionSum, double& volumeSum);
+    void BuildSecuritySupply(std::vector<SECURITY_SUPPLY>& supply,
+                             std::map<FIRM_CLIENT, std::map<std::string, int>>& singles);
+    void MatchSingleLenders(CVantrel_MarginRow4Correct& donor, std::vector<SECURITY_SUPPLY>& supply,
+                            std::map<FIRM_CLIENT, std::map<std::string, int>>& singles, PREVIOUS_VOLUMES* volumes);
+    void MatchFirstSecurity(CVantrel_MarginRow4Correct& donor, std::vector<SECURITY_SUPPLY>& supply,
+                            PREVIOUS_VOLUMES* volumes);
+    bool SecuritySupplyLess(const SECURITY_SUPPLY& a, const SECURITY_SUPPLY& b);
+    static bool LenderClientLess(const LENDER_CLIENT& a, const LENDER_CLIENT& b);
+    void ChargeSellCommissions();
+    void RollMoneyDebtors(CVantrel_MarginRow4Correct& donor, PREVIOUS_VOLUMES* volumes);
+    void ApplyOrderToRow(CVantrel_MarginRow4Correct& row, CVantrel_MoveOrder& order);
+    void MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs);
+    void ApplyMarginalRepoTemplateRates(int kind, const PREVIOUS_VOLUMES& volumes, ROLLOVER_ORDER_PAIRS& pairs);
+    void CollectPreviousRolloverVolumes(PREVIOUS_VOLUMES& phase1, PREVIOUS_VOLUMES& phase2);
+    void RunPhase2(DONOR_POSITIONS& donorPositions, ROLLOVER_ORDER_PAIRS& pairs, PREVIOUS_VOLUMES* volumes);
+    void CollectOtcLenders(std::map<std::string, std::vector<LENDER_CLIENT>>& offers);
+    bool IsPhase2ClientEligible(const CVantrel_MarginRowBasic& row);
+    bool HasNoDebts(CVantrel_MarginRow4Correct& row);
+    void CreateOtcOrders(std::vector<LENDER_CLIENT>& offers, CVantrel_DepoAsset& donorPosition,
+                         ROLLOVER_ORDER_PAIRS& pairs, PREVIOUS_VOLUMES* volumes);
+    void BuildBalances(const char* tag, DONOR_POSITIONS& donorPositions);
+    void AddPhase1OrdersToBalances(DONOR_POSITIONS& donorPositions, ROLLOVER_ORDER_PAIRS& pairs);
+    void AddPhase2OrdersToBalances(DONOR_POSITIONS& donorPositions, ROLLOVER_ORDER_PAIRS& pairs);
+    std::string FindDonorTag();
+    std::map<std::string, int64_t>& GetUncovered() { return m_uncovered; }
+
+    // ----- order building
+    int MainIndex(const CVantrel_DepoAsset& position);
+    int Phase1Index(const CVantrel_DepoAsset& position);
+    int Phase2Index(const CVantrel_DepoAsset& position);
+    double GetRepoPrice(int mainIndex, int rolloverIndex);
+    double GetUnitValue(int mainIndex, int rolloverIndex);
+    CVantrel_MoveOrder* CreateClientOrder(int phase, const char* clientCode, const char* firmCode,
+                                          const char* account, int side, int64_t lots, double price,
+                                          int rolloverIndex, int mainIndex, const char* donor,
+                                          const char* partnerCode, const char* partnerName, bool sell);
+    void MakeDonorOrder(int phase, CVantrel_MoveOrder& mirror, int classFlags, const char* donor,
+                        const char* donorAccount);
+
+protected:
+    // What the run takes from the position rollover: the order kind of a security's class (4, 3 or 0)
+    // or of a class code, the security's index in the first of the classes that lists it (-1: none),
+    // the REPO price and the value of one unit (false: nothing found), and an order's REPO second-part
+    // price.
+    virtual int GetRolloverOrderKind(int secIndex);
+    virtual int GetClassRolloverOrderKind(const char* classCode);
+    virtual int FindSecurityIndexInClasses(const CVantrel_DepoAsset& position, const std::set<std::string>& classes);
+    virtual bool GetRolloverTerms(int mainIndex, int rolloverIndex, double* price, double* unitValue);
+    virtual double CalcRepoSecondPart(CVantrel_MoveOrder& order);
+
+private:
+    CVantrel_MarginRow4Correct* FindClientRow(const FIRM_CLIENT& key);
+    CVantrel_DepoAsset* FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode);
+    CVantrel_DepoAsset* AddDonorPosition(CVantrel_MarginRow4Correct& donor, const char* account, const char* secCode);
+    CVantrel_DepoAsset* DonorPositionFor(CVantrel_MarginRow4Correct& donor, const CVantrel_DepoAsset& position);
+    bool PassesFlagsTest(CVantrel_MarginRowBasic& row, CVantrel_DepoAsset& position);
+    // Makes the lending order and its mirror and books them; false when none can be made.
+    bool MakeLendingPair(CVantrel_MarginRow4Correct& donor, CVantrel_MarginRow4Correct& row,
+                         CVantrel_DepoAsset& position, int mainIndex, int phase1Index, int64_t n,
+                         PREVIOUS_VOLUMES* volumes, double* volume);
+    void ReportUncovered(const CVantrel_DepoAsset& position, int64_t quantity);
+
+    ROLLOVER_ORDER_PAIRS m_pairs;
+    std::vector<CVantrel_MarginRow4Correct*> m_clientRows;
+    std::map<std::string, int64_t> m_uncovered;
+    std::map<std::string, MARGINAL_ROLLOVER_BALANCE*> m_balances;
+    const std::set<FIRM_CLIENT_TAG>* m_clientFilter;
+    std::map<FIRM_CLIENT_TAG_KIND, size_t> m_clientIndex;
+    CVantrel_MarginRow4Correct* m_donor = nullptr;
+    std::vector<std::string> m_uncoveredReports;
+    std::string m_donorTag;
+};
+
+// The classes whose order kinds hold 3 or 4 (the first argument is not used).
+void GetMarginRolloverClasses(int unused, std::set<std::string>& classes);

@@ -1,0 +1,527 @@
+// The two phases of the margin rollover: phase 1 covers the clients' shorts and lets indebted clients
+// lend what the donor must deliver; phase 2 covers the donor's remaining shorts from clients who hold
+// the security in an OTC class and owe nothing.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/marginal_rollover.h"
+#include "core/marginal_rollover_shared.h"
+#include "framework/host/front_client.h"
+#include "framework/host/module_identity.h"
+#include "framework/host/resources.h"
+#include "framework/host/sec_params.h"
+#include "framework/support/numbers.h"
+#include "model/closing_shared.h"
+#include "model/position_flags.h"
+#include "resources/resource.h"
+
+namespace {
+
+std::string CodeOf(const char* text) { return std::string(text, strnlen(text, kCodeSize)); }
+
+int64_t Truncated(double value) { return static_cast<int64_t>(std::trunc(value)); }
+
+void ChangeBalance(CVantrel_DepoAsset& position, double delta) {
+    position.SetCurrentBalance(position.GetCurrentBalance() + delta);
+}
+
+}  // namespace
+
+void ShowRolloverNotice(const char* text) {
+    CFrontClient::ShowMessage(text, 1, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER_MARGIN).c_str(), false);
+}
+
+void ReportFailedCommission(CVantrel_MoveOrder& order) {
+    char text[512];
+    snprintf(text, sizeof text, LoadResString(IDS_MARGIN_FEE_FAILED).c_str(), order.GetClientCode().c_str(),
+             order.GetSecurityCode().c_str());
+    ShowRolloverNotice(text);
+}
+
+void MarginalRolloverAlgorithm::ReportUncovered(const CVantrel_DepoAsset& position, int64_t quantity) {
+    char text[512];
+    snprintf(text, sizeof text, LoadResString(IDS_MARGIN_SHORT_NOT_COVERED).c_str(),
+             CodeOf(position.clientCode).c_str(), CodeOf(position.secCode).c_str(), static_cast<long long>(quantity));
+    m_uncoveredReports.push_back(text);
+}
+
+// ----- donor positions
+
+CVantrel_DepoAsset* MarginalRolloverAlgorithm::FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode) {
+    if (!positions || positions->empty()) return nullptr;
+    DEPO_ROW probe;
+    strncpy(probe.secCode, secCode, sizeof probe.secCode - 1);
+    probe.limitKind = INT_MIN;
+    CVantrel_DepoAsset* last = nullptr;
+    for (auto it = positions->lower_bound(CVantrel_DepoAsset(probe, "")); it != positions->end(); ++it) {
+        if (strncmp(it->secCode, secCode, kCodeSize) != 0) break;
+        if (DoubleGreaterPrec(it->Position(), 0, 8)) return &Mutable(*it);
+        last = &Mutable(*it);
+    }
+    return last;
+}
+
+CVantrel_DepoAsset* MarginalRolloverAlgorithm::AddDonorPosition(CVantrel_MarginRow4Correct& donor,
+                                                                const char* account, const char* secCode) {
+    DONOR_POSITIONS* positions = donor.GetDepoAssets();
+    if (!positions) return nullptr;
+    DEPO_ROW row;
+    strncpy(row.firmCode, partnerFirmCode.c_str(), sizeof row.firmCode - 1);
+    strncpy(row.clientCode, donorCode.c_str(), sizeof row.clientCode - 1);
+    strncpy(row.tradeAccount, account, sizeof row.tradeAccount - 1);
+    strncpy(row.secCode, secCode, sizeof row.secCode - 1);
+    auto inserted = positions->insert(CVantrel_DepoAsset(row, donor.GetTag()));
+    return inserted.second ? &Mutable(*inserted.first) : nullptr;
+}
+
+CVantrel_DepoAsset* MarginalRolloverAlgorithm::DonorPositionFor(CVantrel_MarginRow4Correct& donor,
+                                                                const CVantrel_DepoAsset& position) {
+    CVantrel_DepoAsset* found = FindDonorPosition(donor.GetDepoAssets(), position.secCode);
+    return found ? found : AddDonorPosition(donor, CodeOf(position.tradeAccount).c_str(), position.secCode);
+}
+
+bool MarginalRolloverAlgorithm::PassesFlagsTest(CVantrel_MarginRowBasic& row, CVantrel_DepoAsset& position) {
+    const int type = row.GetClientType();
+    const int flags = PositionRow::GetHostFlags2(type, row.GetTag(), position);
+    if (type == 4 || type == 5) return (flags & (1 | 2 | 4)) == 0 && (flags & (8 | 16)) != 0;
+    return (flags & (8 | 16 | 2)) == 0 && (flags & (1 | 4)) != 0;
+}
+
+// ----- phase 1: short cover
+
+void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Correct& client,
+                                                          CVantrel_MarginRow4Correct& donor,
+                                                          ROLLOVER_ORDER_PAIRS& pairs,
+                                                          std::map<std::string, int64_t>& quantities,
+                                                          double& commissionSum, double& volumeSum) {
+    DONOR_POSITIONS* positions = client.GetDepoAssets();
+    if (!positions) return;
+    const bool fromFile = IsPhase1ClientListFromFile();
+    for (const CVantrel_DepoAsset& item : *positions) {
+        CVantrel_DepoAsset& position = Mutable(item);
+        const double held = position.Position();
+        if (!IsBelowZero8(held) || !PassesFlagsTest(client, position)) continue;
+        if (fromFile && !IsPhase1ClientAllowed(position.clientCode)) continue;
+        if (!IsAccountSelected(CodeOf(position.tradeAccount).c_str())) continue;
+        const int64_t shortQty = Truncated(std::fabs(held));
+        const int main = MainIndex(position);
+        const int phase1 = main >= 0 ? Phase1Index(position) : -1;
+        const int lot = phase1 >= 0 ? GetLotSize(phase1) : 0;
+        const double price = lot > 0 ? GetRepoPrice(main, phase1) : 0;
+        if (main < 0 || phase1 < 0 || lot <= 0 || DoubleEqual(price, 0)) {
+            // Left without an order: the user must see it, the settlement would fail otherwise.
+            ReportUncovered(position, shortQty);
+            continue;
+        }
+        CVantrel_DepoAsset* donorPosition = DonorPositionFor(donor, position);
+        const int64_t quantity = RoundQtyToLot(shortQty, lot, true);
+        CVantrel_MoveOrder* order =
+            CreateClientOrder(1, position.clientCode, CodeOf(position.firmCode).c_str(),
+                              CodeOf(position.tradeAccount).c_str(), 1, quantity / lot, price, phase1, main,
+                              donorCode.c_str(), partnerFirmCode.c_str(), partnerFirmName.c_str(), false);
+        ChangeBalance(position, static_cast<double>(quantity));
+        commissionSum += CalcOrderCommission(*order);
+        volumeSum += order->CalcVolume(true);
+        const std::string account =
+            CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
+        auto* mirror = new CVantrel_MoveOrder(*order);
+        MakeDonorOrder(1, *mirror, GetSecurityClassFlags(phase1), donorCode.c_str(), account.c_str());
+        mirror->SetRepo2Price(order->GetRepo2Price());
+        if (donorPosition) ChangeBalance(*donorPosition, -static_cast<double>(quantity));
+        pairs.push_back({order, mirror});
+        donorAccountFound = account;
+        quantities[CodeOf(position.secCode)] += quantity;
+    }
+}
+
+// ----- phase 1: lending
+
+void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>& supply,
+                                                    std::map<FIRM_CLIENT, std::map<std::string, int>>& singles) {
+    supply.clear();
+    singles.clear();
+    const bool fromFile = IsPhase1ClientListFromFile();
+    std::map<size_t, double> debts;
+    for (const auto& entry : m_uncovered) {
+        const std::string& secCode = entry.first;
+        const int64_t need = entry.second;
+        SECURITY_SUPPLY item;
+        item.secCode = secCode;
+        for (size_t i = 0; i < m_clientRows.size(); ++i) {
+            CVantrel_MarginRow4Correct& row = *m_clientRows[i];
+            auto known = debts.find(i);
+            if (known == debts.end()) {
+                CVantrel_MoneyAsset* money = FindClientMoneyRow(row);
+                known = debts.emplace(i, money ? money->Position() : 0.0).first;
+            }
+            const double debt = known->second;
+            if (!DoubleLess(debt, 0) || !row.GetDepoAssets()) continue;
+            LENDER_CLIENT lender(row);
+            for (const CVantrel_DepoAsset& item2 : *row.GetDepoAssets()) {
+                CVantrel_DepoAsset& position = Mutable(item2);
+                if (fromFile && !IsPhase1ClientAllowed(position.clientCode)) continue;
+                if (secCode != CodeOf(position.secCode) || !IsAccountSelected(CodeOf(position.tradeAccount).c_str()) ||
+                    position.limitKind != 0) {
+                    continue;
+                }
+                const int main = MainIndex(position);
+                double n = position.Position();
+                const int phase1 = Phase1Index(position);
+                const double unit = GetUnitValue(main, phase1);
+                if (!DoubleEqual(unit, 0)) n = std::min(n, std::fabs(debt) / unit);
+                n = std::min(n, static_cast<double>(std::llabs(need)));
+                item.mainIndex = main;
+                item.rolloverIndex = phase1;
+                if (phase1 < 0) continue;
+                const int lot = GetLotSize(phase1);
+                if (lot <= 0 || n < 1) continue;
+                const int64_t rounded = RoundQtyToLot(Truncated(n), lot, false);
+                if (rounded <= 0) continue;
+                lender.positions.push_back({Truncated(n), rounded, &position});
+                lender.total += Truncated(n);
+                singles[lender.key][secCode] += 1;
+            }
+            if (!lender.positions.empty()) {
+                item.total += lender.total;
+                item.clients.push_back(std::move(lender));
+            }
+        }
+        if (!item.clients.empty()) supply.push_back(std::move(item));
+    }
+    for (auto it = singles.begin(); it != singles.end();) {
+        if (it->second.size() == 1 && it->second.begin()->second == 1) {
+            ++it;
+        } else {
+            it = singles.erase(it);
+        }
+    }
+}
+
+bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& donor, CVantrel_MarginRow4Correct& row,
+                                                CVantrel_DepoAsset& position, int mainIndex, int phase1Index,
+                                                int64_t n, PREVIOUS_VOLUMES* volumes, double* volume) {
+    const int lot = GetLotSize(phase1Index);
+    const double price = GetRepoPrice(mainIndex, phase1Index);
+    if (lot <= 0 || DoubleEqual(price, 0) || n <= 0) return false;
+    CVantrel_DepoAsset* donorPosition = DonorPositionFor(donor, position);
+    CVantrel_MoveOrder* order =
+        CreateClientOrder(1, position.clientCode, CodeOf(position.firmCode).c_str(), CodeOf(position.tradeAccount).c_str(),
+                          0, n / lot, price, phase1Index, mainIndex, donorCode.c_str(), partnerFirmCode.c_str(),
+                          partnerFirmName.c_str(), true);
+    const double orderVolume = order->CalcVolume(true);
+    if (volumes) (*volumes)[FIRM_CLIENT(row.GetFirmCode(), row.GetClientCode())] += orderVolume;
+    const std::string account = CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
+    auto* mirror = new CVantrel_MoveOrder(*order);
+    MakeDonorOrder(1, *mirror, GetSecurityClassFlags(phase1Index), donorCode.c_str(), account.c_str());
+    mirror->SetRepo2Price(order->GetRepo2Price());
+    m_pairs.push_back({order, mirror});
+    donorAccountFound = account;
+    ChangeBalance(position, -static_cast<double>(n));
+    if (donorPosition) ChangeBalance(*donorPosition, static_cast<double>(n));
+    *volume = orderVolume;
+    return true;
+}
+
+void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& donor,
+                                                   std::vector<SECURITY_SUPPLY>& supply,
+                                                   std::map<FIRM_CLIENT, std::map<std::string, int>>& singles,
+                                                   PREVIOUS_VOLUMES* volumes) {
+    for (const auto& single : singles) {
+        for (SECURITY_SUPPLY& item : supply) {
+            auto lender = std::find_if(item.clients.begin(), item.clients.end(),
+                                       [&](const LENDER_CLIENT& c) { return c.key == single.first; });
+            if (lender == item.clients.end() || lender->positions.empty()) continue;
+            auto need = m_uncovered.find(item.secCode);
+            if (need == m_uncovered.end()) continue;
+            CVantrel_MarginRow4Correct* row = FindClientRow(single.first);
+            CVantrel_MoneyAsset* money = row ? FindClientMoneyRow(*row) : nullptr;
+            if (!money || !DoubleLess(money->Position(), 0)) continue;
+            const double debt = money->Position();
+            LENDER_POSITION& offered = lender->positions.front();
+            CVantrel_DepoAsset& position = *offered.position;
+            const int main = MainIndex(position);
+            const int phase1 = Phase1Index(position);
+            if (main < 0 || phase1 < 0) continue;
+            const double price = GetRepoPrice(main, phase1);
+            const int lot = GetLotSize(phase1);
+            if (DoubleEqual(price, 0) || lot <= 0) {
+                ReportUncovered(position, offered.rounded);
+                continue;
+            }
+            const int64_t n = std::min({offered.rounded, RoundQtyToLot(Truncated(std::fabs(debt) / price), lot, false),
+                                        need->second});
+            double volume = 0;
+            if (n <= 0 || !MakeLendingPair(donor, *row, position, main, phase1, n, volumes, &volume)) continue;
+            item.total -= n;
+            item.clients.erase(lender);
+            need->second -= n;
+            if (need->second <= 0) m_uncovered.erase(need);
+            money->SetCurrentBalance(money->GetCurrentBalance() + volume);
+        }
+    }
+}
+
+bool MarginalRolloverAlgorithm::SecuritySupplyLess(const SECURITY_SUPPLY& a, const SECURITY_SUPPLY& b) {
+    if (&a == &b) return false;
+    auto needOf = [&](const SECURITY_SUPPLY& s) {
+        auto it = m_uncovered.find(s.secCode);
+        return it == m_uncovered.end() ? int64_t{0} : it->second;
+    };
+    const double unitA = GetUnitValue(a.mainIndex, a.rolloverIndex);
+    const double unitB = GetUnitValue(b.mainIndex, b.rolloverIndex);
+    double keyA, keyB;
+    if (optimizeByQty) {
+        keyA = unitA * static_cast<double>(-needOf(a));
+        keyB = unitB * static_cast<double>(-needOf(b));
+    } else {
+        keyA = static_cast<double>(needOf(a) - a.total) * unitA;
+        keyB = static_cast<double>(needOf(b) - b.total) * unitB;
+    }
+    if (DoubleLess(keyA, keyB)) return true;
+    if (DoubleLess(keyB, keyA)) return false;
+    return a.secCode < b.secCode;
+}
+
+bool MarginalRolloverAlgorithm::LenderClientLess(const LENDER_CLIENT& a, const LENDER_CLIENT& b) {
+    if (a.positions.size() != b.positions.size()) return a.positions.size() < b.positions.size();
+    return a.total < b.total;
+}
+
+void MarginalRolloverAlgorithm::MatchFirstSecurity(CVantrel_MarginRow4Correct& donor,
+                                                   std::vector<SECURITY_SUPPLY>& supply, PREVIOUS_VOLUMES* volumes) {
+    if (supply.empty()) return;
+    std::sort(supply.begin(), supply.end(),
+              [this](const SECURITY_SUPPLY& a, const SECURITY_SUPPLY& b) { return SecuritySupplyLess(a, b); });
+    for (SECURITY_SUPPLY& item : supply) std::stable_sort(item.clients.begin(), item.clients.end(), LenderClientLess);
+    SECURITY_SUPPLY& first = supply.front();
+    for (LENDER_CLIENT& lender : first.clients) {
+        if (lender.positions.empty()) continue;
+        auto need = m_uncovered.find(first.secCode);
+        if (need == m_uncovered.end()) break;
+        CVantrel_MarginRow4Correct* row = FindClientRow(lender.key);
+        if (!row) continue;
+        CVantrel_DepoAsset& head = *lender.positions.front().position;
+        const int main = MainIndex(head);
+        const int phase1 = Phase1Index(head);
+        CVantrel_MoneyAsset* money = FindClientMoneyRow(*row);
+        if (main < 0 || phase1 < 0 || !money) continue;
+        const double debt = money->Position();
+        const double price = GetRepoPrice(main, phase1);
+        const int lot = GetLotSize(phase1);
+        if (DoubleEqual(price, 0) || lot <= 0) {
+            ReportUncovered(head, lender.positions.front().rounded);
+            continue;
+        }
+        while (!lender.positions.empty() && DoubleLess(debt, 0) && need->second > 0) {
+            LENDER_POSITION offered = lender.positions.front();
+            const int64_t n = std::min(
+                {offered.rounded, RoundQtyToLot(Truncated(std::fabs(debt) / price), lot, false), need->second});
+            if (n < 1) break;
+            double volume = 0;
+            if (!MakeLendingPair(donor, *row, *offered.position, main, phase1, n, volumes, &volume)) break;
+            lender.positions.erase(lender.positions.begin());
+            first.total -= n;
+            need->second -= n;
+            money->SetCurrentBalance(money->GetCurrentBalance() + volume);
+        }
+        if (need->second <= 0) m_uncovered.erase(need);
+    }
+}
+
+void MarginalRolloverAlgorithm::ChargeSellCommissions() {
+    for (ROLLOVER_ORDER_PAIR& pair : m_pairs) {
+        if (!pair.client || !pair.client->IsSell()) continue;
+        const double commission = CalcOrderCommission(*pair.client);
+        CVantrel_MarginRow4Correct* row =
+            FindClientRow(FIRM_CLIENT(pair.client->GetFirmCode().c_str(), pair.client->GetClientCode().c_str()));
+        CVantrel_MoneyAsset* money = row ? FindClientMoneyRow(*row) : nullptr;
+        if (money) money->SetCurrentBalance(money->GetCurrentBalance() - commission);
+    }
+}
+
+void MarginalRolloverAlgorithm::ApplyOrderToRow(CVantrel_MarginRow4Correct& row, CVantrel_MoveOrder& order) {
+    const bool sell = order.IsSell();
+    CVantrel_MoneyAsset* money = FindClientMoneyRow(row);
+    if (money) {
+        const double volume = order.CalcVolume(true);
+        money->SetCurrentBalance(money->GetCurrentBalance() + (sell ? volume : -volume));
+    }
+    DONOR_POSITIONS* positions = row.GetDepoAssets();
+    if (!positions) return;
+    const std::string secCode = order.GetSecurityCode();
+    const std::string account = order.GetAccount();
+    const int secIndex = order.GetSecurityIndex();
+    const int lot = secIndex >= 0 ? GetLotSize(secIndex) : 1;
+    const double units = ScaledToDouble(order.GetQuantity()) * lot;
+    for (const CVantrel_DepoAsset& item : *positions) {
+        if (CodeOf(item.secCode) == secCode && CodeOf(item.tradeAccount) == account) {
+            ChangeBalance(Mutable(item), sell ? -units : units);
+            break;
+        }
+    }
+}
+
+// ----- phase 2
+
+bool MarginalRolloverAlgorithm::IsPhase2ClientEligible(const CVantrel_MarginRowBasic& row) {
+    if (row.GetKind() != 0 || donorCode == row.GetClientCode()) return false;
+    if (IsPhase2ClientListFromFile()) {
+        if (!IsPhase2ClientAllowed(row.GetClientCode())) return false;
+    } else if (!HasLeverage(row, rmMarginalOtc)) {
+        return false;
+    }
+    return !m_clientFilter || m_clientFilter->empty() ||
+           m_clientFilter->count(FIRM_CLIENT_TAG(row.GetFirmCode(), row.GetClientCode(), row.GetTag())) != 0;
+}
+
+bool MarginalRolloverAlgorithm::HasNoDebts(CVantrel_MarginRow4Correct& row) {
+    CVantrel_MoneyAsset* money = FindClientMoneyRow(row);
+    if (!money || DoubleLess(money->Position(), 0)) return false;
+    if (DONOR_POSITIONS* positions = row.GetDepoAssets()) {
+        for (const CVantrel_DepoAsset& position : *positions) {
+            if (position.limitKind == 0 && IsBelowZero8(position.Position())) return false;
+        }
+    }
+    return true;
+}
+
+void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vector<LENDER_CLIENT>>& offers) {
+    MARGIN_ROW_SET* rows = marginRows ? marginRows : GetMarginRows();
+    if (!rows) return;
+    const bool minimum = DoubleGreater(minOtcOrderValue, 0);
+    for (const CVantrel_MarginRow& margin : *rows) {
+        if (margin.GetMarketType() == FIRM_CLIENT::kDerivativesMarket || margin.GetKind() != 0) continue;
+        CVantrel_MarginRow4Correct* client = nullptr;
+        auto indexed = m_clientIndex.find(margin);
+        if (indexed != m_clientIndex.end()) {
+            client = m_clientRows[indexed->second];
+            if (!IsPhase2ClientEligible(*client) || !HasNoDebts(*client)) continue;
+        } else {
+            if (!IsPhase2ClientEligible(margin)) continue;
+            auto copy = std::make_unique<CVantrel_MarginRow4Correct>(margin);
+            copy->LoadMoneyAssets();
+            CVantrel_MoneyAsset* money = FindClientMoneyRow(*copy);
+            if (!money) continue;
+            copy->SetMoneyAssets(CVantrel_MarginRow4Correct::MoneyAssets{*money});
+            copy->LoadDepoAssets();
+            if (!HasNoDebts(*copy)) continue;
+            ScaleByLots(*copy, *this);
+            m_clientIndex[*copy] = m_clientRows.size();
+            client = copy.get();
+            m_clientRows.push_back(copy.release());
+        }
+        DONOR_POSITIONS* positions = client->GetDepoAssets();
+        if (!positions) continue;
+        for (auto& offer : offers) {
+            LENDER_CLIENT lender(*client);
+            for (const CVantrel_DepoAsset& item : *positions) {
+                CVantrel_DepoAsset& position = Mutable(item);
+                if (offer.first != CodeOf(position.secCode) || position.limitKind != 0 ||
+                    !IsNonEmptyAccountSelected(CodeOf(position.tradeAccount).c_str())) {
+                    continue;
+                }
+                const double held = position.Position();
+                if (IsBelowZero8(held)) {
+                    lender.positions.clear();
+                    lender.total = 0;
+                    break;
+                }
+                if (DoubleEqualPrec(held, 0, 8)) continue;
+                const int phase2 = Phase2Index(position);
+                const int lot = phase2 >= 0 ? GetLotSize(phase2) : 0;
+                if (phase2 < 0 || lot <= 0) continue;
+                const int64_t rounded = RoundQtyToLot(Truncated(held), lot, false);
+                if (minimum) {
+                    const int main = MainIndex(position);
+                    if (main < 0) continue;
+                    const double value = std::trunc(GetUnitValue(main, phase2) * static_cast<double>(rounded));
+                    if (value < minOtcOrderValue) continue;
+                }
+                lender.positions.push_back({Truncated(held), rounded, &position});
+                lender.total += rounded;
+            }
+            if (!lender.positions.empty()) offer.second.push_back(std::move(lender));
+        }
+    }
+}
+
+void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offers, CVantrel_DepoAsset& donorPosition,
+                                                ROLLOVER_ORDER_PAIRS& pairs, PREVIOUS_VOLUMES* volumes) {
+    const int64_t need = Truncated(std::fabs(donorPosition.Position())) + 1;
+    int64_t done = 0;
+    const bool minimum = DoubleGreater(minOtcOrderValue, 0);
+    for (LENDER_CLIENT& lender : offers) {
+        for (LENDER_POSITION& offered : lender.positions) {
+            if (!offered.position || offered.rounded <= 0) continue;
+            CVantrel_DepoAsset& position = *offered.position;
+            const int main = MainIndex(position);
+            const int phase2 = Phase2Index(position);
+            if (main < 0 || phase2 < 0) continue;
+            const int lot = GetLotSize(phase2);
+            if (lot <= 0) continue;
+            int64_t n = offered.rounded;
+            if (done + n >= need) {
+                n = std::min(offered.rounded, RoundQtyToLot(need - done, lot, true));
+                if (minimum) {
+                    const double unit = GetUnitValue(main, phase2);
+                    if (DoubleLess(unit * static_cast<double>(n), minOtcOrderValue)) {
+                        if (!DoubleGreater(unit, 0)) continue;
+                        const int64_t least = static_cast<int64_t>(std::ceil(minOtcOrderValue / unit));
+                        n = std::min(offered.rounded, RoundQtyToLot(least, lot, true));
+                        if (DoubleLess(unit * static_cast<double>(n), minOtcOrderValue)) continue;
+                    }
+                }
+            }
+            if (n < 1) continue;
+            const double price = GetRepoPrice(main, phase2);
+            if (DoubleEqual(price, 0)) continue;
+            CVantrel_MoveOrder* order = CreateClientOrder(
+                2, position.clientCode, CodeOf(position.firmCode).c_str(), CodeOf(position.tradeAccount).c_str(), 0,
+                n / lot, price, phase2, main, CodeOf(donorPosition.clientCode).c_str(),
+                CodeOf(donorPosition.firmCode).c_str(), partnerFirmName.c_str(), true);
+            if (volumes) {
+                (*volumes)[FIRM_CLIENT(CodeOf(position.firmCode).c_str(), CodeOf(position.clientCode).c_str())] +=
+                    order->CalcVolume(true);
+            }
+            auto* mirror = new CVantrel_MoveOrder(*order);
+            MakeDonorOrder(2, *mirror, GetSecurityClassFlags(phase2), CodeOf(donorPosition.clientCode).c_str(),
+                           CodeOf(donorPosition.tradeAccount).c_str());
+            mirror->SetRepo2Price(order->GetRepo2Price());
+            pairs.push_back({order, mirror});
+            done += n;
+            ChangeBalance(position, -static_cast<double>(n));
+            ChangeBalance(donorPosition, static_cast<double>(n));
+            // The offer is what the client still holds: a later donor position in the same security
+            // must not sell it again.
+            offered.quantity -= n;
+            offered.rounded = std::max<int64_t>(0, RoundQtyToLot(std::max<int64_t>(0, offered.quantity), lot, false));
+            lender.total -= n;
+            if (done >= need) return;
+        }
+    }
+}
+
+void MarginalRolloverAlgorithm::RunPhase2(DONOR_POSITIONS& donorPositions, ROLLOVER_ORDER_PAIRS& pairs,
+                                          PREVIOUS_VOLUMES* volumes) {
+    std::map<std::string, std::vector<LENDER_CLIENT>> offers;
+    std::vector<CVantrel_DepoAsset*> shorts;
+    for (const CVantrel_DepoAsset& item : donorPositions) {
+        CVantrel_DepoAsset& position = Mutable(item);
+        if (position.limitKind != 0 || !IsBelowZero8(position.Position()) || Phase2Index(position) < 0) continue;
+        offers[CodeOf(position.secCode)];
+        shorts.push_back(&position);
+    }
+    if (shorts.empty()) return;
+    CollectOtcLenders(offers);
+    for (CVantrel_DepoAsset* position : shorts) {
+        auto it = offers.find(CodeOf(position->secCode));
+        if (it == offers.end() || it->second.empty()) continue;
+        std::stable_sort(it->second.begin(), it->second.end(),
+                         [](const LENDER_CLIENT& a, const LENDER_CLIENT& b) { return a.total > b.total; });
+        CreateOtcOrders(it->second, *position, pairs, volumes);
+    }
+}
