@@ -41,6 +41,12 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// The bytes of data set 876 (the settle date of a settle code in classes) and of data set 881 (a
+// security's accrued interest in a currency, as value and date pairs).
+std::vector<uint8_t> SettleDateData(const std::vector<std::string>& classCodes, const std::string& settleCode, int date);
+std::vector<uint8_t> AccruedInterestData(const std::string& secCode, const std::string& currency,
+                                         const std::vector<std::pair<double, int>>& values);
+
 class SimDataStore {
 public:
     SimDataStore() = default;

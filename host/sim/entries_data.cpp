@@ -297,3 +297,35 @@ bool PluginHost::DeliverHostData(int dataSetId, const std::vector<uint8_t>& byte
     m_callbacks.OnHostData(&record);
     return true;
 }
+
+std::vector<uint8_t> SettleDateData(const std::vector<std::string>& classCodes, const std::string& settleCode, int date) {
+    SimDataWriter list;
+    for (const std::string& code : classCodes) list.String(code);
+    SimDataWriter data;
+    data.String("").Composite(list).String(settleCode).String("").Long(date);
+    return data.Bytes();
+}
+
+std::vector<uint8_t> AccruedInterestData(const std::string& secCode, const std::string& currency,
+                                         const std::vector<std::pair<double, int>>& values) {
+    SimDataWriter list;
+    for (const auto& value : values) {
+        SimDataWriter entry;
+        const int64_t raw = static_cast<int64_t>(value.first * 100 + (value.first < 0 ? -0.5 : 0.5));
+        entry.String(currency).Long(value.second).ScaledInt64(2, raw).ScaledInt64(0, 0);
+        list.Composite(entry);
+    }
+    SimDataWriter data;
+    data.String(secCode).Composite(list);
+    return data.Bytes();
+}
+
+bool PluginHost::DeliverSettleDate(const std::vector<std::string>& classCodes, const std::string& settleCode,
+                                   int date) {
+    return DeliverHostData(876, SettleDateData(classCodes, settleCode, date));
+}
+
+bool PluginHost::DeliverAccruedInterest(const std::string& secCode, const std::string& currency,
+                                        const std::vector<std::pair<double, int>>& values) {
+    return DeliverHostData(881, AccruedInterestData(secCode, currency, values));
+}

@@ -428,6 +428,11 @@ public:
     // Hands the bytes of a data object to the module as data set `dataSetId` (callback 192); false
     // when the module did not subscribe to the set.
     bool DeliverHostData(int dataSetId, const std::vector<uint8_t>& bytes);
+    // Data set 876: the settle date of a settle code in the classes.
+    bool DeliverSettleDate(const std::vector<std::string>& classCodes, const std::string& settleCode, int date);
+    // Data set 881: a security's accrued interest in a currency on dates (value, date pairs).
+    bool DeliverAccruedInterest(const std::string& secCode, const std::string& currency,
+                                const std::vector<std::pair<double, int>>& values);
     // The host's reply to a transaction (table 33056): status, the order number it names (0: none)
     // and the message.
     void ReplyTransaction(int requestId, uint16_t status, uint64_t orderNumber, const std::string& message = "",

@@ -155,6 +155,32 @@ SimTransForm& HostMarket::AddTransaction(const std::string& classCode, int kind,
     return form;
 }
 
+SimClass& HostMarket::AddRepoClass(const std::string& code, const std::string& firm, const std::vector<int>& kinds,
+                                   bool exchange) {
+    AddClass(code, code, firm);
+    struct KindForm {
+        int64_t mask;
+        int number;
+        int flags;
+    };
+    static const KindForm kForms[] = {{0x100, 96, 0x8},           {0x200000000LL | 0x100, 96, 0x8},
+                                      {0x80, 0, 0x8000},          {0x1000, 133, 0x20000000},
+                                      {0x40, 126, 0x20000000}};
+    for (int kind : kinds) {
+        if (kind < 1 || kind > 5) continue;
+        const KindForm& k = kForms[kind - 1];
+        SimTransForm& form = AddTransaction(code, k.number, k.flags);
+        form.desc.value148 = exchange ? 10007 : 10006;
+        form.desc.extra = 1;
+        if (kind == 4) form.AddField("DISCOUNT", 454);
+        SimClass& cls = classes.at(ClassIndex(code));
+        cls.row.flags |= k.mask;
+    }
+    SimClass& cls = classes.at(ClassIndex(code));
+    cls.row.flags2 |= 0x400;
+    return cls;
+}
+
 HOST_CLASS_PARAM_DESC& HostMarket::AddClassParam(const std::string& classCode, const std::string& name,
                                                  const std::string& caption) {
     SimClass& cls = classes.at(ClassIndex(classCode));

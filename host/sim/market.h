@@ -432,6 +432,12 @@ struct HostMarket {
     // Also adds the code to table 5 when it is new there.
     SimClient& AddClient(const std::string& firm, const std::string& code, const std::string& name = "");
     SimTransForm& AddTransaction(const std::string& classCode, int kind, int flags);
+    // A class of REPO-type negotiated deals that offers the position rollover's order kinds (1 "RPS",
+    // 2 "RPS with CCP", 3 "REPO", 4 "ORCB REPO", 5 "REPO with CCP"): the row's kind bits and its second
+    // flags word's rollover bit, and one transaction form per kind with the form id 10007 (an exchange
+    // REPO form) when `exchange`, else 10006; a kind-4 form carries field 454.
+    SimClass& AddRepoClass(const std::string& code, const std::string& firm, const std::vector<int>& kinds,
+                           bool exchange = false);
     HOST_CLASS_PARAM_DESC& AddClassParam(const std::string& classCode, const std::string& name,
                                          const std::string& caption);
     // The current balance is given as an amount and stored scaled by the currency's decimals.

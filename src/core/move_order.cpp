@@ -9,6 +9,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/text_utils.h"
 #include "platform/vazozu.h"
+#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -234,4 +235,22 @@ int CVantrel_MoveOrder::StateOfRecord(const HOST_NEG_DEAL_ORDER_ROW& record) {
 void CVantrel_MoveOrder::SetHostRecord(const HOST_NEG_DEAL_ORDER_ROW& record) {
     m_record = record;
     m_state = StateOfRecord(record);
+}
+
+double CVantrel_MoveOrder::CalcCommission(bool extra) {
+    SEC_INFO security;
+    CLASS_INFO cls;
+    if (!LoadSecurityAndClass(GetSecurityIndex(), security, cls)) return 0;
+    double fee = 0;
+    const std::string firm = GetFirmCode(), client = GetClientCode(), account = GetAccount();
+    CFrontClient::CalcOrderCommissionEx(firm.c_str(), RowText(cls.code).c_str(), RowText(security.code).c_str(),
+                                        client.c_str(), account.c_str(), m_price, ReadAt<int64_t>(184),
+                                        IsSell() ? 0 : 1, 0, GetRepoTerm(), nullptr, nullptr, &fee, 0);
+    if (!std::isfinite(fee)) fee = 0;
+    if (extra) {
+        fee += IsSell() ? CVantrel_Settings::GetAdditionalLongCommission()
+                        : CVantrel_Settings::GetAdditionalShortCommission();
+    }
+    m_commission = fee;
+    return fee;
 }

@@ -148,6 +148,9 @@ public:
     // The order's money value; with the additional amount for transactions, the export and the
     // rollover features, without it for the table.
     double CalcVolume(bool withAdditional);
+    // The host's fee of the order, with the settings' additional commission of its side when `extra`
+    // is set; stored on the order. 0 (the order unchanged) when its security or class is gone.
+    double CalcCommission(bool extra);
 
     // Replaces the host record and derives the state from it.
     void SetHostRecord(const HOST_NEG_DEAL_ORDER_ROW& record);

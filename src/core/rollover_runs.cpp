@@ -27,15 +27,15 @@ bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
 bool CVantrel_Module::FillRolloverParams(HWND, ROLLOVER_PARAMS& params) {
     CVantrel_Settings* settings = m_settings.get();
     if (!settings) return false;
-    params.donorCodeAsAccount = settings->GetLastDonorCodeAsAccount();
-    params.donorAccount = settings->GetLastDonorAccount();
-    params.startDiscount = settings->GetLastDiscount();
-    params.reference = settings->GetLastMatchRef();
-    params.partnerCode = settings->GetLastPartnerCode();
-    params.partnerName.clear();
+    params.SetAccountMatchesClientCode(settings->GetLastDonorCodeAsAccount());
+    params.SetDonorAccount(settings->GetLastDonorAccount());
+    params.SetStartDiscount(settings->GetLastDiscount());
+    params.SetReference(settings->GetLastMatchRef());
+    params.SetPartner(settings->GetLastPartnerCode(), "");
     if (!RunMovePositionsDialog(params, m_passClientSet)) return false;
-    settings->SetLastRolloverValues(params.donorCodeAsAccount, params.donorAccount.c_str(), params.startDiscount,
-                                    params.reference.c_str(), params.partnerCode.c_str());
+    settings->SetLastRolloverValues(params.IsAccountMatchesClientCode(), params.GetDonorAccount().c_str(),
+                                    params.GetStartDiscount(), params.GetReference().c_str(),
+                                    params.GetPartnerFirm().c_str());
     return true;
 }
 

@@ -421,6 +421,19 @@ int CVantrel_StorageController::CountPreparedMoveOrders(int secIndex, const char
     return count;
 }
 
+bool CVantrel_StorageController::HasSentUnansweredMoveOrder(int secIndex, const char* clientCode,
+                                                           const char* reference) const {
+    const std::string client = clientCode ? clientCode : "";
+    for (const auto& entry : m_moveOrders) {
+        const CVantrel_MoveOrder& order = entry.second;
+        if (!order.IsValid() || order.HasNoNextOrder() || order.GetState() != kMoveOrderSent) continue;
+        if (order.GetSecurityIndex() != secIndex || order.GetClientCode() != client) continue;
+        if (reference && order.GetReference() != reference) continue;
+        return true;
+    }
+    return false;
+}
+
 // ----- margin-family orders -------------------------------------------------------------------------------
 
 const ORDER_PAIR_KEY* CVantrel_StorageController::AddMarginOrderPair(
@@ -606,6 +619,11 @@ MARGIN_ROW_SET* GetMarginRows() {
 int CountPreparedMoveOrders(int secIndex, const char* clientCode, const char* reference, std::set<int>* numbers) {
     CVantrel_StorageController* storage = GetStorageController();
     return storage ? storage->CountPreparedMoveOrders(secIndex, clientCode, reference, numbers) : 0;
+}
+
+bool HasSentUnansweredMoveOrder(int secIndex, const char* clientCode, const char* reference) {
+    CVantrel_StorageController* storage = GetStorageController();
+    return storage && storage->HasSentUnansweredMoveOrder(secIndex, clientCode, reference);
 }
 
 const HOST_DATED_VALUE* FindDatedHostRecord(const char* firstCode, const char* currencyCode, int date) {

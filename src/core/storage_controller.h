@@ -102,6 +102,9 @@ public:
     // their numbers go into the set when one is given.
     int CountPreparedMoveOrders(int secIndex, const char* clientCode, const char* reference,
                                 std::set<int>* numbers) const;
+    // Leading orders of the client on the security (and reference, when given) sent and not yet
+    // answered: the host has no row of them yet.
+    bool HasSentUnansweredMoveOrder(int secIndex, const char* clientCode, const char* reference) const;
     std::map<int32_t, CVantrel_MoveOrder>& GetMoveOrders() { return m_moveOrders; }
     const std::set<ORDER_PAIR_KEY>& GetMoveOrderPairs() const { return m_moveOrderPairs; }
 
@@ -198,6 +201,7 @@ MARGIN_ROW_SET* GetMarginRows();
 void AddStoredClient(const FIRM_CLIENT& client);
 const std::set<FIRM_CLIENT>& GetStoredClients();
 int CountPreparedMoveOrders(int secIndex, const char* clientCode, const char* reference, std::set<int>* numbers);
+bool HasSentUnansweredMoveOrder(int secIndex, const char* clientCode, const char* reference);
 const HOST_DATED_VALUE* FindDatedHostRecord(const char* firstCode, const char* currencyCode, int date);
 const HOST_CODE_DATE* FindCodePairRecord(const char* firstCode, const char* secondCode);
 bool IsKnownDataCode(const char* code);

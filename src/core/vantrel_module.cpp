@@ -7,6 +7,7 @@
 #include "closing/class_lookup.h"
 #include "framework/support/module_clock.h"
 #include "core/storage_controller.h"
+#include "core/position_rollover/position_rollover.h"
 #include "core/rollover_orders.h"
 #include "core/table_registry.h"
 #include "model/core_services.h"
@@ -155,6 +156,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetPositionAllowedCheck(PositionRow::IsAllowed);
     g_vantrelModule = this;
     SetModelCoreServices(CoreServicesForModel());
+    InstallPositionRolloverEngine();
     SetModuleWriters(ModuleWritersForAreas());
     SetCloseStaging(CloseStagingForAreas());
     SetSettingsClientSink(AddStoredClient);

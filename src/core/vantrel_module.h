@@ -34,7 +34,7 @@ class CVantrel_TableRegistry;
 class CVantrel_MoveOrder;
 class CVantrel_WaitExecutionDlg;
 struct HOST_NEG_DEAL_ORDER_ROW;
-struct ROLLOVER_PARAMS;
+class ROLLOVER_PARAMS;
 struct MOVE_ORDER_PAIR;
 
 // The settings that need more than a re-read to take effect, as they were when the settings sheet opened.

@@ -110,7 +110,8 @@ struct HOST_CLASS_ROW {
     char code[kCodeSize];
     char name[131];
     int32_t kindFlags;
-    uint8_t reserved176[8];
+    int32_t flags2;  // the second flags word: bit 0x400 lets the rollover use the class's order kinds
+    uint8_t reserved180[4];
     int32_t rights;  // bit 0x400: the user may trade the class
     char firmCode[kCodeSize];
     uint8_t reserved201[935];
@@ -124,6 +125,7 @@ static_assert(offsetof(HOST_CLASS_ROW, flags) == 16 && offsetof(HOST_CLASS_ROW, 
 static_assert(offsetof(HOST_CLASS_ROW, code) == 28 && offsetof(HOST_CLASS_ROW, name) == 41, "class code");
 static_assert(offsetof(HOST_CLASS_ROW, kindFlags) == 172 && offsetof(HOST_CLASS_ROW, rights) == 184, "class kind");
 static_assert(offsetof(HOST_CLASS_ROW, firmCode) == 188, "class firm");
+static_assert(offsetof(HOST_CLASS_ROW, flags2) == 176, "class second flags");
 static_assert(offsetof(HOST_CLASS_ROW, securities) == 1136 && offsetof(HOST_CLASS_ROW, securityCount) == 1144,
               "class securities");
 static_assert(offsetof(HOST_CLASS_ROW, securityCapacity) == 1148, "class capacity");

@@ -1,0 +1,48 @@
+// A quantity of one instrument made into rollover order pairs of the run's order kind against a donor,
+// the donor's mirror orders, and the REPO-template rates over a run's result.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+
+#include "core/move_order.h"
+#include "core/rollover_engines.h"
+#include "rollover/position/rollover_params.h"
+
+// The pairs one pass of the builder made for one client.
+struct CLIENT_MOVE_ORDERS {
+    explicit CLIENT_MOVE_ORDERS(const FIRM_CLIENT& key) : client(key) {}
+    FIRM_CLIENT client;
+    std::list<MOVE_ORDER_PAIR> pairs;
+};
+using CLIENT_MOVE_ORDERS_LIST = std::list<CLIENT_MOVE_ORDERS>;
+
+// Summed money volumes of the clients' rollover orders.
+using ROLLOVER_VOLUMES = std::map<FIRM_CLIENT, double>;
+
+struct ROLLOVER_PAIR_BLOCK {
+    int64_t lots = 0;  // still to roll; lowered by the builder
+    double price = 0;
+    double discount = 0;
+    FIRM_CLIENT_TAG client{"", "", ""};
+    std::string clientAccount;
+    std::string donorCode;
+    std::string donorAccount;
+    double* commission = nullptr;
+    int64_t largestLots = INT64_MAX;
+    ROLLOVER_VOLUMES* volumes = nullptr;
+    CLIENT_MOVE_ORDERS_LIST* result = nullptr;
+};
+
+// False (nothing built) when the second part of a two-order kind would not settle after the first.
+bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clientSellsFirst, int secIndex,
+                             int positionSecIndex, ROLLOVER_PAIR_BLOCK& block);
+void MakeDonorMirrorOrder(CVantrel_MoveOrder& order, int classFlags, const char* donorCode, const char* donorAccount,
+                          const char* comment);
+bool ApplyRepoTemplateRates(int rolloverKind, int positionsType, const ROLLOVER_VOLUMES* shortVolumes,
+                            const ROLLOVER_VOLUMES* longVolumes, double priceBase, CLIENT_MOVE_ORDERS_LIST& list);
+
+// The pairs of the run in the module's form, one group per element.
+void ToRolloverResult(CLIENT_MOVE_ORDERS_LIST& list, ROLLOVER_RESULT& result);

@@ -1,0 +1,45 @@
+#include "rollover/position/rollover_params.h"
+
+#include <cmath>
+
+#include "records/settings_records.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+ROLLOVER_PARAMS::StoredClientsSource g_storedClients = nullptr;
+
+bool IsNotGiven(double value) { return std::fabs(value - kNotSetValue) < 1e-8; }
+}  // namespace
+
+void ROLLOVER_PARAMS::SetStoredClientsSource(StoredClientsSource source) { g_storedClients = source; }
+
+void ROLLOVER_PARAMS::SetDonors(const std::list<FIRM_CLIENT>& donors) {
+    m_donors.clear();
+    const std::set<FIRM_CLIENT>* stored = g_storedClients ? &g_storedClients() : nullptr;
+    for (const FIRM_CLIENT& key : donors) {
+        auto found = stored ? stored->find(key) : std::set<FIRM_CLIENT>::const_iterator();
+        if (stored && found != stored->end()) m_donors.push_back(*found);
+        else m_donors.push_back(key);
+    }
+}
+
+bool ROLLOVER_PARAMS::HasStartDiscount() const { return std::fabs(m_startDiscount - kRolloverNotGiven) >= 1e-8; }
+
+double ROLLOVER_PARAMS::GetClientRepoRate(const char* clientCode, int side) const {
+    const bool longOfAll = m_positionsType == kRollAll && side == 0;
+    if (m_useClientRepoRates || longOfAll) {
+        const ROLLOVER_PARAM_VALUE* own = CVantrel_Settings::FindClientRepoParam(m_rolloverKind, clientCode, side);
+        if (own && !IsNotGiven(own->repoRate)) return own->repoRate;
+    }
+    if (longOfAll) {
+        const double rate = CVantrel_Settings::GetRepoRate(m_rolloverKind, 0);
+        return IsNotGiven(rate) ? 0 : rate;
+    }
+    return m_repoRate;
+}
+
+uint16_t ROLLOVER_PARAMS::GetClientRepoDays(const char* clientCode, int side) const {
+    const ROLLOVER_PARAM_VALUE* own = CVantrel_Settings::FindClientRepoParam(m_rolloverKind, clientCode, side);
+    if (own && own->repoTerm != kNotSetInt) return static_cast<uint16_t>(own->repoTerm & 0xffff);
+    return m_repoDays;
+}

@@ -1,0 +1,548 @@
+// The position rollover engine over the simulated terminal: instrument terms by price mode and order
+// kind, second-part prices by the parts' settle dates, a whole run pair by pair, the positions the
+// user declined, orders still waiting for the terminal, short donors, unusable instruments and the
+// terminal's open answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/position_rollover/position_rollover.h"
+#include "core/position_rollover/rollover_classes.h"
+#include "core/rollover_orders.h"
+#include "data_store.h"
+#include "framework/host/front_client.h"
+#include "module_fixture.h"
+
+namespace {
+
+constexpr const char* kFirm = "MC0001";
+constexpr const char* kTag = "EQTV";
+
+class PositionRolloverTest : public ModuleTest {
+protected:
+    void BuildMarket() override {
+        HostMarket& m = sim.Market();
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        sim.SetTradeDate(20240311);  // a Monday
+        m.AddClass("TQBR", "Shares", kFirm);
+        m.AddClass("TQOB", "Bonds", kFirm);
+        sber = AddShare("TQBR", "SBER");
+        AddBond("TQOB", "OFZ", "SUR");
+        AddBond("TQOB", "USBOND", "USD");
+        m.AddRepoClass("RPEQ", kFirm, {1, 3, 4, 5});
+        m.AddRepoClass("RPCC", kFirm, {2});
+        rpSber = AddShare("RPEQ", "SBER");
+        rpOfz = AddBond("RPEQ", "OFZ", "SUR");
+        rpUsBond = AddBond("RPEQ", "USBOND", "USD");
+        AddShare("RPCC", "SBER");
+        m.crossRates.push_back(SimCrossRate{"USD", "SUR", 90});
+        const int mainSber = m.SecIndex("TQBR", "SBER");
+        m.SetSecParam(mainSber, "LAST", 250.37);
+        m.SetSecParam(mainSber, "PREVPRICE", 249);
+        m.SetSecParam(mainSber, "prevlegalclosepr", 248.5);
+        m.SetSecParam(rpSber, "RC", 251);
+        const int mainUs = m.SecIndex("TQOB", "USBOND");
+        m.SetSecParam(mainUs, "LAST", 98.5);
+        m.SetSecParam(rpUsBond, "RC", 99);
+        const int mainOfz = m.SecIndex("TQOB", "OFZ");
+        m.SetSecParam(mainOfz, "LAST", 99);
+        m.SetSecParam(rpOfz, "RC", 99);
+    }
+
+    int AddShare(const std::string& cls, const std::string& code) {
+        SimSecurity& sec = sim.Market().AddSecurity(cls, code);
+        sec.row.type = 1;
+        sec.row.priceScale = 2;
+        sec.row.priceStep = 1;
+        sec.row.lotSize = 10;
+        SetText(sec.row.faceCurrency, "SUR");
+        return sec.row.ownIndex;
+    }
+    int AddBond(const std::string& cls, const std::string& code, const std::string& currency) {
+        SimSecurity& sec = sim.Market().AddSecurity(cls, code);
+        sec.row.type = 2;
+        sec.row.priceScale = 2;
+        sec.row.priceStep = 1;
+        sec.row.lotSize = 1;
+        sec.row.faceValue = 1000;
+        sec.row.accruedInterest = 1250;  // 12.50
+        sec.row.accruedScale = 2;
+        SetText(sec.row.faceCurrency, currency.c_str());
+        return sec.row.ownIndex;
+    }
+    template <size_t N>
+    static void SetText(char (&field)[N], const char* text) {
+        memset(field, 0, N);
+        strncpy(field, text, N - 1);
+    }
+
+    // A client of the sample's kind: margin row under the donors' tag, money and positions.
+    void AddRolloverClient(const char* code, double money, std::vector<std::pair<std::string, double>> positions,
+                           const char* mainClass = "TQBR") {
+        HostMarket& m = sim.Market();
+        m.AddClient(kFirm, code);
+        SimMarginClient c;
+        c.firm = kFirm;
+        c.client = code;
+        c.currency = "SUR";
+        c.tag = kTag;
+        c.clientType = 2;
+        m.marginClients.push_back(c);
+        m.AddMoneyPosition(kFirm, code, kTag, "SUR", 0, money);
+        for (const auto& p : positions) {
+            SimDepoPosition& d = m.AddDepoPosition(kFirm, code, "", p.first, 0, p.second);
+            d.classCode = p.first == "SBER" ? mainClass : "TQOB";
+        }
+    }
+
+    ROLLOVER_PARAMS Params(int kind, int priceMode) {
+        ROLLOVER_PARAMS params(0);
+        params.SetClassesMode(kind);
+        params.SetPriceMode(priceMode);
+        params.SetSettleCode1("T0");
+        params.SetSettleCode2("B01");
+        params.SetStartDiscount(kRolloverNotGiven);
+        params.SetCompensation(0);
+        params.SetReference("ROLL1");
+        return params;
+    }
+
+    void Deliver(int dataSet, const std::vector<uint8_t>& bytes) {
+        const SimHostDataRecord record = {dataSet, static_cast<int32_t>(bytes.size()), bytes.data()};
+        module->OnHostData(&record);
+    }
+
+    int sber = -1, rpSber = -1, rpOfz = -1, rpUsBond = -1;
+};
+
+// ----- terms ------------------------------------------------------------------------------------------
+
+struct TermsCase {
+    const char* name;
+    const char* security;  // "SBER" or "USBOND"
+    int priceMode;
+    int kind;
+    double startDiscount;  // kRolloverNotGiven: none
+    double price, baseValue, unitValue, discount;
+};
+
+class RolloverTerms : public PositionRolloverTest, public testing::WithParamInterface<TermsCase> {};
+
+TEST_P(RolloverTerms, PriceBaseUnitValueAndDiscount) {
+    const TermsCase& c = GetParam();
+    ROLLOVER_PARAMS params = Params(c.kind, c.priceMode);
+    params.SetStartDiscount(c.startDiscount);
+    const bool share = std::string(c.security) == "SBER";
+    const int rollover = share ? rpSber : rpUsBond;
+    const int main = sim.Market().SecIndex(share ? "TQBR" : "TQOB", c.security);
+    ROLLOVER_PRICE_CACHE cache;
+    double price = -1, unit = -1, base = -1, discount = 0;
+    std::string error;
+    ASSERT_TRUE(GetInstrumentRolloverTerms(nullptr, params, true, rollover, main, std::nullopt, cache, price, unit, base,
+                                           discount, &error))
+        << error;
+    EXPECT_NEAR(price, c.price, 1e-9);
+    EXPECT_NEAR(base, c.baseValue, 1e-9);
+    EXPECT_NEAR(unit, c.unitValue, 1e-9);
+    EXPECT_NEAR(discount, c.discount, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModesAndKinds, RolloverTerms,
+    testing::Values(
+        TermsCase{"ShareLastRps", "SBER", 1, 1, kRolloverNotGiven, 250.37, 250.37, 250.37, 0},
+        TermsCase{"ShareLastRepoM", "SBER", 1, 4, kRolloverNotGiven, 250.37, 251, 250.37, 0},
+        TermsCase{"SharePrevCloseRepo", "SBER", 2, 3, kRolloverNotGiven, 248.5, 248.5, 248.5, 0},
+        TermsCase{"ShareStartDiscountRepo", "SBER", 4, 3, 0.1, 225.9, 251, 225.9, 0},
+        TermsCase{"ShareDiscountCcp", "SBER", 5, 5, 0.12345, 220.03, 251, 251, 0.1234},
+        // A bond's price is a percentage of its face value, taken without currency conversion; its
+        // unit value is money with the accrued interest.
+        TermsCase{"BondLastRps", "USBOND", 1, 1, kRolloverNotGiven, 98.5, 98.5, 997.5, 0},
+        TermsCase{"BondPrevCloseRepo", "USBOND", 2, 3, kRolloverNotGiven, 0, 0, 0, 0},
+        TermsCase{"BondStartDiscountRepo", "USBOND", 4, 3, 0.2, 78.95, 1002.5, 802, 0},
+        TermsCase{"BondDiscountCcp", "USBOND", 5, 5, 0.2, 78.95, 1002.5, 1002.5, 0.2}),
+    [](const testing::TestParamInfo<TermsCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PositionRolloverTest, ManualPriceIsAskedOncePerSecurityAndNotInTheCheckPass) {
+    ROLLOVER_PARAMS params = Params(3, kPriceManual);
+    const int main = sim.Market().SecIndex("TQBR", "SBER");
+    ROLLOVER_PRICE_CACHE cache;
+    double price = 0, unit = 0, base = 0, discount = 0;
+    ASSERT_TRUE(GetInstrumentRolloverTerms(nullptr, params, true, rpSber, main, std::nullopt, cache, price, unit, base,
+                                           discount, nullptr));
+    EXPECT_DOUBLE_EQ(price, 250.37);  // the market's price in the check pass, no dialog
+    cache[rpSber] = 260;
+    ASSERT_TRUE(GetInstrumentRolloverTerms(nullptr, params, false, rpSber, main, std::nullopt, cache, price, unit, base,
+                                           discount, nullptr));
+    EXPECT_DOUBLE_EQ(price, 260);  // the cached price, no second question
+}
+
+// ----- exchange REPO base values ----------------------------------------------------------------------
+
+TEST_F(PositionRolloverTest, ExchangeCcpBaseValueComesFromTheRepoInfoClass) {
+    HostMarket& m = sim.Market();
+    m.AddRepoClass("RPEX", kFirm, {5}, true);
+    const int share = AddShare("RPEX", "SBER");
+    const int bond = AddBond("RPEX", "USBOND", "USD");
+    SEC_INFO shareRow, bondRow;
+    ASSERT_TRUE(shareRow.Load(share, false));
+    ASSERT_TRUE(bondRow.Load(bond, false));
+    double base = 7;
+    std::string error;
+    // Without the class "EQRP_INFO" there is no base value, said so.
+    EXPECT_FALSE(GetRepoBaseValue(5, 0, "T0", shareRow, share, base, nullptr, &error));
+    EXPECT_EQ(error, "Can't find class with code \"EQRP_INFO\".");
+
+    m.AddClass("EQRP_INFO", "Repo info", kFirm);
+    const int infoSber = m.AddSecurity("EQRP_INFO", "SBER").row.ownIndex;
+    const int infoBond = m.AddSecurity("EQRP_INFO", "USBOND").row.ownIndex;
+    const int infoUsd = m.AddSecurity("EQRP_INFO", "USD").row.ownIndex;
+    m.SetSecParam(infoSber, "RCRUB", 252);
+    m.SetSecParam(infoSber, "REPODISCOUNT", 15);
+    m.SetSecParam(infoBond, "RCRUB", 90000);
+    double discount = 0;
+    ASSERT_TRUE(GetRepoBaseValue(5, 0, "T0", shareRow, share, base, &discount, &error)) << error;
+    EXPECT_DOUBLE_EQ(base, 252);
+    EXPECT_DOUBLE_EQ(discount, 0.15);
+    // A bond in dollars: roubles divided by the dollar's settlement price.
+    m.SetSecParam(infoUsd, "RC", 90);
+    ASSERT_TRUE(GetRepoBaseValue(5, 0, "T0", bondRow, bond, base, nullptr, &error)) << error;
+    EXPECT_DOUBLE_EQ(base, 1000);
+    // A settlement price of 0 would divide by zero: no base value, the instrument is left out.
+    m.SetSecParam(infoUsd, "RC", 0);
+    EXPECT_FALSE(GetRepoBaseValue(5, 0, "T0", bondRow, bond, base, nullptr, &error));
+    EXPECT_NE(error.find("USBOND"), std::string::npos);
+}
+
+TEST_F(PositionRolloverTest, ClassesOfferTheirKindsOnlyWithTheRolloverBit) {
+    EXPECT_EQ(GetClassOrderKindsByCode("RPEQ"), (std::set<int>{1, 3, 4, 5}));
+    EXPECT_EQ(GetClassOrderKindsByCode("RPCC"), (std::set<int>{2}));  // RPS with CCP is not plain RPS
+    EXPECT_TRUE(GetClassOrderKindsByCode("TQBR").empty());
+    sim.Market().classes[sim.Market().ClassIndex("RPEQ")].row.flags2 = 0;
+    EXPECT_TRUE(GetClassOrderKindsByCode("RPEQ").empty());
+    EXPECT_TRUE(GetClassOrderKindsByCode("NOSUCH").empty());
+}
+
+// ----- second parts -------------------------------------------------------------------------------------
+
+struct SecondPartCase {
+    const char* name;
+    int tradeDate;
+    const char* first;
+    const char* second;
+    int term;
+    double price;
+};
+
+class SecondPartPrice : public PositionRolloverTest, public testing::WithParamInterface<SecondPartCase> {};
+
+// The second part is priced over the days between the two parts' settle dates, each year's days over
+// that year's length.
+TEST_P(SecondPartPrice, FollowsTheDatesOfBothParts) {
+    const SecondPartCase& c = GetParam();
+    sim.SetTradeDate(c.tradeDate);
+    ROLLOVER_PARAMS params = Params(1, 1);
+    params.SetSettleCode1(c.first);
+    params.SetSettleCode2(c.second);
+    params.SetRepoRate(0.1);
+    params.SetUseClientRepoRates(false);
+    CLIENT_MOVE_ORDERS_LIST list;
+    ROLLOVER_PAIR_BLOCK block;
+    block.lots = 2;
+    block.price = 250;
+    block.client = FIRM_CLIENT_TAG(kFirm, "C1", kTag);
+    block.donorCode = "D1";
+    block.result = &list;
+    ASSERT_TRUE(BuildRolloverOrderPairs(params, 1, false, rpSber, sber, block));
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list.front().pairs.size(), 2u);
+    const MOVE_ORDER_PAIR& second = list.front().pairs.back();
+    EXPECT_EQ(second.flag, 1);
+    EXPECT_DOUBLE_EQ(second.amount, 250);
+    EXPECT_NEAR(second.first.GetPrice(), c.price, 1e-9);
+    EXPECT_EQ(second.first.GetRepoTerm(), c.term);
+    EXPECT_EQ(second.first.GetSettleCode(), c.second);
+    EXPECT_NEAR(second.followUp.GetPrice(), c.price, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, SecondPartPrice,
+    testing::Values(SecondPartCase{"T0Monday", 20240311, "T0", "B01", 1, 250.07},
+                    SecondPartCase{"T0Friday", 20240315, "T0", "B03", 3, 250.20},
+                    SecondPartCase{"T1Monday", 20240311, "B01", "B02", 1, 250.07},
+                    SecondPartCase{"T1Friday", 20240315, "B03", "B04", 1, 250.07},
+                    SecondPartCase{"YearEnd", 20231229, "T0", "B03", 3, 250.21},
+                    SecondPartCase{"IntoCommonYear", 20241230, "T0", "B03", 3, 250.21},
+                    SecondPartCase{"TypedCode", 20240311, "T0", "B07", 7, 250.48}),
+    [](const testing::TestParamInfo<SecondPartCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PositionRolloverTest, SettleDateRecordsGoBeforeTheCodesAndABackwardSecondPartMakesNoPair) {
+    Deliver(876, SettleDateData({"RPEQ"}, "Y9", 20240318));
+    int date = 0;
+    EXPECT_TRUE(FindSettleDate("RPEQ", "Y9", &date));
+    EXPECT_EQ(date, 20240318);
+    EXPECT_FALSE(FindSettleDate("RPEQ", "Y8", &date));
+
+    ROLLOVER_PARAMS params = Params(1, 1);
+    params.SetSettleCode1("B03");
+    params.SetSettleCode2("B01");
+    CLIENT_MOVE_ORDERS_LIST list;
+    ROLLOVER_PAIR_BLOCK block;
+    block.lots = 1;
+    block.price = 250;
+    block.client = FIRM_CLIENT_TAG(kFirm, "C1", kTag);
+    block.result = &list;
+    EXPECT_FALSE(BuildRolloverOrderPairs(params, 1, false, rpSber, sber, block));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(PositionRolloverTest, PairsAreSplitByTheLargestQuantityAndMirroredForTheDonor) {
+    ROLLOVER_PARAMS params = Params(3, 1);
+    params.SetRepoRate(0.08);
+    params.SetUseClientRepoRates(false);
+    params.SetPartner("MC0002", "Partner");
+    CLIENT_MOVE_ORDERS_LIST list;
+    ROLLOVER_PAIR_BLOCK block;
+    block.lots = 25;
+    block.price = 250;
+    block.client = FIRM_CLIENT_TAG(kFirm, "C1", kTag);
+    block.clientAccount = "ACC1";
+    block.donorCode = "D1";
+    block.donorAccount = "DACC";
+    block.largestLots = 10;
+    block.result = &list;
+    ASSERT_TRUE(BuildRolloverOrderPairs(params, 0, true, rpSber, sber, block));
+    ASSERT_EQ(list.size(), 3u);
+    std::vector<double> quantities;
+    for (CLIENT_MOVE_ORDERS& element : list) {
+        ASSERT_EQ(element.pairs.size(), 1u);
+        CVantrel_MoveOrder& order = element.pairs.front().first;
+        CVantrel_MoveOrder& mirror = element.pairs.front().followUp;
+        quantities.push_back(ScaledToDouble(order.GetQuantity()));
+        EXPECT_TRUE(order.IsSell());
+        EXPECT_FALSE(mirror.IsSell());
+        EXPECT_EQ(order.GetClientCode(), "C1");
+        EXPECT_EQ(order.GetAccount(), "ACC1");
+        EXPECT_STREQ(order.GetDonorCode(), "D1");
+        EXPECT_EQ(mirror.GetClientCode(), "D1");
+        EXPECT_EQ(mirror.GetAccount(), "DACC");
+        EXPECT_STREQ(mirror.GetDonorCode(), "C1");
+        EXPECT_DOUBLE_EQ(order.GetRepoRate(), 0.08);
+        EXPECT_EQ(order.GetReference(), "ROLL1");
+        EXPECT_EQ(order.GetPartnerCode(), "MC0002");
+    }
+    EXPECT_EQ(quantities, (std::vector<double>{10, 10, 5}));
+}
+
+
+// ----- whole runs ---------------------------------------------------------------------------------------
+
+class RolloverRunTest : public PositionRolloverTest {
+protected:
+    void BuildMarket() override {
+        PositionRolloverTest::BuildMarket();
+        AddRolloverClient("A", 0, {{"SBER", -25}});
+        AddRolloverClient("B", -1000, {{"OFZ", 5}});
+        AddRolloverClient("D1", 500, {{"SBER", 10}});
+        AddRolloverClient("D2", 5000, {{"SBER", 50}});
+    }
+    void SetUp() override {
+        PositionRolloverTest::SetUp();
+        Pass();
+        std::set<std::string> classes{"RPEQ"};
+        settings->SetRolloverClasses(0, classes);
+    }
+    ROLLOVER_PARAMS RunParams() {
+        ROLLOVER_PARAMS params = Params(3, 1);
+        params.SetPositionsType(kRollAll);
+        params.SetClients({FIRM_CLIENT_TAG(kFirm, "A", kTag), FIRM_CLIENT_TAG(kFirm, "B", kTag)});
+        params.SetDonors({FIRM_CLIENT(kFirm, "D1"), FIRM_CLIENT(kFirm, "D2")});
+        params.SetAccountMatchesClientCode(true);
+        params.SetRepoRate(0.05);
+        params.SetUseClientRepoRates(false);
+        return params;
+    }
+    struct PairView {
+        std::string client;
+        bool sell;
+        double lots;
+        std::string security;
+        std::string donor;
+        double price;
+    };
+    static std::vector<PairView> View(ROLLOVER_RESULT& result) {
+        std::vector<PairView> views;
+        for (auto& group : result) {
+            for (MOVE_ORDER_PAIR& pair : group) {
+                views.push_back({pair.first.GetClientCode(), pair.first.IsSell(), ScaledToDouble(pair.first.GetQuantity()),
+                                 pair.first.GetSecurityCode(), pair.followUp.GetClientCode(), pair.first.GetPrice()});
+            }
+        }
+        return views;
+    }
+    void ExpectPairs(ROLLOVER_RESULT& result, const std::vector<PairView>& expected) {
+        const std::vector<PairView> views = View(result);
+        ASSERT_EQ(views.size(), expected.size());
+        for (size_t i = 0; i < views.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(views[i].client, expected[i].client);
+            EXPECT_EQ(views[i].sell, expected[i].sell);
+            EXPECT_DOUBLE_EQ(views[i].lots, expected[i].lots);
+            EXPECT_EQ(views[i].security, expected[i].security);
+            EXPECT_EQ(views[i].donor, expected[i].donor);
+            EXPECT_NEAR(views[i].price, expected[i].price, 1e-9);
+        }
+    }
+};
+
+// The short client borrows 3 lots (25 units up to whole lots of 10): the first donor's one lot, then
+// two of the second donor's; the client short of money lends one bond to the second donor, the first
+// one holding less money than one bond is worth.
+TEST_F(RolloverRunTest, AWholeRunPairByPair) {
+    ROLLOVER_RESULT result;
+    ASSERT_TRUE(RunPositionRollover(nullptr, RunParams(), false, result));
+    ExpectPairs(result, {{"A", false, 1, "SBER", "D1", 250.37},
+                         {"A", false, 2, "SBER", "D2", 250.37},
+                         {"B", true, 1, "OFZ", "D2", 99}});
+    // The short client paid for its shares with money it does not have, and its 5 spare shares are less
+    // than a lot: the run says so once.
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    EXPECT_EQ(sim.MessageBoxes()[0].text, "Not enough assets for complete rollover");
+    ASSERT_EQ(sim.MessageWindow().size(), 1u);
+    EXPECT_EQ(sim.MessageWindow()[0].text, "Not enough assets for complete rollover (Client: A)");
+    for (auto& group : result) {
+        for (MOVE_ORDER_PAIR& pair : group) {
+            EXPECT_EQ(pair.first.GetSettleCode(), "T0");
+            EXPECT_DOUBLE_EQ(pair.first.GetRepoRate(), pair.first.GetStage() == 1 ? 0.05 : 0.0);
+            EXPECT_EQ(pair.first.GetSecurityIndex(), pair.first.GetSecurityCode() == "SBER" ? rpSber : rpOfz);
+        }
+    }
+}
+
+// The user's No to a position with an order already sent holds for the run that makes the orders.
+TEST_F(RolloverRunTest, DeclinedPositionStaysOutOfTheOrderMakingRun) {
+    HOST_NEG_DEAL_ORDER_ROW& row = sim.Market().AddNegDealOrder(kFirm, "A", "A", true);
+    row.secIndex = rpSber;
+    SetText(row.clientCode, "A");
+    memcpy(reinterpret_cast<char*>(&row) + 192, "ROLL1", 6);
+    const ROLLOVER_PARAMS params = RunParams();
+    sim.Script().messageBoxAnswers = {IDNO};
+    ROLLOVER_RESULT checked;
+    ASSERT_TRUE(RunPositionRollover(nullptr, params, true, checked));
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    EXPECT_NE(sim.MessageBoxes()[0].text.find("already sent"), std::string::npos);
+    const ROLLOVER_PARAMS pending(params);  // the module's heap copy between the two runs
+    ROLLOVER_RESULT made;
+    ASSERT_TRUE(RunPositionRollover(nullptr, pending, false, made));
+    ExpectPairs(made, {{"B", true, 1, "OFZ", "D2", 99}});
+    EXPECT_EQ(sim.MessageBoxes().size(), 1u);  // nothing more was asked
+}
+
+TEST_F(RolloverRunTest, CancelEndsTheRun) {
+    HOST_NEG_DEAL_ORDER_ROW& row = sim.Market().AddNegDealOrder(kFirm, "A", "A", true);
+    row.secIndex = rpSber;
+    SetText(row.clientCode, "A");
+    memcpy(reinterpret_cast<char*>(&row) + 192, "ROLL1", 6);
+    sim.Script().messageBoxAnswers = {IDCANCEL};
+    ROLLOVER_RESULT result;
+    EXPECT_FALSE(RunPositionRollover(nullptr, RunParams(), true, result));
+    EXPECT_TRUE(result.empty());
+}
+
+// A leading order sent and not yet answered counts as an order of the client; it is never among the
+// numbers a caller deletes.
+TEST_F(RolloverRunTest, OrdersSentWithoutAnAnswerCountAsExisting) {
+    ROLLOVER_RESULT result;
+    ASSERT_TRUE(RunPositionRollover(nullptr, RunParams(), false, result));
+    CreateRolloverOrders(kRolloverPosition, result);
+    const ROLLOVER_CLIENT_ORDERS none;
+    std::set<int> numbers;
+    EXPECT_TRUE(HasOrderForSecurity(none, rpSber, "A", "ROLL1", nullptr, &numbers));
+    EXPECT_EQ(numbers.size(), 2u);
+    for (auto& entry : storage->GetMoveOrders()) {
+        if (entry.second.GetState() == kMoveOrderPrepared) entry.second.SetState(kMoveOrderSent);
+    }
+    numbers.clear();
+    EXPECT_TRUE(HasOrderForSecurity(none, rpSber, "A", "ROLL1", nullptr, &numbers));
+    EXPECT_TRUE(numbers.empty());
+    EXPECT_FALSE(HasOrderForSecurity(none, rpSber, "A", "OTHER", nullptr, &numbers));
+    EXPECT_FALSE(HasOrderForSecurity(none, rpSber, "B", "ROLL1", nullptr, &numbers));
+}
+
+TEST_F(RolloverRunTest, InstrumentWithoutALotSizeIsLeftOutAndReported) {
+    sim.Market().securities[rpSber].row.lotSize = 0;
+    ROLLOVER_RESULT result;
+    ASSERT_TRUE(RunPositionRollover(nullptr, RunParams(), false, result));
+    ExpectPairs(result, {{"B", true, 1, "OFZ", "D2", 99}});
+    bool reported = false;
+    for (const HostMessageLine& line : sim.MessageWindow()) reported |= line.text.find("'SBER'") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(RolloverRunTest, ShortDonorsAreAskedAboutOnceAndNoStopsTheShortSide) {
+    sim.Market().depoPositions[3].row.values[2] = 0;  // D2 holds no shares
+    Pass();
+    sim.Script().messageBoxAnswers = {IDNO};
+    ROLLOVER_RESULT result;
+    ASSERT_TRUE(RunPositionRollover(nullptr, RunParams(), false, result));
+    ExpectPairs(result, {{"A", false, 1, "SBER", "D1", 250.37}, {"B", true, 1, "OFZ", "D2", 99}});
+    ASSERT_EQ(sim.MessageBoxes().size(), 2u);
+    EXPECT_NE(sim.MessageBoxes()[0].text.find("Not enough donor's assets"), std::string::npos);
+    EXPECT_EQ(sim.MessageBoxes()[1].text, "Not enough assets for complete rollover");
+}
+
+TEST_F(RolloverRunTest, ClientsLeftOutBySettingsAndTheTerminalsParentCode) {
+    sim.Market().FindClient(kFirm, "A")->secondCode = "PARENT";
+    ROLLOVER_PARAMS params = RunParams();
+    params.SetClients({FIRM_CLIENT_TAG(kFirm, "A", kTag)});
+    ROLLOVER_RESULT result;
+    ASSERT_TRUE(RunPositionRollover(nullptr, params, false, result));  // sub-clients enabled: rolled
+    EXPECT_EQ(View(result).size(), 2u);
+    settings->SetEnableSubClients(false);
+    result.clear();
+    EXPECT_FALSE(RunPositionRollover(nullptr, params, false, result));
+    ASSERT_FALSE(sim.MessageBoxes().empty());
+    EXPECT_EQ(sim.MessageBoxes().back().text, "All selected client disabled by settings of position rollover");
+    EXPECT_EQ(sim.MessageBoxes().back().caption, "Error");
+}
+
+TEST_F(RolloverRunTest, NoPositionsToRollIsSaid) {
+    ROLLOVER_PARAMS params = RunParams();
+    params.SetPositionsType(kRollLong);
+    params.SetClients({FIRM_CLIENT_TAG(kFirm, "A", kTag)});
+    ROLLOVER_RESULT result;
+    EXPECT_FALSE(RunPositionRollover(nullptr, params, false, result));
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    EXPECT_EQ(sim.MessageBoxes()[0].text, "No positions on \"T0\" for rollover");
+}
+
+// ----- the terminal's open answers ---------------------------------------------------------------------
+
+TEST_F(PositionRolloverTest, OrderValueWithoutTheTerminalsAnswerIsComputed) {
+    sim.Script().orderValueAdditional = 7;
+    EXPECT_DOUBLE_EQ(CalcOrderValue(3, 1, 0, 1, 250, 0, 1, true, rpSber, "T0"), 2507);  // the terminal's value
+    sim.Script().orderValueFails = true;
+    EXPECT_DOUBLE_EQ(CalcOrderValue(3, 1, 0, 1, 250, 0, 1, true, rpSber, "T0"), 2500);  // price x lot
+    EXPECT_DOUBLE_EQ(CalcOrderValue(3, 1, 0, 1, 0, 0, 1, true, rpSber, "T0"), 0);
+    EXPECT_DOUBLE_EQ(CalcOrderValue(3, 1, 0, 1, 250, 0, 1, true, -1, "T0"), 0);
+}
+
+// The accrued interest of a first part is taken on the date its settle code names; without a record
+// or a known code, on the trade date.
+TEST_F(PositionRolloverTest, AccruedInterestOnTheFirstPartsDate) {
+    SEC_INFO bond;
+    ASSERT_TRUE(bond.Load(rpUsBond, false));
+    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode("RPEQ", bond, "B01"), 12.5);  // no record: the row's value
+    Deliver(881, AccruedInterestData("USBOND", "USD", {{15, 20240311}, {20, 20240312}}));
+    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode("RPEQ", bond, "T0"), 15);
+    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode("RPEQ", bond, "B01"), 20);
+    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode("RPEQ", bond, "Y5"), 15);
+    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode("RPEQ", bond, ""), 0);
+    Deliver(876, SettleDateData({"RPEQ"}, "Y5", 20240312));
+    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode("RPEQ", bond, "Y5"), 20);
+}
+
+}  // namespace
