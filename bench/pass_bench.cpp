@@ -2,8 +2,8 @@
 // Reports, in CPU time per row (median and spread of at least five runs):
 // - the first pass (the rows created), with "Margin Call" mode off;
 // - steady passes with "Margin Call" mode off;
-// - steady passes with "Margin Call" mode on, the clients' levels changing between passes (every fifth
-//   client's money alternates between two amounts);
+// - steady passes with "Margin Call" mode on, the terminal's data settled and the clients' levels
+//   changing between passes (every fifth client's assets alternate above and below its margins);
 // and the memory the module holds per margin row (bytes of the heap: the margin rows alone, and
 // everything a first pass adds per row), the rows stored, and the status changes a pass records.
 //
@@ -29,6 +29,7 @@
 
 #include "bench_support.h"
 #include "core/storage_controller.h"
+#include "framework/support/module_clock.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
 
@@ -214,6 +215,37 @@ void TerminalPartOfPass(const Recording& recording) {
     g_recording = nullptr;
 }
 
+// The module's clock, set by the bench: the passes come long after the connection, when the terminal's
+// data count as settled and "Margin Call" mode checks every row.
+time_t g_now = 1700000000;
+time_t BenchClock() { return g_now; }
+
+// The portfolio answers of every fifth client of a recorded pass (the k-th portfolio request of a pass
+// is the k-th row's) set to margins of 1,000 with assets of 2,000 or, when `low`, of 400, and the
+// margin level to 200 or 30 per cent: between a pass recorded with one and a pass with the other,
+// those clients' levels change. The terminal's model needs security positions for margins, and looks
+// them up by a scan per answer, which a hundred thousand clients cannot wait for.
+void SetLevels(Recording& recording, bool low) {
+    size_t request = 0;
+    for (RecordedCall& call : recording) {
+        if (call.items.empty()) continue;
+        if (request++ % 5 != 0) continue;
+        for (MARGIN_PARAM_ITEM& item : call.items) {
+            double value = 0;
+            switch (item.code) {
+                case 7: value = low ? 400 : 2000; break;
+                case 52: value = 1000; break;
+                case 53: value = 500; break;
+                case 54: value = 600; break;
+                case 8: value = low ? 30 : 200; break;
+                default: continue;
+            }
+            item.status = 0;
+            item.value.number = value;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,6 +279,7 @@ int main(int argc, char** argv) {
     const std::string ini = std::string(folder) + "pass_bench.ini";
     DeleteFileA(ini.c_str());
     storage_testing::SetJournalPath(std::string(folder) + "pass_bench_Vantrel.dat");
+    module_testing::SetClock(&BenchClock);
     auto module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
     PLUGIN_CALLBACK_TABLE callbacks = {};
     callbacks.size = sizeof callbacks;
@@ -258,6 +291,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     module->OnHostEvent(1, nullptr, nullptr, nullptr);
+    g_now += 3600;
     sim.SetRecording(false);
     CVantrel_StorageController* storage = module->GetStorage();
     const double perRow = 1.0 / rows;
@@ -268,8 +302,16 @@ int main(int argc, char** argv) {
     const int reported = Pass(callbacks, first, false);
     const long long afterFirst = g_liveBytes;
     const size_t stored = storage->GetMarginRows().size();
+    // Before each replay the rows go, and a pass that reports none empties the module's pass
+    // bookkeeping too, so that a replay creates everything a first pass does.
     const bench::Sample firstPass = bench::PerOperation(
-        bench::kRuns, 20, [&] { storage->ClearMarginRows(); }, [&] { Pass(callbacks, first, true); });
+        bench::kRuns, 20,
+        [&] {
+            storage->ClearMarginRows();
+            callbacks.OnHostEvent(16, nullptr, nullptr, nullptr);
+            callbacks.OnHostEvent(17, nullptr, nullptr, nullptr);
+        },
+        [&] { Pass(callbacks, first, true); });
 
     // Steady passes, "Margin Call" mode off: the same answers each time.
     Recording steady;
@@ -277,18 +319,18 @@ int main(int argc, char** argv) {
     const bench::Sample steadyPass = bench::PerOperation([&] { Pass(callbacks, steady, true); }, 50);
     const bench::Sample terminalPart = bench::PerOperation([&] { TerminalPartOfPass(steady); }, 50);
 
-    // "Margin Call" mode on, every fifth client's money alternating between two amounts: a pass with
-    // the other amounts, and one back.
+    // "Margin Call" mode on, every fifth client's level changing: a pass that brings those clients
+    // below their levels, and one back.
     module->SwitchMarginCallMode(true, 0);
-    auto setMoney = [&](bool other) {
-        for (int i = 0; i < rows; i += 5) market.marginClients[i].cash = other ? -50000.0 - i % 100 : 1000 + i % 100;
-    };
-    const size_t changesBefore = storage->GetStatusChanges().size();
     Recording there, back;
-    setMoney(true);
     Pass(callbacks, there, false);
-    setMoney(false);
     Pass(callbacks, back, false);
+    SetLevels(there, true);
+    SetLevels(back, false);
+    Pass(callbacks, back, true);
+    const size_t changesBefore = storage->GetStatusChanges().size();
+    Pass(callbacks, there, true);
+    Pass(callbacks, back, true);
     const size_t changesPerPass = (storage->GetStatusChanges().size() - changesBefore) / 2;
     bench::Sample marginCall = bench::PerOperation(
         [&] {
@@ -325,8 +367,9 @@ int main(int argc, char** argv) {
                  1e9, "ns", 1000);
     bench::Shown("pass", "  of each: the terminal's loop and replayed answers per row", perRowSample(terminalPart), 1e9,
                  "ns");
-    bench::Line("pass", "status changes per pass, levels changing", std::to_string(changesPerPass), "> 0",
-                changesPerPass > 0 ? "met" : "missed");
+    // Counted: a "levels changing" figure whose passes change no level would measure the wrong work.
+    bench::Counted("pass", "status changes per pass, levels changing", static_cast<double>(changesPerPass),
+                   "> 0", changesPerPass > 0);
     // Counted: the heap per row is exact, and no pass may lose or add rows.
     bench::Counted("pass", "margin rows stored" + size, static_cast<double>(stored), std::to_string(rows),
                    reported == rows && stored == static_cast<size_t>(rows) && storedAfter == stored && !g_outOfStep);

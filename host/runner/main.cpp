@@ -53,8 +53,11 @@ int main(int argc, char** argv) {
     const std::string databaseDsn = setting;
     GetPrivateProfileStringA("Vantrel2", "ClosingLogDBTableName", "PortfolioLog", setting, sizeof setting, iniPath.c_str());
     const std::string closingLogTable = setting;
+    // The margin-call table is there before the day's settings sheet switches its log on.
+    GetPrivateProfileStringA("Vantrel2", "DBTableName", "MCalls", setting, sizeof setting, iniPath.c_str());
+    const std::string marginCallTable = setting;
     const bool databaseReady = GetPrivateProfileIntA("Vantrel2", "SaveCLosingLogToDB", 0, iniPath.c_str()) != 0 &&
-                               PrepareDatabase(databaseDsn, closingLogTable);
+                               PrepareDatabase(databaseDsn, closingLogTable, marginCallTable);
     // Margin-call notices: the clients' e-mail and user-id pair files and the UID message folder lie in
     // the output folder too, and the mail library writes its messages there.
     const char kChannelsSection[] = "Vantrel2";
@@ -282,6 +285,9 @@ int main(int argc, char** argv) {
             cb.OnHostRequest(17235, reinterpret_cast<int*>(&record), sizeof record);
             report.Line("  Quick commands of \"" + std::string(record.caption ? record.caption : "") + "\":");
             for (int64_t i = 0; i < record.count; ++i) report.Line("    " + std::string(record.entries[i].text));
+        } else if (verb == "sheet") {
+            RunSheetStep(sim, cb, report, args, out);
+            showState = true;
         } else if (verb == "settings") {
             // The module's settings are opened and the host's settings file changes ("section/key=value;...").
             char request[24] = {};
@@ -294,53 +300,6 @@ int main(int argc, char** argv) {
                                            change.substr(equals + 1).c_str(), iniPath.c_str());
             }
             cb.OnSettingsFileChanged();
-            showState = true;
-        } else if (verb == "sheet") {
-            // The user opens the terminal's settings window, changes controls of one of the module's
-            // pages and presses OK: "sheet PAGE|ID=VALUE;..." with the page's position in the tree, a
-            // check box taking "on" or "off" and an edit its text.
-            SimSettingsSheet& sheet = sim.SettingsSheet();
-            const size_t bar = args.find('|');
-            const int page = atoi(args.substr(0, bar).c_str());
-            if (!sheet.Open(&cb) || page < 0 || static_cast<size_t>(page) >= sheet.Pages().size()) {
-                report.Line("  the settings window did not show that page");
-            } else {
-                report.Line("  Settings window: " + std::to_string(sheet.Pages().size()) + " pages; page \"" +
-                            sheet.Pages()[page].title + "\"");
-                sheet.Show(page);
-                for (const std::string& change : SplitText(bar == std::string::npos ? "" : args.substr(bar + 1), ';')) {
-                    const size_t equals = change.find('=');
-                    if (equals == std::string::npos) continue;
-                    const int id = atoi(change.substr(0, equals).c_str());
-                    const std::string value = change.substr(equals + 1);
-                    if (value == "on" || value == "off") {
-                        sheet.SetCheck(page, id, value == "on");
-                    } else {
-                        sheet.SetText(page, id, value);
-                    }
-                }
-                for (const std::string& line : PageControls(sheet.Pages()[page].window)) report.Line("    " + line);
-                // The window on the screen, painted, as the user sees it before OK.
-                ShowWindow(sheet.Window(), SW_SHOWNORMAL);
-                RedrawWindow(sheet.Window(), nullptr, nullptr,
-                             RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-                WaitSeconds(1);
-                // The first sheet step's picture is settings-page.png, later ones settings-page-2.png, ...
-                static int sheetSteps = 0;
-                const std::string picture =
-                    ++sheetSteps == 1 ? "settings-page.png" : "settings-page-" + std::to_string(sheetSteps) + ".png";
-                const bool pictured = SaveWindowPicture(sheet.Window(), out + "\\" + picture);
-                report.Line("  picture: " + (pictured ? picture : std::string("could not be taken")));
-                const size_t boxes = sim.MessageBoxes().size();
-                const int refused = sheet.PressOk();
-                if (refused < 0) {
-                    report.Line("  OK: every page saved");
-                } else {
-                    report.Line("  OK refused on \"" + std::string(sheet.Pages()[refused].title) + "\"" +
-                                (sim.MessageBoxes().size() > boxes ? ": " + sim.MessageBoxes().back().text : ""));
-                    sheet.PressCancel();
-                }
-            }
             showState = true;
         } else if (verb == "until") {
             // Waits, with the terminal's messages running, until the schedule's window has opened
@@ -489,6 +448,13 @@ int main(int argc, char** argv) {
     report.Line("Libraries the terminal could not load: " + std::to_string(sim.LibraryFailures().size()));
     for (const std::string& text : sim.LibraryFailures()) report.Line("  " + text);
     report.Line("Closing-log rows in the database: " + std::to_string(closingLogRows));
+    // The notices of the passes after the sheet switched the margin-call log on, read back.
+    if (databaseReady) {
+        const std::vector<std::string> notices = MarginCallRows(databaseDsn, marginCallTable, 1);
+        report.Line("Margin-call notices in database table " + marginCallTable + ": " + std::to_string(notices.size()) +
+                    " (date | time | kind | client | firm | subject)");
+        for (const std::string& row : notices) report.Line("  " + row);
+    }
     report.Line("Outputs are in " + out);
     return 0;
 }

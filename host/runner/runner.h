@@ -105,8 +105,12 @@ std::vector<std::string> PageControls(HWND page);
 
 // ----- the database of the module's records (database.cpp)
 // The data source `dsn` in the ODBC file that ODBCINI names (a Linux path; the database lies beside it),
-// with the closing log's table as the broker's database has it. False without ODBCINI.
-bool PrepareDatabase(const std::string& dsn, const std::string& table);
+// with the closing log's table and the margin-call table as the broker's database has them. False
+// without ODBCINI.
+bool PrepareDatabase(const std::string& dsn, const std::string& table, const std::string& marginCallTable);
+// The margin-call notices stored in the table, one line each (date | time | kind | client | firm |
+// subject); waits up to five seconds for at least `expected` rows.
+std::vector<std::string> MarginCallRows(const std::string& dsn, const std::string& table, size_t expected);
 // The rows of the closing log's table, one line each; waits up to five seconds for `expected` rows, as
 // the module's database writer works on its own thread.
 std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string& table, size_t expected);
@@ -115,5 +119,13 @@ std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string&
 void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool execute, PluginHost& host);
 void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position);
 void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::vector<std::string>& f);
+
+// ----- the settings sheet (sheet.cpp)
+// "PAGE|ID=VALUE;... [cancel]": opens the sheet by the module's "Settings..." command, shows its tree,
+// sets controls of the page at that position of the tree (a check box "on" or "off", an edit its text),
+// shows the page and saves a picture of it into the folder `out` (settings-page.png, then
+// settings-page-2.png, ...), then presses OK, or Cancel when asked.
+void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::string& args,
+                  const std::string& out);
 
 }  // namespace runner

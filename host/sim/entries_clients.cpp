@@ -46,7 +46,7 @@ std::vector<int> EntriesOf(const HOST_INDEX_SET* set) {
 }
 
 int Entry50_EditIndexSet(HWND owner, const char* caption, const HOST_NAME_LIST* list, HOST_INDEX_SET* set) {
-    Sim().Record(host_entry::EditIndexSet, Text(caption) + "|" + Pointer(list) + "|" + Pointer(set));
+    SIM_RECORD(host_entry::EditIndexSet, Text(caption) + "|" + Pointer(list) + "|" + Pointer(set));
     const HostScript::IndexSetEdit& edit = Sim().Script().indexSetEdit;
     if (!edit.confirm || !set) return 0;
     SetEntries(set, edit.entries);
@@ -56,12 +56,12 @@ int Entry50_EditIndexSet(HWND owner, const char* caption, const HOST_NAME_LIST* 
 }
 
 int Entry53_GetIndexSetCount(const HOST_INDEX_SET* set) {
-    Sim().Record(host_entry::GetIndexSetCount, Pointer(set));
+    SIM_RECORD(host_entry::GetIndexSetCount, Pointer(set));
     return set ? set->count : 0;
 }
 
 void Entry54_ClearIndexSet(HOST_INDEX_SET* set) {
-    Sim().Record(host_entry::ClearIndexSet, Pointer(set));
+    SIM_RECORD(host_entry::ClearIndexSet, Pointer(set));
     if (!set) return;
     SetEntries(set, {});
     set->invert = 0;
@@ -69,7 +69,7 @@ void Entry54_ClearIndexSet(HOST_INDEX_SET* set) {
 }
 
 void Entry55_CopyIndexSet(HOST_INDEX_SET* destination, const HOST_INDEX_SET* source) {
-    Sim().Record(host_entry::CopyIndexSet, Pointer(destination) + "|" + Pointer(source));
+    SIM_RECORD(host_entry::CopyIndexSet, Pointer(destination) + "|" + Pointer(source));
     if (!destination || !source || destination == source) return;
     SetEntries(destination, EntriesOf(source));
     destination->invert = source->invert;
@@ -77,20 +77,20 @@ void Entry55_CopyIndexSet(HOST_INDEX_SET* destination, const HOST_INDEX_SET* sou
 }
 
 int Entry136_GetRightsFlags(int* limited, int* full, int) {
-    Sim().Record(host_entry::GetRightsFlags, "");
+    SIM_RECORD(host_entry::GetRightsFlags, "");
     if (limited) *limited = Market().rightsLimited;
     if (full) *full = Market().rightsFull;
     return 1;
 }
 
 int Entry137_IsItemAllowed(const char* name, int kind, int) {
-    Sim().Record(host_entry::IsItemAllowed, Text(name) + "|" + std::to_string(kind));
+    SIM_RECORD(host_entry::IsItemAllowed, Text(name) + "|" + std::to_string(kind));
     return Market().IsItemAllowed(Str(name), kind) ? 1 : 0;
 }
 
 // One block: the list, its items, then the names.
 HOST_NAME_LIST* Entry141_GetNameList(int kind, int) {
-    Sim().Record(host_entry::GetNameList, std::to_string(kind));
+    SIM_RECORD(host_entry::GetNameList, std::to_string(kind));
     if (kind != kNameListClients && kind != kNameListFirms && !Market().nameLists.count(kind)) return nullptr;
     const std::vector<std::string> names = Market().NameList(kind);
     size_t size = sizeof(HOST_NAME_LIST) + names.size() * sizeof(HOST_NAME_ITEM);
@@ -109,12 +109,12 @@ HOST_NAME_LIST* Entry141_GetNameList(int kind, int) {
 }
 
 void Entry142_FreeNameList(HOST_NAME_LIST* list) {
-    Sim().Record(host_entry::FreeNameList, Pointer(list));
+    SIM_RECORD(host_entry::FreeNameList, Pointer(list));
     Sim().Free(list);
 }
 
 void Entry160_AddToIndexSet(int position, HOST_INDEX_SET* set) {
-    Sim().Record(host_entry::AddToIndexSet, std::to_string(position) + "|" + Pointer(set));
+    SIM_RECORD(host_entry::AddToIndexSet, std::to_string(position) + "|" + Pointer(set));
     if (!set) return;
     std::vector<int> entries = EntriesOf(set);
     entries.push_back(position);
@@ -123,7 +123,7 @@ void Entry160_AddToIndexSet(int position, HOST_INDEX_SET* set) {
 
 // One block: the record, the payload, then the items.
 int Entry161_SelectClients(HWND owner, int kind, HOST_CLIENT_SELECTION** result, int allRows, int, int) {
-    Sim().Record(host_entry::SelectClients, std::to_string(kind) + "|" + std::to_string(allRows));
+    SIM_RECORD(host_entry::SelectClients, std::to_string(kind) + "|" + std::to_string(allRows));
     const HostScript& script = Sim().Script();
     if (!script.selectionDelivered || !result) return 0;
     const size_t size = sizeof(HOST_CLIENT_SELECTION) + sizeof(HOST_CLIENT_SELECTION_PAYLOAD) +
@@ -143,12 +143,12 @@ int Entry161_SelectClients(HWND owner, int kind, HOST_CLIENT_SELECTION** result,
 }
 
 void Entry162_FreeClientSelection(HOST_CLIENT_SELECTION* selection, int, int, int) {
-    Sim().Record(host_entry::FreeClientSelection, Pointer(selection));
+    SIM_RECORD(host_entry::FreeClientSelection, Pointer(selection));
     Sim().Free(selection);
 }
 
 const char* Entry197_ClientCodeToFio(const char* clientCode) {
-    Sim().Record(host_entry::ClientCodeToFio, Text(clientCode));
+    SIM_RECORD(host_entry::ClientCodeToFio, Text(clientCode));
     const SimClient* client = ClientByCode(clientCode);
     if (!client) return "";
     if (!Sim().Script().clientCodesToNames) return client->code.c_str();
@@ -156,7 +156,7 @@ const char* Entry197_ClientCodeToFio(const char* clientCode) {
 }
 
 const char* Entry198_FioToClientCode(const char* name) {
-    Sim().Record(host_entry::FioToClientCode, Text(name));
+    SIM_RECORD(host_entry::FioToClientCode, Text(name));
     for (const auto& client : Market().clients) {
         if (!client.name.empty() && client.name == Str(name)) return client.code.c_str();
     }
@@ -169,7 +169,7 @@ const char* Entry198_FioToClientCode(const char* name) {
 }
 
 int Entry203_GetIntList(const char* firm, const char* client, int* buffer, int count) {
-    Sim().Record(host_entry::GetIntList, Text(firm) + "|" + Text(client) + "|" + (buffer ? "buffer" : "null") + "|" +
+    SIM_RECORD(host_entry::GetIntList, Text(firm) + "|" + Text(client) + "|" + (buffer ? "buffer" : "null") + "|" +
                           std::to_string(count));
     const SimClient* known = Market().FindClient(Str(firm), Str(client));
     if (!known) return 0;
@@ -180,18 +180,18 @@ int Entry203_GetIntList(const char* firm, const char* client, int* buffer, int c
 }
 
 int Entry216_GetCurrentClientIndex() {
-    Sim().Record(host_entry::GetCurrentClientIndex, "");
+    SIM_RECORD(host_entry::GetCurrentClientIndex, "");
     return Market().currentClientIndex;
 }
 
 int Entry217_IsGlobalLimitClient(const char* firm, const char* client, int kind) {
-    Sim().Record(host_entry::IsGlobalLimitClient, Text(firm) + "|" + Text(client) + "|" + std::to_string(kind));
+    SIM_RECORD(host_entry::IsGlobalLimitClient, Text(firm) + "|" + Text(client) + "|" + std::to_string(kind));
     const SimClient* known = Market().FindClient(Str(firm), Str(client));
     return known && known->globalLimit ? 1 : 0;
 }
 
 int Entry221_GetPositionTagId(const char* firm, const char* client, int secIndex, int classIndex, int* tagId) {
-    Sim().Record(host_entry::GetPositionTagId, Text(firm) + "|" + Text(client) + "|" + std::to_string(secIndex) + "|" +
+    SIM_RECORD(host_entry::GetPositionTagId, Text(firm) + "|" + Text(client) + "|" + std::to_string(secIndex) + "|" +
                           std::to_string(classIndex));
     for (const auto& tag : Market().positionTags) {
         if (tag.firm == Str(firm) && tag.client == Str(client) && tag.secIndex == secIndex &&
@@ -204,14 +204,14 @@ int Entry221_GetPositionTagId(const char* firm, const char* client, int secIndex
 }
 
 int Entry256_GetParentClientCode(const char* firm, const char* client, char* buffer, int size) {
-    Sim().Record(host_entry::GetParentClientCode, Text(firm) + "|" + Text(client) + "|" + std::to_string(size));
+    SIM_RECORD(host_entry::GetParentClientCode, Text(firm) + "|" + Text(client) + "|" + std::to_string(size));
     const SimClient* known = Market().FindClient(Str(firm), Str(client));
     return known && CopyCode(known->parentCode, buffer, size) ? 1 : 0;
 }
 
 int Entry274_GetPositionTag(const char* firm, const char* client, int classIndex, int secIndex, int tagNumber,
                             char* buffer, int* size) {
-    Sim().Record(host_entry::GetPositionTag, Text(firm) + "|" + Text(client) + "|" + std::to_string(classIndex) + "|" +
+    SIM_RECORD(host_entry::GetPositionTag, Text(firm) + "|" + Text(client) + "|" + std::to_string(classIndex) + "|" +
                           std::to_string(secIndex) + "|" + std::to_string(tagNumber) + "|" + Text(size));
     if (!size) return 0;
     for (const auto& tag : Market().positionTags) {
@@ -224,7 +224,7 @@ int Entry274_GetPositionTag(const char* firm, const char* client, int classIndex
 }
 
 int Entry277_GetClientSecondCode(const char* firm, const char* client, char* buffer, int size) {
-    Sim().Record(host_entry::GetClientSecondCode, Text(firm) + "|" + Text(client) + "|" + std::to_string(size));
+    SIM_RECORD(host_entry::GetClientSecondCode, Text(firm) + "|" + Text(client) + "|" + std::to_string(size));
     const SimClient* known = Market().FindClient(Str(firm), Str(client));
     return known && CopyCode(known->secondCode, buffer, size) ? 1 : 0;
 }

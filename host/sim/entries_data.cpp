@@ -227,13 +227,13 @@ namespace {
 SimDataStore& Data() { return HostSim::Instance().Data(); }
 
 void Entry94_CloseDataObject(void* object) {
-    Sim().Record(host_entry::CloseDataObject, "");
+    SIM_RECORD(host_entry::CloseDataObject, "");
     Data().Close(object);
 }
 
 void* Entry131_OpenHostData(const void* hostData) {
     const auto* record = static_cast<const SimHostDataRecord*>(hostData);
-    Sim().Record(host_entry::OpenHostData, record ? std::to_string(record->dataSetId) : "(null)");
+    SIM_RECORD(host_entry::OpenHostData, record ? std::to_string(record->dataSetId) : "(null)");
     if (!record || record->length < 0 || (!record->bytes && record->length > 0)) return nullptr;
     return Data().Open(record->bytes, static_cast<size_t>(record->length), nullptr);
 }
@@ -245,29 +245,29 @@ const void* Entry133_ReadDataField(void* object, int* type, int* length, int* en
 }
 
 int Entry138_SubscribeHostData(int dataSetId, int, int, int, int) {
-    Sim().Record(host_entry::SubscribeHostData, std::to_string(dataSetId));
+    SIM_RECORD(host_entry::SubscribeHostData, std::to_string(dataSetId));
     Data().Subscribe(dataSetId);
     return 1;
 }
 
 int Entry139_UnsubscribeHostData(int dataSetId, int, int) {
-    Sim().Record(host_entry::UnsubscribeHostData, std::to_string(dataSetId));
+    SIM_RECORD(host_entry::UnsubscribeHostData, std::to_string(dataSetId));
     Data().Unsubscribe(dataSetId);
     return 1;
 }
 
 void* Entry190_OpenDataBlock(DATA_BLOCK* block) {
-    Sim().Record(host_entry::OpenDataBlock, block ? std::to_string(block->length) : "(null)");
+    SIM_RECORD(host_entry::OpenDataBlock, block ? std::to_string(block->length) : "(null)");
     return Data().OpenBlock(block);
 }
 
 void Entry191_AppendDataField(DATA_BLOCK* block, uint16_t type, const void* value, int length) {
-    Sim().Record(host_entry::AppendDataField, std::to_string(type) + "|" + std::to_string(length));
+    SIM_RECORD(host_entry::AppendDataField, std::to_string(type) + "|" + std::to_string(length));
     Data().Append(block, type, value, length);
 }
 
 void Entry193_FreeDataBlock(DATA_BLOCK* block) {
-    Sim().Record(host_entry::FreeDataBlock, "");
+    SIM_RECORD(host_entry::FreeDataBlock, "");
     Data().FreeBlock(block);
 }
 

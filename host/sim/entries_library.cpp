@@ -8,7 +8,7 @@ using namespace hostsim;
 namespace {
 
 HMODULE Entry275_LoadHostLibrary(const char* path, char* error, int errorSize) {
-    Sim().Record(host_entry::LoadHostLibrary, Text(path));
+    SIM_RECORD(host_entry::LoadHostLibrary, Text(path));
     HMODULE module = path ? LoadLibraryA(path) : nullptr;
     if (!module) {
         const unsigned long code = GetLastError();

@@ -8,7 +8,7 @@ using namespace hostsim;
 namespace {
 
 void Entry320_LogSink(const char* source, const char* line) {
-    Sim().Record(host_entry::LogSink, Text(source) + "|" + Text(line));
+    SIM_RECORD(host_entry::LogSink, Text(source) + "|" + Text(line));
 }
 
 }  // namespace

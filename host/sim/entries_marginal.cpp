@@ -369,17 +369,17 @@ void* NewRow(const char* firm, const char* client, int kind, bool anyKind) {
 }
 
 void* Entry211_CreateRow(const char* firm, const char* client, int kind) {
-    Sim().Record(host_entry::YMCreateMarginalRow, Text(firm) + "|" + Text(client) + "|" + std::to_string(kind));
+    SIM_RECORD(host_entry::YMCreateMarginalRow, Text(firm) + "|" + Text(client) + "|" + std::to_string(kind));
     return NewRow(firm, client, kind, false);
 }
 
 void* Entry233_CreateRowFut(const char* firm, const char* client) {
-    Sim().Record(host_entry::YMCreateMarginalRowFut, Text(firm) + "|" + Text(client));
+    SIM_RECORD(host_entry::YMCreateMarginalRowFut, Text(firm) + "|" + Text(client));
     return NewRow(firm, client, 0, true);
 }
 
 void Entry212_ReleaseRow(void* handle) {
-    Sim().Record(host_entry::YMReleaseMarginalRow, handle ? "row" : "(null)");
+    SIM_RECORD(host_entry::YMReleaseMarginalRow, handle ? "row" : "(null)");
     SimMarginalRow* row = LiveRow(handle);
     if (!row) {
         ++Market().marginal.releaseErrors;
@@ -394,7 +394,7 @@ int Entry270_CalcRow(void* handle, const char* currency, const char* tag, int re
     std::string args = (row ? row->firm + "|" + row->client : std::string("(no row)")) + "|" + Text(currency) + "|" +
                        Text(tag) + "|" + std::to_string(reserved) + "|" + std::to_string(excludeActiveOrders);
     if (!row) {
-        Sim().Record(host_entry::VEMO_YMCalcMarginalRowEx2, args);
+        SIM_RECORD(host_entry::VEMO_YMCalcMarginalRowEx2, args);
         return 0;
     }
     row->calculated = false;
@@ -402,7 +402,7 @@ int Entry270_CalcRow(void* handle, const char* currency, const char* tag, int re
     ++Market().marginal.calculations[row->firm + "|" + row->client];
     Portfolio p = Collect(*row, Str(tag));
     const bool placed = ApplyPlannedTrades(*row, p, Str(currency), callback, userData);
-    Sim().Record(host_entry::VEMO_YMCalcMarginalRowEx2, args + "|trades " + std::to_string(row->pulledTrades.size()));
+    SIM_RECORD(host_entry::VEMO_YMCalcMarginalRowEx2, args + "|trades " + std::to_string(row->pulledTrades.size()));
     if (!placed || Market().marginal.failCalculations) return 0;
     if (const SimResponse* response = FindResponse(*row)) {
         const double deficit = (*response)(SoldPieces(*row));
@@ -444,7 +444,7 @@ bool NoIntegers(int) { return false; }
 bool AssetIntegers(int id) { return id == 6 || id == 7 || id == 8 || id == 29; }
 
 int Entry214_ReadRow(void* handle, MARGINAL_PARAM_REQUEST* items, int count) {
-    Sim().Record(host_entry::VEMO_GetYMarginRowParamsEx, (handle ? std::string("row") : std::string("(null)")) + "|" + std::to_string(count));
+    SIM_RECORD(host_entry::VEMO_GetYMarginRowParamsEx, (handle ? std::string("row") : std::string("(null)")) + "|" + std::to_string(count));
     if (Market().marginal.readError) return Market().marginal.readError;
     SimMarginalRow* row = LiveRow(handle);
     if (!row || !row->calculated) return kYmParamRowNotFound;
@@ -452,7 +452,7 @@ int Entry214_ReadRow(void* handle, MARGINAL_PARAM_REQUEST* items, int count) {
 }
 
 void* Entry240_CreateAsset(void* handle, int classIndex, int secIndex, int flag) {
-    Sim().Record(host_entry::VEMO_YMCreateMarginalActv, std::to_string(classIndex) + "|" + std::to_string(secIndex) + "|" + std::to_string(flag));
+    SIM_RECORD(host_entry::VEMO_YMCreateMarginalActv, std::to_string(classIndex) + "|" + std::to_string(secIndex) + "|" + std::to_string(flag));
     SimMarginalRow* row = LiveRow(handle);
     if (!row || Market().marginal.refuseRows) return nullptr;
     if (secIndex < 0 || secIndex >= static_cast<int>(Market().securities.size())) return nullptr;
@@ -465,7 +465,7 @@ void* Entry240_CreateAsset(void* handle, int classIndex, int secIndex, int flag)
 }
 
 void Entry241_ReleaseAsset(void* handle) {
-    Sim().Record(host_entry::VEMO_YMReleaseMarginalActv, handle ? "asset" : "(null)");
+    SIM_RECORD(host_entry::VEMO_YMReleaseMarginalActv, handle ? "asset" : "(null)");
     SimMarginalAsset* asset = LiveAsset(handle);
     if (!asset) {
         ++Market().marginal.releaseErrors;
@@ -481,14 +481,14 @@ int Entry271_CalcAsset(void* handle, void* assetHandle, double price, int a, int
     SimMarginalRow* row = LiveRow(handle);
     SimMarginalAsset* asset = LiveAsset(assetHandle);
     if (!row || !asset || asset->row != row) {
-        Sim().Record(host_entry::VEMO_YMCalcMarginalActvEx, numbers);
+        SIM_RECORD(host_entry::VEMO_YMCalcMarginalActvEx, numbers);
         return 0;
     }
     asset->calculated = false;
     asset->values.clear();
     Portfolio p = Collect(*row, "");
     const bool placed = ApplyPlannedTrades(*row, p, "", callback, userData);
-    Sim().Record(host_entry::VEMO_YMCalcMarginalActvEx, std::string(numbers) + "|trades " + std::to_string(row->pulledTrades.size()));
+    SIM_RECORD(host_entry::VEMO_YMCalcMarginalActvEx, std::string(numbers) + "|trades " + std::to_string(row->pulledTrades.size()));
     if (!placed || Market().marginal.failCalculations) return 0;
     if (AnswerFutAsset(*asset, p, excludeActiveOrders)) return 1;
     const HOST_SEC_ROW& sec = Market().securities[asset->secIndex].row;
@@ -537,7 +537,7 @@ int Entry271_CalcAsset(void* handle, void* assetHandle, double price, int a, int
 }
 
 int Entry243_ReadAsset(void* handle, void* assetHandle, MARGINAL_PARAM_REQUEST* items, int count) {
-    Sim().Record(host_entry::VEMO_GetYMActvParamsEx, std::to_string(count));
+    SIM_RECORD(host_entry::VEMO_GetYMActvParamsEx, std::to_string(count));
     if (Market().marginal.readError) return Market().marginal.readError;
     SimMarginalRow* row = LiveRow(handle);
     SimMarginalAsset* asset = LiveAsset(assetHandle);
@@ -554,7 +554,7 @@ int64_t Entry333_GetMaxOrderQty(int reserved, const char* firm, const char* clas
         (void)reserved6, (void)reserved7;
     char numbers[64];
     snprintf(numbers, sizeof numbers, "%g|%d|%d", price, buy, excludeActiveOrders);
-    Sim().Record(host_entry::GetMaxOrderQty, Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" + Text(client) + "|" +
+    SIM_RECORD(host_entry::GetMaxOrderQty, Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" + Text(client) + "|" +
                           Text(account) + "|" + numbers);
     HostMarket& m = Market();
     m.lastMaxOrderExclude = excludeActiveOrders;

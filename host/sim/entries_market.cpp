@@ -18,7 +18,7 @@ void Refuse(HOST_NUMBER_CHECK* result, const char* reason) {
 // Accepts an optional sign, digits grouped by blanks or the thousands separator, and one decimal
 // separator ('.' or the regional one) followed by at most `decimals` digits.
 int Entry42_CheckNumberText(const char* text, int decimals, int totalDigits, int, int, HOST_NUMBER_CHECK* result) {
-    Sim().Record(host_entry::CheckNumberText, Text(text) + "|" + std::to_string(decimals) + "|" + std::to_string(totalDigits));
+    SIM_RECORD(host_entry::CheckNumberText, Text(text) + "|" + std::to_string(decimals) + "|" + std::to_string(totalDigits));
     if (result) {
         result->value = 0;
         result->error[0] = '\0';
@@ -69,7 +69,7 @@ int Entry42_CheckNumberText(const char* text, int decimals, int totalDigits, int
 }
 
 int Entry44_GetTradeDate() {
-    Sim().Record(host_entry::GetTradeDate, "");
+    SIM_RECORD(host_entry::GetTradeDate, "");
     return Sim().TradeDate();
 }
 

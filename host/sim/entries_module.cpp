@@ -12,49 +12,49 @@ using namespace hostsim;
 namespace {
 
 void* Entry3_Alloc(uint32_t size) {
-    Sim().Record(host_entry::Alloc, std::to_string(size));
+    SIM_RECORD(host_entry::Alloc, std::to_string(size));
     return Sim().Alloc(size);
 }
 
 void Entry4_Free(void* block) {
-    Sim().Record(host_entry::Free, "");
+    SIM_RECORD(host_entry::Free, "");
     Sim().Free(block);
 }
 
 HMENU Entry7_CreateMenu(const char* caption) {
-    Sim().Record(host_entry::CreateMenu, Text(caption));
+    SIM_RECORD(host_entry::CreateMenu, Text(caption));
     return caption ? Sim().CreateHostMenu(caption) : nullptr;
 }
 
 void Entry8_RemoveMenu(const char* caption) {
-    Sim().Record(host_entry::RemoveMenu, Text(caption));
+    SIM_RECORD(host_entry::RemoveMenu, Text(caption));
     if (caption) Sim().RemoveHostMenu(caption);
 }
 
 int Entry9_NewCommandId() {
     const int id = Sim().NewCommandId();
-    Sim().Record(host_entry::NewCommandId, std::to_string(id));
+    SIM_RECORD(host_entry::NewCommandId, std::to_string(id));
     return id;
 }
 
 void Entry10_ReleaseCommandId(int id) {
-    Sim().Record(host_entry::ReleaseCommandId, std::to_string(id));
+    SIM_RECORD(host_entry::ReleaseCommandId, std::to_string(id));
     Sim().ReleaseCommandId(id);
 }
 
 void Entry11_SetCommandEnabled(int id, BYTE enabled) {
-    Sim().Record(host_entry::SetCommandEnabled, std::to_string(id) + "|" + std::to_string(enabled));
+    SIM_RECORD(host_entry::SetCommandEnabled, std::to_string(id) + "|" + std::to_string(enabled));
     Sim().SetCommandState(id, enabled != 0);
 }
 
 int Entry12_IsCommandEnabled(int id) {
-    Sim().Record(host_entry::IsCommandEnabled, std::to_string(id));
+    SIM_RECORD(host_entry::IsCommandEnabled, std::to_string(id));
     auto it = Sim().CommandStates().find(id);
     return it != Sim().CommandStates().end() && it->second ? 1 : 0;
 }
 
 HWND Entry25_GetHostWindow(int kind) {
-    Sim().Record(host_entry::GetHostWindow, std::to_string(kind));
+    SIM_RECORD(host_entry::GetHostWindow, std::to_string(kind));
     if (kind == 1) return Sim().MainWindow();
     if (kind == 2) return Sim().ToolbarParent();
     if (kind == 5) return Sim().MdiClient();
@@ -62,7 +62,7 @@ HWND Entry25_GetHostWindow(int kind) {
 }
 
 void Entry26_GetHostString(int kind, char* buffer, int size) {
-    Sim().Record(host_entry::GetHostString, std::to_string(kind) + "|" + std::to_string(size));
+    SIM_RECORD(host_entry::GetHostString, std::to_string(kind) + "|" + std::to_string(size));
     if (!buffer || size <= 0) return;
     const std::string& text = kind == 1 ? Sim().Script().templatesParentFolder : std::string();
     snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
@@ -103,7 +103,7 @@ INT_PTR CALLBACK ModalHostProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 }
 
 INT_PTR Entry30_DoModal(HINSTANCE module, int templateId, DLGPROC proc, HWND parent) {
-    Sim().Record(host_entry::DoModal, std::to_string(templateId));
+    SIM_RECORD(host_entry::DoModal, std::to_string(templateId));
     g_modalProcs.push_back(proc);
     const INT_PTR result = DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), parent, ModalHostProc, 0);
     g_modalProcs.pop_back();
@@ -111,7 +111,7 @@ INT_PTR Entry30_DoModal(HINSTANCE module, int templateId, DLGPROC proc, HWND par
 }
 
 int Entry101_QueryHostValue(int query, int argument, void* buffer) {
-    Sim().Record(host_entry::QueryHostValue, std::to_string(query) + "|" + std::to_string(argument));
+    SIM_RECORD(host_entry::QueryHostValue, std::to_string(query) + "|" + std::to_string(argument));
     const HostScript& script = Sim().Script();
     switch (query) {
         case kQueryLanguage:
@@ -138,7 +138,7 @@ int Entry101_QueryHostValue(int query, int argument, void* buffer) {
 int Entry222_MessageBox(HWND owner, const char* text, const char* caption, UINT flags, void*, int) {
     char flagsText[16];
     snprintf(flagsText, sizeof flagsText, "%u", flags);
-    Sim().Record(host_entry::MessageBox, Text(text) + "|" + Text(caption) + "|" + flagsText);
+    SIM_RECORD(host_entry::MessageBox, Text(text) + "|" + Text(caption) + "|" + flagsText);
     Sim().AddMessageBox({owner, Text(text), Text(caption), flags});
     return Sim().NextMessageBoxAnswer(flags);
 }
@@ -150,7 +150,7 @@ BOOL CALLBACK ApplyFont(HWND child, LPARAM font) {
 
 HWND Entry226_CreateModeless(HINSTANCE module, const void* dialogTemplate, HFONT font, int, HWND parent,
                              DLGPROC proc, LPARAM param) {
-    Sim().Record(host_entry::CreateModeless, "");
+    SIM_RECORD(host_entry::CreateModeless, "");
     if (Sim().Script().createModelessFailures.count(Sim().NextCreateModelessCall())) return nullptr;
     HWND window = CreateDialogIndirectParamA(module, static_cast<LPCDLGTEMPLATEA>(dialogTemplate), parent, proc, param);
     if (window && font) EnumChildWindows(window, ApplyFont, reinterpret_cast<LPARAM>(font));
@@ -159,12 +159,12 @@ HWND Entry226_CreateModeless(HINSTANCE module, const void* dialogTemplate, HFONT
 
 void Entry232_ShowMessage(const char* text, int kind, int flag, const char* source, const char* label,
                           BYTE fromWorker) {
-    Sim().Record(host_entry::ShowMessage, Text(text) + "|" + std::to_string(kind) + "|" + Text(label));
+    SIM_RECORD(host_entry::ShowMessage, Text(text) + "|" + std::to_string(kind) + "|" + Text(label));
     Sim().AddMessageLine({Text(text), kind, flag, Text(source), Text(label), fromWorker != 0});
 }
 
 // Workers name themselves on their own thread; the record keeps the name only.
-void Entry327_NameThread(DWORD threadId, const char* name) { Sim().Record(host_entry::NameThread, Text(name)); }
+void Entry327_NameThread(DWORD threadId, const char* name) { SIM_RECORD(host_entry::NameThread, Text(name)); }
 
 
 }  // namespace

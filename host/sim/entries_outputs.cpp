@@ -49,14 +49,14 @@ std::vector<std::string> ReadDdeLine(const SimDdeOutput& dde, int line) {
 }
 
 void Entry81_GetDefaultDdeSettings(void* settings) {
-    Sim().Record(host_entry::GetDefaultDdeSettings, "");
+    SIM_RECORD(host_entry::GetDefaultDdeSettings, "");
     if (settings) snprintf(static_cast<char*>(settings), kDdeSettingsSize, "%s", "default");
 }
 
 // The serialised settings: an int (runs after a restore), then the topic's characters.
 int Entry163_CreateDdeOutput(void** output, void* view, TableExtentFn extent, TableRowFilterFn, TableColumnCountFn columns,
                              TableCellValueFn cell, const void* blob, int size) {
-    Sim().Record(host_entry::CreateDdeOutput, std::to_string(size));
+    SIM_RECORD(host_entry::CreateDdeOutput, std::to_string(size));
     if (!output) return 0;
     *output = NewDde(view, extent, columns, cell);
     if (blob && size >= 4) {
@@ -71,7 +71,7 @@ int Entry163_CreateDdeOutput(void** output, void* view, TableExtentFn extent, Ta
 
 int Entry164_CreateDdeOutputFromSettings(void** output, void* view, TableExtentFn extent, TableRowFilterFn,
                                          TableColumnCountFn columns, TableCellValueFn cell, const void* settings) {
-    Sim().Record(host_entry::CreateDdeOutputFromSettings, settings ? Str(static_cast<const char*>(settings)) : "(null)");
+    SIM_RECORD(host_entry::CreateDdeOutputFromSettings, settings ? Str(static_cast<const char*>(settings)) : "(null)");
     if (!output) return 0;
     *output = NewDde(view, extent, columns, cell);
     if (settings) Dde(*output)->topic = std::string(static_cast<const char*>(settings), strnlen(static_cast<const char*>(settings), kDdeSettingsSize));
@@ -79,7 +79,7 @@ int Entry164_CreateDdeOutputFromSettings(void** output, void* view, TableExtentF
 }
 
 int Entry165_StartDdeOutput(void* output, int mode, char* title, char*, int) {
-    Sim().Record(host_entry::StartDdeOutput, std::to_string(mode) + "|" + Text(title));
+    SIM_RECORD(host_entry::StartDdeOutput, std::to_string(mode) + "|" + Text(title));
     SimDdeOutput* dde = Dde(output);
     if (!dde) return 0;
     dde->running = true;
@@ -92,7 +92,7 @@ int Entry165_StartDdeOutput(void* output, int mode, char* title, char*, int) {
 }
 
 int Entry166_StopDdeOutput(void* output, int* wasRunning, char*, int) {
-    Sim().Record(host_entry::StopDdeOutput, "");
+    SIM_RECORD(host_entry::StopDdeOutput, "");
     SimDdeOutput* dde = Dde(output);
     if (wasRunning) *wasRunning = dde && dde->running ? 1 : 0;
     if (dde) dde->running = false;
@@ -100,12 +100,12 @@ int Entry166_StopDdeOutput(void* output, int* wasRunning, char*, int) {
 }
 
 void Entry168_ReleaseDdeOutput(void* output) {
-    Sim().Record(host_entry::ReleaseDdeOutput, "");
+    SIM_RECORD(host_entry::ReleaseDdeOutput, "");
     Sim().DdeOutputs().erase(output);
 }
 
 int Entry169_DdeRowChanged(void* output, int line, int change, char* error, int errorSize) {
-    Sim().Record(host_entry::DdeRowChanged, std::to_string(line) + "|" + std::to_string(change));
+    SIM_RECORD(host_entry::DdeRowChanged, std::to_string(line) + "|" + std::to_string(change));
     SimDdeOutput* dde = Dde(output);
     if (!dde) return 0;
     if (!Sim().Script().ddeRowError.empty()) {
@@ -133,7 +133,7 @@ int Entry172_DdeRunsOnRestart(void* output) {
 }
 
 int Entry173_SerializeDdeSettings(void* output, void** blob, int* size) {
-    Sim().Record(host_entry::SerializeDdeSettings, "");
+    SIM_RECORD(host_entry::SerializeDdeSettings, "");
     SimDdeOutput* dde = Dde(output);
     if (!dde || !blob || !size) return 0;
     *size = static_cast<int>(4 + dde->topic.size());
@@ -146,12 +146,12 @@ int Entry173_SerializeDdeSettings(void* output, void** blob, int* size) {
 }
 
 void Entry174_FreeDdeSettings(void* blob) {
-    Sim().Record(host_entry::FreeDdeSettings, "");
+    SIM_RECORD(host_entry::FreeDdeSettings, "");
     if (blob) Sim().Free(blob);
 }
 
 int Entry83_StartOdbcOutput(void* link, int mode) {
-    Sim().Record(host_entry::StartOdbcOutput, std::to_string(mode));
+    SIM_RECORD(host_entry::StartOdbcOutput, std::to_string(mode));
     if (!link) return 0;
     const auto* table = static_cast<const ODBC_TABLE_LINK*>(link);
     void* settings = table->settings;
@@ -166,12 +166,12 @@ int Entry83_StartOdbcOutput(void* link, int mode) {
 }
 
 void Entry84_InitOdbcSettings(void* settings) {
-    Sim().Record(host_entry::InitOdbcSettings, "");
+    SIM_RECORD(host_entry::InitOdbcSettings, "");
     if (settings) OdbcInt(settings, 0) = kOdbcMarker;
 }
 
 int Entry85_StopOdbcOutput(void* settings) {
-    Sim().Record(host_entry::StopOdbcOutput, "");
+    SIM_RECORD(host_entry::StopOdbcOutput, "");
     if (!settings) return 0;
     const int ran = OdbcInt(settings, kOdbcRunningOffset);
     OdbcInt(settings, kOdbcRunningOffset) = 0;
@@ -179,14 +179,14 @@ int Entry85_StopOdbcOutput(void* settings) {
 }
 
 void Entry86_WriteOdbcSettings(void* settings, int) {
-    Sim().Record(host_entry::WriteOdbcSettings, "");
+    SIM_RECORD(host_entry::WriteOdbcSettings, "");
     if (!settings) return;
     const int32_t fields[4] = {kOdbcMarker, OdbcInt(settings, kOdbcSendClearOffset), OdbcInt(settings, kOdbcStartAfterRestoreOffset), OdbcInt(settings, kOdbcRestartOffset)};
     GetHostEntry<host_entry::WriteStateBytes>(Sim().Functions())(fields, static_cast<int>(sizeof fields));
 }
 
 int Entry87_ReadOdbcSettings(void* settings) {
-    Sim().Record(host_entry::ReadOdbcSettings, "");
+    SIM_RECORD(host_entry::ReadOdbcSettings, "");
     int32_t fields[4] = {};
     if (GetHostEntry<host_entry::ReadStateBytes>(Sim().Functions())(fields, static_cast<int>(sizeof fields)) != sizeof fields ||
         fields[0] != kOdbcMarker || !settings) {
@@ -199,7 +199,7 @@ int Entry87_ReadOdbcSettings(void* settings) {
 }
 
 void Entry88_OdbcRowChanged(void* settings, void* row, int change) {
-    Sim().Record(host_entry::OdbcRowChanged, std::to_string(change));
+    SIM_RECORD(host_entry::OdbcRowChanged, std::to_string(change));
     SimOdbcChange record = {row, change, {}};
     const ODBC_TABLE_LINK* table = nullptr;
     if (settings) memcpy(&table, static_cast<uint8_t*>(settings) + kOdbcLinkOffset, sizeof table);
@@ -216,8 +216,8 @@ void Entry88_OdbcRowChanged(void* settings, void* row, int change) {
     Sim().OdbcChanges().push_back(std::move(record));
 }
 
-void Entry175_ReleaseOdbcStatements(void*) { Sim().Record(host_entry::ReleaseOdbcStatements, ""); }
-void Entry176_ReleaseOdbcConnection(void*) { Sim().Record(host_entry::ReleaseOdbcConnection, ""); }
+void Entry175_ReleaseOdbcStatements(void*) { SIM_RECORD(host_entry::ReleaseOdbcStatements, ""); }
+void Entry176_ReleaseOdbcConnection(void*) { SIM_RECORD(host_entry::ReleaseOdbcConnection, ""); }
 
 // The terminal's copy: every cell the extent names, rows through the row filter, cells by the table's
 // cell function in the scripted mode, tab between cells and a line break after each row, as text on
@@ -227,7 +227,7 @@ int Entry177_CopyTableToClipboard(void* view, void* context, HWND table, TableEx
     const HostScript& script = Sim().Script();
     int rows = 0, fixedRows = 0, columns = 0, fixedColumns = 0;
     const int known = extent ? extent(view, context, &rows, &fixedRows, &columns, &fixedColumns) : 0;
-    Sim().Record(host_entry::CopyTableToClipboard, std::to_string(rows) + "|" + std::to_string(fixedRows) + "|" + std::to_string(columns) + "|" +
+    SIM_RECORD(host_entry::CopyTableToClipboard, std::to_string(rows) + "|" + std::to_string(fixedRows) + "|" + std::to_string(columns) + "|" +
                           std::to_string(fixedColumns) + "|" + std::to_string(errorSize));
     if (!script.copyError.empty()) {
         CopyText(script.copyError, error, errorSize);
@@ -273,7 +273,7 @@ int Entry177_CopyTableToClipboard(void* view, void* context, HWND table, TableEx
 int AddScriptedMenuItems(int entry, HWND, HMENU menu) {
     const std::vector<std::string>& items =
         entry == host_entry::AddTableMenuItems ? Sim().Script().menuItems309 : Sim().Script().menuItems310;
-    Sim().Record(entry, std::to_string(items.size()));
+    SIM_RECORD(entry, std::to_string(items.size()));
     int id = entry == host_entry::AddTableMenuItems ? 9001 : 9101;
     for (const std::string& item : items) AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(id++), item.c_str());
     return items.empty() ? 0 : 1;
@@ -286,16 +286,16 @@ int Entry310_AddTableMenuItemsEx(HWND window, HMENU menu) {
 }
 
 int Entry280_TableRightClick(HWND, const void*) {
-    Sim().Record(host_entry::TableRightClick, "");
+    SIM_RECORD(host_entry::TableRightClick, "");
     return Sim().Script().hostHandlesRightClick ? 1 : 0;
 }
 
 int Entry281_ListCommand(HWND, int commandId) {
-    Sim().Record(host_entry::ListCommand, std::to_string(commandId));
+    SIM_RECORD(host_entry::ListCommand, std::to_string(commandId));
     return Sim().Script().listCommandResult;
 }
 
-void Entry279_ShowContextMenu(HWND, int flag) { Sim().Record(host_entry::ShowContextMenu, std::to_string(flag)); }
+void Entry279_ShowContextMenu(HWND, int flag) { SIM_RECORD(host_entry::ShowContextMenu, std::to_string(flag)); }
 
 }  // namespace
 

@@ -21,7 +21,7 @@ const SimSecParam* RequestedSecParam(int secIndex, const char* name) {
 }
 
 int Entry43_GetSecParam(int secIndex, const char* name, double* value) {
-    Sim().Record(host_entry::GetSecParam, std::to_string(secIndex) + "|" + Text(name));
+    SIM_RECORD(host_entry::GetSecParam, std::to_string(secIndex) + "|" + Text(name));
     const SimSecParam* param = RequestedSecParam(secIndex, name);
     if (!param || param->kind == SimValueKind::kText) return 0;
     if (value) *value = param->number;
@@ -29,25 +29,25 @@ int Entry43_GetSecParam(int secIndex, const char* name, double* value) {
 }
 
 int Entry49_IsConnected() {
-    Sim().Record(host_entry::IsConnected, "");
+    SIM_RECORD(host_entry::IsConnected, "");
     return Market().connected ? 1 : 0;
 }
 
 int Entry153_RequestSecParams(const char* classCode, const char* secCode) {
-    Sim().Record(host_entry::RequestSecParams, Text(classCode) + "|" + Text(secCode));
+    SIM_RECORD(host_entry::RequestSecParams, Text(classCode) + "|" + Text(secCode));
     Market().requestedSecurities.insert(Str(classCode) + "|" + Str(secCode));
     return 1;
 }
 
 int Entry154_RequestClassParam(const char* classCode, const char* name) {
-    Sim().Record(host_entry::RequestClassParam, Text(classCode) + "|" + Text(name));
+    SIM_RECORD(host_entry::RequestClassParam, Text(classCode) + "|" + Text(name));
     Market().requestedClassParams.insert(Str(classCode) + "|" + Str(name));
     return 1;
 }
 
 int Entry223_GetDiscounts(const char* firm, const char* client, const char* code, int kind, double* initialLong,
                           double* initialShort, double* minimalLong, double* minimalShort, int* flags) {
-    Sim().Record(host_entry::GetDiscounts, Text(firm) + "|" + Text(client) + "|" + Text(code) + "|" + std::to_string(kind));
+    SIM_RECORD(host_entry::GetDiscounts, Text(firm) + "|" + Text(client) + "|" + Text(code) + "|" + std::to_string(kind));
     for (const auto& d : Market().discounts) {
         if (d.firm != Str(firm) || d.client != Str(client) || d.code != Str(code) || d.limitKind != kind) continue;
         if (initialLong) *initialLong = d.initialLong;
@@ -61,35 +61,35 @@ int Entry223_GetDiscounts(const char* firm, const char* client, const char* code
 }
 
 int Entry236_IsInfiniteValue(double value) {
-    Sim().Record(host_entry::IsInfiniteValue, std::to_string(value));
+    SIM_RECORD(host_entry::IsInfiniteValue, std::to_string(value));
     return value == kHostInfinity ? 1 : 0;
 }
 
 int Entry237_GetSecParamText(int secIndex, const char* name, char* buffer, int size) {
-    Sim().Record(host_entry::GetSecParamText, std::to_string(secIndex) + "|" + Text(name) + "|" + std::to_string(size));
+    SIM_RECORD(host_entry::GetSecParamText, std::to_string(secIndex) + "|" + Text(name) + "|" + std::to_string(size));
     const SimSecParam* param = RequestedSecParam(secIndex, name);
     if (!param || param->kind != SimValueKind::kText) return 0;
     return CopyText(param->text, buffer, size) ? 1 : 0;
 }
 
 double Entry238_GetCrossRate(const char* from, const char* to) {
-    Sim().Record(host_entry::GetCrossRate, Text(from) + "|" + Text(to));
+    SIM_RECORD(host_entry::GetCrossRate, Text(from) + "|" + Text(to));
     return Market().CrossRate(Str(from), Str(to));
 }
 
 int Entry254_IsFirmQtyInLots(const char* firm) {
-    Sim().Record(host_entry::IsFirmQtyInLots, Text(firm));
+    SIM_RECORD(host_entry::IsFirmQtyInLots, Text(firm));
     const int index = Market().FirmIndex(Str(firm));
     return index >= 0 && Market().firms[index].qtyInLots ? 1 : 0;
 }
 
 int16_t Entry269_GetCurrencyScale(const char* currency, int secIndex) {
-    Sim().Record(host_entry::GetCurrencyScale, Text(currency) + "|" + std::to_string(secIndex));
+    SIM_RECORD(host_entry::GetCurrencyScale, Text(currency) + "|" + std::to_string(secIndex));
     return static_cast<int16_t>(Market().CurrencyDecimals(Str(currency)));
 }
 
 int Entry287_GetSecParamEx(int secIndex, const char* name, BYTE flag, void* value) {
-    Sim().Record(host_entry::GetSecParamEx, std::to_string(secIndex) + "|" + Text(name) + "|" + std::to_string(flag));
+    SIM_RECORD(host_entry::GetSecParamEx, std::to_string(secIndex) + "|" + Text(name) + "|" + std::to_string(flag));
     const SimSecParam* param = RequestedSecParam(secIndex, name);
     if (!param || param->kind == SimValueKind::kText) return 0;
     if (value && param->kind == SimValueKind::kInteger) {
@@ -106,7 +106,7 @@ int Entry289_CalcOrderCommission(int reserved, const char* firm, const char* cla
                                  BYTE flag, int term, void* first, double* fee, BYTE lastFlag, void* second) {
     char numbers[96];
     snprintf(numbers, sizeof numbers, "%g|%lld|%u|%u|%d", price, static_cast<long long>(quantity), side, flag, term);
-    Sim().Record(host_entry::CalcOrderCommission, std::to_string(reserved) + "|" + Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" +
+    SIM_RECORD(host_entry::CalcOrderCommission, std::to_string(reserved) + "|" + Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" +
                           Text(client) + "|" + Text(account) + "|" + numbers + "|" + (first ? "first" : "null") + "|" +
                           std::to_string(lastFlag) + "|" + (second ? "second" : "null"));
     if (fee) *fee = std::fabs(price * static_cast<double>(quantity)) * Market().commissionRate;
@@ -116,7 +116,7 @@ int Entry289_CalcOrderCommission(int reserved, const char* firm, const char* cla
 int Entry324_RequestPositionParams(const char* firm, const char* client, const char* tag, int kind,
                                    const char* secCode, const char* classCode, MARGINAL_PARAM_REQUEST* items,
                                    int count) {
-    Sim().Record(host_entry::RequestPositionParams, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + std::to_string(kind) + "|" +
+    SIM_RECORD(host_entry::RequestPositionParams, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + std::to_string(kind) + "|" +
                           Text(secCode) + "|" + Text(classCode) + "|" + std::to_string(count));
     if (Sim().Script().positionParamsError) return Sim().Script().positionParamsError;
     for (int i = 0; items && i < count; ++i) {
@@ -137,7 +137,7 @@ int Entry324_RequestPositionParams(const char* firm, const char* client, const c
 
 int Entry325_RequestClientParams(const char* firm, const char* client, const char* tag, int kind, int keyValue,
                                  MARGIN_PARAM_ITEM* items, int count) {
-    Sim().Record(host_entry::RequestClientParams, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + std::to_string(kind) + "|" +
+    SIM_RECORD(host_entry::RequestClientParams, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + std::to_string(kind) + "|" +
                           std::to_string(keyValue) + "|" + std::to_string(count));
     if (Sim().Script().clientParamsError) return Sim().Script().clientParamsError;
     for (int i = 0; items && i < count; ++i) {

@@ -31,32 +31,32 @@ std::string FilterText(const char* filter) {
 }
 
 HWND Entry18_GetParentWindow() {
-    Sim().Record(host_entry::GetParentWindow, "");
+    SIM_RECORD(host_entry::GetParentWindow, "");
     return Sim().Script().parentWindow;
 }
 
 HMENU Entry19_GetContextMenu() {
-    Sim().Record(host_entry::GetContextMenu, "");
+    SIM_RECORD(host_entry::GetContextMenu, "");
     static HMENU menu = CreatePopupMenu();
     return menu;
 }
 
 int Entry22_AddToolbar(HOST_TOOLBAR_ID id, const HOST_TOOLBAR_DESC* descriptor) {
-    Sim().Record(host_entry::AddToolbar, Hex(&id, sizeof id) + "|" + (descriptor ? RowText(descriptor->caption) : "(null)"));
+    SIM_RECORD(host_entry::AddToolbar, Hex(&id, sizeof id) + "|" + (descriptor ? RowText(descriptor->caption) : "(null)"));
     if (descriptor) Sim().AddToolbarBand(Hex(&id, sizeof id), *descriptor);
     return Sim().Script().toolbarAnswer;
 }
 
 int Entry24_RemoveToolbar(HOST_TOOLBAR_ID id) {
-    Sim().Record(host_entry::RemoveToolbar, Hex(&id, sizeof id));
+    SIM_RECORD(host_entry::RemoveToolbar, Hex(&id, sizeof id));
     Sim().RemoveToolbarBand(Hex(&id, sizeof id));
     return Sim().Script().toolbarAnswer;
 }
 
-void Entry31_SetTableName(char* name, HWND window) { Sim().Record(host_entry::SetTableName, Text(name)); }
+void Entry31_SetTableName(char* name, HWND window) { SIM_RECORD(host_entry::SetTableName, Text(name)); }
 
 void Entry59_BeginStateStream(const void* data, int length) {
-    Sim().Record(host_entry::BeginStateStream, std::string(data ? "data" : "null") + "|" + std::to_string(length));
+    SIM_RECORD(host_entry::BeginStateStream, std::string(data ? "data" : "null") + "|" + std::to_string(length));
     SimStateStream& stream = Sim().StateStream();
     stream.bytes.clear();
     if (data && length > 0) {
@@ -68,12 +68,12 @@ void Entry59_BeginStateStream(const void* data, int length) {
 }
 
 void Entry60_EndStateStream() {
-    Sim().Record(host_entry::EndStateStream, "");
+    SIM_RECORD(host_entry::EndStateStream, "");
     Sim().StateStream().open = false;
 }
 
 int Entry129_SelectFile(HWND owner, const char* title, const char* filter, char* path, int* value, int save) {
-    Sim().Record(host_entry::SelectFile, Text(title) + "|" + FilterText(filter) + "|" + Text(path) + "|" + Text(value) + "|" +
+    SIM_RECORD(host_entry::SelectFile, Text(title) + "|" + FilterText(filter) + "|" + Text(path) + "|" + Text(value) + "|" +
                           std::to_string(save));
     const std::string& chosen = Sim().Script().chosenFile;
     if (chosen.empty() || !path) return 0;
@@ -82,13 +82,13 @@ int Entry129_SelectFile(HWND owner, const char* title, const char* filter, char*
 }
 
 int Entry156_SendUserMessage(int userId, int a, int b, const char* text) {
-    Sim().Record(host_entry::SendUserMessage, std::to_string(userId) + "|" + std::to_string(a) + "|" + std::to_string(b) + "|" + Text(text));
+    SIM_RECORD(host_entry::SendUserMessage, std::to_string(userId) + "|" + std::to_string(a) + "|" + std::to_string(b) + "|" + Text(text));
     return 1;
 }
 
 int Entry178_SendTransaction(int reserved, int classIndex, int position, const char* text, int flags,
                              int* requestId, char* error, int errorSize) {
-    Sim().Record(host_entry::SendTransaction, std::to_string(reserved) + "|" + std::to_string(classIndex) + "|" + std::to_string(position) +
+    SIM_RECORD(host_entry::SendTransaction, std::to_string(reserved) + "|" + std::to_string(classIndex) + "|" + std::to_string(position) +
                           "|" + Text(text) + "|" + std::to_string(flags) + "|" + std::to_string(errorSize));
     HostMarket& market = Sim().Market();
     auto& refusals = Sim().Script().transactionRefusals;
@@ -128,7 +128,7 @@ double SecurityParam(int secIndex, const char* name) {
 
 int Entry272_CalcOrderValue(const char* firm, const char* classCode, const char* secCode, double value,
                             int64_t quantity, int noPrice, int buy, double* result, double* additional) {
-    Sim().Record(host_entry::CalcOrderValue, Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" + std::to_string(value) + "|" +
+    SIM_RECORD(host_entry::CalcOrderValue, Text(firm) + "|" + Text(classCode) + "|" + Text(secCode) + "|" + std::to_string(value) + "|" +
                           std::to_string(quantity) + "|" + std::to_string(noPrice) + "|" + std::to_string(buy));
     if (Sim().Script().orderValueFails) return 0;
     const int secIndex = FindOrderSecurity(classCode, secCode);
@@ -155,7 +155,7 @@ int Entry272_CalcOrderValue(const char* firm, const char* classCode, const char*
 }
 
 int Entry314_GetClientTransChoice(const char* firm, const char* client) {
-    Sim().Record(host_entry::GetClientTransChoice, Text(firm) + "|" + Text(client));
+    SIM_RECORD(host_entry::GetClientTransChoice, Text(firm) + "|" + Text(client));
     const auto& choices = Sim().Script().transChoices;
     auto it = choices.find(Str(firm) + "|" + Str(client));
     return it == choices.end() ? -1 : it->second;
@@ -163,12 +163,12 @@ int Entry314_GetClientTransChoice(const char* firm, const char* client) {
 
 // The terminal's settings window at the module's pages.
 void Entry199_OpenSettings(const char* caption) {
-    Sim().Record(host_entry::OpenSettings, Text(caption));
+    SIM_RECORD(host_entry::OpenSettings, Text(caption));
     if (Sim().PluginCallbacks()) Sim().SettingsSheet().Open(Sim().PluginCallbacks());
 }
 
 HIMAGELIST Entry224_LoadToolbarImageList(HINSTANCE module, int resourceId, int a, int b) {
-    Sim().Record(host_entry::LoadToolbarImageList, std::to_string(resourceId) + "|" + std::to_string(a) + "|" + std::to_string(b));
+    SIM_RECORD(host_entry::LoadToolbarImageList, std::to_string(resourceId) + "|" + std::to_string(a) + "|" + std::to_string(b));
     // The terminal decodes the strip; here it is enough that the module has it.
     if (!FindResourceA(module, MAKEINTRESOURCEA(resourceId), "PNG")) return nullptr;
     static HIMAGELIST lists[2] = {ImageList_Create(16, 16, ILC_COLOR32, 6, 0), ImageList_Create(32, 32, ILC_COLOR32, 6, 0)};
@@ -176,14 +176,14 @@ HIMAGELIST Entry224_LoadToolbarImageList(HINSTANCE module, int resourceId, int a
 }
 
 void Entry246_RequestDataRefresh() {
-    Sim().Record(host_entry::RequestDataRefresh, "");
+    SIM_RECORD(host_entry::RequestDataRefresh, "");
     if (void (*answer)() = Sim().Script().dataRefreshAnswer) answer();
 }
 
-void Entry225_ApplyToolbarTheme(HWND toolbar) { Sim().Record(host_entry::ApplyToolbarTheme, toolbar ? "window" : "(null)"); }
+void Entry225_ApplyToolbarTheme(HWND toolbar) { SIM_RECORD(host_entry::ApplyToolbarTheme, toolbar ? "window" : "(null)"); }
 
 HICON Entry227_LoadHostIcon(int iconId, int flag, int size) {
-    Sim().Record(host_entry::LoadHostIcon, std::to_string(iconId) + "|" + std::to_string(flag) + "|" + std::to_string(size));
+    SIM_RECORD(host_entry::LoadHostIcon, std::to_string(iconId) + "|" + std::to_string(flag) + "|" + std::to_string(size));
     return CopyIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
 }
 

@@ -33,30 +33,30 @@ int AnswerList(const std::string& list, char* buffer, int* size) {
 }
 
 int Entry32_GetTableRowCount(int tableId) {
-    Sim().Record(host_entry::GetTableRowCount, std::to_string(tableId));
+    SIM_RECORD(host_entry::GetTableRowCount, std::to_string(tableId));
     return Market().RowCount(tableId);
 }
 
 int Entry35_GetClassTransCount(int classIndex) {
-    Sim().Record(host_entry::GetClassTransCount, std::to_string(classIndex));
+    SIM_RECORD(host_entry::GetClassTransCount, std::to_string(classIndex));
     if (classIndex < 0 || classIndex >= static_cast<int>(Market().classes.size())) return 0;
     return static_cast<int>(Market().classes[classIndex].transactions.size());
 }
 
 const HOST_TRANS_DESC* Entry36_GetClassTrans(int classIndex, int size, int position) {
-    Sim().Record(host_entry::GetClassTrans, std::to_string(classIndex) + "|" + std::to_string(size) + "|" + std::to_string(position));
+    SIM_RECORD(host_entry::GetClassTrans, std::to_string(classIndex) + "|" + std::to_string(size) + "|" + std::to_string(position));
     if (size != static_cast<int>(sizeof(HOST_TRANS_DESC))) return nullptr;
     return Market().PublishTransaction(classIndex, position);
 }
 
 int Entry37_GetClassParamCount(int classIndex) {
-    Sim().Record(host_entry::GetClassParamCount, std::to_string(classIndex));
+    SIM_RECORD(host_entry::GetClassParamCount, std::to_string(classIndex));
     if (classIndex < 0 || classIndex >= static_cast<int>(Market().classes.size())) return 0;
     return static_cast<int>(Market().classes[classIndex].params.size());
 }
 
 const HOST_CLASS_PARAM_DESC* Entry38_GetClassParamDesc(int classIndex, int size, int position) {
-    Sim().Record(host_entry::GetClassParamDesc, std::to_string(classIndex) + "|" + std::to_string(size) + "|" + std::to_string(position));
+    SIM_RECORD(host_entry::GetClassParamDesc, std::to_string(classIndex) + "|" + std::to_string(size) + "|" + std::to_string(position));
     if (size != static_cast<int>(sizeof(HOST_CLASS_PARAM_DESC))) return nullptr;
     if (classIndex < 0 || classIndex >= static_cast<int>(Market().classes.size())) return nullptr;
     const auto& params = Market().classes[classIndex].params;
@@ -65,28 +65,28 @@ const HOST_CLASS_PARAM_DESC* Entry38_GetClassParamDesc(int classIndex, int size,
 }
 
 int Entry89_GetClassIndex(const char* classCode) {
-    Sim().Record(host_entry::GetClassIndex, Text(classCode));
+    SIM_RECORD(host_entry::GetClassIndex, Text(classCode));
     return Market().ClassIndex(Str(classCode));
 }
 
 int Entry90_GetSecIndexInClass(const char* secCode, int classIndex) {
-    Sim().Record(host_entry::GetSecIndexInClass, Text(secCode) + "|" + std::to_string(classIndex));
+    SIM_RECORD(host_entry::GetSecIndexInClass, Text(secCode) + "|" + std::to_string(classIndex));
     if (classIndex < 0 || classIndex >= static_cast<int>(Market().classes.size())) return -1;
     return Market().SecIndex(RowText(Market().classes[classIndex].row.code), Str(secCode));
 }
 
 int Entry91_GetSecIndex(const char* secCode, const char* classCode) {
-    Sim().Record(host_entry::GetSecIndex, Text(secCode) + "|" + Text(classCode));
+    SIM_RECORD(host_entry::GetSecIndex, Text(secCode) + "|" + Text(classCode));
     return Market().SecIndex(Str(classCode), Str(secCode));
 }
 
 int Entry92_GetFirmIndex(const char* firmCode) {
-    Sim().Record(host_entry::GetFirmIndex, Text(firmCode));
+    SIM_RECORD(host_entry::GetFirmIndex, Text(firmCode));
     return Market().FirmIndex(Str(firmCode));
 }
 
 int Entry148_GetClientCodeOfOrder(const char* firm, const char* clientSideCode, char* buffer, int size) {
-    Sim().Record(host_entry::GetClientCodeOfOrder, Text(firm) + "|" + Text(clientSideCode) + "|" + std::to_string(size));
+    SIM_RECORD(host_entry::GetClientCodeOfOrder, Text(firm) + "|" + Text(clientSideCode) + "|" + std::to_string(size));
     if (!buffer || size <= 0) return 0;
     const std::string* owner = Market().FindOrderOwner(Str(firm), Str(clientSideCode));
     return owner && CopyText(*owner, buffer, size) ? 1 : 0;
@@ -94,7 +94,7 @@ int Entry148_GetClientCodeOfOrder(const char* firm, const char* clientSideCode, 
 
 // The tag and kind of entries 152 and 218 narrow nothing here: callers ask with "any".
 int Entry152_FindFirstAccountPosRow(const char* firm, const char* client, const char* tag, int kind, int* index) {
-    Sim().Record(host_entry::FindFirstAccountPosRow, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + std::to_string(kind));
+    SIM_RECORD(host_entry::FindFirstAccountPosRow, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + std::to_string(kind));
     const auto& rows = Market().holdings;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].firm == Str(firm) && RowText(rows[i].row.tradeAccount) == Str(client)) {
@@ -107,7 +107,7 @@ int Entry152_FindFirstAccountPosRow(const char* firm, const char* client, const 
 
 int Entry200_FindMoneyPosIndex(const char* firm, const char* client, const char* tag, const char* currency,
                                int kind) {
-    Sim().Record(host_entry::FindMoneyPosIndex, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + Text(currency) + "|" +
+    SIM_RECORD(host_entry::FindMoneyPosIndex, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + Text(currency) + "|" +
                           std::to_string(kind));
     const auto& rows = Market().moneyPositions;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -121,7 +121,7 @@ int Entry200_FindMoneyPosIndex(const char* firm, const char* client, const char*
 }
 
 int Entry218_FindFirstTable10Row(const char* firm, const char* client, const char* tag, int16_t kind, int* index) {
-    Sim().Record(host_entry::FindFirstTable10Row, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + std::to_string(kind));
+    SIM_RECORD(host_entry::FindFirstTable10Row, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + std::to_string(kind));
     const auto& rows = Market().clientAccounts;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].firm == Str(firm) && RowText(rows[i].row.code) == Str(client)) {
@@ -147,20 +147,20 @@ int FirstRowOfClient(const Rows& rows, const char* firm, const char* client, int
 
 int Entry244_FindFirstMoneyPosRow(const char* firm, const char* client, const char* tag, const char* other, int kind,
                                   int* index) {
-    Sim().Record(host_entry::FindFirstMoneyPosRow, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + Text(other) + "|" +
+    SIM_RECORD(host_entry::FindFirstMoneyPosRow, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + Text(other) + "|" +
                           std::to_string(kind) + "|" + Text(index));
     return FirstRowOfClient(Market().moneyPositions, firm, client, index);
 }
 
 int Entry245_FindFirstClientPosRow(const char* firm, const char* client, const char* tag, const char* other, int kind,
                                    int* index) {
-    Sim().Record(host_entry::FindFirstClientPosRow, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + Text(other) + "|" +
+    SIM_RECORD(host_entry::FindFirstClientPosRow, Text(firm) + "|" + Text(client) + "|" + Text(tag) + "|" + Text(other) + "|" +
                           std::to_string(kind) + "|" + Text(index));
     return FirstRowOfClient(Market().depoPositions, firm, client, index);
 }
 
 int Entry253_GetFirmClassList(const char* firm, char* buffer, int* size) {
-    Sim().Record(host_entry::GetFirmClassList, Text(firm) + "|" + Text(size));
+    SIM_RECORD(host_entry::GetFirmClassList, Text(firm) + "|" + Text(size));
     const int index = Market().FirmIndex(Str(firm));
     if (index < 0) {
         SetLastError(ERROR_NOT_FOUND);
@@ -177,20 +177,20 @@ int Entry253_GetFirmClassList(const char* firm, char* buffer, int* size) {
 }
 
 int Entry266_GetTableRow(int tableId, int rowSize, int rowIndex, void* buffer, int version) {
-    Sim().Record(host_entry::GetTableRow, std::to_string(tableId) + "|" + std::to_string(rowSize) + "|" + std::to_string(rowIndex) + "|" +
+    SIM_RECORD(host_entry::GetTableRow, std::to_string(tableId) + "|" + std::to_string(rowSize) + "|" + std::to_string(rowIndex) + "|" +
                           std::to_string(version));
     if (version != kHostInterfaceVersion) return 0;
     return Market().CopyRow(tableId, rowSize, rowIndex, buffer) ? 1 : 0;
 }
 
 int Entry288_FindTradeAccount(const char* account, const char* firm) {
-    Sim().Record(host_entry::FindTradeAccount, Text(account) + "|" + Text(firm));
+    SIM_RECORD(host_entry::FindTradeAccount, Text(account) + "|" + Text(firm));
     return Market().TradeAccountIndex(Str(firm), Str(account));
 }
 
 int Entry311_GetPositionClass(const char* firm, const char* client, const char* account, const char* secCode,
                               int kind, char* buffer, int size) {
-    Sim().Record(host_entry::GetPositionClass, Text(firm) + "|" + Text(client) + "|" + Text(account) + "|" + Text(secCode) + "|" +
+    SIM_RECORD(host_entry::GetPositionClass, Text(firm) + "|" + Text(client) + "|" + Text(account) + "|" + Text(secCode) + "|" +
                           std::to_string(kind) + "|" + std::to_string(size));
     for (const auto& position : Market().depoPositions) {
         const HOST_DEPO_POS_ROW& row = position.row;
@@ -204,7 +204,7 @@ int Entry311_GetPositionClass(const char* firm, const char* client, const char* 
 }
 
 int Entry322_GetClientClassList(const char* firm, const char* client, int flag, char* buffer, int* size) {
-    Sim().Record(host_entry::GetClientClassList, Text(firm) + "|" + Text(client) + "|" + std::to_string(flag) + "|" + Text(size));
+    SIM_RECORD(host_entry::GetClientClassList, Text(firm) + "|" + Text(client) + "|" + std::to_string(flag) + "|" + Text(size));
     const SimClient* known = Market().FindClient(Str(firm), Str(client));
     if (!known) {
         SetLastError(ERROR_NOT_FOUND);

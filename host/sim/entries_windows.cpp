@@ -54,7 +54,7 @@ void RegisterFrameClass() {
 int Coordinate(LONG value, int fallback) { return value == CW_USEDEFAULT ? fallback : static_cast<int>(value); }
 
 LRESULT Entry6_DefaultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Sim().Record(host_entry::DefaultWindowProc, std::to_string(message));
+    SIM_RECORD(host_entry::DefaultWindowProc, std::to_string(message));
     if (message == WM_CLOSE) {
         HWND frame = GetParent(window);
         char className[32] = {};
@@ -77,7 +77,7 @@ HWND Entry16_CreatePluginWindow(HINSTANCE module, const char* className, const c
         args += "|" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
                 std::to_string(r.bottom);
     }
-    Sim().Record(host_entry::CreatePluginWindow, args);
+    SIM_RECORD(host_entry::CreatePluginWindow, args);
     HWND client = Sim().MdiClient();
     if (!client || !className) return nullptr;
     RECT normal = placement ? placement->rcNormalPosition : RECT{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
@@ -115,29 +115,29 @@ HWND Entry16_CreatePluginWindow(HINSTANCE module, const char* className, const c
 }
 
 void Entry17_ActivateFrame(HWND frame) {
-    Sim().Record(host_entry::ActivateFrame, frame ? "frame" : "(null)");
+    SIM_RECORD(host_entry::ActivateFrame, frame ? "frame" : "(null)");
     if (!frame) return;
     ShowWindow(frame, SW_SHOW);
     SendMessageA(GetParent(frame), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame), 0);
 }
 
 void Entry39_RegisterDialog(HWND dialog) {
-    Sim().Record(host_entry::RegisterDialog, dialog ? "dialog" : "(null)");
+    SIM_RECORD(host_entry::RegisterDialog, dialog ? "dialog" : "(null)");
     if (dialog) Sim().RegisteredDialogs().insert(dialog);
 }
 
 void Entry40_ReleaseDialog(HWND dialog) {
-    Sim().Record(host_entry::ReleaseDialog, dialog ? "dialog" : "(null)");
+    SIM_RECORD(host_entry::ReleaseDialog, dialog ? "dialog" : "(null)");
     Sim().RegisteredDialogs().erase(dialog);
 }
 
 void Entry61_SaveStateStream(void* target) {
-    Sim().Record(host_entry::SaveStateStream, "");
+    SIM_RECORD(host_entry::SaveStateStream, "");
     Sim().StateStream().saved[target] = Sim().StateStream().bytes;
 }
 
 void Entry62_WriteStateBytes(const void* data, int count) {
-    Sim().Record(host_entry::WriteStateBytes, std::to_string(count));
+    SIM_RECORD(host_entry::WriteStateBytes, std::to_string(count));
     SimStateStream& stream = Sim().StateStream();
     if (!stream.open || !data || count <= 0) return;
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -145,7 +145,7 @@ void Entry62_WriteStateBytes(const void* data, int count) {
 }
 
 int Entry63_ReadStateBytes(void* buffer, int count) {
-    Sim().Record(host_entry::ReadStateBytes, std::to_string(count));
+    SIM_RECORD(host_entry::ReadStateBytes, std::to_string(count));
     SimStateStream& stream = Sim().StateStream();
     if (!buffer || count <= 0) return 0;
     memset(buffer, 0, static_cast<size_t>(count));
@@ -159,7 +159,7 @@ int Entry63_ReadStateBytes(void* buffer, int count) {
 
 // A string is kept as its 32-bit length and its characters.
 void Entry64_WriteStateString(const char* text) {
-    Sim().Record(host_entry::WriteStateString, Text(text));
+    SIM_RECORD(host_entry::WriteStateString, Text(text));
     const std::string value = Str(text);
     const int32_t length = static_cast<int32_t>(value.size());
     SimStateStream& stream = Sim().StateStream();
@@ -170,7 +170,7 @@ void Entry64_WriteStateString(const char* text) {
 }
 
 int Entry257_ReadStateString(char* buffer, int size) {
-    Sim().Record(host_entry::ReadStateString, std::to_string(size));
+    SIM_RECORD(host_entry::ReadStateString, std::to_string(size));
     SimStateStream& stream = Sim().StateStream();
     if (buffer && size > 0) buffer[0] = '\0';
     int32_t length = 0;

@@ -245,6 +245,7 @@ public:
     void ClearCalls() { m_calls.clear(); }
     // Benchmarks switch the recording of calls off, so that a pass over many rows does not grow it.
     void SetRecording(bool on) { m_recording = on; }
+    bool Recording() const { return m_recording; }
     void Record(int entry, std::string args);
 
     // The host's main window (entry 25, kind 1), an MDI frame created on first use, and its MDI
@@ -352,6 +353,13 @@ private:
 namespace hostsim {
 
 inline HostSim& Sim() { return HostSim::Instance(); }
+
+// Notes a call of a terminal's entry for the tests. Its text is not even built while recording is off:
+// the benchmarks call some entries hundreds of thousands of times.
+#define SIM_RECORD(entry, ...)                                           \
+    do {                                                                 \
+        if (Sim().Recording()) Sim().Record(entry, __VA_ARGS__);         \
+    } while (0)
 inline HostMarket& Market() { return HostSim::Instance().Market(); }
 
 // An argument as the call records write it: a null pointer shows as "(null)", so a test tells it

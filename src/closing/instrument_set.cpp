@@ -65,17 +65,22 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
                    INSTRUMENT_SET& target) {
     const int base = ResolveBaseAsset(client, cls, sec);
     SEC_INFO baseRow;
+    // Many derivatives share a base asset: its entry is made only when the set lacks its key.
     if (base >= 0 && baseRow.Load(base, false)) {
         const std::string code = Bracketed(RowText(baseRow.code).c_str());
-        const std::string name = Bracketed(RowText(baseRow.name).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
-        Insert(target, key,
-               INSTRUMENT_ENTRY(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true, RowText(baseRow.code).c_str()));
+        if (!target.count(key)) {
+            const std::string name = Bracketed(RowText(baseRow.name).c_str());
+            Insert(target, key,
+                   INSTRUMENT_ENTRY(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true, RowText(baseRow.code).c_str()));
+        }
     } else if (base < 0 && sec.underlyingCode[0]) {
         const std::string code = Bracketed(RowText(sec.underlyingCode).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
-        Insert(target, key, INSTRUMENT_ENTRY(-1, kInstrumentKindBaseAsset, key.Code, code.c_str(), true,
-                                             RowText(sec.underlyingCode).c_str()));
+        if (!target.count(key)) {
+            Insert(target, key, INSTRUMENT_ENTRY(-1, kInstrumentKindBaseAsset, key.Code, code.c_str(), true,
+                                                 RowText(sec.underlyingCode).c_str()));
+        }
     }
 
     const CODE_VALUE key(RowText(sec.code).c_str(), keyValue);
@@ -107,13 +112,29 @@ const char* CODE_VALUE::Set(const char* code, int64_t value) {
     return Code;
 }
 
+namespace {
+
+// IsRoubleCode through the upper-case table: a set of a hundred thousand instruments compares codes
+// millions of times, and the runtime's case-blind compare costs more than the whole comparison.
+bool IsRoubleKey(const char* code, const unsigned char* upper) {
+    const unsigned char a = upper[static_cast<unsigned char>(code[0])];
+    if (a != 'R' && a != 'S') return false;
+    const unsigned char b = upper[static_cast<unsigned char>(code[1])];
+    if (b != 'U') return false;
+    const unsigned char c = upper[static_cast<unsigned char>(code[2])];
+    if (!c || code[3] != '\0') return false;
+    return a == 'R' ? (c == 'R' || c == 'B') : c == 'R';
+}
+
+}  // namespace
+
 int CompareInstrumentCodes(const char* a, const char* b) {
     static const char kRouble[] = "RUR";
     if (!a) a = "";
     if (!b) b = "";
-    if (IsRoubleCode(a)) a = kRouble;
-    if (IsRoubleCode(b)) b = kRouble;
     const unsigned char* upper = Upper();
+    if (IsRoubleKey(a, upper)) a = kRouble;
+    if (IsRoubleKey(b, upper)) b = kRouble;
     for (;; ++a, ++b) {
         const unsigned char x = upper[static_cast<unsigned char>(*a)];
         const unsigned char y = upper[static_cast<unsigned char>(*b)];

@@ -2,6 +2,8 @@
 // client, whether the host's data have settled, the portfolio request of each row, its status changes
 // and the call points of the margin-call checks.
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "framework/support/module_clock.h"
 #include "core/storage_controller.h"
@@ -87,6 +89,19 @@ struct PortfolioRequest {
     bool Flag(int i) const { return Integer(i) != 0; }
 };
 
+// Puts the key at the end of the pass's set (hosts tend to report rows in key order, which makes such
+// an insert cheap), in the previous pass's entry for the same key when there is one.
+template <class Key>
+void NoteInPass(std::set<Key>& pass, std::set<Key>& lastPass, const Key& key) {
+    auto node = lastPass.extract(key);
+    if (node.empty()) {
+        pass.insert(pass.end(), key);
+        return;
+    }
+    node.value() = key;
+    pass.insert(pass.end(), std::move(node));
+}
+
 bool SpotViewRecorded(int marketType) {
     return marketType == FIRM_CLIENT::kSpotMarket ||
            (marketType == FIRM_CLIENT::kBothMarkets && CSettings::GetHighlightUcpMode() == 0);
@@ -152,8 +167,10 @@ void CVantrel_Module::OnStartMarginalCalculation() {
     LogWrite(2, "CVantrel_Module::OnStartMarginalCalculation", __LINE__, "%s", "");
     m_firmCurrencyMap.clear();
     m_firmTagsMap.clear();
-    m_passClientSet.clear();
-    m_passRowSet.clear();
+    m_lastPassClientSet.clear();
+    m_lastPassRowSet.clear();
+    m_passClientSet.swap(m_lastPassClientSet);
+    m_passRowSet.swap(m_lastPassRowSet);
     for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) CVantrel_StorageController::Mutable(row).SetRequestArg(-1);
     m_passStartTime = ModuleNow();
     UpdateMenuState();
@@ -169,9 +186,8 @@ void CVantrel_Module::OnCalculateMarginalRow(const char* firm, const char* clien
     CVantrel_MarginRow* row = m_storage->FindOrCreateMarginRow(firm, client, tag, kind, requestArgument, true);
     if (!row) return;
     row->SetRequestArg(requestArgument);
-    // Hosts tend to report rows in key order: the end as the hint makes such an insert cheap.
-    m_passClientSet.insert(m_passClientSet.end(), FIRM_CLIENT_TAG(*row));
-    m_passRowSet.insert(m_passRowSet.end(), FIRM_CLIENT_TAG_KIND(*row));
+    NoteInPass(m_passClientSet, m_lastPassClientSet, FIRM_CLIENT_TAG(*row));
+    NoteInPass(m_passRowSet, m_lastPassRowSet, FIRM_CLIENT_TAG_KIND(*row));
     bool settled = false;
     if (CFrontClient::IsConnected() && m_connectionTime != 0) {
         settled = !IsTooEarlyForMarginCalls(m_passStartTime, m_connectionTime, m_lastDataChangeTime, m_lastTickTime);
@@ -182,6 +198,9 @@ void CVantrel_Module::OnCalculateMarginalRow(const char* firm, const char* clien
 
 void CVantrel_Module::OnStopMarginalCalculation() {
     LogWrite(2, "CVantrel_Module::OnStopMarginalCalculation", __LINE__, "%s", "");
+    // The clients the pass no longer reported.
+    m_lastPassClientSet.clear();
+    m_lastPassRowSet.clear();
     m_passStartTime = 0;
     UpdateMenuState();
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "closing/ui/closing_pages.h"
+#include "core/margin_call_pages.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
 #include "margincall/deriv_kind_pages.h"
@@ -87,7 +88,7 @@ struct PageSpec {
 // Tree order; parents come before their pages.
 const PageSpec kPages[] = {
     {-1, 0, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, false},                        // 0
-    {0, IDS_PAGE_SENDING_MC, 110, Gate::Always, nullptr, nullptr, false},                          // 1
+    {0, IDS_PAGE_SENDING_MC, 110, Gate::Always, &kSendingMarginCallsPage, nullptr, false},                          // 1
     {1, IDS_PAGE_SPOT_MC_TYPES, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, false},    // 2
     {2, IDS_PAGE_DISCOUNTS_SCHEMA, 156, Gate::Always, nullptr, kDiscountsSchemaImages, false},     // 3
     {2, IDS_PAGE_OTHER_SCHEMAS, 157, Gate::StockOrFx, nullptr, kOtherSchemasImages, false},        // 4
@@ -100,7 +101,7 @@ const PageSpec kPages[] = {
     {5, IDS_MC_COMPOSITE, 182, Gate::Derivatives, &kCompositeFeature, kDerivativesCallImages, false},
     {5, IDS_MC_GROSS_EXCESS, 206, Gate::Derivatives, &kGrossLimitFeature, kDerivativesCallImages, false},
     {5, IDS_MC_ARBITRARY_PARAM, 183, Gate::Derivatives, &kRiskParamFeature, kDerivativesCallImages, false},
-    {1, IDS_PAGE_SENDING_EMAIL, 123, Gate::Always, nullptr, nullptr, false},
+    {1, IDS_PAGE_SENDING_EMAIL, 123, Gate::Always, &kEmailSendingPage, nullptr, false},
     {1, IDS_PAGE_SENDING_UID, 124, Gate::Always, nullptr, nullptr, false},
     {0, IDS_TB_POSITION_ROLLOVER, 114, Gate::Stock, nullptr, nullptr, false},                      // 16
     {16, IDS_PAGE_ROLLOVER_PARAMS, 137, Gate::Stock, nullptr, nullptr, false},
@@ -121,7 +122,7 @@ const PageSpec kPages[] = {
     {28, IDS_PAGE_PHASE_2, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, true},          // 32
     {32, IDS_PAGE_ROLLOVER_PARAMS, 163, Gate::Stock, nullptr, nullptr, true},
     {32, IDS_PAGE_ORDER_PARAMS, 204, Gate::Stock, nullptr, nullptr, true},
-    {0, IDS_PAGE_DATA_STORAGE, 125, Gate::Always, nullptr, nullptr, false},
+    {0, IDS_PAGE_DATA_STORAGE, 125, Gate::Always, &kDataStoragePage, nullptr, false},
 };
 constexpr int kPageCount = static_cast<int>(sizeof kPages / sizeof kPages[0]);
 static_assert(kPageCount == 36, "the sheet's pages");

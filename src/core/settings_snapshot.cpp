@@ -91,6 +91,7 @@ void CVantrel_Module::TakeSettingsSnapshot() {
     s.rolloverFx = IsFxRolloverEnabled();
     m_snapshot = std::move(snapshot);
     m_settings->SetDbPwdChanged(false);
+    m_settings->SetOdbcSourcesEdited(false);
 }
 
 void CVantrel_Module::OnSettingsFileChanged() {
@@ -104,7 +105,7 @@ void CVantrel_Module::OnSettingsFileChanged() {
 void CVantrel_Module::ApplySettingsChanges() {
     if (!m_snapshot) return;
     const bool saved = m_settings->TakeSavedFlag();
-    const bool dbPasswordChanged = m_settings->GetDbPwdChanged();
+    const bool dbPasswordChanged = m_settings->GetDbPwdChanged() || m_settings->GetOdbcSourcesEdited();
     if (!saved && !dbPasswordChanged) return;
     const SETTINGS_SNAPSHOT& before = *m_snapshot;
 
@@ -143,6 +144,7 @@ void CVantrel_Module::ApplySettingsChanges() {
         StartDbWriter();
     }
     m_settings->SetDbPwdChanged(false);
+    m_settings->SetOdbcSourcesEdited(false);
 
     if (before.rolloverSpot != CVantrel_Settings::GetRolloverSpot() || before.rolloverFx != IsFxRolloverEnabled()) {
         CallHost<host_entry::RemoveMenu>(kModuleCaption);

@@ -185,6 +185,8 @@ CVantrel_Module::~CVantrel_Module() {
     m_transFileCounters.clear();
     m_passRowSet.clear();
     m_passClientSet.clear();
+    m_lastPassRowSet.clear();
+    m_lastPassClientSet.clear();
     m_firmTagsMap.clear();
     m_firmCurrencyMap.clear();
     if (g_vantrelModule == this) {

@@ -302,6 +302,10 @@ private:
     std::map<std::string, std::set<std::string>> m_firmTagsMap;
     std::set<FIRM_CLIENT_TAG> m_passClientSet;
     std::set<FIRM_CLIENT_TAG_KIND> m_passRowSet;
+    // The previous pass's entries while a pass runs: a client reported again takes its entry from
+    // here instead of a new one (a pass would otherwise free and allocate two per row).
+    std::set<FIRM_CLIENT_TAG> m_lastPassClientSet;
+    std::set<FIRM_CLIENT_TAG_KIND> m_lastPassRowSet;
     char m_baseCurrency[5] = "SUR";
     std::unique_ptr<SETTINGS_SNAPSHOT> m_snapshot;
     std::map<int, int> m_transFileCounters;

@@ -329,12 +329,14 @@ const char* CVantrel_Settings::GetSmtpServerPwd() { return Text(SETTING_OR(m_smt
 void CVantrel_Settings::SetSmtpServerPwd(const char* value) {
     m_smtpServerPwd = TextOrEmpty(value);
     m_smtpPwdKnown = true;
+    m_smtpPwdProtected = true;  // written protected from now on
 }
 bool CVantrel_Settings::IsSmtpServerPwdKnown() { return SETTING_OR(m_smtpPwdKnown, false); }
 const char* CVantrel_Settings::GetDbPwd() { return Text(SETTING_OR(m_dbPwd, g_emptyString)); }
 void CVantrel_Settings::SetDbPwd(const char* value) {
     m_dbPwd = TextOrEmpty(value);
     m_dbPwdKnown = true;
+    m_dbPwdProtected = true;  // written protected from now on
 }
 bool CVantrel_Settings::IsDbPwdKnown() { return SETTING_OR(m_dbPwdKnown, false); }
 

@@ -722,7 +722,8 @@ bool CVantrel_Settings::SaveMarginCallArea(const char* file, const std::map<std:
     WriteText(file, "SmtpSenderAddress", m_smtpSenderAddress);
     WriteFlag(file, "UseSmtpServerAuth", m_useSmtpServerAuth != 0);
     WriteText(file, "SmtpServerLogin", m_smtpServerLogin);
-    bool stored = SavePassword(file, "SmtpServerPwd", IDS_SMTP_PASSWORD_KEPT, m_smtpServerPwd, m_smtpPwdKnown, old);
+    bool stored = SavePassword(file, "SmtpServerPwd", IDS_SMTP_PASSWORD_KEPT, m_smtpServerPwd, m_smtpPwdKnown,
+                               m_smtpPwdProtected, old);
     WriteText(file, "EmailSubject", m_emailSubject);
     WriteText(file, "CodeEMailsPairsFile", m_codeEMailsPairsFile);
     WriteText(file, "CopyEmails", Join(m_copyEmails, ","));
@@ -742,7 +743,7 @@ bool CVantrel_Settings::SaveMarginCallArea(const char* file, const std::map<std:
     WriteText(file, "ClosingLogDBTableName", m_dbLog[1].tableName);
     WriteText(file, "DbDSN", m_dbDSN);
     WriteText(file, "DbLogin", m_dbLogin);
-    stored = SavePassword(file, "DbPwd", IDS_DB_PASSWORD_KEPT, m_dbPwd, m_dbPwdKnown, old) && stored;
+    stored = SavePassword(file, "DbPwd", IDS_DB_PASSWORD_KEPT, m_dbPwd, m_dbPwdKnown, m_dbPwdProtected, old) && stored;
     return stored;
 }
 
@@ -750,9 +751,10 @@ std::string CVantrel_Settings::JoinMc2yFolders() const { return Join(m_mc2yFolde
 
 // A password is stored only in protected form. When protection fails the stored text stays as it was
 // and the user is told that the new password was not saved; a password that could not be read at
-// load is copied back unchanged.
+// load is copied back unchanged. A clear password an administrator put in the file is written back
+// protected, and the log says so.
 bool CVantrel_Settings::SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password,
-                                     bool known, const std::map<std::string, std::string>& old) {
+                                     bool known, bool& isProtected, const std::map<std::string, std::string>& old) {
     auto keepOld = [&] {
         auto it = old.find(key);
         if (it != old.end()) WriteText(file, key, it->second);
@@ -762,7 +764,13 @@ bool CVantrel_Settings::SavePassword(const char* file, const char* key, int kept
         return true;
     }
     char error[257] = {};
-    if (WriteProtectedIniValue(file, kMainSection, key, password.c_str(), true, error, sizeof error)) return true;
+    if (WriteProtectedIniValue(file, kMainSection, key, password.c_str(), true, error, sizeof error)) {
+        if (!isProtected) {
+            LogWrite(1, "CVantrel_Settings::Save", __LINE__, "%s was read in clear; it is now stored protected", key);
+            isProtected = true;
+        }
+        return true;
+    }
     keepOld();
     char text[1024];
     snprintf(text, sizeof text, LoadResString(IDS_PASSWORD_STORE_FAILED).c_str(), error);

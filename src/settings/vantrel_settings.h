@@ -199,6 +199,10 @@ public:
     void SetDbLogin(const char* value);
     bool GetDbPwdChanged() const { return m_dbPwdChanged; }
     void SetDbPwdChanged(bool changed) { m_dbPwdChanged = changed; }
+    // The platform's ODBC administrator ran from the sheet: the data sources may differ under the same
+    // name, so the database writer restarts as for a new password.
+    bool GetOdbcSourcesEdited() const { return m_odbcSourcesEdited; }
+    void SetOdbcSourcesEdited(bool edited) { m_odbcSourcesEdited = edited; }
     // Storing a password makes it known again.
     static const char* GetSmtpServerPwd();
     void SetSmtpServerPwd(const char* value);
@@ -633,7 +637,7 @@ protected:
 
     bool SaveMarginCallArea(const char* file, const std::map<std::string, std::string>& old);
     bool SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password, bool known,
-                      const std::map<std::string, std::string>& old);
+                      bool& isProtected, const std::map<std::string, std::string>& old);
     void SaveDisabledClients(const char* file) const;
     void SavePositionRollover(const char* file);
     void SaveClientsRepoParams(const char* file, int kind) const;
@@ -821,6 +825,7 @@ protected:
     bool m_dbPwdKnown = true;
     bool m_dbPwdProtected = false;
     bool m_dbPwdChanged = false;
+    bool m_odbcSourcesEdited = false;
     // 19. kNotSetInt until read.
     int m_rolloverSpot = kNotSetInt;
     // 20. Per rollover kind.

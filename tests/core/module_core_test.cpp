@@ -108,6 +108,15 @@ TEST_F(SettingsChangeTest, UnsavedChangeKeepsTheSnapshot) {
     EXPECT_FALSE(settings->GetDbPwdChanged());
 }
 
+// A run of the ODBC administrator alone, with nothing else changed, restarts the writer as a new
+// password does: the same data source name may now mean another database.
+TEST_F(SettingsChangeTest, AnOdbcAdministratorRunAloneAppliesLikeANewDatabasePassword) {
+    settings->SetOdbcSourcesEdited(true);
+    module->ApplySettingsChanges();
+    EXPECT_EQ(module->GetSnapshot(), nullptr);
+    EXPECT_FALSE(settings->GetOdbcSourcesEdited());
+}
+
 TEST(CompCriterion, ThreeParametersPerStatus) {
     std::map<int, std::vector<int>> params;
     GetCompCriterionParams(params);

@@ -217,7 +217,7 @@ TEST(SettingsPageTitle, CutTo127Characters) {
 
 TEST_F(SettingsSheetTest, APageScrollsByLinePageThumbAndWheelInsideItsRange) {
     OpenSheet("");
-    HWND page = sheet.Pages()[1].window;
+    HWND page = sheet.Pages()[3].window;
     struct Case {
         UINT message;
         WPARAM wParam;

@@ -454,35 +454,34 @@ TEST_F(OdbcDialog, AdministratorFromTheSystemFolderRunsWithoutHoldingTheDialog) 
 
 using PasswordDialog = UiTest;
 
-TEST_F(PasswordDialog, RefusesDifferentEntriesAndProtectedPrefixesWhenEncoding) {
+TEST_F(PasswordDialog, RefusesDifferentEntriesAndProtectedPrefixesAndAlwaysEncodes) {
     const std::string notEqual = LoadResString(IDS_PASSWORDS_NOT_EQUAL);
     const std::string rule = LoadResString(IDS_PASSWORD_PREFIX);
     struct Case {
         const char* password;
         const char* confirmation;
-        bool encode;
         int focus;           // the refused field, 0 when accepted
         bool ruleMessage;
     } cases[] = {
-        {"Secret", "secret", false, IDC_PASSWORD_CONFIRM, false},
-        {"#secret", "#secret", true, IDC_PASSWORD, true},
-        {"$secret", "$secret", true, IDC_PASSWORD, true},
-        {"#secret", "#secret", false, 0, false},  // the rule holds only for encoded passwords
-        {"se#cret", "se#cret", true, 0, false},
-        {"", "", true, 0, false},
+        {"Secret", "secret", IDC_PASSWORD_CONFIRM, false},
+        {"#secret", "#secret", IDC_PASSWORD, true},
+        {"$secret", "$secret", IDC_PASSWORD, true},
+        {"se#cret", "se#cret", 0, false},
+        {"", "", 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.password) + (c.encode ? " encoded" : ""));
+        SCOPED_TRACE(c.password);
         sim.ClearCalls();
         const size_t boxes = sim.MessageBoxes().size();
         std::string password = "kept";
-        bool encode = !c.encode;
+        bool encode = false;
         sim.Script().modalActions.push_back([&](HWND window) {
-            EXPECT_EQ(IsDlgButtonChecked(window, IDC_PASSWORD_ENCODE) == BST_CHECKED, !c.encode);
+            // Every password is stored protected: the choice shows ticked and cannot be changed.
+            EXPECT_EQ(IsDlgButtonChecked(window, IDC_PASSWORD_ENCODE), BST_CHECKED);
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, IDC_PASSWORD_ENCODE)));
             EXPECT_EQ(Text(GetDlgItem(window, IDC_PASSWORD)), "");
             SetDlgItemTextA(window, IDC_PASSWORD, c.password);
             SetDlgItemTextA(window, IDC_PASSWORD_CONFIRM, c.confirmation);
-            CheckDlgButton(window, IDC_PASSWORD_ENCODE, c.encode ? BST_CHECKED : BST_UNCHECKED);
             SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             if (!c.focus) return;
             EXPECT_TRUE(IsWindow(window));
@@ -504,7 +503,7 @@ TEST_F(PasswordDialog, RefusesDifferentEntriesAndProtectedPrefixesWhenEncoding) 
         const bool ok = RunPasswordChangeDlg(nullptr, &password, &encode);
         EXPECT_EQ(ok, c.focus == 0);
         EXPECT_EQ(password, ok ? c.password : "kept");
-        EXPECT_EQ(encode, ok ? c.encode : !c.encode);
+        EXPECT_EQ(encode, ok);
         if (ok) {
             EXPECT_EQ(sim.MessageBoxes().size(), boxes);
         }

@@ -161,7 +161,12 @@ CPasswordChangeDlg::CPasswordChangeDlg(std::string* password, bool* encode)
 
 CPasswordChangeDlg::~CPasswordChangeDlg() = default;
 
-void CPasswordChangeDlg::LoadControls() { SetChecked(IDC_PASSWORD_ENCODE, m_encode && *m_encode); }
+// Every password is stored protected, so a typed one must be fit for protection: the choice shows
+// ticked and cannot be changed.
+void CPasswordChangeDlg::LoadControls() {
+    SetChecked(IDC_PASSWORD_ENCODE, true);
+    EnableItem(IDC_PASSWORD_ENCODE, false);
+}
 
 bool CPasswordChangeDlg::Validate(bool showErrors) {
     const std::string password = GetItemText(IDC_PASSWORD);

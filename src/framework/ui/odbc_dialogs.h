@@ -59,5 +59,6 @@ private:
     bool* m_encode;
 };
 
-// True only for OK; only then are the two values written.
+// True only for OK; only then are the two values written. "Encode password" is always ticked: the
+// typed password must be one that can be stored protected.
 bool RunPasswordChangeDlg(HWND parent, std::string* password, bool* encode);

@@ -1,0 +1,119 @@
+// The module's settings sheet as the risk manager uses it: opened by the module's "Settings..." command
+// in the terminal's settings window, its tree shown, controls set page by page, then OK or Cancel.
+#include "runner.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace runner {
+
+namespace {
+
+// The menu item of the module's "Settings..." command; 0 when the menu has none.
+UINT SettingsCommand(HostSim& sim) {
+    for (const auto& entry : sim.Menus()) {
+        HMENU menu = entry.second;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            char text[256] = {};
+            GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            const std::string item = text;
+            if (item == "Settings..." || item == "\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8...") {  // "Настройки..."
+                return GetMenuItemID(menu, i);
+            }
+        }
+    }
+    return 0;
+}
+
+bool IsCheckBox(HWND control) {
+    char className[32] = {};
+    GetClassNameA(control, className, sizeof className);
+    const LONG_PTR type = GetWindowLongPtrA(control, GWL_STYLE) & BS_TYPEMASK;
+    return _stricmp(className, "Button") == 0 &&
+           (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+}
+
+// What the user reads for the control: its own caption, or the label in front of an edit.
+std::string ControlName(HWND control) {
+    if (IsCheckBox(control)) return WindowText(control);
+    HWND label = GetWindow(control, GW_HWNDPREV);
+    char className[32] = {};
+    if (label) GetClassNameA(label, className, sizeof className);
+    return _stricmp(className, "Static") == 0 ? WindowText(label) : std::string();
+}
+
+}  // namespace
+
+void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::string& args,
+                  const std::string& out) {
+    static int pictures = 0;
+    const UINT command = SettingsCommand(sim);
+    SimSettingsSheet& sheet = sim.SettingsSheet();
+    if (command) cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, command, 0);
+    if (!command || !sheet.IsOpen()) {
+        report.Line("  the settings window did not open");
+        return;
+    }
+    const std::vector<std::string> tree = sheet.Tree();
+    report.Line("  Settings window: " + std::to_string(tree.size()) + " pages");
+    for (size_t i = 0; i < tree.size(); ++i) report.Line("    [" + std::to_string(i) + "] " + tree[i]);
+    const size_t bar = args.find('|');
+    const int page = atoi(args.substr(0, bar).c_str());
+    if (page < 0 || static_cast<size_t>(page) >= sheet.Pages().size()) {
+        report.Line("  the settings window has no page " + std::to_string(page));
+        sheet.PressCancel();
+        return;
+    }
+    std::string changes = bar == std::string::npos ? std::string() : args.substr(bar + 1);
+    const bool cancel = changes.size() >= 7 && changes.compare(changes.size() - 7, 7, " cancel") == 0;
+    if (cancel) changes.resize(changes.size() - 7);
+    report.Line("  Page \"" + std::string(sheet.Pages()[page].title) + "\"");
+    sheet.Show(page);
+    for (const std::string& change : SplitText(changes, ';')) {
+        const size_t equals = change.find('=');
+        if (equals == std::string::npos) continue;
+        const int id = atoi(change.substr(0, equals).c_str());
+        const std::string value = change.substr(equals + 1);
+        HWND control = sheet.Control(page, id);
+        if (!control) {
+            report.Line("  the page has no control " + std::to_string(id));
+            continue;
+        }
+        const bool box = value == "on" || value == "off";
+        if (box) {
+            sheet.SetCheck(page, id, value == "on");
+        } else {
+            sheet.SetText(page, id, value);
+        }
+        report.Line("  \"" + ControlName(control) + "\" := " +
+                    (box ? (value == "on" ? "ticked" : "unticked") : "\"" + value + "\""));
+    }
+    for (const std::string& line : PageControls(sheet.Pages()[page].window)) report.Line("    " + line);
+    // The window on the screen, painted, as the user sees it before OK.
+    ShowWindow(sheet.Window(), SW_SHOWNORMAL);
+    RedrawWindow(sheet.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    WaitSeconds(1);
+    const std::string name = ++pictures == 1 ? "settings-page.png" : "settings-page-" + std::to_string(pictures) + ".png";
+    const bool pictured = SaveWindowPicture(sheet.Window(), out + "\\" + name);
+    report.Line("  picture: " + (pictured ? name : std::string("could not be taken")));
+    if (cancel) {
+        sheet.PressCancel();
+        report.Line("  Cancel: the settings window closed");
+        return;
+    }
+    const size_t boxes = sim.MessageBoxes().size();
+    const int refused = sheet.PressOk();
+    if (refused < 0) {
+        report.Line("  OK: every page saved");
+        return;
+    }
+    report.Line("  OK refused on \"" + std::string(sheet.Pages()[refused].title) + "\"" +
+                (sim.MessageBoxes().size() > boxes ? ": " + sim.MessageBoxes().back().text : std::string()));
+    sheet.PressCancel();
+}
+
+}  // namespace runner

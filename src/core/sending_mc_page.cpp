@@ -1,0 +1,329 @@
+// The "Sending margin calls" page.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstdint>
+
+#include <set>
+#include <string>
+
+#include "core/margin_call_pages.h"
+#include "core/vantrel_module.h"
+#include "framework/host/framework_resource.h"
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/support/dialog_utils.h"
+#include "framework/support/logger.h"
+#include "framework/support/text_utils.h"
+#include "framework/ui/dialog_controls.h"
+#include "framework/ui/edit_subclass.h"
+#include "framework/ui/virtual_list.h"
+#include "framework/ui/wait_cursor.h"
+#include "margincall/file_choice.h"
+#include "margincall/mc_pages.h"
+#include "model/market_table.h"
+#include "pickers/clients_combo.h"
+#include "pickers/leverage_field.h"
+#include "records/time_windows.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr int kSoundOnIcon = 20047;
+constexpr int kSoundOffIcon = 20048;
+constexpr double kZero = 1e-8;
+
+// The clients the combo offers (the pass's and the excluded ones) and those it shows excluded.
+struct ExcludedClientsParams {
+    std::set<FIRM_CLIENT_TAG> offered;
+    std::set<FIRM_CLIENT_TAG> selected;
+};
+
+// The number edits and the host's number check on them: decimals, whole digits, the fifth value.
+const struct {
+    int id;
+    int decimals;
+    int digits;
+    int flag;
+} kNumberEdits[] = {
+    {IDC_MCP_MIN_TIME, 0, 8, 0},
+    {IDC_MCP_THRESHOLD, 4, 4, 0},
+    {IDC_MCP_DIMLESS, 4, 4, 0},
+    {IDC_MCP_FUNDS_DELTA, 2, 8, 1},
+};
+
+bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+bool FundsDeltaInUse() { return IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId); }
+
+std::string Trimmed(HWND page, int id) {
+    std::string text = GetDlgItemString(page, id);
+    TrimString(text, true, true);
+    return text;
+}
+
+// A positive amount, or empty for none.
+void SetAmount(HWND page, int id, double value, int decimals) {
+    char text[64] = "";
+    if (value > 0) CVemoPluginModule::FormatDouble(text, sizeof text, value, decimals, true, false);
+    SetDlgItemTextA(page, id, text);
+}
+
+// An empty field is valid; a number must be above zero.
+bool AmountValid(HWND page, int id) {
+    if (Trimmed(page, id).empty()) return true;
+    const double value = GetDlgItemDouble(page, id);
+    return value >= kZero;
+}
+
+double AmountOf(HWND page, int id) { return Trimmed(page, id).empty() ? 0.0 : GetDlgItemDouble(page, id); }
+
+int Refuse(HWND page, int report, int fieldId, int labelId, int messageId) {
+    if (report) ReportInvalidField(page, fieldId, labelId, messageId);
+    return 0;
+}
+
+void SetSoundIcon(HWND page, bool on) {
+    HWND button = GetDlgItem(page, IDC_MCP_SOUND_PLAY);
+    if (HANDLE old = reinterpret_cast<HANDLE>(SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0))) {
+        DestroyIcon(static_cast<HICON>(old));
+    }
+    HICON icon = CallHost<host_entry::LoadHostIcon>(on ? kSoundOnIcon : kSoundOffIcon, 1, 32);
+    SendMessageA(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+}
+
+void PlayNow(HWND page) {
+    WaitCursor wait;
+    if (Checked(page, IDC_MCP_SOUND_FROM_FILE)) {
+        PlaySoundA(GetDlgItemString(page, IDC_MCP_SOUND_FILE).c_str(), nullptr, SND_FILENAME);
+    } else {
+        PlaySoundA(reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(SND_ALIAS_SYSTEMDEFAULT)), nullptr, SND_ALIAS_ID);
+    }
+}
+
+}  // namespace
+
+void SendingMarginCallsPage_Load(HWND page, void* context) {
+    auto* settings = static_cast<CVantrel_Settings*>(context);
+    if (!page || !settings) return;
+    const bool atStart = CVantrel_Settings::GetSwitchMCModeAtStart() != 0;
+    Check(page, IDC_MCP_SWITCH_AUTO, atStart || CVantrel_Settings::GetSwitchMCModeInTimeInterval() != 0);
+    CheckRadioButton(page, IDC_MCP_SWITCH_AT_START, IDC_MCP_SWITCH_IN_PERIODS,
+                     atStart ? IDC_MCP_SWITCH_AT_START : IDC_MCP_SWITCH_IN_PERIODS);
+    SetDlgItemTextA(page, IDC_MCP_PERIODS, FormatTimeWindows(CVantrel_Settings::GetSwitchMCModeSchedule()).c_str());
+    const int delta = CVantrel_Settings::GetMinSendingTimeDelta();
+    SetDlgItemTextA(page, IDC_MCP_MIN_TIME, delta < 1 ? "" : std::to_string(delta).c_str());
+    SetAmount(page, IDC_MCP_THRESHOLD, CVantrel_Settings::GetMinSendingThreshold(true), 4);
+    SetAmount(page, IDC_MCP_DIMLESS, CVantrel_Settings::GetMinSendingThreshold(false), 4);
+    CheckRadioButton(page, IDC_MCP_THRESHOLD_UNITS, IDC_MCP_THRESHOLD_PERCENT,
+                     CVantrel_Settings::GetMinSendingThresholdInUnits(true) ? IDC_MCP_THRESHOLD_UNITS
+                                                                            : IDC_MCP_THRESHOLD_PERCENT);
+    CheckRadioButton(page, IDC_MCP_DIMLESS_VALUE, IDC_MCP_DIMLESS_PERCENT,
+                     CVantrel_Settings::GetMinSendingThresholdInUnits(false) ? IDC_MCP_DIMLESS_VALUE
+                                                                             : IDC_MCP_DIMLESS_PERCENT);
+    if (FundsDeltaInUse()) SetAmount(page, IDC_MCP_FUNDS_DELTA, CVantrel_Settings::GetMinSendingFundsLevelDelta(), 2);
+    Check(page, IDC_MCP_NO_SEND_AFTER_IMPROVE, CVantrel_Settings::GetDisableSendAfterTempImprove());
+    Check(page, IDC_MCP_ALWAYS_MANUAL, CVantrel_Settings::GetAlwaysAllowManualSending());
+    Check(page, IDC_MCP_SYSTEM_MSG, CVantrel_Settings::GetSystemMsgOnMCall());
+    Check(page, IDC_MCP_PLAY_SOUND, CVantrel_Settings::GetPlaySoundOnMCall());
+    Check(page, IDC_MCP_SOUND_FROM_FILE, CVantrel_Settings::GetPlaySoundOnMCallFromFile());
+    SetDlgItemTextA(page, IDC_MCP_SOUND_FILE, CVantrel_Settings::GetPlaySoundOnMCallFile());
+    if (auto* params = PageParams<ExcludedClientsParams>(page)) {
+        for (const FIRM_CLIENT& client : settings->GetDisabledClients()) {
+            const FIRM_CLIENT_TAG key(client.GetFirmCode(), client.GetClientCode(), "");
+            params->offered.insert(key);
+            params->selected.insert(key);
+        }
+        FillClientsCombo(GetDlgItem(page, IDC_MCP_EXCLUDED), &params->offered, &params->selected, 0, nullptr, 0);
+    }
+    Check(page, IDC_MCP_CLEAR_EXCLUDED, CVantrel_Settings::GetClearDisabledClientsAtTradeSession());
+    const CVantrel_LeverageFilter* filter = CVantrel_Settings::GetLeverageFilter(0);
+    AttachLeverageTemplatesProp(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES,
+                                filter ? *filter : CVantrel_LeverageFilter());
+}
+
+void SendingMarginCallsPage_Enable(HWND page, void*) {
+    const bool automatic = Checked(page, IDC_MCP_SWITCH_AUTO);
+    EnableDlgItem(page, IDC_MCP_SWITCH_AT_START, automatic);
+    EnableDlgItem(page, IDC_MCP_SWITCH_IN_PERIODS, automatic);
+    EnableDlgItem(page, IDC_MCP_PERIODS, automatic && Checked(page, IDC_MCP_SWITCH_IN_PERIODS));
+    EnableDlgItem(page, IDC_MCP_FUNDS_DELTA_LABEL, FundsDeltaInUse());
+    EnableDlgItem(page, IDC_MCP_FUNDS_DELTA, FundsDeltaInUse());
+    const bool sound = Checked(page, IDC_MCP_PLAY_SOUND);
+    EnableDlgItem(page, IDC_MCP_SOUND_FROM_FILE, sound);
+    EnableDlgItem(page, IDC_MCP_SOUND_FILE, sound && Checked(page, IDC_MCP_SOUND_FROM_FILE));
+    EnableDlgItem(page, IDC_MCP_SOUND_CHOOSE, sound && Checked(page, IDC_MCP_SOUND_FROM_FILE));
+    SetSoundIcon(page, sound);
+    EnableDlgItem(page, IDC_MCP_SOUND_PLAY, sound);
+    EnableLeverageTemplatesField(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES, IDC_MCP_TEMPLATES_EDIT, true);
+}
+
+int SendingMarginCallsPage_Validate(HWND page, int report) {
+    if (!page) return 0;
+    if (Checked(page, IDC_MCP_SWITCH_AUTO) && Checked(page, IDC_MCP_SWITCH_IN_PERIODS)) {
+        if (!CheckRequiredItem(page, IDC_MCP_PERIODS, report != 0, IDC_MCP_SWITCH_IN_PERIODS)) return 0;
+        const std::string text = GetDlgItemString(page, IDC_MCP_PERIODS);
+        std::set<int64_t> periods;
+        std::string bad;
+        if (!ParseTimeWindows(text.c_str(), periods, &bad)) {
+            if (!report) return 0;
+            ReportInvalidField(page, IDC_MCP_PERIODS, IDC_MCP_SWITCH_IN_PERIODS, IDS_FIELD_INCORRECT);
+            const size_t at = bad.empty() ? std::string::npos : text.find(bad);
+            if (at != std::string::npos) {
+                SendDlgItemMessageA(page, IDC_MCP_PERIODS, EM_SETSEL, at, at + bad.size());
+                SendDlgItemMessageA(page, IDC_MCP_PERIODS, EM_SCROLLCARET, 0, 0);
+            }
+            return 0;
+        }
+    }
+    if (!Trimmed(page, IDC_MCP_MIN_TIME).empty()) {
+        BOOL read = FALSE;
+        const int seconds = static_cast<int>(GetDlgItemInt(page, IDC_MCP_MIN_TIME, &read, TRUE));
+        if (seconds < 1) return Refuse(page, report, IDC_MCP_MIN_TIME, IDC_MCP_MIN_TIME_LABEL, IDS_FIELD_INCORRECT);
+    }
+    if (!AmountValid(page, IDC_MCP_THRESHOLD)) {
+        return Refuse(page, report, IDC_MCP_THRESHOLD, IDC_MCP_THRESHOLD_LABEL, IDS_FIELD_INCORRECT);
+    }
+    if (!AmountValid(page, IDC_MCP_DIMLESS)) {
+        return Refuse(page, report, IDC_MCP_DIMLESS, IDC_MCP_DIMLESS_LABEL, IDS_FIELD_INCORRECT);
+    }
+    if (FundsDeltaInUse() && !AmountValid(page, IDC_MCP_FUNDS_DELTA)) {
+        return Refuse(page, report, IDC_MCP_FUNDS_DELTA, IDC_MCP_FUNDS_DELTA_LABEL, IDS_FIELD_INCORRECT);
+    }
+    if (IsItemEnabled(page, IDC_MCP_SOUND_FILE) && Trimmed(page, IDC_MCP_SOUND_FILE).empty()) {
+        return Refuse(page, report, IDC_MCP_SOUND_CHOOSE, IDC_MCP_SOUND_FROM_FILE, IDS_FIELD_NOT_DEFINED);
+    }
+    if (!report) {
+        // The field reports its own refusal; silently only its text is read.
+        if (IsItemReadOnly(page, IDC_MCP_TEMPLATES)) return 1;
+        CVantrel_LeverageFilter filter;
+        std::string error;
+        return ParseLeverageTemplatesText(GetDlgItem(page, IDC_MCP_TEMPLATES), "", filter, &error) ? 1 : 0;
+    }
+    return ValidateLeverageTemplatesField(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES) ? 1 : 0;
+}
+
+void SendingMarginCallsPage_Save(HWND page, void* context) {
+    auto* settings = static_cast<CVantrel_Settings*>(context);
+    if (!page || !settings) return;
+    const bool automatic = Checked(page, IDC_MCP_SWITCH_AUTO);
+    settings->SetSwitchMCModeAtStart(automatic && Checked(page, IDC_MCP_SWITCH_AT_START));
+    settings->SetSwitchMCModeInTimeInterval(automatic && Checked(page, IDC_MCP_SWITCH_IN_PERIODS));
+    // The periods may not have been validated (not in use): a text that does not parse keeps them.
+    const std::string periodsText = Trimmed(page, IDC_MCP_PERIODS);
+    std::set<int64_t> periods;
+    if (periodsText.empty() || ParseTimeWindows(periodsText.c_str(), periods, nullptr)) {
+        settings->SetSwitchMCModeSchedule(periods);
+    } else {
+        LogWrite(1, "SendingMarginCallsPage_Save", __LINE__,
+                 "time periods '%s' not understood; the stored periods are kept", periodsText.c_str());
+    }
+    settings->SetMinSendingTimeDelta(
+        Trimmed(page, IDC_MCP_MIN_TIME).empty() ? 0 : static_cast<int>(GetDlgItemInt(page, IDC_MCP_MIN_TIME, nullptr, FALSE)));
+    settings->SetMinSendingThreshold(true, AmountOf(page, IDC_MCP_THRESHOLD));
+    settings->SetMinSendingThresholdInUnits(true, Checked(page, IDC_MCP_THRESHOLD_UNITS));
+    settings->SetMinSendingThreshold(false, AmountOf(page, IDC_MCP_DIMLESS));
+    settings->SetMinSendingThresholdInUnits(false, Checked(page, IDC_MCP_DIMLESS_VALUE));
+    if (FundsDeltaInUse()) settings->SetMinSendingFundsLevelDelta(AmountOf(page, IDC_MCP_FUNDS_DELTA));
+    settings->SetDisableSendAfterTempImprove(Checked(page, IDC_MCP_NO_SEND_AFTER_IMPROVE));
+    settings->SetAlwaysAllowManualSending(Checked(page, IDC_MCP_ALWAYS_MANUAL));
+    settings->SetSystemMsgOnMCall(Checked(page, IDC_MCP_SYSTEM_MSG));
+    settings->SetPlaySoundOnMCall(Checked(page, IDC_MCP_PLAY_SOUND));
+    settings->SetPlaySoundOnMCallFromFile(Checked(page, IDC_MCP_SOUND_FROM_FILE));
+    settings->SetPlaySoundOnMCallFile(GetDlgItemString(page, IDC_MCP_SOUND_FILE).c_str());
+    if (auto* params = PageParams<ExcludedClientsParams>(page)) {
+        settings->ClearDisabledClients();
+        for (const FIRM_CLIENT_TAG& client : params->selected) {
+            settings->SetClientEnabled(client.GetFirmCode(), client.GetClientCode(), false);
+        }
+    }
+    settings->SetClearDisabledClientsAtTradeSession(Checked(page, IDC_MCP_CLEAR_EXCLUDED));
+    if (CVantrel_LeverageFilter* filter = GetLeverageTemplatesField(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES)) {
+        settings->SetLeverageFilter(0, *filter);
+    }
+    OnSettingsPageClosed(page, settings);
+}
+
+INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            InitMarginCallPage(page);
+            auto* params = new ExcludedClientsParams;
+            if (g_vantrelModule) params->offered = g_vantrelModule->GetPassClientSet();
+            SetPageParams(page, params);
+            SendDlgItemMessageA(page, IDC_MCP_MIN_TIME, EM_LIMITTEXT, 8, 0);
+            SubclassNumberEdit(GetDlgItem(page, IDC_MCP_FUNDS_DELTA));
+            SubclassPathEdit(GetDlgItem(page, IDC_MCP_SOUND_FILE));
+            if (CVantrel_Settings::GetVirtualCombo()) {
+                AttachVirtualCombo(GetDlgItem(page, IDC_MCP_EXCLUDED), ComboCompareItemText);
+            }
+            FormatSeparatorLabel(page, IDC_MCP_TEMPLATES_LABEL);
+            break;
+        }
+        case WM_DESTROY: {
+            FreeClientsComboParams(GetDlgItem(page, IDC_MCP_EXCLUDED));
+            delete static_cast<ExcludedClientsParams*>(TakePageParams(page));
+            HWND play = GetDlgItem(page, IDC_MCP_SOUND_PLAY);
+            if (HANDLE icon = reinterpret_cast<HANDLE>(SendMessageA(play, BM_SETIMAGE, IMAGE_ICON, 0))) {
+                DestroyIcon(static_cast<HICON>(icon));
+            }
+            DetachLeverageTemplatesProp(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES);
+            break;
+        }
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const int code = HIWORD(wParam);
+            if (id == IDC_MCP_EXCLUDED) {
+                if (auto* params = PageParams<ExcludedClientsParams>(page)) {
+                    OnClientsComboNotify(GetDlgItem(page, id), code, &params->selected);
+                }
+                break;
+            }
+            for (const auto& edit : kNumberEdits) {
+                if (edit.id == id && code == EN_CHANGE) {
+                    CVemoPluginModule::OnNumberEditChange(page, id, code, edit.decimals, edit.digits, edit.flag);
+                }
+            }
+            if (code != BN_CLICKED) break;
+            switch (id) {
+                case IDC_MCP_SWITCH_AUTO:
+                case IDC_MCP_SWITCH_AT_START:
+                case IDC_MCP_SWITCH_IN_PERIODS:
+                case IDC_MCP_PLAY_SOUND:
+                case IDC_MCP_SOUND_FROM_FILE: SendingMarginCallsPage_Enable(page, nullptr); break;
+                case IDC_MCP_ALWAYS_MANUAL: SheetManualSendingFlag() = Checked(page, IDC_MCP_ALWAYS_MANUAL); break;
+                case IDC_MCP_TEMPLATES_EDIT:
+                    if (EditLeverageTemplatesField(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES)) {
+                        SendingMarginCallsPage_Enable(page, nullptr);
+                    }
+                    break;
+                case IDC_MCP_SOUND_CHOOSE: {
+                    std::string path;
+                    if (ChooseFileDialog(page, IDS_FILTER_SOUNDS, IDS_CHOOSE_SOUND_FILE, path)) {
+                        SetDlgItemTextA(page, IDC_MCP_SOUND_FILE, path.c_str());
+                        SendingMarginCallsPage_Enable(page, nullptr);
+                    }
+                    break;
+                }
+                case IDC_MCP_EXCLUDED_CHOOSE:
+                    if (auto* params = PageParams<ExcludedClientsParams>(page)) {
+                        if (ChooseClientsForCombo(GetDlgItem(page, IDC_MCP_EXCLUDED), &params->selected)) {
+                            SendingMarginCallsPage_Enable(page, nullptr);
+                        }
+                    }
+                    break;
+                case IDC_MCP_SOUND_PLAY: PlayNow(page); break;
+                default: break;
+            }
+            break;
+        }
+        default: break;
+    }
+    return ScrollingPageProc(page, message, wParam, lParam);
+}
+
+const SETTINGS_PAGE_FEATURE kSendingMarginCallsPage = {SendingMarginCallsPage_DialogProc, SendingMarginCallsPage_Load,
+                                                       SendingMarginCallsPage_Enable, SendingMarginCallsPage_Validate,
+                                                       SendingMarginCallsPage_Save};
