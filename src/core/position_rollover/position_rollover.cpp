@@ -61,12 +61,12 @@ void ReportShortfalls(HWND owner, const ROLLOVER_PARAMS& params, const ROLLOVER_
         for (const ROLLOVER_CASH_ENTRY& entry : client.second) shortOfCash |= entry.amount < -kDoubleTolerance;
         if (!shortOfCash) continue;
         char text[513];
-        snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_ROLLOVER_ASSETS_SHORT).c_str(),
+        snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
                  LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(client.first.GetClientCode()));
         CFrontClient::ShowMessage(text, 2, 1, GetModuleCaption(), RolloverLabel(params.GetRolloverKind()).c_str(), false);
         if (!boxShown) {
             boxShown = true;
-            RolloverMessageBox(owner, LoadResString(IDS_ROLLOVER_ASSETS_SHORT), IDS_ATTENTION, MB_OK | MB_ICONWARNING);
+            RolloverMessageBox(owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS), IDS_ATTENTION, MB_OK | MB_ICONWARNING);
         }
     }
 }

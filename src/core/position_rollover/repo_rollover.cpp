@@ -432,12 +432,12 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
             RestorePositionBalances(othersCopy, row);
             if (w < 0 && !checkPass && notifyShortfall) {
                 char text[513];
-                snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_ROLLOVER_ASSETS_SHORT).c_str(),
+                snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
                          LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(key.GetClientCode()));
                 Report(text, 2, rolloverKind);
                 if (!boxShown) {
                     boxShown = true;
-                    RolloverMessageBox(owner, LoadResString(IDS_ROLLOVER_ASSETS_SHORT), IDS_ATTENTION, MB_OK | MB_ICONWARNING);
+                    RolloverMessageBox(owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS), IDS_ATTENTION, MB_OK | MB_ICONWARNING);
                 }
             }
             cashEntry.amount = w;
