@@ -98,6 +98,15 @@ bool IsCommandBuilt(int localId) {
         case ID_CMD_THREAD_NOTIFY:
         case ID_CMD_STATUS_CHANGES:
         case ID_CMD_CLEAR_STATUS_CHANGES:
+        case ID_CMD_ROLLOVER_ORDERS:
+        case ID_CMD_MO_SEND_ORDER:
+        case ID_CMD_MO_SEND_TABLE:
+        case ID_CMD_MO_SEND_CLIENT:
+        case ID_CMD_MO_REMOVE_UNSENT:
+        case ID_CMD_MO_REMOVE_SENT:
+        case ID_CMD_MO_REMOVE_ALL:
+        case ID_CMD_MO_REMOVE:
+        case ID_CMD_MO_EXPORT:
         case ID_CMD_CLOSE_POSITIONS:
         case ID_CMD_CLOSE_CLIENT:
         case ID_CMD_CLOSE_TABLE_CLIENTS:
@@ -169,6 +178,9 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             return 1;
         case ID_CMD_STATUS_CHANGES:
             m_registry->RestoreWindow(kTableStatusChanges, false, nullptr);
+            return 1;
+        case ID_CMD_ROLLOVER_ORDERS:
+            m_registry->RestoreWindow(kTablePositionOrders, false, nullptr);
             return 1;
         case ID_CMD_SWITCH_CLIENT_MC: {
             std::set<FIRM_CLIENT_TAG> selected;

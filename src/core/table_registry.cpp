@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/journal_tables.h"
+#include "core/move_orders_table.h"
 #include "core/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
@@ -19,6 +20,20 @@ constexpr size_t kMaxTableName = 128;
 CVantrel_StatusChangesTbl* NewStatusTable(const char* title) {
     auto* list = static_cast<std::list<CVantrel_StatusChange>*>(GetTableSource(kTableStatusChanges));
     return new CVantrel_StatusChangesTbl(BuildJournalColumns(kTableStatusChanges), title, list);
+}
+
+CVantrel_MoveOrdersTbl* NewOrdersTable(const char* title) {
+    auto* orders = static_cast<std::map<int32_t, CVantrel_MoveOrder>*>(GetTableSource(kTablePositionOrders));
+    return new CVantrel_MoveOrdersTbl(BuildJournalColumns(kTablePositionOrders), title, orders);
+}
+
+CBaseWnd* NewTable(int windowType, const char* title) {
+    if (windowType == kTablePositionOrders) return NewOrdersTable(title);
+    return NewStatusTable(title);
+}
+
+int TitleId(int windowType) {
+    return windowType == kTablePositionOrders ? IDS_MO_TABLE_TITLE : IDS_STATUS_TABLE_TITLE;
 }
 
 }  // namespace
@@ -48,12 +63,11 @@ HWND CVantrel_TableRegistry::CreateListed(CTablePlugin* table, std::list<CTableP
 }
 
 HWND CVantrel_TableRegistry::RestoreWindow(int windowType, bool restoring, const char* savedTitle) {
-    // Only the status changes window is part of this module's build; the rollover windows come with the
-    // rollovers.
-    if (windowType != kTableStatusChanges) return nullptr;
+    std::list<CTablePlugin*>* list = WindowsOf(windowType);
+    if (!list) return nullptr;
     const std::string title =
-        restoring && savedTitle ? std::string(savedTitle) : LoadResString(IDS_STATUS_TABLE_TITLE);
-    CVantrel_StatusChangesTbl* table = NewStatusTable(title.c_str());
+        restoring && savedTitle ? std::string(savedTitle) : LoadResString(TitleId(windowType));
+    CBaseWnd* table = NewTable(windowType, title.c_str());
     if (restoring) {
         if (!table->LoadState(nullptr)) {
             delete table;
@@ -61,20 +75,23 @@ HWND CVantrel_TableRegistry::RestoreWindow(int windowType, bool restoring, const
         }
         table->GetView()->SetAskColumnsOnCreate(false);
     }
-    return CreateListed(table, m_statusWindows);
+    return CreateListed(table, *list);
 }
 
 HWND CVantrel_TableRegistry::CreateTableWindow(int windowType, CTablePlugin* source) {
-    if (windowType != kTableStatusChanges) return nullptr;
-    auto* from = dynamic_cast<CVantrel_StatusChangesTbl*>(source);
+    std::list<CTablePlugin*>* list = WindowsOf(windowType);
+    if (!list) return nullptr;
+    const bool sameKind = windowType == kTablePositionOrders ? dynamic_cast<CVantrel_MoveOrdersTbl*>(source) != nullptr
+                                                             : dynamic_cast<CVantrel_StatusChangesTbl*>(source) != nullptr;
+    auto* from = sameKind ? static_cast<CBaseWnd*>(source) : nullptr;
     if (!from || !from->GetView()) return nullptr;
     char name[kMaxTableName + 1] = {};
     CopyTextToBuffer(name, sizeof name, from->GetView()->GetTitle());
     CFrontClient::SetTableName(name, nullptr);
-    CVantrel_StatusChangesTbl* table = NewStatusTable(name);
+    CBaseWnd* table = NewTable(windowType, name);
     table->GetView()->VisibleColumns() = from->GetView()->VisibleColumns();
     table->GetView()->SetAskColumnsOnCreate(false);
-    HWND window = CreateListed(table, m_statusWindows);
+    HWND window = CreateListed(table, *list);
     if (window) {
         from->CopySortFieldsTo(table);
         from->CopyUserRightsTo(table);

@@ -1,11 +1,14 @@
 #include "model/order_forms.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
+#include "framework/host/resources.h"
 #include "framework/support/logger.h"
 #include "framework/support/text_utils.h"
+#include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -54,7 +57,10 @@ bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOptio
     error.clear();
     SEC_INFO security;
     CLASS_INFO cls;
-    if (!security.Load(secIndex, false) || !cls.Load(security.classIndex, false)) return false;
+    if (!security.Load(secIndex, false) || !cls.Load(security.classIndex, false)) {
+        error = LoadResString(IDS_KILL_NO_SECURITY);
+        return false;
+    }
     const std::string classCode = RowText(cls.code);
     char formError[512] = {};
     int position = -1;
@@ -66,7 +72,12 @@ bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOptio
     }
     const int classIndex = CFrontClient::GetClassIndex(classCode.c_str());
     TRANS_INFO form;
-    if (!form.Load(classIndex, position, true)) return false;
+    if (!form.Load(classIndex, position, true)) {
+        char reason[256];
+        snprintf(reason, sizeof reason, LoadResString(IDS_KILL_NO_FORM).c_str(), classCode.c_str());
+        error = reason;
+        return false;
+    }
     std::string text;
     for (int i = 0; i < form.GetFieldCount(); ++i) {
         const HOST_TRANS_FIELD* field = form.GetField(i);
@@ -76,7 +87,13 @@ bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOptio
         else text += std::string(field->defaultValue, strnlen(field->defaultValue, sizeof field->defaultValue));
         text += "[]|";
     }
-    if (text.size() > static_cast<size_t>(kKillTextLimit)) text.resize(kKillTextLimit);
+    // A cut text would reach the exchange with a field missing or a value cut short.
+    if (text.size() > static_cast<size_t>(kKillTextLimit)) {
+        char reason[256];
+        snprintf(reason, sizeof reason, LoadResString(IDS_KILL_TEXT_TOO_LONG).c_str(), kKillTextLimit);
+        error = reason;
+        return false;
+    }
     int localId = -1;
     int* id = requestId ? requestId : &localId;
     *id = -1;

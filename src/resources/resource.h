@@ -621,6 +621,9 @@
 #define IDS_PAGE_PHASE_1 4476
 #define IDS_PAGE_PHASE_2 4477
 #define IDS_SETTINGS_PAGES_NOT_CREATED 4975
+// The margin-call pages: a path field's empty caption and the notice template's file dialog.
+#define IDS_CHOOSE 4394
+#define IDS_CHOOSE_NOTIFY_TEMPLATE 4261
 
 // The margin positions rollover's launch dialog and texts.
 #define IDD_MARGINAL_ROLLOVER 158
@@ -655,13 +658,55 @@
 #define IDS_LOT_ABOVE_MAX_VOLUME 4225
 #define IDS_NO_POSITIONS_FOR_ROLLOVER 4268
 #define IDS_RATE_DECIMALS_TOO_MANY 4274
-#define IDS_NOT_ENOUGH_ROLLOVER_ASSETS 4277
 #define IDS_NO_CLASS_PARAMETER 4468
 #define IDS_INSTRUMENT_UNUSABLE 4994
 
-// The margin-call pages: a path field's empty caption and the notice template's file dialog.
-#define IDS_CHOOSE 4394
-#define IDS_CHOOSE_NOTIFY_TEMPLATE 4261
+// The rollover orders window: captions, states, its menu and its commands.
+#define IDS_MO_COL_CREATE_TIME 4223
+#define IDS_MO_COL_DISCOUNT 4204
+#define IDS_MO_COL_SIDE 4054
+#define IDS_MO_COL_REPO_RATE 4055
+#define IDS_MO_COL_REFUND_RATE 4056
+#define IDS_MO_COL_SETTLE_CODE 4057
+#define IDS_MO_COL_PERIOD 4058
+#define IDS_MO_COL_DONOR 4059
+#define IDS_MO_COL_PARTNER 4060
+#define IDS_MO_COL_PARTNER_NAME 4061
+#define IDS_MO_COL_NUMBER 4221
+#define IDS_MO_COL_STATUS 4062
+#define IDS_MO_COL_SENT_TIME 4441
+#define IDS_MO_COL_BALANCE 4145
+#define IDS_MO_STATE_SENT 4253
+#define IDS_MO_STATE_ACTIVE 4254
+#define IDS_MO_STATE_FILLED 4255
+#define IDS_MO_STATE_PARTLY 4256
+#define IDS_MO_STATE_KILLED 4257
+#define IDS_MO_STATE_REJECTED 4258
+#define IDS_MO_TABLE_CREATE 4044
+#define IDS_MO_TABLE_TITLE 4045
+#define IDS_MO_TABLE_EDIT 4046
+#define IDS_MO_MENU_SEND_ORDER 4439
+#define IDS_MO_MENU_KILL_ORDER 4440
+#define IDS_MO_MENU_SEND_TABLE 4249
+#define IDS_MO_MENU_SEND_CLIENT 4248
+#define IDS_MO_MENU_REMOVE_UNSENT 4250
+#define IDS_MO_MENU_REMOVE_SENT 4251
+#define IDS_MO_MENU_REMOVE_ALL 4252
+#define IDS_MO_MENU_EXPORT 4264
+#define ID_CMD_MO_SEND_ORDER 40059
+#define ID_CMD_MO_SEND_TABLE 40028
+#define ID_CMD_MO_SEND_CLIENT 40027
+#define ID_CMD_MO_REMOVE_UNSENT 40029
+#define ID_CMD_MO_REMOVE_SENT 40030
+#define ID_CMD_MO_REMOVE_ALL 40031
+#define ID_CMD_MO_REMOVE 40020
+#define ID_CMD_MO_EXPORT 40032
+#define ID_HOST_KILL_ORDER 424
+// Reasons a kill is refused, and the rollover orders window's line about it.
+#define IDS_KILL_NO_SECURITY 4996
+#define IDS_KILL_NO_FORM 4997
+#define IDS_KILL_TEXT_TOO_LONG 4998
+#define IDS_MO_KILL_FAILED 4999
 #define IDS_FILTER_SOUNDS 4290
 #define IDS_CHOOSE_SOUND_FILE 4291
 #define IDS_CHOOSE_EMAIL_PAIRS_FILE 4040
@@ -738,3 +783,6 @@
 #define IDC_DSP_SAVE_CLOSING 1546
 #define IDC_DSP_CLOSING_TABLE_LABEL 1547
 #define IDC_DSP_CLOSING_TABLE 1548
+#define IDS_NOT_ENOUGH_ROLLOVER_ASSETS 4277
+
+// The margin-call pages: a path field's empty caption and the notice template's file dialog.

@@ -359,8 +359,8 @@ TEST_F(ModuleTest, HostRequests) {
     QUICK_COMMANDS_RECORD record = {};
     ASSERT_EQ(host.Callbacks().OnHostRequest(17235, reinterpret_cast<int*>(&record), sizeof record), 1);
     EXPECT_STREQ(record.caption, "Vantrel");
-    // The status changes window and the calculator; the rollover orders window is not part of this build.
-    EXPECT_EQ(record.count, 2);
+    // The rollover orders window, the status changes window and the calculator.
+    EXPECT_EQ(record.count, 3);
     // Another size is the base's: not answered.
     EXPECT_EQ(host.Callbacks().OnHostRequest(17235, reinterpret_cast<int*>(&record), 16), 0);
 }

@@ -1,0 +1,37 @@
+// The rollover orders window: the stored rollover orders of the position family, one line each, with
+// the commands that send, kill, remove and export them. Every action ends in the module's order
+// operations; the window reads the collection in place and keeps no order beyond one call.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <set>
+
+#include "core/move_order.h"
+#include "framework/ui/base_wnd.h"
+
+class CVantrel_MoveOrdersTbl : public CBaseWnd {
+public:
+    CVantrel_MoveOrdersTbl(const COLUMN_MAP* columns, const char* title, std::map<int32_t, CVantrel_MoveOrder>* orders);
+    ~CVantrel_MoveOrdersTbl() override;
+
+    void OnContextMenu(HMENU menu, int column, int row) override;
+    int OnWindowCommand(int commandId, int notifyCode, HWND control) override;
+    bool GetCellText(int ignored, int column, void* row, char* text, int size, int mode, int64_t* value) override;
+    int CompareRows(void* rowA, void* rowB) override;
+    bool FillRows() override;
+    bool IsCommandEnabled(int commandId) override;
+
+private:
+    CVantrel_MoveOrder* Selected();
+    CVantrel_MoveOrder* Find(int number);
+    // The order of the pair that names the follow-up: the order itself, or the one its partner number names.
+    CVantrel_MoveOrder* FirstOf(CVantrel_MoveOrder& order);
+    bool IsShown(CVantrel_MoveOrder& order);
+    void KillSelected();
+
+    std::map<int32_t, CVantrel_MoveOrder>* m_orders;
+    HICON m_smallIcon = nullptr;
+    HICON m_bigIcon = nullptr;
+};

@@ -1,0 +1,377 @@
+// The rollover orders window on real windows of the simulated terminal: its cells, the enabling of its
+// commands by the orders' states and the connection, the commands that send, kill and remove pairs,
+// and the registry's windows (menu command, copies, kind-1 notifications).
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/journal_tables.h"
+#include "core/move_orders_table.h"
+#include "core/rollover_orders.h"
+#include "core/table_registry.h"
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "module_fixture.h"
+#include "platform/vovuv.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRoleAccount = 0x1000, kRolePartner = 0x1000000;
+constexpr int kRolePrice = 0x10000, kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleComment = 0x400000;
+
+class MoveOrdersWindowTest : public ModuleTest {
+protected:
+    void BuildMarket() override {
+        HostMarket& m = sim.Market();
+        m.AddClass("EQRP", "Negotiated", "MC0001");
+        SimSecurity& sec = m.AddSecurity("EQRP", "SBER");
+        sec.row.priceScale = 2;
+        sec.row.qtyScale = 0;
+        SimTransForm& form = m.AddTransaction("EQRP", 96, 0x8);
+        strncpy(form.desc.actionName, "NEW_NEG_DEAL", sizeof form.desc.actionName - 1);
+        form.desc.extra = 1;
+        Field(form, "CLASSCODE", kRoleClass);
+        Field(form, "SECCODE", kRoleSec);
+        Field(form, "ACCOUNT", kRoleAccount);
+        Field(form, "PARTNER", kRolePartner);
+        Field(form, "OPERATION", kRoleSide, "Buy=B|Sell=S");
+        Field(form, "PRICE", kRolePrice);
+        Field(form, "QUANTITY", kRoleQty);
+        Field(form, "CLIENT_CODE", kRoleComment);
+        SimTransForm& kill = m.AddTransaction("EQRP", 0, 2);
+        kill.desc.extra = 1;
+        Field(kill, "ACTION", 0, "", "KILL_NEG_DEAL");
+        Field(kill, "ORDER_KEY", 0x4000);
+        killForm = &kill;
+        m.connected = true;
+    }
+    void TearDown() override {
+        if (module) module->GetRegistry()->CloseAll();
+        ModuleTest::TearDown();
+    }
+
+    static void Field(SimTransForm& form, const char* name, int roles, const char* list = "", const char* value = "") {
+        SimTransField& field = form.AddField(name, 0);
+        memset(field.field.fileName, 0, sizeof field.field.fileName);
+        strncpy(field.field.fileName, name, sizeof field.field.fileName - 1);
+        strncpy(field.field.valueList, list, sizeof field.field.valueList - 1);
+        strncpy(field.field.defaultValue, value, sizeof field.field.defaultValue - 1);
+        field.field.roleFlags = roles;
+    }
+
+    static CVantrel_MoveOrder Order(const char* client, bool sell, int transKind = kTransRps) {
+        CVantrel_MoveOrder order(0, transKind, 0, 0, 0, 0);
+        order.SetFirmCode("MC0001");
+        order.SetClientCode(client);
+        order.SetAccount("L01");
+        order.SetPartner("MC0001", "Firm one");
+        order.SetSell(sell);
+        order.SetPrice(1234.5);
+        order.SetQuantity(1500, false);
+        order.SetComment(0, client, "roll");
+        order.SetSettleCode("Y0");
+        return order;
+    }
+    // A stored pair of the client's first order and the donor's follow-up; its two numbers.
+    ORDER_PAIR_KEY AddPair(const char* client, int transKind = kTransRps) {
+        MOVE_ORDER_PAIR pair(Order(client, true, transKind), Order("D1", false, transKind));
+        pair.followUp.SetDonorCode("D1");
+        const ORDER_PAIR_KEY key = *storage->AddMoveOrderPair(pair);
+        NotifyMoveOrderTables(kNotifyMoveOrders, storage->FindById(key.first));
+        NotifyMoveOrderTables(kNotifyMoveOrders, storage->FindById(key.second));
+        return key;
+    }
+    CVantrel_MoveOrder& At(int number) { return *storage->FindById(number); }
+
+    // A window made the way a restored one is, then copied through the registry, which lists the copy
+    // and keeps it current.
+    CVantrel_MoveOrdersTbl* NewWindow(std::vector<int> columns = {}) {
+        auto* source = new CVantrel_MoveOrdersTbl(BuildJournalColumns(kTablePositionOrders), "Orders",
+                                                  &storage->GetMoveOrders());
+        if (!columns.empty()) {
+            source->GetView()->VisibleColumns().clear();
+            for (int id : columns) source->GetView()->VisibleColumns().push_back({id, 60});
+        }
+        source->GetView()->SetAskColumnsOnCreate(false);
+        if (!source->Create()) return nullptr;
+        CVantrel_TableRegistry& registry = *module->GetRegistry();
+        const bool copied = registry.CreateTableWindow(kTablePositionOrders, source) != nullptr;
+        source->Destroy();
+        if (!copied) return nullptr;
+        return dynamic_cast<CVantrel_MoveOrdersTbl*>(registry.GetOrderWindows().back());
+    }
+    // Selects the order's line; false when it has none.
+    static bool Select(CVantrel_MoveOrdersTbl* table, CVantrel_MoveOrder& order) {
+        const int line = GetDefaultIndex(table->GetView()->GetList(), &order);
+        if (line < 0) return false;
+        SetSelection(table->GetView()->GetList(), line, 1);
+        return table->GetView()->GetSelectedRowData() == &order;
+    }
+    static std::vector<int> Enabled(CVantrel_MoveOrdersTbl* table) {
+        std::vector<int> ids;
+        for (int id : {ID_CMD_MO_SEND_ORDER, ID_HOST_KILL_ORDER, ID_CMD_MO_SEND_TABLE, ID_CMD_MO_SEND_CLIENT,
+                       ID_CMD_MO_REMOVE_UNSENT, ID_CMD_MO_REMOVE_SENT, ID_CMD_MO_REMOVE_ALL, ID_CMD_MO_REMOVE,
+                       ID_CMD_MO_EXPORT}) {
+            if (table->IsCommandEnabled(id)) ids.push_back(id);
+        }
+        return ids;
+    }
+    std::string Cell(CVantrel_MoveOrdersTbl* table, CVantrel_MoveOrder& order, int column, int plain = 0) {
+        const std::vector<VISIBLE_COLUMN>& visible = table->GetView()->VisibleColumns();
+        for (size_t i = 0; i < visible.size(); ++i) {
+            if (visible[i].id != column) continue;
+            char text[128] = "untouched";
+            int64_t value = 0;
+            EXPECT_TRUE(table->GetCellText(0, static_cast<int>(i), &order, text, sizeof text, plain, &value));
+            return text;
+        }
+        return "(no column)";
+    }
+
+    SimTransForm* killForm = nullptr;
+    std::vector<std::string> SentTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& t : sim.Market().sentTransactions) texts.push_back(t.text);
+        return texts;
+    }
+};
+
+// A number written with "," between groups and "." before the decimals, in the module's separators.
+std::string Local(const std::string& number) {
+    char sample[64];
+    const std::string probe = CVemoPluginModule::FormatDouble(sample, sizeof sample, 1234.5, 1, true, true);
+    const std::string group = probe.substr(1, probe.size() - 6);
+    const std::string decimal = probe.substr(probe.size() - 2, 1);
+    std::string text;
+    for (char c : number) text += c == ',' ? group : c == '.' ? decimal : std::string(1, c);
+    return text;
+}
+
+std::vector<int> AllColumns() {
+    std::vector<int> ids;
+    for (int id = 0; id <= 26; ++id) ids.push_back(id);
+    return ids;
+}
+
+TEST_F(MoveOrdersWindowTest, NewWindowShowsAllColumnsButTheIdentifierAndOneLinePerValidOrder) {
+    AddPair("C1");
+    CVantrel_MoveOrdersTbl* table = NewWindow();
+    ASSERT_NE(table, nullptr);
+    std::vector<int> ids;
+    for (const VISIBLE_COLUMN& c : table->GetView()->VisibleColumns()) ids.push_back(c.id);
+    std::vector<int> expected = AllColumns();
+    expected.erase(expected.begin() + 23);
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(GetNRows(table->GetView()->GetList()), 3);
+}
+
+TEST_F(MoveOrdersWindowTest, CellsByStateAndOrderKind) {
+    const ORDER_PAIR_KEY rps = AddPair("C1", kTransRps);
+    const ORDER_PAIR_KEY ccp = AddPair("C2", kTransCcp);
+    CVantrel_MoveOrdersTbl* table = NewWindow(AllColumns());
+    ASSERT_NE(table, nullptr);
+    CVantrel_MoveOrder& unsent = At(rps.first);
+    CVantrel_MoveOrder& sent = At(ccp.first);
+    sent.SetState(kMoveOrderActive);
+    sent.SetOrderNumber(9876543);
+    sent.SetRepoTerm(7);
+    struct CASE {
+        int column;
+        std::string unsentText;  // the first order of the RPS pair, never sent
+        std::string sentText;    // the first order of the "REPO with CCP" pair, active on the exchange
+    };
+    const CASE cases[] = {
+        {4, "SBER", "SBER"},
+        {6, "EQRP", "EQRP"},
+        {9, Local("1,500"), Local("1,500")},
+        {10, Local("1,234.50"), Local("1,234.50")},
+        {11, "", Local("0.00")},
+        {13, LoadResString(IDS_CP_SELL), LoadResString(IDS_CP_SELL)},
+        {15, "", ""},
+        {16, "Y0", "Y0"},
+        {17, "", "7"},
+        {19, "MC0001", "MC0001"},
+        {20, "Firm one", "Firm one"},
+        {21, "", Local("9,876,543")},
+        {22, "", LoadResString(IDS_MO_STATE_ACTIVE)},
+        {26, "", "0"},
+    };
+    for (const CASE& c : cases) {
+        EXPECT_EQ(Cell(table, unsent, c.column), c.unsentText) << "column " << c.column;
+        EXPECT_EQ(Cell(table, sent, c.column), c.sentText) << "column " << c.column;
+    }
+    EXPECT_EQ(Cell(table, At(rps.second), 13), LoadResString(IDS_CP_BUY));
+    // Plain text drops the thousands separators only.
+    EXPECT_EQ(Cell(table, sent, 21, 1), "9876543");
+    EXPECT_EQ(Cell(table, unsent, 10, 1), Local("1234.50"));
+    // A position outside the layout or a missing order gives no cell.
+    char text[16] = "kept";
+    int64_t value = 0;
+    EXPECT_FALSE(table->GetCellText(0, 27, &unsent, text, sizeof text, 0, &value));
+    EXPECT_FALSE(table->GetCellText(0, 1, nullptr, text, sizeof text, 0, &value));
+    EXPECT_FALSE(table->GetCellText(0, 1, &unsent, text, sizeof text, 0, nullptr));
+    EXPECT_STREQ(text, "kept");
+}
+
+TEST_F(MoveOrdersWindowTest, EnablingByStatesSelectionAndConnection) {
+    CVantrel_MoveOrdersTbl* table = NewWindow();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Enabled(table), std::vector<int>{});
+
+    const ORDER_PAIR_KEY a = AddPair("C1");
+    AddPair("C2");
+    struct CASE {
+        const char* what;
+        int selected;  // -1: nothing selected
+        int firstState, followUpState;
+        bool connected;
+        std::vector<int> enabled;
+    };
+    const std::vector<CASE> cases = {
+        {"no selection", -1, 0, 0, true,
+         {ID_CMD_MO_SEND_TABLE, ID_CMD_MO_REMOVE_UNSENT, ID_CMD_MO_REMOVE_ALL, ID_CMD_MO_EXPORT}},
+        {"unsent follow-up", a.second, 0, 0, true,
+         {ID_CMD_MO_SEND_ORDER, ID_CMD_MO_SEND_TABLE, ID_CMD_MO_SEND_CLIENT, ID_CMD_MO_REMOVE_UNSENT,
+          ID_CMD_MO_REMOVE_ALL, ID_CMD_MO_REMOVE, ID_CMD_MO_EXPORT}},
+        {"follow-up of a filled first order", a.second, kMoveOrderFilled, 0, true,
+         {ID_CMD_MO_SEND_TABLE, ID_CMD_MO_REMOVE_UNSENT, ID_CMD_MO_REMOVE_SENT, ID_CMD_MO_REMOVE_ALL,
+          ID_CMD_MO_REMOVE, ID_CMD_MO_EXPORT}},
+        {"active first order", a.first, kMoveOrderActive, 0, true,
+         {ID_HOST_KILL_ORDER, ID_CMD_MO_SEND_TABLE, ID_CMD_MO_REMOVE_UNSENT, ID_CMD_MO_REMOVE_SENT,
+          ID_CMD_MO_REMOVE_ALL, ID_CMD_MO_REMOVE, ID_CMD_MO_EXPORT}},
+        {"partly filled follow-up", a.second, kMoveOrderFilled, kMoveOrderPartlyFilled, true,
+         {ID_HOST_KILL_ORDER, ID_CMD_MO_SEND_TABLE, ID_CMD_MO_REMOVE_UNSENT, ID_CMD_MO_REMOVE_SENT,
+          ID_CMD_MO_REMOVE_ALL, ID_CMD_MO_REMOVE, ID_CMD_MO_EXPORT}},
+        {"disconnected", a.first, kMoveOrderActive, 0, false,
+         {ID_CMD_MO_REMOVE_UNSENT, ID_CMD_MO_REMOVE_SENT, ID_CMD_MO_REMOVE_ALL, ID_CMD_MO_REMOVE,
+          ID_CMD_MO_EXPORT}},
+    };
+    for (const CASE& c : cases) {
+        At(a.first).SetState(c.firstState);
+        At(a.second).SetState(c.followUpState);
+        sim.Market().connected = c.connected;
+        if (c.selected >= 0) {
+            ASSERT_TRUE(Select(table, At(c.selected))) << c.what;
+        } else {
+            SetSelection(table->GetView()->GetList(), 0, 1);
+        }
+        EXPECT_EQ(Enabled(table), c.enabled) << c.what;
+    }
+}
+
+TEST_F(MoveOrdersWindowTest, RemoveCommandsActOnPairsByTheirFirstOrder) {
+    const ORDER_PAIR_KEY unsent = AddPair("C1");
+    const ORDER_PAIR_KEY filledFirst = AddPair("C2");
+    At(filledFirst.first).SetState(kMoveOrderFilled);
+    CVantrel_MoveOrdersTbl* table = NewWindow();
+    ASSERT_NE(table, nullptr);
+    HWND list = table->GetView()->GetList();
+    EXPECT_EQ(GetNRows(list), 5);
+    // The pair whose first order is filled goes with the sent ones although its follow-up is unsent.
+    table->OnWindowCommand(ID_CMD_MO_REMOVE_UNSENT, 0, nullptr);
+    EXPECT_EQ(storage->FindById(unsent.first), nullptr);
+    EXPECT_NE(storage->FindById(filledFirst.first), nullptr);
+    EXPECT_EQ(GetNRows(list), 3);
+    table->OnWindowCommand(ID_CMD_MO_REMOVE_SENT, 0, nullptr);
+    EXPECT_EQ(storage->FindById(filledFirst.second), nullptr);
+    EXPECT_EQ(GetNRows(list), 1);
+    EXPECT_EQ(Enabled(table), std::vector<int>{});
+
+    // "Remove" on a follow-up order removes its pair; nothing is asked and nothing is killed.
+    const ORDER_PAIR_KEY pair = AddPair("C3");
+    AddPair("C4");
+    ASSERT_TRUE(Select(table, At(pair.second)));
+    table->OnWindowCommand(ID_CMD_MO_REMOVE, 0, nullptr);
+    EXPECT_EQ(storage->FindById(pair.first), nullptr);
+    EXPECT_EQ(GetNRows(list), 3);
+    table->OnWindowCommand(ID_CMD_MO_REMOVE_ALL, 0, nullptr);
+    EXPECT_TRUE(storage->GetMoveOrders().empty());
+    EXPECT_TRUE(sim.MessageBoxes().empty());
+    EXPECT_TRUE(sim.Market().sentTransactions.empty());
+}
+
+TEST_F(MoveOrdersWindowTest, SendCommandsReachTheFirstOrdersOfTheirPairs) {
+    const ORDER_PAIR_KEY a = AddPair("C1");
+    const ORDER_PAIR_KEY b = AddPair("C1");
+    AddPair("C2");
+    CVantrel_MoveOrdersTbl* table = NewWindow();
+    ASSERT_NE(table, nullptr);
+    // "Send order" on a follow-up order sends its first order.
+    ASSERT_TRUE(Select(table, At(a.second)));
+    table->OnWindowCommand(ID_CMD_MO_SEND_ORDER, 0, nullptr);
+    EXPECT_EQ(At(a.first).GetState(), kMoveOrderSent);
+    EXPECT_EQ(At(a.second).GetState(), kMoveOrderPrepared);
+    ASSERT_EQ(sim.Market().sentTransactions.size(), 1u);
+    // "Send by client" sends the client's other unsent pair, without a question for one client.
+    ASSERT_TRUE(Select(table, At(b.first)));
+    table->OnWindowCommand(ID_CMD_MO_SEND_CLIENT, 0, nullptr);
+    EXPECT_EQ(At(b.first).GetState(), kMoveOrderSent);
+    EXPECT_EQ(sim.Market().sentTransactions.size(), 2u);
+    // A command whose rule no longer holds does nothing.
+    sim.Market().connected = false;
+    table->OnWindowCommand(ID_CMD_MO_SEND_TABLE, 0, nullptr);
+    EXPECT_EQ(sim.Market().sentTransactions.size(), 2u);
+    sim.Market().connected = true;
+    table->OnWindowCommand(ID_CMD_MO_SEND_TABLE, 0, nullptr);
+    EXPECT_EQ(sim.Market().sentTransactions.size(), 3u);
+}
+
+TEST_F(MoveOrdersWindowTest, KillReachesBothOrdersAndARefusalIsShownAndPassedOver) {
+    const ORDER_PAIR_KEY pair = AddPair("C1");
+    CVantrel_MoveOrdersTbl* table = NewWindow();
+    ASSERT_NE(table, nullptr);
+    At(pair.first).SetState(kMoveOrderFilled);
+    At(pair.first).SetOrderNumber(111);
+    At(pair.second).SetState(kMoveOrderActive);
+    At(pair.second).SetOrderNumber(222);
+    ASSERT_TRUE(Select(table, At(pair.second)));
+    sim.Script().transactionRefusals.push_back("already filled");
+    table->OnWindowCommand(ID_HOST_KILL_ORDER, 0, nullptr);
+    EXPECT_EQ(SentTexts(), (std::vector<std::string>{"ACTION=KILL_NEG_DEAL[]|ORDER_KEY=111[]|",
+                                                     "ACTION=KILL_NEG_DEAL[]|ORDER_KEY=222[]|"}));
+    ASSERT_EQ(sim.MessageWindow().size(), 1u);
+    EXPECT_NE(sim.MessageWindow()[0].text.find("already filled"), std::string::npos);
+    EXPECT_EQ(sim.MessageWindow()[0].kind, 3);
+    EXPECT_EQ(sim.MessageWindow()[0].label, LoadResString(IDS_ROLLOVER));
+}
+
+TEST_F(MoveOrdersWindowTest, RegistryCopiesWindowsAndKeepsEveryOpenWindowCurrent) {
+    CVantrel_MoveOrdersTbl* first = NewWindow({2, 9, 22});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetView()->VisibleColumns().size(), 3u);
+    CVantrel_MoveOrdersTbl* second = NewWindow();
+    ASSERT_NE(second, nullptr);
+    CVantrel_TableRegistry& registry = *module->GetRegistry();
+    EXPECT_EQ(registry.GetOrderWindows().size(), 2u);
+    // An orders window is no source for a status window.
+    EXPECT_EQ(registry.CreateTableWindow(kTableStatusChanges, first), nullptr);
+
+    const ORDER_PAIR_KEY pair = AddPair("C1");
+    for (CVantrel_MoveOrdersTbl* table : {first, second}) EXPECT_EQ(GetNRows(table->GetView()->GetList()), 3);
+    DeleteMoveOrders({pair.first});
+    for (CVantrel_MoveOrdersTbl* table : {first, second}) EXPECT_EQ(GetNRows(table->GetView()->GetList()), 1);
+}
+
+TEST_F(MoveOrdersWindowTest, AKillTextThatDoesNotFitIsRefusedWithTheOrderNamed) {
+    // The kill form of the class grows past the host's limit for kill texts.
+    const std::string filler(33, 'x');
+    for (int i = 0; i < 25; ++i) Field(*killForm, ("EXTRA" + std::to_string(i)).c_str(), 0, "", filler.c_str());
+    const ORDER_PAIR_KEY pair = AddPair("C1");
+    CVantrel_MoveOrdersTbl* table = NewWindow();
+    ASSERT_NE(table, nullptr);
+    At(pair.first).SetState(kMoveOrderActive);
+    At(pair.first).SetOrderNumber(111);
+    ASSERT_TRUE(Select(table, At(pair.first)));
+    table->OnWindowCommand(ID_HOST_KILL_ORDER, 0, nullptr);
+    EXPECT_TRUE(sim.Market().sentTransactions.empty());
+    ASSERT_EQ(sim.MessageWindow().size(), 1u);
+    char reason[256], text[512];
+    snprintf(reason, sizeof reason, LoadResString(IDS_KILL_TEXT_TOO_LONG).c_str(), 1000);
+    snprintf(text, sizeof text, LoadResString(IDS_MO_KILL_FAILED).c_str(), "111", "C1", "SBER", reason);
+    EXPECT_EQ(sim.MessageWindow()[0].text, text);
+}
+
+}  // namespace
