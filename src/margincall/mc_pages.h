@@ -9,6 +9,7 @@
 #include <string>
 
 #include "margincall/send_options_page.h"
+#include "resources/resource.h"
 #include "settings/settings_pages.h"
 
 // The window property of a path field that owns the chosen file's full path.
@@ -24,8 +25,8 @@ BOOL InitPathField(HWND page, int controlId, const char* path);
 bool ChooseTemplateField(HWND page, int controlId);
 
 // The icons of the toggles beside the SMS template fields, and a page's toggle table row.
-constexpr int kSmsToggleIcon = 517;
-constexpr int kSmsToggleIconDark = 516;
+constexpr int kSmsToggleIcon = IDI_SMS_TEMPLATE;
+constexpr int kSmsToggleIconDark = IDI_SMS_TEMPLATE_DARK;
 // Pressed: the SMS notice uses the e-mail template, so the kind's "...UseSmsTemplate" is false.
 void LoadSmsTemplateToggle(HWND page, int controlId, bool useSmsTemplate);
 bool SmsTemplateToggleUse(HWND page, int controlId);

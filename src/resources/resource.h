@@ -44,6 +44,9 @@
 #define IDI_TB_CLOSE_DARK 512
 #define IDI_TB_POS_RO_DARK 513
 #define IDI_TB_MARGIN_RO_DARK 514
+// The settings pages' toggle beside an SMS template field, for the light and the dark theme.
+#define IDI_SMS_TEMPLATE 517
+#define IDI_SMS_TEMPLATE_DARK 516
 
 #define IDS_LOGGING_ENABLED 3936
 #define IDS_HOST_NOT_SUPPORTED 3946

@@ -505,6 +505,14 @@ TEST_F(KindPagesTest, FundsLevelControlsFollowTheirStatusBoxesAndToggles) {
         });
 }
 
+TEST_F(KindPagesTest, SmsTemplateTogglesShowTheirPicture) {
+    Reopen();
+    const int page = Page(kFunds);
+    for (const int id : {IDC_SFR_DANGER_TOGGLE, IDC_SFR_CRITICAL_TOGGLE}) {
+        EXPECT_NE(0, SendMessageA(sheet.Control(page, id), BM_GETIMAGE, IMAGE_ICON, 0)) << id;
+    }
+}
+
 TEST_F(KindPagesTest, CompositeGroupControlsFollowTheirBoxAndConditions) {
     Reopen();
     const int page = Page(kComposite);
