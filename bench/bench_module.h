@@ -4,6 +4,11 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/vantrel_module.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
 
@@ -17,5 +22,37 @@ public:
         InitEx(nullptr, &HostSim::Instance().Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
     }
 };
+
+// The application module started over the simulated terminal on the settings file `ini`; null, with a
+// line naming the benchmark and the module's reason, when it does not start.
+inline std::unique_ptr<CVantrel_Module> StartModule(const char* benchmark, const std::string& ini) {
+    auto module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
+    PLUGIN_CALLBACK_TABLE callbacks = {};
+    callbacks.size = sizeof callbacks;
+    int code = 0;
+    char text[256] = {};
+    if (!module->InitEx(nullptr, &HostSim::Instance().Functions(), &callbacks, ini, kHostInterfaceVersion, 0, &code,
+                        text, sizeof text)) {
+        fprintf(stderr, "%s: the module did not start: %s\n", benchmark, text);
+        return nullptr;
+    }
+    return module;
+}
+
+// A folder of the benchmark's own under the temporary folder.
+inline std::string TempFolder(const char* benchmark) {
+    char base[MAX_PATH] = {};
+    GetTempPathA(sizeof base, base);
+    const std::string folder = std::string(base) + benchmark + "_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) return;
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+}
 
 }  // namespace bench

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_module.h"
 #include "bench_support.h"
 #include "core/discounts_schema_page.h"
 #include "core/vantrel_module.h"
@@ -21,14 +22,6 @@
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-std::string TempFolder() {
-    char base[MAX_PATH] = {};
-    GetTempPathA(sizeof base, base);
-    const std::string folder = std::string(base) + "discounts_page_bench_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
 
 }  // namespace
 
@@ -44,7 +37,7 @@ int main(int argc, char** argv) {
     sim.SetRecording(false);
     sim.Script().language = LANG_ENGLISH;
     sim.Script().subLanguage = SUBLANG_ENGLISH_US;
-    const std::string folder = TempFolder();
+    const std::string folder = bench::TempFolder("discounts_page_bench");
     const std::string ini = folder + "\\vantrel.ini";
     // Every firm sends its demand notice with a template and on a schedule, so Validate checks it all.
     std::string text = "[Vantrel2]\r\n";
@@ -54,17 +47,9 @@ int main(int argc, char** argv) {
         text += std::string("SendMDStatus1") + suffix + "=1\r\nMDStatusTemplateFile1" + suffix + "=C:\\t\\demand.txt\r\n" +
                 "ScheduledSendMD" + suffix + "=1\r\nScheduleMD" + suffix + "=10:00,15:00\r\n";
     }
-    if (FILE* file = fopen(ini.c_str(), "wb")) {
-        fwrite(text.data(), 1, text.size(), file);
-        fclose(file);
-    }
-    auto module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
-    PLUGIN_CALLBACK_TABLE callbacks = {};
-    callbacks.size = sizeof callbacks;
-    if (!module->InitEx(nullptr, &sim.Functions(), &callbacks, ini, kHostInterfaceVersion, 0, nullptr, nullptr, 0)) {
-        fprintf(stderr, "the module did not start\n");
-        return 1;
-    }
+    bench::WriteText(ini, text);
+    auto module = bench::StartModule("discounts_page_bench", ini);
+    if (!module) return 1;
     PLUGIN_CALLBACK_TABLE table = module->GetCallbackTable();
     sim.SetPluginCallbacks(&table);
     SimSettingsSheet& sheet = sim.SettingsSheet();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_module.h"
 #include "bench_support.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
@@ -53,20 +54,6 @@ const PageChanges kChanges[] = {
     {{IDC_UP_NOTIFY}, {IDC_MCP_SMS_TOGGLE}, {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TEMPLATE}},
 };
 
-std::string TempFolder() {
-    char base[MAX_PATH] = {};
-    GetTempPathA(sizeof base, base);
-    const std::string folder = std::string(base) + "kind_pages_bench_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) return;
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
-}
 
 }  // namespace
 
@@ -82,16 +69,11 @@ int main(int argc, char** argv) {
     sim.SetRecording(false);
     sim.Script().language = LANG_ENGLISH;
     sim.Script().subLanguage = SUBLANG_ENGLISH_US;
-    const std::string folder = TempFolder();
+    const std::string folder = bench::TempFolder("kind_pages_bench");
     const std::string ini = folder + "\\vantrel.ini";
-    WriteText(ini, "[Vantrel2]\r\n");
-    auto module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
-    PLUGIN_CALLBACK_TABLE callbacks = {};
-    callbacks.size = sizeof callbacks;
-    if (!module->InitEx(nullptr, &sim.Functions(), &callbacks, ini, kHostInterfaceVersion, 0, nullptr, nullptr, 0)) {
-        fprintf(stderr, "the module did not start\n");
-        return 1;
-    }
+    bench::WriteText(ini, "[Vantrel2]\r\n");
+    auto module = bench::StartModule("kind_pages_bench", ini);
+    if (!module) return 1;
     PLUGIN_CALLBACK_TABLE table = module->GetCallbackTable();
     sim.SetPluginCallbacks(&table);
     SimSettingsSheet& sheet = sim.SettingsSheet();
@@ -114,7 +96,7 @@ int main(int argc, char** argv) {
             for (int id : kChanges[p].toggles) sheet.SetCheck(index, id, false);
             for (int id : kChanges[p].fields) {
                 files.push_back(folder + "\\template" + std::to_string(files.size()) + ".txt");
-                WriteText(files.back(), body);
+                bench::WriteText(files.back(), body);
                 InitPathField(sheet.Pages()[static_cast<size_t>(index)].window, id, files.back().c_str());
             }
             // The arbitrary risk parameter needs one picked.

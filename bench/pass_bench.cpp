@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_module.h"
 #include "bench_support.h"
 #include "core/storage_controller.h"
 #include "framework/support/module_clock.h"
@@ -280,16 +281,9 @@ int main(int argc, char** argv) {
     DeleteFileA(ini.c_str());
     storage_testing::SetJournalPath(std::string(folder) + "pass_bench_Vantrel.dat");
     module_testing::SetClock(&BenchClock);
-    auto module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
-    PLUGIN_CALLBACK_TABLE callbacks = {};
-    callbacks.size = sizeof callbacks;
-    int code = 0;
-    char text[256] = {};
-    if (!module->InitEx(nullptr, &sim.Functions(), &callbacks, ini, kHostInterfaceVersion, 0, &code, text,
-                        sizeof text)) {
-        fprintf(stderr, "pass_bench: the module did not start: %s\n", text);
-        return 1;
-    }
+    auto module = bench::StartModule("pass_bench", ini);
+    if (!module) return 1;
+    const PLUGIN_CALLBACK_TABLE callbacks = module->GetCallbackTable();
     module->OnHostEvent(1, nullptr, nullptr, nullptr);
     g_now += 3600;
     sim.SetRecording(false);

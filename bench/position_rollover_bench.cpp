@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_module.h"
 #include "bench_support.h"
 #include "core/position_rollover/position_rollover.h"
 #include "core/storage_controller.h"
@@ -94,16 +95,8 @@ int main(int argc, char** argv) {
     const std::string ini = std::string(folder) + "position_rollover_bench.ini";
     DeleteFileA(ini.c_str());
     storage_testing::SetJournalPath(std::string(folder) + "position_rollover_bench_Vantrel.dat");
-    auto module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
-    PLUGIN_CALLBACK_TABLE callbacks = {};
-    callbacks.size = sizeof callbacks;
-    int code = 0;
-    char text[256] = {};
-    if (!module->InitEx(nullptr, &sim.Functions(), &callbacks, ini, kHostInterfaceVersion, 0, &code, text,
-                        sizeof text)) {
-        fprintf(stderr, "position_rollover_bench: the module did not start: %s\n", text);
-        return 1;
-    }
+    auto module = bench::StartModule("position_rollover_bench", ini);
+    if (!module) return 1;
     module->OnStartMarginalCalculation();
     int argument = 0;
     for (const SimMarginClient& c : sim.Market().marginClients) {

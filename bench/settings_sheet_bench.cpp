@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_module.h"
 #include "bench_support.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
@@ -32,15 +33,8 @@ int main(int argc, char** argv) {
     const std::string ini = std::string(folder) + "settings_sheet_bench.ini";
     DeleteFileA(ini.c_str());
     storage_testing::SetJournalPath(std::string(folder) + "settings_sheet_bench_Vantrel.dat");
-    auto module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
-    PLUGIN_CALLBACK_TABLE start = {};
-    start.size = sizeof start;
-    int code = 0;
-    char text[256] = {};
-    if (!module->InitEx(nullptr, &sim.Functions(), &start, ini, kHostInterfaceVersion, 0, &code, text, sizeof text)) {
-        fprintf(stderr, "settings_sheet_bench: the module did not start: %s\n", text);
-        return 1;
-    }
+    auto module = bench::StartModule("settings_sheet_bench", ini);
+    if (!module) return 1;
     sim.SetRecording(false);
     // The clients the last pass reported.
     char client[16];

@@ -74,7 +74,7 @@ protected:
         callbacks.OnHostRequest = OnRequest;
         callbacks.OnSettingsFileChanged = FileChanged;
         sim.SetPluginCallbacks(&callbacks);
-        GetHostEntry<199>(sim.Functions())("Module");
+        GetHostEntry<host_entry::OpenSettings>(sim.Functions())("Module");
     }
     void TearDown() override {
         sim.Reset();
@@ -139,7 +139,7 @@ TEST_F(SettingsWindowTest, HooksReorderSavesSkipReportsOrValidationAndAskAgain) 
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Validate page1 0", "Validate page2 0", "Save page2", "Save page1",
                                                  "112"}));
 
-    GetHostEntry<199>(sim.Functions())("Module");
+    GetHostEntry<host_entry::OpenSettings>(sim.Functions())("Module");
     sheet.validateBeforeSave = false;
     g_refusingPage = 1;
     g_calls.clear();
@@ -156,7 +156,7 @@ TEST_F(SettingsWindowTest, TheDialogServiceFailsOnTheScriptedCalls) {
         WORD menu = 0, windowClass = 0, title = 0;
     } page;
     sim.Script().createModelessFailures = {2};
-    auto create = GetHostEntry<226>(sim.Functions());
+    auto create = GetHostEntry<host_entry::CreateModeless>(sim.Functions());
     std::vector<HWND> created;
     for (int i = 0; i < 3; ++i) {
         created.push_back(create(GetModuleHandleA(nullptr), &page, nullptr, 1, sheet.PageArea(), EmptyPageProc, 0));
