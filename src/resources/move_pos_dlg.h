@@ -74,3 +74,7 @@
 #define IDS_MPD_NO_ROLLOVER_CLASS 4286
 #define IDS_MPD_FIRST_DATE_ON 4456
 #define IDS_MPD_CONTINUE 4467
+
+// A rollover order that cannot be sent because its class or transaction form cannot be read.
+#define IDS_MO_SEND_NO_CLASS 6491
+#define IDS_MO_SEND_NO_FORM 6492
