@@ -17,6 +17,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/sec_params.h"
+#include "framework/support/event_bus.h"
 #include "module_fixture.h"
 
 namespace {
@@ -922,6 +923,36 @@ TEST_F(MarginalRolloverDialogTest, ALastFirmThatIsNotOfferedFallsBack) {
         EXPECT_EQ(IDCANCEL, dialog.DoModal(sim.MainWindow()));
         EXPECT_EQ(std::string(last) == "PF2" ? "Lists RPMA [PF2]" : "B [MC0001]", selected) << last;
     }
+}
+
+TEST_F(MarginalRolloverDialogTest, PriceDataAsksForTheParametersOfTheChosenAndPhaseTwoClasses) {
+    HostMarket& m = sim.Market();
+    m.AddRepoClass("OTCR", kFirm, {4, 3});
+    m.AddClass("EQRP_INFO", "REPO info", kFirm);
+    m.AddSecurity("RPMA", "AAA");
+    m.AddSecurity("OTCR", "BBB");
+    m.AddSecurity("EQRP_INFO", "CCC");
+    settings->SetRolloverClasses(2, {"OTCR"});
+    CVantrel_MarginalRolloverDlg dialog(settings, nullptr, nullptr);
+    bool first = false, again = true;
+    sim.Script().modalActions.push_back([&](HWND hwnd) {
+        SetDlgItemTextA(hwnd, IDC_MR_CLASSES, "RPMA");
+        sim.ClearCalls();
+        first = FireEvent(1006, 0, 0, 0);
+        again = FireEvent(1006, 0, 0, 0);
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(IDCANCEL, dialog.DoModal(sim.MainWindow()));
+    EXPECT_TRUE(first) << "the dialog answers the event";
+    EXPECT_FALSE(again) << "and answers it once";
+    std::vector<std::string> securities, params;
+    for (const HostCall& call : sim.CallsTo(host_entry::RequestSecParams)) securities.push_back(call.args);
+    for (const HostCall& call : sim.CallsTo(host_entry::RequestClassParam)) params.push_back(call.args);
+    EXPECT_EQ((std::vector<std::string>{"OTCR|BBB", "RPMA|AAA", "EQRP_INFO|CCC"}), securities);
+    EXPECT_EQ((std::vector<std::string>{"OTCR|RC", "OTCR|marketprice", "OTCR|PREVPRICE", "RPMA|PREVPRICE",
+                                        "EQRP_INFO|RCRUB", "EQRP_INFO|RC", "EQRP_INFO|REPODISCOUNT",
+                                        "EQRP_INFO|PREVPRICE"}),
+              params);
 }
 
 TEST_F(MarginalRolloverDialogTest, CancelStoresNothingAndRunsNothing) {
