@@ -1022,13 +1022,8 @@ protected:
     }
     void AddRolloverClient(const char* code, double money, std::vector<std::pair<const char*, double>> positions) {
         HostMarket& m = sim.Market();
-        m.AddClient(kFirm, code).classList = "TQBR";
-        SimMarginClient margin;  // client type 4: its positions pass the short cover's flags test
-        margin.firm = kFirm;
-        margin.client = code;
-        margin.currency = "SUR";
-        margin.clientType = 4;
-        m.marginClients.push_back(margin);
+        AddClient(code, 0, 4, 0);  // client type 4: its positions pass the short cover's flags test
+        m.FindClient(kFirm, code)->classList = "TQBR";
         m.AddMoneyPosition(kFirm, code, "", "SUR", 0, money);
         for (const auto& p : positions) {
             m.AddDepoPosition(kFirm, code, "L01", p.first, 0, p.second).classCode = "TQBR";
