@@ -37,6 +37,21 @@ int64_t RawCellValue(int type, double value) {
 
 SubTable* SubTableOf(void* context) { return static_cast<SubTable*>(context); }
 
+// A list that takes many rows at once is drawn once, when they are all in.
+class RedrawPause {
+public:
+    explicit RedrawPause(HWND list) : m_list(list) { SendMessageA(m_list, WM_SETREDRAW, FALSE, 0); }
+    ~RedrawPause() {
+        SendMessageA(m_list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(m_list, nullptr, TRUE);
+    }
+    RedrawPause(const RedrawPause&) = delete;
+    RedrawPause& operator=(const RedrawPause&) = delete;
+
+private:
+    HWND m_list;
+};
+
 int StateTextId(int state) {
     switch (state) {
         case kMoveOrderPrepared: return IDS_MR_STATE_PREPARED;
@@ -221,6 +236,7 @@ double BalanceTable::GetCellText(void*, int position, void* row, char* text, int
 void BalanceTable::ShowAllRows() {
     auto* rows = static_cast<MARGIN_BALANCE_ROWS*>(m_source);
     if (!rows || !m_view || !m_view->GetList()) return;
+    RedrawPause pause(m_view->GetList());
     for (MARGINAL_ROLLOVER_BALANCE* row : *rows) {
         if (row) m_view->OnRowChanged(row, -1, kRowInsert, GetBalanceRowStyle(row));
     }
@@ -511,6 +527,7 @@ int OrdersTable::OnCommand(int commandId) {
 void OrdersTable::ShowAllRows() {
     MARGIN_ORDER_MAP* orders = Orders();
     if (!orders || !m_view || !m_view->GetList()) return;
+    RedrawPause pause(m_view->GetList());
     for (auto& entry : *orders) {
         CVantrel_MoveOrder* order = entry.second;
         if (order && order->IsValid()) m_view->OnRowChanged(order, -1, kRowInsert, order->GetStyle());

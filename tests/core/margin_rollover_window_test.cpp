@@ -461,8 +461,8 @@ TEST_F(MarginRolloverWindowTest, MovedColumnsAndFiltersSwitchedOffAndOn) {
     std::vector<VISIBLE_COLUMN>& visible = window->GetOrdersTable()->GetView()->VisibleColumns();
     EXPECT_EQ(2, visible[1].id);
     EXPECT_EQ(1, visible[3].id);
-    // Filtering on by the host's message binds each list to its own sub-table.
-    SendMessageA(window->GetHwnd(), kMsgListFiltering, 1, 0);
+    // The host gave no list options: a filter does nothing until the host's message turns filtering on,
+    // which binds each list to its own sub-table.
     LIST_FILTER filter = CreateFilter(0);
     LIST_CONDITION condition = CreateCondition(0, 0, "C2", 0);
     FilterSetConditions(filter, &condition, 1);
@@ -470,6 +470,8 @@ TEST_F(MarginRolloverWindowTest, MovedColumnsAndFiltersSwitchedOffAndOn) {
     SetFilterEnabled(filter, 1);
     ListSetFiltersEx2(window->GetOrdersList(), 1, &filter);
     FreeFilter(filter);
+    EXPECT_EQ(5, GetNRows(window->GetOrdersList()));
+    SendMessageA(window->GetHwnd(), kMsgListFiltering, 1, 0);
     EXPECT_EQ((std::vector<std::string>{"C2"}), Column(window->GetOrdersList(), 3));
     // Filters off and on again by the commands.
     SendMessageA(window->GetHwnd(), WM_COMMAND, 1803, 0);
