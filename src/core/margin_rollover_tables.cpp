@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "core/move_orders_table.h"
 #include "core/rollover_orders.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/front_client.h"
@@ -52,16 +53,22 @@ private:
     HWND m_list;
 };
 
-int StateTextId(int state) {
-    switch (state) {
-        case kMoveOrderPrepared: return IDS_MR_STATE_PREPARED;
-        case kMoveOrderSent: return IDS_MO_STATE_SENT;
-        case kMoveOrderRejected: return IDS_MO_STATE_REJECTED;
-        case kMoveOrderActive: return IDS_MO_STATE_ACTIVE;
-        case kMoveOrderFilled: return IDS_MO_STATE_FILLED;
-        case kMoveOrderPartlyFilled: return IDS_MO_STATE_PARTLY;
-        case kMoveOrderKilled: return IDS_MO_STATE_KILLED;
-        default: return 0;
+int StateTextId(int state) { return state == kMoveOrderPrepared ? IDS_MR_STATE_PREPARED : MoveOrderStateTextId(state); }
+
+// A sub-table's columns: the row-number column, then these, every one shown.
+struct COLUMN_SPEC {
+    int id;
+    const char* key;
+    int captionId;
+    int type;
+    int width;
+};
+
+template <size_t N>
+void FillColumns(COLUMN_MAP& columns, const COLUMN_SPEC (&specs)[N]) {
+    columns[0] = TABLE_COLUMN(0, "", 0, "", 1, 1, 5);
+    for (const COLUMN_SPEC& c : specs) {
+        columns[c.id] = TABLE_COLUMN(c.id, c.key, 0, LoadResString(c.captionId).c_str(), 1, c.type, c.width);
     }
 }
 
@@ -154,14 +161,7 @@ int SubTableDataCallback(void* context, int, void* row, int position, char* text
 // ----- the balance table ---------------------------------------------------------------------------------
 
 BalanceTable::BalanceTable(MARGIN_BALANCE_ROWS* rows) : SubTable(rows) {
-    struct COLUMN {
-        int id;
-        const char* key;
-        int captionId;
-        int type;
-        int width;
-    };
-    static const COLUMN kColumns[] = {
+    static const COLUMN_SPEC kColumns[] = {
         {1, "sec_code", IDS_CP_COL_SEC_CODE, 6, 16},
         {2, "trdaccid", IDS_MR_COL_ACCOUNT, 6, 16},
         {3, "long_sum", IDS_MR_COL_LONG_SUM, 4, 16},
@@ -173,10 +173,7 @@ BalanceTable::BalanceTable(MARGIN_BALANCE_ROWS* rows) : SubTable(rows) {
         {9, "otc_positions", IDS_MR_COL_OTC_POSITIONS, 4, 10},
         {10, "otc_planned_balance", IDS_MR_COL_OTC_PLANNED, 4, 16},
     };
-    m_columns[0] = TABLE_COLUMN(0, "", 0, "", 1, 1, 5);
-    for (const COLUMN& c : kColumns) {
-        m_columns[c.id] = TABLE_COLUMN(c.id, c.key, 0, LoadResString(c.captionId).c_str(), 1, c.type, c.width);
-    }
+    FillColumns(m_columns, kColumns);
     const std::string name = LoadResString(IDS_MR_BALANCE_TITLE);
     m_view = new CYPluginTableView(&m_columns, name.c_str(), name.c_str(), 0, nullptr);
 }
@@ -277,14 +274,7 @@ double ExportableSubTableView::GetRowCellValue(void* copyContext, int column, vo
 }
 
 OrdersTable::OrdersTable(MARGIN_ORDER_MAP* orders) : SubTable(orders) {
-    struct COLUMN {
-        int id;
-        const char* key;
-        int captionId;
-        int type;
-        int width;
-    };
-    static const COLUMN kColumns[] = {
+    static const COLUMN_SPEC kColumns[] = {
         {1, "client_code", IDS_CLIENT_CODE, 6, 18},
         {2, "sec_code", IDS_CP_COL_SEC_CODE, 6, 16},
         {3, "sec_short_name", IDS_CP_COL_SEC_NAME, 6, 20},
@@ -303,10 +293,7 @@ OrdersTable::OrdersTable(MARGIN_ORDER_MAP* orders) : SubTable(orders) {
         {16, "donor", IDS_MR_COL_PAIR_TO, 6, 18},
         {17, "status", IDS_MR_COL_STATUS, 6, 32},
     };
-    m_columns[0] = TABLE_COLUMN(0, "", 0, "", 1, 1, 5);
-    for (const COLUMN& c : kColumns) {
-        m_columns[c.id] = TABLE_COLUMN(c.id, c.key, 0, LoadResString(c.captionId).c_str(), 1, c.type, c.width);
-    }
+    FillColumns(m_columns, kColumns);
     m_view = new ExportableSubTableView(&m_columns, LoadResString(IDS_MR_ORDERS_TITLE).c_str(), this);
 }
 
