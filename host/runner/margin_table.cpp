@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,15 +19,72 @@ namespace runner {
 
 namespace {
 
-// The value of a field in a transaction text "NAME=value[]|NAME=value[]|...".
-std::string FieldValue(const std::string& text, const std::string& name) {
-    const std::string key = name + "=";
-    size_t at = text.find(key);
-    while (at != std::string::npos && at != 0 && text[at - 1] != '|') at = text.find(key, at + 1);
-    if (at == std::string::npos) return "";
-    const size_t begin = at + key.size();
-    const size_t end = text.find("[]|", begin);
-    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+// A sent order as the window shows it: its line, class, security and quantity.
+struct SentRow {
+    int line;
+    std::string classCode;
+    std::string secCode;
+    int64_t quantity;
+    std::string client;
+    std::string account;
+    bool sell;
+};
+
+void CopyCode(char (&to)[kCodeSize], const std::string& from) {
+    strncpy(to, from.c_str(), sizeof to - 1);
+    to[sizeof to - 1] = '\0';
+}
+
+std::string Cell(HWND list, int line, int column) {
+    char text[256] = {};
+    GetCellText(list, line, column, text, sizeof text);
+    return text;
+}
+
+int64_t Digits(const std::string& text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return atoll(digits.c_str());
+}
+
+// The exchange's side of the orders sent since `answered`: each done, then filled. The terminal's
+// transactions carry no security of their own here, so each is matched with the next order that the
+// window shows as sent and that was not answered yet, in the window's order (the order they went out in).
+void AnswerAndFill(HostSim& sim, PluginHost& host, HWND list, size_t& answered, std::vector<int>& filledLines,
+                   int& sequence) {
+    HostMarket& market = sim.Market();
+    SimClosingAnswers& answers = sim.Script().closingAnswers;
+    while (answered < market.sentTransactions.size()) {
+        std::vector<SentRow> waiting;
+        for (int line = 1; line < GetNRows(list); ++line) {
+            const std::string state = Cell(list, line, 17);
+            if (state != "Sended" && state != "\xCE\xF2\xEF\xF0\xE0\xE2\xEB\xE5\xED\xE0") continue;
+            if (std::find(filledLines.begin(), filledLines.end(), line) != filledLines.end()) continue;
+            const std::string side = Cell(list, line, 9);
+            waiting.push_back({line, Cell(list, line, 4), Cell(list, line, 2), Digits(Cell(list, line, 6)),
+                               Cell(list, line, 1), Cell(list, line, 5),
+                               side == "Sell" || side == "\xCF\xF0\xEE\xE4\xE0\xE6\xE0"});
+        }
+        const size_t end = market.sentTransactions.size();
+        if (answers.answered < answered) answers.answered = answered;
+        uint64_t number = answers.nextOrderNumber;
+        host.AnswerTransactions();
+        size_t next = 0;
+        for (size_t i = answered; i < end; ++i) {
+            if (market.sentTransactions[i].requestId == 0 || next >= waiting.size()) continue;
+            const SentRow& row = waiting[next++];
+            filledLines.push_back(row.line);
+            // The exchange's row of the filled order names its client, account and side.
+            HOST_NEG_DEAL_ORDER_ROW deal = MakeNegDealRow(++sequence, number++, market.SecIndex(row.classCode, row.secCode),
+                                                          row.sell ? 0x4 : 0, row.quantity, 0);
+            CopyCode(deal.clientCode, row.client);
+            CopyCode(deal.clientSideCode, row.account);
+            host.DeliverNegDealRow(deal);
+        }
+        answered = end;
+    }
 }
 
 // The window with more than one list: the margin rollover window (its lists left to right).
@@ -77,30 +135,16 @@ void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report) {
     }
     HostMarket& market = sim.Market();
     const size_t from = market.sentTransactions.size();
-    // Only this step's transactions are answered here.
-    SimClosingAnswers& answers = sim.Script().closingAnswers;
-    if (answers.answered < from) answers.answered = from;
-    SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(sendId), 0);
-    report.Line("  \"" + sendText + "\": " + std::to_string(market.sentTransactions.size() - from) +
-                " transactions sent");
-    // The exchange answers every order done and fills it; a filled first order sends its pair's mirror.
-    int sequence = 0;
     size_t answered = from;
-    while (answered < market.sentTransactions.size()) {
-        const uint64_t firstNumber = answers.nextOrderNumber;
-        const size_t end = market.sentTransactions.size();
-        host.AnswerTransactions();
-        uint64_t number = firstNumber;
-        for (size_t i = answered; i < end; ++i) {
-            const SimSentTransaction sent = market.sentTransactions[i];
-            if (sent.requestId == 0) continue;
-            const std::string text = sent.text;
-            const int secIndex = market.SecIndex(FieldValue(text, "CLASSCODE"), FieldValue(text, "SECCODE"));
-            const int64_t quantity = atoll(FieldValue(text, "QUANTITY").c_str());
-            host.DeliverNegDealRow(MakeNegDealRow(++sequence, number++, secIndex, 0, quantity, 0));
-        }
-        answered = end;
-    }
+    std::vector<int> filledLines;
+    int sequence = 0;
+    // The module waits for the first orders' execution before the rest go: the exchange answers meanwhile.
+    sim.Script().modalActions.push_back([&](HWND) { AnswerAndFill(sim, host, list, answered, filledLines, sequence); });
+    SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(sendId), 0);
+    sim.Script().modalActions.clear();
+    AnswerAndFill(sim, host, list, answered, filledLines, sequence);
+    report.Line("  \"" + sendText + "\": " + std::to_string(market.sentTransactions.size() - from) +
+                " transactions sent, the mirror orders among them as their first orders filled");
     report.Line("  The exchange answered " + std::to_string(market.sentTransactions.size() - from) +
                 " orders: done, then filled");
     for (const std::string& line : ListLines(list, 18)) report.Line("    " + line);
