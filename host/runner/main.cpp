@@ -406,16 +406,29 @@ int main(int argc, char** argv) {
             } else if (closingExecuted) {
                 report.Line("  The closing log's database is not set up (no ODBCINI, data source or SQLite driver)");
             }
+        } else if (verb == "margintable") {
+            RunMarginTableStep(sim, host, report);
         } else if (verb == "windows") {
             // The module's windows as the user sees them; "windows picture NAME" also saves each as NAME-n.png.
             const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());
             report.Line("  Module windows open: " + std::to_string(windows.size()));
             int n = 0;
             for (const ShownWindow& shown : windows) {
-                const std::vector<std::string> lines = ListLines(shown.list, 13);
-                report.Line("  \"" + shown.title + "\": " +
-                            std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
-                for (const std::string& line : lines) report.Line("    " + line);
+                if (shown.lists.size() > 1) {
+                    // A window of several lists: each under its caption.
+                    report.Line("  \"" + shown.title + "\": " + std::to_string(shown.lists.size()) + " lists");
+                    for (size_t i = 0; i < shown.lists.size(); ++i) {
+                        const std::vector<std::string> lines = ListLines(shown.lists[i], 18);
+                        report.Line("    \"" + shown.captions[i] + "\": " +
+                                    std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
+                        for (const std::string& line : lines) report.Line("      " + line);
+                    }
+                } else {
+                    const std::vector<std::string> lines = ListLines(shown.list, 13);
+                    report.Line("  \"" + shown.title + "\": " +
+                                std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
+                    for (const std::string& line : lines) report.Line("    " + line);
+                }
                 if (args.compare(0, 8, "picture ") == 0) {
                     // The terminal on the screen, the window filling its MDI client, painted.
                     ShowWindow(sim.MainWindow(), SW_SHOWNORMAL);
