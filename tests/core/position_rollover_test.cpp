@@ -546,3 +546,24 @@ TEST_F(PositionRolloverTest, AccruedInterestOnTheFirstPartsDate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A position on a trade account rolls only in a class the account may trade, which the account's own
+// class list tells.
+TEST_F(PositionRolloverTest, APositionsTradeAccountChoosesAmongTheClasses) {
+    sim.Market().AddTradeAccount(kFirm, "L01", "|TQBR|RPEQ|");
+    sim.Market().AddTradeAccount(kFirm, "L02", "|TQBR|");
+    DEPO_ROW position;
+    strcpy(position.firmCode, kFirm);
+    strcpy(position.secCode, "SBER");
+    int index = -1;
+    strcpy(position.tradeAccount, "L01");
+    EXPECT_EQ(FindRolloverClass(kFirm, position, {"RPCC", "RPEQ"}, nullptr, &index), "RPEQ");
+    EXPECT_EQ(index, rpSber);
+    strcpy(position.tradeAccount, "L02");
+    EXPECT_EQ(FindRolloverClass(kFirm, position, {"RPEQ"}, nullptr, &index), "");
+    EXPECT_EQ(index, -1);
+}
+
+}  // namespace
