@@ -120,9 +120,9 @@ const PageSpec kPages[] = {
     {1, IDS_PAGE_SENDING_UID, IDD_UID_SENDING_PAGE, Gate::Always, &kUidSendingPage, nullptr, false},
     {0, IDS_TB_POSITION_ROLLOVER, 114, Gate::Stock, &kPositionRolloverPage, nullptr, false},                   // 16
     {16, IDS_PAGE_ROLLOVER_PARAMS, 137, Gate::Stock, &kPosRolloverParamsPage, nullptr, false},
-    {16, IDS_PAGE_ORDER_PARAMS, 197, Gate::Stock, nullptr, nullptr, false},
-    {16, IDS_PAGE_CLASSES_INSTRUMENTS, 126, Gate::Stock, nullptr, nullptr, false},
-    {16, IDS_PAGE_INTERNAL_CLOSING, 138, Gate::Stock, nullptr, nullptr, false},
+    {16, IDS_PAGE_ORDER_PARAMS, 197, Gate::Stock, &kPosOrderParamsPage, nullptr, false},
+    {16, IDS_PAGE_CLASSES_INSTRUMENTS, 126, Gate::Stock, &kClassesInstrumentsPage, nullptr, false},
+    {16, IDS_PAGE_INTERNAL_CLOSING, 138, Gate::Stock, &kInternalClosingPage, nullptr, false},
     {0, IDS_PAGE_FX_ROLLOVER, 160, Gate::Fx, nullptr, nullptr, false},                             // 21
     {21, IDS_PAGE_ROLLOVER_PARAMS, 191, Gate::Fx, nullptr, nullptr, false},
     {21, IDS_PAGE_CLASSES_INSTRUMENTS, 192, Gate::Fx, nullptr, nullptr, false},
