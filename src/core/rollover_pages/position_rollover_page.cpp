@@ -13,6 +13,7 @@
 #include "framework/ui/virtual_list.h"
 #include "margincall/file_choice.h"
 #include "pickers/clients_combo.h"
+#include "pickers/rollover_client_filters.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -117,7 +118,8 @@ void PositionRolloverPage::Load(HWND page, void* context) {
             params->allClients.insert(key);
             params->donors.push_back(key);
         }
-        FillDonorsCombo(GetDlgItem(page, IDC_PR_DONORS), &params->allClients, &params->donors, 1, nullptr, 0);
+        FillDonorsCombo(GetDlgItem(page, IDC_PR_DONORS), &params->allClients, &params->donors, 1,
+                        FilterDonorClient, 0);
     }
     SetDlgItemTextA(page, IDC_PR_DONORS_FILE, CVantrel_Settings::GetDonorCodesFile());
 }
