@@ -76,8 +76,11 @@ void DeleteDataRows(HWND list) {
 
 void Refill(HWND page, ClassesPageRecord& record) {
     TakeOverEdit(page, record);
+    SendMessageA(record.list, WM_SETREDRAW, FALSE, 0);
     DeleteDataRows(record.list);
     for (Entry& entry : record.entries) InsLineWithData(record.list, &entry);
+    SendMessageA(record.list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(record.list, nullptr, TRUE);
     ScrollIn(record.list, 1);
     TakeOverEdit(page, record);
 }

@@ -164,8 +164,12 @@ bool SetupParamsList(HWND list, int kind) {
 
 void FillParamsList(HWND list, const ClientRepoParamsMap& records) {
     if (!list) return;
+    // One repaint for the whole fill, not one per row.
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     DeleteDataRows(list);
     for (const auto& entry : records) InsLineWithData(list, const_cast<CLIENT_REPO_PARAMS*>(&entry.second));
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
     ScrollIn(list, 1);
 }
 
