@@ -125,7 +125,7 @@ TEST_F(RolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
         {&position, IDC_PR_CURRENCY, "USD", false},
         {&position, IDC_PR_ONLY_MARGINAL, "1", true},
         {&position, IDC_PR_SEPARATE_CASH, "0", true},
-        {&orders, IDC_RP_COMMENT_LONG, "night long", false},
+        {&orders, IDC_RP_COMMENT_LONG, "night;long", false},  // no character check here
         {&orders, IDC_PO_AUTO_DISCOUNT, "1", true},
         {&orders, IDC_PO_MIN_DISCOUNT, "2.25", false},
         {&classes, IDC_CI_CLASSES, "TQBR, EQRP", false},
@@ -166,7 +166,7 @@ TEST_F(RolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
         {"Vantrel2", "DonorMoneyPosCurrCode", "USD"},
         {"Vantrel2", "OnlyMarginalClients", "1"},
         {"Vantrel2", "SeparateMovingCashPositions", "0"},
-        {"Vantrel2", "BrokerRef0", "night long"},
+        {"Vantrel2", "BrokerRef0", "night;long"},
         {"Vantrel2", "AutoRolloverDiscount0", "1"},
         {"Vantrel2", "MinRolloverDiscount0", "0.0225", true},
         {"Vantrel2", "MovingClasses", "EQRP,TQBR"},
