@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
     g_mainFrameProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(sim.MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForwardingFrameProc)));
     std::vector<std::string> closingLines;  // the close-positions dialog's rows, for the summary
+    std::vector<std::string> rolloverLines;  // the position rollover dialog as filled, for the summary
     size_t closingLogRows = 0;              // rows of the closing log read back after "Execute"
     // The closing step's execution: where the terminal's transactions of the step begin, its answers.
     size_t closingSentFrom = 0;
@@ -342,6 +343,14 @@ int main(int argc, char** argv) {
             sim.Script().modalActions.push_back([&closingLines, execute, &host](HWND dialog) {
                 DriveClosePositions(dialog, closingLines, execute, host);
             });
+        } else if (verb == "rollover") {
+            // The next dialog is the position rollover's run dialog: all clients, REPO, the last trade's
+            // price, the settings' donors, then OK; what it showed goes to the summary at once.
+            rolloverLines.clear();
+            sim.Script().modalActions.push_back([&rolloverLines](HWND dialog) { DriveMovePositions(dialog, rolloverLines); });
+        } else if (verb == "rolloverreport") {
+            if (rolloverLines.empty()) report.Line("  the position rollover dialog did not open");
+            for (const std::string& line : rolloverLines) report.Line("  " + line);
         } else if (verb == "closingreport") {
             if (closingLines.empty()) report.Line("  the close-positions dialog did not open");
             for (const std::string& line : closingLines) report.Line("  " + line);

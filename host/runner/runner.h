@@ -117,6 +117,8 @@ std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string&
 
 // ----- the manual closing driven through its dialogs (dialogs.cpp)
 void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool execute, PluginHost& host);
+// The position rollover's run dialog (rollover_dialog.cpp): filled for a REPO of all clients, then OK.
+void DriveMovePositions(HWND dialog, std::vector<std::string>& lines);
 void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position);
 void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::vector<std::string>& f);
 

@@ -23,6 +23,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
 #include "framework/support/text_utils.h"
+#include "resources/move_pos_dlg.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -171,22 +172,57 @@ void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& res
 
 // ----- sending one order ---------------------------------------------------------------------------
 
-bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& error) {
-    if (order.GetState() != kMoveOrderPrepared) return false;
+namespace {
+
+// The order's transaction form in its class: where the host takes it and its fields.
+bool LoadOrderForm(const CVantrel_MoveOrder& order, int* classIndex, int* position, TRANS_INFO& form, std::string& error) {
     int formNumber = -1;
     const int flags = GetTransFormFlags(order.GetTransKind(), &formNumber);
     const std::string classCode = order.GetClassCode();
     char formError[512] = {};
-    const int position = SelectTransForm(order.GetFirmCode().c_str(), order.GetClientCode().c_str(), classCode.c_str(),
-                                         flags, formNumber >= 0 ? &formNumber : nullptr, formError, sizeof formError);
-    if (position < 0) {
+    *position = SelectTransForm(order.GetFirmCode().c_str(), order.GetClientCode().c_str(), classCode.c_str(), flags,
+                                formNumber >= 0 ? &formNumber : nullptr, formError, sizeof formError);
+    if (*position < 0) {
         error = formError;
         return false;
     }
-    const int classIndex = CFrontClient::GetClassIndex(classCode.c_str());
-    if (classIndex < 0) return false;
+    *classIndex = CFrontClient::GetClassIndex(classCode.c_str());
+    if (*classIndex < 0) {
+        error = FormatResText(IDS_MO_SEND_NO_CLASS, order.GetNumber(), classCode.c_str());
+        return false;
+    }
+    if (!form.Load(*classIndex, *position, true)) {
+        error = FormatResText(IDS_MO_SEND_NO_FORM, order.GetNumber(), classCode.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Whether the follow-up of a first order can be written (into its file or for the host) with the values
+// it has now; a first order whose mirror cannot follow must not go out alone.
+bool FollowUpTextBuilds(const CVantrel_MoveOrder& order, std::string& error) {
+    if (order.HasNoNextOrder()) return true;
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) return true;
+    CVantrel_MoveOrder* next = IsMarginFamily(order.GetRolloverKind()) ? storage->FindMarginOrder(order.GetNextNumber())
+                                                                        : storage->FindById(order.GetNextNumber());
+    if (!next || next->GetState() != kMoveOrderPrepared) return true;
+    int classIndex = -1, position = -1;
     TRANS_INFO form;
-    if (!form.Load(classIndex, position, true)) return false;
+    if (!LoadOrderForm(*next, &classIndex, &position, form, error)) return false;
+    char text[kTransTextSize];
+    return BuildTransText(form, *next, GoesToTransFile(*next), text, sizeof text, &error);
+}
+
+}  // namespace
+
+bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& error) {
+    if (order.GetState() != kMoveOrderPrepared) return false;
+    if (!FollowUpTextBuilds(order, error)) return false;
+    int classIndex = -1, position = -1;
+    TRANS_INFO form;
+    if (!LoadOrderForm(order, &classIndex, &position, form, error)) return false;
+    const std::string classCode = order.GetClassCode();
 
     char text[kTransTextSize];
     if (!GoesToTransFile(order)) {

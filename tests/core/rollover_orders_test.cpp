@@ -350,6 +350,22 @@ TEST_F(RolloverOrdersTest, SendingLinksTheRequestAndRefusalsReject) {
     EXPECT_EQ(followUp->GetState(), kMoveOrderRejected);
 }
 
+// The mirror's text is built before the first order goes out: when it cannot be, neither leaves, and the
+// message says why; so no client order stays live without its counter order.
+TEST_F(RolloverOrdersTest, AFirstOrderWhoseFollowUpCannotBeWrittenIsNotSent) {
+    const ORDER_PAIR_KEY key = AddPair();
+    CVantrel_MoveOrder* first = storage->FindById(key.first);
+    CVantrel_MoveOrder* followUp = storage->FindById(key.second);
+    followUp->SetComment(0, "D1", "x[]|ACC=1");
+    std::string error;
+    EXPECT_FALSE(module->SendMoveOrder(*first, error));
+    EXPECT_NE(error.find("x[]|"), std::string::npos) << error;
+    EXPECT_EQ(first->GetState(), kMoveOrderPrepared);
+    EXPECT_TRUE(sim.Market().sentTransactions.empty());
+    followUp->SetComment(0, "D1", "ok");
+    EXPECT_TRUE(module->SendMoveOrder(*first, error)) << error;
+}
+
 TEST_F(RolloverOrdersTest, TransactionFilesAreNamedByCounterAndContinueTheirNumbers) {
     TempFolder tri;
     Begin("SaveDonorsOrdersTri2=1\r\nDonorsOrdersTri2=" + tri.Path() + "\r\n");

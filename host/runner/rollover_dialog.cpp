@@ -1,0 +1,80 @@
+// The position rollover's run dialog filled as the risk manager does it.
+#include "runner.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace runner {
+
+namespace {
+
+// Control ids of the run dialog that the step reads or sets.
+constexpr int kAllClients = 1067;
+constexpr int kClassesMode = 1071;
+constexpr int kClassesList = 1096;
+constexpr int kPriceMode = 1076;
+constexpr int kDonors = 1072;
+constexpr int kDonorAccount = 1079;
+constexpr int kRepoDays = 1083;
+constexpr int kSettleCode = 1085;
+constexpr int kRepoRate = 1057;
+constexpr int kCompensation = 1059;
+constexpr int kReference = 1060;
+constexpr int kPartner = 1092;
+constexpr int kOrderKindRepo = 3;
+constexpr int kPriceLastTrade = 1;
+
+std::string ItemText(HWND dialog, int id) {
+    char text[512] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+std::string SelectedText(HWND dialog, int id) {
+    HWND combo = GetDlgItem(dialog, id);
+    char text[512] = {};
+    const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (index >= 0) SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+void SelectData(HWND dialog, int id, LPARAM data) {
+    HWND combo = GetDlgItem(dialog, id);
+    for (int i = 0; i < static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i) {
+        if (SendMessageA(combo, CB_GETITEMDATA, i, 0) != data) continue;
+        SendMessageA(combo, CB_SETCURSEL, i, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        return;
+    }
+}
+
+}  // namespace
+
+// All clients, REPO, the last trade's price and the donors the settings name; the dialog as filled goes
+// to the lines, then OK.
+void DriveMovePositions(HWND dialog, std::vector<std::string>& lines) {
+    if (IsDlgButtonChecked(dialog, kAllClients) != BST_CHECKED) {
+        CheckDlgButton(dialog, kAllClients, BST_CHECKED);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kAllClients, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, kAllClients)));
+    }
+    SelectData(dialog, kClassesMode, kOrderKindRepo);
+    SelectData(dialog, kPriceMode, kPriceLastTrade);
+    lines.push_back("Position rollover dialog: all clients, order kind \"" + SelectedText(dialog, kClassesMode) +
+                    "\" (classes " + ItemText(dialog, kClassesList) + "), price \"" + SelectedText(dialog, kPriceMode) +
+                    "\"");
+    lines.push_back("  donors \"" + SelectedText(dialog, kDonors) + "\", donor's account " +
+                    SelectedText(dialog, kDonorAccount) + ", term " + SelectedText(dialog, kRepoDays) +
+                    " day(s), settle code " + SelectedText(dialog, kSettleCode));
+    lines.push_back("  REPO rate " + ItemText(dialog, kRepoRate) + " %, compensation " + ItemText(dialog, kCompensation) +
+                    " %, reference " + ItemText(dialog, kReference) + ", partner \"" + SelectedText(dialog, kPartner) +
+                    "\"");
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    // A checking run that refuses keeps the dialog open: the risk manager then gives up. After a
+    // successful OK the dialog is gone and the message goes nowhere.
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+}  // namespace runner
