@@ -69,6 +69,7 @@ void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const
         return;
     }
     std::string changes = bar == std::string::npos ? std::string() : args.substr(bar + 1);
+    std::vector<std::string> shownKeys;  // SECTION/KEY of the module's INI file shown after OK
     const bool cancel = changes.size() >= 7 && changes.compare(changes.size() - 7, 7, " cancel") == 0;
     if (cancel) changes.resize(changes.size() - 7);
     report.Line("  Page \"" + std::string(sheet.Pages()[page].title) + "\"");
@@ -91,6 +92,23 @@ void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const
             // The next file chooser picks this message template of the day's templates folder.
             sim.Script().chosenFile = out + "\\VantrelTemplates\\" + value;
             report.Line("  the file chooser will be answered \"" + value + "\"");
+            continue;
+        }
+        if (key == "client") {
+            // The next dialog is a client's own rollover parameters: CODE[:LONG-RATE[:SHORT-RATE]] in
+            // percent typed into its client box and rate edits (1176, 1180), then OK.
+            const std::vector<std::string> parts = SplitText(value, ':');
+            sim.Script().modalActions.push_back([parts](HWND dialog) {
+                SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), parts[0].c_str());
+                if (parts.size() > 1) SetDlgItemTextA(dialog, 1176, parts[1].c_str());
+                if (parts.size() > 2) SetDlgItemTextA(dialog, 1180, parts[2].c_str());
+                SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            });
+            report.Line("  the client's parameters dialog will be answered \"" + value + "\"");
+            continue;
+        }
+        if (key == "ini") {
+            shownKeys = SplitText(value, ',');
             continue;
         }
         const int id = atoi(key.c_str());
@@ -130,6 +148,16 @@ void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const
     const int refused = sheet.PressOk();
     if (refused < 0) {
         report.Line("  OK: every page saved");
+        // The module's INI file of the day (the book's default name) as the sheet left it.
+        const std::string ini = out + "\\vantrel.ini";
+        for (const std::string& shown : shownKeys) {
+            const size_t slash = shown.find('/');
+            if (slash == std::string::npos) continue;
+            char value[512] = {};
+            GetPrivateProfileStringA(shown.substr(0, slash).c_str(), shown.substr(slash + 1).c_str(), "(none)", value,
+                                     sizeof value, ini.c_str());
+            report.Line("    [" + shown.substr(0, slash) + "] " + shown.substr(slash + 1) + "=" + value);
+        }
         return;
     }
     report.Line("  OK refused on \"" + std::string(sheet.Pages()[refused].title) + "\"" +

@@ -6,6 +6,7 @@
 #include "closing/ui/closing_pages.h"
 #include "core/discounts_schema_page.h"
 #include "core/margin_call_pages.h"
+#include "core/rollover_pages/rollover_pages.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
 #include "margincall/deriv_kind_pages.h"
@@ -117,11 +118,11 @@ const PageSpec kPages[] = {
     {5, IDS_MC_ARBITRARY_PARAM, 183, Gate::Derivatives, &kRiskParamFeature, kDerivativesCallImages, false},
     {1, IDS_PAGE_SENDING_EMAIL, 123, Gate::Always, &kEmailSendingPage, nullptr, false},
     {1, IDS_PAGE_SENDING_UID, IDD_UID_SENDING_PAGE, Gate::Always, &kUidSendingPage, nullptr, false},
-    {0, IDS_TB_POSITION_ROLLOVER, 114, Gate::Stock, nullptr, nullptr, false},                      // 16
-    {16, IDS_PAGE_ROLLOVER_PARAMS, 137, Gate::Stock, nullptr, nullptr, false},
-    {16, IDS_PAGE_ORDER_PARAMS, 197, Gate::Stock, nullptr, nullptr, false},
-    {16, IDS_PAGE_CLASSES_INSTRUMENTS, 126, Gate::Stock, nullptr, nullptr, false},
-    {16, IDS_PAGE_INTERNAL_CLOSING, 138, Gate::Stock, nullptr, nullptr, false},
+    {0, IDS_TB_POSITION_ROLLOVER, 114, Gate::Stock, &kPositionRolloverPage, nullptr, false},                   // 16
+    {16, IDS_PAGE_ROLLOVER_PARAMS, 137, Gate::Stock, &kPosRolloverParamsPage, nullptr, false},
+    {16, IDS_PAGE_ORDER_PARAMS, 197, Gate::Stock, &kPosOrderParamsPage, nullptr, false},
+    {16, IDS_PAGE_CLASSES_INSTRUMENTS, 126, Gate::Stock, &kClassesInstrumentsPage, nullptr, false},
+    {16, IDS_PAGE_INTERNAL_CLOSING, 138, Gate::Stock, &kInternalClosingPage, nullptr, false},
     {0, IDS_PAGE_FX_ROLLOVER, 160, Gate::Fx, nullptr, nullptr, false},                             // 21
     {21, IDS_PAGE_ROLLOVER_PARAMS, 191, Gate::Fx, nullptr, nullptr, false},
     {21, IDS_PAGE_CLASSES_INSTRUMENTS, 192, Gate::Fx, nullptr, nullptr, false},

@@ -197,6 +197,8 @@ bool CVantrel_Settings::GetRolloverSpot() {
     return self->m_rolloverSpot != 0;
 }
 
+void CVantrel_Settings::SetRolloverSpot(bool value) { m_rolloverSpot = value ? 1 : 0; }
+
 MCALL_SEND_OPTIONS& CVantrel_Settings::KindSendOptions(int kind) {
     std::unique_ptr<MCALL_SEND_OPTIONS>& options = m_sendOptions[kind];
     if (!options) {

@@ -55,6 +55,7 @@ public:
     // the position-rollover command is available ("RolloverSpot", until the full load stores it).
     static bool IsClosePositionStyleTypeS();
     static bool GetRolloverSpot();
+    void SetRolloverSpot(bool value);
 
     // The dialogs' remembered values, written at shut-down.
     void SaveLastValues();
