@@ -191,6 +191,7 @@ CVantrel_Module::~CVantrel_Module() {
     m_lastPassClientSet.clear();
     m_firmTagsMap.clear();
     m_firmCurrencyMap.clear();
+    m_notedFirm.clear();
     if (g_vantrelModule == this) {
         g_vantrelModule = nullptr;
         SetPositionAllowedCheck(nullptr);
