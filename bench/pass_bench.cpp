@@ -25,6 +25,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench_module.h"
@@ -89,9 +90,43 @@ struct UncountedAllocator {
     bool operator!=(const UncountedAllocator&) const { return false; }
 };
 
+// The answers to the terminal's parameter requests, each kept once: a hundred thousand clients give a
+// few hundred different answers, and a million clients' recorded passes would otherwise need gigabytes.
+using Items = std::vector<MARGIN_PARAM_ITEM, UncountedAllocator<MARGIN_PARAM_ITEM>>;
+constexpr uint32_t kNoAnswer = 0xFFFFFFFF;
+
+class AnswerPool {
+public:
+    uint32_t Intern(const MARGIN_PARAM_ITEM* items, size_t count) {
+        uint64_t hash = 0xcbf29ce484222325ull;
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(items);
+        for (size_t i = 0; i < count * sizeof(MARGIN_PARAM_ITEM); ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+        auto& candidates = m_byHash[hash];
+        for (uint32_t index : candidates) {
+            const Items& kept = m_answers[index];
+            if (kept.size() == count && (count == 0 || memcmp(kept.data(), items, count * sizeof *items) == 0)) {
+                return index;
+            }
+        }
+        m_answers.emplace_back(items, items + count);
+        candidates.push_back(static_cast<uint32_t>(m_answers.size() - 1));
+        return candidates.back();
+    }
+    const Items& At(uint32_t index) const { return m_answers[index]; }
+    size_t Size() const { return m_answers.size(); }
+
+private:
+    std::vector<Items, UncountedAllocator<Items>> m_answers;
+    std::unordered_map<uint64_t, std::vector<uint32_t, UncountedAllocator<uint32_t>>, std::hash<uint64_t>,
+                       std::equal_to<uint64_t>,
+                       UncountedAllocator<std::pair<const uint64_t, std::vector<uint32_t, UncountedAllocator<uint32_t>>>>>
+        m_byHash;
+};
+AnswerPool g_answers;
+
 struct RecordedCall {
     int result = 0;
-    std::vector<MARGIN_PARAM_ITEM, UncountedAllocator<MARGIN_PARAM_ITEM>> items;
+    uint32_t answer = kNoAnswer;  // in g_answers; none for the entries that only answer a number
 };
 using Recording = std::vector<RecordedCall, UncountedAllocator<RecordedCall>>;
 Recording* g_recording = nullptr;  // the pass being recorded or replayed
@@ -118,7 +153,7 @@ int Entry49() {
         return call ? call->result : 0;
     }
     if (!g_recording) return g_real49();
-    g_recording->push_back({g_real49(), {}});
+    g_recording->push_back({g_real49(), kNoAnswer});
     return g_recording->back().result;
 }
 
@@ -128,7 +163,7 @@ int Entry217(const char* firm, const char* client, int kind) {
         return call ? call->result : 0;
     }
     if (!g_recording) return g_real217(firm, client, kind);
-    g_recording->push_back({g_real217(firm, client, kind), {}});
+    g_recording->push_back({g_real217(firm, client, kind), kNoAnswer});
     return g_recording->back().result;
 }
 
@@ -137,15 +172,17 @@ int Entry325(const char* firm, const char* client, const char* tag, int kind, in
     if (g_replaying) {
         const RecordedCall* call = Next();
         if (!call) return -1;
-        const size_t n = std::min(call->items.size(), count > 0 ? static_cast<size_t>(count) : size_t{0});
-        if (n) memcpy(items, call->items.data(), sizeof(MARGIN_PARAM_ITEM) * n);
+        if (call->answer == kNoAnswer) return call->result;
+        const Items& answer = g_answers.At(call->answer);
+        const size_t n = std::min(answer.size(), count > 0 ? static_cast<size_t>(count) : size_t{0});
+        if (n) memcpy(items, answer.data(), sizeof(MARGIN_PARAM_ITEM) * n);
         return call->result;
     }
     if (!g_recording) return g_real325(firm, client, tag, kind, key, items, count);
     RecordedCall call;
     call.result = g_real325(firm, client, tag, kind, key, items, count);
-    if (count > 0) call.items.assign(items, items + count);
-    g_recording->push_back(std::move(call));
+    if (count > 0) call.answer = g_answers.Intern(items, static_cast<size_t>(count));
+    g_recording->push_back(call);
     return g_recording->back().result;
 }
 
@@ -206,8 +243,9 @@ void TerminalPartOfPass(const Recording& recording) {
     g_replaying = true;
     g_cursor = 0;
     for (const RecordedCall& call : recording) {
-        if (!call.items.empty()) {
-            Entry325("", "", "", 0, 0, items.data(), static_cast<int>(std::min<size_t>(call.items.size(), 64)));
+        if (call.answer != kNoAnswer) {
+            const size_t n = g_answers.At(call.answer).size();
+            Entry325("", "", "", 0, 0, items.data(), static_cast<int>(std::min<size_t>(n, 64)));
         } else {
             Entry49();
         }
@@ -229,9 +267,10 @@ time_t BenchClock() { return g_now; }
 void SetLevels(Recording& recording, bool low) {
     size_t request = 0;
     for (RecordedCall& call : recording) {
-        if (call.items.empty()) continue;
+        if (call.answer == kNoAnswer) continue;
         if (request++ % 5 != 0) continue;
-        for (MARGIN_PARAM_ITEM& item : call.items) {
+        Items items = g_answers.At(call.answer);
+        for (MARGIN_PARAM_ITEM& item : items) {
             double value = 0;
             switch (item.code) {
                 case 7: value = low ? 400 : 2000; break;
@@ -244,6 +283,7 @@ void SetLevels(Recording& recording, bool low) {
             item.status = 0;
             item.value.number = value;
         }
+        call.answer = g_answers.Intern(items.data(), items.size());
     }
 }
 

@@ -90,14 +90,23 @@ struct PortfolioRequest {
 };
 
 // Puts the key at the end of the pass's set (hosts tend to report rows in key order, which makes such
-// an insert cheap), in the previous pass's entry for the same key when there is one.
+// an insert cheap), in the previous pass's entry for the same key when there is one. In key order that
+// entry is the first one left of the previous pass, or the one after the entry taken last: a compare or
+// two instead of a search of the whole set.
 template <class Key>
-void NoteInPass(std::set<Key>& pass, std::set<Key>& lastPass, const Key& key) {
-    auto node = lastPass.extract(key);
-    if (node.empty()) {
+void NoteInPass(std::set<Key>& pass, std::set<Key>& lastPass, typename std::set<Key>::iterator& next,
+                const Key& key) {
+    auto same = [&](typename std::set<Key>::iterator it) {
+        return it != lastPass.end() && !(*it < key) && !(key < *it);
+    };
+    auto entry = lastPass.begin();
+    if (!same(entry)) entry = same(next) ? next : lastPass.find(key);
+    if (entry == lastPass.end()) {
         pass.insert(pass.end(), key);
         return;
     }
+    next = std::next(entry);
+    auto node = lastPass.extract(entry);
     node.value() = key;
     pass.insert(pass.end(), std::move(node));
 }
@@ -171,7 +180,14 @@ void CVantrel_Module::OnStartMarginalCalculation() {
     m_lastPassRowSet.clear();
     m_passClientSet.swap(m_lastPassClientSet);
     m_passRowSet.swap(m_lastPassRowSet);
-    for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) CVantrel_StorageController::Mutable(row).SetRequestArg(-1);
+    m_lastPassClientNext = m_lastPassClientSet.begin();
+    m_lastPassRowNext = m_lastPassRowSet.begin();
+    m_notedFirm.clear();
+    if (!CVantrel_MarginRowBasic::StartRequestPass()) {
+        for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
+            CVantrel_StorageController::Mutable(row).SetRequestArg(-1);
+        }
+    }
     m_passStartTime = ModuleNow();
     UpdateMenuState();
 }
@@ -181,19 +197,35 @@ void CVantrel_Module::OnCalculateMarginalRow(const char* firm, const char* clien
     LogWrite(2, "CVantrel_Module::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld", firm ? firm : "",
              client ? client : "", static_cast<long>(kind));
     if (m_passStartTime == 0 || !firm || !client || !tag) return;
-    m_firmCurrencyMap[firm] = currency ? currency : "";
-    m_firmTagsMap[firm].insert(tag);
+    NoteFirmOfPass(firm, currency ? currency : "", tag);
     CVantrel_MarginRow* row = m_storage->FindOrCreateMarginRow(firm, client, tag, kind, requestArgument, true);
     if (!row) return;
     row->SetRequestArg(requestArgument);
-    NoteInPass(m_passClientSet, m_lastPassClientSet, FIRM_CLIENT_TAG(*row));
-    NoteInPass(m_passRowSet, m_lastPassRowSet, FIRM_CLIENT_TAG_KIND(*row));
+    NoteInPass(m_passClientSet, m_lastPassClientSet, m_lastPassClientNext, static_cast<const FIRM_CLIENT_TAG&>(*row));
+    NoteInPass(m_passRowSet, m_lastPassRowSet, m_lastPassRowNext, static_cast<const FIRM_CLIENT_TAG_KIND&>(*row));
     bool settled = false;
-    if (CFrontClient::IsConnected() && m_connectionTime != 0) {
+    const bool connected = CFrontClient::IsConnected() != 0;
+    if (connected && m_connectionTime != 0) {
         settled = !IsTooEarlyForMarginCalls(m_passStartTime, m_connectionTime, m_lastDataChangeTime, m_lastTickTime);
     }
     settled = settled || CVantrel_Settings::GetOfflineMode();
-    ProcessMarginRow(row, settled);
+    ProcessMarginRow(row, settled, connected);
+}
+
+// A pass reports one firm's rows after another, mostly with one currency and tag: the maps are only
+// written when the firm, currency or tag differs from the row before.
+void CVantrel_Module::NoteFirmOfPass(const char* firm, const char* currency, const char* tag) {
+    if (m_notedFirm.empty() || m_notedFirm != firm) {
+        m_notedFirm = firm;
+        m_notedCurrency = nullptr;
+        m_notedTags = &m_firmTagsMap[firm];
+        m_notedTag = m_notedTags->end();
+    }
+    if (!m_notedCurrency || *m_notedCurrency != currency) {
+        m_notedCurrency = &m_firmCurrencyMap[firm];
+        *m_notedCurrency = currency;
+    }
+    if (m_notedTag == m_notedTags->end() || *m_notedTag != tag) m_notedTag = m_notedTags->insert(tag).first;
 }
 
 void CVantrel_Module::OnStopMarginalCalculation() {
@@ -201,6 +233,9 @@ void CVantrel_Module::OnStopMarginalCalculation() {
     // The clients the pass no longer reported.
     m_lastPassClientSet.clear();
     m_lastPassRowSet.clear();
+    m_lastPassClientNext = m_lastPassClientSet.end();
+    m_lastPassRowNext = m_lastPassRowSet.end();
+    m_notedFirm.clear();
     m_passStartTime = 0;
     UpdateMenuState();
 }
@@ -212,7 +247,7 @@ void CVantrel_Module::NoteStatusChange(CVantrel_MarginRow& row, int view, int pr
     if (change) m_registry->Notify(kNotifyStatusChange, change);
 }
 
-void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled) {
+void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected) {
     if (!row) return;
     const bool modeOn = m_marginCallMode != 0;
     if (modeOn && !settled) return;
@@ -243,7 +278,6 @@ void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled) {
     if (marketType == FIRM_CLIENT::kBothMarkets || marketType == FIRM_CLIENT::kDerivativesMarket) {
         row->SetDerivativesDataFlag(request.Flag(kItemFlag79));
     }
-    const bool connected = CFrontClient::IsConnected() != 0;
 
     // The spot part.
     if (marketType == FIRM_CLIENT::kBothMarkets ||

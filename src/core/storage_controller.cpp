@@ -195,10 +195,42 @@ CVantrel_StorageController::~CVantrel_StorageController() {
 CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, const char* clientCode, const char* tag,
                                                          int kind) {
     if (!firmCode || !*firmCode || !clientCode) return nullptr;
+    if (RowIndexReady()) {
+        const int firm = FindFirmCode(firmCode);
+        const int tagIndex = FindTag(tag ? tag : "");
+        if (firm < 0 || tagIndex < 0) return nullptr;
+        // Cut as the stored key's code was.
+        char code[FIRM_CLIENT::kCodeLength + 1];
+        const size_t length = strnlen(clientCode, FIRM_CLIENT::kCodeLength);
+        memcpy(code, clientCode, length);
+        code[length] = '\0';
+        return m_rowIndex.Find(
+            MarginRowIndex::Key{code, static_cast<uint16_t>(firm), static_cast<uint16_t>(tagIndex), kind});
+    }
     FIRM_CLIENT_TAG_KIND& key = LookupKey();
     if (!MakeLookupKey(firmCode, clientCode, tag, kind, &key)) return nullptr;
     auto it = m_marginRows.find(key);
     return it == m_marginRows.end() ? nullptr : &Mutable(*it);
+}
+
+bool CVantrel_StorageController::RowIndexReady() {
+    if (m_rowIndex.Size() == m_marginRows.size()) return true;
+    if (m_rowIndexUnusable) return false;
+    m_rowIndex.Clear();
+    for (const CVantrel_MarginRow& row : m_marginRows) {
+        if (!m_rowIndex.Add(&Mutable(row))) {
+            m_rowIndexUnusable = true;
+            m_rowIndex.Clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+void CVantrel_StorageController::ClearMarginRows() {
+    m_marginRows.clear();
+    m_rowIndex.Clear();
+    m_rowIndexUnusable = false;
 }
 
 CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char* firmCode, const char* clientCode,
@@ -209,7 +241,13 @@ CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char
     if (!create) return nullptr;
     auto inserted = m_marginRows.emplace(firmCode, clientCode, tag ? tag : "", kind, requestArg);
     const CVantrel_MarginRow& row = *inserted.first;
+    if (inserted.second && m_rowIndex.Size() + 1 == m_marginRows.size() && !m_rowIndex.Add(&Mutable(row))) {
+        m_rowIndexUnusable = true;
+        m_rowIndex.Clear();
+    }
     m_clients.insert(FIRM_CLIENT(row));
+    // Its argument lapses with the next pass, as every stored row's does.
+    Mutable(row).SetRequestArg(requestArg);
     return &Mutable(row);
 }
 
@@ -592,7 +630,7 @@ void* CVantrel_StorageController::GetTableSource(int tableType) {
 
 void CVantrel_StorageController::SaveAndClear() {
     SaveStatusChanges();
-    m_marginRows.clear();
+    ClearMarginRows();
     m_statusChanges.clear();
     m_datedHostRecords.clear();
     m_codePairRecords.clear();

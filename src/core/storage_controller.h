@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/margin_row_index.h"
 #include "core/move_order.h"
 #include "core/status_change.h"
 #include "framework/host/data_objects.h"
@@ -68,7 +69,7 @@ public:
     // Rows never move while stored; their keys must not be changed through the set.
     MARGIN_ROW_SET& GetMarginRows() { return m_marginRows; }
     static CVantrel_MarginRow& Mutable(const CVantrel_MarginRow& row) { return const_cast<CVantrel_MarginRow&>(row); }
-    void ClearMarginRows() { m_marginRows.clear(); }
+    void ClearMarginRows();
     void ResetLinkedCodes();
     void ClearNotifiedSnapshots(int kind);
 
@@ -158,7 +159,13 @@ public:
     void SaveAndClear();
 
 private:
+    // True when every stored row is in the hashed index (built anew when the set changed behind it);
+    // false while a row cannot be indexed, and then lookups go through the ordered set.
+    bool RowIndexReady();
+
     MARGIN_ROW_SET m_marginRows;
+    MarginRowIndex m_rowIndex;
+    bool m_rowIndexUnusable = false;
     // Every client the module came to know: from margin rows and from the donors of the settings.
     std::set<FIRM_CLIENT> m_clients;
     // Keeps a copy of a journal not read whole (true when made), telling the user where.

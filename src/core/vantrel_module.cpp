@@ -192,8 +192,11 @@ CVantrel_Module::~CVantrel_Module() {
     m_passClientSet.clear();
     m_lastPassRowSet.clear();
     m_lastPassClientSet.clear();
+    m_lastPassRowNext = m_lastPassRowSet.end();
+    m_lastPassClientNext = m_lastPassClientSet.end();
     m_firmTagsMap.clear();
     m_firmCurrencyMap.clear();
+    m_notedFirm.clear();
     if (g_vantrelModule == this) {
         g_vantrelModule = nullptr;
         SetPositionAllowedCheck(nullptr);

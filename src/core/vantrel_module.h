@@ -182,7 +182,8 @@ public:
     void OnCalculateMarginalRow(const char* firm, const char* client, const char* currency, const char* tag, int kind,
                                 int requestArgument);
     void OnStopMarginalCalculation();
-    void ProcessMarginRow(CVantrel_MarginRow* row, bool settled);
+    // `connected`: the host's connection as the row's report found it.
+    void ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected);
 
     // ----- depo-limit rows and the base currency
     void OnDepoLimit(const HOST_DEPO_POS_ROW& row);
@@ -280,6 +281,7 @@ public:
 
 private:
     void ReadEarlierTrades();
+    void NoteFirmOfPass(const char* firm, const char* currency, const char* tag);
     // A limit row arrived: while margin rows exist, the host's data count as changed at the last tick.
     void NoteDataChange();
     void NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue);
@@ -310,6 +312,16 @@ private:
     // here instead of a new one (a pass would otherwise free and allocate two per row).
     std::set<FIRM_CLIENT_TAG> m_lastPassClientSet;
     std::set<FIRM_CLIENT_TAG_KIND> m_lastPassRowSet;
+    // The previous pass's entry after the one a row took last: the next row's, when the host reports
+    // in key order.
+    std::set<FIRM_CLIENT_TAG>::iterator m_lastPassClientNext;
+    std::set<FIRM_CLIENT_TAG_KIND>::iterator m_lastPassRowNext;
+    // The firm whose currency and tags the pass noted last, and those entries (empty: none since the
+    // maps were last cleared).
+    std::string m_notedFirm;
+    std::string* m_notedCurrency = nullptr;
+    std::set<std::string>* m_notedTags = nullptr;
+    std::set<std::string>::iterator m_notedTag;
     char m_baseCurrency[5] = "SUR";
     std::unique_ptr<SETTINGS_SNAPSHOT> m_snapshot;
     std::map<int, int> m_transFileCounters;

@@ -95,6 +95,14 @@ double CVantrel_MarginRowBasic::GetLeverage() const {
 
 // ----- CVantrel_MarginRow
 
+uint16_t CVantrel_MarginRowBasic::s_requestPass = 1;
+
+bool CVantrel_MarginRowBasic::StartRequestPass() {
+    if (++s_requestPass != 0) return true;
+    s_requestPass = 1;
+    return false;
+}
+
 CVantrel_MarginRow::CVantrel_MarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
                                        int requestArg)
     : CVantrel_MarginRowBasic(firmCode, clientCode, tag, kind, requestArg) {
@@ -116,7 +124,7 @@ CVantrel_MarginRow::CVantrel_MarginRow(const CVantrel_MarginRow& other)
     if (other.m_deriv) {
         m_deriv = std::make_unique<DerivBlock>();
         m_deriv->values = other.m_deriv->values;
-        m_deriv->earlierTrades = other.m_deriv->earlierTrades;
+        if (other.m_deriv->earlierTrades) m_deriv->earlierTrades = std::make_unique<std::set<int>>(*other.m_deriv->earlierTrades);
     }
 }
 
@@ -250,7 +258,11 @@ bool CVantrel_MarginRow::IsGlobalLimitRow() const {
     return CFrontClient::IsGlobalLimitClient(GetFirmCode(), m_clientCode, m_kind) != 0;
 }
 
-std::set<int>* CVantrel_MarginRow::GetEarlierTrades() { return m_deriv ? &m_deriv->earlierTrades : nullptr; }
+std::set<int>* CVantrel_MarginRow::GetEarlierTrades() {
+    if (!m_deriv) return nullptr;
+    if (!m_deriv->earlierTrades) m_deriv->earlierTrades = std::make_unique<std::set<int>>();
+    return m_deriv->earlierTrades.get();
+}
 
 void CVantrel_MarginRow::ClearSnapshot(int kind) {
     switch (kind) {

@@ -78,8 +78,17 @@ public:
     // The leverage of the client's first money row that has one; -1e50 when none. Asked on every call.
     virtual double GetLeverage() const;
 
-    int GetRequestArg() const { return m_requestArg; }
-    void SetRequestArg(int value) { m_requestArg = value; }
+    // The host's argument for the row's requests: the one given by the current pass, -1 once a later
+    // pass started without reporting the row. A row whose argument was never set keeps the one it was
+    // made with.
+    int GetRequestArg() const { return m_requestPass == 0 || m_requestPass == s_requestPass ? m_requestArg : -1; }
+    void SetRequestArg(int value) {
+        m_requestArg = value;
+        m_requestPass = s_requestPass;
+    }
+    // A pass starts: every argument set before it lapses, without a walk over the rows. False when the
+    // pass count came round to its first value again, and the caller must set -1 on every row it set.
+    static bool StartRequestPass();
 
 protected:
     // One integer parameter of the row's own client; false when the host gives none.
@@ -97,6 +106,11 @@ private:
 
 protected:
     int32_t m_requestArg = -1;
+    // The pass that set m_requestArg; 0: none (never 0 once set).
+    uint16_t m_requestPass = 0;
+
+private:
+    static uint16_t s_requestPass;
 };
 
 class CVantrel_MarginRow : public CVantrel_MarginRowBasic {

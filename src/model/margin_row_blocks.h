@@ -46,7 +46,8 @@ struct CVantrel_MarginRow::DerivBlock {
     DerivBlock() { values.fill(kMarginNotSet); }
 
     std::array<double, kDerivValueCount> values;
-    std::set<int> earlierTrades;  // rows of host table 15
+    // Rows of host table 15; made on first use, as few clients have earlier trades to keep.
+    std::unique_ptr<std::set<int>> earlierTrades;
     std::unique_ptr<VALUE_SNAPSHOT> kind4;
     std::unique_ptr<DERIV_LEVEL_SNAPSHOT> derivLevel[2];  // kinds 5 and 6
     std::unique_ptr<KIND7_SNAPSHOT> kind7;

@@ -22,10 +22,21 @@ std::vector<std::string>& Tags() {
 size_t g_tableLimit = kMaxCodeTableEntries;
 bool (*g_isOfflineMode)() = nullptr;
 
+// The index found last in each table: a pass asks for the same firm and tag row after row.
+size_t& LastFound(const std::vector<std::string>& table) {
+    static size_t firm = 0, tag = 0;
+    return &table == &FirmCodes() ? firm : tag;
+}
+
 int FindCode(const std::vector<std::string>& table, const char* text) {
     if (!text) return -1;
+    size_t& last = LastFound(table);
+    if (last < table.size() && table[last] == text) return static_cast<int>(last);
     for (size_t i = 0; i < table.size(); ++i) {
-        if (table[i] == text) return static_cast<int>(i);
+        if (table[i] == text) {
+            last = i;
+            return static_cast<int>(i);
+        }
     }
     return -1;
 }
@@ -110,8 +121,13 @@ FIRM_CLIENT::FIRM_CLIENT(const FIRM_CLIENT& other)
 
 FIRM_CLIENT& FIRM_CLIENT::operator=(const FIRM_CLIENT& other) {
     if (this == &other) return *this;
-    delete[] m_linkedCode;
-    m_linkedCode = CopyLinkedCode(other.m_linkedCode);
+    if (other.m_linkedCode && m_linkedCode) {
+        // A pass assigns each client's key anew: the buffer it has is reused.
+        memcpy(m_linkedCode, other.m_linkedCode, kCodeLength + 1);
+    } else {
+        delete[] m_linkedCode;
+        m_linkedCode = CopyLinkedCode(other.m_linkedCode);
+    }
     memcpy(m_clientCode, other.m_clientCode, sizeof m_clientCode);
     m_clientType = other.m_clientType;
     m_firmIndex = other.m_firmIndex;

@@ -349,7 +349,9 @@ bool CVantrel_Settings::IsDbPwdKnown() { return SETTING_OR(m_dbPwdKnown, false);
 bool CVantrel_Settings::IsClientEnabled(const char* firmCode, const char* clientCode) {
     if (!firmCode || !clientCode) return false;
     const CVantrel_Settings* self = g_vantrelSettings;
-    return !self || self->m_disabledClients.count(FIRM_CLIENT(firmCode, clientCode)) == 0;
+    // Asked for every row and notice kind of a pass: with no client disabled no key is built.
+    if (!self || self->m_disabledClients.empty()) return true;
+    return self->m_disabledClients.count(FIRM_CLIENT(firmCode, clientCode)) == 0;
 }
 
 void CVantrel_Settings::SetClientEnabled(const char* firmCode, const char* clientCode, bool enabled) {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "model/core_services.h"
 #include "framework/support/module_clock.h"
@@ -119,6 +122,78 @@ TEST_F(PassTest, RowsOutsideAPassAndTheRequestArgument) {
     module->OnStopMarginalCalculation();
     module->OnCalculateMarginalRow("MC0001", "C003", "SUR", "", 0, 3);
     EXPECT_EQ(row->GetRequestArg(), 9);
+}
+
+// Rows are found by key and listed once per pass whatever order the host reports them in: in key
+// order, backwards, kinds and tags interleaved, some left out; codes longer than a key holds are found
+// by their cut form.
+TEST_F(PassTest, RowsReportedInAnyOrderAreFoundAndListedOnce) {
+    struct Report {
+        std::string client;
+        const char* tag;
+        int kind;
+    };
+    std::vector<Report> all;
+    for (int i = 0; i < 40; ++i) {
+        char code[24];
+        snprintf(code, sizeof code, i % 10 == 9 ? "L%04dCLIENTCODE" : "K%03d", i);
+        for (const char* tag : {"", "T2"}) {
+            for (int kind : {0, 2}) all.push_back({code, tag, kind});
+        }
+    }
+    std::vector<Report> backwards(all.rbegin(), all.rend());
+    std::vector<Report> byKind;
+    for (int kind : {2, 0}) {
+        for (const Report& r : all) {
+            if (r.kind == kind) byKind.push_back(r);
+        }
+    }
+    std::vector<Report> some;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i % 3) some.push_back(all[i]);
+    }
+    std::map<std::string, CVantrel_MarginRow*> rows;
+    auto keyOf = [](const Report& r) { return r.client.substr(0, 12) + "/" + r.tag + "/" + std::to_string(r.kind); };
+    for (const std::vector<Report>* pass : {&all, &backwards, &byKind, &some, &all}) {
+        module->OnStartMarginalCalculation();
+        int argument = 0;
+        for (const Report& r : *pass) {
+            module->OnCalculateMarginalRow("MC0001", r.client.c_str(), "SUR", r.tag, r.kind, argument++);
+        }
+        module->OnStopMarginalCalculation();
+        SCOPED_TRACE(pass == &all ? "all" : pass == &backwards ? "backwards" : pass == &byKind ? "by kind" : "some");
+        std::set<std::string> listed;
+        for (const FIRM_CLIENT_TAG_KIND& key : module->GetPassRowSet()) {
+            EXPECT_TRUE(listed.insert(std::string(key.GetClientCode()) + "/" + key.GetTag() + "/" +
+                                      std::to_string(key.GetKind()))
+                            .second);
+        }
+        std::set<std::string> reported;
+        std::set<std::string> clients;
+        for (size_t i = 0; i < pass->size(); ++i) {
+            const Report& r = (*pass)[i];
+            reported.insert(keyOf(r));
+            clients.insert(r.client.substr(0, 12) + "/" + r.tag);
+            CVantrel_MarginRow* row = storage->FindItem("MC0001", r.client.c_str(), r.tag, r.kind);
+            ASSERT_NE(row, nullptr) << keyOf(r);
+            EXPECT_EQ(row->GetKind(), r.kind);
+            EXPECT_STREQ(row->GetTag(), r.tag);
+            EXPECT_EQ(row->GetRequestArg(), static_cast<int>(i));
+            // A row found again is the row made the first time.
+            auto known = rows.emplace(keyOf(r), row);
+            EXPECT_EQ(known.first->second, row) << keyOf(r);
+        }
+        EXPECT_EQ(listed, reported);
+        EXPECT_EQ(module->GetPassClientSet().size(), clients.size());
+        EXPECT_EQ(module->GetFirmTagsMap().at("MC0001"), (std::set<std::string>{"", "T2"}));
+    }
+    EXPECT_EQ(storage->GetMarginRows().size(), all.size());
+    EXPECT_EQ(storage->FindItem("MC0001", "K001", "T3", 0), nullptr);
+    EXPECT_EQ(storage->FindItem("MC0002", "K001", "", 0), nullptr);
+    EXPECT_EQ(storage->FindItem("MC0001", "K001", "", 1), nullptr);
+    CVantrel_MarginRow* cut = storage->FindItem("MC0001", "L0009CLIENTC", "", 0);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut, storage->FindItem("MC0001", "L0009CLIENTCODE", "", 0));
 }
 
 TEST_F(PassTest, PortfolioRequestHasThirtyEightItemsWithTheRowsArgument) {

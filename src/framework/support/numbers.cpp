@@ -1,6 +1,7 @@
 #include "framework/support/numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +31,14 @@ double Pow10(int n) {
     static const double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
                                     1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
     if (n >= 0 && n <= 20) return kExact[n];
+    // The tolerances of the decimal compares: asked for on every level compare of every pass, and the
+    // library's power costs more than the compare. Kept as the library computes them.
+    static const auto kNegative = [] {
+        std::array<double, 21> powers{};
+        for (int i = 1; i <= 20; ++i) powers[static_cast<size_t>(i)] = std::pow(10.0, -i);
+        return powers;
+    }();
+    if (n < 0 && n >= -20) return kNegative[static_cast<size_t>(-n)];
     return std::pow(10.0, n);
 }
 

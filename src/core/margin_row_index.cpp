@@ -1,0 +1,91 @@
+#include "core/margin_row_index.h"
+
+#include <cstring>
+
+#include "model/margin_row.h"
+
+namespace {
+
+constexpr int kTagShift = 48;
+constexpr uintptr_t kPointerMask = (uintptr_t{1} << kTagShift) - 1;
+constexpr size_t kFirstSize = 16;
+
+static_assert(sizeof(uintptr_t) == 8, "the index keeps hash bits in the upper part of 64-bit pointers");
+
+uintptr_t TagOf(uint64_t hash) {
+    // Never zero, so that a used slot is never taken for an empty one.
+    const uintptr_t tag = static_cast<uintptr_t>(hash & 0xFFFF);
+    return (tag ? tag : 1) << kTagShift;
+}
+
+CVantrel_MarginRow* RowOf(uintptr_t slot) { return reinterpret_cast<CVantrel_MarginRow*>(slot & kPointerMask); }
+
+bool Matches(const CVantrel_MarginRow& row, const MarginRowIndex::Key& key) {
+    return row.GetKind() == key.kind && row.GetFirmIndex() == key.firm && row.GetTagIndex() == key.tag &&
+           strcmp(row.GetClientCode(), key.client) == 0;
+}
+
+}  // namespace
+
+uint64_t MarginRowIndex::Hash(const Key& key) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char* c = key.client; *c; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 0x100000001b3ull;
+    hash ^= (static_cast<uint64_t>(key.firm) << 48) ^ (static_cast<uint64_t>(key.tag) << 32) ^
+            static_cast<uint32_t>(key.kind);
+    // The finaliser spreads every input bit over the upper half (the slot) and the lower 16 bits (the tag).
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    hash ^= hash >> 33;
+    return hash;
+}
+
+bool MarginRowIndex::Add(CVantrel_MarginRow* row) {
+    const uintptr_t pointer = reinterpret_cast<uintptr_t>(row);
+    if (!row || (pointer & ~kPointerMask) || !row->HasFirm() || !row->HasTag()) return false;
+    if ((m_count + 1) * 20 > m_slots.size() * 17) Grow();
+    const Key key{row->GetClientCode(), row->GetFirmIndex(), row->GetTagIndex(), row->GetKind()};
+    const uint64_t hash = Hash(key);
+    Place(pointer | TagOf(hash), hash);
+    ++m_count;
+    return true;
+}
+
+void MarginRowIndex::Place(uintptr_t slotValue, uint64_t hash) {
+    size_t slot = SlotOf(hash);
+    while (m_slots[slot]) slot = slot + 1 == m_slots.size() ? 0 : slot + 1;
+    m_slots[slot] = slotValue;
+}
+
+void MarginRowIndex::Grow() {
+    // By half again rather than double: the table stays between 57 and 85 % full (about 11 bytes per
+    // row), and the hash bits in each slot keep the longer probes of a full table within a cache line
+    // or two.
+    std::vector<uintptr_t> old;
+    old.swap(m_slots);
+    m_slots.assign(old.empty() ? kFirstSize : old.size() + old.size() / 2, 0);
+    for (uintptr_t value : old) {
+        if (!value) continue;
+        const CVantrel_MarginRow* row = RowOf(value);
+        Place(value, Hash(Key{row->GetClientCode(), row->GetFirmIndex(), row->GetTagIndex(), row->GetKind()}));
+    }
+}
+
+CVantrel_MarginRow* MarginRowIndex::Find(const Key& key) const {
+    if (m_slots.empty()) return nullptr;
+    const uint64_t hash = Hash(key);
+    const uintptr_t tag = TagOf(hash);
+    size_t slot = SlotOf(hash);
+    for (;;) {
+        const uintptr_t value = m_slots[slot];
+        if (!value) return nullptr;
+        if ((value & ~kPointerMask) == tag && Matches(*RowOf(value), key)) return RowOf(value);
+        slot = slot + 1 == m_slots.size() ? 0 : slot + 1;
+    }
+}
+
+void MarginRowIndex::Clear() {
+    std::vector<uintptr_t>().swap(m_slots);
+    m_count = 0;
+}
