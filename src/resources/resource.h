@@ -789,3 +789,23 @@
 #define IDS_NOT_ENOUGH_ROLLOVER_ASSETS 4277
 
 // The margin-call pages: a path field's empty caption and the notice template's file dialog.
+
+// The FX rollover: its run, its checks of existing orders and its reports.
+#define IDS_FX_CANCEL 3979
+#define IDS_FX_IGNORE 3981
+#define IDS_FX_ROLLOVER_LABEL 4266
+#define IDS_FX_ORDERS_EXIST 4428
+#define IDS_FX_REMOVE 4429
+#define IDS_FX_NO_CLASS_RIGHTS 4431
+#define IDS_FX_INCORRECT_PAIR 4432
+#define IDS_FX_AND_KILL_ACTIVE 4433
+#define IDS_FX_NO_CONNECTION 4434
+#define IDS_FX_CONFIRM_REMOVE 4435
+#define IDS_FX_CANNOT_PREPARE 4436
+#define IDS_FX_POSITION_TOO_LARGE 4437
+#define IDS_FX_ZERO_QUANTITY 4438
+#define IDS_FX_NO_TRADE_ACCOUNT_FOUND 4447
+#define IDS_FX_KILL_FAILED_NO_ORDERS 4490
+#define IDS_FX_NO_BASE_PRICE 4491
+#define IDS_FX_COMMISSION_NOT_COVERED 4492
+#define IDS_FX_STEP_VALUE_NOT_SET 4493
