@@ -94,6 +94,16 @@ protected:
         return false;
     }
 
+    // The client's roubles and an order of the swap that rolls roubles over (side 0) at the price.
+    CVantrel_MoneyAsset Roubles() const { return ConvertMoneyLimitRow(sim.Market().moneyPositions[1].row, 2); }
+    CVantrel_MoveOrder RoubleOrder(double price) const {
+        CVantrel_MoveOrder order(kRolloverFx, 1, 3, 0, 0, swap, -1);
+        order.SetFirmCode(kFirm);
+        order.SetClientCode("C1");
+        order.SetPrice(price);
+        return order;
+    }
+
     int swap = -1;
 };
 
@@ -193,11 +203,8 @@ TEST_F(FxOneStepTest, NoLotSizeIsTooLarge) {
 TEST_F(FxRolloverTest, CommissionThatCannotBeCoveredStopsAtTheBound) {
     sim.Market().commissionRate = 1;
     Pass();
-    CVantrel_MoneyAsset roubles = ConvertMoneyLimitRow(sim.Market().moneyPositions[1].row, 2);
-    CVantrel_MoveOrder order(kRolloverFx, 1, 3, 0, 0, swap, -1);
-    order.SetFirmCode(kFirm);
-    order.SetClientCode("C1");
-    order.SetPrice(100);  // 100 roubles of commission for each dollar, which rolls over 90
+    const CVantrel_MoneyAsset roubles = Roubles();
+    CVantrel_MoveOrder order = RoubleOrder(100);  // 100 roubles of commission for each dollar, which rolls over 90
     std::string message;
     int passes = 0;
     EXPECT_FALSE(SetFxOrderQuantity(roubles, true, swap, -9000, 1e12, false, nullptr, message, order, &passes));
@@ -209,11 +216,8 @@ TEST_F(FxRolloverTest, CommissionThatCannotBeCoveredStopsAtTheBound) {
 TEST_F(FxRolloverTest, RoubleCommissionWidensTheOrder) {
     sim.Market().commissionRate = 0.01;
     Pass();
-    CVantrel_MoneyAsset roubles = ConvertMoneyLimitRow(sim.Market().moneyPositions[1].row, 2);
-    CVantrel_MoveOrder order(kRolloverFx, 1, 3, 0, 0, swap, -1);
-    order.SetFirmCode(kFirm);
-    order.SetClientCode("C1");
-    order.SetPrice(10);
+    const CVantrel_MoneyAsset roubles = Roubles();
+    CVantrel_MoveOrder order = RoubleOrder(10);
     std::string message;
     double commission = 0;
     ASSERT_TRUE(SetFxOrderQuantity(roubles, true, swap, -9000, 1e12, false, &commission, message, order));
