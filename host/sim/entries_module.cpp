@@ -135,11 +135,16 @@ int Entry101_QueryHostValue(int query, int argument, void* buffer) {
     }
 }
 
-int Entry222_MessageBox(HWND owner, const char* text, const char* caption, UINT flags, void*, int) {
+int Entry222_MessageBox(HWND owner, const char* text, const char* caption, UINT flags, void* buttons, int count) {
     char flagsText[16];
     snprintf(flagsText, sizeof flagsText, "%u", flags);
     SIM_RECORD(host_entry::MessageBox, Text(text) + "|" + Text(caption) + "|" + flagsText);
-    Sim().AddMessageBox({owner, Text(text), Text(caption), flags});
+    HostMessageBoxCall call{owner, Text(text), Text(caption), flags, {}};
+    const auto* own = static_cast<const HOST_MESSAGE_BOX_BUTTON*>(buttons);
+    for (int i = 0; own && i < count; ++i) {
+        call.buttons.emplace_back(own[i].id, std::string(own[i].text, strnlen(own[i].text, sizeof own[i].text)));
+    }
+    Sim().AddMessageBox(std::move(call));
     return Sim().NextMessageBoxAnswer(flags);
 }
 

@@ -52,6 +52,7 @@ struct HostMessageBoxCall {
     std::string text;
     std::string caption;
     UINT flags;
+    std::vector<std::pair<int, std::string>> buttons;  // the module's own buttons: id and text
 };
 
 // How the terminal answers closing orders and kills (AnswerSentTransactions). A status of -1 leaves the

@@ -348,6 +348,14 @@ static_assert(offsetof(HOST_HOLDING_ROW, value36) == 36 && offsetof(HOST_HOLDING
 static_assert(offsetof(HOST_HOLDING_ROW, value68) == 68, "holding values");
 
 // Table 10: a client's derivatives account row.
+// A button of the module's own in the host's message box (entry 222): the id the box answers when it
+// is pressed, and its text.
+struct HOST_MESSAGE_BOX_BUTTON {
+    int32_t id;
+    char text[128];
+};
+static_assert(sizeof(HOST_MESSAGE_BOX_BUTTON) == 132, "message box button size");
+
 struct HOST_CLIENT_ACCOUNT_ROW {
     const char* firmCode;  // the terminal's text
     uint8_t reserved8[5];

@@ -1,0 +1,309 @@
+// The FX rollover engine over the simulated terminal: a client short of dollars rolled over in two steps
+// against its roubles (all of it, or what its funds allow with the rest reported), one step with and
+// without small lots, unknown base prices and unset values refused, a rouble commission that cannot be
+// covered, and the terminal's answers to the box about existing orders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/fx_rollover/fx_rollover.h"
+#include "core/rollover_orders.h"
+#include "data_store.h"
+#include "module_fixture.h"
+#include "model/positions.h"
+
+namespace {
+
+constexpr const char* kFirm = "MC0001";
+constexpr const char* kTag = "EQTV";
+
+class FxRolloverTest : public ModuleTest {
+protected:
+    void SetUp() override { Begin("[VantrelFX]\r\nUseTwoStepSchema=1\r\nPartner=MC0002\r\nCheckTags=EQTV\r\n"); }
+
+    void BuildMarket() override {
+        HostMarket& m = sim.Market();
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        m.AddFirm("MC0002", "Partner Bank");
+        m.AddClass("CNGD", "Currency deals", kFirm);
+        m.AddClass("CNGD_SU", "Currency deals, small lots", kFirm);
+        swap = Swap("CNGD", "USD000TODTOM", 1, 0);
+        m.SetSecParam(swap, "BASEPRICE", 90);
+        m.SetSecParamText(swap, "SETTLECODE", "TODTOM");
+        AddFxClient("C1", -1000, 54000);  // roubles for 600 dollars
+    }
+
+    int Swap(const char* cls, const char* code, int lot, int qtyDecimals) {
+        SimSecurity& sec = sim.Market().AddCurrencySwap(cls, code, "USD", "RUB", lot, 20240311, 20240312);
+        sec.row.priceScale = 4;
+        sec.row.priceStep = 1;
+        sec.row.qtyScale = static_cast<uint16_t>(qtyDecimals);
+        return sim.Market().SecIndex(cls, code);
+    }
+
+    void AddFxClient(const char* code, double dollars, double roubles, int clientType = 2) {
+        HostMarket& m = sim.Market();
+        m.AddClient(kFirm, code);
+        SimMarginClient c;
+        c.firm = kFirm;
+        c.client = code;
+        c.currency = "SUR";
+        c.tag = kTag;
+        c.clientType = clientType;
+        m.marginClients.push_back(c);
+        m.AddMoneyPosition(kFirm, code, kTag, "USD", 0, dollars);
+        m.AddMoneyPosition(kFirm, code, kTag, "RUB", 0, roubles);
+    }
+
+    FX_ROLLOVER_PARAMS Params(bool smallLots = false) {
+        FX_ROLLOVER_PARAMS params;
+        params.SetClassCode("CNGD");
+        params.SetAccount("ACC1");
+        params.SetCurrency("USD");
+        params.SetClients({FIRM_CLIENT_TAG(kFirm, "C1", kTag)});
+        params.SetStepInstruments(0, "USD000TODTOM", smallLots ? "USD000TODTOM" : "");
+        params.SetStepEnabled(1, false);
+        params.SetStepValue1(0, 1, 0.0125);
+        params.SetStepValue2(0, 1, -0.05);
+        params.SetDonorClient("DONOR");
+        params.SetDonorAccount("DACC");
+        return params;
+    }
+
+    struct Made {
+        std::string client;
+        bool sell;
+        int64_t raw;
+        std::string security;
+        std::string donorCode;
+    };
+    std::vector<Made> Stored() {
+        std::vector<Made> made;
+        for (auto& entry : storage->GetMoveOrders()) {
+            CVantrel_MoveOrder& o = entry.second;
+            made.push_back({o.GetClientCode(), o.IsSell(), o.GetQuantity().second, o.GetSecurityCode(), o.GetDonorCode()});
+        }
+        return made;
+    }
+    bool Said(const std::string& part) const {
+        for (const HostMessageLine& line : sim.MessageWindow()) {
+            if (line.text.find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    // The client's roubles and an order of the swap that rolls roubles over (side 0) at the price.
+    CVantrel_MoneyAsset Roubles() const { return ConvertMoneyLimitRow(sim.Market().moneyPositions[1].row, 2); }
+    CVantrel_MoveOrder RoubleOrder(double price) const {
+        CVantrel_MoveOrder order(kRolloverFx, 1, 3, 0, 0, swap, -1);
+        order.SetFirmCode(kFirm);
+        order.SetClientCode("C1");
+        order.SetPrice(price);
+        return order;
+    }
+
+    int swap = -1;
+};
+
+TEST_F(FxRolloverTest, TwoStepsCoverWhatTheFundsAllowAndReportTheRest) {
+    Pass();
+    ASSERT_TRUE(RunFxRollover(Params()));
+    const std::vector<Made> made = Stored();
+    ASSERT_EQ(made.size(), 2u);
+    // The client sells the dollar swap for 600 dollars, the donor buys it with the client as its donor code.
+    EXPECT_EQ(made[0].client, "C1");
+    EXPECT_TRUE(made[0].sell);
+    EXPECT_EQ(made[0].raw, 600);
+    EXPECT_EQ(made[0].security, "USD000TODTOM");
+    EXPECT_EQ(made[1].client, "DONOR");
+    EXPECT_FALSE(made[1].sell);
+    EXPECT_EQ(made[1].raw, 600);
+    EXPECT_EQ(made[1].donorCode, "C1");
+    for (auto& entry : storage->GetMoveOrders()) {
+        EXPECT_DOUBLE_EQ(entry.second.GetPrice(), 0.0125);
+        EXPECT_DOUBLE_EQ(entry.second.GetRepoRate(), -0.05);
+        EXPECT_EQ(entry.second.GetSettleCode(), "TODTOM");
+    }
+    // The 400 dollars the roubles could not cover are said, not left silently.
+    EXPECT_TRUE(Said("Not enough assets for complete rollover (Client: C1)"));
+}
+
+TEST_F(FxRolloverTest, TwoStepsCoverAllWithEnoughFundsAndSayNothing) {
+    sim.Market().moneyPositions[1].row.values[2] = 18000000;  // 180 000.00 roubles
+    Pass();
+    ASSERT_TRUE(RunFxRollover(Params()));
+    const std::vector<Made> made = Stored();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].raw, 1000);
+    EXPECT_FALSE(Said("Not enough assets"));
+}
+
+TEST_F(FxRolloverTest, UnknownBasePriceMakesNoOrderAndSaysSo) {
+    sim.Market().SetSecParam(swap, "BASEPRICE", 0);
+    Pass();
+    ASSERT_TRUE(RunFxRollover(Params()));
+    EXPECT_TRUE(Stored().empty());
+    EXPECT_TRUE(Said("The base price of instrument 'USD000TODTOM' is not known."));
+}
+
+TEST_F(FxRolloverTest, UnsetStepValueIsRefused) {
+    Pass();
+    FX_ROLLOVER_PARAMS params = Params();
+    params.SetStepValue2(0, 1, kNotSetValue);
+    ASSERT_TRUE(RunFxRollover(params));
+    EXPECT_TRUE(Stored().empty());
+    EXPECT_TRUE(Said("The price or rate of the order by instrument 'USD000TODTOM' is not set."));
+}
+
+class FxOneStepTest : public FxRolloverTest {
+protected:
+    void SetUp() override {
+        Begin("[VantrelFX]\r\nUseTwoStepSchema=0\r\nCheckTags=EQTV\r\nUseRolloverFxFractQtyClass=1\r\n"
+              "RolloverFxFractQtyClassCode=CNGD_SU\r\n");
+    }
+    void BuildMarket() override {
+        FxRolloverTest::BuildMarket();
+        sim.Market().securities[swap].row.lotSize = 1000;
+        sim.Market().moneyPositions[0].row.values[2] = -150000;  // -1 500.00 dollars
+        small = Swap("CNGD_SU", "USD000TODTOM", 1, 2);
+    }
+    int small = -1;
+};
+
+TEST_F(FxOneStepTest, WholeLotsThenTheRestInSmallLots) {
+    Pass();
+    ASSERT_TRUE(RunFxRollover(Params(true)));
+    std::vector<Made> made = Stored();
+    ASSERT_EQ(made.size(), 4u);
+    EXPECT_EQ(made[0].raw, 1);      // one lot of 1000
+    EXPECT_EQ(made[2].raw, 50000);  // 500.00 in small lots
+    EXPECT_TRUE(made[0].sell && made[2].sell);
+}
+
+TEST_F(FxOneStepTest, WithoutSmallLotsTheLotsAreRoundedUp) {
+    Pass();
+    ASSERT_TRUE(RunFxRollover(Params(false)));
+    std::vector<Made> made = Stored();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].raw, 2);
+}
+
+TEST_F(FxOneStepTest, NoLotSizeIsTooLarge) {
+    sim.Market().securities[swap].row.lotSize = 0;
+    Pass();
+    ASSERT_TRUE(RunFxRollover(Params(false)));
+    EXPECT_TRUE(Stored().empty());
+    EXPECT_TRUE(Said("Position is too large."));
+}
+
+// A commission dearer than what each unit rolls over can never be covered: the widening stops at its
+// bound and the position is given up with a message instead of looping on the user-interface thread.
+TEST_F(FxRolloverTest, CommissionThatCannotBeCoveredStopsAtTheBound) {
+    sim.Market().commissionRate = 1;
+    Pass();
+    const CVantrel_MoneyAsset roubles = Roubles();
+    CVantrel_MoveOrder order = RoubleOrder(100);  // 100 roubles of commission for each dollar, which rolls over 90
+    std::string message;
+    int passes = 0;
+    EXPECT_FALSE(SetFxOrderQuantity(roubles, true, swap, -9000, 1e12, false, nullptr, message, order, &passes));
+    EXPECT_EQ(passes, kFxQuantityMaxPasses);
+    EXPECT_EQ(order.GetQuantity().second, 0);
+    EXPECT_EQ(message, "The commission could not be covered in 64 passes.");
+}
+
+TEST_F(FxRolloverTest, RoubleCommissionWidensTheOrder) {
+    sim.Market().commissionRate = 0.01;
+    Pass();
+    const CVantrel_MoneyAsset roubles = Roubles();
+    CVantrel_MoveOrder order = RoubleOrder(10);
+    std::string message;
+    double commission = 0;
+    ASSERT_TRUE(SetFxOrderQuantity(roubles, true, swap, -9000, 1e12, false, &commission, message, order));
+    // 100 dollars cover 9000 roubles; 0.1 rouble per dollar of commission needs one more.
+    EXPECT_EQ(order.GetQuantity().second, 101);
+    EXPECT_FALSE(order.IsSell());
+    EXPECT_NEAR(commission, 10.1, 1e-9);
+}
+
+// ----- orders the clients already have ----------------------------------------------------------------
+
+class FxExistingOrdersTest : public FxRolloverTest {
+protected:
+    void AddActiveOrder() {
+        HOST_NEG_DEAL_ORDER_ROW& row = sim.Market().AddNegDealOrder(kFirm, "C1", "C1", true);
+        row.secIndex = swap;
+        row.orderNumber = 77;
+        memset(row.clientCode, 0, sizeof row.clientCode);
+        strcpy(row.clientCode, "C1");
+    }
+};
+
+TEST_F(FxExistingOrdersTest, TheBoxOffersItsOwnButtonsAndIgnoreMakesOrdersBeside) {
+    AddActiveOrder();
+    Pass();
+    sim.Script().messageBoxAnswers = {5};
+    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    const HostMessageBoxCall& box = sim.MessageBoxes()[0];
+    EXPECT_NE(box.text.find("Already exist orders by currency \"USD\" for clients 'C1'"), std::string::npos);
+    EXPECT_NE(box.text.find("and kill active"), std::string::npos);
+    ASSERT_EQ(box.buttons.size(), 3u);
+    EXPECT_EQ(box.buttons[0], std::make_pair(1, std::string("Remove")));
+    EXPECT_EQ(box.buttons[1], std::make_pair(5, std::string("&Ignore")));
+    EXPECT_EQ(box.buttons[2], std::make_pair(2, std::string("Cancel")));
+    EXPECT_EQ(Stored().size(), 2u);
+}
+
+struct BoxCase {
+    const char* name;
+    int answer;
+};
+class FxBoxAnswers : public FxExistingOrdersTest, public testing::WithParamInterface<BoxCase> {};
+
+// Cancel, a failed box and an id the box was not given all stop the run.
+TEST_P(FxBoxAnswers, StopTheRun) {
+    AddActiveOrder();
+    Pass();
+    sim.Script().messageBoxAnswers = {GetParam().answer};
+    EXPECT_FALSE(RunFxRollover(Params()));
+    EXPECT_TRUE(Stored().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FxBoxAnswers,
+                         testing::Values(BoxCase{"Cancel", 2}, BoxCase{"Failed", 0}, BoxCase{"NotOffered", 7}),
+                         [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FxExistingOrdersTest, RemoveDeletesStoredOrdersWithoutAsking) {
+    Pass();
+    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_EQ(Stored().size(), 2u);
+    sim.Script().messageBoxAnswers = {1};
+    ASSERT_TRUE(RunFxRollover(Params()));
+    EXPECT_EQ(sim.MessageBoxes().size(), 1u);  // no connection needed, no confirmation
+    EXPECT_EQ(Stored().size(), 2u);            // the old pair deleted, a new one made
+}
+
+TEST_F(FxExistingOrdersTest, RemoveWhileDisconnectedStops) {
+    AddActiveOrder();
+    sim.Market().connected = false;
+    Pass();
+    sim.Script().messageBoxAnswers = {1};
+    EXPECT_FALSE(RunFxRollover(Params()));
+    ASSERT_EQ(sim.MessageBoxes().size(), 2u);
+    EXPECT_EQ(sim.MessageBoxes()[1].text, "No connection to server VEMO.");
+}
+
+// The class has no kill form, so the kill cannot be sent: no new order beside the live one, said so.
+TEST_F(FxExistingOrdersTest, RefusedKillLeavesTheClientWithoutNewOrders) {
+    AddActiveOrder();
+    Connect();
+    Pass();
+    sim.Script().messageBoxAnswers = {1};
+    ASSERT_TRUE(RunFxRollover(Params()));
+    EXPECT_TRUE(Stored().empty());
+    EXPECT_TRUE(Said("no new orders are prepared for the client"));
+}
+
+}  // namespace
