@@ -11,6 +11,7 @@
 #include "framework/support/text_utils.h"
 #include "model/closing_shared.h"
 #include "resources/resource.h"
+#include "rollover/position/rollover_dates.h"
 #include "settings/vantrel_settings.h"
 
 std::string RolloverLabel(int rolloverKind) {
@@ -225,7 +226,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
         quantity = std::min(quantity, cap);
         if (quantity > 0) quantity = std::min(RoundQtyToLot(quantity, lotSize * lotMultiple, true), cap);
         if (_stricmp(instrument.classCode.c_str(), "RPMA") == 0 && amountOf(static_cast<double>(quantity)) * k < 1) {
-            const int64_t least = static_cast<int64_t>(std::ceil(1 / price));
+            const int64_t least = WholeUnitsUp(1 / price);
             if (CVantrel_Settings::GetAlwaysMoveLongPos() && cap >= least) quantity = least;
             else continue;
         }
@@ -234,7 +235,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
         const double maxValue = CVantrel_Settings::GetMaxValue4MoveLongPos();
         if (maxValue > 0) {
             const double lotValue = amountOf(lotSize) * k;
-            largestLots = lotValue > 0 ? static_cast<int64_t>(maxValue / lotValue) : 0;
+            largestLots = lotValue > 0 ? WholeUnits(maxValue / lotValue) : 0;
             if (largestLots < 1) continue;
         }
         const size_t donorCount = params.GetDonors().size();
@@ -298,7 +299,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
             }
             const double r = remaining + amountOf(static_cast<double>(lotSize * lotsDone)) * k - commission * k;
             if (r < 0 && r >= -commission * k && quantity < cap) {
-                quantity = std::min(cap, quantity + static_cast<int64_t>(std::ceil(-r / (a * k))));
+                quantity = std::min(cap, quantity + WholeUnitsUp(-r / (a * k)));
                 continue;
             }
             remaining = r;

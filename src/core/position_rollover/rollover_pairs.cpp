@@ -8,6 +8,7 @@
 #include "core/position_rollover/rollover_classes.h"
 #include "core/position_rollover/rollover_terms.h"
 #include "framework/host/host_records.h"
+#include "rollover/position/rollover_dates.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -147,7 +148,7 @@ bool ApplyRepoTemplateRates(int rolloverKind, int positionsType, const ROLLOVER_
             if (together) volume += side == 0 ? shortVolume : longVolume;
             const bool isLong = side == 0 || (positionsType == kRollAll && together);
             double rate = CVantrel_Settings::GetRepoTemplateRate(rolloverKind, order.GetClientCode().c_str(),
-                                                                 static_cast<int64_t>(volume), isLong);
+                                                                 WholeUnits(volume), isLong);
             if (!IsNotGiven(rate)) {
                 rate = SignedRate(rolloverKind, side, rate);
                 order.SetRepoRate(rate);
