@@ -494,6 +494,29 @@ TEST_F(RolloverRunTest, ShortDonorsAreAskedAboutOnceAndNoStopsTheShortSide) {
     EXPECT_EQ(sim.MessageBoxes()[1].text, "Not enough assets for complete rollover");
 }
 
+// When the terminal cannot compute a fee the orders carry none but the settings' additional
+// commission, and the run builds the same pairs.
+TEST_F(RolloverRunTest, AFailedFeeLeavesOnlyTheAdditionalCommission) {
+    sim.Market().commissionRate = 0.001;
+    settings->SetAdditionalLongCommission(1);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fee fails" : "fee computed");
+        sim.Script().commissionFails = fails;
+        ROLLOVER_RESULT result;
+        ASSERT_TRUE(RunPositionRollover(nullptr, RunParams(), false, result));
+        ExpectPairs(result, {{"A", false, 1, "SBER", "D1", 250.37},
+                             {"A", false, 2, "SBER", "D2", 250.37},
+                             {"B", true, 1, "OFZ", "D2", 99}});
+        for (auto& group : result) {
+            for (MOVE_ORDER_PAIR& pair : group) {
+                const double fee = fails ? 0 : pair.first.GetPrice() * pair.first.GetQuantity().second * 0.001;
+                EXPECT_NEAR(pair.first.GetCommission(), fee + (pair.first.IsSell() ? 1 : 0), 1e-9);
+                EXPECT_NEAR(pair.followUp.GetCommission(), fee, 1e-9);
+            }
+        }
+    }
+}
+
 TEST_F(RolloverRunTest, ClientsLeftOutBySettingsAndTheTerminalsParentCode) {
     sim.Market().FindClient(kFirm, "A")->secondCode = "PARENT";
     ROLLOVER_PARAMS params = RunParams();
