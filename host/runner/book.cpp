@@ -169,7 +169,7 @@ SimTransForm& AddForm(HostMarket& market, const std::string& classCode, int kind
     return form;
 }
 
-// "Classes" (CODE:NAME[:KIND:FLAGS:KIND-FLAGS],...), "Security1" ... (CLASS:CODE:TYPE:LOT:PRICE-DECIMALS), "TradeAccounts"
+// "Classes" (CODE:NAME[:KIND:FLAGS:KIND-FLAGS],...), "RepoClasses", "Partners", "Security1" ... (CLASS:CODE:TYPE:LOT:PRICE-DECIMALS), "TradeAccounts"
 // (ACCOUNT:CLASS|CLASS,...) and "Forms" (the classes whose closing orders and kills the terminal takes).
 // Every client of the firm trades every class of the book.
 void LoadInstruments(const std::string& book, const std::string& firm, HostMarket& market) {
@@ -182,6 +182,16 @@ void LoadInstruments(const std::string& book, const std::string& firm, HostMarke
         if (f.size() > 2) added.row.type = static_cast<int16_t>(strtol(f[2].c_str(), nullptr, 0));
         if (f.size() > 3) added.row.flags = strtoll(f[3].c_str(), nullptr, 0);
         if (f.size() > 4) added.row.kindFlags = static_cast<int32_t>(strtoul(f[4].c_str(), nullptr, 0));
+        classList += "|" + f[0];
+    }
+    // "RepoClasses" (CODE:KIND|KIND,...): classes of negotiated REPO deals and the rollover order kinds
+    // each offers (1 RPS, 2 RPS with CCP, 3 REPO, 4 ORCB REPO, 5 REPO with CCP).
+    for (const std::string& item : SplitText(ReadBook(book, "Market", "RepoClasses", ""), ',')) {
+        const std::vector<std::string> f = SplitText(item, ':');
+        if (f.size() < 2 || f[0].empty()) continue;
+        std::vector<int> kinds;
+        for (const std::string& kind : SplitText(f[1], '|')) kinds.push_back(atoi(kind.c_str()));
+        market.AddRepoClass(f[0], firm, kinds);
         classList += "|" + f[0];
     }
     if (SimFirm* found = [&]() -> SimFirm* {
@@ -209,6 +219,11 @@ void LoadInstruments(const std::string& book, const std::string& firm, HostMarke
         security.row.priceScale = static_cast<uint16_t>(atoi(f[4].c_str()));
         security.row.priceStep = 1;
         snprintf(security.row.faceCurrency, sizeof security.row.faceCurrency, "%s", "SUR");
+    }
+    // "Partners" (CODE:NAME:|CLASS|CLASS,...): other firms with the classes they trade.
+    for (const std::string& item : SplitText(ReadBook(book, "Market", "Partners", ""), ',')) {
+        const std::vector<std::string> f = SplitText(item, ':');
+        if (f.size() == 3 && !f[0].empty()) market.AddFirm(f[0], f[1], f[2]);
     }
     for (const std::string& item : SplitText(ReadBook(book, "Market", "TradeAccounts", ""), ',')) {
         const std::vector<std::string> f = SplitText(item, ':');

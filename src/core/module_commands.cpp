@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "closing/ui/close_pos_command.h"
+#include "core/position_rollover/rollover_collect.h"
 #include "core/storage_controller.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"
@@ -112,6 +113,9 @@ bool IsCommandBuilt(int localId) {
         case ID_CMD_CLOSE_TABLE_CLIENTS:
         case ID_CMD_MARGIN_ROLLOVER:
         case ID_CMD_MARGIN_ROLLOVER_CLIENT:
+        case ID_CMD_POSITION_ROLLOVER:
+        case ID_CMD_ROLLOVER_CLIENT_STOCK:
+        case ID_CMD_ROLLOVER_TABLE_STOCK:
         case kSendToSelected:
         case kSendToTable:
         case kSendToAll: return true;
@@ -210,6 +214,16 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             }
             return 1;
         }
+        case ID_CMD_POSITION_ROLLOVER:
+            RollOverPositions(CFrontClient::GetOwnerWindow(), nullptr);
+            return 1;
+        case ID_CMD_ROLLOVER_CLIENT_STOCK:
+        case ID_CMD_ROLLOVER_TABLE_STOCK: {
+            std::set<FIRM_CLIENT_TAG> clients;
+            const bool read = GetTableClients(localId == ID_CMD_ROLLOVER_TABLE_STOCK, m_passClientSet, clients);
+            if (localId == ID_CMD_ROLLOVER_CLIENT_STOCK || read) RollOverPositions(CFrontClient::GetParentWindow(), &clients);
+            return 1;
+        }
         default:
             if (localId >= 40066 && localId <= 40101 && (localId - 40066) % 3 == 0) {
                 const int kind = MarginCallCommandKind(localId);
@@ -223,6 +237,15 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             // Closings and rollovers come with their features.
             return 0;
     }
+}
+
+// ----- position rollover --------------------------------------------------------------------------
+
+bool CVantrel_Module::RollOverPositions(HWND owner, const std::set<FIRM_CLIENT_TAG>* clients) {
+    ROLLOVER_PARAMS params(0);
+    if (clients) params.SetClients(*clients);
+    if (!LoadRolloverDonors(owner, params)) return false;
+    return FillRolloverParams(owner, params);
 }
 
 // ----- manual closing -----------------------------------------------------------------------------

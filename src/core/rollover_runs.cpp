@@ -47,15 +47,22 @@ bool CVantrel_Module::StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& para
         return false;
     }
     m_pendingRollover = std::make_unique<ROLLOVER_PARAMS>(params);
-    SetTimer(nullptr, kRolloverTimerId, static_cast<UINT>(CVantrel_Settings::GetSuspendedMakeOrdersDelayMs()),
-             &CVantrel_Module::OnRolloverTimer);
+    const UINT_PTR timer = SetTimer(nullptr, kRolloverTimerId, static_cast<UINT>(CVantrel_Settings::GetSuspendedMakeOrdersDelayMs()),
+                                    &CVantrel_Module::OnRolloverTimer);
+    if (timer) m_rolloverTimers.insert(timer);
     SetCursor(cursor);
     return true;
+}
+
+void CVantrel_Module::KillRolloverTimers() {
+    for (UINT_PTR timer : m_rolloverTimers) KillTimer(nullptr, timer);
+    m_rolloverTimers.clear();
 }
 
 void CALLBACK CVantrel_Module::OnRolloverTimer(HWND window, UINT, UINT_PTR timerId, DWORD) {
     KillTimer(window, timerId);
     CVantrel_Module* module = g_vantrelModule;
+    if (module) module->m_rolloverTimers.erase(timerId);
     if (!module || !module->m_pendingRollover) return;
     const ROLLOVER_PARAMS params = *module->m_pendingRollover;
     module->m_pendingRollover.reset();

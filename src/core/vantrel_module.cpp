@@ -6,6 +6,7 @@
 
 #include "closing/class_lookup.h"
 #include "core/marginal_rollover_dlg.h"
+#include "core/move_pos_dlg.h"
 #include "framework/support/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/position_rollover/position_rollover.h"
@@ -162,12 +163,14 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetCloseStaging(CloseStagingForAreas());
     SetSettingsClientSink(AddStoredClient);
     InstallMarginRollover();
+    InstallMovePosDlg();
     SetMoveOrderNotifier([](int kind, CVantrel_MoveOrder* order) {
         if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->Notify(kind, order);
     });
 }
 
 CVantrel_Module::~CVantrel_Module() {
+    KillRolloverTimers();
     SetModelCoreServices(MODEL_CORE_SERVICES());
     SetMoveOrderNotifier(nullptr);
     DestroyEventBus();
@@ -249,6 +252,7 @@ bool CVantrel_Module::RegisterSplitterClasses() {
 }
 
 bool CVantrel_Module::Shutdown() {
+    KillRolloverTimers();
     ClearCloseRequests();
     SetDepoClassFinder(nullptr);
     if (m_toolbar) m_toolbar->Destroy();

@@ -243,9 +243,13 @@ public:
     bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params);
     static void CALLBACK OnRolloverTimer(HWND window, UINT message, UINT_PTR timerId, DWORD time);
     bool FillRolloverParams(HWND owner, ROLLOVER_PARAMS& params);
+    // A position rollover of the given clients (none: no restriction) with the settings' donors.
+    bool RollOverPositions(HWND owner, const std::set<FIRM_CLIENT_TAG>* clients);
     void CreateMarginRolloverOrders(HWND owner, const char* firmCode, const char* clientCode, const char* tag);
     CVantrel_WaitExecutionDlg* GetWaitDialog() const { return m_waitDialog; }
     const ROLLOVER_PARAMS* GetPendingRollover() const { return m_pendingRollover.get(); }
+    const std::set<UINT_PTR>& GetRolloverTimers() const { return m_rolloverTimers; }
+    void KillRolloverTimers();
     const std::map<int, int>& GetTransFileCounters() const { return m_transFileCounters; }
 
     // ----- settings
@@ -311,6 +315,8 @@ private:
     std::map<int, int> m_transFileCounters;
     CVantrel_WaitExecutionDlg* m_waitDialog = nullptr;
     std::unique_ptr<ROLLOVER_PARAMS> m_pendingRollover;
+    // The timers of rollovers still to run; killed at shut-down so none fires into an unloaded module.
+    std::set<UINT_PTR> m_rolloverTimers;
     // What the mail client and the database writer were last started with.
     MailClientMode m_mailClientMode = kMailClientStopped;
     // When the scheduler last reloaded the message templates; 0: not since the module was loaded.

@@ -1,0 +1,313 @@
+// The position rollover's run dialog on a real window: the lists the order kinds and the trade date give,
+// the checks of OK with their messages and focus, what OK writes into the run's parameters, the dialog
+// staying open while the checking run refuses; the commands that open it and the timer of the run that
+// makes the orders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/move_pos_dlg.h"
+#include "core/rollover_engines.h"
+#include "module_fixture.h"
+#include "resources/move_pos_dlg.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr const char* kFirm = "MC0001";
+
+bool g_checkingRunPasses = true;
+int g_checkingRuns = 0;
+ROLLOVER_PARAMS g_checked;
+
+bool FakeRollover(HWND, const ROLLOVER_PARAMS& params, bool firstRun, ROLLOVER_RESULT&) {
+    if (firstRun) {
+        ++g_checkingRuns;
+        g_checked = params;
+    }
+    return g_checkingRunPasses;
+}
+
+class MovePosDlgTest : public ModuleTest {
+protected:
+    void SetUp() override {
+        Begin("MovingClasses=RPEQ,RPRS\r\nRepoRate0=0.075\r\nRepoRate1=0.0625\r\nRefundRate1=0.01\r\n"
+              "EnableSimulClosingLongAndShortPos=1\r\nSuspendedMakeOrdersDelayMs=60000\r\n" +
+              extraIni + "[Vantrel2_Donors]\r\nMC0001=D1\r\n");
+        Pass();
+        ROLLOVER_ENGINES engines = GetRolloverEngines();
+        engines.runPositionRollover = FakeRollover;
+        SetRolloverEngines(engines);
+        g_checkingRunPasses = true;
+        g_checkingRuns = 0;
+    }
+    void BuildMarket() override {
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        sim.SetTradeDate(tradeDate);
+        HostMarket& m = sim.Market();
+        m.AddRepoClass("RPEQ", kFirm, repoKinds);
+        if (withRps) m.AddRepoClass("RPRS", kFirm, {1});
+        m.AddFirm("PF1", "Partner", "|RPEQ|");
+        m.AddFirm("PF2", "Other", "|TQBR|");
+        strcpy(m.firms[0].row.name, "Broker");
+        m.AddTradeAccount(kFirm, "R01", "|RPEQ|RPRS|");
+        m.AddTradeAccount(kFirm, "L01", "|TQBR|");
+        AddClient("C1", 0, 4, -100);
+        AddClient("C2", 0, 4, -100);
+        AddClient("F1", 2, 2, 100);
+        AddClient("D1", 0, 4, 1000);
+    }
+
+    static std::string Text(HWND dialog, int id) {
+        char text[512] = {};
+        GetDlgItemTextA(dialog, id, text, sizeof text);
+        return text;
+    }
+    static std::vector<std::string> Items(HWND dialog, int id) {
+        HWND combo = GetDlgItem(dialog, id);
+        std::vector<std::string> items;
+        for (int i = 0; i < static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i) {
+            char text[300] = {};
+            SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            items.push_back(text);
+        }
+        return items;
+    }
+    static std::string Selected(HWND dialog, int id) {
+        HWND combo = GetDlgItem(dialog, id);
+        char text[300] = {};
+        const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+        if (index >= 0) SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    static void Choose(HWND dialog, int id, const char* text) {
+        HWND combo = GetDlgItem(dialog, id);
+        SendMessageA(combo, CB_SETCURSEL, SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                       reinterpret_cast<LPARAM>(text)), 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    }
+    static void Click(HWND dialog, int id) {
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    }
+    static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
+    static bool Shown(HWND dialog, int id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+    // The dialog speaks the desktop's language, Russian here, in its own code page.
+    static std::wstring Caption(HWND window) {
+        wchar_t text[100] = {};
+        GetWindowTextW(window, text, 100);
+        return text;
+    }
+
+    ROLLOVER_PARAMS Params(int mode) {
+        ROLLOVER_PARAMS params(0);
+        params.SetClassesMode(mode);
+        params.SetDonors({FIRM_CLIENT(kFirm, "D1")});
+        params.SetReference("REF");
+        params.SetPartner("PF1", "");
+        return params;
+    }
+    std::set<FIRM_CLIENT_TAG> Clients() {
+        return {FIRM_CLIENT_TAG(kFirm, "C1", ""), FIRM_CLIENT_TAG(kFirm, "C2", ""),
+                FIRM_CLIENT_TAG(kFirm, "F1", "", FIRM_CLIENT::kDerivativesMarket, 2)};
+    }
+    void Run(ROLLOVER_PARAMS& params, std::function<void(HWND, CVantrel_MovePosDlg&)> action, INT_PTR expected) {
+        CVantrel_MovePosDlg dialog(&params, Clients());
+        sim.Script().modalActions.push_back([&](HWND hwnd) { action(hwnd, dialog); });
+        EXPECT_EQ(expected, dialog.DoModal(sim.MainWindow()));
+    }
+
+    std::string extraIni;
+    int tradeDate = 20240311;  // a Monday
+    std::vector<int> repoKinds = {3};
+    bool withRps = false;
+};
+
+TEST_F(MovePosDlgTest, RepoOnlyClassesAndWhatOkWrites) {
+    ROLLOVER_PARAMS params = Params(kOrderKindRepo);
+    Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) {
+        EXPECT_EQ(L"\u041f\u0435\u0440\u0435\u043d\u043e\u0441 \u043f\u043e\u0437\u0438\u0446\u0438\u0439", Caption(hwnd));
+        EXPECT_EQ(std::vector<std::string>{"REPO"}, Items(hwnd, IDC_MPD_CLASSES_MODE));
+        EXPECT_EQ("RPEQ", Text(hwnd, IDC_MPD_CLASSES_LIST));
+        EXPECT_FALSE(Enabled(hwnd, IDC_MPD_SETTLE_DAY));
+        EXPECT_EQ("T0", Selected(hwnd, IDC_MPD_SETTLE_DAY));
+        EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(hwnd, IDC_MPD_ALL_CLIENTS));
+        EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(hwnd, IDC_MPD_SHORT));
+        EXPECT_EQ((std::vector<std::string>{"Last trade", "Previous close price", "Manually"}), Items(hwnd, IDC_MPD_PRICE_MODE));
+        EXPECT_EQ("1", Selected(hwnd, IDC_MPD_REPO_DAYS));
+        EXPECT_EQ("R01", Selected(hwnd, IDC_MPD_SETTLE_CODE));
+        EXPECT_EQ("Lim. REPO (days)", Text(hwnd, IDC_MPD_REPO_DAYS_LABEL));
+        EXPECT_EQ("REPO rate, %", Text(hwnd, IDC_MPD_RATE_LABEL));
+        EXPECT_FALSE(Shown(hwnd, IDC_MPD_FIRST_CODE));
+        // The short side's defaults; the start discount does not apply to REPO.
+        EXPECT_EQ("6,2500", Text(hwnd, IDC_MPD_REPO_RATE));
+        EXPECT_EQ("1,00", Text(hwnd, IDC_MPD_COMPENSATION));
+        EXPECT_EQ("", Text(hwnd, IDC_MPD_START_DISCOUNT));
+        EXPECT_EQ((std::vector<std::string>{"Broker [MC0001]", "Partner [PF1]"}), Items(hwnd, IDC_MPD_PARTNER));
+        EXPECT_EQ("Partner [PF1]", Selected(hwnd, IDC_MPD_PARTNER));
+        EXPECT_EQ(std::vector<std::string>{"R01"}, Items(hwnd, IDC_MPD_DONOR_ACCOUNT));
+        EXPECT_EQ("REF", Text(hwnd, IDC_MPD_REFERENCE));
+        // Another term rewrites the settle code.
+        Choose(hwnd, IDC_MPD_REPO_DAYS, "7");
+        EXPECT_EQ("R07", Selected(hwnd, IDC_MPD_SETTLE_CODE));
+        // All positions: the short side's rate and no compensation.
+        CheckRadioButton(hwnd, IDC_MPD_LONG, IDC_MPD_ALL_POSITIONS, IDC_MPD_ALL_POSITIONS);
+        Click(hwnd, IDC_MPD_ALL_POSITIONS);
+        EXPECT_EQ("", Text(hwnd, IDC_MPD_COMPENSATION));
+        Click(hwnd, IDOK);
+    }, IDOK);
+    EXPECT_EQ(1, g_checkingRuns);
+    EXPECT_EQ(kOrderKindRepo, params.GetClassesMode());
+    EXPECT_EQ(kRollAll, params.GetPositionsType());
+    EXPECT_EQ("R07", params.GetSettleCode1());
+    EXPECT_EQ(3u, params.GetClients().size());  // "All clients" hands over the whole set
+    EXPECT_DOUBLE_EQ(0.0625, params.GetRepoRate());
+    EXPECT_EQ(kRolloverNotGiven, params.GetStartDiscount());
+    EXPECT_EQ(kRolloverNotGiven, params.GetCompensation());
+    EXPECT_EQ("PF1", params.GetPartnerFirm());
+    EXPECT_EQ("Partner", params.GetPartnerName());
+    EXPECT_EQ("R01", params.GetDonorAccount());
+    EXPECT_EQ(1u, params.GetDonors().size());
+}
+
+TEST_F(MovePosDlgTest, OkChecksInOrderWithMessageAndFocus) {
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> change;
+        int labelId;  // 0: the client code
+        const char* ending;
+        int focus;
+    } cases[] = {
+        {"no client", [](HWND h) {
+             CheckDlgButton(h, IDC_MPD_ALL_CLIENTS, BST_UNCHECKED);
+             Click(h, IDC_MPD_ALL_CLIENTS);
+         },
+         0, "not defined", IDC_MPD_CLIENTS},
+        {"no rate", [](HWND h) { SetDlgItemTextA(h, IDC_MPD_REPO_RATE, ""); },
+         IDC_MPD_RATE_LABEL, "not defined", IDC_MPD_REPO_RATE},
+        {"no compensation", [](HWND h) { SetDlgItemTextA(h, IDC_MPD_COMPENSATION, ""); },
+         IDC_MPD_COMPENSATION_LABEL, "not defined", IDC_MPD_COMPENSATION},
+        {"no partner", [](HWND h) { SendDlgItemMessageA(h, IDC_MPD_PARTNER, CB_SETCURSEL, static_cast<WPARAM>(-1), 0); },
+         IDC_MPD_PARTNER_LABEL, "not defined", IDC_MPD_PARTNER},
+        // A separator of the transaction texts would break the orders that carry the reference.
+        {"reference with a separator", [](HWND h) { SetDlgItemTextA(h, IDC_MPD_REFERENCE, "A;B"); },
+         IDC_MPD_REFERENCE_LABEL, "incorrect", IDC_MPD_REFERENCE},
+        {"reference with the host's separator", [](HWND h) { SetDlgItemTextA(h, IDC_MPD_REFERENCE, "A[]|B"); },
+         IDC_MPD_REFERENCE_LABEL, "incorrect", IDC_MPD_REFERENCE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearCalls();
+        ROLLOVER_PARAMS params = Params(kOrderKindRepo);
+        Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) {
+            c.change(hwnd);
+            Click(hwnd, IDOK);
+            ASSERT_FALSE(sim.MessageBoxes().empty());
+            const std::string name = c.labelId ? Text(hwnd, c.labelId) : "Client code";
+            EXPECT_EQ("Value of field \"" + name + "\" is " + c.ending + ".", sim.MessageBoxes().back().text);
+            EXPECT_EQ("Error", sim.MessageBoxes().back().caption);
+            EXPECT_EQ(GetDlgItem(hwnd, c.focus), GetFocus());
+            Click(hwnd, IDCANCEL);
+        }, IDCANCEL);
+        EXPECT_EQ(0, g_checkingRuns);
+    }
+}
+
+TEST_F(MovePosDlgTest, ARefusedCheckingRunKeepsTheDialogOpen) {
+    g_checkingRunPasses = false;
+    ROLLOVER_PARAMS params = Params(kOrderKindRepo);
+    Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) {
+        Click(hwnd, IDOK);
+        EXPECT_EQ(1, g_checkingRuns);
+        EXPECT_TRUE(IsWindow(hwnd));
+        g_checkingRunPasses = true;
+        Click(hwnd, IDOK);
+    }, IDOK);
+    EXPECT_EQ(2, g_checkingRuns);
+}
+
+class MovePosDlgRpsTest : public MovePosDlgTest {
+protected:
+    void SetUp() override {
+        withRps = true;
+        MovePosDlgTest::SetUp();
+    }
+};
+
+TEST_F(MovePosDlgRpsTest, SettleCodesAndTermsOnAFridaySaturdayAndMonday) {
+    struct Case {
+        int tradeDate;
+        const char* t0Second;
+        const char* t1First;
+        const char* t1Second;
+        const char* t1Days;  // the term between the parts of a T1 run
+    } cases[] = {
+        {20240315, "B03", "B03", "B04", "1"},  // Friday: Monday is the next working day
+        {20240316, "B02", "B02", "B03", "1"},  // Saturday
+        {20240311, "B01", "B01", "B02", "1"},  // Monday
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tradeDate);
+        sim.SetTradeDate(c.tradeDate);
+        ROLLOVER_PARAMS params = Params(kOrderKindRps);
+        params.SetSettlementDay(0);
+        Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) {
+            EXPECT_EQ((std::vector<std::string>{"RPS", "REPO"}), Items(hwnd, IDC_MPD_CLASSES_MODE));
+            EXPECT_TRUE(Shown(hwnd, IDC_MPD_FIRST_CODE));
+            EXPECT_FALSE(Shown(hwnd, IDC_MPD_SETTLE_CODE));
+            EXPECT_EQ("Lim. (days)", Text(hwnd, IDC_MPD_REPO_DAYS_LABEL));
+            EXPECT_EQ("Rate, %", Text(hwnd, IDC_MPD_RATE_LABEL));
+            EXPECT_EQ((std::vector<std::string>{"T0", "B0"}), Items(hwnd, IDC_MPD_FIRST_CODE));
+            EXPECT_EQ("T0", Selected(hwnd, IDC_MPD_FIRST_CODE));
+            EXPECT_EQ(c.t0Second, Selected(hwnd, IDC_MPD_SECOND_CODE));
+            Choose(hwnd, IDC_MPD_SETTLE_DAY, "T1");
+            EXPECT_EQ(c.t1First, Selected(hwnd, IDC_MPD_FIRST_CODE));
+            EXPECT_EQ(c.t1Second, Selected(hwnd, IDC_MPD_SECOND_CODE));
+            EXPECT_EQ(c.t1Days, Selected(hwnd, IDC_MPD_REPO_DAYS));
+            // REPO has no T1: the day goes back to T0.
+            Choose(hwnd, IDC_MPD_CLASSES_MODE, "REPO");
+            EXPECT_EQ("T0", Selected(hwnd, IDC_MPD_SETTLE_DAY));
+            EXPECT_FALSE(Shown(hwnd, IDC_MPD_FIRST_CODE));
+            Click(hwnd, IDCANCEL);
+        }, IDCANCEL);
+    }
+}
+
+// ----- the commands and the hook -------------------------------------------------------------------------
+
+TEST_F(MovePosDlgTest, PositionRolloverCommandRunsTheDialogWithTheDonors) {
+    std::vector<std::string> donors;
+    sim.Script().modalActions.push_back([&](HWND hwnd) {
+        donors = Items(hwnd, IDC_MPD_DONORS);
+        Click(hwnd, IDOK);
+    });
+    EXPECT_EQ(1, module->ExecuteCommand(ID_CMD_POSITION_ROLLOVER));
+    EXPECT_EQ(std::vector<std::string>{"D1 [MC0001]"}, donors);
+    EXPECT_EQ(1, g_checkingRuns);
+    EXPECT_EQ(kOrderKindRepo, g_checked.GetClassesMode());
+    // The run's donor account, reference and partner become the last-used values.
+    EXPECT_EQ("R01", settings->GetLastDonorAccount());
+    EXPECT_EQ("MC0001", settings->GetLastPartnerCode());
+}
+
+TEST_F(MovePosDlgTest, NoClassForAnyKindOpensNothing) {
+    settings->SetRolloverClasses(0, {"TQBR"});
+    ROLLOVER_PARAMS params(0);
+    EXPECT_FALSE(RunMovePosDlg(nullptr, params, Clients()));
+    ASSERT_EQ(1u, sim.MessageBoxes().size());
+    EXPECT_EQ("Not found class for positions rollover", sim.MessageBoxes()[0].text);
+}
+
+// A terminal closed within the delay after OK must not have the module's timer fire into it.
+TEST_F(MovePosDlgTest, TheOrderMakingRunsTimerIsKilledAtShutDown) {
+    ASSERT_TRUE(module->StartRolloverTimer(nullptr, Params(kOrderKindRepo)));
+    ASSERT_EQ(1u, module->GetRolloverTimers().size());
+    const UINT_PTR timer = *module->GetRolloverTimers().begin();
+    module->Shutdown();
+    EXPECT_TRUE(module->GetRolloverTimers().empty());
+    EXPECT_FALSE(KillTimer(nullptr, timer));  // already gone
+    module.reset();
+}
+
+}  // namespace
