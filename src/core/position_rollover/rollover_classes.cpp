@@ -59,7 +59,7 @@ std::string FindClass(const char* firmCode, const DEPO_ROW& position, const std:
                       const char* currency, const char* tag, int* secIndex) {
     *secIndex = -1;
     TRD_ACC_INFO account;
-    const bool hasAccount = firmCode && *firmCode && position.tradeAccount[0] && account.LoadByCode(firmCode, position.tradeAccount, false);
+    const bool hasAccount = firmCode && *firmCode && position.tradeAccount[0] && account.LoadByCode(firmCode, position.tradeAccount, true);
     for (const std::string& code : classes) {
         const int index = CFrontClient::GetSecIndex(code.c_str(), position.secCode);
         if (index < 0) continue;
