@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "data_store.h"
 #include "framework/host/front_client.h"
 #include "module_fixture.h"
+#include "sample_book.h"
 
 namespace {
 
@@ -224,6 +227,28 @@ TEST_F(PositionRolloverTest, ClassesOfferTheirKindsOnlyWithTheRolloverBit) {
     sim.Market().classes[sim.Market().ClassIndex("RPEQ")].row.flags2 = 0;
     EXPECT_TRUE(GetClassOrderKindsByCode("RPEQ").empty());
     EXPECT_TRUE(GetClassOrderKindsByCode("NOSUCH").empty());
+}
+
+// A rollover class is taken only when the position's trade account trades it; a position without an
+// account is not limited.
+TEST_F(PositionRolloverTest, TheTradeAccountsClassesLimitTheRolloverClass) {
+    HostMarket& m = sim.Market();
+    m.AddTradeAccount(kFirm, "ACC1", "|TQBR|RPEQ|");
+    m.AddTradeAccount(kFirm, "ACC2", "|TQBR|");
+    struct Case {
+        const char* account;
+        const char* classCode;
+    } cases[] = {{"ACC1", "RPEQ"}, {"ACC2", ""}, {"", "RPCC"}};
+    for (const Case& c : cases) {
+        DEPO_ROW row;
+        strcpy(row.firmCode, kFirm);
+        strcpy(row.clientCode, "C1");
+        strcpy(row.tradeAccount, c.account);
+        strcpy(row.secCode, "SBER");
+        int index = -2;
+        EXPECT_EQ(FindRolloverClass(kFirm, row, {"RPCC", "RPEQ"}, nullptr, &index), c.classCode) << c.account;
+        EXPECT_EQ(index, *c.classCode ? m.SecIndex(c.classCode, "SBER") : -1) << c.account;
+    }
 }
 
 // ----- second parts -------------------------------------------------------------------------------------
@@ -540,6 +565,70 @@ TEST_F(RolloverRunTest, NoPositionsToRollIsSaid) {
     EXPECT_FALSE(RunPositionRollover(nullptr, params, false, result));
     ASSERT_EQ(sim.MessageBoxes().size(), 1u);
     EXPECT_EQ(sim.MessageBoxes()[0].text, "No positions on \"T0\" for rollover");
+}
+
+// ----- the sample book ---------------------------------------------------------------------------------
+
+// The main job's book and settings: the client short of GAZP borrows it from the settings' donor in the
+// REPO class the settings roll over in, on the donor's rollover account, with the remembered reference
+// and partner.
+class SampleBookRolloverTest : public ModuleTest {
+protected:
+    static std::string Sample(const char* name) { return std::string("Z:") + VANTREL_SAMPLES_DIR + "/" + name; }
+    void SetUp() override {
+        // The fixture writes its own [Vantrel2] header: the sample's settings follow it.
+        std::ifstream file(std::string(VANTREL_SAMPLES_DIR) + "/vantrel.ini", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string content = text.str();
+        const size_t section = content.find("[Vantrel2]");
+        ASSERT_NE(section, std::string::npos);
+        Begin(content.substr(content.find('\n', section) + 1));
+        Pass();
+    }
+    void BuildMarket() override {
+        const std::string book = Sample("book.ini");
+        sim.Market().firms.clear();
+        sim.SetTradeDate(sample_book::ReadBookInt(book, "Terminal", "TradeDate", 0));
+        sample_book::LoadMarket(book, sim.Market());
+        sample_book::SetPrices(sim.Market(), sample_book::ReadBook(book, "Market", "Prices", ""));
+    }
+};
+
+TEST_F(SampleBookRolloverTest, TheShortClientBorrowsFromTheDonor) {
+    ROLLOVER_PARAMS params(0);
+    ASSERT_TRUE(LoadRolloverDonors(nullptr, params));
+    ASSERT_EQ(params.GetDonors().size(), 1u);
+    EXPECT_STREQ(params.GetDonors().front().GetClientCode(), "D0001");
+    params.SetClassesMode(kOrderKindRepo);
+    params.SetPriceMode(kPriceLastTrade);
+    params.SetPositionsType(kRollShort);
+    params.SetSettleCode1("T0");
+    params.SetStartDiscount(kRolloverNotGiven);
+    params.SetDonorAccount(settings->GetLastDonorAccount());
+    params.SetReference(settings->GetLastMatchRef());
+    params.SetPartner(settings->GetLastPartnerCode(), "");
+    params.SetClients({FIRM_CLIENT_TAG("MC0001", "C006", "")});
+    for (const bool checkPass : {true, false}) {
+        SCOPED_TRACE(checkPass ? "checking run" : "order-making run");
+        ROLLOVER_RESULT result;
+        ASSERT_TRUE(RunPositionRollover(nullptr, params, checkPass, result));
+        ASSERT_EQ(result.size(), 1u);
+        ASSERT_EQ(result.front().size(), 1u);
+        CVantrel_MoveOrder& order = result.front().front().first;
+        CVantrel_MoveOrder& mirror = result.front().front().followUp;
+        EXPECT_EQ(order.GetClientCode(), "C006");
+        EXPECT_EQ(order.GetClassCode(), "RPEQ");
+        EXPECT_EQ(order.GetSecurityCode(), "GAZP");
+        EXPECT_FALSE(order.IsSell());  // the client buys back the shares it sold
+        EXPECT_DOUBLE_EQ(ScaledToDouble(order.GetQuantity()), 3);  // 30 shares in lots of 10
+        EXPECT_DOUBLE_EQ(order.GetPrice(), 10);
+        EXPECT_EQ(order.GetReference(), "ROLL");
+        EXPECT_EQ(order.GetPartnerCode(), "PF01");
+        EXPECT_EQ(mirror.GetClientCode(), "D0001");
+        EXPECT_EQ(mirror.GetAccount(), "R01");
+        EXPECT_TRUE(mirror.IsSell());
+    }
 }
 
 // ----- the terminal's open answers ---------------------------------------------------------------------
