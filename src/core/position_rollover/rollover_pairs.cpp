@@ -121,7 +121,7 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
             element.pairs.emplace_back(order, mirror(order));
         }
         if (block.volumes) (*block.volumes)[FIRM_CLIENT(block.client.GetFirmCode(), clientCode)] += volume;
-        if (block.result) block.result->push_back(element);
+        if (block.result) block.result->push_back(std::move(element));
         block.lots -= lots;
     }
     return true;
