@@ -11,7 +11,11 @@ constexpr int kLinkedRowSize = 568;
 constexpr size_t kLinkedCountOffset = 4;
 constexpr size_t kLinkedEntriesOffset = 8;
 constexpr size_t kLinkedKindOffset = 48;
+constexpr size_t kLinkedEntrySize = 56;
+constexpr size_t kLinkedDateOffset = 52;
 constexpr uint16_t kFirstLeg = 1;
+constexpr uint16_t kSecondLeg = 0;
+constexpr int kCrossRateFlag = 0x2000;
 constexpr size_t kBaseOffset = 455;
 constexpr size_t kQuoteOffset = 460;
 const char kLegClass[] = "FXLEGS";
@@ -84,4 +88,37 @@ bool HostMarket::PairCurrencies(int secIndex, std::string& base, std::string& qu
     base.assign(reinterpret_cast<const char*>(legBytes + kBaseOffset), strnlen(reinterpret_cast<const char*>(legBytes + kBaseOffset), 5));
     quote.assign(reinterpret_cast<const char*>(legBytes + kQuoteOffset), strnlen(reinterpret_cast<const char*>(legBytes + kQuoteOffset), 5));
     return !base.empty() && !quote.empty();
+}
+
+SimSecurity& HostMarket::AddCurrencySwap(const std::string& classCode, const std::string& code, const std::string& base,
+                                         const std::string& quote, int lotSize, int firstDate, int secondDate) {
+    AddCurrencyPair(classCode, code, base, quote, lotSize);
+    const int index = SecIndex(classCode, code);
+    AddSecurity(kLegClass, code + "_L2");
+    std::vector<uint8_t>& row = rawTables[kLinkedTable].rows[static_cast<size_t>(index)];
+    const int16_t count = 2;
+    memcpy(row.data() + kLinkedCountOffset, &count, sizeof count);
+    uint8_t* first = row.data() + kLinkedEntriesOffset;
+    memcpy(first + kLinkedDateOffset, &firstDate, sizeof firstDate);
+    uint8_t* second = first + kLinkedEntrySize;
+    PutText(second, 13, kLegClass);
+    PutText(second + 13, 13, code + "_L2");
+    memcpy(second + kLinkedKindOffset, &kSecondLeg, sizeof kSecondLeg);
+    memcpy(second + kLinkedDateOffset, &secondDate, sizeof secondDate);
+    return securities[static_cast<size_t>(index)];
+}
+
+SimClass& HostMarket::AddCrossRateClass(const std::string& code) {
+    SimClass& cls = AddClass(code, "Cross rates");
+    cls.row.kindFlags |= kCrossRateFlag;
+    return cls;
+}
+
+void HostMarket::SetCurrencyCrossRate(const std::string& classCode, const std::string& currency, double rate) {
+    int index = SecIndex(classCode, currency);
+    if (index < 0) {
+        AddSecurity(classCode, currency);
+        index = SecIndex(classCode, currency);
+    }
+    SetSecParam(index, "CROSSRATE", rate);
 }

@@ -490,6 +490,14 @@ struct HostMarket {
     // 460), which is where the terminal names them; the short name is the code.
     SimSecurity& AddCurrencyPair(const std::string& classCode, const std::string& code, const std::string& base,
                                  const std::string& quote, int lotSize);
+    // A currency swap: a currency pair whose first leg settles at `firstDate` and which also links a
+    // second leg (kind 0, class "FXLEGS", code + "_L2") settling at `secondDate`; a date of 0 is
+    // written as it stands (the terminal's "no date").
+    SimSecurity& AddCurrencySwap(const std::string& classCode, const std::string& code, const std::string& base,
+                                 const std::string& quote, int lotSize, int firstDate, int secondDate);
+    // The cross-rate class (kind flags 0x2000) and a currency's security in it with its "CROSSRATE".
+    SimClass& AddCrossRateClass(const std::string& code);
+    void SetCurrencyCrossRate(const std::string& classCode, const std::string& currency, double rate);
     // The terminal's limit kind and money tag of a client's trades in a security (entries 221 and 274).
     // The base and quote currency of a currency pair, read from its first leg; false for any other
     // security.
