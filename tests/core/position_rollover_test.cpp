@@ -363,6 +363,45 @@ TEST_F(PositionRolloverTest, PairsAreSplitByTheLargestQuantityAndMirroredForTheD
 }
 
 
+// With the FX rollover's kind and a price currency, a template rate also prices both orders of a pair by
+// the rate's shift over the swap's legs; without a currency the prices stay.
+TEST_F(PositionRolloverTest, FxTemplateRatesPriceBothOrdersByTheRatesShift) {
+    HostMarket& m = sim.Market();
+    m.AddClass("CETS", "Currency", kFirm);
+    SimSecurity& swap = m.AddCurrencySwap("CETS", "USD_TODTOM", "USD", "RUB", 1, 20230301, 20230331);
+    swap.row.priceScale = 2;
+    swap.row.priceStep = 1;
+    const int index = m.SecIndex("CETS", "USD_TODTOM");
+    m.SetSecParam(index, "BASEPRICE", 100);
+    REPO_TEMPLATE fallback;
+    fallback.name = "Any";
+    fallback.clients = {"__TEMPLATE__"};
+    fallback.rates = {{0, 0.1}};
+    settings->SetRepoTemplates(3, {{"Any", fallback}});
+    settings->SetUseRepoTemplates(3, true);
+    const ROLLOVER_VOLUMES volumes{{FIRM_CLIENT(kFirm, "C1"), 1000}};
+    for (const char* currency : {"RUB", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(currency ? currency : "no currency");
+        CVantrel_MoveOrder order(3, kOrderKindRepo, 1, 0, 0, index, index);
+        order.SetFirmCode(kFirm);
+        order.SetClientCode("C1");
+        order.SetPrice(5);
+        CVantrel_MoveOrder mirror(order);
+        mirror.SetClientCode("D1");
+        CLIENT_MOVE_ORDERS element(FIRM_CLIENT_TAG(kFirm, "C1", ""));
+        element.pairs.emplace_back(order, mirror);
+        CLIENT_MOVE_ORDERS_LIST list{element};
+        ASSERT_TRUE(ApplyRepoTemplateRates(3, 0, &volumes, &volumes, currency, list));
+        const MOVE_ORDER_PAIR& pair = list.front().pairs.front();
+        // 100 x 10 % x 30 / 365 = 0.8219... on the price grid.
+        const double price = currency ? 0.82 : 5;
+        EXPECT_DOUBLE_EQ(pair.first.GetPrice(), price);
+        EXPECT_DOUBLE_EQ(pair.followUp.GetPrice(), price);
+        EXPECT_DOUBLE_EQ(pair.first.GetRepoRate(), 0.1);
+        EXPECT_DOUBLE_EQ(pair.followUp.GetRepoRate(), 0.1);
+    }
+}
+
 // ----- whole runs ---------------------------------------------------------------------------------------
 
 class RolloverRunTest : public PositionRolloverTest {

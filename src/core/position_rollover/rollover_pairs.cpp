@@ -8,6 +8,7 @@
 #include "core/position_rollover/rollover_classes.h"
 #include "core/position_rollover/rollover_terms.h"
 #include "framework/host/host_records.h"
+#include "rollover/fx/fx_prices.h"
 #include "rollover/position/rollover_dates.h"
 #include "settings/vantrel_settings.h"
 
@@ -128,7 +129,8 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
 }
 
 bool ApplyRepoTemplateRates(int rolloverKind, int positionsType, const ROLLOVER_VOLUMES* shortVolumes,
-                            const ROLLOVER_VOLUMES* longVolumes, double, CLIENT_MOVE_ORDERS_LIST& list) {
+                            const ROLLOVER_VOLUMES* longVolumes, const char* priceCurrency,
+                            CLIENT_MOVE_ORDERS_LIST& list) {
     if (!CVantrel_Settings::GetUseRepoTemplates(rolloverKind)) return false;
     const bool together = (rolloverKind == 0 || rolloverKind == 3) &&
                           CVantrel_Settings::GetConsiderLongAndShortPosSummary(rolloverKind);
@@ -151,6 +153,11 @@ bool ApplyRepoTemplateRates(int rolloverKind, int positionsType, const ROLLOVER_
                                                                  WholeUnits(volume), isLong);
             if (!IsNotGiven(rate)) {
                 rate = SignedRate(rolloverKind, side, rate);
+                if (rolloverKind == 3 && priceCurrency && *priceCurrency) {
+                    const double shift = CalcRatePriceDelta(rate * 100, order.GetSecurityIndex(), priceCurrency);
+                    order.SetPrice(shift);
+                    pair.followUp.SetPrice(shift);
+                }
                 order.SetRepoRate(rate);
                 pair.followUp.SetRepoRate(rate);
                 if (pair.flag == 1) {
