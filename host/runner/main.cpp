@@ -76,6 +76,15 @@ int main(int argc, char** argv) {
         WritePrivateProfileStringA(kChannelsSection, pair.second, (out + "\\" + name).c_str(), iniPath.c_str());
     }
     SetMailOutbox(outbox);
+    // The margin positions rollover's REPO templates by rolled-over volume lie in the output folder too.
+    {
+        const std::string name = ReadBook(book, "Terminal", "MarginRepoTemplates", "");
+        if (!name.empty()) {
+            CopyFileA((FolderOf(book) + "\\" + name).c_str(), (out + "\\" + name).c_str(), FALSE);
+            WritePrivateProfileStringA("Vantrel2", "MarginalRolloverRepoTemplatesFile", (out + "\\" + name).c_str(),
+                                       iniPath.c_str());
+        }
+    }
 
     // "Margin Call" mode's schedule: one window a given number of seconds after the day starts, so that
     // the day sees the mode switched at both of its edges whatever the clock says.
@@ -342,6 +351,47 @@ int main(int argc, char** argv) {
             sim.Script().modalActions.push_back([&closingLines, execute, &host](HWND dialog) {
                 DriveClosePositions(dialog, closingLines, execute, host);
             });
+        } else if (verb == "marginrollover") {
+            // "marginrollover N ID=VALUE;...": the user picks the menu item at position N ("Margin
+            // positions rollover..."); the launch dialog's controls as shown go to the summary, the edits
+            // given are typed in, the controls as confirmed follow, then "Yes".
+            const size_t space = args.find(' ');
+            const int position = atoi(args.substr(0, space).c_str());
+            const std::string edits = space == std::string::npos ? std::string() : args.substr(space + 1);
+            std::vector<std::string> shown, confirmed;
+            sim.Script().modalActions.push_back([&shown, &confirmed, edits](HWND dialog) {
+                shown = PageControls(dialog);
+                for (const std::string& change : SplitText(edits, ';')) {
+                    const size_t equals = change.find('=');
+                    if (equals == std::string::npos) continue;
+                    SetDlgItemTextA(dialog, atoi(change.substr(0, equals).c_str()), change.substr(equals + 1).c_str());
+                }
+                confirmed = PageControls(dialog);
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+            });
+            const size_t boxesBefore = sim.MessageBoxes().size();
+            HMENU menu = sim.Menus().empty() ? nullptr : sim.Menus().begin()->second;
+            const int id = menu ? static_cast<int>(GetMenuItemID(menu, position)) : 0;
+            char text[256] = {};
+            if (menu) GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
+            auto state = sim.CommandStates().find(id);
+            if (id <= 0 || (state != sim.CommandStates().end() && !state->second)) {
+                report.Line(std::string("  \"") + text + "\" is disabled: nothing happens");
+                sim.Script().modalActions.clear();
+            } else {
+                cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0);
+                report.Line(std::string("  \"") + text + "\": the launch dialog " + (shown.empty() ? "did not open" : "as shown:"));
+                for (const std::string& line : shown) report.Line("    " + line);
+                if (!edits.empty() && !shown.empty()) {
+                    report.Line("  as confirmed with \"Yes\":");
+                    for (const std::string& line : confirmed) report.Line("    " + line);
+                }
+                for (size_t b = boxesBefore; b < sim.MessageBoxes().size(); ++b) {
+                    const HostMessageBoxCall& box = sim.MessageBoxes()[b];
+                    report.Line("  Message box \"" + box.caption + "\": " + box.text);
+                }
+            }
+            showState = true;
         } else if (verb == "closingreport") {
             if (closingLines.empty()) report.Line("  the close-positions dialog did not open");
             for (const std::string& line : closingLines) report.Line("  " + line);
@@ -356,16 +406,29 @@ int main(int argc, char** argv) {
             } else if (closingExecuted) {
                 report.Line("  The closing log's database is not set up (no ODBCINI, data source or SQLite driver)");
             }
+        } else if (verb == "margintable") {
+            RunMarginTableStep(sim, host, report);
         } else if (verb == "windows") {
             // The module's windows as the user sees them; "windows picture NAME" also saves each as NAME-n.png.
             const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());
             report.Line("  Module windows open: " + std::to_string(windows.size()));
             int n = 0;
             for (const ShownWindow& shown : windows) {
-                const std::vector<std::string> lines = ListLines(shown.list, 13);
-                report.Line("  \"" + shown.title + "\": " +
-                            std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
-                for (const std::string& line : lines) report.Line("    " + line);
+                if (shown.lists.size() > 1) {
+                    // A window of several lists: each under its caption.
+                    report.Line("  \"" + shown.title + "\": " + std::to_string(shown.lists.size()) + " lists");
+                    for (size_t i = 0; i < shown.lists.size(); ++i) {
+                        const std::vector<std::string> lines = ListLines(shown.lists[i], 18);
+                        report.Line("    \"" + shown.captions[i] + "\": " +
+                                    std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
+                        for (const std::string& line : lines) report.Line("      " + line);
+                    }
+                } else {
+                    const std::vector<std::string> lines = ListLines(shown.list, 13);
+                    report.Line("  \"" + shown.title + "\": " +
+                                std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
+                    for (const std::string& line : lines) report.Line("    " + line);
+                }
                 if (args.compare(0, 8, "picture ") == 0) {
                     // The terminal on the screen, the window filling its MDI client, painted.
                     ShowWindow(sim.MainWindow(), SW_SHOWNORMAL);

@@ -90,12 +90,19 @@ struct ShownWindow {
     HWND frame;
     HWND list;
     std::string title;
+    // Every list of the window, left to right, with the caption above each (empty when it has none).
+    std::vector<HWND> lists;
+    std::vector<std::string> captions;
 };
 
 std::vector<ShownWindow> ModuleWindows(HWND mdiClient);
 // The lines of a list as the user reads them: the header line first, cells joined by " | ".
 std::vector<std::string> ListLines(HWND list, int maxColumns);
 std::string WindowText(HWND window);
+
+// The margin rollover window's orders sent by "Send from table" from the orders list's context menu,
+// the exchange's answers (done, then filled) and the orders' rows afterwards (margin_table.cpp).
+void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report);
 
 // ----- pictures (picture.cpp)
 // A picture of the window as the screen shows it, written as a PNG file (RGB, stored deflate blocks:

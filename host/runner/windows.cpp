@@ -41,13 +41,39 @@ void WaitMilliseconds(int milliseconds) {
 }
 
 
+namespace {
+
+BOOL CALLBACK AddList(HWND window, LPARAM lists) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (strcmp(name, "MultiList") == 0) reinterpret_cast<std::vector<HWND>*>(lists)->push_back(window);
+    return TRUE;
+}
+
+// Every list inside the frame, left to right, and the "Static" caption beside each in its parent.
+void CollectLists(HWND frame, ShownWindow& shown) {
+    EnumChildWindows(frame, AddList, reinterpret_cast<LPARAM>(&shown.lists));
+    auto left = [](HWND w) {
+        RECT r = {};
+        GetWindowRect(w, &r);
+        return r.left;
+    };
+    std::stable_sort(shown.lists.begin(), shown.lists.end(), [&](HWND a, HWND b) { return left(a) < left(b); });
+    for (HWND list : shown.lists) {
+        HWND caption = FindWindowExA(GetParent(list), nullptr, "Static", nullptr);
+        shown.captions.push_back(caption ? WindowText(caption) : std::string());
+    }
+}
+
+}  // namespace
+
 std::vector<ShownWindow> ModuleWindows(HWND mdiClient) {
     std::vector<ShownWindow> windows;
     for (HWND child = GetWindow(mdiClient, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         char name[64] = {};
         GetClassNameA(child, name, sizeof name);
         if (strcmp(name, "HostWindow") != 0) continue;
-        ShownWindow shown{child, FindWindowExA(child, nullptr, "MultiList", nullptr), std::string()};
+        ShownWindow shown{child, FindWindowExA(child, nullptr, "MultiList", nullptr), std::string(), {}, {}};
         if (!shown.list) {
             // The list may sit one level down, in the module's own window.
             for (HWND inner = GetWindow(child, GW_CHILD); inner && !shown.list; inner = GetWindow(inner, GW_HWNDNEXT)) {
@@ -57,6 +83,7 @@ std::vector<ShownWindow> ModuleWindows(HWND mdiClient) {
         char title[256] = {};
         GetWindowTextA(child, title, sizeof title);
         shown.title = title;
+        CollectLists(child, shown);
         windows.push_back(shown);
     }
     return windows;

@@ -82,15 +82,18 @@ void LoadInstruments(const std::string& book, const std::string& firm, HostMarke
         if (f.size() > 4) added.row.kindFlags = static_cast<int32_t>(strtoul(f[4].c_str(), nullptr, 0));
         classList += "|" + f[0];
     }
-    // "RepoClasses" (CODE:KIND|KIND,...): classes of negotiated REPO deals and the rollover order kinds
-    // each offers (1 RPS, 2 RPS with CCP, 3 REPO, 4 ORCB REPO, 5 REPO with CCP).
+    // "RepoClasses" (CODE:FIRM:KIND KIND...,...): the REPO classes of a firm with the rollover's order
+    // kinds (1 RPS, 2 RPS with CCP, 3 REPO, 4 ORCB REPO, 5 REPO with CCP) and a transaction form for each;
+    // the clients of the book's own firm trade its own REPO classes.
     for (const std::string& item : SplitText(ReadBook(book, "Market", "RepoClasses", ""), ',')) {
         const std::vector<std::string> f = SplitText(item, ':');
-        if (f.size() < 2 || f[0].empty()) continue;
+        if (f.size() < 3 || f[0].empty()) continue;
         std::vector<int> kinds;
-        for (const std::string& kind : SplitText(f[1], '|')) kinds.push_back(atoi(kind.c_str()));
-        market.AddRepoClass(f[0], firm, kinds);
-        classList += "|" + f[0];
+        for (const std::string& kind : SplitText(f[2], ' ')) {
+            if (!kind.empty()) kinds.push_back(atoi(kind.c_str()));
+        }
+        market.AddRepoClass(f[0], f[1], kinds);
+        if (f[1] == firm) classList += "|" + f[0];
     }
     if (SimFirm* found = [&]() -> SimFirm* {
             for (SimFirm& f : market.firms) {
@@ -162,14 +165,13 @@ void LoadActiveOrders(const std::string& book, const std::string& firm, HostMark
 // The sample market of section [Market]: the firm, its margin clients ("Client1" ... as
 // "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH"), their security positions ("Position1" ... as
 // "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE") and the prices ("Prices" as "SEC=PRICE,...").
-void LoadMarket(const std::string& book, HostMarket& market) {
-    const std::string firm = ReadBook(book, "Market", "Firm", "");
-    if (firm.empty()) return;
-    market.AddFirm(firm);
-    // The terminal's list of firm codes, which the firm chooser of the settings offers.
-    market.AddFirmId(firm);
+namespace {
+
+// The margin clients of a firm ("<prefix>1" ... as "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH").
+void LoadMarginClients(const std::string& book, const std::string& prefix, const std::string& firm, HostMarket& market) {
     for (int n = 1;; ++n) {
-        const std::vector<std::string> f = SplitText(ReadBook(book, "Market", ("Client" + std::to_string(n)).c_str(), ""), ':');
+        const std::vector<std::string> f =
+            SplitText(ReadBook(book, "Market", (prefix + std::to_string(n)).c_str(), ""), ':');
         if (f.size() < 7) break;
         // The client's limit kinds (entry 203): the kind of its margin row.
         std::vector<int>& kinds = market.AddClient(firm, f[0]).limitKinds;
@@ -187,14 +189,78 @@ void LoadMarket(const std::string& book, HostMarket& market) {
         // The cash is the client's money position too, which the terminal's marginal calculation values.
         if (client.cash != 0) market.AddMoneyPosition(firm, client.client, client.tag, client.currency, client.limitKind, client.cash);
     }
-    LoadInstruments(book, firm, market);
+}
+
+// The security positions of a firm's clients ("<prefix>1" ... as "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE").
+void LoadPositions(const std::string& book, const std::string& prefix, const std::string& firm, HostMarket& market) {
     for (int n = 1;; ++n) {
         const std::vector<std::string> f =
-            SplitText(ReadBook(book, "Market", ("Position" + std::to_string(n)).c_str(), ""), ':');
+            SplitText(ReadBook(book, "Market", (prefix + std::to_string(n)).c_str(), ""), ':');
         if (f.size() < 5) break;
         market.AddDepoPosition(firm, f[0], f[1], f[2], atoi(f[3].c_str()), atof(f[4].c_str())).classCode =
             ClassOfSecurity(market, f[2]);
     }
+}
+
+// The partner firm of the margin positions rollover ("PartnerFirm" as "CODE:NAME"), which owns the REPO
+// classes: its clients ("PartnerClient1" ...) with the tag under which the terminal keeps their positions
+// in every class (entry 274), and their positions ("PartnerPosition1" ...).
+void LoadPartnerFirm(const std::string& book, HostMarket& market) {
+    const std::vector<std::string> f = SplitText(ReadBook(book, "Market", "PartnerFirm", ""), ':');
+    if (f.empty() || f[0].empty()) return;
+    const std::string firm = f[0];
+    std::string classList;
+    for (const SimClass& cls : market.classes) {
+        if (firm == cls.row.firmCode) classList += "|" + std::string(cls.row.code);
+    }
+    market.AddFirm(firm, f.size() > 1 ? f[1] : firm, classList);
+    market.AddFirmId(firm);
+    const size_t first = market.marginClients.size();
+    LoadMarginClients(book, "PartnerClient", firm, market);
+    for (size_t i = first; i < market.marginClients.size(); ++i) {
+        const SimMarginClient& client = market.marginClients[i];
+        if (client.tag.empty()) continue;
+        for (const SimClass& cls : market.classes) {
+            for (int32_t secIndex : cls.securities) {
+                market.positionTags.push_back({firm, client.client, cls.row.ownIndex, secIndex, 0, client.tag});
+            }
+        }
+    }
+    LoadPositions(book, "PartnerPosition", firm, market);
+}
+
+// The day's earlier trades ("Trade1" ... as "FIRM:CLIENT:CLASS:SECURITY:AMOUNT:COMMENT"): the terminal's
+// table 15 with each trade's comment (entry 321), the amount in roubles.
+void LoadTrades(const std::string& book, HostMarket& market) {
+    for (int n = 1;; ++n) {
+        const std::vector<std::string> f =
+            SplitText(ReadBook(book, "Market", ("Trade" + std::to_string(n)).c_str(), ""), ':');
+        if (f.size() < 6) break;
+        const std::string code = "T" + std::to_string(n);
+        HOST_TRADE_ROW& row = market.AddTrade(f[0], f[1], f[1] + "/" + code);
+        snprintf(row.tradeCode, sizeof row.tradeCode, "%s", code.c_str());
+        snprintf(row.firmCode, sizeof row.firmCode, "%s", f[0].c_str());
+        snprintf(row.clientCode, sizeof row.clientCode, "%s", f[1].c_str());
+        snprintf(row.currency, sizeof row.currency, "%s", "SUR");
+        row.secIndex = market.SecIndex(f[2], f[3]);
+        row.amount = atof(f[4].c_str()) * 100;
+        market.tradeComments[code] = f[5];
+    }
+}
+
+}  // namespace
+
+void LoadMarket(const std::string& book, HostMarket& market) {
+    const std::string firm = ReadBook(book, "Market", "Firm", "");
+    if (firm.empty()) return;
+    market.AddFirm(firm);
+    // The terminal's list of firm codes, which the firm chooser of the settings offers.
+    market.AddFirmId(firm);
+    LoadMarginClients(book, "Client", firm, market);
+    LoadInstruments(book, firm, market);
+    LoadPositions(book, "Position", firm, market);
+    LoadPartnerFirm(book, market);
+    LoadTrades(book, market);
     LoadActiveOrders(book, firm, market);
     // "Discounts" (CODE:INITIAL-LONG:INITIAL-SHORT:MINIMAL-LONG:MINIMAL-SHORT:FLAGS,...): the discounts of
     // each margin client for its kind, by security or currency code (flag 8 marginable, 0x10 blocked).
@@ -203,7 +269,7 @@ void LoadMarket(const std::string& book, HostMarket& market) {
         if (f.size() < 6) continue;
         for (const SimMarginClient& client : market.marginClients) {
             SimDiscount discount;
-            discount.firm = firm;
+            discount.firm = client.firm;
             discount.client = client.client;
             discount.code = f[0];
             discount.limitKind = client.limitKind;

@@ -58,6 +58,15 @@ void PumpMessages() {
     }
 }
 
+bool WaitUntil(const std::function<bool()>& done, unsigned ms) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
 void PressDialogKey(void* dialog, void* target, unsigned key) {
     HWND box = static_cast<HWND>(dialog);
     PostMessageA(static_cast<HWND>(target), WM_KEYDOWN, key, 1);

@@ -2,6 +2,7 @@
 // thread's window messages, and a database of their own behind an ODBC data source.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@ std::vector<std::string> FilesIn(const std::string& folder, const char* pattern)
 
 // Runs the window messages waiting on the calling thread.
 void PumpMessages();
+
+// Whether `done` became true within `ms` milliseconds, asked every few milliseconds: what a worker
+// thread of the module does shows only when it has done it.
+bool WaitUntil(const std::function<bool()>& done, unsigned ms = 10000);
 
 // A key pressed on `target` and its messages run through the dialog manager, as a modal loop hands them
 // on. The window handles are HWND.

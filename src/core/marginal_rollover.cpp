@@ -236,36 +236,56 @@ CVantrel_MarginRow4Correct* MarginalRolloverAlgorithm::FindClientRow(const FIRM_
 
 // ----- indexes, prices and orders
 
+// A run looks up the same positions' indexes and the same securities' terms on every pass of its
+// lending loop; the terminal's answers do not change within the run, so each is asked once.
 int MarginalRolloverAlgorithm::MainIndex(const CVantrel_DepoAsset& position) {
-    CLASS_INFO cls;
-    int classIndex = -1, secIndex = -1;
     const std::string firm = CodeText(position.firmCode, sizeof position.firmCode);
     const std::string client = CodeText(position.clientCode, sizeof position.clientCode);
     const std::string sec = CodeText(position.secCode, sizeof position.secCode);
     const std::string account = CodeText(position.tradeAccount, sizeof position.tradeAccount);
+    const std::string key = firm + '\n' + client + '\n' + position.GetTag() + '\n' + sec + '\n' + account;
+    auto cached = m_mainIndexes.find(key);
+    if (cached != m_mainIndexes.end()) return cached->second;
+    CLASS_INFO cls;
+    int classIndex = -1, secIndex = -1;
     if (!FindClassForSecurity(firm.c_str(), client.c_str(), position.GetTag(), nullptr, sec.c_str(), account.c_str(),
                               kClassSearchForTrading, cls, &classIndex, &secIndex)) {
-        return -1;
+        secIndex = -1;
     }
+    m_mainIndexes.emplace(key, secIndex);
     return secIndex;
 }
 
-int MarginalRolloverAlgorithm::Phase1Index(const CVantrel_DepoAsset& position) {
-    return FindSecurityIndexInClasses(position, phase1Classes);
+int MarginalRolloverAlgorithm::PhaseIndex(int phase, const CVantrel_DepoAsset& position) {
+    const std::string key = std::to_string(phase) + '\n' + CodeText(position.firmCode, sizeof position.firmCode) +
+                            '\n' + CodeText(position.tradeAccount, sizeof position.tradeAccount) + '\n' +
+                            CodeText(position.secCode, sizeof position.secCode);
+    auto cached = m_phaseIndexes.find(key);
+    if (cached != m_phaseIndexes.end()) return cached->second;
+    const int index = FindSecurityIndexInClasses(position, phase == 1 ? phase1Classes : phase2Classes);
+    m_phaseIndexes.emplace(key, index);
+    return index;
 }
 
-int MarginalRolloverAlgorithm::Phase2Index(const CVantrel_DepoAsset& position) {
-    return FindSecurityIndexInClasses(position, phase2Classes);
+int MarginalRolloverAlgorithm::Phase1Index(const CVantrel_DepoAsset& position) { return PhaseIndex(1, position); }
+
+int MarginalRolloverAlgorithm::Phase2Index(const CVantrel_DepoAsset& position) { return PhaseIndex(2, position); }
+
+const MarginalRolloverAlgorithm::Terms& MarginalRolloverAlgorithm::TermsOf(int mainIndex, int rolloverIndex) {
+    const std::pair<int, int> key(mainIndex, rolloverIndex);
+    auto cached = m_terms.find(key);
+    if (cached != m_terms.end()) return cached->second;
+    Terms terms;
+    if (!GetRolloverTerms(mainIndex, rolloverIndex, &terms.price, &terms.unitValue)) terms = Terms();
+    return m_terms.emplace(key, terms).first->second;
 }
 
 double MarginalRolloverAlgorithm::GetRepoPrice(int mainIndex, int rolloverIndex) {
-    double price = 0, unit = 0;
-    return GetRolloverTerms(mainIndex, rolloverIndex, &price, &unit) ? price : 0;
+    return TermsOf(mainIndex, rolloverIndex).price;
 }
 
 double MarginalRolloverAlgorithm::GetUnitValue(int mainIndex, int rolloverIndex) {
-    double price = 0, unit = 0;
-    return GetRolloverTerms(mainIndex, rolloverIndex, &price, &unit) ? unit : 0;
+    return TermsOf(mainIndex, rolloverIndex).unitValue;
 }
 
 CVantrel_MoveOrder* MarginalRolloverAlgorithm::CreateClientOrder(int phase, const char* clientCode,

@@ -174,6 +174,12 @@ protected:
     virtual double CalcRepoSecondPart(CVantrel_MoveOrder& order);
 
 private:
+    struct Terms {
+        double price = 0;
+        double unitValue = 0;
+    };
+    int PhaseIndex(int phase, const CVantrel_DepoAsset& position);
+    const Terms& TermsOf(int mainIndex, int rolloverIndex);
     CVantrel_MarginRow4Correct* FindClientRow(const FIRM_CLIENT& key);
     CVantrel_DepoAsset* FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode);
     CVantrel_DepoAsset* AddDonorPosition(CVantrel_MarginRow4Correct& donor, const char* account, const char* secCode);
@@ -194,6 +200,17 @@ private:
     CVantrel_MarginRow4Correct* m_donor = nullptr;
     std::vector<std::string> m_uncoveredReports;
     std::string m_donorTag;
+    // What the terminal answered once in this run: positions' main and phase indexes, securities' terms.
+    std::map<std::string, int> m_mainIndexes;
+    std::map<std::string, int> m_phaseIndexes;
+    std::map<std::pair<int, int>, Terms> m_terms;
+    // The positions of the client rows that may lend, by security, and how many rows they were read from.
+    struct LENDER_CANDIDATE {
+        size_t row;
+        CVantrel_DepoAsset* position;
+    };
+    std::map<std::string, std::vector<LENDER_CANDIDATE>> m_lenderIndex;
+    size_t m_lenderIndexRows = static_cast<size_t>(-1);
 };
 
 // The classes whose order kinds hold 3 or 4 (the first argument is not used).

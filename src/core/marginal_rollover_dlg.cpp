@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/marginal_rollover.h"
+#include "core/position_rollover/rollover_classes.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
@@ -230,7 +231,9 @@ int CVantrel_MarginalRolloverDlg::OnOK() {
 bool CVantrel_MarginalRolloverDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, INT_PTR, INT_PTR) {
     auto* dialog = static_cast<CVantrel_MarginalRolloverDlg*>(subscriber);
     if (eventId != kPriceDataEvent || !dialog) return false;
-    // The prices the rollover reads are asked for through the position rollover once it is present.
+    std::set<std::string> classes;
+    SplitStringToSet(&classes, dialog->GetItemText(IDC_MR_CLASSES).c_str(), 0, ',', true);
+    RequestRolloverClassParams(nullptr, 2, &classes, 0);
     UnsubscribeEvent(kPriceDataEvent, dialog);
     return true;
 }

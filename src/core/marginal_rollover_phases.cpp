@@ -144,29 +144,52 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
     supply.clear();
     singles.clear();
     const bool fromFile = IsPhase1ClientListFromFile();
-    std::map<size_t, double> debts;
+    // The positions that may lend, by security in client-row order, are gathered once for the client
+    // rows of the run: the lending loop rebuilds the supply on every pass, and a walk over every
+    // position of every client for each security and pass would cost more than the run itself.
+    if (m_lenderIndexRows != m_clientRows.size()) {
+        m_lenderIndex.clear();
+        for (size_t i = 0; i < m_clientRows.size(); ++i) {
+            CVantrel_MarginRow4Correct& row = *m_clientRows[i];
+            if (!row.GetDepoAssets()) continue;
+            for (const CVantrel_DepoAsset& item : *row.GetDepoAssets()) {
+                CVantrel_DepoAsset& position = Mutable(item);
+                if (fromFile && !IsPhase1ClientAllowed(position.clientCode)) continue;
+                if (!IsAccountSelected(CodeOf(position.tradeAccount).c_str()) || position.limitKind != 0) continue;
+                m_lenderIndex[CodeOf(position.secCode)].push_back({i, &position});
+            }
+        }
+        m_lenderIndexRows = m_clientRows.size();
+    }
+    std::vector<double> debts(m_clientRows.size(), 0.0);
+    std::vector<bool> debtsRead(m_clientRows.size(), false);
+    auto debtOf = [&](size_t i) {
+        if (!debtsRead[i]) {
+            CVantrel_MoneyAsset* money = FindClientMoneyRow(*m_clientRows[i]);
+            debts[i] = money ? money->Position() : 0.0;
+            debtsRead[i] = true;
+        }
+        return debts[i];
+    };
+    const auto& bySecurity = m_lenderIndex;
     for (const auto& entry : m_uncovered) {
         const std::string& secCode = entry.first;
         const int64_t need = entry.second;
+        auto found = bySecurity.find(secCode);
+        if (found == bySecurity.end()) continue;
         SECURITY_SUPPLY item;
         item.secCode = secCode;
-        for (size_t i = 0; i < m_clientRows.size(); ++i) {
-            CVantrel_MarginRow4Correct& row = *m_clientRows[i];
-            auto known = debts.find(i);
-            if (known == debts.end()) {
-                CVantrel_MoneyAsset* money = FindClientMoneyRow(row);
-                known = debts.emplace(i, money ? money->Position() : 0.0).first;
+        const std::vector<LENDER_CANDIDATE>& candidates = found->second;
+        for (size_t k = 0; k < candidates.size();) {
+            const size_t i = candidates[k].row;
+            const double debt = debtOf(i);
+            if (!DoubleLess(debt, 0)) {
+                while (k < candidates.size() && candidates[k].row == i) ++k;
+                continue;
             }
-            const double debt = known->second;
-            if (!DoubleLess(debt, 0) || !row.GetDepoAssets()) continue;
-            LENDER_CLIENT lender(row);
-            for (const CVantrel_DepoAsset& item2 : *row.GetDepoAssets()) {
-                CVantrel_DepoAsset& position = Mutable(item2);
-                if (fromFile && !IsPhase1ClientAllowed(position.clientCode)) continue;
-                if (secCode != CodeOf(position.secCode) || !IsAccountSelected(CodeOf(position.tradeAccount).c_str()) ||
-                    position.limitKind != 0) {
-                    continue;
-                }
+            LENDER_CLIENT lender(*m_clientRows[i]);
+            for (; k < candidates.size() && candidates[k].row == i; ++k) {
+                CVantrel_DepoAsset& position = *candidates[k].position;
                 const int main = MainIndex(position);
                 double n = position.Position();
                 const int phase1 = Phase1Index(position);

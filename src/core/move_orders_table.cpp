@@ -26,7 +26,9 @@ void PutDouble(int64_t* value, double number) { memcpy(value, &number, sizeof nu
 
 bool IsActiveState(int state) { return state == kMoveOrderActive || state == kMoveOrderPartlyFilled; }
 
-int StateTextId(int state) {
+}  // namespace
+
+int MoveOrderStateTextId(int state) {
     switch (state) {
         case kMoveOrderSent: return IDS_MO_STATE_SENT;
         case kMoveOrderRejected: return IDS_MO_STATE_REJECTED;
@@ -37,8 +39,6 @@ int StateTextId(int state) {
         default: return 0;
     }
 }
-
-}  // namespace
 
 CVantrel_MoveOrdersTbl::CVantrel_MoveOrdersTbl(const COLUMN_MAP* columns, const char* title,
                                                std::map<int32_t, CVantrel_MoveOrder>* orders)
@@ -335,7 +335,7 @@ bool CVantrel_MoveOrdersTbl::GetCellText(int, int position, void* row, char* tex
             break;
         }
         case 22:
-            if (const int id = StateTextId(o.GetState())) copy(LoadResString(id));
+            if (const int id = MoveOrderStateTextId(o.GetState())) copy(LoadResString(id));
             break;
         case 23: {
             char digits[32];

@@ -11,6 +11,9 @@
 #include "core/move_order.h"
 #include "framework/ui/base_wnd.h"
 
+// The string id of a sent order's state ("Sended" to "Killed"); 0 for a prepared order or another state.
+int MoveOrderStateTextId(int state);
+
 class CVantrel_MoveOrdersTbl : public CBaseWnd {
 public:
     CVantrel_MoveOrdersTbl(const COLUMN_MAP* columns, const char* title, std::map<int32_t, CVantrel_MoveOrder>* orders);

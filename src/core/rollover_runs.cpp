@@ -7,6 +7,7 @@
 
 #include "core/rollover_orders.h"
 #include "core/storage_controller.h"
+#include "core/table_registry.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
@@ -89,7 +90,8 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
     }
     int time = 0;
     GetCurrentDateTime(nullptr, &time);
-    // The margin rollover window's tables are emptied and refilled by the table registry once it exists.
+    // The lists let go of the rows before the store frees them.
+    m_registry->ClearTables(kTableMarginOrders);
     m_storage->RemovePreparedMarginOrders();
     std::map<std::string, std::string> classFirms;
     int count = 0;
@@ -106,6 +108,10 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
     char text[256];
     snprintf(text, sizeof text, LoadResString(IDS_ORDERS_CREATED_MARGIN).c_str(), count);
     CFrontClient::ShowMessage(text, 1, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER_MARGIN).c_str(), false);
+    m_registry->RefreshTables(kTableMarginOrders);
+    m_registry->ClearTables(kTableMarginBalances);
     m_storage->ClearMarginRolloverBalances();
     for (auto& balance : balances) m_storage->AddMarginRolloverBalance(balance.second);
+    m_registry->RefreshTables(kTableMarginBalances);
+    m_registry->RestoreWindow(kTableMarginRollover, false, nullptr);
 }

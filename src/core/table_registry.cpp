@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/journal_tables.h"
+#include "core/margin_rollover_window.h"
 #include "core/move_orders_table.h"
 #include "core/storage_controller.h"
 #include "framework/host/front_client.h"
@@ -62,7 +63,32 @@ HWND CVantrel_TableRegistry::CreateListed(CTablePlugin* table, std::list<CTableP
     return window;
 }
 
+CVantrel_MarginalRolloverTbl* CVantrel_TableRegistry::OpenMarginRolloverWindow() {
+    if (m_marginWindow) {
+        m_marginWindow->ActivateHostFrame();
+        return m_marginWindow;
+    }
+    auto* window = new CVantrel_MarginalRolloverTbl(
+        this, static_cast<MARGIN_ORDER_MAP*>(GetTableSource(kTableMarginOrders)),
+        static_cast<MARGIN_BALANCE_ROWS*>(GetTableSource(kTableMarginBalances)));
+    if (!window->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {
+        delete window;
+        return nullptr;
+    }
+    m_marginWindow = window;
+    return window;
+}
+
+void CVantrel_TableRegistry::OnWindowClosed(int windowType) {
+    if (windowType == kTableMarginRollover) m_marginWindow = nullptr;
+}
+
 HWND CVantrel_TableRegistry::RestoreWindow(int windowType, bool restoring, const char* savedTitle) {
+    if (windowType == kTableMarginRollover) {
+        CVantrel_MarginalRolloverTbl* window = OpenMarginRolloverWindow();
+        return window ? window->GetHwnd() : nullptr;
+    }
     std::list<CTablePlugin*>* list = WindowsOf(windowType);
     if (!list) return nullptr;
     const std::string title =
@@ -129,6 +155,8 @@ void CVantrel_TableRegistry::CloseWindows(int windowType) {
 void CVantrel_TableRegistry::CloseAll() {
     CloseWindows(kTablePositionOrders);
     CloseWindows(kTableStatusChanges);
+    // The window forgets itself in the registry as it goes.
+    if (m_marginWindow) m_marginWindow->Destroy();
 }
 
 void CVantrel_TableRegistry::DestroyWindows() {
@@ -137,6 +165,12 @@ void CVantrel_TableRegistry::DestroyWindows() {
 }
 
 void CVantrel_TableRegistry::ClearTables(int windowType) {
+    if (windowType == kTableMarginOrders || windowType == kTableMarginBalances) {
+        if (!m_marginWindow) return;
+        if (windowType == kTableMarginOrders) m_marginWindow->RefreshOrders();
+        else m_marginWindow->RefreshBalance();
+        return;
+    }
     const int group = windowType == kTablePositionOrders ? kGroupRolloverOrders : kGroupStatusChanges;
     if (std::list<CTablePlugin*>* list = WindowsOf(windowType)) {
         for (CTablePlugin* window : *list) window->OnGroupCleared(group, 0);
@@ -144,16 +178,26 @@ void CVantrel_TableRegistry::ClearTables(int windowType) {
 }
 
 void CVantrel_TableRegistry::RefreshTables(int windowType) {
+    if (windowType == kTableMarginOrders || windowType == kTableMarginBalances) {
+        if (!m_marginWindow) return;
+        if (windowType == kTableMarginOrders) m_marginWindow->ShowOrderRows();
+        else m_marginWindow->ShowBalanceRows();
+        return;
+    }
     if (std::list<CTablePlugin*>* list = WindowsOf(windowType)) {
         for (CTablePlugin* window : *list) window->Reload();
     }
 }
 
-bool CVantrel_TableRegistry::Notify(int kind, TABLE_ITEM* item) {
+bool CVantrel_TableRegistry::Notify(int kind, void* item) {
     if (kind == kNotifyPositionOrder) {
         for (CTablePlugin* window : m_orderWindows) window->OnRowChanged(kGroupRolloverOrders, item);
     } else if (kind == kNotifyStatusChange) {
         for (CTablePlugin* window : m_statusWindows) window->OnRowChanged(kGroupStatusChanges, item);
+    } else if (kind == kNotifyMarginOrder && m_marginWindow) {
+        m_marginWindow->UpdateOrderRow(static_cast<CVantrel_MoveOrder*>(item));
+    } else if (kind == kNotifyMarginBalance && m_marginWindow) {
+        m_marginWindow->UpdateBalanceRow(static_cast<MARGINAL_ROLLOVER_BALANCE*>(item));
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <list>
 
 class CTablePlugin;
+class CVantrel_MarginalRolloverTbl;
 class CYPluginDialog;
 struct TABLE_ITEM;
 
@@ -34,6 +35,12 @@ public:
 
     // A table window's host window is going: it leaves its list, and is deleted when asked.
     void OnWindowClosed(CTablePlugin* window, bool deleteWindow);
+    // The one window of the type is going (the margin rollover window): the registry forgets it.
+    void OnWindowClosed(int windowType);
+    // The margin rollover window: the one that exists, brought forward, or a new one; null when it
+    // could not be created.
+    CVantrel_MarginalRolloverTbl* OpenMarginRolloverWindow();
+    CVantrel_MarginalRolloverTbl* GetMarginRolloverWindow() const { return m_marginWindow; }
     void AddWindow(CYPluginDialog* dialog);
     void RemoveWindow(CYPluginDialog* dialog, int flag);
 
@@ -43,7 +50,9 @@ public:
 
     void ClearTables(int windowType);
     void RefreshTables(int windowType);
-    bool Notify(int kind, TABLE_ITEM* item);
+    // A changed row of the kind's windows: a rollover order (kinds 1 and 3), a status change (2) or a
+    // margin rollover balance row (4).
+    bool Notify(int kind, void* item);
 
     const std::list<CTablePlugin*>& GetOrderWindows() const { return m_orderWindows; }
     const std::list<CTablePlugin*>& GetStatusWindows() const { return m_statusWindows; }
@@ -57,6 +66,7 @@ private:
     std::list<CTablePlugin*> m_orderWindows;
     std::list<CTablePlugin*> m_statusWindows;
     std::list<CYPluginDialog*> m_dialogs;
+    CVantrel_MarginalRolloverTbl* m_marginWindow = nullptr;
 };
 
 // The module's table registry; null while there is no module.

@@ -789,3 +789,26 @@
 #define IDS_NOT_ENOUGH_ROLLOVER_ASSETS 4277
 
 // The margin-call pages: a path field's empty caption and the notice template's file dialog.
+
+// The margin rollover result window: its title, its two lists' names, columns and states, and the
+// orders list's "Send by instrument" command.
+#define IDS_MR_BALANCE_TITLE 4321
+#define IDS_MR_ORDERS_TITLE 4323
+#define IDS_MR_STATE_PREPARED 4324
+#define IDS_MR_COL_ACCOUNT 4326
+#define IDS_MR_COL_REPO2_PRICE 4327
+#define IDS_MR_COL_STATUS 4328
+#define IDS_MR_COL_PARTNER_CODE 4329
+#define IDS_MR_COL_PARTNER 4330
+#define IDS_MR_COL_PAIR_TO 4332
+#define IDS_MR_COL_LONG_SUM 4333
+#define IDS_MR_COL_SHORT_SUM 4334
+#define IDS_MR_COL_MARGIN_BALANCE 4335
+#define IDS_MR_COL_CUR_BALANCE 4336
+#define IDS_MR_COL_PLANNED_BALANCE 4337
+#define IDS_MR_COL_OTC_ORDERS 4338
+#define IDS_MR_COL_OTC_POSITIONS 4339
+#define IDS_MR_COL_OTC_PLANNED 4340
+#define IDS_MR_WINDOW_TITLE 4341
+#define IDS_MR_MENU_SEND_SECURITY 4345
+#define ID_CMD_MR_SEND_SECURITY 40042

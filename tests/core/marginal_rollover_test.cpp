@@ -1,7 +1,8 @@
 // The margin positions rollover against the simulated terminal: lots of the short cover, the lending
 // caps and orders, the netting, phase 2's need and minimal value, the balance rows, whole runs pair by
 // pair, and the shorts and fees the run could not handle, which it reports instead of passing over.
-// The position rollover's terms (REPO price, unit value, order kind) come from the table of the test.
+// The position rollover's terms (REPO price, unit value, order kind) come from the table of the test,
+// except in the last run, which takes them from the position rollover over the terminal's REPO classes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/sec_params.h"
+#include "framework/support/event_bus.h"
 #include "module_fixture.h"
 
 namespace {
@@ -930,6 +932,36 @@ TEST_F(MarginalRolloverDialogTest, ALastFirmThatIsNotOfferedFallsBack) {
     }
 }
 
+TEST_F(MarginalRolloverDialogTest, PriceDataAsksForTheParametersOfTheChosenAndPhaseTwoClasses) {
+    HostMarket& m = sim.Market();
+    m.AddRepoClass("OTCR", kFirm, {4, 3});
+    m.AddClass("EQRP_INFO", "REPO info", kFirm);
+    m.AddSecurity("RPMA", "AAA");
+    m.AddSecurity("OTCR", "BBB");
+    m.AddSecurity("EQRP_INFO", "CCC");
+    settings->SetRolloverClasses(2, {"OTCR"});
+    CVantrel_MarginalRolloverDlg dialog(settings, nullptr, nullptr);
+    bool first = false, again = true;
+    sim.Script().modalActions.push_back([&](HWND hwnd) {
+        SetDlgItemTextA(hwnd, IDC_MR_CLASSES, "RPMA");
+        sim.ClearCalls();
+        first = FireEvent(1006, 0, 0, 0);
+        again = FireEvent(1006, 0, 0, 0);
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(IDCANCEL, dialog.DoModal(sim.MainWindow()));
+    EXPECT_TRUE(first) << "the dialog answers the event";
+    EXPECT_FALSE(again) << "and answers it once";
+    std::vector<std::string> securities, params;
+    for (const HostCall& call : sim.CallsTo(host_entry::RequestSecParams)) securities.push_back(call.args);
+    for (const HostCall& call : sim.CallsTo(host_entry::RequestClassParam)) params.push_back(call.args);
+    EXPECT_EQ((std::vector<std::string>{"OTCR|BBB", "RPMA|AAA", "EQRP_INFO|CCC"}), securities);
+    EXPECT_EQ((std::vector<std::string>{"OTCR|RC", "OTCR|marketprice", "OTCR|PREVPRICE", "RPMA|PREVPRICE",
+                                        "EQRP_INFO|RCRUB", "EQRP_INFO|RC", "EQRP_INFO|REPODISCOUNT",
+                                        "EQRP_INFO|PREVPRICE"}),
+              params);
+}
+
 TEST_F(MarginalRolloverDialogTest, CancelStoresNothingAndRunsNothing) {
     sim.Script().modalActions.push_back(
         [](HWND hwnd) { SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
@@ -938,6 +970,159 @@ TEST_F(MarginalRolloverDialogTest, CancelStoresNothingAndRunsNothing) {
     EXPECT_FALSE(RunMarginalRolloverCommand(sim.MainWindow(), settings, {}, pairs, balances));
     EXPECT_TRUE(pairs.empty());
     EXPECT_STREQ("DONOR", CVantrel_Settings::GetLastMoveMarginalDonor());
+}
+
+}  // namespace
+
+namespace {
+
+// A run through the position rollover's real terms: the REPO price and unit value of the rollover
+// security from the market's prices, the order kind from the class's forms, orders' values from the
+// engine, over the terminal's REPO classes of the partner firm.
+class MarginalRolloverEngineTest : public ModuleTest {
+protected:
+    void SetUp() override {
+        MarginalRolloverAlgorithm::ForgetBalanceCandidates();
+        Begin("");
+    }
+    void TearDown() override {
+        algorithm.reset();
+        ModuleTest::TearDown();
+    }
+    void BuildMarket() override {
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        sim.SetTradeDate(20240311);  // a Monday
+        HostMarket& m = sim.Market();
+        m.AddClass("TQBR", "Shares", kFirm);
+        m.AddFirm("PF2", "Partner");
+        m.AddRepoClass("RPMA", "PF2", {3});
+        m.AddRepoClass("OTCR", "PF2", {4, 3});
+        for (const char* cls : {"TQBR", "RPMA", "OTCR"}) {
+            for (const char* code : {"AAA", "BBB"}) {
+                SimSecurity& sec = m.AddSecurity(cls, code);
+                sec.row.type = 1;
+                sec.row.lotSize = strcmp(code, "AAA") == 0 ? 10 : 1;
+                sec.row.priceScale = 2;
+                sec.row.priceStep = 1;
+                strcpy(sec.row.faceCurrency, "SUR");
+            }
+        }
+        m.SetSecParam(m.SecIndex("TQBR", "AAA"), "LAST", 50.257);
+        m.SetSecParam(m.SecIndex("TQBR", "BBB"), "LAST", 30);
+        // An ORCB REPO (kind 4) values its units at the rollover security's settlement price.
+        m.SetSecParam(m.SecIndex("OTCR", "AAA"), "RC", 50);
+        m.SetSecParam(m.SecIndex("OTCR", "BBB"), "RC", 30);
+        m.AddTradeAccount(kFirm, "L01", "|TQBR|RPMA|OTCR|");
+        AddRolloverClient("C1", 100000, {{"AAA", -15}});  // short: buys 2 lots from the donor
+        AddRolloverClient("L1", -250, {{"AAA", 100}});    // owes: lends what 250 buys, in whole lots
+        AddRolloverClient("O1", 10, {{"BBB", 100}});      // owes nothing: offers BBB in phase 2
+        m.AddClient("PF2", "DONOR");
+        m.AddMoneyPosition("PF2", "DONOR", "EQTV", "SUR", 0, 1e6);
+        m.AddDepoPosition("PF2", "DONOR", "D01", "BBB", 0, -4);
+        m.discounts.push_back({"PF2", "DONOR", "BBB", 0, 0, 0, 0, 0, 8});
+        for (const char* cls : {"RPMA", "OTCR"}) {
+            for (const char* code : {"AAA", "BBB"}) {
+                m.positionTags.push_back({"PF2", "DONOR", m.ClassIndex(cls), m.SecIndex(cls, code), 0, "EQTV"});
+            }
+        }
+    }
+    void AddRolloverClient(const char* code, double money, std::vector<std::pair<const char*, double>> positions) {
+        HostMarket& m = sim.Market();
+        AddClient(code, 0, 4, 0);  // client type 4: its positions pass the short cover's flags test
+        m.FindClient(kFirm, code)->classList = "TQBR";
+        m.AddMoneyPosition(kFirm, code, "", "SUR", 0, money);
+        for (const auto& p : positions) {
+            m.AddDepoPosition(kFirm, code, "L01", p.first, 0, p.second).classCode = "TQBR";
+            m.discounts.push_back({kFirm, code, p.first, 0, 0, 0, 0, 0, 8});
+        }
+    }
+    // The module's margin rows: made once the module runs, as they take the client's type from it.
+    void MakeRows() {
+        for (const char* code : {"C1", "L1", "O1"}) rows.emplace(kFirm, code, "", 0, -1);
+        rows.emplace("PF2", "DONOR", "EQTV", 0, -1);
+    }
+
+    std::set<FIRM_CLIENT_TAG> filter;
+    MARGIN_ROW_SET rows;
+    std::unique_ptr<MarginalRolloverAlgorithm> algorithm;
+};
+
+TEST_F(MarginalRolloverEngineTest, BothPhasesWithTheEnginesPricesKindsAndValues) {
+    MakeRows();
+    algorithm = std::make_unique<MarginalRolloverAlgorithm>(&filter);
+    algorithm->partnerFirmCode = "PF2";
+    algorithm->partnerFirmName = "Partner";
+    algorithm->donorCode = "DONOR";
+    algorithm->matchref = "M1";
+    algorithm->repoTerm = 1;
+    algorithm->repoRateLong = 0.08;
+    algorithm->repoRateShort = 0.07;
+    algorithm->otcRepoRateLong = 0.05;
+    algorithm->phase1Classes = {"RPMA"};
+    algorithm->phase2Classes = {"OTCR"};
+    algorithm->marginRows = &rows;
+    std::string message;
+    ASSERT_TRUE(algorithm->Run(&message));
+    EXPECT_EQ("", message);
+
+    struct Expected {
+        const char* client;
+        const char* sec;
+        bool clientSells;
+        int64_t lots;
+        int phase;
+        int kind;
+        const char* settle;
+        double price;
+        double volume;  // the client order's money value
+    } expected[] = {
+        // C1's short: AAA's last trade brought to the rollover security's step, two lots of ten.
+        {"C1", "AAA", false, 2, 1, 3, "R01", 50.26, 2 * 10 * 50.26},
+        // 250 of debt buys 4 units at 50.26, less than a lot: L1 lends nothing, and the position
+        // rollover rolls its debt over with one lot.
+        {"L1", "AAA", true, 1, 1, 3, "R01", 50.26, 10 * 50.26},
+        // The donor is still short 10 AAA; L1 owes nothing any more and offers the rest (a short of 10
+        // asks for 11: two lots) by ORCB REPO of the OTC class.
+        {"L1", "AAA", true, 2, 2, 4, "Rb", 50.26, 2 * 10 * 50.26},
+        // The donor's own short of 4 BBB asks for 5.
+        {"O1", "BBB", true, 5, 2, 4, "Rb", 30, 5 * 30},
+    };
+    ROLLOVER_ORDER_PAIRS& pairs = algorithm->GetOrderPairs();
+    ASSERT_EQ(std::size(expected), pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const Expected& e = expected[i];
+        ASSERT_NE(nullptr, pairs[i].client);
+        ASSERT_NE(nullptr, pairs[i].donor);
+        CVantrel_MoveOrder& order = *pairs[i].client;
+        CVantrel_MoveOrder& mirror = *pairs[i].donor;
+        EXPECT_EQ(e.client, order.GetClientCode()) << i;
+        EXPECT_EQ(e.sec, order.GetSecurityCode()) << i;
+        EXPECT_EQ(e.clientSells, order.IsSell()) << i;
+        EXPECT_EQ(e.lots, order.GetQuantity().second) << i;
+        EXPECT_EQ(e.phase, order.GetRolloverKind()) << i;
+        EXPECT_EQ(e.kind, order.GetTransKind()) << i;
+        EXPECT_EQ(e.settle, order.GetSettleCode()) << i;
+        EXPECT_NEAR(e.price, order.GetPrice(), 1e-9) << i;
+        EXPECT_NEAR(e.volume, order.CalcVolume(true), 1e-6) << i;
+        EXPECT_GE(order.GetRepo2Price(), order.GetPrice()) << i << ": a positive REPO rate, a day";
+        EXPECT_EQ("DONOR", mirror.GetClientCode()) << i;
+        EXPECT_NE(order.IsSell(), mirror.IsSell()) << i;
+        EXPECT_DOUBLE_EQ(order.GetRepo2Price(), mirror.GetRepo2Price()) << i;
+    }
+    EXPECT_GT(pairs[0].client->GetRepo2Price(), pairs[0].client->GetPrice());
+    EXPECT_EQ("D01", pairs[3].donor->GetAccount());
+    auto& balances = algorithm->GetBalances();
+    ASSERT_EQ(1u, balances.count("AAA"));
+    EXPECT_EQ(0, balances["AAA"]->GetCurBalance());
+    EXPECT_EQ(-10, balances["AAA"]->GetPlannedBalance()) << "sold 20, bought 10";
+    EXPECT_EQ(10, balances["AAA"]->GetOtcPlannedBalance());
+    ASSERT_EQ(1u, balances.count("BBB"));
+    EXPECT_EQ(-4, balances["BBB"]->GetCurBalance());
+    EXPECT_EQ(5, balances["BBB"]->GetOtcOrders());
+    EXPECT_EQ(1, balances["BBB"]->GetOtcPlannedBalance());
+    for (auto& row : balances) delete row.second;
+    balances.clear();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/host/plugin_module.h"
 #include "framework/support/module_clock.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
@@ -30,6 +31,17 @@ inline time_t At(int hh, int mm, int ss, int day = 0) {
     local.tm_sec = ss;
     local.tm_isdst = -1;
     return mktime(&local);
+}
+
+// A number written with "," between groups and "." before the decimals, in the module's separators.
+inline std::string Local(const std::string& number) {
+    char sample[64];
+    const std::string probe = CVemoPluginModule::FormatDouble(sample, sizeof sample, 1234.5, 1, true, true);
+    const std::string group = probe.substr(1, probe.size() - 6);
+    const std::string decimal = probe.substr(probe.size() - 2, 1);
+    std::string text;
+    for (char c : number) text += c == ',' ? group : c == '.' ? decimal : std::string(1, c);
+    return text;
 }
 
 class ModuleTest : public testing::Test {

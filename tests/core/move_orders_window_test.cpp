@@ -139,17 +139,6 @@ protected:
     }
 };
 
-// A number written with "," between groups and "." before the decimals, in the module's separators.
-std::string Local(const std::string& number) {
-    char sample[64];
-    const std::string probe = CVemoPluginModule::FormatDouble(sample, sizeof sample, 1234.5, 1, true, true);
-    const std::string group = probe.substr(1, probe.size() - 6);
-    const std::string decimal = probe.substr(probe.size() - 2, 1);
-    std::string text;
-    for (char c : number) text += c == ',' ? group : c == '.' ? decimal : std::string(1, c);
-    return text;
-}
-
 std::vector<int> AllColumns() {
     std::vector<int> ids;
     for (int id = 0; id <= 26; ++id) ids.push_back(id);

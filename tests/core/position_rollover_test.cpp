@@ -660,7 +660,7 @@ TEST_F(SampleBookRolloverTest, TheShortClientBorrowsFromTheDonor) {
         EXPECT_EQ(order.GetClassCode(), "RPEQ");
         EXPECT_EQ(order.GetSecurityCode(), "GAZP");
         EXPECT_FALSE(order.IsSell());  // the client buys back the shares it sold
-        EXPECT_DOUBLE_EQ(ScaledToDouble(order.GetQuantity()), 3);  // 30 shares in lots of 10
+        EXPECT_DOUBLE_EQ(ScaledToDouble(order.GetQuantity()), 20);  // 195 shares up to whole lots of 10
         EXPECT_DOUBLE_EQ(order.GetPrice(), 10);
         EXPECT_EQ(order.GetReference(), "ROLL");
         EXPECT_EQ(order.GetPartnerCode(), "PF01");

@@ -16,9 +16,13 @@
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
 #include "hostsim.h"
+#include "margincall/mail_client.h"
+#include "margincall/mc_channels.h"
 #include "module_fixture.h"
 #include "resources/resource.h"
 #include "settings/settings_pages.h"
+#include "test_support.h"
+#include "zazev_control.h"
 
 namespace {
 
@@ -28,6 +32,15 @@ std::string ReadFile(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+ZAZEV_COUNTS MailCounts() {
+    ZAZEV_COUNTS counts = {};
+    ZazevGetCounts(&counts);
+    return counts;
+}
+
+// A margin-call kind whose notices the database log keeps (those of kinds 1 and 3 it does not).
+constexpr int kNoticeKind = 4;
 
 class MarginCallPagesTest : public ModuleTest {
 public:  // the cases' actions reach the sheet through the fixture
@@ -355,6 +368,19 @@ TEST_F(MarginCallPagesTest, TypedPasswordsReachTheFileOnlyProtectedAndNeverTheLo
 }
 
 TEST_F(MarginCallPagesTest, ANewTableNameRestartsTheDatabaseWriterOnTheNewTable) {
+    // Both tables exist in an SQLite database behind the data source the settings name. The writer learns
+    // a table's optional columns when it connects: the old table has one that the new lacks, so a writer
+    // still on the old table's columns could not store a row in the new one.
+    ASSERT_TRUE(test_support::WriteSqliteDataSource("VantrelSheet", "sheet.db")) << "ODBCINI is not set";
+    {
+        test_support::OdbcConnection db("VantrelSheet");
+        ASSERT_TRUE(db.IsOpen());
+        const std::string columns =
+            "MCType,TDate,MCTime,MCLevel,Equity,Margin,MinMargin,LimitMargin,TargetMargin,DepoValue,MoneyValue,CCode,"
+            "FirmID,SubjText,EMails,MsgText";
+        ASSERT_TRUE(db.Exec("CREATE TABLE MCalls (" + columns + ",MCSubType)"));
+        ASSERT_TRUE(db.Exec("CREATE TABLE MCallsNew (" + columns + ")"));
+    }
     OpenSheet("SaveMCToDB=1\r\nDbDSN=VantrelSheet\r\nDbPwd=pw\r\nDBTableName=MCalls\r\n");
     ASSERT_EQ(module->GetDbWriterState().marginCallTable, "MCalls");
     sheet.SetText(storage, IDC_DSP_MC_TABLE, "MCallsNew");
@@ -362,6 +388,65 @@ TEST_F(MarginCallPagesTest, ANewTableNameRestartsTheDatabaseWriterOnTheNewTable)
     // The writer was started again, on the new table.
     EXPECT_TRUE(module->GetDbWriterState().start);
     EXPECT_EQ(module->GetDbWriterState().marginCallTable, "MCallsNew");
+
+    // A notice to a client of the pass is stored there; the writer's stop writes what is queued before it
+    // ends.
+    AddClient("C1", 0, 4, 1000);
+    Pass();
+    CVantrel_MarginRow* row = FindMarginRow("MC0001", "C1", "", 0);
+    ASSERT_NE(row, nullptr);
+    const std::string subject = "Margin call C1", body = "Please top up.", sms = "top up";
+    // No channel is on: the notice reaches nobody, and only the log keeps it.
+    EXPECT_FALSE(SendMCallNotice(*row, kNoticeKind, 0, &subject, &body, &sms));
+    ASSERT_NE(module->GetDbClient(), nullptr);
+    module->GetDbClient()->Stop();
+    test_support::OdbcConnection db("VantrelSheet");
+    const std::vector<std::vector<std::string>> expected = {{"C1", "MC0001", "Margin call C1", "Please top up."}};
+    EXPECT_EQ(db.SelectValues("SELECT CCode, FirmID, SubjText, MsgText FROM MCallsNew"), expected);
+    EXPECT_TRUE(db.SelectValues("SELECT CCode FROM MCalls").empty());
+}
+
+// A new SMTP server on "Sending by e-mail" stops the mail channel and starts it again on that server,
+// and the next notice goes out through it; an OK that changes nothing of the server leaves the channel up.
+TEST_F(MarginCallPagesTest, ANewSmtpServerRestartsTheMailClientOnIt) {
+    ZazevReset();
+    const std::string outbox = folder.File("outbox");
+    ZazevSetOutbox(outbox.c_str());
+    OpenSheet("SendMCByEMail=1\r\nSmtpServerUrl=smtp.old.test\r\nSmtpServerPort=25\r\n"
+              "SmtpSenderAddress=risk@broker.test\r\nCopyEmails=desk@broker.test\r\n");
+    CVantrel_MailClient* mail = module->GetMailClient();
+    ASSERT_NE(mail, nullptr);
+    auto channelUp = [&] { return test_support::WaitUntil([&] { return mail->IsUp() && !mail->IsWorkerRunning(); }); };
+    ASSERT_TRUE(channelUp());
+    const ZAZEV_COUNTS before = MailCounts();
+    EXPECT_STREQ(before.lastServer, "smtp.old.test");
+
+    sheet.SetText(email, IDC_EMP_SERVER, "smtp.new.test");
+    sheet.SetText(email, IDC_EMP_PORT, "2525");
+    ASSERT_EQ(sheet.PressOk(), -1) << (sim.MessageBoxes().empty() ? "" : sim.MessageBoxes().back().text);
+    ASSERT_TRUE(channelUp());
+    const ZAZEV_COUNTS after = MailCounts();
+    EXPECT_EQ(after.stops, before.stops + 1);
+    EXPECT_EQ(after.starts, before.starts + 1);
+    EXPECT_STREQ(after.lastServer, "smtp.new.test");
+    EXPECT_EQ(after.lastPort, 2525);
+    EXPECT_EQ(after.liveChannels, 1);
+    char error[256] = {};
+    EXPECT_TRUE(SendMCallByEmail("c1@client.test", "Margin call C1", "Please top up.", error, sizeof error)) << error;
+    const std::vector<std::string> files = test_support::FilesIn(outbox, "*.eml");
+    ASSERT_EQ(files.size(), 1u);
+    const std::string eml = ReadFile(outbox + "\\" + files[0]);
+    EXPECT_NE(eml.find("From: risk@broker.test\r\n"), std::string::npos) << eml;
+    EXPECT_NE(eml.find("To: c1@client.test\r\n"), std::string::npos) << eml;
+
+    module->OpenSettings();
+    sheet.SetText(email, IDC_EMP_SUBJECT, "Notice %CLIENT%");
+    ASSERT_EQ(sheet.PressOk(), -1);
+    const ZAZEV_COUNTS unchanged = MailCounts();
+    EXPECT_EQ(unchanged.stops, after.stops);
+    EXPECT_EQ(unchanged.starts, after.starts);
+    EXPECT_TRUE(mail->IsUp());
+    ZazevReset();
 }
 
 }  // namespace

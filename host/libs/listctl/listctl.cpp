@@ -496,6 +496,12 @@ void Paint(ListState& s) {
         RECT lineRect = {0, top, client.right, top + height};
         if (row->header) FillRect(dc, &lineRect, GetSysColorBrush(COLOR_BTNFACE));
         else if (row == s.selected) FillRect(dc, &lineRect, GetSysColorBrush(COLOR_HIGHLIGHT));
+        else if (auto back = row->props.values.find(kListPropBackColor); back != row->props.values.end()) {
+            // A line's own background colour (not one of a column, such as the first column's face).
+            HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(back->second));
+            FillRect(dc, &lineRect, brush);
+            DeleteObject(brush);
+        }
         for (size_t column = 0; column < s.columns.size(); ++column) {
             const int c = static_cast<int>(column);
             RECT cell = {ColumnLeft(s, c) + 2, top, ColumnLeft(s, c) + s.columns[column].width - 2, top + height};

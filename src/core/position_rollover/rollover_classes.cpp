@@ -1,11 +1,13 @@
 #include "core/position_rollover/rollover_classes.h"
 
+#include "core/position_rollover/rollover_terms.h"
 #include "core/rollover_orders.h"
 #include "core/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/dates.h"
 #include "framework/support/text_utils.h"
+#include "model/market_table.h"
 #include "rollover/position/rollover_dates.h"
 #include "settings/vantrel_settings.h"
 
@@ -53,13 +55,48 @@ bool IsTransFormType10007(int classIndex, int orderKind) {
     return form.value148 == kExchangeRepoFormId;
 }
 
+void RequestRolloverSecParams(const HOST_CLASS_ROW& row, const std::set<int>& orderKinds) {
+    const std::string classCode(row.code, strnlen(row.code, sizeof row.code));
+    CLASS_INFO cls;
+    if (!cls.LoadByCode(classCode.c_str(), true)) return;
+    for (int i = 0; i < cls.securityCount; ++i) {
+        SEC_INFO sec;
+        if (!sec.Load(cls.securities[i], false)) continue;
+        const std::string secCode(sec.code, strnlen(sec.code, sizeof sec.code));
+        CFrontClient::RequestSecParams(classCode.c_str(), secCode.c_str());
+    }
+    if (orderKinds.count(4)) {
+        for (const char* name : {"RC", "marketprice"}) CFrontClient::RequestClassParam(classCode.c_str(), name);
+    }
+    if (orderKinds.count(5)) {
+        for (const char* name : {"RCRUB", "RC", "REPODISCOUNT"}) CFrontClient::RequestClassParam(classCode.c_str(), name);
+    }
+    CFrontClient::RequestClassParam(classCode.c_str(), "PREVPRICE");
+}
+
+bool RequestRolloverClassParams(void*, int rolloverKind, const std::set<std::string>* extraClasses, int) {
+    if (!IsMarketEnabled(kStockMarketId)) return false;
+    std::set<std::string> classes = CVantrel_Settings::GetRolloverClasses(rolloverKind);
+    if (extraClasses) classes.insert(extraClasses->begin(), extraClasses->end());
+    for (const std::string& code : classes) {
+        CLASS_INFO cls;
+        if (!cls.LoadByCode(code.c_str(), false)) continue;
+        RequestRolloverSecParams(cls, GetClassOrderKinds(cls));
+    }
+    CLASS_INFO info;
+    if (info.LoadByCode(kRepoInfoClass, false)) RequestRolloverSecParams(info, {5});
+    return false;
+}
+
 namespace {
 // The shared walk of the class searches.
 std::string FindClass(const char* firmCode, const DEPO_ROW& position, const std::set<std::string>& classes,
                       const char* currency, const char* tag, int* secIndex) {
     *secIndex = -1;
     TRD_ACC_INFO account;
-    const bool hasAccount = firmCode && *firmCode && position.tradeAccount[0] && account.LoadByCode(firmCode, position.tradeAccount, true);
+    // The account's class list is read below: the row must be loaded with its text.
+    const bool hasAccount =
+        firmCode && *firmCode && position.tradeAccount[0] && account.LoadByCode(firmCode, position.tradeAccount, true);
     for (const std::string& code : classes) {
         const int index = CFrontClient::GetSecIndex(code.c_str(), position.secCode);
         if (index < 0) continue;

@@ -366,6 +366,10 @@ HWND CVemoPluginModule::CreateModeless(int templateId, DLGPROC proc, HWND parent
 
 namespace {
 BOOL CALLBACK SetFontOnChild(HWND child, LPARAM font) {
+    // A settings page is given the font by its own procedure and again by the page procedure it passes
+    // its messages on to: a control that has the font already is left alone, as the second WM_SETFONT
+    // would only lay it out and draw it once more.
+    if (SendMessageA(child, WM_GETFONT, 0, 0) == font) return TRUE;
     char className[33] = {};
     GetClassNameA(child, className, sizeof className);
     if (_strnicmp(className, "MultiList", 32) != 0) SendMessageA(child, WM_SETFONT, static_cast<WPARAM>(font), 1);

@@ -234,26 +234,9 @@ int CBaseWnd::OnWindowCommand(int commandId, int notifyCode, HWND control) {
         case 543:
             if (g_pluginModule && g_pluginModule->IsMenuItemEnabled(commandId, true)) return OnModuleCommand(commandId);
             return 1;
-        case kCmdSortDefault:
-            if (List()) ListSetSortFields(List(), 0, nullptr);
-            return 1;
         default: break;
     }
-    if (commandId >= kCmdSortFirst && commandId <= kCmdSortLast) {
-        HWND list = List();
-        if (!list) return 1;
-        const int column = commandId - kCmdSortDefault;
-        LIST_SORT_FIELD first = {-1, 0};
-        const bool sorted = ListGetSortFields(list, 0, nullptr) > 0 && ListGetSortFields(list, 1, &first) > 0;
-        LIST_SORT_FIELD field = {column, 0};
-        if (sorted && first.column == column) {
-            field.order = first.order ? 0 : 1;
-        } else {
-            field.order = m_view->IsTextColumn(column) ? 1 : 0;
-        }
-        ListSetSortFields(list, 1, &field);
-        return 1;
-    }
+    if (RunSortCommand(m_view, commandId)) return 1;
     return CTablePlugin::OnWindowCommand(commandId, notifyCode, control);
 }
 
@@ -284,14 +267,18 @@ void CBaseWnd::OnContextMenu(HMENU menu, int, int) {
 }
 
 void CBaseWnd::AddColumnMenuItems(HMENU menu, int flag) {
-    HWND list = List();
-    if (flag || !menu || !list) return;
+    if (!flag) AddSortMenuItems(menu, m_view);
+}
+
+void AddSortMenuItems(HMENU menu, CYPluginTableView* view) {
+    HWND list = view ? view->GetList() : nullptr;
+    if (!menu || !list) return;
     POINT point = {};
     GetCursorPos(&point);
     const int column = GetColumnByPoint(list, point);
-    if (column <= 0 || column >= GetNColumns(list) || column >= m_view->GetColumnCount()) return;
+    if (column <= 0 || column >= GetNColumns(list) || column >= view->GetColumnCount()) return;
 
-    const TABLE_COLUMN* description = m_view->ColumnAt(column);
+    const TABLE_COLUMN* description = view->ColumnAt(column);
     char text[513];
     snprintf(text, sizeof text, LoadResString(IDS_SORT_BY).c_str(), description ? description->caption.c_str() : "");
     const UINT id = static_cast<UINT>(kCmdSortDefault + column);
@@ -303,12 +290,33 @@ void CBaseWnd::AddColumnMenuItems(HMENU menu, int flag) {
     if (sorted && first.column == column) {
         setsDescending = first.order != 0;
     } else {
-        setsDescending = !m_view->IsTextColumn(column);
+        setsDescending = !view->IsTextColumn(column);
     }
     SetMenuItemBitmaps(menu, id, MF_BYCOMMAND, g_menuBitmaps[setsDescending ? 1 : 0], nullptr);
 
     const std::string byDefault = LoadResString(IDS_SORT_DEFAULT);
     AppendMenuItem(menu, kCmdSortDefault, true, byDefault.c_str(), sorted, false, sorted ? 0 : MF_CHECKED);
+}
+
+bool RunSortCommand(CYPluginTableView* view, int commandId) {
+    if (commandId < kCmdSortDefault || commandId > kCmdSortLast) return false;
+    HWND list = view ? view->GetList() : nullptr;
+    if (!list) return true;
+    if (commandId == kCmdSortDefault) {
+        ListSetSortFields(list, 0, nullptr);
+        return true;
+    }
+    const int column = commandId - kCmdSortDefault;
+    LIST_SORT_FIELD first = {-1, 0};
+    const bool sorted = ListGetSortFields(list, 0, nullptr) > 0 && ListGetSortFields(list, 1, &first) > 0;
+    LIST_SORT_FIELD field = {column, 0};
+    if (sorted && first.column == column) {
+        field.order = first.order ? 0 : 1;
+    } else {
+        field.order = view->IsTextColumn(column) ? 1 : 0;
+    }
+    ListSetSortFields(list, 1, &field);
+    return true;
 }
 
 int CBaseWnd::OnListNotify(LIST_NOTIFY* notify, int code, LRESULT* result) {

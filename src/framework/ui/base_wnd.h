@@ -21,6 +21,13 @@ constexpr int kCmdSortLast = 998;
 // Host message after which a table reads the user's rights and its rows again.
 constexpr UINT kMsgTableRefresh = 4042;
 
+// The header menu's sort items of a view's list for the column under the mouse cursor: "Sort by"
+// that column (command 850 + its position, with the bitmap of the order it sets) and "Sort by default".
+void AddSortMenuItems(HMENU menu, CYPluginTableView* view);
+// Commands 850 (the list's own order) and 851 to 998 (sort by the column at id - 850, the order
+// flipping when the list is already sorted by it); false for any other command.
+bool RunSortCommand(CYPluginTableView* view, int commandId);
+
 // The window id of the table whose window is being closed; 0 outside.
 int GetClosingTableId();
 

@@ -318,15 +318,7 @@ int CTablePlugin::OnListNotify(LIST_NOTIFY* notify, int code, LRESULT* result) {
             if (!m_view) return 0;
             bool ddeRan = false, odbcRan = false;
             StopOutputs(&ddeRan, &odbcRan);
-            auto& visible = m_view->VisibleColumns();
-            const int from = notify->sourceColumn;
-            const int to = notify->targetColumn;
-            if (from >= 0 && from < static_cast<int>(visible.size())) {
-                const VISIBLE_COLUMN moved = visible[static_cast<size_t>(from)];
-                visible.erase(visible.begin() + from);
-                const int at = std::min(std::max(to, 0), static_cast<int>(visible.size()));
-                visible.insert(visible.begin() + at, moved);
-            }
+            MoveVisibleColumn(m_view->VisibleColumns(), notify->sourceColumn, notify->targetColumn);
             *result = 1;
             PostOutputRestarts(ddeRan, odbcRan);
             return 1;

@@ -458,7 +458,7 @@ int CYPluginTableView::Recreate() {
     if (!m_list) return 0;
     SetSuspendedInvalidation(m_list, 15);
     EnableCellsSelection(m_list, 1);
-    if (!ListSortEnable(m_list, m_sortCallback, m_owner)) return 0;
+    if (!ListSortEnable(m_list, m_sortCallback, GetCallbackContext())) return 0;
 
     auto option = [](int item, int preset) {
         int value = preset;
@@ -466,8 +466,8 @@ int CYPluginTableView::Recreate() {
         return value;
     };
     EnableColumnsDND(m_list, option(1, 0));
-    if (option(2, 0)) ListFilteringEnable(m_list, m_rowDataCallback, m_owner);
-    if (option(3, 0)) ListFormattingEnable(m_list, m_rowDataCallback, m_owner);
+    if (option(2, 0)) ListFilteringEnable(m_list, m_rowDataCallback, GetCallbackContext());
+    if (option(3, 0)) ListFormattingEnable(m_list, m_rowDataCallback, GetCallbackContext());
     EnableTooltips(m_list, 0);
     EnableTooltipsDisplay(m_list, option(5, 0) != 0);
     ListUseCtrlToSort(m_list, option(6, 0) != 0);
@@ -480,7 +480,7 @@ int CYPluginTableView::Recreate() {
         const LIST_COLUMN_INFO info = {static_cast<uint16_t>(type), 0, 1};
         if (!AddColumn(m_list, column.width, &info)) return 0;
     }
-    ListDefSortEnableEx(m_list, m_compareCallback, m_owner, 0, 0);
+    ListDefSortEnableEx(m_list, m_compareCallback, GetCallbackContext(), 0, 0);
     if (InsLineWithData(m_list, nullptr) < 0) return 0;
     const HOST_APPEARANCE& look = Appearance();
     for (int position = 0; position < static_cast<int>(m_visible.size()); ++position) {
@@ -493,7 +493,7 @@ int CYPluginTableView::Recreate() {
             SetProperty(m_list, -1, position, kListPropIndent, -look.numberCharWidth);
         }
     }
-    SetProperty(m_list, -1, -1, kListPropData, reinterpret_cast<int64_t>(m_owner));
+    SetProperty(m_list, -1, -1, kListPropData, reinterpret_cast<int64_t>(GetCallbackContext()));
     SetProperty(m_list, -1, -1, kListPropCallback, reinterpret_cast<int64_t>(m_rowDataCallback));
     SetProperty(m_list, -1, 0, kListPropCallback, reinterpret_cast<int64_t>(m_rowNumberCallback));
     SetProperty(m_list, 0, -1, kListPropCallback, 0);
@@ -624,6 +624,30 @@ int CYPluginTableView::CopyToClipboard(bool wholeTable) {
     }
     HostMessageBox(m_tableWindow, error, m_title.c_str(), MB_ICONERROR);
     return 0;
+}
+
+double CYPluginTableView::GetRowCellValue(void* copyContext, int column, void* row, char* text, int size, int mode,
+                                          int* isText) {
+    if (m_owner) return m_owner->GetCellValue(copyContext, column, row, text, size, mode, isText);
+    if (text && size > 0) text[0] = '\0';
+    if (isText) *isText = 1;
+    return 0.0;
+}
+
+void CYPluginTableView::SetCallbacks(ListCellCallback rowData, ListCellCallback sortKey, ListCompareCallback compare,
+                                     void* context) {
+    m_rowDataCallback = rowData;
+    m_sortCallback = sortKey;
+    m_compareCallback = compare;
+    m_callbackContext = context;
+}
+
+void MoveVisibleColumn(std::vector<VISIBLE_COLUMN>& visible, int from, int to) {
+    if (from < 0 || from >= static_cast<int>(visible.size())) return;
+    const VISIBLE_COLUMN moved = visible[static_cast<size_t>(from)];
+    visible.erase(visible.begin() + from);
+    const int at = std::min(std::max(to, 0), static_cast<int>(visible.size()));
+    visible.insert(visible.begin() + at, moved);
 }
 
 // ----- rows
@@ -862,11 +886,11 @@ double TableCellValue(void* view, void* copyContext, int mode, int row, int colu
         const int64_t data = GetProperty(v->GetList(), row, column, kListPropData);
         object = data == kListNoValue ? nullptr : reinterpret_cast<void*>(data);
     }
-    if (!object || !v->GetOwner()) {
+    if (!object) {
         if (isText) *isText = 1;
         return 0.0;
     }
-    const double value = v->GetOwner()->GetCellValue(copyContext, column, object, text, size, mode, isText);
+    const double value = v->GetRowCellValue(copyContext, column, object, text, size, mode, isText);
     if (context) {
         if (wantText && isText && *isText == 0 && context->nullsToBlank && DoubleEqualLoose(value, 0.0)) text[0] = '\0';
         if (isText) *isText = 1;

@@ -142,6 +142,14 @@ public:
     virtual int ApplyAppearance();
     virtual void ClearRows();
     virtual void CreateDdeOutput(const void* blob, int size);
+    // The value and text of a data cell for copies and exports: the owning table window's by default.
+    virtual double GetRowCellValue(void* copyContext, int column, void* row, char* text, int size, int mode,
+                                   int* isText);
+
+    // The list's callbacks and the context they are handed, for a view whose rows belong to something
+    // other than a table window; without a context the owning window is handed.
+    void SetCallbacks(ListCellCallback rowData, ListCellCallback sortKey, ListCompareCallback compare, void* context);
+    void* GetCallbackContext() const { return m_callbackContext ? m_callbackContext : m_owner; }
 
     // Runs the edit-table dialog for the owner with this view published; true when the user confirmed it.
     bool RunEditDialog(CTablePlugin* owner, HWND parent);
@@ -204,7 +212,11 @@ protected:
     ListCellCallback m_sortCallback;
     ListCompareCallback m_compareCallback;
     ListRowNumberCallback m_rowNumberCallback;
+    void* m_callbackContext = nullptr;
 };
+
+// Moves the column at list position `from` to `to` (clamped) in a list's column order.
+void MoveVisibleColumn(std::vector<VISIBLE_COLUMN>& visible, int from, int to);
 
 // The list's callbacks of a table view; the context is the owning table window.
 int TableRowDataCallback(void* window, int line, void* row, int column, char* text, int size, void* typed);

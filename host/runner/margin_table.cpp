@@ -1,0 +1,153 @@
+// The margin rollover window in the main job: its orders sent from the window's context menu as the
+// user picks "Send from table", the exchange's answers to them (each order done, then filled), and the
+// orders' final states as the window shows them.
+#include "runner.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/host/host_api.h"
+#include "hostsim.h"
+#include "platform/vovuv.h"
+
+namespace runner {
+
+namespace {
+
+// A sent order as the window shows it: its line, class, security and quantity.
+struct SentRow {
+    int line;
+    std::string classCode;
+    std::string secCode;
+    int64_t quantity;
+    std::string client;
+    std::string account;
+    bool sell;
+};
+
+void CopyCode(char (&to)[kCodeSize], const std::string& from) {
+    strncpy(to, from.c_str(), sizeof to - 1);
+    to[sizeof to - 1] = '\0';
+}
+
+std::string Cell(HWND list, int line, int column) {
+    char text[256] = {};
+    GetCellText(list, line, column, text, sizeof text);
+    return text;
+}
+
+int64_t Digits(const std::string& text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return atoll(digits.c_str());
+}
+
+// The exchange's side of the orders sent since `answered`: each done, then filled. The terminal's
+// transactions carry no security of their own here, so each is matched with the next order that the
+// window shows as sent and that was not answered yet, in the window's order (the order they went out in).
+void AnswerAndFill(HostSim& sim, PluginHost& host, HWND list, size_t& answered, std::vector<int>& filledLines,
+                   int& sequence) {
+    HostMarket& market = sim.Market();
+    SimClosingAnswers& answers = sim.Script().closingAnswers;
+    while (answered < market.sentTransactions.size()) {
+        std::vector<SentRow> waiting;
+        for (int line = 1; line < GetNRows(list); ++line) {
+            const std::string state = Cell(list, line, 17);
+            if (state != "Sended" && state != "\xCE\xF2\xEF\xF0\xE0\xE2\xEB\xE5\xED\xE0") continue;
+            if (std::find(filledLines.begin(), filledLines.end(), line) != filledLines.end()) continue;
+            const std::string side = Cell(list, line, 9);
+            waiting.push_back({line, Cell(list, line, 4), Cell(list, line, 2), Digits(Cell(list, line, 6)),
+                               Cell(list, line, 1), Cell(list, line, 5),
+                               side == "Sell" || side == "\xCF\xF0\xEE\xE4\xE0\xE6\xE0"});
+        }
+        const size_t end = market.sentTransactions.size();
+        if (answers.answered < answered) answers.answered = answered;
+        uint64_t number = answers.nextOrderNumber;
+        host.AnswerTransactions();
+        size_t next = 0;
+        for (size_t i = answered; i < end; ++i) {
+            if (market.sentTransactions[i].requestId == 0 || next >= waiting.size()) continue;
+            const SentRow& row = waiting[next++];
+            filledLines.push_back(row.line);
+            // The exchange's row of the filled order names its client, account and side.
+            HOST_NEG_DEAL_ORDER_ROW deal = MakeNegDealRow(++sequence, number++, market.SecIndex(row.classCode, row.secCode),
+                                                          row.sell ? 0x4 : 0, row.quantity, 0);
+            CopyCode(deal.clientCode, row.client);
+            CopyCode(deal.clientSideCode, row.account);
+            host.DeliverNegDealRow(deal);
+        }
+        answered = end;
+    }
+}
+
+// The window with more than one list: the margin rollover window (its lists left to right).
+const ShownWindow* FindTwoListWindow(const std::vector<ShownWindow>& windows) {
+    for (const ShownWindow& shown : windows) {
+        if (shown.lists.size() > 1) return &shown;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report) {
+    const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());
+    const ShownWindow* shown = FindTwoListWindow(windows);
+    if (!shown) {
+        report.Line("  The margin rollover window is not open");
+        return;
+    }
+    // The orders list is the right one; its notifications go to the module's window that holds the panes.
+    HWND list = shown->lists.back();
+    HWND window = GetParent(GetParent(list));
+    HMENU menu = GetHostEntry<host_entry::GetContextMenu>(sim.Functions())();
+    while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
+    LIST_NOTIFY notify = {};
+    notify.list = list;
+    notify.line = 1;
+    notify.column = 1;
+    SendMessageA(window, kListNotifyMessage, kListNotifyRightClick, reinterpret_cast<LPARAM>(&notify));
+    report.Line("  Context menu of \"" + (shown->captions.empty() ? std::string() : shown->captions.back()) + "\":");
+    int sendId = 0;
+    std::string sendText;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[256] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        if (state & MF_SEPARATOR) continue;
+        report.Line(std::string("    ") + text + ((state & MF_GRAYED) ? " (unavailable)" : ""));
+        if (i == 0 && !(state & MF_GRAYED)) {
+            sendId = static_cast<int>(GetMenuItemID(menu, i));
+            sendText = text;
+        }
+    }
+    while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
+    if (!sendId) {
+        report.Line("  Nothing to send");
+        return;
+    }
+    HostMarket& market = sim.Market();
+    const size_t from = market.sentTransactions.size();
+    size_t answered = from;
+    std::vector<int> filledLines;
+    int sequence = 0;
+    // The module waits for the first orders' execution before the rest go: the exchange answers meanwhile.
+    sim.Script().modalActions.push_back([&](HWND) { AnswerAndFill(sim, host, list, answered, filledLines, sequence); });
+    SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(sendId), 0);
+    sim.Script().modalActions.clear();
+    AnswerAndFill(sim, host, list, answered, filledLines, sequence);
+    report.Line("  \"" + sendText + "\": " + std::to_string(market.sentTransactions.size() - from) +
+                " transactions sent, the mirror orders among them as their first orders filled");
+    report.Line("  The exchange answered " + std::to_string(market.sentTransactions.size() - from) +
+                " orders: done, then filled");
+    for (const std::string& line : ListLines(list, 18)) report.Line("    " + line);
+}
+
+}  // namespace runner
