@@ -133,6 +133,26 @@ int Entry218_FindFirstTable10Row(const char* firm, const char* client, const cha
     return 0;
 }
 
+// The first row of each key of a table of positions, as a terminal indexes them. Built again when rows
+// were added (in any market), removed or moved, and whenever an answer cannot be confirmed on its row.
+struct FIRST_ROW_INDEX {
+    std::unordered_map<std::string, size_t> first;
+    uint64_t version = 0;
+    const void* data = nullptr;
+    size_t size = 0;
+    template <class Rows>
+    bool IsFor(const Rows& rows) const {
+        return version == Market().positionsVersion && data == rows.data() && size == rows.size();
+    }
+    template <class Rows>
+    void Restart(const Rows& rows) {
+        first.clear();
+        version = Market().positionsVersion;
+        data = rows.data();
+        size = rows.size();
+    }
+};
+
 // A row's fixed-size text field equals the text: compared in place, as these lookups walk every
 // position of the book for each call.
 template <size_t N>
@@ -148,18 +168,18 @@ bool FirmIs(const std::string& firm, const char* text) { return firm == (text ? 
 // Like a terminal, the first row of each client is indexed; the index is built again whenever the row
 // it names no longer belongs to that client.
 template <class Rows>
-int FirstRowOfClient(const Rows& rows, const char* firm, const char* client, int* index) {
-    static std::unordered_map<std::string, size_t> firstRows;
+int FirstRowOfClient(const Rows& rows, const char* firm, const char* client, int* rowIndex) {
+    static FIRST_ROW_INDEX index;
     auto matches = [&](size_t i) { return FirmIs(rows[i].firm, firm) && FieldIs(rows[i].row.clientCode, client); };
     const std::string key = Str(firm) + '\x1f' + Str(client);
-    auto found = firstRows.find(key);
-    if (found == firstRows.end() || found->second >= rows.size() || !matches(found->second)) {
-        firstRows.clear();
-        for (size_t i = 0; i < rows.size(); ++i) firstRows.emplace(rows[i].firm + '\x1f' + RowText(rows[i].row.clientCode), i);
-        found = firstRows.find(key);
-        if (found == firstRows.end() || !matches(found->second)) return 0;
+    auto found = index.first.find(key);
+    if (!index.IsFor(rows) || found == index.first.end() || !matches(found->second)) {
+        index.Restart(rows);
+        for (size_t i = 0; i < rows.size(); ++i) index.first.emplace(rows[i].firm + '\x1f' + RowText(rows[i].row.clientCode), i);
+        found = index.first.find(key);
+        if (found == index.first.end() || !matches(found->second)) return 0;
     }
-    if (index) *index = static_cast<int>(found->second);
+    if (rowIndex) *rowIndex = static_cast<int>(found->second);
     return 1;
 }
 
@@ -224,20 +244,20 @@ int Entry311_GetPositionClass(const char* firm, const char* client, const char* 
         return row.limitKind == kind && FirmIs(position.firm, firm) && FieldIs(row.clientCode, client) &&
                FieldIs(row.tradeAccount, account) && FieldIs(row.secCode, secCode) && !position.classCode.empty();
     };
-    static std::unordered_map<std::string, size_t> firstRows;
+    static FIRST_ROW_INDEX index;
     const std::string key = PositionKey(Str(firm), Str(client), Str(account), Str(secCode), kind);
-    auto found = firstRows.find(key);
-    if (found == firstRows.end() || found->second >= rows.size() || !matches(rows[found->second])) {
-        firstRows.clear();
+    auto found = index.first.find(key);
+    if (!index.IsFor(rows) || found == index.first.end() || !matches(rows[found->second])) {
+        index.Restart(rows);
         for (size_t i = 0; i < rows.size(); ++i) {
             const HOST_DEPO_POS_ROW& row = rows[i].row;
             if (rows[i].classCode.empty()) continue;
-            firstRows.emplace(PositionKey(rows[i].firm, RowText(row.clientCode), RowText(row.tradeAccount),
-                                          RowText(row.secCode), row.limitKind),
-                              i);
+            index.first.emplace(PositionKey(rows[i].firm, RowText(row.clientCode), RowText(row.tradeAccount),
+                                            RowText(row.secCode), row.limitKind),
+                                i);
         }
-        found = firstRows.find(key);
-        if (found == firstRows.end() || !matches(rows[found->second])) return 0;
+        found = index.first.find(key);
+        if (found == index.first.end() || !matches(rows[found->second])) return 0;
     }
     return CopyText(rows[found->second].classCode, buffer, size) ? 1 : 0;
 }
