@@ -12,19 +12,26 @@
 #include <vector>
 
 #include "hostsim.h"
+#include "sample_book.h"
 #include "test_support.h"
 
 namespace runner {
 
 using test_support::FilesIn;
 
-// ----- the sample book and the outputs' files (book.cpp)
-std::string ReadBook(const std::string& book, const char* section, const char* key, const char* fallback);
-int ReadBookInt(const std::string& book, const char* section, const char* key, int fallback);
+// ----- the sample book (host/support) and the outputs' files (book.cpp)
+using sample_book::ClassOfSecurity;
+using sample_book::LoadActiveOrders;
+using sample_book::LoadInstruments;
+using sample_book::LoadMarket;
+using sample_book::ReadBook;
+using sample_book::ReadBookInt;
+using sample_book::SetPrices;
+using sample_book::SetQuotes;
+using sample_book::SplitText;
 std::string FolderOf(const std::string& path);
 std::string ExeFolder();
 std::string ToUtf8(const std::string& ansi);
-std::vector<std::string> SplitText(const std::string& text, char separator);
 // "FIRM:CLIENT:CURRENCY:TAG:KIND" as the terminal's client record.
 HOST_CLIENT_RECORD ClientRecord(const std::string& text);
 // Copies the files of a folder into another one, created when missing; the number copied.
@@ -35,11 +42,6 @@ IniContent ReadIniContent(const std::string& file);
 size_t CountKeys(const IniContent& content);
 // The keys whose value changed, appeared or vanished, as "section/key".
 std::vector<std::string> ChangedKeys(const IniContent& before, const IniContent& after);
-void LoadInstruments(const std::string& book, const std::string& firm, HostMarket& market);
-void SetQuotes(HostMarket& market, const std::string& secCode, double price);
-void LoadActiveOrders(const std::string& book, const std::string& firm, HostMarket& market);
-void LoadMarket(const std::string& book, HostMarket& market);
-void SetPrices(HostMarket& market, const std::string& text);
 // The entries of a status-change journal, one line each; empty when the file is missing or broken.
 std::vector<std::string> JournalLines(const std::string& path, bool* readable);
 void SetMailOutbox(const std::string& folder);

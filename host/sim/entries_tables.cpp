@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "hostsim.h"
 
@@ -132,17 +133,54 @@ int Entry218_FindFirstTable10Row(const char* firm, const char* client, const cha
     return 0;
 }
 
+// The first row of each key of a table of positions, as a terminal indexes them. Built again when rows
+// were added (in any market), removed or moved, and whenever an answer cannot be confirmed on its row.
+struct FIRST_ROW_INDEX {
+    std::unordered_map<std::string, size_t> first;
+    uint64_t version = 0;
+    const void* data = nullptr;
+    size_t size = 0;
+    template <class Rows>
+    bool IsFor(const Rows& rows) const {
+        return version == Market().positionsVersion && data == rows.data() && size == rows.size();
+    }
+    template <class Rows>
+    void Restart(const Rows& rows) {
+        first.clear();
+        version = Market().positionsVersion;
+        data = rows.data();
+        size = rows.size();
+    }
+};
+
+// A row's fixed-size text field equals the text: compared in place, as these lookups walk every
+// position of the book for each call.
+template <size_t N>
+bool FieldIs(const char (&field)[N], const char* text) {
+    if (!text) text = "";
+    const size_t n = strnlen(field, N);
+    return strlen(text) == n && memcmp(field, text, n) == 0;
+}
+bool FirmIs(const std::string& firm, const char* text) { return firm == (text ? text : ""); }
+
 // The first rows of tables 12 and 13 of a firm and client; the texts and the kind narrow nothing here:
 // callers ask with "any".
+// Like a terminal, the first row of each client is indexed; the index is built again whenever the row
+// it names no longer belongs to that client.
 template <class Rows>
-int FirstRowOfClient(const Rows& rows, const char* firm, const char* client, int* index) {
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].firm == Str(firm) && RowText(rows[i].row.clientCode) == Str(client)) {
-            if (index) *index = static_cast<int>(i);
-            return 1;
-        }
+int FirstRowOfClient(const Rows& rows, const char* firm, const char* client, int* rowIndex) {
+    static FIRST_ROW_INDEX index;
+    auto matches = [&](size_t i) { return FirmIs(rows[i].firm, firm) && FieldIs(rows[i].row.clientCode, client); };
+    const std::string key = Str(firm) + '\x1f' + Str(client);
+    auto found = index.first.find(key);
+    if (!index.IsFor(rows) || found == index.first.end() || !matches(found->second)) {
+        index.Restart(rows);
+        for (size_t i = 0; i < rows.size(); ++i) index.first.emplace(rows[i].firm + '\x1f' + RowText(rows[i].row.clientCode), i);
+        found = index.first.find(key);
+        if (found == index.first.end() || !matches(found->second)) return 0;
     }
-    return 0;
+    if (rowIndex) *rowIndex = static_cast<int>(found->second);
+    return 1;
 }
 
 int Entry244_FindFirstMoneyPosRow(const char* firm, const char* client, const char* tag, const char* other, int kind,
@@ -188,19 +226,40 @@ int Entry288_FindTradeAccount(const char* account, const char* firm) {
     return Market().TradeAccountIndex(Str(firm), Str(account));
 }
 
+// The class of a position by its key. A terminal finds it without walking the book: the first row of
+// each key is indexed, and the index is built again whenever an answer cannot be confirmed on the row it
+// names (rows added, removed or changed since).
+std::string PositionKey(const std::string& firm, const std::string& client, const std::string& account,
+                        const std::string& secCode, int kind) {
+    return firm + '\x1f' + client + '\x1f' + account + '\x1f' + secCode + '\x1f' + std::to_string(kind);
+}
+
 int Entry311_GetPositionClass(const char* firm, const char* client, const char* account, const char* secCode,
                               int kind, char* buffer, int size) {
     SIM_RECORD(host_entry::GetPositionClass, Text(firm) + "|" + Text(client) + "|" + Text(account) + "|" + Text(secCode) + "|" +
                           std::to_string(kind) + "|" + std::to_string(size));
-    for (const auto& position : Market().depoPositions) {
+    const auto& rows = Market().depoPositions;
+    auto matches = [&](const SimDepoPosition& position) {
         const HOST_DEPO_POS_ROW& row = position.row;
-        if (position.firm == Str(firm) && RowText(row.clientCode) == Str(client) &&
-            RowText(row.tradeAccount) == Str(account) && RowText(row.secCode) == Str(secCode) &&
-            row.limitKind == kind && !position.classCode.empty()) {
-            return CopyText(position.classCode, buffer, size) ? 1 : 0;
+        return row.limitKind == kind && FirmIs(position.firm, firm) && FieldIs(row.clientCode, client) &&
+               FieldIs(row.tradeAccount, account) && FieldIs(row.secCode, secCode) && !position.classCode.empty();
+    };
+    static FIRST_ROW_INDEX index;
+    const std::string key = PositionKey(Str(firm), Str(client), Str(account), Str(secCode), kind);
+    auto found = index.first.find(key);
+    if (!index.IsFor(rows) || found == index.first.end() || !matches(rows[found->second])) {
+        index.Restart(rows);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const HOST_DEPO_POS_ROW& row = rows[i].row;
+            if (rows[i].classCode.empty()) continue;
+            index.first.emplace(PositionKey(rows[i].firm, RowText(row.clientCode), RowText(row.tradeAccount),
+                                            RowText(row.secCode), row.limitKind),
+                                i);
         }
+        found = index.first.find(key);
+        if (found == index.first.end() || !matches(rows[found->second])) return 0;
     }
-    return 0;
+    return CopyText(rows[found->second].classCode, buffer, size) ? 1 : 0;
 }
 
 int Entry322_GetClientClassList(const char* firm, const char* client, int flag, char* buffer, int* size) {

@@ -192,9 +192,17 @@ HOST_CLASS_PARAM_DESC& HostMarket::AddClassParam(const std::string& classCode, c
     return desc;
 }
 
+namespace {
+uint64_t NextPositionsVersion() {
+    static uint64_t version = 0;
+    return ++version;
+}
+}  // namespace
+
 SimMoneyPosition& HostMarket::AddMoneyPosition(const std::string& firm, const std::string& client,
                                                const std::string& tag, const std::string& currency, int limitKind,
                                                double balance) {
+    positionsVersion = NextPositionsVersion();
     moneyPositions.emplace_back();
     SimMoneyPosition& position = moneyPositions.back();
     position.firm = firm;
@@ -210,6 +218,7 @@ SimMoneyPosition& HostMarket::AddMoneyPosition(const std::string& firm, const st
 SimDepoPosition& HostMarket::AddDepoPosition(const std::string& firm, const std::string& client,
                                              const std::string& account, const std::string& secCode, int limitKind,
                                              double balance) {
+    positionsVersion = NextPositionsVersion();
     depoPositions.emplace_back();
     SimDepoPosition& position = depoPositions.back();
     position.firm = firm;

@@ -441,6 +441,9 @@ struct HostMarket {
                            bool exchange = false);
     HOST_CLASS_PARAM_DESC& AddClassParam(const std::string& classCode, const std::string& name,
                                          const std::string& caption);
+    // Changes with every position row added, in any market: lookups indexed over the rows build their
+    // index again when it changed.
+    uint64_t positionsVersion = 0;
     // The current balance is given as an amount and stored scaled by the currency's decimals.
     SimMoneyPosition& AddMoneyPosition(const std::string& firm, const std::string& client, const std::string& tag,
                                        const std::string& currency, int limitKind, double balance);

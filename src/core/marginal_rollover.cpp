@@ -18,6 +18,7 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
+#include "rollover/position/rollover_dates.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -392,7 +393,7 @@ void MarginalRolloverAlgorithm::ApplyMarginalRepoTemplateRates(int kind, const P
         if (CVantrel_Settings::FindClientRepoParam(kind, client.c_str(), side)) continue;
         auto it = volumes.find(FIRM_CLIENT(order->GetFirmCode().c_str(), client.c_str()));
         if (it == volumes.end()) continue;
-        double rate = CVantrel_Settings::GetRepoTemplateRate(kind, client.c_str(), static_cast<int64_t>(it->second),
+        double rate = CVantrel_Settings::GetRepoTemplateRate(kind, client.c_str(), WholeUnits(it->second),
                                                              side == 0);
         if (rate == kNotSetValue) continue;
         if (CVantrel_Settings::GetAutoSelectRepoRateSign(kind)) rate = side == 1 ? -std::fabs(rate) : std::fabs(rate);

@@ -18,12 +18,11 @@
 #include "model/closing_shared.h"
 #include "model/position_flags.h"
 #include "resources/resource.h"
+#include "rollover/position/rollover_dates.h"
 
 namespace {
 
 std::string CodeOf(const char* text) { return std::string(text, strnlen(text, kCodeSize)); }
-
-int64_t Truncated(double value) { return static_cast<int64_t>(std::trunc(value)); }
 
 void ChangeBalance(CVantrel_DepoAsset& position, double delta) {
     position.SetCurrentBalance(position.GetCurrentBalance() + delta);
@@ -107,7 +106,7 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
         if (!IsBelowZero8(held) || !PassesFlagsTest(client, position)) continue;
         if (fromFile && !IsPhase1ClientAllowed(position.clientCode)) continue;
         if (!IsAccountSelected(CodeOf(position.tradeAccount).c_str())) continue;
-        const int64_t shortQty = Truncated(std::fabs(held));
+        const int64_t shortQty = WholeUnits(std::fabs(held));
         const int main = MainIndex(position);
         const int phase1 = main >= 0 ? Phase1Index(position) : -1;
         const int lot = phase1 >= 0 ? GetLotSize(phase1) : 0;
@@ -202,10 +201,10 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
                 if (phase1 < 0) continue;
                 const int lot = GetLotSize(phase1);
                 if (lot <= 0 || n < 1) continue;
-                const int64_t rounded = RoundQtyToLot(Truncated(n), lot, false);
+                const int64_t rounded = RoundQtyToLot(WholeUnits(n), lot, false);
                 if (rounded <= 0) continue;
-                lender.positions.push_back({Truncated(n), rounded, &position});
-                lender.total += Truncated(n);
+                lender.positions.push_back({WholeUnits(n), rounded, &position});
+                lender.total += WholeUnits(n);
                 singles[lender.key][secCode] += 1;
             }
             if (!lender.positions.empty()) {
@@ -275,7 +274,7 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
                 ReportUncovered(position, offered.rounded);
                 continue;
             }
-            const int64_t n = std::min({offered.rounded, RoundQtyToLot(Truncated(std::fabs(debt) / price), lot, false),
+            const int64_t n = std::min({offered.rounded, RoundQtyToLot(WholeUnits(std::fabs(debt) / price), lot, false),
                                         need->second});
             double volume = 0;
             if (n <= 0 || !MakeLendingPair(donor, *row, position, main, phase1, n, volumes, &volume)) continue;
@@ -342,7 +341,7 @@ void MarginalRolloverAlgorithm::MatchFirstSecurity(CVantrel_MarginRow4Correct& d
         while (!lender.positions.empty() && DoubleLess(debt, 0) && need->second > 0) {
             LENDER_POSITION offered = lender.positions.front();
             const int64_t n = std::min(
-                {offered.rounded, RoundQtyToLot(Truncated(std::fabs(debt) / price), lot, false), need->second});
+                {offered.rounded, RoundQtyToLot(WholeUnits(std::fabs(debt) / price), lot, false), need->second});
             if (n < 1) break;
             double volume = 0;
             if (!MakeLendingPair(donor, *row, *offered.position, main, phase1, n, volumes, &volume)) break;
@@ -457,14 +456,14 @@ void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vec
                 const int phase2 = Phase2Index(position);
                 const int lot = phase2 >= 0 ? GetLotSize(phase2) : 0;
                 if (phase2 < 0 || lot <= 0) continue;
-                const int64_t rounded = RoundQtyToLot(Truncated(held), lot, false);
+                const int64_t rounded = RoundQtyToLot(WholeUnits(held), lot, false);
                 if (minimum) {
                     const int main = MainIndex(position);
                     if (main < 0) continue;
-                    const double value = std::trunc(GetUnitValue(main, phase2) * static_cast<double>(rounded));
+                    const double value = static_cast<double>(WholeUnits(GetUnitValue(main, phase2) * static_cast<double>(rounded)));
                     if (value < minOtcOrderValue) continue;
                 }
-                lender.positions.push_back({Truncated(held), rounded, &position});
+                lender.positions.push_back({WholeUnits(held), rounded, &position});
                 lender.total += rounded;
             }
             if (!lender.positions.empty()) offer.second.push_back(std::move(lender));
@@ -474,7 +473,7 @@ void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vec
 
 void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offers, CVantrel_DepoAsset& donorPosition,
                                                 ROLLOVER_ORDER_PAIRS& pairs, PREVIOUS_VOLUMES* volumes) {
-    const int64_t need = Truncated(std::fabs(donorPosition.Position())) + 1;
+    const int64_t need = WholeUnits(std::fabs(donorPosition.Position())) + 1;
     int64_t done = 0;
     const bool minimum = DoubleGreater(minOtcOrderValue, 0);
     for (LENDER_CLIENT& lender : offers) {
@@ -493,7 +492,7 @@ void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offe
                     const double unit = GetUnitValue(main, phase2);
                     if (DoubleLess(unit * static_cast<double>(n), minOtcOrderValue)) {
                         if (!DoubleGreater(unit, 0)) continue;
-                        const int64_t least = static_cast<int64_t>(std::ceil(minOtcOrderValue / unit));
+                        const int64_t least = WholeUnitsUp(minOtcOrderValue / unit);
                         n = std::min(offered.rounded, RoundQtyToLot(least, lot, true));
                         if (DoubleLess(unit * static_cast<double>(n), minOtcOrderValue)) continue;
                     }

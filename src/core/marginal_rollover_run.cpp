@@ -7,6 +7,7 @@
 #include "core/position_rollover/position_rollover.h"
 #include "core/position_rollover/rollover_collect.h"
 #include "framework/support/numbers.h"
+#include "rollover/position/rollover_dates.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
@@ -27,8 +28,6 @@ std::map<std::pair<std::string, std::string>, CANDIDATES>& BalanceCandidates() {
     static std::map<std::pair<std::string, std::string>, CANDIDATES> candidates;
     return candidates;
 }
-
-int64_t Units(double value) { return static_cast<int64_t>(value); }
 
 int SecurityType(int secIndex) {
     SEC_INFO sec;
@@ -119,7 +118,7 @@ void MarginalRolloverAlgorithm::BuildBalances(const char* tag, DONOR_POSITIONS& 
                               .first;
                 }
                 if (CodeOf(position.secCode) == secCode) {
-                    const int64_t units = Units(position.Position());
+                    const int64_t units = WholeUnits(position.Position());
                     row->second->cur_balance = units;
                     row->second->planned_balance = units;
                     row->second->otc_planned_balance = units;
@@ -136,7 +135,7 @@ void MarginalRolloverAlgorithm::BuildBalances(const char* tag, DONOR_POSITIONS& 
                               .first;
                     for (const CVantrel_DepoAsset& position : donorPositions) {
                         if (CodeOf(position.secCode) == secCode && CodeOf(position.tradeAccount) == account) {
-                            const int64_t units = Units(position.Position());
+                            const int64_t units = WholeUnits(position.Position());
                             row->second->cur_balance = units;
                             row->second->planned_balance = units;
                             row->second->otc_planned_balance = units;
@@ -160,7 +159,7 @@ MARGINAL_ROLLOVER_BALANCE* BalanceRowFor(std::map<std::string, MARGINAL_ROLLOVER
     if (!held && !createWithoutPosition) return nullptr;
     auto* row = new MARGINAL_ROLLOVER_BALANCE(SecurityType(donorOrder.GetSecurityIndex()), secCode.c_str(),
                                               donorOrder.GetAccount().c_str());
-    const int64_t units = held ? Units(held->Position()) : 0;
+    const int64_t units = held ? WholeUnits(held->Position()) : 0;
     row->cur_balance = units;
     row->planned_balance = units;
     row->otc_planned_balance = units;
@@ -182,8 +181,8 @@ void MarginalRolloverAlgorithm::AddPhase1OrdersToBalances(DONOR_POSITIONS& donor
         const CVantrel_DepoAsset* held = FindDonorPosition(&donorPositions, donor.GetSecurityCode().c_str());
         MARGINAL_ROLLOVER_BALANCE* row = BalanceRowFor(m_balances, donor, held, true);
         const int lot = LotOf(donor);
-        const int64_t donorUnits = static_cast<int64_t>(ScaledToDouble(donor.GetQuantity()) * lot);
-        const int64_t clientUnits = static_cast<int64_t>(ScaledToDouble(pair.client->GetQuantity()) * lot);
+        const int64_t donorUnits = WholeUnits(ScaledToDouble(donor.GetQuantity()) * lot);
+        const int64_t clientUnits = WholeUnits(ScaledToDouble(pair.client->GetQuantity()) * lot);
         if (!donor.IsSell()) {
             row->marginal_balance += donorUnits;
             row->planned_balance += donorUnits;
@@ -205,7 +204,7 @@ void MarginalRolloverAlgorithm::AddPhase2OrdersToBalances(DONOR_POSITIONS& donor
         const CVantrel_DepoAsset* held = FindDonorPosition(&donorPositions, donor.GetSecurityCode().c_str());
         MARGINAL_ROLLOVER_BALANCE* row = BalanceRowFor(m_balances, donor, held, false);
         if (!row) continue;
-        const int64_t units = static_cast<int64_t>(ScaledToDouble(donor.GetQuantity()) * LotOf(donor));
+        const int64_t units = WholeUnits(ScaledToDouble(donor.GetQuantity()) * LotOf(donor));
         const int64_t signedUnits = donor.IsSell() ? -units : units;
         row->otc_orders += signedUnits;
         row->otc_planned_balance += signedUnits;

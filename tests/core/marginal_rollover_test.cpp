@@ -235,11 +235,14 @@ TEST_F(MarginalRolloverTest, LendingIsCappedByDebtAndNeedInWholeLots) {
         double held;
         double short1;
         int64_t lentUnits;
+        double debt = -1000;
+        double price = 50;
     } cases[] = {
         {1, 100, -100, 20},  // 1000 / 50 = 20 units
         {3, 100, -100, 18},  // rounded down to whole lots
         {1, 100, -9, 9},     // the need caps (the short cover rounds 9 up to 9)
         {1, 10, -100, 10},   // what the client holds caps
+        {1, 100, -100, 29, -2.9, 0.1},  // 2.90 / 0.10 is 29 units, though the doubles make it 28.99...
     };
     for (const Case& c : cases) {
         sim.Reset();
@@ -250,11 +253,12 @@ TEST_F(MarginalRolloverTest, LendingIsCappedByDebtAndNeedInWholeLots) {
         Money("C1", 1000000);
         Position("C1", "AAA", c.short1);
         AddMarginClient("L1");
-        Money("L1", -1000);
+        Money("L1", c.debt);
         Position("L1", "AAA", c.held);
         Row("C1");
         Row("L1");
         Make();
+        algorithm->prices["AAA"] = c.price;
         std::string message;
         ASSERT_TRUE(algorithm->Run(&message));
         int64_t lent = 0;
@@ -437,6 +441,9 @@ TEST_F(MarginalRolloverTest, PhaseTwoNeedAndMinimalValue) {
         {"raised to the minimal value", -9, 1, 100, 1000, 30, 34},
         {"raised, capped by the offer", -9, 1, 40, 1000, 30, 34},
         {"whole offer below the minimum", -9, 1, 20, 1000, 30, 0},
+        // Values on the price grid: 100 x 0.29 reaches 29 and 11 x 0.10 reaches 1.10, whatever the doubles.
+        {"offer worth the minimum exactly", -99, 1, 100, 29, 0.29, 100},
+        {"raised to exactly the minimum", -4, 1, 100, 1.1, 0.1, 11},
     };
     for (const Case& c : cases) {
         sim.Reset();

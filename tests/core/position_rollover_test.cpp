@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "data_store.h"
 #include "framework/host/front_client.h"
 #include "module_fixture.h"
+#include "sample_book.h"
 
 namespace {
 
@@ -226,6 +229,28 @@ TEST_F(PositionRolloverTest, ClassesOfferTheirKindsOnlyWithTheRolloverBit) {
     EXPECT_TRUE(GetClassOrderKindsByCode("NOSUCH").empty());
 }
 
+// A rollover class is taken only when the position's trade account trades it; a position without an
+// account is not limited.
+TEST_F(PositionRolloverTest, TheTradeAccountsClassesLimitTheRolloverClass) {
+    HostMarket& m = sim.Market();
+    m.AddTradeAccount(kFirm, "ACC1", "|TQBR|RPEQ|");
+    m.AddTradeAccount(kFirm, "ACC2", "|TQBR|");
+    struct Case {
+        const char* account;
+        const char* classCode;
+    } cases[] = {{"ACC1", "RPEQ"}, {"ACC2", ""}, {"", "RPCC"}};
+    for (const Case& c : cases) {
+        DEPO_ROW row;
+        strcpy(row.firmCode, kFirm);
+        strcpy(row.clientCode, "C1");
+        strcpy(row.tradeAccount, c.account);
+        strcpy(row.secCode, "SBER");
+        int index = -2;
+        EXPECT_EQ(FindRolloverClass(kFirm, row, {"RPCC", "RPEQ"}, nullptr, &index), c.classCode) << c.account;
+        EXPECT_EQ(index, *c.classCode ? m.SecIndex(c.classCode, "SBER") : -1) << c.account;
+    }
+}
+
 // ----- second parts -------------------------------------------------------------------------------------
 
 struct SecondPartCase {
@@ -337,6 +362,45 @@ TEST_F(PositionRolloverTest, PairsAreSplitByTheLargestQuantityAndMirroredForTheD
     EXPECT_EQ(quantities, (std::vector<double>{10, 10, 5}));
 }
 
+
+// With the FX rollover's kind and a price currency, a template rate also prices both orders of a pair by
+// the rate's shift over the swap's legs; without a currency the prices stay.
+TEST_F(PositionRolloverTest, FxTemplateRatesPriceBothOrdersByTheRatesShift) {
+    HostMarket& m = sim.Market();
+    m.AddClass("CETS", "Currency", kFirm);
+    SimSecurity& swap = m.AddCurrencySwap("CETS", "USD_TODTOM", "USD", "RUB", 1, 20230301, 20230331);
+    swap.row.priceScale = 2;
+    swap.row.priceStep = 1;
+    const int index = m.SecIndex("CETS", "USD_TODTOM");
+    m.SetSecParam(index, "BASEPRICE", 100);
+    REPO_TEMPLATE fallback;
+    fallback.name = "Any";
+    fallback.clients = {"__TEMPLATE__"};
+    fallback.rates = {{0, 0.1}};
+    settings->SetRepoTemplates(3, {{"Any", fallback}});
+    settings->SetUseRepoTemplates(3, true);
+    const ROLLOVER_VOLUMES volumes{{FIRM_CLIENT(kFirm, "C1"), 1000}};
+    for (const char* currency : {"RUB", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(currency ? currency : "no currency");
+        CVantrel_MoveOrder order(3, kOrderKindRepo, 1, 0, 0, index, index);
+        order.SetFirmCode(kFirm);
+        order.SetClientCode("C1");
+        order.SetPrice(5);
+        CVantrel_MoveOrder mirror(order);
+        mirror.SetClientCode("D1");
+        CLIENT_MOVE_ORDERS element(FIRM_CLIENT_TAG(kFirm, "C1", ""));
+        element.pairs.emplace_back(order, mirror);
+        CLIENT_MOVE_ORDERS_LIST list{element};
+        ASSERT_TRUE(ApplyRepoTemplateRates(3, 0, &volumes, &volumes, currency, list));
+        const MOVE_ORDER_PAIR& pair = list.front().pairs.front();
+        // 100 x 10 % x 30 / 365 = 0.8219... on the price grid.
+        const double price = currency ? 0.82 : 5;
+        EXPECT_DOUBLE_EQ(pair.first.GetPrice(), price);
+        EXPECT_DOUBLE_EQ(pair.followUp.GetPrice(), price);
+        EXPECT_DOUBLE_EQ(pair.first.GetRepoRate(), 0.1);
+        EXPECT_DOUBLE_EQ(pair.followUp.GetRepoRate(), 0.1);
+    }
+}
 
 // ----- whole runs ---------------------------------------------------------------------------------------
 
@@ -494,6 +558,29 @@ TEST_F(RolloverRunTest, ShortDonorsAreAskedAboutOnceAndNoStopsTheShortSide) {
     EXPECT_EQ(sim.MessageBoxes()[1].text, "Not enough assets for complete rollover");
 }
 
+// When the terminal cannot compute a fee the orders carry none but the settings' additional
+// commission, and the run builds the same pairs.
+TEST_F(RolloverRunTest, AFailedFeeLeavesOnlyTheAdditionalCommission) {
+    sim.Market().commissionRate = 0.001;
+    settings->SetAdditionalLongCommission(1);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fee fails" : "fee computed");
+        sim.Script().commissionFails = fails;
+        ROLLOVER_RESULT result;
+        ASSERT_TRUE(RunPositionRollover(nullptr, RunParams(), false, result));
+        ExpectPairs(result, {{"A", false, 1, "SBER", "D1", 250.37},
+                             {"A", false, 2, "SBER", "D2", 250.37},
+                             {"B", true, 1, "OFZ", "D2", 99}});
+        for (auto& group : result) {
+            for (MOVE_ORDER_PAIR& pair : group) {
+                const double fee = fails ? 0 : pair.first.GetPrice() * pair.first.GetQuantity().second * 0.001;
+                EXPECT_NEAR(pair.first.GetCommission(), fee + (pair.first.IsSell() ? 1 : 0), 1e-9);
+                EXPECT_NEAR(pair.followUp.GetCommission(), fee, 1e-9);
+            }
+        }
+    }
+}
+
 TEST_F(RolloverRunTest, ClientsLeftOutBySettingsAndTheTerminalsParentCode) {
     sim.Market().FindClient(kFirm, "A")->secondCode = "PARENT";
     ROLLOVER_PARAMS params = RunParams();
@@ -517,6 +604,70 @@ TEST_F(RolloverRunTest, NoPositionsToRollIsSaid) {
     EXPECT_FALSE(RunPositionRollover(nullptr, params, false, result));
     ASSERT_EQ(sim.MessageBoxes().size(), 1u);
     EXPECT_EQ(sim.MessageBoxes()[0].text, "No positions on \"T0\" for rollover");
+}
+
+// ----- the sample book ---------------------------------------------------------------------------------
+
+// The main job's book and settings: the client short of GAZP borrows it from the settings' donor in the
+// REPO class the settings roll over in, on the donor's rollover account, with the remembered reference
+// and partner.
+class SampleBookRolloverTest : public ModuleTest {
+protected:
+    static std::string Sample(const char* name) { return std::string("Z:") + VANTREL_SAMPLES_DIR + "/" + name; }
+    void SetUp() override {
+        // The fixture writes its own [Vantrel2] header: the sample's settings follow it.
+        std::ifstream file(std::string(VANTREL_SAMPLES_DIR) + "/vantrel.ini", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string content = text.str();
+        const size_t section = content.find("[Vantrel2]");
+        ASSERT_NE(section, std::string::npos);
+        Begin(content.substr(content.find('\n', section) + 1));
+        Pass();
+    }
+    void BuildMarket() override {
+        const std::string book = Sample("book.ini");
+        sim.Market().firms.clear();
+        sim.SetTradeDate(sample_book::ReadBookInt(book, "Terminal", "TradeDate", 0));
+        sample_book::LoadMarket(book, sim.Market());
+        sample_book::SetPrices(sim.Market(), sample_book::ReadBook(book, "Market", "Prices", ""));
+    }
+};
+
+TEST_F(SampleBookRolloverTest, TheShortClientBorrowsFromTheDonor) {
+    ROLLOVER_PARAMS params(0);
+    ASSERT_TRUE(LoadRolloverDonors(nullptr, params));
+    ASSERT_EQ(params.GetDonors().size(), 1u);
+    EXPECT_STREQ(params.GetDonors().front().GetClientCode(), "D0001");
+    params.SetClassesMode(kOrderKindRepo);
+    params.SetPriceMode(kPriceLastTrade);
+    params.SetPositionsType(kRollShort);
+    params.SetSettleCode1("T0");
+    params.SetStartDiscount(kRolloverNotGiven);
+    params.SetDonorAccount(settings->GetLastDonorAccount());
+    params.SetReference(settings->GetLastMatchRef());
+    params.SetPartner(settings->GetLastPartnerCode(), "");
+    params.SetClients({FIRM_CLIENT_TAG("MC0001", "C006", "")});
+    for (const bool checkPass : {true, false}) {
+        SCOPED_TRACE(checkPass ? "checking run" : "order-making run");
+        ROLLOVER_RESULT result;
+        ASSERT_TRUE(RunPositionRollover(nullptr, params, checkPass, result));
+        ASSERT_EQ(result.size(), 1u);
+        ASSERT_EQ(result.front().size(), 1u);
+        CVantrel_MoveOrder& order = result.front().front().first;
+        CVantrel_MoveOrder& mirror = result.front().front().followUp;
+        EXPECT_EQ(order.GetClientCode(), "C006");
+        EXPECT_EQ(order.GetClassCode(), "RPEQ");
+        EXPECT_EQ(order.GetSecurityCode(), "GAZP");
+        EXPECT_FALSE(order.IsSell());  // the client buys back the shares it sold
+        EXPECT_DOUBLE_EQ(ScaledToDouble(order.GetQuantity()), 20);  // 195 shares up to whole lots of 10
+        EXPECT_DOUBLE_EQ(order.GetPrice(), 10);
+        EXPECT_EQ(order.GetReference(), "ROLL");
+        EXPECT_EQ(order.GetPartnerCode(), "PF01");
+        EXPECT_EQ(mirror.GetClientCode(), "D0001");
+        EXPECT_EQ(mirror.GetAccount(), "R01");
+        EXPECT_TRUE(mirror.IsSell());
+    }
 }
 
 // ----- the terminal's open answers ---------------------------------------------------------------------

@@ -129,7 +129,7 @@ bool RunPositionRolloverEngine(HWND owner, const ROLLOVER_PARAMS& params, bool c
         ok = RolloverClientCash(owner, params, checkPass, orders, classes, clients, donors, warned, cash,
                                 templates ? &longVolumes : nullptr, list);
     }
-    if (ok && templates) ApplyRepoTemplateRates(params.GetRolloverKind(), type, &shortVolumes, &longVolumes, 0, list);
+    if (ok && templates) ApplyRepoTemplateRates(params.GetRolloverKind(), type, &shortVolumes, &longVolumes, nullptr, list);
     if (ok && checkPass && CFrontClient::IsConnected()) CallHost<host_entry::RequestDataRefresh>();
     ToRolloverResult(list, out);
     return ok;

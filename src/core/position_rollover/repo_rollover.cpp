@@ -11,6 +11,7 @@
 #include "framework/support/text_utils.h"
 #include "model/closing_shared.h"
 #include "resources/resource.h"
+#include "rollover/position/rollover_dates.h"
 #include "settings/vantrel_settings.h"
 
 std::string RolloverLabel(int rolloverKind) {
@@ -144,7 +145,8 @@ bool AdjustStartDiscount(ROLLOVER_PARAMS& params, bool& stop, std::optional<doub
 
 bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMENTS& instruments, HWND owner,
                           const ROLLOVER_PARAMS& params, bool checkPass, DONOR_ASSETS_LIST& donors,
-                          const ROLLOVER_CLIENT_ORDERS& orders, std::optional<double> autoDiscount, double& remaining,
+                          DONOR_CHANGES& changes, const ROLLOVER_CLIENT_ORDERS& orders,
+                          std::optional<double> autoDiscount, double& remaining,
                           ROLLOVER_PRICE_CACHE& cache, const std::string& cashCurrency, int currencyDecimals,
                           bool& donorsShortWarned, ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result) {
     const std::string clientCode = client.GetClientCode();
@@ -225,7 +227,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
         quantity = std::min(quantity, cap);
         if (quantity > 0) quantity = std::min(RoundQtyToLot(quantity, lotSize * lotMultiple, true), cap);
         if (_stricmp(instrument.classCode.c_str(), "RPMA") == 0 && amountOf(static_cast<double>(quantity)) * k < 1) {
-            const int64_t least = static_cast<int64_t>(std::ceil(1 / price));
+            const int64_t least = WholeUnitsUp(1 / price);
             if (CVantrel_Settings::GetAlwaysMoveLongPos() && cap >= least) quantity = least;
             else continue;
         }
@@ -234,7 +236,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
         const double maxValue = CVantrel_Settings::GetMaxValue4MoveLongPos();
         if (maxValue > 0) {
             const double lotValue = amountOf(lotSize) * k;
-            largestLots = lotValue > 0 ? static_cast<int64_t>(maxValue / lotValue) : 0;
+            largestLots = lotValue > 0 ? WholeUnits(maxValue / lotValue) : 0;
             if (largestLots < 1) continue;
         }
         const size_t donorCount = params.GetDonors().size();
@@ -242,8 +244,8 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
             donorCount == 0 || (donorCount == 1 && !CVantrel_Settings::GetCheckAsset4SingleDonor());
         const std::string tradeCurrency = sec.TradeCurrency();
         while (true) {
-            // A pass works on copies: a pass that is not accepted leaves the donors as they were.
-            DONOR_ASSETS_LIST passDonors = donors;
+            // A pass that is not accepted gives the donors back what it took.
+            const size_t passMark = changes.Mark();
             CLIENT_MOVE_ORDERS_LIST passOrders;
             ROLLOVER_VOLUMES passVolumes;
             double commission = 0;
@@ -277,13 +279,14 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
                 const double lotAmount = amountOf(lotSize);
                 while (lotsLeft >= 1) {
                     double* amount = nullptr;
-                    auto donor = FindDonorForLot(passDonors, tradeCurrency, lotAmount, currencyDecimals, &amount);
-                    if (donor == passDonors.end()) {
+                    auto donor = FindDonorForLot(donors, tradeCurrency, lotAmount, currencyDecimals, &amount);
+                    if (donor == donors.end()) {
                         if (!donorsShortWarned && !checkPass) {
                             char text[513];
                             snprintf(text, sizeof text, LoadResString(IDS_DONORS_ASSETS_SHORT).c_str(),
                                      RowText(sec.code).c_str(), RowText(sec.shortName).c_str());
                             if (RolloverMessageBox(owner, text, IDS_ATTENTION, MB_YESNO | MB_ICONWARNING) != IDYES) {
+                                changes.RollBack(passMark);
                                 return false;
                             }
                         }
@@ -293,18 +296,18 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
                     const int64_t n = std::min(lotsLeft, WholeLots(*amount, lotAmount, currencyDecimals));
                     if (!build(n, donor->donor.GetClientCode())) break;
                     lotsLeft -= n;
-                    *amount -= amountOf(static_cast<double>(n * lotSize));
+                    changes.Set(amount, *amount - amountOf(static_cast<double>(n * lotSize)));
                 }
             }
             const double r = remaining + amountOf(static_cast<double>(lotSize * lotsDone)) * k - commission * k;
             if (r < 0 && r >= -commission * k && quantity < cap) {
-                quantity = std::min(cap, quantity + static_cast<int64_t>(std::ceil(-r / (a * k))));
+                quantity = std::min(cap, quantity + WholeUnitsUp(-r / (a * k)));
+                changes.RollBack(passMark);
                 continue;
             }
             remaining = r;
             const double usedUnits = static_cast<double>(inLots ? lotsDone : lotsDone * lotSize);
             instrument.position.SetCurrentBalance(instrument.position.GetCurrentBalance() - usedUnits);
-            donors = passDonors;
             MergeVolumes(volumes, passVolumes);
             result.splice(result.end(), passOrders);
             if (remaining >= 0) return true;
@@ -383,7 +386,7 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
             bool stop = false;
             int attempt = 0;
             double w = 0;
-            DONOR_ASSETS_LIST attemptDonors;
+            DONOR_CHANGES changes;
             CLIENT_MOVE_ORDERS_LIST attemptOrders;
             ROLLOVER_VOLUMES attemptVolumes;
             ROLLOVER_INSTRUMENTS preferredCopy, othersCopy;
@@ -392,18 +395,17 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
                 attemptOrders.clear();
                 attemptVolumes.clear();
                 // Each attempt starts from the donors as they were: a discarded attempt uses nothing.
-                attemptDonors = donors;
+                changes.RollBack(0);
                 preferredCopy = preferred;
                 othersCopy = others;
-                if (!MakeInstrumentOrders(row, preferredCopy, owner, attemptParams, checkPass, attemptDonors, orders,
+                if (!MakeInstrumentOrders(row, preferredCopy, owner, attemptParams, checkPass, donors, changes, orders,
                                           autoDiscount, w, cache, cashEntry.currency, decimals, donorsShortWarned,
-                                          volumes ? &attemptVolumes : nullptr, attemptOrders)) {
-                    return false;
-                }
-                if (w < 0 &&
-                    !MakeInstrumentOrders(row, othersCopy, owner, attemptParams, checkPass, attemptDonors, orders,
-                                          autoDiscount, w, cache, cashEntry.currency, decimals, donorsShortWarned,
-                                          volumes ? &attemptVolumes : nullptr, attemptOrders)) {
+                                          volumes ? &attemptVolumes : nullptr, attemptOrders) ||
+                    (w < 0 &&
+                     !MakeInstrumentOrders(row, othersCopy, owner, attemptParams, checkPass, donors, changes, orders,
+                                           autoDiscount, w, cache, cashEntry.currency, decimals, donorsShortWarned,
+                                           volumes ? &attemptVolumes : nullptr, attemptOrders))) {
+                    changes.RollBack(0);
                     return false;
                 }
                 CopyAskFlags(preferredCopy, preferred);
@@ -427,7 +429,7 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
                                          shortAmount, decimals, exchange, largestDecimals, smallestStep));
             MergeVolumes(volumes, attemptVolumes);
             result.splice(result.end(), attemptOrders);
-            donors = attemptDonors;
+            changes.Keep();
             RestorePositionBalances(preferredCopy, row);
             RestorePositionBalances(othersCopy, row);
             if (w < 0 && !checkPass && notifyShortfall) {

@@ -8,6 +8,8 @@
 #include "core/position_rollover/rollover_classes.h"
 #include "core/position_rollover/rollover_terms.h"
 #include "framework/host/host_records.h"
+#include "rollover/fx/fx_prices.h"
+#include "rollover/position/rollover_dates.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -120,14 +122,15 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
             element.pairs.emplace_back(order, mirror(order));
         }
         if (block.volumes) (*block.volumes)[FIRM_CLIENT(block.client.GetFirmCode(), clientCode)] += volume;
-        if (block.result) block.result->push_back(element);
+        if (block.result) block.result->push_back(std::move(element));
         block.lots -= lots;
     }
     return true;
 }
 
 bool ApplyRepoTemplateRates(int rolloverKind, int positionsType, const ROLLOVER_VOLUMES* shortVolumes,
-                            const ROLLOVER_VOLUMES* longVolumes, double, CLIENT_MOVE_ORDERS_LIST& list) {
+                            const ROLLOVER_VOLUMES* longVolumes, const char* priceCurrency,
+                            CLIENT_MOVE_ORDERS_LIST& list) {
     if (!CVantrel_Settings::GetUseRepoTemplates(rolloverKind)) return false;
     const bool together = (rolloverKind == 0 || rolloverKind == 3) &&
                           CVantrel_Settings::GetConsiderLongAndShortPosSummary(rolloverKind);
@@ -147,9 +150,14 @@ bool ApplyRepoTemplateRates(int rolloverKind, int positionsType, const ROLLOVER_
             if (together) volume += side == 0 ? shortVolume : longVolume;
             const bool isLong = side == 0 || (positionsType == kRollAll && together);
             double rate = CVantrel_Settings::GetRepoTemplateRate(rolloverKind, order.GetClientCode().c_str(),
-                                                                 static_cast<int64_t>(volume), isLong);
+                                                                 WholeUnits(volume), isLong);
             if (!IsNotGiven(rate)) {
                 rate = SignedRate(rolloverKind, side, rate);
+                if (rolloverKind == 3 && priceCurrency && *priceCurrency) {
+                    const double shift = CalcRatePriceDelta(rate * 100, order.GetSecurityIndex(), priceCurrency);
+                    order.SetPrice(shift);
+                    pair.followUp.SetPrice(shift);
+                }
                 order.SetRepoRate(rate);
                 pair.followUp.SetRepoRate(rate);
                 if (pair.flag == 1) {

@@ -41,8 +41,12 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
                              int positionSecIndex, ROLLOVER_PAIR_BLOCK& block);
 void MakeDonorMirrorOrder(CVantrel_MoveOrder& order, int classFlags, const char* donorCode, const char* donorAccount,
                           const char* comment);
+// The REPO templates' rates by the clients' volumes. With kind 3 and a price currency (the FX rollover's),
+// both orders of a pair are also priced by the rate's price shift in that currency; null or empty: the
+// prices stay.
 bool ApplyRepoTemplateRates(int rolloverKind, int positionsType, const ROLLOVER_VOLUMES* shortVolumes,
-                            const ROLLOVER_VOLUMES* longVolumes, double priceBase, CLIENT_MOVE_ORDERS_LIST& list);
+                            const ROLLOVER_VOLUMES* longVolumes, const char* priceCurrency,
+                            CLIENT_MOVE_ORDERS_LIST& list);
 
 // The pairs of the run in the module's form, one group per element.
 void ToRolloverResult(CLIENT_MOVE_ORDERS_LIST& list, ROLLOVER_RESULT& result);

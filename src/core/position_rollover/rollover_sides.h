@@ -36,8 +36,27 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
                         DONOR_ASSETS_LIST& donors, bool& donorsShortWarned, ROLLOVER_CASH_ENTRIES& cashEntries,
                         ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result, bool notifyShortfall = true);
 
+// The donors' amounts an attempt or a pass has used, with the amounts before, so that one that is not
+// kept gives back exactly what it took without a copy of every donor's assets.
+class DONOR_CHANGES {
+public:
+    size_t Mark() const { return m_log.size(); }
+    void Set(double* amount, double value) {
+        m_log.emplace_back(amount, *amount);
+        *amount = value;
+    }
+    void RollBack(size_t mark) {
+        for (; m_log.size() > mark; m_log.pop_back()) *m_log.back().first = m_log.back().second;
+    }
+    void Keep() { m_log.clear(); }
+
+private:
+    std::vector<std::pair<double*, double>> m_log;
+};
+
 bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMENTS& instruments, HWND owner,
                           const ROLLOVER_PARAMS& params, bool checkPass, DONOR_ASSETS_LIST& donors,
+                          DONOR_CHANGES& changes,
                           const ROLLOVER_CLIENT_ORDERS& orders, std::optional<double> autoDiscount, double& remaining,
                           ROLLOVER_PRICE_CACHE& cache, const std::string& cashCurrency, int currencyDecimals,
                           bool& donorsShortWarned, ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result);

@@ -184,7 +184,7 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
             }
             if (_stricmp(classCode.c_str(), "RPMA") == 0 && -quantity * price < 1) {
                 if (!CVantrel_Settings::GetMoveShortPosWithValuationLessOne()) continue;
-                quantity = -std::ceil(1 / price);
+                quantity = -static_cast<double>(WholeUnitsUp(1 / price));
             }
             int64_t units = static_cast<int64_t>(std::llround(-quantity));
             if (lotSize > 1) units = RoundQtyToLot(units, lotSize, true);
