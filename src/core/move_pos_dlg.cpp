@@ -806,6 +806,8 @@ int CVantrel_MovePosDlg::OnOK() {
 
 bool CVantrel_MovePosDlg::OnMovePosDlgEvent(void* subscriber, int eventId, INT_PTR, INT_PTR, INT_PTR) {
     if (eventId != kPriceDataEvent || !subscriber) return false;
+    // The terminal's price data is there: ask it for what the rollover's prices read.
+    RequestRolloverClassParams(nullptr, 0, nullptr, 0);
     UnsubscribeEvent(kPriceDataEvent, subscriber);
     return true;
 }

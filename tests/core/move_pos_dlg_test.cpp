@@ -9,6 +9,7 @@
 
 #include "core/move_pos_dlg.h"
 #include "core/rollover_engines.h"
+#include "framework/support/event_bus.h"
 #include "module_fixture.h"
 #include "resources/move_pos_dlg.h"
 #include "resources/resource.h"
@@ -169,6 +170,25 @@ TEST_F(MovePosDlgTest, RepoOnlyClassesAndWhatOkWrites) {
     EXPECT_EQ("Partner", params.GetPartnerName());
     EXPECT_EQ("R01", params.GetDonorAccount());
     EXPECT_EQ(1u, params.GetDonors().size());
+}
+
+TEST_F(MovePosDlgTest, PriceDataAsksOnceForTheParametersOfTheRolloverClasses) {
+    sim.Market().AddSecurity("RPEQ", "AAA");
+    ROLLOVER_PARAMS params = Params(kOrderKindRepo);
+    bool first = false, again = true;
+    Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) {
+        sim.ClearCalls();
+        first = FireEvent(1006, 0, 0, 0);
+        again = FireEvent(1006, 0, 0, 0);
+        Click(hwnd, IDCANCEL);
+    }, IDCANCEL);
+    EXPECT_TRUE(first) << "the dialog answers the event";
+    EXPECT_FALSE(again) << "and answers it once";
+    std::vector<std::string> securities, classParams;
+    for (const HostCall& call : sim.CallsTo(host_entry::RequestSecParams)) securities.push_back(call.args);
+    for (const HostCall& call : sim.CallsTo(host_entry::RequestClassParam)) classParams.push_back(call.args);
+    EXPECT_EQ(std::vector<std::string>{"RPEQ|AAA"}, securities);
+    EXPECT_EQ(std::vector<std::string>{"RPEQ|PREVPRICE"}, classParams);
 }
 
 TEST_F(MovePosDlgTest, OkChecksInOrderWithMessageAndFocus) {
