@@ -12,6 +12,7 @@
 #include "core/fx_rollover/fx_rollover_dlg.h"
 #include "data_store.h"
 #include "model/market_table.h"
+#include "dialog_probe.h"
 #include "module_fixture.h"
 #include "resources/fx_rollover_dlg.h"
 #include "resources/resource.h"
@@ -19,6 +20,8 @@
 #include "settings/fx_settings.h"
 
 namespace {
+
+using namespace dialog_probe;
 
 constexpr const char* kFirm = "MC0001";
 constexpr const char* kTag = "EQTV";
@@ -68,37 +71,6 @@ protected:
         m.AddMoneyPosition(kFirm, code, kTag, "RUB", 0, roubles);
     }
 
-    static std::string Text(HWND dialog, int id) {
-        char text[512] = {};
-        GetDlgItemTextA(dialog, id, text, sizeof text);
-        return text;
-    }
-    static std::vector<std::string> Items(HWND dialog, int id) {
-        HWND combo = GetDlgItem(dialog, id);
-        std::vector<std::string> items;
-        for (int i = 0; i < static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i) {
-            char text[300] = {};
-            SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-            items.push_back(text);
-        }
-        return items;
-    }
-    static std::string Selected(HWND dialog, int id) {
-        HWND combo = GetDlgItem(dialog, id);
-        char text[300] = {};
-        const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-        if (index >= 0) SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
-        return text;
-    }
-    static void Choose(HWND dialog, int id, const char* text) {
-        HWND combo = GetDlgItem(dialog, id);
-        SendMessageA(combo, CB_SETCURSEL, SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                       reinterpret_cast<LPARAM>(text)), 0);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-    }
-    static void Click(HWND dialog, int id) {
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-    }
     // As the user does it: the box changes, then the dialog hears of it.
     static void Toggle(HWND dialog, int id) {
         CheckDlgButton(dialog, id, IsDlgButtonChecked(dialog, id) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
@@ -108,8 +80,6 @@ protected:
         CheckRadioButton(dialog, first, last, id);
         Click(dialog, id);
     }
-    static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
-    static bool Shown(HWND dialog, int id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
     static bool ReadOnly(HWND dialog, int id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & ES_READONLY) != 0; }
 
     // The first step only, by its price.
