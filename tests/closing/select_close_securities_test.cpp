@@ -321,6 +321,50 @@ TEST_F(CloseSecurities, MovingAndOrderingGiveTheSavedOrder) {
     EXPECT_FALSE(CVantrel_Settings::GetSelCloseSecDlgShowFut());
 }
 
+// The texts of the chosen items of a list box joined by blanks.
+std::string ChosenTexts(HWND dialog, int id) {
+    HWND list = GetDlgItem(dialog, id);
+    std::string joined;
+    const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        if (SendMessageA(list, LB_GETSEL, i, 0) <= 0) continue;
+        char text[256] = {};
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        joined += (joined.empty() ? "" : " ") + std::string(text);
+    }
+    return joined;
+}
+
+TEST_F(CloseSecurities, MovedItemsTakeTheirSortedPlaceAndEveryListKeepsWhatIsChosenInIt) {
+    std::vector<RULE_INSTRUMENT> list = Rule({"SBER"});
+    unsigned char onlyFixed = 0;
+    EXPECT_TRUE(Pick(derivatives, list, onlyFixed, [&](HWND dialog) {
+        EXPECT_EQ(ListTexts(dialog, 992), "RIH5 SiH5 SiOP");
+        SelectItems(dialog, 997, {"SBER"});
+        SelectItems(dialog, 992, {"SiH5"});
+        Click(dialog, 993);
+        EXPECT_EQ(ListTexts(dialog, 992), "RIH5 SiOP");
+        EXPECT_EQ(ListTexts(dialog, 997), "SBER SiH5");
+        EXPECT_EQ(ChosenTexts(dialog, 997), "SBER");
+        // A removed item goes back between the others, in the available list's order.
+        SelectItems(dialog, 992, {"SiOP"});
+        SelectItems(dialog, 997, {"SiH5"});
+        Click(dialog, 995);
+        EXPECT_EQ(ListTexts(dialog, 992), "RIH5 SiH5 SiOP");
+        EXPECT_EQ(ChosenTexts(dialog, 992), "SiOP");
+        Click(dialog, 994);
+        EXPECT_EQ(ListTexts(dialog, 997), "SBER SiOP SiH5 RIH5");
+        // Down: each chosen item passes the one after it, and stays chosen.
+        SelectItems(dialog, 997, {"SBER", "SiH5"});
+        Click(dialog, 999);
+        EXPECT_EQ(ListTexts(dialog, 997), "SiOP SBER RIH5 SiH5");
+        EXPECT_EQ(ChosenTexts(dialog, 997), "SBER SiH5");
+        EXPECT_FALSE(Enabled(dialog, 999));
+        Click(dialog, IDOK);
+    }));
+    EXPECT_EQ(Codes(list), "SiOP SBER RIH5 SiH5");
+}
+
 TEST_F(CloseSecurities, CancelKeepsTheRuleButStoresTheViewOptions) {
     std::vector<RULE_INSTRUMENT> list = Rule({"SBER"});
     unsigned char onlyFixed = 1;
