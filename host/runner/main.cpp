@@ -355,8 +355,10 @@ int main(int argc, char** argv) {
         } else if (verb == "rollover") {
             // The next dialog is the position rollover's run dialog: all clients, REPO, the last trade's
             // price, the settings' donors, then OK; what it showed goes to the summary at once.
+            // "rollover CODE" chooses the partner firm of that code.
             rolloverLines.clear();
-            sim.Script().modalActions.push_back([&rolloverLines](HWND dialog) { DriveMovePositions(dialog, rolloverLines); });
+            sim.Script().modalActions.push_back(
+                [&rolloverLines, args](HWND dialog) { DriveMovePositions(dialog, rolloverLines, args); });
         } else if (verb == "rolloverreport") {
             if (rolloverLines.empty()) report.Line("  the position rollover dialog did not open");
             for (const std::string& line : rolloverLines) report.Line("  " + line);
@@ -417,6 +419,8 @@ int main(int argc, char** argv) {
             }
         } else if (verb == "margintable") {
             RunMarginTableStep(sim, host, report);
+        } else if (verb == "orderstable") {
+            RunOrdersTableStep(sim, host, report, args, out);
         } else if (verb == "windows") {
             // The module's windows as the user sees them; "windows picture NAME" also saves each as NAME-n.png.
             const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());

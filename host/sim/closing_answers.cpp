@@ -112,6 +112,8 @@ void CopyCode(char* to, size_t size, const std::string& from) {
 constexpr size_t kNegDealComment = 28, kNegDealCommentSize = 35;
 constexpr size_t kNegDealPartner = 142, kNegDealReference = 192, kNegDealReferenceSize = 11;
 constexpr size_t kNegDealSettleCode = 203, kNegDealRefundRate = 256, kNegDealRepoTerm = 296;
+// The order's money value and, once filled, the deal's, in units of the currency's smallest fraction.
+constexpr size_t kNegDealValue = 232, kNegDealAmount = 280;
 
 char* RowBytes(HOST_NEG_DEAL_ORDER_ROW& row, size_t offset) { return reinterpret_cast<char*>(&row) + offset; }
 std::string RowCodeAt(const HOST_NEG_DEAL_ORDER_ROW& row, size_t offset, size_t size = kCodeSize) {
@@ -155,6 +157,10 @@ void RegisterNegDealOrder(SimRowCallback deliver, const SimSentTransaction& sent
     const uint16_t repoTerm = static_cast<uint16_t>(atoi(byRole(0x8).c_str()));
     memcpy(RowBytes(row, kNegDealRefundRate), &refundRate, sizeof refundRate);
     memcpy(RowBytes(row, kNegDealRepoTerm), &repoTerm, sizeof repoTerm);
+    // Price times the pieces ordered (lots times the lot size), as for shares.
+    const double value = atof(byRole(0x10000).c_str()) * atof(byRole(0x20000).c_str()) * (sec.lotSize > 0 ? sec.lotSize : 1) *
+                         pow(10.0, market.CurrencyDecimals(""));
+    memcpy(RowBytes(row, kNegDealValue), &value, sizeof value);
     const std::string price = byRole(0x10000);
     market.negDealOrders.push_back(row);
     market.negDealPrices[number] = price;
@@ -175,6 +181,7 @@ void RegisterNegDealOrder(SimRowCallback deliver, const SimSentTransaction& sent
             HOST_NEG_DEAL_ORDER_ROW* found = FindByNumber(market.negDealOrders, filled);
             found->flags &= ~kOrderActive;
             found->balance = 0;
+            memcpy(RowBytes(*found, kNegDealAmount), RowBytes(*found, kNegDealValue), sizeof(double));
             const HOST_NEG_DEAL_ORDER_ROW copy = *found;
             deliver(1, kNegDealOrderTable, &copy, static_cast<int>(sizeof copy));
         }
