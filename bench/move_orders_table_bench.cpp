@@ -65,19 +65,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: move_orders_table_bench [ORDERS]\n");
         return 2;
     }
-    HostSim& sim = HostSim::Instance();
-    sim.Reset();
-    sim.SetRecording(false);
-    HostMarket& market = sim.Market();
-    market.AddFirm("MC0001");
-    market.AddClass("EQRP", "Negotiated", "MC0001");
-    for (int s = 0; s < kSecurities; ++s) market.AddSecurity("EQRP", Code("S", s)).row.priceScale = 2;
-    market.connected = true;
-    const std::string folder = bench::TempFolder("move_orders_table_bench");
-    const std::string ini = folder + "\\vantrel.ini";
-    bench::WriteText(ini, "[Vantrel2]\r\n");
-    storage_testing::SetJournalPath(folder + "\\Vantrel.dat");
-    auto module = bench::StartModule("move_orders_table_bench", ini);
+    std::string ini;
+    auto module = bench::StartOnNegotiatedClass("move_orders_table_bench", kSecurities, "", &ini);
     if (!module) return 1;
     CVantrel_StorageController& storage = *module->GetStorage();
     // Every pair's first order is sent, its follow-up waits for it: nothing can be sent.
