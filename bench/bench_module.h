@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
@@ -53,6 +54,30 @@ inline void WriteText(const std::string& path, const std::string& text) {
     if (!file) return;
     fwrite(text.data(), 1, text.size(), file);
     fclose(file);
+}
+
+// A connected terminal with firm MC0001 and its negotiated-deal class "EQRP" of the securities S00000,
+// S00001, ... (prices to two places), and the module started on a settings file of the benchmark's own
+// holding `settings` under [Vantrel2]; `ini` receives that file's path.
+inline std::unique_ptr<CVantrel_Module> StartOnNegotiatedClass(const char* benchmark, int securities,
+                                                              const std::string& settings, std::string* ini) {
+    HostSim& sim = HostSim::Instance();
+    sim.Reset();
+    sim.SetRecording(false);
+    HostMarket& market = sim.Market();
+    market.AddFirm("MC0001");
+    market.AddClass("EQRP", "Negotiated", "MC0001");
+    for (int s = 0; s < securities; ++s) {
+        char code[16];
+        snprintf(code, sizeof code, "S%05d", s);
+        market.AddSecurity("EQRP", code).row.priceScale = 2;
+    }
+    market.connected = true;
+    const std::string folder = TempFolder(benchmark);
+    *ini = folder + "\\vantrel.ini";
+    WriteText(*ini, "[Vantrel2]\r\n" + settings);
+    storage_testing::SetJournalPath(folder + "\\Vantrel.dat");
+    return StartModule(benchmark, *ini);
 }
 
 }  // namespace bench

@@ -75,25 +75,15 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: margin_rollover_window_bench [ORDERS]\n");
         return 2;
     }
-    HostSim& sim = HostSim::Instance();
-    sim.Reset();
-    sim.SetRecording(false);
-    HostMarket& market = sim.Market();
-    market.AddFirm("MC0001");
-    market.AddClass("EQRP", "Negotiated", "MC0001");
-    for (int s = 0; s < kSecurities; ++s) market.AddSecurity("EQRP", Code("S", s)).row.priceScale = 2;
-    market.connected = true;
-    const std::string folder = bench::TempFolder("margin_rollover_window_bench");
-    const std::string ini = folder + "\\vantrel.ini";
-    bench::WriteText(ini, "[Vantrel2]\r\nClosePositionStyle=TypeS\r\n");
-    storage_testing::SetJournalPath(folder + "\\Vantrel.dat");
-    auto module = bench::StartModule("margin_rollover_window_bench", ini);
+    std::string ini;
+    auto module = bench::StartOnNegotiatedClass("margin_rollover_window_bench", kSecurities,
+                                                "ClosePositionStyle=TypeS\r\n", &ini);
     if (!module) return 1;
     ROLLOVER_ENGINES engines = GetRolloverEngines();
     engines.runMarginalRollover = BenchRun;
     SetRolloverEngines(engines);
 
-    module->CreateMarginRolloverOrders(sim.MainWindow(), "", "", "");
+    module->CreateMarginRolloverOrders(HostSim::Instance().MainWindow(), "", "", "");
     CVantrel_MarginalRolloverTbl* window = module->GetRegistry()->GetMarginRolloverWindow();
     const char* name = "margin_rollover_window";
     const int balanceRows = g_orders / 10;

@@ -358,8 +358,10 @@ int main(int argc, char** argv) {
         } else if (verb == "rollover") {
             // The next dialog is the position rollover's run dialog: all clients, REPO, the last trade's
             // price, the settings' donors, then OK; what it showed goes to the summary at once.
+            // "rollover CODE" chooses the partner firm of that code.
             rolloverLines.clear();
-            sim.Script().modalActions.push_back([&rolloverLines](HWND dialog) { DriveMovePositions(dialog, rolloverLines); });
+            sim.Script().modalActions.push_back(
+                [&rolloverLines, args](HWND dialog) { DriveMovePositions(dialog, rolloverLines, args); });
         } else if (verb == "fxmarket") {
             // The terminal's currency market opens: the FX rollover's classes, swaps, accounts and clients.
             const std::vector<std::string> clients = LoadFxMarket(book, sim.Market());
@@ -454,6 +456,8 @@ int main(int argc, char** argv) {
             RunMarginTableStep(sim, host, report);
         } else if (verb == "rollovertable") {
             RunRolloverTableStep(sim, host, report);
+        } else if (verb == "orderstable") {
+            RunOrdersTableStep(sim, host, report, args, out);
         } else if (verb == "windows") {
             // The module's windows as the user sees them; "windows picture NAME" also saves each as NAME-n.png.
             const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());

@@ -50,11 +50,25 @@ void SelectData(HWND dialog, int id, LPARAM data) {
     }
 }
 
+// The item whose text ends so ("Name [CODE]").
+void SelectEnding(HWND dialog, int id, const std::string& ending) {
+    HWND combo = GetDlgItem(dialog, id);
+    for (int i = 0; i < static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i) {
+        char text[512] = {};
+        SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        const std::string item = text;
+        if (item.size() < ending.size() || item.compare(item.size() - ending.size(), ending.size(), ending) != 0) continue;
+        SendMessageA(combo, CB_SETCURSEL, i, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        return;
+    }
+}
+
 }  // namespace
 
-// All clients, REPO, the last trade's price and the donors the settings name; the dialog as filled goes
-// to the lines, then OK.
-void DriveMovePositions(HWND dialog, std::vector<std::string>& lines) {
+// All clients, REPO, the last trade's price, the donors the settings name and the partner when given; the
+// dialog as filled goes to the lines, then OK.
+void DriveMovePositions(HWND dialog, std::vector<std::string>& lines, const std::string& partner) {
     if (IsDlgButtonChecked(dialog, kAllClients) != BST_CHECKED) {
         CheckDlgButton(dialog, kAllClients, BST_CHECKED);
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kAllClients, BN_CLICKED),
@@ -62,6 +76,7 @@ void DriveMovePositions(HWND dialog, std::vector<std::string>& lines) {
     }
     SelectData(dialog, kClassesMode, kOrderKindRepo);
     SelectData(dialog, kPriceMode, kPriceLastTrade);
+    if (!partner.empty()) SelectEnding(dialog, kPartner, " [" + partner + "]");
     lines.push_back("Position rollover dialog: all clients, order kind \"" + SelectedText(dialog, kClassesMode) +
                     "\" (classes " + ItemText(dialog, kClassesList) + "), price \"" + SelectedText(dialog, kPriceMode) +
                     "\"");

@@ -106,6 +106,10 @@ std::string WindowText(HWND window);
 void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report);
 // The same for the rollover orders window.
 void RunRolloverTableStep(HostSim& sim, PluginHost& host, Report& report);
+// The rollover orders window's commands from its context menu (orders_table.cpp): "send R,...", "kill
+// LINE K,..." with the exchange's answers and the transactions they got, "export NAME" into the output
+// folder with the file's lines; the window's rows afterwards.
+void RunOrdersTableStep(HostSim& sim, PluginHost& host, Report& report, const std::string& args, const std::string& out);
 
 // ----- pictures (picture.cpp)
 // A picture of the window as the screen shows it, written as a PNG file (RGB, stored deflate blocks:
@@ -129,8 +133,9 @@ std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string&
 
 // ----- the manual closing driven through its dialogs (dialogs.cpp)
 void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool execute, PluginHost& host);
-// The position rollover's run dialog (rollover_dialog.cpp): filled for a REPO of all clients, then OK.
-void DriveMovePositions(HWND dialog, std::vector<std::string>& lines);
+// The position rollover's run dialog (rollover_dialog.cpp): filled for a REPO of all clients, then OK;
+// with a partner firm code, the partner of that code is chosen.
+void DriveMovePositions(HWND dialog, std::vector<std::string>& lines, const std::string& partner = "");
 // The FX rollover's dialog: the currency, the donor and its account chosen, the default values, then OK.
 void DriveFxRollover(HWND dialog, const std::string& currency, const std::string& donor,
                      const std::string& donorAccount, std::vector<std::string>& lines);

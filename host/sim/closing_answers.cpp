@@ -1,5 +1,9 @@
-// The terminal's answers to closing orders and to kills of active orders, as tests script them.
+// The terminal's answers to closing orders, to negotiated-deal orders and to kills of active orders, as
+// tests script them.
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "hostsim.h"
@@ -96,6 +100,95 @@ bool KillOrder(SimRowCallback deliver, const SimTransForm& form, int requestId, 
     return false;
 }
 
+std::string Code(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+void CopyCode(char* to, size_t size, const std::string& from) {
+    memset(to, 0, size);
+    strncpy(to, from.c_str(), size - 1);
+}
+
+// Parts of a table-18 row that the terminal fills from the order and that its contract header leaves
+// among the reserved bytes: byte offsets and sizes of the row's layout.
+constexpr size_t kNegDealComment = 28, kNegDealCommentSize = 35;
+constexpr size_t kNegDealPartner = 142, kNegDealReference = 192, kNegDealReferenceSize = 11;
+constexpr size_t kNegDealSettleCode = 203, kNegDealRefundRate = 256, kNegDealRepoTerm = 296;
+// The order's money value and, once filled, the deal's, in units of the currency's smallest fraction.
+constexpr size_t kNegDealValue = 232, kNegDealAmount = 280;
+
+char* RowBytes(HOST_NEG_DEAL_ORDER_ROW& row, size_t offset) { return reinterpret_cast<char*>(&row) + offset; }
+std::string RowCodeAt(const HOST_NEG_DEAL_ORDER_ROW& row, size_t offset, size_t size = kCodeSize) {
+    return Code(reinterpret_cast<const char*>(&row) + offset, size);
+}
+
+// The table-18 row of an accepted negotiated-deal order, its values taken from the text by field role.
+void RegisterNegDealOrder(SimRowCallback deliver, const SimSentTransaction& sent, const SimTransForm& form,
+                          uint64_t number) {
+    if (form.desc.value148 != 10006 && form.desc.value148 != 10007) return;
+    HostMarket& market = Market();
+    const std::map<std::string, std::string> values = SplitTransactionText(sent.text);
+    auto byRole = [&](int role) {
+        for (const SimTransField& field : form.fields) {
+            if (!(field.field.roleFlags & role)) continue;
+            auto value = values.find(Code(field.field.apiName, sizeof field.field.apiName));
+            if (value != values.end()) return value->second;
+        }
+        return std::string();
+    };
+    const SimClass& cls = market.classes[sent.classIndex];
+    const std::string classCode = byRole(0x800).empty() ? Code(cls.row.code, sizeof cls.row.code) : byRole(0x800);
+    const int secIndex = market.SecIndex(classCode, byRole(0x1));
+    if (secIndex < 0) return;
+    const HOST_SEC_ROW& sec = market.securities[secIndex].row;
+    SimClosingAnswers& answers = Sim().Script().closingAnswers;
+    const bool sell = byRole(0x40000) == "S";
+    const int64_t quantity = llround(atof(byRole(0x20000).c_str()) * pow(10.0, sec.qtyScale));
+    HOST_NEG_DEAL_ORDER_ROW row = MakeNegDealRow(answers.nextNegDealKey++, number, secIndex, kOrderActive | (sell ? 4 : 0),
+                                                 quantity, quantity);
+    const std::string comment = byRole(0x400000);
+    const std::string firm = byRole(0x100000).empty() ? Code(cls.row.firmCode, sizeof cls.row.firmCode) : byRole(0x100000);
+    CopyCode(RowBytes(row, kNegDealComment), kNegDealCommentSize, comment);
+    CopyCode(row.clientCode, sizeof row.clientCode, comment.substr(0, comment.find('/')));
+    CopyCode(row.firmCode, sizeof row.firmCode, firm);
+    CopyCode(RowBytes(row, kNegDealPartner), kCodeSize, byRole(0x1000000));
+    CopyCode(row.clientSideCode, sizeof row.clientSideCode, byRole(0x1000));
+    CopyCode(RowBytes(row, kNegDealReference), kNegDealReferenceSize, byRole(0x20000000));
+    CopyCode(RowBytes(row, kNegDealSettleCode), kCodeSize, byRole(0x10000000));
+    const int32_t refundRate = static_cast<int32_t>(lround(atof(byRole(0x40).c_str()) * 100));
+    const uint16_t repoTerm = static_cast<uint16_t>(atoi(byRole(0x8).c_str()));
+    memcpy(RowBytes(row, kNegDealRefundRate), &refundRate, sizeof refundRate);
+    memcpy(RowBytes(row, kNegDealRepoTerm), &repoTerm, sizeof repoTerm);
+    // Price times the pieces ordered (lots times the lot size), as for shares.
+    const double value = atof(byRole(0x10000).c_str()) * atof(byRole(0x20000).c_str()) * (sec.lotSize > 0 ? sec.lotSize : 1) *
+                         pow(10.0, market.CurrencyDecimals(""));
+    memcpy(RowBytes(row, kNegDealValue), &value, sizeof value);
+    const std::string price = byRole(0x10000);
+    market.negDealOrders.push_back(row);
+    market.negDealPrices[number] = price;
+    deliver(1, kNegDealOrderTable, &row, static_cast<int>(sizeof row));
+
+    // The counter order among the active rows: the deal is made and both orders are filled.
+    const std::string partner = RowCodeAt(row, kNegDealPartner);
+    const std::string settleCode = RowCodeAt(row, kNegDealSettleCode);
+    for (HOST_NEG_DEAL_ORDER_ROW& other : market.negDealOrders) {
+        if (other.orderNumber == number || !(other.flags & kOrderActive) || other.secIndex != secIndex ||
+            other.quantity != quantity || ((other.flags & 4) != 0) == sell || market.negDealPrices[other.orderNumber] != price ||
+            RowCodeAt(other, kNegDealSettleCode) != settleCode || Code(other.firmCode, sizeof other.firmCode) != partner ||
+            RowCodeAt(other, kNegDealPartner) != firm) {
+            continue;
+        }
+        const uint64_t otherNumber = other.orderNumber;
+        for (uint64_t filled : {otherNumber, number}) {
+            HOST_NEG_DEAL_ORDER_ROW* found = FindByNumber(market.negDealOrders, filled);
+            found->flags &= ~kOrderActive;
+            found->balance = 0;
+            memcpy(RowBytes(*found, kNegDealAmount), RowBytes(*found, kNegDealValue), sizeof(double));
+            const HOST_NEG_DEAL_ORDER_ROW copy = *found;
+            deliver(1, kNegDealOrderTable, &copy, static_cast<int>(sizeof copy));
+        }
+        return;
+    }
+}
+
 int NextStatus(std::deque<int>& script) {
     if (script.empty()) return 3;
     const int status = script.front();
@@ -126,7 +219,9 @@ int AnswerSentTransactions(SimRowCallback deliver) {
         const int status = NextStatus(answers.orderReplies);
         if (status < 0) continue;
         ++count;
-        Reply(deliver, sent.requestId, status, status == 3 ? answers.nextOrderNumber++ : 0);
+        const uint64_t orderNumber = status == 3 ? answers.nextOrderNumber++ : 0;
+        Reply(deliver, sent.requestId, status, orderNumber);
+        if (orderNumber && answers.negotiatedDeals && form) RegisterNegDealOrder(deliver, sent, *form, orderNumber);
     }
     return count;
 }

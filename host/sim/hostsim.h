@@ -67,6 +67,12 @@ struct SimClosingAnswers {
     std::deque<int> killReplies;
     size_t answered = 0;       // transactions of the market's list already answered
     uint64_t nextOrderNumber = 700001;
+    // The exchange's negotiated deals: an order of a REPO class's form (form id 10006 or 10007) that is
+    // answered done also becomes an active row of table 18, delivered at once (33063); when an active
+    // row is its counter order (same security, quantity, price and settle code, the opposite side, and
+    // each order's partner firm is the other's firm), both are filled and delivered again.
+    bool negotiatedDeals = false;
+    int nextNegDealKey = 1;
 };
 
 // What the simulated terminal answers; tests change it before they drive the module.
@@ -402,6 +408,9 @@ void InstallOutputEntries(HOST_FUNCTION_TABLE& table);
 // kill is a transaction of a form with an order-number field (roles 0xC000). The number answered.
 using SimRowCallback = int (*)(int kind, int tableId, const void* record, int size);
 int AnswerSentTransactions(SimRowCallback deliver);
+
+// "NAME=VALUE" pieces of a transaction text (fields ended by "[]|") by name.
+std::map<std::string, std::string> SplitTransactionText(const std::string& text);
 
 // A negotiated-deal order row as the terminal reports it: sequence number, order number, security,
 // flag word (bit 0 active, bit 1 killed, bit 2 sell), raw quantity and raw balance.

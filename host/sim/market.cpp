@@ -155,6 +155,30 @@ SimTransForm& HostMarket::AddTransaction(const std::string& classCode, int kind,
     return form;
 }
 
+namespace {
+void AddRoleField(SimTransForm& form, const char* name, int roles) { form.AddField(name, 0).field.roleFlags = roles; }
+
+void AddAction(SimTransForm& form, const char* action) {
+    SimTransField& field = form.AddField("ACTION", 0);
+    strncpy(field.field.defaultValue, action, sizeof field.field.defaultValue - 1);
+}
+
+// A negotiated-deal form's fields by role, as the module fills them in.
+void AddNegDealFields(SimTransForm& form, int kind) {
+    static const std::pair<const char*, int> kFields[] = {
+        {"CLASSCODE", 0x800},     {"SECCODE", 0x1},       {"ACCOUNT", 0x1000},       {"CLIENT_CODE", 0x400000},
+        {"PARTNER", 0x1000000},   {"OPERATION", 0x40000}, {"PRICE", 0x10000},        {"QUANTITY", 0x20000},
+        {"SETTLE_CODE", 0x10000000}, {"MATCHREF", 0x20000000}};
+    AddAction(form, "NEW_NEG_DEAL");
+    for (const auto& field : kFields) AddRoleField(form, field.first, field.second);
+    if (kind >= 3) {
+        AddRoleField(form, "REPORATE", 0x4000000);
+        AddRoleField(form, "REPOTERM", 0x8);
+    }
+    if (kind == 3 || kind == 4) AddRoleField(form, "REFUNDRATE", 0x40);
+}
+}  // namespace
+
 SimClass& HostMarket::AddRepoClass(const std::string& code, const std::string& firm, const std::vector<int>& kinds,
                                    bool exchange) {
     AddClass(code, code, firm);
@@ -172,9 +196,16 @@ SimClass& HostMarket::AddRepoClass(const std::string& code, const std::string& f
         SimTransForm& form = AddTransaction(code, k.number, k.flags);
         form.desc.value148 = exchange ? 10007 : 10006;
         form.desc.extra = 1;
+        AddNegDealFields(form, kind);
         if (kind == 4) form.AddField("DISCOUNT", 454);
         SimClass& cls = classes.at(ClassIndex(code));
         cls.row.flags |= k.mask;
+    }
+    if (!kinds.empty()) {
+        SimTransForm& kill = AddTransaction(code, 0, 2);
+        kill.desc.extra = 1;
+        AddAction(kill, "KILL_NEG_DEAL");
+        AddRoleField(kill, "ORDER_KEY", 0x4000);
     }
     SimClass& cls = classes.at(ClassIndex(code));
     cls.row.flags2 |= 0x400;

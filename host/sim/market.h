@@ -351,6 +351,7 @@ struct HostMarket {
     std::map<std::string, std::string> tradeComments;    // entry 321, by the trade's code
     std::vector<HOST_STOP_ORDER_ROW> stopOrders;         // 16
     std::vector<HOST_NEG_DEAL_ORDER_ROW> negDealOrders;  // 18
+    std::map<uint64_t, std::string> negDealPrices;       // the price text of each row of table 18, by order number
     std::map<int, SimRawTable> rawTables;                // any other
 
     // Data behind the lookups.
@@ -439,6 +440,9 @@ struct HostMarket {
     // REPO form) when `exchange`, else 10006; a kind-4 form carries field 454.
     SimClass& AddRepoClass(const std::string& code, const std::string& firm, const std::vector<int>& kinds,
                            bool exchange = false);
+    // The transaction forms of a REPO class name their fields by role: class, security, account, client
+    // code, partner firm, side, price, quantity, settle code, reference, REPO rate, term and refund rate;
+    // the class also has a kill form (flags 2) of negotiated-deal orders by their number.
     HOST_CLASS_PARAM_DESC& AddClassParam(const std::string& classCode, const std::string& name,
                                          const std::string& caption);
     // Changes with every position row added, in any market: lookups indexed over the rows build their

@@ -15,8 +15,12 @@ constexpr int kRoleSec = 0x1, kRoleClass = 0x800, kRoleAccount = 0x1000, kRolePr
 constexpr int kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleClient = 0x400000, kRoleFirm = 0x100000;
 constexpr const char* kFieldSeparator = "[]|";
 
+std::string RowCode(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+}  // namespace
+
 // "NAME=VALUE" pieces of a transaction text by name.
-std::map<std::string, std::string> SplitTransaction(const std::string& text) {
+std::map<std::string, std::string> SplitTransactionText(const std::string& text) {
     std::map<std::string, std::string> fields;
     size_t start = 0;
     while (start < text.size()) {
@@ -29,10 +33,6 @@ std::map<std::string, std::string> SplitTransaction(const std::string& text) {
     }
     return fields;
 }
-
-std::string RowCode(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
-
-}  // namespace
 
 // The client's first money row in the currency, of any tag and kind; a new one of kind 0 when none.
 SimMoneyPosition& HostMarket::MoneyFor(const std::string& firm, const std::string& client, const std::string& currency) {
@@ -52,7 +52,7 @@ int HostMarket::FillSentOrders() {
         if (sent.requestId <= 0 || sent.classIndex < 0 || sent.classIndex >= static_cast<int>(classes.size())) continue;
         const SimClass& cls = classes[sent.classIndex];
         if (sent.position < 0 || sent.position >= static_cast<int>(cls.transactions.size())) continue;
-        const std::map<std::string, std::string> values = SplitTransaction(sent.text);
+        const std::map<std::string, std::string> values = SplitTransactionText(sent.text);
         std::map<int, std::string> byRole;
         for (const SimTransField& field : cls.transactions[sent.position].fields) {
             const std::string name = RowCode(field.field.apiName, sizeof field.field.apiName);

@@ -363,4 +363,120 @@ TEST_F(MoveOrdersWindowTest, AKillTextThatDoesNotFitIsRefusedWithTheOrderNamed) 
     EXPECT_EQ(sim.MessageWindow()[0].text, text);
 }
 
+// The exchange of the simulated terminal answers the pairs the window sends: a done order becomes an
+// active row of the negotiated-deal orders, its counter order fills both; rejections and silence as
+// scripted.
+class MoveOrdersExchangeTest : public MoveOrdersWindowTest {
+protected:
+    void BuildMarket() override {
+        MoveOrdersWindowTest::BuildMarket();
+        sim.Market().classes[0].transactions[0].desc.value148 = 10006;
+        sim.Script().closingAnswers.negotiatedDeals = true;
+    }
+    static int Deliver(int kind, int table, const void* record, int size) {
+        return g_vantrelModule->OnTableRow(kind, table, record, size) ? 1 : 0;
+    }
+    int Answer(std::vector<int> replies = {}, std::vector<int> killReplies = {}) {
+        SimClosingAnswers& answers = sim.Script().closingAnswers;
+        answers.orderReplies.assign(replies.begin(), replies.end());
+        answers.killReplies.assign(killReplies.begin(), killReplies.end());
+        return AnswerSentTransactions(Deliver);
+    }
+    std::string Status(CVantrel_MoveOrdersTbl* table, int number) { return Cell(table, At(number), 22); }
+};
+
+TEST_F(MoveOrdersExchangeTest, SentPairsAreAnsweredFilledRejectedActiveOrLeftWithoutAnswer) {
+    const ORDER_PAIR_KEY filled = AddPair("C1");
+    const ORDER_PAIR_KEY rejected = AddPair("C2");
+    const ORDER_PAIR_KEY silent = AddPair("C3");
+    CVantrel_MoveOrdersTbl* table = NewWindow();
+    ASSERT_NE(table, nullptr);
+    sim.Script().messageBoxAnswers.push_back(IDYES);  // the group confirmation for three clients
+    table->OnWindowCommand(ID_CMD_MO_SEND_TABLE, 0, nullptr);
+    ASSERT_EQ(sim.Market().sentTransactions.size(), 3u);
+    // The first order done, the second rejected, the third without an answer; then the first pair's
+    // mirror, sent on the first order's row, is done and makes the deal.
+    EXPECT_EQ(Answer({3, 2, -1, 3}), 3);
+    ASSERT_EQ(sim.Market().sentTransactions.size(), 4u);
+    EXPECT_NE(sim.Market().sentTransactions[3].text.find("CLIENT_CODE=D1/roll"), std::string::npos);
+    EXPECT_EQ(At(filled.first).GetState(), kMoveOrderFilled);
+    EXPECT_EQ(At(filled.second).GetState(), kMoveOrderFilled);
+    EXPECT_EQ(At(filled.first).GetOrderNumber(), 700001u);
+    EXPECT_EQ(At(filled.second).GetOrderNumber(), 700002u);
+    EXPECT_EQ(At(filled.second).GetLinkedNumber(), 700001u);
+    // The host's rows keep what the window shows of the orders.
+    EXPECT_EQ(At(filled.first).GetClientCode(), "C1");
+    EXPECT_EQ(At(filled.second).GetClientCode(), "D1");
+    EXPECT_EQ(Cell(table, At(filled.second), 8), "L01");
+    EXPECT_EQ(Cell(table, At(filled.first), 19), "MC0001");
+    EXPECT_EQ(Cell(table, At(filled.first), 26), "0");
+    EXPECT_EQ(Status(table, filled.first), LoadResString(IDS_MO_STATE_FILLED));
+    EXPECT_EQ(Status(table, rejected.first), LoadResString(IDS_MO_STATE_REJECTED));
+    EXPECT_EQ(Status(table, rejected.second), "");
+    EXPECT_EQ(Status(table, silent.first), LoadResString(IDS_MO_STATE_SENT));
+    EXPECT_EQ(sim.Market().negDealOrders.size(), 2u);
+}
+
+TEST_F(MoveOrdersExchangeTest, AnOrderWithoutCounterOrderStaysActiveUntilKilled) {
+    // The partner firm enters the counter order itself: the module's order waits for it.
+    const ORDER_PAIR_KEY pair = AddPair("C1");
+    At(pair.first).SetPartner("PF01", "Partner");
+    At(pair.second).SetPartner("PF01", "Partner");
+    CVantrel_MoveOrdersTbl* table = NewWindow();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(Select(table, At(pair.first)));
+    table->OnWindowCommand(ID_CMD_MO_SEND_ORDER, 0, nullptr);
+    // The mirror goes out too, but a partner of another firm never matches it.
+    Answer();
+    EXPECT_EQ(At(pair.first).GetState(), kMoveOrderActive);
+    EXPECT_EQ(At(pair.second).GetState(), kMoveOrderActive);
+    EXPECT_EQ(Status(table, pair.first), LoadResString(IDS_MO_STATE_ACTIVE));
+    ASSERT_TRUE(Select(table, At(pair.first)));
+    EXPECT_TRUE(table->IsCommandEnabled(ID_HOST_KILL_ORDER));
+    table->OnWindowCommand(ID_HOST_KILL_ORDER, 0, nullptr);
+    // The first kill is refused, the second kills: the refusal names the order and its reason.
+    EXPECT_EQ(Answer({}, {4, 3}), 2);
+    EXPECT_EQ(At(pair.first).GetState(), kMoveOrderActive);
+    EXPECT_EQ(At(pair.second).GetState(), kMoveOrderKilled);
+    EXPECT_EQ(Status(table, pair.second), LoadResString(IDS_MO_STATE_KILLED));
+    table->OnWindowCommand(ID_HOST_KILL_ORDER, 0, nullptr);
+    Answer();
+    EXPECT_EQ(At(pair.first).GetState(), kMoveOrderKilled);
+    EXPECT_FALSE(table->IsCommandEnabled(ID_HOST_KILL_ORDER));
+}
+
+TEST_F(MoveOrdersExchangeTest, ExportWritesTheOrdersShownInTheWindow) {
+    const ORDER_PAIR_KEY pair = AddPair("C1");
+    AddPair("C2");
+    CVantrel_MoveOrdersTbl* table = NewWindow();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(Select(table, At(pair.first)));
+    table->OnWindowCommand(ID_CMD_MO_SEND_ORDER, 0, nullptr);
+    Answer();
+    const std::string path = folder.File("orders.txt");
+    sim.Script().chosenFile = path;
+    table->OnWindowCommand(ID_CMD_MO_EXPORT, 0, nullptr);
+    std::vector<std::string> lines;
+    if (FILE* file = fopen(path.c_str(), "r")) {
+        char line[1024];
+        while (fgets(line, sizeof line, file)) lines.push_back(line);
+        fclose(file);
+    }
+    ASSERT_EQ(lines.size(), 4u);
+    // The filled pair is marked sent and executed, the other pair neither.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::vector<std::string> fields;
+        for (size_t start = 0, end; start <= lines[i].size(); start = end + 1) {
+            end = lines[i].find(',', start);
+            if (end == std::string::npos) end = lines[i].size();
+            fields.push_back(lines[i].substr(start, end - start));
+        }
+        ASSERT_GE(fields.size(), 3u);
+        EXPECT_EQ(fields[fields.size() - 3] + fields[fields.size() - 2], i < 2 ? "11" : "00") << lines[i];
+    }
+    // After "Remove all" the window shows nothing and export is off.
+    table->OnWindowCommand(ID_CMD_MO_REMOVE_ALL, 0, nullptr);
+    EXPECT_FALSE(table->IsCommandEnabled(ID_CMD_MO_EXPORT));
+}
+
 }  // namespace

@@ -4,11 +4,15 @@
 // makes the orders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/move_pos_dlg.h"
 #include "core/rollover_engines.h"
+#include "data_store.h"
+#include "framework/host/resources.h"
 #include "framework/support/event_bus.h"
 #include "dialog_probe.h"
 #include "module_fixture.h"
@@ -51,7 +55,7 @@ protected:
         sim.Script().subLanguage = SUBLANG_ENGLISH_US;
         sim.SetTradeDate(tradeDate);
         HostMarket& m = sim.Market();
-        m.AddRepoClass("RPEQ", kFirm, repoKinds);
+        m.AddRepoClass("RPEQ", kFirm, repoKinds, exchangeForms);
         if (withRps) m.AddRepoClass("RPRS", kFirm, {1});
         m.AddFirm("PF1", "Partner", "|RPEQ|");
         m.AddFirm("PF2", "Other", "|TQBR|");
@@ -92,6 +96,7 @@ protected:
     std::string extraIni;
     int tradeDate = 20240311;  // a Monday
     std::vector<int> repoKinds = {3};
+    bool exchangeForms = false;
     bool withRps = false;
 };
 
@@ -298,6 +303,76 @@ TEST_F(MovePosDlgTest, TheOrderMakingRunsTimerIsKilledAtShutDown) {
     EXPECT_TRUE(module->GetRolloverTimers().empty());
     EXPECT_FALSE(KillTimer(nullptr, timer));  // already gone
     module.reset();
+}
+
+// ----- what the terminal may leave open ---------------------------------------------------------------
+
+// The dialog asks the terminal for fresh data only while connected; price data that never comes leaves
+// the dialog working, with nothing asked for the classes.
+TEST_F(MovePosDlgTest, NoFreshDataAskedWhileDisconnectedAndNoPriceDataNeeded) {
+    for (bool connected : {false, true}) {
+        SCOPED_TRACE(connected);
+        sim.Market().connected = connected;
+        sim.ClearCalls();
+        g_checkingRuns = 0;
+        ROLLOVER_PARAMS params = Params(kOrderKindRepo);
+        Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) { Click(hwnd, IDOK); }, IDOK);
+        EXPECT_EQ(connected ? 1u : 0u, sim.CallsTo(host_entry::RequestDataRefresh).size());
+        EXPECT_TRUE(sim.CallsTo(host_entry::RequestSecParams).empty());
+        EXPECT_TRUE(sim.CallsTo(host_entry::RequestClassParam).empty());
+        EXPECT_EQ(1, g_checkingRuns);
+        EXPECT_EQ("R01", params.GetSettleCode1());
+    }
+}
+
+class MovePosDlgRepoMTest : public MovePosDlgTest {
+protected:
+    void SetUp() override {
+        repoKinds = {3, 4};
+        exchangeForms = true;
+        MovePosDlgTest::SetUp();
+    }
+    void DeliverDate(const char* settleCode) {
+        const std::vector<uint8_t> bytes = SettleDateData({"RPEQ"}, settleCode, tradeDate);
+        const SimHostDataRecord record = {876, static_cast<int32_t>(bytes.size()), bytes.data()};
+        module->OnHostData(&record);
+    }
+    SimTransForm& RepoMForm() {
+        for (SimTransForm& form : sim.Market().classes[sim.Market().ClassIndex("RPEQ")].transactions) {
+            if (form.desc.flags == 0x20000000) return form;
+        }
+        throw std::runtime_error("no ORCB REPO form");
+    }
+};
+
+// ORCB REPO on "T0": the settle codes a class offers by its form type and its settle dates, and the
+// start-discount price mode by field 454 of its form. Each case changes the class further.
+TEST_F(MovePosDlgRepoMTest, SettleCodesByDatesAndPriceModesByField454) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> settleCodes;
+        bool viaStartDiscount;
+    } cases[] = {
+        {"an exchange form, no settle dates", [] {}, {"Rb", "T0"}, true},
+        {"dates without Rb", [&] { DeliverDate("T0"); }, {"T0"}, true},
+        {"a date for Rb", [&] { DeliverDate("Rb"); }, {"Rb", "T0"}, true},
+        {"a form without field 454", [&] { RepoMForm().fields.pop_back(); }, {"Rb", "T0"}, false},
+        {"a form of type 10006", [&] { RepoMForm().desc.value148 = 10006; }, {"T0"}, false},
+    };
+    const std::string viaStart = LoadResString(IDS_MPD_PRICE_VIA_START_DISCOUNT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ROLLOVER_PARAMS params = Params(kOrderKindRepoM);
+        Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) {
+            EXPECT_EQ("ORCB REPO", Selected(hwnd, IDC_MPD_CLASSES_MODE));
+            EXPECT_EQ(c.settleCodes, Items(hwnd, IDC_MPD_SETTLE_CODE));
+            const std::vector<std::string> prices = Items(hwnd, IDC_MPD_PRICE_MODE);
+            EXPECT_EQ(c.viaStartDiscount, std::find(prices.begin(), prices.end(), viaStart) != prices.end());
+            Click(hwnd, IDCANCEL);
+        }, IDCANCEL);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+// The rollover orders window in the main job: the user's commands from its context menu ("Send from
+// table", "Kill order", "Export to file"), the exchange's answers to the orders they send (negotiated
+// deals: a done order stands active until its counter order fills both) and the orders' states after.
+#include "runner.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "framework/host/host_api.h"
+#include "hostsim.h"
+#include "platform/vovuv.h"
+
+namespace runner {
+
+namespace {
+
+// Positions of the window's own items in its context menu, the separator counted.
+constexpr int kItemKill = 1;
+constexpr int kItemSendFromTable = 3;
+constexpr int kItemExport = 9;
+
+// The window's title, in the module's Russian (code page 1251) or English.
+bool IsOrdersWindow(const ShownWindow& shown) {
+    return shown.lists.size() <= 1 &&
+           (shown.title == "\xC7\xE0\xFF\xE2\xEA\xE8 \xED\xE0 \xEF\xE5\xF0\xE5\xED\xEE\xF1 \xEF\xEE\xE7\xE8\xF6\xE8\xE9" ||
+            shown.title == "Orders for positions rollover");
+}
+
+std::deque<int> Statuses(const std::string& text) {
+    std::deque<int> statuses;
+    for (const std::string& status : SplitText(text, ',')) {
+        if (!status.empty()) statuses.push_back(atoi(status.c_str()));
+    }
+    return statuses;
+}
+
+// A right click on the line opens the window's context menu (the line becomes the selected one); the
+// item at the position is picked when it is enabled. False when it is not.
+bool PickMenuItem(HostSim& sim, HWND list, int line, int position, Report& report) {
+    HWND window = GetParent(list);
+    HMENU menu = GetHostEntry<host_entry::GetContextMenu>(sim.Functions())();
+    while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
+    LIST_NOTIFY notify = {};
+    notify.list = list;
+    notify.line = line;
+    notify.column = 1;
+    SendMessageA(window, kListNotifyMessage, kListNotifyRightClick, reinterpret_cast<LPARAM>(&notify));
+    char text[256] = {};
+    GetMenuStringA(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+    const UINT state = GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION);
+    const UINT id = GetMenuItemID(menu, position);
+    while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
+    if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED))) {
+        report.Line(std::string("  \"") + text + "\" of line " + std::to_string(line) + " is unavailable");
+        return false;
+    }
+    report.Line(std::string("  \"") + text + "\" of line " + std::to_string(line) + "'s context menu");
+    SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    return true;
+}
+
+}  // namespace
+
+void RunOrdersTableStep(HostSim& sim, PluginHost& host, Report& report, const std::string& args, const std::string& out) {
+    const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());
+    const ShownWindow* shown = nullptr;
+    for (const ShownWindow& w : windows) {
+        if (IsOrdersWindow(w)) shown = &w;
+    }
+    if (!shown || !shown->list) {
+        report.Line("  The rollover orders window is not open");
+        return;
+    }
+    HWND list = shown->list;
+    const std::vector<std::string> f = SplitText(args, ' ');
+    const std::string command = f.empty() ? std::string() : f[0];
+    HostMarket& market = sim.Market();
+    SimClosingAnswers& answers = sim.Script().closingAnswers;
+    answers.negotiatedDeals = true;
+    const size_t from = market.sentTransactions.size();
+    answers.answered = from;
+    std::deque<int> replies, killReplies;
+    if (command == "send") {
+        // "send R,R,...": "Send from table"; the exchange answers the orders in turn (3 done, 2 4 5 6 8 14
+        // rejected, -1 no answer), the counter orders that the module sends on the first rows among them.
+        replies = Statuses(f.size() > 1 ? f[1] : "");
+        answers.orderReplies = replies;
+        if (!PickMenuItem(sim, list, 1, kItemSendFromTable, report)) return;
+    } else if (command == "kill") {
+        // "kill LINE K,K,...": "Kill order" on the line; the exchange answers the kills in turn.
+        killReplies = Statuses(f.size() > 2 ? f[2] : "");
+        answers.killReplies = killReplies;
+        if (!PickMenuItem(sim, list, f.size() > 1 ? atoi(f[1].c_str()) : 1, kItemKill, report)) return;
+    } else if (command == "export") {
+        // "export NAME": "Export to file" into the output folder; the file's lines go to the summary.
+        const std::string path = out + "\\" + (f.size() > 1 ? f[1] : "orders.txt");
+        sim.Script().chosenFile = path;
+        DeleteFileA(path.c_str());
+        const bool picked = PickMenuItem(sim, list, 1, kItemExport, report);
+        sim.Script().chosenFile.clear();
+        if (!picked) return;
+        std::vector<std::string> lines;
+        if (FILE* file = fopen(path.c_str(), "r")) {
+            char line[2048];
+            while (fgets(line, sizeof line, file)) {
+                std::string text = line;
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+                lines.push_back(text);
+            }
+            fclose(file);
+        }
+        report.Line("  " + (f.size() > 1 ? f[1] : std::string("orders.txt")) + " in the output folder: " +
+                    std::to_string(lines.size()) + " lines");
+        for (const std::string& line : lines) report.Line("    " + line);
+    } else {
+        report.Line("  unknown orders window command");
+        return;
+    }
+    if (command != "export") {
+        host.AnswerTransactions();
+        ReportTransactions(report, from, replies, killReplies);
+    }
+    report.Line("  \"" + shown->title + "\" afterwards:");
+    for (const std::string& line : ListLines(list, 23)) report.Line("    " + line);
+}
+
+}  // namespace runner
