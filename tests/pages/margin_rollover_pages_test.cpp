@@ -173,6 +173,13 @@ TEST_F(MarginRolloverPagesTest, SixTradeAccountsAreShownCutReadOnlyAndAllKept) {
     EXPECT_EQ(Key("MoveMarginalAccounts"), "L01, L02, L03, L04, L05, L06");
 }
 
+TEST_F(MarginRolloverPagesTest, SavedWithoutValidationABadAccountListKeepsTheAccounts) {
+    Open("MoveMarginalAccounts=L01,L02\r\n");
+    sheet.SetText(phase1, IDC_MP_ACCOUNTS, "L01, ABCDEFGHIJKLM");
+    sheet.SaveAll();
+    EXPECT_EQ(Key("MoveMarginalAccounts"), "L01, L02");
+}
+
 TEST_F(MarginRolloverPagesTest, ARateChangedOnThePageClearsTheLaunchDialogsLastRateOfThatSide) {
     Open("MoveMarginalRepoRate0=0.05\r\nMoveMarginalRepoRate1=0.04\r\nMoveMarginalRefundRate0=0.01\r\n"
          "LastMoveMarginalRepoRate0=0.07\r\nLastMoveMarginalRepoRate1=0.06\r\nLastMoveMarginalRefundRate0=0.02\r\n"
