@@ -1,5 +1,5 @@
-// The position rollover's "Rollover parameters" and "Classes and instruments" pages over many clients'
-// records: each page's Load with its list filled, a sort of the list flipped by its client column and
+// The position rollover's "Rollover parameters" and "Classes and instruments" pages and the margin
+// rollover's phase-1 "Rollover parameters" page over many clients' records: each page's Load with its list filled, a sort of the list flipped by its client column and
 // back, and its Save into the settings object (the INI file is written by the sheet's last page, which
 // is kept open here). In CPU time, the median and spread of five runs.
 //
@@ -15,6 +15,7 @@
 
 #include "bench_module.h"
 #include "bench_support.h"
+#include "core/rollover_pages/margin_rollover_pages.h"
 #include "core/rollover_pages/rollover_pages.h"
 #include "framework/ui/host_list.h"
 #include "hostsim.h"
@@ -96,10 +97,20 @@ int main(int argc, char** argv) {
     const size_t savedLists = settings.GetClientsSecPriority().size();
     DestroyWindow(classes);
 
+    std::map<std::string, CLIENT_REPO_PARAMS> phaseRecords = records;
+    for (auto& entry : phaseRecords) entry.second.rolloverKind = kMarginPhase1Kind;
+    settings.SetClientsRepoParams(kMarginPhase1Kind, phaseRecords);
+    HWND phase1 = CreateSettingsPage(true, IDD_PHASE1_ROLLOVER_PARAMS_PAGE, sim.MainWindow(), RolloverPhase1Page::DlgProc,
+                                     nullptr);
+    const PageFigures margin = Measure(phase1, IDC_RP_LIST, settings, RolloverPhase1Page::Load, RolloverPhase1Page::Save);
+    const size_t savedMargin = settings.GetClientsRepoParams(kMarginPhase1Kind).size();
+    DestroyWindow(phase1);
+
     printf("rollover_pages_bench clients=%d params_load_ms=%.2f params_sort_ms=%.2f params_save_ms=%.2f "
-           "classes_load_ms=%.2f classes_sort_ms=%.2f classes_save_ms=%.2f\n",
+           "classes_load_ms=%.2f classes_sort_ms=%.2f classes_save_ms=%.2f margin_load_ms=%.2f margin_save_ms=%.2f\n",
            clientCount, rates.load.median * 1e3, rates.sort.median * 1e3, rates.save.median * 1e3,
-           lists.load.median * 1e3, lists.sort.median * 1e3, lists.save.median * 1e3);
+           lists.load.median * 1e3, lists.sort.median * 1e3, lists.save.median * 1e3, margin.load.median * 1e3,
+           margin.save.median * 1e3);
     const std::string size = " (" + std::to_string(clientCount) + " clients)";
     const char* name = "rollover pages";
     bench::Timed(name, "rollover parameters: load with the list filled" + size, rates.load, 1e3, "ms", 200);
@@ -108,10 +119,13 @@ int main(int argc, char** argv) {
     bench::Timed(name, "classes and instruments: load with the list filled" + size, lists.load, 1e3, "ms", 200);
     bench::Timed(name, "classes and instruments: sort flipped and back" + size, lists.sort, 1e3, "ms", 200);
     bench::Timed(name, "classes and instruments: save" + size, lists.save, 1e3, "ms", 200);
-    bench::Counted(name, "clients listed and saved by both pages", rates.listed + lists.listed,
-                   std::to_string(2 * clientCount),
-                   rates.listed == clientCount && lists.listed == clientCount &&
-                       savedRates == static_cast<size_t>(clientCount) && savedLists == static_cast<size_t>(clientCount));
+    bench::Timed(name, "margin rollover phase 1: load with the list filled" + size, margin.load, 1e3, "ms", 200);
+    bench::Timed(name, "margin rollover phase 1: save" + size, margin.save, 1e3, "ms", 200);
+    bench::Counted(name, "clients listed and saved by the three pages", rates.listed + lists.listed + margin.listed,
+                   std::to_string(3 * clientCount),
+                   rates.listed == clientCount && lists.listed == clientCount && margin.listed == clientCount &&
+                       savedRates == static_cast<size_t>(clientCount) && savedLists == static_cast<size_t>(clientCount) &&
+                       savedMargin == static_cast<size_t>(clientCount));
     sim.Reset();
     return bench::Failed() ? 1 : 0;
 }

@@ -454,6 +454,32 @@ int main(int argc, char** argv) {
             }
         } else if (verb == "margintable") {
             RunMarginTableStep(sim, host, report);
+        } else if (verb == "columns") {
+            // "columns W[.L]|C,C,...": list L (from 1, left to right; 1 when not given) of the W-th module
+            // window (from 1) in the order of their titles, only its columns at positions C (0 the first),
+            // e.g. those past what "windows" lists.
+            const size_t bar = args.find('|');
+            const std::string where = args.substr(0, bar);
+            const size_t dot = where.find('.');
+            const size_t window = static_cast<size_t>(atoi(where.c_str()));
+            const size_t listNumber = dot == std::string::npos ? 1 : static_cast<size_t>(atoi(where.c_str() + dot + 1));
+            std::vector<int> columns;
+            for (const std::string& c : SplitText(bar == std::string::npos ? std::string() : args.substr(bar + 1), ',')) {
+                columns.push_back(atoi(c.c_str()));
+            }
+            std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());
+            std::stable_sort(windows.begin(), windows.end(),
+                             [](const ShownWindow& a, const ShownWindow& b) { return a.title < b.title; });
+            if (window < 1 || window > windows.size() || listNumber < 1 || listNumber > windows[window - 1].lists.size()) {
+                report.Line("  no such module window or list: " + where);
+            } else {
+                const ShownWindow& shown = windows[window - 1];
+                const std::vector<std::string> lines = ListColumns(shown.lists[listNumber - 1], columns);
+                const std::string caption = shown.captions[listNumber - 1];
+                report.Line("  \"" + shown.title + "\"" + (caption.empty() ? "" : ", \"" + caption + "\"") + ": " +
+                            std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
+                for (const std::string& line : lines) report.Line("    " + line);
+            }
         } else if (verb == "rollovertable") {
             RunRolloverTableStep(sim, host, report);
         } else if (verb == "orderstable") {

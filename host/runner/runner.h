@@ -99,6 +99,8 @@ struct ShownWindow {
 std::vector<ShownWindow> ModuleWindows(HWND mdiClient);
 // The lines of a list as the user reads them: the header line first, cells joined by " | ".
 std::vector<std::string> ListLines(HWND list, int maxColumns);
+// The same lines with only the columns at those positions (0 the first), in that order.
+std::vector<std::string> ListColumns(HWND list, const std::vector<int>& columns);
 std::string WindowText(HWND window);
 
 // The margin rollover window's orders sent by "Send from table" from the orders list's context menu,

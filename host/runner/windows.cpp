@@ -108,6 +108,21 @@ std::vector<std::string> ListLines(HWND list, int maxColumns) {
 }
 
 
+std::vector<std::string> ListColumns(HWND list, const std::vector<int>& columns) {
+    std::vector<std::string> lines;
+    if (!list) return lines;
+    for (int line = 0; line < GetNRows(list); ++line) {
+        std::string text;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            char cell[256] = {};
+            GetCellText(list, line, columns[i], cell, sizeof cell);
+            text += (i ? " | " : "") + std::string(cell);
+        }
+        lines.push_back(text);
+    }
+    return lines;
+}
+
 void WaitSeconds(int seconds) { WaitMilliseconds(seconds * 1000); }
 
 std::string WindowText(HWND window) {

@@ -6,6 +6,7 @@
 #include "closing/ui/closing_pages.h"
 #include "core/discounts_schema_page.h"
 #include "core/margin_call_pages.h"
+#include "core/rollover_pages/margin_rollover_pages.h"
 #include "core/rollover_pages/rollover_pages.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
@@ -130,13 +131,13 @@ const PageSpec kPages[] = {
     {24, IDS_PAGE_TEMPLATES, 186, Gate::Always, &kCloseTemplates, nullptr, false},
     {24, IDS_PAGE_ORDER_PARAMS, 145, Gate::Always, &kCloseOrderParams, nullptr, false},
     {24, IDS_PAGE_FX_MARKET_PARAMS, 168, Gate::Always, &kFxMarketParams, nullptr, false},
-    {0, IDS_PAGE_MARGIN_ROLLOVER, 205, Gate::Stock, nullptr, nullptr, true},                       // 28
+    {0, IDS_PAGE_MARGIN_ROLLOVER, 205, Gate::Stock, &kMarginRolloverPage, nullptr, true},          // 28
     {28, IDS_PAGE_PHASE_1, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, true},          // 29
-    {29, IDS_PAGE_ROLLOVER_PARAMS, 159, Gate::Stock, nullptr, nullptr, true},
-    {29, IDS_PAGE_ORDER_PARAMS, 203, Gate::Stock, nullptr, nullptr, true},
+    {29, IDS_PAGE_ROLLOVER_PARAMS, 159, Gate::Stock, &kRolloverPhase1Page, nullptr, true},
+    {29, IDS_PAGE_ORDER_PARAMS, 203, Gate::Stock, &kRolloverPhase1OrdersPage, nullptr, true},
     {28, IDS_PAGE_PHASE_2, IDD_SETTINGS_GROUP_PAGE, Gate::Group, nullptr, nullptr, true},          // 32
-    {32, IDS_PAGE_ROLLOVER_PARAMS, 163, Gate::Stock, nullptr, nullptr, true},
-    {32, IDS_PAGE_ORDER_PARAMS, 204, Gate::Stock, nullptr, nullptr, true},
+    {32, IDS_PAGE_ROLLOVER_PARAMS, 163, Gate::Stock, &kRolloverPhase2Page, nullptr, true},
+    {32, IDS_PAGE_ORDER_PARAMS, 204, Gate::Stock, &kRolloverPhase2OrdersPage, nullptr, true},
     {0, IDS_PAGE_DATA_STORAGE, 125, Gate::Always, &kDataStoragePage, nullptr, false},
 };
 constexpr int kPageCount = static_cast<int>(sizeof kPages / sizeof kPages[0]);
@@ -192,7 +193,10 @@ int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* setti
         // The root and the two market-type groups under "Sending margin calls" are handed no settings.
         page.context = group && spec.parent <= 1 ? nullptr : settings;
         page.parent = spec.parent >= 0 ? windows[spec.parent] : nullptr;
-        page.window = CreateSettingsPage(available, templateId, request.window,
+        // The margin rollover's group page keeps its own procedure on a closed market: its comment flags
+        // live in it.
+        const bool ownProcedure = available || spec.feature == &kMarginRolloverPage;
+        page.window = CreateSettingsPage(ownProcedure, templateId, request.window,
                                          spec.feature ? spec.feature->procedure : nullptr, spec.images);
         if (!page.window) {
             missing[i] = true;
