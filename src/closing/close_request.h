@@ -2,8 +2,6 @@
 // confirmed the cancellation of each of its active orders that the closing run asked to cancel.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <list>
 #include <map>
@@ -41,10 +39,10 @@ public:
 
     int32_t GetId() const { return m_id; }
     const CLOSE_REQUEST_CLIENTS& GetClients() const { return m_clients; }
-    bool OnEvent(int eventId, INT_PTR a, INT_PTR b);
+    bool OnEvent(int eventId, intptr_t a, intptr_t b);
 
 private:
-    static bool EventCallback(void* subscriber, int eventId, INT_PTR a, INT_PTR b, INT_PTR c);
+    static bool EventCallback(void* subscriber, int eventId, intptr_t a, intptr_t b, intptr_t c);
     bool Complete(int32_t tableId, int32_t key);
     void OnRejected(int32_t requestId);
     // Removes one pending item from both indexes and its client's list; sends the client's orders when

@@ -3,8 +3,6 @@
 // entries of the dialog's list of planned orders with the money amounts the host computes for them.
 #pragma once
 
-#include <windows.h>
-
 #include <functional>
 #include <map>
 #include <set>

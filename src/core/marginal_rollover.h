@@ -9,8 +9,6 @@
 // One object per run, on the host's user-interface thread: construct, fill, Run once, take the results.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <map>
 #include <set>

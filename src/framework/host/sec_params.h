@@ -2,8 +2,6 @@
 // host's current parameter of that name, else a fixed default. Names are passed exactly as written.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <string>
 
@@ -16,9 +14,9 @@ int GetSecScale(int secIndex);
 int GetQtyScale(int secIndex);
 int GetSecType(int secIndex);
 // False when neither the row nor the host has the value; `flag` goes to the host's typed request.
-bool GetCouponPeriod(int secIndex, int16_t* period, BYTE flag = 0);
-bool GetCouponValue(int secIndex, double* value, BYTE flag = 0);
-bool GetNextCoupon(int secIndex, int32_t* date, BYTE flag = 0);
+bool GetCouponPeriod(int secIndex, int16_t* period, uint8_t flag = 0);
+bool GetCouponValue(int secIndex, double* value, uint8_t flag = 0);
+bool GetNextCoupon(int secIndex, int32_t* date, uint8_t flag = 0);
 
 // Named parameter only; a missing parameter gives 0.
 int GetLot(int secIndex);  // 1 unless the host gives a positive lot

@@ -3,10 +3,10 @@
 // subscriber that handles the event.
 #pragma once
 
-#include <windows.h>
+#include <cstdint>
 
 // True when the subscriber handled the event; the firing then ends.
-using EventCallback = bool (*)(void* subscriber, int eventId, INT_PTR a, INT_PTR b, INT_PTR c);
+using EventCallback = bool (*)(void* subscriber, int eventId, intptr_t a, intptr_t b, intptr_t c);
 
 struct EVENT_SUBSCRIBER {
     void* subscriber;
@@ -20,4 +20,4 @@ void SubscribeEvent(int eventId, void* subscriber, EventCallback callback);
 void UnsubscribeEvent(int eventId, void* subscriber);
 void UnsubscribeAllEvents(void* subscriber);
 // True when a subscriber handled the event; false without a bus or subscribers.
-bool FireEvent(int eventId, INT_PTR a, INT_PTR b, INT_PTR c);
+bool FireEvent(int eventId, intptr_t a, intptr_t b, intptr_t c);
