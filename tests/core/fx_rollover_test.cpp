@@ -1,17 +1,21 @@
 // The FX rollover engine over the simulated terminal: a client short of dollars rolled over in two steps
 // against its roubles (all of it, or what its funds allow with the rest reported), one step with and
 // without small lots, unknown base prices and unset values refused, a rouble commission that cannot be
-// covered, and the terminal's answers to the box about existing orders.
+// covered, and the terminal's answers to the box about existing orders; the partner's organisation name,
+// rouble fees and the trade account chosen.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/fx_rollover/fx_rollover.h"
 #include "core/rollover_orders.h"
 #include "data_store.h"
+#include "framework/support/text_utils.h"
 #include "module_fixture.h"
 #include "model/positions.h"
+#include "rollover/fx/fx_prices.h"
 
 namespace {
 
@@ -27,8 +31,8 @@ protected:
         sim.Script().language = LANG_ENGLISH;
         sim.Script().subLanguage = SUBLANG_ENGLISH_US;
         m.AddFirm("MC0002", "Partner Bank");
-        m.AddClass("CNGD", "Currency deals", kFirm);
-        m.AddClass("CNGD_SU", "Currency deals, small lots", kFirm);
+        m.AddFxClass("CNGD", "Currency deals", kFirm);
+        m.AddFxClass("CNGD_SU", "Currency deals, small lots", kFirm, true);
         swap = Swap("CNGD", "USD000TODTOM", 1, 0);
         m.SetSecParam(swap, "BASEPRICE", 90);
         m.SetSecParamText(swap, "SETTLECODE", "TODTOM");
@@ -102,6 +106,25 @@ protected:
         order.SetClientCode("C1");
         order.SetPrice(price);
         return order;
+    }
+
+    // The groups that the client's money position in the currency makes, as the run hands them on.
+    CLIENT_MOVE_ORDERS_LIST Roll(const FX_ROLLOVER_PARAMS& params, const char* client = "C1", bool* done = nullptr,
+                                 std::string* message = nullptr) {
+        CLIENT_MOVE_ORDERS_LIST groups;
+        const CVantrel_MarginRow* row = FindMarginRow(kFirm, client, kTag, 0);
+        EXPECT_NE(row, nullptr);
+        if (!row) return groups;
+        const auto moneyRows = CollectClientMoneyAssets(*row, row->GetTag(), row->GetKind());
+        std::string text;
+        bool rolled = true;
+        for (const auto& entry : moneyRows) {
+            if (!SameCurrencyCode(entry.second.currency, params.GetCurrency())) continue;
+            rolled &= RollOverFxPosition(params, *row, entry.second, moneyRows, "Partner Bank", "ACC1", text, groups);
+        }
+        if (done) *done = rolled;
+        if (message) *message = text;
+        return groups;
     }
 
     int swap = -1;
@@ -305,5 +328,156 @@ TEST_F(FxExistingOrdersTest, RefusedKillLeavesTheClientWithoutNewOrders) {
     EXPECT_TRUE(Stored().empty());
     EXPECT_TRUE(Said("no new orders are prepared for the client"));
 }
+
+// ----- what the terminal tells of partners, small lots and fees -----------------------------------------
+
+TEST_F(FxRolloverTest, OrdersNameThePartnerByItsOrganisation) {
+    Pass();
+    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_EQ(storage->GetMoveOrders().size(), 2u);
+    for (auto& entry : storage->GetMoveOrders()) {
+        EXPECT_EQ(entry.second.GetPartnerCode(), "MC0002");
+        EXPECT_STREQ(entry.second.GetPartnerName(), "Partner Bank");
+    }
+}
+
+// Two steps with the small-lot class: whole lots of the main swap first, the rest in small lots.
+class FxTwoStepSmallLotsTest : public FxRolloverTest {
+protected:
+    void SetUp() override {
+        Begin("[VantrelFX]\r\nUseTwoStepSchema=1\r\nCheckTags=EQTV\r\nUseRolloverFxFractQtyClass=1\r\n"
+              "RolloverFxFractQtyClassCode=CNGD_SU\r\n");
+    }
+    void BuildMarket() override {
+        FxRolloverTest::BuildMarket();
+        sim.Market().securities[swap].row.lotSize = 1000;
+        sim.Market().moneyPositions[0].row.values[2] = -150000;    // -1 500.00 dollars
+        sim.Market().moneyPositions[1].row.values[2] = 100000000;  // 1 000 000.00 roubles
+        small = Swap("CNGD_SU", "USD000TODTOM", 1, 2);
+        sim.Market().SetSecParam(small, "BASEPRICE", 90);
+    }
+    int small = -1;
+};
+
+TEST_F(FxTwoStepSmallLotsTest, WholeLotsThenTheRestInTheSmallLotClass) {
+    Pass();
+    bool done = false;
+    CLIENT_MOVE_ORDERS_LIST groups = Roll(Params(true), "C1", &done);
+    ASSERT_TRUE(done);
+    ASSERT_EQ(groups.size(), 1u);
+    std::list<MOVE_ORDER_PAIR>& pairs = groups.front().pairs;
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs.front().first.GetSecurityIndex(), swap);
+    EXPECT_EQ(pairs.front().first.GetQuantity().second, 1);  // one lot of 1000, rounded down
+    EXPECT_EQ(pairs.back().first.GetSecurityIndex(), small);
+    EXPECT_EQ(pairs.back().first.GetQuantity().second, 50000);  // 500.00
+}
+
+// The terminal charges the fee of a currency swap in roubles on the value of its units: an order that
+// spends all the client's roubles leaves none for its fee, so the funds are narrowed by it.
+TEST_F(FxRolloverTest, RoubleFeeNarrowsTheFunds) {
+    sim.Market().currencyFeeRate = 0.001;
+    Pass();
+    bool done = false;
+    CLIENT_MOVE_ORDERS_LIST groups = Roll(Params(), "C1", &done);
+    ASSERT_TRUE(done);
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups.front().pairs.size(), 1u);
+    CVantrel_MoveOrder& order = groups.front().pairs.front().first;
+    // 600 dollars would cost all 54 000 roubles and 54 of fee; 599 cost 53 910 and 53.91.
+    EXPECT_EQ(order.GetQuantity().second, 599);
+    EXPECT_NEAR(order.GetCommission(), 53.91, 1e-9);
+}
+
+struct FeeCase {
+    const char* name;
+    const char* base;
+    const char* quote;
+    int lot;
+    int qtyDecimals;
+    const char* priceParam;  // "BASEPRICE" or "LAST"
+    double price;
+    double dollarRate;  // USD into RUB, 0: none
+    int64_t raw;
+    double fee;
+};
+
+class FxFeeTest : public FxRolloverTest, public testing::WithParamInterface<FeeCase> {};
+
+TEST_P(FxFeeTest, IsChargedInRoublesOnTheUnitsValue) {
+    const FeeCase& c = GetParam();
+    sim.Market().currencyFeeRate = 0.001;
+    if (c.dollarRate != 0) sim.Market().crossRates.push_back({"USD", "RUB", c.dollarRate});
+    SimSecurity& sec = sim.Market().AddCurrencySwap("CNGD", "PAIR", c.base, c.quote, c.lot, 20240311, 20240312);
+    sec.row.qtyScale = static_cast<uint16_t>(c.qtyDecimals);
+    const int index = sim.Market().SecIndex("CNGD", "PAIR");
+    sim.Market().SetSecParam(index, c.priceParam, c.price);
+    CVantrel_MoveOrder order(kRolloverFx, 1, 3, 1, 0, index, -1);
+    order.SetFirmCode(kFirm);
+    order.SetClientCode("C1");
+    order.SetPrice(0.5);
+    order.SetQuantity(static_cast<double>(c.raw), true);
+    EXPECT_NEAR(order.CalcCommission(false), c.fee, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fees, FxFeeTest,
+    testing::Values(FeeCase{"RoubleQuote", "USD", "RUB", 1, 0, "BASEPRICE", 90, 0, 100, 9},
+                    FeeCase{"LotsAndDecimals", "USD", "RUB", 10, 2, "BASEPRICE", 90, 0, 150, 1.35},
+                    FeeCase{"LastWithoutBasePrice", "USD", "RUB", 1, 0, "LAST", 91, 0, 100, 9.1},
+                    FeeCase{"DollarQuoteAtItsCrossRate", "EUR", "USD", 1, 0, "BASEPRICE", 1.1, 90, 100, 9.9},
+                    FeeCase{"DollarQuoteWithoutCrossRate", "EUR", "USD", 1, 0, "BASEPRICE", 1.1, 0, 100, 0}),
+    [](const testing::TestParamInfo<FeeCase>& info) { return std::string(info.param.name); });
+
+// ----- the trade account of a client's orders -----------------------------------------------------------
+
+struct AccountCase {
+    const char* name;
+    bool autoSelect;
+    bool fxPosition;  // besides a share position on "L01": a position in the dollar swap on "FX01"
+    bool tagged;      // the terminal holds the swap position under the client's tag
+    const char* account;
+};
+
+class FxAccountTest : public FxRolloverTest, public testing::WithParamInterface<AccountCase> {
+protected:
+    void BuildMarket() override {
+        FxRolloverTest::BuildMarket();
+        const AccountCase& c = GetParam();
+        HostMarket& m = sim.Market();
+        m.AddClass("TQBR", "Shares", kFirm);
+        m.AddSecurity("TQBR", "SBER");
+        if (std::string(c.name) == "NoPositions") return;
+        m.AddDepoPosition(kFirm, "C1", "L01", "SBER", 0, 10);
+        if (c.fxPosition) m.AddDepoPosition(kFirm, "C1", "FX01", "USD000TODTOM", 0, 10);
+        if (c.tagged) m.SetTradeLimitKind(kFirm, "C1", "CNGD", "USD000TODTOM", 0, kTag);
+    }
+};
+
+// With "Auto select" the account of the client's position in a currency-market class under its tag,
+// else the account of its first position; none without positions, and the run then says so.
+TEST_P(FxAccountTest, IsTheRecordsOrThatOfTheFxPosition) {
+    const AccountCase& c = GetParam();
+    Pass();
+    FX_ROLLOVER_PARAMS params = Params();
+    params.SetAutoSelectAccount(c.autoSelect);
+    const std::set<std::string> classes = CollectFxClassCodes();
+    EXPECT_EQ(classes, (std::set<std::string>{"CNGD", "CNGD_SU"}));
+    const CVantrel_MarginRow* row = FindMarginRow(kFirm, "C1", kTag, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(ChooseFxTradeAccount(params, *row, c.autoSelect ? &classes : nullptr), c.account);
+    if (*c.account) return;
+    ASSERT_TRUE(RunFxRollover(params));
+    EXPECT_TRUE(Stored().empty());
+    EXPECT_TRUE(Said("Not found compatible trade account"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, FxAccountTest,
+                         testing::Values(AccountCase{"RecordsOwn", false, true, true, "ACC1"},
+                                         AccountCase{"FxPosition", true, true, true, "FX01"},
+                                         AccountCase{"FxPositionUnderAnotherTag", true, true, false, "L01"},
+                                         AccountCase{"NoFxPosition", true, false, false, "L01"},
+                                         AccountCase{"NoPositions", true, false, false, ""}),
+                         [](const testing::TestParamInfo<AccountCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
