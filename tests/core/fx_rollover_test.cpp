@@ -2,7 +2,8 @@
 // against its roubles (all of it, or what its funds allow with the rest reported), one step with and
 // without small lots, unknown base prices and unset values refused, a rouble commission that cannot be
 // covered, and the terminal's answers to the box about existing orders; the partner's organisation name,
-// rouble fees and the trade account chosen.
+// rouble fees, the trade account chosen, and a table of two-step runs with small lots and the clearing
+// part.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -479,5 +480,144 @@ INSTANTIATE_TEST_SUITE_P(Accounts, FxAccountTest,
                                          AccountCase{"NoFxPosition", true, false, false, "L01"},
                                          AccountCase{"NoPositions", true, false, false, ""}),
                          [](const testing::TestParamInfo<AccountCase>& info) { return std::string(info.param.name); });
+
+// ----- the two-step schema: own funds of both steps, small lots, then the clearing part ----------------
+
+struct PairWanted {
+    const char* instrument;  // "main0", "small0" or "main1"
+    int step;
+    int64_t raw;
+    bool sell;
+};
+
+struct TwoStepCase {
+    const char* name;
+    const char* currency;  // rolled over
+    int clientType;
+    bool clearingFirst;  // the clearing part is kept for last
+    double dollars, roubles, roublesInClearing, euros;
+    bool secondStep;  // a dollar/euro swap, lot 1
+    bool smallLots;   // of the first step, 2 quantity decimals
+    int lot;          // of the first step's dollar swap
+    double feeRate;   // of the terminal's rouble fees
+    std::vector<PairWanted> pairs;
+    double firstCommission;  // of the first pair's client order
+    bool restReported;
+};
+
+class FxTwoStepTable : public FxRolloverTest, public testing::WithParamInterface<TwoStepCase> {
+protected:
+    void SetUp() override {
+        const TwoStepCase& c = GetParam();
+        Begin(std::string("[VantrelFX]\r\nUseTwoStepSchema=1\r\nCheckTags=EQTV\r\nPartner=MC0002\r\n") +
+              "RolloverFxFirstByClearingRquirements=" + (c.clearingFirst ? "1" : "0") +
+              "\r\nUseRolloverFxFractQtyClass=1\r\nRolloverFxFractQtyClassCode=CNGD_SU\r\n");
+    }
+    void BuildMarket() override {
+        const TwoStepCase& c = GetParam();
+        HostMarket& m = sim.Market();
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        m.AddFirm("MC0002", "Partner Bank");
+        m.AddFxClass("CNGD", "Currency deals", kFirm);
+        m.AddFxClass("CNGD_SU", "Currency deals, small lots", kFirm, true);
+        swap = Swap("CNGD", "USD000TODTOM", c.lot, 0);
+        small = Swap("CNGD_SU", "USD000TODTOM", 1, 2);
+        m.AddCurrencySwap("CNGD", "USDEUR_TOM", "USD", "EUR", 1, 20240312, 20240313);
+        euroSwap = m.SecIndex("CNGD", "USDEUR_TOM");
+        for (int index : {swap, small}) m.SetSecParam(index, "BASEPRICE", 90);
+        m.SetSecParam(euroSwap, "BASEPRICE", 0.9);
+        m.currencyFeeRate = c.feeRate;
+        AddFxClient("C1", c.dollars, c.roubles, c.clientType);
+        m.moneyPositions[1].row.values[3] = static_cast<int64_t>(c.roublesInClearing * 100);
+        if (c.euros != 0) m.AddMoneyPosition(kFirm, "C1", kTag, "EUR", 0, c.euros);
+    }
+    FX_ROLLOVER_PARAMS TableParams() {
+        const TwoStepCase& c = GetParam();
+        FX_ROLLOVER_PARAMS params = Params(c.smallLots);
+        params.SetCurrency(c.currency);
+        params.SetStepEnabled(1, c.secondStep);
+        params.SetStepInstruments(1, "USDEUR_TOM", "");
+        for (int step = 0; step < 2; ++step) {
+            for (int side = 0; side < 2; ++side) {
+                params.SetStepValue1(step, side, 0.0125);
+                params.SetStepValue2(step, side, -0.05);
+            }
+        }
+        return params;
+    }
+    int Instrument(const std::string& name) const {
+        return name == "main0" ? swap : name == "small0" ? small : euroSwap;
+    }
+    int small = -1, euroSwap = -1;
+};
+
+TEST_P(FxTwoStepTable, MakesThePairsInTheirOrder) {
+    const TwoStepCase& c = GetParam();
+    Pass();
+    bool done = false;
+    CLIENT_MOVE_ORDERS_LIST groups = Roll(TableParams(), "C1", &done);
+    ASSERT_TRUE(done);
+    if (groups.empty()) groups.emplace_back(FIRM_CLIENT(kFirm, "C1"));
+    std::list<MOVE_ORDER_PAIR>& pairs = groups.front().pairs;
+    ASSERT_EQ(pairs.size(), c.pairs.size());
+    size_t i = 0;
+    for (MOVE_ORDER_PAIR& pair : pairs) {
+        const PairWanted& wanted = c.pairs[i++];
+        SCOPED_TRACE(wanted.instrument);
+        EXPECT_EQ(pair.first.GetSecurityIndex(), Instrument(wanted.instrument));
+        EXPECT_EQ(pair.value, wanted.step);
+        EXPECT_EQ(pair.first.GetQuantity().second, wanted.raw);
+        EXPECT_EQ(pair.followUp.GetQuantity().second, wanted.raw);
+        EXPECT_EQ(pair.first.IsSell(), wanted.sell);
+        EXPECT_EQ(pair.followUp.IsSell(), !wanted.sell);
+        EXPECT_EQ(pair.followUp.GetClientCode(), "DONOR");
+    }
+    if (!pairs.empty()) EXPECT_NEAR(pairs.front().first.GetCommission(), c.firstCommission, 1e-9);
+    EXPECT_EQ(Said("Not enough assets for complete rollover"), c.restReported);
+}
+
+// At 90 roubles (0.9 euros) to the dollar. Own funds go first: the main swaps of both steps, then the
+// small lots, then the part of the roubles due in clearing, which joins a pair of the same swap.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FxTwoStepTable,
+    testing::Values(
+        // Client type 4 keeps 36 000 of its 90 000 roubles for clearing: 600 dollars from its own funds,
+        // the other 400 from the clearing part joining that pair.
+        TwoStepCase{"ClearingPartJoinsThePairOfItsSwap", "USD", 4, true, -1000, 90000, 36000, 0, false, false, 1, 0,
+                    {{"main0", 0, 1000, true}}, 0, false},
+        // With rouble fees each part leaves room for its own fee; the joined pair pays the fee of all it holds.
+        TwoStepCase{"FeesOfTheOwnAndTheClearingPart", "USD", 4, true, -1000, 90000, 36000, 0, false, false, 1, 0.001,
+                    {{"main0", 0, 998, true}}, 89.82, true},
+        // All the funds are due in clearing (more than the client holds): the clearing part alone, a new pair.
+        TwoStepCase{"OnlyTheClearingPart", "USD", 5, true, -1000, 54000, 90000, 0, false, false, 1, 0,
+                    {{"main0", 0, 600, true}}, 0, true},
+        // 1 000 of own dollars cover one lot, the small lots have nothing left, and the clearing part of
+        // 500 dollars cannot buy a whole lot of 1000.
+        TwoStepCase{"ClearingPartBuysWholeLotsOnly", "USD", 4, true, -1500, 135000, 45000, 0, false, true, 1000, 0,
+                    {{"main0", 0, 1, true}}, 0, true},
+        // A client of type 2 has no clearing part: all its roubles (balance and incoming) are its own.
+        TwoStepCase{"NoClearingPartForOtherClientTypes", "USD", 2, true, -1500, 90000, 45000, 0, false, true, 1000, 0,
+                    {{"main0", 0, 1, true}, {"small0", 0, 50000, true}}, 0, false},
+        // Without the option the same client spends the roubles due in clearing as its own.
+        TwoStepCase{"ClearingOptionOff", "USD", 4, false, -1500, 135000, 45000, 0, false, true, 1000, 0,
+                    {{"main0", 0, 1, true}, {"small0", 0, 50000, true}}, 0, false},
+        // The first swap covers the whole position: the small lots and the second step make nothing.
+        TwoStepCase{"FirstOrderCoversAll", "USD", 2, false, -1000, 1000000, 0, 1000, true, true, 1, 0,
+                    {{"main0", 0, 1000, true}}, 0, false},
+        // One lot, then 100 dollars for the client's 90 euros in the second step, then the small lots:
+        // the step-0 small-lot pair is listed before the step-1 pair made earlier.
+        TwoStepCase{"FirstStepPairsComeFirst", "USD", 2, false, -1500, 1000000, 0, 90, true, true, 1000, 0,
+                    {{"main0", 0, 1, true}, {"small0", 0, 40000, true}, {"main1", 1, 100, true}}, 0, false},
+        TwoStepCase{"SecondStepDisabled", "USD", 2, false, -1500, 1000000, 0, 90, false, true, 1000, 0,
+                    {{"main0", 0, 1, true}, {"small0", 0, 50000, true}}, 0, false},
+        // The main lot spends 90 000 of the 100 000 roubles (the swap has no face value: it counts as 1),
+        // so the small lots get what is left, not the same roubles again.
+        TwoStepCase{"SmallLotsSpendWhatTheLotLeft", "USD", 2, false, -1500, 100000, 0, 0, false, true, 1000, 0,
+                    {{"main0", 0, 1, true}, {"small0", 0, 11111, true}}, 0, true},
+        // Short of roubles against 600 dollars: the client buys the swap (side 0) for 54 000 roubles.
+        TwoStepCase{"RoublesAgainstDollars", "RUB", 2, false, 600, -90000, 0, 0, false, true, 1, 0,
+                    {{"main0", 0, 600, false}}, 0, true}),
+    [](const testing::TestParamInfo<TwoStepCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
