@@ -526,6 +526,9 @@ struct HostMarket {
     int SecIndex(const std::string& classCode, const std::string& secCode) const;
     int TradeAccountIndex(const std::string& firm, const std::string& code) const;
     SimClient* FindClient(const std::string& firm, const std::string& code);
+    // The first client of any firm with the code; null when none. Found through an index that follows
+    // the list, as the terminal's own lookup is.
+    const SimClient* FindClientByCode(const std::string& code) const;
     const SimSecParam* FindSecParam(int secIndex, const char* name) const;
     int CurrencyDecimals(const std::string& currency) const;
     double CrossRate(const std::string& from, const std::string& to) const;
@@ -553,4 +556,6 @@ private:
     mutable std::map<std::string, size_t> m_marginIndex;
     mutable std::map<std::string, size_t> m_ownerIndex;
     mutable size_t m_ownersIndexed = 0;
+    mutable std::map<std::string, size_t> m_clientIndex;
+    mutable size_t m_clientsIndexed = 0;
 };
