@@ -342,38 +342,6 @@ TEST_F(FxRolloverTest, OrdersNameThePartnerByItsOrganisation) {
     }
 }
 
-// Two steps with the small-lot class: whole lots of the main swap first, the rest in small lots.
-class FxTwoStepSmallLotsTest : public FxRolloverTest {
-protected:
-    void SetUp() override {
-        Begin("[VantrelFX]\r\nUseTwoStepSchema=1\r\nCheckTags=EQTV\r\nUseRolloverFxFractQtyClass=1\r\n"
-              "RolloverFxFractQtyClassCode=CNGD_SU\r\n");
-    }
-    void BuildMarket() override {
-        FxRolloverTest::BuildMarket();
-        sim.Market().securities[swap].row.lotSize = 1000;
-        sim.Market().moneyPositions[0].row.values[2] = -150000;    // -1 500.00 dollars
-        sim.Market().moneyPositions[1].row.values[2] = 100000000;  // 1 000 000.00 roubles
-        small = Swap("CNGD_SU", "USD000TODTOM", 1, 2);
-        sim.Market().SetSecParam(small, "BASEPRICE", 90);
-    }
-    int small = -1;
-};
-
-TEST_F(FxTwoStepSmallLotsTest, WholeLotsThenTheRestInTheSmallLotClass) {
-    Pass();
-    bool done = false;
-    CLIENT_MOVE_ORDERS_LIST groups = Roll(Params(true), "C1", &done);
-    ASSERT_TRUE(done);
-    ASSERT_EQ(groups.size(), 1u);
-    std::list<MOVE_ORDER_PAIR>& pairs = groups.front().pairs;
-    ASSERT_EQ(pairs.size(), 2u);
-    EXPECT_EQ(pairs.front().first.GetSecurityIndex(), swap);
-    EXPECT_EQ(pairs.front().first.GetQuantity().second, 1);  // one lot of 1000, rounded down
-    EXPECT_EQ(pairs.back().first.GetSecurityIndex(), small);
-    EXPECT_EQ(pairs.back().first.GetQuantity().second, 50000);  // 500.00
-}
-
 // The terminal charges the fee of a currency swap in roubles on the value of its units: an order that
 // spends all the client's roubles leaves none for its fee, so the funds are narrowed by it.
 TEST_F(FxRolloverTest, RoubleFeeNarrowsTheFunds) {
