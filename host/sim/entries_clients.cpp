@@ -22,12 +22,7 @@ std::string Pointer(const void* p) {
 // A code the terminal does not have is no answer at all.
 bool CopyCode(const std::string& code, char* buffer, int size) { return !code.empty() && CopyText(code, buffer, size); }
 
-const SimClient* ClientByCode(const char* code) {
-    for (const auto& client : Market().clients) {
-        if (client.code == Str(code)) return &client;
-    }
-    return nullptr;
-}
+const SimClient* ClientByCode(const char* code) { return Market().FindClientByCode(Str(code)); }
 
 void SetEntries(HOST_INDEX_SET* set, const std::vector<int>& entries) {
     Sim().Free(set->entries);

@@ -110,7 +110,12 @@ int Entry289_CalcOrderCommission(int reserved, const char* firm, const char* cla
                           Text(client) + "|" + Text(account) + "|" + numbers + "|" + (first ? "first" : "null") + "|" +
                           std::to_string(lastFlag) + "|" + (second ? "second" : "null"));
     if (Sim().Script().commissionFails) return 0;
-    if (fee) *fee = std::fabs(price * static_cast<double>(quantity)) * Market().commissionRate;
+    HostMarket& market = Market();
+    if (market.currencyFeeRate != 0 && market.CurrencyPairFee(market.SecIndex(Text(classCode), Text(secCode)),
+                                                              quantity, fee)) {
+        return 1;
+    }
+    if (fee) *fee = std::fabs(price * static_cast<double>(quantity)) * market.commissionRate;
     return 1;
 }
 

@@ -1,5 +1,7 @@
 // The simulated terminal's FX instruments: currency pairs with their linked first legs, and the limit
 // kind and tag under which a client trades them.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "market.h"
@@ -19,6 +21,15 @@ constexpr int kCrossRateFlag = 0x2000;
 constexpr size_t kBaseOffset = 455;
 constexpr size_t kQuoteOffset = 460;
 const char kLegClass[] = "FXLEGS";
+constexpr int16_t kFxClassType = 7;
+constexpr int64_t kSmallLotsFlag = 2;
+
+bool IsRouble(const std::string& code) {
+    for (const char* name : {"RUR", "RUB", "SUR"}) {
+        if (_stricmp(code.c_str(), name) == 0) return true;
+    }
+    return false;
+}
 
 void PutText(uint8_t* bytes, size_t size, const std::string& text) {
     memset(bytes, 0, size);
@@ -106,6 +117,30 @@ SimSecurity& HostMarket::AddCurrencySwap(const std::string& classCode, const std
     memcpy(second + kLinkedKindOffset, &kSecondLeg, sizeof kSecondLeg);
     memcpy(second + kLinkedDateOffset, &secondDate, sizeof secondDate);
     return securities[static_cast<size_t>(index)];
+}
+
+SimClass& HostMarket::AddFxClass(const std::string& code, const std::string& name, const std::string& firm,
+                                  bool smallLots) {
+    SimClass& cls = AddClass(code, name, firm);
+    cls.row.type = kFxClassType;
+    if (smallLots) cls.row.flags |= kSmallLotsFlag;
+    return cls;
+}
+
+bool HostMarket::CurrencyPairFee(int secIndex, int64_t raw, double* fee) const {
+    std::string base, quote;
+    if (!PairCurrencies(secIndex, base, quote)) return false;
+    const HOST_SEC_ROW& row = securities[static_cast<size_t>(secIndex)].row;
+    const double units = static_cast<double>(raw) / std::pow(10.0, row.qtyScale) * std::max(row.lotSize, 1);
+    const SimSecParam* price = FindSecParam(secIndex, "BASEPRICE");
+    if (!price || price->number == 0) price = FindSecParam(secIndex, "LAST");
+    const double inQuote = std::fabs(units) * (price ? price->number : 0);
+    double toRoubles = IsRouble(quote) ? 1 : 0;
+    for (const char* rouble : {"RUB", "RUR", "SUR"}) {
+        if (toRoubles == 0) toRoubles = CrossRate(quote, rouble);
+    }
+    if (fee) *fee = inQuote * toRoubles * currencyFeeRate;
+    return true;
 }
 
 SimClass& HostMarket::AddCrossRateClass(const std::string& code) {

@@ -371,6 +371,23 @@ SimClient* HostMarket::FindClient(const std::string& firm, const std::string& co
     return nullptr;
 }
 
+const SimClient* HostMarket::FindClientByCode(const std::string& code) const {
+    if (m_clientsIndexed > clients.size()) {
+        m_clientIndex.clear();
+        m_clientsIndexed = 0;
+    }
+    for (; m_clientsIndexed < clients.size(); ++m_clientsIndexed) {
+        m_clientIndex.emplace(clients[m_clientsIndexed].code, m_clientsIndexed);
+    }
+    auto found = m_clientIndex.find(code);
+    if (found != m_clientIndex.end() && clients[found->second].code == code) return &clients[found->second];
+    // A test that rewrote a client in place is answered by a walk.
+    for (const SimClient& client : clients) {
+        if (client.code == code) return &client;
+    }
+    return nullptr;
+}
+
 const SimSecParam* HostMarket::FindSecParam(int secIndex, const char* name) const {
     if (!name) return nullptr;
     // The latest setting wins, so a test can change a parameter by setting it again.

@@ -11,7 +11,8 @@
 // - money position values are stored as the terminal does, times 10 to the currency's decimals
 //   (2 unless currencyDecimals says otherwise);
 // - a cross rate is found in either direction (the reverse gives 1 / rate), else it is 0;
-// - a fee is |price x quantity| x commissionRate;
+// - a fee is |price x quantity| x commissionRate; while currencyFeeRate is set, the fee of a currency
+//   pair is charged in roubles on the value of its units instead (see CurrencyPairFee);
 // - name lists 1 (clients) and 3 (firms) default to table 5 and table 1 when not set;
 // - an item is allowed when the user has full access to its kind or it is in allowedItems.
 #pragma once
@@ -371,6 +372,7 @@ struct HostMarket {
     int currentClientIndex = -1;
     bool connected = true;
     double commissionRate = 0;
+    double currencyFeeRate = 0;  // of a currency pair's rouble value; 0: its fee follows commissionRate
 
     // The marginal calculation: every row and asset ever made, in order (their addresses are the
     // handles), and what it is scripted to answer.
@@ -424,6 +426,7 @@ struct HostMarket {
     SimMoneyPosition& MoneyFor(const std::string& firm, const std::string& client, const std::string& currency);
 
     // ----- filling
+    // A firm's row with its organisation name (the code when none is given) and its class list.
     SimFirm& AddFirm(const std::string& code, const std::string& name = "", const std::string& classList = "");
     SimClass& AddClass(const std::string& code, const std::string& name = "", const std::string& firm = "");
     // Also lists the security in its class; the short name defaults to the code.
@@ -502,6 +505,15 @@ struct HostMarket {
     // written as it stands (the terminal's "no date").
     SimSecurity& AddCurrencySwap(const std::string& classCode, const std::string& code, const std::string& base,
                                  const std::string& quote, int lotSize, int firstDate, int secondDate);
+    // A currency-market class (type 7); with `smallLots` a class of small lots (flag 2).
+    SimClass& AddFxClass(const std::string& code, const std::string& name, const std::string& firm,
+                         bool smallLots = false);
+    // The fee of `raw` units of a currency pair (raw quantity / 10^its quantity decimals x its lot, a lot
+    // of at least 1) in roubles: the units at the pair's "BASEPRICE" (its "LAST" when none) in the quote
+    // currency, times the cross rate of the quote currency into roubles ("RUB", "RUR" or "SUR"; 1 for a
+    // rouble quote, 0 when not known), times currencyFeeRate. False for a security that is not a
+    // currency pair.
+    bool CurrencyPairFee(int secIndex, int64_t raw, double* fee) const;
     // The cross-rate class (kind flags 0x2000) and a currency's security in it with its "CROSSRATE".
     SimClass& AddCrossRateClass(const std::string& code);
     void SetCurrencyCrossRate(const std::string& classCode, const std::string& currency, double rate);
@@ -518,6 +530,9 @@ struct HostMarket {
     int SecIndex(const std::string& classCode, const std::string& secCode) const;
     int TradeAccountIndex(const std::string& firm, const std::string& code) const;
     SimClient* FindClient(const std::string& firm, const std::string& code);
+    // The first client of any firm with the code; null when none. Found through an index that follows
+    // the list, as the terminal's own lookup is.
+    const SimClient* FindClientByCode(const std::string& code) const;
     const SimSecParam* FindSecParam(int secIndex, const char* name) const;
     int CurrencyDecimals(const std::string& currency) const;
     double CrossRate(const std::string& from, const std::string& to) const;
@@ -545,4 +560,6 @@ private:
     mutable std::map<std::string, size_t> m_marginIndex;
     mutable std::map<std::string, size_t> m_ownerIndex;
     mutable size_t m_ownersIndexed = 0;
+    mutable std::map<std::string, size_t> m_clientIndex;
+    mutable size_t m_clientsIndexed = 0;
 };

@@ -1,17 +1,22 @@
 // The FX rollover engine over the simulated terminal: a client short of dollars rolled over in two steps
 // against its roubles (all of it, or what its funds allow with the rest reported), one step with and
 // without small lots, unknown base prices and unset values refused, a rouble commission that cannot be
-// covered, and the terminal's answers to the box about existing orders.
+// covered, and the terminal's answers to the box about existing orders; the partner's organisation name,
+// rouble fees, the trade account chosen, and a table of two-step runs with small lots and the clearing
+// part.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/fx_rollover/fx_rollover.h"
 #include "core/rollover_orders.h"
 #include "data_store.h"
+#include "framework/support/text_utils.h"
 #include "module_fixture.h"
 #include "model/positions.h"
+#include "rollover/fx/fx_prices.h"
 
 namespace {
 
@@ -27,8 +32,8 @@ protected:
         sim.Script().language = LANG_ENGLISH;
         sim.Script().subLanguage = SUBLANG_ENGLISH_US;
         m.AddFirm("MC0002", "Partner Bank");
-        m.AddClass("CNGD", "Currency deals", kFirm);
-        m.AddClass("CNGD_SU", "Currency deals, small lots", kFirm);
+        m.AddFxClass("CNGD", "Currency deals", kFirm);
+        m.AddFxClass("CNGD_SU", "Currency deals, small lots", kFirm, true);
         swap = Swap("CNGD", "USD000TODTOM", 1, 0);
         m.SetSecParam(swap, "BASEPRICE", 90);
         m.SetSecParamText(swap, "SETTLECODE", "TODTOM");
@@ -102,6 +107,25 @@ protected:
         order.SetClientCode("C1");
         order.SetPrice(price);
         return order;
+    }
+
+    // The groups that the client's money position in the currency makes, as the run hands them on.
+    CLIENT_MOVE_ORDERS_LIST Roll(const FX_ROLLOVER_PARAMS& params, const char* client = "C1", bool* done = nullptr,
+                                 std::string* message = nullptr) {
+        CLIENT_MOVE_ORDERS_LIST groups;
+        const CVantrel_MarginRow* row = FindMarginRow(kFirm, client, kTag, 0);
+        EXPECT_NE(row, nullptr);
+        if (!row) return groups;
+        const auto moneyRows = CollectClientMoneyAssets(*row, row->GetTag(), row->GetKind());
+        std::string text;
+        bool rolled = true;
+        for (const auto& entry : moneyRows) {
+            if (!SameCurrencyCode(entry.second.currency, params.GetCurrency())) continue;
+            rolled &= RollOverFxPosition(params, *row, entry.second, moneyRows, "Partner Bank", "ACC1", text, groups);
+        }
+        if (done) *done = rolled;
+        if (message) *message = text;
+        return groups;
     }
 
     int swap = -1;
@@ -305,5 +329,263 @@ TEST_F(FxExistingOrdersTest, RefusedKillLeavesTheClientWithoutNewOrders) {
     EXPECT_TRUE(Stored().empty());
     EXPECT_TRUE(Said("no new orders are prepared for the client"));
 }
+
+// ----- what the terminal tells of partners, small lots and fees -----------------------------------------
+
+TEST_F(FxRolloverTest, OrdersNameThePartnerByItsOrganisation) {
+    Pass();
+    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_EQ(storage->GetMoveOrders().size(), 2u);
+    for (auto& entry : storage->GetMoveOrders()) {
+        EXPECT_EQ(entry.second.GetPartnerCode(), "MC0002");
+        EXPECT_STREQ(entry.second.GetPartnerName(), "Partner Bank");
+    }
+}
+
+// The terminal charges the fee of a currency swap in roubles on the value of its units: an order that
+// spends all the client's roubles leaves none for its fee, so the funds are narrowed by it.
+TEST_F(FxRolloverTest, RoubleFeeNarrowsTheFunds) {
+    sim.Market().currencyFeeRate = 0.001;
+    Pass();
+    bool done = false;
+    CLIENT_MOVE_ORDERS_LIST groups = Roll(Params(), "C1", &done);
+    ASSERT_TRUE(done);
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups.front().pairs.size(), 1u);
+    CVantrel_MoveOrder& order = groups.front().pairs.front().first;
+    // 600 dollars would cost all 54 000 roubles and 54 of fee; 599 cost 53 910 and 53.91.
+    EXPECT_EQ(order.GetQuantity().second, 599);
+    EXPECT_NEAR(order.GetCommission(), 53.91, 1e-9);
+}
+
+struct FeeCase {
+    const char* name;
+    const char* base;
+    const char* quote;
+    int lot;
+    int qtyDecimals;
+    const char* priceParam;  // "BASEPRICE" or "LAST"
+    double price;
+    double dollarRate;  // USD into RUB, 0: none
+    int64_t raw;
+    double fee;
+};
+
+class FxFeeTest : public FxRolloverTest, public testing::WithParamInterface<FeeCase> {};
+
+TEST_P(FxFeeTest, IsChargedInRoublesOnTheUnitsValue) {
+    const FeeCase& c = GetParam();
+    sim.Market().currencyFeeRate = 0.001;
+    if (c.dollarRate != 0) sim.Market().crossRates.push_back({"USD", "RUB", c.dollarRate});
+    SimSecurity& sec = sim.Market().AddCurrencySwap("CNGD", "PAIR", c.base, c.quote, c.lot, 20240311, 20240312);
+    sec.row.qtyScale = static_cast<uint16_t>(c.qtyDecimals);
+    const int index = sim.Market().SecIndex("CNGD", "PAIR");
+    sim.Market().SetSecParam(index, c.priceParam, c.price);
+    CVantrel_MoveOrder order(kRolloverFx, 1, 3, 1, 0, index, -1);
+    order.SetFirmCode(kFirm);
+    order.SetClientCode("C1");
+    order.SetPrice(0.5);
+    order.SetQuantity(static_cast<double>(c.raw), true);
+    EXPECT_NEAR(order.CalcCommission(false), c.fee, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fees, FxFeeTest,
+    testing::Values(FeeCase{"RoubleQuote", "USD", "RUB", 1, 0, "BASEPRICE", 90, 0, 100, 9},
+                    FeeCase{"LotsAndDecimals", "USD", "RUB", 10, 2, "BASEPRICE", 90, 0, 150, 1.35},
+                    FeeCase{"LastWithoutBasePrice", "USD", "RUB", 1, 0, "LAST", 91, 0, 100, 9.1},
+                    FeeCase{"DollarQuoteAtItsCrossRate", "EUR", "USD", 1, 0, "BASEPRICE", 1.1, 90, 100, 9.9},
+                    FeeCase{"DollarQuoteWithoutCrossRate", "EUR", "USD", 1, 0, "BASEPRICE", 1.1, 0, 100, 0}),
+    [](const testing::TestParamInfo<FeeCase>& info) { return std::string(info.param.name); });
+
+// ----- the trade account of a client's orders -----------------------------------------------------------
+
+struct AccountCase {
+    const char* name;
+    bool autoSelect;
+    bool fxPosition;  // besides a share position on "L01": a position in the dollar swap on "FX01"
+    bool tagged;      // the terminal holds the swap position under the client's tag
+    const char* account;
+};
+
+class FxAccountTest : public FxRolloverTest, public testing::WithParamInterface<AccountCase> {
+protected:
+    void BuildMarket() override {
+        FxRolloverTest::BuildMarket();
+        const AccountCase& c = GetParam();
+        HostMarket& m = sim.Market();
+        m.AddClass("TQBR", "Shares", kFirm);
+        m.AddSecurity("TQBR", "SBER");
+        if (std::string(c.name) == "NoPositions") return;
+        m.AddDepoPosition(kFirm, "C1", "L01", "SBER", 0, 10);
+        if (c.fxPosition) m.AddDepoPosition(kFirm, "C1", "FX01", "USD000TODTOM", 0, 10);
+        if (c.tagged) m.SetTradeLimitKind(kFirm, "C1", "CNGD", "USD000TODTOM", 0, kTag);
+    }
+};
+
+// With "Auto select" the account of the client's position in a currency-market class under its tag,
+// else the account of its first position; none without positions, and the run then says so.
+TEST_P(FxAccountTest, IsTheRecordsOrThatOfTheFxPosition) {
+    const AccountCase& c = GetParam();
+    Pass();
+    FX_ROLLOVER_PARAMS params = Params();
+    params.SetAutoSelectAccount(c.autoSelect);
+    const std::set<std::string> classes = CollectFxClassCodes();
+    EXPECT_EQ(classes, (std::set<std::string>{"CNGD", "CNGD_SU"}));
+    const CVantrel_MarginRow* row = FindMarginRow(kFirm, "C1", kTag, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(ChooseFxTradeAccount(params, *row, c.autoSelect ? &classes : nullptr), c.account);
+    if (*c.account) return;
+    ASSERT_TRUE(RunFxRollover(params));
+    EXPECT_TRUE(Stored().empty());
+    EXPECT_TRUE(Said("Not found compatible trade account"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, FxAccountTest,
+                         testing::Values(AccountCase{"RecordsOwn", false, true, true, "ACC1"},
+                                         AccountCase{"FxPosition", true, true, true, "FX01"},
+                                         AccountCase{"FxPositionUnderAnotherTag", true, true, false, "L01"},
+                                         AccountCase{"NoFxPosition", true, false, false, "L01"},
+                                         AccountCase{"NoPositions", true, false, false, ""}),
+                         [](const testing::TestParamInfo<AccountCase>& info) { return std::string(info.param.name); });
+
+// ----- the two-step schema: own funds of both steps, small lots, then the clearing part ----------------
+
+struct PairWanted {
+    const char* instrument;  // "main0", "small0" or "main1"
+    int step;
+    int64_t raw;
+    bool sell;
+};
+
+struct TwoStepCase {
+    const char* name;
+    const char* currency;  // rolled over
+    int clientType;
+    bool clearingFirst;  // the clearing part is kept for last
+    double dollars, roubles, roublesInClearing, euros;
+    bool secondStep;  // a dollar/euro swap, lot 1
+    bool smallLots;   // of the first step, 2 quantity decimals
+    int lot;          // of the first step's dollar swap
+    double feeRate;   // of the terminal's rouble fees
+    std::vector<PairWanted> pairs;
+    double firstCommission;  // of the first pair's client order
+    bool restReported;
+};
+
+class FxTwoStepTable : public FxRolloverTest, public testing::WithParamInterface<TwoStepCase> {
+protected:
+    void SetUp() override {
+        const TwoStepCase& c = GetParam();
+        Begin(std::string("[VantrelFX]\r\nUseTwoStepSchema=1\r\nCheckTags=EQTV\r\nPartner=MC0002\r\n") +
+              "RolloverFxFirstByClearingRquirements=" + (c.clearingFirst ? "1" : "0") +
+              "\r\nUseRolloverFxFractQtyClass=1\r\nRolloverFxFractQtyClassCode=CNGD_SU\r\n");
+    }
+    void BuildMarket() override {
+        const TwoStepCase& c = GetParam();
+        HostMarket& m = sim.Market();
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        m.AddFirm("MC0002", "Partner Bank");
+        m.AddFxClass("CNGD", "Currency deals", kFirm);
+        m.AddFxClass("CNGD_SU", "Currency deals, small lots", kFirm, true);
+        swap = Swap("CNGD", "USD000TODTOM", c.lot, 0);
+        small = Swap("CNGD_SU", "USD000TODTOM", 1, 2);
+        m.AddCurrencySwap("CNGD", "USDEUR_TOM", "USD", "EUR", 1, 20240312, 20240313);
+        euroSwap = m.SecIndex("CNGD", "USDEUR_TOM");
+        for (int index : {swap, small}) m.SetSecParam(index, "BASEPRICE", 90);
+        m.SetSecParam(euroSwap, "BASEPRICE", 0.9);
+        m.currencyFeeRate = c.feeRate;
+        AddFxClient("C1", c.dollars, c.roubles, c.clientType);
+        m.moneyPositions[1].row.values[3] = static_cast<int64_t>(c.roublesInClearing * 100);
+        if (c.euros != 0) m.AddMoneyPosition(kFirm, "C1", kTag, "EUR", 0, c.euros);
+    }
+    FX_ROLLOVER_PARAMS TableParams() {
+        const TwoStepCase& c = GetParam();
+        FX_ROLLOVER_PARAMS params = Params(c.smallLots);
+        params.SetCurrency(c.currency);
+        params.SetStepEnabled(1, c.secondStep);
+        params.SetStepInstruments(1, "USDEUR_TOM", "");
+        for (int step = 0; step < 2; ++step) {
+            for (int side = 0; side < 2; ++side) {
+                params.SetStepValue1(step, side, 0.0125);
+                params.SetStepValue2(step, side, -0.05);
+            }
+        }
+        return params;
+    }
+    int Instrument(const std::string& name) const {
+        return name == "main0" ? swap : name == "small0" ? small : euroSwap;
+    }
+    int small = -1, euroSwap = -1;
+};
+
+TEST_P(FxTwoStepTable, MakesThePairsInTheirOrder) {
+    const TwoStepCase& c = GetParam();
+    Pass();
+    bool done = false;
+    CLIENT_MOVE_ORDERS_LIST groups = Roll(TableParams(), "C1", &done);
+    ASSERT_TRUE(done);
+    if (groups.empty()) groups.emplace_back(FIRM_CLIENT(kFirm, "C1"));
+    std::list<MOVE_ORDER_PAIR>& pairs = groups.front().pairs;
+    ASSERT_EQ(pairs.size(), c.pairs.size());
+    size_t i = 0;
+    for (MOVE_ORDER_PAIR& pair : pairs) {
+        const PairWanted& wanted = c.pairs[i++];
+        SCOPED_TRACE(wanted.instrument);
+        EXPECT_EQ(pair.first.GetSecurityIndex(), Instrument(wanted.instrument));
+        EXPECT_EQ(pair.value, wanted.step);
+        EXPECT_EQ(pair.first.GetQuantity().second, wanted.raw);
+        EXPECT_EQ(pair.followUp.GetQuantity().second, wanted.raw);
+        EXPECT_EQ(pair.first.IsSell(), wanted.sell);
+        EXPECT_EQ(pair.followUp.IsSell(), !wanted.sell);
+        EXPECT_EQ(pair.followUp.GetClientCode(), "DONOR");
+    }
+    if (!pairs.empty()) EXPECT_NEAR(pairs.front().first.GetCommission(), c.firstCommission, 1e-9);
+    EXPECT_EQ(Said("Not enough assets for complete rollover"), c.restReported);
+}
+
+// At 90 roubles (0.9 euros) to the dollar. Own funds go first: the main swaps of both steps, then the
+// small lots, then the part of the roubles due in clearing, which joins a pair of the same swap.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FxTwoStepTable,
+    testing::Values(
+        // Client type 4 keeps 36 000 of its 90 000 roubles for clearing: 600 dollars from its own funds,
+        // the other 400 from the clearing part joining that pair.
+        TwoStepCase{"ClearingPartJoinsThePairOfItsSwap", "USD", 4, true, -1000, 90000, 36000, 0, false, false, 1, 0,
+                    {{"main0", 0, 1000, true}}, 0, false},
+        // With rouble fees each part leaves room for its own fee; the joined pair pays the fee of all it holds.
+        TwoStepCase{"FeesOfTheOwnAndTheClearingPart", "USD", 4, true, -1000, 90000, 36000, 0, false, false, 1, 0.001,
+                    {{"main0", 0, 998, true}}, 89.82, true},
+        // All the funds are due in clearing (more than the client holds): the clearing part alone, a new pair.
+        TwoStepCase{"OnlyTheClearingPart", "USD", 5, true, -1000, 54000, 90000, 0, false, false, 1, 0,
+                    {{"main0", 0, 600, true}}, 0, true},
+        // 1 000 of own dollars cover one lot, the small lots have nothing left, and the clearing part of
+        // 500 dollars cannot buy a whole lot of 1000.
+        TwoStepCase{"ClearingPartBuysWholeLotsOnly", "USD", 4, true, -1500, 135000, 45000, 0, false, true, 1000, 0,
+                    {{"main0", 0, 1, true}}, 0, true},
+        // A client of type 2 has no clearing part: all its roubles (balance and incoming) are its own.
+        TwoStepCase{"NoClearingPartForOtherClientTypes", "USD", 2, true, -1500, 90000, 45000, 0, false, true, 1000, 0,
+                    {{"main0", 0, 1, true}, {"small0", 0, 50000, true}}, 0, false},
+        // Without the option the same client spends the roubles due in clearing as its own.
+        TwoStepCase{"ClearingOptionOff", "USD", 4, false, -1500, 135000, 45000, 0, false, true, 1000, 0,
+                    {{"main0", 0, 1, true}, {"small0", 0, 50000, true}}, 0, false},
+        // The first swap covers the whole position: the small lots and the second step make nothing.
+        TwoStepCase{"FirstOrderCoversAll", "USD", 2, false, -1000, 1000000, 0, 1000, true, true, 1, 0,
+                    {{"main0", 0, 1000, true}}, 0, false},
+        // One lot, then 100 dollars for the client's 90 euros in the second step, then the small lots:
+        // the step-0 small-lot pair is listed before the step-1 pair made earlier.
+        TwoStepCase{"FirstStepPairsComeFirst", "USD", 2, false, -1500, 1000000, 0, 90, true, true, 1000, 0,
+                    {{"main0", 0, 1, true}, {"small0", 0, 40000, true}, {"main1", 1, 100, true}}, 0, false},
+        TwoStepCase{"SecondStepDisabled", "USD", 2, false, -1500, 1000000, 0, 90, false, true, 1000, 0,
+                    {{"main0", 0, 1, true}, {"small0", 0, 50000, true}}, 0, false},
+        // The main lot spends 90 000 of the 100 000 roubles (the swap has no face value: it counts as 1),
+        // so the small lots get what is left, not the same roubles again.
+        TwoStepCase{"SmallLotsSpendWhatTheLotLeft", "USD", 2, false, -1500, 100000, 0, 0, false, true, 1000, 0,
+                    {{"main0", 0, 1, true}, {"small0", 0, 11111, true}}, 0, true},
+        // Short of roubles against 600 dollars: the client buys the swap (side 0) for 54 000 roubles.
+        TwoStepCase{"RoublesAgainstDollars", "RUB", 2, false, 600, -90000, 0, 0, false, true, 1, 0,
+                    {{"main0", 0, 600, false}}, 0, true}),
+    [](const testing::TestParamInfo<TwoStepCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
