@@ -9,37 +9,38 @@ void FillClassCombo(HWND combo, const char* defaultCode, const char* configured,
     if (!combo) return;
     ComboResetContent(combo);
     const std::string wanted = configured ? configured : "";
-    // A sorted combo moves items as others arrive: the choice is kept by its item data, which no two
-    // items share, and selected once all are in.
+    // A sorted combo moves items as others arrive: the choice is kept by its text and item data, which
+    // no two items share, and selected once all are in.
     bool chosen = false;
-    LPARAM chosenData = 0;
+    std::string chosenText;
+    LPARAM chosenData = -1;
+    const auto add = [combo, &chosen, &chosenText, &chosenData](const char* text, LPARAM data, bool choose) {
+        ComboAddItem(combo, text, data);
+        if (chosen || !choose) return;
+        chosen = true;
+        chosenText = text;
+        chosenData = data;
+    };
     const int defaultIndex = CLASS_INFO::IndexOfCode(defaultCode);
+    const bool defaultWanted = lstrcmpiA(defaultCode, wanted.c_str()) == 0;
     CLASS_INFO info;
     if (defaultIndex >= 0 && info.Load(defaultIndex, false)) {
-        ComboAddItem(combo, info.name[0] ? info.name : defaultCode, defaultIndex);
-        chosenData = defaultIndex;
+        add(info.name[0] ? info.name : defaultCode, defaultIndex, defaultWanted);
     } else {
-        ComboAddItem(combo, defaultCode, -1);
-        chosenData = -1;
+        add(defaultCode, -1, defaultWanted);
     }
-    chosen = lstrcmpiA(defaultCode, wanted.c_str()) == 0;
     const int count = CFrontClient::GetClassCount();
     for (int i = 0; i < count; ++i) {
         if (i == defaultIndex || !info.Load(i, false) || !offered || !offered(info, smallLots)) continue;
-        ComboAddItem(combo, info.name[0] ? info.name : info.code, i);
-        if (!chosen && lstrcmpiA(info.code, wanted.c_str()) == 0) {
-            chosen = true;
-            chosenData = i;
-        }
+        add(info.name[0] ? info.name : info.code, i, lstrcmpiA(info.code, wanted.c_str()) == 0);
     }
-    if (!chosen && !wanted.empty()) {
-        ComboAddItem(combo, wanted.c_str(), -1);
-        chosen = true;
-        chosenData = -1;
-    }
+    if (!chosen && !wanted.empty()) add(wanted.c_str(), -1, true);
     const auto items = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
     for (int item = 0; chosen && item < items; ++item) {
         if (SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(item), 0) != chosenData) continue;
+        char text[256] = {};
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
+        if (chosenText != text) continue;
         SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
         break;
     }

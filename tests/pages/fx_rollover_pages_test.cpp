@@ -27,6 +27,7 @@ public:  // the table cases below drive the pages through the fixture
         sim.Market().clientCodes = {"C01", "C02", "C03"};
         if (!withFxClasses) return;
         sim.Market().AddFxRolloverClass("CETS", "FX spot", 7, false);
+        sim.Market().AddFxRolloverClass("AFX", "A-class FX", 7, false);  // listed before the ones above
         sim.Market().AddFxRolloverClass("CNGD", "FX rollover", 6, false);
         sim.Market().AddFxRolloverClass("CETS_SU", "FX small lots", 7, true);
         sim.Market().AddClass("SPBFX", "FX without the rollover bit").row.type = 7;
@@ -53,22 +54,6 @@ public:  // the table cases below drive the pages through the fixture
             static_cast<FxRolloverPagesTest*>(self)->twoStepEvents.push_back(static_cast<int>(a));
             return false;
         });
-    }
-    std::vector<std::string> ComboItems(int page, int id) const {
-        HWND combo = sheet.Control(page, id);
-        std::vector<std::string> items;
-        const auto count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            char text[256] = {};
-            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            items.emplace_back(text);
-        }
-        return items;
-    }
-    std::string ComboText(int page, int id) const {
-        char text[256] = {};
-        GetWindowTextA(sheet.Control(page, id), text, sizeof text);
-        return text;
     }
     // The next pair editor gets the code and the main and additional instruments (null: left alone)
     // and reports whether the additional instrument was offered.
@@ -108,12 +93,7 @@ TEST_F(FxRolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
     EXPECT_EQ(Column(classes, IDC_FXC_LIST, 1), std::vector<std::string>{"SUR"});
     EXPECT_EQ(Column(classes, IDC_FXC_LIST, 2), std::vector<std::string>{"USD000TODTOM; EUR000TODTOM"});
 
-    struct Step {
-        int* page;
-        int id;
-        const char* value;  // "1"/"0" for a box (clicked as the user does), else the edit's text
-        bool box;
-    } steps[] = {
+    ApplySteps({
         {&params, IDC_RP_REPO_LONG, "1.5", false},
         {&params, IDC_RP_REPO_SHORT, "1.25", false},
         {&params, IDC_RP_COMMENT_LONG, "fx;long", false},  // no character check here
@@ -127,14 +107,7 @@ TEST_F(FxRolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
         {&fx, IDC_FXR_LOAD_FILTER, "1", true},
         {&fx, IDC_FXR_CURRENCIES, "USD, EUR ,CNY", false},
         {&fx, IDC_FXR_TAGS, "T1,T2", false},
-    };
-    for (const Step& s : steps) {
-        if (s.box) {
-            sheet.SetCheck(*s.page, s.id, s.value[0] == '1');
-        } else {
-            sheet.SetText(*s.page, s.id, s.value);
-        }
-    }
+    });
     sim.Script().chosenFile = "C:\\rates\\fx.txt";
     sheet.Click(params, IDC_RP_CHOOSE_RATES_FILE);
     sim.Script().chosenFile = "C:\\clients\\fx.txt";
@@ -148,12 +121,7 @@ TEST_F(FxRolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
     EXPECT_EQ(Column(classes, IDC_FXC_LIST, 1), (std::vector<std::string>{"EUR", "SUR"}));
     ASSERT_EQ(sheet.PressOk(), -1);
 
-    struct Key {
-        const char* section;
-        const char* key;
-        const char* value;
-        bool number = false;
-    } keys[] = {
+    ExpectKeys({
         {kFx, "RolloverFx", "1"},
         {kFx, "UseTwoStepSchema", "1"},
         {kFx, "RolloverFxFirstByClearingRquirements", "1"},
@@ -175,16 +143,7 @@ TEST_F(FxRolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
         {kClients, "C02", "0.030000,,0.040000,"},
         {kPairs, "EUR", "EUR_TOM,,EUR_TOD,"},
         {kPairs, "SUR", "USD000TODTOM,,EUR000TODTOM,"},
-    };
-    for (const Key& k : keys) {
-        SCOPED_TRACE(k.key);
-        const std::string value = IniValue(iniPath, k.section, k.key);
-        if (k.number) {
-            EXPECT_NEAR(atof(value.c_str()), atof(k.value), 1e-9) << value;
-        } else {
-            EXPECT_EQ(value, k.value);
-        }
-    }
+    });
 }
 
 TEST_F(FxRolloverPagesTest, TheSubPagesFollowRollOverFxPositionsAtOnce) {
@@ -358,10 +317,11 @@ TEST_F(FxRolloverPagesTest, CancelAfterChangingAllThreePagesLeavesTheSectionAsIt
 }
 
 TEST_F(FxRolloverPagesTest, CurrencyPairsAndTheClassesOffered) {
-    Open("RolloverFxFractQtyClassCode=CETS_SU\r\n");
-    // The default class first by its name, then the terminal's FX rollover classes; a sorted list.
-    EXPECT_EQ(ComboItems(classes, IDC_FXC_CLASS), (std::vector<std::string>{"FX rollover", "FX spot"}));
-    EXPECT_EQ(ComboText(classes, IDC_FXC_CLASS), "FX rollover");
+    Open("DefClassCode=cets\r\nRolloverFxFractQtyClassCode=CETS_SU\r\n");
+    // The default class by its name and the terminal's FX rollover classes, in a sorted list; the stored
+    // class chosen whatever its letter case.
+    EXPECT_EQ(ComboItems(classes, IDC_FXC_CLASS), (std::vector<std::string>{"A-class FX", "FX rollover", "FX spot"}));
+    EXPECT_EQ(ComboText(classes, IDC_FXC_CLASS), "FX spot");
     EXPECT_EQ(ComboItems(classes, IDC_FXC_SMALL_LOTS_CLASS), (std::vector<std::string>{"CNGD_SU", "FX small lots"}));
     EXPECT_EQ(ComboText(classes, IDC_FXC_SMALL_LOTS_CLASS), "FX small lots");
     EXPECT_FALSE(Enabled(classes, IDC_FXC_SMALL_LOTS_CLASS));
@@ -408,7 +368,7 @@ TEST_F(FxRolloverPagesTest, CurrencyPairsAndTheClassesOffered) {
     EXPECT_TRUE(Enabled(classes, IDC_FXC_SMALL_LOTS_CLASS));
     sheet.SetText(params, IDC_RP_REPO_LONG, "1");
     ASSERT_EQ(sheet.PressOk(), -1);
-    EXPECT_EQ(IniValue(iniPath, kFx, "DefClassCode"), "CNGD");
+    EXPECT_EQ(IniValue(iniPath, kFx, "DefClassCode"), "CETS");
     EXPECT_EQ(IniValue(iniPath, kFx, "UseRolloverFxFractQtyClass"), "1");
     EXPECT_EQ(IniValue(iniPath, kFx, "RolloverFxFractQtyClassCode"), "CETS_SU");
     EXPECT_EQ(IniValue(iniPath, kPairs, "SUR"), "USD000TODTOM,,EUR000TODTOM,");

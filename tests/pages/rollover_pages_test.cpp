@@ -48,12 +48,7 @@ TEST_F(RolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
     EXPECT_EQ(sheet.Text(orders, IDC_PO_MIN_DISCOUNT), "1,50");
     EXPECT_EQ(sheet.Text(params, IDC_RP_MAX_VOLUME), "");
 
-    struct Step {
-        int* page;
-        int id;
-        const char* value;  // "1"/"0" for a box (clicked as the user does), else the edit's text
-        bool box;
-    } steps[] = {
+    ApplySteps({
         {&params, IDC_RP_REFUND_LONG, "2.5", false},
         {&params, IDC_RP_REPO_SHORT, "-0.75", false},
         {&params, IDC_RP_COMMISSION_SHORT, "3", false},
@@ -67,14 +62,7 @@ TEST_F(RolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
         {&classes, IDC_CI_CLASSES, "TQBR, EQRP", false},
         {&classes, IDC_CI_SHORT_SAME_LIST, "1", true},
         {&internal, IDC_IC_ENABLE, "1", true},
-    };
-    for (const Step& s : steps) {
-        if (s.box) {
-            sheet.SetCheck(*s.page, s.id, s.value[0] == '1');
-        } else {
-            sheet.SetText(*s.page, s.id, s.value);
-        }
-    }
+    });
     // A client's own rate and term by side, a share, and instruments typed one per line with a repeat.
     DialogAnswers("C02", "7.25", "5", 7, 14);
     sheet.Click(params, IDC_RP_ADD);
@@ -87,12 +75,7 @@ TEST_F(RolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
     sheet.SetText(classes, IDC_CI_INSTRUMENTS, "SBER\r\nGAZP\r\n\r\nSBER");
     ASSERT_EQ(sheet.PressOk(), -1);
 
-    struct Key {
-        const char* section;
-        const char* key;
-        const char* value;
-        bool number = false;
-    } keys[] = {
+    ExpectKeys({
         {"Vantrel2", "RefundRate0", "0.025", true},
         {"Vantrel2", "RepoRate0", "0.0125", true},
         {"Vantrel2", "RepoRate1", "-0.0075", true},
@@ -113,16 +96,7 @@ TEST_F(RolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
         {"Vantrel2_ClientsSecPriority", "C03", "SBER,GAZP"},
         {"Vantrel2_Donors", "MC0001", "D2"},
         {"Vantrel2_Donors", "MC0002", "D1,D3"},
-    };
-    for (const Key& k : keys) {
-        SCOPED_TRACE(k.key);
-        const std::string value = IniValue(iniPath, k.section, k.key);
-        if (k.number) {
-            EXPECT_NEAR(atof(value.c_str()), atof(k.value), 1e-9) << value;
-        } else {
-            EXPECT_EQ(value, k.value);
-        }
-    }
+    });
     const CLIENT_REPO_PARAMS& own = settings->GetClientsRepoParams(0).at("C02");
     EXPECT_NEAR(own.slots.at(0).repoRate, 0.0725, 1e-12);
     EXPECT_EQ(own.slots.at(0).repoTerm, 7);
@@ -259,18 +233,8 @@ TEST_F(RolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Open("[Vantrel2_ClientsSecPriority]\r\nC01=SBER\r\n");
-        const std::string before = ReadFileBytes(iniPath);
         c.change(*this);
-        const size_t shown = sim.MessageBoxes().size();
-        EXPECT_EQ(sheet.PressOk(), *c.page);
-        ASSERT_EQ(sim.MessageBoxes().size(), shown + 1);
-        EXPECT_EQ(sim.MessageBoxes()[shown].text, c.message);
-        EXPECT_EQ(sim.MessageBoxes()[shown].caption, "Error");
-        EXPECT_EQ(sim.MessageBoxes()[shown].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
-        EXPECT_EQ(FocusedId(*c.page), c.focus);
-        EXPECT_EQ(ReadFileBytes(iniPath), before);
-        sheet.PressCancel();
-        EXPECT_EQ(ReadFileBytes(iniPath), before);
+        ExpectRefusal(*c.page, c.message, c.focus);
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,22 @@
 #include "model/market_table.h"
 #include "module_fixture.h"
 #include "resources/resource.h"
+
+// A control set as the user sets it: a box clicked to "1" or "0", else an edit's text typed; the page is
+// one of the test's page indexes.
+struct SheetStep {
+    int* page;
+    int id;
+    const char* value;
+    bool box;
+};
+// A key of the INI file and the value it must hold; a number is compared as one.
+struct IniKey {
+    const char* section;
+    const char* key;
+    const char* value;
+    bool number = false;
+};
 
 inline std::string IniValue(const std::string& file, const char* section, const char* key) {
     char text[1024] = {};
@@ -57,6 +75,45 @@ public:
             },
             reinterpret_cast<LPARAM>(&enabled));
         return enabled;
+    }
+    void ApplySteps(std::initializer_list<SheetStep> steps) {
+        for (const SheetStep& s : steps) {
+            if (s.box) {
+                sheet.SetCheck(*s.page, s.id, s.value[0] == '1');
+            } else {
+                sheet.SetText(*s.page, s.id, s.value);
+            }
+        }
+    }
+    void ExpectKeys(std::initializer_list<IniKey> keys) const {
+        for (const IniKey& k : keys) {
+            SCOPED_TRACE(k.key);
+            const std::string value = IniValue(iniPath, k.section, k.key);
+            if (k.number) {
+                EXPECT_NEAR(atof(value.c_str()), atof(k.value), 1e-9) << value;
+            } else {
+                EXPECT_EQ(value, k.value);
+            }
+        }
+    }
+    // The chosen item's text; "<none>" without a choice.
+    std::string ComboText(int page, int id) const {
+        HWND combo = sheet.Control(page, id);
+        const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+        if (index == CB_ERR) return "<none>";
+        char text[256] = {};
+        SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    std::vector<std::string> ComboItems(int page, int id) const {
+        HWND combo = sheet.Control(page, id);
+        std::vector<std::string> items;
+        for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+            char text[256] = {};
+            SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            items.push_back(text);
+        }
+        return items;
     }
     // Selects the data row that shows the text in its first column.
     void SelectRow(int page, int listId, const std::string& shown) {
