@@ -10,6 +10,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +200,8 @@ int main(int argc, char** argv) {
         SetWindowLongPtrA(sim.MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForwardingFrameProc)));
     std::vector<std::string> closingLines;  // the close-positions dialog's rows, for the summary
     std::vector<std::string> rolloverLines;  // the position rollover dialog as filled, for the summary
+    std::vector<std::string> fxRolloverLines;  // the FX rollover dialog as shown and filled
+    size_t fxRolloverBoxes = 0;                // the message boxes before it opened
     size_t closingLogRows = 0;              // rows of the closing log read back after "Execute"
     // The closing step's execution: where the terminal's transactions of the step begin, its answers.
     size_t closingSentFrom = 0;
@@ -357,6 +360,38 @@ int main(int argc, char** argv) {
             // price, the settings' donors, then OK; what it showed goes to the summary at once.
             rolloverLines.clear();
             sim.Script().modalActions.push_back([&rolloverLines](HWND dialog) { DriveMovePositions(dialog, rolloverLines); });
+        } else if (verb == "fxmarket") {
+            // The terminal's currency market opens: the FX rollover's classes, swaps, accounts and clients.
+            const std::vector<std::string> clients = LoadFxMarket(book, sim.Market());
+            std::string names;
+            for (const std::string& client : clients) names += (names.empty() ? "" : ", ") + client;
+            report.Line("  The currency market opens: classes " + ReadBook(book, "Market", "FxClasses", "") + "; clients " + names);
+            for (const SimMoneyPosition& money : sim.Market().moneyPositions) {
+                if (std::find(clients.begin(), clients.end(), money.row.clientCode) == clients.end()) continue;
+                const int decimals = sim.Market().CurrencyDecimals(money.row.currency);
+                char text[160];
+                snprintf(text, sizeof text, "    %s: %s %.*f", money.row.clientCode, money.row.currency, decimals,
+                         money.row.values[2] / std::pow(10.0, decimals));
+                report.Line(text);
+            }
+        } else if (verb == "fxrollover") {
+            // "fxrollover CURRENCY DONOR ACCOUNT": the next dialog is the FX rollover's; the currency, the
+            // donor and its account are chosen, the default values ticked, then OK; what it showed and the
+            // message boxes that followed go to the summary with "fxrolloverreport".
+            const std::vector<std::string> f = SplitText(args, ' ');
+            auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
+            fxRolloverLines.clear();
+            fxRolloverBoxes = sim.MessageBoxes().size();
+            sim.Script().modalActions.push_back([&fxRolloverLines, currency = field(0), donor = field(1),
+                                                 account = field(2)](HWND dialog) {
+                DriveFxRollover(dialog, currency, donor, account, fxRolloverLines);
+            });
+        } else if (verb == "fxrolloverreport") {
+            if (fxRolloverLines.empty()) report.Line("  the FX rollover dialog did not open");
+            for (const std::string& line : fxRolloverLines) report.Line("  " + line);
+            for (size_t b = fxRolloverBoxes; b < sim.MessageBoxes().size(); ++b) {
+                report.Line("  Message box \"" + sim.MessageBoxes()[b].caption + "\": " + sim.MessageBoxes()[b].text);
+            }
         } else if (verb == "rolloverreport") {
             if (rolloverLines.empty()) report.Line("  the position rollover dialog did not open");
             for (const std::string& line : rolloverLines) report.Line("  " + line);
@@ -417,6 +452,8 @@ int main(int argc, char** argv) {
             }
         } else if (verb == "margintable") {
             RunMarginTableStep(sim, host, report);
+        } else if (verb == "rollovertable") {
+            RunRolloverTableStep(sim, host, report);
         } else if (verb == "windows") {
             // The module's windows as the user sees them; "windows picture NAME" also saves each as NAME-n.png.
             const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());

@@ -1,6 +1,6 @@
-// The margin rollover window in the main job: its orders sent from the window's context menu as the
-// user picks "Send from table", the exchange's answers to them (each order done, then filled), and the
-// orders' final states as the window shows them.
+// The rollover windows in the main job (the margin rollover window and the rollover orders window): their
+// orders sent from the window's context menu as the user picks "Send from table", the exchange's answers
+// to them (each order done, then filled), and the orders' final states as the window shows them.
 #include "runner.h"
 
 #include <windows.h>
@@ -18,6 +18,13 @@
 namespace runner {
 
 namespace {
+
+// Where a list shows what the exchange's answer needs of an order.
+struct OrderColumns {
+    int client, security, classCode, account, quantity, side, state;
+};
+// The margin rollover window's orders list.
+constexpr OrderColumns kMarginOrderColumns = {1, 2, 4, 5, 6, 9, 17};
 
 // A sent order as the window shows it: its line, class, security and quantity.
 struct SentRow {
@@ -52,19 +59,20 @@ int64_t Digits(const std::string& text) {
 // The exchange's side of the orders sent since `answered`: each done, then filled. The terminal's
 // transactions carry no security of their own here, so each is matched with the next order that the
 // window shows as sent and that was not answered yet, in the window's order (the order they went out in).
-void AnswerAndFill(HostSim& sim, PluginHost& host, HWND list, size_t& answered, std::vector<int>& filledLines,
-                   int& sequence) {
+void AnswerAndFill(HostSim& sim, PluginHost& host, HWND list, const OrderColumns& columns, size_t& answered,
+                   std::vector<int>& filledLines, int& sequence) {
     HostMarket& market = sim.Market();
     SimClosingAnswers& answers = sim.Script().closingAnswers;
     while (answered < market.sentTransactions.size()) {
         std::vector<SentRow> waiting;
         for (int line = 1; line < GetNRows(list); ++line) {
-            const std::string state = Cell(list, line, 17);
+            const std::string state = Cell(list, line, columns.state);
             if (state != "Sended" && state != "\xCE\xF2\xEF\xF0\xE0\xE2\xEB\xE5\xED\xE0") continue;
             if (std::find(filledLines.begin(), filledLines.end(), line) != filledLines.end()) continue;
-            const std::string side = Cell(list, line, 9);
-            waiting.push_back({line, Cell(list, line, 4), Cell(list, line, 2), Digits(Cell(list, line, 6)),
-                               Cell(list, line, 1), Cell(list, line, 5),
+            const std::string side = Cell(list, line, columns.side);
+            waiting.push_back({line, Cell(list, line, columns.classCode), Cell(list, line, columns.security),
+                               Digits(Cell(list, line, columns.quantity)), Cell(list, line, columns.client),
+                               Cell(list, line, columns.account),
                                side == "Sell" || side == "\xCF\xF0\xEE\xE4\xE0\xE6\xE0"});
         }
         const size_t end = market.sentTransactions.size();
@@ -95,18 +103,10 @@ const ShownWindow* FindTwoListWindow(const std::vector<ShownWindow>& windows) {
     return nullptr;
 }
 
-}  // namespace
-
-void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report) {
-    const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());
-    const ShownWindow* shown = FindTwoListWindow(windows);
-    if (!shown) {
-        report.Line("  The margin rollover window is not open");
-        return;
-    }
-    // The orders list is the right one; its notifications go to the module's window that holds the panes.
-    HWND list = shown->lists.back();
-    HWND window = GetParent(GetParent(list));
+// The context menu of the list's first row as the user opens it; the entry named `entry` (in either
+// language, in the module's code page) is picked, and the exchange answers the orders it sends.
+void SendFromList(HostSim& sim, PluginHost& host, Report& report, HWND list, HWND window, const std::string& caption,
+                  const OrderColumns& columns, const std::vector<std::string>& entry) {
     HMENU menu = GetHostEntry<host_entry::GetContextMenu>(sim.Functions())();
     while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
     LIST_NOTIFY notify = {};
@@ -114,7 +114,7 @@ void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report) {
     notify.line = 1;
     notify.column = 1;
     SendMessageA(window, kListNotifyMessage, kListNotifyRightClick, reinterpret_cast<LPARAM>(&notify));
-    report.Line("  Context menu of \"" + (shown->captions.empty() ? std::string() : shown->captions.back()) + "\":");
+    report.Line("  Context menu of \"" + caption + "\":");
     int sendId = 0;
     std::string sendText;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
@@ -123,7 +123,8 @@ void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report) {
         const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
         if (state & MF_SEPARATOR) continue;
         report.Line(std::string("    ") + text + ((state & MF_GRAYED) ? " (unavailable)" : ""));
-        if (i == 0 && !(state & MF_GRAYED)) {
+        const bool named = std::find(entry.begin(), entry.end(), text) != entry.end();
+        if (!sendId && (entry.empty() ? i == 0 : named) && !(state & MF_GRAYED)) {
             sendId = static_cast<int>(GetMenuItemID(menu, i));
             sendText = text;
         }
@@ -139,15 +140,61 @@ void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report) {
     std::vector<int> filledLines;
     int sequence = 0;
     // The module waits for the first orders' execution before the rest go: the exchange answers meanwhile.
-    sim.Script().modalActions.push_back([&](HWND) { AnswerAndFill(sim, host, list, answered, filledLines, sequence); });
+    sim.Script().modalActions.push_back([&](HWND) { AnswerAndFill(sim, host, list, columns, answered, filledLines, sequence); });
     SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(sendId), 0);
     sim.Script().modalActions.clear();
-    AnswerAndFill(sim, host, list, answered, filledLines, sequence);
+    AnswerAndFill(sim, host, list, columns, answered, filledLines, sequence);
     report.Line("  \"" + sendText + "\": " + std::to_string(market.sentTransactions.size() - from) +
                 " transactions sent, the mirror orders among them as their first orders filled");
     report.Line("  The exchange answered " + std::to_string(market.sentTransactions.size() - from) +
                 " orders: done, then filled");
-    for (const std::string& line : ListLines(list, 18)) report.Line("    " + line);
+    for (const std::string& line : ListLines(list, 40)) report.Line("    " + line);
+}
+
+// The column whose header reads one of the names (in the module's code page); -1 when none does.
+int ColumnNamed(HWND list, const std::vector<std::string>& names) {
+    for (int column = 0; column < 64; ++column) {
+        char cell[256] = {};
+        if (!GetCellText(list, 0, column, cell, sizeof cell)) break;
+        if (std::find(names.begin(), names.end(), cell) != names.end()) return column;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report) {
+    const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());
+    const ShownWindow* shown = FindTwoListWindow(windows);
+    if (!shown) {
+        report.Line("  The margin rollover window is not open");
+        return;
+    }
+    // The orders list is the right one; its notifications go to the module's window that holds the panes.
+    HWND list = shown->lists.back();
+    SendFromList(sim, host, report, list, GetParent(GetParent(list)),
+                 shown->captions.empty() ? std::string() : shown->captions.back(), kMarginOrderColumns, {});
+}
+
+void RunRolloverTableStep(HostSim& sim, PluginHost& host, Report& report) {
+    // The rollover orders window: the one list with the orders' side and state among its columns.
+    for (const ShownWindow& shown : ModuleWindows(sim.MdiClient())) {
+        if (shown.lists.size() != 1) continue;
+        HWND list = shown.lists[0];
+        OrderColumns columns = {};
+        columns.client = ColumnNamed(list, {"Client code", "Код клиента"});
+        columns.security = ColumnNamed(list, {"Instrument code", "Код инструмента"});
+        columns.classCode = ColumnNamed(list, {"Class code", "Код класса"});
+        columns.account = ColumnNamed(list, {"Account", "Счет"});
+        columns.quantity = ColumnNamed(list, {"Qty", "Кол-во"});
+        columns.side = ColumnNamed(list, {"Side", "Направление"});
+        columns.state = ColumnNamed(list, {"Status", "Состояние"});
+        if (columns.side < 0 || columns.state < 0) continue;
+        SendFromList(sim, host, report, list, GetParent(list), shown.title, columns,
+                     {"Send from table", "Отправить из таблицы"});
+        return;
+    }
+    report.Line("  The rollover orders window is not open");
 }
 
 }  // namespace runner

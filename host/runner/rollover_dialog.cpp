@@ -77,4 +77,60 @@ void DriveMovePositions(HWND dialog, std::vector<std::string>& lines) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
+namespace {
+
+// Control ids of the FX rollover dialog that the step reads or sets.
+constexpr int kFxClients = 1068;
+constexpr int kFxCurrency = 1418;
+constexpr int kFxClass = 1292;
+constexpr int kFxAccount = 1079;
+constexpr int kFxDonor = 1425;
+constexpr int kFxDonorAccount = 1426;
+constexpr int kFxStepLabel = 1433;
+constexpr int kFxInstruments = 1494;
+constexpr int kFxPrice = 1495;
+constexpr int kFxRate = 1497;
+constexpr int kFxRateLabel = 1491;
+constexpr int kFxDefaults = 1487;
+
+// The combo box's item of that text chosen, as the user picks it from the list.
+void ChooseText(HWND dialog, int id, const std::string& text) {
+    HWND combo = GetDlgItem(dialog, id);
+    const LRESULT index = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    if (index < 0) return;
+    SendMessageA(combo, CB_SETCURSEL, index, 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
+
+}  // namespace
+
+// The dialog as it opens goes to the lines; the currency, the donor and the donor's account are chosen
+// and the step's default values ticked, the dialog as filled follows, then OK.
+void DriveFxRollover(HWND dialog, const std::string& currency, const std::string& donor,
+                     const std::string& donorAccount, std::vector<std::string>& lines) {
+    lines.push_back("FX rollover dialog \"" + WindowText(dialog) + "\" as shown: client " + ItemText(dialog, kFxClients) +
+                    ", currency " + SelectedText(dialog, kFxCurrency) + ", class \"" + SelectedText(dialog, kFxClass) +
+                    "\", trade account " + SelectedText(dialog, kFxAccount) + ", donor \"" + ItemText(dialog, kFxDonor) + "\"");
+    ChooseText(dialog, kFxCurrency, currency);
+    ChooseText(dialog, kFxDonor, donor);
+    ChooseText(dialog, kFxDonorAccount, donorAccount);
+    CheckDlgButton(dialog, kFxDefaults, BST_CHECKED);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kFxDefaults, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, kFxDefaults)));
+    lines.push_back("  as filled: currency " + SelectedText(dialog, kFxCurrency) + ", donor " + ItemText(dialog, kFxDonor) +
+                    ", donor's account " + SelectedText(dialog, kFxDonorAccount));
+    lines.push_back("  \"" + ItemText(dialog, kFxStepLabel) + "\": " + ItemText(dialog, kFxInstruments) +
+                    ", default values: rate " + ItemText(dialog, kFxRate) + " %, price " + ItemText(dialog, kFxPrice) +
+                    " (" + OneLine(ItemText(dialog, kFxRateLabel)) + ")");
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    // A refused OK keeps the dialog open: the risk manager then gives up.
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
 }  // namespace runner

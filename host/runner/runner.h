@@ -22,6 +22,7 @@ using test_support::FilesIn;
 // ----- the sample book (host/support) and the outputs' files (book.cpp)
 using sample_book::ClassOfSecurity;
 using sample_book::LoadActiveOrders;
+using sample_book::LoadFxMarket;
 using sample_book::LoadInstruments;
 using sample_book::LoadMarket;
 using sample_book::ReadBook;
@@ -103,6 +104,8 @@ std::string WindowText(HWND window);
 // The margin rollover window's orders sent by "Send from table" from the orders list's context menu,
 // the exchange's answers (done, then filled) and the orders' rows afterwards (margin_table.cpp).
 void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report);
+// The same for the rollover orders window.
+void RunRolloverTableStep(HostSim& sim, PluginHost& host, Report& report);
 
 // ----- pictures (picture.cpp)
 // A picture of the window as the screen shows it, written as a PNG file (RGB, stored deflate blocks:
@@ -128,6 +131,9 @@ std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string&
 void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool execute, PluginHost& host);
 // The position rollover's run dialog (rollover_dialog.cpp): filled for a REPO of all clients, then OK.
 void DriveMovePositions(HWND dialog, std::vector<std::string>& lines);
+// The FX rollover's dialog: the currency, the donor and its account chosen, the default values, then OK.
+void DriveFxRollover(HWND dialog, const std::string& currency, const std::string& donor,
+                     const std::string& donorAccount, std::vector<std::string>& lines);
 void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position);
 void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::vector<std::string>& f);
 

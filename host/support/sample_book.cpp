@@ -283,6 +283,50 @@ void LoadMarket(const std::string& book, HostMarket& market) {
     }
 }
 
+std::vector<std::string> LoadFxMarket(const std::string& book, HostMarket& market) {
+    std::vector<std::string> clients;
+    const std::string firm = ReadBook(book, "Market", "Firm", "");
+    if (firm.empty()) return clients;
+    // "FxClasses" (CODE:NAME,...): the firm's currency swap classes; their orders go by the form of the
+    // negotiated deals (RPS).
+    for (const std::string& item : SplitText(ReadBook(book, "Market", "FxClasses", ""), ',')) {
+        const std::vector<std::string> f = SplitText(item, ':');
+        if (f.empty() || f[0].empty()) continue;
+        SimClass& cls = market.AddRepoClass(f[0], firm, {1});
+        cls.row.type = 7;
+        snprintf(cls.row.name, sizeof cls.row.name, "%s", f.size() > 1 ? f[1].c_str() : f[0].c_str());
+    }
+    // "FxSwap1" ... (CLASS:CODE:BASE:QUOTE:LOT:PRICE-DECIMALS:FIRST-DATE:SECOND-DATE:BASEPRICE:SETTLECODE).
+    for (int n = 1;; ++n) {
+        const std::vector<std::string> f =
+            SplitText(ReadBook(book, "Market", ("FxSwap" + std::to_string(n)).c_str(), ""), ':');
+        if (f.size() < 10) break;
+        SimSecurity& swap = market.AddCurrencySwap(f[0], f[1], f[2], f[3], atoi(f[4].c_str()), atoi(f[6].c_str()),
+                                                   atoi(f[7].c_str()));
+        swap.row.priceScale = static_cast<uint16_t>(atoi(f[5].c_str()));
+        swap.row.priceStep = 1;
+        const int index = market.SecIndex(f[0], f[1]);
+        market.SetSecParam(index, "BASEPRICE", atof(f[8].c_str()));
+        market.SetSecParamText(index, "SETTLECODE", f[9]);
+    }
+    // "FxTradeAccounts" (ACCOUNT:|CLASS|CLASS,...).
+    for (const std::string& item : SplitText(ReadBook(book, "Market", "FxTradeAccounts", ""), ',')) {
+        const size_t colon = item.find(':');
+        if (colon != std::string::npos) market.AddTradeAccount(firm, item.substr(0, colon), item.substr(colon + 1));
+    }
+    const size_t before = market.marginClients.size();
+    LoadMarginClients(book, "FxClient", firm, market);
+    for (size_t i = before; i < market.marginClients.size(); ++i) clients.push_back(market.marginClients[i].client);
+    // "FxMoney1" ... (CLIENT:TAG:CURRENCY:BALANCE): the clients' money positions by currency.
+    for (int n = 1;; ++n) {
+        const std::vector<std::string> f =
+            SplitText(ReadBook(book, "Market", ("FxMoney" + std::to_string(n)).c_str(), ""), ':');
+        if (f.size() < 4) break;
+        market.AddMoneyPosition(firm, f[0], f[1], f[2], 0, atof(f[3].c_str()));
+    }
+    return clients;
+}
+
 void SetPrices(HostMarket& market, const std::string& text) {
     for (const std::string& pair : SplitText(text, ',')) {
         const size_t equals = pair.find('=');

@@ -19,6 +19,10 @@ void LoadInstruments(const std::string& book, const std::string& firm, HostMarke
 void SetQuotes(HostMarket& market, const std::string& secCode, double price);
 void LoadActiveOrders(const std::string& book, const std::string& firm, HostMarket& market);
 void LoadMarket(const std::string& book, HostMarket& market);
+// The currency market of the FX rollover (its keys "Fx..." of [Market]), added when the day opens it:
+// its swap classes, the swaps with their legs, base prices and settle codes, its trade accounts, and
+// margin clients with money positions in several currencies. The codes of those clients are returned.
+std::vector<std::string> LoadFxMarket(const std::string& book, HostMarket& market);
 // "SEC=PRICE,...": the model's prices and the quotes.
 void SetPrices(HostMarket& market, const std::string& text);
 

@@ -19,6 +19,7 @@
 #include "records/time_windows.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
+#include "rollover/fx/fx_prices.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -252,8 +253,8 @@ void CVantrel_Module::OnTick(void*, void*) {
 
 void CVantrel_Module::OnPricesRequest() {
     FireEvent(1006, 0, 0, 0);
+    SubscribeFxParams();
     if (IsMarginCallModeOn()) RequestGrossLimitPrices();
-    // The FX rollover's price subscriptions are refreshed here once the FX rollover is built.
 }
 
 int CVantrel_Module::OnHostRequest(int requestId, int* buffer, int size) {

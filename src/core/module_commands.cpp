@@ -116,6 +116,9 @@ bool IsCommandBuilt(int localId) {
         case ID_CMD_POSITION_ROLLOVER:
         case ID_CMD_ROLLOVER_CLIENT_STOCK:
         case ID_CMD_ROLLOVER_TABLE_STOCK:
+        case ID_CMD_FX_ROLLOVER:
+        case ID_CMD_ROLLOVER_CLIENT_FX:
+        case ID_CMD_ROLLOVER_TABLE_FX:
         case kSendToSelected:
         case kSendToTable:
         case kSendToAll: return true;
@@ -222,6 +225,19 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             std::set<FIRM_CLIENT_TAG> clients;
             const bool read = GetTableClients(localId == ID_CMD_ROLLOVER_TABLE_STOCK, m_passClientSet, clients);
             if (localId == ID_CMD_ROLLOVER_CLIENT_STOCK || read) RollOverPositions(CFrontClient::GetParentWindow(), &clients);
+            return 1;
+        }
+        case ID_CMD_FX_ROLLOVER: {
+            std::set<FIRM_CLIENT_TAG> one;
+            if (m_passClientSet.size() == 1) one = m_passClientSet;
+            RollOverFxPositions(CFrontClient::GetOwnerWindow(), &one);
+            return 1;
+        }
+        case ID_CMD_ROLLOVER_CLIENT_FX:
+        case ID_CMD_ROLLOVER_TABLE_FX: {
+            std::set<FIRM_CLIENT_TAG> clients;
+            const bool read = GetTableClients(localId == ID_CMD_ROLLOVER_TABLE_FX, m_passClientSet, clients);
+            if (localId == ID_CMD_ROLLOVER_CLIENT_FX || read) RollOverFxPositions(CFrontClient::GetParentWindow(), &clients);
             return 1;
         }
         default:

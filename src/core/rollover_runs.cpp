@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/fx_rollover/fx_rollover_dlg.h"
 #include "core/rollover_orders.h"
 #include "core/storage_controller.h"
 #include "core/table_registry.h"
@@ -14,6 +15,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/dates.h"
 #include "resources/resource.h"
+#include "settings/fx_settings.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -38,6 +40,48 @@ bool CVantrel_Module::FillRolloverParams(HWND, ROLLOVER_PARAMS& params) {
                                     params.GetStartDiscount(), params.GetReference().c_str(),
                                     params.GetPartnerFirm().c_str());
     return true;
+}
+
+bool CVantrel_Module::FillFxRolloverParams(HWND owner, FX_ROLLOVER_PARAMS& params) {
+    FX_LAST_VALUES& last = GetFxLastValues();
+    if (last.lastDonor.first[0] && last.lastDonor.second[0]) {
+        params.SetDonorClient(last.lastDonor.first);
+        params.SetDonorAccount(last.lastDonor.second);
+    }
+    params.SetCurrency(last.currency);
+    for (int step = 0; step < 2; ++step) {
+        const FX_LAST_STEP& remembered = last.steps[step];
+        params.SetStepEnabled(step, remembered.enabled);
+        params.SetStepMode(step, remembered.mode);
+        for (int side = 0; side < 2; ++side) {
+            if (remembered.mode == kFxStepRateMode) {
+                params.SetStepValue2(step, side, remembered.values[side]);
+            } else {
+                params.SetStepValue1(step, side, remembered.values[side]);
+            }
+        }
+        params.SetStepDefaultValues(step, remembered.defaultValues);
+    }
+    if (!RunFxRolloverCommand(owner, m_passClientSet, params)) return false;
+    snprintf(last.currency, sizeof last.currency, "%s", params.GetCurrency());
+    last.SetDonorAccount(params.GetDonorClient(), params.GetDonorAccount());
+    for (int step = 0; step < 2; ++step) {
+        FX_LAST_STEP& remembered = last.steps[step];
+        remembered.enabled = params.IsStepEnabled(step);
+        remembered.mode = params.GetStepMode(step);
+        for (int side = 0; side < 2; ++side) {
+            remembered.values[side] = remembered.mode == kFxStepPriceMode ? params.GetStepValue1(step, side)
+                                                                          : params.GetStepValue2(step, side);
+        }
+        remembered.defaultValues = params.IsStepDefaultValues(step);
+    }
+    return true;
+}
+
+bool CVantrel_Module::RollOverFxPositions(HWND owner, const std::set<FIRM_CLIENT_TAG>* clients) {
+    FX_ROLLOVER_PARAMS params;
+    if (clients) params.SetClients(*clients);
+    return FillFxRolloverParams(owner, params);
 }
 
 bool CVantrel_Module::StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {

@@ -20,6 +20,7 @@
 #include "margincall/module_writers.h"
 #include "model/position_flags.h"
 #include "records/client_keys.h"
+#include "rollover/fx/fx_params.h"
 #include "model/positions.h"
 
 class CFrontClient;
@@ -247,6 +248,10 @@ public:
     // A position rollover of the given clients (none: no restriction) with the settings' donors.
     bool RollOverPositions(HWND owner, const std::set<FIRM_CLIENT_TAG>* clients);
     void CreateMarginRolloverOrders(HWND owner, const char* firmCode, const char* clientCode, const char* tag);
+    // The FX rollover's dialog on the last-used values, which take the confirmed run's values back.
+    bool FillFxRolloverParams(HWND owner, FX_ROLLOVER_PARAMS& params);
+    // An FX rollover of the given clients (none: the dialog starts without a choice).
+    bool RollOverFxPositions(HWND owner, const std::set<FIRM_CLIENT_TAG>* clients);
     CVantrel_WaitExecutionDlg* GetWaitDialog() const { return m_waitDialog; }
     const ROLLOVER_PARAMS* GetPendingRollover() const { return m_pendingRollover.get(); }
     const std::set<UINT_PTR>& GetRolloverTimers() const { return m_rolloverTimers; }

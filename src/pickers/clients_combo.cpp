@@ -153,7 +153,7 @@ std::set<FIRM_CLIENT_TAG> PickerUniverse(HWND combo, const Selection& selected) 
         }
     };
     if (VIRTUAL_LIST* list = GetVirtualList(combo)) {
-        for (const VIRTUAL_LIST_ITEM* item : list->items) take(item->data);
+        for (const VIRTUAL_LIST_ITEM& item : list->items) take(item.data);
     } else {
         const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) take(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));

@@ -37,12 +37,13 @@ CLOSE_INSTRUMENT_PARAMS Params(const char* bits, int closingType, bool atUcp = f
     return params;
 }
 
-// The texts of a list box joined by blanks.
-std::string ListTexts(HWND dialog, int id) {
+// The texts of a list box (of its chosen items only) joined by blanks.
+std::string ListTexts(HWND dialog, int id, bool chosenOnly = false) {
     HWND list = GetDlgItem(dialog, id);
     std::string joined;
     const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
+        if (chosenOnly && SendMessageA(list, LB_GETSEL, i, 0) <= 0) continue;
         char text[256] = {};
         SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
         joined += (joined.empty() ? "" : " ") + std::string(text);
@@ -319,6 +320,36 @@ TEST_F(CloseSecurities, MovingAndOrderingGiveTheSavedOrder) {
     EXPECT_EQ(Codes(list), "RIH5 SBER SiH5 SiOP");
     EXPECT_EQ(onlyFixed, 0);
     EXPECT_FALSE(CVantrel_Settings::GetSelCloseSecDlgShowFut());
+}
+
+TEST_F(CloseSecurities, MovedItemsTakeTheirSortedPlaceAndEveryListKeepsWhatIsChosenInIt) {
+    std::vector<RULE_INSTRUMENT> list = Rule({"SBER"});
+    unsigned char onlyFixed = 0;
+    EXPECT_TRUE(Pick(derivatives, list, onlyFixed, [&](HWND dialog) {
+        EXPECT_EQ(ListTexts(dialog, 992), "RIH5 SiH5 SiOP");
+        SelectItems(dialog, 997, {"SBER"});
+        SelectItems(dialog, 992, {"SiH5"});
+        Click(dialog, 993);
+        EXPECT_EQ(ListTexts(dialog, 992), "RIH5 SiOP");
+        EXPECT_EQ(ListTexts(dialog, 997), "SBER SiH5");
+        EXPECT_EQ(ListTexts(dialog, 997, true), "SBER");
+        // A removed item goes back between the others, in the available list's order.
+        SelectItems(dialog, 992, {"SiOP"});
+        SelectItems(dialog, 997, {"SiH5"});
+        Click(dialog, 995);
+        EXPECT_EQ(ListTexts(dialog, 992), "RIH5 SiH5 SiOP");
+        EXPECT_EQ(ListTexts(dialog, 992, true), "SiOP");
+        Click(dialog, 994);
+        EXPECT_EQ(ListTexts(dialog, 997), "SBER SiOP SiH5 RIH5");
+        // Down: each chosen item passes the one after it, and stays chosen.
+        SelectItems(dialog, 997, {"SBER", "SiH5"});
+        Click(dialog, 999);
+        EXPECT_EQ(ListTexts(dialog, 997), "SiOP SBER RIH5 SiH5");
+        EXPECT_EQ(ListTexts(dialog, 997, true), "SBER SiH5");
+        EXPECT_FALSE(Enabled(dialog, 999));
+        Click(dialog, IDOK);
+    }));
+    EXPECT_EQ(Codes(list), "SiOP SBER RIH5 SiH5");
 }
 
 TEST_F(CloseSecurities, CancelKeepsTheRuleButStoresTheViewOptions) {

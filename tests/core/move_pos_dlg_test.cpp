@@ -10,11 +10,14 @@
 #include "core/move_pos_dlg.h"
 #include "core/rollover_engines.h"
 #include "framework/support/event_bus.h"
+#include "dialog_probe.h"
 #include "module_fixture.h"
 #include "resources/move_pos_dlg.h"
 #include "resources/resource.h"
 
 namespace {
+
+using namespace dialog_probe;
 
 constexpr const char* kFirm = "MC0001";
 
@@ -61,39 +64,6 @@ protected:
         AddClient("D1", 0, 4, 1000);
     }
 
-    static std::string Text(HWND dialog, int id) {
-        char text[512] = {};
-        GetDlgItemTextA(dialog, id, text, sizeof text);
-        return text;
-    }
-    static std::vector<std::string> Items(HWND dialog, int id) {
-        HWND combo = GetDlgItem(dialog, id);
-        std::vector<std::string> items;
-        for (int i = 0; i < static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i) {
-            char text[300] = {};
-            SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-            items.push_back(text);
-        }
-        return items;
-    }
-    static std::string Selected(HWND dialog, int id) {
-        HWND combo = GetDlgItem(dialog, id);
-        char text[300] = {};
-        const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-        if (index >= 0) SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
-        return text;
-    }
-    static void Choose(HWND dialog, int id, const char* text) {
-        HWND combo = GetDlgItem(dialog, id);
-        SendMessageA(combo, CB_SETCURSEL, SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                       reinterpret_cast<LPARAM>(text)), 0);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-    }
-    static void Click(HWND dialog, int id) {
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-    }
-    static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
-    static bool Shown(HWND dialog, int id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
     // The dialog speaks the desktop's language, Russian here, in its own code page.
     static std::wstring Caption(HWND window) {
         wchar_t text[100] = {};

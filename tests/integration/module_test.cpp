@@ -291,8 +291,7 @@ TEST_F(ModuleTest, WhileAPassRunsTheModeCannotBeSwitched) {
     host.Callbacks().OnHostEvent(17, nullptr, nullptr, nullptr);
     EXPECT_TRUE(Enabled(modeId));
     EXPECT_TRUE(Enabled(calculatorId));
-    // Commands whose features this build lacks stay disabled whatever the state.
-    EXPECT_FALSE(Enabled(MenuIdByText("FX positions rollover...")));
+    EXPECT_TRUE(Enabled(MenuIdByText("FX positions rollover...")));
     EXPECT_TRUE(Enabled(MenuIdByText("Position rollover...")));
     EXPECT_TRUE(Enabled(MenuIdByText("Close positions...")));
     // The status changes window opens during a pass too.

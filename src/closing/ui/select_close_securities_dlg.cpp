@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
+#include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/edit_table_dialog.h"
 #include "margincall/file_choice.h"
@@ -49,6 +51,18 @@ std::string SortKey(const std::string& text) {
     std::string key(static_cast<size_t>(size), '\0');
     LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), -1, &key[0], size);
     return key;
+}
+
+// The order of two texts in a sorted list box: negative, 0 or positive.
+int ListBoxCompare(const char* a, const char* b) {
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, -1, b, -1) - CSTR_EQUAL;
+}
+
+bool TextsMatch(const char* item, const char* text, bool exact) {
+    if (exact) return ListBoxCompare(item, text) == 0;
+    const int length = static_cast<int>(strlen(text));
+    if (static_cast<int>(strlen(item)) < length) return false;
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, item, length, text, length) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -101,47 +115,115 @@ int CVantrel_SelectCloseSecuritiesDlg::AddEntry(int listId, INSTRUMENT_ENTRY* en
     const TEXT_SEARCH_FILTER* filter = listId == kIdAvailableList ? m_availableFilter.get() : m_selectedFilter.get();
     if (filter && !filter->Matches(entry->GetUpperCode()) && !filter->Matches(entry->GetUpperName())) return -1;
     HWND list = ListWindow(listId);
-    const LRESULT index = ListMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    if (index < 0) return -1;
-    if (list == m_availableList) {
-        const size_t at = std::min(static_cast<size_t>(index), m_availableItems.size());
-        m_availableItems.insert(m_availableItems.begin() + static_cast<std::ptrdiff_t>(at), entry);
-    } else {
-        ListMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry));
+    BeginListChange(list);
+    std::vector<INSTRUMENT_ENTRY*>& items = Items(list);
+    if (list != m_availableList) {
+        items.push_back(entry);
+        return static_cast<int>(items.size()) - 1;
     }
-    return static_cast<int>(index);
+    // Where a sorted list box puts a new text: the place of an equal text, else the first greater one.
+    int low = 0;
+    int high = static_cast<int>(items.size()) - 1;
+    int index = -1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const int order = ListBoxCompare(DisplayText(*items[static_cast<size_t>(middle)]).c_str(), text.c_str());
+        if (order == 0) {
+            index = middle;
+            break;
+        }
+        if (order > 0) {
+            high = middle - 1;
+        } else {
+            low = middle + 1;
+        }
+    }
+    if (index < 0) index = low;
+    items.insert(items.begin() + index, entry);
+    return index;
 }
 
 INSTRUMENT_ENTRY* CVantrel_SelectCloseSecuritiesDlg::ItemEntry(HWND list, int index) const {
-    if (list == m_availableList) {
-        return index >= 0 && static_cast<size_t>(index) < m_availableItems.size() ? m_availableItems[index] : nullptr;
-    }
-    const LRESULT data = ListMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
-    return data == LB_ERR ? nullptr : reinterpret_cast<INSTRUMENT_ENTRY*>(data);
+    const std::vector<INSTRUMENT_ENTRY*>& items = list == m_availableList ? m_availableItems : m_selectedItems;
+    return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)] : nullptr;
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::ResetList(HWND list) {
-    // Items with data would each be announced to the dialog as they go.
-    if (list == m_selectedList) {
-        const int count = static_cast<int>(ListMessage(list, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) ListMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(i), 0);
-    }
-    ListMessage(list, LB_RESETCONTENT, 0, 0);
-    if (list == m_availableList) m_availableItems.clear();
+    BeginListChange(list);
+    State(list).chosen.clear();
+    Items(list).clear();
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::DeleteItem(HWND list, int index) {
-    if (ListMessage(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) return;
-    if (list == m_availableList && index >= 0 && static_cast<size_t>(index) < m_availableItems.size()) {
-        m_availableItems.erase(m_availableItems.begin() + index);
+    std::vector<INSTRUMENT_ENTRY*>& items = Items(list);
+    if (index < 0 || static_cast<size_t>(index) >= items.size()) return;
+    BeginListChange(list);
+    items.erase(items.begin() + index);
+}
+
+void CVantrel_SelectCloseSecuritiesDlg::BeginListChange(HWND list) {
+    LIST_STATE& state = State(list);
+    if (state.changed || !list) return;
+    state.changed = true;
+    state.chosen.clear();
+    std::vector<int> indexes;
+    ListGetSelectedIndexes(list, &indexes);
+    for (int index : indexes) {
+        if (const INSTRUMENT_ENTRY* entry = ItemEntry(list, index)) state.chosen.push_back(entry);
     }
 }
 
-LRESULT CVantrel_SelectCloseSecuritiesDlg::ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam) const {
-    if (m_listProc && (list == m_availableList || list == m_selectedList)) {
-        return CallWindowProcA(m_listProc, list, message, wParam, lParam);
+void CVantrel_SelectCloseSecuritiesDlg::FlushLists() {
+    for (HWND list : {m_availableList, m_selectedList}) {
+        LIST_STATE& state = State(list);
+        if (!list || !state.changed) continue;
+        state.changed = false;
+        ycontrols::vlists::Refill(list);
+        if (state.chosen.empty()) continue;
+        // A refilled list has nothing chosen: the records chosen before the change are chosen again
+        // where they are now.
+        std::set<const INSTRUMENT_ENTRY*> chosen(state.chosen.begin(), state.chosen.end());
+        const std::vector<INSTRUMENT_ENTRY*>& items = Items(list);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (chosen.count(items[i])) SendMessageA(list, LB_SETSEL, TRUE, static_cast<LPARAM>(i));
+        }
+        state.chosen.clear();
     }
-    return SendMessageA(list, message, wParam, lParam);
+}
+
+const char* CVantrel_SelectCloseSecuritiesDlg::ListItemText(void* context, int index) {
+    static std::string text;
+    const auto* state = static_cast<const LIST_STATE*>(context);
+    text.clear();
+    if (state && index >= 0 && static_cast<size_t>(index) < state->items->size()) {
+        text = state->dialog->DisplayText(*(*state->items)[static_cast<size_t>(index)]);
+    }
+    return text.c_str();
+}
+
+LPARAM CVantrel_SelectCloseSecuritiesDlg::ListItemData(void* context, int index) {
+    const auto* state = static_cast<const LIST_STATE*>(context);
+    if (!state || index < 0 || static_cast<size_t>(index) >= state->items->size()) return 0;
+    return reinterpret_cast<LPARAM>((*state->items)[static_cast<size_t>(index)]);
+}
+
+int CVantrel_SelectCloseSecuritiesDlg::ListItemCount(void* context) {
+    const auto* state = static_cast<const LIST_STATE*>(context);
+    return state ? static_cast<int>(state->items->size()) : 0;
+}
+
+// A list box's search: case ignored, a prefix unless exact, from `start` to the end and on from the top.
+int CVantrel_SelectCloseSecuritiesDlg::ListFindText(void* context, const char* text, int exact, int start) {
+    const auto* state = static_cast<const LIST_STATE*>(context);
+    if (!state || !text) return -1;
+    const int count = static_cast<int>(state->items->size());
+    if (start < 0 || start >= count) start = 0;
+    for (int step = 0; step < count; ++step) {
+        const int index = (start + step) % count;
+        const std::string item = state->dialog->DisplayText(*(*state->items)[static_cast<size_t>(index)]);
+        if (TextsMatch(item.c_str(), text, exact != 0)) return index;
+    }
+    return -1;
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::Select(INSTRUMENT_ENTRY* entry) {
@@ -192,13 +274,12 @@ void CVantrel_SelectCloseSecuritiesDlg::LoadSelection(const std::vector<RULE_INS
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::RebuildSelection() {
-    HWND list = m_selectedList;
-    const int count = static_cast<int>(ListMessage(list, LB_GETCOUNT, 0, 0));
+    const std::vector<INSTRUMENT_ENTRY*> items = m_selectedItems;
     m_selected.clear();
     m_selectedSet.clear();
     m_selectionDirty = false;
-    for (int i = 0; i < count; ++i) {
-        if (INSTRUMENT_ENTRY* entry = ItemEntry(list, i)) Select(entry);
+    for (INSTRUMENT_ENTRY* entry : items) {
+        if (entry) Select(entry);
     }
 }
 
@@ -222,12 +303,10 @@ const std::vector<INSTRUMENT_ENTRY*>& CVantrel_SelectCloseSecuritiesDlg::Display
 
 void CVantrel_SelectCloseSecuritiesDlg::FillAvailableList() {
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    HWND list = m_availableList;
-    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    ResetList(list);
+    ResetList(m_availableList);
     m_availableCount = 0;
     CompactSelection();
-    std::vector<std::pair<std::string, INSTRUMENT_ENTRY*>> shown;
+    // In the order of a sorted list box over the display texts.
     for (INSTRUMENT_ENTRY* entry : DisplayOrder()) {
         if (IsSelected(entry) || !IsListed(*entry)) continue;
         ++m_availableCount;
@@ -235,32 +314,57 @@ void CVantrel_SelectCloseSecuritiesDlg::FillAvailableList() {
             !m_availableFilter->Matches(entry->GetUpperName())) {
             continue;
         }
-        shown.emplace_back(DisplayText(*entry), entry);
+        m_availableItems.push_back(entry);
     }
-    ListMessage(list, LB_INITSTORAGE, shown.size(), shown.size() * 16);
-    // Already in the list's order: each item goes to the end without a search.
-    m_availableItems.reserve(shown.size());
-    for (const auto& item : shown) {
-        const LRESULT index = ListMessage(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
-                                          reinterpret_cast<LPARAM>(item.first.c_str()));
-        if (index >= 0) m_availableItems.push_back(item.second);
-    }
-    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
+    FlushLists();
     SetCursor(cursor);
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::FillSelectedList() {
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    HWND list = m_selectedList;
-    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    ResetList(list);
+    ResetList(m_selectedList);
     CompactSelection();
-    ListMessage(list, LB_INITSTORAGE, m_selected.size(), m_selected.size() * 16);
-    for (INSTRUMENT_ENTRY* entry : m_selected) AddEntry(kIdSelectedList, entry, DisplayText(*entry));
-    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
+    m_selectedItems.reserve(m_selected.size());
+    for (INSTRUMENT_ENTRY* entry : m_selected) AddEntry(kIdSelectedList, entry, std::string());
+    FlushLists();
     SetCursor(cursor);
+}
+
+// Moves the chosen items of the selected list one place up or down, as the list box moves them one
+// by one: a chosen item passes the unchosen one before (after) it, which keeps its own state.
+void CVantrel_SelectCloseSecuritiesDlg::MoveSelectedItems(bool up) {
+    FlushLists();
+    HWND list = m_selectedList;
+    std::vector<INSTRUMENT_ENTRY*>& items = m_selectedItems;
+    const int count = static_cast<int>(items.size());
+    if (!list || count <= 0) return;
+    std::vector<int> indexes;
+    ListGetSelectedIndexes(list, &indexes);
+    std::vector<char> chosen(static_cast<size_t>(count), 0);
+    for (int index : indexes) {
+        if (index >= 0 && index < count) chosen[static_cast<size_t>(index)] = 1;
+    }
+    if (chosen[up ? 0 : static_cast<size_t>(count - 1)]) return;
+    auto swapAt = [&](int a, int b) {
+        std::swap(items[static_cast<size_t>(a)], items[static_cast<size_t>(b)]);
+        std::swap(chosen[static_cast<size_t>(a)], chosen[static_cast<size_t>(b)]);
+    };
+    if (up) {
+        for (int i = 0; i + 1 < count; ++i) {
+            if (!chosen[static_cast<size_t>(i)] && chosen[static_cast<size_t>(i + 1)]) swapAt(i, i + 1);
+        }
+    } else {
+        for (int i = count - 1; i >= 1; --i) {
+            if (!chosen[static_cast<size_t>(i)] && chosen[static_cast<size_t>(i - 1)]) swapAt(i, i - 1);
+        }
+    }
+    const int caret = std::max(0, std::min(count - 1, static_cast<int>(SendMessageA(list, LB_GETCARETINDEX, 0, 0)) +
+                                                          (up ? -1 : 1)));
+    ycontrols::vlists::Refill(list);
+    for (int i = 0; i < count; ++i) {
+        if (chosen[static_cast<size_t>(i)]) SendMessageA(list, LB_SETSEL, TRUE, i);
+    }
+    SendMessageA(list, LB_SETCARETINDEX, static_cast<WPARAM>(caret), FALSE);
 }
 
 // ----- the picker's operations
@@ -268,11 +372,19 @@ void CVantrel_SelectCloseSecuritiesDlg::FillSelectedList() {
 int CVantrel_SelectCloseSecuritiesDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     m_availableList = GetItem(kIdAvailableList);
     m_selectedList = GetItem(kIdSelectedList);
-    if (m_availableList) m_listProc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(m_availableList, GCLP_WNDPROC));
+    m_availableState.dialog = m_selectedState.dialog = this;
+    m_availableState.items = &m_availableItems;
+    m_selectedState.items = &m_selectedItems;
     SendItemMessage(IDC_CLOSE_SEC_AVAILABLE_FILTER, EM_LIMITTEXT, kFilterLength, 0);
     SendItemMessage(IDC_CLOSE_SEC_SELECTED_FILTER, EM_LIMITTEXT, kFilterLength, 0);
-    AttachListItemHint(GetItem(kIdAvailableList));
-    AttachListItemHint(GetItem(kIdSelectedList));
+    const bool themed = ycontrols::themes::CurrentTheme() != 0;
+    for (HWND list : {m_availableList, m_selectedList}) {
+        if (!list) continue;
+        if (themed) ycontrols::themes::UninitControl(list);
+        ycontrols::vlists::Subclass(list, &State(list), ListItemText, ListItemData, ListItemCount, ListFindText);
+        AttachListItemHint(list);
+        if (themed) ycontrols::themes::InitControl(list);
+    }
     SetMoveButtonIcons(GetItem(kIdUpButton), GetItem(kIdDownButton));
     return CSelectFromListDlg::OnInitDialog(wParam, lParam);
 }
@@ -368,12 +480,14 @@ void CVantrel_SelectCloseSecuritiesDlg::ClearList(int listId) {
     }
     if (listId == kIdAvailableList || listId == kIdSelectedList) {
         ResetList(ListWindow(listId));
+        FlushLists();
     } else {
         CSelectFromListDlg::ClearList(listId);
     }
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::UpdateCounters() {
+    FlushLists();
     CompactSelection();
     bool untraded = false;
     for (const INSTRUMENT_ENTRY* entry : m_selected) {
@@ -401,6 +515,7 @@ bool CVantrel_SelectCloseSecuritiesDlg::CanMoveUp() { return !m_selectedFilter; 
 bool CVantrel_SelectCloseSecuritiesDlg::CanMoveDown() { return !m_selectedFilter; }
 
 void CVantrel_SelectCloseSecuritiesDlg::UpdateButtons() {
+    FlushLists();
     const bool stock = StockAllowed();
     const bool derivatives = DerivativesAllowed();
     const bool futures = IsChecked(IDC_CLOSE_SEC_SHOW_FUT);
@@ -452,11 +567,11 @@ int CVantrel_SelectCloseSecuritiesDlg::OnCommand(int controlId, int notifyCode, 
     if (notifyCode != BN_CLICKED) return CSelectFromListDlg::OnCommand(controlId, notifyCode, control);
     switch (controlId) {
         case kIdUpButton:
-        case kIdDownButton: {
-            const int result = CSelectFromListDlg::OnCommand(controlId, notifyCode, control);
+        case kIdDownButton:
+            MoveSelectedItems(controlId == kIdUpButton);
+            UpdateButtons();
             RebuildSelection();
-            return result;
-        }
+            return 0;
         case IDC_CLOSE_SEC_SHOW_NAMES:
         case IDC_CLOSE_SEC_SHOW_SPOT:
         case IDC_CLOSE_SEC_SHOW_CURR_PAIRS:
@@ -504,12 +619,10 @@ void CVantrel_SelectCloseSecuritiesDlg::Actualize() {
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     HWND available = m_availableList;
     HWND selected = m_selectedList;
-    SendMessageA(available, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(selected, WM_SETREDRAW, FALSE, 0);
 
     // Derivatives the host no longer knows leave; the groups say which underlyings are covered.
     CURRENCY_CODE_SET groups;
-    for (int i = static_cast<int>(ListMessage(selected, LB_GETCOUNT, 0, 0)) - 1; i >= 0; --i) {
+    for (int i = static_cast<int>(m_selectedItems.size()) - 1; i >= 0; --i) {
         const INSTRUMENT_ENTRY* entry = ItemEntry(selected, i);
         if (!entry) continue;
         if (entry->IsBaseAsset) {
@@ -521,7 +634,7 @@ void CVantrel_SelectCloseSecuritiesDlg::Actualize() {
     RebuildSelection();
 
     std::map<const INSTRUMENT_ENTRY*, int> availablePositions;
-    const int availableCount = static_cast<int>(ListMessage(available, LB_GETCOUNT, 0, 0));
+    const int availableCount = static_cast<int>(m_availableItems.size());
     for (int i = 0; i < availableCount; ++i) {
         if (const INSTRUMENT_ENTRY* entry = ItemEntry(available, i)) availablePositions.emplace(entry, i);
     }
@@ -551,11 +664,7 @@ void CVantrel_SelectCloseSecuritiesDlg::Actualize() {
         --m_availableCount;
     }
     RebuildSelection();
-
-    SendMessageA(available, WM_SETREDRAW, TRUE, 0);
-    SendMessageA(selected, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(available, nullptr, TRUE);
-    InvalidateRect(selected, nullptr, TRUE);
+    FlushLists();
     SetCursor(cursor);
 }
 

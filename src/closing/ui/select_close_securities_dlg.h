@@ -90,10 +90,15 @@ private:
     INSTRUMENT_ENTRY* ItemEntry(HWND list, int index) const;
     void DeleteItem(HWND list, int index);
     void ResetList(HWND list);
-    // A message to one of the two lists, straight to the list box's own procedure: the lists take
-    // items by the hundred thousand, and the hint subclass has nothing to do with any of them.
-    LRESULT ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam) const;
+    // The records behind a list's items, index for index.
+    std::vector<INSTRUMENT_ENTRY*>& Items(HWND list) { return list == m_availableList ? m_availableItems : m_selectedItems; }
     HWND ListWindow(int listId) const { return listId == kIdAvailableList ? m_availableList : m_selectedList; }
+    // Before a list's items change: the records chosen in it are noted once, so that they are chosen
+    // again when the list is shown anew (FlushLists).
+    void BeginListChange(HWND list);
+    // Shows the changed lists' items again, keeping what was chosen in them.
+    void FlushLists();
+    void MoveSelectedItems(bool up);
     bool IsSelected(const INSTRUMENT_ENTRY* entry) const { return m_selectedSet.count(entry) != 0; }
     void Select(INSTRUMENT_ENTRY* entry);
     void LoadSelection(const std::vector<RULE_INSTRUMENT>& list);
@@ -124,13 +129,25 @@ private:
     bool m_displayOrderByName = false;
     size_t m_displayOrderSize = static_cast<size_t>(-1);
     VIEW_OPTIONS m_view;
-    // The records behind the items of the available list, index for index. That list holds no item
-    // data: items with data are announced to the dialog one by one when the list is emptied, and the
-    // list is emptied and refilled with each key typed into its filter.
+    // The records behind the items of both lists, index for index: the lists are virtual (drawn from
+    // these vectors), as a list box takes a hundred thousand items one message at a time.
     std::vector<INSTRUMENT_ENTRY*> m_availableItems;
+    std::vector<INSTRUMENT_ENTRY*> m_selectedItems;
+    struct LIST_STATE {
+        CVantrel_SelectCloseSecuritiesDlg* dialog = nullptr;
+        std::vector<INSTRUMENT_ENTRY*>* items = nullptr;
+        bool changed = false;
+        std::vector<const INSTRUMENT_ENTRY*> chosen;  // chosen when the change began
+    };
+    LIST_STATE m_availableState;
+    LIST_STATE m_selectedState;
+    LIST_STATE& State(HWND list) { return list == m_availableList ? m_availableState : m_selectedState; }
+    static const char* ListItemText(void* context, int index);
+    static LPARAM ListItemData(void* context, int index);
+    static int ListItemCount(void* context);
+    static int ListFindText(void* context, const char* text, int exact, int start);
     HWND m_availableList = nullptr;
     HWND m_selectedList = nullptr;
-    WNDPROC m_listProc = nullptr;
     HBRUSH m_warningBrush = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <list>
 #include <vector>
 
+#include "core/marginal_rollover.h"
 #include "core/position_rollover/rollover_classes.h"
 #include "core/position_rollover/rollover_collect.h"
 #include "core/rollover_orders.h"
@@ -406,6 +407,11 @@ bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, std::set<std::strin
     }
     DeleteMoveOrders(stored);
     return true;
+}
+
+bool IsFxRolloverClient(const FIRM_CLIENT_TAG& client) {
+    const CVantrel_MarginRow* row = FindMarginRow(client.GetFirmCode(), client.GetClientCode(), client.GetTag(), 0);
+    return row && row->GetMarketType() != FIRM_CLIENT::kDerivativesMarket && HasLeverage(*row, rmFx);
 }
 
 bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, FX_RUN_STATS* stats) {

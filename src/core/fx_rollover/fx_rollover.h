@@ -32,6 +32,10 @@ struct FX_RUN_STATS {
     int pairs = 0;
 };
 
+// A client the FX rollover may offer: its margin row exists, it trades more than derivatives, and its
+// leverage passes the FX templates filter when one is set.
+bool IsFxRolloverClient(const FIRM_CLIENT_TAG& client);
+
 // The whole run, handing its pairs to the module core. False when the check of existing orders
 // stopped it.
 bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, FX_RUN_STATS* stats = nullptr);

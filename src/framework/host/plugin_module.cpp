@@ -365,20 +365,32 @@ HWND CVemoPluginModule::CreateModeless(int templateId, DLGPROC proc, HWND parent
 }
 
 namespace {
-BOOL CALLBACK SetFontOnChild(HWND child, LPARAM font) {
+struct FONT_CHANGE {
+    HFONT font;
+    BOOL redraw;
+};
+
+BOOL CALLBACK SetFontOnChild(HWND child, LPARAM param) {
+    const FONT_CHANGE& change = *reinterpret_cast<const FONT_CHANGE*>(param);
     // A settings page is given the font by its own procedure and again by the page procedure it passes
     // its messages on to: a control that has the font already is left alone, as the second WM_SETFONT
     // would only lay it out and draw it once more.
-    if (SendMessageA(child, WM_GETFONT, 0, 0) == font) return TRUE;
+    if (SendMessageA(child, WM_GETFONT, 0, 0) == reinterpret_cast<LRESULT>(change.font)) return TRUE;
     char className[33] = {};
     GetClassNameA(child, className, sizeof className);
-    if (_strnicmp(className, "MultiList", 32) != 0) SendMessageA(child, WM_SETFONT, static_cast<WPARAM>(font), 1);
+    if (_strnicmp(className, "MultiList", 32) != 0) {
+        SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(change.font), change.redraw);
+    }
     return TRUE;
 }
 }  // namespace
 
 void CVemoPluginModule::SetFontAll(HWND window, HFONT font) {
-    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
-    EnumChildWindows(window, SetFontOnChild, reinterpret_cast<LPARAM>(font));
-    InvalidateRect(window, nullptr, TRUE);
+    // A window not shown yet (a dialog or page in its WM_INITDIALOG) is drawn whole when it shows:
+    // drawing each control again as its font changes would only cost a trip to the window server per
+    // control.
+    const FONT_CHANGE change = {font, IsWindowVisible(window)};
+    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), change.redraw);
+    EnumChildWindows(window, SetFontOnChild, reinterpret_cast<LPARAM>(&change));
+    if (change.redraw) InvalidateRect(window, nullptr, TRUE);
 }

@@ -44,7 +44,6 @@ std::string Upper(const char* text) {
 }
 
 void FreeItems(VIRTUAL_LIST* list) {
-    for (VIRTUAL_LIST_ITEM* item : list->items) delete item;
     list->items.clear();
 }
 
@@ -53,9 +52,9 @@ void FreeItems(VIRTUAL_LIST* list) {
 int BinarySearch(VIRTUAL_LIST* list, const char* text, bool exact, int start) {
     const std::string key = Upper(text);
     const size_t n = exact ? std::string::npos : key.size();
-    auto less = [&](const VIRTUAL_LIST_ITEM* item) {
+    auto less = [&](const VIRTUAL_LIST_ITEM& item) {
         if (n == 0) return false;
-        const std::string itemText = Upper(item->text.c_str());
+        const std::string itemText = Upper(item.text.c_str());
         return itemText.compare(0, n, key, 0, n) < 0;
     };
     int low = start;
@@ -74,7 +73,7 @@ int BinarySearch(VIRTUAL_LIST* list, const char* text, bool exact, int start) {
 int LinearSearch(VIRTUAL_LIST* list, const char* text, bool exact, int start) {
     const std::string key = Upper(text);
     for (size_t i = static_cast<size_t>(start); i < list->items.size(); ++i) {
-        const std::string itemText = Upper(list->items[i]->text.c_str());
+        const std::string itemText = Upper(list->items[i].text.c_str());
         const bool match = exact          ? itemText == key
                            : key.empty() ? itemText.empty()
                                          : itemText.compare(0, key.size(), key) == 0;
@@ -96,14 +95,14 @@ LRESULT SetCurrentSelection(VIRTUAL_LIST* list, WPARAM index) {
     std::string text;
     LPARAM data = 0;
     if (selected >= 0 && InRange(list, static_cast<WPARAM>(selected))) {
-        text = list->items[selected]->text;
-        data = list->items[selected]->data;
+        text = list->items[selected].text;
+        data = list->items[selected].data;
         remembered = true;
     }
     VirtualListSortIfPending(list);
     if (!remembered) return selected;
     int found = VirtualListFind(list, text.c_str(), 1, 0);
-    while (found >= 0 && InRange(list, static_cast<WPARAM>(found)) && list->items[found]->data != data) {
+    while (found >= 0 && InRange(list, static_cast<WPARAM>(found)) && list->items[found].data != data) {
         found = VirtualListFind(list, text.c_str(), 1, found + 1);
     }
     if (found < 0 || !InRange(list, static_cast<WPARAM>(found)) || found == selected) return selected;
@@ -145,14 +144,14 @@ VIRTUAL_LIST* GetVirtualList(HWND window) {
 
 int VirtualListAddItem(VIRTUAL_LIST* list, const char* text, LPARAM data) {
     if (!list) return -1;
-    list->items.push_back(new VIRTUAL_LIST_ITEM{text ? text : "", data});
+    list->items.push_back(VIRTUAL_LIST_ITEM{text ? text : "", data});
     return static_cast<int>(list->items.size()) - 1;
 }
 
 int VirtualListInsertItem(VIRTUAL_LIST* list, int index, const char* text, LPARAM data) {
     if (!list) return -1;
     if (index >= 0 && static_cast<size_t>(index) + 1 < list->items.size()) {
-        list->items.insert(list->items.begin() + index, new VIRTUAL_LIST_ITEM{text ? text : "", data});
+        list->items.insert(list->items.begin() + index, VIRTUAL_LIST_ITEM{text ? text : "", data});
         return index;
     }
     return VirtualListAddItem(list, text, data);
@@ -162,8 +161,8 @@ void VirtualListSortIfPending(VIRTUAL_LIST* list) {
     if (!list || !list->sortPending) return;
     list->sortPending = false;
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    std::stable_sort(list->items.begin(), list->items.end(), [](const VIRTUAL_LIST_ITEM* a, const VIRTUAL_LIST_ITEM* b) {
-        return lstrcmpA(a->text.c_str(), b->text.c_str()) < 0;
+    std::stable_sort(list->items.begin(), list->items.end(), [](const VIRTUAL_LIST_ITEM& a, const VIRTUAL_LIST_ITEM& b) {
+        return lstrcmpA(a.text.c_str(), b.text.c_str()) < 0;
     });
     SetCursor(cursor);
 }
@@ -171,13 +170,13 @@ void VirtualListSortIfPending(VIRTUAL_LIST* list) {
 const char* VirtualListItemText(void* list, int index) {
     VIRTUAL_LIST* l = AsList(list);
     if (!l || !InRange(l, static_cast<WPARAM>(index))) return "";
-    return l->items[index]->text.c_str();
+    return l->items[index].text.c_str();
 }
 
 LPARAM VirtualListItemData(void* list, int index) {
     VIRTUAL_LIST* l = AsList(list);
     if (!l || !InRange(l, static_cast<WPARAM>(index))) return -1;
-    return l->items[index]->data;
+    return l->items[index].data;
 }
 
 int VirtualListCount(void* list) { return list ? static_cast<int>(AsList(list)->items.size()) : 0; }
@@ -203,7 +202,7 @@ int ComboCompareItemText(HWND combo, const char* text, int index, bool exact) {
     // search compares every item and two messages each cost more than the comparison.
     if (const VIRTUAL_LIST* list = GetVirtualList(combo)) {
         if (index < 0 || !InRange(list, static_cast<WPARAM>(index))) return 0;
-        const char* itemText = list->items[static_cast<size_t>(index)]->text.c_str();
+        const char* itemText = list->items[static_cast<size_t>(index)].text.c_str();
         return exact ? strcmp(itemText, text) : strncmp(itemText, text, strlen(text));
     }
     const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
@@ -224,21 +223,20 @@ LRESULT CALLBACK VirtualComboProc(HWND combo, UINT message, WPARAM wParam, LPARA
             return VirtualListInsertItem(list, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), 0);
         case CB_DELETESTRING:
             if (!InRange(list, wParam)) return CB_ERR;
-            delete list->items[wParam];
             list->items.erase(list->items.begin() + static_cast<ptrdiff_t>(wParam));
             ycontrols::vlists::Refill(combo);
             return static_cast<LRESULT>(list->items.size());
         case CB_GETCOUNT: return static_cast<LRESULT>(list->items.size());
         case CB_GETLBTEXT:
             if (!lParam || !InRange(list, wParam)) return CB_ERR;
-            strcpy(reinterpret_cast<char*>(lParam), list->items[wParam]->text.c_str());
-            return static_cast<LRESULT>(list->items[wParam]->text.size());
+            strcpy(reinterpret_cast<char*>(lParam), list->items[wParam].text.c_str());
+            return static_cast<LRESULT>(list->items[wParam].text.size());
         case CB_GETLBTEXTLEN:
-            return InRange(list, wParam) ? static_cast<LRESULT>(list->items[wParam]->text.size()) : CB_ERR;
-        case CB_GETITEMDATA: return InRange(list, wParam) ? list->items[wParam]->data : CB_ERR;
+            return InRange(list, wParam) ? static_cast<LRESULT>(list->items[wParam].text.size()) : CB_ERR;
+        case CB_GETITEMDATA: return InRange(list, wParam) ? list->items[wParam].data : CB_ERR;
         case CB_SETITEMDATA:
             if (!InRange(list, wParam)) return CB_ERR;
-            list->items[wParam]->data = lParam;
+            list->items[wParam].data = lParam;
             return 0;
         case CB_RESETCONTENT:
         case CB_INITSTORAGE:

@@ -24,7 +24,8 @@ struct VIRTUAL_LIST {
     VirtualListCompare compare = nullptr;
     WNDPROC previous = nullptr;
     bool sortPending = false;
-    std::vector<VIRTUAL_LIST_ITEM*> items;  // owned; in display order once sorted
+    // By value: a hundred thousand items are one allocation for the vector, not one per item.
+    std::vector<VIRTUAL_LIST_ITEM> items;  // in display order once sorted
 };
 
 // The global atom named "VIRTUAL_LIST_PROP"; without a window nothing else happens. 1 for a combo box

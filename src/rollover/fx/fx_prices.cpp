@@ -9,14 +9,18 @@
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "model/fx_instruments.h"
+#include "model/market_table.h"
 #include "model/positions.h"
 #include "rollover/position/rollover_dates.h"
+#include "settings/fx_settings.h"
+#include "settings/vantrel_settings.h"
 
 namespace {
 
 constexpr int kCrossRateClassFlag = 0x2000;
 constexpr int kFirstLeg = 1;
 constexpr int kSecondLeg = 0;
+constexpr int64_t kFxRolloverClassFlag = 0x100;
 
 int LegDate(int secIndex, int kind) {
     for (const FX_LINKED_SEC& leg : ReadFxLinkedSecurities(secIndex)) {
@@ -138,4 +142,63 @@ std::set<std::string> CollectFxClassCodes() {
         if (cls.Load(i, false) && (cls.type == 6 || cls.type == 7)) codes.insert(RowText(cls.code));
     }
     return codes;
+}
+
+std::set<std::string> CollectFxRolloverClassCodes() {
+    std::set<std::string> codes;
+    const int count = CFrontClient::GetClassCount();
+    for (int i = 0; i < count; ++i) {
+        CLASS_INFO cls;
+        if (cls.Load(i, false) && (cls.type == 6 || cls.type == 7) && (cls.flags & kFxRolloverClassFlag)) {
+            codes.insert(RowText(cls.code));
+        }
+    }
+    return codes;
+}
+
+int SubscribeFxParams() {
+    if (!IsMarketEnabled(kFxMarketId)) return 0;
+    std::set<std::string> classes = CollectFxRolloverClassCodes();
+    const bool twoSteps = GetFxUseTwoStepSchema();
+    const bool smallLots = CVantrel_Settings::GetUseSpecialLotsClass(kFxRolloverMarketSlot);
+    const std::string smallLotClass = CVantrel_Settings::GetSpecialLotsClassCode(kFxRolloverMarketSlot);
+    CLASS_INFO crossRate;
+    const int crossIndex = FindClassByFlags(kCrossRateClassFlag);
+    const bool hasCrossRate = crossIndex >= 0 && crossRate.Load(crossIndex, false);
+    const std::string crossClass = hasCrossRate ? RowText(crossRate.code) : "";
+    auto request = [](const char* classCode, int secIndex) {
+        SEC_INFO security;
+        if (secIndex >= 0 && security.Load(secIndex, false)) CFrontClient::RequestSecParams(classCode, RowText(security.code).c_str());
+    };
+    for (const std::string& classCode : classes) {
+        for (const CURRENCY_RECORD& record : CVantrel_Settings::GetCurrencyPairs(kFxRolloverMarketSlot)) {
+            for (int step = 0; step < (twoSteps ? 2 : 1); ++step) {
+                int main = -1, small = -1;
+                ResolveStepInstruments(record, classCode.c_str(), smallLots ? smallLotClass.c_str() : nullptr, step, &main,
+                                       &small);
+                request(classCode.c_str(), main);
+                request(smallLotClass.c_str(), small);
+            }
+            if (!hasCrossRate) continue;
+            CFrontClient::RequestSecParams(crossClass.c_str(), record.GetCode());
+            if (!IsRoubleCode(record.GetCode())) continue;
+            for (const char* name : {"RUR", "RUB", "SUR"}) {
+                if (_stricmp(name, record.GetCode()) != 0) CFrontClient::RequestSecParams(crossClass.c_str(), name);
+            }
+        }
+        if (!twoSteps) {
+            for (const std::string& currency : GetFxCurrencies()) {
+                if (CVantrel_Settings::FindMarketClass(kFxRolloverMarketSlot, currency.c_str())) continue;
+                request(classCode.c_str(), FindSecurity(classCode.c_str(), (currency + "_TODTOM").c_str(), 0, nullptr));
+            }
+        }
+        if (hasCrossRate) CFrontClient::RequestClassParam(crossClass.c_str(), "CROSSRATE");
+    }
+    if (smallLots) classes.insert(smallLotClass);
+    for (const std::string& classCode : classes) {
+        for (const char* name : {"BASEPRICE", "settledate1", "SETTLEDATE", "SETTLECODE"}) {
+            CFrontClient::RequestClassParam(classCode.c_str(), name);
+        }
+    }
+    return 0;
 }

@@ -42,3 +42,9 @@ double SumFxClearingRequirements(const std::map<int, CVantrel_MoneyAsset>& rows,
 
 // The codes of the host's currency-market classes (types 6 and 7).
 std::set<std::string> CollectFxClassCodes();
+// The codes of the classes the FX rollover trades in: currency-market classes that the host marks as
+// swap classes.
+std::set<std::string> CollectFxRolloverClassCodes();
+// Asks the host for the current parameters that the FX rollover reads (its step instruments, the cross
+// rates, the classes' base prices, settle dates and codes). Nothing while the FX market is off.
+int SubscribeFxParams();

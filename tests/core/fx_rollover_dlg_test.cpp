@@ -1,0 +1,396 @@
+// The FX positions rollover's dialog on a real window over the simulated terminal: what it shows at the
+// start and with the default rate, what OK writes and the rollover it runs, the checks of OK with their
+// messages and focus, the one-step layout, and the commands that open it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/fx_rollover/fx_rollover.h"
+#include "core/fx_rollover/fx_rollover_dlg.h"
+#include "data_store.h"
+#include "model/market_table.h"
+#include "dialog_probe.h"
+#include "module_fixture.h"
+#include "resources/fx_rollover_dlg.h"
+#include "resources/resource.h"
+#include "rollover/fx/fx_prices.h"
+#include "settings/fx_settings.h"
+
+namespace {
+
+using namespace dialog_probe;
+
+constexpr const char* kFirm = "MC0001";
+constexpr const char* kTag = "EQTV";
+
+class FxRolloverDlgTest : public ModuleTest {
+protected:
+    void SetUp() override {
+        Begin("[VantrelFX]\r\n" + extraFx + "UseTwoStepSchema=" + std::string(twoSteps ? "1" : "0") +
+              "\r\nPartner=MC0002\r\nCheckTags=EQTV\r\nCurrencies=USD,SUR\r\nRepoRate0=0.04\r\nRepoRate1=0.05\r\n"
+              "[VantrelFX_Pairs]\r\nUSD=USD000TODTOM,,USD000TODTOM,\r\nEUR=EUR000TODTOM,,EUR000TODTOM,\r\n"
+              "GBP=USD000TODTOM,,USD000TODTOM,\r\n");
+        Pass();
+    }
+
+    void BuildMarket() override {
+        HostMarket& m = sim.Market();
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        m.AddFirm("MC0002", "Partner Bank");
+        SimClass& cls = m.AddClass("CNGD", "Currency swaps", kFirm);
+        cls.row.type = 7;
+        cls.row.flags |= 0x100;
+        SimSecurity& sec = m.AddCurrencySwap("CNGD", "USD000TODTOM", "USD", "RUB", 1, 20240311, 20240312);
+        sec.row.priceScale = 4;
+        sec.row.priceStep = 1;
+        swap = m.SecIndex("CNGD", "USD000TODTOM");
+        m.SetSecParam(swap, "BASEPRICE", 90);
+        m.SetSecParamText(swap, "SETTLECODE", "TODTOM");
+        m.AddTradeAccount(kFirm, "ACC1", "|CNGD|");
+        m.AddTradeAccount(kFirm, "DACC", "|CNGD|");
+        m.AddTradeAccount(kFirm, "L01", "|TQBR|");
+        AddFxClient("C1", -1000, 180000);
+        AddFxClient("DONOR", 0, 0);
+    }
+
+    void AddFxClient(const char* code, double dollars, double roubles) {
+        HostMarket& m = sim.Market();
+        m.AddClient(kFirm, code);
+        SimMarginClient c;
+        c.firm = kFirm;
+        c.client = code;
+        c.currency = "SUR";
+        c.tag = kTag;
+        c.clientType = 2;
+        m.marginClients.push_back(c);
+        m.AddMoneyPosition(kFirm, code, kTag, "USD", 0, dollars);
+        m.AddMoneyPosition(kFirm, code, kTag, "RUB", 0, roubles);
+    }
+
+    // As the user does it: the box changes, then the dialog hears of it.
+    static void Toggle(HWND dialog, int id) {
+        CheckDlgButton(dialog, id, IsDlgButtonChecked(dialog, id) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+        Click(dialog, id);
+    }
+    static void Radio(HWND dialog, int first, int last, int id) {
+        CheckRadioButton(dialog, first, last, id);
+        Click(dialog, id);
+    }
+    static bool ReadOnly(HWND dialog, int id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & ES_READONLY) != 0; }
+
+    // The first step only, by its price.
+    static void FirstStepByPrice(HWND hwnd, const char* price) {
+        if (IsDlgButtonChecked(hwnd, IDC_FXD_STEP1_ON) == BST_CHECKED) Toggle(hwnd, IDC_FXD_STEP1_ON);
+        SetDlgItemTextA(hwnd, IDC_FXD_STEP0_PRICE, price);
+    }
+
+    FX_ROLLOVER_PARAMS Params() {
+        FX_ROLLOVER_PARAMS params;
+        params.SetClassCode("CNGD");
+        params.SetAccount("ACC1");
+        params.SetCurrency("USD");
+        params.SetClients({FIRM_CLIENT_TAG(kFirm, "C1", kTag)});
+        params.SetDonorClient("DONOR");
+        params.SetDonorAccount("DACC");
+        return params;
+    }
+    std::set<FIRM_CLIENT_TAG> Clients() {
+        return {FIRM_CLIENT_TAG(kFirm, "C1", kTag), FIRM_CLIENT_TAG(kFirm, "DONOR", kTag)};
+    }
+    void Run(FX_ROLLOVER_PARAMS& params, std::function<void(HWND)> action, INT_PTR expected,
+             const std::set<FIRM_CLIENT_TAG>* clients = nullptr) {
+        GetFxLastValues().SetDonorAccount("DONOR", "DACC");
+        Vantrel_RolloverFxDlg dialog(&params, clients ? *clients : Clients());
+        sim.Script().modalActions.push_back([&](HWND hwnd) { action(hwnd); });
+        EXPECT_EQ(expected, dialog.DoModal(sim.MainWindow()));
+    }
+    size_t StoredOrders() { return storage->GetMoveOrders().size(); }
+
+    bool twoSteps = true;
+    std::string extraFx;
+    int swap = -1;
+};
+
+TEST_F(FxRolloverDlgTest, StartsFromTheRecordAndOkWritesTheSideThatAppliesThenRolls) {
+    FX_ROLLOVER_PARAMS params = Params();
+    params.SetStepValue1(0, 0, 0.5);  // the other side's price stays
+    Run(params, [&](HWND hwnd) {
+        EXPECT_EQ((std::vector<std::string>{"EUR", "GBP", "USD"}), Items(hwnd, IDC_FXD_CURRENCY));
+        EXPECT_EQ("USD", Selected(hwnd, IDC_FXD_CURRENCY));
+        EXPECT_EQ(std::vector<std::string>{"Currency swaps"}, Items(hwnd, IDC_FXD_CLASS));
+        EXPECT_EQ("Currency swaps", Selected(hwnd, IDC_FXD_CLASS));
+        EXPECT_EQ((std::vector<std::string>{"ACC1", "DACC"}), Items(hwnd, IDC_FXD_ACCOUNT));
+        EXPECT_EQ("ACC1", Selected(hwnd, IDC_FXD_ACCOUNT));
+        EXPECT_EQ("DACC", Selected(hwnd, IDC_FXD_DONOR_ACCOUNT));
+        EXPECT_EQ("DONOR", Text(hwnd, IDC_FXD_DONOR));
+        EXPECT_EQ("USD000TODTOM", Text(hwnd, IDC_FXD_STEP0_INSTRUMENTS));
+        EXPECT_EQ("USD000TODTOM", Text(hwnd, IDC_FXD_STEP1_INSTRUMENTS));
+        // Dollars are the swap's base currency: the client sells it (side 1) at the short rate.
+        EXPECT_EQ("First part: Buy USD\nDefault rate: 5.00%", Text(hwnd, IDC_FXD_STEP0_RATE_LABEL));
+        EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(hwnd, IDC_FXD_STEP0_ON));
+        EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(hwnd, IDC_FXD_STEP0_PRICE_MODE));
+        EXPECT_FALSE(ReadOnly(hwnd, IDC_FXD_STEP0_PRICE));
+        EXPECT_TRUE(ReadOnly(hwnd, IDC_FXD_STEP0_RATE));
+        // Each step box is enabled while the other is ticked: clearing one ticks the other and locks it.
+        Toggle(hwnd, IDC_FXD_STEP1_ON);
+        EXPECT_FALSE(Enabled(hwnd, IDC_FXD_STEP0_ON));
+        EXPECT_FALSE(Enabled(hwnd, IDC_FXD_STEP1_PRICE_MODE));
+        Toggle(hwnd, IDC_FXD_STEP0_ON);
+        EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(hwnd, IDC_FXD_STEP1_ON));
+        Toggle(hwnd, IDC_FXD_STEP0_ON);
+        Toggle(hwnd, IDC_FXD_STEP1_ON);
+        // A rate typed gives the price shift over the swap's one day: 90 x 5 % / 366 on its grid.
+        Radio(hwnd, IDC_FXD_STEP0_PRICE_MODE, IDC_FXD_STEP0_RATE_MODE, IDC_FXD_STEP0_RATE_MODE);
+        EXPECT_TRUE(ReadOnly(hwnd, IDC_FXD_STEP0_PRICE));
+        SetDlgItemTextA(hwnd, IDC_FXD_STEP0_RATE, "5");
+        EXPECT_EQ(Local("0.0123"), Text(hwnd, IDC_FXD_STEP0_PRICE));
+        // "Auto select" hides the account and gives it back when cleared.
+        Toggle(hwnd, IDC_FXD_AUTO_ACCOUNT);
+        EXPECT_EQ("", Selected(hwnd, IDC_FXD_ACCOUNT));
+        EXPECT_FALSE(Enabled(hwnd, IDC_FXD_ACCOUNT));
+        Toggle(hwnd, IDC_FXD_AUTO_ACCOUNT);
+        EXPECT_EQ("ACC1", Selected(hwnd, IDC_FXD_ACCOUNT));
+        Click(hwnd, IDOK);
+    }, IDOK);
+    EXPECT_STREQ("USD", params.GetCurrency());
+    EXPECT_STREQ("CNGD", params.GetClassCode());
+    EXPECT_STREQ("ACC1", params.GetAccount());
+    EXPECT_FALSE(params.IsAutoSelectAccount());
+    EXPECT_TRUE(params.IsStepEnabled(0));
+    EXPECT_FALSE(params.IsStepEnabled(1));
+    EXPECT_EQ(kFxStepRateMode, params.GetStepMode(0));
+    EXPECT_STREQ("USD000TODTOM", params.GetStepInstrument(0, 0));
+    EXPECT_STREQ("", params.GetStepInstrument(0, 1));
+    EXPECT_DOUBLE_EQ(0.05, params.GetStepValue2(0, 1));
+    EXPECT_DOUBLE_EQ(0.0123, params.GetStepValue1(0, 1));
+    EXPECT_DOUBLE_EQ(0.5, params.GetStepValue1(0, 0));
+    EXPECT_STREQ("DONOR", params.GetDonorClient());
+    EXPECT_STREQ("DACC", params.GetDonorAccount());
+    // The rollover ran: the client's pair with the donor.
+    EXPECT_EQ(2u, StoredOrders());
+}
+
+TEST_F(FxRolloverDlgTest, DefaultValuesFillTheRateAndItsPrice) {
+    FX_ROLLOVER_PARAMS params = Params();
+    Run(params, [&](HWND hwnd) {
+        Toggle(hwnd, IDC_FXD_STEP0_DEFAULTS);
+        EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(hwnd, IDC_FXD_STEP0_RATE_MODE));
+        EXPECT_EQ(Local("5.00"), Text(hwnd, IDC_FXD_STEP0_RATE));
+        EXPECT_EQ(Local("0.0123"), Text(hwnd, IDC_FXD_STEP0_PRICE));
+        EXPECT_TRUE(ReadOnly(hwnd, IDC_FXD_STEP0_RATE));
+        EXPECT_FALSE(Enabled(hwnd, IDC_FXD_STEP0_PRICE_MODE));
+        // Another currency empties the values, then the defaults come back.
+        Choose(hwnd, IDC_FXD_CURRENCY, "GBP");
+        Choose(hwnd, IDC_FXD_CURRENCY, "USD");
+        EXPECT_EQ(Local("5.00"), Text(hwnd, IDC_FXD_STEP0_RATE));
+        EXPECT_EQ("", Text(hwnd, IDC_FXD_STEP1_RATE));
+        Click(hwnd, IDCANCEL);
+    }, IDCANCEL);
+    // Cancel leaves the record as it was.
+    EXPECT_FALSE(params.IsStepDefaultValues(0));
+    EXPECT_EQ(0u, StoredOrders());
+}
+
+// Without a base price a rate gives no price: the field stays empty and is saved as not given, and the
+// rollover makes no order and says why.
+TEST_F(FxRolloverDlgTest, AnEmptyPriceIsNotGivenRatherThanZero) {
+    sim.Market().SetSecParam(swap, "BASEPRICE", 0);
+    FX_ROLLOVER_PARAMS params = Params();
+    Run(params, [&](HWND hwnd) {
+        Toggle(hwnd, IDC_FXD_STEP1_ON);
+        Radio(hwnd, IDC_FXD_STEP0_PRICE_MODE, IDC_FXD_STEP0_RATE_MODE, IDC_FXD_STEP0_RATE_MODE);
+        SetDlgItemTextA(hwnd, IDC_FXD_STEP0_RATE, "5");
+        EXPECT_EQ("", Text(hwnd, IDC_FXD_STEP0_PRICE));
+        Click(hwnd, IDOK);
+    }, IDOK);
+    EXPECT_EQ(kNotSetValue, params.GetStepValue1(0, 1));
+    EXPECT_DOUBLE_EQ(0.05, params.GetStepValue2(0, 1));
+    EXPECT_EQ(0u, StoredOrders());
+    bool said = false;
+    for (const HostMessageLine& line : sim.MessageWindow()) said = said || line.text.find("USD000TODTOM") != std::string::npos;
+    EXPECT_TRUE(said);
+}
+
+TEST_F(FxRolloverDlgTest, OkChecksInOrderWithMessageAndFocus) {
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> change;
+        const char* message;  // null: the field's label is "not defined"
+        int focus;
+        int labelId;
+        bool otherFirm;
+    } cases[] = {
+        {"no client", nullptr, nullptr, IDC_FXD_CLIENTS, IDC_FXD_CLIENT_LABEL, false},
+        {"a client of another firm", [](HWND h) { FirstStepByPrice(h, "1"); },
+         "On class \"Currency swaps\" have no rights for moving positions by clients:\nX1", IDC_FXD_CLIENTS, 0, true},
+        {"no trade account", [](HWND h) {
+             FirstStepByPrice(h, "1");
+             SendDlgItemMessageA(h, IDC_FXD_ACCOUNT, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+         },
+         nullptr, IDC_FXD_ACCOUNT, IDC_FXD_ACCOUNT_LABEL, false},
+        {"no donor account", [](HWND h) {
+             FirstStepByPrice(h, "1");
+             SendDlgItemMessageA(h, IDC_FXD_DONOR_ACCOUNT, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+         },
+         nullptr, IDC_FXD_DONOR_ACCOUNT, IDC_FXD_DONOR_ACCOUNT_LABEL, false},
+        {"instrument not in the class", [](HWND h) {
+             Choose(h, IDC_FXD_CURRENCY, "EUR");
+             FirstStepByPrice(h, "1");
+         },
+         "Not found instrument 'EUR000TODTOM' in class 'Currency swaps'", IDC_FXD_STEP0_INSTRUMENTS, 0, false},
+        {"no price", [](HWND h) { FirstStepByPrice(h, ""); }, nullptr,
+         IDC_FXD_STEP0_PRICE, IDC_FXD_STEP0_PRICE_MODE, false},
+        {"no rate", [](HWND h) {
+             FirstStepByPrice(h, "");
+             Radio(h, IDC_FXD_STEP0_PRICE_MODE, IDC_FXD_STEP0_RATE_MODE, IDC_FXD_STEP0_RATE_MODE);
+         },
+         nullptr, IDC_FXD_STEP0_RATE, IDC_FXD_STEP0_RATE_MODE, false},
+        {"a pair without the currency", [](HWND h) {
+             Choose(h, IDC_FXD_CURRENCY, "GBP");
+             FirstStepByPrice(h, "1");
+         },
+         "Incorrect pair for currency \"GBP\" and instrument \"USD000TODTOM\". Please check \"FX position rollover\" "
+         "settings.",
+         IDC_FXD_STEP0_INSTRUMENTS, 0, false},
+        {"no second-step price", [](HWND h) { SetDlgItemTextA(h, IDC_FXD_STEP0_PRICE, "1"); },
+         nullptr, IDC_FXD_STEP1_PRICE, IDC_FXD_STEP1_PRICE_MODE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearCalls();
+        FX_ROLLOVER_PARAMS params = Params();
+        std::set<FIRM_CLIENT_TAG> clients = Clients();
+        if (!c.change) params.SetClients({});
+        if (c.otherFirm) {
+            const FIRM_CLIENT_TAG other("MC0009", "X1", kTag);
+            clients.insert(other);
+            params.SetClients({FIRM_CLIENT_TAG(kFirm, "C1", kTag), other});
+        }
+        const FX_ROLLOVER_PARAMS before = params;
+        Run(params, [&](HWND hwnd) {
+            if (c.change) c.change(hwnd);
+            Click(hwnd, IDOK);
+            ASSERT_FALSE(sim.MessageBoxes().empty());
+            const std::string message =
+                c.message ? c.message : "Value of field \"" + Text(hwnd, c.labelId) + "\" is not defined.";
+            EXPECT_EQ(0u, sim.MessageBoxes().back().text.find(message)) << sim.MessageBoxes().back().text;
+            EXPECT_EQ("Error", sim.MessageBoxes().back().caption);
+            EXPECT_EQ(GetDlgItem(hwnd, c.focus), GetFocus());
+            Click(hwnd, IDCANCEL);
+        }, IDCANCEL, &clients);
+        EXPECT_EQ(0u, StoredOrders());
+        EXPECT_STREQ(before.GetAccount(), params.GetAccount());
+    }
+}
+
+class FxRolloverOneStepDlgTest : public FxRolloverDlgTest {
+protected:
+    void SetUp() override {
+        twoSteps = false;
+        FxRolloverDlgTest::SetUp();
+    }
+};
+
+TEST_F(FxRolloverOneStepDlgTest, OneStepLayoutHidesTheSecondStep) {
+    FX_ROLLOVER_PARAMS params = Params();
+    Run(params, [&](HWND hwnd) {
+        EXPECT_EQ("Rollover", Text(hwnd, IDC_FXD_STEP0_LABEL));
+        for (int id : {IDC_FXD_STEP0_ON, IDC_FXD_STEP1_ON, IDC_FXD_STEP1_LABEL, IDC_FXD_STEP1_INSTRUMENTS,
+                       IDC_FXD_STEP1_PRICE, IDC_FXD_STEP1_RATE, IDC_FXD_STEP1_DEFAULTS}) {
+            EXPECT_FALSE(Shown(hwnd, id)) << id;
+        }
+        // The currencies of the settings, roubles left out.
+        EXPECT_EQ(std::vector<std::string>{"USD"}, Items(hwnd, IDC_FXD_CURRENCY));
+        EXPECT_EQ("Default rate: 5.00%", Text(hwnd, IDC_FXD_STEP0_RATE_LABEL));
+        SetDlgItemTextA(hwnd, IDC_FXD_STEP0_PRICE, "0.0123");
+        Click(hwnd, IDOK);
+    }, IDOK);
+    EXPECT_TRUE(params.IsStepEnabled(1));
+    EXPECT_STREQ("", params.GetStepInstrument(1, 0));
+    EXPECT_EQ(2u, StoredOrders());
+}
+
+// ----- the commands -----------------------------------------------------------------------------------------
+
+TEST_F(FxRolloverDlgTest, TheCommandsRunTheRolloverThroughTheDialogAndRememberItsValues) {
+    for (int command : {ID_CMD_FX_ROLLOVER, ID_CMD_ROLLOVER_CLIENT_FX, ID_CMD_ROLLOVER_TABLE_FX}) {
+        SCOPED_TRACE(command);
+        EXPECT_TRUE(IsCommandBuilt(command));
+        SetUp();
+        HOST_CLIENT_RECORD record = {};
+        strcpy(record.firmCode, kFirm);
+        strcpy(record.clientCode, "C1");
+        strcpy(record.tag, kTag);
+        sim.Script().selectionDelivered = true;
+        sim.Script().selection = {record};
+        GetFxLastValues().SetDonorAccount("DONOR", "DACC");
+        snprintf(GetFxLastValues().currency, sizeof GetFxLastValues().currency, "%s", "USD");
+        std::string chosen;
+        sim.Script().modalActions.push_back([&](HWND hwnd) {
+            chosen = Text(hwnd, IDC_FXD_CLIENTS);
+            Choose(hwnd, IDC_FXD_DONOR, "DONOR");
+            Choose(hwnd, IDC_FXD_ACCOUNT, "ACC1");
+            if (chosen.empty()) {
+                // The menu's command over a pass of two clients starts without a choice.
+                Click(hwnd, IDCANCEL);
+                return;
+            }
+            Toggle(hwnd, IDC_FXD_STEP1_ON);
+            Toggle(hwnd, IDC_FXD_STEP0_DEFAULTS);
+            Click(hwnd, IDOK);
+        });
+        EXPECT_EQ(1, module->ExecuteCommand(command));
+        if (command == ID_CMD_FX_ROLLOVER) {
+            EXPECT_EQ("", chosen);
+            continue;
+        }
+        EXPECT_NE(std::string::npos, chosen.find("C1"));
+        EXPECT_EQ(2u, StoredOrders());
+        const FX_LAST_VALUES& last = GetFxLastValues();
+        EXPECT_STREQ("USD", last.currency);
+        EXPECT_TRUE(last.steps[0].defaultValues);
+        EXPECT_EQ(kFxStepRateMode, last.steps[0].mode);
+        EXPECT_DOUBLE_EQ(0.05, last.steps[0].values[1]);
+        EXPECT_FALSE(last.steps[1].enabled);
+        EXPECT_EQ("DACC", last.GetDonorAccount("DONOR"));
+    }
+}
+
+TEST_F(FxRolloverDlgTest, TheTemplatesFilterLeavesNoClientAndOpensNothing) {
+    // No client of the pass has a leverage the templates name.
+    extraFx = "FxRolloverTemplates=5\r\n";
+    SetUp();
+    FX_ROLLOVER_PARAMS params = Params();
+    EXPECT_FALSE(RunFxRolloverCommand(nullptr, Clients(), params));
+    ASSERT_EQ(1u, sim.MessageBoxes().size());
+    EXPECT_EQ("All selected client disabled by settings of position rollover", sim.MessageBoxes()[0].text);
+}
+
+// ----- the terminal's parameters the rollover reads --------------------------------------------------------
+
+TEST_F(FxRolloverDlgTest, PriceDataAsksForTheSwapsParametersWhileTheFxMarketIsOn) {
+    const bool wasOn = IsMarketEnabled(kFxMarketId);
+    auto asked = [&]() {
+        sim.ClearCalls();
+        SubscribeFxParams();
+        std::vector<std::string> calls;
+        for (const HostCall& call : sim.CallsTo(host_entry::RequestSecParams)) calls.push_back(call.args);
+        for (const HostCall& call : sim.CallsTo(host_entry::RequestClassParam)) calls.push_back(call.args);
+        return calls;
+    };
+    SetMarketEnabled(kFxMarketId, 0);
+    EXPECT_TRUE(asked().empty());
+    SetMarketEnabled(kFxMarketId, 1);
+    // Both steps of the pairs GBP and USD name the dollar swap; EUR's is not in the class.
+    const std::string swap = "CNGD|USD000TODTOM";
+    EXPECT_EQ((std::vector<std::string>{swap, swap, swap, swap, "CNGD|BASEPRICE", "CNGD|settledate1", "CNGD|SETTLEDATE",
+                                        "CNGD|SETTLECODE"}),
+              asked());
+    SetMarketEnabled(kFxMarketId, wasOn ? 1 : 0);
+}
+
+}  // namespace
