@@ -149,6 +149,14 @@ SimClass& HostMarket::AddCrossRateClass(const std::string& code) {
     return cls;
 }
 
+SimClass& HostMarket::AddFxRolloverClass(const std::string& code, const std::string& name, int kind, bool smallLots) {
+    SimClass& cls = AddClass(code, name);
+    cls.row.type = static_cast<int16_t>(kind);
+    cls.row.flags |= kClassFxRolloverFlag;
+    if (smallLots) cls.row.flags2 |= kClassSmallLotsFlag2;
+    return cls;
+}
+
 void HostMarket::SetCurrencyCrossRate(const std::string& classCode, const std::string& currency, double rate) {
     int index = SecIndex(classCode, currency);
     if (index < 0) {

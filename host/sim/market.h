@@ -516,6 +516,9 @@ struct HostMarket {
     bool CurrencyPairFee(int secIndex, int64_t raw, double* fee) const;
     // The cross-rate class (kind flags 0x2000) and a currency's security in it with its "CROSSRATE".
     SimClass& AddCrossRateClass(const std::string& code);
+    // A class the FX rollover offers: kind 6 or 7 with the rollover bit of its flags word, and with
+    // `smallLots` the small-lot bit of its second flags word.
+    SimClass& AddFxRolloverClass(const std::string& code, const std::string& name, int kind, bool smallLots);
     void SetCurrencyCrossRate(const std::string& classCode, const std::string& currency, double rate);
     // The terminal's limit kind and money tag of a client's trades in a security (entries 221 and 274).
     // The base and quote currency of a currency pair, read from its first leg; false for any other

@@ -7,6 +7,7 @@
 #include "core/discounts_schema_page.h"
 #include "core/margin_call_pages.h"
 #include "core/rollover_pages/margin_rollover_pages.h"
+#include "core/rollover_pages/fx_rollover_pages.h"
 #include "core/rollover_pages/rollover_pages.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
@@ -124,9 +125,9 @@ const PageSpec kPages[] = {
     {16, IDS_PAGE_ORDER_PARAMS, 197, Gate::Stock, &kPosOrderParamsPage, nullptr, false},
     {16, IDS_PAGE_CLASSES_INSTRUMENTS, 126, Gate::Stock, &kClassesInstrumentsPage, nullptr, false},
     {16, IDS_PAGE_INTERNAL_CLOSING, 138, Gate::Stock, &kInternalClosingPage, nullptr, false},
-    {0, IDS_PAGE_FX_ROLLOVER, 160, Gate::Fx, nullptr, nullptr, false},                             // 21
-    {21, IDS_PAGE_ROLLOVER_PARAMS, 191, Gate::Fx, nullptr, nullptr, false},
-    {21, IDS_PAGE_CLASSES_INSTRUMENTS, 192, Gate::Fx, nullptr, nullptr, false},
+    {0, IDS_PAGE_FX_ROLLOVER, 160, Gate::Fx, &kFxPositionRolloverPage, nullptr, false},            // 21
+    {21, IDS_PAGE_ROLLOVER_PARAMS, 191, Gate::Fx, &kFxRolloverParamsPage, nullptr, false},
+    {21, IDS_PAGE_CLASSES_INSTRUMENTS, 192, Gate::Fx, &kFxClassesPage, nullptr, false},
     {0, IDS_TB_CLOSING_POSITIONS, 143, Gate::Always, &kClosingSwitches, nullptr, false},                     // 24
     {24, IDS_PAGE_TEMPLATES, 186, Gate::Always, &kCloseTemplates, nullptr, false},
     {24, IDS_PAGE_ORDER_PARAMS, 145, Gate::Always, &kCloseOrderParams, nullptr, false},

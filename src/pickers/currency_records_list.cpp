@@ -20,7 +20,7 @@ constexpr int kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
 }  // namespace
 
-int CurrencyRecordsListCellText(void*, int, void* rowData, int column, char* text, int size, void*) {
+int CurrencyListCellText(void*, int, void* rowData, int column, char* text, int size, void*) {
     if (!text || size <= 0) return 0;
     text[0] = '\0';
     if (column < 1 || column >= kColumnCount || !rowData) return 1;
@@ -37,7 +37,7 @@ int CurrencyRecordsListCellText(void*, int, void* rowData, int column, char* tex
     return 1;
 }
 
-int CompareCurrencyRecordRows(void*, void* a, void* b, LPARAM, LPARAM) {
+int CompareCurrencyRows(void*, void* a, void* b, LPARAM, LPARAM) {
     if (a == b) return 0;
     if (!a) return 1;
     if (!b) return -1;
@@ -48,8 +48,11 @@ int CompareCurrencyRecordRows(void*, void* a, void* b, LPARAM, LPARAM) {
     return less(rb, ra) ? 1 : 0;
 }
 
-bool SetupCurrencyRecordsList(HWND list) {
-    return SetupList(list, CurrencyRecordsListCellText, kColumns, kColumnCount, CompareCurrencyRecordRows, nullptr);
+bool SetupCurrencyRecordsList(HWND list, int instrumentsCaptionId) {
+    LIST_COLUMN_DESC columns[kColumnCount];
+    for (int i = 0; i < kColumnCount; ++i) columns[i] = kColumns[i];
+    columns[2].captionId = instrumentsCaptionId;
+    return SetupList(list, CurrencyListCellText, columns, kColumnCount, CompareCurrencyRows, nullptr);
 }
 
 void FillCurrencyRecordsList(HWND list, const CURRENCY_RECORD_SET& records) {

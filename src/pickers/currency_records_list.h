@@ -6,11 +6,12 @@
 
 #include "records/currency_record.h"
 
-bool SetupCurrencyRecordsList(HWND list);
+// The instruments column's caption differs between the closing records and the rollover pairs.
+bool SetupCurrencyRecordsList(HWND list, int instrumentsCaptionId);
 // All data rows go, then one row per record in set order, each with the record as its row data.
 void FillCurrencyRecordsList(HWND list, const CURRENCY_RECORD_SET& records);
 // Column 1 the code; column 2 the instrument codes joined by the regional list separator and a blank,
 // at most five of them, then the separator and "...".
-int CurrencyRecordsListCellText(void* context, int line, void* rowData, int column, char* text, int size, void* value);
+int CurrencyListCellText(void* context, int line, void* rowData, int column, char* text, int size, void* value);
 // The same record 0; a missing one after the other; else by code, letter case ignored.
-int CompareCurrencyRecordRows(void* context, void* a, void* b, LPARAM, LPARAM);
+int CompareCurrencyRows(void* context, void* a, void* b, LPARAM, LPARAM);

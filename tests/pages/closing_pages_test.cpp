@@ -18,16 +18,11 @@
 #include "hostsim.h"
 #include "model/market_table.h"
 #include "module_fixture.h"
+#include "sheet_pages_fixture.h"
 #include "resources/resource.h"
 #include "settings/class_rows.h"
 
 namespace {
-
-std::string IniValue(const std::string& file, const char* section, const char* key) {
-    char text[1024] = {};
-    GetPrivateProfileStringA(section, key, "<none>", text, sizeof text, file.c_str());
-    return text;
-}
 
 // Every section of the file whose name starts with the prefix, with its lines.
 std::string SectionsText(const std::string& file, const std::string& prefix) {
@@ -49,7 +44,7 @@ const char kRules[] =
     "[Vantrel2_ClosePosRules_M_AllClients]\r\nTemplateType=0\r\nReserve=30\r\n"
     "[Vantrel2_ClosePosRules_M_Margin A]\r\nTemplateType=1\r\nReserve=40\r\n";
 
-class ClosingPagesTest : public ModuleTest {
+class ClosingPagesTest : public SheetPagesTest {
 public:  // the table cases below drive the pages through the fixture
     void BuildMarket() override {
         AddFxClass("CETS", "Currency TOM", 0);
@@ -69,31 +64,16 @@ public:  // the table cases below drive the pages through the fixture
         c.row.type = 7;
         c.row.flags = flags;
     }
-    void TearDown() override {
-        EnableAllMarkets();
-        ModuleTest::TearDown();
-        sim.SetPluginCallbacks(nullptr);
-    }
     // Restarts the module on the settings text (then runs `prepare`, when given) and opens the sheet in
     // English by the module's command.
     void Open(const std::string& iniText, const std::function<void()>& prepare = nullptr) {
-        Begin(iniText);
-        if (prepare) prepare();
-        sim.Script().language = LANG_ENGLISH;
-        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
-        callbacks = module->GetCallbackTable();
-        sim.SetPluginCallbacks(&callbacks);
-        module->OpenSettings();
-        ASSERT_TRUE(sheet.IsOpen());
+        OpenSheet(iniText, prepare);
         switches = sheet.FindPage("Closing positions");
         ASSERT_GE(switches, 0);
         templates = switches + 1;
         orders = switches + 2;
         fx = switches + 3;
     }
-    HWND Page(int page) const { return sheet.Pages()[page].window; }
-    HWND List(int page, int id) const { return sheet.Control(page, id); }
-    bool Enabled(int page, int id) const { return IsWindowEnabled(sheet.Control(page, id)) != 0; }
     // Ticks or unticks a box without telling the page, as a state the user could reach some other way.
     void SetQuietly(int page, int id, bool on) {
         SendMessageA(sheet.Control(page, id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -102,24 +82,6 @@ public:  // the table cases below drive the pages through the fixture
         HWND combo = sheet.Control(page, id);
         SendMessageA(combo, CB_SETCURSEL,
                      SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())), 0);
-    }
-    std::string ComboText(int page, int id) const {
-        HWND combo = sheet.Control(page, id);
-        const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-        if (index == CB_ERR) return "<none>";
-        char text[256] = {};
-        SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
-        return text;
-    }
-    std::vector<std::string> ComboItems(int page, int id) const {
-        HWND combo = sheet.Control(page, id);
-        std::vector<std::string> items;
-        for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
-            char text[256] = {};
-            SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-            items.push_back(text);
-        }
-        return items;
     }
     // The rule names the templates list shows, in row order.
     std::vector<std::string> ListedRules() const {
@@ -162,14 +124,8 @@ public:  // the table cases below drive the pages through the fixture
             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
         });
     }
-    int FocusedId(int page) const {
-        HWND focus = GetFocus();
-        return focus && GetParent(focus) == Page(page) ? GetDlgCtrlID(focus) : 0;
-    }
 
     bool withFxClasses = true;
-    SimSettingsSheet& sheet = HostSim::Instance().SettingsSheet();
-    PLUGIN_CALLBACK_TABLE callbacks = {};
     int switches = -1, templates = -1, orders = -1, fx = -1;
 };
 
@@ -363,18 +319,8 @@ TEST_F(ClosingPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Open("CloseFuturesBySpotRiskParams=0\r\n");
-        const std::string before = ReadFileBytes(iniPath);
         c.change(*this);
-        const size_t shown = sim.MessageBoxes().size();
-        EXPECT_EQ(sheet.PressOk(), *c.page);
-        ASSERT_EQ(sim.MessageBoxes().size(), shown + 1);
-        EXPECT_EQ(sim.MessageBoxes()[shown].text, c.message);
-        EXPECT_EQ(sim.MessageBoxes()[shown].caption, "Error");
-        EXPECT_EQ(sim.MessageBoxes()[shown].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
-        EXPECT_EQ(FocusedId(*c.page), c.focus);
-        EXPECT_EQ(ReadFileBytes(iniPath), before);
-        sheet.PressCancel();
-        EXPECT_EQ(ReadFileBytes(iniPath), before);
+        ExpectRefusal(*c.page, c.message, c.focus);
     }
 }
 

@@ -14,37 +14,20 @@
 #include "hostsim.h"
 #include "model/market_table.h"
 #include "module_fixture.h"
+#include "sheet_pages_fixture.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
 
-std::string IniValue(const std::string& file, const char* section, const char* key) {
-    char text[1024] = {};
-    GetPrivateProfileStringA(section, key, "<none>", text, sizeof text, file.c_str());
-    return text;
-}
-
-class RolloverPagesTest : public ModuleTest {
+class RolloverPagesTest : public SheetPagesTest {
 public:  // the table cases below drive the pages through the fixture
     void BuildMarket() override {
         sim.Market().AddFirm("MC0002");
         sim.Market().clientCodes = {"C01", "C02", "C03"};
     }
-    void TearDown() override {
-        EnableAllMarkets();
-        ModuleTest::TearDown();
-        sim.SetPluginCallbacks(nullptr);
-    }
     void Open(const std::string& iniText, const std::function<void()>& prepare = nullptr) {
-        Begin(iniText);
-        if (prepare) prepare();
-        sim.Script().language = LANG_ENGLISH;
-        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
-        callbacks = module->GetCallbackTable();
-        sim.SetPluginCallbacks(&callbacks);
-        module->OpenSettings();
-        ASSERT_TRUE(sheet.IsOpen());
+        OpenSheet(iniText, prepare);
         position = sheet.FindPage("Position rollover");
         ASSERT_GE(position, 0);
         params = position + 1;
@@ -53,54 +36,7 @@ public:  // the table cases below drive the pages through the fixture
         internal = position + 4;
         ASSERT_EQ(std::string(sheet.Pages()[internal].title), "Internal closing");
     }
-    HWND Page(int page) const { return sheet.Pages()[page].window; }
-    HWND List(int page, int id) const { return sheet.Control(page, id); }
-    bool Enabled(int page, int id) const { return IsWindowEnabled(sheet.Control(page, id)) != 0; }
-    int FocusedId(int page) const {
-        HWND focus = GetFocus();
-        return focus && GetParent(focus) == Page(page) ? GetDlgCtrlID(focus) : 0;
-    }
-    // Selects the data row that shows the text in its client column.
-    void SelectRow(int page, int listId, const std::string& shown) {
-        HWND list = List(page, listId);
-        for (int row = 1; row < GetNRows(list); ++row) {
-            char cell[128] = {};
-            GetCellText(list, row, 1, cell, sizeof cell);
-            if (shown == cell) SetSelection(list, row, 0);
-        }
-    }
-    std::vector<std::string> Column(int page, int listId, int column) const {
-        HWND list = List(page, listId);
-        std::vector<std::string> cells;
-        for (int row = 1; row < GetNRows(list); ++row) {
-            char cell[128] = {};
-            GetCellText(list, row, column, cell, sizeof cell);
-            cells.push_back(cell);
-        }
-        return cells;
-    }
-    // The next dialog gets the client and, for the rollover parameters dialog, the rates by side.
-    void DialogAnswers(const char* client, const char* rateLong = nullptr, const char* rateShort = nullptr,
-                       int termLong = -1, int termShort = -1, bool ok = true) {
-        sim.Script().modalActions.push_back([=](HWND dialog) {
-            if (client) SetDlgItemTextA(dialog, IDC_CLIENT_CODE, client);
-            if (rateLong) SetDlgItemTextA(dialog, IDC_RATE_LONG, rateLong);
-            if (rateShort) SetDlgItemTextA(dialog, IDC_RATE_SHORT, rateShort);
-            if (termLong >= 0) SendDlgItemMessageA(dialog, IDC_TERM_LONG, CB_SETCURSEL, termLong, 0);
-            if (termShort >= 0) SendDlgItemMessageA(dialog, IDC_TERM_SHORT, CB_SETCURSEL, termShort, 0);
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
-        });
-    }
-    void ShareAnswers(const char* client, const char* percent) {
-        sim.Script().modalActions.push_back([=](HWND dialog) {
-            if (client) SetDlgItemTextA(dialog, IDC_CLIENT_CODE, client);
-            SetDlgItemTextA(dialog, IDC_ASSET_PERCENT, percent);
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        });
-    }
 
-    SimSettingsSheet& sheet = HostSim::Instance().SettingsSheet();
-    PLUGIN_CALLBACK_TABLE callbacks = {};
     int position = -1, params = -1, orders = -1, classes = -1, internal = -1;
 };
 
@@ -112,12 +48,7 @@ TEST_F(RolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
     EXPECT_EQ(sheet.Text(orders, IDC_PO_MIN_DISCOUNT), "1,50");
     EXPECT_EQ(sheet.Text(params, IDC_RP_MAX_VOLUME), "");
 
-    struct Step {
-        int* page;
-        int id;
-        const char* value;  // "1"/"0" for a box (clicked as the user does), else the edit's text
-        bool box;
-    } steps[] = {
+    ApplySteps({
         {&params, IDC_RP_REFUND_LONG, "2.5", false},
         {&params, IDC_RP_REPO_SHORT, "-0.75", false},
         {&params, IDC_RP_COMMISSION_SHORT, "3", false},
@@ -131,14 +62,7 @@ TEST_F(RolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
         {&classes, IDC_CI_CLASSES, "TQBR, EQRP", false},
         {&classes, IDC_CI_SHORT_SAME_LIST, "1", true},
         {&internal, IDC_IC_ENABLE, "1", true},
-    };
-    for (const Step& s : steps) {
-        if (s.box) {
-            sheet.SetCheck(*s.page, s.id, s.value[0] == '1');
-        } else {
-            sheet.SetText(*s.page, s.id, s.value);
-        }
-    }
+    });
     // A client's own rate and term by side, a share, and instruments typed one per line with a repeat.
     DialogAnswers("C02", "7.25", "5", 7, 14);
     sheet.Click(params, IDC_RP_ADD);
@@ -151,12 +75,7 @@ TEST_F(RolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
     sheet.SetText(classes, IDC_CI_INSTRUMENTS, "SBER\r\nGAZP\r\n\r\nSBER");
     ASSERT_EQ(sheet.PressOk(), -1);
 
-    struct Key {
-        const char* section;
-        const char* key;
-        const char* value;
-        bool number = false;
-    } keys[] = {
+    ExpectKeys({
         {"Vantrel2", "RefundRate0", "0.025", true},
         {"Vantrel2", "RepoRate0", "0.0125", true},
         {"Vantrel2", "RepoRate1", "-0.0075", true},
@@ -177,16 +96,7 @@ TEST_F(RolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
         {"Vantrel2_ClientsSecPriority", "C03", "SBER,GAZP"},
         {"Vantrel2_Donors", "MC0001", "D2"},
         {"Vantrel2_Donors", "MC0002", "D1,D3"},
-    };
-    for (const Key& k : keys) {
-        SCOPED_TRACE(k.key);
-        const std::string value = IniValue(iniPath, k.section, k.key);
-        if (k.number) {
-            EXPECT_NEAR(atof(value.c_str()), atof(k.value), 1e-9) << value;
-        } else {
-            EXPECT_EQ(value, k.value);
-        }
-    }
+    });
     const CLIENT_REPO_PARAMS& own = settings->GetClientsRepoParams(0).at("C02");
     EXPECT_NEAR(own.slots.at(0).repoRate, 0.0725, 1e-12);
     EXPECT_EQ(own.slots.at(0).repoTerm, 7);
@@ -323,18 +233,8 @@ TEST_F(RolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Open("[Vantrel2_ClientsSecPriority]\r\nC01=SBER\r\n");
-        const std::string before = ReadFileBytes(iniPath);
         c.change(*this);
-        const size_t shown = sim.MessageBoxes().size();
-        EXPECT_EQ(sheet.PressOk(), *c.page);
-        ASSERT_EQ(sim.MessageBoxes().size(), shown + 1);
-        EXPECT_EQ(sim.MessageBoxes()[shown].text, c.message);
-        EXPECT_EQ(sim.MessageBoxes()[shown].caption, "Error");
-        EXPECT_EQ(sim.MessageBoxes()[shown].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
-        EXPECT_EQ(FocusedId(*c.page), c.focus);
-        EXPECT_EQ(ReadFileBytes(iniPath), before);
-        sheet.PressCancel();
-        EXPECT_EQ(ReadFileBytes(iniPath), before);
+        ExpectRefusal(*c.page, c.message, c.focus);
     }
 }
 
@@ -445,15 +345,7 @@ TEST_F(RolloverPagesTest, WithTheStockMarketOffThePagesAreListedDisabledAndKeepT
     Open("RolloverSpot=0\r\nRepoRate0=0.02\r\nInternalClosing=1\r\n[Vantrel2_IntClientsQuotes]\r\nC01=0.2500\r\n",
          [] { SetMarketEnabled(kStockMarketId, 0); });
     for (int page : {position, params, orders, classes, internal}) {
-        int enabled = 0;
-        EnumChildWindows(
-            Page(page),
-            [](HWND child, LPARAM count) -> BOOL {
-                if (IsWindowEnabled(child) && GetDlgCtrlID(child) > 0) ++*reinterpret_cast<int*>(count);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&enabled));
-        EXPECT_EQ(enabled, 0) << sheet.Pages()[page].title;
+        EXPECT_EQ(EnabledControls(page), 0) << sheet.Pages()[page].title;
     }
     ASSERT_EQ(sheet.PressOk(), -1);
     EXPECT_EQ(IniValue(iniPath, "Vantrel2", "RolloverSpot"), "0");

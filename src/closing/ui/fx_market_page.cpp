@@ -7,6 +7,7 @@
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/host_list.h"
+#include "pickers/class_combo.h"
 #include "pickers/curr_pair_dlg.h"
 #include "pickers/currency_records_list.h"
 #include "resources/resource.h"
@@ -16,7 +17,6 @@
 namespace {
 
 const char kParamsProp[] = "PARAMS_PROP";
-constexpr int kClassKindFx = 7;
 constexpr int64_t kClassFlagSmallLots = 2;
 
 // The page's working set of the FX market's closing records, handed to the settings only on save.
@@ -27,43 +27,9 @@ struct FxPageRecord {
 
 FxPageRecord* Record(HWND page) { return static_cast<FxPageRecord*>(GetPropA(page, kParamsProp)); }
 
-// The default class first (by name when the host knows it, else by its code), then the host's FX
-// classes with or without the small-lot flag; the configured code is selected, and listed by itself
-// when the host has no such class.
-void FillClassCombo(HWND combo, const char* defaultCode, const char* configured, bool smallLots) {
-    if (!combo) return;
-    ComboResetContent(combo);
-    const std::string wanted = configured ? configured : "";
-    int selected = -1;
-    const int defaultIndex = CLASS_INFO::IndexOfCode(defaultCode);
-    CLASS_INFO info;
-    int item;
-    if (defaultIndex >= 0 && info.Load(defaultIndex, false)) {
-        item = ComboAddItem(combo, info.name[0] ? info.name : defaultCode, defaultIndex);
-    } else {
-        item = ComboAddItem(combo, defaultCode, defaultIndex < 0 ? defaultIndex : -1);
-    }
-    if (lstrcmpiA(defaultCode, wanted.c_str()) == 0) selected = item;
-    const int count = CFrontClient::GetClassCount();
-    for (int i = 0; i < count; ++i) {
-        if (i == defaultIndex || !info.Load(i, false) || info.type != kClassKindFx) continue;
-        if (((info.flags & kClassFlagSmallLots) != 0) != smallLots) continue;
-        item = ComboAddItem(combo, info.name[0] ? info.name : info.code, i);
-        if (selected < 0 && lstrcmpiA(info.code, wanted.c_str()) == 0) selected = item;
-    }
-    if (selected < 0 && !wanted.empty()) selected = ComboAddItem(combo, wanted.c_str(), -1);
-    if (selected >= 0) SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
-    FitComboDropWidth(combo, nullptr);
-}
-
-// The chosen class: a host class by its index, otherwise the entry's own text; empty without a choice.
-std::string ComboClassCode(HWND combo) {
-    const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (index == CB_ERR) return std::string();
-    const auto data = static_cast<int>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
-    CLASS_INFO info;
-    if (data >= 0 && info.Load(data, false)) return info.code;
-    return GetWindowString(combo);
+// The host's FX classes with or without the small-lot flag.
+bool OffersFxClosingClass(const CLASS_INFO& info, bool smallLots) {
+    return info.type == kClassKindFx && ((info.flags & kClassFlagSmallLots) != 0) == smallLots;
 }
 
 bool SmallLotsOn(HWND page) { return IsDlgButtonChecked(page, IDC_FXP_SMALL_LOTS) == BST_CHECKED; }
@@ -132,12 +98,12 @@ void FxMarketParamsPage::Load(HWND page, void* context) {
     record->records = CVantrel_Settings::GetCurrencyPairs(kFxClosingMarketSlot);
     FillCurrencyRecordsList(record->list, record->records);
     FillClassCombo(GetDlgItem(page, IDC_FXP_CLASS), CVantrel_Settings::GetDefaultMarketClassCode(kFxClosingMarketSlot),
-                   CVantrel_Settings::GetMarketClassCode(kFxClosingMarketSlot), false);
+                   CVantrel_Settings::GetMarketClassCode(kFxClosingMarketSlot), false, OffersFxClosingClass);
     CheckDlgButton(page, IDC_FXP_SMALL_LOTS,
                    CVantrel_Settings::GetUseSpecialLotsClass(kFxClosingMarketSlot) ? BST_CHECKED : BST_UNCHECKED);
     FillClassCombo(GetDlgItem(page, IDC_FXP_SMALL_LOTS_CLASS),
                    CVantrel_Settings::GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot),
-                   CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingMarketSlot), true);
+                   CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingMarketSlot), true, OffersFxClosingClass);
 }
 
 void FxMarketParamsPage::Enable(HWND page, void*) {
@@ -174,7 +140,7 @@ INT_PTR CALLBACK FxMarketParamsPage::DlgProc(HWND page, UINT message, WPARAM wPa
         case WM_INITDIALOG: {
             auto* record = new FxPageRecord;
             record->list = GetDlgItem(page, IDC_FXP_LIST);
-            SetupCurrencyRecordsList(record->list);
+            SetupCurrencyRecordsList(record->list, IDS_FX_COL_INSTRUMENTS);
             SetPropA(page, kParamsProp, record);
             break;
         }

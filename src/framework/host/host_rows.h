@@ -120,6 +120,12 @@ struct HOST_CLASS_ROW {
     int32_t securityCapacity;
 };
 constexpr int32_t kClassTradeRight = 0x400;
+// The FX rollover offers the classes of kinds 6 and 7 with this bit of the flags word; among them the
+// small-lot classes carry this bit of the second flags word.
+constexpr int16_t kClassKindFxSpot = 6;
+constexpr int16_t kClassKindFx = 7;
+constexpr int64_t kClassFxRolloverFlag = 0x100;
+constexpr int32_t kClassSmallLotsFlag2 = 2;
 static_assert(sizeof(HOST_CLASS_ROW) == 1152, "class row size");
 static_assert(offsetof(HOST_CLASS_ROW, flags) == 16 && offsetof(HOST_CLASS_ROW, ownIndex) == 24, "class flags");
 static_assert(offsetof(HOST_CLASS_ROW, code) == 28 && offsetof(HOST_CLASS_ROW, name) == 41, "class code");

@@ -1,0 +1,176 @@
+// The module's pages opened in the terminal's settings window over a real INI file, and what the tests
+// of the pages do with them: read keys back, find controls, select list rows, answer the dialogs the
+// pages open, and count the controls a page leaves enabled.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "framework/ui/host_list.h"
+#include "hostsim.h"
+#include "model/market_table.h"
+#include "module_fixture.h"
+#include "resources/resource.h"
+
+// A control set as the user sets it: a box clicked to "1" or "0", else an edit's text typed; the page is
+// one of the test's page indexes.
+struct SheetStep {
+    int* page;
+    int id;
+    const char* value;
+    bool box;
+};
+// A key of the INI file and the value it must hold; a number is compared as one.
+struct IniKey {
+    const char* section;
+    const char* key;
+    const char* value;
+    bool number = false;
+};
+
+inline std::string IniValue(const std::string& file, const char* section, const char* key) {
+    char text[1024] = {};
+    GetPrivateProfileStringA(section, key, "<none>", text, sizeof text, file.c_str());
+    return text;
+}
+
+class SheetPagesTest : public ModuleTest {
+public:
+    void TearDown() override {
+        EnableAllMarkets();
+        ModuleTest::TearDown();
+        sim.SetPluginCallbacks(nullptr);
+    }
+    // The INI text goes under "[Vantrel2]"; `prepare` runs once the module is up, before the window opens.
+    void OpenSheet(const std::string& iniText, const std::function<void()>& prepare = nullptr) {
+        Begin(iniText);
+        if (prepare) prepare();
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        callbacks = module->GetCallbackTable();
+        sim.SetPluginCallbacks(&callbacks);
+        module->OpenSettings();
+        ASSERT_TRUE(sheet.IsOpen());
+    }
+    HWND Page(int page) const { return sheet.Pages()[page].window; }
+    HWND List(int page, int id) const { return sheet.Control(page, id); }
+    bool Enabled(int page, int id) const { return IsWindowEnabled(sheet.Control(page, id)) != 0; }
+    int FocusedId(int page) const {
+        HWND focus = GetFocus();
+        return focus && GetParent(focus) == Page(page) ? GetDlgCtrlID(focus) : 0;
+    }
+    // The controls with an id that the page leaves enabled.
+    int EnabledControls(int page) const {
+        int enabled = 0;
+        EnumChildWindows(
+            Page(page),
+            [](HWND child, LPARAM count) -> BOOL {
+                if (IsWindowEnabled(child) && GetDlgCtrlID(child) > 0) ++*reinterpret_cast<int*>(count);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&enabled));
+        return enabled;
+    }
+    void ApplySteps(std::initializer_list<SheetStep> steps) {
+        for (const SheetStep& s : steps) {
+            if (s.box) {
+                sheet.SetCheck(*s.page, s.id, s.value[0] == '1');
+            } else {
+                sheet.SetText(*s.page, s.id, s.value);
+            }
+        }
+    }
+    void ExpectKeys(std::initializer_list<IniKey> keys) const {
+        for (const IniKey& k : keys) {
+            SCOPED_TRACE(k.key);
+            const std::string value = IniValue(iniPath, k.section, k.key);
+            if (k.number) {
+                EXPECT_NEAR(atof(value.c_str()), atof(k.value), 1e-9) << value;
+            } else {
+                EXPECT_EQ(value, k.value);
+            }
+        }
+    }
+    // The chosen item's text; "<none>" without a choice.
+    std::string ComboText(int page, int id) const {
+        HWND combo = sheet.Control(page, id);
+        const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+        if (index == CB_ERR) return "<none>";
+        char text[256] = {};
+        SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    std::vector<std::string> ComboItems(int page, int id) const {
+        HWND combo = sheet.Control(page, id);
+        std::vector<std::string> items;
+        for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+            char text[256] = {};
+            SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            items.push_back(text);
+        }
+        return items;
+    }
+    // Selects the data row that shows the text in its first column.
+    void SelectRow(int page, int listId, const std::string& shown) {
+        HWND list = List(page, listId);
+        for (int row = 1; row < GetNRows(list); ++row) {
+            char cell[128] = {};
+            GetCellText(list, row, 1, cell, sizeof cell);
+            if (shown == cell) SetSelection(list, row, 0);
+        }
+    }
+    std::vector<std::string> Column(int page, int listId, int column) const {
+        HWND list = List(page, listId);
+        std::vector<std::string> cells;
+        for (int row = 1; row < GetNRows(list); ++row) {
+            char cell[128] = {};
+            GetCellText(list, row, column, cell, sizeof cell);
+            cells.push_back(cell);
+        }
+        return cells;
+    }
+    // The next dialog gets the client and, for the rollover parameters dialog, the rates by side.
+    void DialogAnswers(const char* client, const char* rateLong = nullptr, const char* rateShort = nullptr,
+                       int termLong = -1, int termShort = -1, bool ok = true) {
+        sim.Script().modalActions.push_back([=](HWND dialog) {
+            if (client) SetDlgItemTextA(dialog, IDC_CLIENT_CODE, client);
+            if (rateLong) SetDlgItemTextA(dialog, IDC_RATE_LONG, rateLong);
+            if (rateShort) SetDlgItemTextA(dialog, IDC_RATE_SHORT, rateShort);
+            if (termLong >= 0) SendDlgItemMessageA(dialog, IDC_TERM_LONG, CB_SETCURSEL, termLong, 0);
+            if (termShort >= 0) SendDlgItemMessageA(dialog, IDC_TERM_SHORT, CB_SETCURSEL, termShort, 0);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
+        });
+    }
+    void ShareAnswers(const char* client, const char* percent) {
+        sim.Script().modalActions.push_back([=](HWND dialog) {
+            if (client) SetDlgItemTextA(dialog, IDC_CLIENT_CODE, client);
+            SetDlgItemTextA(dialog, IDC_ASSET_PERCENT, percent);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+    }
+    // OK is refused on the page with one error box of exactly this text, the focus on the control (0:
+    // none of the page's), and the INI file as it was; `inspect` looks at the page before Cancel, which
+    // leaves the file so too.
+    void ExpectRefusal(int page, const std::string& message, int focus, const std::function<void()>& inspect = nullptr) {
+        const std::string before = ReadFileBytes(iniPath);
+        const size_t shown = sim.MessageBoxes().size();
+        EXPECT_EQ(sheet.PressOk(), page);
+        ASSERT_EQ(sim.MessageBoxes().size(), shown + 1);
+        EXPECT_EQ(sim.MessageBoxes()[shown].text, message);
+        EXPECT_EQ(sim.MessageBoxes()[shown].caption, "Error");
+        EXPECT_EQ(sim.MessageBoxes()[shown].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_EQ(FocusedId(page), focus);
+        EXPECT_EQ(ReadFileBytes(iniPath), before);
+        if (inspect) inspect();
+        sheet.PressCancel();
+        EXPECT_EQ(ReadFileBytes(iniPath), before);
+    }
+
+    SimSettingsSheet& sheet = HostSim::Instance().SettingsSheet();
+    PLUGIN_CALLBACK_TABLE callbacks = {};
+};
