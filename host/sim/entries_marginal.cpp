@@ -86,17 +86,13 @@ struct Discounts {
 
 Discounts FindDiscounts(const SimMarginalRow& row, const std::string& code, int kind) {
     Discounts d;
-    for (const auto& entry : Market().discounts) {
-        if (entry.firm != row.firm || entry.client != row.client || entry.code != code || entry.limitKind != kind) {
-            continue;
-        }
-        d.initialLong = entry.initialLong;
-        d.initialShort = entry.initialShort;
-        d.minimalLong = entry.minimalLong;
-        d.minimalShort = entry.minimalShort;
-        d.found = true;
-        break;
-    }
+    const SimDiscount* entry = static_cast<const HostMarket&>(Market()).discounts.Find(row.firm, row.client, code, kind);
+    if (!entry) return d;
+    d.initialLong = entry->initialLong;
+    d.initialShort = entry->initialShort;
+    d.minimalLong = entry->minimalLong;
+    d.minimalShort = entry->minimalShort;
+    d.found = true;
     return d;
 }
 

@@ -48,16 +48,14 @@ int Entry154_RequestClassParam(const char* classCode, const char* name) {
 int Entry223_GetDiscounts(const char* firm, const char* client, const char* code, int kind, double* initialLong,
                           double* initialShort, double* minimalLong, double* minimalShort, int* flags) {
     SIM_RECORD(host_entry::GetDiscounts, Text(firm) + "|" + Text(client) + "|" + Text(code) + "|" + std::to_string(kind));
-    for (const auto& d : Market().discounts) {
-        if (d.firm != Str(firm) || d.client != Str(client) || d.code != Str(code) || d.limitKind != kind) continue;
-        if (initialLong) *initialLong = d.initialLong;
-        if (initialShort) *initialShort = d.initialShort;
-        if (minimalLong) *minimalLong = d.minimalLong;
-        if (minimalShort) *minimalShort = d.minimalShort;
-        if (flags) *flags = d.flags;
-        return 1;
-    }
-    return 0;
+    const SimDiscount* d = static_cast<const HostMarket&>(Market()).discounts.Find(Str(firm), Str(client), Str(code), kind);
+    if (!d) return 0;
+    if (initialLong) *initialLong = d->initialLong;
+    if (initialShort) *initialShort = d->initialShort;
+    if (minimalLong) *minimalLong = d->minimalLong;
+    if (minimalShort) *minimalShort = d->minimalShort;
+    if (flags) *flags = d->flags;
+    return 1;
 }
 
 int Entry236_IsInfiniteValue(double value) {

@@ -1,9 +1,11 @@
 // Entries of the terminal's tables: row counts and copies, lookups by code, transaction forms and
 // parameter descriptors of classes, and the class lists of firms and clients.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "hostsim.h"
 
@@ -226,40 +228,63 @@ int Entry288_FindTradeAccount(const char* account, const char* firm) {
     return Market().TradeAccountIndex(Str(firm), Str(account));
 }
 
-// The class of a position by its key. A terminal finds it without walking the book: the first row of
-// each key is indexed, and the index is built again whenever an answer cannot be confirmed on the row it
-// names (rows added, removed or changed since).
+// The class of a position by its key: that of the first row of the key with a class. A terminal finds it
+// without walking the book: every row is indexed by its key, the index is built again when rows were
+// added, removed or moved, or when a row it lists under the key has another key now; a row's class is
+// read when asked. A key the index does not list has no row (the balances ask for every security of
+// the terminal, most of which a client does not hold).
 std::string PositionKey(const std::string& firm, const std::string& client, const std::string& account,
                         const std::string& secCode, int kind) {
     return firm + '\x1f' + client + '\x1f' + account + '\x1f' + secCode + '\x1f' + std::to_string(kind);
 }
+
+struct KEYED_ROWS_INDEX {
+    std::unordered_map<std::string, std::vector<size_t>> rows;
+    uint64_t version = 0;
+    const void* data = nullptr;
+    size_t size = 0;
+    template <class Rows>
+    bool IsFor(const Rows& list) const {
+        return version == Market().positionsVersion && data == list.data() && size == list.size();
+    }
+};
 
 int Entry311_GetPositionClass(const char* firm, const char* client, const char* account, const char* secCode,
                               int kind, char* buffer, int size) {
     SIM_RECORD(host_entry::GetPositionClass, Text(firm) + "|" + Text(client) + "|" + Text(account) + "|" + Text(secCode) + "|" +
                           std::to_string(kind) + "|" + std::to_string(size));
     const auto& rows = Market().depoPositions;
-    auto matches = [&](const SimDepoPosition& position) {
+    auto hasKey = [&](const SimDepoPosition& position) {
         const HOST_DEPO_POS_ROW& row = position.row;
         return row.limitKind == kind && FirmIs(position.firm, firm) && FieldIs(row.clientCode, client) &&
-               FieldIs(row.tradeAccount, account) && FieldIs(row.secCode, secCode) && !position.classCode.empty();
+               FieldIs(row.tradeAccount, account) && FieldIs(row.secCode, secCode);
     };
-    static FIRST_ROW_INDEX index;
-    const std::string key = PositionKey(Str(firm), Str(client), Str(account), Str(secCode), kind);
-    auto found = index.first.find(key);
-    if (!index.IsFor(rows) || found == index.first.end() || !matches(rows[found->second])) {
-        index.Restart(rows);
+    static KEYED_ROWS_INDEX index;
+    auto build = [&] {
+        index.rows.clear();
+        index.version = Market().positionsVersion;
+        index.data = rows.data();
+        index.size = rows.size();
         for (size_t i = 0; i < rows.size(); ++i) {
             const HOST_DEPO_POS_ROW& row = rows[i].row;
-            if (rows[i].classCode.empty()) continue;
-            index.first.emplace(PositionKey(rows[i].firm, RowText(row.clientCode), RowText(row.tradeAccount),
-                                            RowText(row.secCode), row.limitKind),
-                                i);
+            index.rows[PositionKey(rows[i].firm, RowText(row.clientCode), RowText(row.tradeAccount),
+                                   RowText(row.secCode), row.limitKind)]
+                .push_back(i);
         }
-        found = index.first.find(key);
-        if (found == index.first.end() || !matches(rows[found->second])) return 0;
+    };
+    if (!index.IsFor(rows)) build();
+    const std::string key = PositionKey(Str(firm), Str(client), Str(account), Str(secCode), kind);
+    auto found = index.rows.find(key);
+    if (found != index.rows.end() &&
+        !std::all_of(found->second.begin(), found->second.end(), [&](size_t i) { return hasKey(rows[i]); })) {
+        build();
+        found = index.rows.find(key);
     }
-    return CopyText(rows[found->second].classCode, buffer, size) ? 1 : 0;
+    if (found == index.rows.end()) return 0;
+    for (size_t i : found->second) {
+        if (!rows[i].classCode.empty()) return CopyText(rows[i].classCode, buffer, size) ? 1 : 0;
+    }
+    return 0;
 }
 
 int Entry322_GetClientClassList(const char* firm, const char* client, int flag, char* buffer, int* size) {

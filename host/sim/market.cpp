@@ -687,3 +687,17 @@ bool HostMarket::IsQuoteRequested(int secIndex, const char* name) const {
     return requestedSecurities.count(classCode + "|" + secCode) != 0 &&
            requestedClassParams.count(classCode + "|" + name) != 0;
 }
+
+const SimDiscount* SimDiscountList::Find(const std::string& firm, const std::string& client, const std::string& code,
+                                         int limitKind) const {
+    if (!m_indexed) {
+        m_index.clear();
+        for (size_t i = 0; i < size(); ++i) {
+            const SimDiscount& d = Base::operator[](i);
+            m_index.emplace(std::make_tuple(d.firm, d.client, d.code, d.limitKind), i);
+        }
+        m_indexed = true;
+    }
+    auto found = m_index.find(std::make_tuple(firm, client, code, limitKind));
+    return found == m_index.end() ? nullptr : &Base::operator[](found->second);
+}

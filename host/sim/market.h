@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -190,6 +191,38 @@ struct SimDiscount {
     int limitKind;
     double initialLong, initialShort, minimalLong, minimalShort;
     int flags;
+};
+
+// The discounts, as a list the tests fill and change like a vector. A lookup by firm, client, code and
+// limit kind finds the first entry listed, as a walk of the list does, through an index that is built
+// again after any change made through the list (adding, clearing, or taking an entry to change it).
+class SimDiscountList : public std::vector<SimDiscount> {
+public:
+    using Base = std::vector<SimDiscount>;
+    using Base::back;
+    using Base::begin;
+    using Base::end;
+    using Base::operator[];
+    void push_back(const SimDiscount& entry) { Changed(); Base::push_back(entry); }
+    void push_back(SimDiscount&& entry) { Changed(); Base::push_back(std::move(entry)); }
+    template <typename... Args>
+    SimDiscount& emplace_back(Args&&... args) {
+        Changed();
+        return Base::emplace_back(std::forward<Args>(args)...);
+    }
+    void clear() { Changed(); Base::clear(); }
+    SimDiscount& operator[](size_t i) { Changed(); return Base::operator[](i); }
+    SimDiscount& back() { Changed(); return Base::back(); }
+    iterator begin() { Changed(); return Base::begin(); }
+    iterator end() { Changed(); return Base::end(); }
+    // Null when no entry has the key.
+    const SimDiscount* Find(const std::string& firm, const std::string& client, const std::string& code,
+                            int limitKind) const;
+
+private:
+    void Changed() { m_indexed = false; }
+    mutable bool m_indexed = false;
+    mutable std::map<std::tuple<std::string, std::string, std::string, int>, size_t> m_index;
 };
 
 // A table without a model of its own (settlement dates, table 32): rows of raw bytes.
@@ -364,7 +397,7 @@ struct HostMarket {
     std::vector<SimPositionTag> positionTags;
     std::vector<SimCrossRate> crossRates;
     std::map<std::string, int> currencyDecimals;
-    std::vector<SimDiscount> discounts;
+    SimDiscountList discounts;
     std::map<int, std::vector<std::string>> nameLists;
     int rightsLimited = 0;     // entry 136, first word
     int rightsFull = 0x0F;     // entry 136, second word: full access to every kind

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "closing/class_lookup.h"
 #include "core/marginal_rollover_shared.h"
@@ -175,6 +176,10 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
     m_uncovered.clear();
     for (CVantrel_MarginRow4Correct* row : m_clientRows) delete row;
     m_clientRows.clear();
+    m_clientIndex.clear();
+    m_rowByClient.clear();
+    m_lenderIndex.clear();
+    m_lenderIndexRows = static_cast<size_t>(-1);
     m_clientRows.reserve(rows.size());
     m_donor = &donor;
 
@@ -220,18 +225,21 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
         }
         copy.SetCurrentBalance(copy.GetCurrentBalance() - volumeSum - commissionSum);
         client->SetMoneyAssets(CVantrel_MarginRow4Correct::MoneyAssets{copy});
-        m_clientIndex[*client] = m_clientRows.size();
-        m_clientRows.push_back(client.release());
+        AddClientRow(client.release());
         for (const auto& entry : quantities) m_uncovered[entry.first] += entry.second;
         m_pairs.insert(m_pairs.end(), pairs.begin(), pairs.end());
     }
 }
 
+void MarginalRolloverAlgorithm::AddClientRow(CVantrel_MarginRow4Correct* row) {
+    m_clientIndex[*row] = m_clientRows.size();
+    m_rowByClient.emplace(static_cast<const FIRM_CLIENT&>(*row), row);
+    m_clientRows.push_back(row);
+}
+
 CVantrel_MarginRow4Correct* MarginalRolloverAlgorithm::FindClientRow(const FIRM_CLIENT& key) {
-    for (CVantrel_MarginRow4Correct* row : m_clientRows) {
-        if (static_cast<const FIRM_CLIENT&>(*row) == key) return row;
-    }
-    return nullptr;
+    auto found = m_rowByClient.find(key);
+    return found == m_rowByClient.end() ? nullptr : found->second;
 }
 
 // ----- indexes, prices and orders
@@ -358,16 +366,32 @@ void MergeInto(CVantrel_MoveOrder& target, CVantrel_MoveOrder& source) {
 }  // namespace
 
 void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
+    // Orders of different exact terms never merge: each pair is compared only with the later pairs of
+    // its own security, account, clients and term, in the order of the list. The rates are compared
+    // within the group, with their tolerance.
+    using TermsKey = std::tuple<int, int, std::string, std::string, std::string, std::string, std::string, uint16_t>;
+    std::map<TermsKey, std::vector<size_t>> groups;
     for (size_t i = 0; i < pairs.size(); ++i) {
-        ROLLOVER_ORDER_PAIR& first = pairs[i];
-        if (!first.client || !first.client->IsValid()) continue;
-        for (size_t j = i + 1; j < pairs.size(); ++j) {
-            ROLLOVER_ORDER_PAIR& later = pairs[j];
-            if (!later.client || !later.client->IsValid() || !SameTerms(*first.client, *later.client)) continue;
-            MergeInto(*first.client, *later.client);
-            if (first.donor && later.donor) MergeInto(*first.donor, *later.donor);
-            later.client->SetValid(false);
-            if (later.donor) later.donor->SetValid(false);
+        CVantrel_MoveOrder* order = pairs[i].client;
+        if (!order) continue;
+        groups[TermsKey(order->GetTransKind(), order->GetSecurityIndex(), order->GetAccount(), order->GetFirmCode(),
+                        order->GetClientCode(), order->GetPartnerCode(), order->GetDonorCode(),
+                        static_cast<uint16_t>(order->GetRepoTerm()))]
+            .push_back(i);
+    }
+    for (const auto& group : groups) {
+        const std::vector<size_t>& members = group.second;
+        for (size_t a = 0; a < members.size(); ++a) {
+            ROLLOVER_ORDER_PAIR& first = pairs[members[a]];
+            if (!first.client->IsValid()) continue;
+            for (size_t b = a + 1; b < members.size(); ++b) {
+                ROLLOVER_ORDER_PAIR& later = pairs[members[b]];
+                if (!later.client->IsValid() || !SameTerms(*first.client, *later.client)) continue;
+                MergeInto(*first.client, *later.client);
+                if (first.donor && later.donor) MergeInto(*first.donor, *later.donor);
+                later.client->SetValid(false);
+                if (later.donor) later.donor->SetValid(false);
+            }
         }
     }
     ROLLOVER_ORDER_PAIRS kept;

@@ -203,12 +203,25 @@ private:
     std::map<std::string, int> m_phaseIndexes;
     std::map<std::pair<int, int>, Terms> m_terms;
     // The positions of the client rows that may lend, by security, and how many rows they were read from.
+    // What the terminal answers about a position (its indexes, the value of a unit, the lot) is read on
+    // its first use and kept with it: the lending loop looks at every candidate on every pass.
     struct LENDER_CANDIDATE {
         size_t row;
         CVantrel_DepoAsset* position;
+        bool resolved = false;
+        int mainIndex = -1;
+        int phase1Index = -1;
+        int lot = 0;
+        double unitValue = 0;
     };
     std::map<std::string, std::vector<LENDER_CANDIDATE>> m_lenderIndex;
     size_t m_lenderIndexRows = static_cast<size_t>(-1);
+    // Client rows of one firm and client share a lender group (the single lenders are counted by client).
+    std::vector<size_t> m_lenderGroups;
+    std::vector<size_t> m_lenderGroupRows;  // each group's first row
+    // The first client row of each firm and client, as FindClientRow answers.
+    std::map<FIRM_CLIENT, CVantrel_MarginRow4Correct*> m_rowByClient;
+    void AddClientRow(CVantrel_MarginRow4Correct* row);
 };
 
 // The classes whose order kinds hold 3 or 4 (the first argument is not used).

@@ -149,14 +149,23 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
     // position of every client for each security and pass would cost more than the run itself.
     if (m_lenderIndexRows != m_clientRows.size()) {
         m_lenderIndex.clear();
+        m_lenderGroups.assign(m_clientRows.size(), 0);
+        m_lenderGroupRows.clear();
+        std::map<FIRM_CLIENT, size_t> groups;
         for (size_t i = 0; i < m_clientRows.size(); ++i) {
             CVantrel_MarginRow4Correct& row = *m_clientRows[i];
+            auto group = groups.emplace(static_cast<const FIRM_CLIENT&>(row), m_lenderGroupRows.size());
+            if (group.second) m_lenderGroupRows.push_back(i);
+            m_lenderGroups[i] = group.first->second;
             if (!row.GetDepoAssets()) continue;
             for (const CVantrel_DepoAsset& item : *row.GetDepoAssets()) {
                 CVantrel_DepoAsset& position = Mutable(item);
                 if (fromFile && !IsPhase1ClientAllowed(position.clientCode)) continue;
                 if (!IsAccountSelected(CodeOf(position.tradeAccount).c_str()) || position.limitKind != 0) continue;
-                m_lenderIndex[CodeOf(position.secCode)].push_back({i, &position});
+                LENDER_CANDIDATE candidate;
+                candidate.row = i;
+                candidate.position = &position;
+                m_lenderIndex[CodeOf(position.secCode)].push_back(candidate);
             }
         }
         m_lenderIndexRows = m_clientRows.size();
@@ -171,15 +180,17 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
         }
         return debts[i];
     };
-    const auto& bySecurity = m_lenderIndex;
+    // The positions each client offers over all securities: a client with one is a single lender.
+    std::vector<int> offered(m_lenderGroupRows.size(), 0);
+    std::vector<const std::string*> offeredSecurity(m_lenderGroupRows.size(), nullptr);
     for (const auto& entry : m_uncovered) {
         const std::string& secCode = entry.first;
         const int64_t need = entry.second;
-        auto found = bySecurity.find(secCode);
-        if (found == bySecurity.end()) continue;
+        auto found = m_lenderIndex.find(secCode);
+        if (found == m_lenderIndex.end()) continue;
         SECURITY_SUPPLY item;
         item.secCode = secCode;
-        const std::vector<LENDER_CANDIDATE>& candidates = found->second;
+        std::vector<LENDER_CANDIDATE>& candidates = found->second;
         for (size_t k = 0; k < candidates.size();) {
             const size_t i = candidates[k].row;
             const double debt = debtOf(i);
@@ -189,23 +200,33 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
             }
             LENDER_CLIENT lender(*m_clientRows[i]);
             for (; k < candidates.size() && candidates[k].row == i; ++k) {
-                CVantrel_DepoAsset& position = *candidates[k].position;
-                const int main = MainIndex(position);
+                LENDER_CANDIDATE& candidate = candidates[k];
+                CVantrel_DepoAsset& position = *candidate.position;
+                if (!candidate.resolved) {
+                    candidate.mainIndex = MainIndex(position);
+                    candidate.phase1Index = Phase1Index(position);
+                    candidate.unitValue = GetUnitValue(candidate.mainIndex, candidate.phase1Index);
+                    candidate.lot = candidate.phase1Index >= 0 ? GetLotSize(candidate.phase1Index) : 0;
+                    candidate.resolved = true;
+                }
+                const int main = candidate.mainIndex;
+                const int phase1 = candidate.phase1Index;
                 double n = position.Position();
-                const int phase1 = Phase1Index(position);
-                const double unit = GetUnitValue(main, phase1);
+                const double unit = candidate.unitValue;
                 if (!DoubleEqual(unit, 0)) n = std::min(n, std::fabs(debt) / unit);
                 n = std::min(n, static_cast<double>(std::llabs(need)));
                 item.mainIndex = main;
                 item.rolloverIndex = phase1;
                 if (phase1 < 0) continue;
-                const int lot = GetLotSize(phase1);
+                const int lot = candidate.lot;
                 if (lot <= 0 || n < 1) continue;
                 const int64_t rounded = RoundQtyToLot(WholeUnits(n), lot, false);
                 if (rounded <= 0) continue;
                 lender.positions.push_back({WholeUnits(n), rounded, &position});
                 lender.total += WholeUnits(n);
-                singles[lender.key][secCode] += 1;
+                const size_t group = m_lenderGroups[i];
+                ++offered[group];
+                offeredSecurity[group] = &secCode;
             }
             if (!lender.positions.empty()) {
                 item.total += lender.total;
@@ -214,12 +235,9 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
         }
         if (!item.clients.empty()) supply.push_back(std::move(item));
     }
-    for (auto it = singles.begin(); it != singles.end();) {
-        if (it->second.size() == 1 && it->second.begin()->second == 1) {
-            ++it;
-        } else {
-            it = singles.erase(it);
-        }
+    for (size_t group = 0; group < offered.size(); ++group) {
+        if (offered[group] != 1) continue;
+        singles[FIRM_CLIENT(*m_clientRows[m_lenderGroupRows[group]])][*offeredSecurity[group]] = 1;
     }
 }
 
@@ -318,8 +336,9 @@ void MarginalRolloverAlgorithm::MatchFirstSecurity(CVantrel_MarginRow4Correct& d
     if (supply.empty()) return;
     std::sort(supply.begin(), supply.end(),
               [this](const SECURITY_SUPPLY& a, const SECURITY_SUPPLY& b) { return SecuritySupplyLess(a, b); });
-    for (SECURITY_SUPPLY& item : supply) std::stable_sort(item.clients.begin(), item.clients.end(), LenderClientLess);
+    // Only the first security is matched on this pass; the next pass builds the supply again.
     SECURITY_SUPPLY& first = supply.front();
+    std::stable_sort(first.clients.begin(), first.clients.end(), LenderClientLess);
     for (LENDER_CLIENT& lender : first.clients) {
         if (lender.positions.empty()) continue;
         auto need = m_uncovered.find(first.secCode);
@@ -432,24 +451,35 @@ void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vec
             copy->LoadDepoAssets();
             if (!HasNoDebts(*copy)) continue;
             ScaleByLots(*copy, *this);
-            m_clientIndex[*copy] = m_clientRows.size();
-            client = copy.get();
-            m_clientRows.push_back(copy.release());
+            client = copy.release();
+            AddClientRow(client);
         }
         DONOR_POSITIONS* positions = client->GetDepoAssets();
         if (!positions) continue;
-        for (auto& offer : offers) {
+        // The client's positions in the offered securities, by security in the offers' order and within
+        // one security in the positions' order.
+        using OFFER = std::map<std::string, std::vector<LENDER_CLIENT>>::iterator;
+        std::vector<std::pair<OFFER, CVantrel_DepoAsset*>> matches;
+        for (const CVantrel_DepoAsset& item : *positions) {
+            auto offer = offers.find(CodeOf(item.secCode));
+            if (offer == offers.end() || item.limitKind != 0 ||
+                !IsNonEmptyAccountSelected(CodeOf(item.tradeAccount).c_str())) {
+                continue;
+            }
+            matches.emplace_back(offer, &Mutable(item));
+        }
+        std::stable_sort(matches.begin(), matches.end(),
+                         [](const auto& a, const auto& b) { return a.first->first < b.first->first; });
+        for (size_t m = 0; m < matches.size();) {
+            const OFFER offer = matches[m].first;
             LENDER_CLIENT lender(*client);
-            for (const CVantrel_DepoAsset& item : *positions) {
-                CVantrel_DepoAsset& position = Mutable(item);
-                if (offer.first != CodeOf(position.secCode) || position.limitKind != 0 ||
-                    !IsNonEmptyAccountSelected(CodeOf(position.tradeAccount).c_str())) {
-                    continue;
-                }
+            for (; m < matches.size() && matches[m].first == offer; ++m) {
+                CVantrel_DepoAsset& position = *matches[m].second;
                 const double held = position.Position();
                 if (IsBelowZero8(held)) {
                     lender.positions.clear();
                     lender.total = 0;
+                    while (m < matches.size() && matches[m].first == offer) ++m;
                     break;
                 }
                 if (DoubleEqualPrec(held, 0, 8)) continue;
@@ -466,7 +496,7 @@ void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vec
                 lender.positions.push_back({WholeUnits(held), rounded, &position});
                 lender.total += rounded;
             }
-            if (!lender.positions.empty()) offer.second.push_back(std::move(lender));
+            if (!lender.positions.empty()) offer->second.push_back(std::move(lender));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/host/front_client.h"
+#include "framework/host/host_api.h"
 #include "framework/support/logger.h"
 #include "model/positions.h"
 #include "model_fixture.h"
@@ -168,6 +169,43 @@ TEST_F(Positions, DerivativesRowsAreFoundByTheLinkedCode) {
 
     // A spot-only key looks its client code up in the derivatives tables: C1 has none.
     EXPECT_TRUE(CollectClientTable9Rows(FIRM_CLIENT("MC01", "C1", FIRM_CLIENT::kSpotMarket, 1)).empty());
+}
+
+// The terminal's lookups answer from indexes over its lists: a row added, emptied of its class or
+// refilled after a first question is answered as it stands now.
+TEST_F(Positions, TerminalLookupsFollowRowsChangedAfterAQuestion) {
+    auto classOf = [](const char* sec) {
+        char text[16] = {};
+        if (!CallHost<host_entry::GetPositionClass>("MC01", "C1", "L01", sec, 0, text, static_cast<int>(sizeof text))) {
+            return std::string("-");
+        }
+        return std::string(text);
+    };
+    auto flagsOf = [](const char* code) {
+        int flags = -1;
+        if (!CallHost<host_entry::GetDiscounts>("MC01", "C1", code, 0, nullptr, nullptr, nullptr, nullptr, &flags)) {
+            return -1;
+        }
+        return flags;
+    };
+    market.AddDepoPosition("MC01", "C1", "L01", "SBER", 0, 5).classCode = "TQBR";
+    EXPECT_EQ(classOf("SBER"), "TQBR");
+    EXPECT_EQ(classOf("GAZP"), "-");
+    market.AddDepoPosition("MC01", "C1", "L01", "GAZP", 0, 5).classCode = "TQOB";
+    EXPECT_EQ(classOf("GAZP"), "TQOB");
+    market.depoPositions[0].classCode.clear();
+    EXPECT_EQ(classOf("SBER"), "-");
+
+    market.discounts.clear();
+    market.discounts.push_back({"MC01", "C1", "SBER", 0, 0, 0, 0, 0, 8});
+    EXPECT_EQ(flagsOf("SBER"), 8);
+    EXPECT_EQ(flagsOf("GAZP"), -1);
+    market.discounts.clear();
+    market.discounts.push_back({"MC01", "C1", "GAZP", 0, 0, 0, 0, 0, 16});
+    EXPECT_EQ(flagsOf("SBER"), -1);
+    EXPECT_EQ(flagsOf("GAZP"), 16);
+    market.discounts.push_back({"MC01", "C1", "GAZP", 0, 0, 0, 0, 0, 32});
+    EXPECT_EQ(flagsOf("GAZP"), 16) << "the first entry listed";
 }
 
 // The class finder the closing engine would install: records that it was asked.
