@@ -54,14 +54,7 @@ void BuildMarket(HostMarket& market, int clients) {
     market.currencyFeeRate = 0.001;
     for (int c = 0; c < clients; ++c) {
         const std::string code = Code(c);
-        market.AddClient(kFirm, code);
-        SimMarginClient client;
-        client.firm = kFirm;
-        client.client = code;
-        client.currency = "SUR";
-        client.tag = kTag;
-        client.clientType = 4;
-        market.marginClients.push_back(client);
+        market.AddMarginClient(kFirm, code, kTag, 4);
         market.AddMoneyPosition(kFirm, code, kTag, "USD", 0, -1000.5);
         market.AddMoneyPosition(kFirm, code, kTag, "RUB", 0, 110000).row.values[3] = 2000000;
     }

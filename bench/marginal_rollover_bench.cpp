@@ -61,13 +61,7 @@ void BuildMarket(HostMarket& market, int clients, int securityRows) {
 
     // Client type 4: the positions pass the short cover's flags test by their discounts' flags.
     auto client = [&](const std::string& code, double money) {
-        market.AddClient(kFirm, code);
-        SimMarginClient margin;
-        margin.firm = kFirm;
-        margin.client = code;
-        margin.currency = "SUR";
-        margin.clientType = 4;
-        market.marginClients.push_back(margin);
+        market.AddMarginClient(kFirm, code, "", 4);
         market.AddMoneyPosition(kFirm, code, "", "SUR", 0, money);
     };
     auto position = [&](const std::string& code, const std::string& sec, double balance) {

@@ -33,14 +33,7 @@ std::string Code(const char* prefix, int i) {
 }
 
 void AddMarginClient(HostMarket& market, const std::string& code, double money) {
-    market.AddClient(kFirm, code);
-    SimMarginClient c;
-    c.firm = kFirm;
-    c.client = code;
-    c.currency = "SUR";
-    c.tag = kTag;
-    c.clientType = 2;
-    market.marginClients.push_back(c);
+    market.AddMarginClient(kFirm, code, kTag, 2);
     market.AddMoneyPosition(kFirm, code, kTag, "SUR", 0, money);
 }
 

@@ -272,6 +272,19 @@ SimHolding& HostMarket::AddHolding(const std::string& firm, const std::string& a
     return holding;
 }
 
+SimMarginClient& HostMarket::AddMarginClient(const std::string& firm, const std::string& code, const std::string& tag,
+                                             int clientType) {
+    AddClient(firm, code);
+    marginClients.emplace_back();
+    SimMarginClient& client = marginClients.back();
+    client.firm = firm;
+    client.client = code;
+    client.currency = "SUR";
+    client.tag = tag;
+    client.clientType = clientType;
+    return client;
+}
+
 SimClientAccount& HostMarket::AddClientAccount(const std::string& firm, const std::string& code) {
     clientAccounts.emplace_back();
     SimClientAccount& account = clientAccounts.back();

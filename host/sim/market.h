@@ -469,6 +469,10 @@ struct HostMarket {
     SimFirmId& AddFirmId(const std::string& firm, const std::string& text = "firm");
     // Also adds the code to table 5 when it is new there.
     SimClient& AddClient(const std::string& firm, const std::string& code, const std::string& name = "");
+    // A client of the firm with its margin row in roubles (the client listed too); the caller sets the
+    // rest of the row on the returned record before the next one is added.
+    SimMarginClient& AddMarginClient(const std::string& firm, const std::string& code, const std::string& tag = "",
+                                     int clientType = 0);
     SimTransForm& AddTransaction(const std::string& classCode, int kind, int flags);
     // A class of REPO-type negotiated deals that offers the position rollover's order kinds (1 "RPS",
     // 2 "RPS with CCP", 3 "REPO", 4 "ORCB REPO", 5 "REPO with CCP"): the row's kind bits and its second

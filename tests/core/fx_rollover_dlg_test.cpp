@@ -59,14 +59,7 @@ protected:
 
     void AddFxClient(const char* code, double dollars, double roubles) {
         HostMarket& m = sim.Market();
-        m.AddClient(kFirm, code);
-        SimMarginClient c;
-        c.firm = kFirm;
-        c.client = code;
-        c.currency = "SUR";
-        c.tag = kTag;
-        c.clientType = 2;
-        m.marginClients.push_back(c);
+        m.AddMarginClient(kFirm, code, kTag, 2);
         m.AddMoneyPosition(kFirm, code, kTag, "USD", 0, dollars);
         m.AddMoneyPosition(kFirm, code, kTag, "RUB", 0, roubles);
     }

@@ -50,14 +50,7 @@ protected:
 
     void AddFxClient(const char* code, double dollars, double roubles, int clientType = 2) {
         HostMarket& m = sim.Market();
-        m.AddClient(kFirm, code);
-        SimMarginClient c;
-        c.firm = kFirm;
-        c.client = code;
-        c.currency = "SUR";
-        c.tag = kTag;
-        c.clientType = clientType;
-        m.marginClients.push_back(c);
+        m.AddMarginClient(kFirm, code, kTag, clientType);
         m.AddMoneyPosition(kFirm, code, kTag, "USD", 0, dollars);
         m.AddMoneyPosition(kFirm, code, kTag, "RUB", 0, roubles);
     }

@@ -77,15 +77,9 @@ protected:
 
     virtual void BuildMarket() = 0;
     void AddClient(const char* code, int marketType, int clientType, double cash) {
-        sim.Market().AddClient("MC0001", code);
-        SimMarginClient c;
-        c.firm = "MC0001";
-        c.client = code;
-        c.currency = "SUR";
+        SimMarginClient& c = sim.Market().AddMarginClient("MC0001", code, "", clientType);
         c.marketType = marketType;
-        c.clientType = clientType;
         c.cash = cash;
-        sim.Market().marginClients.push_back(c);
     }
 
     void Connect() {

@@ -86,14 +86,7 @@ protected:
     void AddRolloverClient(const char* code, double money, std::vector<std::pair<std::string, double>> positions,
                            const char* mainClass = "TQBR") {
         HostMarket& m = sim.Market();
-        m.AddClient(kFirm, code);
-        SimMarginClient c;
-        c.firm = kFirm;
-        c.client = code;
-        c.currency = "SUR";
-        c.tag = kTag;
-        c.clientType = 2;
-        m.marginClients.push_back(c);
+        m.AddMarginClient(kFirm, code, kTag, 2);
         m.AddMoneyPosition(kFirm, code, kTag, "SUR", 0, money);
         for (const auto& p : positions) {
             SimDepoPosition& d = m.AddDepoPosition(kFirm, code, "", p.first, 0, p.second);

@@ -42,15 +42,9 @@ protected:
         HostMarket& m = sim.Market();
         m.AddFirm("MC0001");
         auto client = [&](const char* code, int marketType, int clientType, double cash) {
-            m.AddClient("MC0001", code);
-            SimMarginClient c;
-            c.firm = "MC0001";
-            c.client = code;
-            c.currency = "SUR";
+            SimMarginClient& c = m.AddMarginClient("MC0001", code, "", clientType);
             c.marketType = marketType;
-            c.clientType = clientType;
             c.cash = cash;
-            m.marginClients.push_back(c);
         };
         client("C001", 0, 4, -300);
         client("C003", 2, 0, 1000);
