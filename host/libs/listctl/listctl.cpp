@@ -41,7 +41,7 @@ struct CostClock {
     int64_t start = 0;
     int64_t ticks = 0;
     int64_t calls = 0;
-    // The counter and the performance counter read together at the first call, to give the counter's rate.
+    // The counter and the performance counter read together when the library is loaded: the counter's rate.
     int64_t firstTicks = 0;
     LARGE_INTEGER firstCounter = {};
 };
