@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/host/plugin_module.h"
@@ -60,7 +61,7 @@ int FitDropWidth(int width) {
     return fitted < limit ? fitted : limit;
 }
 
-void FitComboDropWidth(HWND combo, const char* text) {
+int ComboDropWidth(HWND combo, const char* text) {
     int width = 0;
     const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
     if (count > 0) {
@@ -91,14 +92,79 @@ void FitComboDropWidth(HWND combo, const char* text) {
         }
         if (dc) ReleaseDC(combo, dc);
     }
-    const int fitted = FitDropWidth(width);
-    SendMessageA(combo, CB_SETHORIZONTALEXTENT, static_cast<WPARAM>(fitted), 0);
-    SendMessageA(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(fitted), 0);
+    return FitDropWidth(width);
+}
+
+void SetComboDropWidth(HWND combo, int width) {
+    SendMessageA(combo, CB_SETHORIZONTALEXTENT, static_cast<WPARAM>(width), 0);
+    SendMessageA(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+}
+
+void FitComboDropWidth(HWND combo, const char* text) { SetComboDropWidth(combo, ComboDropWidth(combo, text)); }
+
+namespace {
+
+// The items found lately, for the few dialogs last asked about.
+struct FoundItems {
+    HWND dialog = nullptr;
+    std::vector<std::pair<int, HWND>> items;
+};
+constexpr size_t kRememberedDialogs = 4;
+
+}  // namespace
+
+HWND DialogItem(HWND dialog, int itemId) {
+    if (!dialog) return nullptr;
+    thread_local FoundItems remembered[kRememberedDialogs];
+    thread_local size_t next = 0;
+    FoundItems* found = nullptr;
+    for (FoundItems& entry : remembered) {
+        if (entry.dialog == dialog) found = &entry;
+    }
+    if (!found) {
+        found = &remembered[next];
+        next = (next + 1) % kRememberedDialogs;
+        found->dialog = dialog;
+        found->items.clear();
+    }
+    for (auto& item : found->items) {
+        if (item.first != itemId) continue;
+        // Checked without the server: a destroyed, moved or renumbered item is looked up again.
+        if (IsWindow(item.second) && GetParent(item.second) == dialog && GetDlgCtrlID(item.second) == itemId) {
+            return item.second;
+        }
+        item.second = GetDlgItem(dialog, itemId);
+        return item.second;
+    }
+    HWND item = GetDlgItem(dialog, itemId);
+    if (item) found->items.emplace_back(itemId, item);
+    return item;
+}
+
+UINT DialogItemCheck(HWND dialog, int itemId) {
+    HWND item = DialogItem(dialog, itemId);
+    return item ? static_cast<UINT>(SendMessageA(item, BM_GETCHECK, 0, 0)) : 0;
+}
+
+void SetDialogItemCheck(HWND dialog, int itemId, UINT state) {
+    if (HWND item = DialogItem(dialog, itemId)) SendMessageA(item, BM_SETCHECK, state, 0);
+}
+
+void CheckDialogRadio(HWND dialog, int firstId, int lastId, int checkId) {
+    if (firstId > lastId) std::swap(firstId, lastId);
+    for (int id = firstId; id <= lastId; ++id) SetDialogItemCheck(dialog, id, id == checkId ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void SetDialogItemText(HWND dialog, int itemId, const char* text) {
+    if (HWND item = DialogItem(dialog, itemId)) SetWindowTextA(item, text);
 }
 
 void EnableDlgItem(HWND dialog, int itemId, bool enable) {
-    HWND item = GetDlgItem(dialog, itemId);
+    HWND item = DialogItem(dialog, itemId);
     if (!item) return;
+    // A page's Enable sets every item each time: one already in the wanted state is left alone, as the
+    // focus check and the disabling each cost a trip to the window server.
+    if ((IsWindowEnabled(item) != FALSE) == enable) return;
     if (!enable && GetFocus() == item) {
         HWND next = GetNextDlgTabItem(dialog, item, FALSE);
         if (next && next != item) SetFocus(next);
@@ -107,7 +173,7 @@ void EnableDlgItem(HWND dialog, int itemId, bool enable) {
 }
 
 bool IsItemEnabled(HWND dialog, int itemId) {
-    HWND item = GetDlgItem(dialog, itemId);
+    HWND item = DialogItem(dialog, itemId);
     return item && IsWindowEnabled(item);
 }
 
@@ -177,7 +243,7 @@ void MoveListBoxSelectionDown(HWND dialog, int listId) {
 }
 
 bool IsItemReadOnly(HWND dialog, int itemId) {
-    HWND item = GetDlgItem(dialog, itemId);
+    HWND item = DialogItem(dialog, itemId);
     return item && (GetWindowLongPtrA(item, GWL_STYLE) & ES_READONLY) != 0;
 }
 
