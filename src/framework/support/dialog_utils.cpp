@@ -104,10 +104,17 @@ void FitComboDropWidth(HWND combo, const char* text) { SetComboDropWidth(combo, 
 
 namespace {
 
-// The items found lately, for the few dialogs last asked about.
+// The items found lately, for the few dialogs last asked about. Plain arrays: a thread-local with a
+// destructor would keep the module loaded until the thread ends.
+struct FoundItem {
+    int id;
+    HWND item;
+};
 struct FoundItems {
-    HWND dialog = nullptr;
-    std::vector<std::pair<int, HWND>> items;
+    HWND dialog;
+    size_t count;
+    size_t next;  // the entry replaced when all are taken
+    FoundItem items[64];
 };
 constexpr size_t kRememberedDialogs = 4;
 
@@ -125,19 +132,28 @@ HWND DialogItem(HWND dialog, int itemId) {
         found = &remembered[next];
         next = (next + 1) % kRememberedDialogs;
         found->dialog = dialog;
-        found->items.clear();
+        found->count = 0;
+        found->next = 0;
     }
-    for (auto& item : found->items) {
-        if (item.first != itemId) continue;
+    for (size_t i = 0; i < found->count; ++i) {
+        FoundItem& kept = found->items[i];
+        if (kept.id != itemId) continue;
         // Checked without the server: a destroyed, moved or renumbered item is looked up again.
-        if (IsWindow(item.second) && GetParent(item.second) == dialog && GetDlgCtrlID(item.second) == itemId) {
-            return item.second;
+        if (IsWindow(kept.item) && GetParent(kept.item) == dialog && GetDlgCtrlID(kept.item) == itemId) {
+            return kept.item;
         }
-        item.second = GetDlgItem(dialog, itemId);
-        return item.second;
+        kept.item = GetDlgItem(dialog, itemId);
+        return kept.item;
     }
     HWND item = GetDlgItem(dialog, itemId);
-    if (item) found->items.emplace_back(itemId, item);
+    if (!item) return nullptr;
+    const size_t capacity = sizeof found->items / sizeof found->items[0];
+    if (found->count < capacity) {
+        found->items[found->count++] = {itemId, item};
+    } else {
+        found->items[found->next] = {itemId, item};
+        found->next = (found->next + 1) % capacity;
+    }
     return item;
 }
 
