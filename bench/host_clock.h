@@ -1,11 +1,12 @@
 // The terminal's part of a benchmark's run: every entry of a host function table is wrapped by a timer
-// that adds the wall ticks spent inside it and counts its calls, by entry. A benchmark takes the share of
-// a run's wall time spent inside the entries as the stand-in's share of the run's CPU time (timed inside
-// the run on the same clock, so never more than the whole); the rest is the module's own cost.
+// that, while it is on, adds the wall ticks spent inside the entry and counts its calls, by entry. The
+// clock itself costs a reading or two per call (a system call under Wine): a benchmark times its runs
+// with it off and takes the terminal's time from other runs with it on, less the readings' own cost.
 #pragma once
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <type_traits>
@@ -36,7 +37,15 @@ struct HostClock {
     std::array<int64_t, kHostEntryCount + 1> entryTicks{};
     std::array<int64_t, kHostEntryCount + 1> entryCalls{};
     int depth = 0;  // an entry that calls back into the module and on into another entry counts once
-    void Clear() { *this = HostClock(); }
+    bool on = false;
+    // Forgets what was counted; the switch stays.
+    void Clear() {
+        const bool wasOn = on;
+        *this = HostClock();
+        on = wasOn;
+    }
+    // The seconds spent inside the entries, less the clock's own readings (one per call falls inside).
+    double Seconds() const;
 };
 
 inline HostClock& HostTime() {
@@ -53,6 +62,7 @@ template <int N, typename R, typename... A>
 struct Timed<N, R (*)(A...)> {
     static inline R (*original)(A...) = nullptr;
     static R Call(A... args) {
+        if (!HostTime().on) return original(args...);
         struct Clock {
             int64_t start = Ticks();
             ~Clock() {
@@ -92,6 +102,21 @@ void WrapAll(HOST_FUNCTION_TABLE& table, std::integer_sequence<int, N...>) {
 }
 
 }  // namespace host_clock_detail
+
+// The cost of one reading of the clock, measured once.
+inline double ReadingSeconds() {
+    static const double seconds = [] {
+        const int64_t start = Ticks();
+        int64_t sink = 0;
+        for (int i = 0; i < 100000; ++i) sink += Ticks() & 1;
+        return static_cast<double>(Ticks() - start + (sink < 0 ? 1 : 0)) * TickSeconds() / 100000;
+    }();
+    return seconds;
+}
+
+inline double HostClock::Seconds() const {
+    return std::max(0.0, static_cast<double>(ticks) * TickSeconds() - static_cast<double>(calls) * ReadingSeconds());
+}
 
 // Wraps every declared entry of the table (in place) by the clock of HostTime().
 inline void TimeHostEntries(HOST_FUNCTION_TABLE& table) {

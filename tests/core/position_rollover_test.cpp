@@ -498,6 +498,28 @@ TEST_F(RolloverRunTest, DeclinedPositionStaysOutOfTheOrderMakingRun) {
     EXPECT_EQ(sim.MessageBoxes().size(), 1u);  // nothing more was asked
 }
 
+// The same on the side of the clients short of money: the No given for the bond a client would lend
+// holds for the run that makes the orders, which builds only the short client's pairs.
+TEST_F(RolloverRunTest, DeclinedLongPositionStaysOutOfTheOrderMakingRun) {
+    HOST_NEG_DEAL_ORDER_ROW& row = sim.Market().AddNegDealOrder(kFirm, "B", "B", true);
+    row.secIndex = rpOfz;
+    SetText(row.clientCode, "B");
+    memcpy(reinterpret_cast<char*>(&row) + 192, "ROLL1", 6);
+    const ROLLOVER_PARAMS params = RunParams();
+    sim.Script().messageBoxAnswers = {IDNO};
+    ROLLOVER_RESULT checked;
+    ASSERT_TRUE(RunPositionRollover(nullptr, params, true, checked));
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    EXPECT_NE(sim.MessageBoxes()[0].text.find("already sent"), std::string::npos);
+    const ROLLOVER_PARAMS pending(params);
+    ROLLOVER_RESULT made;
+    ASSERT_TRUE(RunPositionRollover(nullptr, pending, false, made));
+    ExpectPairs(made, {{"A", false, 1, "SBER", "D1", 250.37}, {"A", false, 2, "SBER", "D2", 250.37}});
+    for (const HostMessageBoxCall& box : sim.MessageBoxes()) {
+        if (&box != &sim.MessageBoxes()[0]) EXPECT_EQ(box.text.find("already sent"), std::string::npos);
+    }
+}
+
 TEST_F(RolloverRunTest, CancelEndsTheRun) {
     HOST_NEG_DEAL_ORDER_ROW& row = sim.Market().AddNegDealOrder(kFirm, "A", "A", true);
     row.secIndex = rpSber;
