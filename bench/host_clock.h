@@ -1,5 +1,5 @@
 // The terminal's part of a benchmark's run: every entry of a host function table is wrapped by a timer
-// that, while it is on, adds the wall ticks spent inside the entry and counts its calls, by entry. The
+// that, while it is on, adds the wall time spent inside the entry and counts its calls, by entry. The
 // clock itself costs a reading or two per call (a system call under Wine): a benchmark times its runs
 // with it off and takes the terminal's time from other runs with it on, less the readings' own cost.
 #pragma once
@@ -12,29 +12,15 @@
 #include <type_traits>
 #include <utility>
 
+#include "bench_support.h"
 #include "framework/host/host_api.h"
 
 namespace bench {
 
-inline int64_t Ticks() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-inline double TickSeconds() {
-    static const double period = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return 1.0 / static_cast<double>(f.QuadPart);
-    }();
-    return period;
-}
-
 struct HostClock {
-    int64_t ticks = 0;
+    double seconds = 0;
     int64_t calls = 0;
-    std::array<int64_t, kHostEntryCount + 1> entryTicks{};
+    std::array<double, kHostEntryCount + 1> entrySeconds{};
     std::array<int64_t, kHostEntryCount + 1> entryCalls{};
     int depth = 0;  // an entry that calls back into the module and on into another entry counts once
     bool on = false;
@@ -64,12 +50,12 @@ struct Timed<N, R (*)(A...)> {
     static R Call(A... args) {
         if (!HostTime().on) return original(args...);
         struct Clock {
-            int64_t start = Ticks();
+            double start = WallSeconds();
             ~Clock() {
                 HostClock& c = HostTime();
-                const int64_t used = Ticks() - start;
-                c.entryTicks[N] += used;
-                if (--c.depth == 0) c.ticks += used;
+                const double used = WallSeconds() - start;
+                c.entrySeconds[N] += used;
+                if (--c.depth == 0) c.seconds += used;
             }
         } clock;
         HostClock& c = HostTime();
@@ -106,16 +92,16 @@ void WrapAll(HOST_FUNCTION_TABLE& table, std::integer_sequence<int, N...>) {
 // The cost of one reading of the clock, measured once.
 inline double ReadingSeconds() {
     static const double seconds = [] {
-        const int64_t start = Ticks();
-        int64_t sink = 0;
-        for (int i = 0; i < 100000; ++i) sink += Ticks() & 1;
-        return static_cast<double>(Ticks() - start + (sink < 0 ? 1 : 0)) * TickSeconds() / 100000;
+        const double start = WallSeconds();
+        double sink = 0;
+        for (int i = 0; i < 100000; ++i) sink += WallSeconds();
+        return (WallSeconds() - start + (sink < 0 ? 1 : 0)) / 100000;
     }();
     return seconds;
 }
 
 inline double HostClock::Seconds() const {
-    return std::max(0.0, static_cast<double>(ticks) * TickSeconds() - static_cast<double>(calls) * ReadingSeconds());
+    return std::max(0.0, seconds - static_cast<double>(calls) * ReadingSeconds());
 }
 
 // Wraps every declared entry of the table (in place) by the clock of HostTime().

@@ -244,9 +244,9 @@ int main(int argc, char** argv) {
     bench::Shown(name, "order-making run: the terminal's share (%)", bench::Summarize(making.hostShare), 100, "%");
     // The terminal's entries a run calls, most used first: where its share goes.
     for (const auto* calls : {&checkingCalls, &makingCalls}) {
-        std::vector<std::pair<int64_t, int>> byTime;
+        std::vector<std::pair<double, int>> byTime;
         for (int e = 1; e <= kHostEntryCount; ++e) {
-            if (calls->entryCalls[e]) byTime.emplace_back(calls->entryTicks[e], e);
+            if (calls->entryCalls[e]) byTime.emplace_back(calls->entrySeconds[e], e);
         }
         std::sort(byTime.rbegin(), byTime.rend());
         printf("%s, one run: %lld entry calls, most used:", calls == &checkingCalls ? "checking run" : "order-making run",
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < byTime.size() && i < 8; ++i) {
             const int e = byTime[i].second;
             printf(" %s %lld (%.1f ms);", bench::HostEntryName(e), static_cast<long long>(calls->entryCalls[e]),
-                   static_cast<double>(calls->entryTicks[e]) * bench::TickSeconds() * 1e3);
+                   calls->entrySeconds[e] * 1e3);
         }
         printf("\n");
     }
