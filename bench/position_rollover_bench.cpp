@@ -1,18 +1,25 @@
 // The position rollover over many clients: the checking run and the run that makes the orders, each
 // over clients with long and short positions in ten securities against ten donors. Reports each run's
-// CPU time and the module's own cost per position, the median and spread of five runs.
+// CPU time, the module's own cost per position (the run less the part spent inside the simulated
+// terminal's entries) and the terminal's share, the median and spread of five runs.
 //
-//   position_rollover_bench.exe [CLIENTS]   (default 2000)
+//   position_rollover_bench.exe [CLIENTS] [--dump FILE]   (default 2000)
+//
+// With --dump the orders of both runs and the terminal's messages and message boxes are written to FILE,
+// one line each, so that two builds can be compared for the same output.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_module.h"
 #include "bench_support.h"
+#include "host_clock.h"
 #include "core/position_rollover/position_rollover.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
@@ -70,12 +77,54 @@ void BuildMarket(HostMarket& market, int clients) {
     }
 }
 
+// One line per order of a run's result: what the order would send and what the module keeps of it.
+void DumpOrder(FILE* file, const CVantrel_MoveOrder& order) {
+    fprintf(file, "  %d %d %d %d %d %d|%s|%s|%s|%s|%s|%s|%d|%.10g|%.10g|%.10g|%.10g|%d|%.10g|%s|%d|", order.GetRolloverKind(),
+            order.GetTransKind(), order.GetPriceMode(), order.GetStage(), order.GetSettleDayIndex(),
+            order.GetSecondSecurityIndex(), order.GetFirmCode().c_str(), order.GetClientCode().c_str(),
+            order.GetAccount().c_str(), order.GetReference().c_str(), order.GetSettleCode().c_str(), order.GetDonorCode(),
+            order.GetSecurityIndex(), order.GetPrice(), order.GetRepo2Price(), order.GetRepoRate(), order.GetDiscount(),
+            order.IsDiscountGiven() ? 1 : 0, order.GetCommission(), order.GetPartnerName(), order.GetRepoTerm());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&order.Record());
+    for (size_t i = 0; i < sizeof order.Record(); ++i) fprintf(file, "%02x", bytes[i]);
+    fputc('\n', file);
+}
+
+void DumpResult(FILE* file, const char* run, const ROLLOVER_RESULT& result) {
+    fprintf(file, "%s: %zu groups\n", run, result.size());
+    for (const auto& group : result) {
+        fprintf(file, " group of %zu\n", group.size());
+        for (const MOVE_ORDER_PAIR& pair : group) {
+            fprintf(file, " pair %d %.10g %d\n", pair.flag, pair.amount, pair.value);
+            DumpOrder(file, pair.first);
+            DumpOrder(file, pair.followUp);
+        }
+    }
+    // The messages and boxes since the last run written.
+    static size_t lines = 0, boxes = 0;
+    const HostSim& sim = HostSim::Instance();
+    for (; lines < sim.MessageWindow().size(); ++lines) {
+        const HostMessageLine& line = sim.MessageWindow()[lines];
+        fprintf(file, " message %d %d|%s|%s|%s\n", line.kind, line.flag, line.source.c_str(), line.label.c_str(),
+                line.text.c_str());
+    }
+    for (; boxes < sim.MessageBoxes().size(); ++boxes) {
+        const HostMessageBoxCall& box = sim.MessageBoxes()[boxes];
+        fprintf(file, " box %u|%s|%s\n", box.flags, box.caption.c_str(), box.text.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int clients = argc > 1 ? atoi(argv[1]) : 2000;
+    int clients = 2000;
+    const char* dumpPath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dumpPath = argv[++i];
+        else clients = atoi(argv[i]);
+    }
     if (clients <= 0) {
-        fprintf(stderr, "usage: position_rollover_bench [CLIENTS]\n");
+        fprintf(stderr, "usage: position_rollover_bench [CLIENTS] [--dump FILE]\n");
         return 2;
     }
     HostSim& sim = HostSim::Instance();
@@ -83,6 +132,8 @@ int main(int argc, char** argv) {
     sim.SetRecording(false);
     sim.SetTradeDate(20240311);
     BuildMarket(sim.Market(), clients);
+    // Every entry the module may call is timed: the module's own cost is the rest of a run.
+    bench::TimeHostEntries(sim.Functions());
     char folder[MAX_PATH] = {};
     GetTempPathA(sizeof folder, folder);
     const std::string ini = std::string(folder) + "position_rollover_bench.ini";
@@ -116,26 +167,97 @@ int main(int argc, char** argv) {
 
     size_t pairs = 0;
     bool ok = true;
-    auto run = [&](bool checkPass) {
-        ROLLOVER_RESULT result;
+    auto run = [&](bool checkPass, ROLLOVER_RESULT& result) {
         ok &= RunPositionRolloverEngine(nullptr, params, checkPass, result);
         pairs = 0;
         for (const auto& group : result) pairs += group.size();
     };
-    const bench::Sample checking = bench::PerOperation(bench::kRuns, 3, [] {}, [&] { run(true); });
-    const bench::Sample making = bench::PerOperation(bench::kRuns, 3, [] {}, [&] { run(false); });
+    if (dumpPath) {
+        FILE* file = fopen(dumpPath, "w");
+        if (!file) {
+            fprintf(stderr, "position_rollover_bench: cannot write %s\n", dumpPath);
+            return 1;
+        }
+        for (bool checkPass : {true, false}) {
+            ROLLOVER_RESULT result;
+            run(checkPass, result);
+            DumpResult(file, checkPass ? "checking run" : "order-making run", result);
+        }
+        fclose(file);
+    }
+    // A run's CPU time, timed with the terminal's clock off; the terminal's share of a run, from as many
+    // runs with the clock on: the time inside its entries (less the clock's own readings) of the run's
+    // wall time less those readings. The module's own cost is the rest of the CPU time.
+    struct Measured {
+        std::vector<double> cpu, own, hostShare;
+    };
+    auto measure = [&](bool checkPass) {
+        Measured m;
+        bench::HostTime().on = false;
+        for (int r = 0; r < bench::kRuns; ++r) {
+            ROLLOVER_RESULT result;
+            const double start = bench::ThreadCpuSeconds();
+            run(checkPass, result);
+            m.cpu.push_back(bench::ThreadCpuSeconds() - start);
+        }
+        bench::HostTime().on = true;
+        for (int r = 0; r < bench::kRuns; ++r) {
+            ROLLOVER_RESULT result;
+            bench::HostTime().Clear();
+            const double start = bench::WallSeconds();
+            run(checkPass, result);
+            const double readings = static_cast<double>(bench::HostTime().calls) * bench::ReadingSeconds();
+            const double wall = std::max(bench::WallSeconds() - start - readings, 1e-9);
+            const double share = std::min(1.0, bench::HostTime().Seconds() / wall);
+            m.hostShare.push_back(share);
+            m.own.push_back(m.cpu[r] * (1 - share));
+        }
+        bench::HostTime().on = false;
+        return m;
+    };
+    const Measured checking = measure(true);
+    const bench::HostClock checkingCalls = bench::HostTime();
+    const Measured making = measure(false);
+    const bench::HostClock makingCalls = bench::HostTime();
     const double positions = static_cast<double>(clients) * kSecurities;
     const char* name = "position_rollover";
     // Each short position makes one pair with the first donor; each client's money takes one pair or more.
     const double least = static_cast<double>(clients) * (kSecurities / 2 + 1);
     bench::Counted(name, "pairs made", static_cast<double>(pairs), ">= " + bench::Format("%g", least),
                    ok && static_cast<double>(pairs) >= least);
-    bench::Timed(name, "checking run, " + std::to_string(clients) + " clients", checking, 1e3, "ms", 500);
-    bench::Timed(name, "order-making run, " + std::to_string(clients) + " clients", making, 1e3, "ms", 500);
-    bench::Sample perPosition = making;
-    perPosition.median = (checking.median + making.median) / positions;
-    perPosition.spread = (checking.spread + making.spread) / positions;
-    bench::Timed(name, "both runs per position", perPosition, 1e6, "us", 1e6 / positions);
+    const std::string size = std::to_string(clients) + " clients";
+    bench::Timed(name, "checking run, " + size, bench::Summarize(checking.cpu), 1e3, "ms", 500);
+    bench::Timed(name, "order-making run, " + size, bench::Summarize(making.cpu), 1e3, "ms", 500);
+    std::vector<double> both;
+    for (int r = 0; r < bench::kRuns; ++r) both.push_back(checking.cpu[r] + making.cpu[r]);
+    bench::Timed(name, "both runs, " + size, bench::Summarize(both), 1e3, "ms", 1000);
+    auto perPosition = [&](const std::vector<double>& values) {
+        std::vector<double> scaled;
+        for (double v : values) scaled.push_back(v / positions);
+        return bench::Summarize(scaled);
+    };
+    bench::Timed(name, "checking run: module's own cost per position", perPosition(checking.own), 1e6, "us",
+                 1e6 * 0.5 / positions);
+    bench::Timed(name, "order-making run: module's own cost per position", perPosition(making.own), 1e6, "us",
+                 1e6 * 0.5 / positions);
+    bench::Shown(name, "checking run: the terminal's share (%)", bench::Summarize(checking.hostShare), 100, "%");
+    bench::Shown(name, "order-making run: the terminal's share (%)", bench::Summarize(making.hostShare), 100, "%");
+    // The terminal's entries a run calls, most used first: where its share goes.
+    for (const auto* calls : {&checkingCalls, &makingCalls}) {
+        std::vector<std::pair<double, int>> byTime;
+        for (int e = 1; e <= kHostEntryCount; ++e) {
+            if (calls->entryCalls[e]) byTime.emplace_back(calls->entrySeconds[e], e);
+        }
+        std::sort(byTime.rbegin(), byTime.rend());
+        printf("%s, one run: %lld entry calls, most used:", calls == &checkingCalls ? "checking run" : "order-making run",
+               static_cast<long long>(calls->calls));
+        for (size_t i = 0; i < byTime.size() && i < 8; ++i) {
+            const int e = byTime[i].second;
+            printf(" %s %lld (%.1f ms);", bench::HostEntryName(e), static_cast<long long>(calls->entryCalls[e]),
+                   calls->entrySeconds[e] * 1e3);
+        }
+        printf("\n");
+    }
     module.reset();
     DeleteFileA(ini.c_str());
     return bench::Failed() ? 1 : 0;

@@ -440,6 +440,26 @@ protected:
         }
         return views;
     }
+    // The client's order on the security was already sent; the user answers No in the checking run.
+    // After the run that makes the orders, `boxes` boxes were shown in all.
+    void ExpectDeclineHolds(const char* client, int secIndex, const std::vector<PairView>& made, size_t boxes) {
+        HOST_NEG_DEAL_ORDER_ROW& row = sim.Market().AddNegDealOrder(kFirm, client, client, true);
+        row.secIndex = secIndex;
+        SetText(row.clientCode, client);
+        memcpy(reinterpret_cast<char*>(&row) + 192, "ROLL1", 6);
+        const ROLLOVER_PARAMS params = RunParams();
+        sim.Script().messageBoxAnswers = {IDNO};
+        ROLLOVER_RESULT checked;
+        ASSERT_TRUE(RunPositionRollover(nullptr, params, true, checked));
+        ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+        EXPECT_NE(sim.MessageBoxes()[0].text.find("already sent"), std::string::npos);
+        const ROLLOVER_PARAMS pending(params);  // the module's heap copy between the two runs
+        ROLLOVER_RESULT result;
+        ASSERT_TRUE(RunPositionRollover(nullptr, pending, false, result));
+        ExpectPairs(result, made);
+        ASSERT_EQ(sim.MessageBoxes().size(), boxes);
+        for (size_t i = 1; i < boxes; ++i) EXPECT_EQ(sim.MessageBoxes()[i].text.find("already sent"), std::string::npos);
+    }
     void ExpectPairs(ROLLOVER_RESULT& result, const std::vector<PairView>& expected) {
         const std::vector<PairView> views = View(result);
         ASSERT_EQ(views.size(), expected.size());
@@ -479,23 +499,15 @@ TEST_F(RolloverRunTest, AWholeRunPairByPair) {
     }
 }
 
-// The user's No to a position with an order already sent holds for the run that makes the orders.
+// The user's No to a position with an order already sent holds for the run that makes the orders, on
+// either side; the order-making run asks nothing more about it.
 TEST_F(RolloverRunTest, DeclinedPositionStaysOutOfTheOrderMakingRun) {
-    HOST_NEG_DEAL_ORDER_ROW& row = sim.Market().AddNegDealOrder(kFirm, "A", "A", true);
-    row.secIndex = rpSber;
-    SetText(row.clientCode, "A");
-    memcpy(reinterpret_cast<char*>(&row) + 192, "ROLL1", 6);
-    const ROLLOVER_PARAMS params = RunParams();
-    sim.Script().messageBoxAnswers = {IDNO};
-    ROLLOVER_RESULT checked;
-    ASSERT_TRUE(RunPositionRollover(nullptr, params, true, checked));
-    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
-    EXPECT_NE(sim.MessageBoxes()[0].text.find("already sent"), std::string::npos);
-    const ROLLOVER_PARAMS pending(params);  // the module's heap copy between the two runs
-    ROLLOVER_RESULT made;
-    ASSERT_TRUE(RunPositionRollover(nullptr, pending, false, made));
-    ExpectPairs(made, {{"B", true, 1, "OFZ", "D2", 99}});
-    EXPECT_EQ(sim.MessageBoxes().size(), 1u);  // nothing more was asked
+    ExpectDeclineHolds("A", rpSber, {{"B", true, 1, "OFZ", "D2", 99}}, 1);
+}
+
+// The bond the client short of money would lend: its money then stays short, said once more.
+TEST_F(RolloverRunTest, DeclinedLongPositionStaysOutOfTheOrderMakingRun) {
+    ExpectDeclineHolds("B", rpOfz, {{"A", false, 1, "SBER", "D1", 250.37}, {"A", false, 2, "SBER", "D2", 250.37}}, 2);
 }
 
 TEST_F(RolloverRunTest, CancelEndsTheRun) {

@@ -99,9 +99,11 @@ bool RunPositionRolloverEngine(HWND owner, const ROLLOVER_PARAMS& params, bool c
     for (const FIRM_CLIENT_TAG& key : selected) {
         CVantrel_MarginRow* row = FindMarginRow(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), day);
         if (!row || row->GetMarketType() == 2) continue;
-        CVantrel_MarginRow4Correct copy(*row);
-        LoadRow(copy);
-        if (IsRowTaken(params, copy)) clients.emplace(static_cast<const FIRM_CLIENT_TAG_KIND&>(copy), copy);
+        // Loaded where it is kept: a row's positions are copied once.
+        const auto made = clients.try_emplace(static_cast<const FIRM_CLIENT_TAG_KIND&>(*row), *row);
+        if (!made.second) continue;
+        LoadRow(made.first->second);
+        if (!IsRowTaken(params, made.first->second)) clients.erase(made.first);
     }
     if (clients.empty()) {
         char text[513];

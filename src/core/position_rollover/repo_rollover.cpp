@@ -329,6 +329,18 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
     }
     const int rolloverKind = params.GetRolloverKind();
     bool boxShown = false;
+    // The parameters an entry's attempts change (the start discount): one copy for the whole call, its
+    // discount set again for each entry. The positions the user declines in it belong to the run.
+    ROLLOVER_PARAMS attemptParams(params);
+    std::optional<ROLLOVER_PARAMS> withoutStart;
+    struct KeepDeclines {
+        const ROLLOVER_PARAMS& run;
+        const ROLLOVER_PARAMS& attempts;
+        ~KeepDeclines() { run.KeepDeclinedOf(attempts); }
+    } keepDeclines{params, attemptParams};
+    // An entry's instruments and the copies its attempts work on: kept from entry to entry, so that their
+    // storage is made once for the call rather than for every client.
+    ROLLOVER_INSTRUMENTS preferred, others, preferredCopy, othersCopy;
     for (auto& entry : clients) {
         const FIRM_CLIENT_TAG_KIND& key = entry.first;
         CVantrel_MarginRow4Correct& row = entry.second;
@@ -357,7 +369,8 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
                                              ? GetClientPositionCurrencyBySecurities(key, &cashSecurities)
                                              : cashEntry.currency;
             const int decimals = CFrontClient::GetCurrencyScale(currency.c_str(), -1);
-            ROLLOVER_INSTRUMENTS preferred, others;
+            preferred.clear();
+            others.clear();
             if (row.GetDepoAssets()) {
                 CollectLongPositionInstruments(params, key, classes, cashEntry.currency.c_str(), *row.GetDepoAssets(),
                                                preferred, others);
@@ -370,15 +383,17 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
             int largestDecimals = 0;
             double smallestStep = 3.4028234663852886e38;
             if (params.GetClassesMode() == kOrderKindRepoCcp && params.IsAutoDiscountForLong()) {
-                ROLLOVER_PARAMS withoutStart(params);
-                withoutStart.SetStartDiscount(kRolloverNotGiven);
-                CollectExchangeDiscounts(preferred, owner, withoutStart, checkPass, lowest, currency, exchange, largest,
+                if (!withoutStart) {
+                    withoutStart.emplace(params);
+                    withoutStart->SetStartDiscount(kRolloverNotGiven);
+                }
+                CollectExchangeDiscounts(preferred, owner, *withoutStart, checkPass, lowest, currency, exchange, largest,
                                          largestDecimals, smallestStep);
-                CollectExchangeDiscounts(others, owner, withoutStart, checkPass, lowest, currency, exchange, largest,
+                CollectExchangeDiscounts(others, owner, *withoutStart, checkPass, lowest, currency, exchange, largest,
                                          largestDecimals, smallestStep);
                 if (!params.HasStartDiscount()) autoDiscount = std::max(largest, lowest);
             }
-            ROLLOVER_PARAMS attemptParams(params);
+            attemptParams.SetStartDiscount(params.GetStartDiscount());
             double covering = lowest;
             std::optional<double> coveringAmount, shortAmount;
             double shortDiscount = attemptParams.HasStartDiscount() ? attemptParams.GetStartDiscount() : autoDiscount.value_or(0);
@@ -389,7 +404,6 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
             DONOR_CHANGES changes;
             CLIENT_MOVE_ORDERS_LIST attemptOrders;
             ROLLOVER_VOLUMES attemptVolumes;
-            ROLLOVER_INSTRUMENTS preferredCopy, othersCopy;
             do {
                 w = cashEntry.amount;
                 attemptOrders.clear();

@@ -97,6 +97,10 @@ public:
     bool IsPositionDeclined(const std::string& clientCode, int secIndex) const {
         return m_declined.count(std::make_pair(clientCode, secIndex)) != 0;
     }
+    // Adds the positions declined in another copy of the run (one that a part of the run worked on).
+    void KeepDeclinedOf(const ROLLOVER_PARAMS& other) const {
+        if (&other != this) m_declined.insert(other.m_declined.begin(), other.m_declined.end());
+    }
 
     // Where SetDonors finds the module's stored client keys; installed by the module.
     using StoredClientsSource = const std::set<FIRM_CLIENT>& (*)();
