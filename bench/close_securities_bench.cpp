@@ -1,9 +1,8 @@
 // The closing-instruments picker over a terminal that knows many instruments: the engine's instrument
 // set built alone, the picker opened (its set built and both lists filled), each refill of the
 // available list after typing in its filter edit, and "Add all". In CPU time, the median and spread of
-// five runs. Shown beside them: the terminal's part of the set (its class and security rows read), the
-// list-control stand-in's part of a refill, and what touching fresh memory costs on this machine, which
-// is most of what building large structures costs.
+// five runs. Shown beside them: the terminal's part of the set (its class and security rows read) and
+// the list-control stand-in's part of a refill.
 //
 //   close_securities_bench.exe [INSTRUMENTS]      (default 100000)
 #include <windows.h>
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,14 +130,6 @@ int main(int argc, char** argv) {
     const bench::Sample setBuild = bench::PerOperation(
         [&] { setEntries = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr).size(); }, 20);
     const bench::Sample rows = bench::PerOperation(ReadRows, 20);
-    // Ten megabytes written for the first time, against the same written again.
-    constexpr size_t kFreshBytes = 10u << 20;
-    const bench::Sample fresh = bench::PerOperation(bench::kRuns, 1, [] {}, [] {
-        std::unique_ptr<char[]> block(new char[kFreshBytes]);
-        memset(block.get(), 1, kFreshBytes);
-        volatile char sink = block[kFreshBytes / 2];
-        (void)sink;
-    });
 
     CLOSE_INSTRUMENT_PARAMS params;
     params.Permissions.ByFundsLevel = 1;
@@ -205,7 +195,6 @@ int main(int argc, char** argv) {
     bench::Shown(name, "  of it: the instrument set built", setBuild, 1e3, "ms");
     bench::Shown(name, "    of that: the terminal's rows read", rows, 1e3, "ms");
     bench::Shown(name, "  of a list's refill: the list-control stand-in's part", bench::Summarize(listRefill), 1e3, "ms");
-    bench::Shown(name, "  for scale: 10 MB of fresh memory first written", fresh, 1e3, "ms");
     for (int i = 0; i < kFilters; ++i) {
         bench::Timed(name, std::string("picker: filter changed to \"") + filters[i] + "\"" + size,
                      bench::Summarize(refills[i]), 1e3, "ms", 50);

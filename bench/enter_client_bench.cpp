@@ -131,13 +131,22 @@ struct LibraryCombo {
 // What the system's combo box spends taking that many items, one message each: with the system combo
 // box (the "VirtualCombo" setting off) this is most of the opening's figure, the module's own part being
 // the terminal's answers.
-void FillSystemCombo(HWND parent, const std::vector<std::string>& texts) {
-    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWN | WS_VSCROLL, 0, 0, 200, 200, parent,
-                                 nullptr, GetModuleHandleA(nullptr), nullptr);
-    SendMessageA(combo, CB_INITSTORAGE, texts.size(), static_cast<LPARAM>(texts.size() * 13));
-    for (const std::string& text : texts) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    DestroyWindow(combo);
-}
+struct SystemCombo {
+    HWND combo = nullptr;
+    void Make(HWND parent) {
+        combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWN | WS_VSCROLL, 0, 0, 200, 200, parent,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
+    void Fill(const std::vector<std::string>& texts) {
+        SendMessageA(combo, WM_SETREDRAW, FALSE, 0);
+        SendMessageA(combo, CB_INITSTORAGE, texts.size(), static_cast<LPARAM>(texts.size() * 13));
+        for (const std::string& text : texts) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    void Destroy() {
+        if (combo) DestroyWindow(combo);
+        combo = nullptr;
+    }
+};
 
 }  // namespace
 
@@ -189,7 +198,15 @@ int main(int argc, char** argv) {
         },
         [&] { library.Select(); });
     library.Destroy();
-    const bench::Sample systemPart = bench::PerOperation([&] { FillSystemCombo(sim.MainWindow(), texts); }, 1);
+    SystemCombo system;
+    const bench::Sample systemPart = bench::PerOperation(
+        bench::kRuns, 1,
+        [&] {
+            system.Destroy();
+            system.Make(sim.MainWindow());
+        },
+        [&] { system.Fill(texts); });
+    system.Destroy();
     const std::string size = " (" + std::to_string(codes) + " codes)";
     for (bool virtualCombo : {true, false}) {
         const Figures& f = figures[virtualCombo ? 0 : 1];
