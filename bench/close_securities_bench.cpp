@@ -1,7 +1,8 @@
 // The closing-instruments picker over a terminal that knows many instruments: the engine's instrument
 // set built alone, the picker opened (its set built and both lists filled), each refill of the
 // available list after typing in its filter edit, and "Add all". In CPU time, the median and spread of
-// five runs.
+// five runs. Shown beside them: the terminal's part of the set (its class and security rows read) and
+// the list-control stand-in's part of a refill.
 //
 //   close_securities_bench.exe [INSTRUMENTS]      (default 100000)
 #include <windows.h>
@@ -17,8 +18,11 @@
 #include "bench_support.h"
 #include "closing/instrument_set.h"
 #include "closing/ui/select_close_securities_dlg.h"
+#include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
+#include "platform/vazozu.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -77,8 +81,22 @@ void BuildMarket(HostMarket& market, int instruments) {
     }
 }
 
+// Reads every class and security row as the set's building does: the terminal's part of it.
+void ReadRows() {
+    const int classes = CFrontClient::GetClassCount();
+    for (int c = 0; c < classes; ++c) {
+        CLASS_INFO cls;
+        if (!cls.Load(c, true)) continue;
+        for (int i = 0; i < cls.securityCount; ++i) {
+            SEC_INFO sec;
+            sec.Load(cls.securities[i], false);
+        }
+    }
+}
+
 struct Figures {
     double open = 0;
+    double listRefill = 0;
     std::vector<std::pair<std::string, double>> refills;
     double addAll = 0;
     int availableAfterOpen = 0;
@@ -111,6 +129,7 @@ int main(int argc, char** argv) {
     size_t setEntries = 0;
     const bench::Sample setBuild = bench::PerOperation(
         [&] { setEntries = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr).size(); }, 20);
+    const bench::Sample rows = bench::PerOperation(ReadRows, 20);
 
     CLOSE_INSTRUMENT_PARAMS params;
     params.Permissions.ByFundsLevel = 1;
@@ -120,7 +139,7 @@ int main(int argc, char** argv) {
     params.AtUcp = 1;
     const char* const filters[] = {"S", "S0", "S00012", "OPTION 1", "ZZZ", ""};
     constexpr int kFilters = sizeof filters / sizeof filters[0];
-    std::vector<double> open, addAll, refills[kFilters], worst;
+    std::vector<double> open, addAll, refills[kFilters], worst, listRefill;
     bool complete = true;
     for (int run = 0; run < bench::kRuns; ++run) {
         std::vector<RULE_INSTRUMENT> list;
@@ -131,6 +150,14 @@ int main(int argc, char** argv) {
         sim.Script().modalActions.push_back([&](HWND window) {
             figures.open = NowMs() - start;
             figures.availableAfterOpen = static_cast<int>(SendDlgItemMessageA(window, 992, LB_GETCOUNT, 0, 0));
+            // The clock moves in ticks: the stand-in refills until it has used a few of them.
+            const double listStart = NowMs();
+            int listRefills = 0;
+            while (listRefills < 1000 && (listRefills == 0 || NowMs() - listStart < 50)) {
+                ycontrols::vlists::Refill(GetDlgItem(window, 992));
+                ++listRefills;
+            }
+            figures.listRefill = (NowMs() - listStart) / listRefills;
             // Typing narrows the list step by step, then clearing the edit brings every instrument back.
             for (const char* text : filters) {
                 SetDlgItemTextA(window, IDC_CLOSE_SEC_AVAILABLE_FILTER, text);
@@ -146,6 +173,7 @@ int main(int argc, char** argv) {
         });
         dialog.DoModal(nullptr);
         open.push_back(figures.open / 1000);
+        listRefill.push_back(figures.listRefill / 1000);
         addAll.push_back(figures.addAll / 1000);
         double worstRefill = 0;
         for (size_t i = 0; i < figures.refills.size() && i < kFilters; ++i) {
@@ -165,6 +193,8 @@ int main(int argc, char** argv) {
     const char* name = "closing instruments";
     bench::Timed(name, "picker: open" + size, bench::Summarize(open), 1e3, "ms", 100);
     bench::Shown(name, "  of it: the instrument set built", setBuild, 1e3, "ms");
+    bench::Shown(name, "    of that: the terminal's rows read", rows, 1e3, "ms");
+    bench::Shown(name, "  of a list's refill: the list-control stand-in's part", bench::Summarize(listRefill), 1e3, "ms");
     for (int i = 0; i < kFilters; ++i) {
         bench::Timed(name, std::string("picker: filter changed to \"") + filters[i] + "\"" + size,
                      bench::Summarize(refills[i]), 1e3, "ms", 50);

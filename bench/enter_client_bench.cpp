@@ -6,7 +6,7 @@
 // again and again, until it has used enough of the clock. The terminal's own part of the opening (its
 // loop over its table and its answers) and its themed-controls library's part (the stand-in's copy of
 // the items into the system's combo box) are measured alone and shown beside it: the opening's figure
-// holds them.
+// holds them. So is the system combo box's own part of the opening with the system combo box.
 //
 //   enter_client_bench.exe [CODES]      (default 100000)
 #include <windows.h>
@@ -128,6 +128,26 @@ struct LibraryCombo {
     }
 };
 
+// What the system's combo box spends taking that many items, one message each: with the system combo
+// box (the "VirtualCombo" setting off) this is most of the opening's figure, the module's own part being
+// the terminal's answers.
+struct SystemCombo {
+    HWND combo = nullptr;
+    void Make(HWND parent) {
+        combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWN | WS_VSCROLL, 0, 0, 200, 200, parent,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
+    void Fill(const std::vector<std::string>& texts) {
+        SendMessageA(combo, WM_SETREDRAW, FALSE, 0);
+        SendMessageA(combo, CB_INITSTORAGE, texts.size(), static_cast<LPARAM>(texts.size() * 13));
+        for (const std::string& text : texts) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    void Destroy() {
+        if (combo) DestroyWindow(combo);
+        combo = nullptr;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +198,15 @@ int main(int argc, char** argv) {
         },
         [&] { library.Select(); });
     library.Destroy();
+    SystemCombo system;
+    const bench::Sample systemPart = bench::PerOperation(
+        bench::kRuns, 1,
+        [&] {
+            system.Destroy();
+            system.Make(sim.MainWindow());
+        },
+        [&] { system.Fill(texts); });
+    system.Destroy();
     const std::string size = " (" + std::to_string(codes) + " codes)";
     for (bool virtualCombo : {true, false}) {
         const Figures& f = figures[virtualCombo ? 0 : 1];
@@ -197,6 +226,8 @@ int main(int argc, char** argv) {
     bench::Shown("enter client", "  of the opening: the terminal's answers", host, 1e3, "ms");
     bench::Shown("enter client", "  of the opening, virtual combo box: the library stand-in's copy", libraryPart, 1e3,
                  "ms");
+    bench::Shown("enter client", "  of the opening, system combo box: the system's combo box taking the items",
+                 systemPart, 1e3, "ms");
     if (!answered) bench::Counted("enter client", "terminal answered every client", 0, "all", false);
     UnregisterPluginWindowClass();
     sim.Reset();

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -31,19 +32,172 @@ const unsigned char* Upper() {
     return table.map;
 }
 
-bool IsEmpty(const char* text) { return !text || !*text; }
-
 // Copies at most `size - 1` characters and terminates.
-template <size_t N>
-void CopyCut(char (&field)[N], const char* text) {
-    field[0] = '\0';
-    if (text) lstrcpynA(field, text, static_cast<int>(N));
+void CopyCut(char* field, size_t size, const char* text) {
+    const size_t length = text ? strnlen(text, size - 1) : 0;
+    if (length) memcpy(field, text, length);
+    field[length] = '\0';
 }
 
-std::string Bracketed(const char* text) { return "[" + std::string(text ? text : "") + "]"; }
+template <size_t N>
+void CopyCut(char (&field)[N], const char* text) {
+    CopyCut(field, N, text);
+}
 
-// An entry into the set unless its key is there already.
-void Insert(INSTRUMENT_SET& set, const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry) { set.emplace(key, entry); }
+// IsRoubleCode through the upper-case table: a set of a hundred thousand instruments compares codes
+// millions of times, and the runtime's case-blind compare costs more than the whole comparison.
+bool IsRoubleKey(const char* code, const unsigned char* upper) {
+    const unsigned char a = upper[static_cast<unsigned char>(code[0])];
+    if (a != 'R' && a != 'S') return false;
+    const unsigned char b = upper[static_cast<unsigned char>(code[1])];
+    if (b != 'U') return false;
+    const unsigned char c = upper[static_cast<unsigned char>(code[2])];
+    if (!c || code[3] != '\0') return false;
+    return a == 'R' ? (c == 'R' || c == 'B') : c == 'R';
+}
+
+}  // namespace
+
+// A set in the making: entries in the order they come, found through a hash of their keys, and put in
+// key order once, when the set is finished. A std::map of a hundred thousand entries costs an
+// allocation and a search of the tree per entry, and as much again to free them.
+class InstrumentSetBuilder {
+    // A key's code as CompareInstrumentCodes sees it (upper case, every rouble code as one), its bytes read
+    // as two numbers: keys then compare and hash without looking at their characters again, in the same
+    // order.
+    struct PackedCode {
+        uint64_t high = 0;
+        uint64_t low = 0;
+        bool operator==(const PackedCode& other) const { return high == other.high && low == other.low; }
+        bool operator<(const PackedCode& other) const {
+            return high != other.high ? high < other.high : low < other.low;
+        }
+    };
+
+    static PackedCode Pack(const char* code) {
+        static_assert(kCodeSize - 1 <= 16, "a key's code fits two numbers");
+        const unsigned char* upper = Upper();
+        if (IsRoubleKey(code, upper)) code = "RUR";
+        unsigned char bytes[16] = {};
+        for (int i = 0; i < kCodeSize - 1; ++i) {
+            const unsigned char c = upper[static_cast<unsigned char>(code[i])];
+            if (!c) break;
+            bytes[i] = c;
+        }
+        PackedCode packed;
+        for (int i = 0; i < 8; ++i) {
+            packed.high = packed.high << 8 | bytes[i];
+            packed.low = packed.low << 8 | bytes[8 + i];
+        }
+        return packed;
+    }
+
+public:
+    explicit InstrumentSetBuilder(size_t expected) {
+        m_nodes.reserve(expected);
+        m_keys.reserve(expected);
+        Rehash(expected);
+    }
+
+    INSTRUMENT_ENTRY* Find(const CODE_VALUE& key) {
+        const int32_t node = m_slots[SlotOf(Pack(key.Code))];
+        return node >= 0 ? &m_nodes[static_cast<size_t>(node)].second : nullptr;
+    }
+    // An entry whose name this set keeps; the arguments are those of the entry's constructor.
+    INSTRUMENT_ENTRY Make(int secIndex, int kind, const char* code, const char* name, bool isBaseAsset,
+                          const char* baseCode) {
+        INSTRUMENT_ENTRY entry(m_names.Add(name));
+        entry.SecIndex = secIndex;
+        entry.Kind = kind;
+        CopyCut(entry.Code, code);
+        entry.IsBaseAsset = isBaseAsset ? 1 : 0;
+        CopyCut(entry.BaseCode, baseCode);
+        return entry;
+    }
+    // Adds the entry unless its key is there; whether it was added.
+    bool Insert(const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) {
+        return Put(Pack(key.Code), key, std::move(entry), false);
+    }
+    // Puts the entry in the place of the one with its key.
+    void Replace(const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) { Put(Pack(key.Code), key, std::move(entry), true); }
+    // Every entry of the other set whose key this one lacks.
+    void Merge(const InstrumentSetBuilder& other) {
+        for (int32_t node : other.m_slots) {
+            if (node < 0) continue;
+            const PackedCode& packed = other.m_keys[static_cast<size_t>(node)];
+            if (m_slots[SlotOf(packed)] >= 0) continue;
+            const auto& item = other.m_nodes[static_cast<size_t>(node)];
+            Put(packed, item.first, INSTRUMENT_ENTRY(item.second, m_names.Add(item.second.Name)), false);
+        }
+    }
+
+    INSTRUMENT_SET Finish() {
+        std::vector<int32_t> live;
+        live.reserve(m_count);
+        for (int32_t node : m_slots) {
+            if (node >= 0) live.push_back(node);
+        }
+        const std::vector<PackedCode>& keys = m_keys;
+        std::sort(live.begin(), live.end(), [&keys](int32_t a, int32_t b) {
+            return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
+        });
+        INSTRUMENT_SET set;
+        set.m_names = std::move(m_names);
+        set.m_blocks.push_back(std::move(m_nodes));
+        std::vector<INSTRUMENT_SET::value_type>& block = set.m_blocks.back();
+        set.m_order.reserve(live.size());
+        for (int32_t node : live) set.m_order.push_back(&block[static_cast<size_t>(node)]);
+        return set;
+    }
+
+private:
+    // The slot of the key, or the empty slot where it would go.
+    size_t SlotOf(const PackedCode& key) const {
+        const uint64_t mixed = (key.high ^ (key.low * 0xC2B2AE3D27D4EB4FULL)) * 0x9E3779B97F4A7C15ULL;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t slot = static_cast<size_t>(mixed >> m_shift);; slot = (slot + 1) & mask) {
+            const int32_t node = m_slots[slot];
+            if (node < 0 || m_keys[static_cast<size_t>(node)] == key) return slot;
+        }
+    }
+
+    bool Put(const PackedCode& packed, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry, bool replace) {
+        size_t slot = SlotOf(packed);
+        const bool present = m_slots[slot] >= 0;
+        if (present && !replace) return false;
+        m_nodes.emplace_back(key, std::move(entry));
+        m_keys.push_back(packed);
+        m_slots[slot] = static_cast<int32_t>(m_nodes.size() - 1);
+        if (!present && ++m_count * 2 > m_slots.size()) Rehash(m_count);
+        return true;
+    }
+
+    // Room for at least twice as many keys as `count`.
+    void Rehash(size_t count) {
+        int bits = 4;
+        while ((size_t{1} << bits) < count * 2 + 2) ++bits;
+        std::vector<int32_t> old;
+        old.swap(m_slots);
+        m_slots.assign(size_t{1} << bits, -1);
+        m_shift = 64 - bits;
+        for (int32_t node : old) {
+            if (node >= 0) m_slots[SlotOf(m_keys[static_cast<size_t>(node)])] = node;
+        }
+    }
+
+    std::vector<INSTRUMENT_SET::value_type> m_nodes;  // replaced entries stay, unreached
+    std::vector<PackedCode> m_keys;                   // the key of each node
+    std::vector<int32_t> m_slots;                     // a node or -1
+    INSTRUMENT_SET::NAME_STORE m_names;
+    int m_shift = 64;
+    size_t m_count = 0;                               // keys held
+};
+
+namespace {
+
+bool IsEmpty(const char* text) { return !text || !*text; }
+
+std::string Bracketed(const char* text) { return "[" + std::string(text ? text : "") + "]"; }
 
 // The index of the base asset of a futures contract or option: the row's own, the host's by class
 // and code, else searched in the classes of the class's firm (and client).
@@ -62,37 +216,38 @@ int ResolveBaseAsset(const char* client, const CLASS_INFO& cls, const SEC_INFO& 
 }
 
 void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
-                   INSTRUMENT_SET& target) {
+                   InstrumentSetBuilder& target) {
     const int base = ResolveBaseAsset(client, cls, sec);
     SEC_INFO baseRow;
     // Many derivatives share a base asset: its entry is made only when the set lacks its key.
     if (base >= 0 && baseRow.Load(base, false)) {
         const std::string code = Bracketed(RowText(baseRow.code).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
-        if (!target.count(key)) {
+        if (!target.Find(key)) {
             const std::string name = Bracketed(RowText(baseRow.name).c_str());
-            Insert(target, key,
-                   INSTRUMENT_ENTRY(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true, RowText(baseRow.code).c_str()));
+            target.Insert(key, target.Make(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true,
+                                                RowText(baseRow.code).c_str()));
         }
     } else if (base < 0 && sec.underlyingCode[0]) {
         const std::string code = Bracketed(RowText(sec.underlyingCode).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
-        if (!target.count(key)) {
-            Insert(target, key, INSTRUMENT_ENTRY(-1, kInstrumentKindBaseAsset, key.Code, code.c_str(), true,
-                                                 RowText(sec.underlyingCode).c_str()));
+        if (!target.Find(key)) {
+            target.Insert(key, target.Make(-1, kInstrumentKindBaseAsset, key.Code, code.c_str(), true,
+                                                RowText(sec.underlyingCode).c_str()));
         }
     }
 
     const CODE_VALUE key(RowText(sec.code).c_str(), keyValue);
-    auto existing = target.find(key);
-    if (existing != target.end() && !(cls.flags & kSecondaryClassFlag)) {
-        // The same code from a class flagged as secondary gives way to this one.
+    // The first entry of a code stays, except that the same code from a class flagged as secondary
+    // gives way to this one.
+    bool replace = false;
+    if (const INSTRUMENT_ENTRY* existing = target.Find(key)) {
+        if (cls.flags & kSecondaryClassFlag) return;
         SEC_INFO otherSec;
         CLASS_INFO otherClass;
-        if (otherSec.Load(existing->second.SecIndex, false) && otherClass.Load(otherSec.classIndex, false) &&
-            (otherClass.flags & kSecondaryClassFlag)) {
-            target.erase(existing);
-        }
+        replace = otherSec.Load(existing->SecIndex, false) && otherClass.Load(otherSec.classIndex, false) &&
+                  (otherClass.flags & kSecondaryClassFlag);
+        if (!replace) return;
     }
     char name[INSTRUMENT_ENTRY::kNameLength + 1];
     if (sec.type == 4 && CSettings::GetShowAdvancedSecName()) {
@@ -100,8 +255,12 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
     } else {
         CopyCut(name, RowText(sec.name).c_str());
     }
-    Insert(target, key,
-           INSTRUMENT_ENTRY(secIndex, sec.type, key.Code, name, false, RowText(sec.underlyingCode).c_str()));
+    INSTRUMENT_ENTRY entry = target.Make(secIndex, sec.type, key.Code, name, false, RowText(sec.underlyingCode).c_str());
+    if (replace) {
+        target.Replace(key, std::move(entry));
+    } else {
+        target.Insert(key, std::move(entry));
+    }
 }
 
 }  // namespace
@@ -111,22 +270,6 @@ const char* CODE_VALUE::Set(const char* code, int64_t value) {
     Value = value;
     return Code;
 }
-
-namespace {
-
-// IsRoubleCode through the upper-case table: a set of a hundred thousand instruments compares codes
-// millions of times, and the runtime's case-blind compare costs more than the whole comparison.
-bool IsRoubleKey(const char* code, const unsigned char* upper) {
-    const unsigned char a = upper[static_cast<unsigned char>(code[0])];
-    if (a != 'R' && a != 'S') return false;
-    const unsigned char b = upper[static_cast<unsigned char>(code[1])];
-    if (b != 'U') return false;
-    const unsigned char c = upper[static_cast<unsigned char>(code[2])];
-    if (!c || code[3] != '\0') return false;
-    return a == 'R' ? (c == 'R' || c == 'B') : c == 'R';
-}
-
-}  // namespace
 
 int CompareInstrumentCodes(const char* a, const char* b) {
     static const char kRouble[] = "RUR";
@@ -151,46 +294,108 @@ bool CurrencyCodeLess::operator()(const std::string& a, const std::string& b) co
     return CompareInstrumentCodes(a.c_str(), b.c_str()) < 0;
 }
 
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY() : m_own(new OWN_TEXTS()) { Name = m_own->name; }
+
 INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(int secIndex, int kind, const char* code, const char* name, bool isBaseAsset,
                                    const char* baseCode)
-    : SecIndex(secIndex), Kind(kind), IsBaseAsset(isBaseAsset ? 1 : 0) {
+    : SecIndex(secIndex), Kind(kind), IsBaseAsset(isBaseAsset ? 1 : 0), m_own(new OWN_TEXTS()) {
     CopyCut(Code, code);
-    CopyCut(Name, name);
+    CopyCut(m_own->name, name);
+    Name = m_own->name;
     CopyCut(BaseCode, baseCode);
 }
 
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledName)
+    : SecIndex(other.SecIndex), Kind(other.Kind), IsBaseAsset(other.IsBaseAsset), Name(pooledName) {
+    memcpy(Code, other.Code, sizeof Code);
+    memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
+}
+
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other)
+    : SecIndex(other.SecIndex),
+      Kind(other.Kind),
+      IsBaseAsset(other.IsBaseAsset),
+      m_own(other.m_own ? new OWN_TEXTS(*other.m_own) : new OWN_TEXTS()) {
+    memcpy(Code, other.Code, sizeof Code);
+    memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
+    CopyCut(m_own->name, other.Name);
+    Name = m_own->name;
+}
+
+INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(const INSTRUMENT_ENTRY& other) {
+    if (this != &other) *this = INSTRUMENT_ENTRY(other);
+    return *this;
+}
+
+INSTRUMENT_ENTRY::OWN_TEXTS& INSTRUMENT_ENTRY::Own() {
+    if (!m_own) m_own.reset(new OWN_TEXTS());
+    return *m_own;
+}
+
+namespace {
+
+// The text cut to an upper-case cache in the platform's upper case, byte by byte through its table
+// rather than a call per text.
+void MakeUpperCut(char (&target)[INSTRUMENT_ENTRY::kUpperLength + 1], const char* text) {
+    const unsigned char* upper = Upper();
+    CopyCut(target, text);
+    for (char* c = target; *c; ++c) *c = static_cast<char>(upper[static_cast<unsigned char>(*c)]);
+}
+
+}  // namespace
+
+void INSTRUMENT_ENTRY::MakeUpperTexts(char (&code)[kUpperLength + 1], char (&name)[kUpperLength + 1]) const {
+    MakeUpperCut(code, Code);
+    MakeUpperCut(name, Name);
+}
+
 const char* INSTRUMENT_ENTRY::GetUpperCode() {
-    if (!UpperCode[0]) {
-        CopyCut(UpperCode, Code);
-        CharUpperA(UpperCode);
-    }
-    return UpperCode;
+    OWN_TEXTS& own = Own();
+    if (!own.upperCode[0]) MakeUpperCut(own.upperCode, Code);
+    return own.upperCode;
 }
 
 const char* INSTRUMENT_ENTRY::GetUpperName() {
-    if (!UpperName[0]) {
-        CopyCut(UpperName, Name);
-        CharUpperA(UpperName);
-    }
-    return UpperName;
+    OWN_TEXTS& own = Own();
+    if (!own.upperName[0]) MakeUpperCut(own.upperName, Name);
+    return own.upperName;
 }
 
-void AddSecurityToInstrumentSet(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex,
-                                int64_t keyValue, CURRENCY_CODE_SET& currencies, INSTRUMENT_SET& target) {
-    const std::string code = RowText(sec.code);
-    const std::string name = RowText(sec.name);
-    const CODE_VALUE key(code.c_str(), keyValue);
+namespace {
+
+// Copies a host row's text field, which need not end with a zero, without an allocation.
+template <size_t N, size_t M>
+const char* FieldText(char (&text)[N], const char (&field)[M]) {
+    static_assert(N > M, "room for the field and its end");
+    const size_t length = strnlen(field, M);
+    memcpy(text, field, length);
+    text[length] = '\0';
+    return text;
+}
+
+void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
+                 CURRENCY_CODE_SET& currencies, InstrumentSetBuilder& target) {
+    char code[sizeof sec.code + 1];
+    char name[sizeof sec.name + 1];
+    FieldText(code, sec.code);
+    const CODE_VALUE key(code, keyValue);
+    auto insert = [&](int kind) {
+        // The entry is made only for a new key: the first one of a code stays.
+        if (!target.Find(key)) {
+            target.Insert(key, target.Make(secIndex, kind, code, FieldText(name, sec.name), false, nullptr));
+        }
+    };
     switch (sec.type) {
         case 1:
         case 2:
-            Insert(target, key, INSTRUMENT_ENTRY(secIndex, sec.type, code.c_str(), name.c_str(), false, nullptr));
+            insert(sec.type);
             break;
         case 7:
             if (cls.flags & kSecondaryClassFlag) break;
-            Insert(target, key, INSTRUMENT_ENTRY(secIndex, cls.type, code.c_str(), name.c_str(), false, nullptr));
+            insert(cls.type);
             break;
         case 18:
-            Insert(target, key, INSTRUMENT_ENTRY(secIndex, 18, code.c_str(), name.c_str(), false, nullptr));
+            insert(18);
             currencies.erase(code);  // the set's order makes every rouble code one element
             break;
         case 3:
@@ -201,6 +406,8 @@ void AddSecurityToInstrumentSet(const char* client, const CLASS_INFO& cls, const
             break;
     }
 }
+
+}  // namespace
 
 FIRM_CLASS_LISTS CollectFirmClassLists(const char* firm, const char* client) {
     FIRM_CLASS_LISTS lists;
@@ -247,11 +454,24 @@ INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* clien
         if (!taken[i]) order.push_back(i);
     }
 
-    INSTRUMENT_SET main;
-    INSTRUMENT_SET secondary;
+    std::vector<std::pair<int, CLASS_INFO>> classes;
+    classes.reserve(order.size());
+    size_t expected = currencies.size() + 16;
     for (int classIndex : order) {
-        CLASS_INFO cls;
-        if (!cls.Load(classIndex, holdings == nullptr)) continue;
+        classes.emplace_back(classIndex, CLASS_INFO());
+        if (!classes.back().second.Load(classIndex, holdings == nullptr)) {
+            classes.pop_back();
+            continue;
+        }
+        const int securities = holdings ? static_cast<int>(holdings->size()) : classes.back().second.securityCount;
+        expected += static_cast<size_t>(std::max(securities, 0));
+    }
+    // Base assets come on top of the securities.
+    InstrumentSetBuilder main(std::min<size_t>(expected + expected / 4, 1u << 24));
+    InstrumentSetBuilder secondary(16);
+    for (const auto& item : classes) {
+        const int classIndex = item.first;
+        const CLASS_INFO& cls = item.second;
         const std::string classCode = RowText(cls.code);
         const std::string classFirm = RowText(cls.firmCode);
         const int firmIndex = FindFirmCode(classFirm.c_str());
@@ -270,12 +490,12 @@ INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* clien
             named = false;
             for (const std::string& code : *governing) named = named || code == classCode;
         }
-        INSTRUMENT_SET& target = named ? main : secondary;
+        InstrumentSetBuilder& target = named ? main : secondary;
 
         auto add = [&](int secIndex) {
             SEC_INFO sec;
             if (secIndex >= 0 && sec.Load(secIndex, false)) {
-                AddSecurityToInstrumentSet(client, cls, sec, secIndex, keyValue, currencies, target);
+                AddSecurity(client, cls, sec, secIndex, keyValue, currencies, target);
             }
         };
         if (holdings) {
@@ -287,12 +507,78 @@ INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* clien
         }
     }
 
-    for (const auto& item : secondary) main.emplace(item.first, item.second);
+    main.Merge(secondary);
     for (const std::string& code : currencies) {
         const CODE_VALUE key(code.c_str(), -1);
-        Insert(main, key, INSTRUMENT_ENTRY(-1, kInstrumentKindCurrency, code.c_str(), "", false, nullptr));
+        main.Insert(key, main.Make(-1, kInstrumentKindCurrency, code.c_str(), "", false, nullptr));
     }
-    return main;
+    return main.Finish();
+}
+
+// ----- the set
+
+INSTRUMENT_SET::INSTRUMENT_SET(const INSTRUMENT_SET& other) {
+    m_blocks.emplace_back();
+    m_blocks.back().reserve(other.size());
+    m_order.reserve(other.size());
+    for (const value_type* item : other.m_order) {
+        m_blocks.back().push_back(*item);
+        m_order.push_back(&m_blocks.back().back());
+    }
+}
+
+INSTRUMENT_SET& INSTRUMENT_SET::operator=(const INSTRUMENT_SET& other) {
+    if (this != &other) *this = INSTRUMENT_SET(other);
+    return *this;
+}
+
+char* INSTRUMENT_SET::NAME_STORE::Add(const char* text) {
+    constexpr size_t kChunkSize = 64 * 1024;
+    const size_t length = text ? strnlen(text, INSTRUMENT_ENTRY::kNameLength) : 0;
+    if (m_chunks.empty() || m_size - m_used < length + 1) {
+        m_chunks.emplace_back(new char[kChunkSize]);
+        m_used = 0;
+        m_size = kChunkSize;
+    }
+    char* name = m_chunks.back().get() + m_used;
+    if (length) memcpy(name, text, length);
+    name[length] = '\0';
+    m_used += length + 1;
+    return name;
+}
+
+std::vector<INSTRUMENT_SET::value_type*>::const_iterator INSTRUMENT_SET::LowerBound(const char* code) const {
+    return std::lower_bound(m_order.cbegin(), m_order.cend(), code, [](const value_type* item, const char* text) {
+        return CompareInstrumentCodes(item->first.Code, text) < 0;
+    });
+}
+
+INSTRUMENT_SET::iterator INSTRUMENT_SET::find(const CODE_VALUE& key) {
+    const auto at = LowerBound(key.Code);
+    return at != m_order.cend() && CompareInstrumentCodes((*at)->first.Code, key.Code) == 0 ? iterator(at) : end();
+}
+
+INSTRUMENT_SET::const_iterator INSTRUMENT_SET::find(const CODE_VALUE& key) const {
+    return const_cast<INSTRUMENT_SET*>(this)->find(key);
+}
+
+INSTRUMENT_SET::value_type* INSTRUMENT_SET::Store(const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry) {
+    if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(std::max<size_t>(16, m_order.size() / 8));
+    }
+    m_blocks.back().emplace_back(key, INSTRUMENT_ENTRY(entry, m_names.Add(entry.Name)));
+    return &m_blocks.back().back();
+}
+
+std::pair<INSTRUMENT_SET::iterator, bool> INSTRUMENT_SET::emplace(const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry) {
+    const auto at = LowerBound(key.Code);
+    if (at != m_order.cend() && CompareInstrumentCodes((*at)->first.Code, key.Code) == 0) {
+        return {iterator(at), false};
+    }
+    const auto index = at - m_order.cbegin();
+    m_order.insert(m_order.cbegin() + index, Store(key, entry));
+    return {iterator(m_order.cbegin() + index), true};
 }
 
 std::map<std::string, std::string> BuildBaseAssetMap(const INSTRUMENT_SET& set) {

@@ -7,10 +7,15 @@
 // code, the first one inserted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "framework/host/host_rows.h"
@@ -62,33 +67,134 @@ struct INSTRUMENT_ENTRY {
     int32_t SecIndex = -1;
     int32_t Kind = 0;
     char Code[kCodeSize] = {};
-    char Name[kNameLength + 1] = {};
     uint8_t IsBaseAsset = 0;
     // A derivative's base asset; for a base-asset entry the asset's own code, since its bracketed
     // Code is cut to 12 characters and loses the end of a long code.
     char BaseCode[kCodeSize] = {};
-    char UpperCode[kUpperLength + 1] = {};
-    char UpperName[kUpperLength + 1] = {};
+    // The name cut to kNameLength, never null. An entry of a set points into the set's store of names
+    // (a hundred thousand names in fields of their longest length would be most of the set's memory,
+    // and the memory a dialog touches first is what it pays for); any other entry has its own copy.
+    char* Name = nullptr;
 
-    INSTRUMENT_ENTRY() = default;
+    INSTRUMENT_ENTRY();
     // Every text cut to its field; both upper-case caches left empty.
     INSTRUMENT_ENTRY(int secIndex, int kind, const char* code, const char* name, bool isBaseAsset,
                      const char* baseCode);
+    // A copy has its own name and the caches made so far.
+    INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other);
+    INSTRUMENT_ENTRY& operator=(const INSTRUMENT_ENTRY& other);
+    INSTRUMENT_ENTRY(INSTRUMENT_ENTRY&& other) noexcept = default;
+    INSTRUMENT_ENTRY& operator=(INSTRUMENT_ENTRY&& other) noexcept = default;
+    ~INSTRUMENT_ENTRY() = default;
 
     // The code (the name cut to 32 characters) in upper case, made on the first call and kept.
     const char* GetUpperCode();
     const char* GetUpperName();
+    // The same texts made anew into the caller's buffers, nothing kept: for filtering many entries.
+    void MakeUpperTexts(char (&code)[kUpperLength + 1], char (&name)[kUpperLength + 1]) const;
+
+private:
+    friend class INSTRUMENT_SET;
+    friend class InstrumentSetBuilder;
+    struct OWN_TEXTS {
+        char name[kNameLength + 1] = {};
+        char upperCode[kUpperLength + 1] = {};
+        char upperName[kUpperLength + 1] = {};
+    };
+    // An entry whose name a set keeps: empty fields, or another entry's fields.
+    explicit INSTRUMENT_ENTRY(char* pooledName) : Name(pooledName) {}
+    INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledName);
+    OWN_TEXTS& Own();
+
+    std::unique_ptr<OWN_TEXTS> m_own;
 };
 
-using INSTRUMENT_SET = std::map<CODE_VALUE, INSTRUMENT_ENTRY, CodeValueLess>;
+// The entries of a set in key order, looked up as in a sorted map. A set of every instrument holds a
+// hundred thousand entries: they live in a few large blocks rather than one allocation each, and an
+// entry never moves while the set lives (the pickers keep pointers to them). An entry added to a built
+// set takes its place in the order at once.
+class INSTRUMENT_SET {
+public:
+    using value_type = std::pair<const CODE_VALUE, INSTRUMENT_ENTRY>;
+
+    template <typename Value, typename Position>
+    class Iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = INSTRUMENT_SET::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Value*;
+        using reference = Value&;
+
+        Iterator() = default;
+        explicit Iterator(Position at) : m_at(at) {}
+        // A mutable iterator converts to a constant one.
+        template <typename V, typename = std::enable_if_t<std::is_const<Value>::value && !std::is_const<V>::value>>
+        Iterator(const Iterator<V, Position>& other) : m_at(other.Base()) {}
+
+        Value& operator*() const { return **m_at; }
+        Value* operator->() const { return *m_at; }
+        Iterator& operator++() { ++m_at; return *this; }
+        Iterator operator++(int) { Iterator was = *this; ++m_at; return was; }
+        Iterator& operator--() { --m_at; return *this; }
+        Iterator operator--(int) { Iterator was = *this; --m_at; return was; }
+        bool operator==(const Iterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const Iterator& other) const { return m_at != other.m_at; }
+        Position Base() const { return m_at; }
+
+    private:
+        Position m_at{};
+    };
+    using iterator = Iterator<value_type, std::vector<value_type*>::const_iterator>;
+    using const_iterator = Iterator<const value_type, std::vector<value_type*>::const_iterator>;
+
+    INSTRUMENT_SET() = default;
+    INSTRUMENT_SET(const INSTRUMENT_SET& other);
+    INSTRUMENT_SET& operator=(const INSTRUMENT_SET& other);
+    INSTRUMENT_SET(INSTRUMENT_SET&&) noexcept = default;
+    INSTRUMENT_SET& operator=(INSTRUMENT_SET&&) noexcept = default;
+
+    size_t size() const { return m_order.size(); }
+    bool empty() const { return m_order.empty(); }
+    iterator begin() { return iterator(m_order.cbegin()); }
+    iterator end() { return iterator(m_order.cend()); }
+    const_iterator begin() const { return const_iterator(m_order.cbegin()); }
+    const_iterator end() const { return const_iterator(m_order.cend()); }
+    iterator find(const CODE_VALUE& key);
+    const_iterator find(const CODE_VALUE& key) const;
+    size_t count(const CODE_VALUE& key) const { return find(key) != end() ? 1 : 0; }
+    // The entry under its key unless the key is there already; the entry under the key, and whether
+    // this one was added.
+    std::pair<iterator, bool> emplace(const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry);
+
+private:
+    friend class InstrumentSetBuilder;
+    // Names one after another in large chunks that never move.
+    class NAME_STORE {
+    public:
+        // The text cut to an entry's name.
+        char* Add(const char* text);
+
+    private:
+        std::vector<std::unique_ptr<char[]>> m_chunks;
+        size_t m_used = 0;
+        size_t m_size = 0;
+    };
+
+    std::vector<value_type*>::const_iterator LowerBound(const char* code) const;
+    value_type* Store(const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry);
+
+    // Blocks filled up to their capacity and never grown, so that no entry moves.
+    std::vector<std::vector<value_type>> m_blocks;
+    std::vector<value_type*> m_order;
+    NAME_STORE m_names;
+};
 // One list of class codes per firm of the firm-code table (or a single list for one firm and client).
 using FIRM_CLASS_LISTS = std::vector<std::vector<std::string>>;
 
 // Holdings as CollectClientTable9Rows gives them; none for every instrument of the classes.
 INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* client,
                                   const std::map<int, HOLDING_ROW>* holdings);
-void AddSecurityToInstrumentSet(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex,
-                                int64_t keyValue, CURRENCY_CODE_SET& currencies, INSTRUMENT_SET& target);
 // Code -> base code of every futures and option entry (base-asset entries are not derivatives).
 std::map<std::string, std::string> BuildBaseAssetMap(const INSTRUMENT_SET& set);
 FIRM_CLASS_LISTS CollectFirmClassLists(const char* firm, const char* client);

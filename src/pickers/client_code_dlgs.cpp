@@ -72,11 +72,13 @@ int CVantrel_EditClientCodeDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     if (IsNewEntry()) {
         SendMessageA(combo, WM_SETREDRAW, FALSE, 0);
         const int rows = CFrontClient::GetTableRowCount(kClientCodesTable);
-        // The host may list a hundred thousand clients: room for all of them at once, and into a virtual
-        // combo box straight into its vector, without a message per item.
+        // The host may list a hundred thousand clients: room for all of them at once (and the default
+        // item, which would otherwise make the vector grow to twice its size), and into a virtual combo
+        // box straight into its vector, without a message per item.
         if (rows > 0) {
-            SendMessageA(combo, CB_INITSTORAGE, static_cast<WPARAM>(rows),
-                         static_cast<LPARAM>(rows) * (kMaxCodeLength + 1));
+            const int room = rows + (m_offerDefault ? 1 : 0);
+            SendMessageA(combo, CB_INITSTORAGE, static_cast<WPARAM>(room),
+                         static_cast<LPARAM>(room) * (kMaxCodeLength + 1));
         }
         VIRTUAL_LIST* list = GetVirtualList(combo);
         // The drop-down list is as wide as its longest text (the last of equally long ones), noted while

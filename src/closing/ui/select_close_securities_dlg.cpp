@@ -58,6 +58,15 @@ int ListBoxCompare(const char* a, const char* b) {
     return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, -1, b, -1) - CSTR_EQUAL;
 }
 
+// A filter over an entry's code and name in upper case: made anew for each entry, as caches in a
+// hundred thousand entries would be memory the first filtering pays for.
+bool PassesFilter(const TEXT_SEARCH_FILTER& filter, const INSTRUMENT_ENTRY& entry) {
+    char code[INSTRUMENT_ENTRY::kUpperLength + 1];
+    char name[INSTRUMENT_ENTRY::kUpperLength + 1];
+    entry.MakeUpperTexts(code, name);
+    return filter.Matches(code) || filter.Matches(name);
+}
+
 bool TextsMatch(const char* item, const char* text, bool exact) {
     if (exact) return ListBoxCompare(item, text) == 0;
     const int length = static_cast<int>(strlen(text));
@@ -113,7 +122,7 @@ std::string CVantrel_SelectCloseSecuritiesDlg::DisplayText(const INSTRUMENT_ENTR
 
 int CVantrel_SelectCloseSecuritiesDlg::AddEntry(int listId, INSTRUMENT_ENTRY* entry, const std::string& text) {
     const TEXT_SEARCH_FILTER* filter = listId == kIdAvailableList ? m_availableFilter.get() : m_selectedFilter.get();
-    if (filter && !filter->Matches(entry->GetUpperCode()) && !filter->Matches(entry->GetUpperName())) return -1;
+    if (filter && !PassesFilter(*filter, *entry)) return -1;
     HWND list = ListWindow(listId);
     BeginListChange(list);
     std::vector<INSTRUMENT_ENTRY*>& items = Items(list);
@@ -287,15 +296,45 @@ const std::vector<INSTRUMENT_ENTRY*>& CVantrel_SelectCloseSecuritiesDlg::Display
     const bool byName = m_view.names;
     if (m_displayOrderSize == m_universe.size() && m_displayOrderByName == byName) return m_displayOrder;
     // The list box keeps its items sorted by text; it takes them fastest already in that order, and
-    // the order only changes with the display texts.
-    std::vector<std::pair<std::string, INSTRUMENT_ENTRY*>> keyed;
-    keyed.reserve(m_universe.size());
-    for (auto& item : m_universe) keyed.emplace_back(SortKey(DisplayText(item.second)), &item.second);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // the order only changes with the display texts. A hundred thousand sort keys are kept in one pool
+    // rather than a string each, and sorted by place without a second buffer: fresh memory is most of
+    // what building the order costs.
+    struct KEYED {
+        uint32_t offset;
+        uint32_t length;
+        uint32_t index;  // in the universe's order, which equal keys keep
+    };
     m_displayOrder.clear();
-    m_displayOrder.reserve(keyed.size());
-    for (auto& item : keyed) m_displayOrder.push_back(item.second);
+    m_displayOrder.reserve(m_universe.size());
+    std::vector<KEYED> keyed;
+    keyed.reserve(m_universe.size());
+    std::string pool;
+    pool.reserve(m_universe.size() * 20);
+    for (auto& item : m_universe) {
+        const std::string text = DisplayText(item.second);
+        char key[256];
+        const int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), -1, key,
+                                      sizeof key);
+        const size_t offset = pool.size();
+        if (size > 0) {
+            pool.append(key, static_cast<size_t>(size));
+        } else {
+            pool += SortKey(text);  // a key longer than the buffer, or the text itself
+        }
+        keyed.push_back(KEYED{static_cast<uint32_t>(offset), static_cast<uint32_t>(pool.size() - offset),
+                              static_cast<uint32_t>(m_displayOrder.size())});
+        m_displayOrder.push_back(&item.second);
+    }
+    const char* keys = pool.data();
+    std::sort(keyed.begin(), keyed.end(), [keys](const KEYED& a, const KEYED& b) {
+        const int order = memcmp(keys + a.offset, keys + b.offset, std::min(a.length, b.length));
+        if (order != 0) return order < 0;
+        return a.length != b.length ? a.length < b.length : a.index < b.index;
+    });
+    std::vector<INSTRUMENT_ENTRY*> sorted;
+    sorted.reserve(keyed.size());
+    for (const KEYED& item : keyed) sorted.push_back(m_displayOrder[item.index]);
+    m_displayOrder.swap(sorted);
     m_displayOrderSize = m_universe.size();
     m_displayOrderByName = byName;
     return m_displayOrder;
@@ -307,13 +346,12 @@ void CVantrel_SelectCloseSecuritiesDlg::FillAvailableList() {
     m_availableCount = 0;
     CompactSelection();
     // In the order of a sorted list box over the display texts.
-    for (INSTRUMENT_ENTRY* entry : DisplayOrder()) {
+    const std::vector<INSTRUMENT_ENTRY*>& order = DisplayOrder();
+    m_availableItems.reserve(order.size());
+    for (INSTRUMENT_ENTRY* entry : order) {
         if (IsSelected(entry) || !IsListed(*entry)) continue;
         ++m_availableCount;
-        if (m_availableFilter && !m_availableFilter->Matches(entry->GetUpperCode()) &&
-            !m_availableFilter->Matches(entry->GetUpperName())) {
-            continue;
-        }
+        if (m_availableFilter && !PassesFilter(*m_availableFilter, *entry)) continue;
         m_availableItems.push_back(entry);
     }
     FlushLists();
