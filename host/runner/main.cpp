@@ -480,8 +480,6 @@ int main(int argc, char** argv) {
                             std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
                 for (const std::string& line : lines) report.Line("    " + line);
             }
-        } else if (verb == "rollovertable") {
-            RunRolloverTableStep(sim, host, report);
         } else if (verb == "orderstable") {
             RunOrdersTableStep(sim, host, report, args, out);
         } else if (verb == "windows") {

@@ -1,6 +1,6 @@
-// The rollover windows in the main job (the margin rollover window and the rollover orders window): their
-// orders sent from the window's context menu as the user picks "Send from table", the exchange's answers
-// to them (each order done, then filled), and the orders' final states as the window shows them.
+// The margin rollover window in the main job: its orders sent from the orders list's context menu as the
+// user picks "Send from table", the exchange's answers to them (each order done, then filled), and the
+// orders' final states as the window shows them.
 #include "runner.h"
 
 #include <windows.h>
@@ -103,10 +103,10 @@ const ShownWindow* FindTwoListWindow(const std::vector<ShownWindow>& windows) {
     return nullptr;
 }
 
-// The context menu of the list's first row as the user opens it; the entry named `entry` (in either
-// language, in the module's code page) is picked, and the exchange answers the orders it sends.
+// The context menu of the list's first row as the user opens it; its first entry ("Send from table") is
+// picked, and the exchange answers the orders it sends.
 void SendFromList(HostSim& sim, PluginHost& host, Report& report, HWND list, HWND window, const std::string& caption,
-                  const OrderColumns& columns, const std::vector<std::string>& entry) {
+                  const OrderColumns& columns) {
     HMENU menu = GetHostEntry<host_entry::GetContextMenu>(sim.Functions())();
     while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
     LIST_NOTIFY notify = {};
@@ -123,8 +123,7 @@ void SendFromList(HostSim& sim, PluginHost& host, Report& report, HWND list, HWN
         const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
         if (state & MF_SEPARATOR) continue;
         report.Line(std::string("    ") + text + ((state & MF_GRAYED) ? " (unavailable)" : ""));
-        const bool named = std::find(entry.begin(), entry.end(), text) != entry.end();
-        if (!sendId && (entry.empty() ? i == 0 : named) && !(state & MF_GRAYED)) {
+        if (!sendId && i == 0 && !(state & MF_GRAYED)) {
             sendId = static_cast<int>(GetMenuItemID(menu, i));
             sendText = text;
         }
@@ -151,16 +150,6 @@ void SendFromList(HostSim& sim, PluginHost& host, Report& report, HWND list, HWN
     for (const std::string& line : ListLines(list, 40)) report.Line("    " + line);
 }
 
-// The column whose header reads one of the names (in the module's code page); -1 when none does.
-int ColumnNamed(HWND list, const std::vector<std::string>& names) {
-    for (int column = 0; column < 64; ++column) {
-        char cell[256] = {};
-        if (!GetCellText(list, 0, column, cell, sizeof cell)) break;
-        if (std::find(names.begin(), names.end(), cell) != names.end()) return column;
-    }
-    return -1;
-}
-
 }  // namespace
 
 void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report) {
@@ -173,28 +162,7 @@ void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report) {
     // The orders list is the right one; its notifications go to the module's window that holds the panes.
     HWND list = shown->lists.back();
     SendFromList(sim, host, report, list, GetParent(GetParent(list)),
-                 shown->captions.empty() ? std::string() : shown->captions.back(), kMarginOrderColumns, {});
-}
-
-void RunRolloverTableStep(HostSim& sim, PluginHost& host, Report& report) {
-    // The rollover orders window: the one list with the orders' side and state among its columns.
-    for (const ShownWindow& shown : ModuleWindows(sim.MdiClient())) {
-        if (shown.lists.size() != 1) continue;
-        HWND list = shown.lists[0];
-        OrderColumns columns = {};
-        columns.client = ColumnNamed(list, {"Client code", "Код клиента"});
-        columns.security = ColumnNamed(list, {"Instrument code", "Код инструмента"});
-        columns.classCode = ColumnNamed(list, {"Class code", "Код класса"});
-        columns.account = ColumnNamed(list, {"Account", "Счет"});
-        columns.quantity = ColumnNamed(list, {"Qty", "Кол-во"});
-        columns.side = ColumnNamed(list, {"Side", "Направление"});
-        columns.state = ColumnNamed(list, {"Status", "Состояние"});
-        if (columns.side < 0 || columns.state < 0) continue;
-        SendFromList(sim, host, report, list, GetParent(list), shown.title, columns,
-                     {"Send from table", "Отправить из таблицы"});
-        return;
-    }
-    report.Line("  The rollover orders window is not open");
+                 shown->captions.empty() ? std::string() : shown->captions.back(), kMarginOrderColumns);
 }
 
 }  // namespace runner

@@ -106,8 +106,6 @@ std::string WindowText(HWND window);
 // The margin rollover window's orders sent by "Send from table" from the orders list's context menu,
 // the exchange's answers (done, then filled) and the orders' rows afterwards (margin_table.cpp).
 void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report);
-// The same for the rollover orders window.
-void RunRolloverTableStep(HostSim& sim, PluginHost& host, Report& report);
 // The rollover orders window's commands from its context menu (orders_table.cpp): "send R,...", "kill
 // LINE K,..." with the exchange's answers and the transactions they got, "export NAME" into the output
 // folder with the file's lines; the window's rows afterwards.

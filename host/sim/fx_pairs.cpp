@@ -22,7 +22,6 @@ constexpr size_t kBaseOffset = 455;
 constexpr size_t kQuoteOffset = 460;
 const char kLegClass[] = "FXLEGS";
 constexpr int16_t kFxClassType = 7;
-constexpr int64_t kSmallLotsFlag = 2;
 
 bool IsRouble(const std::string& code) {
     for (const char* name : {"RUR", "RUB", "SUR"}) {
@@ -123,7 +122,7 @@ SimClass& HostMarket::AddFxClass(const std::string& code, const std::string& nam
                                   bool smallLots) {
     SimClass& cls = AddClass(code, name, firm);
     cls.row.type = kFxClassType;
-    if (smallLots) cls.row.flags |= kSmallLotsFlag;
+    if (smallLots) cls.row.flags |= kClassSmallLotsFlag;
     return cls;
 }
 
@@ -152,8 +151,8 @@ SimClass& HostMarket::AddCrossRateClass(const std::string& code) {
 SimClass& HostMarket::AddFxRolloverClass(const std::string& code, const std::string& name, int kind, bool smallLots) {
     SimClass& cls = AddClass(code, name);
     cls.row.type = static_cast<int16_t>(kind);
-    cls.row.flags |= kClassFxRolloverFlag;
-    if (smallLots) cls.row.flags2 |= kClassSmallLotsFlag2;
+    cls.row.optionFlags |= kClassFxRolloverFlag;
+    if (smallLots) cls.row.flags |= kClassSmallLotsFlag;
     return cls;
 }
 

@@ -287,13 +287,14 @@ std::vector<std::string> LoadFxMarket(const std::string& book, HostMarket& marke
     std::vector<std::string> clients;
     const std::string firm = ReadBook(book, "Market", "Firm", "");
     if (firm.empty()) return clients;
-    // "FxClasses" (CODE:NAME,...): the firm's currency swap classes; their orders go by the form of the
-    // negotiated deals (RPS).
+    // "FxClasses" (CODE:NAME,...): the firm's currency swap classes, marked for the FX rollover; their
+    // orders go by the form of the negotiated deals (RPS).
     for (const std::string& item : SplitText(ReadBook(book, "Market", "FxClasses", ""), ',')) {
         const std::vector<std::string> f = SplitText(item, ':');
         if (f.empty() || f[0].empty()) continue;
         SimClass& cls = market.AddRepoClass(f[0], firm, {1});
-        cls.row.type = 7;
+        cls.row.type = kClassKindFx;
+        cls.row.optionFlags |= kClassFxRolloverFlag;
         snprintf(cls.row.name, sizeof cls.row.name, "%s", f.size() > 1 ? f[1].c_str() : f[0].c_str());
     }
     // "FxSwap1" ... (CLASS:CODE:BASE:QUOTE:LOT:PRICE-DECIMALS:FIRST-DATE:SECOND-DATE:BASEPRICE:SETTLECODE).

@@ -15,7 +15,10 @@
 #define IDC_FXD_CURRENCY_LABEL 1411
 #define IDC_FXD_STEP0_PRICE_MODE 1413
 #define IDC_FXD_STEP0_RATE_MODE 1414
-#define IDC_FXD_STEP1_INSTRUMENTS_LABEL 1415
+// A control of the second step that the one-step layout hides along with the rest of that step. What kind
+// of control it was is not known, so the templates leave it out; hiding a control that is missing does
+// nothing.
+#define IDC_FXD_STEP1_HIDDEN_ITEM 1415
 #define IDC_FXD_DONOR_ACCOUNT_LABEL 1417
 #define IDC_FXD_CURRENCY 1418
 #define IDC_FXD_STEP1_INSTRUMENTS 1424

@@ -3,6 +3,7 @@
 // messages and focus, the one-step layout, and the commands that open it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -42,8 +43,8 @@ protected:
         sim.Script().subLanguage = SUBLANG_ENGLISH_US;
         m.AddFirm("MC0002", "Partner Bank");
         SimClass& cls = m.AddClass("CNGD", "Currency swaps", kFirm);
-        cls.row.type = 7;
-        cls.row.flags |= 0x100;
+        cls.row.type = kClassKindFx;
+        cls.row.optionFlags |= kClassFxRolloverFlag;
         SimSecurity& sec = m.AddCurrencySwap("CNGD", "USD000TODTOM", "USD", "RUB", 1, 20240311, 20240312);
         sec.row.priceScale = 4;
         sec.row.priceStep = 1;
@@ -102,6 +103,15 @@ protected:
         EXPECT_EQ(expected, dialog.DoModal(sim.MainWindow()));
     }
     size_t StoredOrders() { return storage->GetMoveOrders().size(); }
+    // The securities' and classes' parameters the price-data refresh asks the host for, as "CLASS|NAME".
+    std::vector<std::string> AskedParams() {
+        sim.ClearCalls();
+        SubscribeFxParams();
+        std::vector<std::string> calls;
+        for (const HostCall& call : sim.CallsTo(host_entry::RequestSecParams)) calls.push_back(call.args);
+        for (const HostCall& call : sim.CallsTo(host_entry::RequestClassParam)) calls.push_back(call.args);
+        return calls;
+    }
 
     bool twoSteps = true;
     std::string extraFx;
@@ -307,6 +317,23 @@ TEST_F(FxRolloverOneStepDlgTest, OneStepLayoutHidesTheSecondStep) {
     EXPECT_EQ(2u, StoredOrders());
 }
 
+TEST_F(FxRolloverDlgTest, PricesAndRatesShowInTheHostsSecondDialogFont) {
+    HOST_APPEARANCE look = {};
+    look.size = sizeof look;
+    look.dialogFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    look.dialogFont2 = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+    module->SetHostAppearance(&look);
+    FX_ROLLOVER_PARAMS params = Params();
+    auto font = [](HWND hwnd, int id) { return reinterpret_cast<HFONT>(SendDlgItemMessageA(hwnd, id, WM_GETFONT, 0, 0)); };
+    Run(params, [&](HWND hwnd) {
+        for (int id : {IDC_FXD_STEP0_PRICE, IDC_FXD_STEP0_RATE, IDC_FXD_STEP1_PRICE, IDC_FXD_STEP1_RATE}) {
+            EXPECT_EQ(look.dialogFont2, font(hwnd, id)) << id;
+        }
+        EXPECT_EQ(look.dialogFont, font(hwnd, IDC_FXD_STEP0_INSTRUMENTS));
+        Click(hwnd, IDCANCEL);
+    }, IDCANCEL);
+}
+
 // ----- the commands -----------------------------------------------------------------------------------------
 
 TEST_F(FxRolloverDlgTest, TheCommandsRunTheRolloverThroughTheDialogAndRememberItsValues) {
@@ -367,14 +394,7 @@ TEST_F(FxRolloverDlgTest, TheTemplatesFilterLeavesNoClientAndOpensNothing) {
 
 TEST_F(FxRolloverDlgTest, PriceDataAsksForTheSwapsParametersWhileTheFxMarketIsOn) {
     const bool wasOn = IsMarketEnabled(kFxMarketId);
-    auto asked = [&]() {
-        sim.ClearCalls();
-        SubscribeFxParams();
-        std::vector<std::string> calls;
-        for (const HostCall& call : sim.CallsTo(host_entry::RequestSecParams)) calls.push_back(call.args);
-        for (const HostCall& call : sim.CallsTo(host_entry::RequestClassParam)) calls.push_back(call.args);
-        return calls;
-    };
+    auto asked = [&]() { return AskedParams(); };
     SetMarketEnabled(kFxMarketId, 0);
     EXPECT_TRUE(asked().empty());
     SetMarketEnabled(kFxMarketId, 1);
@@ -384,6 +404,31 @@ TEST_F(FxRolloverDlgTest, PriceDataAsksForTheSwapsParametersWhileTheFxMarketIsOn
                                         "CNGD|SETTLECODE"}),
               asked());
     SetMarketEnabled(kFxMarketId, wasOn ? 1 : 0);
+}
+
+TEST_F(FxRolloverDlgTest, OnlyClassesMarkedInTheFirstFlagsWordAreOfferedAndAskedFor) {
+    HostMarket& m = sim.Market();
+    // A class of swaps by negotiated deals (the order-kind bit 0x100 of the second flags word) without
+    // the FX rollover's mark, and a marked one without negotiated deals.
+    SimClass& deals = m.AddRepoClass("CETS", kFirm, {1});
+    deals.row.type = kClassKindFx;
+    m.AddCurrencySwap("CETS", "USD000TODTOM", "USD", "RUB", 1, 20240311, 20240312);
+    SimClass& marked = m.AddClass("SPFX", "Marked swaps", kFirm);
+    marked.row.type = kClassKindFxSpot;
+    marked.row.optionFlags |= kClassFxRolloverFlag;
+    m.AddCurrencySwap("SPFX", "USD000TODTOM", "USD", "RUB", 1, 20240311, 20240312);
+    FX_ROLLOVER_PARAMS params = Params();
+    Run(params, [&](HWND hwnd) {
+        EXPECT_EQ((std::vector<std::string>{"Currency swaps", "Marked swaps"}), Items(hwnd, IDC_FXD_CLASS));
+        Click(hwnd, IDCANCEL);
+    }, IDCANCEL);
+    const bool wasOn = IsMarketEnabled(kFxMarketId);
+    SetMarketEnabled(kFxMarketId, 1);
+    const std::vector<std::string> asked = AskedParams();
+    SetMarketEnabled(kFxMarketId, wasOn ? 1 : 0);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "SPFX|USD000TODTOM"), asked.end());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "SPFX|SETTLECODE"), asked.end());
+    for (const std::string& call : asked) EXPECT_NE(0u, call.rfind("CETS|", 0)) << call;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRoleAccount = 0x1000, kRolePartner = 0x1000000;
 constexpr int kRolePrice = 0x10000, kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleComment = 0x400000;
+constexpr int kRoleSettleCode = 0x10000000;
 
 class MoveOrdersWindowTest : public ModuleTest {
 protected:
@@ -41,6 +42,7 @@ protected:
         Field(form, "PRICE", kRolePrice);
         Field(form, "QUANTITY", kRoleQty);
         Field(form, "CLIENT_CODE", kRoleComment);
+        Field(form, "SETTLE_CODE", kRoleSettleCode);
         SimTransForm& kill = m.AddTransaction("EQRP", 0, 2);
         kill.desc.extra = 1;
         Field(kill, "ACTION", 0, "", "KILL_NEG_DEAL");
@@ -409,6 +411,8 @@ TEST_F(MoveOrdersExchangeTest, SentPairsAreAnsweredFilledRejectedActiveOrLeftWit
     EXPECT_EQ(At(filled.second).GetClientCode(), "D1");
     EXPECT_EQ(Cell(table, At(filled.second), 8), "L01");
     EXPECT_EQ(Cell(table, At(filled.first), 19), "MC0001");
+    EXPECT_EQ(Cell(table, At(filled.second), 3), "MC0001");
+    EXPECT_EQ(Cell(table, At(filled.second), 16), "Y0");
     EXPECT_EQ(Cell(table, At(filled.first), 26), "0");
     EXPECT_EQ(Status(table, filled.first), LoadResString(IDS_MO_STATE_FILLED));
     EXPECT_EQ(Status(table, rejected.first), LoadResString(IDS_MO_STATE_REJECTED));

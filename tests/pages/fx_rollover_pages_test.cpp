@@ -31,6 +31,8 @@ public:  // the table cases below drive the pages through the fixture
         sim.Market().AddFxRolloverClass("CNGD", "FX rollover", 6, false);
         sim.Market().AddFxRolloverClass("CETS_SU", "FX small lots", 7, true);
         sim.Market().AddClass("SPBFX", "FX without the rollover bit").row.type = 7;
+        // Negotiated deals set bit 0x100 of the second flags word, not the rollover's mark in the first.
+        sim.Market().AddRepoClass("RPFX", "MC0001", {1}).row.type = 7;
         sim.Market().AddFxRolloverClass("TQBR", "Shares", 1, false);
     }
     void TearDown() override {

@@ -17,7 +17,6 @@
 namespace {
 
 const char kParamsProp[] = "PARAMS_PROP";
-constexpr int64_t kClassFlagSmallLots = 2;
 
 // The page's working set of the FX market's closing records, handed to the settings only on save.
 struct FxPageRecord {
@@ -29,7 +28,7 @@ FxPageRecord* Record(HWND page) { return static_cast<FxPageRecord*>(GetPropA(pag
 
 // The host's FX classes with or without the small-lot flag.
 bool OffersFxClosingClass(const CLASS_INFO& info, bool smallLots) {
-    return info.type == kClassKindFx && ((info.flags & kClassFlagSmallLots) != 0) == smallLots;
+    return info.type == kClassKindFx && ((info.flags & kClassSmallLotsFlag) != 0) == smallLots;
 }
 
 bool SmallLotsOn(HWND page) { return IsDlgButtonChecked(page, IDC_FXP_SMALL_LOTS) == BST_CHECKED; }

@@ -115,7 +115,7 @@ int Vantrel_RolloverFxDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
         GetWindowRect(GetItem(IDC_FXD_STEP0_INSTRUMENTS), &field);
         GetWindowRect(GetItem(IDOK), &ok);
         GetWindowRect(GetItem(IDC_FXD_STEP1_LABEL), &second);
-        for (int id : {IDC_FXD_STEP0_ON, IDC_FXD_STEP1_LABEL, IDC_FXD_STEP1_LINE, IDC_FXD_STEP1_INSTRUMENTS_LABEL,
+        for (int id : {IDC_FXD_STEP0_ON, IDC_FXD_STEP1_LABEL, IDC_FXD_STEP1_LINE, IDC_FXD_STEP1_HIDDEN_ITEM,
                        IDC_FXD_STEP1_INSTRUMENTS, IDC_FXD_STEP1_PRICE_MODE, IDC_FXD_STEP1_RATE_MODE, IDC_FXD_STEP1_ON,
                        IDC_FXD_STEP1_PRICE, IDC_FXD_STEP1_PRICE_SPIN, IDC_FXD_STEP1_RATE, IDC_FXD_STEP1_RATE_SPIN,
                        IDC_FXD_STEP1_RATE_LABEL, IDC_FXD_STEP1_DEFAULTS}) {
@@ -142,6 +142,15 @@ int Vantrel_RolloverFxDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     SendDlgItemMessageA(m_hDlg, IDC_FXD_DONOR, CB_LIMITTEXT, kCodeLength, 0);
     SetFocus(GetItem(IDC_FXD_CHOOSE_CLIENTS));
     CBaseDlg::OnInitDialog(wParam, lParam);
+    // The prices and rates are drawn in the host's second dialog font. The base gives every control the
+    // dialog font, so the value fields get theirs afterwards; without a second font they keep the first.
+    if (HFONT font = g_pluginModule ? g_pluginModule->GetHostAppearance().dialogFont2 : nullptr) {
+        for (const STEP_IDS& ids : kSteps) {
+            for (int id : {ids.price, ids.rate}) {
+                SendDlgItemMessageA(m_hDlg, id, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+            }
+        }
+    }
     return 0;
 }
 

@@ -32,8 +32,8 @@ bool SmallLotsOn(HWND page) { return IsDlgButtonChecked(page, IDC_FXC_SMALL_LOTS
 
 bool OffersFxRolloverClass(const CLASS_INFO& info, bool smallLots) {
     if (info.type != kClassKindFxSpot && info.type != kClassKindFx) return false;
-    if ((info.flags & kClassFxRolloverFlag) == 0) return false;
-    return ((info.flags2 & kClassSmallLotsFlag2) != 0) == smallLots;
+    if ((info.optionFlags & kClassFxRolloverFlag) == 0) return false;
+    return ((info.flags & kClassSmallLotsFlag) != 0) == smallLots;
 }
 
 bool OnEvent(void* subscriber, int event, INT_PTR a, INT_PTR, INT_PTR) {

@@ -104,13 +104,14 @@ static_assert(offsetof(HOST_SEC_ROW, elementCapacity) == 748, "element capacity"
 // Table 2: a class of securities.
 struct HOST_CLASS_ROW {
     int16_t type;  // the module tests 3, 4 and 7
-    uint8_t reserved2[14];
-    int64_t flags;     // the module tests bit 1 (value 2)
+    uint8_t reserved2[6];
+    int64_t optionFlags;  // the first flags word: bit 0x100 marks the classes of the FX rollover
+    int64_t flags;        // the second flags word: the order kinds the class takes; bit 1 (value 2) small lots
     int32_t ownIndex;  // negative: the row is not valid
     char code[kCodeSize];
     char name[131];
     int32_t kindFlags;
-    int32_t flags2;  // the second flags word: bit 0x400 lets the rollover use the class's order kinds
+    int32_t flags2;  // bit 0x400 lets the rollover use the class's order kinds
     uint8_t reserved180[4];
     int32_t rights;  // bit 0x400: the user may trade the class
     char firmCode[kCodeSize];
@@ -120,13 +121,14 @@ struct HOST_CLASS_ROW {
     int32_t securityCapacity;
 };
 constexpr int32_t kClassTradeRight = 0x400;
-// The FX rollover offers the classes of kinds 6 and 7 with this bit of the flags word; among them the
-// small-lot classes carry this bit of the second flags word.
+// The FX rollover offers the classes of kinds 6 and 7 with this bit of the first flags word; among them
+// the small-lot classes carry this bit of the second flags word.
 constexpr int16_t kClassKindFxSpot = 6;
 constexpr int16_t kClassKindFx = 7;
 constexpr int64_t kClassFxRolloverFlag = 0x100;
-constexpr int32_t kClassSmallLotsFlag2 = 2;
+constexpr int64_t kClassSmallLotsFlag = 2;
 static_assert(sizeof(HOST_CLASS_ROW) == 1152, "class row size");
+static_assert(offsetof(HOST_CLASS_ROW, optionFlags) == 8, "class first flags");
 static_assert(offsetof(HOST_CLASS_ROW, flags) == 16 && offsetof(HOST_CLASS_ROW, ownIndex) == 24, "class flags");
 static_assert(offsetof(HOST_CLASS_ROW, code) == 28 && offsetof(HOST_CLASS_ROW, name) == 41, "class code");
 static_assert(offsetof(HOST_CLASS_ROW, kindFlags) == 172 && offsetof(HOST_CLASS_ROW, rights) == 184, "class kind");

@@ -20,7 +20,6 @@ namespace {
 constexpr int kCrossRateClassFlag = 0x2000;
 constexpr int kFirstLeg = 1;
 constexpr int kSecondLeg = 0;
-constexpr int64_t kFxRolloverClassFlag = 0x100;
 
 int LegDate(int secIndex, int kind) {
     for (const FX_LINKED_SEC& leg : ReadFxLinkedSecurities(secIndex)) {
@@ -149,7 +148,7 @@ std::set<std::string> CollectFxRolloverClassCodes() {
     const int count = CFrontClient::GetClassCount();
     for (int i = 0; i < count; ++i) {
         CLASS_INFO cls;
-        if (cls.Load(i, false) && (cls.type == 6 || cls.type == 7) && (cls.flags & kFxRolloverClassFlag)) {
+        if (cls.Load(i, false) && (cls.type == 6 || cls.type == 7) && (cls.optionFlags & kClassFxRolloverFlag)) {
             codes.insert(RowText(cls.code));
         }
     }
