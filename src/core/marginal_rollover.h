@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/move_order.h"
@@ -199,8 +200,10 @@ private:
     std::vector<std::string> m_uncoveredReports;
     std::string m_donorTag;
     // What the terminal answered once in this run: positions' main and phase indexes, securities' terms.
-    std::map<std::string, int> m_mainIndexes;
-    std::map<std::string, int> m_phaseIndexes;
+    using MainIndexKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+    using PhaseIndexKey = std::tuple<int, std::string, std::string, std::string>;
+    std::map<MainIndexKey, int> m_mainIndexes;
+    std::map<PhaseIndexKey, int> m_phaseIndexes;
     std::map<std::pair<int, int>, Terms> m_terms;
     // The positions of the client rows that may lend, by security, and how many rows they were read from.
     // What the terminal answers about a position (its indexes, the value of a unit, the lot) is read on
