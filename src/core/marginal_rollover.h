@@ -216,6 +216,9 @@ private:
         int phase1Index = -1;
         int lot = 0;
         double unitValue = 0;
+        // What the last item made of it: whether its row owed money, and the quantity it could offer.
+        bool offeredAsDebtor = false;
+        double offered = 0;
     };
     // One security's candidates and what the supply last made of them: its item, the need it was made
     // for and the lender group of each position it offers (counted in m_offered). Within a run's lending
@@ -251,6 +254,9 @@ private:
     void MakeSupplyItem(LENDER_SECURITY& security, const std::string& secCode, int64_t need,
                         std::vector<double>& debts, std::vector<char>& debtsRead);
     void DropSupplyItem(LENDER_SECURITY& security);
+    // Whether a row's present debt would make another item of the security than the one it has.
+    bool DebtChangesItem(const LENDER_SECURITY& security, size_t row, double debt);
+    std::vector<size_t> m_debtChangedRows;
     // What an order of the lending loop changed: the lender's position and the debt of `moneyRow`.
     void LendingChanged(const CVantrel_MarginRow4Correct& moneyRow, const CVantrel_DepoAsset& position);
     // The first client row of each firm and client, as FindClientRow answers.

@@ -185,6 +185,14 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
         m_lenderIndexRows = m_clientRows.size();
     }
     if (kept) {
+        // A lender's smaller debt changes an item only where it caps what the lender offers.
+        for (size_t row : m_debtChangedRows) {
+            CVantrel_MoneyAsset* money = FindClientMoneyRow(*m_clientRows[row]);
+            const double debt = money ? money->Position() : 0.0;
+            for (LENDER_SECURITY* security : m_rowSecurities[row]) {
+                if (security->current && DebtChangesItem(*security, row, debt)) security->current = false;
+            }
+        }
         // The items handed out last time come back; those the matching changed were marked and are made
         // again below.
         for (SECURITY_SUPPLY& item : supply) {
@@ -199,6 +207,7 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
         m_offered.assign(m_lenderGroupRows.size(), 0);
         m_offeredOrdinals.assign(m_lenderGroupRows.size(), 0);
     }
+    m_debtChangedRows.clear();
     supply.clear();
     m_supplyGiven = &supply;
 
@@ -255,7 +264,7 @@ void MarginalRolloverAlgorithm::MakeSupplyItem(LENDER_SECURITY& security, const 
         const size_t i = candidates[k].row;
         const double debt = debtOf(i);
         if (!DoubleLess(debt, 0)) {
-            while (k < candidates.size() && candidates[k].row == i) ++k;
+            for (; k < candidates.size() && candidates[k].row == i; ++k) candidates[k].offeredAsDebtor = false;
             continue;
         }
         LENDER_CLIENT lender(*m_clientRows[i]);
@@ -275,6 +284,8 @@ void MarginalRolloverAlgorithm::MakeSupplyItem(LENDER_SECURITY& security, const 
             const double unit = candidate.unitValue;
             if (!DoubleEqual(unit, 0)) n = std::min(n, std::fabs(debt) / unit);
             n = std::min(n, static_cast<double>(std::llabs(need)));
+            candidate.offeredAsDebtor = true;
+            candidate.offered = n;
             item.mainIndex = main;
             item.rolloverIndex = phase1;
             if (phase1 < 0) continue;
@@ -304,7 +315,23 @@ void MarginalRolloverAlgorithm::LendingChanged(const CVantrel_MarginRow4Correct&
     if (own != m_lenderIndex.end()) own->second.current = false;
     auto place = m_rowPlaces.find(&moneyRow);
     if (place == m_rowPlaces.end() || place->second >= m_rowSecurities.size()) return;
-    for (LENDER_SECURITY* security : m_rowSecurities[place->second]) security->current = false;
+    m_debtChangedRows.push_back(place->second);
+}
+
+bool MarginalRolloverAlgorithm::DebtChangesItem(const LENDER_SECURITY& security, size_t row, double debt) {
+    const bool debtor = DoubleLess(debt, 0);
+    const std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
+    auto k = std::lower_bound(candidates.begin(), candidates.end(), row,
+                              [](const LENDER_CANDIDATE& c, size_t r) { return c.row < r; });
+    for (; k != candidates.end() && k->row == row; ++k) {
+        if (k->offeredAsDebtor != debtor) return true;
+        if (!debtor) continue;
+        double n = k->position->Position();
+        if (!DoubleEqual(k->unitValue, 0)) n = std::min(n, std::fabs(debt) / k->unitValue);
+        n = std::min(n, static_cast<double>(std::llabs(security.need)));
+        if (n != k->offered) return true;
+    }
+    return false;
 }
 
 bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& donor, CVantrel_MarginRow4Correct& row,
