@@ -361,11 +361,22 @@ int HostMarket::ClassIndex(const std::string& code) const {
 int HostMarket::SecIndex(const std::string& classCode, const std::string& secCode) const {
     const int classIndex = ClassIndex(classCode);
     if (classIndex < 0) return -1;
-    for (int index : classes[classIndex].securities) {
-        if (index >= 0 && index < static_cast<int>(securities.size()) &&
-            RowText(securities[index].row.code) == secCode) {
-            return index;
+    const std::vector<int32_t>& listed = classes[classIndex].securities;
+    if (m_classSecurities.size() < classes.size()) m_classSecurities.resize(classes.size());
+    ClassSecurities& index = m_classSecurities[classIndex];
+    if (index.listed != listed.size() || index.table != securities.size()) {
+        index.byCode.clear();
+        for (int i : listed) {
+            if (i >= 0 && i < static_cast<int>(securities.size())) index.byCode.emplace(RowText(securities[i].row.code), i);
         }
+        index.listed = listed.size();
+        index.table = securities.size();
+    }
+    auto found = index.byCode.find(secCode);
+    if (found != index.byCode.end() && RowText(securities[found->second].row.code) == secCode) return found->second;
+    // A list rewritten in place is answered by a walk.
+    for (int i : listed) {
+        if (i >= 0 && i < static_cast<int>(securities.size()) && RowText(securities[i].row.code) == secCode) return i;
     }
     return -1;
 }
@@ -378,6 +389,20 @@ int HostMarket::TradeAccountIndex(const std::string& firm, const std::string& co
 }
 
 SimClient* HostMarket::FindClient(const std::string& firm, const std::string& code) {
+    if (m_firmClientsIndexed > clients.size()) {
+        m_firmClientIndex.clear();
+        m_firmClientsIndexed = 0;
+    }
+    for (; m_firmClientsIndexed < clients.size(); ++m_firmClientsIndexed) {
+        const SimClient& client = clients[m_firmClientsIndexed];
+        m_firmClientIndex.emplace(std::make_pair(client.firm, client.code), m_firmClientsIndexed);
+    }
+    auto found = m_firmClientIndex.find(std::make_pair(firm, code));
+    if (found != m_firmClientIndex.end()) {
+        SimClient& client = clients[found->second];
+        if (client.firm == firm && client.code == code) return &client;
+    }
+    // A test that rewrote a client in place is answered by a walk.
     for (auto& client : clients) {
         if (client.firm == firm && client.code == code) return &client;
     }

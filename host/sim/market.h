@@ -567,8 +567,10 @@ struct HostMarket {
     // ----- lookups (-1 when not found)
     int FirmIndex(const std::string& code) const;
     int ClassIndex(const std::string& code) const;
+    // A security of a class by its code, found through an index per class that follows the class's list.
     int SecIndex(const std::string& classCode, const std::string& secCode) const;
     int TradeAccountIndex(const std::string& firm, const std::string& code) const;
+    // The first client of the firm with the code; found through an index that follows the list.
     SimClient* FindClient(const std::string& firm, const std::string& code);
     // The first client of any firm with the code; null when none. Found through an index that follows
     // the list, as the terminal's own lookup is.
@@ -602,4 +604,14 @@ private:
     mutable size_t m_ownersIndexed = 0;
     mutable std::map<std::string, size_t> m_clientIndex;
     mutable size_t m_clientsIndexed = 0;
+    mutable std::map<std::pair<std::string, std::string>, size_t> m_firmClientIndex;
+    mutable size_t m_firmClientsIndexed = 0;
+    // Each class's securities by code (the first of a code counts), and the sizes of the class's list and
+    // of the security table it was built from.
+    struct ClassSecurities {
+        size_t listed = 0;
+        size_t table = 0;
+        std::map<std::string, int> byCode;
+    };
+    mutable std::vector<ClassSecurities> m_classSecurities;
 };

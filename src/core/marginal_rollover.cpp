@@ -251,7 +251,8 @@ int MarginalRolloverAlgorithm::MainIndex(const CVantrel_DepoAsset& position) {
     const std::string client = CodeText(position.clientCode, sizeof position.clientCode);
     const std::string sec = CodeText(position.secCode, sizeof position.secCode);
     const std::string account = CodeText(position.tradeAccount, sizeof position.tradeAccount);
-    const std::string key = firm + '\n' + client + '\n' + position.GetTag() + '\n' + sec + '\n' + account;
+    // Codes this short stay inside their strings: the key is made without the heap.
+    MainIndexKey key(firm, client, position.GetTag(), sec, account);
     auto cached = m_mainIndexes.find(key);
     if (cached != m_mainIndexes.end()) return cached->second;
     CLASS_INFO cls;
@@ -260,18 +261,18 @@ int MarginalRolloverAlgorithm::MainIndex(const CVantrel_DepoAsset& position) {
                               kClassSearchForTrading, cls, &classIndex, &secIndex)) {
         secIndex = -1;
     }
-    m_mainIndexes.emplace(key, secIndex);
+    m_mainIndexes.emplace(std::move(key), secIndex);
     return secIndex;
 }
 
 int MarginalRolloverAlgorithm::PhaseIndex(int phase, const CVantrel_DepoAsset& position) {
-    const std::string key = std::to_string(phase) + '\n' + CodeText(position.firmCode, sizeof position.firmCode) +
-                            '\n' + CodeText(position.tradeAccount, sizeof position.tradeAccount) + '\n' +
-                            CodeText(position.secCode, sizeof position.secCode);
+    PhaseIndexKey key(phase, CodeText(position.firmCode, sizeof position.firmCode),
+                      CodeText(position.tradeAccount, sizeof position.tradeAccount),
+                      CodeText(position.secCode, sizeof position.secCode));
     auto cached = m_phaseIndexes.find(key);
     if (cached != m_phaseIndexes.end()) return cached->second;
     const int index = FindSecurityIndexInClasses(position, phase == 1 ? phase1Classes : phase2Classes);
-    m_phaseIndexes.emplace(key, index);
+    m_phaseIndexes.emplace(std::move(key), index);
     return index;
 }
 

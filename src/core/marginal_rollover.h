@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/move_order.h"
@@ -199,8 +200,10 @@ private:
     std::vector<std::string> m_uncoveredReports;
     std::string m_donorTag;
     // What the terminal answered once in this run: positions' main and phase indexes, securities' terms.
-    std::map<std::string, int> m_mainIndexes;
-    std::map<std::string, int> m_phaseIndexes;
+    using MainIndexKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+    using PhaseIndexKey = std::tuple<int, std::string, std::string, std::string>;
+    std::map<MainIndexKey, int> m_mainIndexes;
+    std::map<PhaseIndexKey, int> m_phaseIndexes;
     std::map<std::pair<int, int>, Terms> m_terms;
     // The positions of the client rows that may lend, by security, and how many rows they were read from.
     // What the terminal answers about a position (its indexes, the value of a unit, the lot) is read on
@@ -213,12 +216,49 @@ private:
         int phase1Index = -1;
         int lot = 0;
         double unitValue = 0;
+        // What the last item made of it: whether its row owed money, and the quantity it could offer.
+        bool offeredAsDebtor = false;
+        double offered = 0;
     };
-    std::map<std::string, std::vector<LENDER_CANDIDATE>> m_lenderIndex;
+    // One security's candidates and what the supply last made of them: its item, the need it was made
+    // for and the lender group of each position it offers (counted in m_offered). Within a run's lending
+    // loop an item is made again only when its need, a candidate's position or a candidate row's debt
+    // changed since; the loop's own orders are the only changes there.
+    struct LENDER_SECURITY {
+        std::vector<LENDER_CANDIDATE> candidates;
+        size_t rows = 0;  // the client rows among the candidates
+        size_t ordinal = 0;
+        bool current = false;
+        int64_t need = 0;
+        SECURITY_SUPPLY item;
+        std::vector<size_t> offers;
+    };
+    std::map<std::string, LENDER_SECURITY> m_lenderIndex;
     size_t m_lenderIndexRows = static_cast<size_t>(-1);
     // Client rows of one firm and client share a lender group (the single lenders are counted by client).
     std::vector<size_t> m_lenderGroups;
     std::vector<size_t> m_lenderGroupRows;  // each group's first row
+    // Per group: the positions offered over all securities and the sum of their securities' ordinals
+    // (the security itself when only one is offered).
+    std::vector<int> m_offered;
+    std::vector<size_t> m_offeredOrdinals;
+    std::vector<const std::string*> m_lenderSecurityCodes;  // by ordinal
+    // The securities each client row has candidates in, and each row's place among the client rows.
+    std::vector<std::vector<LENDER_SECURITY*>> m_rowSecurities;
+    std::map<const CVantrel_MarginRow4Correct*, size_t> m_rowPlaces;
+    // Set while Run's lending loop passes its supply from one build to the next.
+    bool m_keepSupply = false;
+    const std::vector<SECURITY_SUPPLY>* m_supplyGiven = nullptr;
+    // The single lenders of the last build, until the supply is matched.
+    const std::map<FIRM_CLIENT, std::map<std::string, int>>* m_singlesGiven = nullptr;
+    void MakeSupplyItem(LENDER_SECURITY& security, const std::string& secCode, int64_t need,
+                        std::vector<double>& debts, std::vector<char>& debtsRead);
+    void DropSupplyItem(LENDER_SECURITY& security);
+    // Whether a row's present debt would make another item of the security than the one it has.
+    bool DebtChangesItem(const LENDER_SECURITY& security, size_t row, double debt);
+    std::vector<size_t> m_debtChangedRows;
+    // What an order of the lending loop changed: the lender's position and the debt of `moneyRow`.
+    void LendingChanged(const CVantrel_MarginRow4Correct& moneyRow, const CVantrel_DepoAsset& position);
     // The first client row of each firm and client, as FindClientRow answers.
     std::map<FIRM_CLIENT, CVantrel_MarginRow4Correct*> m_rowByClient;
     void AddClientRow(CVantrel_MarginRow4Correct* row);

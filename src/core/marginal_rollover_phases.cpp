@@ -141,19 +141,23 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
 
 void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>& supply,
                                                     std::map<FIRM_CLIENT, std::map<std::string, int>>& singles) {
-    supply.clear();
     singles.clear();
     const bool fromFile = IsPhase1ClientListFromFile();
     // The positions that may lend, by security in client-row order, are gathered once for the client
     // rows of the run: the lending loop rebuilds the supply on every pass, and a walk over every
     // position of every client for each security and pass would cost more than the run itself.
+    bool kept = m_keepSupply && m_supplyGiven == &supply;
     if (m_lenderIndexRows != m_clientRows.size()) {
+        kept = false;
         m_lenderIndex.clear();
         m_lenderGroups.assign(m_clientRows.size(), 0);
         m_lenderGroupRows.clear();
+        m_rowSecurities.assign(m_clientRows.size(), {});
+        m_rowPlaces.clear();
         std::map<FIRM_CLIENT, size_t> groups;
         for (size_t i = 0; i < m_clientRows.size(); ++i) {
             CVantrel_MarginRow4Correct& row = *m_clientRows[i];
+            m_rowPlaces.emplace(&row, i);
             auto group = groups.emplace(static_cast<const FIRM_CLIENT&>(row), m_lenderGroupRows.size());
             if (group.second) m_lenderGroupRows.push_back(i);
             m_lenderGroups[i] = group.first->second;
@@ -165,80 +169,169 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
                 LENDER_CANDIDATE candidate;
                 candidate.row = i;
                 candidate.position = &position;
-                m_lenderIndex[CodeOf(position.secCode)].push_back(candidate);
+                LENDER_SECURITY& security = m_lenderIndex[CodeOf(position.secCode)];
+                if (m_rowSecurities[i].empty() || m_rowSecurities[i].back() != &security) {
+                    m_rowSecurities[i].push_back(&security);
+                    ++security.rows;
+                }
+                security.candidates.push_back(candidate);
             }
+        }
+        m_lenderSecurityCodes.clear();
+        for (auto& entry : m_lenderIndex) {
+            entry.second.ordinal = m_lenderSecurityCodes.size();
+            m_lenderSecurityCodes.push_back(&entry.first);
         }
         m_lenderIndexRows = m_clientRows.size();
     }
+    if (kept) {
+        // A lender's smaller debt changes an item only where it caps what the lender offers.
+        for (size_t row : m_debtChangedRows) {
+            CVantrel_MoneyAsset* money = FindClientMoneyRow(*m_clientRows[row]);
+            const double debt = money ? money->Position() : 0.0;
+            for (LENDER_SECURITY* security : m_rowSecurities[row]) {
+                if (security->current && DebtChangesItem(*security, row, debt)) security->current = false;
+            }
+        }
+        // The items handed out last time come back; those the matching changed were marked and are made
+        // again below.
+        for (SECURITY_SUPPLY& item : supply) {
+            auto found = m_lenderIndex.find(item.secCode);
+            if (found != m_lenderIndex.end() && found->second.current) found->second.item = std::move(item);
+        }
+    } else {
+        for (auto& entry : m_lenderIndex) {
+            entry.second.current = false;
+            entry.second.offers.clear();
+        }
+        m_offered.assign(m_lenderGroupRows.size(), 0);
+        m_offeredOrdinals.assign(m_lenderGroupRows.size(), 0);
+    }
+    m_debtChangedRows.clear();
+    supply.clear();
+    m_supplyGiven = &supply;
+
     std::vector<double> debts(m_clientRows.size(), 0.0);
-    std::vector<bool> debtsRead(m_clientRows.size(), false);
+    std::vector<char> debtsRead(m_clientRows.size(), 0);
+    auto need = m_uncovered.begin();
+    for (auto& entry : m_lenderIndex) {
+        const std::string& secCode = entry.first;
+        LENDER_SECURITY& security = entry.second;
+        while (need != m_uncovered.end() && need->first < secCode) ++need;
+        if (need == m_uncovered.end() || need->first != secCode) {
+            // No longer to be covered: its offers no longer count.
+            DropSupplyItem(security);
+            continue;
+        }
+        if (!security.current || security.need != need->second) {
+            MakeSupplyItem(security, secCode, need->second, debts, debtsRead);
+        }
+        if (!security.item.clients.empty()) supply.push_back(std::move(security.item));
+    }
+    for (size_t group = 0; group < m_offered.size(); ++group) {
+        if (m_offered[group] != 1) continue;
+        singles[FIRM_CLIENT(*m_clientRows[m_lenderGroupRows[group]])][*m_lenderSecurityCodes[m_offeredOrdinals[group]]] = 1;
+    }
+    m_singlesGiven = &singles;
+}
+
+void MarginalRolloverAlgorithm::DropSupplyItem(LENDER_SECURITY& security) {
+    for (size_t group : security.offers) {
+        --m_offered[group];
+        m_offeredOrdinals[group] -= security.ordinal;
+    }
+    security.offers.clear();
+    security.current = false;
+    security.item = SECURITY_SUPPLY();
+}
+
+void MarginalRolloverAlgorithm::MakeSupplyItem(LENDER_SECURITY& security, const std::string& secCode, int64_t need,
+                                               std::vector<double>& debts, std::vector<char>& debtsRead) {
+    DropSupplyItem(security);
     auto debtOf = [&](size_t i) {
         if (!debtsRead[i]) {
             CVantrel_MoneyAsset* money = FindClientMoneyRow(*m_clientRows[i]);
             debts[i] = money ? money->Position() : 0.0;
-            debtsRead[i] = true;
+            debtsRead[i] = 1;
         }
         return debts[i];
     };
-    // The positions each client offers over all securities: a client with one is a single lender.
-    std::vector<int> offered(m_lenderGroupRows.size(), 0);
-    std::vector<const std::string*> offeredSecurity(m_lenderGroupRows.size(), nullptr);
-    for (const auto& entry : m_uncovered) {
-        const std::string& secCode = entry.first;
-        const int64_t need = entry.second;
-        auto found = m_lenderIndex.find(secCode);
-        if (found == m_lenderIndex.end()) continue;
-        SECURITY_SUPPLY item;
-        item.secCode = secCode;
-        std::vector<LENDER_CANDIDATE>& candidates = found->second;
-        for (size_t k = 0; k < candidates.size();) {
-            const size_t i = candidates[k].row;
-            const double debt = debtOf(i);
-            if (!DoubleLess(debt, 0)) {
-                while (k < candidates.size() && candidates[k].row == i) ++k;
-                continue;
-            }
-            LENDER_CLIENT lender(*m_clientRows[i]);
-            for (; k < candidates.size() && candidates[k].row == i; ++k) {
-                LENDER_CANDIDATE& candidate = candidates[k];
-                CVantrel_DepoAsset& position = *candidate.position;
-                if (!candidate.resolved) {
-                    candidate.mainIndex = MainIndex(position);
-                    candidate.phase1Index = Phase1Index(position);
-                    candidate.unitValue = GetUnitValue(candidate.mainIndex, candidate.phase1Index);
-                    candidate.lot = candidate.phase1Index >= 0 ? GetLotSize(candidate.phase1Index) : 0;
-                    candidate.resolved = true;
-                }
-                const int main = candidate.mainIndex;
-                const int phase1 = candidate.phase1Index;
-                double n = position.Position();
-                const double unit = candidate.unitValue;
-                if (!DoubleEqual(unit, 0)) n = std::min(n, std::fabs(debt) / unit);
-                n = std::min(n, static_cast<double>(std::llabs(need)));
-                item.mainIndex = main;
-                item.rolloverIndex = phase1;
-                if (phase1 < 0) continue;
-                const int lot = candidate.lot;
-                if (lot <= 0 || n < 1) continue;
-                const int64_t rounded = RoundQtyToLot(WholeUnits(n), lot, false);
-                if (rounded <= 0) continue;
-                lender.positions.push_back({WholeUnits(n), rounded, &position});
-                lender.total += WholeUnits(n);
-                const size_t group = m_lenderGroups[i];
-                ++offered[group];
-                offeredSecurity[group] = &secCode;
-            }
-            if (!lender.positions.empty()) {
-                item.total += lender.total;
-                item.clients.push_back(std::move(lender));
-            }
+    SECURITY_SUPPLY& item = security.item;
+    item.secCode = secCode;
+    item.clients.reserve(security.rows);
+    std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
+    for (size_t k = 0; k < candidates.size();) {
+        const size_t i = candidates[k].row;
+        const double debt = debtOf(i);
+        if (!DoubleLess(debt, 0)) {
+            for (; k < candidates.size() && candidates[k].row == i; ++k) candidates[k].offeredAsDebtor = false;
+            continue;
         }
-        if (!item.clients.empty()) supply.push_back(std::move(item));
+        LENDER_CLIENT lender(*m_clientRows[i]);
+        for (; k < candidates.size() && candidates[k].row == i; ++k) {
+            LENDER_CANDIDATE& candidate = candidates[k];
+            CVantrel_DepoAsset& position = *candidate.position;
+            if (!candidate.resolved) {
+                candidate.mainIndex = MainIndex(position);
+                candidate.phase1Index = Phase1Index(position);
+                candidate.unitValue = GetUnitValue(candidate.mainIndex, candidate.phase1Index);
+                candidate.lot = candidate.phase1Index >= 0 ? GetLotSize(candidate.phase1Index) : 0;
+                candidate.resolved = true;
+            }
+            const int main = candidate.mainIndex;
+            const int phase1 = candidate.phase1Index;
+            double n = position.Position();
+            const double unit = candidate.unitValue;
+            if (!DoubleEqual(unit, 0)) n = std::min(n, std::fabs(debt) / unit);
+            n = std::min(n, static_cast<double>(std::llabs(need)));
+            candidate.offeredAsDebtor = true;
+            candidate.offered = n;
+            item.mainIndex = main;
+            item.rolloverIndex = phase1;
+            if (phase1 < 0) continue;
+            const int lot = candidate.lot;
+            if (lot <= 0 || n < 1) continue;
+            const int64_t rounded = RoundQtyToLot(WholeUnits(n), lot, false);
+            if (rounded <= 0) continue;
+            lender.positions.push_back({WholeUnits(n), rounded, &position});
+            lender.total += WholeUnits(n);
+            const size_t group = m_lenderGroups[i];
+            ++m_offered[group];
+            m_offeredOrdinals[group] += security.ordinal;
+            security.offers.push_back(group);
+        }
+        if (!lender.positions.empty()) {
+            item.total += lender.total;
+            item.clients.push_back(std::move(lender));
+        }
     }
-    for (size_t group = 0; group < offered.size(); ++group) {
-        if (offered[group] != 1) continue;
-        singles[FIRM_CLIENT(*m_clientRows[m_lenderGroupRows[group]])][*offeredSecurity[group]] = 1;
+    security.need = need;
+    security.current = true;
+}
+
+void MarginalRolloverAlgorithm::LendingChanged(const CVantrel_MarginRow4Correct& moneyRow,
+                                               const CVantrel_DepoAsset& position) {
+    auto own = m_lenderIndex.find(CodeOf(position.secCode));
+    if (own != m_lenderIndex.end()) own->second.current = false;
+    auto place = m_rowPlaces.find(&moneyRow);
+    if (place == m_rowPlaces.end() || place->second >= m_rowSecurities.size()) return;
+    m_debtChangedRows.push_back(place->second);
+}
+
+bool MarginalRolloverAlgorithm::DebtChangesItem(const LENDER_SECURITY& security, size_t row, double debt) {
+    const bool debtor = DoubleLess(debt, 0);
+    const std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
+    auto k = std::lower_bound(candidates.begin(), candidates.end(), row,
+                              [](const LENDER_CANDIDATE& c, size_t r) { return c.row < r; });
+    for (; k != candidates.end() && k->row == row; ++k) {
+        if (k->offeredAsDebtor != debtor) return true;
+        if (!debtor) continue;
+        double n = k->position->Position();
+        if (!DoubleEqual(k->unitValue, 0)) n = std::min(n, std::fabs(debt) / k->unitValue);
+        n = std::min(n, static_cast<double>(std::llabs(security.need)));
+        if (n != k->offered) return true;
     }
+    return false;
 }
 
 bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& donor, CVantrel_MarginRow4Correct& row,
@@ -262,6 +355,7 @@ bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& dono
     donorAccountFound = account;
     ChangeBalance(position, -static_cast<double>(n));
     if (donorPosition) ChangeBalance(*donorPosition, static_cast<double>(n));
+    LendingChanged(row, position);
     *volume = orderVolume;
     return true;
 }
@@ -270,8 +364,21 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
                                                    std::vector<SECURITY_SUPPLY>& supply,
                                                    std::map<FIRM_CLIENT, std::map<std::string, int>>& singles,
                                                    PREVIOUS_VOLUMES* volumes) {
+    // Straight from a build of the run's lending loop, a single lender offers one position, so it is found
+    // only in the item of the security it is listed with (the items are in the order of their codes).
+    const bool fromBuild = m_keepSupply && m_supplyGiven == &supply && m_singlesGiven == &singles;
+    m_singlesGiven = nullptr;
     for (const auto& single : singles) {
-        for (SECURITY_SUPPLY& item : supply) {
+        size_t from = 0, to = supply.size();
+        if (fromBuild && single.second.size() == 1) {
+            const std::string& secCode = single.second.begin()->first;
+            auto at = std::lower_bound(supply.begin(), supply.end(), secCode,
+                                       [](const SECURITY_SUPPLY& s, const std::string& code) { return s.secCode < code; });
+            from = static_cast<size_t>(at - supply.begin());
+            to = at != supply.end() && at->secCode == secCode ? from + 1 : from;
+        }
+        for (size_t at = from; at < to; ++at) {
+            SECURITY_SUPPLY& item = supply[at];
             auto lender = std::find_if(item.clients.begin(), item.clients.end(),
                                        [&](const LENDER_CLIENT& c) { return c.key == single.first; });
             if (lender == item.clients.end() || lender->positions.empty()) continue;
@@ -333,12 +440,16 @@ bool MarginalRolloverAlgorithm::LenderClientLess(const LENDER_CLIENT& a, const L
 
 void MarginalRolloverAlgorithm::MatchFirstSecurity(CVantrel_MarginRow4Correct& donor,
                                                    std::vector<SECURITY_SUPPLY>& supply, PREVIOUS_VOLUMES* volumes) {
+    m_singlesGiven = nullptr;
     if (supply.empty()) return;
     std::sort(supply.begin(), supply.end(),
               [this](const SECURITY_SUPPLY& a, const SECURITY_SUPPLY& b) { return SecuritySupplyLess(a, b); });
     // Only the first security is matched on this pass; the next pass builds the supply again.
     SECURITY_SUPPLY& first = supply.front();
     std::stable_sort(first.clients.begin(), first.clients.end(), LenderClientLess);
+    // Its lenders are now in another order than the next build would give them.
+    auto built = m_lenderIndex.find(first.secCode);
+    if (built != m_lenderIndex.end()) built->second.current = false;
     for (LENDER_CLIENT& lender : first.clients) {
         if (lender.positions.empty()) continue;
         auto need = m_uncovered.find(first.secCode);

@@ -271,6 +271,7 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
 
     std::vector<SECURITY_SUPPLY> supply;
     std::map<FIRM_CLIENT, std::map<std::string, int>> singles;
+    m_keepSupply = true;
     while (true) {
         const size_t before = m_pairs.size();
         BuildSecuritySupply(supply, singles);
@@ -280,6 +281,7 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
         MatchFirstSecurity(*donor, supply, phase1Map.get());
         if (m_uncovered.empty() || m_pairs.size() == before) break;
     }
+    m_keepSupply = false;
     ChargeSellCommissions();
 
     cursor.Pause();

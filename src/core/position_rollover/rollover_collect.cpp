@@ -246,6 +246,9 @@ bool CollectLongPositionInstruments(const ROLLOVER_PARAMS& params, const FIRM_CL
             qualifying.push_back(const_cast<CVantrel_DepoAsset*>(&asset));
         }
     }
+    // An instrument is a large record: room for all of them at once instead of a copy at each growth.
+    preferred.reserve(qualifying.size());
+    if (othersAllowed) others.reserve(qualifying.size());
     auto inList = [&](const CVantrel_DepoAsset& asset) {
         return std::find(list->begin(), list->end(), std::string(asset.secCode)) != list->end();
     };

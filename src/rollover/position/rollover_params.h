@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -41,8 +42,10 @@ public:
     int GetRolloverKind() const { return m_rolloverKind; }
     int GetSettlementDay() const { return m_settlementDay; }
     void SetSettlementDay(int day) { m_settlementDay = day; }
-    const std::set<FIRM_CLIENT_TAG>& GetClients() const { return m_clients; }
-    void SetClients(const std::set<FIRM_CLIENT_TAG>& clients) { m_clients = clients; }
+    const std::set<FIRM_CLIENT_TAG>& GetClients() const { return m_clients ? *m_clients : NoClients(); }
+    void SetClients(const std::set<FIRM_CLIENT_TAG>& clients) {
+        m_clients = std::make_shared<const std::set<FIRM_CLIENT_TAG>>(clients);
+    }
     int GetPositionsType() const { return m_positionsType; }
     void SetPositionsType(int type) { m_positionsType = type; }
     int GetClassesMode() const { return m_classesMode; }
@@ -109,7 +112,13 @@ public:
 private:
     int m_rolloverKind;
     int m_settlementDay = 0;
-    std::set<FIRM_CLIENT_TAG> m_clients;
+    // Shared by the copies: the engine copies a run's parameters for each client it rolls over, and the
+    // client set never changes after it is set.
+    std::shared_ptr<const std::set<FIRM_CLIENT_TAG>> m_clients;
+    static const std::set<FIRM_CLIENT_TAG>& NoClients() {
+        static const std::set<FIRM_CLIENT_TAG> none;
+        return none;
+    }
     int m_positionsType = kRollShort;
     int m_classesMode = kOrderKindRps;
     int m_priceMode = kPriceLastTrade;
