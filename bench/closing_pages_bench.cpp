@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_module.h"
-#include "bench_support.h"
+#include "page_bench.h"
 #include "closing/ui/closing_pages.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
@@ -39,12 +38,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: closing_pages_bench [RULES [CLASSES]]\n");
         return 2;
     }
-    HostSim& sim = HostSim::Instance();
-    sim.Reset();
-    InitCommonControls();
-    bench::BenchModule module;
-    sim.SetRecording(false);
-    CVantrel_Settings settings;
+    bench::PagesBench bench;
+    HostSim& sim = bench.sim;
+    CVantrel_Settings& settings = bench.settings;
 
     CLOSE_POS_RULE_SET rules;
     char name[32];

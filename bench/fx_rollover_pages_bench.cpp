@@ -13,8 +13,7 @@
 #include <map>
 #include <string>
 
-#include "bench_module.h"
-#include "bench_support.h"
+#include "page_bench.h"
 #include "core/rollover_pages/fx_rollover_pages.h"
 #include "framework/ui/host_list.h"
 #include "hostsim.h"
@@ -23,20 +22,6 @@
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-// Another page still waits, so a page's save stays in the settings object.
-bench::Sample MeasureSave(HWND page, CVantrel_Settings& settings, SettingsPageSaveFn save) {
-    static const HWND kOtherPage = reinterpret_cast<HWND>(1);
-    const bench::Sample sample = bench::PerOperation(
-        bench::kRuns, 20,
-        [&] {
-            SettingsPagesAwaitingSave().insert(page);
-            SettingsPagesAwaitingSave().insert(kOtherPage);
-        },
-        [&] { save(page, &settings); });
-    SettingsPagesAwaitingSave().clear();
-    return sample;
-}
 
 void Click(HWND page, int id) { SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id))); }
 
@@ -49,12 +34,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: fx_rollover_pages_bench [CLIENTS] [PAIRS]\n");
         return 2;
     }
-    HostSim& sim = HostSim::Instance();
-    sim.Reset();
-    InitCommonControls();
-    bench::BenchModule module;
-    sim.SetRecording(false);
-    CVantrel_Settings settings;
+    bench::PagesBench bench;
+    HostSim& sim = bench.sim;
+    CVantrel_Settings& settings = bench.settings;
     SetFxRolloverEnabled(settings, 1);
     SetFxUseTwoStepSchema(settings, false);
 
@@ -92,7 +74,7 @@ int main(int argc, char** argv) {
             CheckDlgButton(params, IDC_FRP_TWO_STEP, BST_CHECKED);
         },
         [&] { Click(params, IDC_FRP_TWO_STEP); });
-    const bench::Sample paramsSave = MeasureSave(params, settings, FxRolloverParamsPage::Save);
+    const bench::Sample paramsSave = bench::MeasurePageSave(params, settings, FxRolloverParamsPage::Save);
     int copied = 0;
     for (const auto& entry : settings.GetClientsRepoParams(kFxRolloverKind)) {
         const auto longSide = entry.second.slots.find(0);
@@ -110,7 +92,7 @@ int main(int argc, char** argv) {
         bench::kRuns, 20, [&] { FxClassesPage::Load(classes, &settings); }, [&] { Click(classes, IDC_FXC_RESET); });
     const int afterReset = GetNRows(pairList) - 1;
     FxClassesPage::Load(classes, &settings);
-    const bench::Sample classesSave = MeasureSave(classes, settings, FxClassesPage::Save);
+    const bench::Sample classesSave = bench::MeasurePageSave(classes, settings, FxClassesPage::Save);
     const size_t savedPairs = CVantrel_Settings::GetCurrencyPairs(kFxRolloverMarketSlot).size();
     DestroyWindow(classes);
 

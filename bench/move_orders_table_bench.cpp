@@ -1,14 +1,18 @@
 // The rollover orders window over many orders: the fill of a new window, and its context menu's
 // enabling when no order can be sent (every first order sent, every follow-up waiting for it), where
-// "Send from table" and "Remove all unsent orders" walk every order. Times are CPU times of the module
-// and the host's list control together, the median and spread of five runs.
+// "Send from table" and "Remove all unsent orders" walk every order. Times are CPU times, the median and
+// spread of five runs. The fill's CPU time is split between the module and the list-control stand-in
+// by the stand-in's share of the fill's wall time (timed inside the fill, so never more than it): the
+// stand-in is not the terminal's control, and its part is shown beside the module's rather than in it.
 //
 //   move_orders_table_bench.exe [ORDERS]   (default 20000, in pairs)
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench_module.h"
 #include "bench_support.h"
@@ -19,6 +23,7 @@
 #include "core/vantrel_module.h"
 #include "framework/ui/base_wnd.h"
 #include "hostsim.h"
+#include "listctl_control.h"
 #include "platform/vovuv.h"
 #include "resources/resource.h"
 
@@ -79,10 +84,36 @@ int main(int argc, char** argv) {
 
     const char* name = "move_orders_table";
     CVantrel_MoveOrdersTbl* window = nullptr;
-    const bench::Sample fill = bench::PerOperation(bench::kRuns, 3, [&] {
-        if (window) window->Destroy();
-        window = nullptr;
-    }, [&] { window = NewWindow(storage); });
+    std::vector<double> fills, moduleParts, listParts, wallParts, moduleWalls;
+    double listCalls = 0;
+    for (int run = 0; run < bench::kRuns; ++run) {
+        double cpu = 0, wall = 0, listWall = 0;
+        int count = 0;
+        int64_t calls = 0;
+        while (count < 10 && (count == 0 || cpu < bench::kLeastRunSeconds)) {
+            if (window) window->Destroy();
+            SIM_LIST_COST before, after;
+            SimListCost(&before);
+            const double cpuStart = bench::ThreadCpuSeconds(), wallStart = bench::WallSeconds();
+            window = NewWindow(storage);
+            wall += bench::WallSeconds() - wallStart;
+            cpu += bench::ThreadCpuSeconds() - cpuStart;
+            SimListCost(&after);
+            listWall += after.seconds - before.seconds;
+            calls += after.calls - before.calls;
+            ++count;
+        }
+        const double listShare = wall > 0 ? std::min(listWall / wall, 1.0) : 0;
+        fills.push_back(cpu / count);
+        moduleParts.push_back(cpu * (1 - listShare) / count);
+        listParts.push_back(cpu * listShare / count);
+        wallParts.push_back(wall / count);
+        moduleWalls.push_back(std::max(wall - listWall, 0.0) / count);
+        listCalls = static_cast<double>(calls) / count;
+    }
+    const bench::Sample fill = bench::Summarize(fills), modulePart = bench::Summarize(moduleParts),
+                        listPart = bench::Summarize(listParts), fillWall = bench::Summarize(wallParts),
+                        moduleWall = bench::Summarize(moduleWalls);
     const int shown = window ? GetNRows(window->GetView()->GetList()) - 1 : 0;
     bench::Counted(name, "orders shown in a new window", shown, "= " + std::to_string(orders), shown == orders);
     if (!window) return 1;
@@ -107,7 +138,14 @@ int main(int argc, char** argv) {
     DestroyMenu(menu);
 
     const std::string size = std::to_string(orders) + " orders";
-    bench::Timed(name, "fill of a new window, " + size, fill, 1e3, "ms", 200);
+    printf("fill of a new window: CPU %.1f ms (module %.1f, list stand-in %.1f), wall %.1f ms (outside the list "
+           "stand-in %.1f), %.0f list calls\n",
+           fill.median * 1e3, modulePart.median * 1e3, listPart.median * 1e3, fillWall.median * 1e3,
+           moduleWall.median * 1e3, listCalls);
+    bench::Timed(name, "fill of a new window, " + size + ": the module's share", modulePart, 1e3, "ms", 200);
+    bench::Shown(name, "  the list stand-in's share", listPart, 1e3, "ms");
+    bench::Shown(name, "  the whole fill, module and list stand-in", fill, 1e3, "ms");
+    bench::Line(name, "  calls on the list stand-in per fill", bench::Format("%.0f", listCalls), "-", "-");
     bench::Timed(name, "context menu, nothing to send, " + size, contextMenu, 1e3, "ms", 20);
     bench::Shown(name, "\"Send from table\" enabling alone", sendWalk, 1e3, "ms");
     printf("enabled items of the context menu: %d\n", enabled);

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_module.h"
-#include "bench_support.h"
+#include "page_bench.h"
 #include "core/rollover_pages/margin_rollover_pages.h"
 #include "core/rollover_pages/rollover_pages.h"
 #include "framework/ui/host_list.h"
@@ -41,16 +40,7 @@ PageFigures Measure(HWND page, int listId, CVantrel_Settings& settings, Settings
         ListSetSortFields(list, 1, &descending);
         ListSetSortFields(list, 0, nullptr);
     });
-    // Another page still waits, so the save stays in the settings object.
-    static const HWND kOtherPage = reinterpret_cast<HWND>(1);
-    figures.save = bench::PerOperation(
-        bench::kRuns, 20,
-        [&] {
-            SettingsPagesAwaitingSave().insert(page);
-            SettingsPagesAwaitingSave().insert(kOtherPage);
-        },
-        [&] { save(page, &settings); });
-    SettingsPagesAwaitingSave().clear();
+    figures.save = bench::MeasurePageSave(page, settings, save);
     return figures;
 }
 
@@ -62,12 +52,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: rollover_pages_bench [CLIENTS]\n");
         return 2;
     }
-    HostSim& sim = HostSim::Instance();
-    sim.Reset();
-    InitCommonControls();
-    bench::BenchModule module;
-    sim.SetRecording(false);
-    CVantrel_Settings settings;
+    bench::PagesBench bench;
+    HostSim& sim = bench.sim;
+    CVantrel_Settings& settings = bench.settings;
 
     std::map<std::string, CLIENT_REPO_PARAMS> records;
     std::map<std::string, std::vector<std::string>> priorities;

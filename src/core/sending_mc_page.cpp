@@ -53,8 +53,8 @@ const struct {
     {IDC_MCP_FUNDS_DELTA, 2, 8, 1},
 };
 
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+void Check(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 bool FundsDeltaInUse() { return IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId); }
 
@@ -68,7 +68,7 @@ std::string Trimmed(HWND page, int id) {
 void SetAmount(HWND page, int id, double value, int decimals) {
     char text[64] = "";
     if (value > 0) CVemoPluginModule::FormatDouble(text, sizeof text, value, decimals, true, false);
-    SetDlgItemTextA(page, id, text);
+    SetDialogItemText(page, id, text);
 }
 
 // An empty field is valid; a number must be above zero.
@@ -86,7 +86,7 @@ int Refuse(HWND page, int report, int fieldId, int labelId, int messageId) {
 }
 
 void SetSoundIcon(HWND page, bool on) {
-    HWND button = GetDlgItem(page, IDC_MCP_SOUND_PLAY);
+    HWND button = DialogItem(page, IDC_MCP_SOUND_PLAY);
     if (HANDLE old = reinterpret_cast<HANDLE>(SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0))) {
         DestroyIcon(static_cast<HICON>(old));
     }
@@ -110,17 +110,17 @@ void SendingMarginCallsPage_Load(HWND page, void* context) {
     if (!page || !settings) return;
     const bool atStart = CVantrel_Settings::GetSwitchMCModeAtStart() != 0;
     Check(page, IDC_MCP_SWITCH_AUTO, atStart || CVantrel_Settings::GetSwitchMCModeInTimeInterval() != 0);
-    CheckRadioButton(page, IDC_MCP_SWITCH_AT_START, IDC_MCP_SWITCH_IN_PERIODS,
+    CheckDialogRadio(page, IDC_MCP_SWITCH_AT_START, IDC_MCP_SWITCH_IN_PERIODS,
                      atStart ? IDC_MCP_SWITCH_AT_START : IDC_MCP_SWITCH_IN_PERIODS);
-    SetDlgItemTextA(page, IDC_MCP_PERIODS, FormatTimeWindows(CVantrel_Settings::GetSwitchMCModeSchedule()).c_str());
+    SetDialogItemText(page, IDC_MCP_PERIODS, FormatTimeWindows(CVantrel_Settings::GetSwitchMCModeSchedule()).c_str());
     const int delta = CVantrel_Settings::GetMinSendingTimeDelta();
-    SetDlgItemTextA(page, IDC_MCP_MIN_TIME, delta < 1 ? "" : std::to_string(delta).c_str());
+    SetDialogItemText(page, IDC_MCP_MIN_TIME, delta < 1 ? "" : std::to_string(delta).c_str());
     SetAmount(page, IDC_MCP_THRESHOLD, CVantrel_Settings::GetMinSendingThreshold(true), 4);
     SetAmount(page, IDC_MCP_DIMLESS, CVantrel_Settings::GetMinSendingThreshold(false), 4);
-    CheckRadioButton(page, IDC_MCP_THRESHOLD_UNITS, IDC_MCP_THRESHOLD_PERCENT,
+    CheckDialogRadio(page, IDC_MCP_THRESHOLD_UNITS, IDC_MCP_THRESHOLD_PERCENT,
                      CVantrel_Settings::GetMinSendingThresholdInUnits(true) ? IDC_MCP_THRESHOLD_UNITS
                                                                             : IDC_MCP_THRESHOLD_PERCENT);
-    CheckRadioButton(page, IDC_MCP_DIMLESS_VALUE, IDC_MCP_DIMLESS_PERCENT,
+    CheckDialogRadio(page, IDC_MCP_DIMLESS_VALUE, IDC_MCP_DIMLESS_PERCENT,
                      CVantrel_Settings::GetMinSendingThresholdInUnits(false) ? IDC_MCP_DIMLESS_VALUE
                                                                              : IDC_MCP_DIMLESS_PERCENT);
     if (FundsDeltaInUse()) SetAmount(page, IDC_MCP_FUNDS_DELTA, CVantrel_Settings::GetMinSendingFundsLevelDelta(), 2);
@@ -129,14 +129,14 @@ void SendingMarginCallsPage_Load(HWND page, void* context) {
     Check(page, IDC_MCP_SYSTEM_MSG, CVantrel_Settings::GetSystemMsgOnMCall());
     Check(page, IDC_MCP_PLAY_SOUND, CVantrel_Settings::GetPlaySoundOnMCall());
     Check(page, IDC_MCP_SOUND_FROM_FILE, CVantrel_Settings::GetPlaySoundOnMCallFromFile());
-    SetDlgItemTextA(page, IDC_MCP_SOUND_FILE, CVantrel_Settings::GetPlaySoundOnMCallFile());
+    SetDialogItemText(page, IDC_MCP_SOUND_FILE, CVantrel_Settings::GetPlaySoundOnMCallFile());
     if (auto* params = PageParams<ExcludedClientsParams>(page)) {
         for (const FIRM_CLIENT& client : settings->GetDisabledClients()) {
             const FIRM_CLIENT_TAG key(client.GetFirmCode(), client.GetClientCode(), "");
             params->offered.insert(key);
             params->selected.insert(key);
         }
-        FillClientsCombo(GetDlgItem(page, IDC_MCP_EXCLUDED), &params->offered, &params->selected, 0, nullptr, 0);
+        FillClientsCombo(DialogItem(page, IDC_MCP_EXCLUDED), &params->offered, &params->selected, 0, nullptr, 0);
     }
     Check(page, IDC_MCP_CLEAR_EXCLUDED, CVantrel_Settings::GetClearDisabledClientsAtTradeSession());
     const CVantrel_LeverageFilter* filter = CVantrel_Settings::GetLeverageFilter(0);

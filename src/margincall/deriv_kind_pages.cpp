@@ -257,7 +257,7 @@ void LiquidityRatioPage_Load(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
     LoadLiquidityPage(page, settings, kLiquidityKind, CVantrel_Settings::GetCLGOLevel());
-    CheckRadioButton(page, IDC_CLGO_TOTAL_CASH, IDC_CLGO_TOTAL_CASH_OPENING,
+    CheckDialogRadio(page, IDC_CLGO_TOTAL_CASH, IDC_CLGO_TOTAL_CASH_OPENING,
                      CVantrel_Settings::GetCLGOLimitType() == kCLGOLimitTypeOpenLimits ? IDC_CLGO_TOTAL_CASH
                                                                                       : IDC_CLGO_TOTAL_CASH_OPENING);
     CheckButton(page, IDC_CLGO_USE_VMAI, CVantrel_Settings::GetCLGOUseVMAI());

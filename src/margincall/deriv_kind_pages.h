@@ -60,3 +60,5 @@ void FillRiskParamCombo(HWND combo);
 // Empties the combo and fills it for a composite group: the list, then "Portfolio value" (group 0) or
 // "Level margin" (group 1), and "Not used" at the top when asked.
 void FillCompositeParamCombo(HWND combo, int group, bool withNotUsed);
+// The same with the drop-down width given (below 0: measured on the list); the width set.
+int FillCompositeParamCombo(HWND combo, int group, bool withNotUsed, int dropWidth);

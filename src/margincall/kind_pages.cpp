@@ -126,17 +126,18 @@ void SaveKindSchedule(HWND page, const SEND_OPTIONS_CONTROLS& controls, CVantrel
 
 void SetPageNumber(HWND page, int id, double value) { SetDlgItemNumber(page, id, value, kNumberDecimals, false); }
 
-bool IsButtonChecked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+bool IsButtonChecked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
 
-void CheckButton(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+void CheckButton(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 // ----- the dialog procedure
 
 INT_PTR KindPageProc(const KIND_PAGE& kindPage, HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
-            InitMarginCallPage(page);
-            for (int id : kindPage.numberEdits) SubclassNumberEdit(GetDlgItem(page, id));
+            // The page's font comes from ScrollingPageProc below; giving it here as well would only walk
+            // every control once more.
+            for (int id : kindPage.numberEdits) SubclassNumberEdit(DialogItem(page, id));
             break;
         case WM_DESTROY:
             for (int id : kindPage.pathFields) InitPathField(page, id, nullptr);

@@ -9,6 +9,7 @@
 #include "framework/host/framework_resource.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
+#include "framework/support/dialog_utils.h"
 #include "framework/support/window_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "margincall/file_choice.h"
@@ -53,12 +54,12 @@ std::string FittedFileName(HWND control, const char* path) {
 }  // namespace
 
 std::string GetPathField(HWND page, int controlId) {
-    const auto* path = static_cast<const char*>(GetPropA(GetDlgItem(page, controlId), kPathProp));
+    const auto* path = static_cast<const char*>(GetPropA(DialogItem(page, controlId), kPathProp));
     return path ? path : "";
 }
 
 BOOL InitPathField(HWND page, int controlId, const char* path) {
-    HWND control = GetDlgItem(page, controlId);
+    HWND control = DialogItem(page, controlId);
     free(RemovePropA(control, kPathProp));
     if (!path || !*path) return SetWindowTextA(control, LoadResString(IDS_CHOOSE).c_str());
     char* copy = _strdup(path);
@@ -74,10 +75,10 @@ bool ChooseTemplateField(HWND page, int controlId) {
 }
 
 void LoadSmsTemplateToggle(HWND page, int controlId, bool useSmsTemplate) {
-    CheckDlgButton(page, controlId, useSmsTemplate ? BST_UNCHECKED : BST_CHECKED);
+    SetDialogItemCheck(page, controlId, useSmsTemplate ? BST_UNCHECKED : BST_CHECKED);
 }
 
-bool SmsTemplateToggleUse(HWND page, int controlId) { return IsDlgButtonChecked(page, controlId) != BST_CHECKED; }
+bool SmsTemplateToggleUse(HWND page, int controlId) { return DialogItemCheck(page, controlId) != BST_CHECKED; }
 
 void LoadSendOptionsControls(const MCALL_SEND_OPTIONS* options, HWND page, const SEND_OPTIONS_CONTROLS& controls) {
     LoadSendOptionsPage(options, page, controls.options, controls.listEdit, controls.texts);

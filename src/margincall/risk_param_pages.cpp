@@ -30,11 +30,11 @@ void AddParam(HWND combo, int param) {
     ComboAddItem(combo, LoadResString(GetRiskParamCaptionId(param)).c_str(), param);
 }
 
-int SelectedParam(HWND page, int comboId) { return ComboGetSelectedInt(GetDlgItem(page, comboId)); }
+int SelectedParam(HWND page, int comboId) { return ComboGetSelectedInt(DialogItem(page, comboId)); }
 
 // Selects the first entry carrying the id; an id that none carries leaves no selection.
 void SelectParam(HWND page, int comboId, int param) {
-    HWND combo = GetDlgItem(page, comboId);
+    HWND combo = DialogItem(page, comboId);
     SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(ComboFindItemData(combo, 0, param)), 0);
 }
 
@@ -46,13 +46,23 @@ void FillRiskParamCombo(HWND combo) {
 }
 
 void FillCompositeParamCombo(HWND combo, int group, bool withNotUsed) {
+    FillCompositeParamCombo(combo, group, withNotUsed, -1);
+}
+
+int FillCompositeParamCombo(HWND combo, int group, bool withNotUsed, int dropWidth) {
     ComboResetContent(combo);
-    FillRiskParamCombo(combo);
+    // Each entry added would ask the hidden list to be drawn again.
+    SendMessageA(combo, WM_SETREDRAW, FALSE, 0);
+    for (int param : kRiskParamList) AddParam(combo, param);
+    if (dropWidth < 0) dropWidth = ComboDropWidth(combo, nullptr);
+    SetComboDropWidth(combo, dropWidth);
     if (group == 0) AddParam(combo, kPortfolioValueParam);
     if (group == 1) AddParam(combo, kLevelMarginParam);
     if (withNotUsed) {
         ComboInsertItem(combo, 0, LoadResString(GetRiskParamCaptionId(kNotUsedParam)).c_str(), kNotUsedParam);
     }
+    SendMessageA(combo, WM_SETREDRAW, TRUE, 0);
+    return dropWidth;
 }
 
 // ----- kind 9
@@ -223,12 +233,19 @@ void CompositeCriterionPage_Save(HWND page, void* context) {
 
 INT_PTR CALLBACK CompositeCriterionPage_DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
+        // The page's font first: a combo box that changes its font lays its list out again, the
+        // longer the list the more work. The nine lists start alike, so one measure fits them all.
+        const INT_PTR result = KindPageProc(kCompositePage, page, message, wParam, lParam);
+        int dropWidth = -1;
         for (const COMPOSITE_GROUP& group : kCompositeGroups) {
-            FillCompositeParamCombo(GetDlgItem(page, group.conditions[0].paramId), group.group, false);
-            FillCompositeParamCombo(GetDlgItem(page, group.conditions[1].paramId), group.group, true);
-            FillCompositeParamCombo(GetDlgItem(page, group.conditions[2].paramId), group.group, true);
+            for (int i = 0; i < 3; ++i) {
+                dropWidth = FillCompositeParamCombo(GetDlgItem(page, group.conditions[i].paramId), group.group, i > 0,
+                                                    dropWidth);
+            }
         }
-    } else if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE) {
+        return result;
+    }
+    if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE) {
         const int id = LOWORD(wParam);
         for (const COMPOSITE_GROUP& group : kCompositeGroups) {
             for (const COMPOSITE_CONDITION& condition : group.conditions) {

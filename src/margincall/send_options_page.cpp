@@ -14,7 +14,7 @@
 
 namespace {
 
-bool IsChecked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+bool IsChecked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
 
 bool AnyChecked(HWND page, const PageControlMap& boxes) {
     for (const auto& box : boxes) {
@@ -41,13 +41,13 @@ std::string TrimmedText(HWND page, int id) {
 void LoadSendOptionsPage(const MCALL_SEND_OPTIONS* options, HWND page, const PageControlMap& flags, int timesId,
                          const PageControlMap& subjects) {
     for (const auto& flag : flags) {
-        CheckDlgButton(page, flag.second, options && options->IsChecked(flag.first) ? BST_CHECKED : BST_UNCHECKED);
+        SetDialogItemCheck(page, flag.second, options && options->IsChecked(flag.first) ? BST_CHECKED : BST_UNCHECKED);
     }
     if (timesId > 0) {
-        SetDlgItemTextA(page, timesId, options ? FormatScheduleTimes(options->GetList(), true).c_str() : "");
+        SetDialogItemText(page, timesId, options ? FormatScheduleTimes(options->GetList(), true).c_str() : "");
     }
     for (const auto& subject : subjects) {
-        SetDlgItemTextA(page, subject.second, options ? options->GetText(subject.first).c_str() : "");
+        SetDialogItemText(page, subject.second, options ? options->GetText(subject.first).c_str() : "");
     }
 }
 

@@ -175,8 +175,10 @@ TEST_F(FxRolloverPagesTest, TheSubPagesFollowRollOverFxPositionsAtOnce) {
     sheet.SetText(params, IDC_RP_REPO_SHORT, "");
     sheet.Click(classes, IDC_FXC_CLEAR);
     sheet.SetText(fx, IDC_FXR_CURRENCIES, "");
+    sheet.SetText(fx, IDC_FXR_TAGS, " , EQTV, T0");
     EXPECT_EQ(sheet.PressOk(), -1);
     EXPECT_EQ(IniValue(iniPath, kFx, "RolloverFx"), "0");
+    EXPECT_EQ(IniValue(iniPath, kFx, "CheckTags"), "EQTV,T0");
 }
 
 TEST_F(FxRolloverPagesTest, SwitchingTheTwoStepSchema) {
@@ -268,6 +270,19 @@ TEST_F(FxRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
         {"five-character currency code",
          [](FxRolloverPagesTest& t) { t.sheet.SetText(t.fx, IDC_FXR_CURRENCIES, "USD, EURO1"); }, &fx,
          "Value of field \"Currency codes (comma separated)\" is incorrect.", IDC_FXR_CURRENCIES},
+        // Switched off, a list that saving would cut short still stops the sheet: the switch gets the focus.
+        {"switched off, a currency list cut short by a five-character code",
+         [](FxRolloverPagesTest& t) {
+             t.sheet.SetText(t.fx, IDC_FXR_CURRENCIES, "USD, EURO1, CNY");
+             t.sheet.SetCheck(t.fx, IDC_FXR_ROLLOVER, false);
+         },
+         &fx, "Value of field \"Currency codes (comma separated)\" is incorrect.", IDC_FXR_ROLLOVER},
+        {"switched off, a position code too long",
+         [](FxRolloverPagesTest& t) {
+             t.sheet.SetText(t.fx, IDC_FXR_TAGS, "T1, LONGER");
+             t.sheet.SetCheck(t.fx, IDC_FXR_ROLLOVER, false);
+         },
+         &fx, "Value of field \"Position codes (comma separated)\" is incorrect.", IDC_FXR_ROLLOVER},
         {"separators only", [](FxRolloverPagesTest& t) { t.sheet.SetText(t.fx, IDC_FXR_CURRENCIES, " , ,"); }, &fx,
          "Value of field \"Currency codes (comma separated)\" is incorrect.", IDC_FXR_CURRENCIES},
         {"no position code", [](FxRolloverPagesTest& t) { t.sheet.SetText(t.fx, IDC_FXR_TAGS, ""); }, &fx,

@@ -152,6 +152,45 @@ TEST_F(Controls, DialogItemChores) {
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Item(IDC_UI_EDIT), GWLP_WNDPROC)), current);
 }
 
+// Items are kept once found: a destroyed, replaced or renumbered item, or another dialog of the same
+// template, must never be answered with a handle kept from before.
+TEST_F(Controls, ItemsKeptOnceFoundFollowTheDialog) {
+    HWND edit = Item(IDC_UI_EDIT);
+    EXPECT_EQ(DialogItem(form, IDC_UI_EDIT), edit);
+    EXPECT_EQ(DialogItem(form, 9999), nullptr);
+    EXPECT_EQ(DialogItem(nullptr, IDC_UI_EDIT), nullptr);
+
+    DestroyWindow(edit);
+    EXPECT_EQ(DialogItem(form, IDC_UI_EDIT), nullptr);
+    HWND replacement = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 50, 12, form,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_UI_EDIT)),
+                                       GetModuleHandleA(nullptr), nullptr);
+    EXPECT_EQ(DialogItem(form, IDC_UI_EDIT), replacement);
+
+    HWND check = Item(IDC_UI_CHECK);
+    EXPECT_EQ(DialogItem(form, IDC_UI_CHECK), check);
+    SetWindowLongPtrA(check, GWLP_ID, 9998);
+    EXPECT_EQ(DialogItem(form, IDC_UI_CHECK), nullptr);
+    EXPECT_EQ(DialogItem(form, 9998), check);
+    SetWindowLongPtrA(check, GWLP_ID, IDC_UI_CHECK);
+
+    // The calls over kept items act on the item of this dialog.
+    HWND other = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_UI_FORM), nullptr, PlainProc, 0);
+    ASSERT_NE(other, nullptr);
+    SetDialogItemCheck(other, IDC_UI_CHECK, BST_CHECKED);
+    EXPECT_EQ(DialogItemCheck(other, IDC_UI_CHECK), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(DialogItemCheck(form, IDC_UI_CHECK), static_cast<UINT>(BST_UNCHECKED));
+    SetDialogItemText(other, IDC_UI_LABEL, "Firm");
+    EXPECT_EQ(GetDlgItemString(other, IDC_UI_LABEL), "Firm");
+    EXPECT_EQ(GetDlgItemString(form, IDC_UI_LABEL), "Client");
+    CheckDialogRadio(other, IDC_UI_CHECK, IDC_UI_CHECK, IDC_UI_EDIT);
+    EXPECT_EQ(DialogItemCheck(other, IDC_UI_CHECK), static_cast<UINT>(BST_UNCHECKED));
+    CheckDialogRadio(other, IDC_UI_CHECK, IDC_UI_CHECK, IDC_UI_CHECK);
+    EXPECT_EQ(DialogItemCheck(other, IDC_UI_CHECK), static_cast<UINT>(BST_CHECKED));
+    DestroyWindow(other);
+    EXPECT_EQ(DialogItem(other, IDC_UI_CHECK), nullptr);
+}
+
 TEST_F(Controls, MenuItemsFollowTheHostsDisabledItemOption) {
     module->AddMenuMapEntry(50010, 10);
     for (bool hide : {true, false}) {

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <intrin.h>
+
 #include "listctl_control.h"
 #include "platform/vovuv.h"
 
@@ -21,6 +23,72 @@ namespace {
 
 const char kClassName[] = "MultiList";
 HINSTANCE g_instance = nullptr;
+
+// ----- what the calls on the lists cost
+//
+// The wall-clock time spent inside the library by the thread that loaded it (the one that owns the
+// windows): from entering an outermost call on a list (or a message to a list's window) to leaving it,
+// less the time the caller's own callbacks and the notifications to the list's owner take meanwhile.
+// Benchmarks set it beside the time of the code that uses the lists. The clock is the processor's
+// time-stamp counter: the system's performance counter costs a call into Wine's own layer each time,
+// and a fill reads the clock several times per row.
+
+int64_t Ticks() { return static_cast<int64_t>(__rdtsc()); }
+
+struct CostClock {
+    DWORD thread = 0;
+    bool inside = false;
+    int64_t start = 0;
+    int64_t ticks = 0;
+    int64_t calls = 0;
+    // The counter and the performance counter read together when the library is loaded: the counter's rate.
+    int64_t firstTicks = 0;
+    LARGE_INTEGER firstCounter = {};
+};
+CostClock g_cost;
+
+bool Counting() { return g_cost.thread == GetCurrentThreadId(); }
+
+// A call on a list: counted once however deeply it runs into the library.
+class ListCall {
+public:
+    ListCall() : m_outermost(!g_cost.inside && Counting()) {
+        if (!m_outermost) return;
+        g_cost.inside = true;
+        ++g_cost.calls;
+        g_cost.start = Ticks();
+    }
+    ~ListCall() {
+        if (!m_outermost) return;
+        g_cost.ticks += Ticks() - g_cost.start;
+        g_cost.inside = false;
+    }
+    ListCall(const ListCall&) = delete;
+    ListCall& operator=(const ListCall&) = delete;
+
+private:
+    bool m_outermost;
+};
+
+// The caller's code run from inside a call: its time is the caller's.
+class CallerCode {
+public:
+    CallerCode() : m_paused(g_cost.inside && Counting()) {
+        if (!m_paused) return;
+        g_cost.ticks += Ticks() - g_cost.start;
+        g_cost.inside = false;
+    }
+    ~CallerCode() {
+        if (!m_paused) return;
+        g_cost.inside = true;
+        g_cost.start = Ticks();
+    }
+    CallerCode(const CallerCode&) = delete;
+    CallerCode& operator=(const CallerCode&) = delete;
+
+private:
+    bool m_paused;
+};
 
 struct Condition {
     int type = 0;
@@ -248,7 +316,10 @@ std::string CellText(const ListState& s, const Row* row, int line, int column, L
     const bool hasCallback = Lookup(s, row, column, kListPropCallback, &found, &fromColumn) && found;
     if (hasCallback && fromColumn && column == 0) {
         char buffer[64] = {};
-        reinterpret_cast<ListRowNumberCallback>(found)(Context(s), line, 0, 0, buffer, sizeof buffer);
+        {
+            const CallerCode caller;
+            reinterpret_cast<ListRowNumberCallback>(found)(Context(s), line, 0, 0, buffer, sizeof buffer);
+        }
         return buffer;
     }
     if (text != row->texts.end()) return text->second;
@@ -262,7 +333,10 @@ std::string CellText(const ListState& s, const Row* row, int line, int column, L
         context = Context(s);
     }
     std::vector<char> buffer(4096, '\0');
-    callback(context, line, row->data, column, buffer.data(), static_cast<int>(buffer.size()), &raw);
+    {
+        const CallerCode caller;
+        callback(context, line, row->data, column, buffer.data(), static_cast<int>(buffer.size()), &raw);
+    }
     buffer.back() = '\0';
     if (value) *value = raw;
     return buffer.data();
@@ -334,6 +408,17 @@ void Invalidate(ListState& s) {
     if (s.window && !s.redrawOff) InvalidateRect(s.window, nullptr, TRUE);
 }
 
+// A change to a line that may move the lines below it. Lines below the client area are not drawn, so a
+// change there asks nothing of the window: a fill of many rows would otherwise ask the window server
+// to redraw once for every row, which the terminal's own control does not do.
+void InvalidateFrom(ListState& s, int line) {
+    if (!s.window || s.redrawOff || line < 0) return;
+    RECT client;
+    const int height = s.lineHeight > 0 ? s.lineHeight : 18;
+    if (GetClientRect(s.window, &client) && line * height > client.bottom) return;
+    InvalidateRect(s.window, nullptr, TRUE);
+}
+
 // Rebuilds the shown lines: the rows that pass the filters, in the default order or by the sort fields.
 void Relayout(ListState& s) {
     std::vector<Row*> shown;
@@ -387,14 +472,17 @@ size_t PlaceRow(ListState& s, std::unique_ptr<Row> row) {
     size_t at = s.rows.size();
     if (s.compareCallback) {
         // The rows are kept in the callback's order, so the place is found by halving: after every row
-        // that does not sort after the new one, as a walk from the top would place it.
+        // that does not sort after the new one, as a walk from the top would place it. A row that does
+        // not sort before the last one goes at the end without the halving: fills mostly come in order.
         void* data = row->data;
-        const auto after = std::upper_bound(
-            s.rows.begin(), s.rows.end(), data, [&s](void* value, const std::unique_ptr<Row>& other) {
-                return s.compareCallback(s.compareContext, value, other->data, 0, 0) < 0 &&
-                       s.compareCallback(s.compareContext, other->data, value, 0, 0) > 0;
-            });
-        at = static_cast<size_t>(after - s.rows.begin());
+        auto before = [&s](void* value, const std::unique_ptr<Row>& other) {
+            const CallerCode caller;
+            return s.compareCallback(s.compareContext, value, other->data, 0, 0) < 0 &&
+                   s.compareCallback(s.compareContext, other->data, value, 0, 0) > 0;
+        };
+        if (!s.rows.empty() && before(data, s.rows.back())) {
+            at = static_cast<size_t>(std::upper_bound(s.rows.begin(), s.rows.end() - 1, data, before) - s.rows.begin());
+        }
     }
     s.byData[row->data] = row.get();
     s.rows.insert(s.rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
@@ -413,13 +501,14 @@ void ShowPlacedRow(ListState& s, size_t at) {
     const size_t line = at + (s.header ? 1 : 0);
     s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(line), s.rows[at].get());
     Renumber(s, line);
-    Invalidate(s);
+    InvalidateFrom(s, static_cast<int>(line));
 }
 
 int Notify(ListState& s, int code, LIST_NOTIFY& n) {
     n.code = code;
     n.list = s.window;
     HWND target = s.owner && IsWindow(s.owner) ? s.owner : GetParent(s.window);
+    const CallerCode caller;
     return target ? static_cast<int>(SendMessageA(target, kListNotifyMessage, static_cast<WPARAM>(code),
                                                   reinterpret_cast<LPARAM>(&n)))
                   : 0;
@@ -539,6 +628,7 @@ void Select(ListState& s, Row* row, int column) {
 }
 
 LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const ListCall call;
     ListState* s = reinterpret_cast<ListState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     switch (message) {
         case WM_NCCREATE: {
@@ -584,8 +674,11 @@ LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             Row* row = LineRow(*s, line);
             if (message == WM_RBUTTONDOWN && row && row->header) {
                 HMENU menu = CreatePopupMenu();
-                SendMessageA(s->owner ? s->owner : GetParent(window), kListColumnMenuMessage,
-                             reinterpret_cast<WPARAM>(menu), 1);
+                {
+                    const CallerCode caller;
+                    SendMessageA(s->owner ? s->owner : GetParent(window), kListColumnMenuMessage,
+                                 reinterpret_cast<WPARAM>(menu), 1);
+                }
                 DestroyMenu(menu);
                 return 0;
             }
@@ -661,6 +754,9 @@ bool SetValue(Props* props, int id, int64_t value) {
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_instance = instance;
+        g_cost.thread = GetCurrentThreadId();
+        QueryPerformanceCounter(&g_cost.firstCounter);
+        g_cost.firstTicks = Ticks();
         RegisterListClass();
     } else if (reason == DLL_PROCESS_DETACH) {
         UnregisterClassA(kClassName, instance);
@@ -681,6 +777,7 @@ HWND CreateListClientEx(HINSTANCE instance, HWND parent, int) {
 void SetSuspendedInvalidation(HWND, int) {}
 
 void EnableCellsSelection(HWND list, int enable) {
+    const ListCall call;
     if (ListState* s = State(list)) s->cellSelection = enable != 0;
 }
 
@@ -690,11 +787,13 @@ void EnableTooltipsDisplay(HWND, int) {}
 void ListUseCtrlToSort(HWND, int) {}
 void ListShowHeaderButtons(HWND, int) {}
 void SetStandardSchema(HWND list) {
+    const ListCall call;
     if (list) InvalidateRect(list, nullptr, TRUE);
 }
 void ScrollIn(HWND, int) {}
 
 BOOL SetLineHeight(HWND list, int first, int second) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return FALSE;
     const int height = std::max(first, second);
@@ -703,6 +802,7 @@ BOOL SetLineHeight(HWND list, int first, int second) {
 }
 
 BOOL SetFixed(HWND list, int rows, int columns) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s || rows < 0 || columns < 0) return FALSE;
     s->fixedRows = rows;
@@ -711,6 +811,7 @@ BOOL SetFixed(HWND list, int rows, int columns) {
 }
 
 BOOL GetFixed(HWND list, int* rows, int* columns) {
+    const ListCall call;
     ListState* s = State(list);
     if (rows) *rows = s ? s->fixedRows : 0;
     if (columns) *columns = s ? s->fixedColumns : 0;
@@ -720,6 +821,7 @@ BOOL GetFixed(HWND list, int* rows, int* columns) {
 // ----- columns
 
 BOOL AddColumn(HWND list, int width, const LIST_COLUMN_INFO* info) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s || !info || width < 0) return FALSE;
     Column column;
@@ -730,22 +832,26 @@ BOOL AddColumn(HWND list, int width, const LIST_COLUMN_INFO* info) {
 }
 
 int GetNColumns(HWND list) {
+    const ListCall call;
     ListState* s = State(list);
     return s ? static_cast<int>(s->columns.size()) : 0;
 }
 
 int GetColumnWidth(HWND list, int column) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s || column < 0 || column >= static_cast<int>(s->columns.size())) return 0;
     return s->columns[static_cast<size_t>(column)].width;
 }
 
 int GetXSize(HWND list) {
+    const ListCall call;
     ListState* s = State(list);
     return s ? ColumnLeft(*s, static_cast<int>(s->columns.size())) : 0;
 }
 
 int GetColumnByPoint(HWND list, POINT point) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return -1;
     ScreenToClient(list, &point);
@@ -755,6 +861,7 @@ int GetColumnByPoint(HWND list, POINT point) {
 // ----- lines
 
 int InsLineWithData(HWND list, void* rowData) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return -1;
     if (!rowData) {
@@ -767,7 +874,7 @@ int InsLineWithData(HWND list, void* rowData) {
     }
     Row* found = FindRow(*s, rowData);
     if (found) {
-        if (Plain(*s)) Invalidate(*s);
+        if (Plain(*s)) InvalidateFrom(*s, LineOf(*s, found));
         else Relayout(*s);
         return LineOf(*s, found);
     }
@@ -779,15 +886,17 @@ int InsLineWithData(HWND list, void* rowData) {
 }
 
 int UpdateLineWithData(HWND list, void* rowData) {
+    const ListCall call;
     ListState* s = State(list);
     Row* row = s && rowData ? FindRow(*s, rowData) : nullptr;
     if (!row) return -1;
-    if (Plain(*s)) Invalidate(*s);
+    if (Plain(*s)) InvalidateFrom(*s, LineOf(*s, row));
     else Relayout(*s);
     return LineOf(*s, row);
 }
 
 int DelLineWithData(HWND list, void* rowData) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s || !rowData) return -1;
     Row* row = FindRow(*s, rowData);
@@ -801,7 +910,7 @@ int DelLineWithData(HWND list, void* rowData) {
         s->lines.erase(s->lines.begin() + static_cast<std::ptrdiff_t>(at));
         s->rows.erase(s->rows.begin() + static_cast<std::ptrdiff_t>(at - (s->header ? 1 : 0)));
         Renumber(*s, at);
-        Invalidate(*s);
+        InvalidateFrom(*s, line);
         return line;
     }
     s->rows.erase(std::find_if(s->rows.begin(), s->rows.end(), [&](const auto& r) { return r.get() == row; }));
@@ -810,6 +919,7 @@ int DelLineWithData(HWND list, void* rowData) {
 }
 
 void DelLines(HWND list, int first, int count) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s || first < 0) return;
     const int total = static_cast<int>(s->lines.size());
@@ -829,6 +939,7 @@ void DelLines(HWND list, int first, int count) {
 }
 
 void SetRowDataCallBack(HWND list, int line, ListCellCallback callback) {
+    const ListCall call;
     ListState* s = State(list);
     Row* row = s ? LineRow(*s, line) : nullptr;
     if (!row || row->header) return;
@@ -836,31 +947,36 @@ void SetRowDataCallBack(HWND list, int line, ListCellCallback callback) {
 }
 
 int GetNRows(HWND list) {
+    const ListCall call;
     ListState* s = State(list);
     return s ? static_cast<int>(s->lines.size()) : 0;
 }
 
 int GetDefaultIndex(HWND list, void* rowData) {
+    const ListCall call;
     ListState* s = State(list);
     return s && rowData ? LineOf(*s, FindRow(*s, rowData)) : -1;
 }
 
 void* GetUserDataByCurrentRow(HWND list, int line) {
+    const ListCall call;
     ListState* s = State(list);
     Row* row = s ? LineRow(*s, line) : nullptr;
     return row ? row->data : nullptr;
 }
 
 BOOL SetData(HWND list, int line, int column, const char* text) {
+    const ListCall call;
     ListState* s = State(list);
     Row* row = s ? LineRow(*s, line) : nullptr;
     if (!row || column < 0 || column >= static_cast<int>(s->columns.size())) return FALSE;
     row->texts[column] = text ? text : "";
-    Invalidate(*s);
+    InvalidateFrom(*s, line);
     return TRUE;
 }
 
 BOOL GetCellText(HWND list, int line, int column, char* text, int size) {
+    const ListCall call;
     ListState* s = State(list);
     if (!text || size <= 0) return FALSE;
     text[0] = '\0';
@@ -871,6 +987,7 @@ BOOL GetCellText(HWND list, int line, int column, char* text, int size) {
 }
 
 BOOL GetItemRect(HWND list, int line, int column, RECT* rect) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s || !rect || !LineRow(*s, line) || column < 0 || column >= static_cast<int>(s->columns.size())) return FALSE;
     const int height = s->lineHeight > 0 ? s->lineHeight : 18;
@@ -884,6 +1001,7 @@ BOOL GetItemRect(HWND list, int line, int column, RECT* rect) {
 // ----- properties and styles
 
 BOOL SetProperty(HWND list, int row, int column, int id, int64_t value) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return FALSE;
     if (row > 0 && column < 0 && id == kListPropData) return FALSE;  // a line's data is its own
@@ -893,6 +1011,7 @@ BOOL SetProperty(HWND list, int row, int column, int id, int64_t value) {
 }
 
 int64_t GetProperty(HWND list, int row, int column, int id) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return kListNoValue;
     int64_t value = kListNoValue;
@@ -906,26 +1025,29 @@ int64_t GetProperty(HWND list, int row, int column, int id) {
 }
 
 BOOL SetPropertyWithData(HWND list, void* rowData, int column, int id, int64_t value) {
+    const ListCall call;
     ListState* s = State(list);
     Row* row = s && rowData ? FindRow(*s, rowData) : nullptr;
     if (!row || id == kListPropData) return FALSE;
     if (column < 0) row->props.values[id] = value;
     else row->cells[column].values[id] = value;
-    Invalidate(*s);
+    InvalidateFrom(*s, LineOf(*s, row));
     return TRUE;
 }
 
 BOOL ResetPropertyWithData(HWND list, void* rowData, int column, int id) {
+    const ListCall call;
     ListState* s = State(list);
     Row* row = s && rowData ? FindRow(*s, rowData) : nullptr;
     if (!row) return FALSE;
     if (column < 0) row->props.values.erase(id);
     else row->cells[column].values.erase(id);
-    Invalidate(*s);
+    InvalidateFrom(*s, LineOf(*s, row));
     return TRUE;
 }
 
 int64_t GetPropertyWithData(HWND list, void* rowData, int column, int id) {
+    const ListCall call;
     ListState* s = State(list);
     Row* row = s && rowData ? FindRow(*s, rowData) : nullptr;
     if (!row || LineOf(*s, row) < 0) return kListNoValue;
@@ -934,6 +1056,7 @@ int64_t GetPropertyWithData(HWND list, void* rowData, int column, int id) {
 }
 
 BOOL SetStyle(HWND list, int row, int column, int mask, int value) {
+    const ListCall call;
     ListState* s = State(list);
     Props* props = s ? ScopeProps(*s, row, column) : nullptr;
     if (!props) return FALSE;
@@ -943,12 +1066,14 @@ BOOL SetStyle(HWND list, int row, int column, int mask, int value) {
 }
 
 int GetStyle(HWND list, int row, int column) {
+    const ListCall call;
     ListState* s = State(list);
     Props* props = s ? ScopeProps(*s, row, column) : nullptr;
     return props ? props->style : 0;
 }
 
 BOOL SetStyleEx(HWND list, const LIST_STYLE_RULE* rule) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s || !rule) return FALSE;
     s->rules.push_back(*rule);
@@ -958,11 +1083,13 @@ BOOL SetStyleEx(HWND list, const LIST_STYLE_RULE* rule) {
 // ----- selection
 
 int GetSelection(HWND list) {
+    const ListCall call;
     ListState* s = State(list);
     return s && s->selected ? LineOf(*s, s->selected) : -1;
 }
 
 void SetSelection(HWND list, int line, int) {
+    const ListCall call;
     ListState* s = State(list);
     Row* row = s ? LineRow(*s, line) : nullptr;
     if (!row || row->header) return;
@@ -970,12 +1097,14 @@ void SetSelection(HWND list, int line, int) {
 }
 
 void SetSelectionWithData(HWND list, void* rowData) {
+    const ListCall call;
     ListState* s = State(list);
     Row* row = s && rowData ? FindRow(*s, rowData) : nullptr;
     if (row && LineOf(*s, row) > 0) Select(*s, row, s->cellSelection ? 1 : 0);
 }
 
 BOOL GetSelectedCells(HWND list, CELL_RANGE* range) {
+    const ListCall call;
     ListState* s = State(list);
     if (!range) return FALSE;
     *range = s ? s->cells : CELL_RANGE{-1, -1, -1, -1};
@@ -983,6 +1112,7 @@ BOOL GetSelectedCells(HWND list, CELL_RANGE* range) {
 }
 
 int GetSelectedItems(HWND list, int* lines, int size) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return 0;
     int count = 0;
@@ -996,6 +1126,7 @@ int GetSelectedItems(HWND list, int* lines, int size) {
 }
 
 void SimListSelectLines(HWND list, const int* lines, int count) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return;
     s->multi.clear();
@@ -1011,9 +1142,24 @@ void SimListSelectLines(HWND list, const int* lines, int count) {
     Invalidate(*s);
 }
 
+void SimListCost(SIM_LIST_COST* cost) {
+    if (!cost) return;
+    *cost = SIM_LIST_COST{0, 0};
+    if (!Counting()) return;
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    const int64_t ticks = Ticks() - g_cost.firstTicks;
+    const double seconds = static_cast<double>(counter.QuadPart - g_cost.firstCounter.QuadPart) /
+                           static_cast<double>(frequency.QuadPart);
+    cost->calls = g_cost.calls;
+    cost->seconds = ticks > 0 ? static_cast<double>(g_cost.ticks) * seconds / static_cast<double>(ticks) : 0;
+}
+
 // ----- header actions of a user
 
 BOOL SimListDragColumn(HWND list, int from, int to) {
+    const ListCall call;
     ListState* s = State(list);
     const int count = s ? static_cast<int>(s->columns.size()) : 0;
     if (!s || from < 0 || from >= count || to < 0 || to >= count) return FALSE;
@@ -1033,6 +1179,7 @@ BOOL SimListDragColumn(HWND list, int from, int to) {
 }
 
 BOOL SimListRemoveColumn(HWND list, int column) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s || column < 0 || column >= static_cast<int>(s->columns.size())) return FALSE;
     LIST_NOTIFY n = NewNotify();
@@ -1052,6 +1199,7 @@ BOOL SimListRemoveColumn(HWND list, int column) {
 // ----- sorting, filters and formattings
 
 BOOL ListSortEnable(HWND list, ListCellCallback callback, void* context) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s || !callback) return FALSE;
     s->sortCallback = callback;
@@ -1060,6 +1208,7 @@ BOOL ListSortEnable(HWND list, ListCellCallback callback, void* context) {
 }
 
 BOOL ListDefSortEnableEx(HWND list, ListCompareCallback callback, void* context, int, int) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return FALSE;
     s->compareCallback = callback;
@@ -1068,6 +1217,7 @@ BOOL ListDefSortEnableEx(HWND list, ListCompareCallback callback, void* context,
 }
 
 BOOL ListFilteringEnable(HWND list, ListCellCallback callback, void* context) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return FALSE;
     s->filterCallback = callback;
@@ -1077,6 +1227,7 @@ BOOL ListFilteringEnable(HWND list, ListCellCallback callback, void* context) {
 }
 
 BOOL ListFormattingEnable(HWND list, ListCellCallback callback, void* context) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return FALSE;
     s->formatCallback = callback;
@@ -1085,6 +1236,7 @@ BOOL ListFormattingEnable(HWND list, ListCellCallback callback, void* context) {
 }
 
 int ListGetSortFields(HWND list, int count, LIST_SORT_FIELD* fields) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return 0;
     for (int i = 0; fields && i < count && i < static_cast<int>(s->sortFields.size()); ++i) {
@@ -1094,6 +1246,7 @@ int ListGetSortFields(HWND list, int count, LIST_SORT_FIELD* fields) {
 }
 
 void ListSetSortFields(HWND list, int count, const LIST_SORT_FIELD* fields) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return;
     s->sortFields.clear();
@@ -1104,6 +1257,7 @@ void ListSetSortFields(HWND list, int count, const LIST_SORT_FIELD* fields) {
 }
 
 int ListGetFiltersEx2(HWND list, int count, LIST_FILTER* filters) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return 0;
     for (int i = 0; filters && i < count && i < static_cast<int>(s->filters.size()); ++i) {
@@ -1113,6 +1267,7 @@ int ListGetFiltersEx2(HWND list, int count, LIST_FILTER* filters) {
 }
 
 void ListSetFiltersEx2(HWND list, int count, const LIST_FILTER* filters) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return;
     for (Filter* f : s->filters) delete f;
@@ -1124,6 +1279,7 @@ void ListSetFiltersEx2(HWND list, int count, const LIST_FILTER* filters) {
 }
 
 int ListGetFormattingEx2(HWND list, int count, LIST_FORMATTING* formattings) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return 0;
     for (int i = 0; formattings && i < count && i < static_cast<int>(s->formattings.size()); ++i) {
@@ -1133,6 +1289,7 @@ int ListGetFormattingEx2(HWND list, int count, LIST_FORMATTING* formattings) {
 }
 
 void ListSetFormattingEx2(HWND list, int count, const LIST_FORMATTING* formattings) {
+    const ListCall call;
     ListState* s = State(list);
     if (!s) return;
     for (Formatting* f : s->formattings) delete f;

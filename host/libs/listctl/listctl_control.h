@@ -1,8 +1,11 @@
 // Controls of the list-control stand-in that tests use: what a user does with the mouse on a header
-// (dragging or removing a column) and a multi-line selection.
+// (dragging or removing a column) and a multi-line selection; and what the calls on the lists cost,
+// which benchmarks set beside their own time.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
 
 #ifndef VOVUV_API
 #define VOVUV_API __declspec(dllimport)
@@ -16,3 +19,12 @@ extern "C" VOVUV_API BOOL SimListDragColumn(HWND list, int from, int to);
 extern "C" VOVUV_API BOOL SimListRemoveColumn(HWND list, int column);
 // Selects the lines (multi-selection lists), the first being the current one.
 extern "C" VOVUV_API void SimListSelectLines(HWND list, const int* lines, int count);
+
+// The calls on lists so far of the thread that loaded the library (outermost calls and messages to the
+// lists' windows) and the wall-clock seconds spent inside them, less the time of the caller's callbacks
+// and of the notifications to the lists' owners made meanwhile; zeros on another thread.
+struct SIM_LIST_COST {
+    int64_t calls;
+    double seconds;
+};
+extern "C" VOVUV_API void SimListCost(SIM_LIST_COST* cost);

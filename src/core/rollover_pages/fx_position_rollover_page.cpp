@@ -1,3 +1,4 @@
+#include <set>
 #include <string>
 
 #include "closing/ui/closing_pages.h"
@@ -30,6 +31,20 @@ bool CheckCodeList(HWND page, int editId, int labelId, bool show) {
     const std::string text = GetDlgItemString(page, editId);
     if (SplitStringToSet(nullptr, text.c_str(), kCodeLength, ',', true)) return true;
     return RefusePageField(page, show, GetDlgItemString(page, labelId).c_str(), editId, true);
+}
+
+// Saving keeps the codes only up to the first one that is too long. Switched off, the page does not
+// check its lists, so such a list is refused all the same: the codes after it would be dropped unseen.
+// The edit is disabled then, and the focus goes to the switch that gives it back.
+bool CheckCodeListKeptWhole(HWND page, int editId, int labelId, bool show) {
+    std::set<std::string> codes;
+    SplitStringToSet(&codes, GetDlgItemString(page, editId).c_str(), 0, ',', true);
+    for (const std::string& code : codes) {
+        if (code.size() > static_cast<size_t>(kCodeLength)) {
+            return RefusePageField(page, show, GetDlgItemString(page, labelId).c_str(), IDC_FXR_ROLLOVER, true);
+        }
+    }
+    return true;
 }
 
 void ChooseFilterFile(HWND page) {
@@ -69,8 +84,13 @@ void FxPositionRolloverPage::Enable(HWND page, void*) {
 
 int FxPositionRolloverPage::Validate(HWND page, int report) {
     if (!page) return 0;
-    if (!Checked(page, IDC_FXR_ROLLOVER)) return 1;
     const bool show = report != 0;
+    if (!Checked(page, IDC_FXR_ROLLOVER)) {
+        return CheckCodeListKeptWhole(page, IDC_FXR_CURRENCIES, IDC_FXR_CURRENCIES_LABEL, show) &&
+                       CheckCodeListKeptWhole(page, IDC_FXR_TAGS, IDC_FXR_TAGS_LABEL, show)
+                   ? 1
+                   : 0;
+    }
     if (Checked(page, IDC_FXR_LOAD_FILTER) && GetDlgItemString(page, IDC_FXR_FILTER_FILE).empty()) {
         return RefusePageField(page, show, GetDlgItemString(page, IDC_FXR_LOAD_FILTER).c_str(), IDC_FXR_CHOOSE_FILTER);
     }

@@ -27,15 +27,8 @@ bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHE
 void SetChecked(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 bool TwoStep(HWND page) { return Checked(page, IDC_FRP_TWO_STEP); }
 
-bool OnFxRolloverChanged(void* subscriber, int event, INT_PTR a, INT_PTR, INT_PTR) {
-    HWND page = static_cast<HWND>(subscriber);
-    PAGE_PARAMS* params = Params(page);
-    if (params && event == EVENT_FX_ROLLOVER_CHANGED) {
-        params->enabled = a != 0;
-        FxRolloverParamsPage::Enable(page, nullptr);
-    }
-    return false;
-}
+const ROLLOVER_PARAMS_PAGE_KIND kPage = {kKind, EVENT_FX_ROLLOVER_CHANGED,
+                                          FollowPageSwitch<FxRolloverParamsPage::Enable>, FxRolloverParamsPage::Enable};
 
 // A new client's record has the short side, and the long side only in the two-step schema.
 void NewRecord(HWND page, CLIENT_REPO_PARAMS& record) {
@@ -175,24 +168,13 @@ void FxRolloverParamsPage::Save(HWND page, void* context) {
 }
 
 INT_PTR CALLBACK FxRolloverParamsPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    HandleRatesFileCommands(page, message, wParam, lParam, Enable, nullptr);
+    OnRolloverParamsPageMessage(page, message, wParam, lParam, kPage);
     switch (message) {
-        case WM_INITDIALOG: {
-            InitRolloverPageFont(page);
-            auto* params = new PAGE_PARAMS(GetDlgItem(page, IDC_RP_LIST));
-            params->enabled = false;
-            SetPageParams(page, params);
+        case WM_INITDIALOG:
+            // Switched on by Load from the stored setting, or by the box of the page above.
+            if (PAGE_PARAMS* params = Params(page)) params->enabled = false;
             SendDlgItemMessageA(page, IDC_FRP_PARTNER, EM_LIMITTEXT, kPartnerLength, 0);
             SendDlgItemMessageA(page, IDC_FRP_SUMMARIZE_CURRENCY, EM_LIMITTEXT, kCurrencyLength, 0);
-            SubclassNumberEdit(GetDlgItem(page, IDC_RP_REPO_LONG));
-            SubclassNumberEdit(GetDlgItem(page, IDC_RP_REPO_SHORT));
-            SetupParamsList(params->list, kKind);
-            SubscribeEvent(EVENT_FX_ROLLOVER_CHANGED, page, OnFxRolloverChanged);
-            break;
-        }
-        case WM_DESTROY:
-            UnsubscribeAllEvents(page);
-            delete static_cast<PAGE_PARAMS*>(TakePageParams(page));
             break;
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
@@ -209,9 +191,6 @@ INT_PTR CALLBACK FxRolloverParamsPage::DlgProc(HWND page, UINT message, WPARAM w
             }
             break;
         }
-        case kListNotifyMessage:
-            if (PAGE_PARAMS* params = Params(page)) OnParamsListNotify(page, *params, lParam, kKind, Enable);
-            break;
         default: break;
     }
     return 0;

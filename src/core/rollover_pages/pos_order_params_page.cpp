@@ -23,15 +23,6 @@ PAGE_PARAMS* Params(HWND page) { return PageParams<PAGE_PARAMS>(page); }
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 void SetChecked(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
-bool OnRolloverSpotChanged(void* subscriber, int, INT_PTR a, INT_PTR, INT_PTR) {
-    HWND page = static_cast<HWND>(subscriber);
-    if (PAGE_PARAMS* params = Params(page)) {
-        params->enabled = a != 0;
-        PosOrderParamsPage::Enable(page, nullptr);
-    }
-    return false;
-}
-
 void ChooseFolder(HWND page) {
     const std::string title = LoadResString(IDS_CHOOSE_DONORS_TRI_FOLDER);
     BROWSEINFOA browse = {};
@@ -101,7 +92,7 @@ INT_PTR CALLBACK PosOrderParamsPage::DlgProc(HWND page, UINT message, WPARAM wPa
             SendDlgItemMessageA(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kCommentLength, 0);
             SubclassNumberEdit(GetDlgItem(page, IDC_PO_MIN_DISCOUNT));
             SubclassPathEdit(GetDlgItem(page, IDC_PO_FOLDER));
-            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, OnRolloverSpotChanged);
+            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, FollowPageSwitch<Enable>);
             break;
         case WM_DESTROY:
             UnsubscribeAllEvents(page);

@@ -26,14 +26,8 @@ bool Refuse(HWND page, bool show, int labelId, int focusId) {
     return RefusePageField(page, show, GetDlgItemString(page, labelId).c_str(), focusId, true);
 }
 
-bool OnRolloverSpotChanged(void* subscriber, int, INT_PTR a, INT_PTR, INT_PTR) {
-    HWND page = static_cast<HWND>(subscriber);
-    if (PAGE_PARAMS* params = Params(page)) {
-        params->enabled = a != 0;
-        PosRolloverParamsPage::Enable(page, nullptr);
-    }
-    return false;
-}
+const ROLLOVER_PARAMS_PAGE_KIND kPage = {kKind, EVENT_ROLLOVER_SPOT_CHANGED,
+                                          FollowPageSwitch<PosRolloverParamsPage::Enable>, PosRolloverParamsPage::Enable};
 
 void OnNumberChange(HWND page, int id, int code) {
     switch (id) {
@@ -119,36 +113,14 @@ void PosRolloverParamsPage::Save(HWND page, void* context) {
 }
 
 INT_PTR CALLBACK PosRolloverParamsPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    HandleRatesFileCommands(page, message, wParam, lParam, Enable, nullptr);
-    switch (message) {
-        case WM_INITDIALOG: {
-            InitRolloverPageFont(page);
-            auto* params = new PAGE_PARAMS(GetDlgItem(page, IDC_RP_LIST));
-            SetPageParams(page, params);
-            SubclassNumberEdit(GetDlgItem(page, IDC_RP_REPO_LONG));
-            SubclassNumberEdit(GetDlgItem(page, IDC_RP_REPO_SHORT));
-            SetupParamsList(params->list, kKind);
-            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, OnRolloverSpotChanged);
-            break;
-        }
-        case WM_DESTROY:
-            UnsubscribeAllEvents(page);
-            delete static_cast<PAGE_PARAMS*>(TakePageParams(page));
-            break;
-        case WM_COMMAND: {
-            const int id = LOWORD(wParam);
-            const int code = HIWORD(wParam);
-            if (code == EN_CHANGE) {
-                OnNumberChange(page, id, code);
-            } else if (code == BN_CLICKED) {
-                if (PAGE_PARAMS* params = Params(page)) OnParamsListCommand(page, *params, id, kKind, Enable);
-            }
-            break;
-        }
-        case kListNotifyMessage:
-            if (PAGE_PARAMS* params = Params(page)) OnParamsListNotify(page, *params, lParam, kKind, Enable);
-            break;
-        default: break;
+    OnRolloverParamsPageMessage(page, message, wParam, lParam, kPage);
+    if (message != WM_COMMAND) return 0;
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (code == EN_CHANGE) {
+        OnNumberChange(page, id, code);
+    } else if (code == BN_CLICKED) {
+        if (PAGE_PARAMS* params = Params(page)) OnParamsListCommand(page, *params, id, kKind, Enable);
     }
     return 0;
 }

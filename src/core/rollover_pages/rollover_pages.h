@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "framework/support/event_bus.h"
 #include "records/settings_records.h"
 #include "resources/rollover_pages.h"
 #include "core/settings_sheet.h"
@@ -57,6 +58,33 @@ void OnParamsListCommand(HWND page, PAGE_PARAMS& params, int controlId, int kind
 void OnParamsListNotify(HWND page, PAGE_PARAMS& params, LPARAM lParam, int kind, PageEnableFn enable);
 // Edit and Remove with a selected row, Clear with a data row, all of them only while `on`.
 void EnableParamsListButtons(HWND page, const PAGE_PARAMS* params, bool on);
+
+// ----- what every kind's "Rollover parameters" page with the client list shares
+// A box of the page above switches the page at once, before anything is saved: the record's `enabled`
+// follows the event's first argument and the page's enable callback runs.
+template <PageEnableFn kEnable>
+bool FollowPageSwitch(void* subscriber, int, intptr_t on, intptr_t, intptr_t) {
+    HWND page = static_cast<HWND>(subscriber);
+    if (PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page)) {
+        params->enabled = on != 0;
+        kEnable(page, nullptr);
+    }
+    return false;
+}
+
+struct ROLLOVER_PARAMS_PAGE_KIND {
+    int kind;
+    int switchEvent;         // the event of the box that switches the page
+    EventCallback onSwitch;  // FollowPageSwitch of `enable`
+    PageEnableFn enable;
+};
+
+// The first step of such a page's dialog procedure: the rates file's commands; at creation the host's
+// font, the page's record over the client list (`enabled` as `PAGE_PARAMS` starts it), the REPO rate
+// edits taking numbers, the list's columns and the subscription to the switch; at destruction the
+// subscription and the record go; the list's notifications.
+void OnRolloverParamsPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const ROLLOVER_PARAMS_PAGE_KIND& kind);
 
 // ----- the pages
 struct PositionRolloverPage {

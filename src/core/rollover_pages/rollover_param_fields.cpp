@@ -268,3 +268,30 @@ void EnableParamsListButtons(HWND page, const PAGE_PARAMS* params, bool on) {
     EnableDlgItem(page, IDC_RP_REMOVE, on && selected);
     EnableDlgItem(page, IDC_RP_CLEAR, on && params && GetNRows(params->list) > 1);
 }
+
+void OnRolloverParamsPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const ROLLOVER_PARAMS_PAGE_KIND& kind) {
+    HandleRatesFileCommands(page, message, wParam, lParam, kind.enable, nullptr);
+    switch (message) {
+        case WM_INITDIALOG: {
+            InitRolloverPageFont(page);
+            auto* params = new PAGE_PARAMS(GetDlgItem(page, IDC_RP_LIST));
+            SetPageParams(page, params);
+            SubclassNumberEdit(GetDlgItem(page, IDC_RP_REPO_LONG));
+            SubclassNumberEdit(GetDlgItem(page, IDC_RP_REPO_SHORT));
+            SetupParamsList(params->list, kind.kind);
+            SubscribeEvent(kind.switchEvent, page, kind.onSwitch);
+            break;
+        }
+        case WM_DESTROY:
+            UnsubscribeAllEvents(page);
+            delete static_cast<PAGE_PARAMS*>(TakePageParams(page));
+            break;
+        case kListNotifyMessage:
+            if (PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page)) {
+                OnParamsListNotify(page, *params, lParam, kind.kind, kind.enable);
+            }
+            break;
+        default: break;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/host/plugin_module.h"
@@ -60,7 +61,7 @@ int FitDropWidth(int width) {
     return fitted < limit ? fitted : limit;
 }
 
-void FitComboDropWidth(HWND combo, const char* text) {
+int ComboDropWidth(HWND combo, const char* text) {
     int width = 0;
     const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
     if (count > 0) {
@@ -91,14 +92,95 @@ void FitComboDropWidth(HWND combo, const char* text) {
         }
         if (dc) ReleaseDC(combo, dc);
     }
-    const int fitted = FitDropWidth(width);
-    SendMessageA(combo, CB_SETHORIZONTALEXTENT, static_cast<WPARAM>(fitted), 0);
-    SendMessageA(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(fitted), 0);
+    return FitDropWidth(width);
+}
+
+void SetComboDropWidth(HWND combo, int width) {
+    SendMessageA(combo, CB_SETHORIZONTALEXTENT, static_cast<WPARAM>(width), 0);
+    SendMessageA(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+}
+
+void FitComboDropWidth(HWND combo, const char* text) { SetComboDropWidth(combo, ComboDropWidth(combo, text)); }
+
+namespace {
+
+// The items found lately, for the few dialogs last asked about. Plain arrays: a thread-local with a
+// destructor would keep the module loaded until the thread ends.
+struct FoundItem {
+    int id;
+    HWND item;
+};
+struct FoundItems {
+    HWND dialog;
+    size_t count;
+    size_t next;  // the entry replaced when all are taken
+    FoundItem items[64];
+};
+constexpr size_t kRememberedDialogs = 4;
+
+}  // namespace
+
+HWND DialogItem(HWND dialog, int itemId) {
+    if (!dialog) return nullptr;
+    thread_local FoundItems remembered[kRememberedDialogs];
+    thread_local size_t next = 0;
+    FoundItems* found = nullptr;
+    for (FoundItems& entry : remembered) {
+        if (entry.dialog == dialog) found = &entry;
+    }
+    if (!found) {
+        found = &remembered[next];
+        next = (next + 1) % kRememberedDialogs;
+        found->dialog = dialog;
+        found->count = 0;
+        found->next = 0;
+    }
+    for (size_t i = 0; i < found->count; ++i) {
+        FoundItem& kept = found->items[i];
+        if (kept.id != itemId) continue;
+        // Checked without the server: a destroyed, moved or renumbered item is looked up again.
+        if (IsWindow(kept.item) && GetParent(kept.item) == dialog && GetDlgCtrlID(kept.item) == itemId) {
+            return kept.item;
+        }
+        kept.item = GetDlgItem(dialog, itemId);
+        return kept.item;
+    }
+    HWND item = GetDlgItem(dialog, itemId);
+    if (!item) return nullptr;
+    const size_t capacity = sizeof found->items / sizeof found->items[0];
+    if (found->count < capacity) {
+        found->items[found->count++] = {itemId, item};
+    } else {
+        found->items[found->next] = {itemId, item};
+        found->next = (found->next + 1) % capacity;
+    }
+    return item;
+}
+
+UINT DialogItemCheck(HWND dialog, int itemId) {
+    HWND item = DialogItem(dialog, itemId);
+    return item ? static_cast<UINT>(SendMessageA(item, BM_GETCHECK, 0, 0)) : 0;
+}
+
+void SetDialogItemCheck(HWND dialog, int itemId, UINT state) {
+    if (HWND item = DialogItem(dialog, itemId)) SendMessageA(item, BM_SETCHECK, state, 0);
+}
+
+void CheckDialogRadio(HWND dialog, int firstId, int lastId, int checkId) {
+    if (firstId > lastId) std::swap(firstId, lastId);
+    for (int id = firstId; id <= lastId; ++id) SetDialogItemCheck(dialog, id, id == checkId ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void SetDialogItemText(HWND dialog, int itemId, const char* text) {
+    if (HWND item = DialogItem(dialog, itemId)) SetWindowTextA(item, text);
 }
 
 void EnableDlgItem(HWND dialog, int itemId, bool enable) {
-    HWND item = GetDlgItem(dialog, itemId);
+    HWND item = DialogItem(dialog, itemId);
     if (!item) return;
+    // A page's Enable sets every item each time: one already in the wanted state is left alone, as the
+    // focus check and the disabling each cost a trip to the window server.
+    if ((IsWindowEnabled(item) != FALSE) == enable) return;
     if (!enable && GetFocus() == item) {
         HWND next = GetNextDlgTabItem(dialog, item, FALSE);
         if (next && next != item) SetFocus(next);
@@ -107,7 +189,7 @@ void EnableDlgItem(HWND dialog, int itemId, bool enable) {
 }
 
 bool IsItemEnabled(HWND dialog, int itemId) {
-    HWND item = GetDlgItem(dialog, itemId);
+    HWND item = DialogItem(dialog, itemId);
     return item && IsWindowEnabled(item);
 }
 
@@ -177,7 +259,7 @@ void MoveListBoxSelectionDown(HWND dialog, int listId) {
 }
 
 bool IsItemReadOnly(HWND dialog, int itemId) {
-    HWND item = GetDlgItem(dialog, itemId);
+    HWND item = DialogItem(dialog, itemId);
     return item && (GetWindowLongPtrA(item, GWL_STYLE) & ES_READONLY) != 0;
 }
 

@@ -18,9 +18,25 @@ BOOL InsertMenuItemAt(HMENU menu, UINT_PTR commandId, bool isHostId, const char*
 int ComboFindItemData(HWND combo, int firstIndex, LPARAM data);
 // Makes the drop-down list wide enough for the text, or without one for the longest entry.
 void FitComboDropWidth(HWND combo, const char* text);
+// The two halves of it: the width the combo's list needs (measured once, it fits every combo that
+// lists the same entries), and setting it.
+int ComboDropWidth(HWND combo, const char* text);
+void SetComboDropWidth(HWND combo, int width);
 // A drop-down width for a text width: scroll bar, edges and 2 pixels added, at most two thirds of
 // the screen.
 int FitDropWidth(int width);
+
+// The dialog's item of that id, as GetDlgItem finds it. GetDlgItem asks the window server for the
+// dialog's children each time; a settings page looks its items up many times while the sheet opens,
+// so the item found is kept (for the last few dialogs) and reused while it is still that dialog's item
+// of that id.
+HWND DialogItem(HWND dialog, int itemId);
+// IsDlgButtonChecked, CheckDlgButton and SetDlgItemText over DialogItem.
+UINT DialogItemCheck(HWND dialog, int itemId);
+void SetDialogItemCheck(HWND dialog, int itemId, UINT state);
+void SetDialogItemText(HWND dialog, int itemId, const char* text);
+// CheckRadioButton over DialogItem (which walks every child of the dialog and each child's children).
+void CheckDialogRadio(HWND dialog, int firstId, int lastId, int checkId);
 
 // Moving the focus away first when the item being disabled has it.
 void EnableDlgItem(HWND dialog, int itemId, bool enable);

@@ -10,6 +10,7 @@
 #include "framework/host/resources.h"
 #include "framework/ui/host_list.h"
 #include "framework/ui/plugin_wnd.h"
+#include "framework/support/dialog_utils.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "platform/vazozu.h"
@@ -27,7 +28,7 @@ std::string GetWindowString(HWND window) {
     return text;
 }
 
-std::string GetDlgItemString(HWND window, int id) { return GetWindowString(GetDlgItem(window, id)); }
+std::string GetDlgItemString(HWND window, int id) { return GetWindowString(DialogItem(window, id)); }
 
 double GetDlgItemDouble(HWND window, int id) { return CVemoPluginModule::GetItemDouble(window, id); }
 
@@ -40,7 +41,7 @@ void SetWindowNumber(HWND window, double value, int precision, bool group) {
 }
 
 void SetDlgItemNumber(HWND window, int id, double value, int precision, bool group) {
-    SetWindowNumber(GetDlgItem(window, id), value, precision, group);
+    SetWindowNumber(DialogItem(window, id), value, precision, group);
 }
 
 namespace {
@@ -125,7 +126,7 @@ bool ItemHasValue(HWND item) {
 }  // namespace
 
 bool CheckRequiredItem(HWND dialog, int id, bool show, int labelId) {
-    HWND item = GetDlgItem(dialog, id);
+    HWND item = DialogItem(dialog, id);
     if (item && ItemHasValue(item)) return true;
     if (show) {
         const std::string format = LoadResString(IDS_FIELD_NOT_DEFINED);
