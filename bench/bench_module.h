@@ -80,4 +80,15 @@ inline std::unique_ptr<CVantrel_Module> StartOnNegotiatedClass(const char* bench
     return StartModule(benchmark, *ini);
 }
 
+// One marginal-calculation pass of the module over every client row the simulated terminal holds.
+inline void PassOverMarginClients(CVantrel_Module& module) {
+    module.OnStartMarginalCalculation();
+    int argument = 0;
+    for (const SimMarginClient& c : HostSim::Instance().Market().marginClients) {
+        module.OnCalculateMarginalRow(c.firm.c_str(), c.client.c_str(), c.currency.c_str(), c.tag.c_str(), c.limitKind,
+                                      argument++);
+    }
+    module.OnStopMarginalCalculation();
+}
+
 }  // namespace bench

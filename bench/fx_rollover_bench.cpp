@@ -85,13 +85,7 @@ int main(int argc, char** argv) {
         module.reset();
         module = bench::StartModule("fx_rollover_bench", ini);
         if (!module) return false;
-        module->OnStartMarginalCalculation();
-        int argument = 0;
-        for (const SimMarginClient& c : sim.Market().marginClients) {
-            module->OnCalculateMarginalRow(c.firm.c_str(), c.client.c_str(), c.currency.c_str(), c.tag.c_str(),
-                                           c.limitKind, argument++);
-        }
-        module->OnStopMarginalCalculation();
+        bench::PassOverMarginClients(*module);
         return true;
     };
     if (!start()) return 1;

@@ -141,13 +141,7 @@ int main(int argc, char** argv) {
     storage_testing::SetJournalPath(std::string(folder) + "position_rollover_bench_Vantrel.dat");
     auto module = bench::StartModule("position_rollover_bench", ini);
     if (!module) return 1;
-    module->OnStartMarginalCalculation();
-    int argument = 0;
-    for (const SimMarginClient& c : sim.Market().marginClients) {
-        module->OnCalculateMarginalRow(c.firm.c_str(), c.client.c_str(), c.currency.c_str(), c.tag.c_str(), c.limitKind,
-                                       argument++);
-    }
-    module->OnStopMarginalCalculation();
+    bench::PassOverMarginClients(*module);
     module->GetSettings()->SetRolloverClasses(0, {"RPEQ"});
 
     ROLLOVER_PARAMS params(0);
