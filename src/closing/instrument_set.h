@@ -195,6 +195,12 @@ using FIRM_CLASS_LISTS = std::vector<std::vector<std::string>>;
 // Holdings as CollectClientTable9Rows gives them; none for every instrument of the classes.
 INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* client,
                                   const std::map<int, HOLDING_ROW>* holdings);
+// The set of every instrument (BuildInstrumentSet with kInstrumentScopeAll), kept between its users
+// while what it is made of stays as it was: the host's classes and securities, the firms' class lists,
+// the list of currencies and the option-name setting are read again on every call and compared by a
+// digest, and any change makes the set anew. A hundred thousand instruments are built in a good part
+// of a second, read in a few milliseconds.
+std::shared_ptr<const INSTRUMENT_SET> GetSharedInstrumentSet();
 // Code -> base code of every futures and option entry (base-asset entries are not derivatives).
 std::map<std::string, std::string> BuildBaseAssetMap(const INSTRUMENT_SET& set);
 FIRM_CLASS_LISTS CollectFirmClassLists(const char* firm, const char* client);
