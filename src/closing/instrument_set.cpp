@@ -728,6 +728,70 @@ std::pair<INSTRUMENT_SET::iterator, bool> INSTRUMENT_SET::emplace(const CODE_VAL
     return {iterator(m_order.cbegin() + index), true};
 }
 
+ptrdiff_t INSTRUMENT_SET::Ordinal(const INSTRUMENT_ENTRY* entry) const {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(entry);
+    size_t base = 0;
+    for (const std::vector<value_type>& block : m_blocks) {
+        if (!block.empty()) {
+            const uintptr_t first = reinterpret_cast<uintptr_t>(&block.front().second);
+            const uintptr_t offset = address - first;
+            if (address >= first && offset % sizeof(value_type) == 0 && offset / sizeof(value_type) < block.size()) {
+                return static_cast<ptrdiff_t>(base + offset / sizeof(value_type));
+            }
+        }
+        base += block.capacity();
+    }
+    return -1;
+}
+
+size_t INSTRUMENT_SET::OrdinalCount() const {
+    size_t count = 0;
+    for (const std::vector<value_type>& block : m_blocks) count += block.capacity();
+    return count;
+}
+
+INSTRUMENT_MARKS::INSTRUMENT_MARKS(const INSTRUMENT_SET* set)
+    : m_set(set), m_flags(set ? set->OrdinalCount() : 0, 0) {}
+
+bool INSTRUMENT_MARKS::insert(const INSTRUMENT_ENTRY* entry) {
+    const ptrdiff_t ordinal = m_set ? m_set->Ordinal(entry) : -1;
+    bool added;
+    if (ordinal >= 0 && static_cast<size_t>(ordinal) < m_flags.size()) {
+        added = !m_flags[static_cast<size_t>(ordinal)];
+        m_flags[static_cast<size_t>(ordinal)] = 1;
+    } else {
+        added = m_others.insert(entry).second;
+    }
+    if (added) ++m_count;
+    return added;
+}
+
+size_t INSTRUMENT_MARKS::erase(const INSTRUMENT_ENTRY* entry) {
+    const ptrdiff_t ordinal = m_set ? m_set->Ordinal(entry) : -1;
+    size_t erased;
+    if (ordinal >= 0 && static_cast<size_t>(ordinal) < m_flags.size()) {
+        erased = m_flags[static_cast<size_t>(ordinal)];
+        m_flags[static_cast<size_t>(ordinal)] = 0;
+    } else {
+        erased = m_others.erase(entry);
+    }
+    m_count -= erased;
+    return erased;
+}
+
+size_t INSTRUMENT_MARKS::count(const INSTRUMENT_ENTRY* entry) const {
+    const ptrdiff_t ordinal = m_set ? m_set->Ordinal(entry) : -1;
+    if (ordinal >= 0 && static_cast<size_t>(ordinal) < m_flags.size()) return m_flags[static_cast<size_t>(ordinal)];
+    return m_others.count(entry);
+}
+
+void INSTRUMENT_MARKS::clear() {
+    if (m_count == 0) return;
+    std::fill(m_flags.begin(), m_flags.end(), 0);
+    m_others.clear();
+    m_count = 0;
+}
+
 std::map<std::string, std::string> BuildBaseAssetMap(const INSTRUMENT_SET& set) {
     std::map<std::string, std::string> map;
     for (const auto& item : set) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "closing/instrument_set.h"
@@ -229,6 +231,49 @@ TEST_F(InstrumentSet, TheSharedSetFollowsTheTerminalsInstruments) {
         EXPECT_EQ(Describe(*after), fresh()) << change.name;
         EXPECT_EQ(GetSharedInstrumentSet(), after) << change.name;
     }
+}
+
+// Marks find every entry of their set by its place, entries added to the set later too, and keep any
+// other entry apart.
+TEST_F(InstrumentSet, MarksOnEntries) {
+    market.AddClass("TQBR");
+    for (const char* code : {"SBER", "GAZP", "LKOH"}) market.AddSecurity("TQBR", code).row.type = 1;
+    INSTRUMENT_SET set = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr);
+    // Added entries go into blocks of their own once the first is full.
+    for (int i = 0; i < 40; ++i) {
+        const std::string code = "X" + std::to_string(i);
+        set.emplace(CODE_VALUE(code.c_str(), -1), INSTRUMENT_ENTRY(-1, 1, code.c_str(), "", false, nullptr));
+    }
+    std::vector<const INSTRUMENT_ENTRY*> entries;
+    std::set<ptrdiff_t> ordinals;
+    for (const auto& item : set) {
+        entries.push_back(&item.second);
+        const ptrdiff_t ordinal = set.Ordinal(&item.second);
+        EXPECT_GE(ordinal, 0) << item.first.Code;
+        EXPECT_LT(static_cast<size_t>(ordinal), set.OrdinalCount()) << item.first.Code;
+        ordinals.insert(ordinal);
+    }
+    EXPECT_EQ(ordinals.size(), entries.size());
+    const INSTRUMENT_ENTRY outside(-1, 1, "OUT", "", false, nullptr);
+    EXPECT_EQ(set.Ordinal(&outside), -1);
+    // The middle of an entry is no entry.
+    EXPECT_EQ(set.Ordinal(reinterpret_cast<const INSTRUMENT_ENTRY*>(reinterpret_cast<const char*>(entries[0]) + 8)),
+              -1);
+
+    INSTRUMENT_MARKS marks(&set);
+    for (size_t i = 0; i < entries.size(); i += 2) EXPECT_TRUE(marks.insert(entries[i]));
+    EXPECT_FALSE(marks.insert(entries[0]));
+    EXPECT_TRUE(marks.insert(&outside));
+    EXPECT_EQ(marks.size(), (entries.size() + 1) / 2 + 1);
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(marks.count(entries[i]), i % 2 ? 0u : 1u) << i;
+    EXPECT_EQ(marks.count(&outside), 1u);
+    EXPECT_EQ(marks.erase(entries[2]), 1u);
+    EXPECT_EQ(marks.erase(entries[2]), 0u);
+    EXPECT_EQ(marks.erase(&outside), 1u);
+    EXPECT_EQ(marks.size(), (entries.size() + 1) / 2 - 1);
+    marks.clear();
+    EXPECT_TRUE(marks.empty());
+    EXPECT_EQ(marks.count(entries[0]), 0u);
 }
 
 TEST_F(InstrumentSet, KeysAndUpperCaseCaches) {

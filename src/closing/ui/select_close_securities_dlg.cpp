@@ -91,7 +91,8 @@ CVantrel_SelectCloseSecuritiesDlg::CVantrel_SelectCloseSecuritiesDlg(const CLOSE
       m_params(params),
       m_list(list),
       m_onlyFixedList(onlyFixedList),
-      m_universe(GetSharedInstrumentSet()) {}
+      m_universe(GetSharedInstrumentSet()),
+      m_selectedSet(m_universe.get()) {}
 
 CVantrel_SelectCloseSecuritiesDlg::~CVantrel_SelectCloseSecuritiesDlg() {
     if (m_warningBrush) DeleteObject(m_warningBrush);
@@ -243,16 +244,16 @@ int CVantrel_SelectCloseSecuritiesDlg::ListFindText(void* context, const char* t
 
 void CVantrel_SelectCloseSecuritiesDlg::Select(const INSTRUMENT_ENTRY* entry) {
     CompactSelection();
-    if (m_selectedSet.insert(entry).second) m_selected.push_back(entry);
+    if (m_selectedSet.insert(entry)) m_selected.push_back(entry);
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::CompactSelection() {
     if (!m_selectionDirty) return;
-    std::set<const INSTRUMENT_ENTRY*> seen;
+    INSTRUMENT_MARKS seen(m_universe.get());
     std::vector<const INSTRUMENT_ENTRY*> kept;
     kept.reserve(m_selectedSet.size());
     for (const INSTRUMENT_ENTRY* entry : m_selected) {
-        if (m_selectedSet.count(entry) && seen.insert(entry).second) kept.push_back(entry);
+        if (m_selectedSet.count(entry) && seen.insert(entry)) kept.push_back(entry);
     }
     m_selected.swap(kept);
     m_selectionDirty = false;
@@ -495,6 +496,10 @@ int CVantrel_SelectCloseSecuritiesDlg::OnInitDialog(WPARAM wParam, LPARAM lParam
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::LoadControls() {
+    // Room for every instrument in the selection, taken by the system only as it fills: "Add all"
+    // then writes each record once instead of copying the lists as they grow.
+    m_selected.reserve(m_universe->size());
+    m_selectedItems.reserve(m_universe->size());
     if (m_list) LoadSelection(*m_list);
     const bool spot = StockAllowed() && CVantrel_Settings::GetSelCloseSecDlgShowSpot();
     const bool futures = DerivativesAllowed() && CVantrel_Settings::GetSelCloseSecDlgShowFut();

@@ -125,7 +125,7 @@ private:
     // The selection: records of the universe in list order, and the same records for the lookup. Records
     // leave the vector lazily, so that removing many items one by one stays linear.
     std::vector<const INSTRUMENT_ENTRY*> m_selected;
-    std::set<const INSTRUMENT_ENTRY*> m_selectedSet;
+    INSTRUMENT_MARKS m_selectedSet;
     bool m_selectionDirty = false;
     std::unique_ptr<TEXT_SEARCH_FILTER> m_availableFilter;
     std::unique_ptr<TEXT_SEARCH_FILTER> m_selectedFilter;
