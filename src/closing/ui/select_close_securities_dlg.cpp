@@ -308,13 +308,23 @@ void CVantrel_SelectCloseSecuritiesDlg::RebuildSelection() {
 
 namespace {
 
-// The sort key of an entry's display text, as a sorted list box orders it.
-std::string DisplayKey(const INSTRUMENT_ENTRY& entry, bool names) {
+// Appends the sort key of an entry's display text, as a sorted list box orders it.
+void AppendDisplayKey(std::string& keys, const INSTRUMENT_ENTRY& entry, bool names) {
     const std::string text = DisplayTextOf(entry, names);
     char key[256];
     const int size =
         LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), -1, key, sizeof key);
-    return size > 0 ? std::string(key, static_cast<size_t>(size)) : SortKey(text);  // a longer key, or the text
+    if (size > 0) {
+        keys.append(key, static_cast<size_t>(size));
+    } else {
+        keys += SortKey(text);  // a key longer than the buffer, or the text itself
+    }
+}
+
+std::string DisplayKey(const INSTRUMENT_ENTRY& entry, bool names) {
+    std::string key;
+    AppendDisplayKey(key, entry, names);
+    return key;
 }
 
 // Entries given in the order of their set's keys, put into the order of a sorted list box over their
@@ -333,7 +343,7 @@ void SortByDisplayText(std::vector<const INSTRUMENT_ENTRY*>& entries, bool names
     pool.reserve(entries.size() * 20);
     for (const INSTRUMENT_ENTRY* entry : entries) {
         const size_t offset = pool.size();
-        pool += DisplayKey(*entry, names);
+        AppendDisplayKey(pool, *entry, names);
         keyed.push_back(KEYED{static_cast<uint32_t>(offset), static_cast<uint32_t>(pool.size() - offset),
                               static_cast<uint32_t>(keyed.size())});
     }
