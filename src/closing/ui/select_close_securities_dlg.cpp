@@ -84,6 +84,17 @@ bool TextsMatch(const char* item, const char* text, bool exact) {
 
 }  // namespace
 
+namespace {
+
+// The available list's records of the last picker, emptied, for the next one: a hundred thousand of
+// them are memory that a picker would otherwise write for the first time on every opening.
+std::vector<const INSTRUMENT_ENTRY*>& SpareItems() {
+    static std::vector<const INSTRUMENT_ENTRY*> spare;
+    return spare;
+}
+
+}  // namespace
+
 CVantrel_SelectCloseSecuritiesDlg::CVantrel_SelectCloseSecuritiesDlg(const CLOSE_INSTRUMENT_PARAMS& params,
                                                                      std::vector<RULE_INSTRUMENT>* list,
                                                                      unsigned char* onlyFixedList)
@@ -92,10 +103,14 @@ CVantrel_SelectCloseSecuritiesDlg::CVantrel_SelectCloseSecuritiesDlg(const CLOSE
       m_list(list),
       m_onlyFixedList(onlyFixedList),
       m_universe(GetSharedInstrumentSet()),
-      m_selectedSet(m_universe.get()) {}
+      m_selectedSet(m_universe.get()) {
+    m_availableItems.swap(SpareItems());
+}
 
 CVantrel_SelectCloseSecuritiesDlg::~CVantrel_SelectCloseSecuritiesDlg() {
     if (m_warningBrush) DeleteObject(m_warningBrush);
+    m_availableItems.clear();
+    if (m_availableItems.capacity() > SpareItems().capacity()) m_availableItems.swap(SpareItems());
 }
 
 // ----- entries and lists
