@@ -95,19 +95,18 @@ void MarginalRolloverAlgorithm::BuildBalances(const char* tag, DONOR_POSITIONS& 
     }
     const CANDIDATES& candidates = built->second;
 
+    // Only what the OTC lenders hold in all counts here, not who they are.
     std::map<std::string, std::vector<LENDER_CLIENT>> offers;
     for (const auto& candidate : candidates) {
         if (Phase2Index(candidate.first) >= 0) offers[CodeOf(candidate.first.secCode)];
     }
-    if (!offers.empty()) CollectOtcLenders(offers);
+    std::map<std::string, int64_t> otcTotals;
+    if (!offers.empty()) CollectOtcOffers(offers, &otcTotals);
 
     for (const auto& candidate : candidates) {
         const std::string secCode = CodeOf(candidate.first.secCode);
-        int64_t otc = 0;
-        auto offered = offers.find(secCode);
-        if (offered != offers.end()) {
-            for (const LENDER_CLIENT& lender : offered->second) otc += lender.total;
-        }
+        auto offered = otcTotals.find(secCode);
+        const int64_t otc = offered == otcTotals.end() ? 0 : offered->second;
         if (accounts.empty()) {
             for (const CVantrel_DepoAsset& position : donorPositions) {
                 auto row = m_balances.find(secCode);
