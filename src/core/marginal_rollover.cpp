@@ -246,33 +246,47 @@ CVantrel_MarginRow4Correct* MarginalRolloverAlgorithm::FindClientRow(const FIRM_
 
 // A run looks up the same positions' indexes and the same securities' terms on every pass of its
 // lending loop; the terminal's answers do not change within the run, so each is asked once.
+MarginalRolloverAlgorithm::IndexKey::IndexKey(int phaseNumber, const CVantrel_DepoAsset& position)
+    : phase(phaseNumber) {
+    auto copy = [](char* to, const char* from) { memcpy(to, from, strnlen(from, kCodeSize)); };
+    copy(codes[0], position.firmCode);
+    copy(codes[2], position.tradeAccount);
+    copy(codes[3], position.secCode);
+    if (phase == 0) {
+        copy(codes[1], position.clientCode);
+        tag = position.GetTag();
+    }
+}
+
+size_t MarginalRolloverAlgorithm::IndexKeyHash::operator()(const IndexKey& key) const {
+    uint64_t hash = 1469598103934665603ull ^ static_cast<uint64_t>(key.phase);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key.codes);
+    for (size_t i = 0; i < sizeof key.codes; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    for (char c : key.tag) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(hash);
+}
+
 int MarginalRolloverAlgorithm::MainIndex(const CVantrel_DepoAsset& position) {
-    const std::string firm = CodeText(position.firmCode, sizeof position.firmCode);
-    const std::string client = CodeText(position.clientCode, sizeof position.clientCode);
-    const std::string sec = CodeText(position.secCode, sizeof position.secCode);
-    const std::string account = CodeText(position.tradeAccount, sizeof position.tradeAccount);
-    // Codes this short stay inside their strings: the key is made without the heap.
-    MainIndexKey key(firm, client, position.GetTag(), sec, account);
-    auto cached = m_mainIndexes.find(key);
-    if (cached != m_mainIndexes.end()) return cached->second;
+    // The key holds the codes in place: a look-up makes no strings of them.
+    IndexKey key(0, position);
+    auto cached = m_indexes.find(key);
+    if (cached != m_indexes.end()) return cached->second;
     CLASS_INFO cls;
     int classIndex = -1, secIndex = -1;
-    if (!FindClassForSecurity(firm.c_str(), client.c_str(), position.GetTag(), nullptr, sec.c_str(), account.c_str(),
+    if (!FindClassForSecurity(key.codes[0], key.codes[1], position.GetTag(), nullptr, key.codes[3], key.codes[2],
                               kClassSearchForTrading, cls, &classIndex, &secIndex)) {
         secIndex = -1;
     }
-    m_mainIndexes.emplace(std::move(key), secIndex);
+    m_indexes.emplace(std::move(key), secIndex);
     return secIndex;
 }
 
 int MarginalRolloverAlgorithm::PhaseIndex(int phase, const CVantrel_DepoAsset& position) {
-    PhaseIndexKey key(phase, CodeText(position.firmCode, sizeof position.firmCode),
-                      CodeText(position.tradeAccount, sizeof position.tradeAccount),
-                      CodeText(position.secCode, sizeof position.secCode));
-    auto cached = m_phaseIndexes.find(key);
-    if (cached != m_phaseIndexes.end()) return cached->second;
+    IndexKey key(phase, position);
+    auto cached = m_indexes.find(key);
+    if (cached != m_indexes.end()) return cached->second;
     const int index = FindSecurityIndexInClasses(position, phase == 1 ? phase1Classes : phase2Classes);
-    m_phaseIndexes.emplace(std::move(key), index);
+    m_indexes.emplace(std::move(key), index);
     return index;
 }
 

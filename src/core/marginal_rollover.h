@@ -10,10 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "core/move_order.h"
@@ -204,10 +206,21 @@ private:
     std::vector<std::string> m_uncoveredReports;
     std::string m_donorTag;
     // What the terminal answered once in this run: positions' main and phase indexes, securities' terms.
-    using MainIndexKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
-    using PhaseIndexKey = std::tuple<int, std::string, std::string, std::string>;
-    std::map<MainIndexKey, int> m_mainIndexes;
-    std::map<PhaseIndexKey, int> m_phaseIndexes;
+    // A position's key in them: its codes, each as its text within the field, zero-filled; a phase index
+    // is keyed without the client and tag, the main index with phase 0.
+    struct IndexKey {
+        int phase = 0;
+        char codes[4][kCodeSize + 1] = {};  // firm, client, account, security
+        std::string tag;
+        IndexKey(int phaseNumber, const CVantrel_DepoAsset& position);
+        bool operator==(const IndexKey& other) const {
+            return phase == other.phase && memcmp(codes, other.codes, sizeof codes) == 0 && tag == other.tag;
+        }
+    };
+    struct IndexKeyHash {
+        size_t operator()(const IndexKey& key) const;
+    };
+    std::unordered_map<IndexKey, int, IndexKeyHash> m_indexes;
     std::map<std::pair<int, int>, Terms> m_terms;
     // The positions of the client rows that may lend, by security, and how many rows they were read from.
     // What the terminal answers about a position (its indexes, the value of a unit, the lot) is read on

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/marginal_rollover.h"
 #include "core/marginal_rollover_shared.h"
@@ -328,10 +329,15 @@ void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::
     SECURITY_SUPPLY& item = security.item;
     std::vector<size_t>& rows = security.lenderRows;
     std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
+    // One lender's storage serves every changed row; the key is set where a lender joins the item.
+    std::optional<LENDER_CLIENT> made;
     for (size_t row : changed) {
+        if (!made) made.emplace(*m_clientRows[row]);
+        LENDER_CLIENT& lender = *made;
         auto at = std::lower_bound(rows.begin(), rows.end(), row);
         const auto place = at - rows.begin();
-        if (at != rows.end() && *at == row) {
+        const bool had = at != rows.end() && *at == row;
+        if (had) {
             const LENDER_CLIENT& old = item.clients[static_cast<size_t>(place)];
             const size_t group = m_lenderGroups[row];
             size_t count = old.positions.size();
@@ -346,25 +352,35 @@ void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::
                 }
             }
             item.total -= old.total;
-            item.clients.erase(item.clients.begin() + place);
-            rows.erase(at);
         }
         const size_t k = static_cast<size_t>(
             std::lower_bound(candidates.begin(), candidates.end(), row,
                              [](const LENDER_CANDIDATE& c, size_t r) { return c.row < r; }) -
             candidates.begin());
-        if (k == candidates.size() || candidates[k].row != row) continue;
-        const double debt = SupplyDebt(row, debts, debtsRead);
-        if (!DoubleLess(debt, 0)) {
-            OfferRow(security, k, debt, nullptr);
+        lender.positions.clear();
+        lender.total = 0;
+        if (k < candidates.size() && candidates[k].row == row) {
+            const double debt = SupplyDebt(row, debts, debtsRead);
+            OfferRow(security, k, debt, DoubleLess(debt, 0) ? &lender : nullptr);
+        }
+        if (lender.positions.empty()) {
+            if (had) {
+                item.clients.erase(item.clients.begin() + place);
+                rows.erase(at);
+            }
             continue;
         }
-        LENDER_CLIENT lender(*m_clientRows[row]);
-        OfferRow(security, k, debt, &lender);
-        if (lender.positions.empty()) continue;
         item.total += lender.total;
-        item.clients.insert(item.clients.begin() + place, std::move(lender));
-        rows.insert(rows.begin() + place, row);
+        if (had) {
+            // The lender keeps its place; only what it offers changes.
+            LENDER_CLIENT& kept = item.clients[static_cast<size_t>(place)];
+            kept.positions.swap(lender.positions);
+            kept.total = lender.total;
+        } else {
+            lender.key = *m_clientRows[row];
+            item.clients.insert(item.clients.begin() + place, lender);
+            rows.insert(rows.begin() + place, row);
+        }
     }
     changed.clear();
     SetSupplyItemIndexes(security);
