@@ -3,6 +3,7 @@
 // repo-template rates and the volumes of earlier rollover trades.
 #include "core/marginal_rollover.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -294,6 +295,18 @@ int MarginalRolloverAlgorithm::Phase1Index(const CVantrel_DepoAsset& position) {
 
 int MarginalRolloverAlgorithm::Phase2Index(const CVantrel_DepoAsset& position) { return PhaseIndex(2, position); }
 
+int MarginalRolloverAlgorithm::OrderKindOf(int secIndex) {
+    auto cached = m_orderKinds.find(secIndex);
+    if (cached != m_orderKinds.end()) return cached->second;
+    return m_orderKinds.emplace(secIndex, GetRolloverOrderKind(secIndex)).first->second;
+}
+
+int MarginalRolloverAlgorithm::ClassFlagsOf(int secIndex) {
+    auto cached = m_classFlags.find(secIndex);
+    if (cached != m_classFlags.end()) return cached->second;
+    return m_classFlags.emplace(secIndex, GetSecurityClassFlags(secIndex)).first->second;
+}
+
 const MarginalRolloverAlgorithm::Terms& MarginalRolloverAlgorithm::TermsOf(int mainIndex, int rolloverIndex) {
     const std::pair<int, int> key(mainIndex, rolloverIndex);
     auto cached = m_terms.find(key);
@@ -317,7 +330,7 @@ CVantrel_MoveOrder* MarginalRolloverAlgorithm::CreateClientOrder(int phase, cons
                                                                  int mainIndex, const char* donor,
                                                                  const char* partnerCode, const char* partnerName,
                                                                  bool sell) {
-    const int kind = GetRolloverOrderKind(rolloverIndex);
+    const int kind = OrderKindOf(rolloverIndex);
     auto* order = new CVantrel_MoveOrder(phase, kind, 1, side, 0, rolloverIndex, mainIndex);
     order->SetAccount(account);
     order->SetClientCode(clientCode);
@@ -336,7 +349,7 @@ CVantrel_MoveOrder* MarginalRolloverAlgorithm::CreateClientOrder(int phase, cons
     order->SetReference(matchref.c_str());
     order->SetRepoTerm(repoTerm);
     order->SetSettleCode(MakeSettleCode(kind, repoTerm).c_str());
-    order->SetComment(GetSecurityClassFlags(rolloverIndex), clientCode,
+    order->SetComment(ClassFlagsOf(rolloverIndex), clientCode,
                       (phase == 1 ? clientComment1 : clientComment2).c_str());
     order->SetRepo2Price(CalcRepoSecondPart(*order));
     return order;
@@ -383,24 +396,29 @@ void MergeInto(CVantrel_MoveOrder& target, CVantrel_MoveOrder& source) {
 void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
     // Orders of different exact terms never merge: each pair is compared only with the later pairs of
     // its own security, account, clients and term, in the order of the list. The rates are compared
-    // within the group, with their tolerance.
+    // within the group, with their tolerance. The groups come of one sort of the pairs' keys, each group
+    // in the order of the list.
     using TermsKey = std::tuple<int, int, std::string, std::string, std::string, std::string, std::string, uint16_t>;
-    std::map<TermsKey, std::vector<size_t>> groups;
+    std::vector<std::pair<TermsKey, size_t>> keyed;
+    keyed.reserve(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
         CVantrel_MoveOrder* order = pairs[i].client;
         if (!order) continue;
-        groups[TermsKey(order->GetTransKind(), order->GetSecurityIndex(), order->GetAccount(), order->GetFirmCode(),
-                        order->GetClientCode(), order->GetPartnerCode(), order->GetDonorCode(),
-                        static_cast<uint16_t>(order->GetRepoTerm()))]
-            .push_back(i);
+        keyed.emplace_back(TermsKey(order->GetTransKind(), order->GetSecurityIndex(), order->GetAccount(),
+                                    order->GetFirmCode(), order->GetClientCode(), order->GetPartnerCode(),
+                                    order->GetDonorCode(), static_cast<uint16_t>(order->GetRepoTerm())),
+                           i);
     }
-    for (const auto& group : groups) {
-        const std::vector<size_t>& members = group.second;
-        for (size_t a = 0; a < members.size(); ++a) {
-            ROLLOVER_ORDER_PAIR& first = pairs[members[a]];
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t start = 0; start < keyed.size();) {
+        size_t end = start + 1;
+        while (end < keyed.size() && keyed[end].first == keyed[start].first) ++end;
+        for (size_t a = start; a < end; ++a) {
+            ROLLOVER_ORDER_PAIR& first = pairs[keyed[a].second];
             if (!first.client->IsValid()) continue;
-            for (size_t b = a + 1; b < members.size(); ++b) {
-                ROLLOVER_ORDER_PAIR& later = pairs[members[b]];
+            for (size_t b = a + 1; b < end; ++b) {
+                ROLLOVER_ORDER_PAIR& later = pairs[keyed[b].second];
                 if (!later.client->IsValid() || !SameTerms(*first.client, *later.client)) continue;
                 MergeInto(*first.client, *later.client);
                 if (first.donor && later.donor) MergeInto(*first.donor, *later.donor);
@@ -408,6 +426,7 @@ void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
                 if (later.donor) later.donor->SetValid(false);
             }
         }
+        start = end;
     }
     ROLLOVER_ORDER_PAIRS kept;
     kept.reserve(pairs.size());

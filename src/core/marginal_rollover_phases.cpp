@@ -129,7 +129,7 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
         const std::string account =
             CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
         auto* mirror = new CVantrel_MoveOrder(*order);
-        MakeDonorOrder(1, *mirror, GetSecurityClassFlags(phase1), donorCode.c_str(), account.c_str());
+        MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1), donorCode.c_str(), account.c_str());
         mirror->SetRepo2Price(order->GetRepo2Price());
         if (donorPosition) ChangeBalance(*donorPosition, -static_cast<double>(quantity));
         pairs.push_back({order, mirror});
@@ -470,7 +470,7 @@ bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& dono
     if (volumes) (*volumes)[FIRM_CLIENT(row.GetFirmCode(), row.GetClientCode())] += orderVolume;
     const std::string account = CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
     auto* mirror = new CVantrel_MoveOrder(*order);
-    MakeDonorOrder(1, *mirror, GetSecurityClassFlags(phase1Index), donorCode.c_str(), account.c_str());
+    MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1Index), donorCode.c_str(), account.c_str());
     mirror->SetRepo2Price(order->GetRepo2Price());
     m_pairs.push_back({order, mirror});
     donorAccountFound = account;
@@ -793,7 +793,7 @@ void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offe
                     order->CalcVolume(true);
             }
             auto* mirror = new CVantrel_MoveOrder(*order);
-            MakeDonorOrder(2, *mirror, GetSecurityClassFlags(phase2), CodeOf(donorPosition.clientCode).c_str(),
+            MakeDonorOrder(2, *mirror, ClassFlagsOf(phase2), CodeOf(donorPosition.clientCode).c_str(),
                            CodeOf(donorPosition.tradeAccount).c_str());
             mirror->SetRepo2Price(order->GetRepo2Price());
             pairs.push_back({order, mirror});

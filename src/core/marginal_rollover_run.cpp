@@ -379,7 +379,7 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
         for (MOVE_ORDER_PAIR& built : list) {
             auto* order = new CVantrel_MoveOrder(built.first);
             auto* mirror = new CVantrel_MoveOrder(built.followUp);
-            const int flags = GetSecurityClassFlags(order->GetSecurityIndex());
+            const int flags = ClassFlagsOf(order->GetSecurityIndex());
             const std::string client = order->GetClientCode();
             const double rate = GetRepoRate(client.c_str(), 0);
             order->SetRepoRate(rate);
