@@ -399,26 +399,26 @@ void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
     // within the group, with their tolerance. The groups come of one sort of the pairs' keys, each group
     // in the order of the list.
     using TermsKey = std::tuple<int, int, std::string, std::string, std::string, std::string, std::string, uint16_t>;
-    std::vector<std::pair<TermsKey, size_t>> keyed;
-    keyed.reserve(pairs.size());
+    std::vector<TermsKey> keys(pairs.size());
+    std::vector<size_t> order;
+    order.reserve(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
-        CVantrel_MoveOrder* order = pairs[i].client;
-        if (!order) continue;
-        keyed.emplace_back(TermsKey(order->GetTransKind(), order->GetSecurityIndex(), order->GetAccount(),
-                                    order->GetFirmCode(), order->GetClientCode(), order->GetPartnerCode(),
-                                    order->GetDonorCode(), static_cast<uint16_t>(order->GetRepoTerm())),
-                           i);
+        CVantrel_MoveOrder* client = pairs[i].client;
+        if (!client) continue;
+        keys[i] = TermsKey(client->GetTransKind(), client->GetSecurityIndex(), client->GetAccount(),
+                           client->GetFirmCode(), client->GetClientCode(), client->GetPartnerCode(),
+                           client->GetDonorCode(), static_cast<uint16_t>(client->GetRepoTerm()));
+        order.push_back(i);
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t start = 0; start < keyed.size();) {
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    for (size_t start = 0; start < order.size();) {
         size_t end = start + 1;
-        while (end < keyed.size() && keyed[end].first == keyed[start].first) ++end;
+        while (end < order.size() && keys[order[end]] == keys[order[start]]) ++end;
         for (size_t a = start; a < end; ++a) {
-            ROLLOVER_ORDER_PAIR& first = pairs[keyed[a].second];
+            ROLLOVER_ORDER_PAIR& first = pairs[order[a]];
             if (!first.client->IsValid()) continue;
             for (size_t b = a + 1; b < end; ++b) {
-                ROLLOVER_ORDER_PAIR& later = pairs[keyed[b].second];
+                ROLLOVER_ORDER_PAIR& later = pairs[order[b]];
                 if (!later.client->IsValid() || !SameTerms(*first.client, *later.client)) continue;
                 MergeInto(*first.client, *later.client);
                 if (first.donor && later.donor) MergeInto(*first.donor, *later.donor);

@@ -633,8 +633,11 @@ void MarginalRolloverAlgorithm::ApplyOrderToRow(CVantrel_MarginRow4Correct& row,
     const int secIndex = order.GetSecurityIndex();
     const int lot = secIndex >= 0 ? GetLotSize(secIndex) : 1;
     const double units = ScaledToDouble(order.GetQuantity()) * lot;
+    auto same = [](const char* field, const std::string& code) {
+        return strnlen(field, kCodeSize) == code.size() && memcmp(field, code.data(), code.size()) == 0;
+    };
     for (const CVantrel_DepoAsset& item : *positions) {
-        if (CodeOf(item.secCode) == secCode && CodeOf(item.tradeAccount) == account) {
+        if (same(item.secCode, secCode) && same(item.tradeAccount, account)) {
             ChangeBalance(Mutable(item), sell ? -units : units);
             break;
         }
