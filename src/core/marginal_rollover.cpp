@@ -307,6 +307,12 @@ int MarginalRolloverAlgorithm::ClassFlagsOf(int secIndex) {
     return m_classFlags.emplace(secIndex, GetSecurityClassFlags(secIndex)).first->second;
 }
 
+int MarginalRolloverAlgorithm::LotSizeOf(int secIndex) {
+    auto cached = m_lotSizes.find(secIndex);
+    if (cached != m_lotSizes.end()) return cached->second;
+    return m_lotSizes.emplace(secIndex, GetLotSize(secIndex)).first->second;
+}
+
 const MarginalRolloverAlgorithm::Terms& MarginalRolloverAlgorithm::TermsOf(int mainIndex, int rolloverIndex) {
     const std::pair<int, int> key(mainIndex, rolloverIndex);
     auto cached = m_terms.find(key);

@@ -221,10 +221,11 @@ private:
         size_t operator()(const IndexKey& key) const;
     };
     std::unordered_map<IndexKey, int, IndexKeyHash> m_indexes;
-    // A security's order kind and class flags, asked once per security.
+    // A security's order kind, class flags and lot size, asked once per security.
     int OrderKindOf(int secIndex);
     int ClassFlagsOf(int secIndex);
-    std::unordered_map<int, int> m_orderKinds, m_classFlags;
+    int LotSizeOf(int secIndex);
+    std::unordered_map<int, int> m_orderKinds, m_classFlags, m_lotSizes;
     std::map<std::pair<int, int>, Terms> m_terms;
     // The positions of the client rows that may lend, by security, and how many rows they were read from.
     // What the terminal answers about a position (its indexes, the value of a unit, the lot) is read on

@@ -110,7 +110,7 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
         const int64_t shortQty = WholeUnits(std::fabs(held));
         const int main = MainIndex(position);
         const int phase1 = main >= 0 ? Phase1Index(position) : -1;
-        const int lot = phase1 >= 0 ? GetLotSize(phase1) : 0;
+        const int lot = phase1 >= 0 ? LotSizeOf(phase1) : 0;
         const double price = lot > 0 ? GetRepoPrice(main, phase1) : 0;
         if (main < 0 || phase1 < 0 || lot <= 0 || DoubleEqual(price, 0)) {
             // Left without an order: the user must see it, the settlement would fail otherwise.
@@ -282,7 +282,7 @@ size_t MarginalRolloverAlgorithm::OfferRow(LENDER_SECURITY& security, size_t k, 
             candidate.mainIndex = MainIndex(position);
             candidate.phase1Index = Phase1Index(position);
             candidate.unitValue = GetUnitValue(candidate.mainIndex, candidate.phase1Index);
-            candidate.lot = candidate.phase1Index >= 0 ? GetLotSize(candidate.phase1Index) : 0;
+            candidate.lot = candidate.phase1Index >= 0 ? LotSizeOf(candidate.phase1Index) : 0;
             candidate.resolved = true;
         }
         const int phase1 = candidate.phase1Index;
@@ -458,7 +458,7 @@ bool MarginalRolloverAlgorithm::DebtChangesItem(const LENDER_SECURITY& security,
 bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& donor, CVantrel_MarginRow4Correct& row,
                                                 CVantrel_DepoAsset& position, int mainIndex, int phase1Index,
                                                 int64_t n, PREVIOUS_VOLUMES* volumes, double* volume) {
-    const int lot = GetLotSize(phase1Index);
+    const int lot = LotSizeOf(phase1Index);
     const double price = GetRepoPrice(mainIndex, phase1Index);
     if (lot <= 0 || DoubleEqual(price, 0) || n <= 0) return false;
     CVantrel_DepoAsset* donorPosition = DonorPositionFor(donor, position);
@@ -515,7 +515,7 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
             const int phase1 = Phase1Index(position);
             if (main < 0 || phase1 < 0) continue;
             const double price = GetRepoPrice(main, phase1);
-            const int lot = GetLotSize(phase1);
+            const int lot = LotSizeOf(phase1);
             if (DoubleEqual(price, 0) || lot <= 0) {
                 ReportUncovered(position, offered.rounded);
                 continue;
@@ -587,7 +587,7 @@ void MarginalRolloverAlgorithm::MatchFirstSecurity(CVantrel_MarginRow4Correct& d
         if (main < 0 || phase1 < 0 || !money) continue;
         const double debt = money->Position();
         const double price = GetRepoPrice(main, phase1);
-        const int lot = GetLotSize(phase1);
+        const int lot = LotSizeOf(phase1);
         if (DoubleEqual(price, 0) || lot <= 0) {
             ReportUncovered(head, lender.positions.front().rounded);
             continue;
@@ -631,7 +631,7 @@ void MarginalRolloverAlgorithm::ApplyOrderToRow(CVantrel_MarginRow4Correct& row,
     const std::string secCode = order.GetSecurityCode();
     const std::string account = order.GetAccount();
     const int secIndex = order.GetSecurityIndex();
-    const int lot = secIndex >= 0 ? GetLotSize(secIndex) : 1;
+    const int lot = secIndex >= 0 ? LotSizeOf(secIndex) : 1;
     const double units = ScaledToDouble(order.GetQuantity()) * lot;
     auto same = [](const char* field, const std::string& code) {
         return strnlen(field, kCodeSize) == code.size() && memcmp(field, code.data(), code.size()) == 0;
@@ -732,7 +732,7 @@ void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vect
                 }
                 if (DoubleEqualPrec(held, 0, 8)) continue;
                 const int phase2 = Phase2Index(position);
-                const int lot = phase2 >= 0 ? GetLotSize(phase2) : 0;
+                const int lot = phase2 >= 0 ? LotSizeOf(phase2) : 0;
                 if (phase2 < 0 || lot <= 0) continue;
                 const int64_t rounded = RoundQtyToLot(WholeUnits(held), lot, false);
                 if (minimum) {
@@ -769,7 +769,7 @@ void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offe
             const int main = MainIndex(position);
             const int phase2 = Phase2Index(position);
             if (main < 0 || phase2 < 0) continue;
-            const int lot = GetLotSize(phase2);
+            const int lot = LotSizeOf(phase2);
             if (lot <= 0) continue;
             int64_t n = offered.rounded;
             if (done + n >= need) {

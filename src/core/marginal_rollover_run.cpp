@@ -315,7 +315,7 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
         if (CFrontClient::IsFirmQtyInLots(row->GetFirmCode()) && copy->second.GetDepoAssets()) {
             for (const CVantrel_DepoAsset& position : *copy->second.GetDepoAssets()) {
                 const int main = MainIndex(position);
-                const int lot = main >= 0 ? GetLotSize(main) : 0;
+                const int lot = main >= 0 ? LotSizeOf(main) : 0;
                 if (lot <= 0) continue;
                 CVantrel_DepoAsset& asset = Mutable(position);
                 for (double& value : asset.values) value /= lot;
