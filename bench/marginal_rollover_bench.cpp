@@ -2,19 +2,28 @@
 // order pairs and balance rows, over clients with twenty positions each in the securities the donor
 // must deliver, against a host security table padded with rows of other classes. The first run of a
 // partner firm and donor builds the balances' candidate positions over the whole security table; a
-// second run reuses them. Reports each run's CPU time, the median and spread of five runs.
+// second run reuses them. Reports each run's CPU time, the median and spread of five runs, and the
+// simulated terminal's share of a second run.
 //
-//   marginal_rollover_bench.exe [CLIENTS] [SECURITY-ROWS]   (default 5000 and 20000)
+//   marginal_rollover_bench.exe [CLIENTS] [SECURITY-ROWS] [--dump FILE]   (default 5000 and 20000)
+//
+// With --dump the order pairs, balance rows and uncovered shorts of a first and a second run and the
+// terminal's messages are written to FILE, one line each, so that two builds can be compared for the
+// same output.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_module.h"
 #include "bench_support.h"
+#include "host_clock.h"
+#include "rollover_dump.h"
 #include "core/marginal_rollover.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
@@ -80,13 +89,40 @@ void BuildMarket(HostMarket& market, int clients, int securityRows) {
     }
 }
 
+void DumpRun(FILE* file, const char* run, MarginalRolloverAlgorithm& algorithm, const std::string& message) {
+    fprintf(file, "%s: %zu pairs, message |%s|\n", run, algorithm.GetOrderPairs().size(), message.c_str());
+    for (const ROLLOVER_ORDER_PAIR& pair : algorithm.GetOrderPairs()) {
+        fprintf(file, " pair\n");
+        for (const CVantrel_MoveOrder* order : {pair.client, pair.donor}) {
+            if (order) bench::DumpOrder(file, *order);
+            else fprintf(file, "  none\n");
+        }
+    }
+    for (const auto& entry : algorithm.GetBalances()) {
+        const MARGINAL_ROLLOVER_BALANCE& b = *entry.second;
+        fprintf(file, " balance %s|%d|%s|%s|%lld %lld %lld %lld %lld %lld %lld %lld\n", entry.first.c_str(), b.type,
+                b.sec_code.c_str(), b.trdaccid.c_str(), static_cast<long long>(b.long_sum),
+                static_cast<long long>(b.short_sum), static_cast<long long>(b.marginal_balance),
+                static_cast<long long>(b.cur_balance), static_cast<long long>(b.planned_balance),
+                static_cast<long long>(b.otc_orders), static_cast<long long>(b.otc_positions),
+                static_cast<long long>(b.otc_planned_balance));
+    }
+    for (const std::string& text : algorithm.GetUncoveredReports()) fprintf(file, " uncovered %s\n", text.c_str());
+    bench::DumpHostMessages(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int clients = argc > 1 ? atoi(argv[1]) : 5000;
-    const int securityRows = argc > 2 ? atoi(argv[2]) : 20000;
+    int clients = 5000, securityRows = 20000, sizes = 0;
+    const char* dumpPath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dumpPath = argv[++i];
+        else if (sizes++ == 0) clients = atoi(argv[i]);
+        else securityRows = atoi(argv[i]);
+    }
     if (clients <= 0 || securityRows <= 0) {
-        fprintf(stderr, "usage: marginal_rollover_bench [CLIENTS] [SECURITY-ROWS]\n");
+        fprintf(stderr, "usage: marginal_rollover_bench [CLIENTS] [SECURITY-ROWS] [--dump FILE]\n");
         return 2;
     }
     HostSim& sim = HostSim::Instance();
@@ -94,6 +130,8 @@ int main(int argc, char** argv) {
     sim.SetRecording(false);
     sim.SetTradeDate(20240311);
     BuildMarket(sim.Market(), clients, securityRows);
+    // Every entry the module may call is timed while the clock is on: the terminal's share of a run.
+    bench::TimeHostEntries(sim.Functions());
     char folder[MAX_PATH] = {};
     GetTempPathA(sizeof folder, folder);
     const std::string ini = std::string(folder) + "marginal_rollover_bench.ini";
@@ -108,6 +146,8 @@ int main(int argc, char** argv) {
     const std::set<FIRM_CLIENT_TAG> everyone;
 
     size_t pairs = 0, balanceRows = 0, phase2 = 0;
+    FILE* dump = nullptr;
+    const char* dumpRun = "";
     auto run = [&] {
         MarginalRolloverAlgorithm algorithm(&everyone);
         algorithm.partnerFirmCode = kFirm;
@@ -131,12 +171,42 @@ int main(int argc, char** argv) {
             if (pair.client && pair.client->GetRolloverKind() == 2) ++phase2;
         }
         balanceRows = algorithm.GetBalances().size();
+        if (dump) DumpRun(dump, dumpRun, algorithm, message);
         for (auto& row : algorithm.GetBalances()) delete row.second;
         algorithm.GetBalances().clear();
     };
+    if (dumpPath) {
+        dump = fopen(dumpPath, "w");
+        if (!dump) {
+            fprintf(stderr, "marginal_rollover_bench: cannot write %s\n", dumpPath);
+            return 1;
+        }
+        MarginalRolloverAlgorithm::ForgetBalanceCandidates();
+        dumpRun = "first run";
+        run();
+        dumpRun = "second run";
+        run();
+        fclose(dump);
+        dump = nullptr;
+    }
     const bench::Sample first =
         bench::PerOperation(bench::kRuns, 1, [] { MarginalRolloverAlgorithm::ForgetBalanceCandidates(); }, run);
     const bench::Sample second = bench::PerOperation(bench::kRuns, 3, [] {}, run);
+
+    // The terminal's share of a second run: the time inside its entries (less the clock's own readings)
+    // of the run's wall time less those readings.
+    std::vector<double> shares;
+    bench::HostTime().on = true;
+    for (int r = 0; r < bench::kRuns; ++r) {
+        bench::HostTime().Clear();
+        const double start = bench::WallSeconds();
+        run();
+        const double readings = static_cast<double>(bench::HostTime().calls) * bench::ReadingSeconds();
+        const double wall = std::max(bench::WallSeconds() - start - readings, 1e-9);
+        shares.push_back(std::min(1.0, bench::HostTime().Seconds() / wall));
+    }
+    bench::HostTime().on = false;
+    const bench::HostClock calls = bench::HostTime();
 
     const char* name = "marginal_rollover";
     // Every short position of the clients one in ten is covered (one pair each), and phase 2 covers what
@@ -151,6 +221,20 @@ int main(int argc, char** argv) {
     const std::string size = std::to_string(clients) + " clients, " + std::to_string(securityRows) + " security rows";
     bench::Timed(name, "first run (candidates built), " + size, first, 1e3, "ms", 2000);
     bench::Timed(name, "second run, " + size, second, 1e3, "ms", 500);
+    bench::Shown(name, "second run: the terminal's share (%)", bench::Summarize(shares), 100, "%");
+    // The terminal's entries a second run calls, most used first: where its share goes.
+    std::vector<std::pair<double, int>> byTime;
+    for (int e = 1; e <= kHostEntryCount; ++e) {
+        if (calls.entryCalls[e]) byTime.emplace_back(calls.entrySeconds[e], e);
+    }
+    std::sort(byTime.rbegin(), byTime.rend());
+    printf("second run: %lld entry calls, most used:", static_cast<long long>(calls.calls));
+    for (size_t i = 0; i < byTime.size() && i < 8; ++i) {
+        const int e = byTime[i].second;
+        printf(" %s %lld (%.1f ms);", bench::HostEntryName(e), static_cast<long long>(calls.entryCalls[e]),
+               calls.entrySeconds[e] * 1e3);
+    }
+    printf("\n");
     module.reset();
     DeleteFileA(ini.c_str());
     return bench::Failed() ? 1 : 0;

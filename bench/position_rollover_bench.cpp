@@ -20,6 +20,7 @@
 #include "bench_module.h"
 #include "bench_support.h"
 #include "host_clock.h"
+#include "rollover_dump.h"
 #include "core/position_rollover/position_rollover.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
@@ -77,41 +78,17 @@ void BuildMarket(HostMarket& market, int clients) {
     }
 }
 
-// One line per order of a run's result: what the order would send and what the module keeps of it.
-void DumpOrder(FILE* file, const CVantrel_MoveOrder& order) {
-    fprintf(file, "  %d %d %d %d %d %d|%s|%s|%s|%s|%s|%s|%d|%.10g|%.10g|%.10g|%.10g|%d|%.10g|%s|%d|", order.GetRolloverKind(),
-            order.GetTransKind(), order.GetPriceMode(), order.GetStage(), order.GetSettleDayIndex(),
-            order.GetSecondSecurityIndex(), order.GetFirmCode().c_str(), order.GetClientCode().c_str(),
-            order.GetAccount().c_str(), order.GetReference().c_str(), order.GetSettleCode().c_str(), order.GetDonorCode(),
-            order.GetSecurityIndex(), order.GetPrice(), order.GetRepo2Price(), order.GetRepoRate(), order.GetDiscount(),
-            order.IsDiscountGiven() ? 1 : 0, order.GetCommission(), order.GetPartnerName(), order.GetRepoTerm());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&order.Record());
-    for (size_t i = 0; i < sizeof order.Record(); ++i) fprintf(file, "%02x", bytes[i]);
-    fputc('\n', file);
-}
-
 void DumpResult(FILE* file, const char* run, const ROLLOVER_RESULT& result) {
     fprintf(file, "%s: %zu groups\n", run, result.size());
     for (const auto& group : result) {
         fprintf(file, " group of %zu\n", group.size());
         for (const MOVE_ORDER_PAIR& pair : group) {
             fprintf(file, " pair %d %.10g %d\n", pair.flag, pair.amount, pair.value);
-            DumpOrder(file, pair.first);
-            DumpOrder(file, pair.followUp);
+            bench::DumpOrder(file, pair.first);
+            bench::DumpOrder(file, pair.followUp);
         }
     }
-    // The messages and boxes since the last run written.
-    static size_t lines = 0, boxes = 0;
-    const HostSim& sim = HostSim::Instance();
-    for (; lines < sim.MessageWindow().size(); ++lines) {
-        const HostMessageLine& line = sim.MessageWindow()[lines];
-        fprintf(file, " message %d %d|%s|%s|%s\n", line.kind, line.flag, line.source.c_str(), line.label.c_str(),
-                line.text.c_str());
-    }
-    for (; boxes < sim.MessageBoxes().size(); ++boxes) {
-        const HostMessageBoxCall& box = sim.MessageBoxes()[boxes];
-        fprintf(file, " box %u|%s|%s\n", box.flags, box.caption.c_str(), box.text.c_str());
-    }
+    bench::DumpHostMessages(file);
 }
 
 }  // namespace

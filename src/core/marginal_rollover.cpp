@@ -3,6 +3,7 @@
 // repo-template rates and the volumes of earlier rollover trades.
 #include "core/marginal_rollover.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -246,39 +247,71 @@ CVantrel_MarginRow4Correct* MarginalRolloverAlgorithm::FindClientRow(const FIRM_
 
 // A run looks up the same positions' indexes and the same securities' terms on every pass of its
 // lending loop; the terminal's answers do not change within the run, so each is asked once.
+MarginalRolloverAlgorithm::IndexKey::IndexKey(int phaseNumber, const CVantrel_DepoAsset& position)
+    : phase(phaseNumber) {
+    auto copy = [](char* to, const char* from) { memcpy(to, from, strnlen(from, kCodeSize)); };
+    copy(codes[0], position.firmCode);
+    copy(codes[2], position.tradeAccount);
+    copy(codes[3], position.secCode);
+    if (phase == 0) {
+        copy(codes[1], position.clientCode);
+        tag = position.GetTag();
+    }
+}
+
+size_t MarginalRolloverAlgorithm::IndexKeyHash::operator()(const IndexKey& key) const {
+    uint64_t hash = 1469598103934665603ull ^ static_cast<uint64_t>(key.phase);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key.codes);
+    for (size_t i = 0; i < sizeof key.codes; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    for (char c : key.tag) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(hash);
+}
+
 int MarginalRolloverAlgorithm::MainIndex(const CVantrel_DepoAsset& position) {
-    const std::string firm = CodeText(position.firmCode, sizeof position.firmCode);
-    const std::string client = CodeText(position.clientCode, sizeof position.clientCode);
-    const std::string sec = CodeText(position.secCode, sizeof position.secCode);
-    const std::string account = CodeText(position.tradeAccount, sizeof position.tradeAccount);
-    // Codes this short stay inside their strings: the key is made without the heap.
-    MainIndexKey key(firm, client, position.GetTag(), sec, account);
-    auto cached = m_mainIndexes.find(key);
-    if (cached != m_mainIndexes.end()) return cached->second;
+    // The key holds the codes in place: a look-up makes no strings of them.
+    IndexKey key(0, position);
+    auto cached = m_indexes.find(key);
+    if (cached != m_indexes.end()) return cached->second;
     CLASS_INFO cls;
     int classIndex = -1, secIndex = -1;
-    if (!FindClassForSecurity(firm.c_str(), client.c_str(), position.GetTag(), nullptr, sec.c_str(), account.c_str(),
+    if (!FindClassForSecurity(key.codes[0], key.codes[1], position.GetTag(), nullptr, key.codes[3], key.codes[2],
                               kClassSearchForTrading, cls, &classIndex, &secIndex)) {
         secIndex = -1;
     }
-    m_mainIndexes.emplace(std::move(key), secIndex);
+    m_indexes.emplace(std::move(key), secIndex);
     return secIndex;
 }
 
 int MarginalRolloverAlgorithm::PhaseIndex(int phase, const CVantrel_DepoAsset& position) {
-    PhaseIndexKey key(phase, CodeText(position.firmCode, sizeof position.firmCode),
-                      CodeText(position.tradeAccount, sizeof position.tradeAccount),
-                      CodeText(position.secCode, sizeof position.secCode));
-    auto cached = m_phaseIndexes.find(key);
-    if (cached != m_phaseIndexes.end()) return cached->second;
+    IndexKey key(phase, position);
+    auto cached = m_indexes.find(key);
+    if (cached != m_indexes.end()) return cached->second;
     const int index = FindSecurityIndexInClasses(position, phase == 1 ? phase1Classes : phase2Classes);
-    m_phaseIndexes.emplace(std::move(key), index);
+    m_indexes.emplace(std::move(key), index);
     return index;
 }
 
 int MarginalRolloverAlgorithm::Phase1Index(const CVantrel_DepoAsset& position) { return PhaseIndex(1, position); }
 
 int MarginalRolloverAlgorithm::Phase2Index(const CVantrel_DepoAsset& position) { return PhaseIndex(2, position); }
+
+int MarginalRolloverAlgorithm::OrderKindOf(int secIndex) {
+    auto cached = m_orderKinds.find(secIndex);
+    if (cached != m_orderKinds.end()) return cached->second;
+    return m_orderKinds.emplace(secIndex, GetRolloverOrderKind(secIndex)).first->second;
+}
+
+int MarginalRolloverAlgorithm::ClassFlagsOf(int secIndex) {
+    auto cached = m_classFlags.find(secIndex);
+    if (cached != m_classFlags.end()) return cached->second;
+    return m_classFlags.emplace(secIndex, GetSecurityClassFlags(secIndex)).first->second;
+}
+
+int MarginalRolloverAlgorithm::LotSizeOf(int secIndex) {
+    auto cached = m_lotSizes.find(secIndex);
+    if (cached != m_lotSizes.end()) return cached->second;
+    return m_lotSizes.emplace(secIndex, GetLotSize(secIndex)).first->second;
+}
 
 const MarginalRolloverAlgorithm::Terms& MarginalRolloverAlgorithm::TermsOf(int mainIndex, int rolloverIndex) {
     const std::pair<int, int> key(mainIndex, rolloverIndex);
@@ -303,7 +336,7 @@ CVantrel_MoveOrder* MarginalRolloverAlgorithm::CreateClientOrder(int phase, cons
                                                                  int mainIndex, const char* donor,
                                                                  const char* partnerCode, const char* partnerName,
                                                                  bool sell) {
-    const int kind = GetRolloverOrderKind(rolloverIndex);
+    const int kind = OrderKindOf(rolloverIndex);
     auto* order = new CVantrel_MoveOrder(phase, kind, 1, side, 0, rolloverIndex, mainIndex);
     order->SetAccount(account);
     order->SetClientCode(clientCode);
@@ -322,7 +355,7 @@ CVantrel_MoveOrder* MarginalRolloverAlgorithm::CreateClientOrder(int phase, cons
     order->SetReference(matchref.c_str());
     order->SetRepoTerm(repoTerm);
     order->SetSettleCode(MakeSettleCode(kind, repoTerm).c_str());
-    order->SetComment(GetSecurityClassFlags(rolloverIndex), clientCode,
+    order->SetComment(ClassFlagsOf(rolloverIndex), clientCode,
                       (phase == 1 ? clientComment1 : clientComment2).c_str());
     order->SetRepo2Price(CalcRepoSecondPart(*order));
     return order;
@@ -369,24 +402,29 @@ void MergeInto(CVantrel_MoveOrder& target, CVantrel_MoveOrder& source) {
 void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
     // Orders of different exact terms never merge: each pair is compared only with the later pairs of
     // its own security, account, clients and term, in the order of the list. The rates are compared
-    // within the group, with their tolerance.
+    // within the group, with their tolerance. The groups come of one sort of the pairs' keys, each group
+    // in the order of the list.
     using TermsKey = std::tuple<int, int, std::string, std::string, std::string, std::string, std::string, uint16_t>;
-    std::map<TermsKey, std::vector<size_t>> groups;
+    std::vector<TermsKey> keys(pairs.size());
+    std::vector<size_t> order;
+    order.reserve(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
-        CVantrel_MoveOrder* order = pairs[i].client;
-        if (!order) continue;
-        groups[TermsKey(order->GetTransKind(), order->GetSecurityIndex(), order->GetAccount(), order->GetFirmCode(),
-                        order->GetClientCode(), order->GetPartnerCode(), order->GetDonorCode(),
-                        static_cast<uint16_t>(order->GetRepoTerm()))]
-            .push_back(i);
+        CVantrel_MoveOrder* client = pairs[i].client;
+        if (!client) continue;
+        keys[i] = TermsKey(client->GetTransKind(), client->GetSecurityIndex(), client->GetAccount(),
+                           client->GetFirmCode(), client->GetClientCode(), client->GetPartnerCode(),
+                           client->GetDonorCode(), static_cast<uint16_t>(client->GetRepoTerm()));
+        order.push_back(i);
     }
-    for (const auto& group : groups) {
-        const std::vector<size_t>& members = group.second;
-        for (size_t a = 0; a < members.size(); ++a) {
-            ROLLOVER_ORDER_PAIR& first = pairs[members[a]];
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    for (size_t start = 0; start < order.size();) {
+        size_t end = start + 1;
+        while (end < order.size() && keys[order[end]] == keys[order[start]]) ++end;
+        for (size_t a = start; a < end; ++a) {
+            ROLLOVER_ORDER_PAIR& first = pairs[order[a]];
             if (!first.client->IsValid()) continue;
-            for (size_t b = a + 1; b < members.size(); ++b) {
-                ROLLOVER_ORDER_PAIR& later = pairs[members[b]];
+            for (size_t b = a + 1; b < end; ++b) {
+                ROLLOVER_ORDER_PAIR& later = pairs[order[b]];
                 if (!later.client->IsValid() || !SameTerms(*first.client, *later.client)) continue;
                 MergeInto(*first.client, *later.client);
                 if (first.donor && later.donor) MergeInto(*first.donor, *later.donor);
@@ -394,6 +432,7 @@ void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
                 if (later.donor) later.donor->SetValid(false);
             }
         }
+        start = end;
     }
     ROLLOVER_ORDER_PAIRS kept;
     kept.reserve(pairs.size());

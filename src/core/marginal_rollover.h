@@ -10,10 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "core/move_order.h"
@@ -189,6 +191,10 @@ private:
                          CVantrel_DepoAsset& position, int mainIndex, int phase1Index, int64_t n,
                          PREVIOUS_VOLUMES* volumes, double* volume);
     void ReportUncovered(const CVantrel_DepoAsset& position, int64_t quantity);
+    // CollectOtcLenders; with `totals`, the offers get no lenders and each offered security's total of
+    // whole lots the lenders hold is added to `totals` instead.
+    void CollectOtcOffers(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,
+                          std::map<std::string, int64_t>* totals);
 
     ROLLOVER_ORDER_PAIRS m_pairs;
     std::vector<CVantrel_MarginRow4Correct*> m_clientRows;
@@ -200,10 +206,26 @@ private:
     std::vector<std::string> m_uncoveredReports;
     std::string m_donorTag;
     // What the terminal answered once in this run: positions' main and phase indexes, securities' terms.
-    using MainIndexKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
-    using PhaseIndexKey = std::tuple<int, std::string, std::string, std::string>;
-    std::map<MainIndexKey, int> m_mainIndexes;
-    std::map<PhaseIndexKey, int> m_phaseIndexes;
+    // A position's key in them: its codes, each as its text within the field, zero-filled; a phase index
+    // is keyed without the client and tag, the main index with phase 0.
+    struct IndexKey {
+        int phase = 0;
+        char codes[4][kCodeSize + 1] = {};  // firm, client, account, security
+        std::string tag;
+        IndexKey(int phaseNumber, const CVantrel_DepoAsset& position);
+        bool operator==(const IndexKey& other) const {
+            return phase == other.phase && memcmp(codes, other.codes, sizeof codes) == 0 && tag == other.tag;
+        }
+    };
+    struct IndexKeyHash {
+        size_t operator()(const IndexKey& key) const;
+    };
+    std::unordered_map<IndexKey, int, IndexKeyHash> m_indexes;
+    // A security's order kind, class flags and lot size, asked once per security.
+    int OrderKindOf(int secIndex);
+    int ClassFlagsOf(int secIndex);
+    int LotSizeOf(int secIndex);
+    std::unordered_map<int, int> m_orderKinds, m_classFlags, m_lotSizes;
     std::map<std::pair<int, int>, Terms> m_terms;
     // The positions of the client rows that may lend, by security, and how many rows they were read from.
     // What the terminal answers about a position (its indexes, the value of a unit, the lot) is read on
@@ -232,6 +254,8 @@ private:
         int64_t need = 0;
         SECURITY_SUPPLY item;
         std::vector<size_t> offers;
+        std::vector<size_t> lenderRows;   // the client row of each lender of the item, in its order
+        std::vector<size_t> changedRows;  // set while only these rows' debts made the item out of date
     };
     std::map<std::string, LENDER_SECURITY> m_lenderIndex;
     size_t m_lenderIndexRows = static_cast<size_t>(-1);
@@ -253,7 +277,17 @@ private:
     const std::map<FIRM_CLIENT, std::map<std::string, int>>* m_singlesGiven = nullptr;
     void MakeSupplyItem(LENDER_SECURITY& security, const std::string& secCode, int64_t need,
                         std::vector<double>& debts, std::vector<char>& debtsRead);
+    // Offers the changed rows again in an item that is otherwise as it was made.
+    void PatchSupplyItem(LENDER_SECURITY& security, std::vector<double>& debts, std::vector<char>& debtsRead);
+    // The candidates of one row from the k-th on, offered to `lender` (null: the row owes nothing);
+    // the index after them.
+    size_t OfferRow(LENDER_SECURITY& security, size_t k, double debt, LENDER_CLIENT* lender);
+    void SetSupplyItemIndexes(LENDER_SECURITY& security);
+    // A client row's money position as the build reads it, read once per build.
+    double SupplyDebt(size_t row, std::vector<double>& debts, std::vector<char>& debtsRead);
     void DropSupplyItem(LENDER_SECURITY& security);
+    // The security's offers no longer count and its item is no longer current; the item stays.
+    void ForgetSupplyOffers(LENDER_SECURITY& security);
     // Whether a row's present debt would make another item of the security than the one it has.
     bool DebtChangesItem(const LENDER_SECURITY& security, size_t row, double debt);
     std::vector<size_t> m_debtChangedRows;

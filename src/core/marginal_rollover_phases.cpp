@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/marginal_rollover.h"
 #include "core/marginal_rollover_shared.h"
@@ -109,7 +110,7 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
         const int64_t shortQty = WholeUnits(std::fabs(held));
         const int main = MainIndex(position);
         const int phase1 = main >= 0 ? Phase1Index(position) : -1;
-        const int lot = phase1 >= 0 ? GetLotSize(phase1) : 0;
+        const int lot = phase1 >= 0 ? LotSizeOf(phase1) : 0;
         const double price = lot > 0 ? GetRepoPrice(main, phase1) : 0;
         if (main < 0 || phase1 < 0 || lot <= 0 || DoubleEqual(price, 0)) {
             // Left without an order: the user must see it, the settlement would fail otherwise.
@@ -128,7 +129,7 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
         const std::string account =
             CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
         auto* mirror = new CVantrel_MoveOrder(*order);
-        MakeDonorOrder(1, *mirror, GetSecurityClassFlags(phase1), donorCode.c_str(), account.c_str());
+        MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1), donorCode.c_str(), account.c_str());
         mirror->SetRepo2Price(order->GetRepo2Price());
         if (donorPosition) ChangeBalance(*donorPosition, -static_cast<double>(quantity));
         pairs.push_back({order, mirror});
@@ -185,23 +186,28 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
         m_lenderIndexRows = m_clientRows.size();
     }
     if (kept) {
-        // A lender's smaller debt changes an item only where it caps what the lender offers.
+        // A lender's smaller debt changes an item only where it caps what the lender offers, and then
+        // only that lender's part of it.
         for (size_t row : m_debtChangedRows) {
             CVantrel_MoneyAsset* money = FindClientMoneyRow(*m_clientRows[row]);
             const double debt = money ? money->Position() : 0.0;
             for (LENDER_SECURITY* security : m_rowSecurities[row]) {
-                if (security->current && DebtChangesItem(*security, row, debt)) security->current = false;
+                if ((security->current || !security->changedRows.empty()) && DebtChangesItem(*security, row, debt)) {
+                    security->current = false;
+                    security->changedRows.push_back(row);
+                }
             }
         }
         // The items handed out last time come back; those the matching changed were marked and are made
-        // again below.
+        // again below, in the storage they come back with.
         for (SECURITY_SUPPLY& item : supply) {
             auto found = m_lenderIndex.find(item.secCode);
-            if (found != m_lenderIndex.end() && found->second.current) found->second.item = std::move(item);
+            if (found != m_lenderIndex.end()) found->second.item = std::move(item);
         }
     } else {
         for (auto& entry : m_lenderIndex) {
             entry.second.current = false;
+            entry.second.changedRows.clear();
             entry.second.offers.clear();
         }
         m_offered.assign(m_lenderGroupRows.size(), 0);
@@ -223,7 +229,9 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
             DropSupplyItem(security);
             continue;
         }
-        if (!security.current || security.need != need->second) {
+        if (!security.changedRows.empty() && security.need == need->second) {
+            PatchSupplyItem(security, debts, debtsRead);
+        } else if (!security.current || security.need != need->second) {
             MakeSupplyItem(security, secCode, need->second, debts, debtsRead);
         }
         if (!security.item.clients.empty()) supply.push_back(std::move(security.item));
@@ -236,83 +244,196 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
 }
 
 void MarginalRolloverAlgorithm::DropSupplyItem(LENDER_SECURITY& security) {
+    ForgetSupplyOffers(security);
+    security.item = SECURITY_SUPPLY();
+}
+
+void MarginalRolloverAlgorithm::ForgetSupplyOffers(LENDER_SECURITY& security) {
     for (size_t group : security.offers) {
         --m_offered[group];
         m_offeredOrdinals[group] -= security.ordinal;
     }
     security.offers.clear();
+    security.lenderRows.clear();
+    security.changedRows.clear();
     security.current = false;
-    security.item = SECURITY_SUPPLY();
+}
+
+double MarginalRolloverAlgorithm::SupplyDebt(size_t row, std::vector<double>& debts, std::vector<char>& debtsRead) {
+    if (!debtsRead[row]) {
+        CVantrel_MoneyAsset* money = FindClientMoneyRow(*m_clientRows[row]);
+        debts[row] = money ? money->Position() : 0.0;
+        debtsRead[row] = 1;
+    }
+    return debts[row];
+}
+
+size_t MarginalRolloverAlgorithm::OfferRow(LENDER_SECURITY& security, size_t k, double debt, LENDER_CLIENT* lender) {
+    std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
+    const size_t i = candidates[k].row;
+    if (!lender) {
+        for (; k < candidates.size() && candidates[k].row == i; ++k) candidates[k].offeredAsDebtor = false;
+        return k;
+    }
+    for (; k < candidates.size() && candidates[k].row == i; ++k) {
+        LENDER_CANDIDATE& candidate = candidates[k];
+        CVantrel_DepoAsset& position = *candidate.position;
+        if (!candidate.resolved) {
+            candidate.mainIndex = MainIndex(position);
+            candidate.phase1Index = Phase1Index(position);
+            candidate.unitValue = GetUnitValue(candidate.mainIndex, candidate.phase1Index);
+            candidate.lot = candidate.phase1Index >= 0 ? LotSizeOf(candidate.phase1Index) : 0;
+            candidate.resolved = true;
+        }
+        const int phase1 = candidate.phase1Index;
+        double n = position.Position();
+        const double unit = candidate.unitValue;
+        if (!DoubleEqual(unit, 0)) n = std::min(n, std::fabs(debt) / unit);
+        n = std::min(n, static_cast<double>(std::llabs(security.need)));
+        candidate.offeredAsDebtor = true;
+        candidate.offered = n;
+        if (phase1 < 0) continue;
+        const int lot = candidate.lot;
+        if (lot <= 0 || n < 1) continue;
+        const int64_t rounded = RoundQtyToLot(WholeUnits(n), lot, false);
+        if (rounded <= 0) continue;
+        lender->positions.push_back({WholeUnits(n), rounded, &position});
+        lender->total += WholeUnits(n);
+        const size_t group = m_lenderGroups[i];
+        ++m_offered[group];
+        m_offeredOrdinals[group] += security.ordinal;
+        security.offers.push_back(group);
+    }
+    return k;
+}
+
+void MarginalRolloverAlgorithm::SetSupplyItemIndexes(LENDER_SECURITY& security) {
+    // The item carries the indexes of the last candidate of a row that owed money.
+    security.item.mainIndex = -1;
+    security.item.rolloverIndex = -1;
+    for (size_t k = security.candidates.size(); k-- > 0;) {
+        if (!security.candidates[k].offeredAsDebtor) continue;
+        security.item.mainIndex = security.candidates[k].mainIndex;
+        security.item.rolloverIndex = security.candidates[k].phase1Index;
+        break;
+    }
+}
+
+void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::vector<double>& debts,
+                                                std::vector<char>& debtsRead) {
+    // Only the rows whose debt changed are offered again: every other lender of the item stands as the
+    // last build made it, for neither its debt nor its positions nor the need changed since.
+    std::vector<size_t>& changed = security.changedRows;
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    SECURITY_SUPPLY& item = security.item;
+    std::vector<size_t>& rows = security.lenderRows;
+    std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
+    // One lender's storage serves every changed row; the key is set where a lender joins the item.
+    std::optional<LENDER_CLIENT> made;
+    for (size_t row : changed) {
+        if (!made) made.emplace(*m_clientRows[row]);
+        LENDER_CLIENT& lender = *made;
+        auto at = std::lower_bound(rows.begin(), rows.end(), row);
+        const auto place = at - rows.begin();
+        const bool had = at != rows.end() && *at == row;
+        if (had) {
+            const LENDER_CLIENT& old = item.clients[static_cast<size_t>(place)];
+            const size_t group = m_lenderGroups[row];
+            size_t count = old.positions.size();
+            m_offered[group] -= static_cast<int>(count);
+            m_offeredOrdinals[group] -= security.ordinal * count;
+            for (auto offer = security.offers.begin(); count > 0 && offer != security.offers.end();) {
+                if (*offer == group) {
+                    offer = security.offers.erase(offer);
+                    --count;
+                } else {
+                    ++offer;
+                }
+            }
+            item.total -= old.total;
+        }
+        const size_t k = static_cast<size_t>(
+            std::lower_bound(candidates.begin(), candidates.end(), row,
+                             [](const LENDER_CANDIDATE& c, size_t r) { return c.row < r; }) -
+            candidates.begin());
+        lender.positions.clear();
+        lender.total = 0;
+        if (k < candidates.size() && candidates[k].row == row) {
+            const double debt = SupplyDebt(row, debts, debtsRead);
+            OfferRow(security, k, debt, DoubleLess(debt, 0) ? &lender : nullptr);
+        }
+        if (lender.positions.empty()) {
+            if (had) {
+                item.clients.erase(item.clients.begin() + place);
+                rows.erase(at);
+            }
+            continue;
+        }
+        item.total += lender.total;
+        if (had) {
+            // The lender keeps its place; only what it offers changes.
+            LENDER_CLIENT& kept = item.clients[static_cast<size_t>(place)];
+            kept.positions.swap(lender.positions);
+            kept.total = lender.total;
+        } else {
+            lender.key = *m_clientRows[row];
+            item.clients.insert(item.clients.begin() + place, lender);
+            rows.insert(rows.begin() + place, row);
+        }
+    }
+    changed.clear();
+    SetSupplyItemIndexes(security);
+    security.current = true;
 }
 
 void MarginalRolloverAlgorithm::MakeSupplyItem(LENDER_SECURITY& security, const std::string& secCode, int64_t need,
                                                std::vector<double>& debts, std::vector<char>& debtsRead) {
-    DropSupplyItem(security);
-    auto debtOf = [&](size_t i) {
-        if (!debtsRead[i]) {
-            CVantrel_MoneyAsset* money = FindClientMoneyRow(*m_clientRows[i]);
-            debts[i] = money ? money->Position() : 0.0;
-            debtsRead[i] = 1;
-        }
-        return debts[i];
-    };
+    ForgetSupplyOffers(security);
+    security.need = need;
+    // The item is made again in the storage of the one it replaces: its lenders are written over in
+    // place, so that their position lists are not allocated anew on every pass of the lending loop.
     SECURITY_SUPPLY& item = security.item;
     item.secCode = secCode;
-    item.clients.reserve(security.rows);
+    item.total = 0;
+    std::vector<LENDER_CLIENT>& lenders = item.clients;
+    lenders.reserve(security.rows);
+    size_t used = 0;
     std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
     for (size_t k = 0; k < candidates.size();) {
         const size_t i = candidates[k].row;
-        const double debt = debtOf(i);
+        const double debt = SupplyDebt(i, debts, debtsRead);
         if (!DoubleLess(debt, 0)) {
-            for (; k < candidates.size() && candidates[k].row == i; ++k) candidates[k].offeredAsDebtor = false;
+            k = OfferRow(security, k, debt, nullptr);
             continue;
         }
-        LENDER_CLIENT lender(*m_clientRows[i]);
-        for (; k < candidates.size() && candidates[k].row == i; ++k) {
-            LENDER_CANDIDATE& candidate = candidates[k];
-            CVantrel_DepoAsset& position = *candidate.position;
-            if (!candidate.resolved) {
-                candidate.mainIndex = MainIndex(position);
-                candidate.phase1Index = Phase1Index(position);
-                candidate.unitValue = GetUnitValue(candidate.mainIndex, candidate.phase1Index);
-                candidate.lot = candidate.phase1Index >= 0 ? GetLotSize(candidate.phase1Index) : 0;
-                candidate.resolved = true;
-            }
-            const int main = candidate.mainIndex;
-            const int phase1 = candidate.phase1Index;
-            double n = position.Position();
-            const double unit = candidate.unitValue;
-            if (!DoubleEqual(unit, 0)) n = std::min(n, std::fabs(debt) / unit);
-            n = std::min(n, static_cast<double>(std::llabs(need)));
-            candidate.offeredAsDebtor = true;
-            candidate.offered = n;
-            item.mainIndex = main;
-            item.rolloverIndex = phase1;
-            if (phase1 < 0) continue;
-            const int lot = candidate.lot;
-            if (lot <= 0 || n < 1) continue;
-            const int64_t rounded = RoundQtyToLot(WholeUnits(n), lot, false);
-            if (rounded <= 0) continue;
-            lender.positions.push_back({WholeUnits(n), rounded, &position});
-            lender.total += WholeUnits(n);
-            const size_t group = m_lenderGroups[i];
-            ++m_offered[group];
-            m_offeredOrdinals[group] += security.ordinal;
-            security.offers.push_back(group);
+        if (used == lenders.size()) {
+            lenders.emplace_back(*m_clientRows[i]);
+        } else {
+            lenders[used].key = *m_clientRows[i];
+            lenders[used].positions.clear();
+            lenders[used].total = 0;
         }
+        LENDER_CLIENT& lender = lenders[used];
+        k = OfferRow(security, k, debt, &lender);
         if (!lender.positions.empty()) {
             item.total += lender.total;
-            item.clients.push_back(std::move(lender));
+            security.lenderRows.push_back(i);
+            ++used;
         }
     }
-    security.need = need;
+    lenders.erase(lenders.begin() + static_cast<std::ptrdiff_t>(used), lenders.end());
+    SetSupplyItemIndexes(security);
     security.current = true;
 }
 
 void MarginalRolloverAlgorithm::LendingChanged(const CVantrel_MarginRow4Correct& moneyRow,
                                                const CVantrel_DepoAsset& position) {
     auto own = m_lenderIndex.find(CodeOf(position.secCode));
-    if (own != m_lenderIndex.end()) own->second.current = false;
+    if (own != m_lenderIndex.end()) {
+        own->second.current = false;
+        own->second.changedRows.clear();
+    }
     auto place = m_rowPlaces.find(&moneyRow);
     if (place == m_rowPlaces.end() || place->second >= m_rowSecurities.size()) return;
     m_debtChangedRows.push_back(place->second);
@@ -337,7 +458,7 @@ bool MarginalRolloverAlgorithm::DebtChangesItem(const LENDER_SECURITY& security,
 bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& donor, CVantrel_MarginRow4Correct& row,
                                                 CVantrel_DepoAsset& position, int mainIndex, int phase1Index,
                                                 int64_t n, PREVIOUS_VOLUMES* volumes, double* volume) {
-    const int lot = GetLotSize(phase1Index);
+    const int lot = LotSizeOf(phase1Index);
     const double price = GetRepoPrice(mainIndex, phase1Index);
     if (lot <= 0 || DoubleEqual(price, 0) || n <= 0) return false;
     CVantrel_DepoAsset* donorPosition = DonorPositionFor(donor, position);
@@ -349,7 +470,7 @@ bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& dono
     if (volumes) (*volumes)[FIRM_CLIENT(row.GetFirmCode(), row.GetClientCode())] += orderVolume;
     const std::string account = CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
     auto* mirror = new CVantrel_MoveOrder(*order);
-    MakeDonorOrder(1, *mirror, GetSecurityClassFlags(phase1Index), donorCode.c_str(), account.c_str());
+    MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1Index), donorCode.c_str(), account.c_str());
     mirror->SetRepo2Price(order->GetRepo2Price());
     m_pairs.push_back({order, mirror});
     donorAccountFound = account;
@@ -394,7 +515,7 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
             const int phase1 = Phase1Index(position);
             if (main < 0 || phase1 < 0) continue;
             const double price = GetRepoPrice(main, phase1);
-            const int lot = GetLotSize(phase1);
+            const int lot = LotSizeOf(phase1);
             if (DoubleEqual(price, 0) || lot <= 0) {
                 ReportUncovered(position, offered.rounded);
                 continue;
@@ -449,7 +570,10 @@ void MarginalRolloverAlgorithm::MatchFirstSecurity(CVantrel_MarginRow4Correct& d
     std::stable_sort(first.clients.begin(), first.clients.end(), LenderClientLess);
     // Its lenders are now in another order than the next build would give them.
     auto built = m_lenderIndex.find(first.secCode);
-    if (built != m_lenderIndex.end()) built->second.current = false;
+    if (built != m_lenderIndex.end()) {
+        built->second.current = false;
+        built->second.changedRows.clear();
+    }
     for (LENDER_CLIENT& lender : first.clients) {
         if (lender.positions.empty()) continue;
         auto need = m_uncovered.find(first.secCode);
@@ -463,7 +587,7 @@ void MarginalRolloverAlgorithm::MatchFirstSecurity(CVantrel_MarginRow4Correct& d
         if (main < 0 || phase1 < 0 || !money) continue;
         const double debt = money->Position();
         const double price = GetRepoPrice(main, phase1);
-        const int lot = GetLotSize(phase1);
+        const int lot = LotSizeOf(phase1);
         if (DoubleEqual(price, 0) || lot <= 0) {
             ReportUncovered(head, lender.positions.front().rounded);
             continue;
@@ -507,10 +631,13 @@ void MarginalRolloverAlgorithm::ApplyOrderToRow(CVantrel_MarginRow4Correct& row,
     const std::string secCode = order.GetSecurityCode();
     const std::string account = order.GetAccount();
     const int secIndex = order.GetSecurityIndex();
-    const int lot = secIndex >= 0 ? GetLotSize(secIndex) : 1;
+    const int lot = secIndex >= 0 ? LotSizeOf(secIndex) : 1;
     const double units = ScaledToDouble(order.GetQuantity()) * lot;
+    auto same = [](const char* field, const std::string& code) {
+        return strnlen(field, kCodeSize) == code.size() && memcmp(field, code.data(), code.size()) == 0;
+    };
     for (const CVantrel_DepoAsset& item : *positions) {
-        if (CodeOf(item.secCode) == secCode && CodeOf(item.tradeAccount) == account) {
+        if (same(item.secCode, secCode) && same(item.tradeAccount, account)) {
             ChangeBalance(Mutable(item), sell ? -units : units);
             break;
         }
@@ -542,9 +669,17 @@ bool MarginalRolloverAlgorithm::HasNoDebts(CVantrel_MarginRow4Correct& row) {
 }
 
 void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vector<LENDER_CLIENT>>& offers) {
+    CollectOtcOffers(offers, nullptr);
+}
+
+void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,
+                                                 std::map<std::string, int64_t>* totals) {
     MARGIN_ROW_SET* rows = marginRows ? marginRows : GetMarginRows();
     if (!rows) return;
     const bool minimum = DoubleGreater(minOtcOrderValue, 0);
+    using OFFER = std::map<std::string, std::vector<LENDER_CLIENT>>::iterator;
+    std::vector<std::pair<OFFER, CVantrel_DepoAsset*>> matches;
+    std::vector<LENDER_POSITION> offered;
     for (const CVantrel_MarginRow& margin : *rows) {
         if (margin.GetMarketType() == FIRM_CLIENT::kDerivativesMarket || margin.GetKind() != 0) continue;
         CVantrel_MarginRow4Correct* client = nullptr;
@@ -569,8 +704,7 @@ void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vec
         if (!positions) continue;
         // The client's positions in the offered securities, by security in the offers' order and within
         // one security in the positions' order.
-        using OFFER = std::map<std::string, std::vector<LENDER_CLIENT>>::iterator;
-        std::vector<std::pair<OFFER, CVantrel_DepoAsset*>> matches;
+        matches.clear();
         for (const CVantrel_DepoAsset& item : *positions) {
             auto offer = offers.find(CodeOf(item.secCode));
             if (offer == offers.end() || item.limitKind != 0 ||
@@ -579,23 +713,26 @@ void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vec
             }
             matches.emplace_back(offer, &Mutable(item));
         }
-        std::stable_sort(matches.begin(), matches.end(),
-                         [](const auto& a, const auto& b) { return a.first->first < b.first->first; });
+        auto bySecurity = [](const auto& a, const auto& b) { return a.first->first < b.first->first; };
+        if (!std::is_sorted(matches.begin(), matches.end(), bySecurity)) {
+            std::stable_sort(matches.begin(), matches.end(), bySecurity);
+        }
         for (size_t m = 0; m < matches.size();) {
             const OFFER offer = matches[m].first;
-            LENDER_CLIENT lender(*client);
+            offered.clear();
+            int64_t total = 0;
             for (; m < matches.size() && matches[m].first == offer; ++m) {
                 CVantrel_DepoAsset& position = *matches[m].second;
                 const double held = position.Position();
                 if (IsBelowZero8(held)) {
-                    lender.positions.clear();
-                    lender.total = 0;
+                    offered.clear();
+                    total = 0;
                     while (m < matches.size() && matches[m].first == offer) ++m;
                     break;
                 }
                 if (DoubleEqualPrec(held, 0, 8)) continue;
                 const int phase2 = Phase2Index(position);
-                const int lot = phase2 >= 0 ? GetLotSize(phase2) : 0;
+                const int lot = phase2 >= 0 ? LotSizeOf(phase2) : 0;
                 if (phase2 < 0 || lot <= 0) continue;
                 const int64_t rounded = RoundQtyToLot(WholeUnits(held), lot, false);
                 if (minimum) {
@@ -604,10 +741,18 @@ void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vec
                     const double value = static_cast<double>(WholeUnits(GetUnitValue(main, phase2) * static_cast<double>(rounded)));
                     if (value < minOtcOrderValue) continue;
                 }
-                lender.positions.push_back({WholeUnits(held), rounded, &position});
-                lender.total += rounded;
+                offered.push_back({WholeUnits(held), rounded, &position});
+                total += rounded;
             }
-            if (!lender.positions.empty()) offer->second.push_back(std::move(lender));
+            if (offered.empty()) continue;
+            if (totals) {
+                (*totals)[offer->first] += total;
+                continue;
+            }
+            LENDER_CLIENT lender(*client);
+            lender.positions = offered;
+            lender.total = total;
+            offer->second.push_back(std::move(lender));
         }
     }
 }
@@ -624,7 +769,7 @@ void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offe
             const int main = MainIndex(position);
             const int phase2 = Phase2Index(position);
             if (main < 0 || phase2 < 0) continue;
-            const int lot = GetLotSize(phase2);
+            const int lot = LotSizeOf(phase2);
             if (lot <= 0) continue;
             int64_t n = offered.rounded;
             if (done + n >= need) {
@@ -651,7 +796,7 @@ void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offe
                     order->CalcVolume(true);
             }
             auto* mirror = new CVantrel_MoveOrder(*order);
-            MakeDonorOrder(2, *mirror, GetSecurityClassFlags(phase2), CodeOf(donorPosition.clientCode).c_str(),
+            MakeDonorOrder(2, *mirror, ClassFlagsOf(phase2), CodeOf(donorPosition.clientCode).c_str(),
                            CodeOf(donorPosition.tradeAccount).c_str());
             mirror->SetRepo2Price(order->GetRepo2Price());
             pairs.push_back({order, mirror});

@@ -95,19 +95,18 @@ void MarginalRolloverAlgorithm::BuildBalances(const char* tag, DONOR_POSITIONS& 
     }
     const CANDIDATES& candidates = built->second;
 
+    // Only what the OTC lenders hold in all counts here, not who they are.
     std::map<std::string, std::vector<LENDER_CLIENT>> offers;
     for (const auto& candidate : candidates) {
         if (Phase2Index(candidate.first) >= 0) offers[CodeOf(candidate.first.secCode)];
     }
-    if (!offers.empty()) CollectOtcLenders(offers);
+    std::map<std::string, int64_t> otcTotals;
+    if (!offers.empty()) CollectOtcOffers(offers, &otcTotals);
 
     for (const auto& candidate : candidates) {
         const std::string secCode = CodeOf(candidate.first.secCode);
-        int64_t otc = 0;
-        auto offered = offers.find(secCode);
-        if (offered != offers.end()) {
-            for (const LENDER_CLIENT& lender : offered->second) otc += lender.total;
-        }
+        auto offered = otcTotals.find(secCode);
+        const int64_t otc = offered == otcTotals.end() ? 0 : offered->second;
         if (accounts.empty()) {
             for (const CVantrel_DepoAsset& position : donorPositions) {
                 auto row = m_balances.find(secCode);
@@ -316,7 +315,7 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
         if (CFrontClient::IsFirmQtyInLots(row->GetFirmCode()) && copy->second.GetDepoAssets()) {
             for (const CVantrel_DepoAsset& position : *copy->second.GetDepoAssets()) {
                 const int main = MainIndex(position);
-                const int lot = main >= 0 ? GetLotSize(main) : 0;
+                const int lot = main >= 0 ? LotSizeOf(main) : 0;
                 if (lot <= 0) continue;
                 CVantrel_DepoAsset& asset = Mutable(position);
                 for (double& value : asset.values) value /= lot;
@@ -380,7 +379,7 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
         for (MOVE_ORDER_PAIR& built : list) {
             auto* order = new CVantrel_MoveOrder(built.first);
             auto* mirror = new CVantrel_MoveOrder(built.followUp);
-            const int flags = GetSecurityClassFlags(order->GetSecurityIndex());
+            const int flags = ClassFlagsOf(order->GetSecurityIndex());
             const std::string client = order->GetClientCode();
             const double rate = GetRepoRate(client.c_str(), 0);
             order->SetRepoRate(rate);

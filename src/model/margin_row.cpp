@@ -325,13 +325,15 @@ double CVantrel_MarginRow4Correct::GetLeverage() const {
 void CVantrel_MarginRow4Correct::LoadDepoAssets() {
     if (!m_depo) m_depo = std::make_unique<DepoAssets>();
     m_depo->clear();
-    for (const auto& entry : CollectClientDepoAssets(*this, m_kind)) m_depo->emplace(entry.second, GetTag());
+    // Straight into the set, in the order of the rows' indexes as the collected map would give them.
+    ForEachClientDepoAsset(*this, m_kind, [&](int, const DEPO_ROW& row) { m_depo->emplace(row, GetTag()); });
 }
 
 void CVantrel_MarginRow4Correct::LoadMoneyAssets() {
     if (!m_money) m_money = std::make_unique<MoneyAssets>();
     m_money->clear();
-    for (const auto& entry : CollectClientMoneyAssets(*this, GetTag(), m_kind)) m_money->push_back(entry.second);
+    ForEachClientMoneyAsset(*this, GetTag(), m_kind,
+                            [&](int, const CVantrel_MoneyAsset& asset) { m_money->push_back(asset); });
 }
 
 CVantrel_MoneyAsset* CVantrel_MarginRow4Correct::FindMoneyAsset(const char* currency) {

@@ -282,8 +282,8 @@ bool MoneyAssetLess::operator()(const CVantrel_MoneyAsset& a, const CVantrel_Mon
 
 // ----- collectors
 
-std::map<int, DEPO_ROW> CollectClientDepoAssets(const FIRM_CLIENT& key, std::optional<int> kind) {
-    std::map<int, DEPO_ROW> rows;
+void ForEachClientDepoAsset(const FIRM_CLIENT& key, std::optional<int> kind,
+                            const std::function<void(int, const DEPO_ROW&)>& take) {
     WalkClientRows<HOST_DEPO_POS_ROW>(
         FindFirstDepoLimitRow(key), kTableSecurityPositions, CFrontClient::GetClientPosRow,
         [&](const HOST_DEPO_POS_ROW& row) {
@@ -291,14 +291,18 @@ std::map<int, DEPO_ROW> CollectClientDepoAssets(const FIRM_CLIENT& key, std::opt
         },
         [&](int index, const HOST_DEPO_POS_ROW& row) {
             if (row.limitKind < 0 || (kind && row.limitKind != *kind)) return;
-            rows.emplace(index, ConvertDepoLimitRow(row));
+            take(index, ConvertDepoLimitRow(row));
         });
+}
+
+std::map<int, DEPO_ROW> CollectClientDepoAssets(const FIRM_CLIENT& key, std::optional<int> kind) {
+    std::map<int, DEPO_ROW> rows;
+    ForEachClientDepoAsset(key, kind, [&](int index, const DEPO_ROW& row) { rows.emplace(index, row); });
     return rows;
 }
 
-std::map<int, CVantrel_MoneyAsset> CollectClientMoneyAssets(const FIRM_CLIENT& key, const char* tag,
-                                                            std::optional<int> kind) {
-    std::map<int, CVantrel_MoneyAsset> rows;
+void ForEachClientMoneyAsset(const FIRM_CLIENT& key, const char* tag, std::optional<int> kind,
+                             const std::function<void(int, const CVantrel_MoneyAsset&)>& take) {
     const uint8_t clientType = key.GetClientType();
     WalkClientRows<HOST_MONEY_POS_ROW>(
         FindFirstMoneyLimitRow(key), kTableMoneyPositions, CFrontClient::GetMoneyPosRow,
@@ -308,8 +312,14 @@ std::map<int, CVantrel_MoneyAsset> CollectClientMoneyAssets(const FIRM_CLIENT& k
         [&](int index, const HOST_MONEY_POS_ROW& row) {
             if (row.limitKind < 0 || (kind && row.limitKind != *kind)) return;
             if (tag && RowText(row.tag) != tag) return;
-            rows.emplace(index, CVantrel_MoneyAsset(row, clientType));
+            take(index, CVantrel_MoneyAsset(row, clientType));
         });
+}
+
+std::map<int, CVantrel_MoneyAsset> CollectClientMoneyAssets(const FIRM_CLIENT& key, const char* tag,
+                                                            std::optional<int> kind) {
+    std::map<int, CVantrel_MoneyAsset> rows;
+    ForEachClientMoneyAsset(key, tag, kind, [&](int index, const CVantrel_MoneyAsset& row) { rows.emplace(index, row); });
     return rows;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -147,5 +148,11 @@ struct MoneyAssetLess {
 std::map<int, DEPO_ROW> CollectClientDepoAssets(const FIRM_CLIENT& key, std::optional<int> kind = std::nullopt);
 std::map<int, CVantrel_MoneyAsset> CollectClientMoneyAssets(const FIRM_CLIENT& key, const char* tag = nullptr,
                                                             std::optional<int> kind = std::nullopt);
+// The same rows of tables 13 and 12 handed to `take` in the order of their indexes, for a caller that
+// keeps them in a container of its own.
+void ForEachClientDepoAsset(const FIRM_CLIENT& key, std::optional<int> kind,
+                            const std::function<void(int, const DEPO_ROW&)>& take);
+void ForEachClientMoneyAsset(const FIRM_CLIENT& key, const char* tag, std::optional<int> kind,
+                             const std::function<void(int, const CVantrel_MoneyAsset&)>& take);
 std::map<int, HOLDING_ROW> CollectClientTable9Rows(const FIRM_CLIENT& key);
 std::map<int, HOST_CLIENT_ACCOUNT_ROW> CollectClientTable10Rows(const FIRM_CLIENT& key);

@@ -135,6 +135,27 @@ FIRM_CLIENT& FIRM_CLIENT::operator=(const FIRM_CLIENT& other) {
     return *this;
 }
 
+FIRM_CLIENT::FIRM_CLIENT(FIRM_CLIENT&& other) noexcept
+    : m_linkedCode(other.m_linkedCode),
+      m_clientType(other.m_clientType),
+      m_firmIndex(other.m_firmIndex),
+      m_marketType(other.m_marketType) {
+    other.m_linkedCode = nullptr;
+    memcpy(m_clientCode, other.m_clientCode, sizeof m_clientCode);
+}
+
+FIRM_CLIENT& FIRM_CLIENT::operator=(FIRM_CLIENT&& other) noexcept {
+    if (this == &other) return *this;
+    delete[] m_linkedCode;
+    m_linkedCode = other.m_linkedCode;
+    other.m_linkedCode = nullptr;
+    memcpy(m_clientCode, other.m_clientCode, sizeof m_clientCode);
+    m_clientType = other.m_clientType;
+    m_firmIndex = other.m_firmIndex;
+    m_marketType = other.m_marketType;
+    return *this;
+}
+
 FIRM_CLIENT::~FIRM_CLIENT() { delete[] m_linkedCode; }
 
 const char* FIRM_CLIENT::GetFirmCode() const { return CodeAt(FirmCodes(), m_firmIndex); }

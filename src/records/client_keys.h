@@ -60,6 +60,10 @@ public:
     FIRM_CLIENT(const char* firmCode, const char* clientCode, uint8_t marketType, uint8_t clientType);
     FIRM_CLIENT(const FIRM_CLIENT& other);
     FIRM_CLIENT& operator=(const FIRM_CLIENT& other);
+    // A moved key takes the other's linked code along; the other asks the host again should it need one.
+    // Without a throwing copy, containers of keys and of records holding keys move them when they grow.
+    FIRM_CLIENT(FIRM_CLIENT&& other) noexcept;
+    FIRM_CLIENT& operator=(FIRM_CLIENT&& other) noexcept;
     virtual ~FIRM_CLIENT();
 
     virtual uint8_t GetMarketType() const { return m_marketType; }

@@ -218,6 +218,22 @@ TEST_F(ClientKeysHost, CopiesKeepTheirOwnLinkedCode) {
     EXPECT_EQ(sim.CountCalls(host_entry::GetParentClientCode), 2);  // the source's, and the assigned key's before it was assigned
 }
 
+TEST_F(ClientKeysHost, MovesTakeTheLinkedCodeAlong) {
+    FIRM_CLIENT source("F1", "C2", 1, 0);
+    EXPECT_STREQ(source.GetLinkedCode(), "D2");
+    FIRM_CLIENT moved(std::move(source));
+    FIRM_CLIENT assigned("F1", "C1", 1, 0);
+    EXPECT_STREQ(assigned.GetLinkedCode(), "C1");
+    assigned = std::move(moved);
+    EXPECT_STREQ(assigned.GetLinkedCode(), "D2");
+    EXPECT_STREQ(assigned.GetClientCode(), "C2");
+    EXPECT_EQ(assigned.GetMarketType(), 1);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetParentClientCode), 2);
+    // A key moved from is still whole: it asks the host again.
+    EXPECT_STREQ(source.GetLinkedCode(), "D2");
+    EXPECT_EQ(sim.CountCalls(host_entry::GetParentClientCode), 3);
+}
+
 TEST_F(ClientKeysHost, FirstRowsOfAClient) {
     market.AddMoneyPosition("F1", "C0", "", "SUR", 0, 1);
     market.AddMoneyPosition("F1", "C2", "", "SUR", 0, 1);
