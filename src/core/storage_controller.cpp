@@ -204,8 +204,13 @@ CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, c
         const size_t length = strnlen(clientCode, FIRM_CLIENT::kCodeLength);
         memcpy(code, clientCode, length);
         code[length] = '\0';
-        return m_rowIndex.Find(
-            MarginRowIndex::Key{code, static_cast<uint16_t>(firm), static_cast<uint16_t>(tagIndex), kind});
+        const MarginRowIndex::Key indexKey{code, static_cast<uint16_t>(firm), static_cast<uint16_t>(tagIndex), kind};
+        if (CVantrel_MarginRow* row = FindNearLastFound(indexKey)) return row;
+        CVantrel_MarginRow* row = m_rowIndex.Find(indexKey);
+        // Placed by a search again on the first lookup off it and then on every 64th: once for a pass
+        // in key order, rarely for lookups in none.
+        if (row && (m_lookupsOffLastFound++ & 63) == 0) m_lastFound = m_marginRows.find(*row);
+        return row;
     }
     FIRM_CLIENT_TAG_KIND& key = LookupKey();
     if (!MakeLookupKey(firmCode, clientCode, tag, kind, &key)) return nullptr;
@@ -213,8 +218,22 @@ CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, c
     return it == m_marginRows.end() ? nullptr : &Mutable(*it);
 }
 
+CVantrel_MarginRow* CVantrel_StorageController::FindNearLastFound(const MarginRowIndex::Key& key) {
+    if (m_lastFound == m_marginRows.end()) return nullptr;
+    for (auto it : {std::next(m_lastFound), m_lastFound}) {
+        if (it != m_marginRows.end() && MarginRowIndex::Matches(*it, key)) {
+            m_lastFound = it;
+            m_lookupsOffLastFound = 0;
+            return &Mutable(*it);
+        }
+    }
+    return nullptr;
+}
+
 bool CVantrel_StorageController::RowIndexReady() {
     if (m_rowIndex.Size() == m_marginRows.size()) return true;
+    // The set changed behind the index: the last row found may be gone too.
+    m_lastFound = m_marginRows.end();
     if (m_rowIndexUnusable) return false;
     m_rowIndex.Clear();
     for (const CVantrel_MarginRow& row : m_marginRows) {
@@ -229,6 +248,7 @@ bool CVantrel_StorageController::RowIndexReady() {
 
 void CVantrel_StorageController::ClearMarginRows() {
     m_marginRows.clear();
+    m_lastFound = m_marginRows.end();
     m_rowIndex.Clear();
     m_rowIndexUnusable = false;
 }
@@ -241,6 +261,7 @@ CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char
     if (!create) return nullptr;
     auto inserted = m_marginRows.emplace(firmCode, clientCode, tag ? tag : "", kind, requestArg);
     const CVantrel_MarginRow& row = *inserted.first;
+    m_lastFound = inserted.first;
     if (inserted.second && m_rowIndex.Size() + 1 == m_marginRows.size() && !m_rowIndex.Add(&Mutable(row))) {
         m_rowIndexUnusable = true;
         m_rowIndex.Clear();
