@@ -24,8 +24,11 @@ protected:
         DeleteFileA(iniPath.c_str());
         ASSERT_TRUE(host.Load("Vantrel.dll"));
     }
+    // Shut down as the terminal does before it unloads a module: the workers a start-up began (mail,
+    // database) end, and with them their hold on the library, so the next test starts a new instance.
     void TearDown() override {
-        host.Unload();
+        host.Shutdown();
+        EXPECT_TRUE(host.Unload()) << "the library is still loaded";
         DeleteFileA(iniPath.c_str());
     }
 
@@ -298,6 +301,18 @@ TEST_F(ModuleTest, WhileAPassRunsTheModeCannotBeSwitched) {
     host.Callbacks().OnHostEvent(16, nullptr, nullptr, nullptr);
     EXPECT_TRUE(Enabled(MenuIdByText("Status changes...")));
     host.Callbacks().OnHostEvent(17, nullptr, nullptr, nullptr);
+}
+
+// The sample settings send e-mail and write to a database: the module's workers hold the library until
+// they end, the database writer not before the module stops it. Once shut down and unloaded, the
+// library is gone: still loaded, it would be handed to the next start as it stands, started and with
+// its state, and be destroyed on a worker's thread while that start runs.
+TEST_F(ModuleTest, ShutDownAndUnloadedTheModuleLeavesNoWorkerHoldingTheLibrary) {
+    UseSampleSettings();
+    StartOk();
+    ASSERT_TRUE(host.Shutdown());
+    EXPECT_TRUE(host.Unload());
+    EXPECT_EQ(GetModuleHandleA("Vantrel.dll"), nullptr);
 }
 
 TEST_F(ModuleTest, SwitchingClientsLabelsAndActsAlike) {
