@@ -259,14 +259,20 @@ CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char
     if (!firmCode || !*firmCode || !clientCode) return nullptr;
     if (CVantrel_MarginRow* row = FindItem(firmCode, clientCode, tag, kind)) return row;
     if (!create) return nullptr;
-    auto inserted = m_marginRows.emplace(firmCode, clientCode, tag ? tag : "", kind, requestArg);
-    const CVantrel_MarginRow& row = *inserted.first;
-    m_lastFound = inserted.first;
-    if (inserted.second && m_rowIndex.Size() + 1 == m_marginRows.size() && !m_rowIndex.Add(&Mutable(row))) {
+    // A pass in key order creates each row right after the one it found or created last: placed there
+    // when it belongs there, with a compare or two instead of a search of the whole set.
+    const size_t count = m_marginRows.size();
+    const auto hint = m_lastFound == m_marginRows.end() ? m_marginRows.end() : std::next(m_lastFound);
+    const auto placed = m_marginRows.emplace_hint(hint, firmCode, clientCode, tag ? tag : "", kind, requestArg);
+    const bool created = m_marginRows.size() != count;
+    const CVantrel_MarginRow& row = *placed;
+    m_lastFound = placed;
+    if (created && m_rowIndex.Size() + 1 == m_marginRows.size() && !m_rowIndex.Add(&Mutable(row))) {
         m_rowIndexUnusable = true;
         m_rowIndex.Clear();
     }
-    m_clients.insert(FIRM_CLIENT(row));
+    // Clients come in key order too, mostly new ones after every known one.
+    m_clients.insert(m_clients.end(), FIRM_CLIENT(row));
     // Its argument lapses with the next pass, as every stored row's does.
     Mutable(row).SetRequestArg(requestArg);
     return &Mutable(row);
