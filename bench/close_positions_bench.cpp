@@ -36,7 +36,6 @@ namespace {
 // The thread's CPU time in ms.
 double Now() { return bench::ThreadCpuSeconds() * 1000; }
 
-constexpr int kKeystrokes = 20;
 
 void Click(HWND dialog, int id) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
@@ -90,8 +89,17 @@ int main(int argc, char** argv) {
                 drop.push_back(Now() - t);
                 listed = SendMessageA(combo, CB_GETCOUNT, 0, 0);
                 t = Now();
-                for (int k = 0; k < kKeystrokes; ++k) SendMessageA(combo, WM_CHAR, 'C', 0);
-                key.push_back((Now() - t) / kKeystrokes);
+                // A code of the middle of the list typed one character at a time, again and again until
+                // the clock has moved several ticks.
+                char typed[16];
+                snprintf(typed, sizeof typed, "C%07d", count / 2 + 1);
+                int keystrokes = 0;
+                while (keystrokes < 100000 && (keystrokes == 0 || Now() - t < bench::kLeastRunSeconds * 1000)) {
+                    for (const char* c = typed; *c; ++c, ++keystrokes) {
+                        SendMessageA(combo, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(*c)), 0);
+                    }
+                }
+                key.push_back((Now() - t) / keystrokes);
                 Click(window, IDCANCEL);
             });
             dialog->DoModal(nullptr);

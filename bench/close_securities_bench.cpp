@@ -1,8 +1,9 @@
-// The closing-instruments picker over a terminal that knows many instruments: the engine's instrument
-// set built alone, the picker opened (its set built and both lists filled), each refill of the
-// available list after typing in its filter edit, and "Add all". In CPU time, the median and spread of
-// five runs. Shown beside them: the terminal's part of the set (its class and security rows read) and
-// the list-control stand-in's part of a refill.
+// The closing-instruments picker over a terminal that knows many instruments: the picker opened first
+// after the terminal's instruments changed (its set built and both lists filled) and opened again
+// (the set kept, the host's instruments read and compared), each refill of the available list after
+// typing in its filter edit, and "Add all". In CPU time, the median and spread of five runs. Shown
+// beside them: the engine's instrument set built alone, the terminal's part of it (its class and
+// security rows read), the check that keeps the set, and the list-control stand-in's part of a refill.
 //
 //   close_securities_bench.exe [INSTRUMENTS]      (default 100000)
 #include <windows.h>
@@ -130,6 +131,12 @@ int main(int argc, char** argv) {
     const bench::Sample setBuild = bench::PerOperation(
         [&] { setEntries = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr).size(); }, 20);
     const bench::Sample rows = bench::PerOperation(ReadRows, 20);
+    GetSharedInstrumentSet();
+    const bench::Sample kept = bench::PerOperation([] { GetSharedInstrumentSet(); }, 20);
+    // A change of one instrument's name: the next picker builds its set anew.
+    HOST_SEC_ROW& changed = sim.Market().securities.front().row;
+    const std::string oldName = RowText(changed.name);
+    auto changeInstrument = [&] { Put(changed.name, RowText(changed.name) == oldName ? oldName + " (renamed)" : oldName); };
 
     CLOSE_INSTRUMENT_PARAMS params;
     params.Permissions.ByFundsLevel = 1;
@@ -139,11 +146,21 @@ int main(int argc, char** argv) {
     params.AtUcp = 1;
     const char* const filters[] = {"S", "S0", "S00012", "OPTION 1", "ZZZ", ""};
     constexpr int kFilters = sizeof filters / sizeof filters[0];
-    std::vector<double> open, addAll, refills[kFilters], worst, listRefill;
+    std::vector<double> firstOpen, open, addAll, refills[kFilters], worst, listRefill;
     bool complete = true;
     for (int run = 0; run < bench::kRuns; ++run) {
         std::vector<RULE_INSTRUMENT> list;
         unsigned char onlyFixed = 0;
+        changeInstrument();
+        {
+            const double start = NowMs();
+            CVantrel_SelectCloseSecuritiesDlg first(params, &list, &onlyFixed);
+            sim.Script().modalActions.push_back([&](HWND window) {
+                firstOpen.push_back((NowMs() - start) / 1000);
+                SendMessageA(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
+            });
+            first.DoModal(nullptr);
+        }
         Figures figures;
         const double start = NowMs();
         CVantrel_SelectCloseSecuritiesDlg dialog(params, &list, &onlyFixed);
@@ -185,15 +202,19 @@ int main(int argc, char** argv) {
         complete = complete && figures.availableAfterOpen > 0 &&
                    figures.selectedAfterAddAll == figures.availableAfterOpen;
     }
-    printf("close_securities_bench instruments=%d set_entries=%zu instrument_set_ms=%.1f open_ms=%.1f "
-           "refill_worst_ms=%.1f add_all_ms=%.1f\n",
-           instruments, setEntries, setBuild.median * 1e3, bench::Summarize(open).median * 1e3,
+    printf("close_securities_bench instruments=%d set_entries=%zu instrument_set_ms=%.1f first_open_ms=%.1f "
+           "open_ms=%.1f refill_worst_ms=%.1f add_all_ms=%.1f\n",
+           instruments, setEntries, setBuild.median * 1e3, bench::Summarize(firstOpen).median * 1e3,
+           bench::Summarize(open).median * 1e3,
            bench::Summarize(worst).median * 1e3, bench::Summarize(addAll).median * 1e3);
     const std::string size = " (" + std::to_string(instruments) + " instruments)";
     const char* name = "closing instruments";
-    bench::Timed(name, "picker: open" + size, bench::Summarize(open), 1e3, "ms", 100);
+    bench::Timed(name, "picker: first open after the instruments changed" + size, bench::Summarize(firstOpen), 1e3,
+                 "ms", 100);
     bench::Shown(name, "  of it: the instrument set built", setBuild, 1e3, "ms");
     bench::Shown(name, "    of that: the terminal's rows read", rows, 1e3, "ms");
+    bench::Timed(name, "picker: open, instruments unchanged" + size, bench::Summarize(open), 1e3, "ms", 100);
+    bench::Shown(name, "  of it: the terminal's instruments read and compared", kept, 1e3, "ms");
     bench::Shown(name, "  of a list's refill: the list-control stand-in's part", bench::Summarize(listRefill), 1e3, "ms");
     for (int i = 0; i < kFilters; ++i) {
         bench::Timed(name, std::string("picker: filter changed to \"") + filters[i] + "\"" + size,

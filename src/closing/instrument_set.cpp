@@ -431,18 +431,26 @@ CURRENCY_CODE_SET CollectCurrencyCodes() {
     return codes;
 }
 
-INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* client,
-                                  const std::map<int, HOLDING_ROW>* holdings) {
+namespace {
+
+// What a set is made of besides the security rows: the currencies, the firms' class lists and the
+// classes in the order their securities are taken.
+struct SET_SOURCES {
     CURRENCY_CODE_SET currencies;
-    if (scope == kInstrumentScopeAll) currencies = CollectCurrencyCodes();
-    const FIRM_CLASS_LISTS lists = CollectFirmClassLists(firm, client);
-    const bool singleList = !IsEmpty(firm) && !IsEmpty(client);
+    FIRM_CLASS_LISTS lists;
+    std::vector<std::pair<int, CLASS_INFO>> classes;
+};
+
+SET_SOURCES CollectSetSources(int scope, const char* firm, const char* client, bool withSecurities) {
+    SET_SOURCES sources;
+    if (scope == kInstrumentScopeAll) sources.currencies = CollectCurrencyCodes();
+    sources.lists = CollectFirmClassLists(firm, client);
 
     // The classes the lists name first, in their order, then every other class.
     const int classCount = CFrontClient::GetClassCount();
     std::vector<int> order;
     std::vector<char> taken(static_cast<size_t>(classCount > 0 ? classCount : 0), 0);
-    for (const auto& list : lists) {
+    for (const auto& list : sources.lists) {
         for (const std::string& code : list) {
             const int index = CFrontClient::GetClassIndex(code.c_str());
             if (index < 0 || index >= classCount || taken[index]) continue;
@@ -454,16 +462,24 @@ INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* clien
         if (!taken[i]) order.push_back(i);
     }
 
-    std::vector<std::pair<int, CLASS_INFO>> classes;
+    std::vector<std::pair<int, CLASS_INFO>>& classes = sources.classes;
     classes.reserve(order.size());
-    size_t expected = currencies.size() + 16;
     for (int classIndex : order) {
         classes.emplace_back(classIndex, CLASS_INFO());
-        if (!classes.back().second.Load(classIndex, holdings == nullptr)) {
-            classes.pop_back();
-            continue;
-        }
-        const int securities = holdings ? static_cast<int>(holdings->size()) : classes.back().second.securityCount;
+        if (!classes.back().second.Load(classIndex, withSecurities)) classes.pop_back();
+    }
+    return sources;
+}
+
+INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm, const char* client,
+                                const std::map<int, HOLDING_ROW>* holdings) {
+    CURRENCY_CODE_SET& currencies = sources.currencies;
+    const FIRM_CLASS_LISTS& lists = sources.lists;
+    const std::vector<std::pair<int, CLASS_INFO>>& classes = sources.classes;
+    const bool singleList = !IsEmpty(firm) && !IsEmpty(client);
+    size_t expected = currencies.size() + 16;
+    for (const auto& item : classes) {
+        const int securities = holdings ? static_cast<int>(holdings->size()) : item.second.securityCount;
         expected += static_cast<size_t>(std::max(securities, 0));
     }
     // Base assets come on top of the securities.
@@ -513,6 +529,137 @@ INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* clien
         main.Insert(key, main.Make(-1, kInstrumentKindCurrency, code.c_str(), "", false, nullptr));
     }
     return main.Finish();
+}
+
+}  // namespace
+
+INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* client,
+                                  const std::map<int, HOLDING_ROW>* holdings) {
+    return BuildFromSources(CollectSetSources(scope, firm, client, holdings == nullptr), scope, firm, client,
+                            holdings);
+}
+
+namespace {
+
+// Two running 64-bit hashes of words: sets whose sources give the same pair are taken to be equal.
+class SourceDigest {
+public:
+    void Word(uint64_t word) {
+        m_a = (m_a ^ word) * 0x9E3779B97F4A7C15ULL;
+        m_a ^= m_a >> 32;
+        m_b = (m_b + word) * 0xC2B2AE3D27D4EB4FULL;
+        m_b ^= m_b >> 29;
+    }
+    void Bytes(const char* bytes, size_t length) {
+        Word(length);
+        for (; length >= 8; bytes += 8, length -= 8) {
+            uint64_t word;
+            memcpy(&word, bytes, 8);
+            Word(word);
+        }
+        if (length) {
+            uint64_t word = 0;
+            memcpy(&word, bytes, length);
+            Word(word);
+        }
+    }
+    void Text(const std::string& text) { Bytes(text.data(), text.size()); }
+    // A host row's text field, which need not end with a zero.
+    template <size_t N>
+    void Field(const char (&field)[N]) {
+        Bytes(field, strnlen(field, N));
+    }
+    bool operator==(const SourceDigest& other) const { return m_a == other.m_a && m_b == other.m_b; }
+
+private:
+    uint64_t m_a = 0x243F6A8885A308D3ULL;
+    uint64_t m_b = 0x13198A2E03707344ULL;
+};
+
+// What a security row gives a set of every instrument: its own fields, and for a futures contract or
+// option its base asset as the set finds it and that asset's row.
+void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex) {
+    SEC_INFO sec;
+    digest.Word(static_cast<uint64_t>(static_cast<int64_t>(secIndex)));
+    if (secIndex < 0 || !sec.Load(secIndex, false)) {
+        digest.Word(0);
+        return;
+    }
+    digest.Word(1);
+    digest.Word(static_cast<uint64_t>(sec.type) << 32 | static_cast<uint32_t>(sec.flags));
+    digest.Word(static_cast<uint64_t>(static_cast<uint32_t>(sec.classIndex)) << 32 |
+                static_cast<uint32_t>(sec.expiryDate));
+    digest.Word(static_cast<uint64_t>(sec.strike));
+    digest.Field(sec.code);
+    digest.Field(sec.name);
+    digest.Field(sec.shortName);
+    digest.Field(sec.underlyingClass);
+    digest.Field(sec.underlyingCode);
+    digest.Word(static_cast<uint64_t>(static_cast<int64_t>(sec.underlyingIndex)));
+    if (sec.type != 3 && sec.type != 4) return;
+    const int base = ResolveBaseAsset(nullptr, cls, sec);
+    SEC_INFO baseRow;
+    digest.Word(static_cast<uint64_t>(static_cast<int64_t>(base)));
+    if (base >= 0 && baseRow.Load(base, false)) {
+        digest.Field(baseRow.code);
+        digest.Field(baseRow.name);
+        digest.Field(baseRow.shortName);
+    }
+}
+
+// Everything a set of every instrument is read from: the sources, every class row the set looks at,
+// every security of the classes and the option-name setting.
+SourceDigest DigestOf(const SET_SOURCES& sources) {
+    SourceDigest digest;
+    digest.Word(static_cast<uint64_t>(CSettings::GetShowAdvancedSecName()));
+    digest.Word(sources.currencies.size());
+    for (const std::string& code : sources.currencies) digest.Text(code);
+    const std::vector<std::string>& firms = GetFirmCodeTable();
+    digest.Word(firms.size());
+    for (const std::string& code : firms) digest.Text(code);
+    digest.Word(sources.lists.size());
+    for (const auto& list : sources.lists) {
+        digest.Word(list.size());
+        for (const std::string& code : list) digest.Text(code);
+    }
+    const int classCount = CFrontClient::GetClassCount();
+    digest.Word(static_cast<uint64_t>(static_cast<int64_t>(classCount)));
+    // Every class row, for the class of a security that another one's code gives way to.
+    for (int i = 0; i < classCount; ++i) {
+        CLASS_INFO cls;
+        if (!cls.Load(i, false)) {
+            digest.Word(0);
+            continue;
+        }
+        digest.Word(static_cast<uint64_t>(cls.flags));
+        digest.Word(static_cast<uint64_t>(static_cast<uint16_t>(cls.type)) << 32 | static_cast<uint32_t>(cls.ownIndex));
+        digest.Field(cls.code);
+        digest.Field(cls.firmCode);
+    }
+    digest.Word(sources.classes.size());
+    for (const auto& item : sources.classes) {
+        const CLASS_INFO& cls = item.second;
+        digest.Word(static_cast<uint64_t>(static_cast<int64_t>(item.first)));
+        digest.Word(static_cast<uint64_t>(static_cast<int64_t>(cls.securityCount)));
+        for (int i = 0; i < cls.securityCount; ++i) AddSecurityRow(digest, cls, cls.securities[i]);
+    }
+    return digest;
+}
+
+}  // namespace
+
+std::shared_ptr<const INSTRUMENT_SET> GetSharedInstrumentSet() {
+    static std::shared_ptr<const INSTRUMENT_SET> kept;
+    static SourceDigest keptDigest;
+    SET_SOURCES sources = CollectSetSources(kInstrumentScopeAll, nullptr, nullptr, true);
+    const SourceDigest digest = DigestOf(sources);
+    if (!kept || !(digest == keptDigest)) {
+        kept.reset();  // the old set goes before the new one is made
+        kept = std::make_shared<const INSTRUMENT_SET>(
+            BuildFromSources(std::move(sources), kInstrumentScopeAll, nullptr, nullptr, nullptr));
+        keptDigest = digest;
+    }
+    return kept;
 }
 
 // ----- the set
@@ -579,6 +726,70 @@ std::pair<INSTRUMENT_SET::iterator, bool> INSTRUMENT_SET::emplace(const CODE_VAL
     const auto index = at - m_order.cbegin();
     m_order.insert(m_order.cbegin() + index, Store(key, entry));
     return {iterator(m_order.cbegin() + index), true};
+}
+
+ptrdiff_t INSTRUMENT_SET::Ordinal(const INSTRUMENT_ENTRY* entry) const {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(entry);
+    size_t base = 0;
+    for (const std::vector<value_type>& block : m_blocks) {
+        if (!block.empty()) {
+            const uintptr_t first = reinterpret_cast<uintptr_t>(&block.front().second);
+            const uintptr_t offset = address - first;
+            if (address >= first && offset % sizeof(value_type) == 0 && offset / sizeof(value_type) < block.size()) {
+                return static_cast<ptrdiff_t>(base + offset / sizeof(value_type));
+            }
+        }
+        base += block.capacity();
+    }
+    return -1;
+}
+
+size_t INSTRUMENT_SET::OrdinalCount() const {
+    size_t count = 0;
+    for (const std::vector<value_type>& block : m_blocks) count += block.capacity();
+    return count;
+}
+
+INSTRUMENT_MARKS::INSTRUMENT_MARKS(const INSTRUMENT_SET* set)
+    : m_set(set), m_flags(set ? set->OrdinalCount() : 0, 0) {}
+
+bool INSTRUMENT_MARKS::insert(const INSTRUMENT_ENTRY* entry) {
+    const ptrdiff_t ordinal = m_set ? m_set->Ordinal(entry) : -1;
+    bool added;
+    if (ordinal >= 0 && static_cast<size_t>(ordinal) < m_flags.size()) {
+        added = !m_flags[static_cast<size_t>(ordinal)];
+        m_flags[static_cast<size_t>(ordinal)] = 1;
+    } else {
+        added = m_others.insert(entry).second;
+    }
+    if (added) ++m_count;
+    return added;
+}
+
+size_t INSTRUMENT_MARKS::erase(const INSTRUMENT_ENTRY* entry) {
+    const ptrdiff_t ordinal = m_set ? m_set->Ordinal(entry) : -1;
+    size_t erased;
+    if (ordinal >= 0 && static_cast<size_t>(ordinal) < m_flags.size()) {
+        erased = m_flags[static_cast<size_t>(ordinal)];
+        m_flags[static_cast<size_t>(ordinal)] = 0;
+    } else {
+        erased = m_others.erase(entry);
+    }
+    m_count -= erased;
+    return erased;
+}
+
+size_t INSTRUMENT_MARKS::count(const INSTRUMENT_ENTRY* entry) const {
+    const ptrdiff_t ordinal = m_set ? m_set->Ordinal(entry) : -1;
+    if (ordinal >= 0 && static_cast<size_t>(ordinal) < m_flags.size()) return m_flags[static_cast<size_t>(ordinal)];
+    return m_others.count(entry);
+}
+
+void INSTRUMENT_MARKS::clear() {
+    if (m_count == 0) return;
+    std::fill(m_flags.begin(), m_flags.end(), 0);
+    m_others.clear();
+    m_count = 0;
 }
 
 std::map<std::string, std::string> BuildBaseAssetMap(const INSTRUMENT_SET& set) {

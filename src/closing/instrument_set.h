@@ -167,6 +167,11 @@ public:
     // this one was added.
     std::pair<iterator, bool> emplace(const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry);
 
+    // The place of one of the set's entries among all it stores (not the key order; an entry added
+    // later has a higher one), below OrdinalCount(); -1 for an entry that is not the set's.
+    ptrdiff_t Ordinal(const INSTRUMENT_ENTRY* entry) const;
+    size_t OrdinalCount() const;
+
 private:
     friend class InstrumentSetBuilder;
     // Names one after another in large chunks that never move.
@@ -189,12 +194,39 @@ private:
     std::vector<value_type*> m_order;
     NAME_STORE m_names;
 };
+
+// Marks on entries, used as a set of entry pointers: a flag by place for the entries of one set, so
+// that marking a hundred thousand of them allocates nothing per entry, and a tree for any other.
+class INSTRUMENT_MARKS {
+public:
+    explicit INSTRUMENT_MARKS(const INSTRUMENT_SET* set = nullptr);
+    // Whether the entry was not marked before.
+    bool insert(const INSTRUMENT_ENTRY* entry);
+    size_t erase(const INSTRUMENT_ENTRY* entry);
+    size_t count(const INSTRUMENT_ENTRY* entry) const;
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    void clear();
+
+private:
+    const INSTRUMENT_SET* m_set;
+    std::vector<uint8_t> m_flags;
+    std::set<const INSTRUMENT_ENTRY*> m_others;
+    size_t m_count = 0;
+};
+
 // One list of class codes per firm of the firm-code table (or a single list for one firm and client).
 using FIRM_CLASS_LISTS = std::vector<std::vector<std::string>>;
 
 // Holdings as CollectClientTable9Rows gives them; none for every instrument of the classes.
 INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* client,
                                   const std::map<int, HOLDING_ROW>* holdings);
+// The set of every instrument (BuildInstrumentSet with kInstrumentScopeAll), kept between its users
+// while what it is made of stays as it was: the host's classes and securities, the firms' class lists,
+// the list of currencies and the option-name setting are read again on every call and compared by a
+// digest, and any change makes the set anew. A hundred thousand instruments are built in a good part
+// of a second, read in a few milliseconds.
+std::shared_ptr<const INSTRUMENT_SET> GetSharedInstrumentSet();
 // Code -> base code of every futures and option entry (base-asset entries are not derivatives).
 std::map<std::string, std::string> BuildBaseAssetMap(const INSTRUMENT_SET& set);
 FIRM_CLASS_LISTS CollectFirmClassLists(const char* firm, const char* client);

@@ -194,7 +194,9 @@ void FillClientsComboItems(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients,
     SendMessageA(combo, WM_SETREDRAW, FALSE, 0);
     if (reset) {
         SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-        SendMessageA(combo, CB_INITSTORAGE, clients ? clients->size() : 0, kDisplaySize / 2);
+        // The count and the bytes of all texts, at half the longest text each.
+        const size_t count = clients ? clients->size() : 0;
+        SendMessageA(combo, CB_INITSTORAGE, count, static_cast<LPARAM>(count * (kDisplaySize / 2)));
     }
     const bool sorted = (GetWindowLongPtrA(combo, GWL_STYLE) & CBS_SORT) != 0;
     const bool spot = IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId);

@@ -1,10 +1,14 @@
 // Instrument sets over the simulated terminal: currencies without a security, base assets of futures,
 // one code in several classes, keys ignoring case and the rouble codes, the client scope, and the
-// upper-case caches the pickers filter with.
+// upper-case caches the pickers filter with, and the set of every instrument the pickers share while the
+// terminal's instruments stay as they were.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "closing/instrument_set.h"
@@ -171,6 +175,105 @@ TEST_F(InstrumentSet, FirmClassListsFromTheTerminalsTexts) {
     // A firm the terminal does not know gives an empty list.
     InternFirmCode("FIRMX");
     EXPECT_TRUE(CollectFirmClassLists(nullptr, nullptr)[FindFirmCode("FIRMX")].empty());
+}
+
+// The shared set is always the set a fresh build makes: kept while nothing it is made of changes, made
+// anew after any change the terminal can make to its instruments.
+TEST_F(InstrumentSet, TheSharedSetFollowsTheTerminalsInstruments) {
+    market.nameLists[5] = {"USD"};
+    InternFirmCode("FIRMA");
+    market.AddFirm("FIRMA", "", "|TQBR");
+    market.AddClass("TQBR", "", "FIRMA");
+    market.AddSecurity("TQBR", "SBER", "Sberbank").row.type = 1;
+    market.AddSecurity("TQBR", "GAZP", "Gazprom").row.type = 1;
+    market.AddClass("SPBFUT", "", "FIRMA");
+    market.AddDerivative("SPBFUT", "SRZ6", 3, "TQBR", "SBER");
+    market.AddDerivative("SPBFUT", "GZZ6", 3, "", "GZ");
+    market.AddClass("OTHER", "", "FIRMA");
+    market.AddDerivative("OTHER", "GZZ6", 3, "", "GZOTHER");
+    market.AddClass("CETS", "", "FIRMA").row.type = 7;
+    market.AddSecurity("CETS", "USDRUB", "Dollar").row.type = 7;
+    auto fresh = [] { return Describe(BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr)); };
+
+    const std::shared_ptr<const INSTRUMENT_SET> first = GetSharedInstrumentSet();
+    EXPECT_EQ(Describe(*first), fresh());
+    EXPECT_EQ(GetSharedInstrumentSet(), first);
+
+    auto security = [](HostMarket& m, const char* code) -> HOST_SEC_ROW& {
+        for (SimSecurity& s : m.securities) {
+            if (RowText(s.row.code) == code) return s.row;
+        }
+        ADD_FAILURE() << code;
+        return m.securities.front().row;
+    };
+    const SetCase changes[] = {
+        {"a security renamed", [&](HostMarket& m) { strcpy(security(m, "GAZP").name, "Gazprom PJSC"); }, ""},
+        {"a security added", [](HostMarket& m) { m.AddSecurity("TQBR", "LKOH", "Lukoil").row.type = 1; }, ""},
+        {"a contract's base asset replaced",
+         [&](HostMarket& m) {
+             HOST_SEC_ROW& row = security(m, "SRZ6");
+             row.underlyingIndex = security(m, "GAZP").ownIndex;
+             strcpy(row.underlyingCode, "GAZP");
+         },
+         ""},
+        {"a base asset's row renamed", [&](HostMarket& m) { strcpy(security(m, "GAZP").name, "Gazprom"); }, ""},
+        {"a currency listed", [](HostMarket& m) { m.nameLists[5].push_back("EUR"); }, ""},
+        // The other class's contract GZZ6 comes first.
+        {"a firm's class list changed", [](HostMarket& m) { m.firms[0].classList = "|OTHER|TQBR"; }, ""},
+        // Its currency pairs are no instruments.
+        {"a class flagged secondary", [](HostMarket& m) { m.classes.back().row.flags |= kSecondaryClassFlag; }, ""},
+    };
+    for (const SetCase& change : changes) {
+        const std::shared_ptr<const INSTRUMENT_SET> before = GetSharedInstrumentSet();
+        change.fill(market);
+        const std::shared_ptr<const INSTRUMENT_SET> after = GetSharedInstrumentSet();
+        EXPECT_NE(Describe(*after), Describe(*before)) << change.name;
+        EXPECT_EQ(Describe(*after), fresh()) << change.name;
+        EXPECT_EQ(GetSharedInstrumentSet(), after) << change.name;
+    }
+}
+
+// Marks find every entry of their set by its place, entries added to the set later too, and keep any
+// other entry apart.
+TEST_F(InstrumentSet, MarksOnEntries) {
+    market.AddClass("TQBR");
+    for (const char* code : {"SBER", "GAZP", "LKOH"}) market.AddSecurity("TQBR", code).row.type = 1;
+    INSTRUMENT_SET set = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr);
+    // Added entries go into blocks of their own once the first is full.
+    for (int i = 0; i < 40; ++i) {
+        const std::string code = "X" + std::to_string(i);
+        set.emplace(CODE_VALUE(code.c_str(), -1), INSTRUMENT_ENTRY(-1, 1, code.c_str(), "", false, nullptr));
+    }
+    std::vector<const INSTRUMENT_ENTRY*> entries;
+    std::set<ptrdiff_t> ordinals;
+    for (const auto& item : set) {
+        entries.push_back(&item.second);
+        const ptrdiff_t ordinal = set.Ordinal(&item.second);
+        EXPECT_GE(ordinal, 0) << item.first.Code;
+        EXPECT_LT(static_cast<size_t>(ordinal), set.OrdinalCount()) << item.first.Code;
+        ordinals.insert(ordinal);
+    }
+    EXPECT_EQ(ordinals.size(), entries.size());
+    const INSTRUMENT_ENTRY outside(-1, 1, "OUT", "", false, nullptr);
+    EXPECT_EQ(set.Ordinal(&outside), -1);
+    // The middle of an entry is no entry.
+    EXPECT_EQ(set.Ordinal(reinterpret_cast<const INSTRUMENT_ENTRY*>(reinterpret_cast<const char*>(entries[0]) + 8)),
+              -1);
+
+    INSTRUMENT_MARKS marks(&set);
+    for (size_t i = 0; i < entries.size(); i += 2) EXPECT_TRUE(marks.insert(entries[i]));
+    EXPECT_FALSE(marks.insert(entries[0]));
+    EXPECT_TRUE(marks.insert(&outside));
+    EXPECT_EQ(marks.size(), (entries.size() + 1) / 2 + 1);
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(marks.count(entries[i]), i % 2 ? 0u : 1u) << i;
+    EXPECT_EQ(marks.count(&outside), 1u);
+    EXPECT_EQ(marks.erase(entries[2]), 1u);
+    EXPECT_EQ(marks.erase(entries[2]), 0u);
+    EXPECT_EQ(marks.erase(&outside), 1u);
+    EXPECT_EQ(marks.size(), (entries.size() + 1) / 2 - 1);
+    marks.clear();
+    EXPECT_TRUE(marks.empty());
+    EXPECT_EQ(marks.count(entries[0]), 0u);
 }
 
 TEST_F(InstrumentSet, KeysAndUpperCaseCaches) {

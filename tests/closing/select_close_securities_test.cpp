@@ -241,6 +241,30 @@ TEST_F(CloseSecurities, UnknownCodesStayWithAWarningAndGroupsKeepTheirWholeCode)
     }
 }
 
+// The instruments the host knows are shared between pickers; the codes it does not know belong to the
+// picker whose rule holds them.
+TEST_F(CloseSecurities, UnknownCodesTakeTheirSortedPlaceAndStayWithTheirPicker) {
+    CVantrel_Settings::SetSelCloseSecDlgShowSecName(false);
+    std::vector<RULE_INSTRUMENT> list = Rule({"SBER", "GONE", "ABC"});
+    unsigned char onlyFixed = 0;
+    Pick(Params("1111111", 0), list, onlyFixed, [&](HWND dialog) {
+        Click(dialog, kIdClearButton);
+        Filter(dialog, IDC_CLOSE_SEC_AVAILABLE_FILTER, "G");
+        EXPECT_EQ(ListTexts(dialog, 992), "GAZP GONE");
+        Filter(dialog, IDC_CLOSE_SEC_AVAILABLE_FILTER, "");
+        EXPECT_EQ(ListTexts(dialog, 992), "ABC EUR GAZP GONE OFZ SBER USD");
+        Click(dialog, IDC_CLOSE_SEC_SHOW_NAMES);
+        EXPECT_EQ(ListTexts(dialog, 992), "ABC Bond Euro Gazprom GONE Sberbank USD");
+        Click(dialog, IDC_CLOSE_SEC_SHOW_NAMES);
+        Click(dialog, IDCANCEL);
+    });
+    list.clear();
+    Pick(Params("1111111", 0), list, onlyFixed, [&](HWND dialog) {
+        EXPECT_EQ(ListTexts(dialog, 992), "EUR GAZP OFZ SBER USD");
+        Click(dialog, IDCANCEL);
+    });
+}
+
 TEST_F(CloseSecurities, NamesAreShownForInstrumentsAndNeverForGroups) {
     CVantrel_Settings::SetSelCloseSecDlgShowSecName(true);
     std::vector<RULE_INSTRUMENT> list = Rule({"SBER", "[Si]"});

@@ -74,7 +74,7 @@ CVantrel_ClosePosDlg::CVantrel_ClosePosDlg(const std::set<FIRM_CLIENT_TAG>& clie
       selectedClients(preselected),
       filters(new CLOSE_FILTER()) {
     if (CVantrel_Settings::IsCloseFuturesEnabled() && IsMarketEnabled(kDerivativesMarketId)) {
-        closingInstruments = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr);
+        closingInstruments = GetSharedInstrumentSet();
     }
 }
 
@@ -123,7 +123,8 @@ bool CVantrel_ClosePosDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, I
     std::vector<CVantrel_MarginRow*> rows;
     rows.reserve(dialog->allClients.size());
     for (const FIRM_CLIENT_TAG& key : dialog->allClients) rows.push_back(model_core::FindClientRow(key));
-    RequestClosingQuotesForRows(rows, dialog->closingInstruments);
+    static const INSTRUMENT_SET kNone;
+    RequestClosingQuotesForRows(rows, dialog->closingInstruments ? *dialog->closingInstruments : kNone);
     return false;
 }
 

@@ -79,8 +79,9 @@ public:
     std::set<FIRM_CLIENT_TAG> allClients;
     std::set<FIRM_CLIENT_TAG> selectedClients;
     // Every instrument a closing can address, for the price-data refresh; empty unless futures closing
-    // and the derivatives market are on.
-    INSTRUMENT_SET closingInstruments;
+    // and the derivatives market are on (null then). Shared with the other dialogs while the host's
+    // instruments stay as they were.
+    std::shared_ptr<const INSTRUMENT_SET> closingInstruments;
     std::set<FIRM_CLIENT_TAG> closingLogClients;
     std::list<CLOSE_PLANNED_ORDER> plannedOrders;
     std::map<std::string, int> orderCountByClient;

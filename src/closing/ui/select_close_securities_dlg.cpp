@@ -42,6 +42,14 @@ std::string GroupCode(const INSTRUMENT_ENTRY& entry) {
     return code.empty() ? std::string(entry.Code) : code;
 }
 
+// An entry's text in the lists: a base asset in brackets, else its name (when names are shown and it
+// has one) or its code.
+std::string DisplayTextOf(const INSTRUMENT_ENTRY& entry, bool names) {
+    if (entry.IsBaseAsset) return "[" + GroupCode(entry) + "]";
+    if (names && entry.Name[0]) return entry.Name;
+    return entry.Code;
+}
+
 std::string CutMessage(const char* text) { return std::string(text).substr(0, kMessageLength); }
 
 // The sort key of a text in the order of a sorted list box (case ignored, the user's locale).
@@ -76,6 +84,17 @@ bool TextsMatch(const char* item, const char* text, bool exact) {
 
 }  // namespace
 
+namespace {
+
+// The available list's records of the last picker, emptied, for the next one: a hundred thousand of
+// them are memory that a picker would otherwise write for the first time on every opening.
+std::vector<const INSTRUMENT_ENTRY*>& SpareItems() {
+    static std::vector<const INSTRUMENT_ENTRY*> spare;
+    return spare;
+}
+
+}  // namespace
+
 CVantrel_SelectCloseSecuritiesDlg::CVantrel_SelectCloseSecuritiesDlg(const CLOSE_INSTRUMENT_PARAMS& params,
                                                                      std::vector<RULE_INSTRUMENT>* list,
                                                                      unsigned char* onlyFixedList)
@@ -83,10 +102,15 @@ CVantrel_SelectCloseSecuritiesDlg::CVantrel_SelectCloseSecuritiesDlg(const CLOSE
       m_params(params),
       m_list(list),
       m_onlyFixedList(onlyFixedList),
-      m_universe(BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr)) {}
+      m_universe(GetSharedInstrumentSet()),
+      m_selectedSet(m_universe.get()) {
+    m_availableItems.swap(SpareItems());
+}
 
 CVantrel_SelectCloseSecuritiesDlg::~CVantrel_SelectCloseSecuritiesDlg() {
     if (m_warningBrush) DeleteObject(m_warningBrush);
+    m_availableItems.clear();
+    if (m_availableItems.capacity() > SpareItems().capacity()) m_availableItems.swap(SpareItems());
 }
 
 // ----- entries and lists
@@ -115,17 +139,15 @@ bool CVantrel_SelectCloseSecuritiesDlg::IsListed(const INSTRUMENT_ENTRY& entry) 
 }
 
 std::string CVantrel_SelectCloseSecuritiesDlg::DisplayText(const INSTRUMENT_ENTRY& entry) const {
-    if (entry.IsBaseAsset) return "[" + GroupCode(entry) + "]";
-    if (m_view.names && entry.Name[0]) return entry.Name;
-    return entry.Code;
+    return DisplayTextOf(entry, m_view.names);
 }
 
-int CVantrel_SelectCloseSecuritiesDlg::AddEntry(int listId, INSTRUMENT_ENTRY* entry, const std::string& text) {
+int CVantrel_SelectCloseSecuritiesDlg::AddEntry(int listId, const INSTRUMENT_ENTRY* entry, const std::string& text) {
     const TEXT_SEARCH_FILTER* filter = listId == kIdAvailableList ? m_availableFilter.get() : m_selectedFilter.get();
     if (filter && !PassesFilter(*filter, *entry)) return -1;
     HWND list = ListWindow(listId);
     BeginListChange(list);
-    std::vector<INSTRUMENT_ENTRY*>& items = Items(list);
+    std::vector<const INSTRUMENT_ENTRY*>& items = Items(list);
     if (list != m_availableList) {
         items.push_back(entry);
         return static_cast<int>(items.size()) - 1;
@@ -152,8 +174,8 @@ int CVantrel_SelectCloseSecuritiesDlg::AddEntry(int listId, INSTRUMENT_ENTRY* en
     return index;
 }
 
-INSTRUMENT_ENTRY* CVantrel_SelectCloseSecuritiesDlg::ItemEntry(HWND list, int index) const {
-    const std::vector<INSTRUMENT_ENTRY*>& items = list == m_availableList ? m_availableItems : m_selectedItems;
+const INSTRUMENT_ENTRY* CVantrel_SelectCloseSecuritiesDlg::ItemEntry(HWND list, int index) const {
+    const std::vector<const INSTRUMENT_ENTRY*>& items = list == m_availableList ? m_availableItems : m_selectedItems;
     return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)] : nullptr;
 }
 
@@ -164,7 +186,7 @@ void CVantrel_SelectCloseSecuritiesDlg::ResetList(HWND list) {
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::DeleteItem(HWND list, int index) {
-    std::vector<INSTRUMENT_ENTRY*>& items = Items(list);
+    std::vector<const INSTRUMENT_ENTRY*>& items = Items(list);
     if (index < 0 || static_cast<size_t>(index) >= items.size()) return;
     BeginListChange(list);
     items.erase(items.begin() + index);
@@ -192,7 +214,7 @@ void CVantrel_SelectCloseSecuritiesDlg::FlushLists() {
         // A refilled list has nothing chosen: the records chosen before the change are chosen again
         // where they are now.
         std::set<const INSTRUMENT_ENTRY*> chosen(state.chosen.begin(), state.chosen.end());
-        const std::vector<INSTRUMENT_ENTRY*>& items = Items(list);
+        const std::vector<const INSTRUMENT_ENTRY*>& items = Items(list);
         for (size_t i = 0; i < items.size(); ++i) {
             if (chosen.count(items[i])) SendMessageA(list, LB_SETSEL, TRUE, static_cast<LPARAM>(i));
         }
@@ -235,18 +257,18 @@ int CVantrel_SelectCloseSecuritiesDlg::ListFindText(void* context, const char* t
     return -1;
 }
 
-void CVantrel_SelectCloseSecuritiesDlg::Select(INSTRUMENT_ENTRY* entry) {
+void CVantrel_SelectCloseSecuritiesDlg::Select(const INSTRUMENT_ENTRY* entry) {
     CompactSelection();
-    if (m_selectedSet.insert(entry).second) m_selected.push_back(entry);
+    if (m_selectedSet.insert(entry)) m_selected.push_back(entry);
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::CompactSelection() {
     if (!m_selectionDirty) return;
-    std::set<const INSTRUMENT_ENTRY*> seen;
-    std::vector<INSTRUMENT_ENTRY*> kept;
+    INSTRUMENT_MARKS seen(m_universe.get());
+    std::vector<const INSTRUMENT_ENTRY*> kept;
     kept.reserve(m_selectedSet.size());
-    for (INSTRUMENT_ENTRY* entry : m_selected) {
-        if (m_selectedSet.count(entry) && seen.insert(entry).second) kept.push_back(entry);
+    for (const INSTRUMENT_ENTRY* entry : m_selected) {
+        if (m_selectedSet.count(entry) && seen.insert(entry)) kept.push_back(entry);
     }
     m_selected.swap(kept);
     m_selectionDirty = false;
@@ -264,66 +286,81 @@ void CVantrel_SelectCloseSecuritiesDlg::LoadSelection(const std::vector<RULE_INS
     for (const RULE_INSTRUMENT& item : list) {
         const std::string text = item.isBaseAsset ? "[" + std::string(item.code) + "]" : std::string(item.code);
         const CODE_VALUE key(text.c_str(), -1);
-        auto found = m_universe.find(key);
+        const INSTRUMENT_ENTRY* found = FindEntry(key);
         // Codes the host does not know stay in the list, as stock or futures instruments.
         const int kind = item.isBaseAsset ? kInstrumentKindBaseAsset
                                           : (ClosingType() == kClosingOnDerivatives ? kTypeFutures : kTypeStock);
         const INSTRUMENT_ENTRY unknown(-1, kind, key.Code, "", item.isBaseAsset, item.isBaseAsset ? item.code : nullptr);
-        if (found == m_universe.end()) {
-            found = m_universe.emplace(key, unknown).first;
-        } else if (item.isBaseAsset && _stricmp(GroupCode(found->second).c_str(), item.code) != 0) {
+        if (!found) {
+            found = &m_unknown.emplace(key, unknown).first->second;
+        } else if (item.isBaseAsset && _stricmp(GroupCode(*found).c_str(), item.code) != 0) {
             // The bracketed key of a long code names another underlying: this one is kept apart, so
             // that the rule keeps the code it had.
             m_extraEntries.push_back(unknown);
             Select(&m_extraEntries.back());
             continue;
         }
-        Select(&found->second);
+        Select(found);
     }
 }
 
+const INSTRUMENT_ENTRY* CVantrel_SelectCloseSecuritiesDlg::FindEntry(const CODE_VALUE& key) const {
+    const auto found = m_universe->find(key);
+    if (found != m_universe->end()) return &found->second;
+    const auto unknown = m_unknown.find(key);
+    return unknown != m_unknown.end() ? &unknown->second : nullptr;
+}
+
 void CVantrel_SelectCloseSecuritiesDlg::RebuildSelection() {
-    const std::vector<INSTRUMENT_ENTRY*> items = m_selectedItems;
+    const std::vector<const INSTRUMENT_ENTRY*> items = m_selectedItems;
     m_selected.clear();
     m_selectedSet.clear();
     m_selectionDirty = false;
-    for (INSTRUMENT_ENTRY* entry : items) {
+    for (const INSTRUMENT_ENTRY* entry : items) {
         if (entry) Select(entry);
     }
 }
 
-const std::vector<INSTRUMENT_ENTRY*>& CVantrel_SelectCloseSecuritiesDlg::DisplayOrder() {
-    const bool byName = m_view.names;
-    if (m_displayOrderSize == m_universe.size() && m_displayOrderByName == byName) return m_displayOrder;
-    // The list box keeps its items sorted by text; it takes them fastest already in that order, and
-    // the order only changes with the display texts. A hundred thousand sort keys are kept in one pool
-    // rather than a string each, and sorted by place without a second buffer: fresh memory is most of
-    // what building the order costs.
+namespace {
+
+// Appends the sort key of an entry's display text, as a sorted list box orders it.
+void AppendDisplayKey(std::string& keys, const INSTRUMENT_ENTRY& entry, bool names) {
+    const std::string text = DisplayTextOf(entry, names);
+    char key[256];
+    const int size =
+        LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), -1, key, sizeof key);
+    if (size > 0) {
+        keys.append(key, static_cast<size_t>(size));
+    } else {
+        keys += SortKey(text);  // a key longer than the buffer, or the text itself
+    }
+}
+
+std::string DisplayKey(const INSTRUMENT_ENTRY& entry, bool names) {
+    std::string key;
+    AppendDisplayKey(key, entry, names);
+    return key;
+}
+
+// Entries given in the order of their set's keys, put into the order of a sorted list box over their
+// display texts; equal texts keep the keys' order. A hundred thousand sort keys are kept in one pool
+// rather than a string each, and sorted by place without a second buffer: fresh memory is most of
+// what building the order costs.
+void SortByDisplayText(std::vector<const INSTRUMENT_ENTRY*>& entries, bool names) {
     struct KEYED {
         uint32_t offset;
         uint32_t length;
-        uint32_t index;  // in the universe's order, which equal keys keep
+        uint32_t index;  // in the keys' order, which equal texts keep
     };
-    m_displayOrder.clear();
-    m_displayOrder.reserve(m_universe.size());
     std::vector<KEYED> keyed;
-    keyed.reserve(m_universe.size());
+    keyed.reserve(entries.size());
     std::string pool;
-    pool.reserve(m_universe.size() * 20);
-    for (auto& item : m_universe) {
-        const std::string text = DisplayText(item.second);
-        char key[256];
-        const int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), -1, key,
-                                      sizeof key);
+    pool.reserve(entries.size() * 20);
+    for (const INSTRUMENT_ENTRY* entry : entries) {
         const size_t offset = pool.size();
-        if (size > 0) {
-            pool.append(key, static_cast<size_t>(size));
-        } else {
-            pool += SortKey(text);  // a key longer than the buffer, or the text itself
-        }
+        AppendDisplayKey(pool, *entry, names);
         keyed.push_back(KEYED{static_cast<uint32_t>(offset), static_cast<uint32_t>(pool.size() - offset),
-                              static_cast<uint32_t>(m_displayOrder.size())});
-        m_displayOrder.push_back(&item.second);
+                              static_cast<uint32_t>(keyed.size())});
     }
     const char* keys = pool.data();
     std::sort(keyed.begin(), keyed.end(), [keys](const KEYED& a, const KEYED& b) {
@@ -331,11 +368,67 @@ const std::vector<INSTRUMENT_ENTRY*>& CVantrel_SelectCloseSecuritiesDlg::Display
         if (order != 0) return order < 0;
         return a.length != b.length ? a.length < b.length : a.index < b.index;
     });
-    std::vector<INSTRUMENT_ENTRY*> sorted;
+    std::vector<const INSTRUMENT_ENTRY*> sorted;
     sorted.reserve(keyed.size());
-    for (const KEYED& item : keyed) sorted.push_back(m_displayOrder[item.index]);
-    m_displayOrder.swap(sorted);
-    m_displayOrderSize = m_universe.size();
+    for (const KEYED& item : keyed) sorted.push_back(entries[item.index]);
+    entries.swap(sorted);
+}
+
+// The display orders of the shared set of every instrument, by code and by name, made when first
+// asked for and kept with the set: a picker that opens on the set the last one had takes them as they
+// are.
+struct KEPT_ORDERS {
+    std::weak_ptr<const INSTRUMENT_SET> set;
+    std::vector<const INSTRUMENT_ENTRY*> orders[2];
+    bool made[2] = {false, false};
+};
+
+const std::vector<const INSTRUMENT_ENTRY*>& KeptDisplayOrder(const std::shared_ptr<const INSTRUMENT_SET>& set,
+                                                             bool names) {
+    static KEPT_ORDERS kept;
+    if (kept.set.lock() != set) {
+        kept = KEPT_ORDERS();
+        kept.set = set;
+    }
+    std::vector<const INSTRUMENT_ENTRY*>& order = kept.orders[names ? 1 : 0];
+    if (!kept.made[names ? 1 : 0]) {
+        order.clear();
+        order.reserve(set->size());
+        for (const auto& item : *set) order.push_back(&item.second);
+        SortByDisplayText(order, names);
+        kept.made[names ? 1 : 0] = true;
+    }
+    return order;
+}
+
+}  // namespace
+
+const std::vector<const INSTRUMENT_ENTRY*>& CVantrel_SelectCloseSecuritiesDlg::DisplayOrder() {
+    const bool byName = m_view.names;
+    const std::vector<const INSTRUMENT_ENTRY*>& shared = KeptDisplayOrder(m_universe, byName);
+    if (m_unknown.empty()) return shared;
+    if (m_displayOrderSize == m_unknown.size() && m_displayOrderByName == byName) return m_displayOrder;
+    // The codes the host does not know go where a sorted list box puts them among the shared ones.
+    std::vector<const INSTRUMENT_ENTRY*> unknown;
+    for (const auto& item : m_unknown) unknown.push_back(&item.second);
+    SortByDisplayText(unknown, byName);
+    m_displayOrder.clear();
+    m_displayOrder.reserve(shared.size() + unknown.size());
+    auto next = shared.begin();
+    for (const INSTRUMENT_ENTRY* entry : unknown) {
+        const std::string key = DisplayKey(*entry, byName);
+        // Before the first shared entry whose text sorts after it; equal texts go by code.
+        const auto at = std::upper_bound(next, shared.end(), entry, [&](const INSTRUMENT_ENTRY* value,
+                                                                       const INSTRUMENT_ENTRY* item) {
+            const int order = key.compare(DisplayKey(*item, byName));
+            return order != 0 ? order < 0 : CompareInstrumentCodes(value->Code, item->Code) < 0;
+        });
+        m_displayOrder.insert(m_displayOrder.end(), next, at);
+        m_displayOrder.push_back(entry);
+        next = at;
+    }
+    m_displayOrder.insert(m_displayOrder.end(), next, shared.end());
+    m_displayOrderSize = m_unknown.size();
     m_displayOrderByName = byName;
     return m_displayOrder;
 }
@@ -346,9 +439,9 @@ void CVantrel_SelectCloseSecuritiesDlg::FillAvailableList() {
     m_availableCount = 0;
     CompactSelection();
     // In the order of a sorted list box over the display texts.
-    const std::vector<INSTRUMENT_ENTRY*>& order = DisplayOrder();
+    const std::vector<const INSTRUMENT_ENTRY*>& order = DisplayOrder();
     m_availableItems.reserve(order.size());
-    for (INSTRUMENT_ENTRY* entry : order) {
+    for (const INSTRUMENT_ENTRY* entry : order) {
         if (IsSelected(entry) || !IsListed(*entry)) continue;
         ++m_availableCount;
         if (m_availableFilter && !PassesFilter(*m_availableFilter, *entry)) continue;
@@ -363,7 +456,7 @@ void CVantrel_SelectCloseSecuritiesDlg::FillSelectedList() {
     ResetList(m_selectedList);
     CompactSelection();
     m_selectedItems.reserve(m_selected.size());
-    for (INSTRUMENT_ENTRY* entry : m_selected) AddEntry(kIdSelectedList, entry, std::string());
+    for (const INSTRUMENT_ENTRY* entry : m_selected) AddEntry(kIdSelectedList, entry, std::string());
     FlushLists();
     SetCursor(cursor);
 }
@@ -373,7 +466,7 @@ void CVantrel_SelectCloseSecuritiesDlg::FillSelectedList() {
 void CVantrel_SelectCloseSecuritiesDlg::MoveSelectedItems(bool up) {
     FlushLists();
     HWND list = m_selectedList;
-    std::vector<INSTRUMENT_ENTRY*>& items = m_selectedItems;
+    std::vector<const INSTRUMENT_ENTRY*>& items = m_selectedItems;
     const int count = static_cast<int>(items.size());
     if (!list || count <= 0) return;
     std::vector<int> indexes;
@@ -428,6 +521,10 @@ int CVantrel_SelectCloseSecuritiesDlg::OnInitDialog(WPARAM wParam, LPARAM lParam
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::LoadControls() {
+    // Room for every instrument in the selection, taken by the system only as it fills: "Add all"
+    // then writes each record once instead of copying the lists as they grow.
+    m_selected.reserve(m_universe->size());
+    m_selectedItems.reserve(m_universe->size());
     if (m_list) LoadSelection(*m_list);
     const bool spot = StockAllowed() && CVantrel_Settings::GetSelCloseSecDlgShowSpot();
     const bool futures = DerivativesAllowed() && CVantrel_Settings::GetSelCloseSecDlgShowFut();
@@ -477,7 +574,7 @@ int CVantrel_SelectCloseSecuritiesDlg::OnDestroy() {
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::MoveToSelected(HWND source, int index, bool partial) {
-    INSTRUMENT_ENTRY* entry = ItemEntry(source, index);
+    const INSTRUMENT_ENTRY* entry = ItemEntry(source, index);
     if (!entry || IsSelected(entry)) return;
     const std::string text = DisplayText(*entry);
     if (partial) {
@@ -489,7 +586,7 @@ void CVantrel_SelectCloseSecuritiesDlg::MoveToSelected(HWND source, int index, b
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::MoveToAvailable(HWND source, int index, bool partial) {
-    INSTRUMENT_ENTRY* entry = ItemEntry(source, index);
+    const INSTRUMENT_ENTRY* entry = ItemEntry(source, index);
     if (!entry) return;
     const std::string text = DisplayText(*entry);
     if (partial) {
@@ -682,9 +779,8 @@ void CVantrel_SelectCloseSecuritiesDlg::Actualize() {
     for (int row = 0; row < rows; ++row) {
         HOST_HOLDING_ROW holding = {};
         if (!CFrontClient::GetAccountPosRow(row, &holding)) continue;
-        auto found = m_universe.find(CODE_VALUE(RowText(holding.secCode).c_str(), -1));
-        if (found == m_universe.end()) continue;
-        INSTRUMENT_ENTRY* entry = &found->second;
+        const INSTRUMENT_ENTRY* entry = FindEntry(CODE_VALUE(RowText(holding.secCode).c_str(), -1));
+        if (!entry) continue;
         if (IsSelected(entry) || (entry->Kind == kTypeOption && !Permitted(6))) continue;
         if (entry->BaseCode[0] && groups.count(entry->BaseCode)) continue;
         auto position = availablePositions.find(entry);

@@ -28,8 +28,8 @@ constexpr long long kMaxInstrumentListFileSize = 16LL * 1024 * 1024;
 
 class CVantrel_SelectCloseSecuritiesDlg : public CSelectFromListDlg {
 public:
-    // The universe of instruments is built here, once per dialog. The list and the flag are the
-    // caller's; they change on OK only.
+    // The universe of instruments is taken here (built anew when the host's instruments changed since
+    // the last picker). The list and the flag are the caller's; they change on OK only.
     CVantrel_SelectCloseSecuritiesDlg(const CLOSE_INSTRUMENT_PARAMS& params, std::vector<RULE_INSTRUMENT>* list,
                                       unsigned char* onlyFixedList);
     ~CVantrel_SelectCloseSecuritiesDlg() override;
@@ -63,7 +63,6 @@ public:
     bool ReadListFile(const std::string& path, std::vector<RULE_INSTRUMENT>& list);
     bool WriteListFile(const std::string& path);
 
-    const INSTRUMENT_SET& GetUniverse() const { return m_universe; }
     // The selection in its order.
     std::vector<const INSTRUMENT_ENTRY*> GetSelection();
     long long GetAvailableCount() const { return m_availableCount; }
@@ -86,12 +85,12 @@ private:
     bool IsListed(const INSTRUMENT_ENTRY& entry) const;
     std::string DisplayText(const INSTRUMENT_ENTRY& entry) const;
     // Adds the entry through the list's filter; the new index, or -1 when the filter hides it.
-    int AddEntry(int listId, INSTRUMENT_ENTRY* entry, const std::string& text);
-    INSTRUMENT_ENTRY* ItemEntry(HWND list, int index) const;
+    int AddEntry(int listId, const INSTRUMENT_ENTRY* entry, const std::string& text);
+    const INSTRUMENT_ENTRY* ItemEntry(HWND list, int index) const;
     void DeleteItem(HWND list, int index);
     void ResetList(HWND list);
     // The records behind a list's items, index for index.
-    std::vector<INSTRUMENT_ENTRY*>& Items(HWND list) { return list == m_availableList ? m_availableItems : m_selectedItems; }
+    std::vector<const INSTRUMENT_ENTRY*>& Items(HWND list) { return list == m_availableList ? m_availableItems : m_selectedItems; }
     HWND ListWindow(int listId) const { return listId == kIdAvailableList ? m_availableList : m_selectedList; }
     // Before a list's items change: the records chosen in it are noted once, so that they are chosen
     // again when the list is shown anew (FlushLists).
@@ -100,13 +99,15 @@ private:
     void FlushLists();
     void MoveSelectedItems(bool up);
     bool IsSelected(const INSTRUMENT_ENTRY* entry) const { return m_selectedSet.count(entry) != 0; }
-    void Select(INSTRUMENT_ENTRY* entry);
+    void Select(const INSTRUMENT_ENTRY* entry);
     void LoadSelection(const std::vector<RULE_INSTRUMENT>& list);
+    // The entry of a code among the host's instruments or the unknown codes; null when neither has it.
+    const INSTRUMENT_ENTRY* FindEntry(const CODE_VALUE& key) const;
     // The selected collection again from the records of list 997, in their order.
     void RebuildSelection();
     void CompactSelection();
-    // The universe in the available list's order for the current display texts.
-    const std::vector<INSTRUMENT_ENTRY*>& DisplayOrder();
+    // The universe with the unknown codes in the available list's order for the current display texts.
+    const std::vector<const INSTRUMENT_ENTRY*>& DisplayOrder();
     void ShowFileError(int formatId, const std::string& path, bool withSystemText, bool oneLine) const;
     void SetFilter(std::unique_ptr<TEXT_SEARCH_FILTER>& filter, int editId);
     void StoreViewOptions() const;
@@ -114,28 +115,33 @@ private:
     CLOSE_INSTRUMENT_PARAMS m_params;
     std::vector<RULE_INSTRUMENT>* m_list;
     unsigned char* m_onlyFixedList;
-    INSTRUMENT_SET m_universe;
+    // Every instrument the host knows, shared with the other pickers while it stays as it was, and the
+    // codes of the list it does not know, which this picker adds to it.
+    std::shared_ptr<const INSTRUMENT_SET> m_universe;
+    INSTRUMENT_SET m_unknown;
     // Selected underlyings whose cut bracketed key another underlying holds in the universe.
     std::list<INSTRUMENT_ENTRY> m_extraEntries;
     long long m_availableCount = 0;
     // The selection: records of the universe in list order, and the same records for the lookup. Records
     // leave the vector lazily, so that removing many items one by one stays linear.
-    std::vector<INSTRUMENT_ENTRY*> m_selected;
-    std::set<const INSTRUMENT_ENTRY*> m_selectedSet;
+    std::vector<const INSTRUMENT_ENTRY*> m_selected;
+    INSTRUMENT_MARKS m_selectedSet;
     bool m_selectionDirty = false;
     std::unique_ptr<TEXT_SEARCH_FILTER> m_availableFilter;
     std::unique_ptr<TEXT_SEARCH_FILTER> m_selectedFilter;
-    std::vector<INSTRUMENT_ENTRY*> m_displayOrder;
+    // The display order with the unknown codes, for the view and the number of unknown codes it was made
+    // for; without unknown codes the shared order serves.
+    std::vector<const INSTRUMENT_ENTRY*> m_displayOrder;
     bool m_displayOrderByName = false;
     size_t m_displayOrderSize = static_cast<size_t>(-1);
     VIEW_OPTIONS m_view;
     // The records behind the items of both lists, index for index: the lists are virtual (drawn from
     // these vectors), as a list box takes a hundred thousand items one message at a time.
-    std::vector<INSTRUMENT_ENTRY*> m_availableItems;
-    std::vector<INSTRUMENT_ENTRY*> m_selectedItems;
+    std::vector<const INSTRUMENT_ENTRY*> m_availableItems;
+    std::vector<const INSTRUMENT_ENTRY*> m_selectedItems;
     struct LIST_STATE {
         CVantrel_SelectCloseSecuritiesDlg* dialog = nullptr;
-        std::vector<INSTRUMENT_ENTRY*>* items = nullptr;
+        std::vector<const INSTRUMENT_ENTRY*>* items = nullptr;
         bool changed = false;
         std::vector<const INSTRUMENT_ENTRY*> chosen;  // chosen when the change began
     };

@@ -45,6 +45,19 @@ std::string Upper(const char* text) {
 
 void FreeItems(VIRTUAL_LIST* list) {
     list->items.clear();
+    list->texts.clear();
+}
+
+// The item of the text, its text added to the store.
+VIRTUAL_LIST_ITEM MakeItem(VIRTUAL_LIST* list, const char* text, LPARAM data) {
+    if (!text) text = "";
+    const size_t length = strlen(text);
+    VIRTUAL_LIST_ITEM item;
+    item.offset = static_cast<uint32_t>(list->texts.size());
+    item.length = static_cast<uint32_t>(length);
+    item.data = data;
+    list->texts.insert(list->texts.end(), text, text + length + 1);
+    return item;
 }
 
 // The lower bound of the text among the sorted items from `start` on, comparing upper-case copies cut
@@ -54,7 +67,7 @@ int BinarySearch(VIRTUAL_LIST* list, const char* text, bool exact, int start) {
     const size_t n = exact ? std::string::npos : key.size();
     auto less = [&](const VIRTUAL_LIST_ITEM& item) {
         if (n == 0) return false;
-        const std::string itemText = Upper(item.text.c_str());
+        const std::string itemText = Upper(list->texts.data() + item.offset);
         return itemText.compare(0, n, key, 0, n) < 0;
     };
     int low = start;
@@ -73,7 +86,7 @@ int BinarySearch(VIRTUAL_LIST* list, const char* text, bool exact, int start) {
 int LinearSearch(VIRTUAL_LIST* list, const char* text, bool exact, int start) {
     const std::string key = Upper(text);
     for (size_t i = static_cast<size_t>(start); i < list->items.size(); ++i) {
-        const std::string itemText = Upper(list->items[i].text.c_str());
+        const std::string itemText = Upper(list->Text(i));
         const bool match = exact          ? itemText == key
                            : key.empty() ? itemText.empty()
                                          : itemText.compare(0, key.size(), key) == 0;
@@ -95,7 +108,7 @@ LRESULT SetCurrentSelection(VIRTUAL_LIST* list, WPARAM index) {
     std::string text;
     LPARAM data = 0;
     if (selected >= 0 && InRange(list, static_cast<WPARAM>(selected))) {
-        text = list->items[selected].text;
+        text = list->Text(static_cast<size_t>(selected));
         data = list->items[selected].data;
         remembered = true;
     }
@@ -144,14 +157,14 @@ VIRTUAL_LIST* GetVirtualList(HWND window) {
 
 int VirtualListAddItem(VIRTUAL_LIST* list, const char* text, LPARAM data) {
     if (!list) return -1;
-    list->items.push_back(VIRTUAL_LIST_ITEM{text ? text : "", data});
+    list->items.push_back(MakeItem(list, text, data));
     return static_cast<int>(list->items.size()) - 1;
 }
 
 int VirtualListInsertItem(VIRTUAL_LIST* list, int index, const char* text, LPARAM data) {
     if (!list) return -1;
     if (index >= 0 && static_cast<size_t>(index) + 1 < list->items.size()) {
-        list->items.insert(list->items.begin() + index, VIRTUAL_LIST_ITEM{text ? text : "", data});
+        list->items.insert(list->items.begin() + index, MakeItem(list, text, data));
         return index;
     }
     return VirtualListAddItem(list, text, data);
@@ -161,8 +174,9 @@ void VirtualListSortIfPending(VIRTUAL_LIST* list) {
     if (!list || !list->sortPending) return;
     list->sortPending = false;
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    std::stable_sort(list->items.begin(), list->items.end(), [](const VIRTUAL_LIST_ITEM& a, const VIRTUAL_LIST_ITEM& b) {
-        return lstrcmpA(a.text.c_str(), b.text.c_str()) < 0;
+    const std::vector<char>& texts = list->texts;
+    std::stable_sort(list->items.begin(), list->items.end(), [&texts](const VIRTUAL_LIST_ITEM& a, const VIRTUAL_LIST_ITEM& b) {
+        return lstrcmpA(texts.data() + a.offset, texts.data() + b.offset) < 0;
     });
     SetCursor(cursor);
 }
@@ -170,7 +184,7 @@ void VirtualListSortIfPending(VIRTUAL_LIST* list) {
 const char* VirtualListItemText(void* list, int index) {
     VIRTUAL_LIST* l = AsList(list);
     if (!l || !InRange(l, static_cast<WPARAM>(index))) return "";
-    return l->items[index].text.c_str();
+    return l->Text(static_cast<size_t>(index));
 }
 
 LPARAM VirtualListItemData(void* list, int index) {
@@ -202,7 +216,7 @@ int ComboCompareItemText(HWND combo, const char* text, int index, bool exact) {
     // search compares every item and two messages each cost more than the comparison.
     if (const VIRTUAL_LIST* list = GetVirtualList(combo)) {
         if (index < 0 || !InRange(list, static_cast<WPARAM>(index))) return 0;
-        const char* itemText = list->items[static_cast<size_t>(index)].text.c_str();
+        const char* itemText = list->Text(static_cast<size_t>(index));
         return exact ? strcmp(itemText, text) : strncmp(itemText, text, strlen(text));
     }
     const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
@@ -229,10 +243,10 @@ LRESULT CALLBACK VirtualComboProc(HWND combo, UINT message, WPARAM wParam, LPARA
         case CB_GETCOUNT: return static_cast<LRESULT>(list->items.size());
         case CB_GETLBTEXT:
             if (!lParam || !InRange(list, wParam)) return CB_ERR;
-            strcpy(reinterpret_cast<char*>(lParam), list->items[wParam].text.c_str());
-            return static_cast<LRESULT>(list->items[wParam].text.size());
+            memcpy(reinterpret_cast<char*>(lParam), list->Text(wParam), list->items[wParam].length + 1);
+            return static_cast<LRESULT>(list->items[wParam].length);
         case CB_GETLBTEXTLEN:
-            return InRange(list, wParam) ? static_cast<LRESULT>(list->items[wParam].text.size()) : CB_ERR;
+            return InRange(list, wParam) ? static_cast<LRESULT>(list->items[wParam].length) : CB_ERR;
         case CB_GETITEMDATA: return InRange(list, wParam) ? list->items[wParam].data : CB_ERR;
         case CB_SETITEMDATA:
             if (!InRange(list, wParam)) return CB_ERR;
@@ -241,7 +255,10 @@ LRESULT CALLBACK VirtualComboProc(HWND combo, UINT message, WPARAM wParam, LPARA
         case CB_RESETCONTENT:
         case CB_INITSTORAGE:
             Reset(list);
-            if (message == CB_INITSTORAGE) list->items.reserve(wParam);
+            if (message == CB_INITSTORAGE) {
+                list->items.reserve(wParam);
+                list->texts.reserve(lParam > 0 ? static_cast<size_t>(lParam) : 0);
+            }
             return static_cast<LRESULT>(wParam);
         case CB_FINDSTRING:
         case CB_FINDSTRINGEXACT:

@@ -6,13 +6,16 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 extern const char kVirtualListProp[];  // "VIRTUAL_LIST_PROP"
 
+// An item's text lives in its list's store of texts, at `offset`, `length` characters and a zero.
 struct VIRTUAL_LIST_ITEM {
-    std::string text;
+    uint32_t offset = 0;
+    uint32_t length = 0;
     LPARAM data = 0;
 };
 
@@ -24,8 +27,12 @@ struct VIRTUAL_LIST {
     VirtualListCompare compare = nullptr;
     WNDPROC previous = nullptr;
     bool sortPending = false;
-    // By value: a hundred thousand items are one allocation for the vector, not one per item.
+    // By value, their texts one after another in one store: a hundred thousand items are two
+    // allocations, not one per item, and the memory they first write is no more than their texts.
     std::vector<VIRTUAL_LIST_ITEM> items;  // in display order once sorted
+    std::vector<char> texts;               // a removed item's text stays until the list is emptied
+
+    const char* Text(size_t index) const { return texts.data() + items[index].offset; }
 };
 
 // The global atom named "VIRTUAL_LIST_PROP"; without a window nothing else happens. 1 for a combo box
