@@ -179,14 +179,7 @@ int main(int argc, char** argv) {
     showMenus();
     // The terminal tells the module its fonts and list metrics, which size the columns of its tables.
     if (host.Callbacks().SetHostAppearance) {
-        HOST_APPEARANCE look = {};
-        look.size = sizeof look;
-        HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-        look.listFirstColumnFont = look.listHeaderFont = look.listTextFont = look.listNumberFont = font;
-        look.dialogFont = look.dialogFont2 = font;
-        look.lineHeight1 = look.lineHeight2 = 18;
-        look.textCharWidth = 7;
-        look.numberCharWidth = 7;
+        const HOST_APPEARANCE look = TerminalAppearance();
         host.Callbacks().SetHostAppearance(&look);
         report.Line("Appearance: list lines of 18 pixels, characters 7 pixels wide");
     }

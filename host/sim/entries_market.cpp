@@ -27,9 +27,7 @@ int Entry42_CheckNumberText(const char* text, int decimals, int totalDigits, int
         Refuse(result, "Пустое значение.");
         return 0;
     }
-    char thousand[4] = {}, decimal[4] = {};
-    GetProfileStringA("intl", "sThousand", " ", thousand, sizeof thousand);
-    GetProfileStringA("intl", "sDecimal", ".", decimal, sizeof decimal);
+    const HostSim::RegionalSeparators& separators = Sim().Separators();
     std::string plain;
     int intDigits = 0, fracDigits = 0;
     bool inFraction = false, any = false;
@@ -42,10 +40,10 @@ int Entry42_CheckNumberText(const char* text, int decimals, int totalDigits, int
             plain += c;
             any = true;
             (inFraction ? fracDigits : intDigits)++;
-        } else if ((c == '.' || c == decimal[0]) && !inFraction) {
+        } else if ((c == '.' || c == separators.decimal) && !inFraction) {
             plain += '.';
             inFraction = true;
-        } else if (!inFraction && (c == ' ' || c == thousand[0] || c == '\xA0')) {
+        } else if (!inFraction && (c == ' ' || c == separators.thousand || c == '\xA0')) {
             continue;
         } else {
             Refuse(result, "Значение не является числом.");

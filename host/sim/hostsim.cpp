@@ -37,6 +37,7 @@ void HostSim::Reset() {
     m_stateStream = SimStateStream();
     m_settingsSheet.Reset();
     m_createModelessCalls = 0;
+    m_separatorsRead = false;
     // Plug-in windows left open by a test go with the frame; their objects delete themselves.
     if (m_mainWindow && IsWindow(m_mainWindow)) DestroyWindow(m_mainWindow);
     m_mainWindow = nullptr;
@@ -96,10 +97,24 @@ void HostSim::AddMessageLine(HostMessageLine line) {
 
 namespace {
 LRESULT CALLBACK MainFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A change of the regional settings is announced to every top-level window; the terminal reads the
+    // separators again.
+    if (message == WM_SETTINGCHANGE) HostSim::Instance().ForgetSeparators();
     HWND client = FindWindowExA(window, nullptr, "MDICLIENT", nullptr);
     return DefFrameProcA(window, client, message, wParam, lParam);
 }
 }  // namespace
+
+const HostSim::RegionalSeparators& HostSim::Separators() {
+    if (!m_separatorsRead) {
+        char thousand[4] = {}, decimal[4] = {};
+        GetProfileStringA("intl", "sThousand", " ", thousand, sizeof thousand);
+        GetProfileStringA("intl", "sDecimal", ".", decimal, sizeof decimal);
+        m_separators = {thousand[0], decimal[0]};
+        m_separatorsRead = true;
+    }
+    return m_separators;
+}
 
 HWND HostSim::MainWindow() {
     if (m_mainWindow && IsWindow(m_mainWindow)) return m_mainWindow;

@@ -272,6 +272,15 @@ public:
     void SetPluginCallbacks(const PLUGIN_CALLBACK_TABLE* callbacks) { m_pluginCallbacks = callbacks; }
     // Entry 226's calls since the reset, counting from 1.
     int NextCreateModelessCall() { return ++m_createModelessCalls; }
+    // The user's thousands and decimal separators as the number check (entry 42) reads numbers: taken
+    // from the regional settings when first needed and kept, as the terminal keeps them, until a reset or
+    // until the main window hears that the regional settings changed (WM_SETTINGCHANGE).
+    struct RegionalSeparators {
+        char thousand;
+        char decimal;
+    };
+    const RegionalSeparators& Separators();
+    void ForgetSeparators() { m_separatorsRead = false; }
 
     // The parent of the module's toolbar (entry 25, kind 2), a child of the main window created on first
     // use; none while the script refuses it.
@@ -352,6 +361,8 @@ private:
     SimSettingsSheet m_settingsSheet;
     const PLUGIN_CALLBACK_TABLE* m_pluginCallbacks = nullptr;
     int m_createModelessCalls = 0;
+    RegionalSeparators m_separators = {' ', '.'};
+    bool m_separatorsRead = false;
     int m_tradeDate = 0;
     SimDataStore m_data;
     std::map<void*, std::unique_ptr<SimDdeOutput>> m_ddeOutputs;
@@ -388,6 +399,20 @@ inline bool CopyText(const std::string& text, char* buffer, int size) {
 }
 
 }  // namespace hostsim
+
+// The fonts and list metrics the terminal tells a module through callback 32 (SetHostAppearance): the
+// system's dialog font everywhere, list lines of 18 pixels, characters 7 pixels wide.
+inline HOST_APPEARANCE TerminalAppearance() {
+    HOST_APPEARANCE look = {};
+    look.size = sizeof look;
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    look.listFirstColumnFont = look.listHeaderFont = look.listTextFont = look.listNumberFont = font;
+    look.dialogFont = look.dialogFont2 = font;
+    look.lineHeight1 = look.lineHeight2 = 18;
+    look.textCharWidth = 7;
+    look.numberCharWidth = 7;
+    return look;
+}
 
 // Each entries_*.cpp file installs its entries into the table.
 void InstallModuleEntries(HOST_FUNCTION_TABLE& table);

@@ -27,7 +27,7 @@ const struct {
     {1, IDC_DSP_SAVE_CLOSING, IDC_DSP_CLOSING_TABLE_LABEL, IDC_DSP_CLOSING_TABLE},
 };
 
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
 
 bool TableNameCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' || c == ',' || c == '_';
@@ -35,7 +35,7 @@ bool TableNameCharacter(char c) {
 
 void ChooseDataSource(HWND page) {
     CChangeOdbcDlg dialog(GetDlgItemString(page, IDC_DSP_DSN).c_str());
-    if (dialog.DoModal(page) == IDOK) SetDlgItemTextA(page, IDC_DSP_DSN, dialog.GetDataSourceName());
+    if (dialog.DoModal(page) == IDOK) SetDialogItemText(page, IDC_DSP_DSN, dialog.GetDataSourceName());
     auto* params = PageParams<PASSWORD_PAGE_PARAMS>(page);
     if (dialog.IsAdministratorRun() && params && params->settings) params->settings->SetOdbcSourcesEdited(true);
 }
@@ -45,12 +45,12 @@ void ChooseDataSource(HWND page) {
 void DataStoragePage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    SetDlgItemTextA(page, IDC_DSP_DSN, CVantrel_Settings::GetDbDSN());
-    SetDlgItemTextA(page, IDC_DSP_LOGIN, CVantrel_Settings::GetDbLogin());
+    SetDialogItemText(page, IDC_DSP_DSN, CVantrel_Settings::GetDbDSN());
+    SetDialogItemText(page, IDC_DSP_LOGIN, CVantrel_Settings::GetDbLogin());
     if (auto* params = PageParams<PASSWORD_PAGE_PARAMS>(page)) params->settings = settings;
     for (const auto& row : kDbLogRows) {
-        CheckDlgButton(page, row.box, CVantrel_Settings::GetSaveToDB(row.kind) ? BST_CHECKED : BST_UNCHECKED);
-        SetDlgItemTextA(page, row.edit, CVantrel_Settings::GetDBTableName(row.kind));
+        SetDialogItemCheck(page, row.box, CVantrel_Settings::GetSaveToDB(row.kind) ? BST_CHECKED : BST_UNCHECKED);
+        SetDialogItemText(page, row.edit, CVantrel_Settings::GetDBTableName(row.kind));
     }
 }
 
@@ -99,8 +99,8 @@ INT_PTR CALLBACK DataStoragePage_DialogProc(HWND page, UINT message, WPARAM wPar
     switch (message) {
         case WM_INITDIALOG:
             InitMarginCallPage(page);
-            SendDlgItemMessageA(page, IDC_DSP_MC_TABLE, EM_LIMITTEXT, kTableNameLength, 0);
-            SendDlgItemMessageA(page, IDC_DSP_CLOSING_TABLE, EM_LIMITTEXT, kTableNameLength, 0);
+            SendDialogItemMessage(page, IDC_DSP_MC_TABLE, EM_LIMITTEXT, kTableNameLength, 0);
+            SendDialogItemMessage(page, IDC_DSP_CLOSING_TABLE, EM_LIMITTEXT, kTableNameLength, 0);
             SetPageParams(page, new PASSWORD_PAGE_PARAMS);
             break;
         case WM_DESTROY: delete static_cast<PASSWORD_PAGE_PARAMS*>(TakePageParams(page)); break;

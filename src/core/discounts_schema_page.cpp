@@ -58,9 +58,9 @@ const LIST_COLUMN_DESC kDiscountColumns[] = {
 
 DISCOUNTS_PAGE_DATA* Data(HWND page) { return PageParams<DISCOUNTS_PAGE_DATA>(page); }
 
-bool IsTicked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+bool IsTicked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
 
-void Tick(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+void Tick(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 void* RowOf(const std::string& key) { return const_cast<std::string*>(&key); }
 
@@ -356,7 +356,7 @@ int DiscountsSchemaPage_Validate(HWND page, int report) {
                      GetDlgItemString(page, label).c_str());
             const std::string message = std::string(text) + " (" + FirmName(entry.first) + ")";
             HostMessageBox(page, message.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
-            SetFocus(GetDlgItem(page, field));
+            SetFocus(DialogItem(page, field));
         }
         return 0;
     }
@@ -382,19 +382,20 @@ void DiscountsSchemaPage_Save(HWND page, void* context) {
 INT_PTR CALLBACK DiscountsSchemaPage_DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
-            InitMarginCallPage(page);
+            // The sheet's page set-up first: the host's font once, the buttons' icons, the scroll range.
+            ScrollingPageProc(page, message, wParam, lParam);
             auto* data = new DISCOUNTS_PAGE_DATA();
-            data->list = GetDlgItem(page, IDC_DS_FIRMS);
+            data->list = DialogItem(page, IDC_DS_FIRMS);
             SetPageParams(page, data);
             SetupList(data->list, DiscountFirmCellText, kDiscountColumns,
                       static_cast<int>(sizeof kDiscountColumns / sizeof kDiscountColumns[0]), CompareDiscountFirmRows,
                       data);
             for (const DiscountStatusRow& row : kDiscountStatusRows) {
                 const std::string text = MarginStatusText(row.status) + " (" + StatusConditionText(row.status) + ")";
-                SetDlgItemTextA(page, row.send, text.c_str());
+                SetDialogItemText(page, row.send, text.c_str());
             }
-            SetDlgItemTextA(page, IDC_DS_SEND_SHORT, ShortPositionText().c_str());
-            break;
+            SetDialogItemText(page, IDC_DS_SEND_SHORT, ShortPositionText().c_str());
+            return 0;
         }
         case WM_DESTROY:
             delete static_cast<DISCOUNTS_PAGE_DATA*>(TakePageParams(page));

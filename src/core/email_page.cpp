@@ -20,8 +20,8 @@ namespace {
 
 constexpr unsigned kLargestPort = 65535;
 
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+void Check(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 std::string Trimmed(HWND page, int id) {
     std::string text = GetDlgItemString(page, id);
@@ -65,11 +65,11 @@ void EmailSendingPage_Load(HWND page, void* context) {
     if (!page || !settings) return;
     Check(page, IDC_EMP_SEND, CVantrel_Settings::GetSendMCByEMail() != 0);
     Check(page, IDC_EMP_AUTH, CVantrel_Settings::GetUseSmtpServerAuth() != 0);
-    SetDlgItemTextA(page, IDC_EMP_SERVER, CVantrel_Settings::GetSmtpServerUrl());
-    SetDlgItemTextA(page, IDC_EMP_SENDER, CVantrel_Settings::GetSmtpSenderAddress());
-    SetDlgItemTextA(page, IDC_EMP_LOGIN, CVantrel_Settings::GetSmtpServerLogin());
-    SetDlgItemTextA(page, IDC_EMP_SUBJECT, CVantrel_Settings::GetEmailSubject());
-    SetDlgItemTextA(page, IDC_EMP_PAIRS_FILE, CVantrel_Settings::GetCodeEMailsPairsFile());
+    SetDialogItemText(page, IDC_EMP_SERVER, CVantrel_Settings::GetSmtpServerUrl());
+    SetDialogItemText(page, IDC_EMP_SENDER, CVantrel_Settings::GetSmtpSenderAddress());
+    SetDialogItemText(page, IDC_EMP_LOGIN, CVantrel_Settings::GetSmtpServerLogin());
+    SetDialogItemText(page, IDC_EMP_SUBJECT, CVantrel_Settings::GetEmailSubject());
+    SetDialogItemText(page, IDC_EMP_PAIRS_FILE, CVantrel_Settings::GetCodeEMailsPairsFile());
     SetDlgItemInt(page, IDC_EMP_PORT, CVantrel_Settings::GetSmtpServerPort(), FALSE);
     if (auto* params = PageParams<PASSWORD_PAGE_PARAMS>(page)) params->settings = settings;
     std::string copies;
@@ -77,7 +77,7 @@ void EmailSendingPage_Load(HWND page, void* context) {
         if (!copies.empty()) copies += ", ";
         copies += address;
     }
-    SetDlgItemTextA(page, IDC_EMP_COPY, copies.c_str());
+    SetDialogItemText(page, IDC_EMP_COPY, copies.c_str());
     Check(page, IDC_EMP_SEND_IF_MISSED, CVantrel_Settings::GetSendIfIndividualMissed());
     Check(page, IDC_EMP_HIDDEN_COPY, CVantrel_Settings::GetHiddenEmailCopy());
     Check(page, IDC_EMP_INDIVIDUAL, CVantrel_Settings::GetIndividualMails());
@@ -149,9 +149,9 @@ INT_PTR CALLBACK EmailSendingPage_DialogProc(HWND page, UINT message, WPARAM wPa
     switch (message) {
         case WM_INITDIALOG:
             InitMarginCallPage(page);
-            SendDlgItemMessageA(page, IDC_EMP_PORT, EM_LIMITTEXT, 5, 0);
-            SendDlgItemMessageA(page, IDC_EMP_SUBJECT, EM_LIMITTEXT, 255, 0);
-            SubclassPathEdit(GetDlgItem(page, IDC_EMP_PAIRS_FILE));
+            SendDialogItemMessage(page, IDC_EMP_PORT, EM_LIMITTEXT, 5, 0);
+            SendDialogItemMessage(page, IDC_EMP_SUBJECT, EM_LIMITTEXT, 255, 0);
+            SubclassPathEdit(DialogItem(page, IDC_EMP_PAIRS_FILE));
             SetPageParams(page, new PASSWORD_PAGE_PARAMS);
             break;
         case WM_DESTROY: delete static_cast<PASSWORD_PAGE_PARAMS*>(TakePageParams(page)); break;
@@ -165,7 +165,7 @@ INT_PTR CALLBACK EmailSendingPage_DialogProc(HWND page, UINT message, WPARAM wPa
             } else if (id == IDC_EMP_PAIRS_CHOOSE) {
                 std::string path;
                 if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_EMAIL_PAIRS_FILE, path)) {
-                    SetDlgItemTextA(page, IDC_EMP_PAIRS_FILE, path.c_str());
+                    SetDialogItemText(page, IDC_EMP_PAIRS_FILE, path.c_str());
                 }
             } else if (id == IDC_EMP_PASSWORD) {
                 ChangePagePassword(page);

@@ -172,8 +172,8 @@ int SendingMarginCallsPage_Validate(HWND page, int report) {
             ReportInvalidField(page, IDC_MCP_PERIODS, IDC_MCP_SWITCH_IN_PERIODS, IDS_FIELD_INCORRECT);
             const size_t at = bad.empty() ? std::string::npos : text.find(bad);
             if (at != std::string::npos) {
-                SendDlgItemMessageA(page, IDC_MCP_PERIODS, EM_SETSEL, at, at + bad.size());
-                SendDlgItemMessageA(page, IDC_MCP_PERIODS, EM_SCROLLCARET, 0, 0);
+                SendDialogItemMessage(page, IDC_MCP_PERIODS, EM_SETSEL, at, at + bad.size());
+                SendDialogItemMessage(page, IDC_MCP_PERIODS, EM_SCROLLCARET, 0, 0);
             }
             return 0;
         }
@@ -200,7 +200,7 @@ int SendingMarginCallsPage_Validate(HWND page, int report) {
         if (IsItemReadOnly(page, IDC_MCP_TEMPLATES)) return 1;
         CVantrel_LeverageFilter filter;
         std::string error;
-        return ParseLeverageTemplatesText(GetDlgItem(page, IDC_MCP_TEMPLATES), "", filter, &error) ? 1 : 0;
+        return ParseLeverageTemplatesText(DialogItem(page, IDC_MCP_TEMPLATES), "", filter, &error) ? 1 : 0;
     }
     return ValidateLeverageTemplatesField(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES) ? 1 : 0;
 }
@@ -249,23 +249,25 @@ void SendingMarginCallsPage_Save(HWND page, void* context) {
 INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
-            InitMarginCallPage(page);
+            // The sheet's page set-up first: it gives the page and its controls the host's font once,
+            // before anything below subclasses or measures them.
+            ScrollingPageProc(page, message, wParam, lParam);
             auto* params = new ExcludedClientsParams;
             if (g_vantrelModule) params->offered = g_vantrelModule->GetPassClientSet();
             SetPageParams(page, params);
-            SendDlgItemMessageA(page, IDC_MCP_MIN_TIME, EM_LIMITTEXT, 8, 0);
-            SubclassNumberEdit(GetDlgItem(page, IDC_MCP_FUNDS_DELTA));
-            SubclassPathEdit(GetDlgItem(page, IDC_MCP_SOUND_FILE));
+            SendDialogItemMessage(page, IDC_MCP_MIN_TIME, EM_LIMITTEXT, 8, 0);
+            SubclassNumberEdit(DialogItem(page, IDC_MCP_FUNDS_DELTA));
+            SubclassPathEdit(DialogItem(page, IDC_MCP_SOUND_FILE));
             if (CVantrel_Settings::GetVirtualCombo()) {
-                AttachVirtualCombo(GetDlgItem(page, IDC_MCP_EXCLUDED), ComboCompareItemText);
+                AttachVirtualCombo(DialogItem(page, IDC_MCP_EXCLUDED), ComboCompareItemText);
             }
             FormatSeparatorLabel(page, IDC_MCP_TEMPLATES_LABEL);
-            break;
+            return 0;
         }
         case WM_DESTROY: {
-            FreeClientsComboParams(GetDlgItem(page, IDC_MCP_EXCLUDED));
+            FreeClientsComboParams(DialogItem(page, IDC_MCP_EXCLUDED));
             delete static_cast<ExcludedClientsParams*>(TakePageParams(page));
-            HWND play = GetDlgItem(page, IDC_MCP_SOUND_PLAY);
+            HWND play = DialogItem(page, IDC_MCP_SOUND_PLAY);
             if (HANDLE icon = reinterpret_cast<HANDLE>(SendMessageA(play, BM_SETIMAGE, IMAGE_ICON, 0))) {
                 DestroyIcon(static_cast<HICON>(icon));
             }
@@ -277,7 +279,7 @@ INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPAR
             const int code = HIWORD(wParam);
             if (id == IDC_MCP_EXCLUDED) {
                 if (auto* params = PageParams<ExcludedClientsParams>(page)) {
-                    OnClientsComboNotify(GetDlgItem(page, id), code, &params->selected);
+                    OnClientsComboNotify(DialogItem(page, id), code, &params->selected);
                 }
                 break;
             }
@@ -302,14 +304,14 @@ INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPAR
                 case IDC_MCP_SOUND_CHOOSE: {
                     std::string path;
                     if (ChooseFileDialog(page, IDS_FILTER_SOUNDS, IDS_CHOOSE_SOUND_FILE, path)) {
-                        SetDlgItemTextA(page, IDC_MCP_SOUND_FILE, path.c_str());
+                        SetDialogItemText(page, IDC_MCP_SOUND_FILE, path.c_str());
                         SendingMarginCallsPage_Enable(page, nullptr);
                     }
                     break;
                 }
                 case IDC_MCP_EXCLUDED_CHOOSE:
                     if (auto* params = PageParams<ExcludedClientsParams>(page)) {
-                        if (ChooseClientsForCombo(GetDlgItem(page, IDC_MCP_EXCLUDED), &params->selected)) {
+                        if (ChooseClientsForCombo(DialogItem(page, IDC_MCP_EXCLUDED), &params->selected)) {
                             SendingMarginCallsPage_Enable(page, nullptr);
                         }
                     }

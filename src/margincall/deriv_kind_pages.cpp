@@ -275,7 +275,7 @@ void LiquidityRatioPage_Enable(HWND page, void*) {
     const bool on = IsButtonChecked(page, IDC_CLGO_NOTIFY);
     EnableDlgItem(page, IDC_CLGO_LEVEL, on);
     EnableTemplateControls(page, kKindTemplateControls, on);
-    if (GetDlgItem(page, IDC_CLGO_TOTAL_CASH)) {
+    if (DialogItem(page, IDC_CLGO_TOTAL_CASH)) {
         EnableDlgItem(page, IDC_CLGO_TOTAL_CASH, on);
         EnableDlgItem(page, IDC_CLGO_TOTAL_CASH_OPENING, on);
         EnableDlgItem(page, IDC_CLGO_USE_VMAI, on);
@@ -311,11 +311,11 @@ void PlannedLiquidityRatioPage_Save(HWND page, void* context) {
 }
 
 INT_PTR CALLBACK LiquidityRatioPage_DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG && GetDlgItem(page, IDC_CLGO_TOTAL_CASH)) {
+    if (message == WM_INITDIALOG && DialogItem(page, IDC_CLGO_TOTAL_CASH)) {
         // The buttons name the risk parameter they pick.
-        SetDlgItemTextA(page, IDC_CLGO_TOTAL_CASH,
+        SetDialogItemText(page, IDC_CLGO_TOTAL_CASH,
                         LoadResString(GetRiskParamCaptionId(kCLGOLimitTypeOpenLimits)).c_str());
-        SetDlgItemTextA(page, IDC_CLGO_TOTAL_CASH_OPENING,
+        SetDialogItemText(page, IDC_CLGO_TOTAL_CASH_OPENING,
                         LoadResString(GetRiskParamCaptionId(kCLGOLimitTypeOpenPos)).c_str());
     }
     return KindPageProc(kLiquidityPage, page, message, wParam, lParam);

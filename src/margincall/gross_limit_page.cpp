@@ -44,10 +44,10 @@ void GrossLimitPage_Init(HWND page, void* context) {
     CheckButton(page, IDC_GL_NOTIFY, CVantrel_Settings::GetSendMsg(kGrossLimitKind));
     LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kGrossLimitKind));
     SetPageNumber(page, IDC_GL_LIMIT, CVantrel_Settings::GetGrossLimit());
-    SetDlgItemTextA(page, IDC_GL_CLIENT_FILE, CVantrel_Settings::GetGrossLimitByClientFile().c_str());
+    SetDialogItemText(page, IDC_GL_CLIENT_FILE, CVantrel_Settings::GetGrossLimitByClientFile().c_str());
     std::string uids;
     settings->FormatGrossLimitUIDs(uids, true);
-    SetDlgItemTextA(page, IDC_GL_UIDS, uids.c_str());
+    SetDialogItemText(page, IDC_GL_UIDS, uids.c_str());
     CheckButton(page, IDC_GL_SEND_BY_SMS, CVantrel_Settings::GetGrossLimitSendBySMS());
     LoadSendOptionsControls(settings->GetSendSchedule(kGrossLimitKind), page, kGrossLimitPage.schedule);
 }
@@ -92,16 +92,16 @@ void GrossLimitPage_Save(HWND page, void* context) {
 
 INT_PTR CALLBACK GrossLimitPage_OnCommand(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        SubclassPathEdit(GetDlgItem(page, IDC_GL_CLIENT_FILE));
+        SubclassPathEdit(DialogItem(page, IDC_GL_CLIENT_FILE));
         // The label names the list separator in force.
         const std::string format = GetDlgItemString(page, IDC_GL_UIDS_LABEL);
         char label[257];
         snprintf(label, sizeof label, format.c_str(), CSettings::GetListSeparator());
-        SetDlgItemTextA(page, IDC_GL_UIDS_LABEL, label);
+        SetDialogItemText(page, IDC_GL_UIDS_LABEL, label);
     } else if (message == WM_COMMAND && LOWORD(wParam) == IDC_GL_CHOOSE_CLIENT_FILE && HIWORD(wParam) == BN_CLICKED) {
         std::string path;
         if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_UID_LIST_FILE, path)) {
-            SetDlgItemTextA(page, IDC_GL_CLIENT_FILE, path.c_str());
+            SetDialogItemText(page, IDC_GL_CLIENT_FILE, path.c_str());
         }
     }
     return KindPageProc(kGrossLimitPage, page, message, wParam, lParam);

@@ -104,7 +104,7 @@ void ReportInvalidField(HWND page, int fieldId, int labelId, int messageId) {
     char text[512];
     snprintf(text, sizeof text, LoadResString(messageId).c_str(), GetDlgItemString(page, labelId).c_str());
     HostMessageBox(page, text, LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
-    HWND field = GetDlgItem(page, fieldId);
+    HWND field = DialogItem(page, fieldId);
     SetFocus(field);
     char className[16] = {};
     GetClassNameA(field, className, sizeof className);

@@ -148,10 +148,10 @@ void OtherSchemasPage_Save(HWND page, void* context) {
 INT_PTR CALLBACK OtherSchemasPage_DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         for (const MARGIN_LEVEL_STATUS_ROW& row : kMarginLevelStatusRows) {
-            SetDlgItemTextA(page, row.checkId, MarginLevelStatusText(row.status).c_str());
+            SetDialogItemText(page, row.checkId, MarginLevelStatusText(row.status).c_str());
         }
-        SetDlgItemTextA(page, IDC_OS_SEND_QUOTA, GlobalQuotaConditionText().c_str());
-        SubclassNumberEdit(GetDlgItem(page, IDC_OS_QUOTA));
+        SetDialogItemText(page, IDC_OS_SEND_QUOTA, GlobalQuotaConditionText().c_str());
+        SubclassNumberEdit(DialogItem(page, IDC_OS_QUOTA));
     } else if (message == WM_COMMAND && LOWORD(wParam) == IDC_OS_QUOTA && HIWORD(wParam) == EN_CHANGE) {
         CVemoPluginModule::OnNumberEditChange(page, IDC_OS_QUOTA, EN_CHANGE, kQuotaDecimals, kQuotaDigits, 1);
     }

@@ -174,7 +174,7 @@ void CompositeCriterionPage_Load(HWND page, void* context) {
             const int param = kConditionAccess[i].getParam(group.group);
             SelectParam(page, condition.paramId, param);
             if (NeedsNoValue(param)) {
-                SetDlgItemTextA(page, condition.valueId, "");
+                SetDialogItemText(page, condition.valueId, "");
             } else {
                 SetPageNumber(page, condition.valueId, kConditionAccess[i].getValue(group.group));
             }
@@ -239,7 +239,7 @@ INT_PTR CALLBACK CompositeCriterionPage_DialogProc(HWND page, UINT message, WPAR
         int dropWidth = -1;
         for (const COMPOSITE_GROUP& group : kCompositeGroups) {
             for (int i = 0; i < 3; ++i) {
-                dropWidth = FillCompositeParamCombo(GetDlgItem(page, group.conditions[i].paramId), group.group, i > 0,
+                dropWidth = FillCompositeParamCombo(DialogItem(page, group.conditions[i].paramId), group.group, i > 0,
                                                     dropWidth);
             }
         }
@@ -251,7 +251,7 @@ INT_PTR CALLBACK CompositeCriterionPage_DialogProc(HWND page, UINT message, WPAR
             for (const COMPOSITE_CONDITION& condition : group.conditions) {
                 if (condition.paramId != id) continue;
                 // A parameter that needs no value takes the value away.
-                if (NeedsNoValue(SelectedParam(page, id))) SetDlgItemTextA(page, condition.valueId, "");
+                if (NeedsNoValue(SelectedParam(page, id))) SetDialogItemText(page, condition.valueId, "");
                 CompositeCriterionPage_Enable(page, nullptr);
                 return ScrollingPageProc(page, message, wParam, lParam);
             }
@@ -321,6 +321,6 @@ void RiskParamPage_Save(HWND page, void* context) {
 }
 
 INT_PTR CALLBACK RiskParamPage_DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) FillRiskParamCombo(GetDlgItem(page, IDC_UP_PARAM));
+    if (message == WM_INITDIALOG) FillRiskParamCombo(DialogItem(page, IDC_UP_PARAM));
     return KindPageProc(kRiskParamPage, page, message, wParam, lParam);
 }

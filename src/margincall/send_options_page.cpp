@@ -102,6 +102,6 @@ bool ValidateSendOptionsPage(HWND page, const PageControlMap& flags, int timesId
     char text[257];
     snprintf(text, sizeof text, LoadResString(IDS_FIELD_INCORRECT).c_str(), GetDlgItemString(page, label).c_str());
     HostMessageBox(page, text, LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
-    SetFocus(GetDlgItem(page, timesId));
+    SetFocus(DialogItem(page, timesId));
     return false;
 }

@@ -20,9 +20,9 @@
 
 namespace {
 
-bool IsTicked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+bool IsTicked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
 
-void Tick(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+void Tick(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 bool AnyChannelTicked(HWND page) {
     return IsTicked(page, IDC_UID_TRADER_MSG) || IsTicked(page, IDC_UID_MC2Y) || IsTicked(page, IDC_UID_SMS);
@@ -53,10 +53,10 @@ void UidSendingPage_Load(HWND page, void* context) {
     Tick(page, IDC_UID_MC2Y_EMAILS, settings->GetSendMc2yEmails() != 0);
     const std::vector<std::string>& addresses = settings->GetMc2yEmails();
     const std::list<std::string> shown(addresses.begin(), addresses.end());
-    SetDlgItemTextA(page, IDC_UID_ADDRESSES, JoinStringsAll(shown, ", ", false).c_str());
+    SetDialogItemText(page, IDC_UID_ADDRESSES, JoinStringsAll(shown, ", ", false).c_str());
     Tick(page, IDC_UID_SMS, settings->GetSendMCBySMS() != 0);
-    SetDlgItemTextA(page, IDC_UID_PAIRS_FILE, settings->GetCodeUIDsPairsFile());
-    SetDlgItemTextA(page, IDC_UID_FOLDERS, settings->JoinMc2yFolders().c_str());
+    SetDialogItemText(page, IDC_UID_PAIRS_FILE, settings->GetCodeUIDsPairsFile());
+    SetDialogItemText(page, IDC_UID_FOLDERS, settings->JoinMc2yFolders().c_str());
 }
 
 void UidSendingPage_Enable(HWND page, void*) {
@@ -117,7 +117,7 @@ INT_PTR CALLBACK UidSendingPage_DialogProc(HWND page, UINT message, WPARAM wPara
     switch (message) {
         case WM_INITDIALOG:
             InitMarginCallPage(page);
-            SubclassPathEdit(GetDlgItem(page, IDC_UID_PAIRS_FILE));
+            SubclassPathEdit(DialogItem(page, IDC_UID_PAIRS_FILE));
             break;
         case WM_COMMAND: {
             if (HIWORD(wParam) != BN_CLICKED) break;
@@ -129,7 +129,7 @@ INT_PTR CALLBACK UidSendingPage_DialogProc(HWND page, UINT message, WPARAM wPara
                 case IDC_UID_PAIRS_CHOOSE: {
                     std::string path;
                     if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_UID_PAIRS_FILE, path)) {
-                        SetDlgItemTextA(page, IDC_UID_PAIRS_FILE, path.c_str());
+                        SetDialogItemText(page, IDC_UID_PAIRS_FILE, path.c_str());
                     }
                     break;
                 }

@@ -29,7 +29,7 @@ std::string FieldText(const CVantrel_LeverageFilter& filter, int maxItems) {
 }
 
 CVantrel_LeverageFilter* StoredFilter(HWND dialog, int editId) {
-    HWND edit = GetDlgItem(dialog, editId);
+    HWND edit = DialogItem(dialog, editId);
     return edit ? static_cast<CVantrel_LeverageFilter*>(GetPropA(edit, kLeverageTemplatesProp)) : nullptr;
 }
 
@@ -46,7 +46,7 @@ bool SelectInEdit(HWND edit, const std::string& text) {
 
 void ShowFieldError(HWND dialog, int editId, const std::string& error) {
     HostMessageBox(dialog, error.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
-    if (HWND edit = GetDlgItem(dialog, editId)) SetFocus(edit);
+    if (HWND edit = DialogItem(dialog, editId)) SetFocus(edit);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ void FormatSeparatorLabel(HWND dialog, int itemId) {
     const std::string format = GetDlgItemString(dialog, itemId);
     char text[257];
     snprintf(text, sizeof text, format.c_str(), ListSeparator());
-    SetDlgItemTextA(dialog, itemId, text);
+    SetDialogItemText(dialog, itemId, text);
 }
 
 bool ParseLeverageTemplatesText(HWND edit, const char* fieldName, CVantrel_LeverageFilter& filter, std::string* error) {
@@ -93,7 +93,7 @@ bool ParseLeverageTemplatesText(HWND edit, const char* fieldName, CVantrel_Lever
 
 void AttachLeverageTemplatesProp(HWND dialog, int labelId, int editId, const CVantrel_LeverageFilter& source) {
     DetachLeverageTemplatesProp(dialog, labelId, editId);
-    HWND edit = GetDlgItem(dialog, editId);
+    HWND edit = DialogItem(dialog, editId);
     if (!edit) return;
     auto* filter = new CVantrel_LeverageFilter(source);
     SetPropA(edit, kLeverageTemplatesProp, filter);
@@ -101,7 +101,7 @@ void AttachLeverageTemplatesProp(HWND dialog, int labelId, int editId, const CVa
 }
 
 void DetachLeverageTemplatesProp(HWND dialog, int, int editId) {
-    HWND edit = GetDlgItem(dialog, editId);
+    HWND edit = DialogItem(dialog, editId);
     if (!edit) return;
     delete static_cast<CVantrel_LeverageFilter*>(RemovePropA(edit, kLeverageTemplatesProp));
 }
@@ -110,7 +110,7 @@ CVantrel_LeverageFilter* GetLeverageTemplatesField(HWND dialog, int labelId, int
     CVantrel_LeverageFilter* filter = StoredFilter(dialog, editId);
     if (filter && !IsItemReadOnly(dialog, editId)) {
         std::string error;
-        ParseLeverageTemplatesText(GetDlgItem(dialog, editId), GetDlgItemString(dialog, labelId).c_str(), *filter, &error);
+        ParseLeverageTemplatesText(DialogItem(dialog, editId), GetDlgItemString(dialog, labelId).c_str(), *filter, &error);
     }
     return filter;
 }
@@ -119,7 +119,7 @@ bool ValidateLeverageTemplatesField(HWND dialog, int labelId, int editId) {
     if (IsItemReadOnly(dialog, editId)) return true;
     CVantrel_LeverageFilter parsed;
     std::string error;
-    if (ParseLeverageTemplatesText(GetDlgItem(dialog, editId), GetDlgItemString(dialog, labelId).c_str(), parsed, &error))
+    if (ParseLeverageTemplatesText(DialogItem(dialog, editId), GetDlgItemString(dialog, labelId).c_str(), parsed, &error))
         return true;
     ShowFieldError(dialog, editId, error);
     return false;
@@ -137,7 +137,7 @@ void EnableLeverageTemplatesField(HWND dialog, int, int editId, int buttonId, bo
     // Masks that share their patterns still show one text each: a summary cut at ten texts must not be
     // taken for editable text.
     const bool editable = filter && filter->GetShownItemCount() <= static_cast<size_t>(kLeverageFieldMaxItems);
-    SendDlgItemMessageA(dialog, editId, EM_SETREADONLY, editable ? FALSE : TRUE, 0);
+    SendDialogItemMessage(dialog, editId, EM_SETREADONLY, editable ? FALSE : TRUE, 0);
 }
 
 bool EditLeverageTemplatesField(HWND dialog, int labelId, int editId) {
@@ -148,7 +148,7 @@ bool EditLeverageTemplatesField(HWND dialog, int labelId, int editId) {
         edited = *stored;
     } else {
         std::string error;
-        if (!ParseLeverageTemplatesText(GetDlgItem(dialog, editId), GetDlgItemString(dialog, labelId).c_str(), edited,
+        if (!ParseLeverageTemplatesText(DialogItem(dialog, editId), GetDlgItemString(dialog, labelId).c_str(), edited,
                                         &error)) {
             ShowFieldError(dialog, editId, error);
             return false;
@@ -156,7 +156,7 @@ bool EditLeverageTemplatesField(HWND dialog, int labelId, int editId) {
     }
     if (!RunEditLeverageTemplatesListDlg(dialog, &edited)) return false;
     *stored = edited;
-    SetDlgItemTextA(dialog, editId, FieldText(*stored, kLeverageFieldMaxItems).c_str());
+    SetDialogItemText(dialog, editId, FieldText(*stored, kLeverageFieldMaxItems).c_str());
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
+#include "framework/support/dialog_utils.h"
 #include "settings/vantrel_settings.h"
 
 std::set<HWND>& SettingsPagesAwaitingSave() {
@@ -89,7 +90,7 @@ INT_PTR CALLBACK ScrollingPageProc(HWND window, UINT message, WPARAM wParam, LPA
             for (auto* image = reinterpret_cast<const PAGE_BUTTON_IMAGE*>(lParam); image && image->controlId;
                  ++image) {
                 HANDLE icon = LoadThemedImage(image->iconId, image->theme2IconId, 0, IMAGE_ICON);
-                SendDlgItemMessageA(window, image->controlId, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+                SendDialogItemMessage(window, image->controlId, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
             }
             RECT client = {};
             GetClientRect(window, &client);
@@ -98,6 +99,9 @@ INT_PTR CALLBACK ScrollingPageProc(HWND window, UINT message, WPARAM wParam, LPA
             info.fMask = kScrollAll;
             info.nMin = 0;
             info.nMax = client.bottom - client.top;
+            // The whole page fits its own height, as WM_SIZE below would set it: a page of 0 would show
+            // the scroll bar and change the frame, and the WM_SIZE that follows hide it again.
+            info.nPage = static_cast<UINT>(client.bottom - client.top + 1);
             SetScrollInfo(window, SB_VERT, &info, TRUE);
             return 0;
         }

@@ -299,6 +299,26 @@ TEST_F(ModuleBaseTest, ReadsTheRegionalSeparators) {
     WriteProfileStringA("intl", "sDecimal", decimal[0] ? decimal : nullptr);
 }
 
+// The terminal's number check keeps the regional separators it read until it hears of a change.
+TEST_F(ModuleBaseTest, TheHostsNumberCheckFollowsAnnouncedRegionalChanges) {
+    char decimal[8] = {};
+    GetProfileStringA("intl", "sDecimal", "", decimal, sizeof decimal);
+    ASSERT_TRUE(StartEx());
+    auto check = [](const char* text) {
+        HOST_NUMBER_CHECK result = {};
+        return CallHost<host_entry::CheckNumberText>(text, 2, 10, 0, 0, &result) ? result.value : -1.0;
+    };
+    WriteProfileStringA("intl", "sDecimal", ",");
+    SendMessageA(sim.MainWindow(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"));
+    EXPECT_DOUBLE_EQ(check("1,5"), 1.5);
+    WriteProfileStringA("intl", "sDecimal", ";");
+    EXPECT_DOUBLE_EQ(check("1,5"), 1.5);  // not announced yet
+    SendMessageA(sim.MainWindow(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"));
+    EXPECT_DOUBLE_EQ(check("1;5"), 1.5);
+    EXPECT_DOUBLE_EQ(check("1,5"), -1.0);
+    WriteProfileStringA("intl", "sDecimal", decimal[0] ? decimal : nullptr);
+}
+
 // ----- window messages and command ids ------------------------------------------------------------
 
 struct CommandCase {

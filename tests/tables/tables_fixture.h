@@ -13,6 +13,7 @@
 #include "../ui/ui_fixture.h"
 #include "framework/ui/base_wnd.h"
 #include "framework/ui/table_plugin.h"
+#include "hostsim.h"
 #include "listctl_control.h"
 #include "resources/resource.h"
 #include "tables_resources.h"
@@ -96,13 +97,7 @@ class TableTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        HOST_APPEARANCE look = {};
-        look.size = sizeof look;
-        HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-        look.listFirstColumnFont = look.listHeaderFont = look.listTextFont = look.listNumberFont = font;
-        look.dialogFont = look.dialogFont2 = font;
-        look.lineHeight1 = look.lineHeight2 = 18;
-        look.textCharWidth = 7;
+        HOST_APPEARANCE look = TerminalAppearance();
         look.numberCharWidth = 8;
         module->SetHostAppearance(&look);
         rowA = std::make_unique<TestRow>("beta", 20, 1.5);

@@ -402,17 +402,19 @@ void ForEachRow(ListState& s, F f) {
     for (auto& row : s.rows) f(*row);
 }
 
-// A window whose redrawing is off draws nothing of a change: asking to redraw it then only costs a
-// call into the window server.
+// A window whose redrawing is off draws nothing of a change, and a hidden one is drawn whole when it
+// shows: asking to redraw either then only costs a call into the window server.
+bool Drawn(const ListState& s) { return s.window && !s.redrawOff && IsWindowVisible(s.window); }
+
 void Invalidate(ListState& s) {
-    if (s.window && !s.redrawOff) InvalidateRect(s.window, nullptr, TRUE);
+    if (Drawn(s)) InvalidateRect(s.window, nullptr, TRUE);
 }
 
 // A change to a line that may move the lines below it. Lines below the client area are not drawn, so a
 // change there asks nothing of the window: a fill of many rows would otherwise ask the window server
 // to redraw once for every row, which the terminal's own control does not do.
 void InvalidateFrom(ListState& s, int line) {
-    if (!s.window || s.redrawOff || line < 0) return;
+    if (!Drawn(s) || line < 0) return;
     RECT client;
     const int height = s.lineHeight > 0 ? s.lineHeight : 18;
     if (GetClientRect(s.window, &client) && line * height > client.bottom) return;

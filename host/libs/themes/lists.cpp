@@ -281,7 +281,8 @@ void ycontrols::vlists::Refill(HWND window) {
     } else {
         DropCopy(list);
         if (list->current >= CountOf(list)) list->current = -1;
-        InvalidateRect(window, nullptr, TRUE);
+        // A hidden control is drawn whole when it shows.
+        if (IsWindowVisible(window)) InvalidateRect(window, nullptr, TRUE);
     }
 }
 

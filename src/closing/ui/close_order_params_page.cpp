@@ -65,7 +65,7 @@ void ChooseClasses(HWND page) {
             offered.insert(info.code);
         }
     }
-    if (RunSelectClassesDlg(page, offered, selected)) SetDlgItemTextA(page, IDC_OP_MKT_CLASSES, JoinCodes(selected).c_str());
+    if (RunSelectClassesDlg(page, offered, selected)) SetDialogItemText(page, IDC_OP_MKT_CLASSES, JoinCodes(selected).c_str());
 }
 
 bool OnEvent(void* subscriber, int eventId, INT_PTR a, INT_PTR, INT_PTR) {
@@ -73,7 +73,7 @@ bool OnEvent(void* subscriber, int eventId, INT_PTR a, INT_PTR, INT_PTR) {
     PartialLotsState* state = State(page);
     if (!state) return false;
     state->on[eventId == kEventStockSmallLots ? 0 : 1] = a != 0;
-    if (!state->Any()) SetDlgItemTextA(page, IDC_OP_SMALL_SPREAD, "");
+    if (!state->Any()) SetDialogItemText(page, IDC_OP_SMALL_SPREAD, "");
     CloseOrderParamsPage::Enable(page, nullptr);
     return false;
 }
@@ -97,11 +97,11 @@ void CloseOrderParamsPage::Load(HWND page, void* context) {
         SetDlgItemNumber(page, IDC_OP_SMALL_SPREAD, CVantrel_Settings::GetCloseSpread(true) * 100.0, kSpreadDecimals,
                          false);
     } else {
-        SetDlgItemTextA(page, IDC_OP_SMALL_SPREAD, "");
+        SetDialogItemText(page, IDC_OP_SMALL_SPREAD, "");
     }
-    SetDlgItemTextA(page, IDC_OP_COMMENT, CVantrel_Settings::GetComment());
-    SetDlgItemTextA(page, IDC_OP_MKT_CLASSES, JoinCodes(CVantrel_Settings::GetCloseMktClasses()).c_str());
-    SetDlgItemTextA(page, IDC_OP_MAIN_CURRENCY, CVantrel_Settings::GetMainClosePositionCurrencyCode());
+    SetDialogItemText(page, IDC_OP_COMMENT, CVantrel_Settings::GetComment());
+    SetDialogItemText(page, IDC_OP_MKT_CLASSES, JoinCodes(CVantrel_Settings::GetCloseMktClasses()).c_str());
+    SetDialogItemText(page, IDC_OP_MAIN_CURRENCY, CVantrel_Settings::GetMainClosePositionCurrencyCode());
 }
 
 void CloseOrderParamsPage::Enable(HWND page, void*) {
@@ -143,8 +143,8 @@ INT_PTR CALLBACK CloseOrderParamsPage::DlgProc(HWND page, UINT message, WPARAM w
     switch (message) {
         case WM_INITDIALOG:
             SetPropA(page, kParamsProp, new PartialLotsState);
-            SendDlgItemMessageA(page, IDC_OP_COMMENT, EM_LIMITTEXT, kCommentLength, 0);
-            SendDlgItemMessageA(page, IDC_OP_MAIN_CURRENCY, EM_LIMITTEXT, kCurrencyCodeLength, 0);
+            SendDialogItemMessage(page, IDC_OP_COMMENT, EM_LIMITTEXT, kCommentLength, 0);
+            SendDialogItemMessage(page, IDC_OP_MAIN_CURRENCY, EM_LIMITTEXT, kCurrencyCodeLength, 0);
             SubscribeEvent(kEventStockSmallLots, page, OnEvent);
             SubscribeEvent(kEventFxSmallLotsClass, page, OnEvent);
             break;

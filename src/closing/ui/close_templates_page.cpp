@@ -34,7 +34,7 @@ struct TemplatesPageRecord {
 };
 
 TemplatesPageRecord* Record(HWND page) { return static_cast<TemplatesPageRecord*>(GetPropA(page, kParamsProp)); }
-HWND List(HWND page) { return GetDlgItem(page, IDC_TP_LIST); }
+HWND List(HWND page) { return DialogItem(page, IDC_TP_LIST); }
 
 bool PassesPageFilter(HWND page, const CLOSE_POS_RULE* rule) {
     const TemplatesPageRecord* record = Record(page);

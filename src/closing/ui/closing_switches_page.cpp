@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kClassCodeLength = 12;
 
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 bool StockOn() { return IsMarketEnabled(kStockMarketId); }
 bool FxOn() { return IsMarketEnabled(kFxMarketId); }
 bool DerivativesOn() { return IsMarketEnabled(kDerivativesMarketId); }
@@ -35,7 +35,7 @@ void ClearOptionsBoxes(HWND page) {
 
 void UncheckAndFocus(HWND page, int id) {
     SetChecked(page, id, false);
-    SetFocus(GetDlgItem(page, id));
+    SetFocus(DialogItem(page, id));
 }
 
 void OnClick(HWND page, int id) {
@@ -93,7 +93,7 @@ void OnClick(HWND page, int id) {
         case IDC_CS_CHOOSE_FILE: {
             std::string path = GetDlgItemString(page, IDC_CS_FILTER_FILE);
             if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_CLIENTS_FILTER_FILE, path)) {
-                SetDlgItemTextA(page, IDC_CS_FILTER_FILE, path.c_str());
+                SetDialogItemText(page, IDC_CS_FILTER_FILE, path.c_str());
             }
             break;
         }
@@ -107,7 +107,7 @@ bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool 
     if (!show) return false;
     const std::string text = FormatResText(incorrect ? IDS_FIELD_INCORRECT : IDS_FIELD_NOT_DEFINED, label ? label : "");
     HostMessageBox(page, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
-    if (HWND control = GetDlgItem(page, focusId)) SetFocus(control);
+    if (HWND control = DialogItem(page, focusId)) SetFocus(control);
     return false;
 }
 
@@ -115,7 +115,7 @@ void ClosingSwitchesPage::Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SetChecked(page, IDC_CS_LOAD_FILTER, CVantrel_Settings::GetLoadCloseCodesFilter());
-    SetDlgItemTextA(page, IDC_CS_FILTER_FILE, settings->GetCloseCodesFilterFile().c_str());
+    SetDialogItemText(page, IDC_CS_FILTER_FILE, settings->GetCloseCodesFilterFile().c_str());
     if (StockOn()) {
         const bool discounts = CVantrel_Settings::GetCloseByDiscounts();
         const bool marginLevel = CVantrel_Settings::GetCloseByMarginLevel();
@@ -124,7 +124,7 @@ void ClosingSwitchesPage::Load(HWND page, void* context) {
         SetChecked(page, IDC_CS_BY_MARGIN_LEVEL, marginLevel);
     }
     SetChecked(page, IDC_CS_SMALL_LOTS, CVantrel_Settings::GetUseSpecialLotsClass(1));
-    SetDlgItemTextA(page, IDC_CS_SMALL_LOTS_CLASS, CVantrel_Settings::GetSpecialLotsClassCode(1));
+    SetDialogItemText(page, IDC_CS_SMALL_LOTS_CLASS, CVantrel_Settings::GetSpecialLotsClassCode(1));
     if (FxOn()) SetChecked(page, IDC_CS_FX, CVantrel_Settings::GetCloseCurrencyPositions());
     if (DerivativesOn()) {
         const bool bySpot = CVantrel_Settings::GetCloseFuturesBySpotRiskParams();
@@ -215,8 +215,8 @@ void ClosingSwitchesPage::Save(HWND page, void* context) {
 INT_PTR CALLBACK ClosingSwitchesPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
-            SubclassPathEdit(GetDlgItem(page, IDC_CS_FILTER_FILE));
-            SendDlgItemMessageA(page, IDC_CS_SMALL_LOTS_CLASS, EM_LIMITTEXT, kClassCodeLength, 0);
+            SubclassPathEdit(DialogItem(page, IDC_CS_FILTER_FILE));
+            SendDialogItemMessage(page, IDC_CS_SMALL_LOTS_CLASS, EM_LIMITTEXT, kClassCodeLength, 0);
             break;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) OnClick(page, LOWORD(wParam));

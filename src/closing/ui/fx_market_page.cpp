@@ -31,11 +31,11 @@ bool OffersFxClosingClass(const CLASS_INFO& info, bool smallLots) {
     return info.type == kClassKindFx && ((info.flags & kClassSmallLotsFlag) != 0) == smallLots;
 }
 
-bool SmallLotsOn(HWND page) { return IsDlgButtonChecked(page, IDC_FXP_SMALL_LOTS) == BST_CHECKED; }
+bool SmallLotsOn(HWND page) { return DialogItemCheck(page, IDC_FXP_SMALL_LOTS) == BST_CHECKED; }
 
 bool EditRecord(HWND page, FxPageRecord& record, CURRENCY_RECORD& currency) {
-    const std::string mainClass = ComboClassCode(GetDlgItem(page, IDC_FXP_CLASS));
-    const std::string smallLotClass = SmallLotsOn(page) ? ComboClassCode(GetDlgItem(page, IDC_FXP_SMALL_LOTS_CLASS)) : "";
+    const std::string mainClass = ComboClassCode(DialogItem(page, IDC_FXP_CLASS));
+    const std::string smallLotClass = SmallLotsOn(page) ? ComboClassCode(DialogItem(page, IDC_FXP_SMALL_LOTS_CLASS)) : "";
     return RunEditCurrPairDlg(page, &currency, false, mainClass.c_str(), smallLotClass.c_str(), IsNewCurrencyCode,
                               &record.records);
 }
@@ -96,11 +96,11 @@ void FxMarketParamsPage::Load(HWND page, void* context) {
     if (!page || !context || !record) return;
     record->records = CVantrel_Settings::GetCurrencyPairs(kFxClosingMarketSlot);
     FillCurrencyRecordsList(record->list, record->records);
-    FillClassCombo(GetDlgItem(page, IDC_FXP_CLASS), CVantrel_Settings::GetDefaultMarketClassCode(kFxClosingMarketSlot),
+    FillClassCombo(DialogItem(page, IDC_FXP_CLASS), CVantrel_Settings::GetDefaultMarketClassCode(kFxClosingMarketSlot),
                    CVantrel_Settings::GetMarketClassCode(kFxClosingMarketSlot), false, OffersFxClosingClass);
-    CheckDlgButton(page, IDC_FXP_SMALL_LOTS,
+    SetDialogItemCheck(page, IDC_FXP_SMALL_LOTS,
                    CVantrel_Settings::GetUseSpecialLotsClass(kFxClosingMarketSlot) ? BST_CHECKED : BST_UNCHECKED);
-    FillClassCombo(GetDlgItem(page, IDC_FXP_SMALL_LOTS_CLASS),
+    FillClassCombo(DialogItem(page, IDC_FXP_SMALL_LOTS_CLASS),
                    CVantrel_Settings::GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot),
                    CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingMarketSlot), true, OffersFxClosingClass);
 }
@@ -127,10 +127,10 @@ void FxMarketParamsPage::Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     if (const FxPageRecord* record = Record(page)) settings->SetCurrencyPairs(kFxClosingMarketSlot, record->records);
-    settings->SetMarketClassCode(kFxClosingMarketSlot, ComboClassCode(GetDlgItem(page, IDC_FXP_CLASS)).c_str());
+    settings->SetMarketClassCode(kFxClosingMarketSlot, ComboClassCode(DialogItem(page, IDC_FXP_CLASS)).c_str());
     settings->SetUseSpecialLotsClass(kFxClosingMarketSlot, SmallLotsOn(page));
     settings->SetSpecialLotsClassCode(kFxClosingMarketSlot,
-                                      ComboClassCode(GetDlgItem(page, IDC_FXP_SMALL_LOTS_CLASS)).c_str());
+                                      ComboClassCode(DialogItem(page, IDC_FXP_SMALL_LOTS_CLASS)).c_str());
     OnSettingsPageClosed(page, settings);
 }
 
@@ -138,7 +138,7 @@ INT_PTR CALLBACK FxMarketParamsPage::DlgProc(HWND page, UINT message, WPARAM wPa
     switch (message) {
         case WM_INITDIALOG: {
             auto* record = new FxPageRecord;
-            record->list = GetDlgItem(page, IDC_FXP_LIST);
+            record->list = DialogItem(page, IDC_FXP_LIST);
             SetupCurrencyRecordsList(record->list, IDS_FX_COL_INSTRUMENTS);
             SetPropA(page, kParamsProp, record);
             break;

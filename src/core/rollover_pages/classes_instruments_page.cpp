@@ -48,8 +48,8 @@ struct ClassesPageRecord {
 };
 
 ClassesPageRecord* Record(HWND page) { return PageParams<ClassesPageRecord>(page); }
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 // Line breaks separate codes as commas do.
 std::string NormalisedCodes(const std::string& typed) {
@@ -66,7 +66,7 @@ void TakeOverEdit(HWND page, ClassesPageRecord& record) {
     const auto* selected = static_cast<const Entry*>(GetSelectedRowData(record.list));
     record.hasShown = selected != nullptr;
     record.shown = selected ? selected->first : std::string();
-    SetDlgItemTextA(page, IDC_CI_INSTRUMENTS, selected ? selected->second.c_str() : "");
+    SetDialogItemText(page, IDC_CI_INSTRUMENTS, selected ? selected->second.c_str() : "");
 }
 
 void DeleteDataRows(HWND list) {
@@ -120,7 +120,7 @@ void ChooseClasses(HWND page, ClassesPageRecord& record) {
         if (info.Load(i, false) && info.code[0] && !GetClassOrderKinds(info).empty()) available.insert(info.code);
     }
     if (RunSelectClassesDlg(page, available, record.classes)) {
-        SetDlgItemTextA(page, IDC_CI_CLASSES, JoinAllStrings(record.classes, ", ", true).c_str());
+        SetDialogItemText(page, IDC_CI_CLASSES, JoinAllStrings(record.classes, ", ", true).c_str());
     }
 }
 
@@ -178,7 +178,7 @@ void ClassesInstrumentsPage::Load(HWND page, void* context) {
     ClassesPageRecord* record = Record(page);
     if (!page || !settings || !record) return;
     record->classes = CVantrel_Settings::GetRolloverClasses(kKind);
-    SetDlgItemTextA(page, IDC_CI_CLASSES, JoinAllStrings(record->classes, ", ", true).c_str());
+    SetDialogItemText(page, IDC_CI_CLASSES, JoinAllStrings(record->classes, ", ", true).c_str());
     for (const auto& client : settings->GetClientsSecPriority()) {
         std::string text;
         for (const std::string& code : client.second) text += (text.empty() ? "" : ", ") + code;
@@ -217,7 +217,7 @@ int ClassesInstrumentsPage::Validate(HWND page, int report) {
         ShowEntry(page, *record, entry);
         RefusePageField(page, show, label.c_str(), IDC_CI_INSTRUMENTS, true);
         std::list<std::string> parsed;
-        ParseCodeListEdit(GetDlgItem(page, IDC_CI_INSTRUMENTS), ',', &parsed);
+        ParseCodeListEdit(DialogItem(page, IDC_CI_INSTRUMENTS), ',', &parsed);
         return 0;
     }
     return 1;
@@ -253,7 +253,7 @@ INT_PTR CALLBACK ClassesInstrumentsPage::DlgProc(HWND page, UINT message, WPARAM
         case WM_INITDIALOG: {
             InitRolloverPageFont(page);
             auto* record = new ClassesPageRecord;
-            record->list = GetDlgItem(page, IDC_CI_LIST);
+            record->list = DialogItem(page, IDC_CI_LIST);
             record->spot = CVantrel_Settings::GetRolloverSpot();
             SetPageParams(page, record);
             SetupList(record->list, CellText, kColumns, sizeof kColumns / sizeof kColumns[0], CompareRows, nullptr);

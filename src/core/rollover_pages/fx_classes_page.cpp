@@ -28,7 +28,7 @@ struct FxClassesParams {
 };
 
 FxClassesParams* Params(HWND page) { return PageParams<FxClassesParams>(page); }
-bool SmallLotsOn(HWND page) { return IsDlgButtonChecked(page, IDC_FXC_SMALL_LOTS) == BST_CHECKED; }
+bool SmallLotsOn(HWND page) { return DialogItemCheck(page, IDC_FXC_SMALL_LOTS) == BST_CHECKED; }
 
 bool OffersFxRolloverClass(const CLASS_INFO& info, bool smallLots) {
     if (info.type != kClassKindFxSpot && info.type != kClassKindFx) return false;
@@ -52,8 +52,8 @@ bool OnEvent(void* subscriber, int event, INT_PTR a, INT_PTR, INT_PTR) {
 // The editor offers the additional instrument only in the two-step schema and the small-lot codes only
 // with a small-lot class.
 bool EditPair(HWND page, FxClassesParams& params, CURRENCY_RECORD& pair) {
-    const std::string mainClass = ComboClassCode(GetDlgItem(page, IDC_FXC_CLASS));
-    const std::string smallLotClass = SmallLotsOn(page) ? ComboClassCode(GetDlgItem(page, IDC_FXC_SMALL_LOTS_CLASS)) : "";
+    const std::string mainClass = ComboClassCode(DialogItem(page, IDC_FXC_CLASS));
+    const std::string smallLotClass = SmallLotsOn(page) ? ComboClassCode(DialogItem(page, IDC_FXC_SMALL_LOTS_CLASS)) : "";
     return RunEditCurrPairDlg(page, &pair, params.twoStep, mainClass.c_str(), smallLotClass.c_str(), IsNewCurrencyCode,
                               &params.pairs);
 }
@@ -129,11 +129,11 @@ void FxClassesPage::Load(HWND page, void* context) {
     params->twoStep = GetFxUseTwoStepSchema();
     params->pairs = CVantrel_Settings::GetCurrencyPairs(kSlot);
     FillCurrencyRecordsList(params->list, params->pairs);
-    FillClassCombo(GetDlgItem(page, IDC_FXC_CLASS), CVantrel_Settings::GetDefaultMarketClassCode(kSlot),
+    FillClassCombo(DialogItem(page, IDC_FXC_CLASS), CVantrel_Settings::GetDefaultMarketClassCode(kSlot),
                    CVantrel_Settings::GetMarketClassCode(kSlot), false, OffersFxRolloverClass);
-    FillClassCombo(GetDlgItem(page, IDC_FXC_SMALL_LOTS_CLASS), CVantrel_Settings::GetDefaultSpecialLotsClassCode(kSlot),
+    FillClassCombo(DialogItem(page, IDC_FXC_SMALL_LOTS_CLASS), CVantrel_Settings::GetDefaultSpecialLotsClassCode(kSlot),
                    CVantrel_Settings::GetSpecialLotsClassCode(kSlot), true, OffersFxRolloverClass);
-    CheckDlgButton(page, IDC_FXC_SMALL_LOTS, CVantrel_Settings::GetUseSpecialLotsClass(kSlot) ? BST_CHECKED : BST_UNCHECKED);
+    SetDialogItemCheck(page, IDC_FXC_SMALL_LOTS, CVantrel_Settings::GetUseSpecialLotsClass(kSlot) ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void FxClassesPage::Enable(HWND page, void*) {
@@ -167,9 +167,9 @@ void FxClassesPage::Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     if (const FxClassesParams* params = Params(page)) settings->SetCurrencyPairs(kSlot, params->pairs);
-    settings->SetMarketClassCode(kSlot, ComboClassCode(GetDlgItem(page, IDC_FXC_CLASS)).c_str());
+    settings->SetMarketClassCode(kSlot, ComboClassCode(DialogItem(page, IDC_FXC_CLASS)).c_str());
     settings->SetUseSpecialLotsClass(kSlot, SmallLotsOn(page));
-    settings->SetSpecialLotsClassCode(kSlot, ComboClassCode(GetDlgItem(page, IDC_FXC_SMALL_LOTS_CLASS)).c_str());
+    settings->SetSpecialLotsClassCode(kSlot, ComboClassCode(DialogItem(page, IDC_FXC_SMALL_LOTS_CLASS)).c_str());
     OnSettingsPageClosed(page, settings);
 }
 
@@ -178,7 +178,7 @@ INT_PTR CALLBACK FxClassesPage::DlgProc(HWND page, UINT message, WPARAM wParam, 
         case WM_INITDIALOG: {
             InitRolloverPageFont(page);
             auto* params = new FxClassesParams;
-            params->list = GetDlgItem(page, IDC_FXC_LIST);
+            params->list = DialogItem(page, IDC_FXC_LIST);
             SetPageParams(page, params);
             SetupCurrencyRecordsList(params->list, IDS_FX_ROLLOVER_INSTRUMENTS);
             SubscribeEvent(EVENT_FX_ROLLOVER_CHANGED, page, OnEvent);

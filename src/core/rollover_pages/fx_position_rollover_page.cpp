@@ -22,8 +22,8 @@ constexpr int kKind = kFxRolloverKind;
 constexpr int kCodesTextLength = 512;
 constexpr int kCodeLength = 4;
 
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 // A code list must hold at least one code of at most four characters, and no longer one.
 bool CheckCodeList(HWND page, int editId, int labelId, bool show) {
@@ -50,7 +50,7 @@ bool CheckCodeListKeptWhole(HWND page, int editId, int labelId, bool show) {
 void ChooseFilterFile(HWND page) {
     std::string path = GetDlgItemString(page, IDC_FXR_FILTER_FILE);
     if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_CLIENTS_FILTER_FILE, path)) {
-        SetDlgItemTextA(page, IDC_FXR_FILTER_FILE, path.c_str());
+        SetDialogItemText(page, IDC_FXR_FILTER_FILE, path.c_str());
     }
 }
 
@@ -61,12 +61,12 @@ void FxPositionRolloverPage::Load(HWND page, void* context) {
     if (!page || !settings) return;
     SetChecked(page, IDC_FXR_ROLLOVER, IsFxRolloverEnabled());
     SetChecked(page, IDC_FXR_LOAD_FILTER, CVantrel_Settings::GetLoadCodesFilter(kKind));
-    SetDlgItemTextA(page, IDC_FXR_FILTER_FILE, settings->GetCodesFilterFile(kKind).c_str());
+    SetDialogItemText(page, IDC_FXR_FILTER_FILE, settings->GetCodesFilterFile(kKind).c_str());
     const CVantrel_LeverageFilter* filter = CVantrel_Settings::GetLeverageFilter(kFxRolloverMarketSlot);
     AttachLeverageTemplatesProp(page, IDC_FXR_TEMPLATES_LABEL, IDC_FXR_TEMPLATES,
                                 filter ? *filter : CVantrel_LeverageFilter());
-    SetDlgItemTextA(page, IDC_FXR_CURRENCIES, JoinAllStrings(GetFxCurrencies(), ", ", false).c_str());
-    SetDlgItemTextA(page, IDC_FXR_TAGS, JoinAllStrings(GetFxCheckTags(), ", ", false).c_str());
+    SetDialogItemText(page, IDC_FXR_CURRENCIES, JoinAllStrings(GetFxCurrencies(), ", ", false).c_str());
+    SetDialogItemText(page, IDC_FXR_TAGS, JoinAllStrings(GetFxCheckTags(), ", ", false).c_str());
 }
 
 void FxPositionRolloverPage::Enable(HWND page, void*) {
@@ -119,10 +119,10 @@ INT_PTR CALLBACK FxPositionRolloverPage::DlgProc(HWND page, UINT message, WPARAM
     switch (message) {
         case WM_INITDIALOG:
             InitRolloverPageFont(page);
-            SubclassPathEdit(GetDlgItem(page, IDC_FXR_FILTER_FILE));
+            SubclassPathEdit(DialogItem(page, IDC_FXR_FILTER_FILE));
             FormatSeparatorLabel(page, IDC_FXR_TEMPLATES_LABEL);
-            SendDlgItemMessageA(page, IDC_FXR_CURRENCIES, EM_LIMITTEXT, kCodesTextLength, 0);
-            SendDlgItemMessageA(page, IDC_FXR_TAGS, EM_LIMITTEXT, kCodesTextLength, 0);
+            SendDialogItemMessage(page, IDC_FXR_CURRENCIES, EM_LIMITTEXT, kCodesTextLength, 0);
+            SendDialogItemMessage(page, IDC_FXR_TAGS, EM_LIMITTEXT, kCodesTextLength, 0);
             break;
         case WM_DESTROY: DetachLeverageTemplatesProp(page, IDC_FXR_TEMPLATES_LABEL, IDC_FXR_TEMPLATES); break;
         case WM_COMMAND:

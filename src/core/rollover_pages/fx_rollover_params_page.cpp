@@ -23,8 +23,8 @@ constexpr int kRateDecimals = 2;
 constexpr int kRateIntegerDigits = 6;
 
 PAGE_PARAMS* Params(HWND page) { return PageParams<PAGE_PARAMS>(page); }
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 bool TwoStep(HWND page) { return Checked(page, IDC_FRP_TWO_STEP); }
 
 const ROLLOVER_PARAMS_PAGE_KIND kPage = {kKind, EVENT_FX_ROLLOVER_CHANGED,
@@ -44,8 +44,8 @@ void SwitchTwoStep(HWND page, PAGE_PARAMS& params) {
     bool copy = false;
     if (!on) {
         SetChecked(page, IDC_FRP_FIRST_BY_CLEARING, false);
-        SetDlgItemTextA(page, IDC_RP_REPO_LONG, "");
-        SetDlgItemTextA(page, IDC_RP_COMMENT_LONG, "");
+        SetDialogItemText(page, IDC_RP_REPO_LONG, "");
+        SetDialogItemText(page, IDC_RP_COMMENT_LONG, "");
     } else {
         const int answer = HostMessageBox(page, LoadResString(IDS_APPLY_SHORT_TO_LONG).c_str(),
                                           LoadResString(IDS_ATTENTION).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -57,8 +57,8 @@ void SwitchTwoStep(HWND page, PAGE_PARAMS& params) {
         }
         copy = answer == IDYES;
         if (copy) {
-            SetDlgItemTextA(page, IDC_RP_REPO_LONG, GetDlgItemString(page, IDC_RP_REPO_SHORT).c_str());
-            SetDlgItemTextA(page, IDC_RP_COMMENT_LONG, GetDlgItemString(page, IDC_RP_COMMENT_SHORT).c_str());
+            SetDialogItemText(page, IDC_RP_REPO_LONG, GetDlgItemString(page, IDC_RP_REPO_SHORT).c_str());
+            SetDialogItemText(page, IDC_RP_COMMENT_LONG, GetDlgItemString(page, IDC_RP_COMMENT_SHORT).c_str());
         }
     }
     SendMessageA(params.list, WM_SETREDRAW, FALSE, 0);
@@ -105,10 +105,10 @@ void FxRolloverParamsPage::Load(HWND page, void* context) {
     SetChecked(page, IDC_FRP_TWO_STEP, GetFxUseTwoStepSchema());
     SetChecked(page, IDC_FRP_FIRST_BY_CLEARING, GetFxRolloverFirstByClearingRequirements());
     LoadRolloverRateFields(kKind, settings, page);
-    SetDlgItemTextA(page, IDC_FRP_PARTNER, GetFxPartner());
+    SetDialogItemText(page, IDC_FRP_PARTNER, GetFxPartner());
     LoadRatesFileFields(page, kKind);
     SetChecked(page, IDC_FRP_SUMMARIZE, CVantrel_Settings::GetConsiderLongAndShortPosSummary(kKind));
-    SetDlgItemTextA(page, IDC_FRP_SUMMARIZE_CURRENCY, CVantrel_Settings::GetSummarizeCurrCode(kKind));
+    SetDialogItemText(page, IDC_FRP_SUMMARIZE_CURRENCY, CVantrel_Settings::GetSummarizeCurrCode(kKind));
     if (PAGE_PARAMS* params = Params(page)) {
         params->enabled = IsFxRolloverEnabled();
         params->parameters = settings->GetClientsRepoParams(kKind);
@@ -173,8 +173,8 @@ INT_PTR CALLBACK FxRolloverParamsPage::DlgProc(HWND page, UINT message, WPARAM w
         case WM_INITDIALOG:
             // Switched on by Load from the stored setting, or by the box of the page above.
             if (PAGE_PARAMS* params = Params(page)) params->enabled = false;
-            SendDlgItemMessageA(page, IDC_FRP_PARTNER, EM_LIMITTEXT, kPartnerLength, 0);
-            SendDlgItemMessageA(page, IDC_FRP_SUMMARIZE_CURRENCY, EM_LIMITTEXT, kCurrencyLength, 0);
+            SendDialogItemMessage(page, IDC_FRP_PARTNER, EM_LIMITTEXT, kPartnerLength, 0);
+            SendDialogItemMessage(page, IDC_FRP_SUMMARIZE_CURRENCY, EM_LIMITTEXT, kCurrencyLength, 0);
             break;
         case WM_COMMAND: {
             const int id = LOWORD(wParam);

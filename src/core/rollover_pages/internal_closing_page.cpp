@@ -35,7 +35,7 @@ struct InternalClosingRecord {
 };
 
 InternalClosingRecord* Record(HWND page) { return PageParams<InternalClosingRecord>(page); }
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
 
 int CellText(void*, int, void* rowData, int column, char* text, int size, void* value) {
     if (text && size > 0) text[0] = '\0';
@@ -118,7 +118,7 @@ bool OnRolloverSpotChanged(void* subscriber, int, INT_PTR a, INT_PTR, INT_PTR) {
 void InternalClosingPage::Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    CheckDlgButton(page, IDC_IC_ENABLE, CVantrel_Settings::GetInternalClosing() ? BST_CHECKED : BST_UNCHECKED);
+    SetDialogItemCheck(page, IDC_IC_ENABLE, CVantrel_Settings::GetInternalClosing() ? BST_CHECKED : BST_UNCHECKED);
     if (InternalClosingRecord* record = Record(page)) {
         record->shares = CVantrel_Settings::GetIntClientsQuotes();
         Refill(*record);
@@ -141,7 +141,7 @@ void InternalClosingPage::Enable(HWND page, void*) {
 
 int InternalClosingPage::Validate(HWND page, int report) {
     if (!Checked(page, IDC_IC_ENABLE)) return 1;
-    HWND list = GetDlgItem(page, IDC_IC_LIST);
+    HWND list = DialogItem(page, IDC_IC_LIST);
     int fixedRows = 0, fixedColumns = 0;
     GetFixed(list, &fixedRows, &fixedColumns);
     if (GetNRows(list) - fixedRows > 0) return 1;
@@ -161,7 +161,7 @@ INT_PTR CALLBACK InternalClosingPage::DlgProc(HWND page, UINT message, WPARAM wP
         case WM_INITDIALOG: {
             InitRolloverPageFont(page);
             auto* record = new InternalClosingRecord;
-            record->list = GetDlgItem(page, IDC_IC_LIST);
+            record->list = DialogItem(page, IDC_IC_LIST);
             record->spot = CVantrel_Settings::GetRolloverSpot();
             SetPageParams(page, record);
             SetupList(record->list, CellText, kColumns, kColumnCount, CompareRows, nullptr);

@@ -4,6 +4,7 @@
 #include "framework/host/framework_resource.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
+#include "framework/support/dialog_utils.h"
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
@@ -22,7 +23,7 @@ struct CommentFlags {
     bool phase2Empty = false;
 };
 
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
 
 // "1", "2" or "1 and 2".
 std::string PhaseList(const CommentFlags& flags) {
@@ -34,12 +35,12 @@ std::string PhaseList(const CommentFlags& flags) {
 
 void TellClientComment(HWND page, int phase) {
     FireEvent(EVENT_CLIENT_COMMENT_CHANGED, phase,
-              static_cast<INT_PTR>(GetWindowTextLengthA(GetDlgItem(page, IDC_MP_CLIENT_COMMENT))), 0);
+              static_cast<INT_PTR>(GetWindowTextLengthA(DialogItem(page, IDC_MP_CLIENT_COMMENT))), 0);
 }
 
 void LoadComments(HWND page, int kind) {
-    SetDlgItemTextA(page, IDC_MP_DONOR_COMMENT, CVantrel_Settings::GetBrokerRef(kind, 1));
-    SetDlgItemTextA(page, IDC_MP_CLIENT_COMMENT, CVantrel_Settings::GetBrokerRef(kind, 0));
+    SetDialogItemText(page, IDC_MP_DONOR_COMMENT, CVantrel_Settings::GetBrokerRef(kind, 1));
+    SetDialogItemText(page, IDC_MP_CLIENT_COMMENT, CVantrel_Settings::GetBrokerRef(kind, 0));
     // Setting the same text again raises no change notice: the group page learns the length anyway.
     TellClientComment(page, kind);
 }
@@ -52,9 +53,9 @@ void SaveComments(HWND page, CVantrel_Settings* settings, int kind) {
 // What both order pages do with their messages before the sheet's scrolling procedure.
 void OrdersPageMessage(HWND page, UINT message, WPARAM wParam, int phase) {
     if (message == WM_INITDIALOG) {
-        SendDlgItemMessageA(page, IDC_MP_CLIENT_COMMENT, EM_LIMITTEXT, kCommentLength, 0);
-        SendDlgItemMessageA(page, IDC_MP_DONOR_COMMENT, EM_LIMITTEXT, kCommentLength, 0);
-        if (phase == kMarginPhase2Kind) SubclassNumberEdit(GetDlgItem(page, IDC_MP_MIN_ORDER_VALUE));
+        SendDialogItemMessage(page, IDC_MP_CLIENT_COMMENT, EM_LIMITTEXT, kCommentLength, 0);
+        SendDialogItemMessage(page, IDC_MP_DONOR_COMMENT, EM_LIMITTEXT, kCommentLength, 0);
+        if (phase == kMarginPhase2Kind) SubclassNumberEdit(DialogItem(page, IDC_MP_MIN_ORDER_VALUE));
     } else if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
         if (LOWORD(wParam) == IDC_MP_CLIENT_COMMENT) {
             TellClientComment(page, phase);
@@ -79,7 +80,7 @@ bool MarginRolloverPage::OnClientCommentChanged(void* subscriber, int eventId, I
 
 void MarginRolloverPage::Load(HWND page, void* settings) {
     if (!page || !settings) return;
-    CheckDlgButton(page, IDC_MP_PREVIOUS_VOLUMES,
+    SetDialogItemCheck(page, IDC_MP_PREVIOUS_VOLUMES,
                    CVantrel_Settings::GetMarginalRolloverTakePrevRoVolume(kMarginPhase1Kind) ? BST_CHECKED : BST_UNCHECKED);
 }
 
@@ -90,7 +91,7 @@ int MarginRolloverPage::Validate(HWND page, int report) {
     if (!report) return 0;
     const std::string text = FormatResText(IDS_NO_CLIENT_ORDER_COMMENT, PhaseList(*flags).c_str());
     HostMessageBox(page, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
-    SetFocus(GetDlgItem(page, IDC_MP_PREVIOUS_VOLUMES));
+    SetFocus(DialogItem(page, IDC_MP_PREVIOUS_VOLUMES));
     return 0;
 }
 

@@ -25,16 +25,16 @@ constexpr int kCodeLength = 12;
 constexpr int kShownAccounts = 5;
 
 PHASE_PAGE_PARAMS* Params(HWND page) { return PageParams<PHASE_PAGE_PARAMS>(page); }
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 std::string Label(HWND page, int id) { return GetDlgItemString(page, id); }
-bool Editable(HWND page, int id) { return (GetWindowLongA(GetDlgItem(page, id), GWL_STYLE) & ES_READONLY) == 0; }
+bool Editable(HWND page, int id) { return (GetWindowLongA(DialogItem(page, id), GWL_STYLE) & ES_READONLY) == 0; }
 
 // ----- what the two phases' pages share
 
 void LoadClientListFields(HWND page, CVantrel_Settings* settings, int kind) {
     SetChecked(page, IDC_MP_LOAD_FILTER, CVantrel_Settings::GetLoadCodesFilter(kind));
-    SetDlgItemTextA(page, IDC_MP_FILTER_FILE, settings->GetCodesFilterFile(kind).c_str());
+    SetDialogItemText(page, IDC_MP_FILTER_FILE, settings->GetCodesFilterFile(kind).c_str());
 }
 
 void SaveClientListFields(HWND page, CVantrel_Settings* settings, int kind) {
@@ -80,18 +80,18 @@ void SaveParams(HWND page, CVantrel_Settings* settings, int kind) {
 }
 
 void InitPhasePage(HWND page, int kind) {
-    auto* params = new PHASE_PAGE_PARAMS(GetDlgItem(page, IDC_RP_LIST));
+    auto* params = new PHASE_PAGE_PARAMS(DialogItem(page, IDC_RP_LIST));
     SetPageParams(page, params);
-    SubclassPathEdit(GetDlgItem(page, IDC_MP_FILTER_FILE));
-    SubclassNumberEdit(GetDlgItem(page, IDC_RP_REPO_LONG));
-    SubclassNumberEdit(GetDlgItem(page, IDC_RP_REPO_SHORT));
+    SubclassPathEdit(DialogItem(page, IDC_MP_FILTER_FILE));
+    SubclassNumberEdit(DialogItem(page, IDC_RP_REPO_LONG));
+    SubclassNumberEdit(DialogItem(page, IDC_RP_REPO_SHORT));
     SetupParamsList(params->list, kind);
 }
 
 void ChooseClientListFile(HWND page) {
     std::string path = GetDlgItemString(page, IDC_MP_FILTER_FILE);
     if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_CLIENTS_FILTER_FILE, path)) {
-        SetDlgItemTextA(page, IDC_MP_FILTER_FILE, path.c_str());
+        SetDialogItemText(page, IDC_MP_FILTER_FILE, path.c_str());
     }
 }
 
@@ -134,12 +134,12 @@ INT_PTR PhasePageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, 
 
 // The accounts as the page shows them: five at most, then ", ...".
 void ShowAccounts(HWND page, const std::set<std::string>& accounts) {
-    SetDlgItemTextA(page, IDC_MP_ACCOUNTS, JoinStrings(accounts, ", ", true, kShownAccounts).c_str());
+    SetDialogItemText(page, IDC_MP_ACCOUNTS, JoinStrings(accounts, ", ", true, kShownAccounts).c_str());
 }
 
 // The accounts typed into an editable field; false with the field refused when a code is too long.
 bool ReadTypedAccounts(HWND page, bool show, std::set<std::string>* accounts) {
-    if (ParseAccountListEdit(GetDlgItem(page, IDC_MP_ACCOUNTS), accounts)) return true;
+    if (ParseAccountListEdit(DialogItem(page, IDC_MP_ACCOUNTS), accounts)) return true;
     return RefusePageField(page, show, Label(page, IDC_MP_ACCOUNTS_LABEL).c_str(), IDC_MP_ACCOUNTS, true);
 }
 
@@ -179,7 +179,7 @@ bool CheckTemplatesField(HWND page, bool show) {
     if (!Editable(page, IDC_MP_TEMPLATES)) return true;
     CVantrel_LeverageFilter parsed;
     std::string error;
-    return ParseLeverageTemplatesText(GetDlgItem(page, IDC_MP_TEMPLATES), "", parsed, &error);
+    return ParseLeverageTemplatesText(DialogItem(page, IDC_MP_TEMPLATES), "", parsed, &error);
 }
 
 // ----- phase 2: the classes
@@ -193,7 +193,7 @@ void ChooseClasses(HWND page) {
     GetMarginRolloverClasses(0, available);
     available.insert(params->codes.begin(), params->codes.end());
     if (!RunSelectClassesDlg(page, available, params->codes)) return;
-    SetDlgItemTextA(page, IDC_MP_CLASSES, JoinedClasses(params->codes).c_str());
+    SetDialogItemText(page, IDC_MP_CLASSES, JoinedClasses(params->codes).c_str());
 }
 
 }  // namespace
@@ -221,7 +221,7 @@ void RolloverPhase1Page::Enable(HWND page, void*) {
     const PHASE_PAGE_PARAMS* params = Params(page);
     // A longer list than the field shows can only be changed in the list editor.
     const bool readOnly = params && params->codes.size() > static_cast<size_t>(kShownAccounts);
-    SendDlgItemMessageA(page, IDC_MP_ACCOUNTS, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+    SendDialogItemMessage(page, IDC_MP_ACCOUNTS, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
     EnableLeverageTemplatesField(page, IDC_MP_TEMPLATES_LABEL, IDC_MP_TEMPLATES, IDC_MP_CHOOSE_TEMPLATES, true);
 }
 
@@ -250,7 +250,7 @@ void RolloverPhase1Page::Save(HWND page, void* context) {
     if (const PHASE_PAGE_PARAMS* params = Params(page)) {
         // A text that does not read (saved without validation) leaves the accounts as they were.
         std::set<std::string> accounts = params->codes;
-        if (Editable(page, IDC_MP_ACCOUNTS)) ParseAccountListEdit(GetDlgItem(page, IDC_MP_ACCOUNTS), &accounts);
+        if (Editable(page, IDC_MP_ACCOUNTS)) ParseAccountListEdit(DialogItem(page, IDC_MP_ACCOUNTS), &accounts);
         settings->SetMoveMarginalAccounts(accounts);
     }
     if (CVantrel_LeverageFilter* filter = GetLeverageTemplatesField(page, IDC_MP_TEMPLATES_LABEL, IDC_MP_TEMPLATES)) {
@@ -291,7 +291,7 @@ void RolloverPhase2Page::Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     const std::set<std::string>& classes = CVantrel_Settings::GetRolloverClasses(kMarginPhase2Kind);
-    SetDlgItemTextA(page, IDC_MP_CLASSES, JoinedClasses(classes).c_str());
+    SetDialogItemText(page, IDC_MP_CLASSES, JoinedClasses(classes).c_str());
     LoadClientListFields(page, settings, kMarginPhase2Kind);
     if (PHASE_PAGE_PARAMS* params = Params(page)) params->codes = classes;
     LoadParams(page, settings, kMarginPhase2Kind);

@@ -20,8 +20,8 @@ constexpr int kDiscountDecimals = 2;
 constexpr int kDiscountIntegerDigits = 3;
 
 PAGE_PARAMS* Params(HWND page) { return PageParams<PAGE_PARAMS>(page); }
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 void ChooseFolder(HWND page) {
     const std::string title = LoadResString(IDS_CHOOSE_DONORS_TRI_FOLDER);
@@ -31,7 +31,7 @@ void ChooseFolder(HWND page) {
     LPITEMIDLIST chosen = SHBrowseForFolderA(&browse);
     if (!chosen) return;
     char path[MAX_PATH + 1] = {};
-    if (SHGetPathFromIDListA(chosen, path)) SetDlgItemTextA(page, IDC_PO_FOLDER, path);
+    if (SHGetPathFromIDListA(chosen, path)) SetDialogItemText(page, IDC_PO_FOLDER, path);
     CoTaskMemFree(chosen);
 }
 
@@ -39,13 +39,13 @@ void ChooseFolder(HWND page) {
 
 void PosOrderParamsPage::Load(HWND page, void* context) {
     if (!page || !context) return;
-    SetDlgItemTextA(page, IDC_RP_COMMENT_LONG, CVantrel_Settings::GetBrokerRef(kKind, 0));
-    SetDlgItemTextA(page, IDC_RP_COMMENT_SHORT, CVantrel_Settings::GetBrokerRef(kKind, 1));
+    SetDialogItemText(page, IDC_RP_COMMENT_LONG, CVantrel_Settings::GetBrokerRef(kKind, 0));
+    SetDialogItemText(page, IDC_RP_COMMENT_SHORT, CVantrel_Settings::GetBrokerRef(kKind, 1));
     SetChecked(page, IDC_PO_AUTO_DISCOUNT, CVantrel_Settings::GetAutoRolloverDiscount(kKind, 0));
     SetDlgItemNumber(page, IDC_PO_MIN_DISCOUNT, CVantrel_Settings::GetMinRolloverDiscount(kKind, 0) * 100.0,
                      kDiscountDecimals, true);
     SetChecked(page, IDC_PO_SAVE_TO_FILE, CVantrel_Settings::GetSaveDonorsOrdersTri(kKind));
-    SetDlgItemTextA(page, IDC_PO_FOLDER, CVantrel_Settings::GetDonorsOrdersTri(kKind));
+    SetDialogItemText(page, IDC_PO_FOLDER, CVantrel_Settings::GetDonorsOrdersTri(kKind));
 }
 
 void PosOrderParamsPage::Enable(HWND page, void*) {
@@ -88,10 +88,10 @@ INT_PTR CALLBACK PosOrderParamsPage::DlgProc(HWND page, UINT message, WPARAM wPa
     switch (message) {
         case WM_INITDIALOG:
             SetPageParams(page, new PAGE_PARAMS(nullptr));
-            SendDlgItemMessageA(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kCommentLength, 0);
-            SendDlgItemMessageA(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kCommentLength, 0);
-            SubclassNumberEdit(GetDlgItem(page, IDC_PO_MIN_DISCOUNT));
-            SubclassPathEdit(GetDlgItem(page, IDC_PO_FOLDER));
+            SendDialogItemMessage(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kCommentLength, 0);
+            SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kCommentLength, 0);
+            SubclassNumberEdit(DialogItem(page, IDC_PO_MIN_DISCOUNT));
+            SubclassPathEdit(DialogItem(page, IDC_PO_FOLDER));
             SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, FollowPageSwitch<Enable>);
             break;
         case WM_DESTROY:

@@ -17,8 +17,8 @@ constexpr int kIntegerDigits = 10;
 constexpr int kVolumeIntegerDigits = 15;
 
 PAGE_PARAMS* Params(HWND page) { return PageParams<PAGE_PARAMS>(page); }
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 bool IsEmpty(HWND page, int id) { return GetDlgItemString(page, id).empty(); }
 double Percent(HWND page, int id) { return GetDlgItemDouble(page, id) / 100.0; }
 

@@ -30,8 +30,8 @@ struct DEFAULT_DONORS_PARAMS {
 };
 
 DEFAULT_DONORS_PARAMS* Params(HWND page) { return PageParams<DEFAULT_DONORS_PARAMS>(page); }
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 // The check boxes that stand for one key each.
 struct BoxKey {
@@ -70,13 +70,13 @@ const BoxKey kBoxes[] = {
 
 void ChooseFile(HWND page, int editId, int titleId) {
     std::string path = GetDlgItemString(page, editId);
-    if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, titleId, path)) SetDlgItemTextA(page, editId, path.c_str());
+    if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, titleId, path)) SetDialogItemText(page, editId, path.c_str());
 }
 
 void OnCommand(HWND page, int id, int code) {
     DEFAULT_DONORS_PARAMS* params = Params(page);
     if (id == IDC_PR_DONORS) {
-        if (params) OnDonorsComboNotify(GetDlgItem(page, IDC_PR_DONORS), code, &params->donors);
+        if (params) OnDonorsComboNotify(DialogItem(page, IDC_PR_DONORS), code, &params->donors);
         return;
     }
     if (code != BN_CLICKED) return;
@@ -91,7 +91,7 @@ void OnCommand(HWND page, int id, int code) {
         case IDC_PR_CHOOSE_FILTER: ChooseFile(page, IDC_PR_FILTER_FILE, IDS_CHOOSE_CLIENTS_FILTER_FILE); break;
         case IDC_PR_CHOOSE_DONORS_FILE: ChooseFile(page, IDC_PR_DONORS_FILE, IDS_CHOOSE_DONORS_FILE); break;
         case IDC_PR_CHOOSE_DONORS:
-            if (params && ChooseDonorsForCombo(GetDlgItem(page, IDC_PR_DONORS), &params->donors)) {
+            if (params && ChooseDonorsForCombo(DialogItem(page, IDC_PR_DONORS), &params->donors)) {
                 PositionRolloverPage::Enable(page, nullptr);
             }
             break;
@@ -105,9 +105,9 @@ void PositionRolloverPage::Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     for (const BoxKey& box : kBoxes) SetChecked(page, box.id, box.get());
-    SetDlgItemTextA(page, IDC_PR_FILTER_FILE, settings->GetCodesFilterFile(kKind).c_str());
-    SetDlgItemTextA(page, IDC_PR_CURRENCY, CVantrel_Settings::GetDonorMoneyPosCurrCode());
-    SetDlgItemTextA(page, IDC_PR_POSITION_TAG, CVantrel_Settings::GetDonorMoneyPosTag());
+    SetDialogItemText(page, IDC_PR_FILTER_FILE, settings->GetCodesFilterFile(kKind).c_str());
+    SetDialogItemText(page, IDC_PR_CURRENCY, CVantrel_Settings::GetDonorMoneyPosCurrCode());
+    SetDialogItemText(page, IDC_PR_POSITION_TAG, CVantrel_Settings::GetDonorMoneyPosTag());
     const bool fromFile = CVantrel_Settings::GetUseDonorCodesFromFile();
     SetChecked(page, IDC_PR_DONORS_FROM_FILE, fromFile);
     SetChecked(page, IDC_PR_DONORS_FROM_LIST, !fromFile);
@@ -118,10 +118,10 @@ void PositionRolloverPage::Load(HWND page, void* context) {
             params->allClients.insert(key);
             params->donors.push_back(key);
         }
-        FillDonorsCombo(GetDlgItem(page, IDC_PR_DONORS), &params->allClients, &params->donors, 1,
+        FillDonorsCombo(DialogItem(page, IDC_PR_DONORS), &params->allClients, &params->donors, 1,
                         FilterDonorClient, 0);
     }
-    SetDlgItemTextA(page, IDC_PR_DONORS_FILE, CVantrel_Settings::GetDonorCodesFile());
+    SetDialogItemText(page, IDC_PR_DONORS_FILE, CVantrel_Settings::GetDonorCodesFile());
 }
 
 void PositionRolloverPage::Enable(HWND page, void*) {
@@ -182,11 +182,11 @@ void PositionRolloverPage::Save(HWND page, void* context) {
 INT_PTR CALLBACK PositionRolloverPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
-            SubclassPathEdit(GetDlgItem(page, IDC_PR_FILTER_FILE));
-            SubclassPathEdit(GetDlgItem(page, IDC_PR_DONORS_FILE));
-            SendDlgItemMessageA(page, IDC_PR_CURRENCY, EM_LIMITTEXT, kMoneyCodeLength, 0);
-            SendDlgItemMessageA(page, IDC_PR_POSITION_TAG, EM_LIMITTEXT, kMoneyCodeLength, 0);
-            if (CVantrel_Settings::GetVirtualCombo()) AttachVirtualCombo(GetDlgItem(page, IDC_PR_DONORS), ComboCompareItemText);
+            SubclassPathEdit(DialogItem(page, IDC_PR_FILTER_FILE));
+            SubclassPathEdit(DialogItem(page, IDC_PR_DONORS_FILE));
+            SendDialogItemMessage(page, IDC_PR_CURRENCY, EM_LIMITTEXT, kMoneyCodeLength, 0);
+            SendDialogItemMessage(page, IDC_PR_POSITION_TAG, EM_LIMITTEXT, kMoneyCodeLength, 0);
+            if (CVantrel_Settings::GetVirtualCombo()) AttachVirtualCombo(DialogItem(page, IDC_PR_DONORS), ComboCompareItemText);
             auto* params = new DEFAULT_DONORS_PARAMS;
             for (const FIRM_CLIENT& client : GetStoredClients()) {
                 params->allClients.insert(FIRM_CLIENT_TAG(client.GetFirmCode(), client.GetClientCode(), "",
@@ -196,7 +196,7 @@ INT_PTR CALLBACK PositionRolloverPage::DlgProc(HWND page, UINT message, WPARAM w
             break;
         }
         case WM_DESTROY:
-            FreeClientsComboParams(GetDlgItem(page, IDC_PR_DONORS));
+            FreeClientsComboParams(DialogItem(page, IDC_PR_DONORS));
             delete static_cast<DEFAULT_DONORS_PARAMS*>(TakePageParams(page));
             break;
         case WM_COMMAND: OnCommand(page, LOWORD(wParam), HIWORD(wParam)); break;

@@ -40,7 +40,7 @@ const LIST_COLUMN_DESC kRateColumns[] = {
     {0, 4, IDS_RATE_SHORT, 16, 2},
 };
 
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
 
 void PutText(char* text, int size, const char* value) {
     if (text && size > 0) snprintf(text, static_cast<size_t>(size), "%s", value ? value : "");
@@ -80,7 +80,7 @@ void TermCell(const CLIENT_REPO_PARAMS& record, int slot, char* text, int size, 
 void ChooseRatesFile(HWND page) {
     std::string path = GetDlgItemString(page, IDC_RP_RATES_FILE);
     if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_REPO_TEMPLATES_FILE, path)) {
-        SetDlgItemTextA(page, IDC_RP_RATES_FILE, path.c_str());
+        SetDialogItemText(page, IDC_RP_RATES_FILE, path.c_str());
     }
 }
 
@@ -101,8 +101,8 @@ void LoadRolloverRateFields(int kind, CVantrel_Settings* settings, HWND page) {
         const bool twoStep = GetFxUseTwoStepSchema();
         if (twoStep) SetDlgItemNumber(page, IDC_RP_REPO_LONG, CVantrel_Settings::GetRepoRate(kind, 0) * 100.0, kFxRateDecimals, true);
         SetDlgItemNumber(page, IDC_RP_REPO_SHORT, CVantrel_Settings::GetRepoRate(kind, 1) * 100.0, kFxRateDecimals, true);
-        if (twoStep) SetDlgItemTextA(page, IDC_RP_COMMENT_LONG, CVantrel_Settings::GetBrokerRef(kind, 0));
-        SetDlgItemTextA(page, IDC_RP_COMMENT_SHORT, CVantrel_Settings::GetBrokerRef(kind, 1));
+        if (twoStep) SetDialogItemText(page, IDC_RP_COMMENT_LONG, CVantrel_Settings::GetBrokerRef(kind, 0));
+        SetDialogItemText(page, IDC_RP_COMMENT_SHORT, CVantrel_Settings::GetBrokerRef(kind, 1));
         return;
     }
     SetDlgItemNumber(page, IDC_RP_REPO_LONG, CVantrel_Settings::GetRepoRate(kind, 0) * 100.0, kRateDecimals, true);
@@ -112,8 +112,8 @@ void LoadRolloverRateFields(int kind, CVantrel_Settings* settings, HWND page) {
 }
 
 void LoadRatesFileFields(HWND page, int kind) {
-    CheckDlgButton(page, IDC_RP_USE_RATES_FILE, CVantrel_Settings::GetUseRepoTemplates(kind) ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemTextA(page, IDC_RP_RATES_FILE, CVantrel_Settings::GetRepoTemplatesFile(kind));
+    SetDialogItemCheck(page, IDC_RP_USE_RATES_FILE, CVantrel_Settings::GetUseRepoTemplates(kind) ? BST_CHECKED : BST_UNCHECKED);
+    SetDialogItemText(page, IDC_RP_RATES_FILE, CVantrel_Settings::GetRepoTemplatesFile(kind));
 }
 
 void SaveRatesFileFields(CVantrel_Settings* settings, HWND page, int kind) {
@@ -137,9 +137,9 @@ bool CheckRatesFileField(HWND page, bool show) {
 void HandleRatesFileCommands(HWND page, UINT message, WPARAM wParam, LPARAM, PageEnableFn enable, void* argument) {
     switch (message) {
         case WM_INITDIALOG:
-            SendDlgItemMessageA(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kCommentLength, 0);
-            SendDlgItemMessageA(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kCommentLength, 0);
-            SubclassPathEdit(GetDlgItem(page, IDC_RP_RATES_FILE));
+            SendDialogItemMessage(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kCommentLength, 0);
+            SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kCommentLength, 0);
+            SubclassPathEdit(DialogItem(page, IDC_RP_RATES_FILE));
             break;
         case WM_COMMAND:
             if (HIWORD(wParam) != BN_CLICKED) break;
@@ -275,10 +275,10 @@ void OnRolloverParamsPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM 
     switch (message) {
         case WM_INITDIALOG: {
             InitRolloverPageFont(page);
-            auto* params = new PAGE_PARAMS(GetDlgItem(page, IDC_RP_LIST));
+            auto* params = new PAGE_PARAMS(DialogItem(page, IDC_RP_LIST));
             SetPageParams(page, params);
-            SubclassNumberEdit(GetDlgItem(page, IDC_RP_REPO_LONG));
-            SubclassNumberEdit(GetDlgItem(page, IDC_RP_REPO_SHORT));
+            SubclassNumberEdit(DialogItem(page, IDC_RP_REPO_LONG));
+            SubclassNumberEdit(DialogItem(page, IDC_RP_REPO_SHORT));
             SetupParamsList(params->list, kind.kind);
             SubscribeEvent(kind.switchEvent, page, kind.onSwitch);
             break;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/host/plugin_module.h"
+#include "framework/support/dialog_utils.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ double CVemoPluginModule::ParseNumberText(char* text) {
 
 double CVemoPluginModule::GetItemDouble(HWND dialog, int itemId) {
     char text[100] = {};
-    GetDlgItemTextA(dialog, itemId, text, sizeof text);
+    GetWindowTextA(DialogItem(dialog, itemId), text, sizeof text);
     return ParseNumberText(text);
 }
 
@@ -158,5 +159,5 @@ int CVemoPluginModule::ValidateNumberEdit(HWND edit, int code, int firstLimit, i
 
 int CVemoPluginModule::OnNumberEditChange(HWND dialog, int itemId, int code, int firstLimit, int secondLimit,
                                           int flag) {
-    return ValidateNumberEdit(GetDlgItem(dialog, itemId), code, firstLimit, secondLimit, flag);
+    return ValidateNumberEdit(DialogItem(dialog, itemId), code, firstLimit, secondLimit, flag);
 }

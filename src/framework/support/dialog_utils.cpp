@@ -175,6 +175,11 @@ void SetDialogItemText(HWND dialog, int itemId, const char* text) {
     if (HWND item = DialogItem(dialog, itemId)) SetWindowTextA(item, text);
 }
 
+LRESULT SendDialogItemMessage(HWND dialog, int itemId, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND item = DialogItem(dialog, itemId);
+    return item ? SendMessageA(item, message, wParam, lParam) : 0;
+}
+
 void EnableDlgItem(HWND dialog, int itemId, bool enable) {
     HWND item = DialogItem(dialog, itemId);
     if (!item) return;

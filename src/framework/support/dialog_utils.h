@@ -35,6 +35,8 @@ HWND DialogItem(HWND dialog, int itemId);
 UINT DialogItemCheck(HWND dialog, int itemId);
 void SetDialogItemCheck(HWND dialog, int itemId, UINT state);
 void SetDialogItemText(HWND dialog, int itemId, const char* text);
+// SendDlgItemMessage over DialogItem: 0 when the dialog has no such item.
+LRESULT SendDialogItemMessage(HWND dialog, int itemId, UINT message, WPARAM wParam, LPARAM lParam);
 // CheckRadioButton over DialogItem (which walks every child of the dialog and each child's children).
 void CheckDialogRadio(HWND dialog, int firstId, int lastId, int checkId);
 
