@@ -64,21 +64,25 @@ constexpr double kLeastRunSeconds = 0.2;
 
 // The CPU seconds of one `operation`: each of `runs` runs repeats it (with `prepare` before each, outside
 // the clock) until the run has used kLeastRunSeconds, at most `most` times.
+// One run of PerOperation: the CPU seconds of one `operation`.
+template <typename Prepare, typename Operation>
+double OneRun(int most, Prepare&& prepare, Operation&& operation) {
+    double used = 0;
+    int count = 0;
+    while (count < std::max(most, 1) && (count == 0 || used < kLeastRunSeconds)) {
+        prepare();
+        const double start = ThreadCpuSeconds();
+        operation();
+        used += ThreadCpuSeconds() - start;
+        ++count;
+    }
+    return used / count;
+}
+
 template <typename Prepare, typename Operation>
 Sample PerOperation(int runs, int most, Prepare&& prepare, Operation&& operation) {
     std::vector<double> perRun;
-    for (int r = 0; r < std::max(runs, kRuns); ++r) {
-        double used = 0;
-        int count = 0;
-        while (count < std::max(most, 1) && (count == 0 || used < kLeastRunSeconds)) {
-            prepare();
-            const double start = ThreadCpuSeconds();
-            operation();
-            used += ThreadCpuSeconds() - start;
-            ++count;
-        }
-        perRun.push_back(used / count);
-    }
+    for (int r = 0; r < std::max(runs, kRuns); ++r) perRun.push_back(OneRun(most, prepare, operation));
     return Summarize(perRun);
 }
 

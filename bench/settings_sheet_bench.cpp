@@ -4,6 +4,11 @@
 // excluded-clients combo box). The module has the terminal's fonts, as the terminal tells them at start.
 // In CPU time, the median and spread of five runs.
 //
+// Beside it, the floor the terminal's window imposes: the window opened with no module, and the same
+// pages created in its page area from the same templates, with the same font, by a dialog procedure that
+// does nothing. The module's share is the open less the floor, run by run (a run pair whose floor came
+// out above its open counts as none).
+//
 //   settings_sheet_bench.exe [CLIENTS] [--once]      (default 100000)
 //
 // --once opens the sheet once more after a first open, between two named events "sheet_open_begin" and
@@ -12,6 +17,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench_module.h"
 #include "bench_support.h"
@@ -60,6 +67,52 @@ void OpenTraced(SimSettingsSheet& sheet, const PLUGIN_CALLBACK_TABLE& callbacks)
     for (const auto& line : lines) printf("%7d %s\n", line.first, line.second.c_str());
 }
 
+// The sheet's pages as the terminal is asked to create them while the sheet opens: kept while
+// `g_recordPages` is set, the pages being those whose parent is the page area.
+struct PageCreation {
+    HINSTANCE module;
+    const void* dialogTemplate;
+    HFONT font;
+    int flag;
+    HWND parent;
+};
+std::vector<PageCreation> g_pages;
+bool g_recordPages = false;
+HostEntry<host_entry::CreateModeless>::Fn g_createModeless = nullptr;
+
+HWND RecordingCreateModeless(HINSTANCE module, const void* dialogTemplate, HFONT font, int flag, HWND parent,
+                             DLGPROC proc, LPARAM param) {
+    if (g_recordPages) g_pages.push_back({module, dialogTemplate, font, flag, parent});
+    return g_createModeless(module, dialogTemplate, font, flag, parent, proc, param);
+}
+
+INT_PTR CALLBACK NoModuleCode(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// The floor: the terminal's window with no module's pages, then the recorded pages created into its page
+// area as the terminal creates them, hidden as it hides them and the first shown.
+void OpenFloor(SimSettingsSheet& sheet, const PLUGIN_CALLBACK_TABLE& noModule) {
+    sheet.Open(&noModule);
+    HWND first = nullptr;
+    for (const PageCreation& page : g_pages) {
+        HWND window = g_createModeless(page.module, page.dialogTemplate, page.font, page.flag, sheet.PageArea(),
+                                       NoModuleCode, 0);
+        if (window) ShowWindow(window, SW_HIDE);
+        if (!first) first = window;
+    }
+    if (first) ShowWindow(first, SW_SHOW);
+}
+
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int WindowsUnder(HWND window) {
+    int count = 0;
+    EnumChildWindows(window, CountWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +130,9 @@ int main(int argc, char** argv) {
     const std::string ini = std::string(folder) + "settings_sheet_bench.ini";
     DeleteFileA(ini.c_str());
     storage_testing::SetJournalPath(std::string(folder) + "settings_sheet_bench_Vantrel.dat");
+    // The module copies the host's functions when it starts: the recording entry goes in first.
+    g_createModeless = GetHostEntry<host_entry::CreateModeless>(sim.Functions());
+    SetHostEntry<host_entry::CreateModeless>(sim.Functions(), RecordingCreateModeless);
     auto module = bench::StartModule("settings_sheet_bench", ini);
     if (!module) return 1;
     sim.SetRecording(false);
@@ -100,19 +156,49 @@ int main(int argc, char** argv) {
         sim.Reset();
         return 0;
     }
+    // The pages of one open, created straight into the page area (a page's own child dialogs are the
+    // module's doing).
+    g_recordPages = true;
+    sheet.Open(&callbacks);
+    g_recordPages = false;
+    g_pages.erase(std::remove_if(g_pages.begin(), g_pages.end(),
+                                 [&](const PageCreation& page) { return page.parent != sheet.PageArea(); }),
+                  g_pages.end());
+    const int sheetWindows = WindowsUnder(sheet.PageArea());
+    PLUGIN_CALLBACK_TABLE noModule = {};
+    noModule.size = sizeof noModule;
+    OpenFloor(sheet, noModule);
+    const int floorWindows = WindowsUnder(sheet.PageArea());
+    sheet.Close();
+
     size_t pages = 0;
-    const bench::Sample open = bench::PerOperation(
-        bench::kRuns, 20, [&] { sheet.Close(); },
-        [&] {
-            sheet.Open(&callbacks);
-            pages = sheet.Pages().size();
-        });
+    std::vector<double> opens, floors, shares;
+    for (int r = 0; r < bench::kRuns; ++r) {
+        opens.push_back(bench::OneRun(
+            20, [&] { sheet.Close(); },
+            [&] {
+                sheet.Open(&callbacks);
+                pages = sheet.Pages().size();
+            }));
+        floors.push_back(bench::OneRun(20, [&] { sheet.Close(); }, [&] { OpenFloor(sheet, noModule); }));
+        shares.push_back(std::max(0.0, opens.back() - floors.back()));
+    }
+    sheet.Close();
+    sheet.Open(&callbacks);
     const size_t pending = SettingsPagesAwaitingSave().size();
     sheet.Close();
-    printf("settings_sheet_bench clients=%d open_ms=%.1f pages=%zu awaiting_save=%zu\n", clients, open.median * 1e3,
-           pages, pending);
+    const bench::Sample open = bench::Summarize(opens);
+    const bench::Sample floor = bench::Summarize(floors);
+    const bench::Sample share = bench::Summarize(shares);
+    printf("settings_sheet_bench clients=%d open_ms=%.1f floor_ms=%.1f module_ms=%.1f pages=%zu awaiting_save=%zu "
+           "page_templates=%zu windows_in_pages=%d windows_in_floor_pages=%d\n",
+           clients, open.median * 1e3, floor.median * 1e3, share.median * 1e3, pages, pending, g_pages.size(),
+           sheetWindows, floorWindows);
     const std::string size = " (" + std::to_string(clients) + " clients in the pass)";
     bench::Timed("settings sheet", "request 17232 to the last page's Load" + size, open, 1e3, "ms", 250);
+    bench::Shown("settings sheet", "pages created from their templates alone (window, no module code)", floor, 1e3,
+                 "ms");
+    bench::Shown("settings sheet", "the module's share: open less pages alone, per run pair", share, 1e3, "ms");
     bench::Counted("settings sheet", "pages listed, pages awaiting their save", static_cast<double>(pages),
                    "29, 26", pages == 29 && pending == 26);
     module.reset();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "trans_roles.h"
+
 namespace sample_book {
 
 std::string ReadBook(const std::string& book, const char* section, const char* key, const char* fallback) {
@@ -130,8 +132,6 @@ void LoadInstruments(const std::string& book, const std::string& firm, HostMarke
         const std::vector<std::string> f = SplitText(item, ':');
         if (f.size() == 2) market.AddTradeAccount(firm, f[0], f[1]);
     }
-    constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRolePrice = 0x10000, kRoleQty = 0x20000, kRoleSide = 0x40000;
-    constexpr int kRoleType = 0x800000, kRoleClient = 0x400000, kRoleAccount = 0x1000, kRoleOrderNumber = 0x4000;
     for (const std::string& classCode : SplitText(ReadBook(book, "Market", "Forms", ""), ',')) {
         if (classCode.empty()) continue;
         AddForm(market, classCode, 1, 4, "NEW_ORDER",

@@ -23,12 +23,9 @@
 #include "framework/ui/dialog_controls.h"
 #include "resources/resource.h"
 #include "test_support.h"
+#include "trans_roles.h"
 
 namespace {
-
-constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRolePrice = 0x10000, kRoleQty = 0x20000, kRoleSide = 0x40000;
-constexpr int kRoleType = 0x800000, kRoleClient = 0x400000, kRoleOrderNumber = 0x4000;
-const char* const kFirm = "MC0001";
 
 CVantrel_Module* g_module = nullptr;
 int Deliver(int kind, int tableId, const void* record, int size) {
@@ -523,8 +520,7 @@ TEST_F(ClosingRun, PortfolioLogOfTheClientsToCloseReachesTheDatabase) {
             continue;
         }
         // The writer thread takes the records; the wait ends as soon as both are there.
-        const DWORD start = GetTickCount();
-        while (db.Rows().size() < 2 && GetTickCount() - start < 10000) Sleep(5);
+        test_support::WaitUntil([&] { return db.Rows().size() >= 2; });
         const auto rows = db.Rows();
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0].first + "," + rows[1].first, "C8,C9");

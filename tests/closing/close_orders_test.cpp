@@ -17,11 +17,9 @@
 #include "host_test.h"
 #include "model/market_table.h"
 #include "settings/vantrel_settings.h"
+#include "trans_roles.h"
 
 namespace {
-
-constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRoleAccount = 0x1000, kRolePrice = 0x10000;
-constexpr int kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleType = 0x800000, kRoleClient = 0x400000;
 
 std::vector<std::vector<INT_PTR>> g_sent;  // event 1017: request id, transaction request id
 bool RecordSent(void*, int, INT_PTR a, INT_PTR b, INT_PTR) {

@@ -16,6 +16,7 @@
 #include "closing/ui/close_pos_command.h"
 #include "closing/ui/close_pos_dlg.h"
 #include "closing/ui/close_template_dlg.h"
+#include "dialog_probe.h"
 #include "dialog_templates.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -152,14 +153,11 @@ void UseMarkets(const char* bits) {
     SetMarketEnabled(kDerivativesMarketId, bits[2] == '1');
 }
 
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
-void Click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
-std::string Text(HWND dialog, int id) { return GetDlgItemString(dialog, id); }
-int FocusedId(HWND dialog) {
-    HWND focus = GetFocus();
-    return focus && GetParent(focus) == dialog ? GetDlgCtrlID(focus) : 0;
-}
+using dialog_probe::Checked;
+using dialog_probe::Enabled;
+using dialog_probe::FocusedId;
+using dialog_probe::Click;
+using dialog_probe::Text;
 void Type(HWND dialog, int id, const char* text) { SetDlgItemTextA(dialog, id, text); }
 void Leave(HWND dialog, int id) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));

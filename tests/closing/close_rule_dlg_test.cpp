@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "closing/ui/close_rule_dlg.h"
+#include "closing_fixture.h"
+#include "dialog_probe.h"
 #include "framework/ui/dialog_controls.h"
 #include "host_test.h"
 #include "resources/resource.h"
@@ -23,14 +25,7 @@ public:
     using CVantrel_Settings::m_values;
 };
 
-// The permission bytes from a text of seven '0'/'1'.
-CLOSE_PERMISSIONS Permissions(const char* bits) {
-    CLOSE_PERMISSIONS p;
-    unsigned char* bytes[] = {&p.ByFundsLevel,        &p.ByMarginLevel,           &p.CurrencyPositions, &p.Derivatives,
-                              &p.DerivativesBySpotParams, &p.DerivativesByFutParams, &p.Options};
-    for (int i = 0; i < 7; ++i) *bytes[i] = bits[i] == '1' ? 1 : 0;
-    return p;
-}
+using closing_test::Permissions;
 
 CLOSE_POS_RULE Rule(int templateType, int closingType, const char* name) {
     CLOSE_POS_RULE rule;
@@ -43,11 +38,10 @@ CLOSE_POS_RULE Rule(int templateType, int closingType, const char* name) {
 }
 
 std::string ItemText(HWND dialog, int id) { return GetDlgItemString(dialog, id); }
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
-
+using dialog_probe::Checked;
+using dialog_probe::Enabled;
 // A click as the user makes it: a disabled button ignores it, an automatic one checks itself.
-void Click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+using dialog_probe::Click;
 
 void SetText(HWND dialog, int id, const char* text) { SetDlgItemTextA(dialog, id, text); }
 
@@ -73,10 +67,7 @@ int CheckedOf(HWND dialog, std::initializer_list<int> ids) {
     return 0;
 }
 
-int FocusedId(HWND dialog) {
-    HWND focus = GetFocus();
-    return focus && GetParent(focus) == dialog ? GetDlgCtrlID(focus) : 0;
-}
+using dialog_probe::FocusedId;
 
 class RuleEditor : public HostTest {
 protected:

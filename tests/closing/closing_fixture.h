@@ -7,12 +7,23 @@
 #include <utility>
 #include <vector>
 
+#include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
 #include "host_test.h"
 #include "model/core_services.h"
 #include "settings/vantrel_settings.h"
+#include "trans_roles.h"
 
 namespace closing_test {
+
+// The permission bytes from a text of seven '0'/'1'.
+inline CLOSE_PERMISSIONS Permissions(const char* bits) {
+    CLOSE_PERMISSIONS p;
+    unsigned char* bytes[] = {&p.ByFundsLevel,        &p.ByMarginLevel,           &p.CurrencyPositions, &p.Derivatives,
+                              &p.DerivativesBySpotParams, &p.DerivativesByFutParams, &p.Options};
+    for (int i = 0; i < 7; ++i) *bytes[i] = bits[i] == '1' ? 1 : 0;
+    return p;
+}
 
 inline std::string SurCurrency(const char*) { return "SUR"; }
 inline int KindZero(const FIRM_CLIENT&) { return 0; }
@@ -54,8 +65,6 @@ protected:
 // A new-order form of the class whose fields the terminal's fills read: class, security, account, side,
 // price, quantity and client.
 inline SimTransForm& AddCloseOrderForm(HostMarket& market, const char* classCode) {
-    constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRoleAccount = 0x1000, kRolePrice = 0x10000;
-    constexpr int kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleClient = 0x400000;
     SimTransForm& form = market.AddTransaction(classCode, 1, 4);
     form.desc.extra = 1;
     for (auto [name, role] : std::vector<std::pair<const char*, int>>{{"CLASSCODE", kRoleClass},

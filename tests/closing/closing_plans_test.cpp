@@ -34,10 +34,10 @@
 
 namespace {
 
-std::map<std::string, CVantrel_MarginRow*> g_rows;  // stored rows by client code
-CVantrel_MarginRow* StoredRow(const char*, const char* client, const char*, int) {
-    const auto found = g_rows.find(client ? client : "");
-    return found == g_rows.end() ? nullptr : found->second;
+std::map<std::string, CVantrel_MarginRow*> g_storedRows;  // stored rows by client code
+CVantrel_MarginRow* FindStoredRow(const char*, const char* client, const char*, int) {
+    const auto found = g_storedRows.find(client ? client : "");
+    return found == g_storedRows.end() ? nullptr : found->second;
 }
 
 class PlanSettings : public CVantrel_Settings {
@@ -49,9 +49,9 @@ class ClosingPlans : public HostTest {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<PlanSettings>();
-        g_rows.clear();
+        g_storedRows.clear();
         MODEL_CORE_SERVICES services;
-        services.findMarginRow = StoredRow;
+        services.findMarginRow = FindStoredRow;
         closing_test::PrepareStockMarket(market, services);
         Security("AAA", 1, 100);
         Security("BBB", 10, 50);
@@ -63,7 +63,7 @@ protected:
         EXPECT_EQ(market.LiveMarginalRows(), 0);
         EXPECT_EQ(market.LiveMarginalAssets(), 0);
         SetModelCoreServices(MODEL_CORE_SERVICES());
-        g_rows.clear();
+        g_storedRows.clear();
         settings.reset();
     }
 
@@ -357,7 +357,7 @@ TEST_F(ClosingPlans, SubbrokerPositionsGoFirstThroughItsSubclients) {
     std::vector<std::unique_ptr<CVantrel_MarginRow>> rows;
     for (const char* code : {"S1", "S2", "S3", "S4"}) {
         rows.push_back(Row(code));
-        g_rows[code] = rows.back().get();
+        g_storedRows[code] = rows.back().get();
     }
     auto sb = Row("SB");
     const std::set<FIRM_CLIENT_TAG> subclients = {FIRM_CLIENT_TAG("F1", "S1", ""), FIRM_CLIENT_TAG("F1", "S2", ""),

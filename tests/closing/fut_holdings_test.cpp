@@ -103,7 +103,7 @@ protected:
 
 };
 
-using Codes = std::vector<std::string>;
+using CodeList = std::vector<std::string>;
 
 TEST_F(FutHoldings, RecordsCarryTheHoldingsQuantitiesDepositsAndBaseAsset) {
     Hold({{"FUTA", 5, 1, 2}, {"FUTC", -3, 4, 0}});
@@ -141,7 +141,7 @@ TEST_F(FutHoldings, RuleListOrdersTheHoldings) {
         const char* name;
         std::vector<RULE_INSTRUMENT> list;
         bool onlyListed;
-        Codes expected;
+        CodeList expected;
     };
     const Case cases[] = {
         {"no list", {}, false, {"FUTB", "FUTA", "FUTC", "FUTA"}},
@@ -164,10 +164,10 @@ TEST_F(FutHoldings, RuleListOrdersTheHoldings) {
 
 TEST_F(FutHoldings, OptionsOnlyWhileClosingOptionsIsOn) {
     Hold({{"CALL", 4, 0, 0}, {"FUTC", 1, 0, 0}});
-    EXPECT_EQ(CodesOf(Collect({}, false)), Codes({"FUTC"}));
+    EXPECT_EQ(CodesOf(Collect({}, false)), CodeList({"FUTC"}));
     settings->SetCloseOptionsPositions(true);
     const std::vector<PositionRecord> records = Collect({}, false);
-    ASSERT_EQ(CodesOf(records), Codes({"CALL", "FUTC"}));
+    ASSERT_EQ(CodesOf(records), CodeList({"CALL", "FUTC"}));
     EXPECT_DOUBLE_EQ(records[0].LotPrice, 20);  // "BGONP"
     // An option on a futures contract has the contract's base asset as its own.
     EXPECT_STREQ(records[0].RefCode, "FUTA");
@@ -178,7 +178,7 @@ TEST_F(FutHoldings, CoveringHoldingsOnOneBaseAssetAreSkipped) {
     struct Case {
         const char* name;
         std::vector<Held> holdings;
-        Codes expected;
+        CodeList expected;
     };
     const Case cases[] = {
         {"long and short futures", {{"FUTA", 5, 0, 0}, {"FUTB", -2, 0, 0}, {"FUTC", 1, 0, 0}}, {"FUTC"}},
@@ -192,7 +192,7 @@ TEST_F(FutHoldings, CoveringHoldingsOnOneBaseAssetAreSkipped) {
         for (const Case& c : cases) {
             market.holdings.clear();
             Hold(c.holdings);
-            Codes expected = c.expected;
+            CodeList expected = c.expected;
             if (!skip) {
                 expected.clear();
                 for (const Held& h : c.holdings) expected.push_back(h.code);
@@ -206,7 +206,7 @@ TEST_F(FutHoldings, HoldingWithoutAPriceIsReportedAndOneWithoutASecurityRowIsSki
     Hold({{"FUTA", 5, 0, 0}, {"FUTC", -2, 0, 0}});
     market.SetSecParam(market.SecIndex("SPBFUT", "FUTA"), "BIDDEPTH", 0);
     NO_COUNTER_OFFER_MAP noCounter;
-    EXPECT_EQ(CodesOf(Collect({}, false, &noCounter)), Codes({"FUTC"}));
+    EXPECT_EQ(CodesOf(Collect({}, false, &noCounter)), CodeList({"FUTC"}));
     ASSERT_EQ(noCounter.size(), 1u);
     EXPECT_EQ(noCounter.begin()->first, "FUTA");
     EXPECT_EQ(noCounter.begin()->second, "FUTA");
@@ -270,7 +270,7 @@ TEST_F(FutHoldings, PricesComeOnlyForRequestedQuotes) {
     EXPECT_EQ(classParams, expected);
     sim.SetRecording(false);
     noCounter.clear();
-    EXPECT_EQ(CodesOf(Collect({}, false, &noCounter)), Codes({"FUTA", "CALL"}));
+    EXPECT_EQ(CodesOf(Collect({}, false, &noCounter)), CodeList({"FUTA", "CALL"}));
     EXPECT_TRUE(noCounter.empty());
 
     // Nothing is asked while derivatives closing is off.
@@ -313,9 +313,9 @@ TEST_F(FutHoldings, PlanClosesTheFirstHoldingsUntilTheRiskParameterPasses) {
             ASSERT_TRUE(PlanFuturesClosing(row, rule, run, {}, output, skip, needed));
             EXPECT_TRUE(needed);
             EXPECT_TRUE(skip.NoCounterOffer.empty());
-            Codes codes;
+            CodeList codes;
             for (const CLOSE_ORDER& order : output) codes.push_back(order.SecCode);
-            const Codes expected = options ? Codes{"CALL", "FUTA", "FUTB"} : Codes{"FUTA", "FUTB"};
+            const CodeList expected = options ? CodeList{"CALL", "FUTA", "FUTB"} : CodeList{"FUTA", "FUTB"};
             ASSERT_EQ(codes, expected);
             const int64_t first = cancel ? 10 : 8;
             if (options) EXPECT_EQ(output[0].RawQty, 5);

@@ -23,7 +23,7 @@
 
 namespace {
 
-const char kTag[] = "EQTV";
+const char kClientTag[] = "EQTV";
 std::vector<int> g_rowKinds;  // the kinds whose stored rows the plan asked for
 
 CVantrel_MarginRow* NoStoredRow(const char*, const char*, const char*, int kind) {
@@ -44,8 +44,8 @@ protected:
         market.AddClass("CETS_SU", "Currency, small lots", "F1");
         market.AddClient("F1", "C1").limitKinds = {2, 0, 1};
         for (int kind = 0; kind <= 2; ++kind) {
-            market.SetClientParam("F1", "C1", kTag, kind, 58, 4, true);
-            market.SetClientParam("F1", "C1", kTag, kind, 77, 0, true);
+            market.SetClientParam("F1", "C1", kClientTag, kind, 58, 4, true);
+            market.SetClientParam("F1", "C1", kClientTag, kind, 77, 0, true);
         }
         usd = Pair("CETS", "USDRUB_TOM", "USD", "SUR", 1000, 0);
         eur = Pair("CETS", "EURRUB_TOM", "EUR", "SUR", 1000, 0);
@@ -63,24 +63,24 @@ protected:
         const int index = market.SecIndex(cls, code);
         market.SetSecParam(index, "BID", 99);
         market.SetSecParam(index, "OFFER", 101);
-        market.SetTradeLimitKind("F1", "C1", cls, code, kind, kTag);
+        market.SetTradeLimitKind("F1", "C1", cls, code, kind, kClientTag);
         return index;
     }
     void Money(const char* currency, int kind, double balance) {
-        market.AddMoneyPosition("F1", "C1", kTag, currency, kind, balance);
+        market.AddMoneyPosition("F1", "C1", kClientTag, currency, kind, balance);
     }
     void Discount(const char* code, int kind, double longDiscount, double shortDiscount, int flags = 0) {
         market.discounts.push_back({"F1", "C1", code, kind, longDiscount, shortDiscount, longDiscount, shortDiscount,
                                     flags});
     }
     std::unique_ptr<CVantrel_MarginRow> Row(int kind) {
-        auto row = std::make_unique<CVantrel_MarginRow>("F1", "C1", kTag, kind, -1);
+        auto row = std::make_unique<CVantrel_MarginRow>("F1", "C1", kClientTag, kind, -1);
         row->SetMarketType(0);
         row->SetClientType(4);
         return row;
     }
     CVantrel_MoneyAsset* Find(MONEY_POSITION_SET& set, const char* currency, int kind) {
-        return FindOrAddMoneyPosition("F1", "C1", kTag, currency, kind, 4, set);
+        return FindOrAddMoneyPosition("F1", "C1", kClientTag, currency, kind, 4, set);
     }
     SEC_INFO Sec(int index) {
         SEC_INFO sec;
@@ -141,9 +141,9 @@ TEST_F(FxClosing, RoubleCodesFindOneEntryAndMissingCodesFindNone) {
     EXPECT_STREQ(eurAsset->currency, "EUR");
     EXPECT_DOUBLE_EQ(eurAsset->Position(), 0);
     EXPECT_EQ(set.size(), 2u);
-    EXPECT_EQ(FindOrAddMoneyPosition("F1", "", kTag, "USD", 0, 4, set), nullptr);
-    EXPECT_EQ(FindOrAddMoneyPosition("F1", "C1", kTag, "", 0, 4, set), nullptr);
-    EXPECT_EQ(FindOrAddMoneyPosition(nullptr, "C1", kTag, "USD", 0, 4, set), nullptr);
+    EXPECT_EQ(FindOrAddMoneyPosition("F1", "", kClientTag, "USD", 0, 4, set), nullptr);
+    EXPECT_EQ(FindOrAddMoneyPosition("F1", "C1", kClientTag, "", 0, 4, set), nullptr);
+    EXPECT_EQ(FindOrAddMoneyPosition(nullptr, "C1", kClientTag, "USD", 0, 4, set), nullptr);
 }
 
 TEST_F(FxClosing, CurrencyPairKeysFormAStrictWeakOrder) {

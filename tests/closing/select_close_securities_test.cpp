@@ -13,6 +13,8 @@
 
 #include "closing/ui/close_rule_dlg.h"
 #include "closing/ui/select_close_securities_dlg.h"
+#include "closing_fixture.h"
+#include "dialog_probe.h"
 #include "framework/host/resources.h"
 #include "host_test.h"
 #include "resources/resource.h"
@@ -21,13 +23,7 @@
 
 namespace {
 
-CLOSE_PERMISSIONS Permissions(const char* bits) {
-    CLOSE_PERMISSIONS p;
-    unsigned char* bytes[] = {&p.ByFundsLevel,        &p.ByMarginLevel,           &p.CurrencyPositions, &p.Derivatives,
-                              &p.DerivativesBySpotParams, &p.DerivativesByFutParams, &p.Options};
-    for (int i = 0; i < 7; ++i) *bytes[i] = bits[i] == '1' ? 1 : 0;
-    return p;
-}
+using closing_test::Permissions;
 
 CLOSE_INSTRUMENT_PARAMS Params(const char* bits, int closingType, bool atUcp = false) {
     CLOSE_INSTRUMENT_PARAMS params;
@@ -51,16 +47,11 @@ std::string ListTexts(HWND dialog, int id, bool chosenOnly = false) {
     return joined;
 }
 
-std::string Text(HWND dialog, int id) {
-    char text[512] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+using dialog_probe::Checked;
+using dialog_probe::Enabled;
 // A click as the user makes it: a disabled button ignores it.
-void Click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+using dialog_probe::Click;
+using dialog_probe::Text;
 
 // Selects the items with these texts (only them) and tells the dialog.
 void SelectItems(HWND dialog, int id, const std::vector<std::string>& texts) {

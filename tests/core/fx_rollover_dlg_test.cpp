@@ -24,9 +24,6 @@ namespace {
 
 using namespace dialog_probe;
 
-constexpr const char* kFirm = "MC0001";
-constexpr const char* kTag = "EQTV";
-
 class FxRolloverDlgTest : public ModuleTest {
 protected:
     void SetUp() override {
@@ -68,11 +65,11 @@ protected:
     // As the user does it: the box changes, then the dialog hears of it.
     static void Toggle(HWND dialog, int id) {
         CheckDlgButton(dialog, id, IsDlgButtonChecked(dialog, id) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
-        Click(dialog, id);
+        NotifyClick(dialog, id);
     }
     static void Radio(HWND dialog, int first, int last, int id) {
         CheckRadioButton(dialog, first, last, id);
-        Click(dialog, id);
+        NotifyClick(dialog, id);
     }
     static bool ReadOnly(HWND dialog, int id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & ES_READONLY) != 0; }
 
@@ -157,7 +154,7 @@ TEST_F(FxRolloverDlgTest, StartsFromTheRecordAndOkWritesTheSideThatAppliesThenRo
         EXPECT_FALSE(Enabled(hwnd, IDC_FXD_ACCOUNT));
         Toggle(hwnd, IDC_FXD_AUTO_ACCOUNT);
         EXPECT_EQ("ACC1", Selected(hwnd, IDC_FXD_ACCOUNT));
-        Click(hwnd, IDOK);
+        NotifyClick(hwnd, IDOK);
     }, IDOK);
     EXPECT_STREQ("USD", params.GetCurrency());
     EXPECT_STREQ("CNGD", params.GetClassCode());
@@ -191,7 +188,7 @@ TEST_F(FxRolloverDlgTest, DefaultValuesFillTheRateAndItsPrice) {
         Choose(hwnd, IDC_FXD_CURRENCY, "USD");
         EXPECT_EQ(Local("5.00"), Text(hwnd, IDC_FXD_STEP0_RATE));
         EXPECT_EQ("", Text(hwnd, IDC_FXD_STEP1_RATE));
-        Click(hwnd, IDCANCEL);
+        NotifyClick(hwnd, IDCANCEL);
     }, IDCANCEL);
     // Cancel leaves the record as it was.
     EXPECT_FALSE(params.IsStepDefaultValues(0));
@@ -208,7 +205,7 @@ TEST_F(FxRolloverDlgTest, AnEmptyPriceIsNotGivenRatherThanZero) {
         Radio(hwnd, IDC_FXD_STEP0_PRICE_MODE, IDC_FXD_STEP0_RATE_MODE, IDC_FXD_STEP0_RATE_MODE);
         SetDlgItemTextA(hwnd, IDC_FXD_STEP0_RATE, "5");
         EXPECT_EQ("", Text(hwnd, IDC_FXD_STEP0_PRICE));
-        Click(hwnd, IDOK);
+        NotifyClick(hwnd, IDOK);
     }, IDOK);
     EXPECT_EQ(kNotSetValue, params.GetStepValue1(0, 1));
     EXPECT_DOUBLE_EQ(0.05, params.GetStepValue2(0, 1));
@@ -276,14 +273,14 @@ TEST_F(FxRolloverDlgTest, OkChecksInOrderWithMessageAndFocus) {
         const FX_ROLLOVER_PARAMS before = params;
         Run(params, [&](HWND hwnd) {
             if (c.change) c.change(hwnd);
-            Click(hwnd, IDOK);
+            NotifyClick(hwnd, IDOK);
             ASSERT_FALSE(sim.MessageBoxes().empty());
             const std::string message =
                 c.message ? c.message : "Value of field \"" + Text(hwnd, c.labelId) + "\" is not defined.";
             EXPECT_EQ(0u, sim.MessageBoxes().back().text.find(message)) << sim.MessageBoxes().back().text;
             EXPECT_EQ("Error", sim.MessageBoxes().back().caption);
             EXPECT_EQ(GetDlgItem(hwnd, c.focus), GetFocus());
-            Click(hwnd, IDCANCEL);
+            NotifyClick(hwnd, IDCANCEL);
         }, IDCANCEL, &clients);
         EXPECT_EQ(0u, StoredOrders());
         EXPECT_STREQ(before.GetAccount(), params.GetAccount());
@@ -310,7 +307,7 @@ TEST_F(FxRolloverOneStepDlgTest, OneStepLayoutHidesTheSecondStep) {
         EXPECT_EQ(std::vector<std::string>{"USD"}, Items(hwnd, IDC_FXD_CURRENCY));
         EXPECT_EQ("Default rate: 5.00%", Text(hwnd, IDC_FXD_STEP0_RATE_LABEL));
         SetDlgItemTextA(hwnd, IDC_FXD_STEP0_PRICE, "0.0123");
-        Click(hwnd, IDOK);
+        NotifyClick(hwnd, IDOK);
     }, IDOK);
     EXPECT_TRUE(params.IsStepEnabled(1));
     EXPECT_STREQ("", params.GetStepInstrument(1, 0));
@@ -330,7 +327,7 @@ TEST_F(FxRolloverDlgTest, PricesAndRatesShowInTheHostsSecondDialogFont) {
             EXPECT_EQ(look.dialogFont2, font(hwnd, id)) << id;
         }
         EXPECT_EQ(look.dialogFont, font(hwnd, IDC_FXD_STEP0_INSTRUMENTS));
-        Click(hwnd, IDCANCEL);
+        NotifyClick(hwnd, IDCANCEL);
     }, IDCANCEL);
 }
 
@@ -356,12 +353,12 @@ TEST_F(FxRolloverDlgTest, TheCommandsRunTheRolloverThroughTheDialogAndRememberIt
             Choose(hwnd, IDC_FXD_ACCOUNT, "ACC1");
             if (chosen.empty()) {
                 // The menu's command over a pass of two clients starts without a choice.
-                Click(hwnd, IDCANCEL);
+                NotifyClick(hwnd, IDCANCEL);
                 return;
             }
             Toggle(hwnd, IDC_FXD_STEP1_ON);
             Toggle(hwnd, IDC_FXD_STEP0_DEFAULTS);
-            Click(hwnd, IDOK);
+            NotifyClick(hwnd, IDOK);
         });
         EXPECT_EQ(1, module->ExecuteCommand(command));
         if (command == ID_CMD_FX_ROLLOVER) {
@@ -420,7 +417,7 @@ TEST_F(FxRolloverDlgTest, OnlyClassesMarkedInTheFirstFlagsWordAreOfferedAndAsked
     FX_ROLLOVER_PARAMS params = Params();
     Run(params, [&](HWND hwnd) {
         EXPECT_EQ((std::vector<std::string>{"Currency swaps", "Marked swaps"}), Items(hwnd, IDC_FXD_CLASS));
-        Click(hwnd, IDCANCEL);
+        NotifyClick(hwnd, IDCANCEL);
     }, IDCANCEL);
     const bool wasOn = IsMarketEnabled(kFxMarketId);
     SetMarketEnabled(kFxMarketId, 1);

@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr const char* kFirm = "MC0001";
-constexpr const char* kTag = "EQTV";
-
 class FxRolloverTest : public ModuleTest {
 protected:
     void SetUp() override { Begin("[VantrelFX]\r\nUseTwoStepSchema=1\r\nPartner=MC0002\r\nCheckTags=EQTV\r\n"); }

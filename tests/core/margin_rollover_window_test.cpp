@@ -18,11 +18,9 @@
 #include "platform/vovuv.h"
 #include "resources/resource.h"
 #include "themes_control.h"
+#include "trans_roles.h"
 
 namespace {
-
-constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRoleAccount = 0x1000, kRolePartner = 0x1000000;
-constexpr int kRolePrice = 0x10000, kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleComment = 0x400000;
 
 struct PAIR_SPEC {
     const char* client;

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr const char* kFirm = "MC0001";
-
 std::string SecCodeOf(int secIndex) {
     SEC_INFO sec;
     if (secIndex < 0 || !sec.Load(secIndex, false)) return std::string();

@@ -16,9 +16,14 @@
 #include "hostsim.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
+#include "test_clock.h"
 
-inline time_t g_now = 0;
-inline time_t TestClock() { return g_now; }
+// The firm of the fixture's market, and the settlement code its clients' limits are kept under.
+inline constexpr const char* kFirm = "MC0001";
+inline constexpr const char* kTag = "EQTV";
+
+using test_support::g_now;
+using test_support::TestClock;
 
 // A local calendar time on a fixed day (day 0) or the days after it.
 inline time_t At(int hh, int mm, int ss, int day = 0) {
@@ -57,11 +62,11 @@ protected:
     virtual void Begin(const std::string& iniText) {
         module.reset();
         sim.Reset();
-        g_now = 1700000000;
+        g_now = test_support::kClockStart;
         module_testing::SetClock(TestClock);
         iniPath = folder.NewFile("vantrel", ".ini", "[Vantrel2]\r\n" + iniText);
         storage_testing::SetJournalPath(folder.File("Vantrel.dat"));
-        sim.Market().AddFirm("MC0001");
+        sim.Market().AddFirm(kFirm);
         BuildMarket();
         module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
         PLUGIN_CALLBACK_TABLE callbacks = {};
@@ -77,7 +82,7 @@ protected:
 
     virtual void BuildMarket() = 0;
     void AddClient(const char* code, int marketType, int clientType, double cash) {
-        SimMarginClient& c = sim.Market().AddMarginClient("MC0001", code, "", clientType);
+        SimMarginClient& c = sim.Market().AddMarginClient(kFirm, code, "", clientType);
         c.marketType = marketType;
         c.cash = cash;
     }

@@ -16,12 +16,9 @@
 #include "module_fixture.h"
 #include "platform/vovuv.h"
 #include "resources/resource.h"
+#include "trans_roles.h"
 
 namespace {
-
-constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRoleAccount = 0x1000, kRolePartner = 0x1000000;
-constexpr int kRolePrice = 0x10000, kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleComment = 0x400000;
-constexpr int kRoleSettleCode = 0x10000000;
 
 class MoveOrdersWindowTest : public ModuleTest {
 protected:

@@ -23,8 +23,6 @@ namespace {
 
 using namespace dialog_probe;
 
-constexpr const char* kFirm = "MC0001";
-
 bool g_checkingRunPasses = true;
 int g_checkingRuns = 0;
 ROLLOVER_PARAMS g_checked;
@@ -129,9 +127,9 @@ TEST_F(MovePosDlgTest, RepoOnlyClassesAndWhatOkWrites) {
         EXPECT_EQ("R07", Selected(hwnd, IDC_MPD_SETTLE_CODE));
         // All positions: the short side's rate and no compensation.
         CheckRadioButton(hwnd, IDC_MPD_LONG, IDC_MPD_ALL_POSITIONS, IDC_MPD_ALL_POSITIONS);
-        Click(hwnd, IDC_MPD_ALL_POSITIONS);
+        NotifyClick(hwnd, IDC_MPD_ALL_POSITIONS);
         EXPECT_EQ("", Text(hwnd, IDC_MPD_COMPENSATION));
-        Click(hwnd, IDOK);
+        NotifyClick(hwnd, IDOK);
     }, IDOK);
     EXPECT_EQ(1, g_checkingRuns);
     EXPECT_EQ(kOrderKindRepo, params.GetClassesMode());
@@ -155,7 +153,7 @@ TEST_F(MovePosDlgTest, PriceDataAsksOnceForTheParametersOfTheRolloverClasses) {
         sim.ClearCalls();
         first = FireEvent(1006, 0, 0, 0);
         again = FireEvent(1006, 0, 0, 0);
-        Click(hwnd, IDCANCEL);
+        NotifyClick(hwnd, IDCANCEL);
     }, IDCANCEL);
     EXPECT_TRUE(first) << "the dialog answers the event";
     EXPECT_FALSE(again) << "and answers it once";
@@ -176,7 +174,7 @@ TEST_F(MovePosDlgTest, OkChecksInOrderWithMessageAndFocus) {
     } cases[] = {
         {"no client", [](HWND h) {
              CheckDlgButton(h, IDC_MPD_ALL_CLIENTS, BST_UNCHECKED);
-             Click(h, IDC_MPD_ALL_CLIENTS);
+             NotifyClick(h, IDC_MPD_ALL_CLIENTS);
          },
          0, "not defined", IDC_MPD_CLIENTS},
         {"no rate", [](HWND h) { SetDlgItemTextA(h, IDC_MPD_REPO_RATE, ""); },
@@ -197,13 +195,13 @@ TEST_F(MovePosDlgTest, OkChecksInOrderWithMessageAndFocus) {
         ROLLOVER_PARAMS params = Params(kOrderKindRepo);
         Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) {
             c.change(hwnd);
-            Click(hwnd, IDOK);
+            NotifyClick(hwnd, IDOK);
             ASSERT_FALSE(sim.MessageBoxes().empty());
             const std::string name = c.labelId ? Text(hwnd, c.labelId) : "Client code";
             EXPECT_EQ("Value of field \"" + name + "\" is " + c.ending + ".", sim.MessageBoxes().back().text);
             EXPECT_EQ("Error", sim.MessageBoxes().back().caption);
             EXPECT_EQ(GetDlgItem(hwnd, c.focus), GetFocus());
-            Click(hwnd, IDCANCEL);
+            NotifyClick(hwnd, IDCANCEL);
         }, IDCANCEL);
         EXPECT_EQ(0, g_checkingRuns);
     }
@@ -213,11 +211,11 @@ TEST_F(MovePosDlgTest, ARefusedCheckingRunKeepsTheDialogOpen) {
     g_checkingRunPasses = false;
     ROLLOVER_PARAMS params = Params(kOrderKindRepo);
     Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) {
-        Click(hwnd, IDOK);
+        NotifyClick(hwnd, IDOK);
         EXPECT_EQ(1, g_checkingRuns);
         EXPECT_TRUE(IsWindow(hwnd));
         g_checkingRunPasses = true;
-        Click(hwnd, IDOK);
+        NotifyClick(hwnd, IDOK);
     }, IDOK);
     EXPECT_EQ(2, g_checkingRuns);
 }
@@ -264,7 +262,7 @@ TEST_F(MovePosDlgRpsTest, SettleCodesAndTermsOnAFridaySaturdayAndMonday) {
             Choose(hwnd, IDC_MPD_CLASSES_MODE, "REPO");
             EXPECT_EQ("T0", Selected(hwnd, IDC_MPD_SETTLE_DAY));
             EXPECT_FALSE(Shown(hwnd, IDC_MPD_FIRST_CODE));
-            Click(hwnd, IDCANCEL);
+            NotifyClick(hwnd, IDCANCEL);
         }, IDCANCEL);
     }
 }
@@ -275,7 +273,7 @@ TEST_F(MovePosDlgTest, PositionRolloverCommandRunsTheDialogWithTheDonors) {
     std::vector<std::string> donors;
     sim.Script().modalActions.push_back([&](HWND hwnd) {
         donors = Items(hwnd, IDC_MPD_DONORS);
-        Click(hwnd, IDOK);
+        NotifyClick(hwnd, IDOK);
     });
     EXPECT_EQ(1, module->ExecuteCommand(ID_CMD_POSITION_ROLLOVER));
     EXPECT_EQ(std::vector<std::string>{"D1 [MC0001]"}, donors);
@@ -316,7 +314,7 @@ TEST_F(MovePosDlgTest, NoFreshDataAskedWhileDisconnectedAndNoPriceDataNeeded) {
         sim.ClearCalls();
         g_checkingRuns = 0;
         ROLLOVER_PARAMS params = Params(kOrderKindRepo);
-        Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) { Click(hwnd, IDOK); }, IDOK);
+        Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) { NotifyClick(hwnd, IDOK); }, IDOK);
         EXPECT_EQ(connected ? 1u : 0u, sim.CallsTo(host_entry::RequestDataRefresh).size());
         EXPECT_TRUE(sim.CallsTo(host_entry::RequestSecParams).empty());
         EXPECT_TRUE(sim.CallsTo(host_entry::RequestClassParam).empty());
@@ -370,7 +368,7 @@ TEST_F(MovePosDlgRepoMTest, SettleCodesByDatesAndPriceModesByField454) {
             EXPECT_EQ(c.settleCodes, Items(hwnd, IDC_MPD_SETTLE_CODE));
             const std::vector<std::string> prices = Items(hwnd, IDC_MPD_PRICE_MODE);
             EXPECT_EQ(c.viaStartDiscount, std::find(prices.begin(), prices.end(), viaStart) != prices.end());
-            Click(hwnd, IDCANCEL);
+            NotifyClick(hwnd, IDCANCEL);
         }, IDCANCEL);
     }
 }

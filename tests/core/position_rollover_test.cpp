@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr const char* kFirm = "MC0001";
-constexpr const char* kTag = "EQTV";
-
 class PositionRolloverTest : public ModuleTest {
 protected:
     void BuildMarket() override {

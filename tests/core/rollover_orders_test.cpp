@@ -18,13 +18,9 @@
 #include "hostsim.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
+#include "trans_roles.h"
 
 namespace {
-
-// Field role flags of the forms below.
-constexpr int kRoleClass = 0x800, kRoleSec = 0x1, kRoleAccount = 0x1000, kRolePartner = 0x1000000;
-constexpr int kRolePrice = 0x10000, kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleComment = 0x400000;
-constexpr int kRoleRefund = 0x40, kRoleRepoRate = 0x4000000, kRoleValue = 0x8000000;
 
 std::vector<int> g_events;
 bool RecordEvent(void*, int eventId, INT_PTR a, INT_PTR b, INT_PTR) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<std::string> g_calls;
+std::vector<std::string> g_pageCalls;  // what the fake module was asked to do with its pages
 std::vector<HWND> g_windows;       // the pages the fake module created, in tree order
 HWND g_requestWindow = nullptr;
 int g_refusingPage = -1;           // the page (index of g_windows) whose Validate refuses
@@ -23,14 +23,14 @@ std::string Name(HWND page) {
     return "unknown";
 }
 
-void Load(HWND page, void*) { g_calls.push_back("Load " + Name(page)); }
-void Enable(HWND page, void*) { g_calls.push_back("Enable " + Name(page)); }
+void Load(HWND page, void*) { g_pageCalls.push_back("Load " + Name(page)); }
+void Enable(HWND page, void*) { g_pageCalls.push_back("Enable " + Name(page)); }
 int Validate(HWND page, int report) {
-    g_calls.push_back("Validate " + Name(page) + " " + std::to_string(report));
+    g_pageCalls.push_back("Validate " + Name(page) + " " + std::to_string(report));
     return page != g_windows[g_refusingPage < 0 ? 0 : g_refusingPage] || g_refusingPage < 0;
 }
-void Save(HWND page, void*) { g_calls.push_back("Save " + Name(page)); }
-void FileChanged() { g_calls.push_back("112"); }
+void Save(HWND page, void*) { g_pageCalls.push_back("Save " + Name(page)); }
+void FileChanged() { g_pageCalls.push_back("112"); }
 
 // A root group page and two pages with callbacks, the second under the first.
 int OnRequest(int requestId, int* buffer, int size) {
@@ -67,7 +67,7 @@ class SettingsWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         sim.Reset();
-        g_calls.clear();
+        g_pageCalls.clear();
         g_refusingPage = -1;
         g_requests = 0;
         callbacks.size = sizeof callbacks;
@@ -90,25 +90,25 @@ TEST_F(SettingsWindowTest, OpeningAsksForThePagesInThePageAreaAndLoadsThenEnable
     ASSERT_TRUE(sheet.IsOpen());
     EXPECT_EQ(g_requestWindow, sheet.PageArea());
     EXPECT_EQ(sheet.Tree(), (std::vector<std::string>{"Module", "  General", "    Details"}));
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"Load page1", "Enable page1", "Load page2", "Enable page2"}));
+    EXPECT_EQ(g_pageCalls, (std::vector<std::string>{"Load page1", "Enable page1", "Load page2", "Enable page2"}));
     EXPECT_EQ(sheet.ShownPage(), 0);
     EXPECT_EQ(sheet.FindPage("Details"), 2);
 }
 
 TEST_F(SettingsWindowTest, OkStopsAtTheFirstRefusalWithThatPageShownAndSavesNothing) {
     g_refusingPage = 1;
-    g_calls.clear();
+    g_pageCalls.clear();
     EXPECT_EQ(sheet.PressOk(), 1);
     EXPECT_TRUE(sheet.IsOpen());
     EXPECT_EQ(sheet.ShownPage(), 1);
     EXPECT_TRUE(IsWindowVisible(g_windows[1]) || !IsWindowVisible(sheet.Window()));
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"Validate page1 1"}));
+    EXPECT_EQ(g_pageCalls, (std::vector<std::string>{"Validate page1 1"}));
 }
 
 TEST_F(SettingsWindowTest, OkAfterEveryPageAcceptsSavesEachThenTellsTheModuleAndDestroysThePages) {
-    g_calls.clear();
+    g_pageCalls.clear();
     EXPECT_EQ(sheet.PressOk(), -1);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"Validate page1 1", "Validate page2 1", "Save page1", "Save page2",
+    EXPECT_EQ(g_pageCalls, (std::vector<std::string>{"Validate page1 1", "Validate page2 1", "Save page1", "Save page2",
                                                  "112"}));
     EXPECT_FALSE(sheet.IsOpen());
     for (HWND window : g_windows) EXPECT_FALSE(IsWindow(window));
@@ -116,9 +116,9 @@ TEST_F(SettingsWindowTest, OkAfterEveryPageAcceptsSavesEachThenTellsTheModuleAnd
 
 TEST_F(SettingsWindowTest, CancelCallsNothingAndDestroysThePages) {
     sheet.SetText(1, 1001, "typed");
-    g_calls.clear();
+    g_pageCalls.clear();
     SendMessageA(sheet.Window(), WM_COMMAND, IDCANCEL, 0);
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_pageCalls.empty());
     EXPECT_FALSE(sheet.IsOpen());
     for (HWND window : g_windows) EXPECT_FALSE(IsWindow(window));
 }
@@ -134,17 +134,17 @@ TEST_F(SettingsWindowTest, HooksReorderSavesSkipReportsOrValidationAndAskAgain) 
 
     sheet.saveOrder = {2, 1, 0};
     sheet.validateReport = false;
-    g_calls.clear();
+    g_pageCalls.clear();
     EXPECT_EQ(sheet.PressOk(), -1);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"Validate page1 0", "Validate page2 0", "Save page2", "Save page1",
+    EXPECT_EQ(g_pageCalls, (std::vector<std::string>{"Validate page1 0", "Validate page2 0", "Save page2", "Save page1",
                                                  "112"}));
 
     GetHostEntry<host_entry::OpenSettings>(sim.Functions())("Module");
     sheet.validateBeforeSave = false;
     g_refusingPage = 1;
-    g_calls.clear();
+    g_pageCalls.clear();
     EXPECT_EQ(sheet.PressOk(), -1);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"Save page2", "Save page1", "112"}));
+    EXPECT_EQ(g_pageCalls, (std::vector<std::string>{"Save page2", "Save page1", "112"}));
 }
 
 INT_PTR CALLBACK EmptyPageProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }

@@ -234,26 +234,26 @@ TEST(ToUpperString, UsesThePlatformsUpperCaseOfAnsiText) {
     EXPECT_EQ(ToUpperString(nullptr), "");
 }
 
-struct SearchCase {
+struct SearchFilterCase {
     const char* filter;
     const char* text;
     bool matches;
 };
 
-class SearchFilter : public testing::TestWithParam<SearchCase> {};
+class SearchFilter : public testing::TestWithParam<SearchFilterCase> {};
 
 TEST_P(SearchFilter, MatchesTheWholeTextOrEveryWord) {
-    const SearchCase& c = GetParam();
+    const SearchFilterCase& c = GetParam();
     TEXT_SEARCH_FILTER filter;
     filter.Init(c.filter);
     EXPECT_EQ(filter.Matches(ToUpperString(c.text).c_str()), c.matches);
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, SearchFilter,
-                         testing::Values(SearchCase{"AB CD", "CD XX AB", true}, SearchCase{"AB CD", "ABC", false},
-                                         SearchCase{"ab  cd", "xabcdx", true}, SearchCase{"", "anything", true},
-                                         SearchCase{"ab", "XABY", true}, SearchCase{"ab", "A B", false},
-                                         SearchCase{"сбер", "ПАО СБЕРБАНК", true}));
+                         testing::Values(SearchFilterCase{"AB CD", "CD XX AB", true}, SearchFilterCase{"AB CD", "ABC", false},
+                                         SearchFilterCase{"ab  cd", "xabcdx", true}, SearchFilterCase{"", "anything", true},
+                                         SearchFilterCase{"ab", "XABY", true}, SearchFilterCase{"ab", "A B", false},
+                                         SearchFilterCase{"сбер", "ПАО СБЕРБАНК", true}));
 
 TEST(SearchFilter, InitForgetsThePreviousWords) {
     TEXT_SEARCH_FILTER filter;

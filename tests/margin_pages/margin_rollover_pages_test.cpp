@@ -13,23 +13,18 @@
 #include "core/rollover_pages/margin_rollover_pages.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
-#include "sheet_page_fixture.h"
+#include "sheet_pages_fixture.h"
 
 namespace {
 
-class MarginRolloverPagesTest : public SheetPageTest {
-public:  // the table cases below drive the pages through the fixture
-    using SheetPageTest::sheet;
+class MarginRolloverPagesTest : public SheetPagesTest {
+public:
     void BuildMarket() override {
         sim.Market().clientCodes = {"C01", "C02"};
         sim.Market().AddRepoClass("OTCR", "MC0001", {4, 3});
         sim.Market().AddRepoClass("RPEQ", "MC0001", {1, 3, 4, 5});
         sim.Market().AddRepoClass("RPCC", "MC0001", {2});
         sim.Market().AddClass("TQBR");
-    }
-    void TearDown() override {
-        EnableAllMarkets();
-        SheetPageTest::TearDown();
     }
     // The sheet with the "TypeS" closing style over this text of section "Vantrel2".
     void Open(const std::string& iniText) {
@@ -42,18 +37,8 @@ public:  // the table cases below drive the pages through the fixture
         ASSERT_EQ(std::string(sheet.Pages()[orders2].title), "Order parameters");
         ASSERT_EQ(std::string(sheet.Pages()[phase2 - 1].title), "2 phase (OTC-REPO-overnight)");
     }
-    HWND Page(int page) const { return sheet.Pages()[page].window; }
-    int FocusedId(int page) const {
-        HWND focus = GetFocus();
-        return focus && GetParent(focus) == Page(page) ? GetDlgCtrlID(focus) : 0;
-    }
     bool ReadOnly(int page, int id) const {
         return (GetWindowLongA(sheet.Control(page, id), GWL_STYLE) & ES_READONLY) != 0;
-    }
-    std::string KeyIn(const char* section, const char* key) const {
-        char value[2048] = {};
-        GetPrivateProfileStringA(section, key, "<none>", value, sizeof value, iniPath.c_str());
-        return value;
     }
     // The two lists of the next class chooser: what it offers and what it has chosen; then OK or Cancel.
     void ReadClassChooser(std::vector<std::string>* offered, std::vector<std::string>* chosen, bool ok) {
@@ -82,61 +67,37 @@ TEST_F(MarginRolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
     EXPECT_EQ(sheet.Text(phase2, IDC_MP_CLASSES), "OTCR");
     EXPECT_EQ(sheet.Text(orders2, IDC_MP_CLIENT_COMMENT), "OTC-C");
 
-    struct Step {
-        int* page;
-        int id;
-        std::string value;  // "1"/"0" for a box (clicked as the user does), else the edit's text
-        bool box;
-    } steps[] = {
+    const std::string amount = Local("1234.56");
+    ApplySteps({
         {&group, IDC_MP_PREVIOUS_VOLUMES, "1", true},
         {&orders1, IDC_MP_CLIENT_COMMENT, "MR;client", false},  // no character check here
         {&orders1, IDC_MP_DONOR_COMMENT, "MR-D", false},
         {&orders2, IDC_MP_DONOR_COMMENT, "OTC-D", false},
-        {&orders2, IDC_MP_MIN_ORDER_VALUE, Local("1234.56"), false},
+        {&orders2, IDC_MP_MIN_ORDER_VALUE, amount.c_str(), false},
         {&phase1, IDC_MP_MONEY_COEFF, "", false},
         {&phase1, IDC_MP_ACCOUNTS, "L03, L01", false},
         {&phase1, IDC_RP_REFUND_SHORT, "2.5", false},
         {&phase1, IDC_RP_AUTO_SIGN, "1", true},
         {&phase2, IDC_MP_CLASSES, "RPEQ, OTCR,", false},
         {&phase2, IDC_RP_REPO_SHORT, "-0.75", false},
-    };
-    for (const Step& s : steps) {
-        if (s.box) {
-            sheet.SetCheck(*s.page, s.id, s.value[0] == '1');
-        } else {
-            sheet.SetText(*s.page, s.id, s.value);
-        }
-    }
+    });
     ASSERT_EQ(sheet.PressOk(), -1);
 
-    struct Expected {
-        const char* key;
-        const char* value;
-        bool number = false;
-    } keys[] = {
-        {"MarginalRolloverTakePrevRoVolume", "1"},
-        {"MoveMarginalBrokerRef0", "MR;client"},
-        {"MoveMarginalBrokerRef1", "MR-D"},
-        {"OTCBrokerRef0", "OTC-C"},
-        {"OTCBrokerRef1", "OTC-D"},
-        {"OTCMinOrderValue", "12.3456", true},
-        {"MoveMarginalMoneyCoeff", "1.0", true},
-        {"MoveMarginalAccounts", "L01, L03"},
-        {"MoveMarginalRefundRate1", "0.025", true},
-        {"MoveMarginalRepoRate0", "0.0125", true},
-        {"AutoSelectMarginalRepoRateSign", "1"},
-        {"LastOTCClass", "OTCR,RPEQ"},
-        {"OTCRepoRate1", "-0.0075", true},
-    };
-    for (const Expected& k : keys) {
-        SCOPED_TRACE(k.key);
-        const std::string value = Key(k.key);
-        if (k.number) {
-            EXPECT_NEAR(atof(value.c_str()), atof(k.value), 1e-9) << value;
-        } else {
-            EXPECT_EQ(value, k.value);
-        }
-    }
+    ExpectKeys({
+        {"Vantrel2", "MarginalRolloverTakePrevRoVolume", "1"},
+        {"Vantrel2", "MoveMarginalBrokerRef0", "MR;client"},
+        {"Vantrel2", "MoveMarginalBrokerRef1", "MR-D"},
+        {"Vantrel2", "OTCBrokerRef0", "OTC-C"},
+        {"Vantrel2", "OTCBrokerRef1", "OTC-D"},
+        {"Vantrel2", "OTCMinOrderValue", "12.3456", true},
+        {"Vantrel2", "MoveMarginalMoneyCoeff", "1.0", true},
+        {"Vantrel2", "MoveMarginalAccounts", "L01, L03"},
+        {"Vantrel2", "MoveMarginalRefundRate1", "0.025", true},
+        {"Vantrel2", "MoveMarginalRepoRate0", "0.0125", true},
+        {"Vantrel2", "AutoSelectMarginalRepoRateSign", "1"},
+        {"Vantrel2", "LastOTCClass", "OTCR,RPEQ"},
+        {"Vantrel2", "OTCRepoRate1", "-0.0075", true},
+    });
 }
 
 TEST_F(MarginRolloverPagesTest, SixTradeAccountsAreShownCutReadOnlyAndAllKept) {
@@ -347,15 +308,7 @@ TEST_F(MarginRolloverPagesTest, WithTheStockMarketOffThePagesAreDisabledAndKeepT
     SetMarketEnabled(kStockMarketId, 0);
     Reopen("Margin positions rollover");
     for (int page : {group, phase1, orders1, phase2, orders2}) {
-        int enabled = 0;
-        EnumChildWindows(
-            Page(page),
-            [](HWND child, LPARAM count) -> BOOL {
-                if (IsWindowEnabled(child) && GetDlgCtrlID(child) > 0) ++*reinterpret_cast<int*>(count);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&enabled));
-        EXPECT_EQ(enabled, 0) << sheet.Pages()[page].title;
+        EXPECT_EQ(EnabledControls(page), 0) << sheet.Pages()[page].title;
     }
     // Nothing loaded, nothing refused: the phase-2 comment is empty and previous volumes are on.
     ASSERT_EQ(sheet.PressOk(), -1);

@@ -134,14 +134,7 @@ std::string Str(const Row& row, const char* column) {
     return found == row.end() ? "(missing)" : found->second;
 }
 
-bool WaitUntil(const std::function<bool()>& done, DWORD ms = 10000) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(5);
-    }
-    return true;
-}
+using test_support::WaitUntil;
 
 std::string OutagePath() { return Sources().folder + "\\outage.db"; }
 

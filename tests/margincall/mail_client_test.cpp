@@ -26,14 +26,7 @@ public:
     using CVantrel_Settings::m_zazevLogFile;
 };
 
-bool WaitUntil(const std::function<bool()>& done, DWORD ms = 10000) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(5);
-    }
-    return true;
-}
+using test_support::WaitUntil;
 
 ZAZEV_COUNTS Counts() {
     ZAZEV_COUNTS counts = {};

@@ -16,12 +16,13 @@
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "settings/vantrel_settings.h"
+#include "test_clock.h"
 
 namespace {
 
-constexpr time_t kStart = 1700000000;
-time_t g_now = kStart;
-time_t TestClock() { return g_now; }
+using test_support::g_now;
+using test_support::kClockStart;
+using test_support::TestClock;
 
 class CriteriaSettings : public CVantrel_Settings {
 public:
@@ -32,7 +33,7 @@ class MarginCallCriteria : public HostTest {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<CriteriaSettings>();
-        g_now = kStart;
+        g_now = kClockStart;
         module_testing::SetClock(TestClock);
         EnableAllMarkets();
         market.connected = true;
@@ -96,7 +97,7 @@ TEST_F(MarginCallCriteria, Kind4NegativeFundsWithItsRepeatRules) {
         settings->SetDisableSendAfterTempImprove(c.disableImprove);
         if (c.snapshot) {
             row->SetValue(kRiskPlannedNettoPositions, c.saved);
-            row->SaveTypeSnapshot(4, kStart - c.secondsSince);
+            row->SaveTypeSnapshot(4, kClockStart - c.secondsSince);
         }
         row->SetNotified(4, c.notified);
         row->SetValue(kRiskPlannedNettoPositions, c.value);
@@ -146,7 +147,7 @@ TEST_F(MarginCallCriteria, ConditionMetReadsOnlyTheSavedValues) {
     };
     for (const Case& c : cases) {
         row->SetValue(c.param, c.saved);
-        row->SaveTypeSnapshot(c.kind, kStart);
+        row->SaveTypeSnapshot(c.kind, kClockStart);
         row->SetValue(c.param, 0);  // the current value plays no part
         EXPECT_EQ(IsMarginCallConditionMet(c.kind, *row), c.met) << c.kind << " " << c.saved;
     }
@@ -175,7 +176,7 @@ TEST_F(MarginCallCriteria, FundsAdequacyByLevelSet) {
     EXPECT_TRUE(Due(5, 2, *row));
     row->SetValue(kRiskFundsAdequacy, 0.4);  // critical: more severe than at the notice
     EXPECT_TRUE(Due(5, 0, *row));
-    g_now = kStart + 30;
+    g_now = kClockStart + 30;
     EXPECT_FALSE(Due(5, 0, *row));  // but not before the interval
     // Scheduled: only when the level's slot is scheduled.
     int minute = 930;

@@ -27,14 +27,15 @@
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
+#include "test_clock.h"
 #include "zazev_control.h"
 #include "test_support.h"
 
 namespace {
 
-constexpr time_t kStart = 1700000000;
-time_t g_now = kStart;
-time_t TestClock() { return g_now; }
+using test_support::g_now;
+using test_support::kClockStart;
+using test_support::TestClock;
 
 class NoticeSettings : public CVantrel_Settings {
 public:
@@ -42,14 +43,7 @@ public:
     using CVantrel_Settings::m_codeUIDs;
 };
 
-bool WaitUntil(const std::function<bool()>& done, DWORD ms = 10000) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(5);
-    }
-    return true;
-}
+using test_support::WaitUntil;
 
 using test_support::FilesIn;
 
@@ -57,7 +51,7 @@ class Notices : public HostTest {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<NoticeSettings>();
-        g_now = kStart;
+        g_now = kClockStart;
         module_testing::SetClock(TestClock);
         margincall_testing::ResetUndelivered();
         EnableAllMarkets();

@@ -93,7 +93,7 @@ public:  // the cases' actions reach the sheet through the fixture
 
 enum Action { kText, kTick, kUntick };
 
-struct ControlCase {
+struct ControlKeyCase {
     int* page;
     int control;
     Action action;
@@ -107,7 +107,7 @@ TEST_F(MarginCallPagesTest, EveryControlWritesItsKeyAfterTheLastSaveInAnyOrder) 
     for (bool reversed : {false, true}) {
         SCOPED_TRACE(reversed ? "saved last page first" : "saved in tree order");
         OpenSheet("SwitchMCModeAtStart=1\r\n[Vantrel2_DisabledClients]\r\nMC0001=C1,C2\r\n");
-        const ControlCase cases[] = {
+        const ControlKeyCase cases[] = {
             {&sending, IDC_MCP_PERIODS, kText, "09:00:00 - 12:00:00, 13:30:00-14:00:00", "Vantrel2",
              "SwitchMCModeSchedule", "90000120000,133000140000"},
             {&sending, IDC_MCP_MIN_TIME, kText, "300", "Vantrel2", "MinSendingTimeDelta", "300"},
@@ -145,7 +145,7 @@ TEST_F(MarginCallPagesTest, EveryControlWritesItsKeyAfterTheLastSaveInAnyOrder) 
             {&storage, IDC_DSP_CLOSING_TABLE, kText, "Closing-log", "Vantrel2", "ClosingLogDBTableName", "Closing-log"},
         };
         Radio(sending, IDC_MCP_SWITCH_AT_START, IDC_MCP_SWITCH_IN_PERIODS, IDC_MCP_SWITCH_IN_PERIODS);
-        for (const ControlCase& c : cases) {
+        for (const ControlKeyCase& c : cases) {
             if (c.control == IDC_MCP_THRESHOLD_PERCENT) {
                 Radio(*c.page, IDC_MCP_THRESHOLD_UNITS, IDC_MCP_THRESHOLD_PERCENT, c.control);
             } else if (c.action == kText) {
@@ -184,7 +184,7 @@ TEST_F(MarginCallPagesTest, EveryControlWritesItsKeyAfterTheLastSaveInAnyOrder) 
         }
         EXPECT_EQ(Ini("Vantrel2", "SwitchMCModeAtStart"), "0");
         EXPECT_EQ(Ini("Vantrel2", "SwitchMCModeInTimeInterval"), "1");
-        for (const ControlCase& c : cases) EXPECT_EQ(Ini(c.section, c.key), c.stored) << c.key;
+        for (const ControlKeyCase& c : cases) EXPECT_EQ(Ini(c.section, c.key), c.stored) << c.key;
         EXPECT_EQ(Ini("Vantrel2_DisabledClients", "MC0001"), "C2");
         sheet.saveOrder.clear();
     }

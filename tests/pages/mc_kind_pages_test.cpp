@@ -18,6 +18,7 @@
 #include "regional_fixture.h"
 #include "resources/mc_kind_pages.h"
 #include "settings/settings_pages.h"
+#include "sheet_pages_fixture.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ std::string Shown(std::string number) {
     return number;
 }
 
-std::string IniValue(const std::string& file, const char* key) {
-    char value[1024] = {};
-    GetPrivateProfileStringA("Vantrel", key, "<none>", value, sizeof value, file.c_str());
-    return value;
-}
-
 const char kNegFunds[] = "Neg. fund balance";
 const char kFunds[] = "Adequacy funds level";
 const char kFundsOpen[] = "Adequacy funds level (open pos.)";
@@ -46,28 +41,15 @@ const char kGross[] = "Gross limit excess";
 const char kRiskParam[] = "Arbitrary risk parameter";
 const char* const kKindPages[] = {kNegFunds, kFunds, kFundsOpen, kLiquidity, kPlanned, kComposite, kGross, kRiskParam};
 
-class KindPagesTest : public ModuleTest {
+class KindPagesTest : public SheetPagesTest {
 public:
     void BuildMarket() override {
         AddClient("D1", 2, 1, 1000);
         AddClient("D2", 2, 1, 1000);
     }
-    void TearDown() override {
-        sheet.Close();
-        EnableAllMarkets();
-        ModuleTest::TearDown();
-        sim.SetPluginCallbacks(nullptr);
-    }
-    // Restarts the module on this settings text and opens the sheet by the module's command.
-    void OpenSheet(const std::string& iniText) {
-        Begin(iniText);
-        Reopen();
-    }
+    // Opens the sheet again by the module's command without restarting the module.
     void Reopen() {
-        sim.Script().language = LANG_ENGLISH;
-        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
-        callbacks = module->GetCallbackTable();
-        sim.SetPluginCallbacks(&callbacks);
+        AnswerInEnglish();
         module->OpenSettings();
         ASSERT_TRUE(sheet.IsOpen());
     }
@@ -101,10 +83,6 @@ public:
         const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
         return index == CB_ERR ? -1 : static_cast<int>(SendMessageA(combo, CB_GETITEMDATA, index, 0));
     }
-    bool Enabled(int page, int id) const { return IsWindowEnabled(sheet.Control(page, id)) != FALSE; }
-
-    SimSettingsSheet& sheet = HostSim::Instance().SettingsSheet();
-    PLUGIN_CALLBACK_TABLE callbacks = {};
 };
 
 // ----- every control into its key, and shown again
@@ -252,9 +230,9 @@ TEST_F(KindPagesTest, EveryControlStoresItsKeyAndShowsItAgain) {
 
     auto expected = [&](const ControlCase& c) { return c.stored[0] == '@' ? files[c.stored.substr(1)] : c.stored; };
     for (const ControlCase& c : cases) {
-        EXPECT_EQ(IniValue(iniPath, c.key.c_str()), expected(c)) << c.page << " " << c.id << " " << c.key;
+        EXPECT_EQ(IniValue(iniPath, "Vantrel", c.key.c_str()), expected(c)) << c.page << " " << c.id << " " << c.key;
     }
-    EXPECT_EQ(IniValue(iniPath, "GrossLimitByClientFile"), clientFile);
+    EXPECT_EQ(IniValue(iniPath, "Vantrel", "GrossLimitByClientFile"), clientFile);
     EXPECT_EQ(CVantrel_Settings::GetGrossLimit("D1"), 500);  // the new file was read at once
 
     // A new start on the written file shows every value again.
@@ -444,7 +422,7 @@ TEST_F(KindPagesTest, AnUnreadableTemplateGivesANoticeAnEmptyBodyAndKeepsItsName
     ASSERT_EQ(sheet.PressOk(), -1);
     EXPECT_EQ(CVantrel_Settings::GetBodyText(10), "");
     EXPECT_EQ(CVantrel_Settings::GetTemplateFile(10), missing);
-    EXPECT_EQ(IniValue(iniPath, "UPFile"), missing);
+    EXPECT_EQ(IniValue(iniPath, "Vantrel", "UPFile"), missing);
     bool told = false;
     for (const HostMessageLine& line : sim.MessageWindow()) {
         told = told || (line.text.find("Error opening file") != std::string::npos &&
@@ -582,8 +560,8 @@ TEST_F(KindPagesTest, CompositeGroupControlsFollowTheirBoxAndConditions) {
     EXPECT_EQ(record.Validate(record.window, 0), 1);
     EXPECT_TRUE(sim.MessageBoxes().empty());
     ASSERT_EQ(sheet.PressOk(), -1);
-    EXPECT_EQ(IniValue(iniPath, "CompCriterionRiskParam3MD"), "10");
-    EXPECT_EQ(IniValue(iniPath, "CompCriterionRiskParamMD"), "31");
+    EXPECT_EQ(IniValue(iniPath, "Vantrel", "CompCriterionRiskParam3MD"), "10");
+    EXPECT_EQ(IniValue(iniPath, "Vantrel", "CompCriterionRiskParamMD"), "31");
 }
 
 // ----- the market gate
@@ -607,7 +585,7 @@ TEST_F(KindPagesTest, WithTheDerivativesMarketOffThePagesAreListedDisabledAndKee
     }
     ASSERT_EQ(sheet.PressOk(), -1);
     for (const ControlCase& c : ControlCases()) {
-        EXPECT_EQ(IniValue(iniPath, c.key.c_str()), IniValue(reference, c.key.c_str())) << c.key;
+        EXPECT_EQ(IniValue(iniPath, "Vantrel", c.key.c_str()), IniValue(reference, "Vantrel", c.key.c_str())) << c.key;
     }
 }
 
@@ -696,7 +674,7 @@ TEST_F(KindPagesTest, GrossLimitUidsFollowTheListSeparatorAndTheClientFileIsRead
     sheet.SetText(page, IDC_GL_UIDS, "3|3| 0|4");
     ASSERT_EQ(sheet.PressOk(), -1);
     EXPECT_EQ(CVantrel_Settings::GetGrossLimitUIDs(), std::vector<int32_t>({3, 4}));
-    EXPECT_EQ(IniValue(iniPath, "GrossLimitUIDs"), "3,4");
+    EXPECT_EQ(IniValue(iniPath, "Vantrel", "GrossLimitUIDs"), "3,4");
     EXPECT_EQ(CVantrel_Settings::GetGrossLimit("D1"), 0);  // never read: the common limit
     // Notify off: the limit, the file name and the UIDs are stored all the same, the file not read.
     Reopen();
@@ -704,8 +682,8 @@ TEST_F(KindPagesTest, GrossLimitUidsFollowTheListSeparatorAndTheClientFileIsRead
     sheet.SetText(page, IDC_GL_LIMIT, "0");
     sheet.SetText(page, IDC_GL_CLIENT_FILE, folder.File("other.ini"));
     ASSERT_EQ(sheet.PressOk(), -1);
-    EXPECT_EQ(IniValue(iniPath, "SendGrossLimit"), "0");
-    EXPECT_EQ(IniValue(iniPath, "GrossLimitByClientFile"), folder.File("other.ini"));
+    EXPECT_EQ(IniValue(iniPath, "Vantrel", "SendGrossLimit"), "0");
+    EXPECT_EQ(IniValue(iniPath, "Vantrel", "GrossLimitByClientFile"), folder.File("other.ini"));
     EXPECT_TRUE(sim.MessageWindow().empty());
 }
 
@@ -722,8 +700,8 @@ TEST_F(KindPagesTest, SendTimesThatDoNotParseInADisabledEditKeepTheStoredTimes) 
     sheet.SetText(liquidity, IDC_CLGO_TIMES, "");
     ASSERT_FALSE(Enabled(negFunds, IDC_NEGF_TIMES));
     ASSERT_EQ(sheet.PressOk(), -1);
-    EXPECT_EQ(IniValue(iniPath, "LFSchedule"), "10:00");
-    EXPECT_EQ(IniValue(iniPath, "CLGOSchedule"), "");  // an empty text clears them
+    EXPECT_EQ(IniValue(iniPath, "Vantrel", "LFSchedule"), "10:00");
+    EXPECT_EQ(IniValue(iniPath, "Vantrel", "CLGOSchedule"), "");  // an empty text clears them
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_probe.h"
 #include "framework/host/resources.h"
 #include "pickers/curr_pair_dlg.h"
 #include "pickers_fixture.h"
@@ -25,10 +26,7 @@ std::string Joined(const std::list<std::string>& codes) {
     return text;
 }
 
-int FocusedId(HWND dialog) {
-    HWND focus = GetFocus();
-    return focus && GetParent(focus) == dialog ? GetDlgCtrlID(focus) : 0;
-}
+using dialog_probe::FocusedId;
 
 std::string Formatted(int formatId, const std::string& a, const std::string& b = "") {
     char text[512];

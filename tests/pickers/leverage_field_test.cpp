@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int kLabel = IDC_ROLLOVER_TEMPLATES_LABEL;
-constexpr int kEdit = IDC_ROLLOVER_TEMPLATES;
-constexpr int kButton = IDC_ROLLOVER_TEMPLATES_BUTTON;
+constexpr int kFieldLabel = IDC_ROLLOVER_TEMPLATES_LABEL;
+constexpr int kFieldEdit = IDC_ROLLOVER_TEMPLATES;
+constexpr int kFieldButton = IDC_ROLLOVER_TEMPLATES_BUTTON;
 const char kIncorrect[] = "Неверно задано значение поля \"Templates (separated by ';')\".";
 
 // A page's label, edit and "..." button.
@@ -27,16 +27,16 @@ protected:
             CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, 5, y, 380, 40, page,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
         };
-        child("STATIC", "Templates (separated by '%c')", 0, kLabel, 5);
-        child("EDIT", "", ES_MULTILINE | ES_AUTOVSCROLL, kEdit, 50);
-        child("BUTTON", "...", BS_PUSHBUTTON, kButton, 100);
+        child("STATIC", "Templates (separated by '%c')", 0, kFieldLabel, 5);
+        child("EDIT", "", ES_MULTILINE | ES_AUTOVSCROLL, kFieldEdit, 50);
+        child("BUTTON", "...", BS_PUSHBUTTON, kFieldButton, 100);
     }
     void TearDown() override {
-        DetachLeverageTemplatesProp(page, kLabel, kEdit);
+        DetachLeverageTemplatesProp(page, kFieldLabel, kFieldEdit);
         DestroyWindow(page);
         PickersTest::TearDown();
     }
-    HWND Edit() const { return GetDlgItem(page, kEdit); }
+    HWND Edit() const { return GetDlgItem(page, kFieldEdit); }
     bool ReadOnly() const { return (GetWindowLongPtrA(Edit(), GWL_STYLE) & ES_READONLY) != 0; }
 
     HWND page = nullptr;
@@ -58,7 +58,7 @@ class LeverageFieldText : public LeverageFieldTest, public testing::WithParamInt
 TEST_P(LeverageFieldText, ReadsWithRegionalSeparatorsAndPointsAtTheBadItem) {
     const FieldCase& c = GetParam();
     UseSeparators(c.list, c.decimal);
-    FormatSeparatorLabel(page, kLabel);
+    FormatSeparatorLabel(page, kFieldLabel);
     SetWindowTextA(Edit(), c.typed);
     CVantrel_LeverageFilter filter;
     std::string error = "stale";
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LeverageFieldTest, AValueTheHostRefusesCarriesItsExplanationAndIsSelected) {
-    FormatSeparatorLabel(page, kLabel);
+    FormatSeparatorLabel(page, kFieldLabel);
     SetWindowTextA(Edit(), "5; 2,345; 7");
     CVantrel_LeverageFilter filter;
     std::string error;
@@ -123,40 +123,40 @@ TEST_F(LeverageFieldTest, MasksAcceptWhatTheirTextsShow) {
 }
 
 TEST_F(LeverageFieldTest, ElevenItemsMakeAReadOnlySummaryThatOnlyTheListEditorChanges) {
-    FormatSeparatorLabel(page, kLabel);
+    FormatSeparatorLabel(page, kFieldLabel);
     CVantrel_LeverageFilter source;
     std::vector<std::string> items;
     for (int i = 1; i <= 11; ++i) items.push_back(std::to_string(i));
     ASSERT_TRUE(ParseLeverageFilter(source, items, '.'));
-    AttachLeverageTemplatesProp(page, kLabel, kEdit, source);
-    EnableLeverageTemplatesField(page, kLabel, kEdit, kButton, true);
+    AttachLeverageTemplatesProp(page, kFieldLabel, kFieldEdit, source);
+    EnableLeverageTemplatesField(page, kFieldLabel, kFieldEdit, kFieldButton, true);
     EXPECT_TRUE(ReadOnly());
     EXPECT_EQ(Text(Edit()), "1,00; 2,00; 3,00; 4,00; 5,00; 6,00; 7,00; 8,00; 9,00; 10,00; ...");
-    EXPECT_TRUE(ValidateLeverageTemplatesField(page, kLabel, kEdit));
-    ASSERT_NE(GetLeverageTemplatesField(page, kLabel, kEdit), nullptr);
-    EXPECT_EQ(GetLeverageTemplatesField(page, kLabel, kEdit)->GetItemCount(), 11u);
+    EXPECT_TRUE(ValidateLeverageTemplatesField(page, kFieldLabel, kFieldEdit));
+    ASSERT_NE(GetLeverageTemplatesField(page, kFieldLabel, kFieldEdit), nullptr);
+    EXPECT_EQ(GetLeverageTemplatesField(page, kFieldLabel, kFieldEdit)->GetItemCount(), 11u);
 
     // Cancel in the editor keeps the filter; OK takes the editor's text.
     sim.Script().modalActions.push_back([&](HWND dialog) {
-        EXPECT_EQ(ItemText(dialog, kEdit), "1,00; 2,00; 3,00; 4,00; 5,00; 6,00; 7,00; 8,00; 9,00; 10,00; 11,00");
-        Type(dialog, kEdit, "3");
+        EXPECT_EQ(ItemText(dialog, kFieldEdit), "1,00; 2,00; 3,00; 4,00; 5,00; 6,00; 7,00; 8,00; 9,00; 10,00; 11,00");
+        Type(dialog, kFieldEdit, "3");
         Click(dialog, IDCANCEL);
     });
-    EXPECT_FALSE(EditLeverageTemplatesField(page, kLabel, kEdit));
-    EXPECT_EQ(GetLeverageTemplatesField(page, kLabel, kEdit)->GetItemCount(), 11u);
+    EXPECT_FALSE(EditLeverageTemplatesField(page, kFieldLabel, kFieldEdit));
+    EXPECT_EQ(GetLeverageTemplatesField(page, kFieldLabel, kFieldEdit)->GetItemCount(), 11u);
     sim.Script().modalActions.push_back([&](HWND dialog) {
-        EXPECT_EQ(ItemText(dialog, kLabel), "Шаблоны (через ';')");
-        Type(dialog, kEdit, "3;\r\n1*");
+        EXPECT_EQ(ItemText(dialog, kFieldLabel), "Шаблоны (через ';')");
+        Type(dialog, kFieldEdit, "3;\r\n1*");
         Click(dialog, IDOK);
     });
-    EXPECT_TRUE(EditLeverageTemplatesField(page, kLabel, kEdit));
+    EXPECT_TRUE(EditLeverageTemplatesField(page, kFieldLabel, kFieldEdit));
     EXPECT_EQ(Text(Edit()), "1*; 3,00");
-    EnableLeverageTemplatesField(page, kLabel, kEdit, kButton, true);
+    EnableLeverageTemplatesField(page, kFieldLabel, kFieldEdit, kFieldButton, true);
     EXPECT_FALSE(ReadOnly());
 
-    EnableLeverageTemplatesField(page, kLabel, kEdit, kButton, false);
+    EnableLeverageTemplatesField(page, kFieldLabel, kFieldEdit, kFieldButton, false);
     EXPECT_FALSE(IsWindowEnabled(Edit()));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, kButton)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, kFieldButton)));
 }
 
 // 1* and 1*.00 are one pattern but two texts: eleven texts are a summary even with ten items.
@@ -164,35 +164,35 @@ TEST_F(LeverageFieldTest, ASummaryCutAtTenTextsIsNeverEditable) {
     CVantrel_LeverageFilter source;
     ASSERT_TRUE(ParseLeverageFilter(source, {"1*", "1*.00", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, '.'));
     ASSERT_EQ(source.GetItemCount(), 10u);
-    AttachLeverageTemplatesProp(page, kLabel, kEdit, source);
-    EnableLeverageTemplatesField(page, kLabel, kEdit, kButton, true);
+    AttachLeverageTemplatesProp(page, kFieldLabel, kFieldEdit, source);
+    EnableLeverageTemplatesField(page, kFieldLabel, kFieldEdit, kFieldButton, true);
     EXPECT_TRUE(ReadOnly());
-    EXPECT_TRUE(ValidateLeverageTemplatesField(page, kLabel, kEdit));
+    EXPECT_TRUE(ValidateLeverageTemplatesField(page, kFieldLabel, kFieldEdit));
 }
 
 TEST_F(LeverageFieldTest, AnEditableFieldIsReadIntoThePageFilterAndRefusedTextsAreShown) {
-    FormatSeparatorLabel(page, kLabel);
+    FormatSeparatorLabel(page, kFieldLabel);
     CVantrel_LeverageFilter source;
     ASSERT_TRUE(ParseLeverageFilter(source, {"5"}, '.'));
-    AttachLeverageTemplatesProp(page, kLabel, kEdit, source);
-    EnableLeverageTemplatesField(page, kLabel, kEdit, kButton, true);
+    AttachLeverageTemplatesProp(page, kFieldLabel, kFieldEdit, source);
+    EnableLeverageTemplatesField(page, kFieldLabel, kFieldEdit, kFieldButton, true);
     EXPECT_FALSE(ReadOnly());
     EXPECT_EQ(Text(Edit()), "5,00");
 
     SetWindowTextA(Edit(), "5; 1**");
-    EXPECT_FALSE(ValidateLeverageTemplatesField(page, kLabel, kEdit));
+    EXPECT_FALSE(ValidateLeverageTemplatesField(page, kFieldLabel, kFieldEdit));
     EXPECT_EQ(LastBox().text, std::string(kIncorrect) + "\nНедопустимое значение маски: '1**'");
     EXPECT_EQ(LastBox().caption, "Ошибка");
     EXPECT_EQ(LastBox().flags, static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(GetFocus(), Edit());
     // The list editor is not opened on a text it cannot read.
     const size_t boxes = sim.MessageBoxes().size();
-    EXPECT_FALSE(EditLeverageTemplatesField(page, kLabel, kEdit));
+    EXPECT_FALSE(EditLeverageTemplatesField(page, kFieldLabel, kFieldEdit));
     EXPECT_EQ(sim.MessageBoxes().size(), boxes + 1);
 
     SetWindowTextA(Edit(), "7;1*");
-    EXPECT_TRUE(ValidateLeverageTemplatesField(page, kLabel, kEdit));
-    const CVantrel_LeverageFilter* filter = GetLeverageTemplatesField(page, kLabel, kEdit);
+    EXPECT_TRUE(ValidateLeverageTemplatesField(page, kFieldLabel, kFieldEdit));
+    const CVantrel_LeverageFilter* filter = GetLeverageTemplatesField(page, kFieldLabel, kFieldEdit);
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(FormatLeverageFilter(*filter, '.', ",", -1), "1*,7.00");
     EXPECT_FALSE(source.Accept(7));
@@ -202,13 +202,13 @@ TEST_F(LeverageFieldTest, TheListEditorRefusesABadTextAndKeepsTheCallersFilter) 
     CVantrel_LeverageFilter filter;
     ASSERT_TRUE(ParseLeverageFilter(filter, {"2"}, '.'));
     sim.Script().modalActions.push_back([&](HWND dialog) {
-        Type(dialog, kEdit, "4; 0*");
+        Type(dialog, kFieldEdit, "4; 0*");
         Click(dialog, IDOK);
         EXPECT_TRUE(IsWindow(dialog));
         EXPECT_EQ(LastBox().text,
                   "Неверно задано значение поля \"Шаблоны (через ';')\".\nНедопустимое значение маски: '0*'");
-        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kEdit));
-        EXPECT_EQ(Selection(GetDlgItem(dialog, kEdit)), "0*");
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kFieldEdit));
+        EXPECT_EQ(Selection(GetDlgItem(dialog, kFieldEdit)), "0*");
         Click(dialog, IDCANCEL);
     });
     EXPECT_FALSE(RunEditLeverageTemplatesListDlg(sim.MainWindow(), &filter));

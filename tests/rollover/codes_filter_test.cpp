@@ -12,7 +12,7 @@
 
 namespace {
 
-using Codes = std::set<std::string>;
+using CodeSet = std::set<std::string>;
 
 // The messages come from the module's string table, which needs a running module.
 class CodesFilterTest : public HostTest {
@@ -32,8 +32,8 @@ struct FileCase {
     const char* content;
     bool excludeLong;
     bool includeMode;
-    Codes codes;
-    Codes longCodes;
+    CodeSet codes;
+    CodeSet longCodes;
 };
 
 class ClientListFile : public CodesFilterTest, public testing::WithParamInterface<FileCase> {};
@@ -92,9 +92,9 @@ TEST_P(BrokenClientListFile, FailsWithTheFormatMessageAndKeepsTheFilter) {
     std::string error;
     EXPECT_FALSE(ReadClientFilterFile(filter, error));
     EXPECT_EQ(error, "Incorrect file format\n\"" + file + "\".");
-    EXPECT_EQ(filter.codes, Codes{"C1"});
+    EXPECT_EQ(filter.codes, CodeSet{"C1"});
     EXPECT_TRUE(filter.includeMode);
-    EXPECT_EQ(filter.longExclusionCodes, Codes{"L1"});
+    EXPECT_EQ(filter.longExclusionCodes, CodeSet{"L1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,7 +119,7 @@ TEST_F(CodesFilterTest, FileThatCannotBeOpenedFailsWithTheOpenMessage) {
     ASSERT_GT(error.size(), opening.size() + 3) << "no reason given: " << error;
     EXPECT_EQ(error.substr(error.size() - 3), "\").");
     EXPECT_EQ(error.find('\r'), std::string::npos);
-    EXPECT_EQ(filter.codes, Codes{"C1"});
+    EXPECT_EQ(filter.codes, CodeSet{"C1"});
 }
 
 TEST_F(CodesFilterTest, ErrorTextIsCutTo512Characters) {

@@ -102,12 +102,12 @@ TEST_F(FxSwap, RateShiftWithoutBasePriceOrDatesIsNone) {
     EXPECT_EQ(CalcRatePriceDelta(10, eur, "RUB"), 0);
 }
 
-struct StepCase {
+struct RateStepCase {
     double ratePercent;  // over 365 days of 2023 at a base of 1: the scaled shift is the rate x 100
     int step;
     double shift;
 };
-class RateShiftStep : public FxSwap, public testing::WithParamInterface<StepCase> {};
+class RateShiftStep : public FxSwap, public testing::WithParamInterface<RateStepCase> {};
 
 // The nearest step on both sides of zero; a step below 1 is a step of 1.
 TEST_P(RateShiftStep, GoesToTheNearestStep) {
@@ -117,8 +117,8 @@ TEST_P(RateShiftStep, GoesToTheNearestStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, RateShiftStep,
-                         testing::Values(StepCase{83, 5, 0.85}, StepCase{82, 5, 0.80}, StepCase{-83, 5, -0.85},
-                                         StepCase{-82, 5, -0.80}, StepCase{-85, 5, -0.85}, StepCase{80, 5, 0.80},
-                                         StepCase{83, 0, 0.83}, StepCase{-83, 0, -0.83}, StepCase{83, -5, 0.83}));
+                         testing::Values(RateStepCase{83, 5, 0.85}, RateStepCase{82, 5, 0.80}, RateStepCase{-83, 5, -0.85},
+                                         RateStepCase{-82, 5, -0.80}, RateStepCase{-85, 5, -0.85}, RateStepCase{80, 5, 0.80},
+                                         RateStepCase{83, 0, 0.83}, RateStepCase{-83, 0, -0.83}, RateStepCase{83, -5, 0.83}));
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 namespace {
 
-class Probe : public CVantrel_Settings {
+class FilterProbe : public CVantrel_Settings {
 public:
     using CVantrel_Settings::m_clientFilters;
     using CVantrel_Settings::m_closeFilter;
@@ -30,7 +30,7 @@ protected:
 
     void PrepareTest() override {
         Start(sim.Functions(), folder.File("vantrel.ini"));
-        settings = std::make_unique<Probe>();
+        settings = std::make_unique<FilterProbe>();
     }
     void FinishTest() override {
         settings.reset();
@@ -40,7 +40,7 @@ protected:
     // Only the given kind's own send flags on (every status or level of it), with the default leverage
     // template present for kinds 0 and 1.
     void EnableOnly(int kind) {
-        settings = std::make_unique<Probe>();
+        settings = std::make_unique<FilterProbe>();
         MD_TEMPLATE_SETTINGS& byDefault = settings->GetOrAddParamSet("");
         switch (kind) {
             case 0: byDefault.SetSendStatus(1, true); break;
@@ -54,7 +54,7 @@ protected:
     }
 
     TempFolder folder;
-    std::unique_ptr<Probe> settings;
+    std::unique_ptr<FilterProbe> settings;
 };
 
 // ----- may a margin call be sent ---------------------------------------------------------------------
@@ -77,25 +77,25 @@ TEST_F(SettingsDecisionsTest, EveryStatusAndLevelOfAKindEnablesIt) {
     struct Case {
         const char* name;
         int kind;
-        std::function<void(Probe&)> enable;
+        std::function<void(FilterProbe&)> enable;
     } cases[] = {
-        {"MD status 0", 0, [](Probe& s) { s.GetOrAddParamSet("").SetSendStatus(0, true); }},
-        {"MD status 1", 0, [](Probe& s) { s.GetOrAddParamSet("").SetSendStatus(1, true); }},
-        {"MD status 2", 0, [](Probe& s) { s.GetOrAddParamSet("A").SetSendStatus(2, true); }},
-        {"short, named template", 1, [](Probe& s) { s.GetOrAddParamSet("A").SetSendShortMCall(true); }},
-        {"ML status 0", 2, [](Probe& s) { s.SetSendMLStatus(0, true); }},
-        {"ML status 1", 2, [](Probe& s) { s.SetSendMLStatus(1, true); }},
-        {"ML status 2", 2, [](Probe& s) { s.SetSendMLStatus(2, true); }},
-        {"SFR warning", 5, [](Probe& s) { s.SetSendSFRMsg(0, true); }},
-        {"SFR critical", 5, [](Probe& s) { s.SetSendSFRMsg(1, true); }},
-        {"SFR open positions warning", 6, [](Probe& s) { s.SetSendSFRMsgFp(0, true); }},
-        {"SFR open positions critical", 6, [](Probe& s) { s.SetSendSFRMsgFp(1, true); }},
-        {"criterion MD", 9, [](Probe& s) { s.SetSendMLMsg(0, true); }},
-        {"criterion ML", 9, [](Probe& s) { s.SetSendMLMsg(1, true); }},
-        {"criterion F", 9, [](Probe& s) { s.SetSendMLMsg(2, true); }},
+        {"MD status 0", 0, [](FilterProbe& s) { s.GetOrAddParamSet("").SetSendStatus(0, true); }},
+        {"MD status 1", 0, [](FilterProbe& s) { s.GetOrAddParamSet("").SetSendStatus(1, true); }},
+        {"MD status 2", 0, [](FilterProbe& s) { s.GetOrAddParamSet("A").SetSendStatus(2, true); }},
+        {"short, named template", 1, [](FilterProbe& s) { s.GetOrAddParamSet("A").SetSendShortMCall(true); }},
+        {"ML status 0", 2, [](FilterProbe& s) { s.SetSendMLStatus(0, true); }},
+        {"ML status 1", 2, [](FilterProbe& s) { s.SetSendMLStatus(1, true); }},
+        {"ML status 2", 2, [](FilterProbe& s) { s.SetSendMLStatus(2, true); }},
+        {"SFR warning", 5, [](FilterProbe& s) { s.SetSendSFRMsg(0, true); }},
+        {"SFR critical", 5, [](FilterProbe& s) { s.SetSendSFRMsg(1, true); }},
+        {"SFR open positions warning", 6, [](FilterProbe& s) { s.SetSendSFRMsgFp(0, true); }},
+        {"SFR open positions critical", 6, [](FilterProbe& s) { s.SetSendSFRMsgFp(1, true); }},
+        {"criterion MD", 9, [](FilterProbe& s) { s.SetSendMLMsg(0, true); }},
+        {"criterion ML", 9, [](FilterProbe& s) { s.SetSendMLMsg(1, true); }},
+        {"criterion F", 9, [](FilterProbe& s) { s.SetSendMLMsg(2, true); }},
     };
     for (const Case& c : cases) {
-        settings = std::make_unique<Probe>();
+        settings = std::make_unique<FilterProbe>();
         EXPECT_FALSE(CVantrel_Settings::IsSendEnabled(nullptr, c.kind, 0, nullptr)) << c.name;
         c.enable(*settings);
         EXPECT_TRUE(CVantrel_Settings::IsSendEnabled(nullptr, c.kind, 0, nullptr)) << c.name;
@@ -138,13 +138,13 @@ TEST_F(SettingsDecisionsTest, ScheduledSendingOfLeverageTemplatesNeedsTheirTime)
 TEST_F(SettingsDecisionsTest, AnySendingNeedsAChannelAndAnEnabledKind) {
     struct Channel {
         const char* name;
-        std::function<void(Probe&)> on;
+        std::function<void(FilterProbe&)> on;
     } channels[] = {
-        {"e-mail", [](Probe& s) { s.SetSendMCByEMail(1); }},
-        {"trader message", [](Probe& s) { s.SetSendMCByTraderMsg(1); }},
-        {"message files", [](Probe& s) { s.SetSendMCByMC2Y(1); }},
-        {"SMS", [](Probe& s) { s.SetSendMCBySMS(1); }},
-        {"database", [](Probe& s) { s.SetSaveToDB(0, true); }},
+        {"e-mail", [](FilterProbe& s) { s.SetSendMCByEMail(1); }},
+        {"trader message", [](FilterProbe& s) { s.SetSendMCByTraderMsg(1); }},
+        {"message files", [](FilterProbe& s) { s.SetSendMCByMC2Y(1); }},
+        {"SMS", [](FilterProbe& s) { s.SetSendMCBySMS(1); }},
+        {"database", [](FilterProbe& s) { s.SetSaveToDB(0, true); }},
     };
     EnableOnly(8);
     EXPECT_FALSE(CVantrel_Settings::IsAnySendEnabled(0));

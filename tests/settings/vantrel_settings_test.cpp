@@ -19,7 +19,7 @@
 namespace {
 
 // The settings with their members in reach of the tests.
-class Probe : public CVantrel_Settings {
+class MemberProbe : public CVantrel_Settings {
 public:
     using CVantrel_Settings::m_additionalLongCommission;
     using CVantrel_Settings::m_classes;
@@ -92,7 +92,7 @@ protected:
     void Load(const std::string& content) {
         NewFile(content);
         Start(sim.Functions(), ini);
-        settings = std::make_unique<Probe>();
+        settings = std::make_unique<MemberProbe>();
         settings->Load(ini.c_str(), false);
     }
     void NewFile(const std::string& content) { ini = folder.NewFile("vantrel", ".ini", content); }
@@ -105,56 +105,56 @@ protected:
 
     TempFolder folder;
     std::string ini;
-    std::unique_ptr<Probe> settings;
+    std::unique_ptr<MemberProbe> settings;
 };
 
 // ----- keys of the main section: default, text forms, malformed and out-of-range values ---------------
 
 struct KeyCase {
     const char* lines;  // what the section holds ("" for nothing)
-    std::function<double(const Probe&)> value;
+    std::function<double(const MemberProbe&)> value;
     double expected;
 };
 
 TEST_F(VantrelSettingsTest, KeysTakeTheirDefaultsAndTextForms) {
     const KeyCase cases[] = {
-        {"", [](const Probe& p) { return p.m_switchMCModeAtStart; }, 1},
-        {"SwitchMCModeAtStart=0", [](const Probe& p) { return p.m_switchMCModeAtStart; }, 0},
-        {"SwitchMCModeAtStart=7", [](const Probe& p) { return p.m_switchMCModeAtStart; }, 1},
-        {"", [](const Probe& p) { return p.m_minSendingThresholdInUnits; }, 1},
-        {"MinSendingThreshold=12.5", [](const Probe& p) { return p.m_minSendingThreshold; }, 12.5},
-        {"MinSendingThreshold=abc", [](const Probe& p) { return p.m_minSendingThreshold; }, 0},
-        {"", [](const Probe& p) { return p.m_smtpServerPort; }, 25},
-        {"SmtpServerPort=2525", [](const Probe& p) { return p.m_smtpServerPort; }, 2525},
+        {"", [](const MemberProbe& p) { return p.m_switchMCModeAtStart; }, 1},
+        {"SwitchMCModeAtStart=0", [](const MemberProbe& p) { return p.m_switchMCModeAtStart; }, 0},
+        {"SwitchMCModeAtStart=7", [](const MemberProbe& p) { return p.m_switchMCModeAtStart; }, 1},
+        {"", [](const MemberProbe& p) { return p.m_minSendingThresholdInUnits; }, 1},
+        {"MinSendingThreshold=12.5", [](const MemberProbe& p) { return p.m_minSendingThreshold; }, 12.5},
+        {"MinSendingThreshold=abc", [](const MemberProbe& p) { return p.m_minSendingThreshold; }, 0},
+        {"", [](const MemberProbe& p) { return p.m_smtpServerPort; }, 25},
+        {"SmtpServerPort=2525", [](const MemberProbe& p) { return p.m_smtpServerPort; }, 2525},
         // A port out of range keeps the default instead of wrapping into another port (70000 -> 4464).
-        {"SmtpServerPort=70000", [](const Probe& p) { return p.m_smtpServerPort; }, 25},
-        {"SmtpServerPort=0", [](const Probe& p) { return p.m_smtpServerPort; }, 25},
-        {"", [](const Probe& p) { return p.m_silentPeriodSeconds; }, 60},
-        {"SilentPeriodSeconds=15", [](const Probe& p) { return p.m_silentPeriodSeconds; }, 15},
-        {"", [](const Probe& p) { return p.m_debugLevel; }, 0},
-        {"DebugLevel=2", [](const Probe& p) { return p.m_debugLevel; }, 2},
-        {"", [](const Probe& p) { return p.m_lastDiscount; }, 0},
-        {"LastDiscount=", [](const Probe& p) { return p.m_lastDiscount; }, 1e50},
-        {"LastDiscount=3.25", [](const Probe& p) { return p.m_lastDiscount; }, 3.25},
-        {"CloseSpread=0.5", [](const Probe& p) { return p.m_closeSmallSpread; }, 0.5},
-        {"CloseSpread=0.5\nCloseSmalSpread=0.25", [](const Probe& p) { return p.m_closeSmallSpread; }, 0.25},
-        {"ConsiderActiveOrders=0", [](const Probe& p) { return p.m_considerActiveOrders[0] + p.m_considerActiveOrders[3]; }, 0},
-        {"", [](const Probe& p) { return p.m_considerActiveOrders[1] + p.m_considerActiveOrders[2]; }, 2},
-        {"AdditionalLongCommission=1.5", [](const Probe& p) { return p.m_additionalLongCommission; }, 1.5},
-        {"", [](const Probe& p) { return p.m_dbLog[0].tableName == "MCalls" && p.m_dbLog[1].tableName == "PortfolioLog"; }, 1},
-        {"", [](const Probe& p) { return p.m_smtpServerUrl == "127.0.0.1"; }, 1},
-        {"", [](const Probe& p) { return std::string(p.m_donorMoneyPosCurrCode) == "SUR"; }, 1},
-        {"DonorMoneyPosCurrCode=RUBLE", [](const Probe& p) { return std::string(p.m_donorMoneyPosCurrCode) == "RUBL"; }, 1},
-        {"", [](const Probe& p) { return std::string(p.m_smallLotsClassCode) == "SMAL"; }, 1},
-        {"CurrencyClassCode=ABCDEFGHIJKLMNOPQRST", [](const Probe& p) { return std::string(p.m_currencyClassCode) == "ABCDEFGHIJKL"; }, 1},
+        {"SmtpServerPort=70000", [](const MemberProbe& p) { return p.m_smtpServerPort; }, 25},
+        {"SmtpServerPort=0", [](const MemberProbe& p) { return p.m_smtpServerPort; }, 25},
+        {"", [](const MemberProbe& p) { return p.m_silentPeriodSeconds; }, 60},
+        {"SilentPeriodSeconds=15", [](const MemberProbe& p) { return p.m_silentPeriodSeconds; }, 15},
+        {"", [](const MemberProbe& p) { return p.m_debugLevel; }, 0},
+        {"DebugLevel=2", [](const MemberProbe& p) { return p.m_debugLevel; }, 2},
+        {"", [](const MemberProbe& p) { return p.m_lastDiscount; }, 0},
+        {"LastDiscount=", [](const MemberProbe& p) { return p.m_lastDiscount; }, 1e50},
+        {"LastDiscount=3.25", [](const MemberProbe& p) { return p.m_lastDiscount; }, 3.25},
+        {"CloseSpread=0.5", [](const MemberProbe& p) { return p.m_closeSmallSpread; }, 0.5},
+        {"CloseSpread=0.5\nCloseSmalSpread=0.25", [](const MemberProbe& p) { return p.m_closeSmallSpread; }, 0.25},
+        {"ConsiderActiveOrders=0", [](const MemberProbe& p) { return p.m_considerActiveOrders[0] + p.m_considerActiveOrders[3]; }, 0},
+        {"", [](const MemberProbe& p) { return p.m_considerActiveOrders[1] + p.m_considerActiveOrders[2]; }, 2},
+        {"AdditionalLongCommission=1.5", [](const MemberProbe& p) { return p.m_additionalLongCommission; }, 1.5},
+        {"", [](const MemberProbe& p) { return p.m_dbLog[0].tableName == "MCalls" && p.m_dbLog[1].tableName == "PortfolioLog"; }, 1},
+        {"", [](const MemberProbe& p) { return p.m_smtpServerUrl == "127.0.0.1"; }, 1},
+        {"", [](const MemberProbe& p) { return std::string(p.m_donorMoneyPosCurrCode) == "SUR"; }, 1},
+        {"DonorMoneyPosCurrCode=RUBLE", [](const MemberProbe& p) { return std::string(p.m_donorMoneyPosCurrCode) == "RUBL"; }, 1},
+        {"", [](const MemberProbe& p) { return std::string(p.m_smallLotsClassCode) == "SMAL"; }, 1},
+        {"CurrencyClassCode=ABCDEFGHIJKLMNOPQRST", [](const MemberProbe& p) { return std::string(p.m_currencyClassCode) == "ABCDEFGHIJKL"; }, 1},
         {"BrokerRef0=0123456789012345678901234567890123456789",
-         [](const Probe& p) { return std::string(p.m_rolloverParams[0].at(0).brokerRef) == "0123456789012345678901234567890123"; }, 1},
-        {"MC2YFolders=;D:\\A ; ;D:\\B", [](const Probe& p) { return p.m_mc2yFolders == std::vector<std::string>{"D:\\A", "D:\\B"}; }, 1},
-        {"CopyEmails= a@b.ru , ,c@d.ru", [](const Probe& p) { return p.m_copyEmails == std::vector<std::string>{"a@b.ru", "c@d.ru"}; }, 1},
-        {"MovingClasses=TQBR,ABCDEFGHIJKLM", [](const Probe& p) { return p.m_classes[0] == std::set<std::string>{"TQBR"}; }, 1},
-        {"", [](const Probe& p) { return p.m_closePosSelectedColumns.size(); }, 11},
-        {"ClosePosLastSelectedColumns=1,16;x;4,2", [](const Probe& p) { return p.m_closePosSelectedColumns == std::vector<std::pair<int, int>>{{1, 16}, {4, 2}}; }, 1},
-        {"", [](const Probe& p) { return p.m_closePosLastDangerFundsLevel; }, 1.0},
+         [](const MemberProbe& p) { return std::string(p.m_rolloverParams[0].at(0).brokerRef) == "0123456789012345678901234567890123"; }, 1},
+        {"MC2YFolders=;D:\\A ; ;D:\\B", [](const MemberProbe& p) { return p.m_mc2yFolders == std::vector<std::string>{"D:\\A", "D:\\B"}; }, 1},
+        {"CopyEmails= a@b.ru , ,c@d.ru", [](const MemberProbe& p) { return p.m_copyEmails == std::vector<std::string>{"a@b.ru", "c@d.ru"}; }, 1},
+        {"MovingClasses=TQBR,ABCDEFGHIJKLM", [](const MemberProbe& p) { return p.m_classes[0] == std::set<std::string>{"TQBR"}; }, 1},
+        {"", [](const MemberProbe& p) { return p.m_closePosSelectedColumns.size(); }, 11},
+        {"ClosePosLastSelectedColumns=1,16;x;4,2", [](const MemberProbe& p) { return p.m_closePosSelectedColumns == std::vector<std::pair<int, int>>{{1, 16}, {4, 2}}; }, 1},
+        {"", [](const MemberProbe& p) { return p.m_closePosLastDangerFundsLevel; }, 1.0},
     };
     for (const KeyCase& c : cases) {
         Load(std::string("[Vantrel2]\n") + c.lines + "\n");
@@ -233,7 +233,7 @@ TEST_F(VantrelSettingsTest, ScheduleItemsThatAreNoWindowsAreDroppedAndNamed) {
         DeleteFileA(log.c_str());
         int level = 1;
         InitLogger(&level);
-        settings = std::make_unique<Probe>();
+        settings = std::make_unique<MemberProbe>();
         settings->Load(ini.c_str(), false);
         CloseLogger();
         std::set<int64_t> expected = {200000210000};
@@ -354,7 +354,7 @@ TEST_F(VantrelSettingsTest, LoadSaveLoadKeepsEveryValue) {
     EXPECT_EQ(first.at("LastOTCClass"), "BP2,BPREN");
     EXPECT_EQ(first.at("LastMoveMarginalRepoTerm"), "7");
 
-    settings = std::make_unique<Probe>();
+    settings = std::make_unique<MemberProbe>();
     settings->Load(ini.c_str(), false);
     ASSERT_TRUE(settings->Save(ini.c_str()));
     // Passwords are protected afresh on every save: they differ in form, not in what they hold.
@@ -373,7 +373,7 @@ TEST_F(VantrelSettingsTest, LoadSaveLoadKeepsEveryValue) {
 TEST_F(VantrelSettingsTest, GeneralOnlyLoadReadsNothingOfTheModule) {
     NewFile("[Vantrel2]\nSmtpServerPort=587\nSendMDStatus0_VIP=1\n");
     Start(sim.Functions(), ini);
-    Probe probe;
+    MemberProbe probe;
     probe.Load(ini.c_str(), true);
     EXPECT_EQ(probe.m_smtpServerPort, 25);
     EXPECT_TRUE(probe.m_mdTemplates.empty());
@@ -388,7 +388,7 @@ TEST_F(VantrelSettingsTest, PasswordsStayProtected) {
     char error[257] = {};
     ASSERT_TRUE(WriteProtectedIniValue(ini.c_str(), "Vantrel2", "SmtpServerPwd", "smtp secret", true, error, sizeof error))
         << error;
-    settings = std::make_unique<Probe>();
+    settings = std::make_unique<MemberProbe>();
     settings->Load(ini.c_str(), false);
     EXPECT_TRUE(settings->m_smtpPwdKnown);
     EXPECT_EQ(settings->m_smtpServerPwd, "smtp secret");

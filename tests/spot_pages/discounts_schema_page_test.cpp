@@ -13,13 +13,13 @@
 #include "resources/mc_spot_pages.h"
 #include "resources/resource.h"
 #include "settings/settings_pages.h"
-#include "sheet_page_fixture.h"
+#include "sheet_pages_fixture.h"
 
 namespace {
 
 constexpr char kTitle[] = "Discounts schema";
 
-class DiscountsSchemaPageTest : public SheetPageTest {
+class DiscountsSchemaPageTest : public SheetPagesTest {
 protected:
     void BuildMarket() override {
         // The firms the terminal's firm list offers.

@@ -10,18 +10,14 @@
 #include "resources/mc_kind_pages.h"
 #include "resources/mc_spot_pages.h"
 #include "resources/resource.h"
-#include "sheet_page_fixture.h"
+#include "sheet_pages_fixture.h"
 
 namespace {
 
-constexpr char kTitle[] = "Other schemas";
+constexpr char kOtherSchemasTitle[] = "Other schemas";
 
-class OtherSchemasPageTest : public SheetPageTest {
+class OtherSchemasPageTest : public SheetPagesTest {
 protected:
-    void TearDown() override {
-        EnableAllMarkets();
-        SheetPageTest::TearDown();
-    }
     void ChooseFile(int id, const std::string& path) {
         sim.Script().chosenFile = path;
         sheet.Click(page, id);
@@ -42,7 +38,7 @@ TEST_F(OtherSchemasPageTest, ControlsAreStoredUnderTheirKeysAndShownAgain) {
     const std::string body = folder.NewFile("demand", ".txt", "Demand");
     const std::string sms = folder.NewFile("demand_sms", ".txt", "SMS");
     const std::string quotaBody = folder.NewFile("quota", ".txt", "Quota");
-    page = OpenSheet("", kTitle);
+    page = OpenSheet("", kOtherSchemasTitle);
     EXPECT_EQ(sheet.Text(page, IDC_SPOT_SEND_STATUS2), "Force closing margin level");
     EXPECT_EQ(sheet.Text(page, IDC_OS_SEND_QUOTA), "Unused global position quota less than");
     // The host's general margin levels, shown only.
@@ -84,7 +80,7 @@ TEST_F(OtherSchemasPageTest, ControlsAreStoredUnderTheirKeysAndShownAgain) {
     EXPECT_EQ(CVantrel_Settings::GetMLStatusBodyText(1), "Demand");
     EXPECT_EQ(CVantrel_Settings::GetMLStatusSmsBodyText(1), "SMS");
 
-    page = Reopen(kTitle);
+    page = Reopen(kOtherSchemasTitle);
     EXPECT_EQ(sheet.Text(page, IDC_OS_QUOTA), Number("12.50"));
     EXPECT_TRUE(sheet.IsChecked(page, IDC_SPOT_SEND_STATUS1));
     EXPECT_FALSE(sheet.IsChecked(page, IDC_SPOT_SMS_TOGGLE1));
@@ -92,7 +88,7 @@ TEST_F(OtherSchemasPageTest, ControlsAreStoredUnderTheirKeysAndShownAgain) {
 }
 
 TEST_F(OtherSchemasPageTest, TheQuotaNoticeAloneSwitchesOnTheScheduleOfTheMarginLevelNotices) {
-    page = OpenSheet("", kTitle);
+    page = OpenSheet("", kOtherSchemasTitle);
     for (int id : {IDC_OS_QUOTA, IDC_OS_QUOTA_TEMPLATE, IDC_OS_QUOTA_SMS_TOGGLE, IDC_OS_SCHEDULED, IDC_OS_SUBJECT}) {
         EXPECT_FALSE(Enabled(id)) << id;
     }
@@ -157,7 +153,7 @@ TEST_F(OtherSchemasPageTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        page = OpenSheet("", kTitle);
+        page = OpenSheet("", kOtherSchemasTitle);
         const std::string before = FileText();
         c.change();
         const size_t boxes = sim.MessageBoxes().size();
@@ -185,7 +181,7 @@ TEST_F(OtherSchemasPageTest, WithoutStockAndFxMarketsThePageIsListedDisabledAndK
     sim.Script().subLanguage = SUBLANG_ENGLISH_US;
     callbacks = module->GetCallbackTable();
     sim.SetPluginCallbacks(&callbacks);
-    page = Reopen(kTitle);
+    page = Reopen(kOtherSchemasTitle);
     for (int id : {IDC_SPOT_SEND_STATUS1, IDC_OS_SEND_QUOTA, IDC_OS_QUOTA, IDC_OS_LEVEL_RESTRICTION}) {
         EXPECT_FALSE(Enabled(id)) << id;
     }

@@ -8,11 +8,11 @@
 #include "resources/mc_spot_pages.h"
 #include "resources/resource.h"
 #include "settings/pair_files.h"
-#include "sheet_page_fixture.h"
+#include "sheet_pages_fixture.h"
 
 namespace {
 
-constexpr char kTitle[] = "Sending by UID";
+constexpr char kUidSendingTitle[] = "Sending by UID";
 
 CVantrel_Module* g_module = nullptr;
 WNDPROC g_mainProc = nullptr;
@@ -23,14 +23,14 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return CallWindowProcA(g_mainProc, window, message, wParam, lParam);
 }
 
-class UidSendingPageTest : public SheetPageTest {
+class UidSendingPageTest : public SheetPagesTest {
 protected:
     void TearDown() override {
         CVantrel_Settings::StopPairFileLoaders(5000);
         if (g_mainProc) SetWindowLongPtrA(sim.MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_mainProc));
         g_mainProc = nullptr;
         g_module = nullptr;
-        SheetPageTest::TearDown();
+        SheetPagesTest::TearDown();
     }
     void RouteMainWindowCommands() {
         g_module = module.get();
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(UidSendingPageTest, ControlsAreStoredUnderTheirKeysAndShownAgain) {
     const std::string pairs = folder.NewFile("uids", ".txt", "C1=5\n");
-    int page = OpenSheet("", kTitle);
+    int page = OpenSheet("", kUidSendingTitle);
     // Every channel starts off, and with them the controls that serve them.
     for (int id : {IDC_UID_MC2Y_EMAILS, IDC_UID_ADDRESSES, IDC_UID_FOLDERS, IDC_UID_PAIRS_FILE, IDC_UID_PAIRS_CHOOSE}) {
         EXPECT_FALSE(IsWindowEnabled(sheet.Control(page, id))) << id;
@@ -91,7 +91,7 @@ TEST_F(UidSendingPageTest, ControlsAreStoredUnderTheirKeysAndShownAgain) {
     for (const Case& c : cases) EXPECT_EQ(Key(c.key), c.value) << c.key;
     EXPECT_EQ(settings->GetMC2YFolders().size(), 3u);
 
-    page = Reopen(kTitle);
+    page = Reopen(kUidSendingTitle);
     EXPECT_EQ(sheet.Text(page, IDC_UID_ADDRESSES), "a@x.ru, b@y.ru");
     EXPECT_EQ(sheet.Text(page, IDC_UID_FOLDERS), "C:\\out\\one;C:\\out\\two;C:\\out\\three");
     EXPECT_EQ(sheet.Text(page, IDC_UID_PAIRS_FILE), pairs);
@@ -110,7 +110,7 @@ TEST_F(UidSendingPageTest, ControlsAreStoredUnderTheirKeysAndShownAgain) {
 }
 
 TEST_F(UidSendingPageTest, UntickingMc2yUnticksAndDisablesItsEMailCopies) {
-    const int page = OpenSheet("SendMCByMC2Y=1\r\nSendMc2yEmails=1\r\nMc2yEmails=a@x.ru\r\nMC2YFolders=C:\\out\r\n", kTitle);
+    const int page = OpenSheet("SendMCByMC2Y=1\r\nSendMc2yEmails=1\r\nMc2yEmails=a@x.ru\r\nMC2YFolders=C:\\out\r\n", kUidSendingTitle);
     EXPECT_TRUE(sheet.IsChecked(page, IDC_UID_MC2Y_EMAILS));
     EXPECT_TRUE(IsWindowEnabled(sheet.Control(page, IDC_UID_ADDRESSES)));
     sheet.SetCheck(page, IDC_UID_MC2Y, false);
@@ -144,7 +144,7 @@ TEST_F(UidSendingPageTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int page = OpenSheet("", kTitle);
+        const int page = OpenSheet("", kUidSendingTitle);
         const std::string before = FileText();
         sheet.SetCheck(page, IDC_UID_MC2Y, true);
         sheet.SetCheck(page, IDC_UID_MC2Y_EMAILS, c.emails);
@@ -178,7 +178,7 @@ TEST_F(UidSendingPageTest, AnotherPairFileIsLoadedAtOnceWhileAChannelIsOnTheSame
     sim.Script().subLanguage = SUBLANG_ENGLISH_US;
     callbacks = module->GetCallbackTable();
     sim.SetPluginCallbacks(&callbacks);
-    int page = Reopen(kTitle);
+    int page = Reopen(kUidSendingTitle);
     ChoosePairFile(page, second);
     EXPECT_EQ(sheet.PressOk(), -1);
     EXPECT_NE(GetPairFileLoaderThread(kUIDPairKind), nullptr);
@@ -188,14 +188,14 @@ TEST_F(UidSendingPageTest, AnotherPairFileIsLoadedAtOnceWhileAChannelIsOnTheSame
     // The same file named in capitals: nothing is read again.
     std::string upper = second;
     for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-    page = Reopen(kTitle);
+    page = Reopen(kUidSendingTitle);
     ChoosePairFile(page, upper);
     EXPECT_EQ(sheet.PressOk(), -1);
     EXPECT_EQ(Key("CodeUIDsPairsFile"), upper);
     EXPECT_EQ(GetPairFileLoaderThread(kUIDPairKind), nullptr);
 
     // With every channel off another file is named but not read.
-    page = Reopen(kTitle);
+    page = Reopen(kUidSendingTitle);
     sheet.SetCheck(page, IDC_UID_SMS, false);
     ChoosePairFile(page, first);
     EXPECT_EQ(sheet.PressOk(), -1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "dialog_probe.h"
 #include "framework/ui/edit_table_dialog.h"
 #include "framework/ui/host_list.h"
 #include "platform/vazozu.h"
@@ -57,9 +58,7 @@ public:
     std::vector<int> activations;
 };
 
-void Click(HWND dialog, int id) {
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
+using dialog_probe::NotifyClick;
 
 std::vector<std::string> ListBoxTexts(HWND dialog, int id) {
     std::vector<std::string> texts;
@@ -79,7 +78,7 @@ void SelectItems(HWND dialog, int id, std::initializer_list<int> items) {
     for (int item : items) SendMessageA(list, LB_SETSEL, TRUE, item);
 }
 
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
+using dialog_probe::Enabled;
 
 std::vector<int> VisibleIds(CYPluginTableView* view) {
     std::vector<int> ids;
@@ -153,16 +152,16 @@ TEST_F(BaseWindowTest, EditDialogShowsTheColumnsAndAppliesTheChoiceKeepingWidths
         EXPECT_TRUE(Enabled(dialog, IDOK));
 
         SelectItems(dialog, kIdSelectedList, {1});
-        Click(dialog, kIdRemoveButton);  // Quantity goes
+        NotifyClick(dialog, kIdRemoveButton);  // Quantity goes
         SelectItems(dialog, kIdAvailableList, {3});
-        Click(dialog, kIdAddButton);  // Note after the current item, Price
+        NotifyClick(dialog, kIdAddButton);  // Note after the current item, Price
         EXPECT_EQ(ListBoxTexts(dialog, kIdSelectedList), (std::vector<std::string>{"Name", "Price", "Note"}));
         EXPECT_TRUE(Enabled(dialog, kIdUpButton));
         EXPECT_FALSE(Enabled(dialog, kIdDownButton));  // the last item is selected
-        Click(dialog, kIdUpButton);
+        NotifyClick(dialog, kIdUpButton);
         EXPECT_EQ(ListBoxTexts(dialog, kIdSelectedList), (std::vector<std::string>{"Name", "Note", "Price"}));
         SetDlgItemTextA(dialog, kIdTableName, "Mine");
-        Click(dialog, IDOK);
+        NotifyClick(dialog, IDOK);
     });
     SendMessageA(table->GetHwnd(), WM_COMMAND, kCmdEditTable, 0);
     EXPECT_EQ(VisibleIds(view), (std::vector<int>{kColNumber, kColName, kColNote, kColPrice}));
@@ -182,21 +181,21 @@ TEST_F(BaseWindowTest, AddedColumnsGoAfterTheCurrentItemInSourceOrderOrAreAppend
         SendMessageA(shown, LB_SETCARETINDEX, 1, FALSE);
         SelectItems(dialog, kIdSelectedList, {1});
         SelectItems(dialog, kIdAvailableList, {0, 3});
-        Click(dialog, kIdAddButton);
+        NotifyClick(dialog, kIdAddButton);
         EXPECT_EQ(ListBoxTexts(dialog, kIdSelectedList),
                   (std::vector<std::string>{"Name", "Quantity", "Name", "Note", "Price"}));
         EXPECT_EQ(SendMessageA(shown, LB_GETSELCOUNT, 0, 0), 2);
 
-        Click(dialog, kIdClearButton);
+        NotifyClick(dialog, kIdClearButton);
         EXPECT_FALSE(Enabled(dialog, IDOK));
         SelectItems(dialog, kIdAvailableList, {2, 1});
-        Click(dialog, kIdAddButton);
+        NotifyClick(dialog, kIdAddButton);
         EXPECT_EQ(ListBoxTexts(dialog, kIdSelectedList), (std::vector<std::string>{"Quantity", "Price"}));
         EXPECT_EQ(SendMessageA(shown, LB_GETITEMDATA, 1, 0), kColPrice);
         // A double click does nothing in the default procedure.
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kIdAvailableList, LBN_DBLCLK), 0);
         EXPECT_EQ(ListBoxTexts(dialog, kIdSelectedList).size(), 2u);
-        Click(dialog, IDCANCEL);
+        NotifyClick(dialog, IDCANCEL);
     });
     EXPECT_EQ(table->EditTable(), 0);
     EXPECT_EQ(VisibleIds(table->GetView()), (std::vector<int>{kColNumber, kColName, kColQty, kColPrice}));
@@ -209,7 +208,7 @@ TEST_F(BaseWindowTest, PlainListBoxesWhenTheHostDoesNotSearchInThem) {
     bool searchable = true;
     sim.Script().modalActions.push_back([&](HWND dialog) {
         searchable = ycontrols::SearchLB::IsSearchListBox(GetDlgItem(dialog, kIdAvailableList));
-        Click(dialog, IDCANCEL);
+        NotifyClick(dialog, IDCANCEL);
     });
     table->EditTable();
     EXPECT_FALSE(searchable);
@@ -233,7 +232,7 @@ TEST_F(BaseWindowTest, CancelledEditLeavesTheOutputsRunningAndAConfirmedOneResta
         view->StartOdbcOutput(1);
         sim.ClearCalls();
         const int button = c.confirm ? IDOK : IDCANCEL;
-        sim.Script().modalActions.push_back([&](HWND dialog) { Click(dialog, button); });
+        sim.Script().modalActions.push_back([&](HWND dialog) { NotifyClick(dialog, button); });
         SendMessageA(table->GetHwnd(), WM_COMMAND, kCmdEditTable, 0);
         EXPECT_EQ(sim.CountCalls(host_entry::DoModal), 1);
         EXPECT_TRUE(sim.DdeOutputs().at(view->GetDdeOutput())->running);
@@ -259,13 +258,13 @@ TEST_F(BaseWindowTest, JournalDialogRequiresANameAndStopsAtOneHundredFiftyColumn
     sim.Script().modalActions.push_back([&](HWND dialog) {
         EXPECT_EQ(SendDlgItemMessageA(dialog, kIdTableName, EM_GETLIMITTEXT, 0, 0), 128);
         HWND shown = GetDlgItem(dialog, kIdSelectedList);
-        Click(dialog, kIdAddAllButton);  // 100 available and 50 chosen: refused
+        NotifyClick(dialog, kIdAddAllButton);  // 100 available and 50 chosen: refused
         EXPECT_EQ(SendMessageA(shown, LB_GETCOUNT, 0, 0), 50);
         SendDlgItemMessageA(dialog, kIdAvailableList, LB_SETSEL, TRUE, -1);
-        Click(dialog, kIdAddButton);
+        NotifyClick(dialog, kIdAddButton);
         EXPECT_EQ(SendMessageA(shown, LB_GETCOUNT, 0, 0), 150);
         SelectItems(dialog, kIdAvailableList, {0});
-        Click(dialog, kIdAddButton);
+        NotifyClick(dialog, kIdAddButton);
         EXPECT_EQ(SendMessageA(shown, LB_GETCOUNT, 0, 0), 150);
         // A double click in the shown list removes what is selected there.
         SelectItems(dialog, kIdSelectedList, {0});
@@ -273,12 +272,12 @@ TEST_F(BaseWindowTest, JournalDialogRequiresANameAndStopsAtOneHundredFiftyColumn
         EXPECT_EQ(SendMessageA(shown, LB_GETCOUNT, 0, 0), 149);
 
         SetDlgItemTextA(dialog, kIdTableName, "");
-        Click(dialog, IDOK);
+        NotifyClick(dialog, IDOK);
         EXPECT_TRUE(IsWindow(dialog));
         ASSERT_EQ(sim.MessageBoxes().size(), 1u);
         EXPECT_EQ(sim.MessageBoxes()[0].text, "Не задано значение поля \"Название таблицы\".");
         SetDlgItemTextA(dialog, kIdTableName, "Wide");
-        Click(dialog, IDOK);
+        NotifyClick(dialog, IDOK);
     });
     HWND window = table->Create();
     ASSERT_NE(window, nullptr);
@@ -626,7 +625,7 @@ TEST_F(BaseWindowTest, ClosingTheWindowHandsItToTheModuleWithItsId) {
 
 TEST_F(BaseWindowTest, CancelledCreationMakesNoWindow) {
     auto* table = new JournalTable({});
-    sim.Script().modalActions.push_back([](HWND dialog) { Click(dialog, IDCANCEL); });
+    sim.Script().modalActions.push_back([](HWND dialog) { NotifyClick(dialog, IDCANCEL); });
     EXPECT_EQ(table->Create(), nullptr);
     EXPECT_EQ(table->GetView(), nullptr);
     EXPECT_EQ(sim.CountCalls(host_entry::CreatePluginWindow), 0);

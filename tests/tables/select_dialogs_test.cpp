@@ -1,5 +1,6 @@
 // Two-list selection dialogs: moving items, counters and buttons; the column chooser and the
 // rebuild of a host list control with the chosen columns.
+#include "dialog_probe.h"
 #include "framework/host/resources.h"
 #include "framework/ui/edit_table_dialog.h"
 #include "framework/ui/select_dialogs.h"
@@ -7,9 +8,7 @@
 
 namespace {
 
-void Click(HWND dialog, int id) {
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
+using dialog_probe::NotifyClick;
 
 std::vector<std::string> Items(HWND dialog, int id) {
     std::vector<std::string> texts;
@@ -29,7 +28,7 @@ void Select(HWND dialog, int id, std::initializer_list<int> items) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
 }
 
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
+using dialog_probe::Enabled;
 
 std::string Caption(HWND dialog, int id) {
     char text[256] = {};
@@ -50,8 +49,8 @@ TEST_F(SelectDialogs, ColumnChooserCopiesColumnsIntoTheSelectedListAndSavesTheir
     // Cancel keeps the caller's values.
     sim.Script().modalActions.push_back([&](HWND dialog) {
         Select(dialog, kIdSelectedList, {0});
-        Click(dialog, kIdRemoveButton);
-        Click(dialog, IDCANCEL);
+        NotifyClick(dialog, kIdRemoveButton);
+        NotifyClick(dialog, IDCANCEL);
     });
     EXPECT_FALSE(RunSelectColumnsDlg(nullptr, "Columns", &columns, &values));
     EXPECT_EQ(values, (std::vector<int>{30, 99, 10}));
@@ -70,7 +69,7 @@ TEST_F(SelectDialogs, ColumnChooserCopiesColumnsIntoTheSelectedListAndSavesTheir
         // Add appends, from the last chosen to the first; the available list keeps every column.
         Select(dialog, kIdAvailableList, {0, 1});
         EXPECT_TRUE(Enabled(dialog, kIdAddButton));
-        Click(dialog, kIdAddButton);
+        NotifyClick(dialog, kIdAddButton);
         EXPECT_EQ(Items(dialog, kIdSelectedList), (Texts{a, e, f, e}));
         EXPECT_EQ(Items(dialog, kIdAvailableList).size(), 3u);
         EXPECT_EQ(Caption(dialog, kIdSelectedCaption), "Выбрано (4)");
@@ -82,33 +81,33 @@ TEST_F(SelectDialogs, ColumnChooserCopiesColumnsIntoTheSelectedListAndSavesTheir
         // With the first and the last item among the selected, neither direction moves anything.
         EXPECT_FALSE(Enabled(dialog, kIdUpButton));
         EXPECT_FALSE(Enabled(dialog, kIdDownButton));
-        Click(dialog, kIdUpButton);
-        Click(dialog, kIdDownButton);
+        NotifyClick(dialog, kIdUpButton);
+        NotifyClick(dialog, kIdDownButton);
         EXPECT_EQ(Items(dialog, kIdSelectedList), (Texts{a, e, f, e}));
-        Click(dialog, kIdRemoveButton);
+        NotifyClick(dialog, kIdRemoveButton);
         EXPECT_EQ(Items(dialog, kIdSelectedList), (Texts{e, f}));
         Select(dialog, kIdSelectedList, {1});
         EXPECT_TRUE(Enabled(dialog, kIdUpButton));
         EXPECT_FALSE(Enabled(dialog, kIdDownButton));
-        Click(dialog, kIdUpButton);
+        NotifyClick(dialog, kIdUpButton);
         EXPECT_EQ(Items(dialog, kIdSelectedList), (Texts{f, e}));
 
         // Add all puts the whole set ahead in its order; so does Add with every item selected.
-        Click(dialog, kIdAddAllButton);
+        NotifyClick(dialog, kIdAddAllButton);
         EXPECT_EQ(Items(dialog, kIdSelectedList), (Texts{e, f, a, f, e}));
-        Click(dialog, kIdClearButton);
+        NotifyClick(dialog, kIdClearButton);
         EXPECT_TRUE(Items(dialog, kIdSelectedList).empty());
         EXPECT_EQ(Items(dialog, kIdAvailableList).size(), 3u);
         EXPECT_EQ(Caption(dialog, kIdSelectedCaption), "Выбрано (0)");
 
-        Click(dialog, IDOK);  // nothing chosen: refused
+        NotifyClick(dialog, IDOK);  // nothing chosen: refused
         EXPECT_TRUE(IsWindow(dialog));
         EXPECT_EQ(sim.MessageBoxes().back().text, "Не задано значение поля \"Выбрано (0)\".");
 
         Select(dialog, kIdAvailableList, {0, 1, 2});
-        Click(dialog, kIdAddButton);
+        NotifyClick(dialog, kIdAddButton);
         EXPECT_EQ(Items(dialog, kIdSelectedList), (Texts{e, f, a}));
-        Click(dialog, IDOK);
+        NotifyClick(dialog, IDOK);
     });
     sim.ClearCalls();
     EXPECT_TRUE(RunSelectColumnsDlg(nullptr, "Columns", &columns, &values));
@@ -154,7 +153,7 @@ TEST_F(SelectDialogs, MovingEverySelectedItemIsAMoveOfTheWholeList) {
         EXPECT_EQ(Items(dialog, kIdSelectedList), (std::vector<std::string>{"a"}));
         EXPECT_EQ(picker.partials, (std::vector<bool>{true}));
         Select(dialog, kIdAvailableList, {0, 1});
-        Click(dialog, kIdAddButton);
+        NotifyClick(dialog, kIdAddButton);
         EXPECT_EQ(picker.partials.back(), false);
         EXPECT_EQ(picker.clears, (std::vector<int>{kIdAvailableList}));
         EXPECT_TRUE(Items(dialog, kIdAvailableList).empty());
@@ -162,10 +161,10 @@ TEST_F(SelectDialogs, MovingEverySelectedItemIsAMoveOfTheWholeList) {
         EXPECT_EQ(Caption(dialog, kIdSelectedCaption), "Выбрано (3)");
         EXPECT_FALSE(Enabled(dialog, kIdAddAllButton));
         const size_t moves = picker.partials.size();
-        Click(dialog, kIdAddAllButton);  // nothing to move
+        NotifyClick(dialog, kIdAddAllButton);  // nothing to move
         EXPECT_EQ(picker.partials.size(), moves);
         EXPECT_EQ(Caption(dialog, kIdSelectedCaption), "Выбрано (3)");
-        Click(dialog, IDOK);
+        NotifyClick(dialog, IDOK);
     });
     EXPECT_EQ(picker.DoModal(nullptr), IDOK);
 }
@@ -184,7 +183,7 @@ TEST_F(SelectDialogs, ColumnEditRebuildsTheListControlWithTheChosenColumnsInWhol
     ASSERT_TRUE(SetupList(list, NoText, columns.data(), 3, NoOrder, nullptr));
     HWND before = GetWindow(list, GW_HWNDPREV);
 
-    sim.Script().modalActions.push_back([](HWND dialog) { Click(dialog, IDCANCEL); });
+    sim.Script().modalActions.push_back([](HWND dialog) { NotifyClick(dialog, IDCANCEL); });
     EXPECT_FALSE(EditDlgListColumns(list, "Columns", columns, 0, NoText, NoOrder));
     EXPECT_EQ(GetDlgItem(form, IDC_TABLES_LIST), list);
 
@@ -197,8 +196,8 @@ TEST_F(SelectDialogs, ColumnEditRebuildsTheListControlWithTheChosenColumnsInWhol
     sim.Script().modalActions.push_back([&](HWND dialog) {
         shown = Items(dialog, kIdSelectedList);
         Select(dialog, kIdAvailableList, {2});
-        Click(dialog, kIdAddButton);
-        Click(dialog, IDOK);
+        NotifyClick(dialog, kIdAddButton);
+        NotifyClick(dialog, IDOK);
     });
     EXPECT_TRUE(EditDlgListColumns(list, "Columns", columns, 0, NoText, NoOrder));
     EXPECT_EQ(shown.size(), 2u);

@@ -1,5 +1,5 @@
 // What a test reads of a dialog's controls and how it works them as the user does: texts, combo box items
-// and choices, clicks, enabled and shown states.
+// and choices, clicks, enabled, checked, focused and shown states.
 #pragma once
 
 #include <windows.h>
@@ -10,8 +10,9 @@
 namespace dialog_probe {
 
 inline std::string Text(HWND dialog, int id) {
-    char text[512] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
+    HWND item = GetDlgItem(dialog, id);
+    std::string text(GetWindowTextLengthA(item) + 1, '\0');
+    text.resize(GetWindowTextA(item, &text[0], static_cast<int>(text.size())));
     return text;
 }
 
@@ -42,11 +43,21 @@ inline void Choose(HWND dialog, int id, const char* text) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
 }
 
-inline void Click(HWND dialog, int id) {
+// The button clicked as the user clicks it: a disabled one ignores it, a box or a radio button changes its
+// check first, then the dialog hears of it.
+inline void Click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+// Only the dialog told that the button was clicked, whatever the button's state: a box keeps its check.
+inline void NotifyClick(HWND dialog, int id) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
 inline bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
+inline bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+// The id of the dialog's control that has the focus; 0 when none of its own has it.
+inline int FocusedId(HWND dialog) {
+    HWND focus = GetFocus();
+    return focus && GetParent(focus) == dialog ? GetDlgCtrlID(focus) : 0;
+}
 inline bool Shown(HWND dialog, int id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
 
 }  // namespace dialog_probe

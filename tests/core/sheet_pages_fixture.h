@@ -1,13 +1,16 @@
 // The module's pages opened in the terminal's settings window over a real INI file, and what the tests
-// of the pages do with them: read keys back, find controls, select list rows, answer the dialogs the
-// pages open, and count the controls a page leaves enabled.
+// of the pages do with them: find a page by its title, read keys and the file back, find controls,
+// select list rows, answer the dialogs the pages open, read the messages shown, and count the controls a
+// page leaves enabled.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,15 +36,19 @@ struct IniKey {
     bool number = false;
 };
 
+// The key's value in the file; "<none>" when the file has no such key.
 inline std::string IniValue(const std::string& file, const char* section, const char* key) {
-    char text[1024] = {};
+    char text[2048] = {};
     GetPrivateProfileStringA(section, key, "<none>", text, sizeof text, file.c_str());
     return text;
 }
 
 class SheetPagesTest : public ModuleTest {
 public:
+    // A market of the firm alone unless the test builds more.
+    void BuildMarket() override {}
     void TearDown() override {
+        sheet.Close();
         EnableAllMarkets();
         ModuleTest::TearDown();
         sim.SetPluginCallbacks(nullptr);
@@ -50,13 +57,43 @@ public:
     void OpenSheet(const std::string& iniText, const std::function<void()>& prepare = nullptr) {
         Begin(iniText);
         if (prepare) prepare();
-        sim.Script().language = LANG_ENGLISH;
-        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
-        callbacks = module->GetCallbackTable();
-        sim.SetPluginCallbacks(&callbacks);
+        AnswerInEnglish();
         module->OpenSettings();
         ASSERT_TRUE(sheet.IsOpen());
     }
+    // Restarts the module on this settings text and opens the sheet, shown as the terminal shows it, on
+    // the page of the title; the page's index.
+    int OpenSheet(const std::string& iniText, const char* title) {
+        Begin(iniText);
+        AnswerInEnglish();
+        return Reopen(title);
+    }
+    // Opens the shown sheet again on the page of the title without restarting the module.
+    int Reopen(const char* title) {
+        module->OpenSettings();
+        EXPECT_TRUE(sheet.IsOpen());
+        // The terminal shows its settings window; a refused field can take the focus only then.
+        ShowWindow(sheet.Window(), SW_SHOW);
+        SetForegroundWindow(sheet.Window());
+        const int page = sheet.FindPage(title);
+        EXPECT_GE(page, 0) << title;
+        sheet.Show(page);
+        return page;
+    }
+    // The key's value in section "Vantrel2" of the file; "<none>" when the file has no such key.
+    std::string Key(const std::string& key) const { return IniValue(iniPath, "Vantrel2", key.c_str()); }
+    std::string FileText() const {
+        std::ifstream in(iniPath, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The text of the last message box; empty when none was shown since `count` boxes.
+    std::string MessageSince(size_t count) const {
+        const auto& boxes = sim.MessageBoxes();
+        return boxes.size() > count ? boxes.back().text : std::string();
+    }
+    HWND Focused() const { return GetFocus(); }
     HWND Page(int page) const { return sheet.Pages()[page].window; }
     HWND List(int page, int id) const { return sheet.Control(page, id); }
     bool Enabled(int page, int id) const { return IsWindowEnabled(sheet.Control(page, id)) != 0; }
@@ -173,4 +210,13 @@ public:
 
     SimSettingsSheet& sheet = HostSim::Instance().SettingsSheet();
     PLUGIN_CALLBACK_TABLE callbacks = {};
+
+protected:
+    // The terminal answers in English and hands the module's callbacks to its settings window.
+    void AnswerInEnglish() {
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+        callbacks = module->GetCallbackTable();
+        sim.SetPluginCallbacks(&callbacks);
+    }
 };
