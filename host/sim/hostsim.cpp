@@ -221,6 +221,12 @@ PluginHost::~PluginHost() { Unload(); }
 
 bool PluginHost::Load(const std::string& library, std::string* error) {
     Unload();
+    // Loading again while an earlier instance still lives would hand back that instance, started and
+    // with its state, instead of a new one.
+    if (GetModuleHandleA(library.c_str())) {
+        if (error) *error = library + " is still loaded from before";
+        return false;
+    }
     m_module = LoadLibraryA(library.c_str());
     if (!m_module) {
         if (error) *error = "cannot load " + library + " (error " + std::to_string(GetLastError()) + ")";
@@ -271,16 +277,41 @@ int PluginHost::Start(const std::string& iniPath) {
 
 bool PluginHost::Shutdown() { return m_callbacks.Shutdown && m_callbacks.Shutdown() != 0; }
 
-void PluginHost::Unload() {
+bool PluginHost::Unload() {
     if (HostSim::Instance().PluginCallbacks() == &m_callbacks) {
         HostSim::Instance().SettingsSheet().Close();
         HostSim::Instance().SetPluginCallbacks(nullptr);
     }
-    if (m_module) FreeLibrary(m_module);
+    const HMODULE module = m_module;
     m_module = nullptr;
     m_initEx = nullptr;
     m_init = nullptr;
     memset(&m_callbacks, 0, sizeof m_callbacks);
+    if (!module) return true;
+    FreeLibrary(module);
+    return WaitUntilUnloaded(module);
+}
+
+// A worker of the module keeps it loaded until it ends and then unloads it on its own thread: the
+// terminal's next start must not find that instance, nor share the terminal with its last steps. The
+// thread's messages are handled meanwhile, so that a worker waiting on this thread can end.
+bool PluginHost::WaitUntilUnloaded(HMODULE module) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HMODULE still = nullptr;
+        if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCSTR>(module), &still) ||
+            still != module) {
+            return true;
+        }
+        if (GetTickCount() - start >= kUnloadWaitMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
 }
 
 int PluginHost::RunMarginalPass() {

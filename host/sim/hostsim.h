@@ -468,7 +468,10 @@ public:
     PLUGIN_CALLBACK_TABLE& Callbacks() { return m_callbacks; }
     // Calls the shutdown entry; false when the module has none or refused.
     bool Shutdown();
-    void Unload();
+    // Unloads the library and waits until it is gone from the process: a worker it started may hold it
+    // a while longer. False when it is still loaded after kUnloadWaitMs.
+    bool Unload();
+    static constexpr DWORD kUnloadWaitMs = 60000;
     // A marginal-calculation pass over the market's margin clients: event 16, event 32 per client (the
     // request argument counting from 0), event 17. The number of rows reported.
     int RunMarginalPass();
@@ -498,6 +501,8 @@ public:
     PluginInitFn InitExport() const { return m_init; }
 
 private:
+    static bool WaitUntilUnloaded(HMODULE module);
+
     HMODULE m_module = nullptr;
     PluginInitExFn m_initEx = nullptr;
     PluginInitFn m_init = nullptr;

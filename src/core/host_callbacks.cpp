@@ -190,6 +190,7 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             break;
         case 4: {
             m_storage->ResetLinkedCodes();
+            MarkPassSetsStale();
             const char* code4 = static_cast<const char*>(a);
             RefreshFirmSet(code4 && code4[0] ? code4 : nullptr);
             break;

@@ -70,17 +70,16 @@ struct PortfolioRequest {
     MARGIN_PARAM_ITEM items[kItemCount];
 
     PortfolioRequest() {
-        // One template, built once: the items differ only in their code.
-        static const MARGIN_PARAM_ITEM kTemplate = [] {
-            MARGIN_PARAM_ITEM item;
-            memset(&item, 0, sizeof item);
-            item.type[0] = 'A';
-            item.index = -1;
-            return item;
-        }();
+        // Built once: the items differ only in their code.
+        static const PortfolioRequest kBlank(0);
+        memcpy(items, kBlank.items, sizeof items);
+    }
+    explicit PortfolioRequest(int) {
+        memset(items, 0, sizeof items);
         for (int i = 0; i < kItemCount; ++i) {
-            items[i] = kTemplate;
             items[i].code = kItemCodes[i];
+            items[i].type[0] = 'A';
+            items[i].index = -1;
         }
     }
     bool Present(int i) const { return items[i].status == 0; }
@@ -89,26 +88,12 @@ struct PortfolioRequest {
     bool Flag(int i) const { return Integer(i) != 0; }
 };
 
-// Puts the key at the end of the pass's set (hosts tend to report rows in key order, which makes such
-// an insert cheap), in the previous pass's entry for the same key when there is one. In key order that
-// entry is the first one left of the previous pass, or the one after the entry taken last: a compare or
-// two instead of a search of the whole set.
-template <class Key>
-void NoteInPass(std::set<Key>& pass, std::set<Key>& lastPass, typename std::set<Key>::iterator& next,
-                const Key& key) {
-    auto same = [&](typename std::set<Key>::iterator it) {
-        return it != lastPass.end() && !(*it < key) && !(key < *it);
-    };
-    auto entry = lastPass.begin();
-    if (!same(entry)) entry = same(next) ? next : lastPass.find(key);
-    if (entry == lastPass.end()) {
-        pass.insert(pass.end(), key);
-        return;
-    }
-    next = std::next(entry);
-    auto node = lastPass.extract(entry);
-    node.value() = key;
-    pass.insert(pass.end(), std::move(node));
+// The same number to the bit: a level drawn from it cannot differ.
+bool SameValue(double a, double b) {
+    uint64_t x, y;
+    memcpy(&x, &a, sizeof x);
+    memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 bool SpotViewRecorded(int marketType) {
@@ -176,12 +161,20 @@ void CVantrel_Module::OnStartMarginalCalculation() {
     LogWrite(2, "CVantrel_Module::OnStartMarginalCalculation", __LINE__, "%s", "");
     m_firmCurrencyMap.clear();
     m_firmTagsMap.clear();
-    m_lastPassClientSet.clear();
-    m_lastPassRowSet.clear();
-    m_passClientSet.swap(m_lastPassClientSet);
-    m_passRowSet.swap(m_lastPassRowSet);
-    m_lastPassClientNext = m_lastPassClientSet.begin();
-    m_lastPassRowNext = m_lastPassRowSet.begin();
+    // A pass that never ended counts as ended here.
+    if (m_passOpen) EndPassMembers();
+    m_passOpen = true;
+    if (++m_passMark == 0) {
+        // The marks came round: every row's is cleared, and the first pass after builds the sets.
+        for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
+            CVantrel_StorageController::Mutable(row).SetPassMark(0);
+        }
+        m_passMark = 2;
+        m_passMembersChanged = true;
+    }
+    m_lastPassMembers = m_passMembers;
+    m_passMembers = 0;
+    m_passMembersKept = 0;
     m_notedFirm.clear();
     if (!CVantrel_MarginRowBasic::StartRequestPass()) {
         for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
@@ -201,8 +194,9 @@ void CVantrel_Module::OnCalculateMarginalRow(const char* firm, const char* clien
     CVantrel_MarginRow* row = m_storage->FindOrCreateMarginRow(firm, client, tag, kind, requestArgument, true);
     if (!row) return;
     row->SetRequestArg(requestArgument);
-    NoteInPass(m_passClientSet, m_lastPassClientSet, m_lastPassClientNext, static_cast<const FIRM_CLIENT_TAG&>(*row));
-    NoteInPass(m_passRowSet, m_lastPassRowSet, m_lastPassRowNext, static_cast<const FIRM_CLIENT_TAG_KIND&>(*row));
+    NoteRowInPass(*row);
+    const uint8_t marketType = row->GetKeptMarketType();
+    const uint8_t clientType = row->GetKeptClientType();
     bool settled = false;
     const bool connected = CFrontClient::IsConnected() != 0;
     if (connected && m_connectionTime != 0) {
@@ -210,6 +204,44 @@ void CVantrel_Module::OnCalculateMarginalRow(const char* firm, const char* clien
     }
     settled = settled || CVantrel_Settings::GetOfflineMode();
     ProcessMarginRow(row, settled, connected);
+    // The sets' entries carry the types.
+    if (row->GetKeptMarketType() != marketType || row->GetKeptClientType() != clientType) {
+        m_passMembersChanged = true;
+    }
+}
+
+void CVantrel_Module::NoteRowInPass(CVantrel_MarginRow& row) {
+    const uint16_t mark = row.GetPassMark();
+    if (mark == m_passMark) return;  // reported twice
+    if (mark == static_cast<uint16_t>(m_passMark - 1)) {
+        ++m_passMembersKept;
+    } else {
+        m_passMembersChanged = true;
+    }
+    row.SetPassMark(m_passMark);
+    ++m_passMembers;
+}
+
+void CVantrel_Module::EndPassMembers() {
+    m_passOpen = false;
+    const bool same = !m_passMembersChanged && !m_builtWithUnsetTypes && m_passMembersKept == m_lastPassMembers &&
+                      m_passRowSet.size() == m_builtRowCount && m_passClientSet.size() == m_builtClientCount;
+    m_passMembersChanged = false;
+    if (same) return;
+    m_passRowSet.clear();
+    m_passClientSet.clear();
+    m_builtWithUnsetTypes = false;
+    // The rows in the row set's order: each entry goes at its end.
+    for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
+        if (row.GetPassMark() != m_passMark) continue;
+        m_passRowSet.emplace_hint(m_passRowSet.end(), static_cast<const FIRM_CLIENT_TAG_KIND&>(row));
+        m_passClientSet.emplace_hint(m_passClientSet.end(), static_cast<const FIRM_CLIENT_TAG&>(row));
+        if (row.GetKeptMarketType() == FIRM_CLIENT::kUnsetType || row.GetKeptClientType() == FIRM_CLIENT::kUnsetType) {
+            m_builtWithUnsetTypes = true;
+        }
+    }
+    m_builtRowCount = m_passRowSet.size();
+    m_builtClientCount = m_passClientSet.size();
 }
 
 // A pass reports one firm's rows after another, mostly with one currency and tag: the maps are only
@@ -230,11 +262,7 @@ void CVantrel_Module::NoteFirmOfPass(const char* firm, const char* currency, con
 
 void CVantrel_Module::OnStopMarginalCalculation() {
     LogWrite(2, "CVantrel_Module::OnStopMarginalCalculation", __LINE__, "%s", "");
-    // The clients the pass no longer reported.
-    m_lastPassClientSet.clear();
-    m_lastPassRowSet.clear();
-    m_lastPassClientNext = m_lastPassClientSet.end();
-    m_lastPassRowNext = m_lastPassRowSet.end();
+    if (m_passOpen) EndPassMembers();
     m_notedFirm.clear();
     m_passStartTime = 0;
     UpdateMenuState();
@@ -289,19 +317,29 @@ void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bo
             row->SetSpotNcr1(request.Number(kItemNcr1));
             row->SetSpotParam82(request.Number(kItemParam82));
             if (row->GetHostParam80Flag()) {
-                const int oldLevel = row->GetSpotLevel(false);
-                const int oldSendLevel = row->GetSpotLevel(true);
+                // Levels come from these values and the settings alone: values the pass left as they
+                // were leave the levels as they were, and neither is worked out again.
+                const double assets = request.Number(kItemAssets);
+                const double startMargin = request.Number(kItemStartMargin);
+                const double minMargin = request.Number(kItemMinMargin);
+                const double correctedMargin = request.Number(kItemLevel0Limit);
+                const bool changed = !SameValue(row->GetSpotAssets(), assets) ||
+                                     !SameValue(row->GetSpotStartMargin(), startMargin) ||
+                                     !SameValue(row->GetSpotMinMargin(), minMargin) ||
+                                     !SameValue(row->GetSpotCorrectedMargin(), correctedMargin);
+                const int oldLevel = changed ? row->GetSpotLevel(false) : 0;
+                const int oldSendLevel = changed && mc ? row->GetSpotLevel(true) : 0;
                 const double oldFunds = row->GetSpotFundsLevel();
-                row->SetSpotAssets(request.Number(kItemAssets));
-                row->SetSpotStartMargin(request.Number(kItemStartMargin));
-                row->SetSpotMinMargin(request.Number(kItemMinMargin));
-                row->SetSpotCorrectedMargin(request.Number(kItemLevel0Limit));
+                row->SetSpotAssets(assets);
+                row->SetSpotStartMargin(startMargin);
+                row->SetSpotMinMargin(minMargin);
+                row->SetSpotCorrectedMargin(correctedMargin);
                 row->SetSpotFundsLevel(request.Number(kItemFundsLevel));
-                if (connected && SpotViewRecorded(marketType) && row->GetSpotLevel(false) != oldLevel) {
+                if (changed && connected && SpotViewRecorded(marketType) && row->GetSpotLevel(false) != oldLevel) {
                     NoteStatusChange(*row, CVantrel_StatusChange::kSpotView, oldLevel, oldFunds);
                 }
                 if (mc) {
-                    if (IsStatusAbove(oldSendLevel, row->GetSpotLevel(true)) && keepSnapshots) {
+                    if (changed && keepSnapshots && IsStatusAbove(oldSendLevel, row->GetSpotLevel(true))) {
                         row->SaveSpotLevelSnapshot(now, true);
                     }
                     CheckAndSend(0, *row);
@@ -310,20 +348,22 @@ void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bo
             }
             if (mc && keepSnapshots) row->SaveShortPositionSnapshots(now);
         } else if (clientType >= 0 && clientType <= 3) {
-            const int oldLevel = row->GetSpotMarginLevel(false);
-            const int oldSendLevel = row->GetSpotMarginLevel(true);
+            const double margin = request.Number(kItemMarginLevel);
+            const bool changed = !SameValue(row->GetSpotMargin(), margin);
+            const int oldLevel = changed ? row->GetSpotMarginLevel(false) : 0;
+            const int oldSendLevel = changed && mc ? row->GetSpotMarginLevel(true) : 0;
             const double oldValue = row->GetSpotMargin();
             row->SetSpotAssets(request.Number(kItemAssets));
-            row->SetSpotMargin(request.Number(kItemMarginLevel));
+            row->SetSpotMargin(margin);
             row->SetSpotParam5(request.Number(kItemParam5));
             row->SetSpotParam6(request.Number(kItemParam6));
             row->SetSpotParam43(request.Number(kItemParam43));
             row->SetSpotParam44(request.Number(kItemParam44));
-            if (connected && SpotViewRecorded(marketType) && row->GetSpotMarginLevel(false) != oldLevel) {
+            if (changed && connected && SpotViewRecorded(marketType) && row->GetSpotMarginLevel(false) != oldLevel) {
                 NoteStatusChange(*row, CVantrel_StatusChange::kSpotView, oldLevel, oldValue);
             }
             if (mc) {
-                if (IsStatusAbove(oldSendLevel, row->GetSpotMarginLevel(true)) && keepSnapshots) {
+                if (changed && keepSnapshots && IsStatusAbove(oldSendLevel, row->GetSpotMarginLevel(true))) {
                     row->SaveSpotMarginLevelSnapshot(now, true);
                 }
                 CheckAndSend(2, *row);
@@ -337,15 +377,23 @@ void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bo
         return;
     }
     if (!row->HasDerivativesData()) return;
-    const int oldLevel = row->GetDerivativesLevel(0, false);
-    const int oldOpenLevel = row->GetDerivativesLevel(1, false);
-    const int oldSendLevel = row->GetDerivativesLevel(0, true);
-    const int oldOpenSendLevel = row->GetDerivativesLevel(1, true);
+    // The derivatives levels come from the funds adequacy (on all and on open positions) and the
+    // collateral ratio, ids 18, 19 and 20.
+    static_assert(kIdItems[0] == kRiskFundsAdequacy && kIdItems[3] == kRiskFundsAdequacyOpen &&
+                      kIdItems[2] == kRiskCollateralRatio,
+                  "the items of the derivatives levels");
+    const bool changed = !SameValue(row->GetValue(kRiskFundsAdequacy, false), request.Number(kFirstIdItem)) ||
+                         !SameValue(row->GetValue(kRiskFundsAdequacyOpen, false), request.Number(kFirstIdItem + 3)) ||
+                         !SameValue(row->GetValue(kRiskCollateralRatio, false), request.Number(kFirstIdItem + 2));
+    const int oldLevel = changed ? row->GetDerivativesLevel(0, false) : 0;
+    const int oldOpenLevel = changed ? row->GetDerivativesLevel(1, false) : 0;
+    const int oldSendLevel = changed && mc ? row->GetDerivativesLevel(0, true) : 0;
+    const int oldOpenSendLevel = changed && mc ? row->GetDerivativesLevel(1, true) : 0;
     const double oldAdequacy = row->GetValue(kRiskFundsAdequacy, false);
     const double oldOpenAdequacy = row->GetValue(kRiskFundsAdequacyOpen, false);
     for (int i = 0; i < 19; ++i) row->SetValue(kIdItems[i], request.Number(kFirstIdItem + i));
     if (CVantrel_Settings::GetSendMsg(kGrossLimitKind)) row->SetValue(kRiskGrossValue, ComputeGrossTradeVolume(*row));
-    if (connected && DerivativesViewRecorded(marketType)) {
+    if (changed && connected && DerivativesViewRecorded(marketType)) {
         if (row->GetDerivativesLevel(0, false) != oldLevel) {
             NoteStatusChange(*row, CVantrel_StatusChange::kDerivativesView, oldLevel, oldAdequacy);
         }
@@ -366,8 +414,10 @@ void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bo
     if (keepSnapshots) {
         auto eased = [&](int kind) { return ConditionMet(kind, *row) && !CriterionHolds(kind, kModeHolds, *row); };
         if (eased(4)) row->SaveTypeSnapshot(4, now);
-        if (IsLevelStatusAbove(oldSendLevel, row->GetDerivativesLevel(0, true))) row->SaveDerivLevelSnapshot(0, now, true);
-        if (IsLevelStatusAbove(oldOpenSendLevel, row->GetDerivativesLevel(1, true))) {
+        if (changed && IsLevelStatusAbove(oldSendLevel, row->GetDerivativesLevel(0, true))) {
+            row->SaveDerivLevelSnapshot(0, now, true);
+        }
+        if (changed && IsLevelStatusAbove(oldOpenSendLevel, row->GetDerivativesLevel(1, true))) {
             row->SaveDerivLevelSnapshot(1, now, true);
         }
         if (eased(7)) row->SaveType7Snapshot(now);

@@ -20,12 +20,12 @@ uintptr_t TagOf(uint64_t hash) {
 
 CVantrel_MarginRow* RowOf(uintptr_t slot) { return reinterpret_cast<CVantrel_MarginRow*>(slot & kPointerMask); }
 
-bool Matches(const CVantrel_MarginRow& row, const MarginRowIndex::Key& key) {
+}  // namespace
+
+bool MarginRowIndex::Matches(const CVantrel_MarginRow& row, const Key& key) {
     return row.GetKind() == key.kind && row.GetFirmIndex() == key.firm && row.GetTagIndex() == key.tag &&
            strcmp(row.GetClientCode(), key.client) == 0;
 }
-
-}  // namespace
 
 uint64_t MarginRowIndex::Hash(const Key& key) {
     uint64_t hash = 0xcbf29ce484222325ull;

@@ -28,6 +28,7 @@ public:
     // its upper bits in use): such a row must be found another way.
     bool Add(CVantrel_MarginRow* row);
     CVantrel_MarginRow* Find(const Key& key) const;
+    static bool Matches(const CVantrel_MarginRow& row, const Key& key);
     void Clear();
     size_t Size() const { return m_count; }
 

@@ -204,8 +204,13 @@ CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, c
         const size_t length = strnlen(clientCode, FIRM_CLIENT::kCodeLength);
         memcpy(code, clientCode, length);
         code[length] = '\0';
-        return m_rowIndex.Find(
-            MarginRowIndex::Key{code, static_cast<uint16_t>(firm), static_cast<uint16_t>(tagIndex), kind});
+        const MarginRowIndex::Key indexKey{code, static_cast<uint16_t>(firm), static_cast<uint16_t>(tagIndex), kind};
+        if (CVantrel_MarginRow* row = FindNearLastFound(indexKey)) return row;
+        CVantrel_MarginRow* row = m_rowIndex.Find(indexKey);
+        // Placed by a search again on the first lookup off it and then on every 64th: once for a pass
+        // in key order, rarely for lookups in none.
+        if (row && (m_lookupsOffLastFound++ & 63) == 0) m_lastFound = m_marginRows.find(*row);
+        return row;
     }
     FIRM_CLIENT_TAG_KIND& key = LookupKey();
     if (!MakeLookupKey(firmCode, clientCode, tag, kind, &key)) return nullptr;
@@ -213,8 +218,22 @@ CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, c
     return it == m_marginRows.end() ? nullptr : &Mutable(*it);
 }
 
+CVantrel_MarginRow* CVantrel_StorageController::FindNearLastFound(const MarginRowIndex::Key& key) {
+    if (m_lastFound == m_marginRows.end()) return nullptr;
+    for (auto it : {std::next(m_lastFound), m_lastFound}) {
+        if (it != m_marginRows.end() && MarginRowIndex::Matches(*it, key)) {
+            m_lastFound = it;
+            m_lookupsOffLastFound = 0;
+            return &Mutable(*it);
+        }
+    }
+    return nullptr;
+}
+
 bool CVantrel_StorageController::RowIndexReady() {
     if (m_rowIndex.Size() == m_marginRows.size()) return true;
+    // The set changed behind the index: the last row found may be gone too.
+    m_lastFound = m_marginRows.end();
     if (m_rowIndexUnusable) return false;
     m_rowIndex.Clear();
     for (const CVantrel_MarginRow& row : m_marginRows) {
@@ -229,6 +248,7 @@ bool CVantrel_StorageController::RowIndexReady() {
 
 void CVantrel_StorageController::ClearMarginRows() {
     m_marginRows.clear();
+    m_lastFound = m_marginRows.end();
     m_rowIndex.Clear();
     m_rowIndexUnusable = false;
 }
@@ -239,13 +259,20 @@ CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char
     if (!firmCode || !*firmCode || !clientCode) return nullptr;
     if (CVantrel_MarginRow* row = FindItem(firmCode, clientCode, tag, kind)) return row;
     if (!create) return nullptr;
-    auto inserted = m_marginRows.emplace(firmCode, clientCode, tag ? tag : "", kind, requestArg);
-    const CVantrel_MarginRow& row = *inserted.first;
-    if (inserted.second && m_rowIndex.Size() + 1 == m_marginRows.size() && !m_rowIndex.Add(&Mutable(row))) {
+    // A pass in key order creates each row right after the one it found or created last: placed there
+    // when it belongs there, with a compare or two instead of a search of the whole set.
+    const size_t count = m_marginRows.size();
+    const auto hint = m_lastFound == m_marginRows.end() ? m_marginRows.end() : std::next(m_lastFound);
+    const auto placed = m_marginRows.emplace_hint(hint, firmCode, clientCode, tag ? tag : "", kind, requestArg);
+    const bool created = m_marginRows.size() != count;
+    const CVantrel_MarginRow& row = *placed;
+    m_lastFound = placed;
+    if (created && m_rowIndex.Size() + 1 == m_marginRows.size() && !m_rowIndex.Add(&Mutable(row))) {
         m_rowIndexUnusable = true;
         m_rowIndex.Clear();
     }
-    m_clients.insert(FIRM_CLIENT(row));
+    // Clients come in key order too, mostly new ones after every known one.
+    m_clients.insert(m_clients.end(), FIRM_CLIENT(row));
     // Its argument lapses with the next pass, as every stored row's does.
     Mutable(row).SetRequestArg(requestArg);
     return &Mutable(row);

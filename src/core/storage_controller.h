@@ -162,10 +162,17 @@ private:
     // True when every stored row is in the hashed index (built anew when the set changed behind it);
     // false while a row cannot be indexed, and then lookups go through the ordered set.
     bool RowIndexReady();
+    // The row found last, or the one after it in key order, when it has the key: a pass that reports
+    // its rows in key order finds each without a search. Null when neither has it.
+    CVantrel_MarginRow* FindNearLastFound(const MarginRowIndex::Key& key);
 
     MARGIN_ROW_SET m_marginRows;
     MarginRowIndex m_rowIndex;
     bool m_rowIndexUnusable = false;
+    // The row found or created last (end: none), and the lookups since it was last placed by a
+    // search: a caller whose rows come in no order does not pay that search on every lookup.
+    MARGIN_ROW_SET::iterator m_lastFound = m_marginRows.end();
+    unsigned m_lookupsOffLastFound = 0;
     // Every client the module came to know: from margin rows and from the donors of the settings.
     std::set<FIRM_CLIENT> m_clients;
     // Keeps a copy of a journal not read whole (true when made), telling the user where.

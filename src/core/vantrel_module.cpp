@@ -190,10 +190,8 @@ CVantrel_Module::~CVantrel_Module() {
     m_transFileCounters.clear();
     m_passRowSet.clear();
     m_passClientSet.clear();
-    m_lastPassRowSet.clear();
-    m_lastPassClientSet.clear();
-    m_lastPassRowNext = m_lastPassRowSet.end();
-    m_lastPassClientNext = m_lastPassClientSet.end();
+    m_passOpen = false;
+    m_passMembersChanged = true;
     m_firmTagsMap.clear();
     m_firmCurrencyMap.clear();
     m_notedFirm.clear();

@@ -287,6 +287,11 @@ public:
 private:
     void ReadEarlierTrades();
     void NoteFirmOfPass(const char* firm, const char* currency, const char* tag);
+    void NoteRowInPass(CVantrel_MarginRow& row);
+    // The pass's end for its members: the sets built again when they changed.
+    void EndPassMembers();
+    // Linked codes were reset: the sets' copies are taken from the rows again when the next pass ends.
+    void MarkPassSetsStale() { m_passMembersChanged = true; }
     // A limit row arrived: while margin rows exist, the host's data count as changed at the last tick.
     void NoteDataChange();
     void NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue);
@@ -313,14 +318,25 @@ private:
     std::map<std::string, std::set<std::string>> m_firmTagsMap;
     std::set<FIRM_CLIENT_TAG> m_passClientSet;
     std::set<FIRM_CLIENT_TAG_KIND> m_passRowSet;
-    // The previous pass's entries while a pass runs: a client reported again takes its entry from
-    // here instead of a new one (a pass would otherwise free and allocate two per row).
-    std::set<FIRM_CLIENT_TAG> m_lastPassClientSet;
-    std::set<FIRM_CLIENT_TAG_KIND> m_lastPassRowSet;
-    // The previous pass's entry after the one a row took last: the next row's, when the host reports
-    // in key order.
-    std::set<FIRM_CLIENT_TAG>::iterator m_lastPassClientNext;
-    std::set<FIRM_CLIENT_TAG_KIND>::iterator m_lastPassRowNext;
+    // The pass's members. Each reported row takes the pass's mark, and the two sets above are built
+    // from the marks when a pass ends, only if its members differ from the pass before's (a row
+    // joined or left, a row's types changed, linked codes were reset) or the sets were changed from
+    // outside: a pass that reports the same rows as the one before leaves them untouched. Their
+    // readers (commands, dialogs, the scheduler) run between passes, so a pass never shows them half
+    // built.
+    uint16_t m_passMark = 1;
+    bool m_passOpen = false;
+    bool m_passMembersChanged = true;
+    // Distinct rows reported by the current (or last) pass, by the one before, and the current pass's
+    // rows that the one before reported too.
+    size_t m_passMembers = 0;
+    size_t m_lastPassMembers = 0;
+    size_t m_passMembersKept = 0;
+    // The sets' sizes as last built; and whether some entry was built with a type the host had not
+    // given yet, which a row may learn at any time.
+    size_t m_builtRowCount = 0;
+    size_t m_builtClientCount = 0;
+    bool m_builtWithUnsetTypes = false;
     // The firm whose currency and tags the pass noted last, and those entries (empty: none since the
     // maps were last cleared).
     std::string m_notedFirm;

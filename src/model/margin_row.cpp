@@ -31,12 +31,21 @@ uint8_t AskType(const char* firm, const char* client, const char* tag, int kind,
 
 // ----- risk parameters stored in the derivatives block
 
-int DerivativesSlotOf(int id) {
-    for (int i = 0; i < kDerivValueCount; ++i) {
-        if (kDerivValueIds[i] == id) return i;
+namespace {
+// Slots by id, for the ids up to the largest stored one; -1 for an id not stored.
+constexpr int kLargestDerivId = 32;
+struct DerivSlots {
+    int8_t slot[kLargestDerivId + 1];
+    constexpr DerivSlots() : slot() {
+        for (int id = 0; id <= kLargestDerivId; ++id) slot[id] = -1;
+        for (int i = 0; i < kDerivValueCount; ++i) slot[kDerivValueIds[i]] = static_cast<int8_t>(i);
     }
-    return -1;
-}
+};
+constexpr DerivSlots kDerivSlots;
+static_assert(kDerivSlots.slot[kRiskGrossValue] == kDerivValueCount - 1, "every stored id has its slot");
+}  // namespace
+
+int DerivativesSlotOf(int id) { return id >= 0 && id <= kLargestDerivId ? kDerivSlots.slot[id] : -1; }
 
 // ----- CVantrel_MarginRowBasic
 

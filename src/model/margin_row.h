@@ -90,6 +90,11 @@ public:
     // pass count came round to its first value again, and the caller must set -1 on every row it set.
     static bool StartRequestPass();
 
+    // The mark of the last pass that reported the row, as the module that owns it counts its passes;
+    // 0 for none.
+    uint16_t GetPassMark() const { return m_passMark; }
+    void SetPassMark(uint16_t mark) { m_passMark = mark; }
+
 protected:
     // One integer parameter of the row's own client; false when the host gives none.
     bool QueryParam(int code, int* value) const;
@@ -108,6 +113,7 @@ protected:
     int32_t m_requestArg = -1;
     // The pass that set m_requestArg; 0: none (never 0 once set).
     uint16_t m_requestPass = 0;
+    uint16_t m_passMark = 0;
 
 private:
     static uint16_t s_requestPass;

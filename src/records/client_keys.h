@@ -68,6 +68,10 @@ public:
 
     virtual uint8_t GetMarketType() const { return m_marketType; }
     virtual uint8_t GetClientType() const { return m_clientType; }
+    // The type bytes as the key holds them (kUnsetType for one not known): unlike the getters above,
+    // a margin row never asks the host for them here.
+    uint8_t GetKeptMarketType() const { return m_marketType; }
+    uint8_t GetKeptClientType() const { return m_clientType; }
     // The display text, cut to size - 1 characters and terminated: "client [firm]", or for market type 1
     // "client / linked code [firm]", codes as the host shows them (names when it is set so). A null
     // buffer gives null and nothing is written.

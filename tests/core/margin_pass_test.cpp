@@ -126,7 +126,8 @@ TEST_F(PassTest, RowsOutsideAPassAndTheRequestArgument) {
 
 // Rows are found by key and listed once per pass whatever order the host reports them in: in key
 // order, backwards, kinds and tags interleaved, some left out; codes longer than a key holds are found
-// by their cut form.
+// by their cut form. The first pass leaves some out, so that the next one creates rows between stored
+// ones.
 TEST_F(PassTest, RowsReportedInAnyOrderAreFoundAndListedOnce) {
     struct Report {
         std::string client;
@@ -154,7 +155,7 @@ TEST_F(PassTest, RowsReportedInAnyOrderAreFoundAndListedOnce) {
     }
     std::map<std::string, CVantrel_MarginRow*> rows;
     auto keyOf = [](const Report& r) { return r.client.substr(0, 12) + "/" + r.tag + "/" + std::to_string(r.kind); };
-    for (const std::vector<Report>* pass : {&all, &backwards, &byKind, &some, &all}) {
+    for (const std::vector<Report>* pass : {&some, &all, &backwards, &byKind, &some, &all}) {
         module->OnStartMarginalCalculation();
         int argument = 0;
         for (const Report& r : *pass) {

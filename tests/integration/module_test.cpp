@@ -24,8 +24,11 @@ protected:
         DeleteFileA(iniPath.c_str());
         ASSERT_TRUE(host.Load("Vantrel.dll"));
     }
+    // Shut down as the terminal does before it unloads a module: the workers a start-up began (mail,
+    // database) end, and with them their hold on the library, so the next test starts a new instance.
     void TearDown() override {
-        host.Unload();
+        if (started) host.Shutdown();
+        EXPECT_TRUE(host.Unload()) << "the library is still loaded";
         DeleteFileA(iniPath.c_str());
     }
 
@@ -47,6 +50,7 @@ protected:
     void StartOk() {
         const PluginHost::StartResult start = host.StartEx(iniPath);
         ASSERT_EQ(start.result, 1) << start.errorText;
+        started = true;
         // The terminal subscribes the module's data once it runs, which brings the menu state up to date.
         host.Callbacks().SubscribeHostData(0);
     }
@@ -88,6 +92,11 @@ protected:
         }
         return texts;
     }
+    // The terminal shuts a module down once, and only one that started.
+    bool ShutDown() {
+        started = false;
+        return host.Shutdown();
+    }
     int Command(int hostId) { return host.Callbacks().OnWindowMessage(sim.MainWindow(), WM_COMMAND, hostId, 0); }
     std::vector<std::string> ContextMenu() {
         HMENU menu = CreatePopupMenu();
@@ -128,6 +137,7 @@ protected:
     PluginHost host;
     std::string iniPath;
     std::vector<int> lastContextIds;
+    bool started = false;
 };
 
 TEST_F(ModuleTest, StartUpRegistersCommandsThenMenuThenToolbarThenMenuState) {
@@ -146,7 +156,7 @@ TEST_F(ModuleTest, ShutDownGivesEverythingBack) {
     StartOk();
     host.Callbacks().SubscribeHostData(0);
     sim.ClearCalls();
-    ASSERT_TRUE(host.Shutdown());
+    ASSERT_TRUE(ShutDown());
     EXPECT_TRUE(sim.ToolbarBands().empty());
     EXPECT_TRUE(sim.Menus().empty());
     EXPECT_TRUE(sim.LiveCommandIds().empty());
@@ -191,7 +201,7 @@ TEST_F(ModuleTest, StartUpStandsWhateverTheHostAnswersToTheToolbarBand) {
     sim.Script().toolbarAnswer = 0;
     StartOk();
     EXPECT_EQ(sim.ToolbarBands().size(), 1u);
-    ASSERT_TRUE(host.Shutdown());
+    ASSERT_TRUE(ShutDown());
     EXPECT_TRUE(sim.ToolbarBands().empty());
 }
 
@@ -298,6 +308,18 @@ TEST_F(ModuleTest, WhileAPassRunsTheModeCannotBeSwitched) {
     host.Callbacks().OnHostEvent(16, nullptr, nullptr, nullptr);
     EXPECT_TRUE(Enabled(MenuIdByText("Status changes...")));
     host.Callbacks().OnHostEvent(17, nullptr, nullptr, nullptr);
+}
+
+// The sample settings send e-mail and write to a database: the module's workers hold the library until
+// they end, the database writer not before the module stops it. Once shut down and unloaded, the
+// library is gone: still loaded, it would be handed to the next start as it stands, started and with
+// its state, and be destroyed on a worker's thread while that start runs.
+TEST_F(ModuleTest, ShutDownAndUnloadedTheModuleLeavesNoWorkerHoldingTheLibrary) {
+    UseSampleSettings();
+    StartOk();
+    ASSERT_TRUE(ShutDown());
+    EXPECT_TRUE(host.Unload());
+    EXPECT_EQ(GetModuleHandleA("Vantrel.dll"), nullptr);
 }
 
 TEST_F(ModuleTest, SwitchingClientsLabelsAndActsAlike) {
