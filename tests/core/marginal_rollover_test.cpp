@@ -18,6 +18,7 @@
 #include "framework/host/host_records.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/event_bus.h"
+#include "dialog_probe.h"
 #include "module_fixture.h"
 
 namespace {
@@ -824,26 +825,6 @@ protected:
         m.AddFirm("PF3", "Unrelated", "|TQBR");
         strcpy(m.firms[0].row.name, "B");
     }
-    static std::string ItemText(HWND dialog, int id) {
-        char text[512] = {};
-        GetDlgItemTextA(dialog, id, text, sizeof text);
-        return text;
-    }
-    static std::vector<std::string> ComboItems(HWND combo) {
-        std::vector<std::string> items;
-        for (int i = 0; i < static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i) {
-            char text[300] = {};
-            SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-            items.push_back(text);
-        }
-        return items;
-    }
-    static std::string Selected(HWND combo) {
-        char text[300] = {};
-        const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-        if (index >= 0) SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
-        return text;
-    }
     std::string extraIni;
 };
 
@@ -859,14 +840,14 @@ TEST_F(MarginalRolloverDialogTest, DefaultsFirmsAndTheOkButton) {
             return std::string(text);
         }());
         // Classes the terminal does not offer for REPO are dropped at opening.
-        EXPECT_EQ("", ItemText(hwnd, IDC_MR_CLASSES));
+        EXPECT_EQ("", dialog_probe::Text(hwnd, IDC_MR_CLASSES));
         // No last-used rate (1e50): the phase-1 default, as a percentage.
-        EXPECT_EQ("5,0000", ItemText(hwnd, IDC_MR_REPO_RATE_LONG));
-        EXPECT_EQ("7,0000", ItemText(hwnd, IDC_MR_REPO_RATE_SHORT));
-        EXPECT_EQ("1,00", ItemText(hwnd, IDC_MR_REFUND_LONG));
-        EXPECT_EQ("2,00", ItemText(hwnd, IDC_MR_REFUND_SHORT));
-        EXPECT_EQ("DONOR", ItemText(hwnd, IDC_MR_DONOR));
-        EXPECT_EQ("3", ItemText(hwnd, IDC_MR_REPO_TERM));
+        EXPECT_EQ("5,0000", dialog_probe::Text(hwnd, IDC_MR_REPO_RATE_LONG));
+        EXPECT_EQ("7,0000", dialog_probe::Text(hwnd, IDC_MR_REPO_RATE_SHORT));
+        EXPECT_EQ("1,00", dialog_probe::Text(hwnd, IDC_MR_REFUND_LONG));
+        EXPECT_EQ("2,00", dialog_probe::Text(hwnd, IDC_MR_REFUND_SHORT));
+        EXPECT_EQ("DONOR", dialog_probe::Text(hwnd, IDC_MR_DONOR));
+        EXPECT_EQ("3", dialog_probe::Text(hwnd, IDC_MR_REPO_TERM));
         EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(hwnd, IDC_MR_BY_QUANTITY));
         // Phase 2 has no comment for client orders: previous rollovers cannot be told apart.
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDC_MR_PREVIOUS_VOLUMES)));
@@ -877,8 +858,8 @@ TEST_F(MarginalRolloverDialogTest, DefaultsFirmsAndTheOkButton) {
         HWND combo = GetDlgItem(hwnd, IDC_MR_PARTNER_FIRM);
         SetDlgItemTextA(hwnd, IDC_MR_CLASSES, "RPMA");
         dialog.FillPartnerFirms(IDC_MR_PARTNER_FIRM, {"RPMA"});
-        EXPECT_EQ((std::vector<std::string>{"B [MC0001]", "Lists RPMA [PF2]"}), ComboItems(combo));
-        EXPECT_EQ("B [MC0001]", Selected(combo));
+        EXPECT_EQ((std::vector<std::string>{"B [MC0001]", "Lists RPMA [PF2]"}), dialog_probe::Items(hwnd, IDC_MR_PARTNER_FIRM));
+        EXPECT_EQ("B [MC0001]", dialog_probe::Selected(hwnd, IDC_MR_PARTNER_FIRM));
         dialog.UpdateButtons();
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, IDOK)));
 
@@ -922,7 +903,7 @@ TEST_F(MarginalRolloverDialogTest, ALastFirmThatIsNotOfferedFallsBack) {
         std::string selected;
         sim.Script().modalActions.push_back([&](HWND hwnd) {
             dialog.FillPartnerFirms(IDC_MR_PARTNER_FIRM, {"RPMA"});
-            selected = Selected(GetDlgItem(hwnd, IDC_MR_PARTNER_FIRM));
+            selected = dialog_probe::Selected(hwnd, IDC_MR_PARTNER_FIRM);
             SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         });
         EXPECT_EQ(IDCANCEL, dialog.DoModal(sim.MainWindow()));
