@@ -323,7 +323,7 @@ TEST_F(BaseWindowTest, CopyOptionsGiveKeysInHeadersAndBlankZeros) {
         {"[clipboard]\nformal_data=1\nformal_headers=0\nchange_nulls_to_space=1\n",
          "\tName\tQuantity\tPrice\tNote\r\n1\tdelta\t\t\t\r\n"},
     };
-    TestRow zero("delta", 0, 0.0);
+    TestRow& zero = OwnRow("delta", 0, 0.0);
     JournalTable* table = CreateJournal({&zero});
     ASSERT_NE(table, nullptr);
     CYPluginTableView* view = table->GetView();
@@ -366,7 +366,7 @@ TEST_F(BaseWindowTest, TheOutputsReadTheTableThroughItsCallbacks) {
                                                  {"3", "gamma", "7", "-3"}}));
     EXPECT_EQ(sim.OdbcColumns(), (Line{"", "Name", "Quantity", "Price"}));
 
-    TestRow delta("delta", 1, 2.5);
+    TestRow& delta = OwnRow("delta", 1, 2.5);
     table->OnRowChanged(2, &delta);
     ASSERT_EQ(dde->changedRows.size(), 1u);
     EXPECT_EQ(dde->changedRows[0], (Line{"3", "delta", "1", "2.5"}));
@@ -546,7 +546,7 @@ TEST_F(BaseWindowTest, GroupsReachOnlyTheirTablesAndInvalidRowsGo) {
     JournalTable* table = CreateJournal();
     ASSERT_NE(table, nullptr);
     HWND list = table->GetView()->GetList();
-    TestRow delta("delta", 1, 1.0);
+    TestRow& delta = OwnRow("delta", 1, 1.0);
     table->OnRowChanged(1, &delta);
     EXPECT_FALSE(table->IsRowShown(&delta));
     table->OnRowChanged(2, &delta);

@@ -195,7 +195,7 @@ TEST_F(TableWindow, RowChangesFollowTheListAndReachTheOutputs) {
     ASSERT_EQ(view->StartOdbcOutput(1), 1);
     SimDdeOutput* dde = sim.DdeOutputs().at(view->GetDdeOutput()).get();
 
-    TestRow delta("delta", 1, 2.0);
+    TestRow& delta = OwnRow("delta", 1, 2.0);
     EXPECT_EQ(table->UpsertRow(&delta, nullptr), 1);
     EXPECT_EQ(GetDefaultIndex(list, &delta), 3);
     // An insert of a row already shown is an update for the outputs.
@@ -224,7 +224,7 @@ TEST_F(TableWindow, RowChangesFollowTheListAndReachTheOutputs) {
     rowB->qty = 50;
     const int lineOfB = GetDefaultIndex(list, rowB.get());
     EXPECT_EQ(table->UpsertRow(rowB.get(), nullptr), 1);
-    TestRow hidden("hidden", 99, 0.0);
+    TestRow& hidden = OwnRow("hidden", 99, 0.0);
     EXPECT_EQ(table->UpsertRow(&hidden, nullptr), 1);
     EXPECT_EQ(dde->rowChanges, (std::vector<Change>{{lineOfB, 2}}));
 

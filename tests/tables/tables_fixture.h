@@ -122,7 +122,15 @@ protected:
 
     static void Pump() { test_support::PumpMessages(); }
 
+    // A row of a test's own that lives as long as the fixture: the tables' windows outlive the test's
+    // body (TearDown closes them) and may read their rows until then.
+    TestRow& OwnRow(const char* name, int qty, double price) {
+        ownRows.push_back(std::make_unique<TestRow>(name, qty, price));
+        return *ownRows.back();
+    }
+
     std::unique_ptr<TestRow> rowA, rowB, rowC;
+    std::vector<std::unique_ptr<TestRow>> ownRows;
 };
 
 // Builds a saved record by hand, in the terminal's stream encoding (strings: a 32-bit length and the
