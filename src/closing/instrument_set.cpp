@@ -93,11 +93,53 @@ class InstrumentSetBuilder {
     }
 
 public:
-    explicit InstrumentSetBuilder(size_t expected) {
+    // The storage of a set and of its building kept for the next set: a hundred thousand entries are
+    // megabytes that a set built anew would otherwise write for the first time, at a cost of several
+    // times the building itself.
+    struct SPARE {
+        std::vector<INSTRUMENT_SET::value_type> nodes;
+        std::vector<PackedCode> keys;
+        std::vector<int32_t> slots;
+        std::vector<int32_t> live;
+        std::vector<INSTRUMENT_SET::value_type*> order;
+        INSTRUMENT_SET::NAME_STORE names;
+    };
+
+    // Takes the storage of a set that no one uses any more.
+    static void Recycle(INSTRUMENT_SET& set, SPARE& spare) {
+        if (!set.m_blocks.empty()) {
+            spare.nodes.swap(set.m_blocks.front());
+            spare.nodes.clear();
+        }
+        spare.order.swap(set.m_order);
+        spare.order.clear();
+        spare.names = std::move(set.m_names);
+        spare.names.Rewind();
+        set = INSTRUMENT_SET();
+    }
+
+    explicit InstrumentSetBuilder(size_t expected, SPARE* spare = nullptr) : m_spare(spare) {
+        if (spare) {
+            m_nodes.swap(spare->nodes);
+            m_keys.swap(spare->keys);
+            m_slots.swap(spare->slots);
+            m_names = std::move(spare->names);
+            m_nodes.clear();
+            m_keys.clear();
+            m_names.Rewind();
+        }
         m_nodes.reserve(expected);
         m_keys.reserve(expected);
         Rehash(expected);
     }
+    // The building's own storage goes back to the spare.
+    ~InstrumentSetBuilder() {
+        if (!m_spare) return;
+        m_spare->keys.swap(m_keys);
+        m_spare->slots.swap(m_slots);
+    }
+    InstrumentSetBuilder(const InstrumentSetBuilder&) = delete;
+    InstrumentSetBuilder& operator=(const InstrumentSetBuilder&) = delete;
 
     INSTRUMENT_ENTRY* Find(const CODE_VALUE& key) {
         const int32_t node = m_slots[SlotOf(Pack(key.Code))];
@@ -133,6 +175,8 @@ public:
 
     INSTRUMENT_SET Finish() {
         std::vector<int32_t> live;
+        if (m_spare) live.swap(m_spare->live);
+        live.clear();
         live.reserve(m_count);
         for (int32_t node : m_slots) {
             if (node >= 0) live.push_back(node);
@@ -145,8 +189,11 @@ public:
         set.m_names = std::move(m_names);
         set.m_blocks.push_back(std::move(m_nodes));
         std::vector<INSTRUMENT_SET::value_type>& block = set.m_blocks.back();
+        if (m_spare) set.m_order.swap(m_spare->order);
+        set.m_order.clear();
         set.m_order.reserve(live.size());
         for (int32_t node : live) set.m_order.push_back(&block[static_cast<size_t>(node)]);
+        if (m_spare) m_spare->live.swap(live);
         return set;
     }
 
@@ -176,6 +223,11 @@ private:
     void Rehash(size_t count) {
         int bits = 4;
         while ((size_t{1} << bits) < count * 2 + 2) ++bits;
+        m_shift = 64 - bits;
+        if (m_count == 0) {
+            m_slots.assign(size_t{1} << bits, -1);  // in the spare's room when it has enough
+            return;
+        }
         std::vector<int32_t> old;
         old.swap(m_slots);
         m_slots.assign(size_t{1} << bits, -1);
@@ -189,6 +241,7 @@ private:
     std::vector<PackedCode> m_keys;                   // the key of each node
     std::vector<int32_t> m_slots;                     // a node or -1
     INSTRUMENT_SET::NAME_STORE m_names;
+    SPARE* m_spare = nullptr;
     int m_shift = 64;
     size_t m_count = 0;                               // keys held
 };
@@ -472,7 +525,8 @@ SET_SOURCES CollectSetSources(int scope, const char* firm, const char* client, b
 }
 
 INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm, const char* client,
-                                const std::map<int, HOLDING_ROW>* holdings) {
+                                const std::map<int, HOLDING_ROW>* holdings,
+                                InstrumentSetBuilder::SPARE* spare = nullptr) {
     CURRENCY_CODE_SET& currencies = sources.currencies;
     const FIRM_CLASS_LISTS& lists = sources.lists;
     const std::vector<std::pair<int, CLASS_INFO>>& classes = sources.classes;
@@ -483,7 +537,7 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
         expected += static_cast<size_t>(std::max(securities, 0));
     }
     // Base assets come on top of the securities.
-    InstrumentSetBuilder main(std::min<size_t>(expected + expected / 4, 1u << 24));
+    InstrumentSetBuilder main(std::min<size_t>(expected + expected / 4, 1u << 24), spare);
     InstrumentSetBuilder secondary(16);
     for (const auto& item : classes) {
         const int classIndex = item.first;
@@ -649,14 +703,18 @@ SourceDigest DigestOf(const SET_SOURCES& sources) {
 }  // namespace
 
 std::shared_ptr<const INSTRUMENT_SET> GetSharedInstrumentSet() {
-    static std::shared_ptr<const INSTRUMENT_SET> kept;
+    static std::shared_ptr<INSTRUMENT_SET> kept;
+    static InstrumentSetBuilder::SPARE spare;
     static SourceDigest keptDigest;
     SET_SOURCES sources = CollectSetSources(kInstrumentScopeAll, nullptr, nullptr, true);
     const SourceDigest digest = DigestOf(sources);
     if (!kept || !(digest == keptDigest)) {
-        kept.reset();  // the old set goes before the new one is made
-        kept = std::make_shared<const INSTRUMENT_SET>(
-            BuildFromSources(std::move(sources), kInstrumentScopeAll, nullptr, nullptr, nullptr));
+        // The old set goes before the new one is made; when no picker holds it any more, the new one is
+        // made in its memory.
+        if (kept && kept.use_count() == 1) InstrumentSetBuilder::Recycle(*kept, spare);
+        kept.reset();
+        kept = std::make_shared<INSTRUMENT_SET>(
+            BuildFromSources(std::move(sources), kInstrumentScopeAll, nullptr, nullptr, nullptr, &spare));
         keptDigest = digest;
     }
     return kept;
@@ -683,15 +741,24 @@ char* INSTRUMENT_SET::NAME_STORE::Add(const char* text) {
     constexpr size_t kChunkSize = 64 * 1024;
     const size_t length = text ? strnlen(text, INSTRUMENT_ENTRY::kNameLength) : 0;
     if (m_chunks.empty() || m_size - m_used < length + 1) {
-        m_chunks.emplace_back(new char[kChunkSize]);
+        if (!m_chunks.empty()) ++m_current;
+        if (m_current >= m_chunks.size()) {
+            m_chunks.emplace_back(new char[kChunkSize]);
+            m_current = m_chunks.size() - 1;
+        }
         m_used = 0;
         m_size = kChunkSize;
     }
-    char* name = m_chunks.back().get() + m_used;
+    char* name = m_chunks[m_current].get() + m_used;
     if (length) memcpy(name, text, length);
     name[length] = '\0';
     m_used += length + 1;
     return name;
+}
+
+void INSTRUMENT_SET::NAME_STORE::Rewind() {
+    m_current = 0;
+    m_used = 0;
 }
 
 std::vector<INSTRUMENT_SET::value_type*>::const_iterator INSTRUMENT_SET::LowerBound(const char* code) const {

@@ -179,9 +179,12 @@ private:
     public:
         // The text cut to an entry's name.
         char* Add(const char* text);
+        // Every name gone; the chunks stay and are filled again.
+        void Rewind();
 
     private:
         std::vector<std::unique_ptr<char[]>> m_chunks;
+        size_t m_current = 0;  // the chunk being filled
         size_t m_used = 0;
         size_t m_size = 0;
     };

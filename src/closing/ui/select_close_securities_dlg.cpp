@@ -360,7 +360,11 @@ const std::vector<const INSTRUMENT_ENTRY*>& KeptDisplayOrder(const std::shared_p
                                                              bool names) {
     static KEPT_ORDERS kept;
     if (kept.set.lock() != set) {
-        kept = KEPT_ORDERS();
+        // The orders of another set: the lists keep their room for this one's.
+        for (int i = 0; i < 2; ++i) {
+            kept.orders[i].clear();
+            kept.made[i] = false;
+        }
         kept.set = set;
     }
     std::vector<const INSTRUMENT_ENTRY*>& order = kept.orders[names ? 1 : 0];

@@ -88,8 +88,14 @@ template <typename Item, typename TextOf>
 void SortByListBoxText(std::vector<Item>& items, TextOf textOf) {
     const ListBoxCollation& collation = ListBoxCollation::Instance();
     const size_t count = items.size();
+    // The working lists stay from one sort to the next: for a hundred thousand items they are memory
+    // that a sort would otherwise write for the first time, at a cost of more than the sort itself.
+    static std::vector<uint8_t> composable;
+    static std::vector<uint32_t> order;
+    static std::vector<uint32_t> spare;
+    static std::vector<Item> sorted;
     // The platform's keys of the texts that are not composable, by item.
-    std::vector<uint8_t> composable(count, 1);
+    composable.assign(count, 1);
     std::vector<std::pair<uint32_t, std::string>> keys;
     char buffer[kListBoxTextBufferSize];
     for (size_t i = 0; i < count; ++i) {
@@ -120,12 +126,11 @@ void SortByListBoxText(std::vector<Item>& items, TextOf textOf) {
         }
         return order != 0 ? order < 0 : a < b;
     };
-    std::vector<uint32_t> order(count);
+    order.resize(count);
     for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
-    std::vector<uint32_t> spare;
     list_box_order::NaturalMergeSort(order, spare, less);
-    std::vector<Item> sorted;
+    sorted.clear();
     sorted.reserve(count);
     for (uint32_t index : order) sorted.push_back(items[index]);
-    items.swap(sorted);
+    std::copy(sorted.begin(), sorted.end(), items.begin());
 }
