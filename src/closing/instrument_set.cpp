@@ -141,6 +141,16 @@ public:
     InstrumentSetBuilder(const InstrumentSetBuilder&) = delete;
     InstrumentSetBuilder& operator=(const InstrumentSetBuilder&) = delete;
 
+    // Whether the base asset of this host index comes for the first time: thousands of derivatives share
+    // one, whose entry is made (or found to be there) once.
+    bool FirstBase(int index) {
+        if (index < 0) return true;
+        if (static_cast<size_t>(index) >= m_basesSeen.size()) m_basesSeen.resize(static_cast<size_t>(index) + 1024, 0);
+        if (m_basesSeen[static_cast<size_t>(index)]) return false;
+        m_basesSeen[static_cast<size_t>(index)] = 1;
+        return true;
+    }
+
     INSTRUMENT_ENTRY* Find(const CODE_VALUE& key) {
         const int32_t node = m_slots[SlotOf(Pack(key.Code))];
         return node >= 0 ? &m_nodes[static_cast<size_t>(node)].second : nullptr;
@@ -242,6 +252,7 @@ private:
     std::vector<int32_t> m_slots;                     // a node or -1
     INSTRUMENT_SET::NAME_STORE m_names;
     SPARE* m_spare = nullptr;
+    std::vector<uint8_t> m_basesSeen;                 // by host index
     int m_shift = 64;
     size_t m_count = 0;                               // keys held
 };
@@ -272,8 +283,10 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
                    InstrumentSetBuilder& target) {
     const int base = ResolveBaseAsset(client, cls, sec);
     SEC_INFO baseRow;
-    // Many derivatives share a base asset: its entry is made only when the set lacks its key.
-    if (base >= 0 && baseRow.Load(base, false)) {
+    // Many derivatives share a base asset: its entry is made only when the set lacks its key, and its
+    // row is read for the first of them only (the key stays in the set).
+    if (base >= 0 && !target.FirstBase(base)) {
+    } else if (base >= 0 && baseRow.Load(base, false)) {
         const std::string code = Bracketed(RowText(baseRow.code).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
         if (!target.Find(key)) {
@@ -632,7 +645,7 @@ private:
 
 // What a security row gives a set of every instrument: its own fields, and for a futures contract or
 // option its base asset as the set finds it and that asset's row.
-void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex) {
+void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex, std::vector<uint8_t>& basesSeen) {
     SEC_INFO sec;
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(secIndex)));
     if (secIndex < 0 || !sec.Load(secIndex, false)) {
@@ -654,7 +667,12 @@ void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex) {
     const int base = ResolveBaseAsset(nullptr, cls, sec);
     SEC_INFO baseRow;
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(base)));
-    if (base >= 0 && baseRow.Load(base, false)) {
+    // A base asset's row is taken with its first derivative; the others give its index only.
+    if (base < 0) return;
+    if (static_cast<size_t>(base) >= basesSeen.size()) basesSeen.resize(static_cast<size_t>(base) + 1024, 0);
+    if (basesSeen[static_cast<size_t>(base)]) return;
+    basesSeen[static_cast<size_t>(base)] = 1;
+    if (baseRow.Load(base, false)) {
         digest.Field(baseRow.code);
         digest.Field(baseRow.name);
         digest.Field(baseRow.shortName);
@@ -691,11 +709,14 @@ SourceDigest DigestOf(const SET_SOURCES& sources) {
         digest.Field(cls.firmCode);
     }
     digest.Word(sources.classes.size());
+    // Kept between checks: every picker's opening makes one.
+    static std::vector<uint8_t> basesSeen;
+    basesSeen.assign(basesSeen.size(), 0);
     for (const auto& item : sources.classes) {
         const CLASS_INFO& cls = item.second;
         digest.Word(static_cast<uint64_t>(static_cast<int64_t>(item.first)));
         digest.Word(static_cast<uint64_t>(static_cast<int64_t>(cls.securityCount)));
-        for (int i = 0; i < cls.securityCount; ++i) AddSecurityRow(digest, cls, cls.securities[i]);
+        for (int i = 0; i < cls.securityCount; ++i) AddSecurityRow(digest, cls, cls.securities[i], basesSeen);
     }
     return digest;
 }
