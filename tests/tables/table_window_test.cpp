@@ -39,8 +39,9 @@ INT_PTR CALLBACK PlainProc(HWND, UINT message, WPARAM, LPARAM) { return message 
 using HostListDialog = TableTest;
 
 TEST_F(HostListDialog, SetupGivesColumnsCaptionsAndRowDataAndTheRequiredCheckUsesTheSelection) {
-    HWND form = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_TABLES_LIST_FORM), nullptr,
-                                   PlainProc, 0);
+    const ScopedWindow formWindow(CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_TABLES_LIST_FORM),
+                                                     nullptr, PlainProc, 0));
+    HWND form = formWindow.get();
     ASSERT_NE(form, nullptr);
     HWND list = GetDlgItem(form, IDC_TABLES_LIST);
     ASSERT_TRUE(IsWindowClass(list, "multilist"));
@@ -75,7 +76,6 @@ TEST_F(HostListDialog, SetupGivesColumnsCaptionsAndRowDataAndTheRequiredCheckUse
     SetSelection(list, 2, 1);
     EXPECT_EQ(GetSelectedRowData(list), &usd);
     EXPECT_TRUE(CheckRequiredItem(form, IDC_TABLES_LIST, false, IDC_TABLES_LABEL));
-    DestroyWindow(form);
 }
 
 TEST(TableRow, ValidFlagAndDefaultStyle) {
