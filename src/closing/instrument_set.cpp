@@ -100,7 +100,6 @@ public:
         std::vector<INSTRUMENT_SET::value_type> nodes;
         std::vector<PackedCode> keys;
         std::vector<int32_t> slots;
-        std::vector<int32_t> live;
         std::vector<INSTRUMENT_SET::value_type*> order;
         INSTRUMENT_SET::NAME_STORE names;
     };
@@ -184,26 +183,23 @@ public:
     }
 
     INSTRUMENT_SET Finish() {
-        std::vector<int32_t> live;
-        if (m_spare) live.swap(m_spare->live);
-        live.clear();
-        live.reserve(m_count);
-        for (int32_t node : m_slots) {
-            if (node >= 0) live.push_back(node);
-        }
-        const std::vector<PackedCode>& keys = m_keys;
-        std::sort(live.begin(), live.end(), [&keys](int32_t a, int32_t b) {
-            return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
-        });
         INSTRUMENT_SET set;
         set.m_names = std::move(m_names);
         set.m_blocks.push_back(std::move(m_nodes));
         std::vector<INSTRUMENT_SET::value_type>& block = set.m_blocks.back();
         if (m_spare) set.m_order.swap(m_spare->order);
         set.m_order.clear();
-        set.m_order.reserve(live.size());
-        for (int32_t node : live) set.m_order.push_back(&block[static_cast<size_t>(node)]);
-        if (m_spare) m_spare->live.swap(live);
+        set.m_order.reserve(m_count);
+        for (int32_t node : m_slots) {
+            if (node >= 0) set.m_order.push_back(&block[static_cast<size_t>(node)]);
+        }
+        // Sorted by the keys kept beside the nodes, found by each node's place in the block.
+        const INSTRUMENT_SET::value_type* first = block.data();
+        const std::vector<PackedCode>& keys = m_keys;
+        std::sort(set.m_order.begin(), set.m_order.end(),
+                  [first, &keys](const INSTRUMENT_SET::value_type* a, const INSTRUMENT_SET::value_type* b) {
+                      return keys[static_cast<size_t>(a - first)] < keys[static_cast<size_t>(b - first)];
+                  });
         return set;
     }
 
