@@ -94,14 +94,14 @@ TEST_F(ThemedLists, VirtualListBoxSelectsAndMovesOverTheCallbacksItems) {
     EXPECT_EQ(SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("X")), LB_ERR);
 }
 
-// A combo box's drop-down list takes a copy of the items only when it shows: until then the combo box
-// answers from the callbacks, and its edit shows the selected item's text.
 // The scroll bar follows the count and the first item shown, also when the count comes back to an
 // earlier one and when it changed while drawing was off.
 TEST_F(ThemedLists, VirtualListBoxScrollBarFollowsItsItems) {
     Names names;
     for (int i = 0; i < 100; ++i) names.items.push_back("I" + std::to_string(i));
-    HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    const ScopedWindow ownerWindow(
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr));
+    HWND owner = ownerWindow.get();
     HWND box = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 100, 100, owner, nullptr,
                                nullptr, nullptr);
     ASSERT_TRUE(ycontrols::vlists::Subclass(box, &names, ItemText, ItemData, Count, Find));
@@ -137,9 +137,10 @@ TEST_F(ThemedLists, VirtualListBoxScrollBarFollowsItsItems) {
     ycontrols::vlists::Refill(box);
     SendMessageA(box, WM_SETREDRAW, TRUE, 0);
     EXPECT_EQ(scroll().first, 29);
-    DestroyWindow(owner);
 }
 
+// A combo box's drop-down list takes a copy of the items only when it shows: until then the combo box
+// answers from the callbacks, and its edit shows the selected item's text.
 TEST_F(ThemedLists, VirtualComboShowsTheSelectionWithoutCopyingItsItems) {
     Names names{{"SBER", "GAZP", "LKOH"}};
     const ScopedWindow comboWindow(CreateWindowExA(0, "COMBOBOX", "", WS_POPUP | CBS_DROPDOWN, 0, 0, 100, 100,
