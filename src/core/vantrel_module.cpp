@@ -175,7 +175,9 @@ CVantrel_Module::~CVantrel_Module() {
     SetMoveOrderNotifier(nullptr);
     DestroyEventBus();
     m_snapshot.reset();
-    StopMailClient();
+    // Shut-down stopped the mail client and told the terminal. Without a shut-down the module is being
+    // unloaded under the loader lock: the channel goes without a word to the terminal.
+    StopMailClient(true);
     StopDbWriter();
     m_mailClient.reset();
     m_dbClient.reset();
@@ -316,9 +318,9 @@ void CVantrel_Module::StartMailClient() {
     m_mailClient->StartBySettings();
 }
 
-void CVantrel_Module::StopMailClient() {
+void CVantrel_Module::StopMailClient(bool silently) {
     m_mailClientMode = kMailClientStopped;
-    if (m_mailClient) m_mailClient->Stop();
+    if (m_mailClient) m_mailClient->Stop(silently);
 }
 
 void CVantrel_Module::StartDbWriter() {

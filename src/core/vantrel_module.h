@@ -297,7 +297,7 @@ private:
     void NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue);
     void DropShortPositionEntries(const HOST_DEPO_POS_ROW& row, bool force);
     void StartMailClient();
-    void StopMailClient();
+    void StopMailClient(bool silently = false);
     void StartDbWriter();
     void StopDbWriter();
     void DestroyToolbar();

@@ -216,7 +216,7 @@ void CVantrel_MailClient::StartWorker(const char* server, uint16_t port, bool lo
     m_thread = thread;
 }
 
-void CVantrel_MailClient::Stop() {
+void CVantrel_MailClient::Stop(bool silently) {
     m_state->running = false;
     SetEvent(m_state->wake);
     int id = -1;
@@ -228,7 +228,7 @@ void CVantrel_MailClient::Stop() {
         m_state->up = 0;
     }
     YMLStopId(id);
-    Show(LoadResString(IDS_SMTP_DISCONNECTED).c_str(), 2, false);
+    if (!silently) Show(LoadResString(IDS_SMTP_DISCONNECTED).c_str(), 2, false);
 }
 
 int CVantrel_MailClient::AddMessage(const char* to, const char* cc, const char* bcc, const char* subject,

@@ -30,8 +30,9 @@ public:
     void Start(const char* server, uint16_t port, const char* sender);
     void StartWithLogin(const char* server, uint16_t port, const char* login, const char* password,
                         const char* sender);
-    // Stops the channel when it is up and asks a worker to end; does not wait for it.
-    void Stop();
+    // Stops the channel when it is up and asks a worker to end; does not wait for it. The host's
+    // message window is told of the disconnection unless `silently`.
+    void Stop(bool silently = false);
     // The library's result; 0 with string 4084 naming `to` in the error buffer while the channel is
     // not up or a worker still runs.
     int AddMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body,

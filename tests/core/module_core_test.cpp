@@ -1,15 +1,22 @@
-// The application module's own rules: the market table, the toolbar's descriptor and band, and which
-// settings changes restart the mail client and the database writer.
+// The application module's own rules: the market table, the toolbar's descriptor and band, which
+// settings changes restart the mail client and the database writer, and who hears of the mail
+// channel's end.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "core/vantrel_module.h"
+#include "framework/host/resources.h"
 #include "framework/support/front_toolbar.h"
 #include "hostsim.h"
+#include "margincall/mail_client.h"
 #include "model/market_table.h"
+#include "module_fixture.h"
+#include "resources/resource.h"
 #include "settings/vantrel_settings.h"
+#include "test_support.h"
+#include "zazev_control.h"
 
 namespace {
 
@@ -115,6 +122,48 @@ TEST_F(SettingsChangeTest, AnOdbcAdministratorRunAloneAppliesLikeANewDatabasePas
     module->ApplySettingsChanges();
     EXPECT_EQ(module->GetSnapshot(), nullptr);
     EXPECT_FALSE(settings->GetOdbcSourcesEdited());
+}
+
+// The terminal shuts the module down before unloading it, and the mail channel's end is shown then. A
+// module destroyed without a shut-down is being unloaded under the loader lock: it stops the channel
+// as well, but says nothing to the terminal.
+class MailChannelAtModuleEnd : public ModuleTest {
+protected:
+    void BuildMarket() override {}
+};
+
+TEST_F(MailChannelAtModuleEnd, OnlyTheShutDownTellsTheTerminal) {
+    struct Case {
+        const char* what;
+        bool shutDown;
+        int shownAtShutDown;
+    };
+    for (const Case& c : {Case{"shut down, then destroyed", true, 1}, Case{"destroyed alone", false, 0}}) {
+        SCOPED_TRACE(c.what);
+        if (!module) Begin("");
+        ZazevReset();
+        CVantrel_MailClient* mail = module->GetMailClient();
+        mail->SetPeriods(30, 3000);
+        mail->Start("smtp.example", 25, "risk@broker.example");
+        ASSERT_TRUE(test_support::WaitUntil([&] { return mail->IsUp() && !mail->IsWorkerRunning(); }));
+        sim.ClearCalls();
+        if (c.shutDown) module->Shutdown();
+        int disconnected = 0;
+        for (const HostMessageLine& line : sim.MessageWindowCopy()) {
+            if (line.text == LoadResString(IDS_SMTP_DISCONNECTED)) ++disconnected;
+        }
+        EXPECT_EQ(disconnected, c.shownAtShutDown);
+        sim.ClearCalls();
+        module.reset();
+        // The destructor calls the terminal not at all: the entries it called, if any.
+        std::string called;
+        for (const HostCall& call : sim.Calls()) called += std::to_string(call.entry) + " ";
+        EXPECT_EQ(called, "");
+        ZAZEV_COUNTS counts = {};
+        ZazevGetCounts(&counts);
+        EXPECT_EQ(counts.liveChannels, 0);
+    }
+    ZazevReset();
 }
 
 TEST(CompCriterion, ThreeParametersPerStatus) {

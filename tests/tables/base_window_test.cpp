@@ -323,7 +323,7 @@ TEST_F(BaseWindowTest, CopyOptionsGiveKeysInHeadersAndBlankZeros) {
         {"[clipboard]\nformal_data=1\nformal_headers=0\nchange_nulls_to_space=1\n",
          "\tName\tQuantity\tPrice\tNote\r\n1\tdelta\t\t\t\r\n"},
     };
-    TestRow zero("delta", 0, 0.0);
+    TestRow& zero = OwnRow("delta", 0, 0.0);
     JournalTable* table = CreateJournal({&zero});
     ASSERT_NE(table, nullptr);
     CYPluginTableView* view = table->GetView();
@@ -366,7 +366,7 @@ TEST_F(BaseWindowTest, TheOutputsReadTheTableThroughItsCallbacks) {
                                                  {"3", "gamma", "7", "-3"}}));
     EXPECT_EQ(sim.OdbcColumns(), (Line{"", "Name", "Quantity", "Price"}));
 
-    TestRow delta("delta", 1, 2.5);
+    TestRow& delta = OwnRow("delta", 1, 2.5);
     table->OnRowChanged(2, &delta);
     ASSERT_EQ(dde->changedRows.size(), 1u);
     EXPECT_EQ(dde->changedRows[0], (Line{"3", "delta", "1", "2.5"}));
@@ -440,21 +440,7 @@ TEST_F(BaseWindowTest, SortCommandsAndTheHeaderMenu) {
     // The menu follows the cursor's column: the frame goes to the screen's corner, where every column
     // is on the screen whatever windows the earlier tests cascaded.
     SetWindowPos(GetAncestor(window, GA_ROOT), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    auto headerMenu = [&](int column, LPARAM lParam) {
-        RECT cell = {};
-        GetItemRect(list, 0, column, &cell);
-        POINT point = {cell.left + 3, cell.top + 3};
-        ClientToScreen(list, &point);
-        SetCursorPos(point.x, point.y);
-        // The display moves the pointer on its own time: wait (boundedly) until the platform reports it.
-        for (int i = 0; i < 400; ++i) {
-            POINT now = {};
-            GetCursorPos(&now);
-            if (now.x == point.x && now.y == point.y) break;
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-            Sleep(5);
-        }
+    auto readMenu = [&](LPARAM lParam) {
         HMENU menu = CreatePopupMenu();
         SendMessageA(window, kMsgAddColumnMenuItems, reinterpret_cast<WPARAM>(menu), lParam);
         std::vector<MenuItem> items;
@@ -471,6 +457,34 @@ TEST_F(BaseWindowTest, SortCommandsAndTheHeaderMenu) {
         DestroyMenu(menu);
         return items;
     };
+    // The display moves the pointer on its own time, and on a loaded machine it may report an older
+    // place again a moment after the new one: a menu counts only when the cursor stood at the cell
+    // both before and after it was read (waiting boundedly). Otherwise the menu is of another column
+    // or of none, and the test fails.
+    auto headerMenu = [&](int column, LPARAM lParam) {
+        RECT cell = {};
+        GetItemRect(list, 0, column, &cell);
+        POINT point = {cell.left + 3, cell.top + 3};
+        ClientToScreen(list, &point);
+        auto cursorThere = [&]() {
+            POINT now = {};
+            return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
+        };
+        for (int i = 0; i < 400; ++i) {
+            if (cursorThere()) {
+                std::vector<MenuItem> items = readMenu(lParam);
+                if (cursorThere()) return items;
+            }
+            SetCursorPos(point.x, point.y);
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            Sleep(5);
+        }
+        ADD_FAILURE() << "the cursor did not stay over column " << column;
+        return std::vector<MenuItem>();
+    };
+    // The first item's bitmap; none when the menu is empty.
+    auto firstBitmap = [](const std::vector<MenuItem>& items) { return items.empty() ? nullptr : items[0].bitmap; };
     auto firstSort = [&]() {
         LIST_SORT_FIELD field = {-1, -1};
         return ListGetSortFields(list, 1, &field) > 0 ? std::make_pair(field.column, field.order) : std::make_pair(-1, -1);
@@ -484,18 +498,19 @@ TEST_F(BaseWindowTest, SortCommandsAndTheHeaderMenu) {
     EXPECT_EQ(items[1].id, 850u);
     EXPECT_EQ(items[1].text, "Сортировка по умолчанию");
     EXPECT_EQ(items[1].state, static_cast<UINT>(MFS_GRAYED | MFS_CHECKED));
-    EXPECT_EQ(headerMenu(2, 1)[0].bitmap, descending);  // a numeric column starts descending
+    EXPECT_EQ(firstBitmap(headerMenu(2, 1)), descending);  // a numeric column starts descending
     EXPECT_TRUE(headerMenu(0, 1).empty());               // the row numbers
     EXPECT_TRUE(headerMenu(1, 0).empty());               // not the header's menu
 
     // The bitmap shows the order that choosing the item sets: the other one, once the column is sorted.
     SendMessageA(window, WM_COMMAND, 851, 0);
     EXPECT_EQ(firstSort(), std::make_pair(1, 1));
-    EXPECT_EQ(headerMenu(1, 1)[0].bitmap, descending);
+    EXPECT_EQ(firstBitmap(headerMenu(1, 1)), descending);
     SendMessageA(window, WM_COMMAND, 851, 0);
     EXPECT_EQ(firstSort(), std::make_pair(1, 0));
-    EXPECT_EQ(headerMenu(1, 1)[0].bitmap, ascending);
+    EXPECT_EQ(firstBitmap(headerMenu(1, 1)), ascending);
     items = headerMenu(1, 1);
+    ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[1].state, 0u);
     SendMessageA(window, WM_COMMAND, 852, 0);
     EXPECT_EQ(firstSort(), std::make_pair(2, 0));
@@ -531,7 +546,7 @@ TEST_F(BaseWindowTest, GroupsReachOnlyTheirTablesAndInvalidRowsGo) {
     JournalTable* table = CreateJournal();
     ASSERT_NE(table, nullptr);
     HWND list = table->GetView()->GetList();
-    TestRow delta("delta", 1, 1.0);
+    TestRow& delta = OwnRow("delta", 1, 1.0);
     table->OnRowChanged(1, &delta);
     EXPECT_FALSE(table->IsRowShown(&delta));
     table->OnRowChanged(2, &delta);

@@ -39,8 +39,9 @@ INT_PTR CALLBACK PlainProc(HWND, UINT message, WPARAM, LPARAM) { return message 
 using HostListDialog = TableTest;
 
 TEST_F(HostListDialog, SetupGivesColumnsCaptionsAndRowDataAndTheRequiredCheckUsesTheSelection) {
-    HWND form = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_TABLES_LIST_FORM), nullptr,
-                                   PlainProc, 0);
+    const ScopedWindow formWindow(CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_TABLES_LIST_FORM),
+                                                     nullptr, PlainProc, 0));
+    HWND form = formWindow.get();
     ASSERT_NE(form, nullptr);
     HWND list = GetDlgItem(form, IDC_TABLES_LIST);
     ASSERT_TRUE(IsWindowClass(list, "multilist"));
@@ -75,7 +76,6 @@ TEST_F(HostListDialog, SetupGivesColumnsCaptionsAndRowDataAndTheRequiredCheckUse
     SetSelection(list, 2, 1);
     EXPECT_EQ(GetSelectedRowData(list), &usd);
     EXPECT_TRUE(CheckRequiredItem(form, IDC_TABLES_LIST, false, IDC_TABLES_LABEL));
-    DestroyWindow(form);
 }
 
 TEST(TableRow, ValidFlagAndDefaultStyle) {
@@ -195,7 +195,7 @@ TEST_F(TableWindow, RowChangesFollowTheListAndReachTheOutputs) {
     ASSERT_EQ(view->StartOdbcOutput(1), 1);
     SimDdeOutput* dde = sim.DdeOutputs().at(view->GetDdeOutput()).get();
 
-    TestRow delta("delta", 1, 2.0);
+    TestRow& delta = OwnRow("delta", 1, 2.0);
     EXPECT_EQ(table->UpsertRow(&delta, nullptr), 1);
     EXPECT_EQ(GetDefaultIndex(list, &delta), 3);
     // An insert of a row already shown is an update for the outputs.
@@ -224,7 +224,7 @@ TEST_F(TableWindow, RowChangesFollowTheListAndReachTheOutputs) {
     rowB->qty = 50;
     const int lineOfB = GetDefaultIndex(list, rowB.get());
     EXPECT_EQ(table->UpsertRow(rowB.get(), nullptr), 1);
-    TestRow hidden("hidden", 99, 0.0);
+    TestRow& hidden = OwnRow("hidden", 99, 0.0);
     EXPECT_EQ(table->UpsertRow(&hidden, nullptr), 1);
     EXPECT_EQ(dde->rowChanges, (std::vector<Change>{{lineOfB, 2}}));
 

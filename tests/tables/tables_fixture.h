@@ -19,6 +19,22 @@
 #include "tables_resources.h"
 #include "test_support.h"
 
+// Destroys the window when the test leaves, after a failed assertion too: a window left behind keeps
+// pointers into the test's own data, and the messages a later test runs would reach it.
+class ScopedWindow {
+public:
+    explicit ScopedWindow(HWND window) : m_window(window) {}
+    ~ScopedWindow() {
+        if (m_window && IsWindow(m_window)) DestroyWindow(m_window);
+    }
+    ScopedWindow(const ScopedWindow&) = delete;
+    ScopedWindow& operator=(const ScopedWindow&) = delete;
+    HWND get() const { return m_window; }
+
+private:
+    HWND m_window;
+};
+
 struct TestRow : TABLE_ITEM {
     TestRow(const char* name, int qty, double price) : name(name), qty(qty), price(price) {}
     std::string name;
@@ -122,7 +138,15 @@ protected:
 
     static void Pump() { test_support::PumpMessages(); }
 
+    // A row of a test's own that lives as long as the fixture: the tables' windows outlive the test's
+    // body (TearDown closes them) and may read their rows until then.
+    TestRow& OwnRow(const char* name, int qty, double price) {
+        ownRows.push_back(std::make_unique<TestRow>(name, qty, price));
+        return *ownRows.back();
+    }
+
     std::unique_ptr<TestRow> rowA, rowB, rowC;
+    std::vector<std::unique_ptr<TestRow>> ownRows;
 };
 
 // Builds a saved record by hand, in the terminal's stream encoding (strings: a 32-bit length and the

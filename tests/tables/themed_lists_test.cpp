@@ -30,9 +30,12 @@ using ThemedLists = TableTest;
 
 TEST_F(ThemedLists, VirtualListBoxAndComboTakeTheirItemsFromTheCallbacks) {
     Names names{{"SBER", "GAZP"}};
-    HWND box = CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr, nullptr,
-                                 nullptr, nullptr);
+    const ScopedWindow boxWindow(
+        CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr));
+    const ScopedWindow comboWindow(CreateWindowExA(0, "COMBOBOX", "", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 100, 100,
+                                                   nullptr, nullptr, nullptr, nullptr));
+    HWND box = boxWindow.get();
+    HWND combo = comboWindow.get();
     ASSERT_TRUE(ycontrols::vlists::Subclass(box, &names, ItemText, ItemData, Count, Find));
     ASSERT_TRUE(ycontrols::vlists::Subclass(combo, &names, ItemText, ItemData, Count, Find));
     EXPECT_EQ(SendMessageA(box, LB_GETCOUNT, 0, 0), 2);
@@ -47,15 +50,15 @@ TEST_F(ThemedLists, VirtualListBoxAndComboTakeTheirItemsFromTheCallbacks) {
     EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(ItemAt(combo, CB_GETLBTEXT, 2), "LKOH");
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);  // the selection stays
-    DestroyWindow(box);
-    DestroyWindow(combo);
 }
 
 // The box holds no item of its own: selection, clicks and keys work on the callbacks' items, and a
 // refill after the owner's items changed starts the selection afresh.
 TEST_F(ThemedLists, VirtualListBoxSelectsAndMovesOverTheCallbacksItems) {
     Names names{{"A1", "A2", "A3", "A4", "A5"}};
-    HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    const ScopedWindow ownerWindow(
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr));
+    HWND owner = ownerWindow.get();
     HWND box = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_EXTENDEDSEL | LBS_NOTIFY, 0, 0, 100, 100,
                                owner, nullptr, nullptr, nullptr);
     ASSERT_TRUE(ycontrols::vlists::Subclass(box, &names, ItemText, ItemData, Count, Find));
@@ -89,17 +92,16 @@ TEST_F(ThemedLists, VirtualListBoxSelectsAndMovesOverTheCallbacksItems) {
     EXPECT_EQ(SendMessageA(box, LB_GETCARETINDEX, 0, 0), 1);
     // The items are the owner's: none can be added to the box.
     EXPECT_EQ(SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("X")), LB_ERR);
-    DestroyWindow(owner);
 }
 
-// A combo box's drop-down list takes a copy of the items only when it shows: until then the combo box
-// answers from the callbacks, and its edit shows the selected item's text.
 // The scroll bar follows the count and the first item shown, also when the count comes back to an
 // earlier one and when it changed while drawing was off.
 TEST_F(ThemedLists, VirtualListBoxScrollBarFollowsItsItems) {
     Names names;
     for (int i = 0; i < 100; ++i) names.items.push_back("I" + std::to_string(i));
-    HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    const ScopedWindow ownerWindow(
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr));
+    HWND owner = ownerWindow.get();
     HWND box = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 100, 100, owner, nullptr,
                                nullptr, nullptr);
     ASSERT_TRUE(ycontrols::vlists::Subclass(box, &names, ItemText, ItemData, Count, Find));
@@ -135,13 +137,15 @@ TEST_F(ThemedLists, VirtualListBoxScrollBarFollowsItsItems) {
     ycontrols::vlists::Refill(box);
     SendMessageA(box, WM_SETREDRAW, TRUE, 0);
     EXPECT_EQ(scroll().first, 29);
-    DestroyWindow(owner);
 }
 
+// A combo box's drop-down list takes a copy of the items only when it shows: until then the combo box
+// answers from the callbacks, and its edit shows the selected item's text.
 TEST_F(ThemedLists, VirtualComboShowsTheSelectionWithoutCopyingItsItems) {
     Names names{{"SBER", "GAZP", "LKOH"}};
-    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_POPUP | CBS_DROPDOWN, 0, 0, 100, 100, nullptr, nullptr,
-                                 nullptr, nullptr);
+    const ScopedWindow comboWindow(CreateWindowExA(0, "COMBOBOX", "", WS_POPUP | CBS_DROPDOWN, 0, 0, 100, 100,
+                                                   nullptr, nullptr, nullptr, nullptr));
+    HWND combo = comboWindow.get();
     ASSERT_TRUE(ycontrols::vlists::Subclass(combo, &names, ItemText, ItemData, Count, Find));
     EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 2, 0), 2);
     char text[32] = {};
@@ -150,7 +154,6 @@ TEST_F(ThemedLists, VirtualComboShowsTheSelectionWithoutCopyingItsItems) {
     EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 1, 0), 101);
     EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 3, 0), CB_ERR);
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
-    DestroyWindow(combo);
 }
 
 TEST_F(ThemedLists, SearchableListBoxAnswersItsCountAndDataMessages) {

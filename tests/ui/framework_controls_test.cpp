@@ -96,6 +96,66 @@ TEST_F(VirtualCombo, ItemMessagesAnswerFromTheVectorAndRefuseEveryIndexOutOfRang
     EXPECT_EQ(GetVirtualList(combo), nullptr);
 }
 
+// An item's text read back from the list and added again lies in the list's own store, which moves as
+// it grows: every copy keeps the text.
+TEST_F(VirtualCombo, TextsOfTheListsOwnItemsAddedAgainStayWhole) {
+    Parent parent;
+    HWND combo = MakeCombo(parent.window, CBS_DROPDOWNLIST);
+    AttachVirtualCombo(combo, nullptr);
+    VIRTUAL_LIST* list = GetVirtualList(combo);
+    VirtualListAddItem(list, "MC0001 / client 42", 7);
+    for (int i = 0; i < 300; ++i) {
+        if (i % 2) {
+            VirtualListAddItem(list, list->Text(static_cast<size_t>(i)), i);
+        } else {
+            SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(VirtualListItemText(list, i / 2)));
+        }
+    }
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 301);
+    for (int i = 0; i <= 300; ++i) ASSERT_EQ(ItemText(combo, i), "MC0001 / client 42") << i;
+    DestroyWindow(combo);
+}
+
+// What the combo box's children ask while they are destroyed, after the combo box heard WM_DESTROY.
+struct ComboEndProbe {
+    HWND combo = nullptr;
+    WNDPROC editProc = nullptr;
+    LRESULT count = -2;
+    std::string first;
+};
+ComboEndProbe g_comboEndProbe;
+
+LRESULT CALLBACK ComboEndEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    ComboEndProbe& probe = g_comboEndProbe;
+    if (message == WM_DESTROY) {
+        probe.count = SendMessageA(probe.combo, CB_GETCOUNT, 0, 0);
+        probe.first = ItemText(probe.combo, 0);
+    }
+    return CallWindowProcA(probe.editProc, edit, message, wParam, lParam);
+}
+
+// The themed-controls library below the combo box reads the items through the list until the
+// control's very end: its children are destroyed after the combo box heard WM_DESTROY, and whatever
+// is asked meanwhile is answered from the items still there.
+TEST_F(VirtualCombo, ItemsAnswerUntilTheControlsEnd) {
+    Parent parent;
+    HWND combo = MakeCombo(parent.window, CBS_DROPDOWN);
+    AttachVirtualCombo(combo, ComboCompareItemText);
+    for (const char* text : {"one", "two", "three"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    ASSERT_NE(info.hwndItem, nullptr);
+    g_comboEndProbe = ComboEndProbe();
+    g_comboEndProbe.combo = combo;
+    g_comboEndProbe.editProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(info.hwndItem, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEndEditProc)));
+    DestroyWindow(combo);
+    EXPECT_EQ(g_comboEndProbe.count, 3);
+    EXPECT_EQ(g_comboEndProbe.first, "one");
+    EXPECT_FALSE(IsVirtualCombo(combo));
+}
+
 TEST_F(VirtualCombo, SortedListSortsOnceWhenFirstNeededAndKeepsTheChosenItem) {
     Parent parent;
     HWND combo = MakeCombo(parent.window, CBS_DROPDOWNLIST | CBS_SORT);

@@ -2,6 +2,7 @@
 // data keep every other row's line, with the default order, with sort fields and after a clearing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -121,6 +122,52 @@ TEST_F(ListControl, ClearedListTakesTheSameRowsAgainAndAGoneWindowAnswersNothing
     DestroyWindow(list);
     EXPECT_EQ(GetNRows(list), 0);
     EXPECT_EQ(InsLineWithData(list, &items[9]), -1);
+}
+
+// The list's owner, rebuilding the list when told of a right click (as a command of the menu the click
+// opens may do: the table's edit makes its list anew); the notifications it heard.
+struct RebuildingOwner {
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == kListNotifyMessage) {
+            heard.push_back(static_cast<int>(wParam));
+            if (wParam == kListNotifyRightClick) {
+                DestroyWindow(reinterpret_cast<const LIST_NOTIFY*>(lParam)->list);
+                rebuilt = CreateListClientEx(GetModuleHandleA(nullptr), window, 0);
+                LIST_COLUMN_INFO column = {};
+                column.type = 1;
+                AddColumn(rebuilt, 80, &column);
+                InsLineWithData(rebuilt, nullptr);
+                InsLineWithData(rebuilt, &item);
+            }
+            return 0;
+        }
+        return CallWindowProcA(previous, window, message, wParam, lParam);
+    }
+    static WNDPROC previous;
+    static std::vector<int> heard;
+    static HWND rebuilt;
+    static Item item;
+};
+WNDPROC RebuildingOwner::previous = nullptr;
+std::vector<int> RebuildingOwner::heard;
+HWND RebuildingOwner::rebuilt = nullptr;
+Item RebuildingOwner::item = {2};
+
+TEST_F(ListControl, AListRebuiltOnARightClickHearsNothingMoreOfTheClick) {
+    Item item = {1};
+    InsLineWithData(list, &item);
+    RECT cell = {};
+    ASSERT_TRUE(GetItemRect(list, 1, 0, &cell));
+    RebuildingOwner::heard.clear();
+    RebuildingOwner::previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RebuildingOwner::Proc)));
+    SendMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(cell.left + 3, cell.top + 3));
+    SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RebuildingOwner::previous));
+    EXPECT_FALSE(IsWindow(list));
+    EXPECT_EQ(GetNRows(RebuildingOwner::rebuilt), 2);
+    // The right click, and no click on a row: the list clicked is gone, the new one was not clicked.
+    EXPECT_EQ(std::count(RebuildingOwner::heard.begin(), RebuildingOwner::heard.end(), kListNotifyRightClick), 1);
+    EXPECT_EQ(std::count(RebuildingOwner::heard.begin(), RebuildingOwner::heard.end(), kListNotifyRowClick), 0);
 }
 
 }  // namespace

@@ -668,7 +668,12 @@ LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN: {
             if (!s) break;
+            // The owner hears of each step and may close or rebuild the list meanwhile (a command of
+            // the menu a right click opens): the list is looked up again after every notification,
+            // and nothing more is said of a list that went.
             SetFocus(window);
+            s = State(window);
+            if (!s) return 0;
             const int x = static_cast<short>(LOWORD(lParam));
             const int y = static_cast<short>(HIWORD(lParam));
             const int line = LineAt(*s, y);
@@ -684,15 +689,17 @@ LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                 DestroyMenu(menu);
                 return 0;
             }
-            if (message == WM_LBUTTONDOWN && row && !row->header) Select(*s, row, column);
+            const bool dataRow = row && !row->header;
+            if (message == WM_LBUTTONDOWN && dataRow) Select(*s, row, column);
             LIST_NOTIFY n = NewNotify();
             n.line = line;
             n.column = column;
             n.point = POINT{x, y};
-            if (message == WM_LBUTTONDBLCLK && row && !row->header) Notify(*s, kListNotifyActivate, n);
+            if (message == WM_LBUTTONDBLCLK && dataRow) Notify(*s, kListNotifyActivate, n);
             if (message == WM_RBUTTONDOWN) {
                 Notify(*s, kListNotifyRightClick, n);
-                if (row && !row->header) Notify(*s, kListNotifyRowClick, n);
+                s = State(window);
+                if (s && dataRow) Notify(*s, kListNotifyRowClick, n);
             }
             return 0;
         }

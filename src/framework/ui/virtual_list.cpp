@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "platform/vazozu.h"
@@ -48,6 +49,13 @@ void FreeItems(VIRTUAL_LIST* list) {
     list->texts.clear();
 }
 
+// Whether the text lies in the list's own store (an item's text read back and added again).
+bool InStore(const VIRTUAL_LIST* list, const char* text) {
+    const char* first = list->texts.data();
+    return !list->texts.empty() && !std::less<const char*>()(text, first) &&
+           std::less<const char*>()(text, first + list->texts.size());
+}
+
 // The item of the text, its text added to the store.
 VIRTUAL_LIST_ITEM MakeItem(VIRTUAL_LIST* list, const char* text, LPARAM data) {
     if (!text) text = "";
@@ -56,7 +64,13 @@ VIRTUAL_LIST_ITEM MakeItem(VIRTUAL_LIST* list, const char* text, LPARAM data) {
     item.offset = static_cast<uint32_t>(list->texts.size());
     item.length = static_cast<uint32_t>(length);
     item.data = data;
-    list->texts.insert(list->texts.end(), text, text + length + 1);
+    // A text of the store itself is copied out first: the store may move while it grows.
+    if (InStore(list, text)) {
+        const std::string copy(text, length);
+        list->texts.insert(list->texts.end(), copy.c_str(), copy.c_str() + length + 1);
+    } else {
+        list->texts.insert(list->texts.end(), text, text + length + 1);
+    }
     return item;
 }
 
@@ -270,13 +284,17 @@ LRESULT CALLBACK VirtualComboProc(HWND combo, UINT message, WPARAM wParam, LPARA
                 VirtualListSortIfPending(list);
             }
             break;
-        case WM_DESTROY: {
+        case WM_NCDESTROY: {
+            // The list goes last. The themed-controls library below reads the items through the
+            // callbacks until the control's own end: the combo box's children and its drop-down list
+            // are destroyed after WM_DESTROY, and what they ask meanwhile reaches the library.
             WNDPROC previous = list->previous;
             SetWindowLongPtrA(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-            FreeItems(list);
+            const LRESULT result = CallWindowProcA(previous, combo, message, wParam, lParam);
             Registry().erase(combo);
+            FreeItems(list);
             delete list;
-            return CallWindowProcA(previous, combo, message, wParam, lParam);
+            return result;
         }
         default: break;
     }
