@@ -259,26 +259,62 @@ MarginalRolloverAlgorithm::IndexKey::IndexKey(int phaseNumber, const CVantrel_De
     }
 }
 
+namespace {
+uint64_t HashBytes(uint64_t hash, const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+}  // namespace
+
 size_t MarginalRolloverAlgorithm::IndexKeyHash::operator()(const IndexKey& key) const {
-    uint64_t hash = 1469598103934665603ull ^ static_cast<uint64_t>(key.phase);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(key.codes);
-    for (size_t i = 0; i < sizeof key.codes; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-    for (char c : key.tag) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(hash);
+    uint64_t hash = HashBytes(1469598103934665603ull ^ static_cast<uint64_t>(key.phase), key.codes, sizeof key.codes);
+    return static_cast<size_t>(HashBytes(hash, key.tag.data(), key.tag.size()));
+}
+
+MarginalRolloverAlgorithm::ClientKey::ClientKey(const CVantrel_DepoAsset& position) {
+    memcpy(codes[0], position.firmCode, strnlen(position.firmCode, kCodeSize));
+    memcpy(codes[1], position.clientCode, strnlen(position.clientCode, kCodeSize));
+}
+
+size_t MarginalRolloverAlgorithm::ClientKeyHash::operator()(const ClientKey& key) const {
+    return static_cast<size_t>(HashBytes(1469598103934665603ull, key.codes, sizeof key.codes));
+}
+
+int MarginalRolloverAlgorithm::ClassListOf(const CVantrel_DepoAsset& position) {
+    ClientKey key(position);
+    auto known = m_clientClassLists.find(key);
+    if (known != m_clientClassLists.end()) return known->second;
+    auto list = m_classListNumbers.emplace(GetClientClassCodes(key.codes[0], key.codes[1], 0),
+                                           static_cast<int>(m_classLists.size()));
+    if (list.second) m_classLists.push_back(&list.first->first);
+    m_clientClassLists.emplace(key, list.first->second);
+    return list.first->second;
 }
 
 int MarginalRolloverAlgorithm::MainIndex(const CVantrel_DepoAsset& position) {
     // The key holds the codes in place: a look-up makes no strings of them.
+    const bool tagged = position.GetTag()[0] != 0;
     IndexKey key(0, position);
-    auto cached = m_indexes.find(key);
-    if (cached != m_indexes.end()) return cached->second;
+    int list = -1;
+    if (!tagged) {
+        list = ClassListOf(position);
+        memset(key.codes[1], 0, sizeof key.codes[1]);
+        key.phase = list;
+    }
+    auto& indexes = tagged ? m_indexes : m_sharedMainIndexes;
+    auto cached = indexes.find(key);
+    if (cached != indexes.end()) return cached->second;
     CLASS_INFO cls;
     int classIndex = -1, secIndex = -1;
-    if (!FindClassForSecurity(key.codes[0], key.codes[1], position.GetTag(), nullptr, key.codes[3], key.codes[2],
-                              kClassSearchForTrading, cls, &classIndex, &secIndex)) {
+    char client[kCodeSize + 1] = {};
+    memcpy(client, position.clientCode, strnlen(position.clientCode, kCodeSize));
+    if (!FindClassForSecurity(key.codes[0], client, position.GetTag(), nullptr, key.codes[3], key.codes[2],
+                              kClassSearchForTrading, cls, &classIndex, &secIndex,
+                              tagged ? nullptr : m_classLists[static_cast<size_t>(list)])) {
         secIndex = -1;
     }
-    m_indexes.emplace(std::move(key), secIndex);
+    indexes.emplace(std::move(key), secIndex);
     return secIndex;
 }
 

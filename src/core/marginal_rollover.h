@@ -221,6 +221,22 @@ private:
         size_t operator()(const IndexKey& key) const;
     };
     std::unordered_map<IndexKey, int, IndexKeyHash> m_indexes;
+    // A position without a tag finds its class as every such position of the same firm, account and
+    // security does whose client trades the same classes: the clients' class lists are asked once per
+    // run, and the main index is kept by the list (its number in `phase`) rather than by the position.
+    struct ClientKey {
+        char codes[2][kCodeSize + 1] = {};  // firm, client
+        explicit ClientKey(const CVantrel_DepoAsset& position);
+        bool operator==(const ClientKey& other) const { return memcmp(codes, other.codes, sizeof codes) == 0; }
+    };
+    struct ClientKeyHash {
+        size_t operator()(const ClientKey& key) const;
+    };
+    int ClassListOf(const CVantrel_DepoAsset& position);
+    std::unordered_map<ClientKey, int, ClientKeyHash> m_clientClassLists;
+    std::map<std::vector<std::string>, int> m_classListNumbers;
+    std::vector<const std::vector<std::string>*> m_classLists;
+    std::unordered_map<IndexKey, int, IndexKeyHash> m_sharedMainIndexes;
     // A security's order kind, class flags and lot size, asked once per security.
     int OrderKindOf(int secIndex);
     int ClassFlagsOf(int secIndex);
