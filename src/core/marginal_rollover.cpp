@@ -399,13 +399,18 @@ CVantrel_MoveOrder* MarginalRolloverAlgorithm::CreateClientOrder(int phase, cons
 
 void MarginalRolloverAlgorithm::MakeDonorOrder(int phase, CVantrel_MoveOrder& mirror, int classFlags,
                                                const char* donor, const char* donorAccount) {
+    MakeMirrorOrder(phase, mirror, classFlags, donor, donorAccount, nullptr);
+}
+
+void MarginalRolloverAlgorithm::MakeMirrorOrder(int phase, CVantrel_MoveOrder& mirror, int classFlags,
+                                                const char* donor, const char* donorAccount, const double* repo2Price) {
     mirror.SetSell(!mirror.IsSell());
     mirror.SetAccount(donorAccount);
     const std::string client = mirror.GetClientCode();
     mirror.SetClientCode(donor);
     mirror.SetDonorCode(client.c_str());
     mirror.SetComment(classFlags, donor, (phase == 1 ? donorComment1 : donorComment2).c_str());
-    mirror.SetRepo2Price(CalcRepoSecondPart(mirror));
+    mirror.SetRepo2Price(repo2Price ? *repo2Price : CalcRepoSecondPart(mirror));
     if (phase == 1) CalcOrderCommission(mirror);
 }
 

@@ -131,6 +131,8 @@ public:
     void MatchFirstSecurity(CVantrel_MarginRow4Correct& donor, std::vector<SECURITY_SUPPLY>& supply,
                             PREVIOUS_VOLUMES* volumes);
     bool SecuritySupplyLess(const SECURITY_SUPPLY& a, const SECURITY_SUPPLY& b);
+    // The value SecuritySupplyLess orders by (the code decides between equal values).
+    double SupplySortKey(const SECURITY_SUPPLY& item);
     static bool LenderClientLess(const LENDER_CLIENT& a, const LENDER_CLIENT& b);
     void ChargeSellCommissions();
     void RollMoneyDebtors(CVantrel_MarginRow4Correct& donor, PREVIOUS_VOLUMES* volumes);
@@ -182,6 +184,10 @@ private:
     int PhaseIndex(int phase, const CVantrel_DepoAsset& position);
     const Terms& TermsOf(int mainIndex, int rolloverIndex);
     CVantrel_MarginRow4Correct* FindClientRow(const FIRM_CLIENT& key);
+    // MakeDonorOrder; with `repo2Price`, the mirror takes that second-part price (its client order's)
+    // instead of its own.
+    void MakeMirrorOrder(int phase, CVantrel_MoveOrder& mirror, int classFlags, const char* donor,
+                         const char* donorAccount, const double* repo2Price);
     CVantrel_DepoAsset* FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode);
     CVantrel_DepoAsset* AddDonorPosition(CVantrel_MarginRow4Correct& donor, const char* account, const char* secCode);
     CVantrel_DepoAsset* DonorPositionFor(CVantrel_MarginRow4Correct& donor, const CVantrel_DepoAsset& position);
