@@ -179,6 +179,7 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
     m_clientRows.clear();
     m_clientIndex.clear();
     m_rowByClient.clear();
+    m_loadedRows.clear();
     m_lenderIndex.clear();
     m_lenderIndexRows = static_cast<size_t>(-1);
     m_clientRows.reserve(rows.size());
@@ -209,14 +210,21 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
         if (!money) continue;
         client->LoadDepoAssets();
         const bool debt = DoubleLess(money->Position(), 0);
-        if (!debt && (!client->GetDepoAssets() || client->GetDepoAssets()->empty())) continue;
+        if (!debt && (!client->GetDepoAssets() || client->GetDepoAssets()->empty())) {
+            KeepLoadedRow(std::move(client));
+            continue;
+        }
         ScaleByLots(*client, *this);
 
         ROLLOVER_ORDER_PAIRS pairs;
         std::map<std::string, int64_t> quantities;
         double commissionSum = 0, volumeSum = 0;
         CoverClientShortPositions(*client, donor, pairs, quantities, commissionSum, volumeSum);
-        if (!debt && pairs.empty()) continue;
+        if (!debt && pairs.empty()) {
+            // Nothing changed it: phase 2 may offer what it holds.
+            KeepLoadedRow(std::move(client));
+            continue;
+        }
 
         if (volumes) (*volumes)[FIRM_CLIENT(client->GetFirmCode(), client->GetClientCode())] += volumeSum;
         CVantrel_MoneyAsset copy = *money;
@@ -230,6 +238,21 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
         for (const auto& entry : quantities) m_uncovered[entry.first] += entry.second;
         m_pairs.insert(m_pairs.end(), pairs.begin(), pairs.end());
     }
+}
+
+void MarginalRolloverAlgorithm::KeepLoadedRow(std::unique_ptr<CVantrel_MarginRow4Correct> row) {
+    // A firm that counts in lots has its positions scaled after the load: such a row is loaded again.
+    if (CFrontClient::IsFirmQtyInLots(row->GetFirmCode())) return;
+    const FIRM_CLIENT_TAG_KIND key = *row;
+    m_loadedRows[key] = std::move(row);
+}
+
+std::unique_ptr<CVantrel_MarginRow4Correct> MarginalRolloverAlgorithm::TakeLoadedRow(const FIRM_CLIENT_TAG_KIND& key) {
+    auto found = m_loadedRows.find(key);
+    if (found == m_loadedRows.end()) return nullptr;
+    std::unique_ptr<CVantrel_MarginRow4Correct> row = std::move(found->second);
+    m_loadedRows.erase(found);
+    return row;
 }
 
 void MarginalRolloverAlgorithm::AddClientRow(CVantrel_MarginRow4Correct* row) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -318,6 +319,11 @@ private:
     // The first client row of each firm and client, as FindClientRow answers.
     std::map<FIRM_CLIENT, CVantrel_MarginRow4Correct*> m_rowByClient;
     void AddClientRow(CVantrel_MarginRow4Correct* row);
+    // Rows the run loaded with their money and positions and left as they were loaded (not client
+    // rows): phase 2 takes them instead of loading them again.
+    std::map<FIRM_CLIENT_TAG_KIND, std::unique_ptr<CVantrel_MarginRow4Correct>> m_loadedRows;
+    void KeepLoadedRow(std::unique_ptr<CVantrel_MarginRow4Correct> row);
+    std::unique_ptr<CVantrel_MarginRow4Correct> TakeLoadedRow(const FIRM_CLIENT_TAG_KIND& key);
 };
 
 // The classes whose order kinds hold 3 or 4 (the first argument is not used).

@@ -702,13 +702,20 @@ void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vect
             if (!IsPhase2ClientEligible(*client) || !HasNoDebts(*client)) continue;
         } else {
             if (!IsPhase2ClientEligible(margin)) continue;
-            auto copy = std::make_unique<CVantrel_MarginRow4Correct>(margin);
-            copy->LoadMoneyAssets();
+            std::unique_ptr<CVantrel_MarginRow4Correct> copy = TakeLoadedRow(margin);
+            const bool loaded = copy != nullptr;
+            if (!loaded) {
+                copy = std::make_unique<CVantrel_MarginRow4Correct>(margin);
+                copy->LoadMoneyAssets();
+            }
             CVantrel_MoneyAsset* money = FindClientMoneyRow(*copy);
             if (!money) continue;
             copy->SetMoneyAssets(CVantrel_MarginRow4Correct::MoneyAssets{*money});
-            copy->LoadDepoAssets();
-            if (!HasNoDebts(*copy)) continue;
+            if (!loaded) copy->LoadDepoAssets();
+            if (!HasNoDebts(*copy)) {
+                KeepLoadedRow(std::move(copy));
+                continue;
+            }
             ScaleByLots(*copy, *this);
             client = copy.release();
             AddClientRow(client);
