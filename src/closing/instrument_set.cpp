@@ -93,10 +93,62 @@ class InstrumentSetBuilder {
     }
 
 public:
-    explicit InstrumentSetBuilder(size_t expected) {
+    // The storage of a set and of its building kept for the next set: a hundred thousand entries are
+    // megabytes that a set built anew would otherwise write for the first time, at a cost of several
+    // times the building itself.
+    struct SPARE {
+        std::vector<INSTRUMENT_SET::value_type> nodes;
+        std::vector<PackedCode> keys;
+        std::vector<int32_t> slots;
+        std::vector<int32_t> live;
+        std::vector<INSTRUMENT_SET::value_type*> order;
+        INSTRUMENT_SET::NAME_STORE names;
+    };
+
+    // Takes the storage of a set that no one uses any more.
+    static void Recycle(INSTRUMENT_SET& set, SPARE& spare) {
+        if (!set.m_blocks.empty()) {
+            spare.nodes.swap(set.m_blocks.front());
+            spare.nodes.clear();
+        }
+        spare.order.swap(set.m_order);
+        spare.order.clear();
+        spare.names = std::move(set.m_names);
+        spare.names.Rewind();
+        set = INSTRUMENT_SET();
+    }
+
+    explicit InstrumentSetBuilder(size_t expected, SPARE* spare = nullptr) : m_spare(spare) {
+        if (spare) {
+            m_nodes.swap(spare->nodes);
+            m_keys.swap(spare->keys);
+            m_slots.swap(spare->slots);
+            m_names = std::move(spare->names);
+            m_nodes.clear();
+            m_keys.clear();
+            m_names.Rewind();
+        }
         m_nodes.reserve(expected);
         m_keys.reserve(expected);
         Rehash(expected);
+    }
+    // The building's own storage goes back to the spare.
+    ~InstrumentSetBuilder() {
+        if (!m_spare) return;
+        m_spare->keys.swap(m_keys);
+        m_spare->slots.swap(m_slots);
+    }
+    InstrumentSetBuilder(const InstrumentSetBuilder&) = delete;
+    InstrumentSetBuilder& operator=(const InstrumentSetBuilder&) = delete;
+
+    // Whether the base asset of this host index comes for the first time: thousands of derivatives share
+    // one, whose entry is made (or found to be there) once.
+    bool FirstBase(int index) {
+        if (index < 0) return true;
+        if (static_cast<size_t>(index) >= m_basesSeen.size()) m_basesSeen.resize(static_cast<size_t>(index) + 1024, 0);
+        if (m_basesSeen[static_cast<size_t>(index)]) return false;
+        m_basesSeen[static_cast<size_t>(index)] = 1;
+        return true;
     }
 
     INSTRUMENT_ENTRY* Find(const CODE_VALUE& key) {
@@ -133,6 +185,8 @@ public:
 
     INSTRUMENT_SET Finish() {
         std::vector<int32_t> live;
+        if (m_spare) live.swap(m_spare->live);
+        live.clear();
         live.reserve(m_count);
         for (int32_t node : m_slots) {
             if (node >= 0) live.push_back(node);
@@ -145,8 +199,11 @@ public:
         set.m_names = std::move(m_names);
         set.m_blocks.push_back(std::move(m_nodes));
         std::vector<INSTRUMENT_SET::value_type>& block = set.m_blocks.back();
+        if (m_spare) set.m_order.swap(m_spare->order);
+        set.m_order.clear();
         set.m_order.reserve(live.size());
         for (int32_t node : live) set.m_order.push_back(&block[static_cast<size_t>(node)]);
+        if (m_spare) m_spare->live.swap(live);
         return set;
     }
 
@@ -176,6 +233,11 @@ private:
     void Rehash(size_t count) {
         int bits = 4;
         while ((size_t{1} << bits) < count * 2 + 2) ++bits;
+        m_shift = 64 - bits;
+        if (m_count == 0) {
+            m_slots.assign(size_t{1} << bits, -1);  // in the spare's room when it has enough
+            return;
+        }
         std::vector<int32_t> old;
         old.swap(m_slots);
         m_slots.assign(size_t{1} << bits, -1);
@@ -189,6 +251,8 @@ private:
     std::vector<PackedCode> m_keys;                   // the key of each node
     std::vector<int32_t> m_slots;                     // a node or -1
     INSTRUMENT_SET::NAME_STORE m_names;
+    SPARE* m_spare = nullptr;
+    std::vector<uint8_t> m_basesSeen;                 // by host index
     int m_shift = 64;
     size_t m_count = 0;                               // keys held
 };
@@ -219,8 +283,10 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
                    InstrumentSetBuilder& target) {
     const int base = ResolveBaseAsset(client, cls, sec);
     SEC_INFO baseRow;
-    // Many derivatives share a base asset: its entry is made only when the set lacks its key.
-    if (base >= 0 && baseRow.Load(base, false)) {
+    // Many derivatives share a base asset: its entry is made only when the set lacks its key, and its
+    // row is read for the first of them only (the key stays in the set).
+    if (base >= 0 && !target.FirstBase(base)) {
+    } else if (base >= 0 && baseRow.Load(base, false)) {
         const std::string code = Bracketed(RowText(baseRow.code).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
         if (!target.Find(key)) {
@@ -472,7 +538,8 @@ SET_SOURCES CollectSetSources(int scope, const char* firm, const char* client, b
 }
 
 INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm, const char* client,
-                                const std::map<int, HOLDING_ROW>* holdings) {
+                                const std::map<int, HOLDING_ROW>* holdings,
+                                InstrumentSetBuilder::SPARE* spare = nullptr) {
     CURRENCY_CODE_SET& currencies = sources.currencies;
     const FIRM_CLASS_LISTS& lists = sources.lists;
     const std::vector<std::pair<int, CLASS_INFO>>& classes = sources.classes;
@@ -483,7 +550,7 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
         expected += static_cast<size_t>(std::max(securities, 0));
     }
     // Base assets come on top of the securities.
-    InstrumentSetBuilder main(std::min<size_t>(expected + expected / 4, 1u << 24));
+    InstrumentSetBuilder main(std::min<size_t>(expected + expected / 4, 1u << 24), spare);
     InstrumentSetBuilder secondary(16);
     for (const auto& item : classes) {
         const int classIndex = item.first;
@@ -578,7 +645,7 @@ private:
 
 // What a security row gives a set of every instrument: its own fields, and for a futures contract or
 // option its base asset as the set finds it and that asset's row.
-void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex) {
+void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex, std::vector<uint8_t>& basesSeen) {
     SEC_INFO sec;
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(secIndex)));
     if (secIndex < 0 || !sec.Load(secIndex, false)) {
@@ -600,7 +667,12 @@ void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex) {
     const int base = ResolveBaseAsset(nullptr, cls, sec);
     SEC_INFO baseRow;
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(base)));
-    if (base >= 0 && baseRow.Load(base, false)) {
+    // A base asset's row is taken with its first derivative; the others give its index only.
+    if (base < 0) return;
+    if (static_cast<size_t>(base) >= basesSeen.size()) basesSeen.resize(static_cast<size_t>(base) + 1024, 0);
+    if (basesSeen[static_cast<size_t>(base)]) return;
+    basesSeen[static_cast<size_t>(base)] = 1;
+    if (baseRow.Load(base, false)) {
         digest.Field(baseRow.code);
         digest.Field(baseRow.name);
         digest.Field(baseRow.shortName);
@@ -637,11 +709,14 @@ SourceDigest DigestOf(const SET_SOURCES& sources) {
         digest.Field(cls.firmCode);
     }
     digest.Word(sources.classes.size());
+    // Kept between checks: every picker's opening makes one.
+    static std::vector<uint8_t> basesSeen;
+    basesSeen.assign(basesSeen.size(), 0);
     for (const auto& item : sources.classes) {
         const CLASS_INFO& cls = item.second;
         digest.Word(static_cast<uint64_t>(static_cast<int64_t>(item.first)));
         digest.Word(static_cast<uint64_t>(static_cast<int64_t>(cls.securityCount)));
-        for (int i = 0; i < cls.securityCount; ++i) AddSecurityRow(digest, cls, cls.securities[i]);
+        for (int i = 0; i < cls.securityCount; ++i) AddSecurityRow(digest, cls, cls.securities[i], basesSeen);
     }
     return digest;
 }
@@ -649,14 +724,18 @@ SourceDigest DigestOf(const SET_SOURCES& sources) {
 }  // namespace
 
 std::shared_ptr<const INSTRUMENT_SET> GetSharedInstrumentSet() {
-    static std::shared_ptr<const INSTRUMENT_SET> kept;
+    static std::shared_ptr<INSTRUMENT_SET> kept;
+    static InstrumentSetBuilder::SPARE spare;
     static SourceDigest keptDigest;
     SET_SOURCES sources = CollectSetSources(kInstrumentScopeAll, nullptr, nullptr, true);
     const SourceDigest digest = DigestOf(sources);
     if (!kept || !(digest == keptDigest)) {
-        kept.reset();  // the old set goes before the new one is made
-        kept = std::make_shared<const INSTRUMENT_SET>(
-            BuildFromSources(std::move(sources), kInstrumentScopeAll, nullptr, nullptr, nullptr));
+        // The old set goes before the new one is made; when no picker holds it any more, the new one is
+        // made in its memory.
+        if (kept && kept.use_count() == 1) InstrumentSetBuilder::Recycle(*kept, spare);
+        kept.reset();
+        kept = std::make_shared<INSTRUMENT_SET>(
+            BuildFromSources(std::move(sources), kInstrumentScopeAll, nullptr, nullptr, nullptr, &spare));
         keptDigest = digest;
     }
     return kept;
@@ -683,15 +762,24 @@ char* INSTRUMENT_SET::NAME_STORE::Add(const char* text) {
     constexpr size_t kChunkSize = 64 * 1024;
     const size_t length = text ? strnlen(text, INSTRUMENT_ENTRY::kNameLength) : 0;
     if (m_chunks.empty() || m_size - m_used < length + 1) {
-        m_chunks.emplace_back(new char[kChunkSize]);
+        if (!m_chunks.empty()) ++m_current;
+        if (m_current >= m_chunks.size()) {
+            m_chunks.emplace_back(new char[kChunkSize]);
+            m_current = m_chunks.size() - 1;
+        }
         m_used = 0;
         m_size = kChunkSize;
     }
-    char* name = m_chunks.back().get() + m_used;
+    char* name = m_chunks[m_current].get() + m_used;
     if (length) memcpy(name, text, length);
     name[length] = '\0';
     m_used += length + 1;
     return name;
+}
+
+void INSTRUMENT_SET::NAME_STORE::Rewind() {
+    m_current = 0;
+    m_used = 0;
 }
 
 std::vector<INSTRUMENT_SET::value_type*>::const_iterator INSTRUMENT_SET::LowerBound(const char* code) const {

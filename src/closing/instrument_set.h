@@ -179,9 +179,12 @@ private:
     public:
         // The text cut to an entry's name.
         char* Add(const char* text);
+        // Every name gone; the chunks stay and are filled again.
+        void Rewind();
 
     private:
         std::vector<std::unique_ptr<char[]>> m_chunks;
+        size_t m_current = 0;  // the chunk being filled
         size_t m_used = 0;
         size_t m_size = 0;
     };
@@ -224,8 +227,9 @@ INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* clien
 // The set of every instrument (BuildInstrumentSet with kInstrumentScopeAll), kept between its users
 // while what it is made of stays as it was: the host's classes and securities, the firms' class lists,
 // the list of currencies and the option-name setting are read again on every call and compared by a
-// digest, and any change makes the set anew. A hundred thousand instruments are built in a good part
-// of a second, read in a few milliseconds.
+// digest, and any change makes the set anew, in the memory of the last one when no user holds that any
+// more (fresh memory costs more than the building). A hundred thousand instruments are read and compared
+// in a few tens of milliseconds.
 std::shared_ptr<const INSTRUMENT_SET> GetSharedInstrumentSet();
 // Code -> base code of every futures and option entry (base-asset entries are not derivatives).
 std::map<std::string, std::string> BuildBaseAssetMap(const INSTRUMENT_SET& set);

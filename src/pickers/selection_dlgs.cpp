@@ -83,22 +83,31 @@ int CVantrel_SelectClassesDlg::OnDestroy() {
     return CSelectFromListDlg::OnDestroy();
 }
 
-void CVantrel_SelectClassesDlg::AddClassItem(int listId, const char* code) {
+void CVantrel_SelectClassesDlg::AddClassItem(HWND list, const char* code) {
     const std::string text = ClassItemText(code);
     const size_t length = strlen(code);
     char* copy = new char[length + 1];
     memcpy(copy, code, length + 1);
-    const LRESULT index = SendItemMessage(listId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    const LRESULT index = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (index < 0) {
         delete[] copy;
         return;
     }
-    SendItemMessage(listId, LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(copy));
+    SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(copy));
 }
 
 void CVantrel_SelectClassesDlg::LoadControls() {
+    HWND available = GetItem(kIdAvailableList);
+    HWND selected = GetItem(kIdSelectedList);
+    // Drawn once when filled, not once per class.
+    SendMessageA(available, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(selected, WM_SETREDRAW, FALSE, 0);
     for (const std::string& code : m_available) {
-        AddClassItem(m_selected.count(code) ? kIdSelectedList : kIdAvailableList, code.c_str());
+        AddClassItem(m_selected.count(code) ? selected : available, code.c_str());
+    }
+    for (HWND list : {available, selected}) {
+        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
     }
     CSelectFromListDlg::LoadControls();
     UpdateButtons();
@@ -108,7 +117,7 @@ void CVantrel_SelectClassesDlg::MoveItem(HWND source, int index, bool partial, i
     const LRESULT data = SendMessageA(source, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
     if (data == LB_ERR || data == 0) return;
     char* code = reinterpret_cast<char*>(data);
-    AddClassItem(destinationId, code);
+    AddClassItem(GetItem(destinationId), code);
     if (partial) {
         SendMessageA(source, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
         delete[] code;

@@ -26,7 +26,7 @@ public:
     void ClearList(int listId) override;
 
 private:
-    void AddClassItem(int listId, const char* code);
+    void AddClassItem(HWND list, const char* code);
     void MoveItem(HWND source, int index, bool partial, int destinationId);
 
     const std::set<std::string>& m_available;

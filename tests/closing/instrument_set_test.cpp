@@ -233,6 +233,48 @@ TEST_F(InstrumentSet, TheSharedSetFollowsTheTerminalsInstruments) {
     }
 }
 
+// With no picker holding the shared set, the next one is made in its memory: it still equals a set built
+// anew, whether it has more entries and longer names than the last one or fewer.
+TEST_F(InstrumentSet, TheSharedSetMadeInTheMemoryOfTheLastOne) {
+    market.nameLists[5] = {"USD"};
+    InternFirmCode("FIRMA");
+    market.AddFirm("FIRMA", "", "|TQBR");
+    market.AddClass("TQBR", "", "FIRMA");
+    market.AddSecurity("TQBR", "SBER", "Sberbank").row.type = 1;
+    market.AddClass("SPBFUT", "", "FIRMA");
+    market.AddDerivative("SPBFUT", "SRZ6", 3, "TQBR", "SBER");
+    auto fresh = [] { return Describe(BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr)); };
+    std::string last = Describe(*GetSharedInstrumentSet());
+    EXPECT_EQ(last, fresh());
+
+    const std::string longName(INSTRUMENT_ENTRY::kNameLength, 'N');
+    const SetCase changes[] = {
+        {"many securities with long names added",
+         [&](HostMarket& m) {
+             for (int i = 0; i < 3000; ++i) {
+                 m.AddSecurity("TQBR", ("S" + std::to_string(i)).c_str(), longName.c_str()).row.type = 1;
+             }
+         },
+         ""},
+        {"a security renamed", [](HostMarket& m) { strcpy(m.securities.front().row.name, "Sber"); }, ""},
+        {"the long names cut short",
+         [](HostMarket& m) {
+             for (SimSecurity& s : m.securities) {
+                 if (s.row.name[0] == 'N') strcpy(s.row.name, "n");
+             }
+         },
+         ""},
+        {"a currency listed", [](HostMarket& m) { m.nameLists[5].push_back("EUR"); }, ""},
+    };
+    for (const SetCase& change : changes) {
+        change.fill(market);
+        const std::string made = Describe(*GetSharedInstrumentSet());
+        EXPECT_NE(made, last) << change.name;
+        EXPECT_EQ(made, fresh()) << change.name;
+        last = made;
+    }
+}
+
 // Marks find every entry of their set by its place, entries added to the set later too, and keep any
 // other entry apart.
 TEST_F(InstrumentSet, MarksOnEntries) {

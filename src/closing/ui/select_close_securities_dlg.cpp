@@ -12,6 +12,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/edit_table_dialog.h"
+#include "framework/ui/list_box_order.h"
 #include "margincall/file_choice.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
@@ -33,33 +34,43 @@ constexpr int kTypeFxPair = 7;
 constexpr int kTypeCurrency = 18;
 
 // The code an underlying-asset entry stands for: its own code where the set keeps it, else the code
-// without its brackets.
-std::string GroupCode(const INSTRUMENT_ENTRY& entry) {
+// without its brackets; in `buffer` when it is cut from the code.
+const char* GroupCodeInto(const INSTRUMENT_ENTRY& entry, char (&buffer)[kCodeSize]) {
     if (entry.IsBaseAsset && entry.BaseCode[0]) return entry.BaseCode;
-    std::string code = entry.Code;
-    if (!code.empty() && code.front() == '[') code.erase(0, 1);
-    if (!code.empty() && code.back() == ']') code.pop_back();
-    return code.empty() ? std::string(entry.Code) : code;
+    const char* code = entry.Code;
+    size_t length = strlen(code);
+    const char* start = code;
+    if (length && *start == '[') ++start, --length;
+    if (length && start[length - 1] == ']') --length;
+    if (!length) return entry.Code;
+    memcpy(buffer, start, length);
+    buffer[length] = '\0';
+    return buffer;
+}
+
+std::string GroupCode(const INSTRUMENT_ENTRY& entry) {
+    char buffer[kCodeSize];
+    return GroupCodeInto(entry, buffer);
 }
 
 // An entry's text in the lists: a base asset in brackets, else its name (when names are shown and it
-// has one) or its code.
-std::string DisplayTextOf(const INSTRUMENT_ENTRY& entry, bool names) {
-    if (entry.IsBaseAsset) return "[" + GroupCode(entry) + "]";
+// has one) or its code. A bracketed text is made in `buffer`.
+const char* DisplayTextInto(const INSTRUMENT_ENTRY& entry, bool names, char (&buffer)[kListBoxTextBufferSize]) {
+    if (entry.IsBaseAsset) {
+        char group[kCodeSize];
+        snprintf(buffer, sizeof buffer, "[%s]", GroupCodeInto(entry, group));
+        return buffer;
+    }
     if (names && entry.Name[0]) return entry.Name;
     return entry.Code;
 }
 
-std::string CutMessage(const char* text) { return std::string(text).substr(0, kMessageLength); }
-
-// The sort key of a text in the order of a sorted list box (case ignored, the user's locale).
-std::string SortKey(const std::string& text) {
-    const int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), -1, nullptr, 0);
-    if (size <= 0) return text;
-    std::string key(static_cast<size_t>(size), '\0');
-    LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), -1, &key[0], size);
-    return key;
+std::string DisplayTextOf(const INSTRUMENT_ENTRY& entry, bool names) {
+    char buffer[kListBoxTextBufferSize];
+    return DisplayTextInto(entry, names, buffer);
 }
+
+std::string CutMessage(const char* text) { return std::string(text).substr(0, kMessageLength); }
 
 // The order of two texts in a sorted list box: negative, 0 or positive.
 int ListBoxCompare(const char* a, const char* b) {
@@ -323,55 +334,17 @@ void CVantrel_SelectCloseSecuritiesDlg::RebuildSelection() {
 
 namespace {
 
-// Appends the sort key of an entry's display text, as a sorted list box orders it.
-void AppendDisplayKey(std::string& keys, const INSTRUMENT_ENTRY& entry, bool names) {
-    const std::string text = DisplayTextOf(entry, names);
-    char key[256];
-    const int size =
-        LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, text.c_str(), -1, key, sizeof key);
-    if (size > 0) {
-        keys.append(key, static_cast<size_t>(size));
-    } else {
-        keys += SortKey(text);  // a key longer than the buffer, or the text itself
-    }
-}
-
 std::string DisplayKey(const INSTRUMENT_ENTRY& entry, bool names) {
-    std::string key;
-    AppendDisplayKey(key, entry, names);
-    return key;
+    char buffer[kListBoxTextBufferSize];
+    return ListBoxCollation::Instance().Key(DisplayTextInto(entry, names, buffer));
 }
 
 // Entries given in the order of their set's keys, put into the order of a sorted list box over their
-// display texts; equal texts keep the keys' order. A hundred thousand sort keys are kept in one pool
-// rather than a string each, and sorted by place without a second buffer: fresh memory is most of
-// what building the order costs.
+// display texts; equal texts keep the keys' order.
 void SortByDisplayText(std::vector<const INSTRUMENT_ENTRY*>& entries, bool names) {
-    struct KEYED {
-        uint32_t offset;
-        uint32_t length;
-        uint32_t index;  // in the keys' order, which equal texts keep
-    };
-    std::vector<KEYED> keyed;
-    keyed.reserve(entries.size());
-    std::string pool;
-    pool.reserve(entries.size() * 20);
-    for (const INSTRUMENT_ENTRY* entry : entries) {
-        const size_t offset = pool.size();
-        AppendDisplayKey(pool, *entry, names);
-        keyed.push_back(KEYED{static_cast<uint32_t>(offset), static_cast<uint32_t>(pool.size() - offset),
-                              static_cast<uint32_t>(keyed.size())});
-    }
-    const char* keys = pool.data();
-    std::sort(keyed.begin(), keyed.end(), [keys](const KEYED& a, const KEYED& b) {
-        const int order = memcmp(keys + a.offset, keys + b.offset, std::min(a.length, b.length));
-        if (order != 0) return order < 0;
-        return a.length != b.length ? a.length < b.length : a.index < b.index;
+    SortByListBoxText(entries, [names](const INSTRUMENT_ENTRY* entry, char (&buffer)[kListBoxTextBufferSize]) {
+        return DisplayTextInto(*entry, names, buffer);
     });
-    std::vector<const INSTRUMENT_ENTRY*> sorted;
-    sorted.reserve(keyed.size());
-    for (const KEYED& item : keyed) sorted.push_back(entries[item.index]);
-    entries.swap(sorted);
 }
 
 // The display orders of the shared set of every instrument, by code and by name, made when first
@@ -387,7 +360,11 @@ const std::vector<const INSTRUMENT_ENTRY*>& KeptDisplayOrder(const std::shared_p
                                                              bool names) {
     static KEPT_ORDERS kept;
     if (kept.set.lock() != set) {
-        kept = KEPT_ORDERS();
+        // The orders of another set: the lists keep their room for this one's.
+        for (int i = 0; i < 2; ++i) {
+            kept.orders[i].clear();
+            kept.made[i] = false;
+        }
         kept.set = set;
     }
     std::vector<const INSTRUMENT_ENTRY*>& order = kept.orders[names ? 1 : 0];

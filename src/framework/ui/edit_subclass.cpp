@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/host/front_client.h"
@@ -429,6 +430,24 @@ LONG_PTR SubclassPathEdit(HWND control) {
 
 // ----- list item hints --------------------------------------------------------------------------
 
+namespace {
+
+// The hint lists' parameters, kept in the window's property and here too: the list's procedure sees
+// every message the list gets, each item added included, and reading a window property can cost a
+// round trip to the window system. Only the thread that owns the lists reaches this.
+std::unordered_map<HWND, HINT_PARAMS*>& HintLists() {
+    static std::unordered_map<HWND, HINT_PARAMS*> lists;
+    return lists;
+}
+
+HINT_PARAMS* HintParams(HWND list) {
+    const auto& lists = HintLists();
+    const auto found = lists.find(list);
+    return found == lists.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
 void AttachListItemHint(HWND list) {
     if (!list || GetPropA(list, kHintParamsProp)) return;
     auto* params = new HINT_PARAMS();
@@ -443,9 +462,14 @@ void AttachListItemHint(HWND list) {
         SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HintListProc)));
     ycontrols::themes::InitControl(params->tooltip);
     SetPropA(list, kHintParamsProp, params);
+    HintLists()[list] = params;
     TOOLINFOA& tool = params->tool;
     tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS | TTF_TRACK | TTF_ABSOLUTE | TTF_TRANSPARENT;
+    // The hint is placed, shown and hidden by the list's own procedure (a tracking tool), so the tooltip
+    // is not asked to subclass the list to relay its mouse messages: that relay sees every message the
+    // list gets, each item added included, and made filling a list of a thousand items cost tenths of a
+    // second.
+    tool.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE | TTF_TRANSPARENT;
     tool.hwnd = owner;
     tool.uId = reinterpret_cast<UINT_PTR>(list);
     tool.lpszText = params->text;
@@ -458,13 +482,13 @@ void AttachListItemHint(HWND list) {
 }
 
 void HideItemHint(HWND list) {
-    auto* params = static_cast<HINT_PARAMS*>(GetPropA(list, kHintParamsProp));
+    auto* params = HintParams(list);
     KillTimer(list, kHintTimerId);
     if (params) SendMessageA(params->tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&params->tool));
 }
 
 void ShowItemHint(HWND list, POINT point) {
-    auto* params = static_cast<HINT_PARAMS*>(GetPropA(list, kHintParamsProp));
+    auto* params = HintParams(list);
     if (!params) return;
     const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
     if (count < 1) return;
@@ -520,7 +544,7 @@ void ShowItemHint(HWND list, POINT point) {
 }
 
 LRESULT CALLBACK HintListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* params = static_cast<HINT_PARAMS*>(GetPropA(list, kHintParamsProp));
+    auto* params = HintParams(list);
     if (!params) return DefWindowProcA(list, message, wParam, lParam);
     WNDPROC previous = params->previous;
     try {
@@ -534,6 +558,7 @@ LRESULT CALLBACK HintListProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
             case WM_NCDESTROY:
                 if (IsWindow(params->tooltip)) DestroyWindow(params->tooltip);
                 RemovePropA(list, kHintParamsProp);
+                HintLists().erase(list);
                 delete params;
                 break;
             default: break;
