@@ -4,6 +4,8 @@
 // typing in its filter edit, and "Add all". In CPU time, the median and spread of five runs. Shown
 // beside them: the engine's instrument set built alone, the terminal's part of it (its class and
 // security rows read), the check that keeps the set, and the list-control stand-in's part of a refill.
+// The first open of a session, with no earlier set and none of its memory, is measured in processes of
+// its own: each starts this program again, which opens the picker once and prints its time.
 //
 //   close_securities_bench.exe [INSTRUMENTS]      (default 100000)
 #include <windows.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +98,44 @@ void ReadRows() {
     }
 }
 
+// The picker's first open in a process of its own, in ms, or -1: what the program started with
+// kSessionArgument printed.
+const char kSessionArgument[] = "--first-open-of-session";
+
+double FirstOpenOfSession(int instruments) {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string command = std::string("\"") + path + "\" " + std::to_string(instruments) + " " + kSessionArgument;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process = {};
+    const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                        &process);
+    CloseHandle(writeEnd);
+    std::string output;
+    char buffer[256];
+    DWORD got = 0;
+    while (started && ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got) output.append(buffer, got);
+    CloseHandle(readEnd);
+    if (!started) return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    const size_t at = output.find("first_open_of_session_ms=");
+    if (code != 0 || at == std::string::npos) return -1;
+    return atof(output.c_str() + at + strlen("first_open_of_session_ms="));
+}
+
 struct Figures {
     double open = 0;
     double listRefill = 0;
@@ -108,6 +149,7 @@ struct Figures {
 
 int main(int argc, char** argv) {
     const int instruments = argc > 1 ? atoi(argv[1]) : 100000;
+    const bool sessionRun = argc > 2 && strcmp(argv[2], kSessionArgument) == 0;
     if (instruments <= 0) {
         fprintf(stderr, "usage: close_securities_bench [INSTRUMENTS]\n");
         return 2;
@@ -127,6 +169,36 @@ int main(int argc, char** argv) {
     CVantrel_Settings::SetSelCloseSecDlgShowSpot(true);
     CVantrel_Settings::SetSelCloseSecDlgShowFut(true);
 
+    CLOSE_INSTRUMENT_PARAMS params;
+    params.Permissions.ByFundsLevel = 1;
+    params.Permissions.Derivatives = 1;
+    params.Permissions.Options = 1;
+    params.ClosingType = 0;
+    params.AtUcp = 1;
+    if (sessionRun) {
+        std::vector<RULE_INSTRUMENT> list;
+        unsigned char onlyFixed = 0;
+        double opened = -1;
+        const double start = NowMs();
+        CVantrel_SelectCloseSecuritiesDlg first(params, &list, &onlyFixed);
+        sim.Script().modalActions.push_back([&](HWND window) {
+            opened = NowMs() - start;
+            SendMessageA(GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
+        });
+        first.DoModal(nullptr);
+        printf("first_open_of_session_ms=%.3f\n", opened);
+        fflush(stdout);
+        return opened >= 0 ? 0 : 1;
+    }
+    // Before this process has built any set: each run in a process of its own.
+    std::vector<double> sessionOpen;
+    bool sessionsRan = true;
+    for (int run = 0; run < bench::kRuns; ++run) {
+        const double ms = FirstOpenOfSession(instruments);
+        sessionsRan = sessionsRan && ms >= 0;
+        if (ms >= 0) sessionOpen.push_back(ms / 1000);
+    }
+
     size_t setEntries = 0;
     const bench::Sample setBuild = bench::PerOperation(
         [&] { setEntries = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr).size(); }, 20);
@@ -138,12 +210,6 @@ int main(int argc, char** argv) {
     const std::string oldName = RowText(changed.name);
     auto changeInstrument = [&] { Put(changed.name, RowText(changed.name) == oldName ? oldName + " (renamed)" : oldName); };
 
-    CLOSE_INSTRUMENT_PARAMS params;
-    params.Permissions.ByFundsLevel = 1;
-    params.Permissions.Derivatives = 1;
-    params.Permissions.Options = 1;
-    params.ClosingType = 0;
-    params.AtUcp = 1;
     const char* const filters[] = {"S", "S0", "S00012", "OPTION 1", "ZZZ", ""};
     constexpr int kFilters = sizeof filters / sizeof filters[0];
     std::vector<double> firstOpen, open, addAll, refills[kFilters], worst, listRefill;
@@ -202,13 +268,18 @@ int main(int argc, char** argv) {
         complete = complete && figures.availableAfterOpen > 0 &&
                    figures.selectedAfterAddAll == figures.availableAfterOpen;
     }
-    printf("close_securities_bench instruments=%d set_entries=%zu instrument_set_ms=%.1f first_open_ms=%.1f "
-           "open_ms=%.1f refill_worst_ms=%.1f add_all_ms=%.1f\n",
-           instruments, setEntries, setBuild.median * 1e3, bench::Summarize(firstOpen).median * 1e3,
+    printf("close_securities_bench instruments=%d set_entries=%zu instrument_set_ms=%.1f session_first_open_ms=%.1f "
+           "first_open_ms=%.1f open_ms=%.1f refill_worst_ms=%.1f add_all_ms=%.1f\n",
+           instruments, setEntries, setBuild.median * 1e3,
+           sessionOpen.empty() ? -1.0 : bench::Summarize(sessionOpen).median * 1e3, bench::Summarize(firstOpen).median * 1e3,
            bench::Summarize(open).median * 1e3,
            bench::Summarize(worst).median * 1e3, bench::Summarize(addAll).median * 1e3);
     const std::string size = " (" + std::to_string(instruments) + " instruments)";
     const char* name = "closing instruments";
+    if (sessionsRan) {
+        bench::Timed(name, "picker: first open of a session" + size, bench::Summarize(sessionOpen), 1e3, "ms", 100);
+    }
+    bench::Counted(name, "first opens of a session measured", sessionsRan ? 1 : 0, "all", sessionsRan);
     bench::Timed(name, "picker: first open after the instruments changed" + size, bench::Summarize(firstOpen), 1e3,
                  "ms", 100);
     bench::Shown(name, "  of it: the instrument set built", setBuild, 1e3, "ms");

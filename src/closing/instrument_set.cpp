@@ -100,7 +100,6 @@ public:
         std::vector<INSTRUMENT_SET::value_type> nodes;
         std::vector<PackedCode> keys;
         std::vector<int32_t> slots;
-        std::vector<int32_t> live;
         std::vector<INSTRUMENT_SET::value_type*> order;
         INSTRUMENT_SET::NAME_STORE names;
     };
@@ -151,9 +150,21 @@ public:
         return true;
     }
 
-    INSTRUMENT_ENTRY* Find(const CODE_VALUE& key) {
-        const int32_t node = m_slots[SlotOf(Pack(key.Code))];
-        return node >= 0 ? &m_nodes[static_cast<size_t>(node)].second : nullptr;
+    // Where a key is, or where it would go: a lookup followed by an insert of the same key searches once.
+    struct Place {
+        PackedCode packed;
+        size_t slot = 0;
+        bool taken = false;
+    };
+    Place Locate(const CODE_VALUE& key) const {
+        Place place;
+        place.packed = Pack(key.Code);
+        place.slot = SlotOf(place.packed);
+        place.taken = m_slots[place.slot] >= 0;
+        return place;
+    }
+    INSTRUMENT_ENTRY* At(const Place& place) {
+        return place.taken ? &m_nodes[static_cast<size_t>(m_slots[place.slot])].second : nullptr;
     }
     // An entry whose name this set keeps; the arguments are those of the entry's constructor.
     INSTRUMENT_ENTRY Make(int secIndex, int kind, const char* code, const char* name, bool isBaseAsset,
@@ -167,43 +178,47 @@ public:
         return entry;
     }
     // Adds the entry unless its key is there; whether it was added.
-    bool Insert(const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) {
-        return Put(Pack(key.Code), key, std::move(entry), false);
+    bool Insert(const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) { return Insert(Locate(key), key, std::move(entry)); }
+    // The same at the place that Locate gave for the key, with no entry added since.
+    bool Insert(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) {
+        return Put(place, key, std::move(entry), false);
     }
-    // Puts the entry in the place of the one with its key.
-    void Replace(const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) { Put(Pack(key.Code), key, std::move(entry), true); }
+    // Puts the entry in the place of the one with its key (as Locate gave it).
+    void Replace(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) {
+        Put(place, key, std::move(entry), true);
+    }
     // Every entry of the other set whose key this one lacks.
     void Merge(const InstrumentSetBuilder& other) {
         for (int32_t node : other.m_slots) {
             if (node < 0) continue;
             const PackedCode& packed = other.m_keys[static_cast<size_t>(node)];
-            if (m_slots[SlotOf(packed)] >= 0) continue;
+            Place place;
+            place.packed = packed;
+            place.slot = SlotOf(packed);
+            if (m_slots[place.slot] >= 0) continue;
             const auto& item = other.m_nodes[static_cast<size_t>(node)];
-            Put(packed, item.first, INSTRUMENT_ENTRY(item.second, m_names.Add(item.second.Name)), false);
+            Put(place, item.first, INSTRUMENT_ENTRY(item.second, m_names.Add(item.second.Name)), false);
         }
     }
 
     INSTRUMENT_SET Finish() {
-        std::vector<int32_t> live;
-        if (m_spare) live.swap(m_spare->live);
-        live.clear();
-        live.reserve(m_count);
-        for (int32_t node : m_slots) {
-            if (node >= 0) live.push_back(node);
-        }
-        const std::vector<PackedCode>& keys = m_keys;
-        std::sort(live.begin(), live.end(), [&keys](int32_t a, int32_t b) {
-            return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
-        });
         INSTRUMENT_SET set;
         set.m_names = std::move(m_names);
         set.m_blocks.push_back(std::move(m_nodes));
         std::vector<INSTRUMENT_SET::value_type>& block = set.m_blocks.back();
         if (m_spare) set.m_order.swap(m_spare->order);
         set.m_order.clear();
-        set.m_order.reserve(live.size());
-        for (int32_t node : live) set.m_order.push_back(&block[static_cast<size_t>(node)]);
-        if (m_spare) m_spare->live.swap(live);
+        set.m_order.reserve(m_count);
+        for (int32_t node : m_slots) {
+            if (node >= 0) set.m_order.push_back(&block[static_cast<size_t>(node)]);
+        }
+        // Sorted by the keys kept beside the nodes, found by each node's place in the block.
+        const INSTRUMENT_SET::value_type* first = block.data();
+        const std::vector<PackedCode>& keys = m_keys;
+        std::sort(set.m_order.begin(), set.m_order.end(),
+                  [first, &keys](const INSTRUMENT_SET::value_type* a, const INSTRUMENT_SET::value_type* b) {
+                      return keys[static_cast<size_t>(a - first)] < keys[static_cast<size_t>(b - first)];
+                  });
         return set;
     }
 
@@ -218,13 +233,12 @@ private:
         }
     }
 
-    bool Put(const PackedCode& packed, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry, bool replace) {
-        size_t slot = SlotOf(packed);
-        const bool present = m_slots[slot] >= 0;
+    bool Put(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry, bool replace) {
+        const bool present = m_slots[place.slot] >= 0;
         if (present && !replace) return false;
         m_nodes.emplace_back(key, std::move(entry));
-        m_keys.push_back(packed);
-        m_slots[slot] = static_cast<int32_t>(m_nodes.size() - 1);
+        m_keys.push_back(place.packed);
+        m_slots[place.slot] = static_cast<int32_t>(m_nodes.size() - 1);
         if (!present && ++m_count * 2 > m_slots.size()) Rehash(m_count);
         return true;
     }
@@ -289,16 +303,18 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
     } else if (base >= 0 && baseRow.Load(base, false)) {
         const std::string code = Bracketed(RowText(baseRow.code).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
-        if (!target.Find(key)) {
+        const InstrumentSetBuilder::Place place = target.Locate(key);
+        if (!place.taken) {
             const std::string name = Bracketed(RowText(baseRow.name).c_str());
-            target.Insert(key, target.Make(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true,
+            target.Insert(place, key, target.Make(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true,
                                                 RowText(baseRow.code).c_str()));
         }
     } else if (base < 0 && sec.underlyingCode[0]) {
         const std::string code = Bracketed(RowText(sec.underlyingCode).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
-        if (!target.Find(key)) {
-            target.Insert(key, target.Make(-1, kInstrumentKindBaseAsset, key.Code, code.c_str(), true,
+        const InstrumentSetBuilder::Place place = target.Locate(key);
+        if (!place.taken) {
+            target.Insert(place, key, target.Make(-1, kInstrumentKindBaseAsset, key.Code, code.c_str(), true,
                                                 RowText(sec.underlyingCode).c_str()));
         }
     }
@@ -307,7 +323,8 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
     // The first entry of a code stays, except that the same code from a class flagged as secondary
     // gives way to this one.
     bool replace = false;
-    if (const INSTRUMENT_ENTRY* existing = target.Find(key)) {
+    const InstrumentSetBuilder::Place place = target.Locate(key);
+    if (const INSTRUMENT_ENTRY* existing = target.At(place)) {
         if (cls.flags & kSecondaryClassFlag) return;
         SEC_INFO otherSec;
         CLASS_INFO otherClass;
@@ -323,9 +340,9 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
     }
     INSTRUMENT_ENTRY entry = target.Make(secIndex, sec.type, key.Code, name, false, RowText(sec.underlyingCode).c_str());
     if (replace) {
-        target.Replace(key, std::move(entry));
+        target.Replace(place, key, std::move(entry));
     } else {
-        target.Insert(key, std::move(entry));
+        target.Insert(place, key, std::move(entry));
     }
 }
 
@@ -447,8 +464,9 @@ void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec,
     const CODE_VALUE key(code, keyValue);
     auto insert = [&](int kind) {
         // The entry is made only for a new key: the first one of a code stays.
-        if (!target.Find(key)) {
-            target.Insert(key, target.Make(secIndex, kind, code, FieldText(name, sec.name), false, nullptr));
+        const InstrumentSetBuilder::Place place = target.Locate(key);
+        if (!place.taken) {
+            target.Insert(place, key, target.Make(secIndex, kind, code, FieldText(name, sec.name), false, nullptr));
         }
     };
     switch (sec.type) {

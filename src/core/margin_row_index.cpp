@@ -65,7 +65,12 @@ void MarginRowIndex::Grow() {
     std::vector<uintptr_t> old;
     old.swap(m_slots);
     m_slots.assign(old.empty() ? kFirstSize : old.size() + old.size() / 2, 0);
-    for (uintptr_t value : old) {
+    // Every row is read again for its hash, in no order its memory knows of: with many rows nearly each
+    // read misses the cache, so the rows a few slots ahead are asked for while this one is placed.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (i + kAhead < old.size() && old[i + kAhead]) __builtin_prefetch(RowOf(old[i + kAhead]));
+        const uintptr_t value = old[i];
         if (!value) continue;
         const CVantrel_MarginRow* row = RowOf(value);
         Place(value, Hash(Key{row->GetClientCode(), row->GetFirmIndex(), row->GetTagIndex(), row->GetKind()}));

@@ -218,9 +218,16 @@ CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, c
     return it == m_marginRows.end() ? nullptr : &Mutable(*it);
 }
 
+MARGIN_ROW_SET::iterator CVantrel_StorageController::AfterLastFound() {
+    // The last row's successor is the end, known at once: stepping there climbs the whole tree, and a
+    // pass that creates its rows in key order stands on the last row at every row.
+    if (m_lastFound == m_marginRows.end() || m_lastFound == std::prev(m_marginRows.end())) return m_marginRows.end();
+    return std::next(m_lastFound);
+}
+
 CVantrel_MarginRow* CVantrel_StorageController::FindNearLastFound(const MarginRowIndex::Key& key) {
     if (m_lastFound == m_marginRows.end()) return nullptr;
-    for (auto it : {std::next(m_lastFound), m_lastFound}) {
+    for (auto it : {AfterLastFound(), m_lastFound}) {
         if (it != m_marginRows.end() && MarginRowIndex::Matches(*it, key)) {
             m_lastFound = it;
             m_lookupsOffLastFound = 0;
@@ -262,7 +269,7 @@ CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char
     // A pass in key order creates each row right after the one it found or created last: placed there
     // when it belongs there, with a compare or two instead of a search of the whole set.
     const size_t count = m_marginRows.size();
-    const auto hint = m_lastFound == m_marginRows.end() ? m_marginRows.end() : std::next(m_lastFound);
+    const auto hint = AfterLastFound();
     const auto placed = m_marginRows.emplace_hint(hint, firmCode, clientCode, tag ? tag : "", kind, requestArg);
     const bool created = m_marginRows.size() != count;
     const CVantrel_MarginRow& row = *placed;
@@ -271,11 +278,24 @@ CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char
         m_rowIndexUnusable = true;
         m_rowIndex.Clear();
     }
-    // Clients come in key order too, mostly new ones after every known one.
-    m_clients.insert(m_clients.end(), FIRM_CLIENT(row));
+    NoteClient(FIRM_CLIENT(row));
     // Its argument lapses with the next pass, as every stored row's does.
     Mutable(row).SetRequestArg(requestArg);
     return &Mutable(row);
+}
+
+void CVantrel_StorageController::NoteClient(const FIRM_CLIENT& client) {
+    // Clients come in key order too: each is the one noted last (a client of several rows), the one
+    // after it (a known client reported again) or belongs between them (a new client).
+    auto same = [&client](std::set<FIRM_CLIENT>::iterator it) { return !(*it < client) && !(client < *it); };
+    const auto end = m_clients.end();
+    if (m_lastClient != end && same(m_lastClient)) return;
+    const auto next = m_lastClient == end || m_lastClient == std::prev(end) ? end : std::next(m_lastClient);
+    if (next != end && same(next)) {
+        m_lastClient = next;
+        return;
+    }
+    m_lastClient = m_clients.insert(next, client);
 }
 
 void CVantrel_StorageController::ResetLinkedCodes() {

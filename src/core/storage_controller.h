@@ -165,6 +165,8 @@ private:
     // The row found last, or the one after it in key order, when it has the key: a pass that reports
     // its rows in key order finds each without a search. Null when neither has it.
     CVantrel_MarginRow* FindNearLastFound(const MarginRowIndex::Key& key);
+    // The row after the one found last; the end when there is none.
+    MARGIN_ROW_SET::iterator AfterLastFound();
 
     MARGIN_ROW_SET m_marginRows;
     MarginRowIndex m_rowIndex;
@@ -175,6 +177,9 @@ private:
     unsigned m_lookupsOffLastFound = 0;
     // Every client the module came to know: from margin rows and from the donors of the settings.
     std::set<FIRM_CLIENT> m_clients;
+    // The client a row noted last (end: none); clients are never removed.
+    std::set<FIRM_CLIENT>::iterator m_lastClient = m_clients.end();
+    void NoteClient(const FIRM_CLIENT& client);
     // Keeps a copy of a journal not read whole (true when made), telling the user where.
     void JournalNotReadWhole(const std::string& path, int entriesRead);
     bool KeepUnreadJournal(const std::string& path);

@@ -94,6 +94,50 @@ TEST_F(ThemedLists, VirtualListBoxSelectsAndMovesOverTheCallbacksItems) {
 
 // A combo box's drop-down list takes a copy of the items only when it shows: until then the combo box
 // answers from the callbacks, and its edit shows the selected item's text.
+// The scroll bar follows the count and the first item shown, also when the count comes back to an
+// earlier one and when it changed while drawing was off.
+TEST_F(ThemedLists, VirtualListBoxScrollBarFollowsItsItems) {
+    Names names;
+    for (int i = 0; i < 100; ++i) names.items.push_back("I" + std::to_string(i));
+    HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND box = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 100, 100, owner, nullptr,
+                               nullptr, nullptr);
+    ASSERT_TRUE(ycontrols::vlists::Subclass(box, &names, ItemText, ItemData, Count, Find));
+    auto scroll = [&] {
+        SCROLLINFO info = {};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_POS;
+        GetScrollInfo(box, SB_VERT, &info);
+        return std::make_pair(info.nMax, info.nPos);
+    };
+    ycontrols::vlists::Refill(box);
+    EXPECT_EQ(scroll(), std::make_pair(99, 0));
+    SendMessageA(box, LB_SETTOPINDEX, 50, 0);
+    EXPECT_EQ(scroll(), std::make_pair(99, 50));
+
+    const std::vector<std::string> all = names.items;
+    names.items.resize(10);
+    ycontrols::vlists::Refill(box);
+    EXPECT_EQ(scroll().first, 9);
+    names.items = all;
+    ycontrols::vlists::Refill(box);
+    EXPECT_EQ(scroll().first, 99);
+
+    SendMessageA(box, WM_SETREDRAW, FALSE, 0);
+    names.items.resize(20);
+    ycontrols::vlists::Refill(box);
+    names.items = all;
+    ycontrols::vlists::Refill(box);
+    SendMessageA(box, WM_SETREDRAW, TRUE, 0);
+    EXPECT_EQ(scroll().first, 99);
+    SendMessageA(box, WM_SETREDRAW, FALSE, 0);
+    names.items.resize(30);
+    ycontrols::vlists::Refill(box);
+    SendMessageA(box, WM_SETREDRAW, TRUE, 0);
+    EXPECT_EQ(scroll().first, 29);
+    DestroyWindow(owner);
+}
+
 TEST_F(ThemedLists, VirtualComboShowsTheSelectionWithoutCopyingItsItems) {
     Names names{{"SBER", "GAZP", "LKOH"}};
     HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_POPUP | CBS_DROPDOWN, 0, 0, 100, 100, nullptr, nullptr,

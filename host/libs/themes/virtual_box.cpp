@@ -56,6 +56,15 @@ struct Box {
         info.nMax = std::max(0, b.items - 1);
         info.nPage = static_cast<UINT>(Page());
         info.nPos = b.top;
+        // Set only when changed, as a real list box does: setting it makes the window system redraw the
+        // bar and, when the bar shows or hides, move the window again.
+        SCROLLINFO now = {};
+        now.cbSize = sizeof now;
+        now.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        if (GetScrollInfo(window, SB_VERT, &now) && now.nMin == info.nMin && now.nMax == info.nMax &&
+            now.nPage == info.nPage && now.nPos == info.nPos) {
+            return;
+        }
         SetScrollInfo(window, SB_VERT, &info, TRUE);
     }
     void SetTop(int top) {
@@ -329,6 +338,15 @@ LRESULT VirtualBox::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             redraw = wParam != 0;
             handled = false;
             return 0;
+        // The box is the list: the control below, which holds no item, would set the scroll bar to its
+        // own empty range, and the box set it back, each change of the bar moving the window again.
+        case WM_SIZE:
+            if (redraw) {
+                top = std::max(0, std::min(top, items - box.Page()));
+                box.UpdateScroll();
+                box.Invalidate();
+            }
+            return 0;
         case WM_PAINT:
             box.Paint();
             return 0;
@@ -426,7 +444,6 @@ void VirtualBox::After(HWND window, UINT message) {
     switch (message) {
         case WM_SETREDRAW:
         case WM_SETFONT:
-        case WM_SIZE:
         case WM_WINDOWPOSCHANGED:
         case WM_STYLECHANGED:
             if (!redraw) return;
