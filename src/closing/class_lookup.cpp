@@ -33,7 +33,7 @@ bool IsClientTagForClass(const char* firm, const char* client, int classIndex, i
 
 bool FindClassForSecurity(const char* firm, const char* client, const char* tag, const double* suggested,
                           const char* secCode, const char* account, int kind, CLASS_INFO& classRow, int* classIndex,
-                          int* secIndex) {
+                          int* secIndex, const std::vector<std::string>* clientClasses) {
     if (IsEmpty(firm) || IsEmpty(secCode)) return false;
     TRD_ACC_INFO tradeAccount;
     const bool restricted = !IsEmpty(account) && tradeAccount.LoadByCode(firm, account, true);
@@ -51,7 +51,9 @@ bool FindClassForSecurity(const char* firm, const char* client, const char* tag,
     }
 
     const int flag = suggested ? static_cast<int>(*suggested) : 0;
-    for (const std::string& code : GetClientClassCodes(firm, client, flag)) {
+    const std::vector<std::string> asked =
+        clientClasses ? std::vector<std::string>() : GetClientClassCodes(firm, client, flag);
+    for (const std::string& code : clientClasses ? *clientClasses : asked) {
         if (!allowed(code.c_str())) continue;
         const int index = CFrontClient::GetClassIndex(code.c_str());
         CLASS_INFO cls;

@@ -179,6 +179,7 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
     m_clientRows.clear();
     m_clientIndex.clear();
     m_rowByClient.clear();
+    m_loadedRows.clear();
     m_lenderIndex.clear();
     m_lenderIndexRows = static_cast<size_t>(-1);
     m_clientRows.reserve(rows.size());
@@ -209,14 +210,21 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
         if (!money) continue;
         client->LoadDepoAssets();
         const bool debt = DoubleLess(money->Position(), 0);
-        if (!debt && (!client->GetDepoAssets() || client->GetDepoAssets()->empty())) continue;
+        if (!debt && (!client->GetDepoAssets() || client->GetDepoAssets()->empty())) {
+            KeepLoadedRow(std::move(client));
+            continue;
+        }
         ScaleByLots(*client, *this);
 
         ROLLOVER_ORDER_PAIRS pairs;
         std::map<std::string, int64_t> quantities;
         double commissionSum = 0, volumeSum = 0;
         CoverClientShortPositions(*client, donor, pairs, quantities, commissionSum, volumeSum);
-        if (!debt && pairs.empty()) continue;
+        if (!debt && pairs.empty()) {
+            // Nothing changed it: phase 2 may offer what it holds.
+            KeepLoadedRow(std::move(client));
+            continue;
+        }
 
         if (volumes) (*volumes)[FIRM_CLIENT(client->GetFirmCode(), client->GetClientCode())] += volumeSum;
         CVantrel_MoneyAsset copy = *money;
@@ -230,6 +238,21 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
         for (const auto& entry : quantities) m_uncovered[entry.first] += entry.second;
         m_pairs.insert(m_pairs.end(), pairs.begin(), pairs.end());
     }
+}
+
+void MarginalRolloverAlgorithm::KeepLoadedRow(std::unique_ptr<CVantrel_MarginRow4Correct> row) {
+    // A firm that counts in lots has its positions scaled after the load: such a row is loaded again.
+    if (CFrontClient::IsFirmQtyInLots(row->GetFirmCode())) return;
+    const FIRM_CLIENT_TAG_KIND key = *row;
+    m_loadedRows[key] = std::move(row);
+}
+
+std::unique_ptr<CVantrel_MarginRow4Correct> MarginalRolloverAlgorithm::TakeLoadedRow(const FIRM_CLIENT_TAG_KIND& key) {
+    auto found = m_loadedRows.find(key);
+    if (found == m_loadedRows.end()) return nullptr;
+    std::unique_ptr<CVantrel_MarginRow4Correct> row = std::move(found->second);
+    m_loadedRows.erase(found);
+    return row;
 }
 
 void MarginalRolloverAlgorithm::AddClientRow(CVantrel_MarginRow4Correct* row) {
@@ -259,26 +282,62 @@ MarginalRolloverAlgorithm::IndexKey::IndexKey(int phaseNumber, const CVantrel_De
     }
 }
 
+namespace {
+uint64_t HashBytes(uint64_t hash, const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+}  // namespace
+
 size_t MarginalRolloverAlgorithm::IndexKeyHash::operator()(const IndexKey& key) const {
-    uint64_t hash = 1469598103934665603ull ^ static_cast<uint64_t>(key.phase);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(key.codes);
-    for (size_t i = 0; i < sizeof key.codes; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-    for (char c : key.tag) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(hash);
+    uint64_t hash = HashBytes(1469598103934665603ull ^ static_cast<uint64_t>(key.phase), key.codes, sizeof key.codes);
+    return static_cast<size_t>(HashBytes(hash, key.tag.data(), key.tag.size()));
+}
+
+MarginalRolloverAlgorithm::ClientKey::ClientKey(const CVantrel_DepoAsset& position) {
+    memcpy(codes[0], position.firmCode, strnlen(position.firmCode, kCodeSize));
+    memcpy(codes[1], position.clientCode, strnlen(position.clientCode, kCodeSize));
+}
+
+size_t MarginalRolloverAlgorithm::ClientKeyHash::operator()(const ClientKey& key) const {
+    return static_cast<size_t>(HashBytes(1469598103934665603ull, key.codes, sizeof key.codes));
+}
+
+int MarginalRolloverAlgorithm::ClassListOf(const CVantrel_DepoAsset& position) {
+    ClientKey key(position);
+    auto known = m_clientClassLists.find(key);
+    if (known != m_clientClassLists.end()) return known->second;
+    auto list = m_classListNumbers.emplace(GetClientClassCodes(key.codes[0], key.codes[1], 0),
+                                           static_cast<int>(m_classLists.size()));
+    if (list.second) m_classLists.push_back(&list.first->first);
+    m_clientClassLists.emplace(key, list.first->second);
+    return list.first->second;
 }
 
 int MarginalRolloverAlgorithm::MainIndex(const CVantrel_DepoAsset& position) {
     // The key holds the codes in place: a look-up makes no strings of them.
+    const bool tagged = position.GetTag()[0] != 0;
     IndexKey key(0, position);
-    auto cached = m_indexes.find(key);
-    if (cached != m_indexes.end()) return cached->second;
+    int list = -1;
+    if (!tagged) {
+        list = ClassListOf(position);
+        memset(key.codes[1], 0, sizeof key.codes[1]);
+        key.phase = list;
+    }
+    auto& indexes = tagged ? m_indexes : m_sharedMainIndexes;
+    auto cached = indexes.find(key);
+    if (cached != indexes.end()) return cached->second;
     CLASS_INFO cls;
     int classIndex = -1, secIndex = -1;
-    if (!FindClassForSecurity(key.codes[0], key.codes[1], position.GetTag(), nullptr, key.codes[3], key.codes[2],
-                              kClassSearchForTrading, cls, &classIndex, &secIndex)) {
+    char client[kCodeSize + 1] = {};
+    memcpy(client, position.clientCode, strnlen(position.clientCode, kCodeSize));
+    if (!FindClassForSecurity(key.codes[0], client, position.GetTag(), nullptr, key.codes[3], key.codes[2],
+                              kClassSearchForTrading, cls, &classIndex, &secIndex,
+                              tagged ? nullptr : m_classLists[static_cast<size_t>(list)])) {
         secIndex = -1;
     }
-    m_indexes.emplace(std::move(key), secIndex);
+    indexes.emplace(std::move(key), secIndex);
     return secIndex;
 }
 
@@ -363,13 +422,18 @@ CVantrel_MoveOrder* MarginalRolloverAlgorithm::CreateClientOrder(int phase, cons
 
 void MarginalRolloverAlgorithm::MakeDonorOrder(int phase, CVantrel_MoveOrder& mirror, int classFlags,
                                                const char* donor, const char* donorAccount) {
+    MakeMirrorOrder(phase, mirror, classFlags, donor, donorAccount, nullptr);
+}
+
+void MarginalRolloverAlgorithm::MakeMirrorOrder(int phase, CVantrel_MoveOrder& mirror, int classFlags,
+                                                const char* donor, const char* donorAccount, const double* repo2Price) {
     mirror.SetSell(!mirror.IsSell());
     mirror.SetAccount(donorAccount);
     const std::string client = mirror.GetClientCode();
     mirror.SetClientCode(donor);
     mirror.SetDonorCode(client.c_str());
     mirror.SetComment(classFlags, donor, (phase == 1 ? donorComment1 : donorComment2).c_str());
-    mirror.SetRepo2Price(CalcRepoSecondPart(mirror));
+    mirror.SetRepo2Price(repo2Price ? *repo2Price : CalcRepoSecondPart(mirror));
     if (phase == 1) CalcOrderCommission(mirror);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -131,6 +132,8 @@ public:
     void MatchFirstSecurity(CVantrel_MarginRow4Correct& donor, std::vector<SECURITY_SUPPLY>& supply,
                             PREVIOUS_VOLUMES* volumes);
     bool SecuritySupplyLess(const SECURITY_SUPPLY& a, const SECURITY_SUPPLY& b);
+    // The value SecuritySupplyLess orders by (the code decides between equal values).
+    double SupplySortKey(const SECURITY_SUPPLY& item);
     static bool LenderClientLess(const LENDER_CLIENT& a, const LENDER_CLIENT& b);
     void ChargeSellCommissions();
     void RollMoneyDebtors(CVantrel_MarginRow4Correct& donor, PREVIOUS_VOLUMES* volumes);
@@ -182,6 +185,10 @@ private:
     int PhaseIndex(int phase, const CVantrel_DepoAsset& position);
     const Terms& TermsOf(int mainIndex, int rolloverIndex);
     CVantrel_MarginRow4Correct* FindClientRow(const FIRM_CLIENT& key);
+    // MakeDonorOrder; with `repo2Price`, the mirror takes that second-part price (its client order's)
+    // instead of its own.
+    void MakeMirrorOrder(int phase, CVantrel_MoveOrder& mirror, int classFlags, const char* donor,
+                         const char* donorAccount, const double* repo2Price);
     CVantrel_DepoAsset* FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode);
     CVantrel_DepoAsset* AddDonorPosition(CVantrel_MarginRow4Correct& donor, const char* account, const char* secCode);
     CVantrel_DepoAsset* DonorPositionFor(CVantrel_MarginRow4Correct& donor, const CVantrel_DepoAsset& position);
@@ -221,6 +228,22 @@ private:
         size_t operator()(const IndexKey& key) const;
     };
     std::unordered_map<IndexKey, int, IndexKeyHash> m_indexes;
+    // A position without a tag finds its class as every such position of the same firm, account and
+    // security does whose client trades the same classes: the clients' class lists are asked once per
+    // run, and the main index is kept by the list (its number in `phase`) rather than by the position.
+    struct ClientKey {
+        char codes[2][kCodeSize + 1] = {};  // firm, client
+        explicit ClientKey(const CVantrel_DepoAsset& position);
+        bool operator==(const ClientKey& other) const { return memcmp(codes, other.codes, sizeof codes) == 0; }
+    };
+    struct ClientKeyHash {
+        size_t operator()(const ClientKey& key) const;
+    };
+    int ClassListOf(const CVantrel_DepoAsset& position);
+    std::unordered_map<ClientKey, int, ClientKeyHash> m_clientClassLists;
+    std::map<std::vector<std::string>, int> m_classListNumbers;
+    std::vector<const std::vector<std::string>*> m_classLists;
+    std::unordered_map<IndexKey, int, IndexKeyHash> m_sharedMainIndexes;
     // A security's order kind, class flags and lot size, asked once per security.
     int OrderKindOf(int secIndex);
     int ClassFlagsOf(int secIndex);
@@ -296,6 +319,11 @@ private:
     // The first client row of each firm and client, as FindClientRow answers.
     std::map<FIRM_CLIENT, CVantrel_MarginRow4Correct*> m_rowByClient;
     void AddClientRow(CVantrel_MarginRow4Correct* row);
+    // Rows the run loaded with their money and positions and left as they were loaded (not client
+    // rows): phase 2 takes them instead of loading them again.
+    std::map<FIRM_CLIENT_TAG_KIND, std::unique_ptr<CVantrel_MarginRow4Correct>> m_loadedRows;
+    void KeepLoadedRow(std::unique_ptr<CVantrel_MarginRow4Correct> row);
+    std::unique_ptr<CVantrel_MarginRow4Correct> TakeLoadedRow(const FIRM_CLIENT_TAG_KIND& key);
 };
 
 // The classes whose order kinds hold 3 or 4 (the first argument is not used).

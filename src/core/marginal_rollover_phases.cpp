@@ -129,8 +129,8 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
         const std::string account =
             CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
         auto* mirror = new CVantrel_MoveOrder(*order);
-        MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1), donorCode.c_str(), account.c_str());
-        mirror->SetRepo2Price(order->GetRepo2Price());
+        const double repo2Price = order->GetRepo2Price();
+        MakeMirrorOrder(1, *mirror, ClassFlagsOf(phase1), donorCode.c_str(), account.c_str(), &repo2Price);
         if (donorPosition) ChangeBalance(*donorPosition, -static_cast<double>(quantity));
         pairs.push_back({order, mirror});
         donorAccountFound = account;
@@ -470,8 +470,8 @@ bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& dono
     if (volumes) (*volumes)[FIRM_CLIENT(row.GetFirmCode(), row.GetClientCode())] += orderVolume;
     const std::string account = CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
     auto* mirror = new CVantrel_MoveOrder(*order);
-    MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1Index), donorCode.c_str(), account.c_str());
-    mirror->SetRepo2Price(order->GetRepo2Price());
+    const double repo2Price = order->GetRepo2Price();
+    MakeMirrorOrder(1, *mirror, ClassFlagsOf(phase1Index), donorCode.c_str(), account.c_str(), &repo2Price);
     m_pairs.push_back({order, mirror});
     donorAccountFound = account;
     ChangeBalance(position, -static_cast<double>(n));
@@ -533,25 +533,24 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
     }
 }
 
-bool MarginalRolloverAlgorithm::SecuritySupplyLess(const SECURITY_SUPPLY& a, const SECURITY_SUPPLY& b) {
-    if (&a == &b) return false;
-    auto needOf = [&](const SECURITY_SUPPLY& s) {
-        auto it = m_uncovered.find(s.secCode);
-        return it == m_uncovered.end() ? int64_t{0} : it->second;
-    };
-    const double unitA = GetUnitValue(a.mainIndex, a.rolloverIndex);
-    const double unitB = GetUnitValue(b.mainIndex, b.rolloverIndex);
-    double keyA, keyB;
-    if (optimizeByQty) {
-        keyA = unitA * static_cast<double>(-needOf(a));
-        keyB = unitB * static_cast<double>(-needOf(b));
-    } else {
-        keyA = static_cast<double>(needOf(a) - a.total) * unitA;
-        keyB = static_cast<double>(needOf(b) - b.total) * unitB;
-    }
+double MarginalRolloverAlgorithm::SupplySortKey(const SECURITY_SUPPLY& item) {
+    auto it = m_uncovered.find(item.secCode);
+    const int64_t need = it == m_uncovered.end() ? int64_t{0} : it->second;
+    const double unit = GetUnitValue(item.mainIndex, item.rolloverIndex);
+    return optimizeByQty ? unit * static_cast<double>(-need) : static_cast<double>(need - item.total) * unit;
+}
+
+namespace {
+bool SupplyKeysLess(double keyA, const std::string& codeA, double keyB, const std::string& codeB) {
     if (DoubleLess(keyA, keyB)) return true;
     if (DoubleLess(keyB, keyA)) return false;
-    return a.secCode < b.secCode;
+    return codeA < codeB;
+}
+}  // namespace
+
+bool MarginalRolloverAlgorithm::SecuritySupplyLess(const SECURITY_SUPPLY& a, const SECURITY_SUPPLY& b) {
+    if (&a == &b) return false;
+    return SupplyKeysLess(SupplySortKey(a), a.secCode, SupplySortKey(b), b.secCode);
 }
 
 bool MarginalRolloverAlgorithm::LenderClientLess(const LENDER_CLIENT& a, const LENDER_CLIENT& b) {
@@ -563,8 +562,22 @@ void MarginalRolloverAlgorithm::MatchFirstSecurity(CVantrel_MarginRow4Correct& d
                                                    std::vector<SECURITY_SUPPLY>& supply, PREVIOUS_VOLUMES* volumes) {
     m_singlesGiven = nullptr;
     if (supply.empty()) return;
-    std::sort(supply.begin(), supply.end(),
-              [this](const SECURITY_SUPPLY& a, const SECURITY_SUPPLY& b) { return SecuritySupplyLess(a, b); });
+    // Sorted by SecuritySupplyLess with each item's key worked out once: the places are sorted as the
+    // items would be (the same comparisons give the same order) and the items then put in them.
+    std::vector<double> keys;
+    std::vector<size_t> places(supply.size());
+    keys.reserve(supply.size());
+    for (size_t i = 0; i < supply.size(); ++i) {
+        keys.push_back(SupplySortKey(supply[i]));
+        places[i] = i;
+    }
+    std::sort(places.begin(), places.end(), [&](size_t a, size_t b) {
+        return a != b && SupplyKeysLess(keys[a], supply[a].secCode, keys[b], supply[b].secCode);
+    });
+    std::vector<SECURITY_SUPPLY> sorted;
+    sorted.reserve(supply.size());
+    for (size_t place : places) sorted.push_back(std::move(supply[place]));
+    supply.swap(sorted);
     // Only the first security is matched on this pass; the next pass builds the supply again.
     SECURITY_SUPPLY& first = supply.front();
     std::stable_sort(first.clients.begin(), first.clients.end(), LenderClientLess);
@@ -689,13 +702,20 @@ void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vect
             if (!IsPhase2ClientEligible(*client) || !HasNoDebts(*client)) continue;
         } else {
             if (!IsPhase2ClientEligible(margin)) continue;
-            auto copy = std::make_unique<CVantrel_MarginRow4Correct>(margin);
-            copy->LoadMoneyAssets();
+            std::unique_ptr<CVantrel_MarginRow4Correct> copy = TakeLoadedRow(margin);
+            const bool loaded = copy != nullptr;
+            if (!loaded) {
+                copy = std::make_unique<CVantrel_MarginRow4Correct>(margin);
+                copy->LoadMoneyAssets();
+            }
             CVantrel_MoneyAsset* money = FindClientMoneyRow(*copy);
             if (!money) continue;
             copy->SetMoneyAssets(CVantrel_MarginRow4Correct::MoneyAssets{*money});
-            copy->LoadDepoAssets();
-            if (!HasNoDebts(*copy)) continue;
+            if (!loaded) copy->LoadDepoAssets();
+            if (!HasNoDebts(*copy)) {
+                KeepLoadedRow(std::move(copy));
+                continue;
+            }
             ScaleByLots(*copy, *this);
             client = copy.release();
             AddClientRow(client);
@@ -796,9 +816,9 @@ void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offe
                     order->CalcVolume(true);
             }
             auto* mirror = new CVantrel_MoveOrder(*order);
-            MakeDonorOrder(2, *mirror, ClassFlagsOf(phase2), CodeOf(donorPosition.clientCode).c_str(),
-                           CodeOf(donorPosition.tradeAccount).c_str());
-            mirror->SetRepo2Price(order->GetRepo2Price());
+            const double repo2Price = order->GetRepo2Price();
+            MakeMirrorOrder(2, *mirror, ClassFlagsOf(phase2), CodeOf(donorPosition.clientCode).c_str(),
+                            CodeOf(donorPosition.tradeAccount).c_str(), &repo2Price);
             pairs.push_back({order, mirror});
             done += n;
             ChangeBalance(position, -static_cast<double>(n));

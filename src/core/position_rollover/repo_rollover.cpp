@@ -67,9 +67,14 @@ void MergeVolumes(ROLLOVER_VOLUMES* into, const ROLLOVER_VOLUMES& from) {
     for (const auto& entry : from) (*into)[entry.first] += entry.second;
 }
 
-void CopyAskFlags(const ROLLOVER_INSTRUMENTS& from, ROLLOVER_INSTRUMENTS& to) {
+// What an attempt's copies learned that the next attempt needs: the questions already asked and the
+// instruments already looked up.
+void KeepAttemptLookups(const ROLLOVER_INSTRUMENTS& from, ROLLOVER_INSTRUMENTS& to) {
     if (from.size() != to.size()) return;
-    for (size_t i = 0; i < from.size(); ++i) to[i].askAboutOrders = from[i].askAboutOrders;
+    for (size_t i = 0; i < from.size(); ++i) {
+        to[i].askAboutOrders = from[i].askAboutOrders;
+        KeepRolloverInstrumentLookup(from[i], to[i]);
+    }
 }
 
 void RestorePositionBalances(const ROLLOVER_INSTRUMENTS& instruments, CVantrel_MarginRow4Correct& client) {
@@ -84,11 +89,12 @@ void RestorePositionBalances(const ROLLOVER_INSTRUMENTS& instruments, CVantrel_M
     }
 }
 
-void CollectExchangeDiscounts(ROLLOVER_INSTRUMENTS& instruments, HWND owner, const ROLLOVER_PARAMS& params,
-                              bool checkPass, std::optional<double> autoDiscount, const std::string& currency,
-                              EXCHANGE_DISCOUNTS& exchange, double& largest, int& largestDecimals, double& smallestStep) {
-    for (const ROLLOVER_INSTRUMENT& instrument : instruments) {
-        if (!instrument.exchangeDiscount) continue;
+void CollectExchangeDiscounts(ROLLOVER_INSTRUMENTS& instruments, const ROLLOVER_INSTRUMENT_SOURCE& source, HWND owner,
+                              const ROLLOVER_PARAMS& params, bool checkPass, std::optional<double> autoDiscount,
+                              const std::string& currency, EXCHANGE_DISCOUNTS& exchange, double& largest,
+                              int& largestDecimals, double& smallestStep) {
+    for (ROLLOVER_INSTRUMENT& instrument : instruments) {
+        if (!BuildRolloverInstrument(instrument, source) || !instrument.exchangeDiscount) continue;
         if (!CheckRolloverInstrument(instrument, owner, params, checkPass, autoDiscount, currency.c_str(), nullptr)) continue;
         SEC_INFO sec;
         if (!sec.Load(instrument.secIndex, false)) continue;
@@ -143,7 +149,8 @@ bool AdjustStartDiscount(ROLLOVER_PARAMS& params, bool& stop, std::optional<doub
     return true;
 }
 
-bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMENTS& instruments, HWND owner,
+bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMENTS& instruments,
+                          const ROLLOVER_INSTRUMENT_SOURCE& source, HWND owner,
                           const ROLLOVER_PARAMS& params, bool checkPass, DONOR_ASSETS_LIST& donors,
                           DONOR_CHANGES& changes, const ROLLOVER_CLIENT_ORDERS& orders,
                           std::optional<double> autoDiscount, double& remaining,
@@ -152,6 +159,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
     const std::string clientCode = client.GetClientCode();
     const int rolloverKind = params.GetRolloverKind();
     for (ROLLOVER_INSTRUMENT& instrument : instruments) {
+        if (!BuildRolloverInstrument(instrument, source)) continue;
         std::string reason;
         if (!CheckRolloverInstrument(instrument, owner, params, checkPass, autoDiscount, cashCurrency.c_str(),
                                      instrument.askAboutOrders ? &reason : nullptr)) {
@@ -372,9 +380,11 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
             preferred.clear();
             others.clear();
             if (row.GetDepoAssets()) {
-                CollectLongPositionInstruments(params, key, classes, cashEntry.currency.c_str(), *row.GetDepoAssets(),
-                                               preferred, others);
+                CollectLongPositionInstruments(params, key, cashEntry.currency.c_str(), *row.GetDepoAssets(), preferred,
+                                               others);
             }
+            const ROLLOVER_INSTRUMENT_SOURCE source{key.GetFirmCode(), &classes, cashEntry.currency,
+                                                   params.GetClassesMode()};
             const double lowest =
                 rolloverKind == 0 ? CVantrel_Settings::GetMinRolloverDiscount(0, 0) : params.GetStartDiscount();
             std::optional<double> autoDiscount;
@@ -387,10 +397,10 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
                     withoutStart.emplace(params);
                     withoutStart->SetStartDiscount(kRolloverNotGiven);
                 }
-                CollectExchangeDiscounts(preferred, owner, *withoutStart, checkPass, lowest, currency, exchange, largest,
-                                         largestDecimals, smallestStep);
-                CollectExchangeDiscounts(others, owner, *withoutStart, checkPass, lowest, currency, exchange, largest,
-                                         largestDecimals, smallestStep);
+                CollectExchangeDiscounts(preferred, source, owner, *withoutStart, checkPass, lowest, currency, exchange,
+                                         largest, largestDecimals, smallestStep);
+                CollectExchangeDiscounts(others, source, owner, *withoutStart, checkPass, lowest, currency, exchange,
+                                         largest, largestDecimals, smallestStep);
                 if (!params.HasStartDiscount()) autoDiscount = std::max(largest, lowest);
             }
             attemptParams.SetStartDiscount(params.GetStartDiscount());
@@ -412,18 +422,18 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
                 changes.RollBack(0);
                 preferredCopy = preferred;
                 othersCopy = others;
-                if (!MakeInstrumentOrders(row, preferredCopy, owner, attemptParams, checkPass, donors, changes, orders,
+                if (!MakeInstrumentOrders(row, preferredCopy, source, owner, attemptParams, checkPass, donors, changes, orders,
                                           autoDiscount, w, cache, cashEntry.currency, decimals, donorsShortWarned,
                                           volumes ? &attemptVolumes : nullptr, attemptOrders) ||
                     (w < 0 &&
-                     !MakeInstrumentOrders(row, othersCopy, owner, attemptParams, checkPass, donors, changes, orders,
+                     !MakeInstrumentOrders(row, othersCopy, source, owner, attemptParams, checkPass, donors, changes, orders,
                                            autoDiscount, w, cache, cashEntry.currency, decimals, donorsShortWarned,
                                            volumes ? &attemptVolumes : nullptr, attemptOrders))) {
                     changes.RollBack(0);
                     return false;
                 }
-                CopyAskFlags(preferredCopy, preferred);
-                CopyAskFlags(othersCopy, others);
+                KeepAttemptLookups(preferredCopy, preferred);
+                KeepAttemptLookups(othersCopy, others);
                 ++attempt;
                 if (attempt == 1) {
                     shortAmount = w;

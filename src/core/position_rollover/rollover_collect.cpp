@@ -231,9 +231,8 @@ double GetClientMoneyInDonorCurrency(const CVantrel_MarginRow4Correct::MoneyAsse
 }
 
 bool CollectLongPositionInstruments(const ROLLOVER_PARAMS& params, const FIRM_CLIENT_TAG_KIND& client,
-                                    const std::set<std::string>& classes, const char* currency,
-                                    CVantrel_MarginRow4Correct::DepoAssets& assets, ROLLOVER_INSTRUMENTS& preferred,
-                                    ROLLOVER_INSTRUMENTS& others) {
+                                    const char* currency, CVantrel_MarginRow4Correct::DepoAssets& assets,
+                                    ROLLOVER_INSTRUMENTS& preferred, ROLLOVER_INSTRUMENTS& others) {
     preferred.clear();
     others.clear();
     const std::vector<std::string>* list = CVantrel_Settings::FindClientSecPriority(client.GetClientCode());
@@ -252,11 +251,8 @@ bool CollectLongPositionInstruments(const ROLLOVER_PARAMS& params, const FIRM_CL
     auto inList = [&](const CVantrel_DepoAsset& asset) {
         return std::find(list->begin(), list->end(), std::string(asset.secCode)) != list->end();
     };
-    auto add = [&](ROLLOVER_INSTRUMENTS& target, const CVantrel_DepoAsset& asset) {
-        ROLLOVER_INSTRUMENT instrument =
-            MakeRolloverInstrument(client.GetFirmCode(), asset, classes, currency, params);
-        if (instrument.secIndex >= 0) target.push_back(instrument);
-    };
+    // Looked up when the run comes to them (BuildRolloverInstrument).
+    auto add = [](ROLLOVER_INSTRUMENTS& target, const CVantrel_DepoAsset& asset) { target.emplace_back(asset); };
     if (CVantrel_Settings::GetMinimizeCntTrade4MoveLongPos()) {
         std::vector<std::pair<double, CVantrel_DepoAsset*>> valued;
         for (CVantrel_DepoAsset* asset : qualifying) {

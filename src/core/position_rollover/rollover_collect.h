@@ -50,12 +50,12 @@ DONOR_ASSETS_LIST::iterator FindDonorWithCurrency(DONOR_ASSETS_LIST& donors, con
 bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params);
 std::string FormatClientList(const std::set<FIRM_CLIENT>& clients, bool withNames, size_t largestCount);
 
-// The client's long positions for the rollover: the preferred ones and the others.
+// The client's long positions for the rollover: the preferred ones and the others, not yet looked up
+// (an instrument without a rollover class is passed over when it is built).
 using ROLLOVER_INSTRUMENTS = std::vector<ROLLOVER_INSTRUMENT>;
 bool CollectLongPositionInstruments(const ROLLOVER_PARAMS& params, const FIRM_CLIENT_TAG_KIND& client,
-                                    const std::set<std::string>& classes, const char* currency,
-                                    CVantrel_MarginRow4Correct::DepoAssets& assets, ROLLOVER_INSTRUMENTS& preferred,
-                                    ROLLOVER_INSTRUMENTS& others);
+                                    const char* currency, CVantrel_MarginRow4Correct::DepoAssets& assets,
+                                    ROLLOVER_INSTRUMENTS& preferred, ROLLOVER_INSTRUMENTS& others);
 
 // The client's money in the donors' currency.
 double GetClientMoneyInDonorCurrency(const CVantrel_MarginRow4Correct::MoneyAssets& money);

@@ -54,9 +54,10 @@ private:
     std::vector<std::pair<double*, double>> m_log;
 };
 
-bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMENTS& instruments, HWND owner,
-                          const ROLLOVER_PARAMS& params, bool checkPass, DONOR_ASSETS_LIST& donors,
-                          DONOR_CHANGES& changes,
+// Each instrument is looked up from `source` when the run comes to it.
+bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMENTS& instruments,
+                          const ROLLOVER_INSTRUMENT_SOURCE& source, HWND owner, const ROLLOVER_PARAMS& params,
+                          bool checkPass, DONOR_ASSETS_LIST& donors, DONOR_CHANGES& changes,
                           const ROLLOVER_CLIENT_ORDERS& orders, std::optional<double> autoDiscount, double& remaining,
                           ROLLOVER_PRICE_CACHE& cache, const std::string& cashCurrency, int currencyDecimals,
                           bool& donorsShortWarned, ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result);

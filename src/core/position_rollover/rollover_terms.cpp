@@ -56,17 +56,19 @@ double RolloverCrossRate(const std::string& from, const std::string& to) {
     return CFrontClient::GetCrossRate(from.c_str(), to.c_str());
 }
 
-ROLLOVER_INSTRUMENT MakeRolloverInstrument(const char* firmCode, const CVantrel_DepoAsset& position,
-                                           const std::set<std::string>& classes, const char* currency,
-                                           const ROLLOVER_PARAMS& params) {
-    ROLLOVER_INSTRUMENT instrument(position);
-    instrument.classCode = FindRolloverClass(firmCode, position, classes, currency, &instrument.secIndex);
+bool BuildRolloverInstrument(ROLLOVER_INSTRUMENT& instrument, const ROLLOVER_INSTRUMENT_SOURCE& source) {
+    if (instrument.built) return instrument.secIndex >= 0;
+    instrument.built = true;
+    const CVantrel_DepoAsset& position = instrument.position;
+    instrument.classCode = FindRolloverClass(source.firmCode.c_str(), position, *source.classes,
+                                             source.currency.c_str(), &instrument.secIndex);
+    if (instrument.secIndex < 0) return false;
     const int mainClass = instrument.position.GetClassIndex();
     CLASS_INFO main;
     if (mainClass >= 0 && main.Load(mainClass, false)) {
         instrument.mainSecIndex = CFrontClient::GetSecIndexInClass(position.secCode, mainClass);
     }
-    if (params.GetClassesMode() == kOrderKindRepoCcp && instrument.secIndex >= 0) {
+    if (source.classesMode == kOrderKindRepoCcp) {
         bool hasRc = false, hasDiscount = false;
         Param(instrument.secIndex, "RC", &hasRc);
         Param(instrument.secIndex, "REPODISCOUNT", &hasDiscount);
@@ -92,8 +94,19 @@ ROLLOVER_INSTRUMENT MakeRolloverInstrument(const char* firmCode, const CVantrel_
     }
     instrument.priceDecimals = static_cast<int16_t>(GetSecScale(instrument.secIndex));
     instrument.positionAtCreation = instrument.position.Position();
-    instrument.askAboutOrders = true;
-    return instrument;
+    return true;
+}
+
+void KeepRolloverInstrumentLookup(const ROLLOVER_INSTRUMENT& copy, ROLLOVER_INSTRUMENT& instrument) {
+    if (!copy.built || instrument.built) return;
+    instrument.classCode = copy.classCode;
+    instrument.secIndex = copy.secIndex;
+    instrument.mainSecIndex = copy.mainSecIndex;
+    instrument.priceDecimals = copy.priceDecimals;
+    instrument.exchangeDiscount = copy.exchangeDiscount;
+    instrument.exchangeSettlePrice = copy.exchangeSettlePrice;
+    instrument.positionAtCreation = copy.positionAtCreation;
+    instrument.built = true;
 }
 
 double GetAccruedIntOnDate(const char* classCode, const SEC_INFO& sec, int date) {

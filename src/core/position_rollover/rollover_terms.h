@@ -25,6 +25,9 @@ constexpr const char* kRepoInfoClass = "EQRP_INFO";
 
 using ROLLOVER_PRICE_CACHE = std::map<int, double>;
 
+// An instrument starts as its position alone; where it rolls and the host's figures of it are looked up
+// when a run first comes to it (BuildRolloverInstrument): a client's debt is mostly covered by the first
+// of its positions, and the search for the others would cost more than the run's orders.
 struct ROLLOVER_INSTRUMENT {
     explicit ROLLOVER_INSTRUMENT(const CVantrel_DepoAsset& row) : position(row) {}
 
@@ -37,14 +40,26 @@ struct ROLLOVER_INSTRUMENT {
     CVantrel_DepoAsset position;
     double positionAtCreation = 0;
     bool askAboutOrders = true;
+    bool built = false;
+};
+
+// Where a client's instruments are looked for: the client's firm, the run's classes (not owned), the
+// currency they must trade in (empty: any) and the run's order kind.
+struct ROLLOVER_INSTRUMENT_SOURCE {
+    std::string firmCode;
+    const std::set<std::string>* classes = nullptr;
+    std::string currency;
+    int classesMode = 0;
 };
 
 // 1 for the same currency (or an empty one), else the host's cross rate.
 double RolloverCrossRate(const std::string& from, const std::string& to);
 
-ROLLOVER_INSTRUMENT MakeRolloverInstrument(const char* firmCode, const CVantrel_DepoAsset& position,
-                                           const std::set<std::string>& classes, const char* currency,
-                                           const ROLLOVER_PARAMS& params);
+// Looks the instrument up once; true when it has a rollover class (an instrument without one takes no
+// part in the run).
+bool BuildRolloverInstrument(ROLLOVER_INSTRUMENT& instrument, const ROLLOVER_INSTRUMENT_SOURCE& source);
+// What a copy's lookups found, taken over by the instrument it was copied from.
+void KeepRolloverInstrumentLookup(const ROLLOVER_INSTRUMENT& copy, ROLLOVER_INSTRUMENT& instrument);
 
 double GetAccruedIntOnDate(const char* classCode, const SEC_INFO& sec, int date);
 double GetAccruedIntForSettleCode(const char* classCode, const SEC_INFO& sec, const std::string& settleCode);
