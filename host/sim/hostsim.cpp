@@ -108,8 +108,13 @@ LRESULT CALLBACK MainFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 const HostSim::RegionalSeparators& HostSim::Separators() {
     if (!m_separatorsRead) {
         char thousand[4] = {}, decimal[4] = {};
-        GetProfileStringA("intl", "sThousand", " ", thousand, sizeof thousand);
-        GetProfileStringA("intl", "sDecimal", ".", decimal, sizeof decimal);
+        if (m_regionalProfile.empty()) {
+            GetProfileStringA("intl", "sThousand", " ", thousand, sizeof thousand);
+            GetProfileStringA("intl", "sDecimal", ".", decimal, sizeof decimal);
+        } else {
+            GetPrivateProfileStringA("intl", "sThousand", " ", thousand, sizeof thousand, m_regionalProfile.c_str());
+            GetPrivateProfileStringA("intl", "sDecimal", ".", decimal, sizeof decimal, m_regionalProfile.c_str());
+        }
         m_separators = {thousand[0], decimal[0]};
         m_separatorsRead = true;
     }

@@ -281,6 +281,12 @@ public:
     };
     const RegionalSeparators& Separators();
     void ForgetSeparators() { m_separatorsRead = false; }
+    // Tests: [intl] read from this INI file in place of the user's profile (empty: the user's), so
+    // that test programs running side by side do not see each other's separators.
+    void SetRegionalProfile(const std::string& file) {
+        m_regionalProfile = file;
+        m_separatorsRead = false;
+    }
 
     // The parent of the module's toolbar (entry 25, kind 2), a child of the main window created on first
     // use; none while the script refuses it.
@@ -363,6 +369,7 @@ private:
     int m_createModelessCalls = 0;
     RegionalSeparators m_separators = {' ', '.'};
     bool m_separatorsRead = false;
+    std::string m_regionalProfile;
     int m_tradeDate = 0;
     SimDataStore m_data;
     std::map<void*, std::unique_ptr<SimDdeOutput>> m_ddeOutputs;

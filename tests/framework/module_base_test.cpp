@@ -13,6 +13,7 @@
 #include "core/vantrel_module.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
+#include "regional_fixture.h"
 #include "test_resources.h"
 
 using testing::ElementsAre;
@@ -279,44 +280,34 @@ TEST_F(ModuleBaseTest, TakesTheHostsInvalidParameterHandler) {
 }
 
 TEST_F(ModuleBaseTest, ReadsTheRegionalSeparators) {
-    char thousand[8] = {}, decimal[8] = {};
-    GetProfileStringA("intl", "sThousand", "", thousand, sizeof thousand);
-    GetProfileStringA("intl", "sDecimal", "", decimal, sizeof decimal);
-
-    WriteProfileStringA("intl", "sThousand", "'x");
-    WriteProfileStringA("intl", "sDecimal", ",");
+    IntlProfile intl;
+    intl.SetSeparators("'x", ",");
     ASSERT_TRUE(StartEx());
     EXPECT_STREQ(module->GetThousandSeparator(), "'");
     EXPECT_STREQ(module->GetDecimalSeparator(), ",");
 
-    WriteProfileStringA("intl", "sThousand", "");
-    WriteProfileStringA("intl", "sDecimal", "");
+    intl.SetSeparators("", "");
     ASSERT_TRUE(StartEx());
     EXPECT_STREQ(module->GetThousandSeparator(), " ");
     EXPECT_STREQ(module->GetDecimalSeparator(), ".");
-
-    WriteProfileStringA("intl", "sThousand", thousand[0] ? thousand : nullptr);
-    WriteProfileStringA("intl", "sDecimal", decimal[0] ? decimal : nullptr);
 }
 
 // The terminal's number check keeps the regional separators it read until it hears of a change.
 TEST_F(ModuleBaseTest, TheHostsNumberCheckFollowsAnnouncedRegionalChanges) {
-    char decimal[8] = {};
-    GetProfileStringA("intl", "sDecimal", "", decimal, sizeof decimal);
+    IntlProfile intl;
     ASSERT_TRUE(StartEx());
     auto check = [](const char* text) {
         HOST_NUMBER_CHECK result = {};
         return CallHost<host_entry::CheckNumberText>(text, 2, 10, 0, 0, &result) ? result.value : -1.0;
     };
-    WriteProfileStringA("intl", "sDecimal", ",");
+    intl.Set("sDecimal", ",");
     SendMessageA(sim.MainWindow(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"));
     EXPECT_DOUBLE_EQ(check("1,5"), 1.5);
-    WriteProfileStringA("intl", "sDecimal", ";");
+    intl.Set("sDecimal", ";");
     EXPECT_DOUBLE_EQ(check("1,5"), 1.5);  // not announced yet
     SendMessageA(sim.MainWindow(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("intl"));
     EXPECT_DOUBLE_EQ(check("1;5"), 1.5);
     EXPECT_DOUBLE_EQ(check("1,5"), -1.0);
-    WriteProfileStringA("intl", "sDecimal", decimal[0] ? decimal : nullptr);
 }
 
 // ----- window messages and command ids ------------------------------------------------------------

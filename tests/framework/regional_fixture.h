@@ -26,7 +26,8 @@ public:
     }
 };
 
-// The user's [intl] keys for one test, in a profile file of their own, read by a settings object.
+// The user's [intl] keys for one test, in a profile file of their own, read by a settings object, the
+// module and the simulated terminal: the user's own profile is shared by every test program running.
 class IntlProfile {
 public:
     IntlProfile() {
@@ -35,10 +36,12 @@ public:
         m_file = std::string(folder) + "vantrel_intl_" + std::to_string(GetCurrentProcessId()) + ".ini";
         DeleteFileA(m_file.c_str());
         settings_testing::SetRegionalProfile(m_file);
+        HostSim::Instance().SetRegionalProfile(m_file);
         m_settings.ReadRegionalSettings();
     }
     ~IntlProfile() {
         settings_testing::SetRegionalProfile("");
+        HostSim::Instance().SetRegionalProfile("");
         DeleteFileA(m_file.c_str());
     }
     IntlProfile(const IntlProfile&) = delete;

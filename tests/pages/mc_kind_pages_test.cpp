@@ -10,6 +10,7 @@
 
 #include "core/settings_sheet.h"
 #include "framework/support/dialog_utils.h"
+#include "framework/support/settings.h"
 #include "hostsim.h"
 #include "margincall/deriv_kind_pages.h"
 #include "margincall/mc_pages.h"
@@ -22,10 +23,11 @@
 
 namespace {
 
-// A number as the pages show it, with the user's decimal separator.
+// A number as the pages show it, with the user's decimal separator (from the test's own profile while
+// it has one, as the module reads it).
 std::string Shown(std::string number) {
     char decimal[4] = {};
-    GetProfileStringA("intl", "sDecimal", ".", decimal, sizeof decimal);
+    ReadUserRegionalText("sDecimal", ".", decimal, sizeof decimal);
     const size_t point = number.find('.');
     if (point != std::string::npos && decimal[0]) number[point] = decimal[0];
     return number;

@@ -146,16 +146,11 @@ class CommaDecimal : public HostTest {
 protected:
     CommaDecimal() : HostTest(Startup::ByTest) {}
     void PrepareTest() override {
-        GetProfileStringA("intl", "sDecimal", "", m_savedDecimal, sizeof m_savedDecimal);
-        // The terminal's number check and the module read the user's profile; the settings read theirs.
-        WriteProfileStringA("intl", "sDecimal", ",");
         m_intl.Set("sDecimal", ",");
         Start();
     }
-    void FinishTest() override { WriteProfileStringA("intl", "sDecimal", m_savedDecimal[0] ? m_savedDecimal : nullptr); }
 
     IntlProfile m_intl;
-    char m_savedDecimal[8] = {};
 };
 
 TEST_F(CommaDecimal, TheFieldShowsTheRegionalSeparatorAndTheFileKeepsThePoint) {

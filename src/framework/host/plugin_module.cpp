@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/host/resources.h"
+#include "framework/support/settings.h"
 #include "framework/ui/plugin_wnd.h"
 #include "platform/vovuv.h"
 
@@ -86,8 +87,8 @@ BOOL CVemoPluginModule::OnWindowMessage(HWND window, UINT message, WPARAM wParam
 }
 
 void CVemoPluginModule::ReadRegionalSeparators() {
-    GetProfileStringA("intl", "sThousand", " ", m_thousandSep, sizeof m_thousandSep);
-    GetProfileStringA("intl", "sDecimal", ".", m_decimalSep, sizeof m_decimalSep);
+    ReadUserRegionalText("sThousand", " ", m_thousandSep, sizeof m_thousandSep);
+    ReadUserRegionalText("sDecimal", ".", m_decimalSep, sizeof m_decimalSep);
     if (!m_thousandSep[0]) strcpy(m_thousandSep, " ");
     if (!m_decimalSep[0]) strcpy(m_decimalSep, ".");
 }

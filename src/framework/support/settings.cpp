@@ -49,6 +49,10 @@ COLORREF ForeColor(COLORREF value) {
 
 }  // namespace
 
+void ReadUserRegionalText(const char* key, const char* defaultValue, char* buffer, unsigned long size) {
+    ReadRegionalText(key, defaultValue, buffer, size);
+}
+
 namespace settings_testing {
 void SetRegionalProfile(const std::string& file) { g_regionalProfileForTests = file; }
 }  // namespace settings_testing

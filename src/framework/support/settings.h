@@ -136,6 +136,9 @@ protected:
     Values m_values;
 };
 
+// A key of the user's [intl] section (the test seam below applies).
+void ReadUserRegionalText(const char* key, const char* defaultValue, char* buffer, unsigned long size);
+
 // The one settings object of the process; null while there is none.
 extern CSettings* g_settings;
 
