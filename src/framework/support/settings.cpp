@@ -15,14 +15,6 @@ const char kTransactions[] = "transactions";
 
 std::string g_regionalProfileForTests;
 
-void ReadRegionalText(const char* key, const char* defaultValue, char* buffer, DWORD size) {
-    if (g_regionalProfileForTests.empty()) {
-        GetProfileStringA("intl", key, defaultValue, buffer, size);
-    } else {
-        GetPrivateProfileStringA("intl", key, defaultValue, buffer, size, g_regionalProfileForTests.c_str());
-    }
-}
-
 int ReadRegionalInt(const char* key, int defaultValue) {
     if (g_regionalProfileForTests.empty()) return GetProfileIntA("intl", key, defaultValue);
     return GetPrivateProfileIntA("intl", key, defaultValue, g_regionalProfileForTests.c_str());
@@ -30,7 +22,7 @@ int ReadRegionalInt(const char* key, int defaultValue) {
 
 // One character; an empty value becomes `emptyValue`.
 void ReadRegionalChar(const char* key, const char* defaultValue, char emptyValue, char (&buffer)[2]) {
-    ReadRegionalText(key, defaultValue, buffer, sizeof buffer);
+    ReadUserRegionalText(key, defaultValue, buffer, sizeof buffer);
     if (!buffer[0]) buffer[0] = emptyValue;
     buffer[1] = '\0';
 }
@@ -50,7 +42,11 @@ COLORREF ForeColor(COLORREF value) {
 }  // namespace
 
 void ReadUserRegionalText(const char* key, const char* defaultValue, char* buffer, unsigned long size) {
-    ReadRegionalText(key, defaultValue, buffer, size);
+    if (g_regionalProfileForTests.empty()) {
+        GetProfileStringA("intl", key, defaultValue, buffer, size);
+    } else {
+        GetPrivateProfileStringA("intl", key, defaultValue, buffer, size, g_regionalProfileForTests.c_str());
+    }
 }
 
 namespace settings_testing {
@@ -143,10 +139,10 @@ void CSettings::ReadRegionalSettings() {
     ReadRegionalChar("sDecimal", ".", '.', v.decimalSeparator);
     ReadRegionalChar("sList", ";", ';', v.listSeparator);
     v.use24HourClock = ReadRegionalInt("iTime", 1);
-    ReadRegionalText("s1159", "am", v.amDesignator, sizeof v.amDesignator);
-    ReadRegionalText("s2359", "pm", v.pmDesignator, sizeof v.pmDesignator);
-    ReadRegionalText("sShortDate", "mm.dd.yy", v.shortDateFormat, sizeof v.shortDateFormat);
-    ReadRegionalText("sTimeFormat", "h.mm.ss", v.timeFormat, sizeof v.timeFormat);
+    ReadUserRegionalText("s1159", "am", v.amDesignator, sizeof v.amDesignator);
+    ReadUserRegionalText("s2359", "pm", v.pmDesignator, sizeof v.pmDesignator);
+    ReadUserRegionalText("sShortDate", "mm.dd.yy", v.shortDateFormat, sizeof v.shortDateFormat);
+    ReadUserRegionalText("sTimeFormat", "h.mm.ss", v.timeFormat, sizeof v.timeFormat);
 }
 
 int CSettings::GetChangeClientCodesToFio() { return Current().changeClientCodesToFio; }
