@@ -202,6 +202,21 @@ private:
     // whole lots the lenders hold is added to `totals` instead.
     void CollectOtcOffers(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,
                           std::map<std::string, int64_t>* totals);
+    // The rows that may offer in phase 2 (loaded and made client rows where they were not) and their
+    // positions by security, each holder's in its positions' order; the holders in the rows' order.
+    struct OTC_HOLDING {
+        size_t holder;
+        CVantrel_DepoAsset* position;
+        bool resolved = false;  // the phase-2 index and lot below were asked
+        int phase2 = -1;
+        int lot = 0;
+    };
+    void FindOtcHolders();
+    std::vector<CVantrel_MarginRow4Correct*> m_otcHolders;
+    std::unordered_map<std::string, std::vector<OTC_HOLDING>> m_otcHoldings;
+    // Set while Run passes the holders from phase 2 to the balances.
+    bool m_keepOtcHolders = false;
+    bool m_otcHoldersFound = false;
 
     ROLLOVER_ORDER_PAIRS m_pairs;
     std::vector<CVantrel_MarginRow4Correct*> m_clientRows;

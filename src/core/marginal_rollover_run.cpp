@@ -293,9 +293,12 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
     std::unique_ptr<PREVIOUS_VOLUMES> phase2Map;
     if (CVantrel_Settings::GetUseRepoTemplates(2)) phase2Map = std::make_unique<PREVIOUS_VOLUMES>(previous2);
     ROLLOVER_ORDER_PAIRS phase2;
+    m_keepOtcHolders = true;
     RunPhase2(*donor->GetDepoAssets(), phase2, phase2Map.get());
 
     BuildBalances(tag, *donorCopy->GetDepoAssets());
+    m_keepOtcHolders = false;
+    m_otcHoldersFound = false;
     AddPhase1OrdersToBalances(*donorCopy->GetDepoAssets(), m_pairs);
     AddPhase2OrdersToBalances(*donorCopy->GetDepoAssets(), phase2);
     if (phase2Map) ApplyMarginalRepoTemplateRates(2, *phase2Map, phase2);
