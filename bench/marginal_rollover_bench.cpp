@@ -11,7 +11,7 @@
 // With --dump the order pairs, balance rows and uncovered shorts of a first and a second run and the
 // terminal's messages are written to FILE, one line each, so that two builds can be compared for the
 // same output. With --profile only a first run and then RUNS second runs are made, and no figure is
-// given: a profiler attached to the program then sees mostly second runs.
+// given but each run's CPU time: a profiler attached to the program then sees mostly second runs.
 #include <windows.h>
 
 #include <algorithm>
@@ -194,7 +194,11 @@ int main(int argc, char** argv) {
     }
     if (profileRuns >= 0) {
         MarginalRolloverAlgorithm::ForgetBalanceCandidates();
-        for (int r = 0; r <= profileRuns; ++r) run();
+        for (int r = 0; r <= profileRuns; ++r) {
+            const double start = bench::ThreadCpuSeconds();
+            run();
+            printf("%s run: %.0f ms CPU\n", r == 0 ? "first" : "second", (bench::ThreadCpuSeconds() - start) * 1e3);
+        }
         module.reset();
         DeleteFileA(ini.c_str());
         return 0;

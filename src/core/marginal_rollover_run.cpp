@@ -1,6 +1,10 @@
 // The margin rollover as one run, from the donor's row to the order pairs and the balance rows.
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "core/marginal_rollover.h"
 #include "core/marginal_rollover_shared.h"
@@ -310,13 +314,58 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
 void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& donor, PREVIOUS_VOLUMES* volumes) {
     std::set<FIRM_CLIENT_TAG> keys;
     ROLLOVER_CLIENT_ROWS debtors;
+    // The debtors' rows are lent to the engine rather than copied, and come back as they were: the
+    // engine sets the current balances of the positions it rolls over, and where the firm counts in
+    // lots it works on every value in lots.
+    struct LentRows {
+        struct Lent {
+            CVantrel_MarginRow4Correct* owner;
+            CVantrel_MarginRow4Correct* borrower;
+            bool allValues;
+        };
+        std::vector<Lent> rows;
+        std::vector<double> values;
+        void Return() {
+            size_t next = 0;
+            for (const Lent& lent : rows) {
+                lent.owner->SwapLoaded(*lent.borrower);
+                if (!lent.owner->GetDepoAssets()) continue;
+                for (const CVantrel_DepoAsset& position : *lent.owner->GetDepoAssets()) {
+                    if (lent.allValues) {
+                        for (double& value : Mutable(position).values) value = values[next++];
+                    } else {
+                        Mutable(position).SetCurrentBalance(values[next++]);
+                    }
+                }
+            }
+            rows.clear();
+        }
+        ~LentRows() { Return(); }
+    } lent;
+    size_t positionCount = 0;
+    for (CVantrel_MarginRow4Correct* row : m_clientRows) {
+        if (row->GetDepoAssets()) positionCount += row->GetDepoAssets()->size();
+    }
+    lent.values.reserve(positionCount);
     for (CVantrel_MarginRow4Correct* row : m_clientRows) {
         CVantrel_MoneyAsset* money = FindClientMoneyRow(*row);
         if (!money || !DoubleLess(money->Position(), 0)) continue;
         keys.insert(FIRM_CLIENT_TAG(row->GetFirmCode(), row->GetClientCode(), row->GetTag()));
-        auto copy = debtors.emplace(*row, *row).first;
-        if (CFrontClient::IsFirmQtyInLots(row->GetFirmCode()) && copy->second.GetDepoAssets()) {
-            for (const CVantrel_DepoAsset& position : *copy->second.GetDepoAssets()) {
+        auto copy = debtors.emplace(std::piecewise_construct, std::forward_as_tuple(*row),
+                                    std::forward_as_tuple(static_cast<const CVantrel_MarginRowBasic&>(*row)));
+        const bool inLots = CFrontClient::IsFirmQtyInLots(row->GetFirmCode());
+        if (copy.second) {
+            if (row->GetDepoAssets()) {
+                for (const CVantrel_DepoAsset& position : *row->GetDepoAssets()) {
+                    if (inLots) lent.values.insert(lent.values.end(), std::begin(position.values), std::end(position.values));
+                    else lent.values.push_back(position.GetCurrentBalance());
+                }
+            }
+            copy.first->second.SwapLoaded(*row);
+            lent.rows.push_back({row, &copy.first->second, inLots});
+        }
+        if (inLots && copy.first->second.GetDepoAssets()) {
+            for (const CVantrel_DepoAsset& position : *copy.first->second.GetDepoAssets()) {
                 const int main = MainIndex(position);
                 const int lot = main >= 0 ? LotSizeOf(main) : 0;
                 if (lot <= 0) continue;
@@ -377,6 +426,7 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
         const bool more = std::next(group) != groups.end();
         if (!BuildRolloverOrders(owner, params, more, orders, group->second, debtors, state, volumes, result)) return;
     }
+    lent.Return();
 
     for (std::list<MOVE_ORDER_PAIR>& list : result) {
         for (MOVE_ORDER_PAIR& built : list) {
