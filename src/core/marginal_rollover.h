@@ -207,6 +207,9 @@ private:
     struct OTC_HOLDING {
         size_t holder;
         CVantrel_DepoAsset* position;
+        // The position's quantity when the holders were found; only an offered position changes after.
+        double quantity;
+        bool offered = false;
         bool resolved = false;  // the phase-2 index and lot below were asked
         int phase2 = -1;
         int lot = 0;

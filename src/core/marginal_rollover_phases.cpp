@@ -723,7 +723,7 @@ void MarginalRolloverAlgorithm::FindOtcHolders() {
         m_otcHolders.push_back(client);
         for (const CVantrel_DepoAsset& item : *positions) {
             if (item.limitKind != 0 || !IsNonEmptyAccountSelected(CodeOf(item.tradeAccount).c_str())) continue;
-            m_otcHoldings[CodeOf(item.secCode)].push_back({holder, &Mutable(item)});
+            m_otcHoldings[CodeOf(item.secCode)].push_back({holder, &Mutable(item), item.Position()});
         }
     }
 }
@@ -752,7 +752,7 @@ void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vect
             for (; h < holdings.size() && holdings[h].holder == holder; ++h) {
                 OTC_HOLDING& holding = holdings[h];
                 CVantrel_DepoAsset& position = *holding.position;
-                const double quantity = position.Position();
+                const double quantity = holding.offered ? position.Position() : holding.quantity;
                 if (IsBelowZero8(quantity)) {
                     offered.clear();
                     total = 0;
@@ -784,6 +784,7 @@ void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vect
                 }
                 offered.push_back({WholeUnits(quantity), rounded, &position});
                 total += rounded;
+                if (!totals) holding.offered = true;
             }
             if (offered.empty()) continue;
             if (totals) {
