@@ -375,6 +375,15 @@ int MarginalRolloverAlgorithm::LotSizeOf(int secIndex) {
     return m_lotSizes.emplace(secIndex, GetLotSize(secIndex)).first->second;
 }
 
+const std::string& MarginalRolloverAlgorithm::SecurityCodeOf(int secIndex) {
+    auto cached = m_secCodes.find(secIndex);
+    if (cached != m_secCodes.end()) return cached->second;
+    SEC_INFO sec;
+    std::string code;
+    if (sec.Load(secIndex, false)) code = RowText(sec.code);
+    return m_secCodes.emplace(secIndex, std::move(code)).first->second;
+}
+
 const MarginalRolloverAlgorithm::Terms& MarginalRolloverAlgorithm::TermsOf(int mainIndex, int rolloverIndex) {
     const std::pair<int, int> key(mainIndex, rolloverIndex);
     auto cached = m_terms.find(key);

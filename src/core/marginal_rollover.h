@@ -267,6 +267,11 @@ private:
     int ClassFlagsOf(int secIndex);
     int LotSizeOf(int secIndex);
     std::unordered_map<int, int> m_orderKinds, m_classFlags, m_lotSizes;
+    // A security's code, asked once per security: every order applied to a row or a balance looks it up.
+    const std::string& SecurityCodeOf(int secIndex);
+    // An order's lot size (1 without a security).
+    int LotOf(CVantrel_MoveOrder& order);
+    std::unordered_map<int, std::string> m_secCodes;
     std::map<std::pair<int, int>, Terms> m_terms;
     // The positions of the client rows that may lend, by security, and how many rows they were read from.
     // What the terminal answers about a position (its indexes, the value of a unit, the lot) is read on

@@ -641,9 +641,9 @@ void MarginalRolloverAlgorithm::ApplyOrderToRow(CVantrel_MarginRow4Correct& row,
     }
     DONOR_POSITIONS* positions = row.GetDepoAssets();
     if (!positions) return;
-    const std::string secCode = order.GetSecurityCode();
-    const std::string account = order.GetAccount();
     const int secIndex = order.GetSecurityIndex();
+    const std::string& secCode = SecurityCodeOf(secIndex);
+    const std::string account = order.GetAccount();
     const int lot = secIndex >= 0 ? LotSizeOf(secIndex) : 1;
     const double units = ScaledToDouble(order.GetQuantity()) * lot;
     auto same = [](const char* field, const std::string& code) {

@@ -154,9 +154,8 @@ void MarginalRolloverAlgorithm::BuildBalances(const char* tag, DONOR_POSITIONS& 
 
 namespace {
 MARGINAL_ROLLOVER_BALANCE* BalanceRowFor(std::map<std::string, MARGINAL_ROLLOVER_BALANCE*>& balances,
-                                         CVantrel_MoveOrder& donorOrder, const CVantrel_DepoAsset* held,
-                                         bool createWithoutPosition) {
-    const std::string secCode = donorOrder.GetSecurityCode();
+                                         CVantrel_MoveOrder& donorOrder, const std::string& secCode,
+                                         const CVantrel_DepoAsset* held, bool createWithoutPosition) {
     auto it = balances.find(secCode);
     if (it != balances.end()) return it->second;
     if (!held && !createWithoutPosition) return nullptr;
@@ -170,19 +169,21 @@ MARGINAL_ROLLOVER_BALANCE* BalanceRowFor(std::map<std::string, MARGINAL_ROLLOVER
     return row;
 }
 
-int LotOf(CVantrel_MoveOrder& order) {
-    const int index = order.GetSecurityIndex();
-    return index < 0 ? 1 : GetLotSize(index);
-}
 }  // namespace
+
+int MarginalRolloverAlgorithm::LotOf(CVantrel_MoveOrder& order) {
+    const int index = order.GetSecurityIndex();
+    return index < 0 ? 1 : LotSizeOf(index);
+}
 
 void MarginalRolloverAlgorithm::AddPhase1OrdersToBalances(DONOR_POSITIONS& donorPositions,
                                                           ROLLOVER_ORDER_PAIRS& pairs) {
     for (ROLLOVER_ORDER_PAIR& pair : pairs) {
         if (!pair.client || !pair.donor) continue;
         CVantrel_MoveOrder& donor = *pair.donor;
-        const CVantrel_DepoAsset* held = FindDonorPosition(&donorPositions, donor.GetSecurityCode().c_str());
-        MARGINAL_ROLLOVER_BALANCE* row = BalanceRowFor(m_balances, donor, held, true);
+        const std::string& secCode = SecurityCodeOf(donor.GetSecurityIndex());
+        const CVantrel_DepoAsset* held = FindDonorPosition(&donorPositions, secCode.c_str());
+        MARGINAL_ROLLOVER_BALANCE* row = BalanceRowFor(m_balances, donor, secCode, held, true);
         const int lot = LotOf(donor);
         const int64_t donorUnits = WholeUnits(ScaledToDouble(donor.GetQuantity()) * lot);
         const int64_t clientUnits = WholeUnits(ScaledToDouble(pair.client->GetQuantity()) * lot);
@@ -204,8 +205,9 @@ void MarginalRolloverAlgorithm::AddPhase2OrdersToBalances(DONOR_POSITIONS& donor
     for (ROLLOVER_ORDER_PAIR& pair : pairs) {
         if (!pair.donor) continue;
         CVantrel_MoveOrder& donor = *pair.donor;
-        const CVantrel_DepoAsset* held = FindDonorPosition(&donorPositions, donor.GetSecurityCode().c_str());
-        MARGINAL_ROLLOVER_BALANCE* row = BalanceRowFor(m_balances, donor, held, false);
+        const std::string& secCode = SecurityCodeOf(donor.GetSecurityIndex());
+        const CVantrel_DepoAsset* held = FindDonorPosition(&donorPositions, secCode.c_str());
+        MARGINAL_ROLLOVER_BALANCE* row = BalanceRowFor(m_balances, donor, secCode, held, false);
         if (!row) continue;
         const int64_t units = WholeUnits(ScaledToDouble(donor.GetQuantity()) * LotOf(donor));
         const int64_t signedUnits = donor.IsSell() ? -units : units;
