@@ -180,6 +180,8 @@ TEST_F(PassTest, RowsReportedInAnyOrderAreFoundAndListedOnce) {
             EXPECT_EQ(row->GetKind(), r.kind);
             EXPECT_STREQ(row->GetTag(), r.tag);
             EXPECT_EQ(row->GetRequestArg(), static_cast<int>(i));
+            const PASS_CLIENT_SET& passClients = module->GetPassClientSet();
+            EXPECT_NE(passClients.find(FIRM_CLIENT_TAG("MC0001", r.client.c_str(), r.tag)), passClients.end());
             // A row found again is the row made the first time.
             auto known = rows.emplace(keyOf(r), row);
             EXPECT_EQ(known.first->second, row) << keyOf(r);
