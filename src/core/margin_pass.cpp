@@ -231,10 +231,8 @@ void CVantrel_Module::EndPassMembers() {
     if (same) return;
     m_builtWithUnsetTypes = false;
     // The rows come in the row set's order; the clients too unless the rows have several kinds.
-    std::vector<FIRM_CLIENT_TAG_KIND> rows;
-    std::vector<FIRM_CLIENT_TAG> clients;
-    rows.reserve(m_passMembers);
-    clients.reserve(m_passMembers);
+    std::vector<FIRM_CLIENT_TAG_KIND>& rows = m_passRowSet.StartBuild(m_passMembers);
+    std::vector<FIRM_CLIENT_TAG>& clients = m_passClientSet.StartBuild(m_passMembers);
     for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
         if (row.GetPassMark() != m_passMark) continue;
         rows.emplace_back(static_cast<const FIRM_CLIENT_TAG_KIND&>(row));
@@ -243,8 +241,8 @@ void CVantrel_Module::EndPassMembers() {
             m_builtWithUnsetTypes = true;
         }
     }
-    m_passRowSet.Assign(std::move(rows));
-    m_passClientSet.Assign(std::move(clients));
+    m_passRowSet.EndBuild();
+    m_passClientSet.EndBuild();
     m_builtRowCount = m_passRowSet.size();
     m_builtClientCount = m_passClientSet.size();
 }

@@ -36,18 +36,24 @@ public:
         return {m_keys.insert(it, key), true};
     }
 
-    // The keys become the set's, in order, each once: of equal keys the first given stays, as
-    // inserting them one by one into a std::set would keep it. Keys given in order are not sorted.
-    void Assign(std::vector<Key>&& keys) {
+    // A build: the keys go and their block is handed out for the new keys, appended in any order,
+    // until EndBuild. The block stays from one build to the next, as freed heap memory stays with the
+    // process: a set built again of about as many keys takes no fresh memory.
+    std::vector<Key>& StartBuild(size_t expected) {
+        m_keys.clear();
+        m_keys.reserve(expected);
+        return m_keys;
+    }
+    // The keys appended become the set, in order, each once: of equal keys the first appended stays,
+    // as inserting them one by one into a std::set would keep it. Keys appended in order are not sorted.
+    void EndBuild() {
         bool ordered = true;
-        for (size_t i = 1; i < keys.size() && ordered; ++i) ordered = keys[i - 1] < keys[i];
-        if (!ordered) {
-            std::stable_sort(keys.begin(), keys.end());
-            keys.erase(std::unique(keys.begin(), keys.end(),
-                                   [](const Key& a, const Key& b) { return !(a < b) && !(b < a); }),
-                       keys.end());
-        }
-        m_keys = std::move(keys);
+        for (size_t i = 1; i < m_keys.size() && ordered; ++i) ordered = m_keys[i - 1] < m_keys[i];
+        if (ordered) return;
+        std::stable_sort(m_keys.begin(), m_keys.end());
+        m_keys.erase(std::unique(m_keys.begin(), m_keys.end(),
+                                 [](const Key& a, const Key& b) { return !(a < b) && !(b < a); }),
+                     m_keys.end());
     }
 
     // A std::set of the same keys, for callers that keep or change their own.

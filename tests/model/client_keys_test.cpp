@@ -86,7 +86,8 @@ TEST(ClientKeys, TagsAndKindsRefineTheOrder) {
 }
 
 // A set of keys in one block is built from keys in any order: it holds each once, the first given
-// of equal keys (with its types), and finds every key as a std::set would.
+// of equal keys (with its types), and finds every key as a std::set would; nothing of the build
+// before stays.
 TEST(SortedKeys, HoldEachKeyOnceInOrderAndFindIt) {
     using Keys = std::vector<FIRM_CLIENT_TAG>;
     const FIRM_CLIENT_TAG c1("SK_F", "C1", ""), c2("SK_F", "C2", ""), c1t("SK_F", "C1", "SK_T"),
@@ -99,7 +100,9 @@ TEST(SortedKeys, HoldEachKeyOnceInOrderAndFindIt) {
     };
     for (const Keys& order : orders) {
         SORTED_KEYS<FIRM_CLIENT_TAG> keys;
-        keys.Assign(Keys(order));
+        keys.insert(FIRM_CLIENT_TAG("SK_F", "C9", ""));  // gone with the next build
+        keys.StartBuild(order.size()).assign(order.begin(), order.end());
+        keys.EndBuild();
         const std::set<FIRM_CLIENT_TAG> expected(order.begin(), order.end());
         ASSERT_EQ(keys.size(), expected.size());
         EXPECT_TRUE(std::equal(keys.begin(), keys.end(), expected.begin(), [](const auto& a, const auto& b) {
