@@ -10,6 +10,7 @@
 #include "framework/host/host_records.h"
 #include "framework/support/settings.h"
 #include "framework/support/text_utils.h"
+#include "framework/ui/list_box_order.h"
 #include "records/client_keys.h"
 
 namespace {
@@ -101,6 +102,7 @@ public:
         std::vector<PackedCode> keys;
         std::vector<int32_t> slots;
         std::vector<INSTRUMENT_SET::value_type*> order;
+        std::vector<INSTRUMENT_SET::value_type*> sortRoom;
         INSTRUMENT_SET::NAME_STORE names;
     };
 
@@ -187,42 +189,63 @@ public:
     void Replace(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) {
         Put(place, key, std::move(entry), true);
     }
-    // Every entry of the other set whose key this one lacks.
-    void Merge(const InstrumentSetBuilder& other) {
-        for (int32_t node : other.m_slots) {
-            if (node < 0) continue;
+    // Every entry of the other set whose key this one lacks, in the order they came.
+    void Merge(InstrumentSetBuilder& other) {
+        other.ForEachLiveNode([&](int32_t node) {
             const PackedCode& packed = other.m_keys[static_cast<size_t>(node)];
             Place place;
             place.packed = packed;
             place.slot = SlotOf(packed);
-            if (m_slots[place.slot] >= 0) continue;
+            if (m_slots[place.slot] >= 0) return;
             const auto& item = other.m_nodes[static_cast<size_t>(node)];
             Put(place, item.first, INSTRUMENT_ENTRY(item.second, m_names.Add(item.second.Name)), false);
-        }
+        });
     }
 
     INSTRUMENT_SET Finish() {
         INSTRUMENT_SET set;
-        set.m_names = std::move(m_names);
-        set.m_blocks.push_back(std::move(m_nodes));
-        std::vector<INSTRUMENT_SET::value_type>& block = set.m_blocks.back();
-        if (m_spare) set.m_order.swap(m_spare->order);
+        std::vector<INSTRUMENT_SET::value_type*> room;
+        if (m_spare) {
+            set.m_order.swap(m_spare->order);
+            room.swap(m_spare->sortRoom);
+        }
         set.m_order.clear();
         set.m_order.reserve(m_count);
-        for (int32_t node : m_slots) {
-            if (node >= 0) set.m_order.push_back(&block[static_cast<size_t>(node)]);
-        }
-        // Sorted by the keys kept beside the nodes, found by each node's place in the block.
+        ForEachLiveNode([&](int32_t node) { set.m_order.push_back(&m_nodes[static_cast<size_t>(node)]); });
+        set.m_names = std::move(m_names);
+        // The nodes' memory moves with them: the pointers stay good.
+        set.m_blocks.push_back(std::move(m_nodes));
+        std::vector<INSTRUMENT_SET::value_type>& block = set.m_blocks.back();
+        // Sorted by the keys kept beside the nodes, found by each node's place in the block. A class's
+        // securities commonly come in the order of their codes: the runs already in order are merged
+        // rather than sorted again.
         const INSTRUMENT_SET::value_type* first = block.data();
         const std::vector<PackedCode>& keys = m_keys;
-        std::sort(set.m_order.begin(), set.m_order.end(),
-                  [first, &keys](const INSTRUMENT_SET::value_type* a, const INSTRUMENT_SET::value_type* b) {
-                      return keys[static_cast<size_t>(a - first)] < keys[static_cast<size_t>(b - first)];
-                  });
+        list_box_order::NaturalMergeSort(
+            set.m_order, room, [first, &keys](const INSTRUMENT_SET::value_type* a, const INSTRUMENT_SET::value_type* b) {
+                return keys[static_cast<size_t>(a - first)] < keys[static_cast<size_t>(b - first)];
+            });
+        if (m_spare) m_spare->sortRoom.swap(room);
         return set;
     }
 
 private:
+    // The nodes that hold the set's entries, in the order they were put: every node but the replaced
+    // ones.
+    template <typename Visit>
+    void ForEachLiveNode(Visit visit) {
+        std::sort(m_replaced.begin(), m_replaced.end());
+        auto replaced = m_replaced.cbegin();
+        const int32_t count = static_cast<int32_t>(m_nodes.size());
+        for (int32_t node = 0; node < count; ++node) {
+            if (replaced != m_replaced.cend() && *replaced == node) {
+                ++replaced;
+                continue;
+            }
+            visit(node);
+        }
+    }
+
     // The slot of the key, or the empty slot where it would go.
     size_t SlotOf(const PackedCode& key) const {
         const uint64_t mixed = (key.high ^ (key.low * 0xC2B2AE3D27D4EB4FULL)) * 0x9E3779B97F4A7C15ULL;
@@ -236,6 +259,7 @@ private:
     bool Put(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry, bool replace) {
         const bool present = m_slots[place.slot] >= 0;
         if (present && !replace) return false;
+        if (present) m_replaced.push_back(m_slots[place.slot]);
         m_nodes.emplace_back(key, std::move(entry));
         m_keys.push_back(place.packed);
         m_slots[place.slot] = static_cast<int32_t>(m_nodes.size() - 1);
@@ -264,6 +288,7 @@ private:
     std::vector<INSTRUMENT_SET::value_type> m_nodes;  // replaced entries stay, unreached
     std::vector<PackedCode> m_keys;                   // the key of each node
     std::vector<int32_t> m_slots;                     // a node or -1
+    std::vector<int32_t> m_replaced;                  // nodes whose key a later node took
     INSTRUMENT_SET::NAME_STORE m_names;
     SPARE* m_spare = nullptr;
     std::vector<uint8_t> m_basesSeen;                 // by host index
@@ -555,77 +580,6 @@ SET_SOURCES CollectSetSources(int scope, const char* firm, const char* client, b
     return sources;
 }
 
-INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm, const char* client,
-                                const std::map<int, HOLDING_ROW>* holdings,
-                                InstrumentSetBuilder::SPARE* spare = nullptr) {
-    CURRENCY_CODE_SET& currencies = sources.currencies;
-    const FIRM_CLASS_LISTS& lists = sources.lists;
-    const std::vector<std::pair<int, CLASS_INFO>>& classes = sources.classes;
-    const bool singleList = !IsEmpty(firm) && !IsEmpty(client);
-    size_t expected = currencies.size() + 16;
-    for (const auto& item : classes) {
-        const int securities = holdings ? static_cast<int>(holdings->size()) : item.second.securityCount;
-        expected += static_cast<size_t>(std::max(securities, 0));
-    }
-    // Base assets come on top of the securities.
-    InstrumentSetBuilder main(std::min<size_t>(expected + expected / 4, 1u << 24), spare);
-    InstrumentSetBuilder secondary(16);
-    for (const auto& item : classes) {
-        const int classIndex = item.first;
-        const CLASS_INFO& cls = item.second;
-        const std::string classCode = RowText(cls.code);
-        const std::string classFirm = RowText(cls.firmCode);
-        const int firmIndex = FindFirmCode(classFirm.c_str());
-        const int64_t keyValue = scope == kInstrumentScopeClient ? firmIndex : -1;
-
-        // A class that its firm's list leaves out goes to the secondary set. With one firm and client the
-        // client's list governs the classes of that firm.
-        const std::vector<std::string>* governing = nullptr;
-        if (singleList) {
-            if (classFirm == firm && !lists.empty()) governing = &lists[0];
-        } else if (firmIndex >= 0 && firmIndex < static_cast<int>(lists.size())) {
-            governing = &lists[firmIndex];
-        }
-        bool named = true;
-        if (governing) {
-            named = false;
-            for (const std::string& code : *governing) named = named || code == classCode;
-        }
-        InstrumentSetBuilder& target = named ? main : secondary;
-
-        auto add = [&](int secIndex) {
-            SEC_INFO sec;
-            if (secIndex >= 0 && sec.Load(secIndex, false)) {
-                AddSecurity(client, cls, sec, secIndex, keyValue, currencies, target);
-            }
-        };
-        if (holdings) {
-            for (const auto& holding : *holdings) {
-                add(CFrontClient::GetSecIndexInClass(holding.second.secCode, classIndex));
-            }
-        } else {
-            for (int i = 0; i < cls.securityCount; ++i) add(cls.securities[i]);
-        }
-    }
-
-    main.Merge(secondary);
-    for (const std::string& code : currencies) {
-        const CODE_VALUE key(code.c_str(), -1);
-        main.Insert(key, main.Make(-1, kInstrumentKindCurrency, code.c_str(), "", false, nullptr));
-    }
-    return main.Finish();
-}
-
-}  // namespace
-
-INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* client,
-                                  const std::map<int, HOLDING_ROW>* holdings) {
-    return BuildFromSources(CollectSetSources(scope, firm, client, holdings == nullptr), scope, firm, client,
-                            holdings);
-}
-
-namespace {
-
 // Two running 64-bit hashes of words: sets whose sources give the same pair are taken to be equal.
 class SourceDigest {
 public:
@@ -662,14 +616,16 @@ private:
 };
 
 // What a security row gives a set of every instrument: its own fields, and for a futures contract or
-// option its base asset as the set finds it and that asset's row.
-void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex, std::vector<uint8_t>& basesSeen) {
-    SEC_INFO sec;
+// option its base asset as the set finds it and that asset's row. `loaded` is the row at the index,
+// null when the host has none.
+void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex, const SEC_INFO* loaded,
+                    std::vector<uint8_t>& basesSeen) {
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(secIndex)));
-    if (secIndex < 0 || !sec.Load(secIndex, false)) {
+    if (!loaded) {
         digest.Word(0);
         return;
     }
+    const SEC_INFO& sec = *loaded;
     digest.Word(1);
     digest.Word(static_cast<uint64_t>(sec.type) << 32 | static_cast<uint32_t>(sec.flags));
     digest.Word(static_cast<uint64_t>(static_cast<uint32_t>(sec.classIndex)) << 32 |
@@ -697,9 +653,9 @@ void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex, s
     }
 }
 
-// Everything a set of every instrument is read from: the sources, every class row the set looks at,
-// every security of the classes and the option-name setting.
-SourceDigest DigestOf(const SET_SOURCES& sources) {
+// The security rows go last, a class at a time: the building of a set takes them as it reads them.
+// The list of bases seen is kept between checks (every picker's opening makes one) and emptied here.
+SourceDigest DigestHead(const SET_SOURCES& sources, std::vector<uint8_t>& basesSeen) {
     SourceDigest digest;
     digest.Word(static_cast<uint64_t>(CSettings::GetShowAdvancedSecName()));
     digest.Word(sources.currencies.size());
@@ -727,36 +683,154 @@ SourceDigest DigestOf(const SET_SOURCES& sources) {
         digest.Field(cls.firmCode);
     }
     digest.Word(sources.classes.size());
-    // Kept between checks: every picker's opening makes one.
-    static std::vector<uint8_t> basesSeen;
     basesSeen.assign(basesSeen.size(), 0);
+    return digest;
+}
+
+void AddClassHead(SourceDigest& digest, int classIndex, const CLASS_INFO& cls) {
+    digest.Word(static_cast<uint64_t>(static_cast<int64_t>(classIndex)));
+    digest.Word(static_cast<uint64_t>(static_cast<int64_t>(cls.securityCount)));
+}
+
+std::vector<uint8_t>& DigestBasesSeen() {
+    static std::vector<uint8_t> basesSeen;
+    return basesSeen;
+}
+
+// Everything a set of every instrument is read from: the sources, every class row the set looks at,
+// every security of the classes and the option-name setting.
+SourceDigest DigestOf(const SET_SOURCES& sources) {
+    std::vector<uint8_t>& basesSeen = DigestBasesSeen();
+    SourceDigest digest = DigestHead(sources, basesSeen);
+    SEC_INFO sec;
     for (const auto& item : sources.classes) {
         const CLASS_INFO& cls = item.second;
-        digest.Word(static_cast<uint64_t>(static_cast<int64_t>(item.first)));
-        digest.Word(static_cast<uint64_t>(static_cast<int64_t>(cls.securityCount)));
-        for (int i = 0; i < cls.securityCount; ++i) AddSecurityRow(digest, cls, cls.securities[i], basesSeen);
+        AddClassHead(digest, item.first, cls);
+        for (int i = 0; i < cls.securityCount; ++i) {
+            const int secIndex = cls.securities[i];
+            const bool loaded = secIndex >= 0 && sec.Load(secIndex, false);
+            AddSecurityRow(digest, cls, secIndex, loaded ? &sec : nullptr, basesSeen);
+        }
     }
     return digest;
+}
+
+
+INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm, const char* client,
+                                const std::map<int, HOLDING_ROW>* holdings,
+                                InstrumentSetBuilder::SPARE* spare = nullptr, SourceDigest* digest = nullptr) {
+    // The digest of a set of every instrument made while its rows are read, in DigestOf's order.
+    std::vector<uint8_t>& basesSeen = DigestBasesSeen();
+    if (digest) *digest = DigestHead(sources, basesSeen);
+    CURRENCY_CODE_SET& currencies = sources.currencies;
+    const FIRM_CLASS_LISTS& lists = sources.lists;
+    const std::vector<std::pair<int, CLASS_INFO>>& classes = sources.classes;
+    const bool singleList = !IsEmpty(firm) && !IsEmpty(client);
+    size_t expected = currencies.size() + 16;
+    for (const auto& item : classes) {
+        const int securities = holdings ? static_cast<int>(holdings->size()) : item.second.securityCount;
+        expected += static_cast<size_t>(std::max(securities, 0));
+    }
+    // Base assets come on top of the securities.
+    InstrumentSetBuilder main(std::min<size_t>(expected + expected / 4, 1u << 24), spare);
+    InstrumentSetBuilder secondary(16);
+    SEC_INFO sec;  // each row read into the same one
+    for (const auto& item : classes) {
+        const int classIndex = item.first;
+        const CLASS_INFO& cls = item.second;
+        const std::string classCode = RowText(cls.code);
+        const std::string classFirm = RowText(cls.firmCode);
+        const int firmIndex = FindFirmCode(classFirm.c_str());
+        const int64_t keyValue = scope == kInstrumentScopeClient ? firmIndex : -1;
+
+        // A class that its firm's list leaves out goes to the secondary set. With one firm and client the
+        // client's list governs the classes of that firm.
+        const std::vector<std::string>* governing = nullptr;
+        if (singleList) {
+            if (classFirm == firm && !lists.empty()) governing = &lists[0];
+        } else if (firmIndex >= 0 && firmIndex < static_cast<int>(lists.size())) {
+            governing = &lists[firmIndex];
+        }
+        bool named = true;
+        if (governing) {
+            named = false;
+            for (const std::string& code : *governing) named = named || code == classCode;
+        }
+        InstrumentSetBuilder& target = named ? main : secondary;
+
+        auto add = [&](int secIndex) {
+            const bool loaded = secIndex >= 0 && sec.Load(secIndex, false);
+            if (digest) AddSecurityRow(*digest, cls, secIndex, loaded ? &sec : nullptr, basesSeen);
+            if (loaded) AddSecurity(client, cls, sec, secIndex, keyValue, currencies, target);
+        };
+        if (digest) AddClassHead(*digest, classIndex, cls);
+        if (holdings) {
+            for (const auto& holding : *holdings) {
+                add(CFrontClient::GetSecIndexInClass(holding.second.secCode, classIndex));
+            }
+        } else {
+            for (int i = 0; i < cls.securityCount; ++i) add(cls.securities[i]);
+        }
+    }
+
+    main.Merge(secondary);
+    for (const std::string& code : currencies) {
+        const CODE_VALUE key(code.c_str(), -1);
+        main.Insert(key, main.Make(-1, kInstrumentKindCurrency, code.c_str(), "", false, nullptr));
+    }
+    return main.Finish();
+}
+
+}  // namespace
+
+INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* client,
+                                  const std::map<int, HOLDING_ROW>* holdings) {
+    return BuildFromSources(CollectSetSources(scope, firm, client, holdings == nullptr), scope, firm, client,
+                            holdings);
+}
+
+namespace {
+
+struct SHARED_SET {
+    std::shared_ptr<INSTRUMENT_SET> kept;
+    InstrumentSetBuilder::SPARE spare;
+    SourceDigest keptDigest;
+};
+
+SHARED_SET& SharedSet() {
+    static SHARED_SET shared;
+    return shared;
 }
 
 }  // namespace
 
 std::shared_ptr<const INSTRUMENT_SET> GetSharedInstrumentSet() {
-    static std::shared_ptr<INSTRUMENT_SET> kept;
-    static InstrumentSetBuilder::SPARE spare;
-    static SourceDigest keptDigest;
+    SHARED_SET& shared = SharedSet();
+    std::shared_ptr<INSTRUMENT_SET>& kept = shared.kept;
     SET_SOURCES sources = CollectSetSources(kInstrumentScopeAll, nullptr, nullptr, true);
+    if (!kept) {
+        // The first set: its digest is made as its rows are read, rather than reading them twice.
+        kept = std::make_shared<INSTRUMENT_SET>(BuildFromSources(std::move(sources), kInstrumentScopeAll, nullptr,
+                                                                 nullptr, nullptr, &shared.spare, &shared.keptDigest));
+        return kept;
+    }
     const SourceDigest digest = DigestOf(sources);
-    if (!kept || !(digest == keptDigest)) {
+    if (!(digest == shared.keptDigest)) {
         // The old set goes before the new one is made; when no picker holds it any more, the new one is
         // made in its memory.
-        if (kept && kept.use_count() == 1) InstrumentSetBuilder::Recycle(*kept, spare);
+        if (kept.use_count() == 1) InstrumentSetBuilder::Recycle(*kept, shared.spare);
         kept.reset();
         kept = std::make_shared<INSTRUMENT_SET>(
-            BuildFromSources(std::move(sources), kInstrumentScopeAll, nullptr, nullptr, nullptr, &spare));
-        keptDigest = digest;
+            BuildFromSources(std::move(sources), kInstrumentScopeAll, nullptr, nullptr, nullptr, &shared.spare));
+        shared.keptDigest = digest;
     }
     return kept;
+}
+
+void ReleaseSharedInstrumentSet() {
+    SHARED_SET& shared = SharedSet();
+    shared.kept.reset();
+    shared.spare = InstrumentSetBuilder::SPARE();
 }
 
 // ----- the set

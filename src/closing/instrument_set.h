@@ -231,6 +231,9 @@ INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* clien
 // more (fresh memory costs more than the building). A hundred thousand instruments are read and compared
 // in a few tens of milliseconds.
 std::shared_ptr<const INSTRUMENT_SET> GetSharedInstrumentSet();
+// The kept set and the memory kept for the next one let go (users holding the set keep it): the next
+// call builds as the first of a session does.
+void ReleaseSharedInstrumentSet();
 // Code -> base code of every futures and option entry (base-asset entries are not derivatives).
 std::map<std::string, std::string> BuildBaseAssetMap(const INSTRUMENT_SET& set);
 FIRM_CLASS_LISTS CollectFirmClassLists(const char* firm, const char* client);

@@ -50,9 +50,10 @@ void SortByListBoxText(std::vector<Item>& items, TextOf textOf);
 namespace list_box_order {
 
 // Runs already in order are taken as they come and merged: a list given almost in order (codes in the
-// order of their keys) costs about one comparison per item.
-template <typename Less>
-void NaturalMergeSort(std::vector<uint32_t>& order, std::vector<uint32_t>& spare, Less less) {
+// order of their keys) costs about one comparison per item. `spare` is working room; both vectors may
+// come back in each other's memory.
+template <typename T, typename Less>
+void NaturalMergeSort(std::vector<T>& order, std::vector<T>& spare, Less less) {
     const size_t count = order.size();
     std::vector<size_t> runs;  // the start of each run, and the end
     for (size_t i = 0; i < count;) {
