@@ -45,6 +45,16 @@ void CopyCut(char (&field)[N], const char* text) {
     CopyCut(field, N, text);
 }
 
+// Copies a host row's text field, which need not end with a zero, without an allocation; cut to the
+// buffer.
+template <size_t N, size_t M>
+const char* FieldText(char (&text)[N], const char (&field)[M]) {
+    const size_t length = strnlen(field, M < N ? M : N - 1);
+    memcpy(text, field, length);
+    text[length] = '\0';
+    return text;
+}
+
 // IsRoubleCode through the upper-case table: a set of a hundred thousand instruments compares codes
 // millions of times, and the runtime's case-blind compare costs more than the whole comparison.
 bool IsRoubleKey(const char* code, const unsigned char* upper) {
@@ -321,20 +331,21 @@ int ResolveBaseAsset(const char* client, const CLASS_INFO& cls, const SEC_INFO& 
 void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
                    InstrumentSetBuilder& target) {
     const int base = ResolveBaseAsset(client, cls, sec);
-    SEC_INFO baseRow;
     // Many derivatives share a base asset: its entry is made only when the set lacks its key, and its
     // row is read for the first of them only (the key stays in the set).
-    if (base >= 0 && !target.FirstBase(base)) {
-    } else if (base >= 0 && baseRow.Load(base, false)) {
-        const std::string code = Bracketed(RowText(baseRow.code).c_str());
-        const CODE_VALUE key(code.c_str(), keyValue);
-        const InstrumentSetBuilder::Place place = target.Locate(key);
-        if (!place.taken) {
-            const std::string name = Bracketed(RowText(baseRow.name).c_str());
-            target.Insert(place, key, target.Make(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true,
-                                                RowText(baseRow.code).c_str()));
+    if (base >= 0) {
+        SEC_INFO baseRow;
+        if (target.FirstBase(base) && baseRow.Load(base, false)) {
+            const std::string code = Bracketed(RowText(baseRow.code).c_str());
+            const CODE_VALUE key(code.c_str(), keyValue);
+            const InstrumentSetBuilder::Place place = target.Locate(key);
+            if (!place.taken) {
+                const std::string name = Bracketed(RowText(baseRow.name).c_str());
+                target.Insert(place, key, target.Make(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true,
+                                                    RowText(baseRow.code).c_str()));
+            }
         }
-    } else if (base < 0 && sec.underlyingCode[0]) {
+    } else if (sec.underlyingCode[0]) {
         const std::string code = Bracketed(RowText(sec.underlyingCode).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
         const InstrumentSetBuilder::Place place = target.Locate(key);
@@ -344,7 +355,8 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
         }
     }
 
-    const CODE_VALUE key(RowText(sec.code).c_str(), keyValue);
+    char text[sizeof sec.name + 1];
+    const CODE_VALUE key(FieldText(text, sec.code), keyValue);
     // The first entry of a code stays, except that the same code from a class flagged as secondary
     // gives way to this one.
     bool replace = false;
@@ -361,9 +373,9 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
     if (sec.type == 4 && CSettings::GetShowAdvancedSecName()) {
         sec.FormatOptionCode(name, sizeof name);
     } else {
-        CopyCut(name, RowText(sec.name).c_str());
+        FieldText(name, sec.name);
     }
-    INSTRUMENT_ENTRY entry = target.Make(secIndex, sec.type, key.Code, name, false, RowText(sec.underlyingCode).c_str());
+    INSTRUMENT_ENTRY entry = target.Make(secIndex, sec.type, key.Code, name, false, FieldText(text, sec.underlyingCode));
     if (replace) {
         target.Replace(place, key, std::move(entry));
     } else {
@@ -471,15 +483,6 @@ const char* INSTRUMENT_ENTRY::GetUpperName() {
 
 namespace {
 
-// Copies a host row's text field, which need not end with a zero, without an allocation.
-template <size_t N, size_t M>
-const char* FieldText(char (&text)[N], const char (&field)[M]) {
-    static_assert(N > M, "room for the field and its end");
-    const size_t length = strnlen(field, M);
-    memcpy(text, field, length);
-    text[length] = '\0';
-    return text;
-}
 
 void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
                  CURRENCY_CODE_SET& currencies, InstrumentSetBuilder& target) {
