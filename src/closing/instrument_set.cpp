@@ -414,14 +414,15 @@ bool CurrencyCodeLess::operator()(const std::string& a, const std::string& b) co
     return CompareInstrumentCodes(a.c_str(), b.c_str()) < 0;
 }
 
-INSTRUMENT_ENTRY::INSTRUMENT_ENTRY() : m_own(new OWN_TEXTS()) { Name = m_own->name; }
+// The ownership flag sits in the room the fields leave before the name's pointer.
+static_assert(sizeof(INSTRUMENT_ENTRY) <= 48, "an entry of 48 bytes");
+
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY() : m_ownsTexts(1), Name(NewOwnTexts("")) {}
 
 INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(int secIndex, int kind, const char* code, const char* name, bool isBaseAsset,
                                    const char* baseCode)
-    : SecIndex(secIndex), Kind(kind), IsBaseAsset(isBaseAsset ? 1 : 0), m_own(new OWN_TEXTS()) {
+    : SecIndex(secIndex), Kind(kind), IsBaseAsset(isBaseAsset ? 1 : 0), m_ownsTexts(1), Name(NewOwnTexts(name)) {
     CopyCut(Code, code);
-    CopyCut(m_own->name, name);
-    Name = m_own->name;
     CopyCut(BaseCode, baseCode);
 }
 
@@ -432,14 +433,41 @@ INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledNa
 }
 
 INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other)
+    : SecIndex(other.SecIndex), Kind(other.Kind), IsBaseAsset(other.IsBaseAsset), m_ownsTexts(1) {
+    memcpy(Code, other.Code, sizeof Code);
+    memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
+    if (other.m_ownsTexts) {
+        Name = new char[kOwnTextsSize];
+        memcpy(Name, other.Name, kOwnTextsSize);
+    } else {
+        Name = NewOwnTexts(other.Name);
+    }
+}
+
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(INSTRUMENT_ENTRY&& other) noexcept
     : SecIndex(other.SecIndex),
       Kind(other.Kind),
       IsBaseAsset(other.IsBaseAsset),
-      m_own(other.m_own ? new OWN_TEXTS(*other.m_own) : new OWN_TEXTS()) {
+      m_ownsTexts(other.m_ownsTexts),
+      Name(other.Name) {
     memcpy(Code, other.Code, sizeof Code);
     memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
-    CopyCut(m_own->name, other.Name);
-    Name = m_own->name;
+    other.m_ownsTexts = 0;
+}
+
+INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(INSTRUMENT_ENTRY&& other) noexcept {
+    if (this != &other) {
+        if (m_ownsTexts) delete[] Name;
+        SecIndex = other.SecIndex;
+        Kind = other.Kind;
+        memcpy(Code, other.Code, sizeof Code);
+        IsBaseAsset = other.IsBaseAsset;
+        memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
+        Name = other.Name;
+        m_ownsTexts = other.m_ownsTexts;
+        other.m_ownsTexts = 0;
+    }
+    return *this;
 }
 
 INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(const INSTRUMENT_ENTRY& other) {
@@ -447,18 +475,31 @@ INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(const INSTRUMENT_ENTRY& other) {
     return *this;
 }
 
-INSTRUMENT_ENTRY::OWN_TEXTS& INSTRUMENT_ENTRY::Own() {
-    if (!m_own) m_own.reset(new OWN_TEXTS());
-    return *m_own;
+INSTRUMENT_ENTRY::~INSTRUMENT_ENTRY() {
+    if (m_ownsTexts) delete[] Name;
+}
+
+char* INSTRUMENT_ENTRY::NewOwnTexts(const char* name) {
+    char* texts = new char[kOwnTextsSize]();
+    CopyCut(texts, kNameLength + 1, name);
+    return texts;
+}
+
+char* INSTRUMENT_ENTRY::OwnTexts() {
+    if (!m_ownsTexts) {
+        Name = NewOwnTexts(Name);
+        m_ownsTexts = 1;
+    }
+    return Name;
 }
 
 namespace {
 
 // The text cut to an upper-case cache in the platform's upper case, byte by byte through its table
 // rather than a call per text.
-void MakeUpperCut(char (&target)[INSTRUMENT_ENTRY::kUpperLength + 1], const char* text) {
+void MakeUpperCut(char* target, const char* text) {
     const unsigned char* upper = Upper();
-    CopyCut(target, text);
+    CopyCut(target, INSTRUMENT_ENTRY::kUpperLength + 1, text);
     for (char* c = target; *c; ++c) *c = static_cast<char>(upper[static_cast<unsigned char>(*c)]);
 }
 
@@ -470,15 +511,15 @@ void INSTRUMENT_ENTRY::MakeUpperTexts(char (&code)[kUpperLength + 1], char (&nam
 }
 
 const char* INSTRUMENT_ENTRY::GetUpperCode() {
-    OWN_TEXTS& own = Own();
-    if (!own.upperCode[0]) MakeUpperCut(own.upperCode, Code);
-    return own.upperCode;
+    char* cache = OwnTexts() + kUpperCodeAt;
+    if (!cache[0]) MakeUpperCut(cache, Code);
+    return cache;
 }
 
 const char* INSTRUMENT_ENTRY::GetUpperName() {
-    OWN_TEXTS& own = Own();
-    if (!own.upperName[0]) MakeUpperCut(own.upperName, Name);
-    return own.upperName;
+    char* cache = OwnTexts() + kUpperNameAt;
+    if (!cache[0]) MakeUpperCut(cache, Name);
+    return cache;
 }
 
 namespace {
