@@ -683,13 +683,13 @@ void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex, c
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(sec.underlyingIndex)));
     if (sec.type != 3 && sec.type != 4) return;
     const int base = ResolveBaseAsset(nullptr, cls, sec);
-    SEC_INFO baseRow;
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(base)));
     // A base asset's row is taken with its first derivative; the others give its index only.
     if (base < 0) return;
     if (static_cast<size_t>(base) >= basesSeen.size()) basesSeen.resize(static_cast<size_t>(base) + 1024, 0);
     if (basesSeen[static_cast<size_t>(base)]) return;
     basesSeen[static_cast<size_t>(base)] = 1;
+    SEC_INFO baseRow;
     if (baseRow.Load(base, false)) {
         digest.Field(baseRow.code);
         digest.Field(baseRow.name);
