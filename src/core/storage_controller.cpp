@@ -257,7 +257,8 @@ bool CVantrel_StorageController::RowIndexReady() {
 void CVantrel_StorageController::ClearMarginRows() {
     m_marginRows.clear();
     m_lastFound = m_marginRows.end();
-    m_rowIndex.Clear();
+    // The rows come back with the next pass.
+    m_rowIndex.Clear(true);
     m_rowIndexUnusable = false;
 }
 
@@ -692,6 +693,7 @@ void* CVantrel_StorageController::GetTableSource(int tableType) {
 void CVantrel_StorageController::SaveAndClear() {
     SaveStatusChanges();
     ClearMarginRows();
+    m_rowIndex.Clear();
     m_statusChanges.clear();
     m_datedHostRecords.clear();
     m_codePairRecords.clear();
