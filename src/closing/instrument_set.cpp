@@ -10,6 +10,7 @@
 #include "framework/host/host_records.h"
 #include "framework/support/settings.h"
 #include "framework/support/text_utils.h"
+#include "framework/ui/list_box_order.h"
 #include "records/client_keys.h"
 
 namespace {
@@ -42,6 +43,16 @@ void CopyCut(char* field, size_t size, const char* text) {
 template <size_t N>
 void CopyCut(char (&field)[N], const char* text) {
     CopyCut(field, N, text);
+}
+
+// Copies a host row's text field, which need not end with a zero, without an allocation; cut to the
+// buffer.
+template <size_t N, size_t M>
+const char* FieldText(char (&text)[N], const char (&field)[M]) {
+    const size_t length = strnlen(field, M < N ? M : N - 1);
+    memcpy(text, field, length);
+    text[length] = '\0';
+    return text;
 }
 
 // IsRoubleCode through the upper-case table: a set of a hundred thousand instruments compares codes
@@ -101,6 +112,7 @@ public:
         std::vector<PackedCode> keys;
         std::vector<int32_t> slots;
         std::vector<INSTRUMENT_SET::value_type*> order;
+        std::vector<INSTRUMENT_SET::value_type*> sortRoom;
         INSTRUMENT_SET::NAME_STORE names;
     };
 
@@ -187,42 +199,63 @@ public:
     void Replace(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) {
         Put(place, key, std::move(entry), true);
     }
-    // Every entry of the other set whose key this one lacks.
-    void Merge(const InstrumentSetBuilder& other) {
-        for (int32_t node : other.m_slots) {
-            if (node < 0) continue;
+    // Every entry of the other set whose key this one lacks, in the order they came.
+    void Merge(InstrumentSetBuilder& other) {
+        other.ForEachLiveNode([&](int32_t node) {
             const PackedCode& packed = other.m_keys[static_cast<size_t>(node)];
             Place place;
             place.packed = packed;
             place.slot = SlotOf(packed);
-            if (m_slots[place.slot] >= 0) continue;
+            if (m_slots[place.slot] >= 0) return;
             const auto& item = other.m_nodes[static_cast<size_t>(node)];
             Put(place, item.first, INSTRUMENT_ENTRY(item.second, m_names.Add(item.second.Name)), false);
-        }
+        });
     }
 
     INSTRUMENT_SET Finish() {
         INSTRUMENT_SET set;
-        set.m_names = std::move(m_names);
-        set.m_blocks.push_back(std::move(m_nodes));
-        std::vector<INSTRUMENT_SET::value_type>& block = set.m_blocks.back();
-        if (m_spare) set.m_order.swap(m_spare->order);
+        std::vector<INSTRUMENT_SET::value_type*> room;
+        if (m_spare) {
+            set.m_order.swap(m_spare->order);
+            room.swap(m_spare->sortRoom);
+        }
         set.m_order.clear();
         set.m_order.reserve(m_count);
-        for (int32_t node : m_slots) {
-            if (node >= 0) set.m_order.push_back(&block[static_cast<size_t>(node)]);
-        }
-        // Sorted by the keys kept beside the nodes, found by each node's place in the block.
+        ForEachLiveNode([&](int32_t node) { set.m_order.push_back(&m_nodes[static_cast<size_t>(node)]); });
+        set.m_names = std::move(m_names);
+        // The nodes' memory moves with them: the pointers stay good.
+        set.m_blocks.push_back(std::move(m_nodes));
+        std::vector<INSTRUMENT_SET::value_type>& block = set.m_blocks.back();
+        // Sorted by the keys kept beside the nodes, found by each node's place in the block. A class's
+        // securities commonly come in the order of their codes: the runs already in order are merged
+        // rather than sorted again.
         const INSTRUMENT_SET::value_type* first = block.data();
         const std::vector<PackedCode>& keys = m_keys;
-        std::sort(set.m_order.begin(), set.m_order.end(),
-                  [first, &keys](const INSTRUMENT_SET::value_type* a, const INSTRUMENT_SET::value_type* b) {
-                      return keys[static_cast<size_t>(a - first)] < keys[static_cast<size_t>(b - first)];
-                  });
+        list_box_order::NaturalMergeSort(
+            set.m_order, room, [first, &keys](const INSTRUMENT_SET::value_type* a, const INSTRUMENT_SET::value_type* b) {
+                return keys[static_cast<size_t>(a - first)] < keys[static_cast<size_t>(b - first)];
+            });
+        if (m_spare) m_spare->sortRoom.swap(room);
         return set;
     }
 
 private:
+    // The nodes that hold the set's entries, in the order they were put: every node but the replaced
+    // ones.
+    template <typename Visit>
+    void ForEachLiveNode(Visit visit) {
+        std::sort(m_replaced.begin(), m_replaced.end());
+        auto replaced = m_replaced.cbegin();
+        const int32_t count = static_cast<int32_t>(m_nodes.size());
+        for (int32_t node = 0; node < count; ++node) {
+            if (replaced != m_replaced.cend() && *replaced == node) {
+                ++replaced;
+                continue;
+            }
+            visit(node);
+        }
+    }
+
     // The slot of the key, or the empty slot where it would go.
     size_t SlotOf(const PackedCode& key) const {
         const uint64_t mixed = (key.high ^ (key.low * 0xC2B2AE3D27D4EB4FULL)) * 0x9E3779B97F4A7C15ULL;
@@ -236,6 +269,7 @@ private:
     bool Put(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry, bool replace) {
         const bool present = m_slots[place.slot] >= 0;
         if (present && !replace) return false;
+        if (present) m_replaced.push_back(m_slots[place.slot]);
         m_nodes.emplace_back(key, std::move(entry));
         m_keys.push_back(place.packed);
         m_slots[place.slot] = static_cast<int32_t>(m_nodes.size() - 1);
@@ -264,6 +298,7 @@ private:
     std::vector<INSTRUMENT_SET::value_type> m_nodes;  // replaced entries stay, unreached
     std::vector<PackedCode> m_keys;                   // the key of each node
     std::vector<int32_t> m_slots;                     // a node or -1
+    std::vector<int32_t> m_replaced;                  // nodes whose key a later node took
     INSTRUMENT_SET::NAME_STORE m_names;
     SPARE* m_spare = nullptr;
     std::vector<uint8_t> m_basesSeen;                 // by host index
@@ -296,20 +331,21 @@ int ResolveBaseAsset(const char* client, const CLASS_INFO& cls, const SEC_INFO& 
 void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
                    InstrumentSetBuilder& target) {
     const int base = ResolveBaseAsset(client, cls, sec);
-    SEC_INFO baseRow;
     // Many derivatives share a base asset: its entry is made only when the set lacks its key, and its
     // row is read for the first of them only (the key stays in the set).
-    if (base >= 0 && !target.FirstBase(base)) {
-    } else if (base >= 0 && baseRow.Load(base, false)) {
-        const std::string code = Bracketed(RowText(baseRow.code).c_str());
-        const CODE_VALUE key(code.c_str(), keyValue);
-        const InstrumentSetBuilder::Place place = target.Locate(key);
-        if (!place.taken) {
-            const std::string name = Bracketed(RowText(baseRow.name).c_str());
-            target.Insert(place, key, target.Make(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true,
-                                                RowText(baseRow.code).c_str()));
+    if (base >= 0) {
+        SEC_INFO baseRow;
+        if (target.FirstBase(base) && baseRow.Load(base, false)) {
+            const std::string code = Bracketed(RowText(baseRow.code).c_str());
+            const CODE_VALUE key(code.c_str(), keyValue);
+            const InstrumentSetBuilder::Place place = target.Locate(key);
+            if (!place.taken) {
+                const std::string name = Bracketed(RowText(baseRow.name).c_str());
+                target.Insert(place, key, target.Make(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true,
+                                                    RowText(baseRow.code).c_str()));
+            }
         }
-    } else if (base < 0 && sec.underlyingCode[0]) {
+    } else if (sec.underlyingCode[0]) {
         const std::string code = Bracketed(RowText(sec.underlyingCode).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
         const InstrumentSetBuilder::Place place = target.Locate(key);
@@ -319,7 +355,8 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
         }
     }
 
-    const CODE_VALUE key(RowText(sec.code).c_str(), keyValue);
+    char text[sizeof sec.name + 1];
+    const CODE_VALUE key(FieldText(text, sec.code), keyValue);
     // The first entry of a code stays, except that the same code from a class flagged as secondary
     // gives way to this one.
     bool replace = false;
@@ -336,9 +373,9 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
     if (sec.type == 4 && CSettings::GetShowAdvancedSecName()) {
         sec.FormatOptionCode(name, sizeof name);
     } else {
-        CopyCut(name, RowText(sec.name).c_str());
+        FieldText(name, sec.name);
     }
-    INSTRUMENT_ENTRY entry = target.Make(secIndex, sec.type, key.Code, name, false, RowText(sec.underlyingCode).c_str());
+    INSTRUMENT_ENTRY entry = target.Make(secIndex, sec.type, key.Code, name, false, FieldText(text, sec.underlyingCode));
     if (replace) {
         target.Replace(place, key, std::move(entry));
     } else {
@@ -377,14 +414,15 @@ bool CurrencyCodeLess::operator()(const std::string& a, const std::string& b) co
     return CompareInstrumentCodes(a.c_str(), b.c_str()) < 0;
 }
 
-INSTRUMENT_ENTRY::INSTRUMENT_ENTRY() : m_own(new OWN_TEXTS()) { Name = m_own->name; }
+// The ownership flag sits in the room the fields leave before the name's pointer.
+static_assert(sizeof(INSTRUMENT_ENTRY) <= 48, "an entry of 48 bytes");
+
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY() : m_ownsTexts(1), Name(NewOwnTexts("")) {}
 
 INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(int secIndex, int kind, const char* code, const char* name, bool isBaseAsset,
                                    const char* baseCode)
-    : SecIndex(secIndex), Kind(kind), IsBaseAsset(isBaseAsset ? 1 : 0), m_own(new OWN_TEXTS()) {
+    : SecIndex(secIndex), Kind(kind), IsBaseAsset(isBaseAsset ? 1 : 0), m_ownsTexts(1), Name(NewOwnTexts(name)) {
     CopyCut(Code, code);
-    CopyCut(m_own->name, name);
-    Name = m_own->name;
     CopyCut(BaseCode, baseCode);
 }
 
@@ -395,14 +433,41 @@ INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledNa
 }
 
 INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other)
+    : SecIndex(other.SecIndex), Kind(other.Kind), IsBaseAsset(other.IsBaseAsset), m_ownsTexts(1) {
+    memcpy(Code, other.Code, sizeof Code);
+    memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
+    if (other.m_ownsTexts) {
+        Name = new char[kOwnTextsSize];
+        memcpy(Name, other.Name, kOwnTextsSize);
+    } else {
+        Name = NewOwnTexts(other.Name);
+    }
+}
+
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(INSTRUMENT_ENTRY&& other) noexcept
     : SecIndex(other.SecIndex),
       Kind(other.Kind),
       IsBaseAsset(other.IsBaseAsset),
-      m_own(other.m_own ? new OWN_TEXTS(*other.m_own) : new OWN_TEXTS()) {
+      m_ownsTexts(other.m_ownsTexts),
+      Name(other.Name) {
     memcpy(Code, other.Code, sizeof Code);
     memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
-    CopyCut(m_own->name, other.Name);
-    Name = m_own->name;
+    other.m_ownsTexts = 0;
+}
+
+INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(INSTRUMENT_ENTRY&& other) noexcept {
+    if (this != &other) {
+        if (m_ownsTexts) delete[] Name;
+        SecIndex = other.SecIndex;
+        Kind = other.Kind;
+        memcpy(Code, other.Code, sizeof Code);
+        IsBaseAsset = other.IsBaseAsset;
+        memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
+        Name = other.Name;
+        m_ownsTexts = other.m_ownsTexts;
+        other.m_ownsTexts = 0;
+    }
+    return *this;
 }
 
 INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(const INSTRUMENT_ENTRY& other) {
@@ -410,18 +475,31 @@ INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(const INSTRUMENT_ENTRY& other) {
     return *this;
 }
 
-INSTRUMENT_ENTRY::OWN_TEXTS& INSTRUMENT_ENTRY::Own() {
-    if (!m_own) m_own.reset(new OWN_TEXTS());
-    return *m_own;
+INSTRUMENT_ENTRY::~INSTRUMENT_ENTRY() {
+    if (m_ownsTexts) delete[] Name;
+}
+
+char* INSTRUMENT_ENTRY::NewOwnTexts(const char* name) {
+    char* texts = new char[kOwnTextsSize]();
+    CopyCut(texts, kNameLength + 1, name);
+    return texts;
+}
+
+char* INSTRUMENT_ENTRY::OwnTexts() {
+    if (!m_ownsTexts) {
+        Name = NewOwnTexts(Name);
+        m_ownsTexts = 1;
+    }
+    return Name;
 }
 
 namespace {
 
 // The text cut to an upper-case cache in the platform's upper case, byte by byte through its table
 // rather than a call per text.
-void MakeUpperCut(char (&target)[INSTRUMENT_ENTRY::kUpperLength + 1], const char* text) {
+void MakeUpperCut(char* target, const char* text) {
     const unsigned char* upper = Upper();
-    CopyCut(target, text);
+    CopyCut(target, INSTRUMENT_ENTRY::kUpperLength + 1, text);
     for (char* c = target; *c; ++c) *c = static_cast<char>(upper[static_cast<unsigned char>(*c)]);
 }
 
@@ -433,28 +511,19 @@ void INSTRUMENT_ENTRY::MakeUpperTexts(char (&code)[kUpperLength + 1], char (&nam
 }
 
 const char* INSTRUMENT_ENTRY::GetUpperCode() {
-    OWN_TEXTS& own = Own();
-    if (!own.upperCode[0]) MakeUpperCut(own.upperCode, Code);
-    return own.upperCode;
+    char* cache = OwnTexts() + kUpperCodeAt;
+    if (!cache[0]) MakeUpperCut(cache, Code);
+    return cache;
 }
 
 const char* INSTRUMENT_ENTRY::GetUpperName() {
-    OWN_TEXTS& own = Own();
-    if (!own.upperName[0]) MakeUpperCut(own.upperName, Name);
-    return own.upperName;
+    char* cache = OwnTexts() + kUpperNameAt;
+    if (!cache[0]) MakeUpperCut(cache, Name);
+    return cache;
 }
 
 namespace {
 
-// Copies a host row's text field, which need not end with a zero, without an allocation.
-template <size_t N, size_t M>
-const char* FieldText(char (&text)[N], const char (&field)[M]) {
-    static_assert(N > M, "room for the field and its end");
-    const size_t length = strnlen(field, M);
-    memcpy(text, field, length);
-    text[length] = '\0';
-    return text;
-}
 
 void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
                  CURRENCY_CODE_SET& currencies, InstrumentSetBuilder& target) {
@@ -555,77 +624,6 @@ SET_SOURCES CollectSetSources(int scope, const char* firm, const char* client, b
     return sources;
 }
 
-INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm, const char* client,
-                                const std::map<int, HOLDING_ROW>* holdings,
-                                InstrumentSetBuilder::SPARE* spare = nullptr) {
-    CURRENCY_CODE_SET& currencies = sources.currencies;
-    const FIRM_CLASS_LISTS& lists = sources.lists;
-    const std::vector<std::pair<int, CLASS_INFO>>& classes = sources.classes;
-    const bool singleList = !IsEmpty(firm) && !IsEmpty(client);
-    size_t expected = currencies.size() + 16;
-    for (const auto& item : classes) {
-        const int securities = holdings ? static_cast<int>(holdings->size()) : item.second.securityCount;
-        expected += static_cast<size_t>(std::max(securities, 0));
-    }
-    // Base assets come on top of the securities.
-    InstrumentSetBuilder main(std::min<size_t>(expected + expected / 4, 1u << 24), spare);
-    InstrumentSetBuilder secondary(16);
-    for (const auto& item : classes) {
-        const int classIndex = item.first;
-        const CLASS_INFO& cls = item.second;
-        const std::string classCode = RowText(cls.code);
-        const std::string classFirm = RowText(cls.firmCode);
-        const int firmIndex = FindFirmCode(classFirm.c_str());
-        const int64_t keyValue = scope == kInstrumentScopeClient ? firmIndex : -1;
-
-        // A class that its firm's list leaves out goes to the secondary set. With one firm and client the
-        // client's list governs the classes of that firm.
-        const std::vector<std::string>* governing = nullptr;
-        if (singleList) {
-            if (classFirm == firm && !lists.empty()) governing = &lists[0];
-        } else if (firmIndex >= 0 && firmIndex < static_cast<int>(lists.size())) {
-            governing = &lists[firmIndex];
-        }
-        bool named = true;
-        if (governing) {
-            named = false;
-            for (const std::string& code : *governing) named = named || code == classCode;
-        }
-        InstrumentSetBuilder& target = named ? main : secondary;
-
-        auto add = [&](int secIndex) {
-            SEC_INFO sec;
-            if (secIndex >= 0 && sec.Load(secIndex, false)) {
-                AddSecurity(client, cls, sec, secIndex, keyValue, currencies, target);
-            }
-        };
-        if (holdings) {
-            for (const auto& holding : *holdings) {
-                add(CFrontClient::GetSecIndexInClass(holding.second.secCode, classIndex));
-            }
-        } else {
-            for (int i = 0; i < cls.securityCount; ++i) add(cls.securities[i]);
-        }
-    }
-
-    main.Merge(secondary);
-    for (const std::string& code : currencies) {
-        const CODE_VALUE key(code.c_str(), -1);
-        main.Insert(key, main.Make(-1, kInstrumentKindCurrency, code.c_str(), "", false, nullptr));
-    }
-    return main.Finish();
-}
-
-}  // namespace
-
-INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* client,
-                                  const std::map<int, HOLDING_ROW>* holdings) {
-    return BuildFromSources(CollectSetSources(scope, firm, client, holdings == nullptr), scope, firm, client,
-                            holdings);
-}
-
-namespace {
-
 // Two running 64-bit hashes of words: sets whose sources give the same pair are taken to be equal.
 class SourceDigest {
 public:
@@ -662,14 +660,16 @@ private:
 };
 
 // What a security row gives a set of every instrument: its own fields, and for a futures contract or
-// option its base asset as the set finds it and that asset's row.
-void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex, std::vector<uint8_t>& basesSeen) {
-    SEC_INFO sec;
+// option its base asset as the set finds it and that asset's row. `loaded` is the row at the index,
+// null when the host has none.
+void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex, const SEC_INFO* loaded,
+                    std::vector<uint8_t>& basesSeen) {
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(secIndex)));
-    if (secIndex < 0 || !sec.Load(secIndex, false)) {
+    if (!loaded) {
         digest.Word(0);
         return;
     }
+    const SEC_INFO& sec = *loaded;
     digest.Word(1);
     digest.Word(static_cast<uint64_t>(sec.type) << 32 | static_cast<uint32_t>(sec.flags));
     digest.Word(static_cast<uint64_t>(static_cast<uint32_t>(sec.classIndex)) << 32 |
@@ -683,13 +683,13 @@ void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex, s
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(sec.underlyingIndex)));
     if (sec.type != 3 && sec.type != 4) return;
     const int base = ResolveBaseAsset(nullptr, cls, sec);
-    SEC_INFO baseRow;
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(base)));
     // A base asset's row is taken with its first derivative; the others give its index only.
     if (base < 0) return;
     if (static_cast<size_t>(base) >= basesSeen.size()) basesSeen.resize(static_cast<size_t>(base) + 1024, 0);
     if (basesSeen[static_cast<size_t>(base)]) return;
     basesSeen[static_cast<size_t>(base)] = 1;
+    SEC_INFO baseRow;
     if (baseRow.Load(base, false)) {
         digest.Field(baseRow.code);
         digest.Field(baseRow.name);
@@ -697,9 +697,9 @@ void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex, s
     }
 }
 
-// Everything a set of every instrument is read from: the sources, every class row the set looks at,
-// every security of the classes and the option-name setting.
-SourceDigest DigestOf(const SET_SOURCES& sources) {
+// The security rows go last, a class at a time: the building of a set takes them as it reads them.
+// The list of bases seen is kept between checks (every picker's opening makes one) and emptied here.
+SourceDigest DigestHead(const SET_SOURCES& sources, std::vector<uint8_t>& basesSeen) {
     SourceDigest digest;
     digest.Word(static_cast<uint64_t>(CSettings::GetShowAdvancedSecName()));
     digest.Word(sources.currencies.size());
@@ -727,36 +727,154 @@ SourceDigest DigestOf(const SET_SOURCES& sources) {
         digest.Field(cls.firmCode);
     }
     digest.Word(sources.classes.size());
-    // Kept between checks: every picker's opening makes one.
-    static std::vector<uint8_t> basesSeen;
     basesSeen.assign(basesSeen.size(), 0);
+    return digest;
+}
+
+void AddClassHead(SourceDigest& digest, int classIndex, const CLASS_INFO& cls) {
+    digest.Word(static_cast<uint64_t>(static_cast<int64_t>(classIndex)));
+    digest.Word(static_cast<uint64_t>(static_cast<int64_t>(cls.securityCount)));
+}
+
+std::vector<uint8_t>& DigestBasesSeen() {
+    static std::vector<uint8_t> basesSeen;
+    return basesSeen;
+}
+
+// Everything a set of every instrument is read from: the sources, every class row the set looks at,
+// every security of the classes and the option-name setting.
+SourceDigest DigestOf(const SET_SOURCES& sources) {
+    std::vector<uint8_t>& basesSeen = DigestBasesSeen();
+    SourceDigest digest = DigestHead(sources, basesSeen);
+    SEC_INFO sec;
     for (const auto& item : sources.classes) {
         const CLASS_INFO& cls = item.second;
-        digest.Word(static_cast<uint64_t>(static_cast<int64_t>(item.first)));
-        digest.Word(static_cast<uint64_t>(static_cast<int64_t>(cls.securityCount)));
-        for (int i = 0; i < cls.securityCount; ++i) AddSecurityRow(digest, cls, cls.securities[i], basesSeen);
+        AddClassHead(digest, item.first, cls);
+        for (int i = 0; i < cls.securityCount; ++i) {
+            const int secIndex = cls.securities[i];
+            const bool loaded = secIndex >= 0 && sec.Load(secIndex, false);
+            AddSecurityRow(digest, cls, secIndex, loaded ? &sec : nullptr, basesSeen);
+        }
     }
     return digest;
+}
+
+
+INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm, const char* client,
+                                const std::map<int, HOLDING_ROW>* holdings,
+                                InstrumentSetBuilder::SPARE* spare = nullptr, SourceDigest* digest = nullptr) {
+    // The digest of a set of every instrument made while its rows are read, in DigestOf's order.
+    std::vector<uint8_t>& basesSeen = DigestBasesSeen();
+    if (digest) *digest = DigestHead(sources, basesSeen);
+    CURRENCY_CODE_SET& currencies = sources.currencies;
+    const FIRM_CLASS_LISTS& lists = sources.lists;
+    const std::vector<std::pair<int, CLASS_INFO>>& classes = sources.classes;
+    const bool singleList = !IsEmpty(firm) && !IsEmpty(client);
+    size_t expected = currencies.size() + 16;
+    for (const auto& item : classes) {
+        const int securities = holdings ? static_cast<int>(holdings->size()) : item.second.securityCount;
+        expected += static_cast<size_t>(std::max(securities, 0));
+    }
+    // Base assets come on top of the securities.
+    InstrumentSetBuilder main(std::min<size_t>(expected + expected / 4, 1u << 24), spare);
+    InstrumentSetBuilder secondary(16);
+    SEC_INFO sec;  // each row read into the same one
+    for (const auto& item : classes) {
+        const int classIndex = item.first;
+        const CLASS_INFO& cls = item.second;
+        const std::string classCode = RowText(cls.code);
+        const std::string classFirm = RowText(cls.firmCode);
+        const int firmIndex = FindFirmCode(classFirm.c_str());
+        const int64_t keyValue = scope == kInstrumentScopeClient ? firmIndex : -1;
+
+        // A class that its firm's list leaves out goes to the secondary set. With one firm and client the
+        // client's list governs the classes of that firm.
+        const std::vector<std::string>* governing = nullptr;
+        if (singleList) {
+            if (classFirm == firm && !lists.empty()) governing = &lists[0];
+        } else if (firmIndex >= 0 && firmIndex < static_cast<int>(lists.size())) {
+            governing = &lists[firmIndex];
+        }
+        bool named = true;
+        if (governing) {
+            named = false;
+            for (const std::string& code : *governing) named = named || code == classCode;
+        }
+        InstrumentSetBuilder& target = named ? main : secondary;
+
+        auto add = [&](int secIndex) {
+            const bool loaded = secIndex >= 0 && sec.Load(secIndex, false);
+            if (digest) AddSecurityRow(*digest, cls, secIndex, loaded ? &sec : nullptr, basesSeen);
+            if (loaded) AddSecurity(client, cls, sec, secIndex, keyValue, currencies, target);
+        };
+        if (digest) AddClassHead(*digest, classIndex, cls);
+        if (holdings) {
+            for (const auto& holding : *holdings) {
+                add(CFrontClient::GetSecIndexInClass(holding.second.secCode, classIndex));
+            }
+        } else {
+            for (int i = 0; i < cls.securityCount; ++i) add(cls.securities[i]);
+        }
+    }
+
+    main.Merge(secondary);
+    for (const std::string& code : currencies) {
+        const CODE_VALUE key(code.c_str(), -1);
+        main.Insert(key, main.Make(-1, kInstrumentKindCurrency, code.c_str(), "", false, nullptr));
+    }
+    return main.Finish();
+}
+
+}  // namespace
+
+INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* client,
+                                  const std::map<int, HOLDING_ROW>* holdings) {
+    return BuildFromSources(CollectSetSources(scope, firm, client, holdings == nullptr), scope, firm, client,
+                            holdings);
+}
+
+namespace {
+
+struct SHARED_SET {
+    std::shared_ptr<INSTRUMENT_SET> kept;
+    InstrumentSetBuilder::SPARE spare;
+    SourceDigest keptDigest;
+};
+
+SHARED_SET& SharedSet() {
+    static SHARED_SET shared;
+    return shared;
 }
 
 }  // namespace
 
 std::shared_ptr<const INSTRUMENT_SET> GetSharedInstrumentSet() {
-    static std::shared_ptr<INSTRUMENT_SET> kept;
-    static InstrumentSetBuilder::SPARE spare;
-    static SourceDigest keptDigest;
+    SHARED_SET& shared = SharedSet();
+    std::shared_ptr<INSTRUMENT_SET>& kept = shared.kept;
     SET_SOURCES sources = CollectSetSources(kInstrumentScopeAll, nullptr, nullptr, true);
+    if (!kept) {
+        // The first set: its digest is made as its rows are read, rather than reading them twice.
+        kept = std::make_shared<INSTRUMENT_SET>(BuildFromSources(std::move(sources), kInstrumentScopeAll, nullptr,
+                                                                 nullptr, nullptr, &shared.spare, &shared.keptDigest));
+        return kept;
+    }
     const SourceDigest digest = DigestOf(sources);
-    if (!kept || !(digest == keptDigest)) {
+    if (!(digest == shared.keptDigest)) {
         // The old set goes before the new one is made; when no picker holds it any more, the new one is
         // made in its memory.
-        if (kept && kept.use_count() == 1) InstrumentSetBuilder::Recycle(*kept, spare);
+        if (kept.use_count() == 1) InstrumentSetBuilder::Recycle(*kept, shared.spare);
         kept.reset();
         kept = std::make_shared<INSTRUMENT_SET>(
-            BuildFromSources(std::move(sources), kInstrumentScopeAll, nullptr, nullptr, nullptr, &spare));
-        keptDigest = digest;
+            BuildFromSources(std::move(sources), kInstrumentScopeAll, nullptr, nullptr, nullptr, &shared.spare));
+        shared.keptDigest = digest;
     }
     return kept;
+}
+
+void ReleaseSharedInstrumentSet() {
+    SHARED_SET& shared = SharedSet();
+    shared.kept.reset();
+    shared.spare = InstrumentSetBuilder::SPARE();
 }
 
 // ----- the set

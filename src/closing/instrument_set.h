@@ -71,9 +71,18 @@ struct INSTRUMENT_ENTRY {
     // A derivative's base asset; for a base-asset entry the asset's own code, since its bracketed
     // Code is cut to 12 characters and loses the end of a long code.
     char BaseCode[kCodeSize] = {};
+
+private:
+    // Whether Name is the start of the entry's own block of texts (its name, then the upper-case caches),
+    // which it frees. A flag in the room left before Name rather than a pointer of its own: a set of
+    // every instrument holds a hundred thousand entries, and the memory a dialog touches first is what
+    // it pays for.
+    uint8_t m_ownsTexts = 0;
+
+public:
     // The name cut to kNameLength, never null. An entry of a set points into the set's store of names
-    // (a hundred thousand names in fields of their longest length would be most of the set's memory,
-    // and the memory a dialog touches first is what it pays for); any other entry has its own copy.
+    // (a hundred thousand names in fields of their longest length would be most of the set's memory);
+    // any other entry has its own copy.
     char* Name = nullptr;
 
     INSTRUMENT_ENTRY();
@@ -83,11 +92,12 @@ struct INSTRUMENT_ENTRY {
     // A copy has its own name and the caches made so far.
     INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other);
     INSTRUMENT_ENTRY& operator=(const INSTRUMENT_ENTRY& other);
-    INSTRUMENT_ENTRY(INSTRUMENT_ENTRY&& other) noexcept = default;
-    INSTRUMENT_ENTRY& operator=(INSTRUMENT_ENTRY&& other) noexcept = default;
-    ~INSTRUMENT_ENTRY() = default;
+    INSTRUMENT_ENTRY(INSTRUMENT_ENTRY&& other) noexcept;
+    INSTRUMENT_ENTRY& operator=(INSTRUMENT_ENTRY&& other) noexcept;
+    ~INSTRUMENT_ENTRY();
 
-    // The code (the name cut to 32 characters) in upper case, made on the first call and kept.
+    // The code (the name cut to 32 characters) in upper case, made on the first call and kept; an entry
+    // of a set takes its own copy of its name then.
     const char* GetUpperCode();
     const char* GetUpperName();
     // The same texts made anew into the caller's buffers, nothing kept: for filtering many entries.
@@ -96,17 +106,16 @@ struct INSTRUMENT_ENTRY {
 private:
     friend class INSTRUMENT_SET;
     friend class InstrumentSetBuilder;
-    struct OWN_TEXTS {
-        char name[kNameLength + 1] = {};
-        char upperCode[kUpperLength + 1] = {};
-        char upperName[kUpperLength + 1] = {};
-    };
+    static constexpr size_t kUpperCodeAt = kNameLength + 1;
+    static constexpr size_t kUpperNameAt = kUpperCodeAt + kUpperLength + 1;
+    static constexpr size_t kOwnTextsSize = kUpperNameAt + kUpperLength + 1;
+    // An own block of texts with the name cut into it and empty caches.
+    static char* NewOwnTexts(const char* name);
     // An entry whose name a set keeps: empty fields, or another entry's fields.
     explicit INSTRUMENT_ENTRY(char* pooledName) : Name(pooledName) {}
     INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledName);
-    OWN_TEXTS& Own();
-
-    std::unique_ptr<OWN_TEXTS> m_own;
+    // The entry's own block of texts, made from the name it points at when it has none.
+    char* OwnTexts();
 };
 
 // The entries of a set in key order, looked up as in a sorted map. A set of every instrument holds a
@@ -231,6 +240,9 @@ INSTRUMENT_SET BuildInstrumentSet(int scope, const char* firm, const char* clien
 // more (fresh memory costs more than the building). A hundred thousand instruments are read and compared
 // in a few tens of milliseconds.
 std::shared_ptr<const INSTRUMENT_SET> GetSharedInstrumentSet();
+// The kept set and the memory kept for the next one let go (users holding the set keep it): the next
+// call builds as the first of a session does.
+void ReleaseSharedInstrumentSet();
 // Code -> base code of every futures and option entry (base-asset entries are not derivatives).
 std::map<std::string, std::string> BuildBaseAssetMap(const INSTRUMENT_SET& set);
 FIRM_CLASS_LISTS CollectFirmClassLists(const char* firm, const char* client);

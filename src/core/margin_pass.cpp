@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "framework/support/module_clock.h"
 #include "core/storage_controller.h"
@@ -228,18 +229,20 @@ void CVantrel_Module::EndPassMembers() {
                       m_passRowSet.size() == m_builtRowCount && m_passClientSet.size() == m_builtClientCount;
     m_passMembersChanged = false;
     if (same) return;
-    m_passRowSet.clear();
-    m_passClientSet.clear();
     m_builtWithUnsetTypes = false;
-    // The rows in the row set's order: each entry goes at its end.
+    // The rows come in the row set's order; the clients too unless the rows have several kinds.
+    std::vector<FIRM_CLIENT_TAG_KIND>& rows = m_passRowSet.StartBuild(m_passMembers);
+    std::vector<FIRM_CLIENT_TAG>& clients = m_passClientSet.StartBuild(m_passMembers);
     for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
         if (row.GetPassMark() != m_passMark) continue;
-        m_passRowSet.emplace_hint(m_passRowSet.end(), static_cast<const FIRM_CLIENT_TAG_KIND&>(row));
-        m_passClientSet.emplace_hint(m_passClientSet.end(), static_cast<const FIRM_CLIENT_TAG&>(row));
+        rows.emplace_back(static_cast<const FIRM_CLIENT_TAG_KIND&>(row));
+        clients.emplace_back(static_cast<const FIRM_CLIENT_TAG&>(row));
         if (row.GetKeptMarketType() == FIRM_CLIENT::kUnsetType || row.GetKeptClientType() == FIRM_CLIENT::kUnsetType) {
             m_builtWithUnsetTypes = true;
         }
     }
+    m_passRowSet.EndBuild();
+    m_passClientSet.EndBuild();
     m_builtRowCount = m_passRowSet.size();
     m_builtClientCount = m_passClientSet.size();
 }

@@ -1,5 +1,6 @@
 #include "core/margin_row_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "model/margin_row.h"
@@ -90,7 +91,11 @@ CVantrel_MarginRow* MarginRowIndex::Find(const Key& key) const {
     }
 }
 
-void MarginRowIndex::Clear() {
-    std::vector<uintptr_t>().swap(m_slots);
+void MarginRowIndex::Clear(bool keepSlots) {
+    if (keepSlots) {
+        std::fill(m_slots.begin(), m_slots.end(), uintptr_t{0});
+    } else {
+        std::vector<uintptr_t>().swap(m_slots);
+    }
     m_count = 0;
 }

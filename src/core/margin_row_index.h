@@ -29,7 +29,10 @@ public:
     bool Add(CVantrel_MarginRow* row);
     CVantrel_MarginRow* Find(const Key& key) const;
     static bool Matches(const CVantrel_MarginRow& row, const Key& key);
-    void Clear();
+    // No row indexed. With `keepSlots` the table keeps its size for as many rows as it held: rows
+    // cleared on a reconnection come back with the next pass, which then neither grows the table nor
+    // takes fresh memory for it.
+    void Clear(bool keepSlots = false);
     size_t Size() const { return m_count; }
 
 private:

@@ -128,7 +128,7 @@ bool IsCommandBuilt(int localId) {
     }
 }
 
-bool GetTableClients(bool allRows, const std::set<FIRM_CLIENT_TAG>& lookIn, std::set<FIRM_CLIENT_TAG>& out) {
+bool GetTableClients(bool allRows, const PASS_CLIENT_SET& lookIn, std::set<FIRM_CLIENT_TAG>& out) {
     out.clear();
     return WalkTableSelection(allRows, [&](const HOST_CLIENT_RECORD& record) {
         const RECORD_CODES codes(record);
@@ -137,8 +137,7 @@ bool GetTableClients(bool allRows, const std::set<FIRM_CLIENT_TAG>& lookIn, std:
     });
 }
 
-bool GetTableMarginRows(bool allRows, const std::set<FIRM_CLIENT_TAG_KIND>& lookIn,
-                        std::set<FIRM_CLIENT_TAG_KIND>& out) {
+bool GetTableMarginRows(bool allRows, const PASS_ROW_SET& lookIn, std::set<FIRM_CLIENT_TAG_KIND>& out) {
     out.clear();
     return WalkTableSelection(allRows, [&](const HOST_CLIENT_RECORD& record) {
         const RECORD_CODES codes(record);
@@ -166,7 +165,7 @@ BOOL CVantrel_Module::OnControlCommand(HWND window, int controlId, HWND control,
 }
 
 bool CVantrel_Module::OpenCalculator() {
-    const std::set<FIRM_CLIENT_TAG> clients = m_passClientSet;
+    const std::set<FIRM_CLIENT_TAG> clients = m_passClientSet.ToSet();
     return OpenMarginalCalculatorDlg(clients);
 }
 
@@ -229,7 +228,7 @@ int CVantrel_Module::ExecuteCommand(int localId) {
         }
         case ID_CMD_FX_ROLLOVER: {
             std::set<FIRM_CLIENT_TAG> one;
-            if (m_passClientSet.size() == 1) one = m_passClientSet;
+            if (m_passClientSet.size() == 1) one = m_passClientSet.ToSet();
             RollOverFxPositions(CFrontClient::GetOwnerWindow(), &one);
             return 1;
         }
@@ -267,13 +266,13 @@ bool CVantrel_Module::RollOverPositions(HWND owner, const std::set<FIRM_CLIENT_T
 // ----- manual closing -----------------------------------------------------------------------------
 
 bool CVantrel_Module::ClosePositionsCommand(int localId) {
-    const std::set<FIRM_CLIENT_TAG> clients = m_passClientSet;
+    const std::set<FIRM_CLIENT_TAG> clients = m_passClientSet.ToSet();
     std::set<FIRM_CLIENT_TAG> preselected;
     HWND owner = CFrontClient::GetOwnerWindow();
     if (localId == ID_CMD_CLOSE_POSITIONS) {
         owner = CFrontClient::GetHostWindow(1);
     } else {
-        GetTableClients(localId == ID_CMD_CLOSE_TABLE_CLIENTS, clients, preselected);
+        GetTableClients(localId == ID_CMD_CLOSE_TABLE_CLIENTS, m_passClientSet, preselected);
         if (localId == ID_CMD_CLOSE_CLIENT && preselected.empty() && clients.size() == 1) preselected = clients;
     }
     return RunClosePositions(owner, clients, preselected);
@@ -344,7 +343,7 @@ bool IsFromTableMarginCallCommand(int command) {
 
 const FIRM_CLIENT_TAG_KIND* FindPassRowInList(const std::vector<HOST_CLIENT_RECORD>& listed) {
     if (!g_vantrelModule) return nullptr;
-    const std::set<FIRM_CLIENT_TAG_KIND>& passRows = g_vantrelModule->GetPassRowSet();
+    const PASS_ROW_SET& passRows = g_vantrelModule->GetPassRowSet();
     for (const HOST_CLIENT_RECORD& record : listed) {
         auto it = passRows.find(RecordKey(record));
         if (it != passRows.end()) return &*it;

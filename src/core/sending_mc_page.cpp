@@ -253,7 +253,7 @@ INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPAR
             // before anything below subclasses or measures them.
             ScrollingPageProc(page, message, wParam, lParam);
             auto* params = new ExcludedClientsParams;
-            if (g_vantrelModule) params->offered = g_vantrelModule->GetPassClientSet();
+            if (g_vantrelModule) params->offered = g_vantrelModule->GetPassClientSet().ToSet();
             SetPageParams(page, params);
             SendDialogItemMessage(page, IDC_MCP_MIN_TIME, EM_LIMITTEXT, 8, 0);
             SubclassNumberEdit(DialogItem(page, IDC_MCP_FUNDS_DELTA));

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -256,7 +257,8 @@ bool CVantrel_StorageController::RowIndexReady() {
 void CVantrel_StorageController::ClearMarginRows() {
     m_marginRows.clear();
     m_lastFound = m_marginRows.end();
-    m_rowIndex.Clear();
+    // The rows come back with the next pass.
+    m_rowIndex.Clear(true);
     m_rowIndexUnusable = false;
 }
 
@@ -465,6 +467,19 @@ bool CVantrel_StorageController::LoadStatusChanges() {
 
 // ----- position-family orders ---------------------------------------------------------------------------
 
+namespace {
+
+const ORDER_PAIR_KEY* RecordPair(std::deque<ORDER_PAIR_KEY>& pairs, int32_t first) {
+    pairs.emplace_back(first, first + 1);
+    return &pairs.back();
+}
+
+bool HasPair(const std::deque<ORDER_PAIR_KEY>& pairs, int first, int followUp) {
+    return std::binary_search(pairs.begin(), pairs.end(), ORDER_PAIR_KEY(first, followUp));
+}
+
+}  // namespace
+
 const ORDER_PAIR_KEY* CVantrel_StorageController::AddMoveOrderPair(const MOVE_ORDER_PAIR& pair) {
     const int32_t n = m_moveOrderCounter;
     m_moveOrderCounter += 2;
@@ -476,7 +491,7 @@ const ORDER_PAIR_KEY* CVantrel_StorageController::AddMoveOrderPair(const MOVE_OR
     if (!followUp.second) return nullptr;
     followUp.first->second.SetNumber(n + 1);
     followUp.first->second.SetPartnerNumber(n);
-    return &*m_moveOrderPairs.insert(ORDER_PAIR_KEY(n, n + 1)).first;
+    return RecordPair(m_moveOrderPairs, n);
 }
 
 CVantrel_MoveOrder* CVantrel_StorageController::FindById(int number) {
@@ -485,7 +500,7 @@ CVantrel_MoveOrder* CVantrel_StorageController::FindById(int number) {
 }
 
 bool CVantrel_StorageController::DeleteMoveOrderPair(int first, int followUp) {
-    if (!m_moveOrderPairs.count(ORDER_PAIR_KEY(first, followUp))) return false;
+    if (!HasPair(m_moveOrderPairs, first, followUp)) return false;
     m_moveOrders.erase(first);
     m_moveOrders.erase(followUp);
     return true;
@@ -535,7 +550,7 @@ const ORDER_PAIR_KEY* CVantrel_StorageController::AddMarginOrderPair(
         pair.second->SetNumber(n + 1);
         pair.second->SetPartnerNumber(n);
     }
-    return &*m_marginOrderPairs.insert(ORDER_PAIR_KEY(n, n + 1)).first;
+    return RecordPair(m_marginOrderPairs, n);
 }
 
 CVantrel_MoveOrder* CVantrel_StorageController::FindMarginOrder(int number) {
@@ -544,7 +559,7 @@ CVantrel_MoveOrder* CVantrel_StorageController::FindMarginOrder(int number) {
 }
 
 bool CVantrel_StorageController::DeleteMarginOrderPair(int first, int followUp) {
-    if (!m_marginOrderPairs.count(ORDER_PAIR_KEY(first, followUp))) return false;
+    if (!HasPair(m_marginOrderPairs, first, followUp)) return false;
     for (int number : {first, followUp}) {
         auto it = m_marginOrders.find(number);
         if (it == m_marginOrders.end()) continue;
@@ -678,6 +693,7 @@ void* CVantrel_StorageController::GetTableSource(int tableType) {
 void CVantrel_StorageController::SaveAndClear() {
     SaveStatusChanges();
     ClearMarginRows();
+    m_rowIndex.Clear();
     m_statusChanges.clear();
     m_datedHostRecords.clear();
     m_codePairRecords.clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -107,7 +108,7 @@ public:
     // answered: the host has no row of them yet.
     bool HasSentUnansweredMoveOrder(int secIndex, const char* clientCode, const char* reference) const;
     std::map<int32_t, CVantrel_MoveOrder>& GetMoveOrders() { return m_moveOrders; }
-    const std::set<ORDER_PAIR_KEY>& GetMoveOrderPairs() const { return m_moveOrderPairs; }
+    const std::deque<ORDER_PAIR_KEY>& GetMoveOrderPairs() const { return m_moveOrderPairs; }
 
     // ----- margin-family orders (the store owns the objects)
     const ORDER_PAIR_KEY* AddMarginOrderPair(std::pair<CVantrel_MoveOrder*, CVantrel_MoveOrder*> pair);
@@ -115,7 +116,7 @@ public:
     bool DeleteMarginOrderPair(int first, int followUp);
     void RemovePreparedMarginOrders();
     std::map<int32_t, CVantrel_MoveOrder*>& GetMarginOrders() { return m_marginOrders; }
-    const std::set<ORDER_PAIR_KEY>& GetMarginOrderPairs() const { return m_marginOrderPairs; }
+    const std::deque<ORDER_PAIR_KEY>& GetMarginOrderPairs() const { return m_marginOrderPairs; }
 
     // ----- replies and order rows
     void SetRequestOrder(int requestId, int number, bool marginFamily = false) {
@@ -190,12 +191,16 @@ private:
     int m_journalEntriesRead = 0;
     std::string m_keptJournal;
     std::map<int32_t, CVantrel_MoveOrder> m_moveOrders;
-    std::set<ORDER_PAIR_KEY> m_moveOrderPairs;
+    // Pair records stay when their orders are deleted. Numbers only grow, so appended records stay sorted.
+    // A deque keeps a record where it was put and many records in one block: one heap block per record,
+    // kept for the session among the order blocks that come and go, left the heap so full of holes that
+    // storing the orders of a later run took seven times as long.
+    std::deque<ORDER_PAIR_KEY> m_moveOrderPairs;
     std::map<int32_t, ORDER_LINK> m_requestOrders;
     std::map<DEAL_KEY, ORDER_LINK> m_dealOrders;
     std::map<DEAL_KEY, HOST_NEG_DEAL_ORDER_ROW> m_earlyDeals;
     std::map<int32_t, CVantrel_MoveOrder*> m_marginOrders;
-    std::set<ORDER_PAIR_KEY> m_marginOrderPairs;
+    std::deque<ORDER_PAIR_KEY> m_marginOrderPairs;
     std::vector<MARGINAL_ROLLOVER_BALANCE*> m_balances;
     std::set<HOST_DATED_VALUE> m_datedHostRecords;
     std::set<HOST_CODE_DATE> m_codePairRecords;

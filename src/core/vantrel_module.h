@@ -20,6 +20,7 @@
 #include "margincall/module_writers.h"
 #include "model/position_flags.h"
 #include "records/client_keys.h"
+#include "records/sorted_keys.h"
 #include "rollover/fx/fx_params.h"
 #include "model/positions.h"
 
@@ -92,9 +93,10 @@ void RegisterModuleCommand(int localId);
 // Table selections of the host's current window (entries 161 and 162): the clients (or margin rows)
 // of the selected rows, or of every row with allRows, that the given set holds. False when the host's
 // answer is not a client list; true otherwise, also when the host gave none.
-bool GetTableClients(bool allRows, const std::set<FIRM_CLIENT_TAG>& lookIn, std::set<FIRM_CLIENT_TAG>& out);
-bool GetTableMarginRows(bool allRows, const std::set<FIRM_CLIENT_TAG_KIND>& lookIn,
-                        std::set<FIRM_CLIENT_TAG_KIND>& out);
+using PASS_CLIENT_SET = SORTED_KEYS<FIRM_CLIENT_TAG>;
+using PASS_ROW_SET = SORTED_KEYS<FIRM_CLIENT_TAG_KIND>;
+bool GetTableClients(bool allRows, const PASS_CLIENT_SET& lookIn, std::set<FIRM_CLIENT_TAG>& out);
+bool GetTableMarginRows(bool allRows, const PASS_ROW_SET& lookIn, std::set<FIRM_CLIENT_TAG_KIND>& out);
 bool GetTableClientRecords(std::vector<HOST_CLIENT_RECORD>& out);
 
 // ----- the marginal-calculation pass
@@ -277,8 +279,8 @@ public:
     time_t GetLastDataChangeTime() const { return m_lastDataChangeTime; }
     std::map<std::string, std::string>& GetFirmCurrencyMap() { return m_firmCurrencyMap; }
     std::map<std::string, std::set<std::string>>& GetFirmTagsMap() { return m_firmTagsMap; }
-    std::set<FIRM_CLIENT_TAG>& GetPassClientSet() { return m_passClientSet; }
-    std::set<FIRM_CLIENT_TAG_KIND>& GetPassRowSet() { return m_passRowSet; }
+    PASS_CLIENT_SET& GetPassClientSet() { return m_passClientSet; }
+    PASS_ROW_SET& GetPassRowSet() { return m_passRowSet; }
     MailClientMode GetMailClientMode() const { return m_mailClientMode; }
     const DB_WRITER_PLAN& GetDbWriterState() const { return m_dbWriter; }
     CVantrel_DBClient* GetDbClient() const { return m_dbClient.get(); }
@@ -316,8 +318,8 @@ private:
     time_t m_passStartTime = 0;
     std::map<std::string, std::string> m_firmCurrencyMap;
     std::map<std::string, std::set<std::string>> m_firmTagsMap;
-    std::set<FIRM_CLIENT_TAG> m_passClientSet;
-    std::set<FIRM_CLIENT_TAG_KIND> m_passRowSet;
+    PASS_CLIENT_SET m_passClientSet;
+    PASS_ROW_SET m_passRowSet;
     // The pass's members. Each reported row takes the pass's mark, and the two sets above are built
     // from the marks when a pass ends, only if its members differ from the pass before's (a row
     // joined or left, a row's types changed, linked codes were reset) or the sets were changed from

@@ -177,9 +177,9 @@ TEST_F(InstrumentSet, FirmClassListsFromTheTerminalsTexts) {
     EXPECT_TRUE(CollectFirmClassLists(nullptr, nullptr)[FindFirmCode("FIRMX")].empty());
 }
 
-// The shared set is always the set a fresh build makes: kept while nothing it is made of changes, made
-// anew after any change the terminal can make to its instruments.
-TEST_F(InstrumentSet, TheSharedSetFollowsTheTerminalsInstruments) {
+// A terminal whose instruments every change below touches: shares, contracts on a listed and on an
+// unlisted base asset, one code in two classes, currency pairs and a listed currency.
+void FillSharedSetMarket(HostMarket& market) {
     market.nameLists[5] = {"USD"};
     InternFirmCode("FIRMA");
     market.AddFirm("FIRMA", "", "|TQBR");
@@ -193,43 +193,76 @@ TEST_F(InstrumentSet, TheSharedSetFollowsTheTerminalsInstruments) {
     market.AddDerivative("OTHER", "GZZ6", 3, "", "GZOTHER");
     market.AddClass("CETS", "", "FIRMA").row.type = 7;
     market.AddSecurity("CETS", "USDRUB", "Dollar").row.type = 7;
-    auto fresh = [] { return Describe(BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr)); };
+}
 
-    const std::shared_ptr<const INSTRUMENT_SET> first = GetSharedInstrumentSet();
-    EXPECT_EQ(Describe(*first), fresh());
-    EXPECT_EQ(GetSharedInstrumentSet(), first);
+HOST_SEC_ROW& SecurityRow(HostMarket& m, const char* code) {
+    for (SimSecurity& s : m.securities) {
+        if (RowText(s.row.code) == code) return s.row;
+    }
+    ADD_FAILURE() << code;
+    return m.securities.front().row;
+}
 
-    auto security = [](HostMarket& m, const char* code) -> HOST_SEC_ROW& {
-        for (SimSecurity& s : m.securities) {
-            if (RowText(s.row.code) == code) return s.row;
-        }
-        ADD_FAILURE() << code;
-        return m.securities.front().row;
-    };
-    const SetCase changes[] = {
-        {"a security renamed", [&](HostMarket& m) { strcpy(security(m, "GAZP").name, "Gazprom PJSC"); }, ""},
+// Every change the terminal can make to what the set of every instrument is made of.
+std::vector<SetCase> SharedSetChanges() {
+    return {
+        {"a security renamed", [](HostMarket& m) { strcpy(SecurityRow(m, "GAZP").name, "Gazprom PJSC"); }, ""},
         {"a security added", [](HostMarket& m) { m.AddSecurity("TQBR", "LKOH", "Lukoil").row.type = 1; }, ""},
         {"a contract's base asset replaced",
-         [&](HostMarket& m) {
-             HOST_SEC_ROW& row = security(m, "SRZ6");
-             row.underlyingIndex = security(m, "GAZP").ownIndex;
+         [](HostMarket& m) {
+             HOST_SEC_ROW& row = SecurityRow(m, "SRZ6");
+             row.underlyingIndex = SecurityRow(m, "GAZP").ownIndex;
              strcpy(row.underlyingCode, "GAZP");
          },
          ""},
-        {"a base asset's row renamed", [&](HostMarket& m) { strcpy(security(m, "GAZP").name, "Gazprom"); }, ""},
+        {"a base asset's row renamed", [](HostMarket& m) { strcpy(SecurityRow(m, "GAZP").name, "Gazprom"); }, ""},
         {"a currency listed", [](HostMarket& m) { m.nameLists[5].push_back("EUR"); }, ""},
         // The other class's contract GZZ6 comes first.
         {"a firm's class list changed", [](HostMarket& m) { m.firms[0].classList = "|OTHER|TQBR"; }, ""},
         // Its currency pairs are no instruments.
         {"a class flagged secondary", [](HostMarket& m) { m.classes.back().row.flags |= kSecondaryClassFlag; }, ""},
     };
-    for (const SetCase& change : changes) {
+}
+
+std::string FreshSetOfEveryInstrument() {
+    return Describe(BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr));
+}
+
+// The shared set is always the set a fresh build makes: kept while nothing it is made of changes, made
+// anew after any change the terminal can make to its instruments.
+TEST_F(InstrumentSet, TheSharedSetFollowsTheTerminalsInstruments) {
+    FillSharedSetMarket(market);
+    auto fresh = FreshSetOfEveryInstrument;
+
+    const std::shared_ptr<const INSTRUMENT_SET> first = GetSharedInstrumentSet();
+    EXPECT_EQ(Describe(*first), fresh());
+    EXPECT_EQ(GetSharedInstrumentSet(), first);
+
+    for (const SetCase& change : SharedSetChanges()) {
         const std::shared_ptr<const INSTRUMENT_SET> before = GetSharedInstrumentSet();
         change.fill(market);
         const std::shared_ptr<const INSTRUMENT_SET> after = GetSharedInstrumentSet();
         EXPECT_NE(Describe(*after), Describe(*before)) << change.name;
         EXPECT_EQ(Describe(*after), fresh()) << change.name;
         EXPECT_EQ(GetSharedInstrumentSet(), after) << change.name;
+    }
+}
+
+// The first set of a session weighs its sources while it reads them, instead of in a pass of their own:
+// the next check finds them unchanged and keeps the set, and finds any change.
+TEST_F(InstrumentSet, TheFirstSharedSetOfASessionIsWeighedAsEveryCheckWeighs) {
+    FillSharedSetMarket(market);
+    for (const SetCase& change : SharedSetChanges()) {
+        ReleaseSharedInstrumentSet();
+        const std::shared_ptr<const INSTRUMENT_SET> first = GetSharedInstrumentSet();
+        EXPECT_EQ(Describe(*first), FreshSetOfEveryInstrument()) << change.name;
+        EXPECT_EQ(GetSharedInstrumentSet(), first) << change.name;
+        ReleaseSharedInstrumentSet();
+        const std::shared_ptr<const INSTRUMENT_SET> again = GetSharedInstrumentSet();
+        change.fill(market);
+        const std::shared_ptr<const INSTRUMENT_SET> after = GetSharedInstrumentSet();
+        EXPECT_NE(after, again) << change.name;
+        EXPECT_EQ(Describe(*after), FreshSetOfEveryInstrument()) << change.name;
     }
 }
 

@@ -180,6 +180,8 @@ TEST_F(PassTest, RowsReportedInAnyOrderAreFoundAndListedOnce) {
             EXPECT_EQ(row->GetKind(), r.kind);
             EXPECT_STREQ(row->GetTag(), r.tag);
             EXPECT_EQ(row->GetRequestArg(), static_cast<int>(i));
+            const PASS_CLIENT_SET& passClients = module->GetPassClientSet();
+            EXPECT_NE(passClients.find(FIRM_CLIENT_TAG("MC0001", r.client.c_str(), r.tag)), passClients.end());
             // A row found again is the row made the first time.
             auto known = rows.emplace(keyOf(r), row);
             EXPECT_EQ(known.first->second, row) << keyOf(r);
@@ -195,6 +197,28 @@ TEST_F(PassTest, RowsReportedInAnyOrderAreFoundAndListedOnce) {
     CVantrel_MarginRow* cut = storage->FindItem("MC0001", "L0009CLIENTC", "", 0);
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(cut, storage->FindItem("MC0001", "L0009CLIENTCODE", "", 0));
+
+    // Rows cleared on a reconnection come back with the next pass, each a new row; those it leaves out
+    // stay unknown, and the pass's sets hold its own rows only.
+    storage->ClearMarginRows();
+    EXPECT_EQ(storage->FindItem("MC0001", "K001", "", 0), nullptr);
+    module->OnStartMarginalCalculation();
+    int argument = 0;
+    for (const Report& r : some) module->OnCalculateMarginalRow("MC0001", r.client.c_str(), "SUR", r.tag, r.kind, argument++);
+    module->OnStopMarginalCalculation();
+    std::set<std::string> reported;
+    for (const Report& r : some) reported.insert(keyOf(r));
+    for (const Report& r : all) {
+        CVantrel_MarginRow* row = storage->FindItem("MC0001", r.client.c_str(), r.tag, r.kind);
+        if (!reported.count(keyOf(r))) {
+            EXPECT_EQ(row, nullptr) << keyOf(r);
+            continue;
+        }
+        ASSERT_NE(row, nullptr) << keyOf(r);
+        EXPECT_EQ(keyOf(Report{row->GetClientCode(), row->GetTag(), row->GetKind()}), keyOf(r));
+    }
+    EXPECT_EQ(storage->GetMarginRows().size(), some.size());
+    EXPECT_EQ(module->GetPassRowSet().size(), some.size());
 }
 
 TEST_F(PassTest, PortfolioRequestHasThirtyEightItemsWithTheRowsArgument) {

@@ -2,6 +2,7 @@
 // rows of a client in the host's tables, and what happens when a code table is full.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "framework/support/logger.h"
 #include "host_test.h"
 #include "records/client_keys.h"
+#include "records/sorted_keys.h"
 
 namespace {
 
@@ -81,6 +83,39 @@ TEST(ClientKeys, TagsAndKindsRefineTheOrder) {
     EXPECT_EQ(changed.GetKind(), 0);
     EXPECT_TRUE(changed < kind0);
     EXPECT_STREQ(changed.GetTag(), "TAG_A");
+}
+
+// A set of keys in one block is built from keys in any order: it holds each once, the first given
+// of equal keys (with its types), and finds every key as a std::set would; nothing of the build
+// before stays.
+TEST(SortedKeys, HoldEachKeyOnceInOrderAndFindIt) {
+    using Keys = std::vector<FIRM_CLIENT_TAG>;
+    const FIRM_CLIENT_TAG c1("SK_F", "C1", ""), c2("SK_F", "C2", ""), c1t("SK_F", "C1", "SK_T"),
+        c1Typed("SK_F", "C1", "", 2, 4);
+    const std::vector<Keys> orders = {
+        {c1, c1t, c2},            // in order
+        {c2, c1t, c1},            // backwards
+        {c1, c1t, c2, c1Typed},   // the clients of a second kind after the first kind's
+        {c2, c1, c1Typed, c1t},   // an equal key right after the first
+    };
+    for (const Keys& order : orders) {
+        SORTED_KEYS<FIRM_CLIENT_TAG> keys;
+        keys.insert(FIRM_CLIENT_TAG("SK_F", "C9", ""));  // gone with the next build
+        keys.StartBuild(order.size()).assign(order.begin(), order.end());
+        keys.EndBuild();
+        const std::set<FIRM_CLIENT_TAG> expected(order.begin(), order.end());
+        ASSERT_EQ(keys.size(), expected.size());
+        EXPECT_TRUE(std::equal(keys.begin(), keys.end(), expected.begin(), [](const auto& a, const auto& b) {
+            return !(a < b) && !(b < a) && a.GetKeptMarketType() == b.GetKeptMarketType();
+        }));
+        for (const FIRM_CLIENT_TAG& key : order) EXPECT_NE(keys.find(key), keys.end()) << key.GetClientCode();
+        EXPECT_EQ(keys.find(FIRM_CLIENT_TAG("SK_F", "C3", "")), keys.end());
+        EXPECT_EQ(keys.find(FIRM_CLIENT_TAG("SK_F", "C0", "")), keys.end());
+        EXPECT_FALSE(keys.insert(c1Typed).second);
+        EXPECT_TRUE(keys.insert(FIRM_CLIENT_TAG("SK_F", "C15", "")).second);
+        EXPECT_EQ(keys.ToSet().size(), expected.size() + 1);
+        EXPECT_NE(keys.find(FIRM_CLIENT_TAG("SK_F", "C15", "")), keys.end());
+    }
 }
 
 class TypedKey : public FIRM_CLIENT {

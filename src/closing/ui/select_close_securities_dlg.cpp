@@ -57,8 +57,14 @@ std::string GroupCode(const INSTRUMENT_ENTRY& entry) {
 // has one) or its code. A bracketed text is made in `buffer`.
 const char* DisplayTextInto(const INSTRUMENT_ENTRY& entry, bool names, char (&buffer)[kListBoxTextBufferSize]) {
     if (entry.IsBaseAsset) {
+        // Made for every comparison of a sort: no formatting call.
         char group[kCodeSize];
-        snprintf(buffer, sizeof buffer, "[%s]", GroupCodeInto(entry, group));
+        const char* code = GroupCodeInto(entry, group);
+        const size_t length = strnlen(code, sizeof buffer - 3);
+        buffer[0] = '[';
+        memcpy(buffer + 1, code, length);
+        buffer[length + 1] = ']';
+        buffer[length + 2] = '\0';
         return buffer;
     }
     if (names && entry.Name[0]) return entry.Name;
@@ -418,8 +424,9 @@ void CVantrel_SelectCloseSecuritiesDlg::FillAvailableList() {
     // In the order of a sorted list box over the display texts.
     const std::vector<const INSTRUMENT_ENTRY*>& order = DisplayOrder();
     m_availableItems.reserve(order.size());
+    const bool anySelected = !m_selectedSet.empty();
     for (const INSTRUMENT_ENTRY* entry : order) {
-        if (IsSelected(entry) || !IsListed(*entry)) continue;
+        if ((anySelected && IsSelected(entry)) || !IsListed(*entry)) continue;
         ++m_availableCount;
         if (m_availableFilter && !PassesFilter(*m_availableFilter, *entry)) continue;
         m_availableItems.push_back(entry);

@@ -448,22 +448,18 @@ HINT_PARAMS* HintParams(HWND list) {
 
 }  // namespace
 
-void AttachListItemHint(HWND list) {
-    if (!list || GetPropA(list, kHintParamsProp)) return;
-    auto* params = new HINT_PARAMS();
+namespace {
+
+// The tooltip of a list's hints, made when the first hint is shown: a tooltip window costs a dialog's
+// opening more than the rest of its lists' setup, and most openings never show a hint.
+bool MakeHintTooltip(HWND list, HINT_PARAMS& params) {
+    if (params.tooltip) return true;
     HWND owner = GetParent(list);
-    params->tooltip = CreateWindowExA(WS_EX_TOOLWINDOW, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                      0, 0, 0, 0, owner, nullptr, nullptr, nullptr);
-    if (!params->tooltip) {
-        delete params;
-        return;
-    }
-    params->previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HintListProc)));
-    ycontrols::themes::InitControl(params->tooltip);
-    SetPropA(list, kHintParamsProp, params);
-    HintLists()[list] = params;
-    TOOLINFOA& tool = params->tool;
+    params.tooltip = CreateWindowExA(WS_EX_TOOLWINDOW, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                     0, 0, 0, 0, owner, nullptr, nullptr, nullptr);
+    if (!params.tooltip) return false;
+    ycontrols::themes::InitControl(params.tooltip);
+    TOOLINFOA& tool = params.tool;
     tool.cbSize = sizeof tool;
     // The hint is placed, shown and hidden by the list's own procedure (a tracking tool), so the tooltip
     // is not asked to subclass the list to relay its mouse messages: that relay sees every message the
@@ -472,19 +468,33 @@ void AttachListItemHint(HWND list) {
     tool.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE | TTF_TRANSPARENT;
     tool.hwnd = owner;
     tool.uId = reinterpret_cast<UINT_PTR>(list);
-    tool.lpszText = params->text;
-    SendMessageA(params->tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageA(params->tooltip, TTM_ACTIVATE, TRUE, 0);
-    SendMessageA(params->tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(HostDialogFont()), 0);
+    tool.lpszText = params.text;
+    SendMessageA(params.tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageA(params.tooltip, TTM_ACTIVATE, TRUE, 0);
+    SendMessageA(params.tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(HostDialogFont()), 0);
     const LONG_PTR tipPrevious =
-        SetWindowLongPtrA(params->tooltip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HintTooltipProc));
-    SetPropA(params->tooltip, kPrevProcProp, reinterpret_cast<HANDLE>(tipPrevious));
+        SetWindowLongPtrA(params.tooltip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HintTooltipProc));
+    SetPropA(params.tooltip, kPrevProcProp, reinterpret_cast<HANDLE>(tipPrevious));
+    return true;
+}
+
+}  // namespace
+
+void AttachListItemHint(HWND list) {
+    if (!list || GetPropA(list, kHintParamsProp)) return;
+    auto* params = new HINT_PARAMS();
+    params->previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HintListProc)));
+    SetPropA(list, kHintParamsProp, params);
+    HintLists()[list] = params;
 }
 
 void HideItemHint(HWND list) {
     auto* params = HintParams(list);
     KillTimer(list, kHintTimerId);
-    if (params) SendMessageA(params->tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&params->tool));
+    if (params && params->tooltip) {
+        SendMessageA(params->tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&params->tool));
+    }
 }
 
 void ShowItemHint(HWND list, POINT point) {
@@ -534,6 +544,7 @@ void ShowItemHint(HWND list, POINT point) {
         HideItemHint(list);
         return;
     }
+    if (!MakeHintTooltip(list, *params)) return;
     POINT corner = {itemRect.left, itemRect.top};
     ClientToScreen(list, &corner);
     SendMessageA(params->tooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(corner.x + 1, corner.y));

@@ -26,7 +26,7 @@ constexpr int kHintTextLength = 512;
 
 struct HINT_PARAMS {
     int index = -1;  // the item whose hint was handled last
-    HWND tooltip = nullptr;
+    HWND tooltip = nullptr;  // made when the first hint is shown
     TOOLINFOA tool = {};
     WNDPROC previous = nullptr;
     char text[kHintTextLength + 1] = {};  // what the tooltip shows

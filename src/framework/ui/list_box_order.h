@@ -50,9 +50,10 @@ void SortByListBoxText(std::vector<Item>& items, TextOf textOf);
 namespace list_box_order {
 
 // Runs already in order are taken as they come and merged: a list given almost in order (codes in the
-// order of their keys) costs about one comparison per item.
-template <typename Less>
-void NaturalMergeSort(std::vector<uint32_t>& order, std::vector<uint32_t>& spare, Less less) {
+// order of their keys) costs about one comparison per item. `spare` is working room; both vectors may
+// come back in each other's memory.
+template <typename T, typename Less>
+void NaturalMergeSort(std::vector<T>& order, std::vector<T>& spare, Less less) {
     const size_t count = order.size();
     std::vector<size_t> runs;  // the start of each run, and the end
     for (size_t i = 0; i < count;) {
@@ -93,7 +94,6 @@ void SortByListBoxText(std::vector<Item>& items, TextOf textOf) {
     static std::vector<uint8_t> composable;
     static std::vector<uint32_t> order;
     static std::vector<uint32_t> spare;
-    static std::vector<Item> sorted;
     // The platform's keys of the texts that are not composable, by item.
     composable.assign(count, 1);
     std::vector<std::pair<uint32_t, std::string>> keys;
@@ -129,8 +129,22 @@ void SortByListBoxText(std::vector<Item>& items, TextOf textOf) {
     order.resize(count);
     for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
     list_box_order::NaturalMergeSort(order, spare, less);
-    sorted.clear();
-    sorted.reserve(count);
-    for (uint32_t index : order) sorted.push_back(items[index]);
-    std::copy(sorted.begin(), sorted.end(), items.begin());
+    // The items put where the order says, one cycle of the permutation at a time, with no second list
+    // of them: the order's indexes are marked done in place (its top bit) as their items are moved.
+    constexpr uint32_t kDone = 0x80000000u;
+    for (size_t start = 0; start < count; ++start) {
+        if (order[start] & kDone) continue;
+        Item first = std::move(items[start]);
+        size_t at = start;
+        while (true) {
+            const size_t from = order[at];
+            order[at] |= kDone;
+            if (from == start) {
+                items[at] = std::move(first);
+                break;
+            }
+            items[at] = std::move(items[from]);
+            at = from;
+        }
+    }
 }
