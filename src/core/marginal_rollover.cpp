@@ -518,20 +518,31 @@ void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
     // its own security, account, clients and term, in the order of the list. The rates are compared
     // within the group, with their tolerance. Each pair finds its group by the hash of its key; the
     // groups are chained in the order of the list.
+    // The table is one block of slots (open addressing), each the index of a group's first pair: no
+    // allocation per pair.
     constexpr size_t kNone = static_cast<size_t>(-1);
-    std::unordered_map<MergeKey, size_t, MergeKeyHash> groups;
-    groups.reserve(pairs.size());
+    std::vector<MergeKey> keys;
+    keys.reserve(pairs.size());
+    size_t slots = 16;
+    while (slots < 2 * pairs.size()) slots *= 2;
+    std::vector<size_t> table(slots, kNone);  // a group's number
     std::vector<size_t> next(pairs.size(), kNone), heads, tails;
+    const MergeKeyHash hash;
     for (size_t i = 0; i < pairs.size(); ++i) {
         CVantrel_MoveOrder* client = pairs[i].client;
         if (!client) continue;
-        auto group = groups.emplace(MergeKey(*client), heads.size());
-        if (group.second) {
+        MergeKey key(*client);
+        size_t slot = hash(key) & (slots - 1);
+        while (table[slot] != kNone && !(keys[table[slot]] == key)) slot = (slot + 1) & (slots - 1);
+        if (table[slot] == kNone) {
+            table[slot] = keys.size();
+            keys.push_back(key);
             heads.push_back(i);
             tails.push_back(i);
         } else {
-            next[tails[group.first->second]] = i;
-            tails[group.first->second] = i;
+            const size_t group = table[slot];
+            next[tails[group]] = i;
+            tails[group] = i;
         }
     }
     for (size_t head : heads) {
