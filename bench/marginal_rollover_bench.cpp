@@ -5,11 +5,13 @@
 // second run reuses them. Reports each run's CPU time, the median and spread of five runs, and the
 // simulated terminal's share of a second run.
 //
-//   marginal_rollover_bench.exe [CLIENTS] [SECURITY-ROWS] [--dump FILE]   (default 5000 and 20000)
+//   marginal_rollover_bench.exe [CLIENTS] [SECURITY-ROWS] [--dump FILE] [--profile RUNS]
+//                                                                    (default 5000 and 20000)
 //
 // With --dump the order pairs, balance rows and uncovered shorts of a first and a second run and the
 // terminal's messages are written to FILE, one line each, so that two builds can be compared for the
-// same output.
+// same output. With --profile only a first run and then RUNS second runs are made, and no figure is
+// given but each run's CPU time: a profiler attached to the program then sees mostly second runs.
 #include <windows.h>
 
 #include <algorithm>
@@ -114,15 +116,16 @@ void DumpRun(FILE* file, const char* run, MarginalRolloverAlgorithm& algorithm, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int clients = 5000, securityRows = 20000, sizes = 0;
+    int clients = 5000, securityRows = 20000, sizes = 0, profileRuns = -1;
     const char* dumpPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dumpPath = argv[++i];
+        else if (strcmp(argv[i], "--profile") == 0 && i + 1 < argc) profileRuns = atoi(argv[++i]);
         else if (sizes++ == 0) clients = atoi(argv[i]);
         else securityRows = atoi(argv[i]);
     }
     if (clients <= 0 || securityRows <= 0) {
-        fprintf(stderr, "usage: marginal_rollover_bench [CLIENTS] [SECURITY-ROWS] [--dump FILE]\n");
+        fprintf(stderr, "usage: marginal_rollover_bench [CLIENTS] [SECURITY-ROWS] [--dump FILE] [--profile RUNS]\n");
         return 2;
     }
     HostSim& sim = HostSim::Instance();
@@ -188,6 +191,17 @@ int main(int argc, char** argv) {
         run();
         fclose(dump);
         dump = nullptr;
+    }
+    if (profileRuns >= 0) {
+        MarginalRolloverAlgorithm::ForgetBalanceCandidates();
+        for (int r = 0; r <= profileRuns; ++r) {
+            const double start = bench::ThreadCpuSeconds();
+            run();
+            printf("%s run: %.0f ms CPU\n", r == 0 ? "first" : "second", (bench::ThreadCpuSeconds() - start) * 1e3);
+        }
+        module.reset();
+        DeleteFileA(ini.c_str());
+        return 0;
     }
     const bench::Sample first =
         bench::PerOperation(bench::kRuns, 1, [] { MarginalRolloverAlgorithm::ForgetBalanceCandidates(); }, run);

@@ -589,6 +589,16 @@ bool HostMarket::ModelClientParam(const std::string& firm, const std::string& cl
     const SimMarginClient* found = FindMarginClient(firm, client, tag, limitKind);
     if (!found) return false;
     const SimMarginClient& m = *found;
+    *integer = true;
+    // The types need no valuation of the client's positions.
+    switch (code) {
+        case 77: *value = m.marketType; return true;
+        case 58: *value = m.clientType; return true;
+        case 79:
+        case 80: *value = 1; return true;
+        case 78: *value = m.clientType == 5 ? 3 : 1; return true;
+        default: break;
+    }
     double v = 0, g = 0;
     for (const SimDepoPosition& p : depoPositions) {
         if (p.firm != firm || std::string(p.row.clientCode) != client) continue;
@@ -601,11 +611,6 @@ bool HostMarket::ModelClientParam(const std::string& firm, const std::string& cl
     const double start = g * m.initialRate;
     *integer = false;
     switch (code) {
-        case 77: *integer = true; *value = m.marketType; return true;
-        case 58: *integer = true; *value = m.clientType; return true;
-        case 79:
-        case 80: *integer = true; *value = 1; return true;
-        case 78: *integer = true; *value = m.clientType == 5 ? 3 : 1; return true;
         case 7: *value = assets; return true;
         case 52: *value = start; return true;
         case 53: *value = g * m.minRate; return true;

@@ -180,6 +180,9 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
     m_clientIndex.clear();
     m_rowByClient.clear();
     m_loadedRows.clear();
+    m_otcHolders.clear();
+    m_otcHoldings.clear();
+    m_otcHoldersFound = false;
     m_lenderIndex.clear();
     m_lenderIndexRows = static_cast<size_t>(-1);
     m_clientRows.reserve(rows.size());
@@ -372,6 +375,15 @@ int MarginalRolloverAlgorithm::LotSizeOf(int secIndex) {
     return m_lotSizes.emplace(secIndex, GetLotSize(secIndex)).first->second;
 }
 
+const std::string& MarginalRolloverAlgorithm::SecurityCodeOf(int secIndex) {
+    auto cached = m_secCodes.find(secIndex);
+    if (cached != m_secCodes.end()) return cached->second;
+    SEC_INFO sec;
+    std::string code;
+    if (sec.Load(secIndex, false)) code = RowText(sec.code);
+    return m_secCodes.emplace(secIndex, std::move(code)).first->second;
+}
+
 const MarginalRolloverAlgorithm::Terms& MarginalRolloverAlgorithm::TermsOf(int mainIndex, int rolloverIndex) {
     const std::pair<int, int> key(mainIndex, rolloverIndex);
     auto cached = m_terms.find(key);
@@ -463,32 +475,83 @@ void MergeInto(CVantrel_MoveOrder& target, CVantrel_MoveOrder& source) {
 }
 }  // namespace
 
+namespace {
+// The exact terms two orders must share to be merged: codes as their texts within the field,
+// zero-filled, so that equal keys are equal bytes.
+struct MergeKey {
+    int32_t transKind = 0;
+    int32_t secIndex = 0;
+    uint32_t term = 0;
+    char codes[5][kCodeSize + 1] = {};  // account, firm, client, partner, donor
+    explicit MergeKey(CVantrel_MoveOrder& order)
+        : transKind(order.GetTransKind()), secIndex(order.GetSecurityIndex()),
+          term(static_cast<uint16_t>(order.GetRepoTerm())) {
+        const std::string texts[] = {order.GetAccount(), order.GetFirmCode(), order.GetClientCode(),
+                                     order.GetPartnerCode(), order.GetDonorCode()};
+        for (size_t i = 0; i < 5; ++i) memcpy(codes[i], texts[i].data(), std::min(texts[i].size(), size_t{kCodeSize}));
+    }
+    bool operator==(const MergeKey& other) const {
+        return transKind == other.transKind && secIndex == other.secIndex && term == other.term &&
+               memcmp(codes, other.codes, sizeof codes) == 0;
+    }
+};
+struct MergeKeyHash {
+    size_t operator()(const MergeKey& key) const {
+        uint64_t hash = 1469598103934665603ull;
+        auto mix = [&](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+        mix(static_cast<uint32_t>(key.transKind));
+        mix(static_cast<uint32_t>(key.secIndex));
+        mix(key.term);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(key.codes);
+        for (size_t i = 0; i < sizeof key.codes; i += 8) {
+            uint64_t word = 0;
+            memcpy(&word, bytes + i, std::min<size_t>(8, sizeof key.codes - i));
+            mix(word);
+        }
+        return static_cast<size_t>(hash ^ (hash >> 32));
+    }
+};
+}  // namespace
+
 void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
     // Orders of different exact terms never merge: each pair is compared only with the later pairs of
     // its own security, account, clients and term, in the order of the list. The rates are compared
-    // within the group, with their tolerance. The groups come of one sort of the pairs' keys, each group
-    // in the order of the list.
-    using TermsKey = std::tuple<int, int, std::string, std::string, std::string, std::string, std::string, uint16_t>;
-    std::vector<TermsKey> keys(pairs.size());
-    std::vector<size_t> order;
-    order.reserve(pairs.size());
+    // within the group, with their tolerance. Each pair finds its group by the hash of its key; the
+    // groups are chained in the order of the list.
+    // The table is one block of slots (open addressing), each the index of a group's first pair: no
+    // allocation per pair.
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<MergeKey> keys;
+    keys.reserve(pairs.size());
+    size_t slots = 16;
+    while (slots < 2 * pairs.size()) slots *= 2;
+    std::vector<size_t> table(slots, kNone);  // a group's number
+    std::vector<size_t> next(pairs.size(), kNone), heads, tails;
+    const MergeKeyHash hash;
     for (size_t i = 0; i < pairs.size(); ++i) {
         CVantrel_MoveOrder* client = pairs[i].client;
         if (!client) continue;
-        keys[i] = TermsKey(client->GetTransKind(), client->GetSecurityIndex(), client->GetAccount(),
-                           client->GetFirmCode(), client->GetClientCode(), client->GetPartnerCode(),
-                           client->GetDonorCode(), static_cast<uint16_t>(client->GetRepoTerm()));
-        order.push_back(i);
+        MergeKey key(*client);
+        size_t slot = hash(key) & (slots - 1);
+        while (table[slot] != kNone && !(keys[table[slot]] == key)) slot = (slot + 1) & (slots - 1);
+        if (table[slot] == kNone) {
+            table[slot] = keys.size();
+            keys.push_back(key);
+            heads.push_back(i);
+            tails.push_back(i);
+        } else {
+            const size_t group = table[slot];
+            next[tails[group]] = i;
+            tails[group] = i;
+        }
     }
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    for (size_t start = 0; start < order.size();) {
-        size_t end = start + 1;
-        while (end < order.size() && keys[order[end]] == keys[order[start]]) ++end;
-        for (size_t a = start; a < end; ++a) {
-            ROLLOVER_ORDER_PAIR& first = pairs[order[a]];
+    for (size_t head : heads) {
+        if (next[head] == kNone) continue;
+        for (size_t a = head; a != kNone; a = next[a]) {
+            ROLLOVER_ORDER_PAIR& first = pairs[a];
             if (!first.client->IsValid()) continue;
-            for (size_t b = a + 1; b < end; ++b) {
-                ROLLOVER_ORDER_PAIR& later = pairs[order[b]];
+            for (size_t b = next[a]; b != kNone; b = next[b]) {
+                ROLLOVER_ORDER_PAIR& later = pairs[b];
                 if (!later.client->IsValid() || !SameTerms(*first.client, *later.client)) continue;
                 MergeInto(*first.client, *later.client);
                 if (first.donor && later.donor) MergeInto(*first.donor, *later.donor);
@@ -496,7 +559,6 @@ void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
                 if (later.donor) later.donor->SetValid(false);
             }
         }
-        start = end;
     }
     ROLLOVER_ORDER_PAIRS kept;
     kept.reserve(pairs.size());

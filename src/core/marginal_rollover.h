@@ -202,6 +202,24 @@ private:
     // whole lots the lenders hold is added to `totals` instead.
     void CollectOtcOffers(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,
                           std::map<std::string, int64_t>* totals);
+    // The rows that may offer in phase 2 (loaded and made client rows where they were not) and their
+    // positions by security, each holder's in its positions' order; the holders in the rows' order.
+    struct OTC_HOLDING {
+        size_t holder;
+        CVantrel_DepoAsset* position;
+        // The position's quantity when the holders were found; only an offered position changes after.
+        double quantity;
+        bool offered = false;
+        bool resolved = false;  // the phase-2 index and lot below were asked
+        int phase2 = -1;
+        int lot = 0;
+    };
+    void FindOtcHolders();
+    std::vector<CVantrel_MarginRow4Correct*> m_otcHolders;
+    std::unordered_map<std::string, std::vector<OTC_HOLDING>> m_otcHoldings;
+    // Set while Run passes the holders from phase 2 to the balances.
+    bool m_keepOtcHolders = false;
+    bool m_otcHoldersFound = false;
 
     ROLLOVER_ORDER_PAIRS m_pairs;
     std::vector<CVantrel_MarginRow4Correct*> m_clientRows;
@@ -249,6 +267,11 @@ private:
     int ClassFlagsOf(int secIndex);
     int LotSizeOf(int secIndex);
     std::unordered_map<int, int> m_orderKinds, m_classFlags, m_lotSizes;
+    // A security's code, asked once per security: every order applied to a row or a balance looks it up.
+    const std::string& SecurityCodeOf(int secIndex);
+    // An order's lot size (1 without a security).
+    int LotOf(CVantrel_MoveOrder& order);
+    std::unordered_map<int, std::string> m_secCodes;
     std::map<std::pair<int, int>, Terms> m_terms;
     // The positions of the client rows that may lend, by security, and how many rows they were read from.
     // What the terminal answers about a position (its indexes, the value of a unit, the lot) is read on

@@ -641,9 +641,9 @@ void MarginalRolloverAlgorithm::ApplyOrderToRow(CVantrel_MarginRow4Correct& row,
     }
     DONOR_POSITIONS* positions = row.GetDepoAssets();
     if (!positions) return;
-    const std::string secCode = order.GetSecurityCode();
-    const std::string account = order.GetAccount();
     const int secIndex = order.GetSecurityIndex();
+    const std::string& secCode = SecurityCodeOf(secIndex);
+    const std::string account = order.GetAccount();
     const int lot = secIndex >= 0 ? LotSizeOf(secIndex) : 1;
     const double units = ScaledToDouble(order.GetQuantity()) * lot;
     auto same = [](const char* field, const std::string& code) {
@@ -685,14 +685,11 @@ void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vec
     CollectOtcOffers(offers, nullptr);
 }
 
-void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,
-                                                 std::map<std::string, int64_t>* totals) {
+void MarginalRolloverAlgorithm::FindOtcHolders() {
+    m_otcHolders.clear();
+    m_otcHoldings.clear();
     MARGIN_ROW_SET* rows = marginRows ? marginRows : GetMarginRows();
     if (!rows) return;
-    const bool minimum = DoubleGreater(minOtcOrderValue, 0);
-    using OFFER = std::map<std::string, std::vector<LENDER_CLIENT>>::iterator;
-    std::vector<std::pair<OFFER, CVantrel_DepoAsset*>> matches;
-    std::vector<LENDER_POSITION> offered;
     for (const CVantrel_MarginRow& margin : *rows) {
         if (margin.GetMarketType() == FIRM_CLIENT::kDerivativesMarket || margin.GetKind() != 0) continue;
         CVantrel_MarginRow4Correct* client = nullptr;
@@ -722,58 +719,84 @@ void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vect
         }
         DONOR_POSITIONS* positions = client->GetDepoAssets();
         if (!positions) continue;
-        // The client's positions in the offered securities, by security in the offers' order and within
-        // one security in the positions' order.
-        matches.clear();
+        const size_t holder = m_otcHolders.size();
+        m_otcHolders.push_back(client);
         for (const CVantrel_DepoAsset& item : *positions) {
-            auto offer = offers.find(CodeOf(item.secCode));
-            if (offer == offers.end() || item.limitKind != 0 ||
-                !IsNonEmptyAccountSelected(CodeOf(item.tradeAccount).c_str())) {
-                continue;
-            }
-            matches.emplace_back(offer, &Mutable(item));
+            if (item.limitKind != 0 || !IsNonEmptyAccountSelected(CodeOf(item.tradeAccount).c_str())) continue;
+            m_otcHoldings[CodeOf(item.secCode)].push_back({holder, &Mutable(item), item.Position()});
         }
-        auto bySecurity = [](const auto& a, const auto& b) { return a.first->first < b.first->first; };
-        if (!std::is_sorted(matches.begin(), matches.end(), bySecurity)) {
-            std::stable_sort(matches.begin(), matches.end(), bySecurity);
-        }
-        for (size_t m = 0; m < matches.size();) {
-            const OFFER offer = matches[m].first;
+    }
+}
+
+void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,
+                                                 std::map<std::string, int64_t>* totals) {
+    // Within a run the holders are found once: between phase 2 and the balances nothing the terminal
+    // answers about them is asked again, and their positions are read as phase 2 left them.
+    if (!m_keepOtcHolders || !m_otcHoldersFound) FindOtcHolders();
+    m_otcHoldersFound = true;
+    const bool minimum = DoubleGreater(minOtcOrderValue, 0);
+    std::vector<LENDER_POSITION> offered;
+    for (auto offer = offers.begin(); offer != offers.end(); ++offer) {
+        auto held = m_otcHoldings.find(offer->first);
+        if (held == m_otcHoldings.end()) continue;
+        std::vector<OTC_HOLDING>& holdings = held->second;
+        int64_t offeredTotal = 0;
+        // The phase-2 index is the security's in the account's firm: holdings of the same firm and
+        // account share it.
+        const OTC_HOLDING* resolved = nullptr;
+        // A holder's positions in the security, in the positions' order.
+        for (size_t h = 0; h < holdings.size();) {
+            const size_t holder = holdings[h].holder;
             offered.clear();
             int64_t total = 0;
-            for (; m < matches.size() && matches[m].first == offer; ++m) {
-                CVantrel_DepoAsset& position = *matches[m].second;
-                const double held = position.Position();
-                if (IsBelowZero8(held)) {
+            for (; h < holdings.size() && holdings[h].holder == holder; ++h) {
+                OTC_HOLDING& holding = holdings[h];
+                CVantrel_DepoAsset& position = *holding.position;
+                const double quantity = holding.offered ? position.Position() : holding.quantity;
+                if (IsBelowZero8(quantity)) {
                     offered.clear();
                     total = 0;
-                    while (m < matches.size() && matches[m].first == offer) ++m;
+                    while (h < holdings.size() && holdings[h].holder == holder) ++h;
                     break;
                 }
-                if (DoubleEqualPrec(held, 0, 8)) continue;
-                const int phase2 = Phase2Index(position);
-                const int lot = phase2 >= 0 ? LotSizeOf(phase2) : 0;
+                if (DoubleEqualPrec(quantity, 0, 8)) continue;
+                if (!holding.resolved) {
+                    holding.resolved = true;
+                    if (resolved && strncmp(resolved->position->firmCode, position.firmCode, kCodeSize) == 0 &&
+                        strncmp(resolved->position->tradeAccount, position.tradeAccount, kCodeSize) == 0) {
+                        holding.phase2 = resolved->phase2;
+                        holding.lot = resolved->lot;
+                    } else {
+                        holding.phase2 = Phase2Index(position);
+                        holding.lot = holding.phase2 >= 0 ? LotSizeOf(holding.phase2) : 0;
+                    }
+                }
+                resolved = &holding;
+                const int phase2 = holding.phase2;
+                const int lot = holding.lot;
                 if (phase2 < 0 || lot <= 0) continue;
-                const int64_t rounded = RoundQtyToLot(WholeUnits(held), lot, false);
+                const int64_t rounded = RoundQtyToLot(WholeUnits(quantity), lot, false);
                 if (minimum) {
                     const int main = MainIndex(position);
                     if (main < 0) continue;
                     const double value = static_cast<double>(WholeUnits(GetUnitValue(main, phase2) * static_cast<double>(rounded)));
                     if (value < minOtcOrderValue) continue;
                 }
-                offered.push_back({WholeUnits(held), rounded, &position});
+                offered.push_back({WholeUnits(quantity), rounded, &position});
                 total += rounded;
+                if (!totals) holding.offered = true;
             }
             if (offered.empty()) continue;
             if (totals) {
-                (*totals)[offer->first] += total;
+                offeredTotal += total;
                 continue;
             }
-            LENDER_CLIENT lender(*client);
+            LENDER_CLIENT lender(*m_otcHolders[holder]);
             lender.positions = offered;
             lender.total = total;
             offer->second.push_back(std::move(lender));
         }
+        if (totals && offeredTotal != 0) (*totals)[offer->first] += offeredTotal;
     }
 }
 

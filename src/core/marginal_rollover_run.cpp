@@ -1,6 +1,10 @@
 // The margin rollover as one run, from the donor's row to the order pairs and the balance rows.
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "core/marginal_rollover.h"
 #include "core/marginal_rollover_shared.h"
@@ -150,9 +154,8 @@ void MarginalRolloverAlgorithm::BuildBalances(const char* tag, DONOR_POSITIONS& 
 
 namespace {
 MARGINAL_ROLLOVER_BALANCE* BalanceRowFor(std::map<std::string, MARGINAL_ROLLOVER_BALANCE*>& balances,
-                                         CVantrel_MoveOrder& donorOrder, const CVantrel_DepoAsset* held,
-                                         bool createWithoutPosition) {
-    const std::string secCode = donorOrder.GetSecurityCode();
+                                         CVantrel_MoveOrder& donorOrder, const std::string& secCode,
+                                         const CVantrel_DepoAsset* held, bool createWithoutPosition) {
     auto it = balances.find(secCode);
     if (it != balances.end()) return it->second;
     if (!held && !createWithoutPosition) return nullptr;
@@ -166,19 +169,21 @@ MARGINAL_ROLLOVER_BALANCE* BalanceRowFor(std::map<std::string, MARGINAL_ROLLOVER
     return row;
 }
 
-int LotOf(CVantrel_MoveOrder& order) {
-    const int index = order.GetSecurityIndex();
-    return index < 0 ? 1 : GetLotSize(index);
-}
 }  // namespace
+
+int MarginalRolloverAlgorithm::LotOf(CVantrel_MoveOrder& order) {
+    const int index = order.GetSecurityIndex();
+    return index < 0 ? 1 : LotSizeOf(index);
+}
 
 void MarginalRolloverAlgorithm::AddPhase1OrdersToBalances(DONOR_POSITIONS& donorPositions,
                                                           ROLLOVER_ORDER_PAIRS& pairs) {
     for (ROLLOVER_ORDER_PAIR& pair : pairs) {
         if (!pair.client || !pair.donor) continue;
         CVantrel_MoveOrder& donor = *pair.donor;
-        const CVantrel_DepoAsset* held = FindDonorPosition(&donorPositions, donor.GetSecurityCode().c_str());
-        MARGINAL_ROLLOVER_BALANCE* row = BalanceRowFor(m_balances, donor, held, true);
+        const std::string& secCode = SecurityCodeOf(donor.GetSecurityIndex());
+        const CVantrel_DepoAsset* held = FindDonorPosition(&donorPositions, secCode.c_str());
+        MARGINAL_ROLLOVER_BALANCE* row = BalanceRowFor(m_balances, donor, secCode, held, true);
         const int lot = LotOf(donor);
         const int64_t donorUnits = WholeUnits(ScaledToDouble(donor.GetQuantity()) * lot);
         const int64_t clientUnits = WholeUnits(ScaledToDouble(pair.client->GetQuantity()) * lot);
@@ -200,8 +205,9 @@ void MarginalRolloverAlgorithm::AddPhase2OrdersToBalances(DONOR_POSITIONS& donor
     for (ROLLOVER_ORDER_PAIR& pair : pairs) {
         if (!pair.donor) continue;
         CVantrel_MoveOrder& donor = *pair.donor;
-        const CVantrel_DepoAsset* held = FindDonorPosition(&donorPositions, donor.GetSecurityCode().c_str());
-        MARGINAL_ROLLOVER_BALANCE* row = BalanceRowFor(m_balances, donor, held, false);
+        const std::string& secCode = SecurityCodeOf(donor.GetSecurityIndex());
+        const CVantrel_DepoAsset* held = FindDonorPosition(&donorPositions, secCode.c_str());
+        MARGINAL_ROLLOVER_BALANCE* row = BalanceRowFor(m_balances, donor, secCode, held, false);
         if (!row) continue;
         const int64_t units = WholeUnits(ScaledToDouble(donor.GetQuantity()) * LotOf(donor));
         const int64_t signedUnits = donor.IsSell() ? -units : units;
@@ -293,9 +299,12 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
     std::unique_ptr<PREVIOUS_VOLUMES> phase2Map;
     if (CVantrel_Settings::GetUseRepoTemplates(2)) phase2Map = std::make_unique<PREVIOUS_VOLUMES>(previous2);
     ROLLOVER_ORDER_PAIRS phase2;
+    m_keepOtcHolders = true;
     RunPhase2(*donor->GetDepoAssets(), phase2, phase2Map.get());
 
     BuildBalances(tag, *donorCopy->GetDepoAssets());
+    m_keepOtcHolders = false;
+    m_otcHoldersFound = false;
     AddPhase1OrdersToBalances(*donorCopy->GetDepoAssets(), m_pairs);
     AddPhase2OrdersToBalances(*donorCopy->GetDepoAssets(), phase2);
     if (phase2Map) ApplyMarginalRepoTemplateRates(2, *phase2Map, phase2);
@@ -307,13 +316,58 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
 void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& donor, PREVIOUS_VOLUMES* volumes) {
     std::set<FIRM_CLIENT_TAG> keys;
     ROLLOVER_CLIENT_ROWS debtors;
+    // The debtors' rows are lent to the engine rather than copied, and come back as they were: the
+    // engine sets the current balances of the positions it rolls over, and where the firm counts in
+    // lots it works on every value in lots.
+    struct LentRows {
+        struct Lent {
+            CVantrel_MarginRow4Correct* owner;
+            CVantrel_MarginRow4Correct* borrower;
+            bool allValues;
+        };
+        std::vector<Lent> rows;
+        std::vector<double> values;
+        void Return() {
+            size_t next = 0;
+            for (const Lent& lent : rows) {
+                lent.owner->SwapLoaded(*lent.borrower);
+                if (!lent.owner->GetDepoAssets()) continue;
+                for (const CVantrel_DepoAsset& position : *lent.owner->GetDepoAssets()) {
+                    if (lent.allValues) {
+                        for (double& value : Mutable(position).values) value = values[next++];
+                    } else {
+                        Mutable(position).SetCurrentBalance(values[next++]);
+                    }
+                }
+            }
+            rows.clear();
+        }
+        ~LentRows() { Return(); }
+    } lent;
+    size_t positionCount = 0;
+    for (CVantrel_MarginRow4Correct* row : m_clientRows) {
+        if (row->GetDepoAssets()) positionCount += row->GetDepoAssets()->size();
+    }
+    lent.values.reserve(positionCount);
     for (CVantrel_MarginRow4Correct* row : m_clientRows) {
         CVantrel_MoneyAsset* money = FindClientMoneyRow(*row);
         if (!money || !DoubleLess(money->Position(), 0)) continue;
         keys.insert(FIRM_CLIENT_TAG(row->GetFirmCode(), row->GetClientCode(), row->GetTag()));
-        auto copy = debtors.emplace(*row, *row).first;
-        if (CFrontClient::IsFirmQtyInLots(row->GetFirmCode()) && copy->second.GetDepoAssets()) {
-            for (const CVantrel_DepoAsset& position : *copy->second.GetDepoAssets()) {
+        auto copy = debtors.emplace(std::piecewise_construct, std::forward_as_tuple(*row),
+                                    std::forward_as_tuple(static_cast<const CVantrel_MarginRowBasic&>(*row)));
+        const bool inLots = CFrontClient::IsFirmQtyInLots(row->GetFirmCode());
+        if (copy.second) {
+            if (row->GetDepoAssets()) {
+                for (const CVantrel_DepoAsset& position : *row->GetDepoAssets()) {
+                    if (inLots) lent.values.insert(lent.values.end(), std::begin(position.values), std::end(position.values));
+                    else lent.values.push_back(position.GetCurrentBalance());
+                }
+            }
+            copy.first->second.SwapLoaded(*row);
+            lent.rows.push_back({row, &copy.first->second, inLots});
+        }
+        if (inLots && copy.first->second.GetDepoAssets()) {
+            for (const CVantrel_DepoAsset& position : *copy.first->second.GetDepoAssets()) {
                 const int main = MainIndex(position);
                 const int lot = main >= 0 ? LotSizeOf(main) : 0;
                 if (lot <= 0) continue;
@@ -374,6 +428,7 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
         const bool more = std::next(group) != groups.end();
         if (!BuildRolloverOrders(owner, params, more, orders, group->second, debtors, state, volumes, result)) return;
     }
+    lent.Return();
 
     for (std::list<MOVE_ORDER_PAIR>& list : result) {
         for (MOVE_ORDER_PAIR& built : list) {

@@ -1,6 +1,7 @@
 #include "model/margin_row.h"
 
 #include <cstring>
+#include <utility>
 
 #include "framework/host/front_client.h"
 #include "framework/support/numbers.h"
@@ -361,4 +362,10 @@ void CVantrel_MarginRow4Correct::SetMoneyAssets(const MoneyAssets& assets) {
 void CVantrel_MarginRow4Correct::SetDepoAssets(const DepoAssets& assets) {
     if (!m_depo) m_depo = std::make_unique<DepoAssets>();
     if (m_depo.get() != &assets) *m_depo = assets;
+}
+
+void CVantrel_MarginRow4Correct::SwapLoaded(CVantrel_MarginRow4Correct& other) {
+    std::swap(m_money, other.m_money);
+    std::swap(m_depo, other.m_depo);
+    std::swap(m_leverage, other.m_leverage);
 }

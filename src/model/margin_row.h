@@ -310,6 +310,9 @@ public:
     CVantrel_MoneyAsset* FindMoneyAsset(const char* currency);
     void SetMoneyAssets(const MoneyAssets& assets);
     void SetDepoAssets(const DepoAssets& assets);
+    // Exchanges the loaded money and positions, and the leverage found, with another row: a row of the
+    // same client can work on them for a while without a copy being made.
+    void SwapLoaded(CVantrel_MarginRow4Correct& other);
 
 private:
     mutable double m_leverage = kMarginNotSet;

@@ -1022,12 +1022,29 @@ protected:
         rows.emplace("PF2", "DONOR", "EQTV", 0, -1);
     }
 
+    void RunBothPhases();
+
     std::set<FIRM_CLIENT_TAG> filter;
     MARGIN_ROW_SET rows;
     std::unique_ptr<MarginalRolloverAlgorithm> algorithm;
 };
 
-TEST_F(MarginalRolloverEngineTest, BothPhasesWithTheEnginesPricesKindsAndValues) {
+TEST_F(MarginalRolloverEngineTest, BothPhasesWithTheEnginesPricesKindsAndValues) { RunBothPhases(); }
+
+// A firm that counts in lots: the rows are scaled to units for the run and the money-debt stage works on
+// them in lots; each stage leaves the rows as the next one expects, so the orders are those in units.
+TEST_F(MarginalRolloverEngineTest, BothPhasesOfAFirmCountingInLots) {
+    HostMarket& m = sim.Market();
+    m.firms[static_cast<size_t>(m.FirmIndex(kFirm))].qtyInLots = true;
+    for (SimDepoPosition& position : m.depoPositions) {
+        if (position.firm != kFirm) continue;
+        const int lot = strcmp(position.row.secCode, "AAA") == 0 ? 10 : 1;
+        for (double& value : position.row.values) value /= lot;
+    }
+    RunBothPhases();
+}
+
+void MarginalRolloverEngineTest::RunBothPhases() {
     MakeRows();
     algorithm = std::make_unique<MarginalRolloverAlgorithm>(&filter);
     algorithm->partnerFirmCode = "PF2";
@@ -1096,6 +1113,7 @@ TEST_F(MarginalRolloverEngineTest, BothPhasesWithTheEnginesPricesKindsAndValues)
     EXPECT_EQ(0, balances["AAA"]->GetCurBalance());
     EXPECT_EQ(-10, balances["AAA"]->GetPlannedBalance()) << "sold 20, bought 10";
     EXPECT_EQ(10, balances["AAA"]->GetOtcPlannedBalance());
+    EXPECT_EQ(70, balances["AAA"]->GetOtcPositions()) << "L1's 100, less 10 rolled over and 20 sold in phase 2";
     ASSERT_EQ(1u, balances.count("BBB"));
     EXPECT_EQ(-4, balances["BBB"]->GetCurBalance());
     EXPECT_EQ(5, balances["BBB"]->GetOtcOrders());
