@@ -524,7 +524,6 @@ const char* INSTRUMENT_ENTRY::GetUpperName() {
 
 namespace {
 
-
 void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
                  CURRENCY_CODE_SET& currencies, InstrumentSetBuilder& target) {
     char code[sizeof sec.code + 1];
@@ -758,7 +757,6 @@ SourceDigest DigestOf(const SET_SOURCES& sources) {
     }
     return digest;
 }
-
 
 INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm, const char* client,
                                 const std::map<int, HOLDING_ROW>* holdings,

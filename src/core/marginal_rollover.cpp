@@ -433,12 +433,7 @@ CVantrel_MoveOrder* MarginalRolloverAlgorithm::CreateClientOrder(int phase, cons
 }
 
 void MarginalRolloverAlgorithm::MakeDonorOrder(int phase, CVantrel_MoveOrder& mirror, int classFlags,
-                                               const char* donor, const char* donorAccount) {
-    MakeMirrorOrder(phase, mirror, classFlags, donor, donorAccount, nullptr);
-}
-
-void MarginalRolloverAlgorithm::MakeMirrorOrder(int phase, CVantrel_MoveOrder& mirror, int classFlags,
-                                                const char* donor, const char* donorAccount, const double* repo2Price) {
+                                               const char* donor, const char* donorAccount, const double* repo2Price) {
     mirror.SetSell(!mirror.IsSell());
     mirror.SetAccount(donorAccount);
     const std::string client = mirror.GetClientCode();

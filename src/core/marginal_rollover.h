@@ -163,8 +163,10 @@ public:
                                           const char* account, int side, int64_t lots, double price,
                                           int rolloverIndex, int mainIndex, const char* donor,
                                           const char* partnerCode, const char* partnerName, bool sell);
+    // With `repo2Price`, the mirror takes that second-part price (its client order's) instead of
+    // working out its own.
     void MakeDonorOrder(int phase, CVantrel_MoveOrder& mirror, int classFlags, const char* donor,
-                        const char* donorAccount);
+                        const char* donorAccount, const double* repo2Price = nullptr);
 
 protected:
     // What the run takes from the position rollover: the order kind of a security's class (4, 3 or 0)
@@ -185,10 +187,6 @@ private:
     int PhaseIndex(int phase, const CVantrel_DepoAsset& position);
     const Terms& TermsOf(int mainIndex, int rolloverIndex);
     CVantrel_MarginRow4Correct* FindClientRow(const FIRM_CLIENT& key);
-    // MakeDonorOrder; with `repo2Price`, the mirror takes that second-part price (its client order's)
-    // instead of its own.
-    void MakeMirrorOrder(int phase, CVantrel_MoveOrder& mirror, int classFlags, const char* donor,
-                         const char* donorAccount, const double* repo2Price);
     CVantrel_DepoAsset* FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode);
     CVantrel_DepoAsset* AddDonorPosition(CVantrel_MarginRow4Correct& donor, const char* account, const char* secCode);
     CVantrel_DepoAsset* DonorPositionFor(CVantrel_MarginRow4Correct& donor, const CVantrel_DepoAsset& position);

@@ -130,7 +130,7 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
             CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
         auto* mirror = new CVantrel_MoveOrder(*order);
         const double repo2Price = order->GetRepo2Price();
-        MakeMirrorOrder(1, *mirror, ClassFlagsOf(phase1), donorCode.c_str(), account.c_str(), &repo2Price);
+        MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1), donorCode.c_str(), account.c_str(), &repo2Price);
         if (donorPosition) ChangeBalance(*donorPosition, -static_cast<double>(quantity));
         pairs.push_back({order, mirror});
         donorAccountFound = account;
@@ -471,7 +471,7 @@ bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& dono
     const std::string account = CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
     auto* mirror = new CVantrel_MoveOrder(*order);
     const double repo2Price = order->GetRepo2Price();
-    MakeMirrorOrder(1, *mirror, ClassFlagsOf(phase1Index), donorCode.c_str(), account.c_str(), &repo2Price);
+    MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1Index), donorCode.c_str(), account.c_str(), &repo2Price);
     m_pairs.push_back({order, mirror});
     donorAccountFound = account;
     ChangeBalance(position, -static_cast<double>(n));
@@ -840,8 +840,8 @@ void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offe
             }
             auto* mirror = new CVantrel_MoveOrder(*order);
             const double repo2Price = order->GetRepo2Price();
-            MakeMirrorOrder(2, *mirror, ClassFlagsOf(phase2), CodeOf(donorPosition.clientCode).c_str(),
-                            CodeOf(donorPosition.tradeAccount).c_str(), &repo2Price);
+            MakeDonorOrder(2, *mirror, ClassFlagsOf(phase2), CodeOf(donorPosition.clientCode).c_str(),
+                           CodeOf(donorPosition.tradeAccount).c_str(), &repo2Price);
             pairs.push_back({order, mirror});
             done += n;
             ChangeBalance(position, -static_cast<double>(n));
