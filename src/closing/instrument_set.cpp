@@ -45,13 +45,30 @@ void CopyCut(char (&field)[N], const char* text) {
     CopyCut(field, N, text);
 }
 
+// The length of a text within `most` bytes that may all be read (a host row's field, which need not end
+// with a zero), a word at a time: a set of every instrument measures a million of them, and the
+// runtime's strnlen goes a byte at a time.
+size_t FieldLength(const char* text, size_t most) {
+    size_t at = 0;
+    for (; at + 8 <= most; at += 8) {
+        uint64_t word;
+        memcpy(&word, text + at, 8);
+        // The lowest byte marked is the first zero byte.
+        const uint64_t zero = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+        if (zero) return at + static_cast<size_t>(__builtin_ctzll(zero) >> 3);
+    }
+    while (at < most && text[at]) ++at;
+    return at;
+}
+
 // Copies a host row's text field, which need not end with a zero, without an allocation; cut to the
-// buffer.
+// buffer. Its length in `length` when asked for.
 template <size_t N, size_t M>
-const char* FieldText(char (&text)[N], const char (&field)[M]) {
-    const size_t length = strnlen(field, M < N ? M : N - 1);
-    memcpy(text, field, length);
-    text[length] = '\0';
+const char* FieldText(char (&text)[N], const char (&field)[M], size_t* length = nullptr) {
+    const size_t cut = FieldLength(field, M < N ? M : N - 1);
+    memcpy(text, field, cut);
+    text[cut] = '\0';
+    if (length) *length = cut;
     return text;
 }
 
@@ -176,29 +193,33 @@ public:
         return place;
     }
     INSTRUMENT_ENTRY* At(const Place& place) {
-        return place.taken ? &m_nodes[static_cast<size_t>(m_slots[place.slot])].second : nullptr;
+        return place.taken ? &m_nodes[static_cast<size_t>(m_slots[place.slot])] : nullptr;
     }
-    // An entry whose name this set keeps; the arguments are those of the entry's constructor.
-    INSTRUMENT_ENTRY Make(int secIndex, int kind, const char* code, const char* name, bool isBaseAsset,
-                          const char* baseCode) {
-        INSTRUMENT_ENTRY entry(m_names.Add(name));
+    // An entry whose texts this set keeps, under the key; the other arguments are those of the entry's
+    // constructor. The name is of the given length, cut here.
+    INSTRUMENT_ENTRY Make(const CODE_VALUE& key, int secIndex, int kind, const char* name, size_t nameLength,
+                          bool isBaseAsset, const char* baseCode) {
+        nameLength = std::min(nameLength, INSTRUMENT_ENTRY::kNameLength);
+        INSTRUMENT_ENTRY entry;
         entry.SecIndex = secIndex;
-        entry.Kind = kind;
-        CopyCut(entry.Code, code);
+        entry.Kind = static_cast<int16_t>(kind);
         entry.IsBaseAsset = isBaseAsset ? 1 : 0;
-        CopyCut(entry.BaseCode, baseCode);
+        memcpy(entry.m_code, key.Code, sizeof entry.m_code);
+        entry.m_keyValue = static_cast<int32_t>(key.Value);
+        const size_t baseLength = baseCode ? strnlen(baseCode, INSTRUMENT_ENTRY::kBaseCodeLength) : 0;
+        entry.SetTexts(m_names.Add(name, nameLength, baseCode, baseLength), nameLength);
         return entry;
     }
-    // Adds the entry unless its key is there; whether it was added.
-    bool Insert(const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) { return Insert(Locate(key), key, std::move(entry)); }
-    // The same at the place that Locate gave for the key, with no entry added since.
-    bool Insert(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) {
-        return Put(place, key, std::move(entry), false);
+    INSTRUMENT_ENTRY Make(const CODE_VALUE& key, int secIndex, int kind, const char* name, bool isBaseAsset,
+                          const char* baseCode) {
+        const size_t nameLength = name ? strnlen(name, INSTRUMENT_ENTRY::kNameLength) : 0;
+        return Make(key, secIndex, kind, name, nameLength, isBaseAsset, baseCode);
     }
+    // Adds the entry under its key (the one Locate gave the place of, with no entry added since) unless
+    // the key is there; whether it was added.
+    bool Insert(const Place& place, INSTRUMENT_ENTRY&& entry) { return Put(place, std::move(entry), false); }
     // Puts the entry in the place of the one with its key (as Locate gave it).
-    void Replace(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) {
-        Put(place, key, std::move(entry), true);
-    }
+    void Replace(const Place& place, INSTRUMENT_ENTRY&& entry) { Put(place, std::move(entry), true); }
     // Every entry of the other set whose key this one lacks, in the order they came.
     void Merge(InstrumentSetBuilder& other) {
         other.ForEachLiveNode([&](int32_t node) {
@@ -207,8 +228,9 @@ public:
             place.packed = packed;
             place.slot = SlotOf(packed);
             if (m_slots[place.slot] >= 0) return;
-            const auto& item = other.m_nodes[static_cast<size_t>(node)];
-            Put(place, item.first, INSTRUMENT_ENTRY(item.second, m_names.Add(item.second.Name)), false);
+            const INSTRUMENT_ENTRY& item = other.m_nodes[static_cast<size_t>(node)];
+            Put(place, INSTRUMENT_ENTRY(item, m_names.Add(item.Name(), item.m_nameLength, item.BaseCode(),
+                                                          strlen(item.BaseCode()))));
         });
     }
 
@@ -266,11 +288,11 @@ private:
         }
     }
 
-    bool Put(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry, bool replace) {
+    bool Put(const Place& place, INSTRUMENT_ENTRY&& entry, bool replace = false) {
         const bool present = m_slots[place.slot] >= 0;
         if (present && !replace) return false;
         if (present) m_replaced.push_back(m_slots[place.slot]);
-        m_nodes.emplace_back(key, std::move(entry));
+        m_nodes.push_back(std::move(entry));
         m_keys.push_back(place.packed);
         m_slots[place.slot] = static_cast<int32_t>(m_nodes.size() - 1);
         if (!present && ++m_count * 2 > m_slots.size()) Rehash(m_count);
@@ -341,8 +363,8 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
             const InstrumentSetBuilder::Place place = target.Locate(key);
             if (!place.taken) {
                 const std::string name = Bracketed(RowText(baseRow.name).c_str());
-                target.Insert(place, key, target.Make(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true,
-                                                    RowText(baseRow.code).c_str()));
+                target.Insert(place, target.Make(key, base, kInstrumentKindBaseAsset, name.c_str(), true,
+                                                 RowText(baseRow.code).c_str()));
             }
         }
     } else if (sec.underlyingCode[0]) {
@@ -350,8 +372,8 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
         const CODE_VALUE key(code.c_str(), keyValue);
         const InstrumentSetBuilder::Place place = target.Locate(key);
         if (!place.taken) {
-            target.Insert(place, key, target.Make(-1, kInstrumentKindBaseAsset, key.Code, code.c_str(), true,
-                                                RowText(sec.underlyingCode).c_str()));
+            target.Insert(place, target.Make(key, -1, kInstrumentKindBaseAsset, code.c_str(), true,
+                                             RowText(sec.underlyingCode).c_str()));
         }
     }
 
@@ -370,16 +392,19 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
         if (!replace) return;
     }
     char name[INSTRUMENT_ENTRY::kNameLength + 1];
+    size_t nameLength = 0;
     if (sec.type == 4 && CSettings::GetShowAdvancedSecName()) {
         sec.FormatOptionCode(name, sizeof name);
+        nameLength = strlen(name);
     } else {
-        FieldText(name, sec.name);
+        FieldText(name, sec.name, &nameLength);
     }
-    INSTRUMENT_ENTRY entry = target.Make(secIndex, sec.type, key.Code, name, false, FieldText(text, sec.underlyingCode));
+    INSTRUMENT_ENTRY entry =
+        target.Make(key, secIndex, sec.type, name, nameLength, false, FieldText(text, sec.underlyingCode));
     if (replace) {
-        target.Replace(place, key, std::move(entry));
+        target.Replace(place, std::move(entry));
     } else {
-        target.Insert(place, key, std::move(entry));
+        target.Insert(place, std::move(entry));
     }
 }
 
@@ -414,56 +439,70 @@ bool CurrencyCodeLess::operator()(const std::string& a, const std::string& b) co
     return CompareInstrumentCodes(a.c_str(), b.c_str()) < 0;
 }
 
-// The ownership flag sits in the room the fields leave before the name's pointer.
-static_assert(sizeof(INSTRUMENT_ENTRY) <= 48, "an entry of 48 bytes");
+static_assert(sizeof(INSTRUMENT_ENTRY) <= 40, "an entry of 40 bytes");
 
-INSTRUMENT_ENTRY::INSTRUMENT_ENTRY() : m_ownsTexts(1), Name(NewOwnTexts("")) {}
+namespace {
+
+// The texts of an entry that has none: an empty name and an empty base code.
+char kNoTexts[2] = {};
+
+// An entry's own block of texts: the name, then the base code.
+char* NewTexts(const char* name, size_t nameLength, const char* baseCode, size_t baseLength) {
+    char* texts = new char[nameLength + baseLength + 2];
+    if (nameLength) memcpy(texts, name, nameLength);
+    texts[nameLength] = '\0';
+    if (baseLength) memcpy(texts + nameLength + 1, baseCode, baseLength);
+    texts[nameLength + 1 + baseLength] = '\0';
+    return texts;
+}
+
+}  // namespace
+
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY() : m_texts(kNoTexts) {}
 
 INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(int secIndex, int kind, const char* code, const char* name, bool isBaseAsset,
-                                   const char* baseCode)
-    : SecIndex(secIndex), Kind(kind), IsBaseAsset(isBaseAsset ? 1 : 0), m_ownsTexts(1), Name(NewOwnTexts(name)) {
-    CopyCut(Code, code);
-    CopyCut(BaseCode, baseCode);
+                                   const char* baseCode, int64_t keyValue)
+    : SecIndex(secIndex),
+      Kind(static_cast<int16_t>(kind)),
+      IsBaseAsset(isBaseAsset ? 1 : 0),
+      m_ownsTexts(1),
+      m_keyValue(static_cast<int32_t>(keyValue)) {
+    CopyCut(m_code, code);
+    const size_t nameLength = name ? strnlen(name, kNameLength) : 0;
+    const size_t baseLength = baseCode ? strnlen(baseCode, kBaseCodeLength) : 0;
+    SetTexts(NewTexts(name, nameLength, baseCode, baseLength), nameLength);
 }
 
-INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledName)
-    : SecIndex(other.SecIndex), Kind(other.Kind), IsBaseAsset(other.IsBaseAsset), Name(pooledName) {
-    memcpy(Code, other.Code, sizeof Code);
-    memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
-}
-
-INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other)
-    : SecIndex(other.SecIndex), Kind(other.Kind), IsBaseAsset(other.IsBaseAsset), m_ownsTexts(1) {
-    memcpy(Code, other.Code, sizeof Code);
-    memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
-    if (other.m_ownsTexts) {
-        Name = new char[kOwnTextsSize];
-        memcpy(Name, other.Name, kOwnTextsSize);
-    } else {
-        Name = NewOwnTexts(other.Name);
-    }
-}
-
-INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(INSTRUMENT_ENTRY&& other) noexcept
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledTexts)
     : SecIndex(other.SecIndex),
       Kind(other.Kind),
       IsBaseAsset(other.IsBaseAsset),
-      m_ownsTexts(other.m_ownsTexts),
-      Name(other.Name) {
-    memcpy(Code, other.Code, sizeof Code);
-    memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
+      m_nameLength(other.m_nameLength),
+      m_keyValue(other.m_keyValue),
+      m_texts(pooledTexts) {
+    memcpy(m_code, other.m_code, sizeof m_code);
+}
+
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other)
+    : INSTRUMENT_ENTRY(other, NewTexts(other.Name(), other.m_nameLength, other.BaseCode(), strlen(other.BaseCode()))) {
+    m_ownsTexts = 1;
+}
+
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(INSTRUMENT_ENTRY&& other) noexcept : INSTRUMENT_ENTRY(other, other.m_texts) {
+    m_ownsTexts = other.m_ownsTexts;
     other.m_ownsTexts = 0;
 }
 
 INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(INSTRUMENT_ENTRY&& other) noexcept {
     if (this != &other) {
-        if (m_ownsTexts) delete[] Name;
+        if (m_ownsTexts) delete[] m_texts;
         SecIndex = other.SecIndex;
         Kind = other.Kind;
-        memcpy(Code, other.Code, sizeof Code);
         IsBaseAsset = other.IsBaseAsset;
-        memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
-        Name = other.Name;
+        memcpy(m_code, other.m_code, sizeof m_code);
+        m_nameLength = other.m_nameLength;
+        m_keyValue = other.m_keyValue;
+        m_texts = other.m_texts;
         m_ownsTexts = other.m_ownsTexts;
         other.m_ownsTexts = 0;
     }
@@ -476,26 +515,12 @@ INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(const INSTRUMENT_ENTRY& other) {
 }
 
 INSTRUMENT_ENTRY::~INSTRUMENT_ENTRY() {
-    if (m_ownsTexts) delete[] Name;
-}
-
-char* INSTRUMENT_ENTRY::NewOwnTexts(const char* name) {
-    char* texts = new char[kOwnTextsSize]();
-    CopyCut(texts, kNameLength + 1, name);
-    return texts;
-}
-
-char* INSTRUMENT_ENTRY::OwnTexts() {
-    if (!m_ownsTexts) {
-        Name = NewOwnTexts(Name);
-        m_ownsTexts = 1;
-    }
-    return Name;
+    if (m_ownsTexts) delete[] m_texts;
 }
 
 namespace {
 
-// The text cut to an upper-case cache in the platform's upper case, byte by byte through its table
+// The text cut to an upper-case text in the platform's upper case, byte by byte through its table
 // rather than a call per text.
 void MakeUpperCut(char* target, const char* text) {
     const unsigned char* upper = Upper();
@@ -506,20 +531,8 @@ void MakeUpperCut(char* target, const char* text) {
 }  // namespace
 
 void INSTRUMENT_ENTRY::MakeUpperTexts(char (&code)[kUpperLength + 1], char (&name)[kUpperLength + 1]) const {
-    MakeUpperCut(code, Code);
-    MakeUpperCut(name, Name);
-}
-
-const char* INSTRUMENT_ENTRY::GetUpperCode() {
-    char* cache = OwnTexts() + kUpperCodeAt;
-    if (!cache[0]) MakeUpperCut(cache, Code);
-    return cache;
-}
-
-const char* INSTRUMENT_ENTRY::GetUpperName() {
-    char* cache = OwnTexts() + kUpperNameAt;
-    if (!cache[0]) MakeUpperCut(cache, Name);
-    return cache;
+    MakeUpperCut(code, Code());
+    MakeUpperCut(name, Name());
 }
 
 namespace {
@@ -534,7 +547,9 @@ void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec,
         // The entry is made only for a new key: the first one of a code stays.
         const InstrumentSetBuilder::Place place = target.Locate(key);
         if (!place.taken) {
-            target.Insert(place, key, target.Make(secIndex, kind, code, FieldText(name, sec.name), false, nullptr));
+            size_t nameLength = 0;
+            FieldText(name, sec.name, &nameLength);
+            target.Insert(place, target.Make(key, secIndex, kind, name, nameLength, false, nullptr));
         }
     };
     switch (sec.type) {
@@ -649,7 +664,7 @@ public:
     // A host row's text field, which need not end with a zero.
     template <size_t N>
     void Field(const char (&field)[N]) {
-        Bytes(field, strnlen(field, N));
+        Bytes(field, FieldLength(field, N));
     }
     bool operator==(const SourceDigest& other) const { return m_a == other.m_a && m_b == other.m_b; }
 
@@ -818,7 +833,7 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
     main.Merge(secondary);
     for (const std::string& code : currencies) {
         const CODE_VALUE key(code.c_str(), -1);
-        main.Insert(key, main.Make(-1, kInstrumentKindCurrency, code.c_str(), "", false, nullptr));
+        main.Insert(main.Locate(key), main.Make(key, -1, kInstrumentKindCurrency, "", false, nullptr));
     }
     return main.Finish();
 }
@@ -892,10 +907,10 @@ INSTRUMENT_SET& INSTRUMENT_SET::operator=(const INSTRUMENT_SET& other) {
     return *this;
 }
 
-char* INSTRUMENT_SET::NAME_STORE::Add(const char* text) {
+char* INSTRUMENT_SET::NAME_STORE::Add(const char* name, size_t nameLength, const char* baseCode, size_t baseLength) {
     constexpr size_t kChunkSize = 64 * 1024;
-    const size_t length = text ? strnlen(text, INSTRUMENT_ENTRY::kNameLength) : 0;
-    if (m_chunks.empty() || m_size - m_used < length + 1) {
+    const size_t length = nameLength + baseLength + 2;
+    if (m_chunks.empty() || m_size - m_used < length) {
         if (!m_chunks.empty()) ++m_current;
         if (m_current >= m_chunks.size()) {
             m_chunks.emplace_back(new char[kChunkSize]);
@@ -904,11 +919,13 @@ char* INSTRUMENT_SET::NAME_STORE::Add(const char* text) {
         m_used = 0;
         m_size = kChunkSize;
     }
-    char* name = m_chunks[m_current].get() + m_used;
-    if (length) memcpy(name, text, length);
-    name[length] = '\0';
-    m_used += length + 1;
-    return name;
+    char* texts = m_chunks[m_current].get() + m_used;
+    if (nameLength) memcpy(texts, name, nameLength);
+    texts[nameLength] = '\0';
+    if (baseLength) memcpy(texts + nameLength + 1, baseCode, baseLength);
+    texts[nameLength + 1 + baseLength] = '\0';
+    m_used += length;
+    return texts;
 }
 
 void INSTRUMENT_SET::NAME_STORE::Rewind() {
@@ -918,13 +935,13 @@ void INSTRUMENT_SET::NAME_STORE::Rewind() {
 
 std::vector<INSTRUMENT_SET::value_type*>::const_iterator INSTRUMENT_SET::LowerBound(const char* code) const {
     return std::lower_bound(m_order.cbegin(), m_order.cend(), code, [](const value_type* item, const char* text) {
-        return CompareInstrumentCodes(item->first.Code, text) < 0;
+        return CompareInstrumentCodes(item->Code(), text) < 0;
     });
 }
 
 INSTRUMENT_SET::iterator INSTRUMENT_SET::find(const CODE_VALUE& key) {
     const auto at = LowerBound(key.Code);
-    return at != m_order.cend() && CompareInstrumentCodes((*at)->first.Code, key.Code) == 0 ? iterator(at) : end();
+    return at != m_order.cend() && CompareInstrumentCodes((*at)->Code(), key.Code) == 0 ? iterator(at) : end();
 }
 
 INSTRUMENT_SET::const_iterator INSTRUMENT_SET::find(const CODE_VALUE& key) const {
@@ -936,13 +953,18 @@ INSTRUMENT_SET::value_type* INSTRUMENT_SET::Store(const CODE_VALUE& key, const I
         m_blocks.emplace_back();
         m_blocks.back().reserve(std::max<size_t>(16, m_order.size() / 8));
     }
-    m_blocks.back().emplace_back(key, INSTRUMENT_ENTRY(entry, m_names.Add(entry.Name)));
-    return &m_blocks.back().back();
+    // Under the key's code and value, as a set's entries are.
+    m_blocks.back().push_back(INSTRUMENT_ENTRY(
+        entry, m_names.Add(entry.Name(), entry.m_nameLength, entry.BaseCode(), strlen(entry.BaseCode()))));
+    INSTRUMENT_ENTRY& stored = m_blocks.back().back();
+    memcpy(stored.m_code, key.Code, sizeof stored.m_code);
+    stored.m_keyValue = static_cast<int32_t>(key.Value);
+    return &stored;
 }
 
 std::pair<INSTRUMENT_SET::iterator, bool> INSTRUMENT_SET::emplace(const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry) {
     const auto at = LowerBound(key.Code);
-    if (at != m_order.cend() && CompareInstrumentCodes((*at)->first.Code, key.Code) == 0) {
+    if (at != m_order.cend() && CompareInstrumentCodes((*at)->Code(), key.Code) == 0) {
         return {iterator(at), false};
     }
     const auto index = at - m_order.cbegin();
@@ -955,7 +977,7 @@ ptrdiff_t INSTRUMENT_SET::Ordinal(const INSTRUMENT_ENTRY* entry) const {
     size_t base = 0;
     for (const std::vector<value_type>& block : m_blocks) {
         if (!block.empty()) {
-            const uintptr_t first = reinterpret_cast<uintptr_t>(&block.front().second);
+            const uintptr_t first = reinterpret_cast<uintptr_t>(&block.front());
             const uintptr_t offset = address - first;
             if (address >= first && offset % sizeof(value_type) == 0 && offset / sizeof(value_type) < block.size()) {
                 return static_cast<ptrdiff_t>(base + offset / sizeof(value_type));
@@ -1017,7 +1039,7 @@ void INSTRUMENT_MARKS::clear() {
 std::map<std::string, std::string> BuildBaseAssetMap(const INSTRUMENT_SET& set) {
     std::map<std::string, std::string> map;
     for (const auto& item : set) {
-        if (!item.second.IsBaseAsset && item.second.BaseCode[0]) map.emplace(item.second.Code, item.second.BaseCode);
+        if (!item.IsBaseAsset && item.BaseCode()[0]) map.emplace(item.Code(), item.BaseCode());
     }
     return map;
 }
