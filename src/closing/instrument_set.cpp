@@ -86,24 +86,28 @@ bool IsRoubleKey(const char* code, const unsigned char* upper) {
 
 }  // namespace
 
-// A set in the making: entries in the order they come, found through a hash of their keys, and put in
-// key order once, when the set is finished. A std::map of a hundred thousand entries costs an
-// allocation and a search of the tree per entry, and as much again to free them.
+// A set in the making: candidate entries in the order they come, each with the layer it belongs to,
+// sorted by key once, when the set is finished; the set keeps one entry of each key (see Add). Found
+// through a hash or a tree as they came, a hundred thousand keys would each cost a lookup in memory far
+// apart, and the table or the tree's nodes memory written for the first time.
 class InstrumentSetBuilder {
     // A key's code as CompareInstrumentCodes sees it (upper case, every rouble code as one), its bytes read
-    // as two numbers: keys then compare and hash without looking at their characters again, in the same
-    // order.
+    // as two numbers, and the candidate's layer in the last byte, which a code never reaches: candidates
+    // then sort by key and, within a key, by layer, without looking at their characters again.
     struct PackedCode {
         uint64_t high = 0;
         uint64_t low = 0;
-        bool operator==(const PackedCode& other) const { return high == other.high && low == other.low; }
         bool operator<(const PackedCode& other) const {
             return high != other.high ? high < other.high : low < other.low;
         }
+        bool SameCode(const PackedCode& other) const {
+            return high == other.high && (low >> 8) == (other.low >> 8);
+        }
+        int Layer() const { return static_cast<int>(low & 0xFF); }
     };
 
-    static PackedCode Pack(const char* code) {
-        static_assert(kCodeSize - 1 <= 16, "a key's code fits two numbers");
+    static PackedCode Pack(const char* code, int layer) {
+        static_assert(kCodeSize - 1 < 16, "a key's code and its layer fit two numbers");
         const unsigned char* upper = Upper();
         if (IsRoubleKey(code, upper)) code = "RUR";
         unsigned char bytes[16] = {};
@@ -112,6 +116,7 @@ class InstrumentSetBuilder {
             if (!c) break;
             bytes[i] = c;
         }
+        bytes[15] = static_cast<unsigned char>(layer);
         PackedCode packed;
         for (int i = 0; i < 8; ++i) {
             packed.high = packed.high << 8 | bytes[i];
@@ -121,13 +126,17 @@ class InstrumentSetBuilder {
     }
 
 public:
+    // Of the candidates of a key, those of the first layer that has any count, and the first of them is
+    // kept unless a later one displaces it (see Add).
+    enum Layer { kNamedClasses = 0, kOtherClasses = 1, kCurrencies = 2, kLayers = 3 };
+
     // The storage of a set and of its building kept for the next set: a hundred thousand entries are
     // megabytes that a set built anew would otherwise write for the first time, at a cost of several
     // times the building itself.
     struct SPARE {
         std::vector<INSTRUMENT_SET::value_type> nodes;
         std::vector<PackedCode> keys;
-        std::vector<int32_t> slots;
+        std::vector<uint8_t> displacing;
         std::vector<INSTRUMENT_SET::value_type*> order;
         std::vector<INSTRUMENT_SET::value_type*> sortRoom;
         INSTRUMENT_SET::NAME_STORE names;
@@ -150,51 +159,39 @@ public:
         if (spare) {
             m_nodes.swap(spare->nodes);
             m_keys.swap(spare->keys);
-            m_slots.swap(spare->slots);
+            m_displacing.swap(spare->displacing);
             m_names = std::move(spare->names);
             m_nodes.clear();
             m_keys.clear();
+            m_displacing.clear();
             m_names.Rewind();
         }
         m_nodes.reserve(expected);
         m_keys.reserve(expected);
-        Rehash(expected);
+        m_displacing.reserve(expected);
     }
     // The building's own storage goes back to the spare.
     ~InstrumentSetBuilder() {
         if (!m_spare) return;
         m_spare->keys.swap(m_keys);
-        m_spare->slots.swap(m_slots);
+        m_spare->displacing.swap(m_displacing);
     }
     InstrumentSetBuilder(const InstrumentSetBuilder&) = delete;
     InstrumentSetBuilder& operator=(const InstrumentSetBuilder&) = delete;
 
-    // Whether the base asset of this host index comes for the first time: thousands of derivatives share
-    // one, whose entry is made (or found to be there) once.
-    bool FirstBase(int index) {
+    // Whether the base asset of this host index comes to the layer for the first time: thousands of
+    // derivatives share one, whose entry is offered once.
+    bool FirstBase(int layer, int index) {
+        std::vector<uint8_t>& seen = m_basesSeen[layer];
         if (index < 0) return true;
-        if (static_cast<size_t>(index) >= m_basesSeen.size()) m_basesSeen.resize(static_cast<size_t>(index) + 1024, 0);
-        if (m_basesSeen[static_cast<size_t>(index)]) return false;
-        m_basesSeen[static_cast<size_t>(index)] = 1;
+        if (static_cast<size_t>(index) >= seen.size()) seen.resize(static_cast<size_t>(index) + 1024, 0);
+        if (seen[static_cast<size_t>(index)]) return false;
+        seen[static_cast<size_t>(index)] = 1;
         return true;
     }
+    // The same for a base asset the host has no row of, by its bracketed code.
+    bool FirstBase(int layer, const CODE_VALUE& key) { return m_codesSeen[layer].insert(Pack(key.Code, 0)).second; }
 
-    // Where a key is, or where it would go: a lookup followed by an insert of the same key searches once.
-    struct Place {
-        PackedCode packed;
-        size_t slot = 0;
-        bool taken = false;
-    };
-    Place Locate(const CODE_VALUE& key) const {
-        Place place;
-        place.packed = Pack(key.Code);
-        place.slot = SlotOf(place.packed);
-        place.taken = m_slots[place.slot] >= 0;
-        return place;
-    }
-    INSTRUMENT_ENTRY* At(const Place& place) {
-        return place.taken ? &m_nodes[static_cast<size_t>(m_slots[place.slot])] : nullptr;
-    }
     // An entry whose texts this set keeps, under the key; the other arguments are those of the entry's
     // constructor. The name is of the given length, cut here.
     INSTRUMENT_ENTRY Make(const CODE_VALUE& key, int secIndex, int kind, const char* name, size_t nameLength,
@@ -215,23 +212,12 @@ public:
         const size_t nameLength = name ? strnlen(name, INSTRUMENT_ENTRY::kNameLength) : 0;
         return Make(key, secIndex, kind, name, nameLength, isBaseAsset, baseCode);
     }
-    // Adds the entry under its key (the one Locate gave the place of, with no entry added since) unless
-    // the key is there; whether it was added.
-    bool Insert(const Place& place, INSTRUMENT_ENTRY&& entry) { return Put(place, std::move(entry), false); }
-    // Puts the entry in the place of the one with its key (as Locate gave it).
-    void Replace(const Place& place, INSTRUMENT_ENTRY&& entry) { Put(place, std::move(entry), true); }
-    // Every entry of the other set whose key this one lacks, in the order they came.
-    void Merge(InstrumentSetBuilder& other) {
-        other.ForEachLiveNode([&](int32_t node) {
-            const PackedCode& packed = other.m_keys[static_cast<size_t>(node)];
-            Place place;
-            place.packed = packed;
-            place.slot = SlotOf(packed);
-            if (m_slots[place.slot] >= 0) return;
-            const INSTRUMENT_ENTRY& item = other.m_nodes[static_cast<size_t>(node)];
-            Put(place, INSTRUMENT_ENTRY(item, m_names.Add(item.Name(), item.m_nameLength, item.BaseCode(),
-                                                          strlen(item.BaseCode()))));
-        });
+    // A candidate for its key in the layer. A displacing one takes the place of the candidate kept so
+    // far when that one's security is of a class flagged as secondary.
+    void Add(INSTRUMENT_ENTRY&& entry, int layer, bool displacing = false) {
+        m_keys.push_back(Pack(entry.m_code, layer));
+        m_displacing.push_back(displacing ? 1 : 0);
+        m_nodes.push_back(std::move(entry));
     }
 
     INSTRUMENT_SET Finish() {
@@ -241,91 +227,58 @@ public:
             set.m_order.swap(m_spare->order);
             room.swap(m_spare->sortRoom);
         }
-        set.m_order.clear();
-        set.m_order.reserve(m_count);
-        ForEachLiveNode([&](int32_t node) { set.m_order.push_back(&m_nodes[static_cast<size_t>(node)]); });
+        std::vector<INSTRUMENT_SET::value_type*>& order = set.m_order;
+        order.clear();
+        order.reserve(m_nodes.size());
+        for (INSTRUMENT_SET::value_type& node : m_nodes) order.push_back(&node);
         set.m_names = std::move(m_names);
         // The nodes' memory moves with them: the pointers stay good.
         set.m_blocks.push_back(std::move(m_nodes));
-        std::vector<INSTRUMENT_SET::value_type>& block = set.m_blocks.back();
-        // Sorted by the keys kept beside the nodes, found by each node's place in the block. A class's
-        // securities commonly come in the order of their codes: the runs already in order are merged
-        // rather than sorted again.
-        const INSTRUMENT_SET::value_type* first = block.data();
+        // Sorted by the keys kept beside the nodes, found by each node's place in the block; a key's
+        // candidates stay in the order they came. A class's securities commonly come in the order of their
+        // codes: the runs already in order are merged rather than sorted again.
+        const INSTRUMENT_SET::value_type* first = set.m_blocks.back().data();
         const std::vector<PackedCode>& keys = m_keys;
-        list_box_order::NaturalMergeSort(
-            set.m_order, room, [first, &keys](const INSTRUMENT_SET::value_type* a, const INSTRUMENT_SET::value_type* b) {
-                return keys[static_cast<size_t>(a - first)] < keys[static_cast<size_t>(b - first)];
-            });
+        auto keyOf = [first, &keys](const INSTRUMENT_SET::value_type* node) -> const PackedCode& {
+            return keys[static_cast<size_t>(node - first)];
+        };
+        list_box_order::NaturalMergeSort(order, room, [&keyOf](const INSTRUMENT_SET::value_type* a,
+                                                               const INSTRUMENT_SET::value_type* b) {
+            return keyOf(a) < keyOf(b);
+        });
         if (m_spare) m_spare->sortRoom.swap(room);
+        // One entry of each key, in place.
+        size_t kept = 0;
+        for (size_t at = 0; at < order.size();) {
+            const PackedCode& key = keyOf(order[at]);
+            INSTRUMENT_SET::value_type* holder = order[at];
+            for (++at; at < order.size() && key.SameCode(keyOf(order[at])); ++at) {
+                const PackedCode& next = keyOf(order[at]);
+                if (next.Layer() == key.Layer() && m_displacing[static_cast<size_t>(order[at] - first)] &&
+                    OfSecondaryClass(*holder)) {
+                    holder = order[at];
+                }
+            }
+            order[kept++] = holder;
+        }
+        order.resize(kept);
         return set;
     }
 
 private:
-    // The nodes that hold the set's entries, in the order they were put: every node but the replaced
-    // ones.
-    template <typename Visit>
-    void ForEachLiveNode(Visit visit) {
-        std::sort(m_replaced.begin(), m_replaced.end());
-        auto replaced = m_replaced.cbegin();
-        const int32_t count = static_cast<int32_t>(m_nodes.size());
-        for (int32_t node = 0; node < count; ++node) {
-            if (replaced != m_replaced.cend() && *replaced == node) {
-                ++replaced;
-                continue;
-            }
-            visit(node);
-        }
+    static bool OfSecondaryClass(const INSTRUMENT_ENTRY& entry) {
+        SEC_INFO sec;
+        CLASS_INFO cls;
+        return sec.Load(entry.SecIndex, false) && cls.Load(sec.classIndex, false) && (cls.flags & kSecondaryClassFlag);
     }
 
-    // The slot of the key, or the empty slot where it would go.
-    size_t SlotOf(const PackedCode& key) const {
-        const uint64_t mixed = (key.high ^ (key.low * 0xC2B2AE3D27D4EB4FULL)) * 0x9E3779B97F4A7C15ULL;
-        const size_t mask = m_slots.size() - 1;
-        for (size_t slot = static_cast<size_t>(mixed >> m_shift);; slot = (slot + 1) & mask) {
-            const int32_t node = m_slots[slot];
-            if (node < 0 || m_keys[static_cast<size_t>(node)] == key) return slot;
-        }
-    }
-
-    bool Put(const Place& place, INSTRUMENT_ENTRY&& entry, bool replace = false) {
-        const bool present = m_slots[place.slot] >= 0;
-        if (present && !replace) return false;
-        if (present) m_replaced.push_back(m_slots[place.slot]);
-        m_nodes.push_back(std::move(entry));
-        m_keys.push_back(place.packed);
-        m_slots[place.slot] = static_cast<int32_t>(m_nodes.size() - 1);
-        if (!present && ++m_count * 2 > m_slots.size()) Rehash(m_count);
-        return true;
-    }
-
-    // Room for at least twice as many keys as `count`.
-    void Rehash(size_t count) {
-        int bits = 4;
-        while ((size_t{1} << bits) < count * 2 + 2) ++bits;
-        m_shift = 64 - bits;
-        if (m_count == 0) {
-            m_slots.assign(size_t{1} << bits, -1);  // in the spare's room when it has enough
-            return;
-        }
-        std::vector<int32_t> old;
-        old.swap(m_slots);
-        m_slots.assign(size_t{1} << bits, -1);
-        m_shift = 64 - bits;
-        for (int32_t node : old) {
-            if (node >= 0) m_slots[SlotOf(m_keys[static_cast<size_t>(node)])] = node;
-        }
-    }
-
-    std::vector<INSTRUMENT_SET::value_type> m_nodes;  // replaced entries stay, unreached
-    std::vector<PackedCode> m_keys;                   // the key of each node
-    std::vector<int32_t> m_slots;                     // a node or -1
-    std::vector<int32_t> m_replaced;                  // nodes whose key a later node took
+    std::vector<INSTRUMENT_SET::value_type> m_nodes;  // every candidate; those not kept stay, unreached
+    std::vector<PackedCode> m_keys;                   // the key of each candidate
+    std::vector<uint8_t> m_displacing;                // of each candidate
     INSTRUMENT_SET::NAME_STORE m_names;
     SPARE* m_spare = nullptr;
-    std::vector<uint8_t> m_basesSeen;                 // by host index
-    int m_shift = 64;
-    size_t m_count = 0;                               // keys held
+    std::vector<uint8_t> m_basesSeen[kLayers];        // by host index
+    std::set<PackedCode> m_codesSeen[kLayers];
 };
 
 namespace {
@@ -350,47 +303,36 @@ int ResolveBaseAsset(const char* client, const CLASS_INFO& cls, const SEC_INFO& 
     return index;
 }
 
+// The layer's candidates for a futures contract or option and for its base asset.
 void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
-                   InstrumentSetBuilder& target) {
+                   InstrumentSetBuilder& target, int layer) {
     const int base = ResolveBaseAsset(client, cls, sec);
-    // Many derivatives share a base asset: its entry is made only when the set lacks its key, and its
-    // row is read for the first of them only (the key stays in the set).
+    // Many derivatives share a base asset: its entry is offered, and its row read, for the first of them
+    // only.
     if (base >= 0) {
-        SEC_INFO baseRow;
-        if (target.FirstBase(base) && baseRow.Load(base, false)) {
-            const std::string code = Bracketed(RowText(baseRow.code).c_str());
-            const CODE_VALUE key(code.c_str(), keyValue);
-            const InstrumentSetBuilder::Place place = target.Locate(key);
-            if (!place.taken) {
+        if (target.FirstBase(layer, base)) {
+            SEC_INFO baseRow;
+            if (baseRow.Load(base, false)) {
+                const std::string code = Bracketed(RowText(baseRow.code).c_str());
+                const CODE_VALUE key(code.c_str(), keyValue);
                 const std::string name = Bracketed(RowText(baseRow.name).c_str());
-                target.Insert(place, target.Make(key, base, kInstrumentKindBaseAsset, name.c_str(), true,
-                                                 RowText(baseRow.code).c_str()));
+                target.Add(target.Make(key, base, kInstrumentKindBaseAsset, name.c_str(), true,
+                                       RowText(baseRow.code).c_str()),
+                           layer);
             }
         }
     } else if (sec.underlyingCode[0]) {
         const std::string code = Bracketed(RowText(sec.underlyingCode).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
-        const InstrumentSetBuilder::Place place = target.Locate(key);
-        if (!place.taken) {
-            target.Insert(place, target.Make(key, -1, kInstrumentKindBaseAsset, code.c_str(), true,
-                                             RowText(sec.underlyingCode).c_str()));
+        if (target.FirstBase(layer, key)) {
+            target.Add(target.Make(key, -1, kInstrumentKindBaseAsset, code.c_str(), true,
+                                   RowText(sec.underlyingCode).c_str()),
+                       layer);
         }
     }
 
     char text[sizeof sec.name + 1];
     const CODE_VALUE key(FieldText(text, sec.code), keyValue);
-    // The first entry of a code stays, except that the same code from a class flagged as secondary
-    // gives way to this one.
-    bool replace = false;
-    const InstrumentSetBuilder::Place place = target.Locate(key);
-    if (const INSTRUMENT_ENTRY* existing = target.At(place)) {
-        if (cls.flags & kSecondaryClassFlag) return;
-        SEC_INFO otherSec;
-        CLASS_INFO otherClass;
-        replace = otherSec.Load(existing->SecIndex, false) && otherClass.Load(otherSec.classIndex, false) &&
-                  (otherClass.flags & kSecondaryClassFlag);
-        if (!replace) return;
-    }
     char name[INSTRUMENT_ENTRY::kNameLength + 1];
     size_t nameLength = 0;
     if (sec.type == 4 && CSettings::GetShowAdvancedSecName()) {
@@ -399,13 +341,10 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
     } else {
         FieldText(name, sec.name, &nameLength);
     }
-    INSTRUMENT_ENTRY entry =
-        target.Make(key, secIndex, sec.type, name, nameLength, false, FieldText(text, sec.underlyingCode));
-    if (replace) {
-        target.Replace(place, std::move(entry));
-    } else {
-        target.Insert(place, std::move(entry));
-    }
+    // The first entry of a code stays, except that the same code from a class flagged as secondary
+    // gives way to this one.
+    target.Add(target.Make(key, secIndex, sec.type, name, nameLength, false, FieldText(text, sec.underlyingCode)),
+               layer, !(cls.flags & kSecondaryClassFlag));
 }
 
 }  // namespace
@@ -538,19 +477,16 @@ void INSTRUMENT_ENTRY::MakeUpperTexts(char (&code)[kUpperLength + 1], char (&nam
 namespace {
 
 void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
-                 CURRENCY_CODE_SET& currencies, InstrumentSetBuilder& target) {
+                 CURRENCY_CODE_SET& currencies, InstrumentSetBuilder& target, int layer) {
     char code[sizeof sec.code + 1];
     char name[sizeof sec.name + 1];
     FieldText(code, sec.code);
     const CODE_VALUE key(code, keyValue);
     auto insert = [&](int kind) {
-        // The entry is made only for a new key: the first one of a code stays.
-        const InstrumentSetBuilder::Place place = target.Locate(key);
-        if (!place.taken) {
-            size_t nameLength = 0;
-            FieldText(name, sec.name, &nameLength);
-            target.Insert(place, target.Make(key, secIndex, kind, name, nameLength, false, nullptr));
-        }
+        // The first one of a code stays.
+        size_t nameLength = 0;
+        FieldText(name, sec.name, &nameLength);
+        target.Add(target.Make(key, secIndex, kind, name, nameLength, false, nullptr), layer);
     };
     switch (sec.type) {
         case 1:
@@ -567,7 +503,7 @@ void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec,
             break;
         case 3:
         case 4:
-            AddDerivative(client, cls, sec, secIndex, keyValue, target);
+            AddDerivative(client, cls, sec, secIndex, keyValue, target, layer);
             break;
         default:
             break;
@@ -789,8 +725,7 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
         expected += static_cast<size_t>(std::max(securities, 0));
     }
     // Base assets come on top of the securities.
-    InstrumentSetBuilder main(std::min<size_t>(expected + expected / 4, 1u << 24), spare);
-    InstrumentSetBuilder secondary(16);
+    InstrumentSetBuilder target(std::min<size_t>(expected + expected / 4, 1u << 24), spare);
     SEC_INFO sec;  // each row read into the same one
     for (const auto& item : classes) {
         const int classIndex = item.first;
@@ -800,8 +735,8 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
         const int firmIndex = FindFirmCode(classFirm.c_str());
         const int64_t keyValue = scope == kInstrumentScopeClient ? firmIndex : -1;
 
-        // A class that its firm's list leaves out goes to the secondary set. With one firm and client the
-        // client's list governs the classes of that firm.
+        // A class that its firm's list leaves out gives its codes only where no class the lists name has
+        // them. With one firm and client the client's list governs the classes of that firm.
         const std::vector<std::string>* governing = nullptr;
         if (singleList) {
             if (classFirm == firm && !lists.empty()) governing = &lists[0];
@@ -813,12 +748,12 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
             named = false;
             for (const std::string& code : *governing) named = named || code == classCode;
         }
-        InstrumentSetBuilder& target = named ? main : secondary;
+        const int layer = named ? InstrumentSetBuilder::kNamedClasses : InstrumentSetBuilder::kOtherClasses;
 
         auto add = [&](int secIndex) {
             const bool loaded = secIndex >= 0 && sec.Load(secIndex, false);
             if (digest) AddSecurityRow(*digest, cls, secIndex, loaded ? &sec : nullptr, basesSeen);
-            if (loaded) AddSecurity(client, cls, sec, secIndex, keyValue, currencies, target);
+            if (loaded) AddSecurity(client, cls, sec, secIndex, keyValue, currencies, target, layer);
         };
         if (digest) AddClassHead(*digest, classIndex, cls);
         if (holdings) {
@@ -830,12 +765,11 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
         }
     }
 
-    main.Merge(secondary);
     for (const std::string& code : currencies) {
         const CODE_VALUE key(code.c_str(), -1);
-        main.Insert(main.Locate(key), main.Make(key, -1, kInstrumentKindCurrency, "", false, nullptr));
+        target.Add(target.Make(key, -1, kInstrumentKindCurrency, "", false, nullptr), InstrumentSetBuilder::kCurrencies);
     }
-    return main.Finish();
+    return target.Finish();
 }
 
 }  // namespace

@@ -121,6 +121,40 @@ TEST_F(InstrumentSet, EntriesOfEveryInstrument) {
              stock(m, "LATE", "X", 2);
          },
          "X:2:1:X:"},
+        {"a class named by another firm's list only comes after its own firm's classes",
+         [&](HostMarket& m) {
+             InternFirmCode("FIRMA");
+             InternFirmCode("FIRMB");
+             m.AddFirm("FIRMA", "", "|XB");
+             m.AddFirm("FIRMB", "", "|YB");
+             m.AddClass("XB", "", "FIRMB");
+             stock(m, "XB", "CODE");
+             m.AddClass("YB", "", "FIRMB");
+             stock(m, "YB", "CODE", 2);
+         },
+         "CODE:2:1:CODE:"},
+        {"a class its firm's list leaves out comes before a listed currency",
+         [&](HostMarket& m) {
+             InternFirmCode("FIRMQ");
+             m.nameLists[5] = {"EUR"};
+             m.AddFirm("FIRMQ", "", "|LATE");
+             m.AddClass("EARLY", "", "FIRMQ");
+             stock(m, "EARLY", "EUR");
+             m.AddClass("LATE", "", "FIRMQ");
+         },
+         "EUR:1:0:EUR:"},
+        {"only a contract of a secondary class gives way",
+         [&](HostMarket& m) {
+             m.AddClass("OLD").row.flags = kSecondaryClassFlag;
+             m.AddDerivative("OLD", "SIZ6", 3, "", "");
+             m.AddClass("NEW");
+             m.AddDerivative("NEW", "SIZ6", 3, "", "");
+             m.AddClass("NEWER");
+             m.AddDerivative("NEWER", "SIZ6", 3, "", "");
+             m.securities[1].row.name[0] = 'N';
+             m.securities[2].row.name[0] = 'L';
+         },
+         "SIZ6:3:1:NIZ6:"},
     };
     for (const SetCase& c : cases) {
         sim.Reset();
