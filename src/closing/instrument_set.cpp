@@ -230,13 +230,20 @@ public:
         std::vector<INSTRUMENT_SET::value_type*>& order = set.m_order;
         order.clear();
         order.reserve(m_nodes.size());
-        for (INSTRUMENT_SET::value_type& node : m_nodes) order.push_back(&node);
+        // A class's securities commonly come in the order of their codes, and the runs already in order
+        // are merged rather than sorted again. A derivative's base asset comes between two codes of its
+        // class: the base assets go after the others, in a run of their own.
+        for (INSTRUMENT_SET::value_type& node : m_nodes) {
+            if (!node.IsBaseAsset) order.push_back(&node);
+        }
+        for (INSTRUMENT_SET::value_type& node : m_nodes) {
+            if (node.IsBaseAsset) order.push_back(&node);
+        }
         set.m_names = std::move(m_names);
         // The nodes' memory moves with them: the pointers stay good.
         set.m_blocks.push_back(std::move(m_nodes));
         // Sorted by the keys kept beside the nodes, found by each node's place in the block; a key's
-        // candidates stay in the order they came. A class's securities commonly come in the order of their
-        // codes: the runs already in order are merged rather than sorted again.
+        // candidates in the order they came, which is their order in the block.
         const INSTRUMENT_SET::value_type* first = set.m_blocks.back().data();
         const std::vector<PackedCode>& keys = m_keys;
         auto keyOf = [first, &keys](const INSTRUMENT_SET::value_type* node) -> const PackedCode& {
@@ -244,7 +251,10 @@ public:
         };
         list_box_order::NaturalMergeSort(order, room, [&keyOf](const INSTRUMENT_SET::value_type* a,
                                                                const INSTRUMENT_SET::value_type* b) {
-            return keyOf(a) < keyOf(b);
+            const PackedCode& x = keyOf(a);
+            const PackedCode& y = keyOf(b);
+            if (x < y) return true;
+            return !(y < x) && a < b;
         });
         if (m_spare) m_spare->sortRoom.swap(room);
         // One entry of each key, in place.
