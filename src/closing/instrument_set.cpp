@@ -91,39 +91,24 @@ bool IsRoubleKey(const char* code, const unsigned char* upper) {
 // through a hash or a tree as they came, a hundred thousand keys would each cost a lookup in memory far
 // apart, and the table or the tree's nodes memory written for the first time.
 class InstrumentSetBuilder {
-    // A key's code as CompareInstrumentCodes sees it (upper case, every rouble code as one), its bytes read
-    // as two numbers, and the candidate's layer in the last byte, which a code never reaches: candidates
-    // then sort by key and, within a key, by layer, without looking at their characters again.
-    struct PackedCode {
-        uint64_t high = 0;
-        uint64_t low = 0;
-        bool operator<(const PackedCode& other) const {
-            return high != other.high ? high < other.high : low < other.low;
-        }
-        bool SameCode(const PackedCode& other) const {
-            return high == other.high && (low >> 8) == (other.low >> 8);
-        }
-        int Layer() const { return static_cast<int>(low & 0xFF); }
-    };
-
-    static PackedCode Pack(const char* code, int layer) {
-        static_assert(kCodeSize - 1 < 16, "a key's code and its layer fit two numbers");
+    // The first eight characters of a key's code as CompareInstrumentCodes sees it (upper case, every
+    // rouble code as one), read as a number: candidates sort by it without looking at their characters
+    // again, unless two share it.
+    static uint64_t Prefix(const char* code) {
         const unsigned char* upper = Upper();
         if (IsRoubleKey(code, upper)) code = "RUR";
-        unsigned char bytes[16] = {};
-        for (int i = 0; i < kCodeSize - 1; ++i) {
+        uint64_t prefix = 0;
+        int i = 0;
+        for (; i < 8; ++i) {
             const unsigned char c = upper[static_cast<unsigned char>(code[i])];
             if (!c) break;
-            bytes[i] = c;
+            prefix = prefix << 8 | c;
         }
-        bytes[15] = static_cast<unsigned char>(layer);
-        PackedCode packed;
-        for (int i = 0; i < 8; ++i) {
-            packed.high = packed.high << 8 | bytes[i];
-            packed.low = packed.low << 8 | bytes[8 + i];
-        }
-        return packed;
+        return i ? prefix << (8 * (8 - i)) : 0;
     }
+    // What Add notes in a candidate.
+    static constexpr uint8_t kLayerMask = 0x0F;
+    static constexpr uint8_t kDisplacing = 0x10;
 
 public:
     // Of the candidates of a key, those of the first layer that has any count, and the first of them is
@@ -135,8 +120,7 @@ public:
     // times the building itself.
     struct SPARE {
         std::vector<INSTRUMENT_SET::value_type> nodes;
-        std::vector<PackedCode> keys;
-        std::vector<uint8_t> displacing;
+        std::vector<uint64_t> keys;
         std::vector<INSTRUMENT_SET::value_type*> order;
         std::vector<INSTRUMENT_SET::value_type*> sortRoom;
         INSTRUMENT_SET::NAME_STORE names;
@@ -159,22 +143,18 @@ public:
         if (spare) {
             m_nodes.swap(spare->nodes);
             m_keys.swap(spare->keys);
-            m_displacing.swap(spare->displacing);
             m_names = std::move(spare->names);
             m_nodes.clear();
             m_keys.clear();
-            m_displacing.clear();
             m_names.Rewind();
         }
         m_nodes.reserve(expected);
         m_keys.reserve(expected);
-        m_displacing.reserve(expected);
     }
     // The building's own storage goes back to the spare.
     ~InstrumentSetBuilder() {
         if (!m_spare) return;
         m_spare->keys.swap(m_keys);
-        m_spare->displacing.swap(m_displacing);
     }
     InstrumentSetBuilder(const InstrumentSetBuilder&) = delete;
     InstrumentSetBuilder& operator=(const InstrumentSetBuilder&) = delete;
@@ -190,7 +170,7 @@ public:
         return true;
     }
     // The same for a base asset the host has no row of, by its bracketed code.
-    bool FirstBase(int layer, const CODE_VALUE& key) { return m_codesSeen[layer].insert(Pack(key.Code, 0)).second; }
+    bool FirstBase(int layer, const CODE_VALUE& key) { return m_codesSeen[layer].insert(key).second; }
 
     // An entry whose texts this set keeps, under the key; the other arguments are those of the entry's
     // constructor. The name is of the given length, cut here.
@@ -215,8 +195,8 @@ public:
     // A candidate for its key in the layer. A displacing one takes the place of the candidate kept so
     // far when that one's security is of a class flagged as secondary.
     void Add(INSTRUMENT_ENTRY&& entry, int layer, bool displacing = false) {
-        m_keys.push_back(Pack(entry.m_code, layer));
-        m_displacing.push_back(displacing ? 1 : 0);
+        entry.m_candidate = static_cast<uint8_t>(layer | (displacing ? kDisplacing : 0));
+        m_keys.push_back(Prefix(entry.m_code));
         m_nodes.push_back(std::move(entry));
     }
 
@@ -242,29 +222,36 @@ public:
         set.m_names = std::move(m_names);
         // The nodes' memory moves with them: the pointers stay good.
         set.m_blocks.push_back(std::move(m_nodes));
-        // Sorted by the keys kept beside the nodes, found by each node's place in the block; a key's
-        // candidates in the order they came, which is their order in the block.
+        // Sorted by the keys' prefixes kept beside the nodes, found by each node's place in the block,
+        // then by the whole code, by layer, and in the order they came, which is their order in the block.
         const INSTRUMENT_SET::value_type* first = set.m_blocks.back().data();
-        const std::vector<PackedCode>& keys = m_keys;
-        auto keyOf = [first, &keys](const INSTRUMENT_SET::value_type* node) -> const PackedCode& {
+        const std::vector<uint64_t>& keys = m_keys;
+        auto prefixOf = [first, &keys](const INSTRUMENT_SET::value_type* node) {
             return keys[static_cast<size_t>(node - first)];
         };
-        list_box_order::NaturalMergeSort(order, room, [&keyOf](const INSTRUMENT_SET::value_type* a,
-                                                               const INSTRUMENT_SET::value_type* b) {
-            const PackedCode& x = keyOf(a);
-            const PackedCode& y = keyOf(b);
-            if (x < y) return true;
-            return !(y < x) && a < b;
+        // Negative, 0 or positive as the keys of the two compare.
+        auto compareKeys = [&prefixOf](const INSTRUMENT_SET::value_type* a, const INSTRUMENT_SET::value_type* b) {
+            const uint64_t x = prefixOf(a);
+            const uint64_t y = prefixOf(b);
+            if (x != y) return x < y ? -1 : 1;
+            return CompareInstrumentCodes(a->m_code, b->m_code);
+        };
+        auto layerOf = [](const INSTRUMENT_SET::value_type* node) { return node->m_candidate & kLayerMask; };
+        list_box_order::NaturalMergeSort(order, room, [&](const INSTRUMENT_SET::value_type* a,
+                                                          const INSTRUMENT_SET::value_type* b) {
+            const int byKey = compareKeys(a, b);
+            if (byKey != 0) return byKey < 0;
+            if (layerOf(a) != layerOf(b)) return layerOf(a) < layerOf(b);
+            return a < b;
         });
         if (m_spare) m_spare->sortRoom.swap(room);
         // One entry of each key, in place.
         size_t kept = 0;
         for (size_t at = 0; at < order.size();) {
-            const PackedCode& key = keyOf(order[at]);
-            INSTRUMENT_SET::value_type* holder = order[at];
-            for (++at; at < order.size() && key.SameCode(keyOf(order[at])); ++at) {
-                const PackedCode& next = keyOf(order[at]);
-                if (next.Layer() == key.Layer() && m_displacing[static_cast<size_t>(order[at] - first)] &&
+            INSTRUMENT_SET::value_type* const head = order[at];
+            INSTRUMENT_SET::value_type* holder = head;
+            for (++at; at < order.size() && compareKeys(head, order[at]) == 0; ++at) {
+                if (layerOf(order[at]) == layerOf(head) && (order[at]->m_candidate & kDisplacing) &&
                     OfSecondaryClass(*holder)) {
                     holder = order[at];
                 }
@@ -283,12 +270,11 @@ private:
     }
 
     std::vector<INSTRUMENT_SET::value_type> m_nodes;  // every candidate; those not kept stay, unreached
-    std::vector<PackedCode> m_keys;                   // the key of each candidate
-    std::vector<uint8_t> m_displacing;                // of each candidate
+    std::vector<uint64_t> m_keys;                     // the key's prefix of each candidate
     INSTRUMENT_SET::NAME_STORE m_names;
     SPARE* m_spare = nullptr;
     std::vector<uint8_t> m_basesSeen[kLayers];        // by host index
-    std::set<PackedCode> m_codesSeen[kLayers];
+    std::set<CODE_VALUE, CodeValueLess> m_codesSeen[kLayers];
 };
 
 namespace {
@@ -427,6 +413,7 @@ INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledTe
       Kind(other.Kind),
       IsBaseAsset(other.IsBaseAsset),
       m_nameLength(other.m_nameLength),
+      m_candidate(other.m_candidate),
       m_keyValue(other.m_keyValue),
       m_texts(pooledTexts) {
     memcpy(m_code, other.m_code, sizeof m_code);
@@ -450,6 +437,7 @@ INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(INSTRUMENT_ENTRY&& other) noexcept
         IsBaseAsset = other.IsBaseAsset;
         memcpy(m_code, other.m_code, sizeof m_code);
         m_nameLength = other.m_nameLength;
+        m_candidate = other.m_candidate;
         m_keyValue = other.m_keyValue;
         m_texts = other.m_texts;
         m_ownsTexts = other.m_ownsTexts;

@@ -110,6 +110,7 @@ private:
     uint8_t m_ownsTexts = 0;
     char m_code[kCodeSize] = {};
     uint8_t m_nameLength = 0;
+    uint8_t m_candidate = 0;  // the building's note, in room the fields leave
     int32_t m_keyValue = -1;
     char* m_texts = nullptr;
 };

@@ -143,6 +143,15 @@ TEST_F(InstrumentSet, EntriesOfEveryInstrument) {
              m.AddClass("LATE", "", "FIRMQ");
          },
          "EUR:1:0:EUR:"},
+        {"long codes alike in their first characters",
+         [&](HostMarket& m) {
+             m.AddClass("A");
+             stock(m, "A", "RU000A0JX0J2");
+             stock(m, "A", "RU000A0JX0J1");
+             stock(m, "A", "ru000a0jx0j2", 2);
+             stock(m, "A", "RU000A0J");
+         },
+         "RU000A0J:1:3:RU000A0J: RU000A0JX0J1:1:1:RU000A0JX0J1: RU000A0JX0J2:1:0:RU000A0JX0J2:"},
         {"only a contract of a secondary class gives way",
          [&](HostMarket& m) {
              m.AddClass("OLD").row.flags = kSecondaryClassFlag;
