@@ -1,6 +1,7 @@
 // The host's marginal-calculation passes: the pass's bookkeeping, the margin row of each reported
 // client, whether the host's data have settled, the portfolio request of each row, its status changes
 // and the call points of the margin-call checks.
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -223,12 +224,30 @@ void CVantrel_Module::NoteRowInPass(CVantrel_MarginRow& row) {
     ++m_passMembers;
 }
 
+void CVantrel_Module::WatchPassClients(void* reader, void (*copy)(void* reader)) {
+    if (reader && copy) m_passClientsReaders.emplace_back(reader, copy);
+}
+
+void CVantrel_Module::ForgetPassClientsReader(void* reader) {
+    auto& readers = m_passClientsReaders;
+    readers.erase(std::remove_if(readers.begin(), readers.end(), [reader](const auto& r) { return r.first == reader; }),
+                  readers.end());
+}
+
+void CVantrel_Module::CopyForPassClientsReaders() {
+    // A reader forgets itself as it copies: the list is emptied before any is called.
+    std::vector<std::pair<void*, void (*)(void*)>> readers;
+    readers.swap(m_passClientsReaders);
+    for (const auto& reader : readers) reader.second(reader.first);
+}
+
 void CVantrel_Module::EndPassMembers() {
     m_passOpen = false;
     const bool same = !m_passMembersChanged && !m_builtWithUnsetTypes && m_passMembersKept == m_lastPassMembers &&
                       m_passRowSet.size() == m_builtRowCount && m_passClientSet.size() == m_builtClientCount;
     m_passMembersChanged = false;
     if (same) return;
+    CopyForPassClientsReaders();
     m_builtWithUnsetTypes = false;
     // The rows come in the row set's order; the clients too unless the rows have several kinds.
     std::vector<FIRM_CLIENT_TAG_KIND>& rows = m_passRowSet.StartBuild(m_passMembers);

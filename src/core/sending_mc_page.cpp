@@ -38,7 +38,30 @@ constexpr double kZero = 1e-8;
 struct ExcludedClientsParams {
     std::set<FIRM_CLIENT_TAG> offered;
     std::set<FIRM_CLIENT_TAG> selected;
+    HWND combo = nullptr;
+    // The pass's clients as they were when the page was made join `offered` only when the list is first
+    // needed (copying a hundred thousand of them cost more than the rest of the page's set-up); until
+    // then the module calls back before they change.
+    bool passClientsTaken = false;
 };
+
+void TakePassClients(void* reader) {
+    auto* params = static_cast<ExcludedClientsParams*>(reader);
+    if (params->passClientsTaken) return;
+    params->passClientsTaken = true;
+    if (!g_vantrelModule) return;
+    g_vantrelModule->ForgetPassClientsReader(params);
+    std::set<FIRM_CLIENT_TAG> offered = g_vantrelModule->GetPassClientSet().ToSet();
+    // An excluded client that the pass has too is offered with the pass's key, as when the pass's
+    // clients came first.
+    offered.insert(params->offered.begin(), params->offered.end());
+    params->offered.swap(offered);
+    // The list is built from them next: room for all of them at once.
+    if (params->combo && !IsVirtualCombo(params->combo)) {
+        SendMessageA(params->combo, CB_INITSTORAGE, params->offered.size(),
+                     static_cast<LPARAM>(params->offered.size() * (FIRM_CLIENT::kDisplayLength + 1) / 2));
+    }
+}
 
 // The number edits and the host's number check on them: decimals, whole digits, the fifth value.
 const struct {
@@ -253,7 +276,12 @@ INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPAR
             // before anything below subclasses or measures them.
             ScrollingPageProc(page, message, wParam, lParam);
             auto* params = new ExcludedClientsParams;
-            if (g_vantrelModule) params->offered = g_vantrelModule->GetPassClientSet().ToSet();
+            params->combo = DialogItem(page, IDC_MCP_EXCLUDED);
+            if (g_vantrelModule) {
+                g_vantrelModule->WatchPassClients(params, TakePassClients);
+            } else {
+                params->passClientsTaken = true;
+            }
             SetPageParams(page, params);
             SendDialogItemMessage(page, IDC_MCP_MIN_TIME, EM_LIMITTEXT, 8, 0);
             SubclassNumberEdit(DialogItem(page, IDC_MCP_FUNDS_DELTA));
@@ -266,7 +294,9 @@ INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPAR
         }
         case WM_DESTROY: {
             FreeClientsComboParams(DialogItem(page, IDC_MCP_EXCLUDED));
-            delete static_cast<ExcludedClientsParams*>(TakePageParams(page));
+            auto* params = static_cast<ExcludedClientsParams*>(TakePageParams(page));
+            if (params && g_vantrelModule) g_vantrelModule->ForgetPassClientsReader(params);
+            delete params;
             HWND play = DialogItem(page, IDC_MCP_SOUND_PLAY);
             if (HANDLE icon = reinterpret_cast<HANDLE>(SendMessageA(play, BM_SETIMAGE, IMAGE_ICON, 0))) {
                 DestroyIcon(static_cast<HICON>(icon));
@@ -279,6 +309,7 @@ INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPAR
             const int code = HIWORD(wParam);
             if (id == IDC_MCP_EXCLUDED) {
                 if (auto* params = PageParams<ExcludedClientsParams>(page)) {
+                    TakePassClients(params);
                     OnClientsComboNotify(DialogItem(page, id), code, &params->selected);
                 }
                 break;
@@ -311,6 +342,7 @@ INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPAR
                 }
                 case IDC_MCP_EXCLUDED_CHOOSE:
                     if (auto* params = PageParams<ExcludedClientsParams>(page)) {
+                        TakePassClients(params);
                         if (ChooseClientsForCombo(DialogItem(page, IDC_MCP_EXCLUDED), &params->selected)) {
                             SendingMarginCallsPage_Enable(page, nullptr);
                         }

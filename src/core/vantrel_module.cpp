@@ -191,6 +191,7 @@ CVantrel_Module::~CVantrel_Module() {
     m_frontClient.reset();
     m_transFileCounters.clear();
     m_passRowSet.clear();
+    CopyForPassClientsReaders();
     m_passClientSet.clear();
     m_passOpen = false;
     m_passMembersChanged = true;

@@ -280,6 +280,11 @@ public:
     std::map<std::string, std::string>& GetFirmCurrencyMap() { return m_firmCurrencyMap; }
     std::map<std::string, std::set<std::string>>& GetFirmTagsMap() { return m_firmTagsMap; }
     PASS_CLIENT_SET& GetPassClientSet() { return m_passClientSet; }
+    // A reader that copies the pass's clients only when it first needs them: `copy(reader)` is called
+    // before a pass or the shut-down changes them, so that its copy is what they were when it asked.
+    // A reader is called once, and forgotten then or when it forgets itself.
+    void WatchPassClients(void* reader, void (*copy)(void* reader));
+    void ForgetPassClientsReader(void* reader);
     PASS_ROW_SET& GetPassRowSet() { return m_passRowSet; }
     MailClientMode GetMailClientMode() const { return m_mailClientMode; }
     const DB_WRITER_PLAN& GetDbWriterState() const { return m_dbWriter; }
@@ -292,6 +297,8 @@ private:
     void NoteRowInPass(CVantrel_MarginRow& row);
     // The pass's end for its members: the sets built again when they changed.
     void EndPassMembers();
+    // The watching readers take their copies of the pass's clients, which are about to change.
+    void CopyForPassClientsReaders();
     // Linked codes were reset: the sets' copies are taken from the rows again when the next pass ends.
     void MarkPassSetsStale() { m_passMembersChanged = true; }
     // A limit row arrived: while margin rows exist, the host's data count as changed at the last tick.
@@ -320,6 +327,7 @@ private:
     std::map<std::string, std::set<std::string>> m_firmTagsMap;
     PASS_CLIENT_SET m_passClientSet;
     PASS_ROW_SET m_passRowSet;
+    std::vector<std::pair<void*, void (*)(void*)>> m_passClientsReaders;
     // The pass's members. Each reported row takes the pass's mark, and the two sets above are built
     // from the marks when a pass ends, only if its members differ from the pass before's (a row
     // joined or left, a row's types changed, linked codes were reset) or the sets were changed from

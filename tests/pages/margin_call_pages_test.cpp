@@ -21,6 +21,7 @@
 #include "module_fixture.h"
 #include "resources/resource.h"
 #include "settings/settings_pages.h"
+#include "dialog_probe.h"
 #include "test_support.h"
 #include "zazev_control.h"
 
@@ -52,8 +53,10 @@ public:  // the cases' actions reach the sheet through the fixture
         CloseLogger();
         logger_testing::SetLogFileName("");
     }
-    void OpenSheet(const std::string& iniText) {
+    // `prepare` runs once the module is up, before the window opens.
+    void OpenSheet(const std::string& iniText, const std::function<void()>& prepare = nullptr) {
         Begin(iniText);
+        if (prepare) prepare();
         sim.Script().language = LANG_ENGLISH;
         sim.Script().subLanguage = SUBLANG_ENGLISH_US;
         callbacks = module->GetCallbackTable();
@@ -187,6 +190,37 @@ TEST_F(MarginCallPagesTest, EveryControlWritesItsKeyAfterTheLastSaveInAnyOrder) 
         for (const ControlKeyCase& c : cases) EXPECT_EQ(Ini(c.section, c.key), c.stored) << c.key;
         EXPECT_EQ(Ini("Vantrel2_DisabledClients", "MC0001"), "C2");
         sheet.saveOrder.clear();
+    }
+}
+
+// The excluded-clients list offers the pass's clients as they were when the sheet opened, with the
+// excluded ones, whether a pass changes them before the list is first opened or not.
+TEST_F(MarginCallPagesTest, TheExcludedClientsListOffersThePassClientsOfTheSheetsOpening) {
+    for (bool passBetween : {false, true}) {
+        SCOPED_TRACE(passBetween ? "a pass between opening and the list" : "no pass between");
+        OpenSheet("[Vantrel2_DisabledClients]\r\nMC0001=C2\r\n", [this] {
+            AddClient("C1", 0, 4, 1000);
+            AddClient("C3", 0, 4, 1000);
+            Pass();
+        });
+        if (passBetween) {
+            AddClient("C4", 0, 4, 1000);
+            Pass();
+            ASSERT_EQ(module->GetPassClientSet().size(), 3u);
+        }
+        HWND page = sheet.Pages()[sending].window;
+        HWND combo = sheet.Control(sending, IDC_MCP_EXCLUDED);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_MCP_EXCLUDED, CBN_DROPDOWN), reinterpret_cast<LPARAM>(combo));
+        std::vector<std::string> offered;
+        for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+            const LRESULT data = SendMessageA(combo, CB_GETITEMDATA, i, 0);
+            if (data > 0) offered.push_back(reinterpret_cast<const FIRM_CLIENT_TAG*>(data)->GetClientCode());
+        }
+        EXPECT_EQ(offered, (std::vector<std::string>{"C1", "C2", "C3"}));
+        // The excluded client stays chosen, and is saved so.
+        EXPECT_EQ(dialog_probe::Selected(page, IDC_MCP_EXCLUDED).substr(0, 2), "C2");
+        ASSERT_EQ(sheet.PressOk(), -1);
+        EXPECT_EQ(Ini("Vantrel2_DisabledClients", "MC0001"), "C2");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/host/plugin_module.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
@@ -189,6 +190,26 @@ TEST_F(Controls, ItemsKeptOnceFoundFollowTheDialog) {
     EXPECT_EQ(DialogItemCheck(other, IDC_UI_CHECK), static_cast<UINT>(BST_CHECKED));
     DestroyWindow(other);
     EXPECT_EQ(DialogItem(other, IDC_UI_CHECK), nullptr);
+}
+
+// Giving a dialog a font walks its children and hands each to DialogItem: the item then answered is the
+// one GetDlgItem finds, also where two children share an id, and a child's own child is not taken.
+TEST_F(Controls, ItemsMetGivingTheFontAreTheOnesGetDlgItemFinds) {
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    auto child = [&](HWND parent, int id) {
+        return CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    };
+    HWND second = child(form, IDC_UI_EDIT);
+    ASSERT_NE(second, nullptr);
+    SetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    HWND nested = child(Item(IDC_UI_LIST), 7190);
+    ASSERT_NE(nested, nullptr);
+    CVemoPluginModule::SetFontAll(form, static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+    for (int id : {IDC_UI_LABEL, IDC_UI_EDIT, IDC_UI_COMBO, IDC_UI_LIST, IDC_UI_CHECK, 7190}) {
+        EXPECT_EQ(DialogItem(form, id), GetDlgItem(form, id)) << id;
+    }
+    EXPECT_EQ(DialogItem(form, 7190), nullptr);
 }
 
 TEST_F(Controls, MenuItemsFollowTheHostsDisabledItemOption) {

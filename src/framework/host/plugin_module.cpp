@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/host/resources.h"
+#include "framework/support/dialog_utils.h"
 #include "framework/support/settings.h"
 #include "framework/ui/plugin_wnd.h"
 #include "platform/vovuv.h"
@@ -367,12 +368,16 @@ HWND CVemoPluginModule::CreateModeless(int templateId, DLGPROC proc, HWND parent
 
 namespace {
 struct FONT_CHANGE {
+    HWND window;
     HFONT font;
     BOOL redraw;
 };
 
 BOOL CALLBACK SetFontOnChild(HWND child, LPARAM param) {
     const FONT_CHANGE& change = *reinterpret_cast<const FONT_CHANGE*>(param);
+    // The walk meets every child of the dialog, which a page then looks up by id: each found here is
+    // one question fewer to the window server.
+    if (GetParent(child) == change.window) KeepDialogItem(change.window, child);
     // A settings page is given the font by its own procedure and again by the page procedure it passes
     // its messages on to: a control that has the font already is left alone, as the second WM_SETFONT
     // would only lay it out and draw it once more.
@@ -390,7 +395,7 @@ void CVemoPluginModule::SetFontAll(HWND window, HFONT font) {
     // A window not shown yet (a dialog or page in its WM_INITDIALOG) is drawn whole when it shows:
     // drawing each control again as its font changes would only cost a trip to the window server per
     // control.
-    const FONT_CHANGE change = {font, IsWindowVisible(window)};
+    const FONT_CHANGE change = {window, font, IsWindowVisible(window)};
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), change.redraw);
     EnumChildWindows(window, SetFontOnChild, reinterpret_cast<LPARAM>(&change));
     if (change.redraw) InvalidateRect(window, nullptr, TRUE);

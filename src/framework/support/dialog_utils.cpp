@@ -104,8 +104,9 @@ void FitComboDropWidth(HWND combo, const char* text) { SetComboDropWidth(combo, 
 
 namespace {
 
-// The items found lately, for the few dialogs last asked about. Plain arrays: a thread-local with a
-// destructor would keep the module loaded until the thread ends.
+// The items found lately, for the dialogs last asked about (every page of the settings sheet, whose
+// pages are all loaded one after another). Plain arrays: a thread-local with a destructor would keep
+// the module loaded until the thread ends.
 struct FoundItem {
     int id;
     HWND item;
@@ -116,27 +117,31 @@ struct FoundItems {
     size_t next;  // the entry replaced when all are taken
     FoundItem items[64];
 };
-constexpr size_t kRememberedDialogs = 4;
+constexpr size_t kRememberedDialogs = 48;
+constexpr size_t kItemsPerDialog = sizeof(FoundItems::items) / sizeof(FoundItem);
+
+// The dialog's entry, a new one (the oldest taken over) when it has none.
+FoundItems& RememberedItems(HWND dialog) {
+    thread_local FoundItems remembered[kRememberedDialogs];
+    thread_local size_t next = 0;
+    for (FoundItems& entry : remembered) {
+        if (entry.dialog == dialog) return entry;
+    }
+    FoundItems& found = remembered[next];
+    next = (next + 1) % kRememberedDialogs;
+    found.dialog = dialog;
+    found.count = 0;
+    found.next = 0;
+    return found;
+}
 
 }  // namespace
 
 HWND DialogItem(HWND dialog, int itemId) {
     if (!dialog) return nullptr;
-    thread_local FoundItems remembered[kRememberedDialogs];
-    thread_local size_t next = 0;
-    FoundItems* found = nullptr;
-    for (FoundItems& entry : remembered) {
-        if (entry.dialog == dialog) found = &entry;
-    }
-    if (!found) {
-        found = &remembered[next];
-        next = (next + 1) % kRememberedDialogs;
-        found->dialog = dialog;
-        found->count = 0;
-        found->next = 0;
-    }
-    for (size_t i = 0; i < found->count; ++i) {
-        FoundItem& kept = found->items[i];
+    FoundItems& found = RememberedItems(dialog);
+    for (size_t i = 0; i < found.count; ++i) {
+        FoundItem& kept = found.items[i];
         if (kept.id != itemId) continue;
         // Checked without the server: a destroyed, moved or renumbered item is looked up again.
         if (IsWindow(kept.item) && GetParent(kept.item) == dialog && GetDlgCtrlID(kept.item) == itemId) {
@@ -147,14 +152,24 @@ HWND DialogItem(HWND dialog, int itemId) {
     }
     HWND item = GetDlgItem(dialog, itemId);
     if (!item) return nullptr;
-    const size_t capacity = sizeof found->items / sizeof found->items[0];
-    if (found->count < capacity) {
-        found->items[found->count++] = {itemId, item};
+    if (found.count < kItemsPerDialog) {
+        found.items[found.count++] = {itemId, item};
     } else {
-        found->items[found->next] = {itemId, item};
-        found->next = (found->next + 1) % capacity;
+        found.items[found.next] = {itemId, item};
+        found.next = (found.next + 1) % kItemsPerDialog;
     }
     return item;
+}
+
+void KeepDialogItem(HWND dialog, HWND item) {
+    if (!dialog || !item) return;
+    FoundItems& found = RememberedItems(dialog);
+    const int id = GetDlgCtrlID(item);
+    // GetDlgItem finds the first child of an id: a later one of the same id is not kept.
+    for (size_t i = 0; i < found.count; ++i) {
+        if (found.items[i].id == id) return;
+    }
+    if (found.count < kItemsPerDialog) found.items[found.count++] = {id, item};
 }
 
 UINT DialogItemCheck(HWND dialog, int itemId) {

@@ -31,6 +31,10 @@ int FitDropWidth(int width);
 // so the item found is kept (for the last few dialogs) and reused while it is still that dialog's item
 // of that id.
 HWND DialogItem(HWND dialog, int itemId);
+// Hands DialogItem a child of the dialog already at hand, met in z-order as GetDlgItem meets them (a
+// walk over the dialog's children): its first look-up then needs no trip to the window server. A child
+// whose id was handed or found before is not kept.
+void KeepDialogItem(HWND dialog, HWND item);
 // IsDlgButtonChecked, CheckDlgButton and SetDlgItemText over DialogItem.
 UINT DialogItemCheck(HWND dialog, int itemId);
 void SetDialogItemCheck(HWND dialog, int itemId, UINT state);
