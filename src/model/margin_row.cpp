@@ -140,6 +140,36 @@ CVantrel_MarginRow::CVantrel_MarginRow(const CVantrel_MarginRow& other)
 
 CVantrel_MarginRow::~CVantrel_MarginRow() = default;
 
+CVantrel_MarginRow* CVantrel_MarginRow::GetFollower() const {
+    uint64_t address = 0;
+    memcpy(&address, m_follower, sizeof m_follower);
+    return reinterpret_cast<CVantrel_MarginRow*>(static_cast<uintptr_t>(address));
+}
+
+void CVantrel_MarginRow::SetFollower(const CVantrel_MarginRow* row) {
+    uint64_t address = reinterpret_cast<uintptr_t>(row);
+    if (address >> 48) address = 0;
+    memcpy(m_follower, &address, sizeof m_follower);
+}
+
+void CVantrel_MarginRow::Prefetch() const {
+    // Every cache line the row lies on: each 64 bytes from its start, and its last byte.
+    const char* bytes = reinterpret_cast<const char*>(this);
+    for (size_t offset = 0; offset < sizeof *this; offset += 64) __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + sizeof *this - 1);
+}
+
+void CVantrel_MarginRow::PrefetchBlocks() const {
+    if (m_spot) {
+        __builtin_prefetch(m_spot->values.data());
+        __builtin_prefetch(m_spot->values.data() + m_spot->values.size() - 1);
+    }
+    if (m_deriv) {
+        for (size_t i = 0; i < m_deriv->values.size(); i += 8) __builtin_prefetch(&m_deriv->values[i]);
+        __builtin_prefetch(&m_deriv->values.back());
+    }
+}
+
 uint8_t CVantrel_MarginRow::GetMarketType() const {
     if (m_marketType == kUnsetType) {
         int value = 0;

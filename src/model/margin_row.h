@@ -143,6 +143,17 @@ public:
     bool HasSpotBlock() const { return m_spot != nullptr; }
     bool HasDerivativesBlock() const { return m_deriv != nullptr; }
 
+    // ----- for the store that keeps the row
+    // The row the store looked up right after this one the last time: a pass that reports its rows in
+    // the order of the pass before finds each without a search, and the memory of the rows to come can
+    // be asked for ahead. Null when none is known, or when the row's address has bits above the 48 that
+    // user-mode addresses use. Not copied with the row; the store clears it before the row it names goes.
+    CVantrel_MarginRow* GetFollower() const;
+    void SetFollower(const CVantrel_MarginRow* row);
+    // Asks the memory for the row itself, or for its value blocks, to be read soon.
+    void Prefetch() const;
+    void PrefetchBlocks() const;
+
     double GetSpotAssets() const;
     void SetSpotAssets(double value);
     double GetSpotStartMargin() const;
@@ -283,6 +294,8 @@ private:
     std::unique_ptr<SpotBlock> m_spot;
     std::unique_ptr<DerivBlock> m_deriv;
     uint16_t m_status = 0;
+    // The follower's address, its 48 bits in the room the fields above leave: the row grows by no byte.
+    uint16_t m_follower[3] = {};
 };
 
 class CVantrel_MarginRow4Correct : public CVantrel_MarginRowBasic {
