@@ -13,6 +13,7 @@
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
+#include "framework/support/text_utils.h"
 #include "closing/gross_volume.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"
@@ -250,17 +251,17 @@ void CVantrel_Module::EndPassMembers() {
 // A pass reports one firm's rows after another, mostly with one currency and tag: the maps are only
 // written when the firm, currency or tag differs from the row before.
 void CVantrel_Module::NoteFirmOfPass(const char* firm, const char* currency, const char* tag) {
-    if (m_notedFirm.empty() || m_notedFirm != firm) {
+    if (m_notedFirm.empty() || !SameText(m_notedFirm, firm)) {
         m_notedFirm = firm;
         m_notedCurrency = nullptr;
         m_notedTags = &m_firmTagsMap[firm];
         m_notedTag = m_notedTags->end();
     }
-    if (!m_notedCurrency || *m_notedCurrency != currency) {
+    if (!m_notedCurrency || !SameText(*m_notedCurrency, currency)) {
         m_notedCurrency = &m_firmCurrencyMap[firm];
         *m_notedCurrency = currency;
     }
-    if (m_notedTag == m_notedTags->end() || *m_notedTag != tag) m_notedTag = m_notedTags->insert(tag).first;
+    if (m_notedTag == m_notedTags->end() || !SameText(*m_notedTag, tag)) m_notedTag = m_notedTags->insert(tag).first;
 }
 
 void CVantrel_Module::OnStopMarginalCalculation() {

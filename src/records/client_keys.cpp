@@ -5,6 +5,7 @@
 
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
+#include "framework/support/text_utils.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ size_t& LastFound(const std::vector<std::string>& table) {
 int FindCode(const std::vector<std::string>& table, const char* text) {
     if (!text) return -1;
     size_t& last = LastFound(table);
-    if (last < table.size() && table[last] == text) return static_cast<int>(last);
+    if (last < table.size() && SameText(table[last], text)) return static_cast<int>(last);
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i] == text) {
             last = i;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -219,6 +220,47 @@ TEST_F(PassTest, RowsReportedInAnyOrderAreFoundAndListedOnce) {
     }
     EXPECT_EQ(storage->GetMarginRows().size(), some.size());
     EXPECT_EQ(module->GetPassRowSet().size(), some.size());
+}
+
+// The terminal may write each row's codes into the same buffers: a firm, currency or tag there that
+// differs from the row before, if only by its length, is taken as the row's own.
+TEST_F(PassTest, CodesInBuffersTheTerminalReusesAreReadForEachRow) {
+    struct Report {
+        const char* firm;
+        const char* currency;
+        const char* tag;
+    };
+    const Report reports[] = {{"MC0001", "SUR", ""},    {"MC0001", "SUR", "T2"}, {"MC0002", "USD", "T2"},
+                              {"MC0001", "SUR", "T"},   {"MC000", "SUR", "T"},   {"MC00011", "EUR", "T22"},
+                              {"MC0001", "SUR", "T22"}, {"MC0001", "SUR", ""}};
+    char firm[16], client[16], currency[8], tag[8];
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        module->OnStartMarginalCalculation();
+        for (size_t i = 0; i < std::size(reports); ++i) {
+            snprintf(firm, sizeof firm, "%s", reports[i].firm);
+            snprintf(client, sizeof client, "K%03zu", i);
+            snprintf(currency, sizeof currency, "%s", reports[i].currency);
+            snprintf(tag, sizeof tag, "%s", reports[i].tag);
+            module->OnCalculateMarginalRow(firm, client, currency, tag, 0, static_cast<int>(i));
+        }
+        module->OnStopMarginalCalculation();
+        const std::map<std::string, std::set<std::string>> tags = {
+            {"MC0001", {"", "T", "T2", "T22"}}, {"MC0002", {"T2"}}, {"MC000", {"T"}}, {"MC00011", {"T22"}}};
+        EXPECT_EQ(module->GetFirmTagsMap(), tags);
+        const std::map<std::string, std::string> currencies = {
+            {"MC0001", "SUR"}, {"MC0002", "USD"}, {"MC000", "SUR"}, {"MC00011", "EUR"}};
+        EXPECT_EQ(module->GetFirmCurrencyMap(), currencies);
+        for (size_t i = 0; i < std::size(reports); ++i) {
+            snprintf(client, sizeof client, "K%03zu", i);
+            const CVantrel_MarginRow* row = storage->FindItem(reports[i].firm, client, reports[i].tag, 0);
+            ASSERT_NE(row, nullptr) << i;
+            EXPECT_STREQ(row->GetFirmCode(), reports[i].firm);
+            EXPECT_STREQ(row->GetTag(), reports[i].tag);
+            EXPECT_EQ(row->GetRequestArg(), static_cast<int>(i));
+        }
+    }
+    EXPECT_EQ(storage->GetMarginRows().size(), std::size(reports));
 }
 
 TEST_F(PassTest, PortfolioRequestHasThirtyEightItemsWithTheRowsArgument) {
