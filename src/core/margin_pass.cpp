@@ -2,6 +2,7 @@
 // client, whether the host's data have settled, the portfolio request of each row, its status changes
 // and the call points of the margin-call checks.
 #include <cstring>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -72,16 +73,18 @@ struct PortfolioRequest {
     MARGIN_PARAM_ITEM items[kItemCount];
 
     PortfolioRequest() {
-        // Built once: the items differ only in their code.
-        static const PortfolioRequest kBlank(0);
-        memcpy(items, kBlank.items, sizeof items);
-    }
-    explicit PortfolioRequest(int) {
         memset(items, 0, sizeof items);
+        Renew();
+    }
+    // Back to a new request in every field the host reads or answers in: the host writes each item's
+    // status and value only, so this costs a small part of building the whole request anew.
+    void Renew() {
         for (int i = 0; i < kItemCount; ++i) {
             items[i].code = kItemCodes[i];
             items[i].type[0] = 'A';
+            items[i].status = 0;
             items[i].index = -1;
+            items[i].value.number = 0;
         }
     }
     bool Present(int i) const { return items[i].status == 0; }
@@ -107,6 +110,33 @@ bool DerivativesViewRecorded(int marketType) {
     return marketType == FIRM_CLIENT::kDerivativesMarket ||
            (marketType == FIRM_CLIENT::kBothMarkets && CSettings::GetHighlightUcpMode() == 1);
 }
+
+// One request serves row after row. A row whose work comes back here before it is done (a window's
+// message loop while a notice shows) gets a request of its own.
+class RequestLease {
+public:
+    RequestLease() {
+        if (s_inUse) {
+            m_own = std::make_unique<PortfolioRequest>();
+            return;
+        }
+        s_inUse = true;
+        s_shared.Renew();
+    }
+    ~RequestLease() {
+        if (!m_own) s_inUse = false;
+    }
+    RequestLease(const RequestLease&) = delete;
+    RequestLease& operator=(const RequestLease&) = delete;
+    PortfolioRequest& Get() { return m_own ? *m_own : s_shared; }
+
+private:
+    static PortfolioRequest s_shared;
+    static bool s_inUse;
+    std::unique_ptr<PortfolioRequest> m_own;
+};
+PortfolioRequest RequestLease::s_shared;
+bool RequestLease::s_inUse = false;
 
 }  // namespace
 
@@ -296,7 +326,8 @@ void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bo
         return;
     }
 
-    PortfolioRequest request;
+    RequestLease lease;
+    PortfolioRequest& request = lease.Get();
     if (CFrontClient::RequestClientParams(row->GetFirmCode(), row->GetClientCode(), row->GetTag(), row->GetKind(),
                                           row->GetRequestArg(), request.items, kItemCount) != 0) {
         return;
