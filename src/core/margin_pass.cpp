@@ -1,7 +1,9 @@
 // The host's marginal-calculation passes: the pass's bookkeeping, the margin row of each reported
 // client, whether the host's data have settled, the portfolio request of each row, its status changes
 // and the call points of the margin-call checks.
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <utility>
@@ -74,17 +76,24 @@ struct PortfolioRequest {
 
     PortfolioRequest() {
         memset(items, 0, sizeof items);
+        for (MARGIN_PARAM_ITEM& item : items) item.type[0] = 'A';
         Renew();
     }
-    // Back to a new request in every field the host reads or answers in: the host writes each item's
-    // status and value only, so this costs a small part of building the whole request anew.
+    // Back to a new request in the code and in the fields the host answers in (each item's status and
+    // value; the index between them goes along): two stores an item instead of the whole request anew.
     void Renew() {
+        struct Answer {
+            int32_t status;
+            int32_t index;
+            double value;
+        };
+        static_assert(offsetof(MARGIN_PARAM_ITEM, index) == offsetof(MARGIN_PARAM_ITEM, status) + 4 &&
+                          offsetof(MARGIN_PARAM_ITEM, value) == offsetof(MARGIN_PARAM_ITEM, status) + 8,
+                      "status, index and value lie together");
+        static constexpr Answer kUnanswered = {0, -1, 0};
         for (int i = 0; i < kItemCount; ++i) {
             items[i].code = kItemCodes[i];
-            items[i].type[0] = 'A';
-            items[i].status = 0;
-            items[i].index = -1;
-            items[i].value.number = 0;
+            memcpy(&items[i].status, &kUnanswered, sizeof kUnanswered);
         }
     }
     bool Present(int i) const { return items[i].status == 0; }
@@ -426,7 +435,9 @@ void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bo
     const int oldOpenSendLevel = changed && mc ? row->GetDerivativesLevel(1, true) : 0;
     const double oldAdequacy = row->GetValue(kRiskFundsAdequacy, false);
     const double oldOpenAdequacy = row->GetValue(kRiskFundsAdequacyOpen, false);
-    for (int i = 0; i < 19; ++i) row->SetValue(kIdItems[i], request.Number(kFirstIdItem + i));
+    double values[std::size(kIdItems)];
+    for (size_t i = 0; i < std::size(kIdItems); ++i) values[i] = request.Number(kFirstIdItem + static_cast<int>(i));
+    row->SetValues(kIdItems, values, static_cast<int>(std::size(kIdItems)));
     if (CVantrel_Settings::GetSendMsg(kGrossLimitKind)) row->SetValue(kRiskGrossValue, ComputeGrossTradeVolume(*row));
     if (changed && connected && DerivativesViewRecorded(marketType)) {
         if (row->GetDerivativesLevel(0, false) != oldLevel) {

@@ -140,18 +140,6 @@ CVantrel_MarginRow::CVantrel_MarginRow(const CVantrel_MarginRow& other)
 
 CVantrel_MarginRow::~CVantrel_MarginRow() = default;
 
-CVantrel_MarginRow* CVantrel_MarginRow::GetFollower() const {
-    uint64_t address = 0;
-    memcpy(&address, m_follower, sizeof m_follower);
-    return reinterpret_cast<CVantrel_MarginRow*>(static_cast<uintptr_t>(address));
-}
-
-void CVantrel_MarginRow::SetFollower(const CVantrel_MarginRow* row) {
-    uint64_t address = reinterpret_cast<uintptr_t>(row);
-    if (address >> 48) address = 0;
-    memcpy(m_follower, &address, sizeof m_follower);
-}
-
 void CVantrel_MarginRow::Prefetch() const {
     // Every cache line the row lies on: each 64 bytes from its start, and its last byte.
     const char* bytes = reinterpret_cast<const char*>(this);
@@ -246,6 +234,20 @@ void CVantrel_MarginRow::SetValue(int id, double value) {
         if (m_spot) m_spot->values[kSpotMargin] = value;
     } else if (id == kRiskPortfolioValue) {
         if (m_spot) m_spot->values[kSpotAssets] = value;
+    }
+}
+
+void CVantrel_MarginRow::SetValues(const int* ids, const double* values, int count) {
+    // The derivatives block's ids are most of what a caller sets: their slots are read from the table
+    // here rather than through a call per id.
+    for (int i = 0; i < count; ++i) {
+        const int id = ids[i];
+        const int slot = id >= 0 && id <= kLargestDerivId ? kDerivSlots.slot[id] : -1;
+        if (slot >= 0) {
+            if (m_deriv) m_deriv->values[slot] = values[i];
+        } else {
+            SetValue(id, values[i]);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <set>
@@ -139,6 +140,8 @@ public:
     // stand at 1 and the netto positions (6) are 0 or less. 1e50 for a value the row cannot have.
     double GetValue(int id, bool capRatios) const;
     void SetValue(int id, double value);
+    // As SetValue for each id in turn.
+    void SetValues(const int* ids, const double* values, int count);
 
     bool HasSpotBlock() const { return m_spot != nullptr; }
     bool HasDerivativesBlock() const { return m_deriv != nullptr; }
@@ -148,8 +151,16 @@ public:
     // the order of the pass before finds each without a search, and the memory of the rows to come can
     // be asked for ahead. Null when none is known, or when the row's address has bits above the 48 that
     // user-mode addresses use. Not copied with the row; the store clears it before the row it names goes.
-    CVantrel_MarginRow* GetFollower() const;
-    void SetFollower(const CVantrel_MarginRow* row);
+    CVantrel_MarginRow* GetFollower() const {
+        uint64_t address = 0;
+        memcpy(&address, m_follower, sizeof m_follower);
+        return reinterpret_cast<CVantrel_MarginRow*>(static_cast<uintptr_t>(address));
+    }
+    void SetFollower(const CVantrel_MarginRow* row) {
+        uint64_t address = reinterpret_cast<uintptr_t>(row);
+        if (address >> 48) address = 0;
+        memcpy(m_follower, &address, sizeof m_follower);
+    }
     // Asks the memory for the row itself, or for its value blocks, to be read soon.
     void Prefetch() const;
     void PrefetchBlocks() const;
