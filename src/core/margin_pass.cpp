@@ -3,6 +3,7 @@
 // and the call points of the margin-call checks.
 #include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -82,18 +83,14 @@ struct PortfolioRequest {
     // Back to a new request in the code and in the fields the host answers in (each item's status and
     // value; the index between them goes along): two stores an item instead of the whole request anew.
     void Renew() {
-        struct Answer {
-            int32_t status;
-            int32_t index;
-            double value;
-        };
         static_assert(offsetof(MARGIN_PARAM_ITEM, index) == offsetof(MARGIN_PARAM_ITEM, status) + 4 &&
                           offsetof(MARGIN_PARAM_ITEM, value) == offsetof(MARGIN_PARAM_ITEM, status) + 8,
                       "status, index and value lie together");
-        static constexpr Answer kUnanswered = {0, -1, 0};
+        // Status 0, index -1 and value 0 in one store.
+        const __m128i unanswered = _mm_set_epi32(0, 0, -1, 0);
         for (int i = 0; i < kItemCount; ++i) {
             items[i].code = kItemCodes[i];
-            memcpy(&items[i].status, &kUnanswered, sizeof kUnanswered);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&items[i].status), unanswered);
         }
     }
     bool Present(int i) const { return items[i].status == 0; }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <list>
 #include <memory>
 #include <set>
@@ -152,14 +151,14 @@ public:
     // be asked for ahead. Null when none is known, or when the row's address has bits above the 48 that
     // user-mode addresses use. Not copied with the row; the store clears it before the row it names goes.
     CVantrel_MarginRow* GetFollower() const {
-        uint64_t address = 0;
-        memcpy(&address, m_follower, sizeof m_follower);
+        const uint64_t address = static_cast<uint64_t>(m_followerHigh) << 32 | m_followerLow;
         return reinterpret_cast<CVantrel_MarginRow*>(static_cast<uintptr_t>(address));
     }
     void SetFollower(const CVantrel_MarginRow* row) {
-        uint64_t address = reinterpret_cast<uintptr_t>(row);
-        if (address >> 48) address = 0;
-        memcpy(m_follower, &address, sizeof m_follower);
+        const uint64_t address = reinterpret_cast<uintptr_t>(row);
+        const bool fits = (address >> 48) == 0;
+        m_followerHigh = fits ? static_cast<uint16_t>(address >> 32) : 0;
+        m_followerLow = fits ? static_cast<uint32_t>(address) : 0;
     }
     // Asks the memory for the row itself, or for its value blocks, to be read soon.
     void Prefetch() const;
@@ -306,7 +305,8 @@ private:
     std::unique_ptr<DerivBlock> m_deriv;
     uint16_t m_status = 0;
     // The follower's address, its 48 bits in the room the fields above leave: the row grows by no byte.
-    uint16_t m_follower[3] = {};
+    uint16_t m_followerHigh = 0;
+    uint32_t m_followerLow = 0;
 };
 
 class CVantrel_MarginRow4Correct : public CVantrel_MarginRowBasic {
