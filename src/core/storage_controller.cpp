@@ -202,8 +202,11 @@ CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, c
         if (firm < 0 || tagIndex < 0) return nullptr;
         // Cut as the stored key's code was.
         char code[FIRM_CLIENT::kCodeLength + 1];
-        const size_t length = strnlen(clientCode, FIRM_CLIENT::kCodeLength);
-        memcpy(code, clientCode, length);
+        size_t length = 0;
+        while (length < FIRM_CLIENT::kCodeLength && clientCode[length]) {
+            code[length] = clientCode[length];
+            ++length;
+        }
         code[length] = '\0';
         const MarginRowIndex::Key indexKey{code, static_cast<uint16_t>(firm), static_cast<uint16_t>(tagIndex), kind};
         CVantrel_MarginRow* row = FindFollower(indexKey);
