@@ -24,7 +24,7 @@ int64_t NetOf(const HOLDING_ROW& holding) { return holding.values[1]; }
 
 const INSTRUMENT_ENTRY* FindInstrument(const INSTRUMENT_SET& instruments, const char* code, int firmIndex) {
     const auto found = instruments.find(CODE_VALUE(code, firmIndex));
-    return found != instruments.end() ? &found->second : nullptr;
+    return found != instruments.end() ? &*found : nullptr;
 }
 
 // Whether another holding of the account on the same base asset covers this one.
@@ -112,7 +112,7 @@ void AddFutHoldingToClosePositions(const CVantrel_MarginRow& row, double factor,
     if (!ChooseClosePrice(entry->SecIndex, entry->Kind, net > 0 ? kCloseSideSell : kCloseSideBuy,
                           kClosePriceBestQuote, options.CloseIfNoCounterOrders, false,
                           CVantrel_Settings::GetCloseSpread(false), price)) {
-        noCounterOffers[entry->Code] = entry->Name;
+        noCounterOffers[entry->Code()] = entry->Name();
         return;
     }
     // Without its row the record would carry class 0 and expiry 0 as if they were real, and the host's
@@ -188,9 +188,9 @@ void CollectFutHoldingsByRule(CVantrel_MarginRow& row, const std::vector<RULE_IN
 }
 
 std::string GetBaseAssetCode(const INSTRUMENT_ENTRY& entry, const INSTRUMENT_SET& instruments, int firmIndex) {
-    const INSTRUMENT_ENTRY* base = FindInstrument(instruments, entry.BaseCode, firmIndex);
-    if (base && base->Kind == kFuturesKind) return base->BaseCode;
-    return entry.BaseCode;
+    const INSTRUMENT_ENTRY* base = FindInstrument(instruments, entry.BaseCode(), firmIndex);
+    if (base && base->Kind == kFuturesKind) return base->BaseCode();
+    return entry.BaseCode();
 }
 
 // ----- quotes

@@ -132,7 +132,7 @@ void RequestGrossLimitPrices() {
                 built = true;
             }
             const auto found = instruments.find(CODE_VALUE(holding.secCode, FindFirmCode(holding.firmCode)));
-            if (found != instruments.end()) RequestInstrumentPrices(found->second);
+            if (found != instruments.end()) RequestInstrumentPrices(*found);
         }
     }
 }

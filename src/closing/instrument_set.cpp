@@ -45,13 +45,30 @@ void CopyCut(char (&field)[N], const char* text) {
     CopyCut(field, N, text);
 }
 
+// The length of a text within `most` bytes that may all be read (a host row's field, which need not end
+// with a zero), a word at a time: a set of every instrument measures a million of them, and the
+// runtime's strnlen goes a byte at a time.
+size_t FieldLength(const char* text, size_t most) {
+    size_t at = 0;
+    for (; at + 8 <= most; at += 8) {
+        uint64_t word;
+        memcpy(&word, text + at, 8);
+        // The lowest byte marked is the first zero byte.
+        const uint64_t zero = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+        if (zero) return at + static_cast<size_t>(__builtin_ctzll(zero) >> 3);
+    }
+    while (at < most && text[at]) ++at;
+    return at;
+}
+
 // Copies a host row's text field, which need not end with a zero, without an allocation; cut to the
-// buffer.
+// buffer. Its length in `length` when asked for.
 template <size_t N, size_t M>
-const char* FieldText(char (&text)[N], const char (&field)[M]) {
-    const size_t length = strnlen(field, M < N ? M : N - 1);
-    memcpy(text, field, length);
-    text[length] = '\0';
+const char* FieldText(char (&text)[N], const char (&field)[M], size_t* length = nullptr) {
+    const size_t cut = FieldLength(field, M < N ? M : N - 1);
+    memcpy(text, field, cut);
+    text[cut] = '\0';
+    if (length) *length = cut;
     return text;
 }
 
@@ -69,48 +86,41 @@ bool IsRoubleKey(const char* code, const unsigned char* upper) {
 
 }  // namespace
 
-// A set in the making: entries in the order they come, found through a hash of their keys, and put in
-// key order once, when the set is finished. A std::map of a hundred thousand entries costs an
-// allocation and a search of the tree per entry, and as much again to free them.
+// A set in the making: candidate entries in the order they come, each with the layer it belongs to,
+// sorted by key once, when the set is finished; the set keeps one entry of each key (see Add). Found
+// through a hash or a tree as they came, a hundred thousand keys would each cost a lookup in memory far
+// apart, and the table or the tree's nodes memory written for the first time.
 class InstrumentSetBuilder {
-    // A key's code as CompareInstrumentCodes sees it (upper case, every rouble code as one), its bytes read
-    // as two numbers: keys then compare and hash without looking at their characters again, in the same
-    // order.
-    struct PackedCode {
-        uint64_t high = 0;
-        uint64_t low = 0;
-        bool operator==(const PackedCode& other) const { return high == other.high && low == other.low; }
-        bool operator<(const PackedCode& other) const {
-            return high != other.high ? high < other.high : low < other.low;
-        }
-    };
-
-    static PackedCode Pack(const char* code) {
-        static_assert(kCodeSize - 1 <= 16, "a key's code fits two numbers");
+    // The first eight characters of a key's code as CompareInstrumentCodes sees it (upper case, every
+    // rouble code as one), read as a number: candidates sort by it without looking at their characters
+    // again, unless two share it.
+    static uint64_t Prefix(const char* code) {
         const unsigned char* upper = Upper();
         if (IsRoubleKey(code, upper)) code = "RUR";
-        unsigned char bytes[16] = {};
-        for (int i = 0; i < kCodeSize - 1; ++i) {
+        uint64_t prefix = 0;
+        int i = 0;
+        for (; i < 8; ++i) {
             const unsigned char c = upper[static_cast<unsigned char>(code[i])];
             if (!c) break;
-            bytes[i] = c;
+            prefix = prefix << 8 | c;
         }
-        PackedCode packed;
-        for (int i = 0; i < 8; ++i) {
-            packed.high = packed.high << 8 | bytes[i];
-            packed.low = packed.low << 8 | bytes[8 + i];
-        }
-        return packed;
+        return i ? prefix << (8 * (8 - i)) : 0;
     }
+    // What Add notes in a candidate.
+    static constexpr uint8_t kLayerMask = 0x0F;
+    static constexpr uint8_t kDisplacing = 0x10;
 
 public:
+    // Of the candidates of a key, those of the first layer that has any count, and the first of them is
+    // kept unless a later one displaces it (see Add).
+    enum Layer { kNamedClasses = 0, kOtherClasses = 1, kCurrencies = 2, kLayers = 3 };
+
     // The storage of a set and of its building kept for the next set: a hundred thousand entries are
     // megabytes that a set built anew would otherwise write for the first time, at a cost of several
     // times the building itself.
     struct SPARE {
         std::vector<INSTRUMENT_SET::value_type> nodes;
-        std::vector<PackedCode> keys;
-        std::vector<int32_t> slots;
+        std::vector<uint64_t> keys;
         std::vector<INSTRUMENT_SET::value_type*> order;
         std::vector<INSTRUMENT_SET::value_type*> sortRoom;
         INSTRUMENT_SET::NAME_STORE names;
@@ -133,7 +143,6 @@ public:
         if (spare) {
             m_nodes.swap(spare->nodes);
             m_keys.swap(spare->keys);
-            m_slots.swap(spare->slots);
             m_names = std::move(spare->names);
             m_nodes.clear();
             m_keys.clear();
@@ -141,75 +150,54 @@ public:
         }
         m_nodes.reserve(expected);
         m_keys.reserve(expected);
-        Rehash(expected);
     }
     // The building's own storage goes back to the spare.
     ~InstrumentSetBuilder() {
         if (!m_spare) return;
         m_spare->keys.swap(m_keys);
-        m_spare->slots.swap(m_slots);
     }
     InstrumentSetBuilder(const InstrumentSetBuilder&) = delete;
     InstrumentSetBuilder& operator=(const InstrumentSetBuilder&) = delete;
 
-    // Whether the base asset of this host index comes for the first time: thousands of derivatives share
-    // one, whose entry is made (or found to be there) once.
-    bool FirstBase(int index) {
+    // Whether the base asset of this host index comes to the layer for the first time: thousands of
+    // derivatives share one, whose entry is offered once.
+    bool FirstBase(int layer, int index) {
+        std::vector<uint8_t>& seen = m_basesSeen[layer];
         if (index < 0) return true;
-        if (static_cast<size_t>(index) >= m_basesSeen.size()) m_basesSeen.resize(static_cast<size_t>(index) + 1024, 0);
-        if (m_basesSeen[static_cast<size_t>(index)]) return false;
-        m_basesSeen[static_cast<size_t>(index)] = 1;
+        if (static_cast<size_t>(index) >= seen.size()) seen.resize(static_cast<size_t>(index) + 1024, 0);
+        if (seen[static_cast<size_t>(index)]) return false;
+        seen[static_cast<size_t>(index)] = 1;
         return true;
     }
+    // The same for a base asset the host has no row of, by its bracketed code.
+    bool FirstBase(int layer, const CODE_VALUE& key) { return m_codesSeen[layer].insert(key).second; }
 
-    // Where a key is, or where it would go: a lookup followed by an insert of the same key searches once.
-    struct Place {
-        PackedCode packed;
-        size_t slot = 0;
-        bool taken = false;
-    };
-    Place Locate(const CODE_VALUE& key) const {
-        Place place;
-        place.packed = Pack(key.Code);
-        place.slot = SlotOf(place.packed);
-        place.taken = m_slots[place.slot] >= 0;
-        return place;
-    }
-    INSTRUMENT_ENTRY* At(const Place& place) {
-        return place.taken ? &m_nodes[static_cast<size_t>(m_slots[place.slot])].second : nullptr;
-    }
-    // An entry whose name this set keeps; the arguments are those of the entry's constructor.
-    INSTRUMENT_ENTRY Make(int secIndex, int kind, const char* code, const char* name, bool isBaseAsset,
-                          const char* baseCode) {
-        INSTRUMENT_ENTRY entry(m_names.Add(name));
+    // An entry whose texts this set keeps, under the key; the other arguments are those of the entry's
+    // constructor. The name is of the given length, cut here.
+    INSTRUMENT_ENTRY Make(const CODE_VALUE& key, int secIndex, int kind, const char* name, size_t nameLength,
+                          bool isBaseAsset, const char* baseCode) {
+        nameLength = std::min(nameLength, INSTRUMENT_ENTRY::kNameLength);
+        INSTRUMENT_ENTRY entry;
         entry.SecIndex = secIndex;
-        entry.Kind = kind;
-        CopyCut(entry.Code, code);
+        entry.Kind = static_cast<int16_t>(kind);
         entry.IsBaseAsset = isBaseAsset ? 1 : 0;
-        CopyCut(entry.BaseCode, baseCode);
+        memcpy(entry.m_code, key.Code, sizeof entry.m_code);
+        entry.m_keyValue = static_cast<int32_t>(key.Value);
+        const size_t baseLength = baseCode ? strnlen(baseCode, INSTRUMENT_ENTRY::kBaseCodeLength) : 0;
+        entry.SetTexts(m_names.Add(name, nameLength, baseCode, baseLength), nameLength);
         return entry;
     }
-    // Adds the entry unless its key is there; whether it was added.
-    bool Insert(const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) { return Insert(Locate(key), key, std::move(entry)); }
-    // The same at the place that Locate gave for the key, with no entry added since.
-    bool Insert(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) {
-        return Put(place, key, std::move(entry), false);
+    INSTRUMENT_ENTRY Make(const CODE_VALUE& key, int secIndex, int kind, const char* name, bool isBaseAsset,
+                          const char* baseCode) {
+        const size_t nameLength = name ? strnlen(name, INSTRUMENT_ENTRY::kNameLength) : 0;
+        return Make(key, secIndex, kind, name, nameLength, isBaseAsset, baseCode);
     }
-    // Puts the entry in the place of the one with its key (as Locate gave it).
-    void Replace(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry) {
-        Put(place, key, std::move(entry), true);
-    }
-    // Every entry of the other set whose key this one lacks, in the order they came.
-    void Merge(InstrumentSetBuilder& other) {
-        other.ForEachLiveNode([&](int32_t node) {
-            const PackedCode& packed = other.m_keys[static_cast<size_t>(node)];
-            Place place;
-            place.packed = packed;
-            place.slot = SlotOf(packed);
-            if (m_slots[place.slot] >= 0) return;
-            const auto& item = other.m_nodes[static_cast<size_t>(node)];
-            Put(place, item.first, INSTRUMENT_ENTRY(item.second, m_names.Add(item.second.Name)), false);
-        });
+    // A candidate for its key in the layer. A displacing one takes the place of the candidate kept so
+    // far when that one's security is of a class flagged as secondary.
+    void Add(INSTRUMENT_ENTRY&& entry, int layer, bool displacing = false) {
+        entry.m_candidate = static_cast<uint8_t>(layer | (displacing ? kDisplacing : 0));
+        m_keys.push_back(Prefix(entry.m_code));
+        m_nodes.push_back(std::move(entry));
     }
 
     INSTRUMENT_SET Finish() {
@@ -219,91 +207,74 @@ public:
             set.m_order.swap(m_spare->order);
             room.swap(m_spare->sortRoom);
         }
-        set.m_order.clear();
-        set.m_order.reserve(m_count);
-        ForEachLiveNode([&](int32_t node) { set.m_order.push_back(&m_nodes[static_cast<size_t>(node)]); });
+        std::vector<INSTRUMENT_SET::value_type*>& order = set.m_order;
+        order.clear();
+        order.reserve(m_nodes.size());
+        // A class's securities commonly come in the order of their codes, and the runs already in order
+        // are merged rather than sorted again. A derivative's base asset comes between two codes of its
+        // class: the base assets go after the others, in a run of their own.
+        for (INSTRUMENT_SET::value_type& node : m_nodes) {
+            if (!node.IsBaseAsset) order.push_back(&node);
+        }
+        for (INSTRUMENT_SET::value_type& node : m_nodes) {
+            if (node.IsBaseAsset) order.push_back(&node);
+        }
         set.m_names = std::move(m_names);
         // The nodes' memory moves with them: the pointers stay good.
         set.m_blocks.push_back(std::move(m_nodes));
-        std::vector<INSTRUMENT_SET::value_type>& block = set.m_blocks.back();
-        // Sorted by the keys kept beside the nodes, found by each node's place in the block. A class's
-        // securities commonly come in the order of their codes: the runs already in order are merged
-        // rather than sorted again.
-        const INSTRUMENT_SET::value_type* first = block.data();
-        const std::vector<PackedCode>& keys = m_keys;
-        list_box_order::NaturalMergeSort(
-            set.m_order, room, [first, &keys](const INSTRUMENT_SET::value_type* a, const INSTRUMENT_SET::value_type* b) {
-                return keys[static_cast<size_t>(a - first)] < keys[static_cast<size_t>(b - first)];
-            });
+        // Sorted by the keys' prefixes kept beside the nodes, found by each node's place in the block,
+        // then by the whole code, by layer, and in the order they came, which is their order in the block.
+        const INSTRUMENT_SET::value_type* first = set.m_blocks.back().data();
+        const std::vector<uint64_t>& keys = m_keys;
+        auto prefixOf = [first, &keys](const INSTRUMENT_SET::value_type* node) {
+            return keys[static_cast<size_t>(node - first)];
+        };
+        // Negative, 0 or positive as the keys of the two compare.
+        auto compareKeys = [&prefixOf](const INSTRUMENT_SET::value_type* a, const INSTRUMENT_SET::value_type* b) {
+            const uint64_t x = prefixOf(a);
+            const uint64_t y = prefixOf(b);
+            if (x != y) return x < y ? -1 : 1;
+            return CompareInstrumentCodes(a->m_code, b->m_code);
+        };
+        auto layerOf = [](const INSTRUMENT_SET::value_type* node) { return node->m_candidate & kLayerMask; };
+        list_box_order::NaturalMergeSort(order, room, [&](const INSTRUMENT_SET::value_type* a,
+                                                          const INSTRUMENT_SET::value_type* b) {
+            const int byKey = compareKeys(a, b);
+            if (byKey != 0) return byKey < 0;
+            if (layerOf(a) != layerOf(b)) return layerOf(a) < layerOf(b);
+            return a < b;
+        });
         if (m_spare) m_spare->sortRoom.swap(room);
+        // One entry of each key, in place.
+        size_t kept = 0;
+        for (size_t at = 0; at < order.size();) {
+            INSTRUMENT_SET::value_type* const head = order[at];
+            INSTRUMENT_SET::value_type* holder = head;
+            for (++at; at < order.size() && compareKeys(head, order[at]) == 0; ++at) {
+                if (layerOf(order[at]) == layerOf(head) && (order[at]->m_candidate & kDisplacing) &&
+                    OfSecondaryClass(*holder)) {
+                    holder = order[at];
+                }
+            }
+            order[kept++] = holder;
+        }
+        order.resize(kept);
         return set;
     }
 
 private:
-    // The nodes that hold the set's entries, in the order they were put: every node but the replaced
-    // ones.
-    template <typename Visit>
-    void ForEachLiveNode(Visit visit) {
-        std::sort(m_replaced.begin(), m_replaced.end());
-        auto replaced = m_replaced.cbegin();
-        const int32_t count = static_cast<int32_t>(m_nodes.size());
-        for (int32_t node = 0; node < count; ++node) {
-            if (replaced != m_replaced.cend() && *replaced == node) {
-                ++replaced;
-                continue;
-            }
-            visit(node);
-        }
+    static bool OfSecondaryClass(const INSTRUMENT_ENTRY& entry) {
+        SEC_INFO sec;
+        CLASS_INFO cls;
+        return sec.Load(entry.SecIndex, false) && cls.Load(sec.classIndex, false) && (cls.flags & kSecondaryClassFlag);
     }
 
-    // The slot of the key, or the empty slot where it would go.
-    size_t SlotOf(const PackedCode& key) const {
-        const uint64_t mixed = (key.high ^ (key.low * 0xC2B2AE3D27D4EB4FULL)) * 0x9E3779B97F4A7C15ULL;
-        const size_t mask = m_slots.size() - 1;
-        for (size_t slot = static_cast<size_t>(mixed >> m_shift);; slot = (slot + 1) & mask) {
-            const int32_t node = m_slots[slot];
-            if (node < 0 || m_keys[static_cast<size_t>(node)] == key) return slot;
-        }
-    }
-
-    bool Put(const Place& place, const CODE_VALUE& key, INSTRUMENT_ENTRY&& entry, bool replace) {
-        const bool present = m_slots[place.slot] >= 0;
-        if (present && !replace) return false;
-        if (present) m_replaced.push_back(m_slots[place.slot]);
-        m_nodes.emplace_back(key, std::move(entry));
-        m_keys.push_back(place.packed);
-        m_slots[place.slot] = static_cast<int32_t>(m_nodes.size() - 1);
-        if (!present && ++m_count * 2 > m_slots.size()) Rehash(m_count);
-        return true;
-    }
-
-    // Room for at least twice as many keys as `count`.
-    void Rehash(size_t count) {
-        int bits = 4;
-        while ((size_t{1} << bits) < count * 2 + 2) ++bits;
-        m_shift = 64 - bits;
-        if (m_count == 0) {
-            m_slots.assign(size_t{1} << bits, -1);  // in the spare's room when it has enough
-            return;
-        }
-        std::vector<int32_t> old;
-        old.swap(m_slots);
-        m_slots.assign(size_t{1} << bits, -1);
-        m_shift = 64 - bits;
-        for (int32_t node : old) {
-            if (node >= 0) m_slots[SlotOf(m_keys[static_cast<size_t>(node)])] = node;
-        }
-    }
-
-    std::vector<INSTRUMENT_SET::value_type> m_nodes;  // replaced entries stay, unreached
-    std::vector<PackedCode> m_keys;                   // the key of each node
-    std::vector<int32_t> m_slots;                     // a node or -1
-    std::vector<int32_t> m_replaced;                  // nodes whose key a later node took
+    std::vector<INSTRUMENT_SET::value_type> m_nodes;  // every candidate; those not kept stay, unreached
+    std::vector<uint64_t> m_keys;                     // the key's prefix of each candidate
     INSTRUMENT_SET::NAME_STORE m_names;
     SPARE* m_spare = nullptr;
-    std::vector<uint8_t> m_basesSeen;                 // by host index
-    int m_shift = 64;
-    size_t m_count = 0;                               // keys held
+    std::vector<uint8_t> m_basesSeen[kLayers];        // by host index
+    std::set<CODE_VALUE, CodeValueLess> m_codesSeen[kLayers];
 };
 
 namespace {
@@ -328,59 +299,48 @@ int ResolveBaseAsset(const char* client, const CLASS_INFO& cls, const SEC_INFO& 
     return index;
 }
 
+// The layer's candidates for a futures contract or option and for its base asset.
 void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
-                   InstrumentSetBuilder& target) {
+                   InstrumentSetBuilder& target, int layer) {
     const int base = ResolveBaseAsset(client, cls, sec);
-    // Many derivatives share a base asset: its entry is made only when the set lacks its key, and its
-    // row is read for the first of them only (the key stays in the set).
+    // Many derivatives share a base asset: its entry is offered, and its row read, for the first of them
+    // only.
     if (base >= 0) {
-        SEC_INFO baseRow;
-        if (target.FirstBase(base) && baseRow.Load(base, false)) {
-            const std::string code = Bracketed(RowText(baseRow.code).c_str());
-            const CODE_VALUE key(code.c_str(), keyValue);
-            const InstrumentSetBuilder::Place place = target.Locate(key);
-            if (!place.taken) {
+        if (target.FirstBase(layer, base)) {
+            SEC_INFO baseRow;
+            if (baseRow.Load(base, false)) {
+                const std::string code = Bracketed(RowText(baseRow.code).c_str());
+                const CODE_VALUE key(code.c_str(), keyValue);
                 const std::string name = Bracketed(RowText(baseRow.name).c_str());
-                target.Insert(place, key, target.Make(base, kInstrumentKindBaseAsset, key.Code, name.c_str(), true,
-                                                    RowText(baseRow.code).c_str()));
+                target.Add(target.Make(key, base, kInstrumentKindBaseAsset, name.c_str(), true,
+                                       RowText(baseRow.code).c_str()),
+                           layer);
             }
         }
     } else if (sec.underlyingCode[0]) {
         const std::string code = Bracketed(RowText(sec.underlyingCode).c_str());
         const CODE_VALUE key(code.c_str(), keyValue);
-        const InstrumentSetBuilder::Place place = target.Locate(key);
-        if (!place.taken) {
-            target.Insert(place, key, target.Make(-1, kInstrumentKindBaseAsset, key.Code, code.c_str(), true,
-                                                RowText(sec.underlyingCode).c_str()));
+        if (target.FirstBase(layer, key)) {
+            target.Add(target.Make(key, -1, kInstrumentKindBaseAsset, code.c_str(), true,
+                                   RowText(sec.underlyingCode).c_str()),
+                       layer);
         }
     }
 
     char text[sizeof sec.name + 1];
     const CODE_VALUE key(FieldText(text, sec.code), keyValue);
-    // The first entry of a code stays, except that the same code from a class flagged as secondary
-    // gives way to this one.
-    bool replace = false;
-    const InstrumentSetBuilder::Place place = target.Locate(key);
-    if (const INSTRUMENT_ENTRY* existing = target.At(place)) {
-        if (cls.flags & kSecondaryClassFlag) return;
-        SEC_INFO otherSec;
-        CLASS_INFO otherClass;
-        replace = otherSec.Load(existing->SecIndex, false) && otherClass.Load(otherSec.classIndex, false) &&
-                  (otherClass.flags & kSecondaryClassFlag);
-        if (!replace) return;
-    }
     char name[INSTRUMENT_ENTRY::kNameLength + 1];
+    size_t nameLength = 0;
     if (sec.type == 4 && CSettings::GetShowAdvancedSecName()) {
         sec.FormatOptionCode(name, sizeof name);
+        nameLength = strlen(name);
     } else {
-        FieldText(name, sec.name);
+        FieldText(name, sec.name, &nameLength);
     }
-    INSTRUMENT_ENTRY entry = target.Make(secIndex, sec.type, key.Code, name, false, FieldText(text, sec.underlyingCode));
-    if (replace) {
-        target.Replace(place, key, std::move(entry));
-    } else {
-        target.Insert(place, key, std::move(entry));
-    }
+    // The first entry of a code stays, except that the same code from a class flagged as secondary
+    // gives way to this one.
+    target.Add(target.Make(key, secIndex, sec.type, name, nameLength, false, FieldText(text, sec.underlyingCode)),
+               layer, !(cls.flags & kSecondaryClassFlag));
 }
 
 }  // namespace
@@ -414,56 +374,72 @@ bool CurrencyCodeLess::operator()(const std::string& a, const std::string& b) co
     return CompareInstrumentCodes(a.c_str(), b.c_str()) < 0;
 }
 
-// The ownership flag sits in the room the fields leave before the name's pointer.
-static_assert(sizeof(INSTRUMENT_ENTRY) <= 48, "an entry of 48 bytes");
+static_assert(sizeof(INSTRUMENT_ENTRY) <= 40, "an entry of 40 bytes");
 
-INSTRUMENT_ENTRY::INSTRUMENT_ENTRY() : m_ownsTexts(1), Name(NewOwnTexts("")) {}
+namespace {
+
+// The texts of an entry that has none: an empty name and an empty base code.
+char kNoTexts[2] = {};
+
+// An entry's own block of texts: the name, then the base code.
+char* NewTexts(const char* name, size_t nameLength, const char* baseCode, size_t baseLength) {
+    char* texts = new char[nameLength + baseLength + 2];
+    if (nameLength) memcpy(texts, name, nameLength);
+    texts[nameLength] = '\0';
+    if (baseLength) memcpy(texts + nameLength + 1, baseCode, baseLength);
+    texts[nameLength + 1 + baseLength] = '\0';
+    return texts;
+}
+
+}  // namespace
+
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY() : m_texts(kNoTexts) {}
 
 INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(int secIndex, int kind, const char* code, const char* name, bool isBaseAsset,
-                                   const char* baseCode)
-    : SecIndex(secIndex), Kind(kind), IsBaseAsset(isBaseAsset ? 1 : 0), m_ownsTexts(1), Name(NewOwnTexts(name)) {
-    CopyCut(Code, code);
-    CopyCut(BaseCode, baseCode);
+                                   const char* baseCode, int64_t keyValue)
+    : SecIndex(secIndex),
+      Kind(static_cast<int16_t>(kind)),
+      IsBaseAsset(isBaseAsset ? 1 : 0),
+      m_ownsTexts(1),
+      m_keyValue(static_cast<int32_t>(keyValue)) {
+    CopyCut(m_code, code);
+    const size_t nameLength = name ? strnlen(name, kNameLength) : 0;
+    const size_t baseLength = baseCode ? strnlen(baseCode, kBaseCodeLength) : 0;
+    SetTexts(NewTexts(name, nameLength, baseCode, baseLength), nameLength);
 }
 
-INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledName)
-    : SecIndex(other.SecIndex), Kind(other.Kind), IsBaseAsset(other.IsBaseAsset), Name(pooledName) {
-    memcpy(Code, other.Code, sizeof Code);
-    memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
-}
-
-INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other)
-    : SecIndex(other.SecIndex), Kind(other.Kind), IsBaseAsset(other.IsBaseAsset), m_ownsTexts(1) {
-    memcpy(Code, other.Code, sizeof Code);
-    memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
-    if (other.m_ownsTexts) {
-        Name = new char[kOwnTextsSize];
-        memcpy(Name, other.Name, kOwnTextsSize);
-    } else {
-        Name = NewOwnTexts(other.Name);
-    }
-}
-
-INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(INSTRUMENT_ENTRY&& other) noexcept
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledTexts)
     : SecIndex(other.SecIndex),
       Kind(other.Kind),
       IsBaseAsset(other.IsBaseAsset),
-      m_ownsTexts(other.m_ownsTexts),
-      Name(other.Name) {
-    memcpy(Code, other.Code, sizeof Code);
-    memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
+      m_nameLength(other.m_nameLength),
+      m_candidate(other.m_candidate),
+      m_keyValue(other.m_keyValue),
+      m_texts(pooledTexts) {
+    memcpy(m_code, other.m_code, sizeof m_code);
+}
+
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other)
+    : INSTRUMENT_ENTRY(other, NewTexts(other.Name(), other.m_nameLength, other.BaseCode(), strlen(other.BaseCode()))) {
+    m_ownsTexts = 1;
+}
+
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(INSTRUMENT_ENTRY&& other) noexcept : INSTRUMENT_ENTRY(other, other.m_texts) {
+    m_ownsTexts = other.m_ownsTexts;
     other.m_ownsTexts = 0;
 }
 
 INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(INSTRUMENT_ENTRY&& other) noexcept {
     if (this != &other) {
-        if (m_ownsTexts) delete[] Name;
+        if (m_ownsTexts) delete[] m_texts;
         SecIndex = other.SecIndex;
         Kind = other.Kind;
-        memcpy(Code, other.Code, sizeof Code);
         IsBaseAsset = other.IsBaseAsset;
-        memcpy(BaseCode, other.BaseCode, sizeof BaseCode);
-        Name = other.Name;
+        memcpy(m_code, other.m_code, sizeof m_code);
+        m_nameLength = other.m_nameLength;
+        m_candidate = other.m_candidate;
+        m_keyValue = other.m_keyValue;
+        m_texts = other.m_texts;
         m_ownsTexts = other.m_ownsTexts;
         other.m_ownsTexts = 0;
     }
@@ -476,26 +452,12 @@ INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(const INSTRUMENT_ENTRY& other) {
 }
 
 INSTRUMENT_ENTRY::~INSTRUMENT_ENTRY() {
-    if (m_ownsTexts) delete[] Name;
-}
-
-char* INSTRUMENT_ENTRY::NewOwnTexts(const char* name) {
-    char* texts = new char[kOwnTextsSize]();
-    CopyCut(texts, kNameLength + 1, name);
-    return texts;
-}
-
-char* INSTRUMENT_ENTRY::OwnTexts() {
-    if (!m_ownsTexts) {
-        Name = NewOwnTexts(Name);
-        m_ownsTexts = 1;
-    }
-    return Name;
+    if (m_ownsTexts) delete[] m_texts;
 }
 
 namespace {
 
-// The text cut to an upper-case cache in the platform's upper case, byte by byte through its table
+// The text cut to an upper-case text in the platform's upper case, byte by byte through its table
 // rather than a call per text.
 void MakeUpperCut(char* target, const char* text) {
     const unsigned char* upper = Upper();
@@ -506,36 +468,23 @@ void MakeUpperCut(char* target, const char* text) {
 }  // namespace
 
 void INSTRUMENT_ENTRY::MakeUpperTexts(char (&code)[kUpperLength + 1], char (&name)[kUpperLength + 1]) const {
-    MakeUpperCut(code, Code);
-    MakeUpperCut(name, Name);
-}
-
-const char* INSTRUMENT_ENTRY::GetUpperCode() {
-    char* cache = OwnTexts() + kUpperCodeAt;
-    if (!cache[0]) MakeUpperCut(cache, Code);
-    return cache;
-}
-
-const char* INSTRUMENT_ENTRY::GetUpperName() {
-    char* cache = OwnTexts() + kUpperNameAt;
-    if (!cache[0]) MakeUpperCut(cache, Name);
-    return cache;
+    MakeUpperCut(code, Code());
+    MakeUpperCut(name, Name());
 }
 
 namespace {
 
 void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
-                 CURRENCY_CODE_SET& currencies, InstrumentSetBuilder& target) {
+                 CURRENCY_CODE_SET& currencies, InstrumentSetBuilder& target, int layer) {
     char code[sizeof sec.code + 1];
     char name[sizeof sec.name + 1];
     FieldText(code, sec.code);
     const CODE_VALUE key(code, keyValue);
     auto insert = [&](int kind) {
-        // The entry is made only for a new key: the first one of a code stays.
-        const InstrumentSetBuilder::Place place = target.Locate(key);
-        if (!place.taken) {
-            target.Insert(place, key, target.Make(secIndex, kind, code, FieldText(name, sec.name), false, nullptr));
-        }
+        // The first one of a code stays.
+        size_t nameLength = 0;
+        FieldText(name, sec.name, &nameLength);
+        target.Add(target.Make(key, secIndex, kind, name, nameLength, false, nullptr), layer);
     };
     switch (sec.type) {
         case 1:
@@ -552,7 +501,7 @@ void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec,
             break;
         case 3:
         case 4:
-            AddDerivative(client, cls, sec, secIndex, keyValue, target);
+            AddDerivative(client, cls, sec, secIndex, keyValue, target, layer);
             break;
         default:
             break;
@@ -649,7 +598,7 @@ public:
     // A host row's text field, which need not end with a zero.
     template <size_t N>
     void Field(const char (&field)[N]) {
-        Bytes(field, strnlen(field, N));
+        Bytes(field, FieldLength(field, N));
     }
     bool operator==(const SourceDigest& other) const { return m_a == other.m_a && m_b == other.m_b; }
 
@@ -774,8 +723,7 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
         expected += static_cast<size_t>(std::max(securities, 0));
     }
     // Base assets come on top of the securities.
-    InstrumentSetBuilder main(std::min<size_t>(expected + expected / 4, 1u << 24), spare);
-    InstrumentSetBuilder secondary(16);
+    InstrumentSetBuilder target(std::min<size_t>(expected + expected / 4, 1u << 24), spare);
     SEC_INFO sec;  // each row read into the same one
     for (const auto& item : classes) {
         const int classIndex = item.first;
@@ -785,8 +733,8 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
         const int firmIndex = FindFirmCode(classFirm.c_str());
         const int64_t keyValue = scope == kInstrumentScopeClient ? firmIndex : -1;
 
-        // A class that its firm's list leaves out goes to the secondary set. With one firm and client the
-        // client's list governs the classes of that firm.
+        // A class that its firm's list leaves out gives its codes only where no class the lists name has
+        // them. With one firm and client the client's list governs the classes of that firm.
         const std::vector<std::string>* governing = nullptr;
         if (singleList) {
             if (classFirm == firm && !lists.empty()) governing = &lists[0];
@@ -798,12 +746,12 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
             named = false;
             for (const std::string& code : *governing) named = named || code == classCode;
         }
-        InstrumentSetBuilder& target = named ? main : secondary;
+        const int layer = named ? InstrumentSetBuilder::kNamedClasses : InstrumentSetBuilder::kOtherClasses;
 
         auto add = [&](int secIndex) {
             const bool loaded = secIndex >= 0 && sec.Load(secIndex, false);
             if (digest) AddSecurityRow(*digest, cls, secIndex, loaded ? &sec : nullptr, basesSeen);
-            if (loaded) AddSecurity(client, cls, sec, secIndex, keyValue, currencies, target);
+            if (loaded) AddSecurity(client, cls, sec, secIndex, keyValue, currencies, target, layer);
         };
         if (digest) AddClassHead(*digest, classIndex, cls);
         if (holdings) {
@@ -815,12 +763,11 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
         }
     }
 
-    main.Merge(secondary);
     for (const std::string& code : currencies) {
         const CODE_VALUE key(code.c_str(), -1);
-        main.Insert(key, main.Make(-1, kInstrumentKindCurrency, code.c_str(), "", false, nullptr));
+        target.Add(target.Make(key, -1, kInstrumentKindCurrency, "", false, nullptr), InstrumentSetBuilder::kCurrencies);
     }
-    return main.Finish();
+    return target.Finish();
 }
 
 }  // namespace
@@ -892,10 +839,10 @@ INSTRUMENT_SET& INSTRUMENT_SET::operator=(const INSTRUMENT_SET& other) {
     return *this;
 }
 
-char* INSTRUMENT_SET::NAME_STORE::Add(const char* text) {
+char* INSTRUMENT_SET::NAME_STORE::Add(const char* name, size_t nameLength, const char* baseCode, size_t baseLength) {
     constexpr size_t kChunkSize = 64 * 1024;
-    const size_t length = text ? strnlen(text, INSTRUMENT_ENTRY::kNameLength) : 0;
-    if (m_chunks.empty() || m_size - m_used < length + 1) {
+    const size_t length = nameLength + baseLength + 2;
+    if (m_chunks.empty() || m_size - m_used < length) {
         if (!m_chunks.empty()) ++m_current;
         if (m_current >= m_chunks.size()) {
             m_chunks.emplace_back(new char[kChunkSize]);
@@ -904,11 +851,13 @@ char* INSTRUMENT_SET::NAME_STORE::Add(const char* text) {
         m_used = 0;
         m_size = kChunkSize;
     }
-    char* name = m_chunks[m_current].get() + m_used;
-    if (length) memcpy(name, text, length);
-    name[length] = '\0';
-    m_used += length + 1;
-    return name;
+    char* texts = m_chunks[m_current].get() + m_used;
+    if (nameLength) memcpy(texts, name, nameLength);
+    texts[nameLength] = '\0';
+    if (baseLength) memcpy(texts + nameLength + 1, baseCode, baseLength);
+    texts[nameLength + 1 + baseLength] = '\0';
+    m_used += length;
+    return texts;
 }
 
 void INSTRUMENT_SET::NAME_STORE::Rewind() {
@@ -918,13 +867,13 @@ void INSTRUMENT_SET::NAME_STORE::Rewind() {
 
 std::vector<INSTRUMENT_SET::value_type*>::const_iterator INSTRUMENT_SET::LowerBound(const char* code) const {
     return std::lower_bound(m_order.cbegin(), m_order.cend(), code, [](const value_type* item, const char* text) {
-        return CompareInstrumentCodes(item->first.Code, text) < 0;
+        return CompareInstrumentCodes(item->Code(), text) < 0;
     });
 }
 
 INSTRUMENT_SET::iterator INSTRUMENT_SET::find(const CODE_VALUE& key) {
     const auto at = LowerBound(key.Code);
-    return at != m_order.cend() && CompareInstrumentCodes((*at)->first.Code, key.Code) == 0 ? iterator(at) : end();
+    return at != m_order.cend() && CompareInstrumentCodes((*at)->Code(), key.Code) == 0 ? iterator(at) : end();
 }
 
 INSTRUMENT_SET::const_iterator INSTRUMENT_SET::find(const CODE_VALUE& key) const {
@@ -936,13 +885,18 @@ INSTRUMENT_SET::value_type* INSTRUMENT_SET::Store(const CODE_VALUE& key, const I
         m_blocks.emplace_back();
         m_blocks.back().reserve(std::max<size_t>(16, m_order.size() / 8));
     }
-    m_blocks.back().emplace_back(key, INSTRUMENT_ENTRY(entry, m_names.Add(entry.Name)));
-    return &m_blocks.back().back();
+    // Under the key's code and value, as a set's entries are.
+    m_blocks.back().push_back(INSTRUMENT_ENTRY(
+        entry, m_names.Add(entry.Name(), entry.m_nameLength, entry.BaseCode(), strlen(entry.BaseCode()))));
+    INSTRUMENT_ENTRY& stored = m_blocks.back().back();
+    memcpy(stored.m_code, key.Code, sizeof stored.m_code);
+    stored.m_keyValue = static_cast<int32_t>(key.Value);
+    return &stored;
 }
 
 std::pair<INSTRUMENT_SET::iterator, bool> INSTRUMENT_SET::emplace(const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry) {
     const auto at = LowerBound(key.Code);
-    if (at != m_order.cend() && CompareInstrumentCodes((*at)->first.Code, key.Code) == 0) {
+    if (at != m_order.cend() && CompareInstrumentCodes((*at)->Code(), key.Code) == 0) {
         return {iterator(at), false};
     }
     const auto index = at - m_order.cbegin();
@@ -955,7 +909,7 @@ ptrdiff_t INSTRUMENT_SET::Ordinal(const INSTRUMENT_ENTRY* entry) const {
     size_t base = 0;
     for (const std::vector<value_type>& block : m_blocks) {
         if (!block.empty()) {
-            const uintptr_t first = reinterpret_cast<uintptr_t>(&block.front().second);
+            const uintptr_t first = reinterpret_cast<uintptr_t>(&block.front());
             const uintptr_t offset = address - first;
             if (address >= first && offset % sizeof(value_type) == 0 && offset / sizeof(value_type) < block.size()) {
                 return static_cast<ptrdiff_t>(base + offset / sizeof(value_type));
@@ -1017,7 +971,7 @@ void INSTRUMENT_MARKS::clear() {
 std::map<std::string, std::string> BuildBaseAssetMap(const INSTRUMENT_SET& set) {
     std::map<std::string, std::string> map;
     for (const auto& item : set) {
-        if (!item.second.IsBaseAsset && item.second.BaseCode[0]) map.emplace(item.second.Code, item.second.BaseCode);
+        if (!item.IsBaseAsset && item.BaseCode()[0]) map.emplace(item.Code(), item.BaseCode());
     }
     return map;
 }

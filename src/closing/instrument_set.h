@@ -60,62 +60,59 @@ int CompareInstrumentCodes(const char* a, const char* b);
 
 using CURRENCY_CODE_SET = std::set<std::string, CurrencyCodeLess>;
 
-struct INSTRUMENT_ENTRY {
+// An instrument of a set. A set of every instrument holds a hundred thousand of them, and the memory a
+// dialog writes for the first time is most of what its opening costs: the record is small, and its texts
+// (the name, then the base code) lie one after the other outside it.
+class INSTRUMENT_ENTRY {
+public:
     static constexpr size_t kNameLength = 128;
     static constexpr size_t kUpperLength = 32;
 
     int32_t SecIndex = -1;
-    int32_t Kind = 0;
-    char Code[kCodeSize] = {};
+    int16_t Kind = 0;
     uint8_t IsBaseAsset = 0;
-    // A derivative's base asset; for a base-asset entry the asset's own code, since its bracketed
-    // Code is cut to 12 characters and loses the end of a long code.
-    char BaseCode[kCodeSize] = {};
-
-private:
-    // Whether Name is the start of the entry's own block of texts (its name, then the upper-case caches),
-    // which it frees. A flag in the room left before Name rather than a pointer of its own: a set of
-    // every instrument holds a hundred thousand entries, and the memory a dialog touches first is what
-    // it pays for.
-    uint8_t m_ownsTexts = 0;
-
-public:
-    // The name cut to kNameLength, never null. An entry of a set points into the set's store of names
-    // (a hundred thousand names in fields of their longest length would be most of the set's memory);
-    // any other entry has its own copy.
-    char* Name = nullptr;
 
     INSTRUMENT_ENTRY();
-    // Every text cut to its field; both upper-case caches left empty.
+    // Every text cut to its field; the key value is the key's own (see CODE_VALUE).
     INSTRUMENT_ENTRY(int secIndex, int kind, const char* code, const char* name, bool isBaseAsset,
-                     const char* baseCode);
-    // A copy has its own name and the caches made so far.
+                     const char* baseCode, int64_t keyValue = -1);
+    // A copy has texts of its own.
     INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other);
     INSTRUMENT_ENTRY& operator=(const INSTRUMENT_ENTRY& other);
     INSTRUMENT_ENTRY(INSTRUMENT_ENTRY&& other) noexcept;
     INSTRUMENT_ENTRY& operator=(INSTRUMENT_ENTRY&& other) noexcept;
     ~INSTRUMENT_ENTRY();
 
-    // The code (the name cut to 32 characters) in upper case, made on the first call and kept; an entry
-    // of a set takes its own copy of its name then.
-    const char* GetUpperCode();
-    const char* GetUpperName();
-    // The same texts made anew into the caller's buffers, nothing kept: for filtering many entries.
+    // The code, also the entry's key in a set.
+    const char* Code() const { return m_code; }
+    // The name cut to kNameLength, never null.
+    const char* Name() const { return m_texts; }
+    // A derivative's base asset; for a base-asset entry the asset's own code, since its bracketed Code is
+    // cut to 12 characters and loses the end of a long code.
+    const char* BaseCode() const { return m_texts + m_nameLength + 1; }
+    // The value given with the entry's key: the firm index of the class in a set of a client's holdings.
+    int64_t KeyValue() const { return m_keyValue; }
+    // The code and the name cut to kUpperLength in upper case, into the caller's buffers: for filtering
+    // many entries.
     void MakeUpperTexts(char (&code)[kUpperLength + 1], char (&name)[kUpperLength + 1]) const;
 
 private:
     friend class INSTRUMENT_SET;
     friend class InstrumentSetBuilder;
-    static constexpr size_t kUpperCodeAt = kNameLength + 1;
-    static constexpr size_t kUpperNameAt = kUpperCodeAt + kUpperLength + 1;
-    static constexpr size_t kOwnTextsSize = kUpperNameAt + kUpperLength + 1;
-    // An own block of texts with the name cut into it and empty caches.
-    static char* NewOwnTexts(const char* name);
-    // An entry whose name a set keeps: empty fields, or another entry's fields.
-    explicit INSTRUMENT_ENTRY(char* pooledName) : Name(pooledName) {}
-    INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledName);
-    // The entry's own block of texts, made from the name it points at when it has none.
-    char* OwnTexts();
+    static constexpr size_t kBaseCodeLength = kCodeSize - 1;
+    // The entry's texts: an entry of a set points into the set's store, any other one has its own.
+    INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledTexts);
+    void SetTexts(char* texts, size_t nameLength) {
+        m_texts = texts;
+        m_nameLength = static_cast<uint8_t>(nameLength);
+    }
+
+    uint8_t m_ownsTexts = 0;
+    char m_code[kCodeSize] = {};
+    uint8_t m_nameLength = 0;
+    uint8_t m_candidate = 0;  // the building's note, in room the fields leave
+    int32_t m_keyValue = -1;
+    char* m_texts = nullptr;
 };
 
 // The entries of a set in key order, looked up as in a sorted map. A set of every instrument holds a
@@ -124,7 +121,7 @@ private:
 // set takes its place in the order at once.
 class INSTRUMENT_SET {
 public:
-    using value_type = std::pair<const CODE_VALUE, INSTRUMENT_ENTRY>;
+    using value_type = INSTRUMENT_ENTRY;
 
     template <typename Value, typename Position>
     class Iterator {
@@ -186,8 +183,8 @@ private:
     // Names one after another in large chunks that never move.
     class NAME_STORE {
     public:
-        // The text cut to an entry's name.
-        char* Add(const char* text);
+        // An entry's texts: the name and the base code, each of the given length, one after the other.
+        char* Add(const char* name, size_t nameLength, const char* baseCode, size_t baseLength);
         // Every name gone; the chunks stay and are filled again.
         void Rewind();
 

@@ -1,7 +1,7 @@
 // Instrument sets over the simulated terminal: currencies without a security, base assets of futures,
-// one code in several classes, keys ignoring case and the rouble codes, the client scope, and the
-// upper-case caches the pickers filter with, and the set of every instrument the pickers share while the
-// terminal's instruments stay as they were.
+// one code in several classes, keys ignoring case and the rouble codes, the client scope, the upper-case
+// texts the pickers filter with, the entries' texts, and the set of every instrument the pickers share
+// while the terminal's instruments stay as they were.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,11 +20,10 @@ namespace {
 // "code:kind:index:name:base" of every entry, in key order.
 std::string Describe(const INSTRUMENT_SET& set) {
     std::string text;
-    for (const auto& item : set) {
-        const INSTRUMENT_ENTRY& e = item.second;
+    for (const INSTRUMENT_ENTRY& e : set) {
         if (!text.empty()) text += " ";
-        text += std::string(e.Code) + ":" + std::to_string(e.Kind) + ":" + std::to_string(e.SecIndex) + ":" + e.Name +
-                ":" + e.BaseCode;
+        text += std::string(e.Code()) + ":" + std::to_string(e.Kind) + ":" + std::to_string(e.SecIndex) + ":" +
+                e.Name() + ":" + e.BaseCode();
     }
     return text;
 }
@@ -122,6 +121,49 @@ TEST_F(InstrumentSet, EntriesOfEveryInstrument) {
              stock(m, "LATE", "X", 2);
          },
          "X:2:1:X:"},
+        {"a class named by another firm's list only comes after its own firm's classes",
+         [&](HostMarket& m) {
+             InternFirmCode("FIRMA");
+             InternFirmCode("FIRMB");
+             m.AddFirm("FIRMA", "", "|XB");
+             m.AddFirm("FIRMB", "", "|YB");
+             m.AddClass("XB", "", "FIRMB");
+             stock(m, "XB", "CODE");
+             m.AddClass("YB", "", "FIRMB");
+             stock(m, "YB", "CODE", 2);
+         },
+         "CODE:2:1:CODE:"},
+        {"a class its firm's list leaves out comes before a listed currency",
+         [&](HostMarket& m) {
+             InternFirmCode("FIRMQ");
+             m.nameLists[5] = {"EUR"};
+             m.AddFirm("FIRMQ", "", "|LATE");
+             m.AddClass("EARLY", "", "FIRMQ");
+             stock(m, "EARLY", "EUR");
+             m.AddClass("LATE", "", "FIRMQ");
+         },
+         "EUR:1:0:EUR:"},
+        {"long codes alike in their first characters",
+         [&](HostMarket& m) {
+             m.AddClass("A");
+             stock(m, "A", "RU000A0JX0J2");
+             stock(m, "A", "RU000A0JX0J1");
+             stock(m, "A", "ru000a0jx0j2", 2);
+             stock(m, "A", "RU000A0J");
+         },
+         "RU000A0J:1:3:RU000A0J: RU000A0JX0J1:1:1:RU000A0JX0J1: RU000A0JX0J2:1:0:RU000A0JX0J2:"},
+        {"only a contract of a secondary class gives way",
+         [&](HostMarket& m) {
+             m.AddClass("OLD").row.flags = kSecondaryClassFlag;
+             m.AddDerivative("OLD", "SIZ6", 3, "", "");
+             m.AddClass("NEW");
+             m.AddDerivative("NEW", "SIZ6", 3, "", "");
+             m.AddClass("NEWER");
+             m.AddDerivative("NEWER", "SIZ6", 3, "", "");
+             m.securities[1].row.name[0] = 'N';
+             m.securities[2].row.name[0] = 'L';
+         },
+         "SIZ6:3:1:NIZ6:"},
     };
     for (const SetCase& c : cases) {
         sim.Reset();
@@ -147,7 +189,7 @@ TEST_F(InstrumentSet, ClientScopeTakesTheHoldingsWithTheirFirm) {
     const INSTRUMENT_SET set = BuildInstrumentSet(kInstrumentScopeClient, nullptr, nullptr, &holdings);
     // No currencies and no security that is not held; the base asset comes with its contract.
     EXPECT_EQ(Describe(set), "SRZ6:3:1:SRZ6:SBER [SBER]:-3:0:[SBER]:SBER");
-    for (const auto& item : set) EXPECT_EQ(item.first.Value, firmIndex) << item.first.Code;
+    for (const INSTRUMENT_ENTRY& item : set) EXPECT_EQ(item.KeyValue(), firmIndex) << item.Code();
 
     const auto bases = BuildBaseAssetMap(set);
     ASSERT_EQ(bases.size(), 1u);
@@ -321,11 +363,11 @@ TEST_F(InstrumentSet, MarksOnEntries) {
     }
     std::vector<const INSTRUMENT_ENTRY*> entries;
     std::set<ptrdiff_t> ordinals;
-    for (const auto& item : set) {
-        entries.push_back(&item.second);
-        const ptrdiff_t ordinal = set.Ordinal(&item.second);
-        EXPECT_GE(ordinal, 0) << item.first.Code;
-        EXPECT_LT(static_cast<size_t>(ordinal), set.OrdinalCount()) << item.first.Code;
+    for (const INSTRUMENT_ENTRY& item : set) {
+        entries.push_back(&item);
+        const ptrdiff_t ordinal = set.Ordinal(&item);
+        EXPECT_GE(ordinal, 0) << item.Code();
+        EXPECT_LT(static_cast<size_t>(ordinal), set.OrdinalCount()) << item.Code();
         ordinals.insert(ordinal);
     }
     EXPECT_EQ(ordinals.size(), entries.size());
@@ -358,7 +400,7 @@ TEST_F(InstrumentSet, KeysAndUpperCaseCaches) {
     EXPECT_TRUE(set.emplace(CODE_VALUE("sur", 0), INSTRUMENT_ENTRY(3, 18, "sur", "", false, nullptr)).second);
     EXPECT_FALSE(set.emplace(CODE_VALUE("RUB", 0), INSTRUMENT_ENTRY(4, 18, "RUB", "", false, nullptr)).second);
     EXPECT_EQ(set.size(), 2u);
-    EXPECT_EQ(set.begin()->second.SecIndex, 3);  // "RUR" < "SBER"
+    EXPECT_EQ(set.begin()->SecIndex, 3);  // "RUR" < "SBER"
 
     CODE_VALUE key;
     EXPECT_STREQ(key.Set("ABCDEFGHIJKLMNOP", 5), "ABCDEFGHIJKL");
@@ -366,13 +408,61 @@ TEST_F(InstrumentSet, KeysAndUpperCaseCaches) {
     EXPECT_EQ(key.Value, 6);
 
     const std::string name = "Обыкновенная акция публичного общества ПАО";  // more than 32 characters
-    INSTRUMENT_ENTRY entry(0, 1, "sber", name.c_str(), false, nullptr);
-    EXPECT_STREQ(entry.GetUpperName(), "ОБЫКНОВЕННАЯ АКЦИЯ ПУБЛИЧНОГО ОБ");
-    EXPECT_STREQ(entry.GetUpperCode(), "SBER");
-    entry.Name[0] = 'x';
-    entry.Code[0] = 'x';
-    EXPECT_STREQ(entry.GetUpperName(), "ОБЫКНОВЕННАЯ АКЦИЯ ПУБЛИЧНОГО ОБ");
-    EXPECT_STREQ(entry.GetUpperCode(), "SBER");
+    const INSTRUMENT_ENTRY entry(0, 1, "sber", name.c_str(), false, nullptr);
+    char upperCode[INSTRUMENT_ENTRY::kUpperLength + 1];
+    char upperName[INSTRUMENT_ENTRY::kUpperLength + 1];
+    entry.MakeUpperTexts(upperCode, upperName);
+    EXPECT_STREQ(upperName, "ОБЫКНОВЕННАЯ АКЦИЯ ПУБЛИЧНОГО ОБ");
+    EXPECT_STREQ(upperCode, "SBER");
+}
+
+// An entry's name and base code lie one after the other, in the set's store or in a block of the
+// entry's own: texts of the longest length (and longer ones, cut) keep their ends, and every copy and
+// every set made from another has its own texts, equal to the first.
+TEST_F(InstrumentSet, TextsOfTheLongestLength) {
+    const std::string longName(INSTRUMENT_ENTRY::kNameLength, 'N');
+    const std::string longCode(kCodeSize - 1, 'B');
+    market.AddClass("TQBR");
+    SimSecurity& share = market.AddSecurity("TQBR", longCode.c_str());
+    share.row.type = 1;
+    memset(share.row.name, 'S', sizeof share.row.name);  // no closing zero: cut to the longest name
+    market.AddClass("SPBFUT");
+    SimSecurity& future = market.AddDerivative("SPBFUT", "FUTA", 3, "TQBR", longCode.c_str());
+    memcpy(future.row.name, longName.c_str(), longName.size() + 1);
+
+    // The base asset's entry: its bracketed code cut to a key, its name bracketed and cut.
+    const std::string shareName(INSTRUMENT_ENTRY::kNameLength, 'S');
+    const std::string expected = longCode + ":1:0:" + shareName + ": FUTA:3:1:" + longName + ":" + longCode + " [" +
+                                 longCode.substr(0, kCodeSize - 2) + ":-3:0:[" +
+                                 shareName.substr(0, INSTRUMENT_ENTRY::kNameLength - 1) + ":" + longCode;
+    const INSTRUMENT_SET set = BuildInstrumentSet(kInstrumentScopeAll, nullptr, nullptr, nullptr);
+    EXPECT_EQ(Describe(set), expected);
+
+    INSTRUMENT_SET copy(set);
+    EXPECT_EQ(Describe(copy), expected);
+    const auto found = set.find(CODE_VALUE("futa", -1));
+    ASSERT_NE(found, set.end());
+    INSTRUMENT_ENTRY entry(*found);
+    EXPECT_NE(entry.Name(), found->Name());
+    EXPECT_EQ(entry.Name(), longName);
+    EXPECT_EQ(entry.BaseCode(), longCode);
+    INSTRUMENT_ENTRY moved(std::move(entry));
+    EXPECT_EQ(moved.Name(), longName);
+    EXPECT_EQ(moved.BaseCode(), longCode);
+
+    // An entry added under a key takes the key's code and value; texts longer than their fields are cut.
+    const std::string longer = longName + "XYZ";
+    const INSTRUMENT_ENTRY outside(7, 4, "opt", longer.c_str(), false, (longCode + "XYZ").c_str(), 3);
+    EXPECT_EQ(outside.Name(), longName);
+    EXPECT_EQ(outside.BaseCode(), longCode);
+    const auto added = copy.emplace(CODE_VALUE("OPT", 5), outside);
+    ASSERT_TRUE(added.second);
+    EXPECT_STREQ(added.first->Code(), "OPT");
+    EXPECT_EQ(added.first->KeyValue(), 5);
+    EXPECT_EQ(added.first->Name(), longName);
+    EXPECT_EQ(added.first->BaseCode(), longCode);
+    EXPECT_EQ(copy.find(CODE_VALUE("Opt", -1)), added.first);
+    EXPECT_EQ(Describe(set), expected);
 }
 
 }  // namespace

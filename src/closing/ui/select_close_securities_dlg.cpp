@@ -36,13 +36,13 @@ constexpr int kTypeCurrency = 18;
 // The code an underlying-asset entry stands for: its own code where the set keeps it, else the code
 // without its brackets; in `buffer` when it is cut from the code.
 const char* GroupCodeInto(const INSTRUMENT_ENTRY& entry, char (&buffer)[kCodeSize]) {
-    if (entry.IsBaseAsset && entry.BaseCode[0]) return entry.BaseCode;
-    const char* code = entry.Code;
+    if (entry.IsBaseAsset && entry.BaseCode()[0]) return entry.BaseCode();
+    const char* code = entry.Code();
     size_t length = strlen(code);
     const char* start = code;
     if (length && *start == '[') ++start, --length;
     if (length && start[length - 1] == ']') --length;
-    if (!length) return entry.Code;
+    if (!length) return entry.Code();
     memcpy(buffer, start, length);
     buffer[length] = '\0';
     return buffer;
@@ -67,8 +67,8 @@ const char* DisplayTextInto(const INSTRUMENT_ENTRY& entry, bool names, char (&bu
         buffer[length + 2] = '\0';
         return buffer;
     }
-    if (names && entry.Name[0]) return entry.Name;
-    return entry.Code;
+    if (names && entry.Name()[0]) return entry.Name();
+    return entry.Code();
 }
 
 std::string DisplayTextOf(const INSTRUMENT_ENTRY& entry, bool names) {
@@ -309,7 +309,7 @@ void CVantrel_SelectCloseSecuritiesDlg::LoadSelection(const std::vector<RULE_INS
                                           : (ClosingType() == kClosingOnDerivatives ? kTypeFutures : kTypeStock);
         const INSTRUMENT_ENTRY unknown(-1, kind, key.Code, "", item.isBaseAsset, item.isBaseAsset ? item.code : nullptr);
         if (!found) {
-            found = &m_unknown.emplace(key, unknown).first->second;
+            found = &*m_unknown.emplace(key, unknown).first;
         } else if (item.isBaseAsset && _stricmp(GroupCode(*found).c_str(), item.code) != 0) {
             // The bracketed key of a long code names another underlying: this one is kept apart, so
             // that the rule keeps the code it had.
@@ -323,9 +323,9 @@ void CVantrel_SelectCloseSecuritiesDlg::LoadSelection(const std::vector<RULE_INS
 
 const INSTRUMENT_ENTRY* CVantrel_SelectCloseSecuritiesDlg::FindEntry(const CODE_VALUE& key) const {
     const auto found = m_universe->find(key);
-    if (found != m_universe->end()) return &found->second;
+    if (found != m_universe->end()) return &*found;
     const auto unknown = m_unknown.find(key);
-    return unknown != m_unknown.end() ? &unknown->second : nullptr;
+    return unknown != m_unknown.end() ? &*unknown : nullptr;
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::RebuildSelection() {
@@ -377,7 +377,7 @@ const std::vector<const INSTRUMENT_ENTRY*>& KeptDisplayOrder(const std::shared_p
     if (!kept.made[names ? 1 : 0]) {
         order.clear();
         order.reserve(set->size());
-        for (const auto& item : *set) order.push_back(&item.second);
+        for (const INSTRUMENT_ENTRY& item : *set) order.push_back(&item);
         SortByDisplayText(order, names);
         kept.made[names ? 1 : 0] = true;
     }
@@ -393,7 +393,7 @@ const std::vector<const INSTRUMENT_ENTRY*>& CVantrel_SelectCloseSecuritiesDlg::D
     if (m_displayOrderSize == m_unknown.size() && m_displayOrderByName == byName) return m_displayOrder;
     // The codes the host does not know go where a sorted list box puts them among the shared ones.
     std::vector<const INSTRUMENT_ENTRY*> unknown;
-    for (const auto& item : m_unknown) unknown.push_back(&item.second);
+    for (const INSTRUMENT_ENTRY& item : m_unknown) unknown.push_back(&item);
     SortByDisplayText(unknown, byName);
     m_displayOrder.clear();
     m_displayOrder.reserve(shared.size() + unknown.size());
@@ -404,7 +404,7 @@ const std::vector<const INSTRUMENT_ENTRY*>& CVantrel_SelectCloseSecuritiesDlg::D
         const auto at = std::upper_bound(next, shared.end(), entry, [&](const INSTRUMENT_ENTRY* value,
                                                                        const INSTRUMENT_ENTRY* item) {
             const int order = key.compare(DisplayKey(*item, byName));
-            return order != 0 ? order < 0 : CompareInstrumentCodes(value->Code, item->Code) < 0;
+            return order != 0 ? order < 0 : CompareInstrumentCodes(value->Code(), item->Code()) < 0;
         });
         m_displayOrder.insert(m_displayOrder.end(), next, at);
         m_displayOrder.push_back(entry);
@@ -533,7 +533,7 @@ void CVantrel_SelectCloseSecuritiesDlg::SaveControls() {
         list.reserve(m_selected.size());
         for (const INSTRUMENT_ENTRY* entry : m_selected) {
             // The underlying's own code: the bracketed form may have been cut.
-            list.emplace_back(entry->IsBaseAsset ? GroupCode(*entry).c_str() : entry->Code, entry->IsBaseAsset != 0);
+            list.emplace_back(entry->IsBaseAsset ? GroupCode(*entry).c_str() : entry->Code(), entry->IsBaseAsset != 0);
         }
         *m_list = std::move(list);
     }
@@ -611,7 +611,7 @@ void CVantrel_SelectCloseSecuritiesDlg::UpdateCounters() {
     bool untraded = false;
     for (const INSTRUMENT_ENTRY* entry : m_selected) {
         const bool known = entry->Kind == kInstrumentKindCurrency || entry->SecIndex >= 0 ||
-                           (entry->IsBaseAsset && entry->Name[0]);
+                           (entry->IsBaseAsset && entry->Name()[0]);
         if (!known) {
             untraded = true;
             break;
@@ -766,7 +766,7 @@ void CVantrel_SelectCloseSecuritiesDlg::Actualize() {
         const INSTRUMENT_ENTRY* entry = FindEntry(CODE_VALUE(RowText(holding.secCode).c_str(), -1));
         if (!entry) continue;
         if (IsSelected(entry) || (entry->Kind == kTypeOption && !Permitted(6))) continue;
-        if (entry->BaseCode[0] && groups.count(entry->BaseCode)) continue;
+        if (entry->BaseCode()[0] && groups.count(entry->BaseCode())) continue;
         auto position = availablePositions.find(entry);
         if (position != availablePositions.end()) {
             MoveToSelected(available, position->second, false);
@@ -858,7 +858,7 @@ bool CVantrel_SelectCloseSecuritiesDlg::WriteListFile(const std::string& path) {
     CompactSelection();
     std::string text;
     for (const INSTRUMENT_ENTRY* entry : m_selected) {
-        const std::string item = entry->IsBaseAsset ? "[" + GroupCode(*entry) + "]" : std::string(entry->Code);
+        const std::string item = entry->IsBaseAsset ? "[" + GroupCode(*entry) + "]" : std::string(entry->Code());
         if (item.empty()) continue;
         if (!text.empty()) text += ", ";
         text += item;

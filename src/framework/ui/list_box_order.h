@@ -62,6 +62,7 @@ void NaturalMergeSort(std::vector<T>& order, std::vector<T>& spare, Less less) {
         while (i < count && !less(order[i], order[i - 1])) ++i;
     }
     runs.push_back(count);
+    if (runs.size() <= 2) return;  // in order already: no working room
     spare.resize(count);
     while (runs.size() > 2) {
         std::vector<size_t> merged;
