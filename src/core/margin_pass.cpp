@@ -2,7 +2,11 @@
 // client, whether the host's data have settled, the portfolio request of each row, its status changes
 // and the call points of the margin-call checks.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
+#include "framework/support/text_utils.h"
 #include "closing/gross_volume.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"
@@ -72,16 +77,21 @@ struct PortfolioRequest {
     MARGIN_PARAM_ITEM items[kItemCount];
 
     PortfolioRequest() {
-        // Built once: the items differ only in their code.
-        static const PortfolioRequest kBlank(0);
-        memcpy(items, kBlank.items, sizeof items);
-    }
-    explicit PortfolioRequest(int) {
         memset(items, 0, sizeof items);
+        for (MARGIN_PARAM_ITEM& item : items) item.type[0] = 'A';
+        Renew();
+    }
+    // Back to a new request in the code and in the fields the host answers in (each item's status and
+    // value; the index between them goes along): two stores an item instead of the whole request anew.
+    void Renew() {
+        static_assert(offsetof(MARGIN_PARAM_ITEM, index) == offsetof(MARGIN_PARAM_ITEM, status) + 4 &&
+                          offsetof(MARGIN_PARAM_ITEM, value) == offsetof(MARGIN_PARAM_ITEM, status) + 8,
+                      "status, index and value lie together");
+        // Status 0, index -1 and value 0 in one store.
+        const __m128i unanswered = _mm_set_epi32(0, 0, -1, 0);
         for (int i = 0; i < kItemCount; ++i) {
             items[i].code = kItemCodes[i];
-            items[i].type[0] = 'A';
-            items[i].index = -1;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&items[i].status), unanswered);
         }
     }
     bool Present(int i) const { return items[i].status == 0; }
@@ -107,6 +117,33 @@ bool DerivativesViewRecorded(int marketType) {
     return marketType == FIRM_CLIENT::kDerivativesMarket ||
            (marketType == FIRM_CLIENT::kBothMarkets && CSettings::GetHighlightUcpMode() == 1);
 }
+
+// One request serves row after row. A row whose work comes back here before it is done (a window's
+// message loop while a notice shows) gets a request of its own.
+class RequestLease {
+public:
+    RequestLease() {
+        if (s_inUse) {
+            m_own = std::make_unique<PortfolioRequest>();
+            return;
+        }
+        s_inUse = true;
+        s_shared.Renew();
+    }
+    ~RequestLease() {
+        if (!m_own) s_inUse = false;
+    }
+    RequestLease(const RequestLease&) = delete;
+    RequestLease& operator=(const RequestLease&) = delete;
+    PortfolioRequest& Get() { return m_own ? *m_own : s_shared; }
+
+private:
+    static PortfolioRequest s_shared;
+    static bool s_inUse;
+    std::unique_ptr<PortfolioRequest> m_own;
+};
+PortfolioRequest RequestLease::s_shared;
+bool RequestLease::s_inUse = false;
 
 }  // namespace
 
@@ -269,17 +306,17 @@ void CVantrel_Module::EndPassMembers() {
 // A pass reports one firm's rows after another, mostly with one currency and tag: the maps are only
 // written when the firm, currency or tag differs from the row before.
 void CVantrel_Module::NoteFirmOfPass(const char* firm, const char* currency, const char* tag) {
-    if (m_notedFirm.empty() || m_notedFirm != firm) {
+    if (m_notedFirm.empty() || !SameText(m_notedFirm, firm)) {
         m_notedFirm = firm;
         m_notedCurrency = nullptr;
         m_notedTags = &m_firmTagsMap[firm];
         m_notedTag = m_notedTags->end();
     }
-    if (!m_notedCurrency || *m_notedCurrency != currency) {
+    if (!m_notedCurrency || !SameText(*m_notedCurrency, currency)) {
         m_notedCurrency = &m_firmCurrencyMap[firm];
         *m_notedCurrency = currency;
     }
-    if (m_notedTag == m_notedTags->end() || *m_notedTag != tag) m_notedTag = m_notedTags->insert(tag).first;
+    if (m_notedTag == m_notedTags->end() || !SameText(*m_notedTag, tag)) m_notedTag = m_notedTags->insert(tag).first;
 }
 
 void CVantrel_Module::OnStopMarginalCalculation() {
@@ -314,7 +351,8 @@ void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bo
         return;
     }
 
-    PortfolioRequest request;
+    RequestLease lease;
+    PortfolioRequest& request = lease.Get();
     if (CFrontClient::RequestClientParams(row->GetFirmCode(), row->GetClientCode(), row->GetTag(), row->GetKind(),
                                           row->GetRequestArg(), request.items, kItemCount) != 0) {
         return;
@@ -413,7 +451,9 @@ void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bo
     const int oldOpenSendLevel = changed && mc ? row->GetDerivativesLevel(1, true) : 0;
     const double oldAdequacy = row->GetValue(kRiskFundsAdequacy, false);
     const double oldOpenAdequacy = row->GetValue(kRiskFundsAdequacyOpen, false);
-    for (int i = 0; i < 19; ++i) row->SetValue(kIdItems[i], request.Number(kFirstIdItem + i));
+    double values[std::size(kIdItems)];
+    for (size_t i = 0; i < std::size(kIdItems); ++i) values[i] = request.Number(kFirstIdItem + static_cast<int>(i));
+    row->SetValues(kIdItems, values, static_cast<int>(std::size(kIdItems)));
     if (CVantrel_Settings::GetSendMsg(kGrossLimitKind)) row->SetValue(kRiskGrossValue, ComputeGrossTradeVolume(*row));
     if (changed && connected && DerivativesViewRecorded(marketType)) {
         if (row->GetDerivativesLevel(0, false) != oldLevel) {

@@ -24,8 +24,12 @@ CVantrel_MarginRow* RowOf(uintptr_t slot) { return reinterpret_cast<CVantrel_Mar
 }  // namespace
 
 bool MarginRowIndex::Matches(const CVantrel_MarginRow& row, const Key& key) {
-    return row.GetKind() == key.kind && row.GetFirmIndex() == key.firm && row.GetTagIndex() == key.tag &&
-           strcmp(row.GetClientCode(), key.client) == 0;
+    if (row.GetKind() != key.kind || row.GetFirmIndex() != key.firm || row.GetTagIndex() != key.tag) return false;
+    // Codes of a dozen characters at most: compared here rather than through the runtime's call.
+    const char* a = row.GetClientCode();
+    const char* b = key.client;
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
 }
 
 uint64_t MarginRowIndex::Hash(const Key& key) {

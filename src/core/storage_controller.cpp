@@ -202,15 +202,22 @@ CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, c
         if (firm < 0 || tagIndex < 0) return nullptr;
         // Cut as the stored key's code was.
         char code[FIRM_CLIENT::kCodeLength + 1];
-        const size_t length = strnlen(clientCode, FIRM_CLIENT::kCodeLength);
-        memcpy(code, clientCode, length);
+        size_t length = 0;
+        while (length < FIRM_CLIENT::kCodeLength && clientCode[length]) {
+            code[length] = clientCode[length];
+            ++length;
+        }
         code[length] = '\0';
         const MarginRowIndex::Key indexKey{code, static_cast<uint16_t>(firm), static_cast<uint16_t>(tagIndex), kind};
-        if (CVantrel_MarginRow* row = FindNearLastFound(indexKey)) return row;
-        CVantrel_MarginRow* row = m_rowIndex.Find(indexKey);
-        // Placed by a search again on the first lookup off it and then on every 64th: once for a pass
-        // in key order, rarely for lookups in none.
-        if (row && (m_lookupsOffLastFound++ & 63) == 0) m_lastFound = m_marginRows.find(*row);
+        CVantrel_MarginRow* row = FindFollower(indexKey);
+        if (!row) row = FindNearLastFound(indexKey);
+        if (!row) {
+            row = m_rowIndex.Find(indexKey);
+            // Placed by a search again on the first lookup off it and then on every 64th: once for a pass
+            // in key order, rarely for lookups in none.
+            if (row && (m_lookupsOffLastFound++ & 63) == 0) m_lastFound = m_marginRows.find(*row);
+        }
+        if (row) NoteLookedUp(*row);
         return row;
     }
     FIRM_CLIENT_TAG_KIND& key = LookupKey();
@@ -224,6 +231,31 @@ MARGIN_ROW_SET::iterator CVantrel_StorageController::AfterLastFound() {
     // pass that creates its rows in key order stands on the last row at every row.
     if (m_lastFound == m_marginRows.end() || m_lastFound == std::prev(m_marginRows.end())) return m_marginRows.end();
     return std::next(m_lastFound);
+}
+
+CVantrel_MarginRow* CVantrel_StorageController::FindFollower(const MarginRowIndex::Key& key) {
+    if (!m_lastLookedUp) return nullptr;
+    CVantrel_MarginRow* next = m_lastLookedUp->GetFollower();
+    if (next && MarginRowIndex::Matches(*next, key)) {
+        // Not stepped to in the set: where the set stands is unknown until a search places it again.
+        m_lastFound = m_marginRows.end();
+        m_lookupsOffLastFound = 0;
+        return next;
+    }
+    return MarginRowIndex::Matches(*m_lastLookedUp, key) ? m_lastLookedUp : nullptr;
+}
+
+void CVantrel_StorageController::NoteLookedUp(CVantrel_MarginRow& row) {
+    if (m_lastLookedUp && m_lastLookedUp != &row && m_lastLookedUp->GetFollower() != &row) {
+        m_lastLookedUp->SetFollower(&row);
+    }
+    m_lastLookedUp = &row;
+    // A pass spends a few hundred nanoseconds on a row, about what a read from memory takes: the next
+    // row was asked for at this one's predecessor, so its blocks can be asked for now, and the row after.
+    if (const CVantrel_MarginRow* next = row.GetFollower()) {
+        next->PrefetchBlocks();
+        if (const CVantrel_MarginRow* after = next->GetFollower()) after->Prefetch();
+    }
 }
 
 CVantrel_MarginRow* CVantrel_StorageController::FindNearLastFound(const MarginRowIndex::Key& key) {
@@ -240,11 +272,13 @@ CVantrel_MarginRow* CVantrel_StorageController::FindNearLastFound(const MarginRo
 
 bool CVantrel_StorageController::RowIndexReady() {
     if (m_rowIndex.Size() == m_marginRows.size()) return true;
-    // The set changed behind the index: the last row found may be gone too.
+    // The set changed behind the index: the last row found may be gone too, and so may any follower.
     m_lastFound = m_marginRows.end();
+    m_lastLookedUp = nullptr;
     if (m_rowIndexUnusable) return false;
     m_rowIndex.Clear();
     for (const CVantrel_MarginRow& row : m_marginRows) {
+        Mutable(row).SetFollower(nullptr);
         if (!m_rowIndex.Add(&Mutable(row))) {
             m_rowIndexUnusable = true;
             m_rowIndex.Clear();
@@ -257,6 +291,7 @@ bool CVantrel_StorageController::RowIndexReady() {
 void CVantrel_StorageController::ClearMarginRows() {
     m_marginRows.clear();
     m_lastFound = m_marginRows.end();
+    m_lastLookedUp = nullptr;
     // The rows come back with the next pass.
     m_rowIndex.Clear(true);
     m_rowIndexUnusable = false;
@@ -276,9 +311,13 @@ CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char
     const bool created = m_marginRows.size() != count;
     const CVantrel_MarginRow& row = *placed;
     m_lastFound = placed;
-    if (created && m_rowIndex.Size() + 1 == m_marginRows.size() && !m_rowIndex.Add(&Mutable(row))) {
-        m_rowIndexUnusable = true;
-        m_rowIndex.Clear();
+    if (created && m_rowIndex.Size() + 1 == m_marginRows.size()) {
+        if (m_rowIndex.Add(&Mutable(row))) {
+            NoteLookedUp(Mutable(row));
+        } else {
+            m_rowIndexUnusable = true;
+            m_rowIndex.Clear();
+        }
     }
     NoteClient(FIRM_CLIENT(row));
     // Its argument lapses with the next pass, as every stored row's does.

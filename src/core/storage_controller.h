@@ -168,6 +168,13 @@ private:
     CVantrel_MarginRow* FindNearLastFound(const MarginRowIndex::Key& key);
     // The row after the one found last; the end when there is none.
     MARGIN_ROW_SET::iterator AfterLastFound();
+    // The row looked up after the last one the time before (its follower), or the last one again, when
+    // it has the key; null otherwise. Only while the index is ready: a row the set lost behind the
+    // store's back may be named by a follower until the index is built anew.
+    CVantrel_MarginRow* FindFollower(const MarginRowIndex::Key& key);
+    // Makes the row the last one looked up, the follower of the one before, and asks the memory for
+    // the rows that followed it the time before.
+    void NoteLookedUp(CVantrel_MarginRow& row);
 
     MARGIN_ROW_SET m_marginRows;
     MarginRowIndex m_rowIndex;
@@ -176,6 +183,8 @@ private:
     // search: a caller whose rows come in no order does not pay that search on every lookup.
     MARGIN_ROW_SET::iterator m_lastFound = m_marginRows.end();
     unsigned m_lookupsOffLastFound = 0;
+    // The row looked up or created last while the index was ready; null: none.
+    CVantrel_MarginRow* m_lastLookedUp = nullptr;
     // Every client the module came to know: from margin rows and from the donors of the settings.
     std::set<FIRM_CLIENT> m_clients;
     // The client a row noted last (end: none); clients are never removed.

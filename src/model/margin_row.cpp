@@ -140,6 +140,24 @@ CVantrel_MarginRow::CVantrel_MarginRow(const CVantrel_MarginRow& other)
 
 CVantrel_MarginRow::~CVantrel_MarginRow() = default;
 
+void CVantrel_MarginRow::Prefetch() const {
+    // Every cache line the row lies on: each 64 bytes from its start, and its last byte.
+    const char* bytes = reinterpret_cast<const char*>(this);
+    for (size_t offset = 0; offset < sizeof *this; offset += 64) __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + sizeof *this - 1);
+}
+
+void CVantrel_MarginRow::PrefetchBlocks() const {
+    if (m_spot) {
+        __builtin_prefetch(m_spot->values.data());
+        __builtin_prefetch(m_spot->values.data() + m_spot->values.size() - 1);
+    }
+    if (m_deriv) {
+        for (size_t i = 0; i < m_deriv->values.size(); i += 8) __builtin_prefetch(&m_deriv->values[i]);
+        __builtin_prefetch(&m_deriv->values.back());
+    }
+}
+
 uint8_t CVantrel_MarginRow::GetMarketType() const {
     if (m_marketType == kUnsetType) {
         int value = 0;
@@ -216,6 +234,20 @@ void CVantrel_MarginRow::SetValue(int id, double value) {
         if (m_spot) m_spot->values[kSpotMargin] = value;
     } else if (id == kRiskPortfolioValue) {
         if (m_spot) m_spot->values[kSpotAssets] = value;
+    }
+}
+
+void CVantrel_MarginRow::SetValues(const int* ids, const double* values, int count) {
+    // The derivatives block's ids are most of what a caller sets: their slots are read from the table
+    // here rather than through a call per id.
+    for (int i = 0; i < count; ++i) {
+        const int id = ids[i];
+        const int slot = id >= 0 && id <= kLargestDerivId ? kDerivSlots.slot[id] : -1;
+        if (slot >= 0) {
+            if (m_deriv) m_deriv->values[slot] = values[i];
+        } else {
+            SetValue(id, values[i]);
+        }
     }
 }
 

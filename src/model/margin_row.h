@@ -139,9 +139,30 @@ public:
     // stand at 1 and the netto positions (6) are 0 or less. 1e50 for a value the row cannot have.
     double GetValue(int id, bool capRatios) const;
     void SetValue(int id, double value);
+    // As SetValue for each id in turn.
+    void SetValues(const int* ids, const double* values, int count);
 
     bool HasSpotBlock() const { return m_spot != nullptr; }
     bool HasDerivativesBlock() const { return m_deriv != nullptr; }
+
+    // ----- for the store that keeps the row
+    // The row the store looked up right after this one the last time: a pass that reports its rows in
+    // the order of the pass before finds each without a search, and the memory of the rows to come can
+    // be asked for ahead. Null when none is known, or when the row's address has bits above the 48 that
+    // user-mode addresses use. Not copied with the row; the store clears it before the row it names goes.
+    CVantrel_MarginRow* GetFollower() const {
+        const uint64_t address = static_cast<uint64_t>(m_followerHigh) << 32 | m_followerLow;
+        return reinterpret_cast<CVantrel_MarginRow*>(static_cast<uintptr_t>(address));
+    }
+    void SetFollower(const CVantrel_MarginRow* row) {
+        const uint64_t address = reinterpret_cast<uintptr_t>(row);
+        const bool fits = (address >> 48) == 0;
+        m_followerHigh = fits ? static_cast<uint16_t>(address >> 32) : 0;
+        m_followerLow = fits ? static_cast<uint32_t>(address) : 0;
+    }
+    // Asks the memory for the row itself, or for its value blocks, to be read soon.
+    void Prefetch() const;
+    void PrefetchBlocks() const;
 
     double GetSpotAssets() const;
     void SetSpotAssets(double value);
@@ -283,6 +304,9 @@ private:
     std::unique_ptr<SpotBlock> m_spot;
     std::unique_ptr<DerivBlock> m_deriv;
     uint16_t m_status = 0;
+    // The follower's address, its 48 bits in the room the fields above leave: the row grows by no byte.
+    uint16_t m_followerHigh = 0;
+    uint32_t m_followerLow = 0;
 };
 
 class CVantrel_MarginRow4Correct : public CVantrel_MarginRowBasic {

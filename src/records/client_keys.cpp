@@ -5,6 +5,7 @@
 
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
+#include "framework/support/text_utils.h"
 
 namespace {
 
@@ -23,15 +24,12 @@ size_t g_tableLimit = kMaxCodeTableEntries;
 bool (*g_isOfflineMode)() = nullptr;
 
 // The index found last in each table: a pass asks for the same firm and tag row after row.
-size_t& LastFound(const std::vector<std::string>& table) {
-    static size_t firm = 0, tag = 0;
-    return &table == &FirmCodes() ? firm : tag;
-}
+size_t g_lastFirm = 0;
+size_t g_lastTag = 0;
 
-int FindCode(const std::vector<std::string>& table, const char* text) {
+int FindCode(const std::vector<std::string>& table, size_t& last, const char* text) {
     if (!text) return -1;
-    size_t& last = LastFound(table);
-    if (last < table.size() && table[last] == text) return static_cast<int>(last);
+    if (last < table.size() && SameText(table[last], text)) return static_cast<int>(last);
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i] == text) {
             last = i;
@@ -41,9 +39,9 @@ int FindCode(const std::vector<std::string>& table, const char* text) {
     return -1;
 }
 
-uint16_t InternCode(std::vector<std::string>& table, const char* text, const char* function) {
+uint16_t InternCode(std::vector<std::string>& table, size_t& last, const char* text, const char* function) {
     const char* code = text ? text : "";
-    const int found = FindCode(table, code);
+    const int found = FindCode(table, last, code);
     if (found >= 0) return static_cast<uint16_t>(found);
     // A 16-bit index past the last one would wrap onto a code already in the table, and the key would
     // silently name another firm or tag.
@@ -84,10 +82,10 @@ std::string ShownClientCode(const char* code) {
     return shown && *shown ? std::string(shown) : std::string(code);
 }
 
-int FindFirmCode(const char* code) { return FindCode(FirmCodes(), code); }
-int FindTag(const char* tag) { return FindCode(Tags(), tag); }
-uint16_t InternFirmCode(const char* code) { return InternCode(FirmCodes(), code, "InternFirmCode"); }
-uint16_t InternTag(const char* tag) { return InternCode(Tags(), tag, "InternTag"); }
+int FindFirmCode(const char* code) { return FindCode(FirmCodes(), g_lastFirm, code); }
+int FindTag(const char* tag) { return FindCode(Tags(), g_lastTag, tag); }
+uint16_t InternFirmCode(const char* code) { return InternCode(FirmCodes(), g_lastFirm, code, "InternFirmCode"); }
+uint16_t InternTag(const char* tag) { return InternCode(Tags(), g_lastTag, tag, "InternTag"); }
 const std::vector<std::string>& GetFirmCodeTable() { return FirmCodes(); }
 
 bool IsMarketTypeEnabled(int marketType, bool spotEnabled, bool derivativesEnabled) {

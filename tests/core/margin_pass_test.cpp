@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -221,6 +223,47 @@ TEST_F(PassTest, RowsReportedInAnyOrderAreFoundAndListedOnce) {
     EXPECT_EQ(module->GetPassRowSet().size(), some.size());
 }
 
+// The terminal may write each row's codes into the same buffers: a firm, currency or tag there that
+// differs from the row before, if only by its length, is taken as the row's own.
+TEST_F(PassTest, CodesInBuffersTheTerminalReusesAreReadForEachRow) {
+    struct Report {
+        const char* firm;
+        const char* currency;
+        const char* tag;
+    };
+    const Report reports[] = {{"MC0001", "SUR", ""},    {"MC0001", "SUR", "T2"}, {"MC0002", "USD", "T2"},
+                              {"MC0001", "SUR", "T"},   {"MC000", "SUR", "T"},   {"MC00011", "EUR", "T22"},
+                              {"MC0001", "SUR", "T22"}, {"MC0001", "SUR", ""}};
+    char firm[16], client[16], currency[8], tag[8];
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        module->OnStartMarginalCalculation();
+        for (size_t i = 0; i < std::size(reports); ++i) {
+            snprintf(firm, sizeof firm, "%s", reports[i].firm);
+            snprintf(client, sizeof client, "K%03zu", i);
+            snprintf(currency, sizeof currency, "%s", reports[i].currency);
+            snprintf(tag, sizeof tag, "%s", reports[i].tag);
+            module->OnCalculateMarginalRow(firm, client, currency, tag, 0, static_cast<int>(i));
+        }
+        module->OnStopMarginalCalculation();
+        const std::map<std::string, std::set<std::string>> tags = {
+            {"MC0001", {"", "T", "T2", "T22"}}, {"MC0002", {"T2"}}, {"MC000", {"T"}}, {"MC00011", {"T22"}}};
+        EXPECT_EQ(module->GetFirmTagsMap(), tags);
+        const std::map<std::string, std::string> currencies = {
+            {"MC0001", "SUR"}, {"MC0002", "USD"}, {"MC000", "SUR"}, {"MC00011", "EUR"}};
+        EXPECT_EQ(module->GetFirmCurrencyMap(), currencies);
+        for (size_t i = 0; i < std::size(reports); ++i) {
+            snprintf(client, sizeof client, "K%03zu", i);
+            const CVantrel_MarginRow* row = storage->FindItem(reports[i].firm, client, reports[i].tag, 0);
+            ASSERT_NE(row, nullptr) << i;
+            EXPECT_STREQ(row->GetFirmCode(), reports[i].firm);
+            EXPECT_STREQ(row->GetTag(), reports[i].tag);
+            EXPECT_EQ(row->GetRequestArg(), static_cast<int>(i));
+        }
+    }
+    EXPECT_EQ(storage->GetMarginRows().size(), std::size(reports));
+}
+
 TEST_F(PassTest, PortfolioRequestHasThirtyEightItemsWithTheRowsArgument) {
     Connect();
     Pass();
@@ -380,6 +423,87 @@ TEST_F(PassTest, PositionFlagsByClientType) {
 TEST_F(PassTest, BaseCurrencyWithoutACurrencyClass) {
     EXPECT_STREQ(module->GetBaseCurrency(), "SUR");
     EXPECT_DOUBLE_EQ(GetCrossRateToBase("EUR"), 1.0);
+}
+
+// ----- the portfolio request, one serving row after row
+
+// The simulated terminal's answer, with each portfolio request kept as it arrived. While `nest` is set,
+// a portfolio request about C001, once answered, reports C002's row to the module before it returns,
+// as a terminal's message loop may while a row is worked on.
+struct RequestWatch {
+    HostEntry<host_entry::RequestClientParams>::Fn answer = nullptr;
+    CVantrel_Module* module = nullptr;
+    bool nest = false;
+    int nested = 0;
+    std::vector<std::vector<MARGIN_PARAM_ITEM>> sent;
+};
+RequestWatch g_watch;
+
+int WatchedRequest(const char* firm, const char* client, const char* tag, int kind, int key, MARGIN_PARAM_ITEM* items,
+                   int count) {
+    // The one-item requests of rows asking for their own types are not the portfolio request.
+    if (count > 1) g_watch.sent.emplace_back(items, items + count);
+    const int result = g_watch.answer(firm, client, tag, kind, key, items, count);
+    if (count > 1 && g_watch.nest && strcmp(client, "C001") == 0) {
+        ++g_watch.nested;
+        g_watch.module->OnCalculateMarginalRow("MC0001", "C002", "SUR", "", 0, 7);
+    }
+    return result;
+}
+
+class PassRequestTest : public PassTest {
+protected:
+    void BuildMarket() override {
+        PassTest::BuildMarket();
+        g_watch = RequestWatch();
+        g_watch.answer = GetHostEntry<host_entry::RequestClientParams>(sim.Functions());
+        SetHostEntry<host_entry::RequestClientParams>(sim.Functions(), &WatchedRequest);
+    }
+
+    std::string Values() const {
+        std::string text;
+        for (const char* client : {"C001", "C002", "C003"}) {
+            const CVantrel_MarginRow* row = storage->FindItem("MC0001", client, "", 0);
+            if (!row) return text + client + " missing";
+            char line[160];
+            snprintf(line, sizeof line, "%s:%d/%d/%g/%g/%g/%g/%d;", client, row->GetKeptMarketType(),
+                     row->GetKeptClientType(), row->GetSpotAssets(), row->GetSpotMargin(), row->GetSpotFundsLevel(),
+                     row->GetValue(kRiskFundsAdequacy, false), row->GetStatusBits());
+            text += line;
+        }
+        return text;
+    }
+};
+
+// Whatever the rows before were answered, each row sends a new request, also a row reported while
+// another's request is out; and each row reads its own answer.
+TEST_F(PassRequestTest, EachRowSendsANewRequestAndReadsItsOwnAnswer) {
+    Connect();
+    Pass();
+    Pass();
+    const std::string plain = Values();
+    ASSERT_EQ(plain.find("missing"), std::string::npos) << plain;
+    storage->ClearMarginRows();
+    g_watch.module = module.get();
+    g_watch.nest = true;
+    Pass();
+    Pass();
+    EXPECT_EQ(g_watch.nested, 2);
+    EXPECT_EQ(Values(), plain);
+    ASSERT_FALSE(g_watch.sent.empty());
+    const std::vector<MARGIN_PARAM_ITEM>& first = g_watch.sent.front();
+    ASSERT_EQ(first.size(), 38u);
+    for (const MARGIN_PARAM_ITEM& item : first) {
+        EXPECT_STREQ(item.type, "A");
+        EXPECT_EQ(item.status, 0);
+        EXPECT_EQ(item.index, -1);
+        EXPECT_EQ(item.value.number, 0);
+    }
+    for (size_t i = 1; i < g_watch.sent.size(); ++i) {
+        const std::vector<MARGIN_PARAM_ITEM>& sent = g_watch.sent[i];
+        ASSERT_EQ(sent.size(), first.size());
+        EXPECT_EQ(memcmp(sent.data(), first.data(), sizeof first[0] * first.size()), 0) << "request " << i;
+    }
 }
 
 }  // namespace

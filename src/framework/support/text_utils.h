@@ -38,6 +38,17 @@ bool IsInList(const char* value, char separator, const char* list, bool caseSens
 // Formats (at most 1023 characters; a longer text is dropped) and appends to the buffer, cut to its size.
 void AppendFormat(char* buffer, size_t size, const char* format, ...);
 
+// kept == text, without measuring the text first: for the short codes compared row after row, the
+// runtime's length and compare calls cost more than the compare itself. The text must not be null.
+inline bool SameText(const std::string& kept, const char* text) {
+    const char* chars = kept.data();
+    const size_t length = kept.size();
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] != chars[i] || text[i] == '\0') return false;
+    }
+    return text[length] == '\0';
+}
+
 // "RUR", "RUB" and "SUR" name one currency.
 bool IsRoubleCode(const char* code);
 bool SameCurrencyCode(const char* a, const char* b);
