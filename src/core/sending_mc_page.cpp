@@ -38,7 +38,6 @@ constexpr double kZero = 1e-8;
 struct ExcludedClientsParams {
     std::set<FIRM_CLIENT_TAG> offered;
     std::set<FIRM_CLIENT_TAG> selected;
-    HWND combo = nullptr;
     // The pass's clients as they were when the page was made join `offered` only when the list is first
     // needed (copying a hundred thousand of them cost more than the rest of the page's set-up); until
     // then the module calls back before they change.
@@ -56,11 +55,6 @@ void TakePassClients(void* reader) {
     // clients came first.
     offered.insert(params->offered.begin(), params->offered.end());
     params->offered.swap(offered);
-    // The list is built from them next: room for all of them at once.
-    if (params->combo && !IsVirtualCombo(params->combo)) {
-        SendMessageA(params->combo, CB_INITSTORAGE, params->offered.size(),
-                     static_cast<LPARAM>(params->offered.size() * (FIRM_CLIENT::kDisplayLength + 1) / 2));
-    }
 }
 
 // The number edits and the host's number check on them: decimals, whole digits, the fifth value.
@@ -276,7 +270,6 @@ INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPAR
             // before anything below subclasses or measures them.
             ScrollingPageProc(page, message, wParam, lParam);
             auto* params = new ExcludedClientsParams;
-            params->combo = DialogItem(page, IDC_MCP_EXCLUDED);
             if (g_vantrelModule) {
                 g_vantrelModule->WatchPassClients(params, TakePassClients);
             } else {

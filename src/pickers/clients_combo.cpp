@@ -90,7 +90,6 @@ void FillCombo(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients, Selection* 
                ClientsComboFilter filter, LPARAM userData) {
     if (!combo) return;
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    SendMessageA(combo, CB_INITSTORAGE, clients ? clients->size() : 0, kDisplaySize / 2);
     FreeClientsComboParams(combo);
     auto* params = new sFillClientsComboParams{clients, marketGate, filter, userData};
     SetPropA(combo, kParamsProp, params);
@@ -192,16 +191,18 @@ void FillClientsComboItems(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients,
                            ClientsComboFilter filter, LPARAM userData) {
     if (!combo) return;
     SendMessageA(combo, WM_SETREDRAW, FALSE, 0);
-    if (reset) {
-        SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-        // The count and the bytes of all texts, at half the longest text each.
+    if (reset) SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    VIRTUAL_LIST* virtualList = GetVirtualList(combo);
+    // Room for every client at once, sized here since the set may have grown after the combo box was
+    // given it: the count and the bytes of all texts, at half the longest text each. A virtual combo box
+    // empties itself on the request, so it is asked only when it is empty anyway.
+    if (reset || !virtualList) {
         const size_t count = clients ? clients->size() : 0;
         SendMessageA(combo, CB_INITSTORAGE, count, static_cast<LPARAM>(count * (kDisplaySize / 2)));
     }
     const bool sorted = (GetWindowLongPtrA(combo, GWL_STYLE) & CBS_SORT) != 0;
     const bool spot = IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId);
     const bool derivatives = IsMarketEnabled(kDerivativesMarketId);
-    VIRTUAL_LIST* virtualList = GetVirtualList(combo);
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     int position = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
     std::string longest;
