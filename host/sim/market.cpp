@@ -25,6 +25,16 @@ bool CopyPlain(const std::vector<Row>& rows, int rowSize, int rowIndex, void* bu
     return true;
 }
 
+// A row copied once, straight into the caller's buffer (a row of its type), where `complete` then sets
+// the fields the terminal fills from its own storage: the module reads a hundred thousand rows at a time,
+// and a terminal does not copy each of them twice.
+template <class Row, class Complete>
+bool CopyInto(const Row& source, void* buffer, Complete complete) {
+    memcpy(buffer, &source, sizeof(Row));
+    complete(*static_cast<Row*>(buffer));
+    return true;
+}
+
 // Rows of tables 9, 10, 12 and 13 carry a pointer to the firm's text instead of the code.
 template <class Entry>
 bool CopyWithFirm(const std::vector<Entry>& rows, int rowSize, int rowIndex, void* buffer) {
@@ -32,10 +42,8 @@ bool CopyWithFirm(const std::vector<Entry>& rows, int rowSize, int rowIndex, voi
     if (rowSize != static_cast<int>(sizeof(Row)) || rowIndex < 0 || rowIndex >= static_cast<int>(rows.size())) {
         return false;
     }
-    Row row = rows[rowIndex].row;
-    row.firmCode = rows[rowIndex].firm.c_str();
-    memcpy(buffer, &row, sizeof row);
-    return true;
+    const Entry& entry = rows[rowIndex];
+    return CopyInto(entry.row, buffer, [&](Row& row) { row.firmCode = entry.firm.c_str(); });
 }
 
 template <class Row>
@@ -500,39 +508,35 @@ bool HostMarket::CopyRow(int tableId, int rowSize, int rowIndex, void* buffer) c
     switch (tableId) {
         case kTableFirms: {
             if (rowSize != static_cast<int>(sizeof(HOST_FIRM_ROW))) return false;
-            HOST_FIRM_ROW row = firms[rowIndex].row;
             const std::string& list = firms[rowIndex].classList;
-            row.classList = list.empty() ? nullptr : list.c_str();
-            row.classListLength = static_cast<int64_t>(list.size());
-            memcpy(buffer, &row, sizeof row);
-            return true;
+            return CopyInto(firms[rowIndex].row, buffer, [&](HOST_FIRM_ROW& row) {
+                row.classList = list.empty() ? nullptr : list.c_str();
+                row.classListLength = static_cast<int64_t>(list.size());
+            });
         }
         case kTableClasses: {
             if (rowSize != static_cast<int>(sizeof(HOST_CLASS_ROW))) return false;
-            HOST_CLASS_ROW row = classes[rowIndex].row;
             const auto& list = classes[rowIndex].securities;
-            row.securities = list.empty() ? nullptr : const_cast<int32_t*>(list.data());
-            row.securityCount = row.securityCapacity = static_cast<int32_t>(list.size());
-            memcpy(buffer, &row, sizeof row);
-            return true;
+            return CopyInto(classes[rowIndex].row, buffer, [&](HOST_CLASS_ROW& row) {
+                row.securities = list.empty() ? nullptr : const_cast<int32_t*>(list.data());
+                row.securityCount = row.securityCapacity = static_cast<int32_t>(list.size());
+            });
         }
         case kTableSecurities: {
             if (rowSize != static_cast<int>(sizeof(HOST_SEC_ROW))) return false;
-            HOST_SEC_ROW row = securities[rowIndex].row;
             const auto& list = securities[rowIndex].elements;
-            row.elements = list.empty() ? nullptr : const_cast<void*>(static_cast<const void*>(list.data()));
-            row.elementCount = row.elementCapacity = static_cast<int32_t>(list.size());
-            memcpy(buffer, &row, sizeof row);
-            return true;
+            return CopyInto(securities[rowIndex].row, buffer, [&](HOST_SEC_ROW& row) {
+                row.elements = list.empty() ? nullptr : const_cast<void*>(static_cast<const void*>(list.data()));
+                row.elementCount = row.elementCapacity = static_cast<int32_t>(list.size());
+            });
         }
         case kTableTradeAccounts: {
             if (rowSize != static_cast<int>(sizeof(HOST_TRD_ACC_ROW))) return false;
-            HOST_TRD_ACC_ROW row = tradeAccounts[rowIndex].row;
             const std::string& list = tradeAccounts[rowIndex].classList;
-            row.classList = list.empty() ? nullptr : list.c_str();
-            row.classListLength = static_cast<int64_t>(list.size());
-            memcpy(buffer, &row, sizeof row);
-            return true;
+            return CopyInto(tradeAccounts[rowIndex].row, buffer, [&](HOST_TRD_ACC_ROW& row) {
+                row.classList = list.empty() ? nullptr : list.c_str();
+                row.classListLength = static_cast<int64_t>(list.size());
+            });
         }
         case kTableClientCodes: {
             if (rowSize <= 0) return false;
@@ -541,10 +545,9 @@ bool HostMarket::CopyRow(int tableId, int rowSize, int rowIndex, void* buffer) c
         }
         case kTableFirmIds: {
             if (rowSize != static_cast<int>(sizeof(HOST_FIRM_ID_ROW))) return false;
-            HOST_FIRM_ID_ROW row = firmIds[rowIndex].row;
-            row.text = firmIds[rowIndex].hasText ? firmIds[rowIndex].text.c_str() : nullptr;
-            memcpy(buffer, &row, sizeof row);
-            return true;
+            const auto& id = firmIds[rowIndex];
+            return CopyInto(id.row, buffer,
+                            [&](HOST_FIRM_ID_ROW& row) { row.text = id.hasText ? id.text.c_str() : nullptr; });
         }
         case kTableOrders: return CopyPlain(orders, rowSize, rowIndex, buffer);
         case kTableAccountPositions: return CopyWithFirm(holdings, rowSize, rowIndex, buffer);

@@ -10,7 +10,6 @@
 #include "framework/host/host_records.h"
 #include "framework/support/settings.h"
 #include "framework/support/text_utils.h"
-#include "framework/ui/list_box_order.h"
 #include "records/client_keys.h"
 
 namespace {
@@ -61,15 +60,48 @@ size_t FieldLength(const char* text, size_t most) {
     return at;
 }
 
-// Copies a host row's text field, which need not end with a zero, without an allocation; cut to the
-// buffer. Its length in `length` when asked for.
-template <size_t N, size_t M>
-const char* FieldText(char (&text)[N], const char (&field)[M], size_t* length = nullptr) {
-    const size_t cut = FieldLength(field, M < N ? M : N - 1);
-    memcpy(text, field, cut);
-    text[cut] = '\0';
-    if (length) *length = cut;
-    return text;
+// Copies `length` bytes, reading and writing only those: the texts of a set are a few characters each, and
+// a call of the runtime's copy for each of them costs more than the copy.
+inline void CopyShort(char* to, const char* from, size_t length) {
+    if (length >= 8) {
+        size_t at = 0;
+        for (; at + 8 <= length; at += 8) {
+            uint64_t word;
+            memcpy(&word, from + at, 8);
+            memcpy(to + at, &word, 8);
+        }
+        if (at < length) {
+            uint64_t word;
+            memcpy(&word, from + length - 8, 8);
+            memcpy(to + length - 8, &word, 8);
+        }
+    } else if (length >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        memcpy(&head, from, 4);
+        memcpy(&tail, from + length - 4, 4);
+        memcpy(to, &head, 4);
+        memcpy(to + length - 4, &tail, 4);
+    } else {
+        for (size_t at = 0; at < length; ++at) to[at] = from[at];
+    }
+}
+
+// The length of a host row's text field, cut to `most` characters.
+template <size_t N>
+size_t FieldTextLength(const char (&field)[N], size_t most) {
+    return FieldLength(field, N < most ? N : most);
+}
+
+// A key from a host row's code field, cut as CODE_VALUE cuts it.
+template <size_t N>
+CODE_VALUE FieldKey(const char (&field)[N], int64_t value) {
+    CODE_VALUE key;
+    const size_t length = FieldTextLength(field, sizeof key.Code - 1);
+    CopyShort(key.Code, field, length);
+    key.Code[length] = '\0';
+    key.Value = value;
+    return key;
 }
 
 // IsRoubleCode through the upper-case table: a set of a hundred thousand instruments compares codes
@@ -86,14 +118,14 @@ bool IsRoubleKey(const char* code, const unsigned char* upper) {
 
 }  // namespace
 
-// A set in the making: candidate entries in the order they come, each with the layer it belongs to,
-// sorted by key once, when the set is finished; the set keeps one entry of each key (see Add). Found
+// A set in the making: candidate entries in the order they come, each with the layer it belongs to, put
+// in key order once, when the set is finished; the set keeps one entry of each key (see Add). Found
 // through a hash or a tree as they came, a hundred thousand keys would each cost a lookup in memory far
 // apart, and the table or the tree's nodes memory written for the first time.
 class InstrumentSetBuilder {
     // The first eight characters of a key's code as CompareInstrumentCodes sees it (upper case, every
-    // rouble code as one), read as a number: candidates sort by it without looking at their characters
-    // again, unless two share it.
+    // rouble code as one), read as a number: candidates are ordered by it without looking at their
+    // characters again, unless two share it.
     static uint64_t Prefix(const char* code) {
         const unsigned char* upper = Upper();
         if (IsRoubleKey(code, upper)) code = "RUR";
@@ -120,9 +152,7 @@ public:
     // times the building itself.
     struct SPARE {
         std::vector<INSTRUMENT_SET::value_type> nodes;
-        std::vector<uint64_t> keys;
         std::vector<INSTRUMENT_SET::value_type*> order;
-        std::vector<INSTRUMENT_SET::value_type*> sortRoom;
         INSTRUMENT_SET::NAME_STORE names;
     };
 
@@ -142,19 +172,11 @@ public:
     explicit InstrumentSetBuilder(size_t expected, SPARE* spare = nullptr) : m_spare(spare) {
         if (spare) {
             m_nodes.swap(spare->nodes);
-            m_keys.swap(spare->keys);
             m_names = std::move(spare->names);
             m_nodes.clear();
-            m_keys.clear();
             m_names.Rewind();
         }
         m_nodes.reserve(expected);
-        m_keys.reserve(expected);
-    }
-    // The building's own storage goes back to the spare.
-    ~InstrumentSetBuilder() {
-        if (!m_spare) return;
-        m_spare->keys.swap(m_keys);
     }
     InstrumentSetBuilder(const InstrumentSetBuilder&) = delete;
     InstrumentSetBuilder& operator=(const InstrumentSetBuilder&) = delete;
@@ -172,86 +194,88 @@ public:
     // The same for a base asset the host has no row of, by its bracketed code.
     bool FirstBase(int layer, const CODE_VALUE& key) { return m_codesSeen[layer].insert(key).second; }
 
-    // An entry whose texts this set keeps, under the key; the other arguments are those of the entry's
-    // constructor. The name is of the given length, cut here.
-    INSTRUMENT_ENTRY Make(const CODE_VALUE& key, int secIndex, int kind, const char* name, size_t nameLength,
-                          bool isBaseAsset, const char* baseCode) {
+    // A candidate for its key in the layer, made in place with texts this set keeps; the other arguments
+    // are those of the entry's constructor, the name of the given length, cut here. A displacing one takes
+    // the place of the candidate kept so far when that one's security is of a class flagged as secondary.
+    void Add(const CODE_VALUE& key, int secIndex, int kind, const char* name, size_t nameLength, bool isBaseAsset,
+             const char* baseCode, size_t baseLength, int layer, bool displacing = false) {
         nameLength = std::min(nameLength, INSTRUMENT_ENTRY::kNameLength);
-        INSTRUMENT_ENTRY entry;
+        baseLength = std::min(baseLength, INSTRUMENT_ENTRY::kBaseCodeLength);
+        m_nodes.emplace_back();
+        INSTRUMENT_ENTRY& entry = m_nodes.back();
         entry.SecIndex = secIndex;
         entry.Kind = static_cast<int16_t>(kind);
         entry.IsBaseAsset = isBaseAsset ? 1 : 0;
+        entry.m_candidate = static_cast<uint8_t>(layer | (displacing ? kDisplacing : 0));
         memcpy(entry.m_code, key.Code, sizeof entry.m_code);
         entry.m_keyValue = static_cast<int32_t>(key.Value);
-        const size_t baseLength = baseCode ? strnlen(baseCode, INSTRUMENT_ENTRY::kBaseCodeLength) : 0;
-        entry.SetTexts(m_names.Add(name, nameLength, baseCode, baseLength), nameLength);
-        return entry;
-    }
-    INSTRUMENT_ENTRY Make(const CODE_VALUE& key, int secIndex, int kind, const char* name, bool isBaseAsset,
-                          const char* baseCode) {
-        const size_t nameLength = name ? strnlen(name, INSTRUMENT_ENTRY::kNameLength) : 0;
-        return Make(key, secIndex, kind, name, nameLength, isBaseAsset, baseCode);
-    }
-    // A candidate for its key in the layer. A displacing one takes the place of the candidate kept so
-    // far when that one's security is of a class flagged as secondary.
-    void Add(INSTRUMENT_ENTRY&& entry, int layer, bool displacing = false) {
-        entry.m_candidate = static_cast<uint8_t>(layer | (displacing ? kDisplacing : 0));
-        m_keys.push_back(Prefix(entry.m_code));
-        m_nodes.push_back(std::move(entry));
+        entry.m_texts = m_names.Add(name, nameLength, baseCode, baseLength);
     }
 
     INSTRUMENT_SET Finish() {
+        using Node = INSTRUMENT_SET::value_type;
         INSTRUMENT_SET set;
-        std::vector<INSTRUMENT_SET::value_type*> room;
-        if (m_spare) {
-            set.m_order.swap(m_spare->order);
-            room.swap(m_spare->sortRoom);
-        }
-        std::vector<INSTRUMENT_SET::value_type*>& order = set.m_order;
+        if (m_spare) set.m_order.swap(m_spare->order);
+        std::vector<Node*>& order = set.m_order;
         order.clear();
         order.reserve(m_nodes.size());
-        // A class's securities commonly come in the order of their codes, and the runs already in order
-        // are merged rather than sorted again. A derivative's base asset comes between two codes of its
-        // class: the base assets go after the others, in a run of their own.
-        for (INSTRUMENT_SET::value_type& node : m_nodes) {
-            if (!node.IsBaseAsset) order.push_back(&node);
+        // A class's securities commonly come in the order of their codes: the runs already in order are
+        // merged straight into the key order, a run given out whole while it stays below the others'
+        // heads. A derivative's base asset comes between two codes of its class: the base assets are
+        // taken apart from the others, in runs of their own.
+        struct RUN {
+            size_t end;  // past the run's last node
+            uint8_t baseAssets;
+        };
+        std::vector<RUN> runs;
+        std::vector<HEAD> heads;
+        for (uint8_t baseAssets = 0; baseAssets < 2; ++baseAssets) {
+            HEAD last{};
+            for (size_t at = 0; at < m_nodes.size(); ++at) {
+                Node& node = m_nodes[at];
+                if (node.IsBaseAsset != baseAssets) continue;
+                HEAD here{Prefix(node.m_code), &node, 0};
+                if (!last.node || Before(here, last)) {
+                    // A run ends before this node, which heads the next one.
+                    if (last.node) runs.push_back({at, baseAssets});
+                    here.run = static_cast<uint32_t>(runs.size());
+                    heads.push_back(here);
+                }
+                last = here;
+            }
+            if (last.node) runs.push_back({m_nodes.size(), baseAssets});
         }
-        for (INSTRUMENT_SET::value_type& node : m_nodes) {
-            if (node.IsBaseAsset) order.push_back(&node);
+        auto later = [](const HEAD& a, const HEAD& b) { return Before(b, a); };
+        std::make_heap(heads.begin(), heads.end(), later);
+        while (!heads.empty()) {
+            std::pop_heap(heads.begin(), heads.end(), later);
+            HEAD head = heads.back();
+            heads.pop_back();
+            const RUN& run = runs[head.run];
+            for (;;) {
+                order.push_back(head.node);
+                size_t next = static_cast<size_t>(head.node - m_nodes.data()) + 1;
+                while (next < run.end && m_nodes[next].IsBaseAsset != run.baseAssets) ++next;
+                if (next == run.end) break;
+                head = {Prefix(m_nodes[next].m_code), &m_nodes[next], head.run};
+                if (!heads.empty() && Before(heads.front(), head)) {
+                    heads.push_back(head);
+                    std::push_heap(heads.begin(), heads.end(), later);
+                    break;
+                }
+            }
         }
         set.m_names = std::move(m_names);
         // The nodes' memory moves with them: the pointers stay good.
         set.m_blocks.push_back(std::move(m_nodes));
-        // Sorted by the keys' prefixes kept beside the nodes, found by each node's place in the block,
-        // then by the whole code, by layer, and in the order they came, which is their order in the block.
-        const INSTRUMENT_SET::value_type* first = set.m_blocks.back().data();
-        const std::vector<uint64_t>& keys = m_keys;
-        auto prefixOf = [first, &keys](const INSTRUMENT_SET::value_type* node) {
-            return keys[static_cast<size_t>(node - first)];
-        };
-        // Negative, 0 or positive as the keys of the two compare.
-        auto compareKeys = [&prefixOf](const INSTRUMENT_SET::value_type* a, const INSTRUMENT_SET::value_type* b) {
-            const uint64_t x = prefixOf(a);
-            const uint64_t y = prefixOf(b);
-            if (x != y) return x < y ? -1 : 1;
-            return CompareInstrumentCodes(a->m_code, b->m_code);
-        };
-        auto layerOf = [](const INSTRUMENT_SET::value_type* node) { return node->m_candidate & kLayerMask; };
-        list_box_order::NaturalMergeSort(order, room, [&](const INSTRUMENT_SET::value_type* a,
-                                                          const INSTRUMENT_SET::value_type* b) {
-            const int byKey = compareKeys(a, b);
-            if (byKey != 0) return byKey < 0;
-            if (layerOf(a) != layerOf(b)) return layerOf(a) < layerOf(b);
-            return a < b;
-        });
-        if (m_spare) m_spare->sortRoom.swap(room);
         // One entry of each key, in place.
         size_t kept = 0;
         for (size_t at = 0; at < order.size();) {
-            INSTRUMENT_SET::value_type* const head = order[at];
-            INSTRUMENT_SET::value_type* holder = head;
-            for (++at; at < order.size() && compareKeys(head, order[at]) == 0; ++at) {
-                if (layerOf(order[at]) == layerOf(head) && (order[at]->m_candidate & kDisplacing) &&
+            Node* const first = order[at];
+            const uint64_t prefix = Prefix(first->m_code);
+            Node* holder = first;
+            for (++at; at < order.size() && SameKey(prefix, first, Prefix(order[at]->m_code), order[at]); ++at) {
+                if (LayerOf(order[at]) == LayerOf(first) && (order[at]->m_candidate & kDisplacing) &&
                     OfSecondaryClass(*holder)) {
                     holder = order[at];
                 }
@@ -263,6 +287,24 @@ public:
     }
 
 private:
+    // A candidate with its key's prefix, and the run it heads.
+    struct HEAD {
+        uint64_t prefix;
+        INSTRUMENT_SET::value_type* node;
+        uint32_t run;
+    };
+    static int LayerOf(const INSTRUMENT_ENTRY* node) { return node->m_candidate & kLayerMask; }
+    static bool SameKey(uint64_t prefixA, const INSTRUMENT_ENTRY* a, uint64_t prefixB, const INSTRUMENT_ENTRY* b) {
+        return prefixA == prefixB && CompareInstrumentCodes(a->m_code, b->m_code) == 0;
+    }
+    // The candidates' order: by key, then by layer, then in the order they came (their place in the block).
+    static bool Before(const HEAD& a, const HEAD& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const int byCode = CompareInstrumentCodes(a.node->m_code, b.node->m_code);
+        if (byCode != 0) return byCode < 0;
+        if (LayerOf(a.node) != LayerOf(b.node)) return LayerOf(a.node) < LayerOf(b.node);
+        return a.node < b.node;
+    }
     static bool OfSecondaryClass(const INSTRUMENT_ENTRY& entry) {
         SEC_INFO sec;
         CLASS_INFO cls;
@@ -270,7 +312,6 @@ private:
     }
 
     std::vector<INSTRUMENT_SET::value_type> m_nodes;  // every candidate; those not kept stay, unreached
-    std::vector<uint64_t> m_keys;                     // the key's prefix of each candidate
     INSTRUMENT_SET::NAME_STORE m_names;
     SPARE* m_spare = nullptr;
     std::vector<uint8_t> m_basesSeen[kLayers];        // by host index
@@ -281,7 +322,18 @@ namespace {
 
 bool IsEmpty(const char* text) { return !text || !*text; }
 
-std::string Bracketed(const char* text) { return "[" + std::string(text ? text : "") + "]"; }
+// A host row's text field in square brackets, into `text`, which has room for the field and three more;
+// its length.
+template <size_t N, size_t M>
+size_t Bracketed(char (&text)[M], const char (&field)[N]) {
+    static_assert(M >= N + 3, "room for the brackets");
+    const size_t length = FieldTextLength(field, N);
+    text[0] = '[';
+    CopyShort(text + 1, field, length);
+    text[length + 1] = ']';
+    text[length + 2] = '\0';
+    return length + 2;
+}
 
 // The index of the base asset of a futures contract or option: the row's own, the host's by class
 // and code, else searched in the classes of the class's firm (and client).
@@ -309,38 +361,38 @@ void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& se
         if (target.FirstBase(layer, base)) {
             SEC_INFO baseRow;
             if (baseRow.Load(base, false)) {
-                const std::string code = Bracketed(RowText(baseRow.code).c_str());
-                const CODE_VALUE key(code.c_str(), keyValue);
-                const std::string name = Bracketed(RowText(baseRow.name).c_str());
-                target.Add(target.Make(key, base, kInstrumentKindBaseAsset, name.c_str(), true,
-                                       RowText(baseRow.code).c_str()),
-                           layer);
+                char code[sizeof baseRow.code + 3];
+                const size_t codeLength = Bracketed(code, baseRow.code);
+                char name[sizeof baseRow.name + 3];
+                const size_t nameLength = Bracketed(name, baseRow.name);
+                target.Add(CODE_VALUE(code, keyValue), base, kInstrumentKindBaseAsset, name, nameLength, true, code + 1,
+                           codeLength - 2, layer);
             }
         }
     } else if (sec.underlyingCode[0]) {
-        const std::string code = Bracketed(RowText(sec.underlyingCode).c_str());
-        const CODE_VALUE key(code.c_str(), keyValue);
+        char code[sizeof sec.underlyingCode + 3];
+        const size_t codeLength = Bracketed(code, sec.underlyingCode);
+        const CODE_VALUE key(code, keyValue);
         if (target.FirstBase(layer, key)) {
-            target.Add(target.Make(key, -1, kInstrumentKindBaseAsset, code.c_str(), true,
-                                   RowText(sec.underlyingCode).c_str()),
-                       layer);
+            target.Add(key, -1, kInstrumentKindBaseAsset, code, codeLength, true, code + 1, codeLength - 2, layer);
         }
     }
 
-    char text[sizeof sec.name + 1];
-    const CODE_VALUE key(FieldText(text, sec.code), keyValue);
-    char name[INSTRUMENT_ENTRY::kNameLength + 1];
-    size_t nameLength = 0;
+    const CODE_VALUE key = FieldKey(sec.code, keyValue);
+    char formatted[INSTRUMENT_ENTRY::kNameLength + 1];
+    const char* name = sec.name;
+    size_t nameLength;
     if (sec.type == 4 && CSettings::GetShowAdvancedSecName()) {
-        sec.FormatOptionCode(name, sizeof name);
-        nameLength = strlen(name);
+        name = sec.FormatOptionCode(formatted, sizeof formatted);
+        nameLength = strlen(formatted);
     } else {
-        FieldText(name, sec.name, &nameLength);
+        nameLength = FieldTextLength(sec.name, INSTRUMENT_ENTRY::kNameLength);
     }
     // The first entry of a code stays, except that the same code from a class flagged as secondary
     // gives way to this one.
-    target.Add(target.Make(key, secIndex, sec.type, name, nameLength, false, FieldText(text, sec.underlyingCode)),
-               layer, !(cls.flags & kSecondaryClassFlag));
+    target.Add(key, secIndex, sec.type, name, nameLength, false, sec.underlyingCode,
+               FieldTextLength(sec.underlyingCode, INSTRUMENT_ENTRY::kBaseCodeLength), layer,
+               !(cls.flags & kSecondaryClassFlag));
 }
 
 }  // namespace
@@ -374,7 +426,7 @@ bool CurrencyCodeLess::operator()(const std::string& a, const std::string& b) co
     return CompareInstrumentCodes(a.c_str(), b.c_str()) < 0;
 }
 
-static_assert(sizeof(INSTRUMENT_ENTRY) <= 40, "an entry of 40 bytes");
+static_assert(sizeof(INSTRUMENT_ENTRY) <= 32, "an entry of 32 bytes");
 
 namespace {
 
@@ -393,7 +445,7 @@ char* NewTexts(const char* name, size_t nameLength, const char* baseCode, size_t
 
 }  // namespace
 
-INSTRUMENT_ENTRY::INSTRUMENT_ENTRY() : m_texts(kNoTexts) {}
+INSTRUMENT_ENTRY::INSTRUMENT_ENTRY() : IsBaseAsset(0), m_ownsTexts(0), m_candidate(0), m_texts(kNoTexts) {}
 
 INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(int secIndex, int kind, const char* code, const char* name, bool isBaseAsset,
                                    const char* baseCode, int64_t keyValue)
@@ -401,18 +453,19 @@ INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(int secIndex, int kind, const char* code, con
       Kind(static_cast<int16_t>(kind)),
       IsBaseAsset(isBaseAsset ? 1 : 0),
       m_ownsTexts(1),
+      m_candidate(0),
       m_keyValue(static_cast<int32_t>(keyValue)) {
     CopyCut(m_code, code);
     const size_t nameLength = name ? strnlen(name, kNameLength) : 0;
     const size_t baseLength = baseCode ? strnlen(baseCode, kBaseCodeLength) : 0;
-    SetTexts(NewTexts(name, nameLength, baseCode, baseLength), nameLength);
+    m_texts = NewTexts(name, nameLength, baseCode, baseLength);
 }
 
 INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledTexts)
     : SecIndex(other.SecIndex),
       Kind(other.Kind),
       IsBaseAsset(other.IsBaseAsset),
-      m_nameLength(other.m_nameLength),
+      m_ownsTexts(0),
       m_candidate(other.m_candidate),
       m_keyValue(other.m_keyValue),
       m_texts(pooledTexts) {
@@ -420,7 +473,7 @@ INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledTe
 }
 
 INSTRUMENT_ENTRY::INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other)
-    : INSTRUMENT_ENTRY(other, NewTexts(other.Name(), other.m_nameLength, other.BaseCode(), strlen(other.BaseCode()))) {
+    : INSTRUMENT_ENTRY(other, NewTexts(other.Name(), strlen(other.Name()), other.BaseCode(), strlen(other.BaseCode()))) {
     m_ownsTexts = 1;
 }
 
@@ -436,7 +489,6 @@ INSTRUMENT_ENTRY& INSTRUMENT_ENTRY::operator=(INSTRUMENT_ENTRY&& other) noexcept
         Kind = other.Kind;
         IsBaseAsset = other.IsBaseAsset;
         memcpy(m_code, other.m_code, sizeof m_code);
-        m_nameLength = other.m_nameLength;
         m_candidate = other.m_candidate;
         m_keyValue = other.m_keyValue;
         m_texts = other.m_texts;
@@ -476,15 +528,11 @@ namespace {
 
 void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
                  CURRENCY_CODE_SET& currencies, InstrumentSetBuilder& target, int layer) {
-    char code[sizeof sec.code + 1];
-    char name[sizeof sec.name + 1];
-    FieldText(code, sec.code);
-    const CODE_VALUE key(code, keyValue);
+    const CODE_VALUE key = FieldKey(sec.code, keyValue);
     auto insert = [&](int kind) {
         // The first one of a code stays.
-        size_t nameLength = 0;
-        FieldText(name, sec.name, &nameLength);
-        target.Add(target.Make(key, secIndex, kind, name, nameLength, false, nullptr), layer);
+        target.Add(key, secIndex, kind, sec.name, FieldTextLength(sec.name, INSTRUMENT_ENTRY::kNameLength), false,
+                   nullptr, 0, layer);
     };
     switch (sec.type) {
         case 1:
@@ -497,7 +545,7 @@ void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec,
             break;
         case 18:
             insert(18);
-            currencies.erase(code);  // the set's order makes every rouble code one element
+            currencies.erase(RowText(sec.code));  // the set's order makes every rouble code one element
             break;
         case 3:
         case 4:
@@ -572,27 +620,33 @@ SET_SOURCES CollectSetSources(int scope, const char* firm, const char* client, b
     return sources;
 }
 
-// Two running 64-bit hashes of words: sets whose sources give the same pair are taken to be equal.
+// Running 64-bit hashes of words, the words dealt to four of them in turn so that a processor works on
+// them side by side (a hundred thousand security rows are hashed at every picker's opening): sets whose
+// sources give the same hashes are taken to be equal. Every step is one-to-one, so a change of any one
+// word always changes the digest.
 class SourceDigest {
 public:
     void Word(uint64_t word) {
-        m_a = (m_a ^ word) * 0x9E3779B97F4A7C15ULL;
-        m_a ^= m_a >> 32;
-        m_b = (m_b + word) * 0xC2B2AE3D27D4EB4FULL;
-        m_b ^= m_b >> 29;
+        uint64_t& lane = m_lanes[m_words++ & 3];
+        lane = (lane ^ word) * 0x9E3779B97F4A7C15ULL;
+        lane ^= lane >> 32;
     }
+    // A text's length and words folded into one word first, each step one-to-one as well.
     void Bytes(const char* bytes, size_t length) {
-        Word(length);
+        uint64_t folded = length;
         for (; length >= 8; bytes += 8, length -= 8) {
             uint64_t word;
             memcpy(&word, bytes, 8);
-            Word(word);
+            folded = (folded ^ word) * 0xC2B2AE3D27D4EB4FULL;
+            folded ^= folded >> 29;
         }
         if (length) {
             uint64_t word = 0;
-            memcpy(&word, bytes, length);
-            Word(word);
+            for (size_t at = 0; at < length; ++at) word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[at])) << (8 * at);
+            folded = (folded ^ word) * 0xC2B2AE3D27D4EB4FULL;
+            folded ^= folded >> 29;
         }
+        Word(folded);
     }
     void Text(const std::string& text) { Bytes(text.data(), text.size()); }
     // A host row's text field, which need not end with a zero.
@@ -600,11 +654,13 @@ public:
     void Field(const char (&field)[N]) {
         Bytes(field, FieldLength(field, N));
     }
-    bool operator==(const SourceDigest& other) const { return m_a == other.m_a && m_b == other.m_b; }
+    bool operator==(const SourceDigest& other) const {
+        return m_words == other.m_words && memcmp(m_lanes, other.m_lanes, sizeof m_lanes) == 0;
+    }
 
 private:
-    uint64_t m_a = 0x243F6A8885A308D3ULL;
-    uint64_t m_b = 0x13198A2E03707344ULL;
+    uint64_t m_lanes[4] = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
+    uint64_t m_words = 0;
 };
 
 // What a security row gives a set of every instrument: its own fields, and for a futures contract or
@@ -765,7 +821,7 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
 
     for (const std::string& code : currencies) {
         const CODE_VALUE key(code.c_str(), -1);
-        target.Add(target.Make(key, -1, kInstrumentKindCurrency, "", false, nullptr), InstrumentSetBuilder::kCurrencies);
+        target.Add(key, -1, kInstrumentKindCurrency, "", 0, false, nullptr, 0, InstrumentSetBuilder::kCurrencies);
     }
     return target.Finish();
 }
@@ -852,9 +908,9 @@ char* INSTRUMENT_SET::NAME_STORE::Add(const char* name, size_t nameLength, const
         m_size = kChunkSize;
     }
     char* texts = m_chunks[m_current].get() + m_used;
-    if (nameLength) memcpy(texts, name, nameLength);
+    CopyShort(texts, name, nameLength);
     texts[nameLength] = '\0';
-    if (baseLength) memcpy(texts + nameLength + 1, baseCode, baseLength);
+    CopyShort(texts + nameLength + 1, baseCode, baseLength);
     texts[nameLength + 1 + baseLength] = '\0';
     m_used += length;
     return texts;
@@ -887,7 +943,7 @@ INSTRUMENT_SET::value_type* INSTRUMENT_SET::Store(const CODE_VALUE& key, const I
     }
     // Under the key's code and value, as a set's entries are.
     m_blocks.back().push_back(INSTRUMENT_ENTRY(
-        entry, m_names.Add(entry.Name(), entry.m_nameLength, entry.BaseCode(), strlen(entry.BaseCode()))));
+        entry, m_names.Add(entry.Name(), strlen(entry.Name()), entry.BaseCode(), strlen(entry.BaseCode()))));
     INSTRUMENT_ENTRY& stored = m_blocks.back().back();
     memcpy(stored.m_code, key.Code, sizeof stored.m_code);
     stored.m_keyValue = static_cast<int32_t>(key.Value);

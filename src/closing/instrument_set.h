@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -67,10 +68,11 @@ class INSTRUMENT_ENTRY {
 public:
     static constexpr size_t kNameLength = 128;
     static constexpr size_t kUpperLength = 32;
+    static constexpr size_t kBaseCodeLength = kCodeSize - 1;
 
     int32_t SecIndex = -1;
     int16_t Kind = 0;
-    uint8_t IsBaseAsset = 0;
+    uint8_t IsBaseAsset : 1;  // with the private flags below in one byte
 
     INSTRUMENT_ENTRY();
     // Every text cut to its field; the key value is the key's own (see CODE_VALUE).
@@ -89,7 +91,7 @@ public:
     const char* Name() const { return m_texts; }
     // A derivative's base asset; for a base-asset entry the asset's own code, since its bracketed Code is
     // cut to 12 characters and loses the end of a long code.
-    const char* BaseCode() const { return m_texts + m_nameLength + 1; }
+    const char* BaseCode() const { return m_texts + strlen(m_texts) + 1; }
     // The value given with the entry's key: the firm index of the class in a set of a client's holdings.
     int64_t KeyValue() const { return m_keyValue; }
     // The code and the name cut to kUpperLength in upper case, into the caller's buffers: for filtering
@@ -99,18 +101,12 @@ public:
 private:
     friend class INSTRUMENT_SET;
     friend class InstrumentSetBuilder;
-    static constexpr size_t kBaseCodeLength = kCodeSize - 1;
     // The entry's texts: an entry of a set points into the set's store, any other one has its own.
     INSTRUMENT_ENTRY(const INSTRUMENT_ENTRY& other, char* pooledTexts);
-    void SetTexts(char* texts, size_t nameLength) {
-        m_texts = texts;
-        m_nameLength = static_cast<uint8_t>(nameLength);
-    }
 
-    uint8_t m_ownsTexts = 0;
+    uint8_t m_ownsTexts : 1;
+    uint8_t m_candidate : 5;  // the building's note, in room the fields leave
     char m_code[kCodeSize] = {};
-    uint8_t m_nameLength = 0;
-    uint8_t m_candidate = 0;  // the building's note, in room the fields leave
     int32_t m_keyValue = -1;
     char* m_texts = nullptr;
 };

@@ -164,6 +164,24 @@ TEST_F(InstrumentSet, EntriesOfEveryInstrument) {
              m.securities[2].row.name[0] = 'L';
          },
          "SIZ6:3:1:NIZ6:"},
+        {"classes whose codes interleave, out of order within each class",
+         [&](HostMarket& m) {
+             m.AddClass("A");
+             for (const char* code : {"C", "A", "E"}) stock(m, "A", code);
+             m.AddClass("B");
+             for (const char* code : {"D", "B", "A"}) stock(m, "B", code, 2);
+         },
+         "A:1:1:A: B:2:4:B: C:1:0:C: D:2:3:D: E:1:2:E:"},
+        {"base assets taken out of the order of their codes",
+         [&](HostMarket& m) {
+             m.AddClass("TQBR");
+             stock(m, "TQBR", "S2");
+             stock(m, "TQBR", "S1");
+             m.AddClass("FUT");
+             m.AddDerivative("FUT", "F2", 3, "TQBR", "S2");
+             m.AddDerivative("FUT", "F1", 3, "TQBR", "S1");
+         },
+         "F1:3:3:F1:S1 F2:3:2:F2:S2 S1:1:1:S1: S2:1:0:S2: [S1]:-3:1:[S1]:S1 [S2]:-3:0:[S2]:S2"},
     };
     for (const SetCase& c : cases) {
         sim.Reset();

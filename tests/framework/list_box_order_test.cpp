@@ -75,4 +75,37 @@ TEST(ListBoxOrder, SortsAsThePlatformsKeysKeepingTheOrderOfEqualTexts) {
     }
 }
 
+TEST(ListBoxOrder, TwoRunsAreMergedOrTurnedRoundKeepingEqualTextsInOrder) {
+    // Each list is two runs in order: the second wholly before the first (turned round in place), or
+    // meeting the first at an equal text or within it (merged, equal texts in the order given).
+    const std::vector<std::vector<std::string>> cases = {
+        {"S000001", "S000002", "[S000001]"},
+        {"c", "d", "e", "a", "b"},
+        {"b", "c", "B"},
+        {"b", "c", "a", "B"},
+        {"a", "c", "b", "d"},
+        {"F000001", "S000001", "[F000001]", "[S000001]"},
+    };
+    for (const std::vector<std::string>& texts : cases) {
+        std::vector<std::pair<std::string, int>> items;
+        for (size_t i = 0; i < texts.size(); ++i) items.emplace_back(texts[i], static_cast<int>(i));
+        std::vector<std::pair<std::string, int>> expected = items;
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+            return PlatformSortKey(a.first.c_str()) < PlatformSortKey(b.first.c_str());
+        });
+        std::vector<const std::pair<std::string, int>*> sorted;
+        for (const auto& item : items) sorted.push_back(&item);
+        SortByListBoxText(sorted, [](const std::pair<std::string, int>* item, char (&)[kListBoxTextBufferSize]) {
+            return item->first.c_str();
+        });
+        std::string got;
+        std::string want;
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            got += sorted[i]->first + "#" + std::to_string(sorted[i]->second) + " ";
+            want += expected[i].first + "#" + std::to_string(expected[i].second) + " ";
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
 }  // namespace

@@ -63,6 +63,12 @@ void NaturalMergeSort(std::vector<T>& order, std::vector<T>& spare, Less less) {
     }
     runs.push_back(count);
     if (runs.size() <= 2) return;  // in order already: no working room
+    if (runs.size() == 3 && less(order[count - 1], order[0])) {
+        // Two runs, the second wholly before the first (as texts in brackets before the codes they come
+        // after): turned round in place, with no working room.
+        std::rotate(order.begin(), order.begin() + static_cast<ptrdiff_t>(runs[1]), order.end());
+        return;
+    }
     spare.resize(count);
     while (runs.size() > 2) {
         std::vector<size_t> merged;
