@@ -45,10 +45,27 @@ TEST(ListBoxOrder, ComposedKeysAreThePlatformsKeys) {
     EXPECT_GT(composable, static_cast<int>(Texts().size()) / 2);
 }
 
+// Items (a text and the place it came in) sorted as a sorted list box orders them come in the order of
+// the platform's keys, equal texts in the order they came.
+using Item = std::pair<std::string, int>;
+void ExpectPlatformsOrder(const std::vector<Item>& items) {
+    std::vector<Item> expected = items;
+    std::stable_sort(expected.begin(), expected.end(), [](const Item& a, const Item& b) {
+        return PlatformSortKey(a.first.c_str()) < PlatformSortKey(b.first.c_str());
+    });
+    std::vector<const Item*> sorted;
+    for (const Item& item : items) sorted.push_back(&item);
+    SortByListBoxText(sorted, [](const Item* item, char (&)[kListBoxTextBufferSize]) { return item->first.c_str(); });
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        EXPECT_EQ(sorted[i]->second, expected[i].second) << i << ": " << sorted[i]->first << " / " << expected[i].first;
+    }
+}
+
 TEST(ListBoxOrder, SortsAsThePlatformsKeysKeepingTheOrderOfEqualTexts) {
     // Every text twice (the second in the other case where it has one), given nearly in byte order and
     // reversed: runs in order and out of it.
-    std::vector<std::pair<std::string, int>> items;
+    std::vector<Item> items;
     for (const std::string& text : Texts()) {
         std::string other = text;
         for (char& c : other) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c >= 'A' && c <= 'Z' ? c + 32 : c);
@@ -56,22 +73,10 @@ TEST(ListBoxOrder, SortsAsThePlatformsKeysKeepingTheOrderOfEqualTexts) {
         items.emplace_back(other, 0);
     }
     std::sort(items.begin(), items.end());
-    std::vector<std::pair<std::string, int>> reversed(items.rbegin(), items.rend());
+    std::vector<Item> reversed(items.rbegin(), items.rend());
     for (auto* list : {&items, &reversed}) {
         for (size_t i = 0; i < list->size(); ++i) (*list)[i].second = static_cast<int>(i);
-        std::vector<std::pair<std::string, int>> expected = *list;
-        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
-            return PlatformSortKey(a.first.c_str()) < PlatformSortKey(b.first.c_str());
-        });
-        std::vector<const std::pair<std::string, int>*> sorted;
-        for (const auto& item : *list) sorted.push_back(&item);
-        SortByListBoxText(sorted, [](const std::pair<std::string, int>* item, char (&)[kListBoxTextBufferSize]) {
-            return item->first.c_str();
-        });
-        ASSERT_EQ(sorted.size(), expected.size());
-        for (size_t i = 0; i < sorted.size(); ++i) {
-            EXPECT_EQ(sorted[i]->second, expected[i].second) << i << ": " << sorted[i]->first << " / " << expected[i].first;
-        }
+        ExpectPlatformsOrder(*list);
     }
 }
 
@@ -87,24 +92,10 @@ TEST(ListBoxOrder, TwoRunsAreMergedOrTurnedRoundKeepingEqualTextsInOrder) {
         {"F000001", "S000001", "[F000001]", "[S000001]"},
     };
     for (const std::vector<std::string>& texts : cases) {
-        std::vector<std::pair<std::string, int>> items;
+        std::vector<Item> items;
         for (size_t i = 0; i < texts.size(); ++i) items.emplace_back(texts[i], static_cast<int>(i));
-        std::vector<std::pair<std::string, int>> expected = items;
-        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
-            return PlatformSortKey(a.first.c_str()) < PlatformSortKey(b.first.c_str());
-        });
-        std::vector<const std::pair<std::string, int>*> sorted;
-        for (const auto& item : items) sorted.push_back(&item);
-        SortByListBoxText(sorted, [](const std::pair<std::string, int>* item, char (&)[kListBoxTextBufferSize]) {
-            return item->first.c_str();
-        });
-        std::string got;
-        std::string want;
-        for (size_t i = 0; i < sorted.size(); ++i) {
-            got += sorted[i]->first + "#" + std::to_string(sorted[i]->second) + " ";
-            want += expected[i].first + "#" + std::to_string(expected[i].second) + " ";
-        }
-        EXPECT_EQ(got, want);
+        SCOPED_TRACE(texts.front() + "...");
+        ExpectPlatformsOrder(items);
     }
 }
 
