@@ -279,9 +279,14 @@ void CBaseDlg::ApplyTheme() {}
 void CBaseDlg::ResetTheme() {}
 
 std::string CBaseDlg::GetItemText(int id) const { return GetDlgItemString(m_hDlg, id); }
-BOOL CBaseDlg::SetItemText(int id, const char* text) const { return SetDlgItemTextA(m_hDlg, id, text); }
-int CBaseDlg::GetItemTextLength(int id) const { return GetWindowTextLengthA(GetDlgItem(m_hDlg, id)); }
-HWND CBaseDlg::GetItem(int id) const { return GetDlgItem(m_hDlg, id); }
+BOOL CBaseDlg::SetItemText(int id, const char* text) const {
+    HWND item = DialogItem(m_hDlg, id);
+    return item ? SetWindowTextA(item, text) : FALSE;
+}
+int CBaseDlg::GetItemTextLength(int id) const { return GetWindowTextLengthA(DialogItem(m_hDlg, id)); }
+// Items are looked up through the dialog's kept items: GetDlgItem asks the window server for the
+// dialog's children every time.
+HWND CBaseDlg::GetItem(int id) const { return DialogItem(m_hDlg, id); }
 void CBaseDlg::EnableItem(int id, bool enable) const { EnableDlgItem(m_hDlg, id, enable); }
 double CBaseDlg::GetItemDouble(int id) const { return GetDlgItemDouble(m_hDlg, id); }
 
@@ -289,38 +294,40 @@ void CBaseDlg::SetItemNumber(int id, double value, int precision, bool group) co
     SetDlgItemNumber(m_hDlg, id, value, precision, group);
 }
 
-void CBaseDlg::SetChecked(int id, BYTE checked) const { CheckDlgButton(m_hDlg, id, checked ? BST_CHECKED : BST_UNCHECKED); }
-bool CBaseDlg::IsChecked(int id) const { return IsDlgButtonChecked(m_hDlg, id) == BST_CHECKED; }
+void CBaseDlg::SetChecked(int id, BYTE checked) const {
+    SetDialogItemCheck(m_hDlg, id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+bool CBaseDlg::IsChecked(int id) const { return DialogItemCheck(m_hDlg, id) == BST_CHECKED; }
 
 int CBaseDlg::ComboAddItem(int id, const char* text, LPARAM data) const {
-    return ::ComboAddItem(GetDlgItem(m_hDlg, id), text, data);
+    return ::ComboAddItem(DialogItem(m_hDlg, id), text, data);
 }
 
-void CBaseDlg::ComboResetContent(int id) const { ::ComboResetContent(GetDlgItem(m_hDlg, id)); }
+void CBaseDlg::ComboResetContent(int id) const { ::ComboResetContent(DialogItem(m_hDlg, id)); }
 
 int CBaseDlg::ComboFindData(int id, int start, LPARAM data) const {
-    return ComboFindItemData(GetDlgItem(m_hDlg, id), start, data);
+    return ComboFindItemData(DialogItem(m_hDlg, id), start, data);
 }
 
 int CBaseDlg::ComboSelectString(int id, const char* text, bool clear) const {
-    return ::ComboSelectString(GetDlgItem(m_hDlg, id), text, clear);
+    return ::ComboSelectString(DialogItem(m_hDlg, id), text, clear);
 }
 
 int CBaseDlg::ComboFitDropWidth(int id) const {
-    HWND combo = GetDlgItem(m_hDlg, id);
+    HWND combo = DialogItem(m_hDlg, id);
     if (!combo) return 0;
     FitComboDropWidth(combo, nullptr);
     return 1;
 }
 
 int CBaseDlg::ListAddItem(int id, const char* text, LPARAM data) const {
-    return ::ListAddItem(GetDlgItem(m_hDlg, id), text, data);
+    return ::ListAddItem(DialogItem(m_hDlg, id), text, data);
 }
 
 bool CBaseDlg::CheckRequiredItem(int id, bool show, int labelId) const {
     return ::CheckRequiredItem(m_hDlg, id, show, labelId);
 }
 
-LRESULT CBaseDlg::SetItemCueBanner(int id, const char* text) const { return SetCueBanner(GetDlgItem(m_hDlg, id), text); }
+LRESULT CBaseDlg::SetItemCueBanner(int id, const char* text) const { return SetCueBanner(DialogItem(m_hDlg, id), text); }
 
-LONG_PTR CBaseDlg::SubclassNumberEditItem(int id) const { return SubclassNumberEdit(GetDlgItem(m_hDlg, id)); }
+LONG_PTR CBaseDlg::SubclassNumberEditItem(int id) const { return SubclassNumberEdit(DialogItem(m_hDlg, id)); }

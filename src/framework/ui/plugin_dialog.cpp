@@ -1,6 +1,7 @@
 #include "framework/ui/plugin_dialog.h"
 
 #include "framework/host/plugin_module.h"
+#include "framework/support/dialog_utils.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void CYPluginDialog::ApplyModuleFont() {
 void CYPluginDialog::Reserved4(int, int, int) {}
 
 LRESULT CYPluginDialog::SendItemMessage(int itemId, UINT message, WPARAM wParam, LPARAM lParam) {
-    return SendDlgItemMessageA(m_hDlg, itemId, message, wParam, lParam);
+    return SendDialogItemMessage(m_hDlg, itemId, message, wParam, lParam);
 }
 
 LRESULT CYPluginDialog::DefaultDialogHandling(UINT message, WPARAM wParam, LPARAM lParam) {
