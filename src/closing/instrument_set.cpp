@@ -351,16 +351,49 @@ int ResolveBaseAsset(const char* client, const CLASS_INFO& cls, const SEC_INFO& 
     return index;
 }
 
+// The base asset of one futures contract or option, for the set's building and for its digest alike:
+// found once, and its row read into the caller's scratch row once, by the first of them that asks.
+class BaseAsset {
+public:
+    BaseAsset(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, SEC_INFO& scratch)
+        : m_client(client), m_cls(cls), m_sec(sec), m_scratch(scratch) {}
+    int Index() {
+        if (!m_resolved) {
+            m_index = ResolveBaseAsset(m_client, m_cls, m_sec);
+            m_resolved = true;
+        }
+        return m_index;
+    }
+    // Null when the base asset has no row.
+    const SEC_INFO* Row() {
+        if (!m_read) {
+            m_hasRow = Index() >= 0 && m_scratch.Load(m_index, false);
+            m_read = true;
+        }
+        return m_hasRow ? &m_scratch : nullptr;
+    }
+
+private:
+    const char* m_client;
+    const CLASS_INFO& m_cls;
+    const SEC_INFO& m_sec;
+    SEC_INFO& m_scratch;
+    int m_index = -1;
+    bool m_resolved = false;
+    bool m_read = false;
+    bool m_hasRow = false;
+};
+
 // The layer's candidates for a futures contract or option and for its base asset.
-void AddDerivative(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
+void AddDerivative(const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue, BaseAsset& baseAsset,
                    InstrumentSetBuilder& target, int layer) {
-    const int base = ResolveBaseAsset(client, cls, sec);
+    const int base = baseAsset.Index();
     // Many derivatives share a base asset: its entry is offered, and its row read, for the first of them
     // only.
     if (base >= 0) {
         if (target.FirstBase(layer, base)) {
-            SEC_INFO baseRow;
-            if (baseRow.Load(base, false)) {
+            if (const SEC_INFO* row = baseAsset.Row()) {
+                const SEC_INFO& baseRow = *row;
                 char code[sizeof baseRow.code + 3];
                 const size_t codeLength = Bracketed(code, baseRow.code);
                 char name[sizeof baseRow.name + 3];
@@ -526,7 +559,7 @@ void INSTRUMENT_ENTRY::MakeUpperTexts(char (&code)[kUpperLength + 1], char (&nam
 
 namespace {
 
-void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue,
+void AddSecurity(const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64_t keyValue, BaseAsset& baseAsset,
                  CURRENCY_CODE_SET& currencies, InstrumentSetBuilder& target, int layer) {
     const CODE_VALUE key = FieldKey(sec.code, keyValue);
     auto insert = [&](int kind) {
@@ -549,7 +582,7 @@ void AddSecurity(const char* client, const CLASS_INFO& cls, const SEC_INFO& sec,
             break;
         case 3:
         case 4:
-            AddDerivative(client, cls, sec, secIndex, keyValue, target, layer);
+            AddDerivative(cls, sec, secIndex, keyValue, baseAsset, target, layer);
             break;
         default:
             break;
@@ -665,8 +698,8 @@ private:
 
 // What a security row gives a set of every instrument: its own fields, and for a futures contract or
 // option its base asset as the set finds it and that asset's row. `loaded` is the row at the index,
-// null when the host has none.
-void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex, const SEC_INFO* loaded,
+// null when the host has none; `baseAsset` is that row's.
+void AddSecurityRow(SourceDigest& digest, int secIndex, const SEC_INFO* loaded, BaseAsset& baseAsset,
                     std::vector<uint8_t>& basesSeen) {
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(secIndex)));
     if (!loaded) {
@@ -686,18 +719,17 @@ void AddSecurityRow(SourceDigest& digest, const CLASS_INFO& cls, int secIndex, c
     digest.Field(sec.underlyingCode);
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(sec.underlyingIndex)));
     if (sec.type != 3 && sec.type != 4) return;
-    const int base = ResolveBaseAsset(nullptr, cls, sec);
+    const int base = baseAsset.Index();
     digest.Word(static_cast<uint64_t>(static_cast<int64_t>(base)));
     // A base asset's row is taken with its first derivative; the others give its index only.
     if (base < 0) return;
     if (static_cast<size_t>(base) >= basesSeen.size()) basesSeen.resize(static_cast<size_t>(base) + 1024, 0);
     if (basesSeen[static_cast<size_t>(base)]) return;
     basesSeen[static_cast<size_t>(base)] = 1;
-    SEC_INFO baseRow;
-    if (baseRow.Load(base, false)) {
-        digest.Field(baseRow.code);
-        digest.Field(baseRow.name);
-        digest.Field(baseRow.shortName);
+    if (const SEC_INFO* baseRow = baseAsset.Row()) {
+        digest.Field(baseRow->code);
+        digest.Field(baseRow->name);
+        digest.Field(baseRow->shortName);
     }
 }
 
@@ -751,13 +783,15 @@ SourceDigest DigestOf(const SET_SOURCES& sources) {
     std::vector<uint8_t>& basesSeen = DigestBasesSeen();
     SourceDigest digest = DigestHead(sources, basesSeen);
     SEC_INFO sec;
+    SEC_INFO baseRow;
     for (const auto& item : sources.classes) {
         const CLASS_INFO& cls = item.second;
         AddClassHead(digest, item.first, cls);
         for (int i = 0; i < cls.securityCount; ++i) {
             const int secIndex = cls.securities[i];
             const bool loaded = secIndex >= 0 && sec.Load(secIndex, false);
-            AddSecurityRow(digest, cls, secIndex, loaded ? &sec : nullptr, basesSeen);
+            BaseAsset baseAsset(nullptr, cls, sec, baseRow);
+            AddSecurityRow(digest, secIndex, loaded ? &sec : nullptr, baseAsset, basesSeen);
         }
     }
     return digest;
@@ -780,7 +814,8 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
     }
     // Base assets come on top of the securities.
     InstrumentSetBuilder target(std::min<size_t>(expected + expected / 4, 1u << 24), spare);
-    SEC_INFO sec;  // each row read into the same one
+    SEC_INFO sec;      // each row read into the same one
+    SEC_INFO baseRow;  // and each base asset's
     for (const auto& item : classes) {
         const int classIndex = item.first;
         const CLASS_INFO& cls = item.second;
@@ -806,8 +841,11 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
 
         auto add = [&](int secIndex) {
             const bool loaded = secIndex >= 0 && sec.Load(secIndex, false);
-            if (digest) AddSecurityRow(*digest, cls, secIndex, loaded ? &sec : nullptr, basesSeen);
-            if (loaded) AddSecurity(client, cls, sec, secIndex, keyValue, currencies, target, layer);
+            // Only a set of every instrument has a digest, and it is built for no client: the digest's
+            // base assets are the building's.
+            BaseAsset baseAsset(client, cls, sec, baseRow);
+            if (digest) AddSecurityRow(*digest, secIndex, loaded ? &sec : nullptr, baseAsset, basesSeen);
+            if (loaded) AddSecurity(cls, sec, secIndex, keyValue, baseAsset, currencies, target, layer);
         };
         if (digest) AddClassHead(*digest, classIndex, cls);
         if (holdings) {
