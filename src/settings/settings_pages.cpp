@@ -1,6 +1,7 @@
 #include "settings/settings_pages.h"
 
 #include <cstring>
+#include <map>
 
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -57,6 +58,17 @@ void DefaultPageSave(HWND page, void* context) {
 
 namespace {
 
+// A page button's icon, loaded once for the module's life. A button does not own the image it is given,
+// so an icon loaded at every opening of the sheet would never be freed; the window server's trips of
+// loading it are saved as well.
+HANDLE PageButtonIcon(const PAGE_BUTTON_IMAGE& image) {
+    static std::map<int, HANDLE> icons;
+    const int id = ThemedImageId(image.iconId, image.theme2IconId);
+    HANDLE& icon = icons[id];
+    if (!icon) icon = LoadThemedImage(id, id, 0, IMAGE_ICON);
+    return icon;
+}
+
 constexpr UINT kScrollAll = SIF_RANGE | SIF_PAGE | SIF_POS;
 
 bool ReadScroll(HWND window, SCROLLINFO& info) {
@@ -89,8 +101,8 @@ INT_PTR CALLBACK ScrollingPageProc(HWND window, UINT message, WPARAM wParam, LPA
             if (g_pluginModule) CVemoPluginModule::SetFontAll(window, g_pluginModule->GetHostAppearance().dialogFont);
             for (auto* image = reinterpret_cast<const PAGE_BUTTON_IMAGE*>(lParam); image && image->controlId;
                  ++image) {
-                HANDLE icon = LoadThemedImage(image->iconId, image->theme2IconId, 0, IMAGE_ICON);
-                SendDialogItemMessage(window, image->controlId, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+                SendDialogItemMessage(window, image->controlId, BM_SETIMAGE, IMAGE_ICON,
+                                      reinterpret_cast<LPARAM>(PageButtonIcon(*image)));
             }
             RECT client = {};
             GetClientRect(window, &client);

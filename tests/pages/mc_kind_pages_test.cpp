@@ -485,11 +485,23 @@ TEST_F(KindPagesTest, FundsLevelControlsFollowTheirStatusBoxesAndToggles) {
         });
 }
 
+// The picture is loaded once for the module's life: a button does not own its image, so one loaded at
+// every opening of the sheet would never be freed. It outlives the sheet that first showed it.
 TEST_F(KindPagesTest, SmsTemplateTogglesShowTheirPicture) {
-    Reopen();
-    const int page = Page(kFunds);
-    for (const int id : {IDC_SFR_DANGER_TOGGLE, IDC_SFR_CRITICAL_TOGGLE}) {
-        EXPECT_NE(0, SendMessageA(sheet.Control(page, id), BM_GETIMAGE, IMAGE_ICON, 0)) << id;
+    const int toggles[] = {IDC_SFR_DANGER_TOGGLE, IDC_SFR_CRITICAL_TOGGLE};
+    LRESULT first[2] = {};
+    for (int opening = 0; opening < 2; ++opening) {
+        Reopen();
+        const int page = Page(kFunds);
+        for (int i = 0; i < 2; ++i) {
+            const LRESULT icon = SendMessageA(sheet.Control(page, toggles[i]), BM_GETIMAGE, IMAGE_ICON, 0);
+            ICONINFO info = {};
+            EXPECT_TRUE(GetIconInfo(reinterpret_cast<HICON>(icon), &info)) << toggles[i] << " opening " << opening;
+            if (info.hbmMask) DeleteObject(info.hbmMask);
+            if (info.hbmColor) DeleteObject(info.hbmColor);
+            if (opening == 0) first[i] = icon;
+            EXPECT_EQ(icon, first[i]) << toggles[i];
+        }
     }
 }
 

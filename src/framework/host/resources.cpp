@@ -65,8 +65,10 @@ HMENU LoadMenuFromResource(int id) {
     return data ? LoadMenuIndirectA(data) : nullptr;
 }
 
+int ThemedImageId(int lightId, int darkId) { return ycontrols::themes::CurrentTheme() == 2 ? darkId : lightId; }
+
 HANDLE LoadThemedImage(int lightId, int darkId, int size, UINT imageType) {
-    const int id = ycontrols::themes::CurrentTheme() == 2 ? darkId : lightId;
+    const int id = ThemedImageId(lightId, darkId);
     return LoadImageA(GetPluginInstance(), MAKEINTRESOURCEA(id), imageType, size, size, 0);
 }
 

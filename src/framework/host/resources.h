@@ -16,6 +16,8 @@ std::string LoadResString(int id);
 std::string FormatResText(int id, ...);
 // A menu built from the module's menu template; the caller owns it. Null when there is none.
 HMENU LoadMenuFromResource(int id);
+// Of a light and a dark image, the one the host's current theme shows.
+int ThemedImageId(int lightId, int darkId);
 // An image that follows the host's light or dark theme.
 HANDLE LoadThemedImage(int lightId, int darkId, int size, UINT imageType);
 // The host's message box; the id of the pressed button.
