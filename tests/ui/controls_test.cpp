@@ -134,12 +134,26 @@ TEST_F(Controls, ListSelectionsAndTheirMoves) {
     EXPECT_STREQ(text, "c");  // texts travel with their data
 }
 
+// A disabled item never keeps the focus; on a form the user sees, the focus moves on to the next item
+// of the tab order rather than to nowhere.
+TEST_F(Controls, DisablingTheFocusedItem) {
+    const HWND edit = Item(IDC_UI_EDIT);
+    const HWND next = GetNextDlgTabItem(form, edit, FALSE);
+    ASSERT_NE(next, edit);
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "form shown" : "form hidden");
+        ShowWindow(form, shown ? SW_SHOW : SW_HIDE);
+        SetFocus(edit);
+        EnableDlgItem(form, IDC_UI_EDIT, false);
+        EXPECT_FALSE(IsItemEnabled(form, IDC_UI_EDIT));
+        EXPECT_NE(GetFocus(), edit);
+        if (shown) EXPECT_EQ(GetFocus(), next);
+        EnableDlgItem(form, IDC_UI_EDIT, true);
+        EXPECT_TRUE(IsItemEnabled(form, IDC_UI_EDIT));
+    }
+}
+
 TEST_F(Controls, DialogItemChores) {
-    SetFocus(Item(IDC_UI_EDIT));
-    EnableDlgItem(form, IDC_UI_EDIT, false);
-    EXPECT_FALSE(IsItemEnabled(form, IDC_UI_EDIT));
-    EXPECT_NE(GetFocus(), Item(IDC_UI_EDIT));
-    EnableDlgItem(form, IDC_UI_EDIT, true);
 
     SetItemReadOnly(true, form, IDC_UI_EDIT, IDC_UI_LABEL);
     EXPECT_TRUE(IsItemReadOnly(form, IDC_UI_EDIT));

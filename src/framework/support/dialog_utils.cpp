@@ -201,7 +201,10 @@ void EnableDlgItem(HWND dialog, int itemId, bool enable) {
     // A page's Enable sets every item each time: one already in the wanted state is left alone, as the
     // focus check and the disabling each cost a trip to the window server.
     if ((IsWindowEnabled(item) != FALSE) == enable) return;
-    if (!enable && GetFocus() == item) {
+    // The focus is moved on only from an item the user can see: one on a hidden page or in a dialog
+    // not shown yet is not being typed into, and asking for the focus is another trip to the window
+    // server for each of the many items a page disables while it loads out of sight.
+    if (!enable && IsWindowVisible(item) && GetFocus() == item) {
         HWND next = GetNextDlgTabItem(dialog, item, FALSE);
         if (next && next != item) SetFocus(next);
     }
