@@ -6,8 +6,9 @@
 //
 // Beside it, the floor the terminal's window imposes: the window opened with no module, and the same
 // pages created in its page area from the same templates, with the same font, by a dialog procedure that
-// does nothing. The module's share is the open less the floor, run by run (a run pair whose floor came
-// out above its open counts as none).
+// does nothing. A run alternates the two, pair by pair, for a second of the clock; the module's share is
+// the run's opens less its floors (a run whose floors came out above its opens counts as none). The
+// share has the aim every dialog has; the floor alone is most of the sheet's own aim.
 //
 //   settings_sheet_bench.exe [CLIENTS] [--once]      (default 100000)
 //
@@ -102,6 +103,10 @@ void OpenFloor(SimSettingsSheet& sheet, const PLUGIN_CALLBACK_TABLE& noModule) {
     if (first) ShowWindow(first, SW_SHOW);
 }
 
+// A run's opens of the sheet use at least this much of the clock, in at most so many pairs.
+constexpr double kLeastOpenSeconds = 1.0;
+constexpr int kMostPairs = 10;
+
 BOOL CALLBACK CountWindow(HWND, LPARAM count) {
     ++*reinterpret_cast<int*>(count);
     return TRUE;
@@ -174,14 +179,26 @@ int main(int argc, char** argv) {
     size_t pages = 0;
     std::vector<double> opens, floors, shares;
     for (int r = 0; r < bench::kRuns; ++r) {
-        opens.push_back(bench::OneRun(
-            20, [&] { sheet.Close(); },
-            [&] {
-                sheet.Open(&callbacks);
-                pages = sheet.Pages().size();
-            }));
-        floors.push_back(bench::OneRun(20, [&] { sheet.Close(); }, [&] { OpenFloor(sheet, noModule); }));
-        shares.push_back(std::max(0.0, opens.back() - floors.back()));
+        // A run alternates opens of the sheet and of the floor, so that whatever else the machine does
+        // falls on both alike, until the sheet's opens have used a second of the clock.
+        double openUsed = 0;
+        double floorUsed = 0;
+        int pairs = 0;
+        while (pairs < 2 || (openUsed < kLeastOpenSeconds && pairs < kMostPairs)) {
+            sheet.Close();
+            double start = bench::ThreadCpuSeconds();
+            sheet.Open(&callbacks);
+            openUsed += bench::ThreadCpuSeconds() - start;
+            pages = sheet.Pages().size();
+            sheet.Close();
+            start = bench::ThreadCpuSeconds();
+            OpenFloor(sheet, noModule);
+            floorUsed += bench::ThreadCpuSeconds() - start;
+            ++pairs;
+        }
+        opens.push_back(openUsed / pairs);
+        floors.push_back(floorUsed / pairs);
+        shares.push_back(std::max(0.0, openUsed - floorUsed) / pairs);
     }
     sheet.Close();
     sheet.Open(&callbacks);
@@ -198,7 +215,7 @@ int main(int argc, char** argv) {
     bench::Timed("settings sheet", "request 17232 to the last page's Load" + size, open, 1e3, "ms", 250);
     bench::Shown("settings sheet", "pages created from their templates alone (window, no module code)", floor, 1e3,
                  "ms");
-    bench::Shown("settings sheet", "the module's share: open less pages alone, per run pair", share, 1e3, "ms");
+    bench::Timed("settings sheet", "the module's share: open less pages alone, per run", share, 1e3, "ms", 100);
     bench::Counted("settings sheet", "pages listed, pages awaiting their save", static_cast<double>(pages),
                    "29, 26", pages == 29 && pending == 26);
     module.reset();
