@@ -10,8 +10,9 @@
 // The terminal's entries that a pass calls for each row are recorded once for each kind of pass and
 // replayed after, and the terminal's loop over its rows is the bench's own over records built
 // beforehand: a measured pass is the module's work with the terminal's part shrunk to a loop and
-// copies. That part is measured alone and shown beside it; nothing is subtracted, so a figure is the
-// module's cost with that small part in it, never less.
+// copies of what it answers (each item's status and value). That part is measured alone and shown
+// beside each kind of steady pass; nothing is subtracted, so a figure is the module's cost with that
+// small part in it, never less.
 //
 //   pass_bench.exe [ROWS]      (default 100000)
 #include <windows.h>
@@ -175,7 +176,11 @@ int Entry325(const char* firm, const char* client, const char* tag, int kind, in
         if (call->answer == kNoAnswer) return call->result;
         const Items& answer = g_answers.At(call->answer);
         const size_t n = std::min(answer.size(), count > 0 ? static_cast<size_t>(count) : size_t{0});
-        if (n) memcpy(items, answer.data(), sizeof(MARGIN_PARAM_ITEM) * n);
+        // What the terminal writes: each item's status and value; the code and the rest are the module's.
+        for (size_t i = 0; i < n; ++i) {
+            items[i].status = answer[i].status;
+            items[i].value = answer[i].value;
+        }
         return call->result;
     }
     if (!g_recording) return g_real325(firm, client, tag, kind, key, items, count);
@@ -374,6 +379,14 @@ int main(int argc, char** argv) {
         25);
     marginCall.median /= 2;
     marginCall.spread /= 2;
+    bench::Sample terminalPartOn = bench::PerOperation(
+        [&] {
+            TerminalPartOfPass(there);
+            TerminalPartOfPass(back);
+        },
+        50);
+    terminalPartOn.median /= 2;
+    terminalPartOn.spread /= 2;
     module->SwitchMarginCallMode(false, 0);
 
     const size_t storedAfter = storage->GetMarginRows().size();
@@ -397,9 +410,11 @@ int main(int argc, char** argv) {
     bench::Timed("pass", "first pass, rows created: module's share per row" + size, perRowSample(firstPass), 1e9, "ns",
                  2000);
     bench::Timed("pass", "steady pass per row" + size, perRowSample(steadyPass), 1e9, "ns", 300);
+    bench::Shown("pass", "  of it: the terminal's loop and replayed answers per row", perRowSample(terminalPart), 1e9,
+                 "ns");
     bench::Timed("pass", "steady pass per row, Margin Call mode on, levels changing" + size, perRowSample(marginCall),
                  1e9, "ns", 1000);
-    bench::Shown("pass", "  of each: the terminal's loop and replayed answers per row", perRowSample(terminalPart), 1e9,
+    bench::Shown("pass", "  of it: the terminal's loop and replayed answers per row", perRowSample(terminalPartOn), 1e9,
                  "ns");
     // Counted: a "levels changing" figure whose passes change no level would measure the wrong work.
     bench::Counted("pass", "status changes per pass, levels changing", static_cast<double>(changesPerPass),
