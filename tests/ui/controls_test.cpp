@@ -154,7 +154,6 @@ TEST_F(Controls, DisablingTheFocusedItem) {
 }
 
 TEST_F(Controls, DialogItemChores) {
-
     SetItemReadOnly(true, form, IDC_UI_EDIT, IDC_UI_LABEL);
     EXPECT_TRUE(IsItemReadOnly(form, IDC_UI_EDIT));
     EXPECT_FALSE(IsItemEnabled(form, IDC_UI_LABEL));
