@@ -177,68 +177,45 @@ int main(int argc, char** argv) {
     sheet.Close();
 
     size_t pages = 0;
-    struct Figures {
-        std::vector<double> opens, floors, shares;
-    };
-    // Five runs; a run alternates opens of the sheet and of the floor, so that whatever else the machine
-    // does falls on both alike, until the sheet's opens have used a second of the clock.
-    auto measure = [&](Figures& f) {
-        for (int r = 0; r < bench::kRuns; ++r) {
-            double openUsed = 0;
-            double floorUsed = 0;
-            int pairs = 0;
-            while (pairs < 2 || (openUsed < kLeastOpenSeconds && pairs < kMostPairs)) {
-                sheet.Close();
-                double start = bench::ThreadCpuSeconds();
-                sheet.Open(&callbacks);
-                openUsed += bench::ThreadCpuSeconds() - start;
-                pages = sheet.Pages().size();
-                sheet.Close();
-                start = bench::ThreadCpuSeconds();
-                OpenFloor(sheet, noModule);
-                floorUsed += bench::ThreadCpuSeconds() - start;
-                ++pairs;
-            }
-            f.opens.push_back(openUsed / pairs);
-            f.floors.push_back(floorUsed / pairs);
-            f.shares.push_back(std::max(0.0, openUsed - floorUsed) / pairs);
+    std::vector<double> opens, floors, shares;
+    for (int r = 0; r < bench::kRuns; ++r) {
+        // A run alternates opens of the sheet and of the floor, so that whatever else the machine does
+        // falls on both alike, until the sheet's opens have used a second of the clock.
+        double openUsed = 0;
+        double floorUsed = 0;
+        int pairs = 0;
+        while (pairs < 2 || (openUsed < kLeastOpenSeconds && pairs < kMostPairs)) {
+            sheet.Close();
+            double start = bench::ThreadCpuSeconds();
+            sheet.Open(&callbacks);
+            openUsed += bench::ThreadCpuSeconds() - start;
+            pages = sheet.Pages().size();
+            sheet.Close();
+            start = bench::ThreadCpuSeconds();
+            OpenFloor(sheet, noModule);
+            floorUsed += bench::ThreadCpuSeconds() - start;
+            ++pairs;
         }
-        sheet.Close();
-    };
-    // The terminal's dialog font is the pages' own (the same face and size as their templates'), and then
-    // one size larger: every control is given it once more.
-    Figures sameFont, otherFont;
-    measure(sameFont);
-    LOGFONTA larger = {};
-    GetObjectA(look.dialogFont, sizeof larger, &larger);
-    larger.lfHeight = larger.lfHeight < 0 ? larger.lfHeight - 2 : larger.lfHeight + 2;
-    HFONT largerFont = CreateFontIndirectA(&larger);
-    HOST_APPEARANCE largerLook = look;
-    largerLook.dialogFont = largerLook.dialogFont2 = largerFont;
-    if (callbacks.SetHostAppearance) callbacks.SetHostAppearance(&largerLook);
-    measure(otherFont);
-    if (callbacks.SetHostAppearance) callbacks.SetHostAppearance(&look);
-    DeleteObject(largerFont);
-
+        opens.push_back(openUsed / pairs);
+        floors.push_back(floorUsed / pairs);
+        shares.push_back(std::max(0.0, openUsed - floorUsed) / pairs);
+    }
+    sheet.Close();
     sheet.Open(&callbacks);
     const size_t pending = SettingsPagesAwaitingSave().size();
     sheet.Close();
+    const bench::Sample open = bench::Summarize(opens);
+    const bench::Sample floor = bench::Summarize(floors);
+    const bench::Sample share = bench::Summarize(shares);
+    printf("settings_sheet_bench clients=%d open_ms=%.1f floor_ms=%.1f module_ms=%.1f pages=%zu awaiting_save=%zu "
+           "page_templates=%zu windows_in_pages=%d windows_in_floor_pages=%d\n",
+           clients, open.median * 1e3, floor.median * 1e3, share.median * 1e3, pages, pending, g_pages.size(),
+           sheetWindows, floorWindows);
     const std::string size = " (" + std::to_string(clients) + " clients in the pass)";
-    for (const Figures* f : {&sameFont, &otherFont}) {
-        const bool same = f == &sameFont;
-        const bench::Sample open = bench::Summarize(f->opens);
-        const bench::Sample floor = bench::Summarize(f->floors);
-        const bench::Sample share = bench::Summarize(f->shares);
-        printf("settings_sheet_bench clients=%d font=%s open_ms=%.1f floor_ms=%.1f module_ms=%.1f pages=%zu "
-               "awaiting_save=%zu page_templates=%zu windows_in_pages=%d windows_in_floor_pages=%d\n",
-               clients, same ? "pages'" : "larger", open.median * 1e3, floor.median * 1e3, share.median * 1e3, pages,
-               pending, g_pages.size(), sheetWindows, floorWindows);
-        const std::string font = same ? "" : ", the terminal's font larger than the pages'";
-        bench::Timed("settings sheet", "request 17232 to the last page's Load" + font + size, open, 1e3, "ms", 250);
-        bench::Shown("settings sheet", "  pages created from their templates alone (window, no module code)", floor,
-                     1e3, "ms");
-        bench::Timed("settings sheet", "  the module's share: open less pages alone, per run", share, 1e3, "ms", 100);
-    }
+    bench::Timed("settings sheet", "request 17232 to the last page's Load" + size, open, 1e3, "ms", 250);
+    bench::Shown("settings sheet", "pages created from their templates alone (window, no module code)", floor, 1e3,
+                 "ms");
+    bench::Timed("settings sheet", "the module's share: open less pages alone, per run", share, 1e3, "ms", 100);
     bench::Counted("settings sheet", "pages listed, pages awaiting their save", static_cast<double>(pages),
                    "29, 26", pages == 29 && pending == 26);
     module.reset();

@@ -967,36 +967,4 @@ TEST(SetFontAll, GivesTheFontToEveryDescendantButHostLists) {
     UnregisterClassA("multilist", GetModuleHandleA(nullptr));
 }
 
-// A control that shows the font already, from another font object made from the same description (as a
-// dialog template's font may be), is left alone; one that shows another font, or none, is given it.
-TEST(SetFontAll, LeavesAControlThatShowsTheSameFontAlone) {
-    LOGFONTA look = {};
-    ASSERT_EQ(GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof look, &look), static_cast<int>(sizeof look));
-    HFONT given = CreateFontIndirectA(&look);
-    HFONT alike = CreateFontIndirectA(&look);
-    LOGFONTA larger = look;
-    larger.lfHeight = look.lfHeight * 2;
-    HFONT other = CreateFontIndirectA(&larger);
-    ASSERT_TRUE(given && alike && other);
-
-    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    const struct {
-        const char* name;
-        HFONT before;
-        HFONT after;
-    } cases[] = {{"the same look", alike, alike}, {"another size", other, given}, {"no font", nullptr, given}};
-    std::vector<HWND> edits;
-    for (const auto& c : cases) {
-        edits.push_back(CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 50, 20, window, nullptr, nullptr, nullptr));
-        if (c.before) SendMessageA(edits.back(), WM_SETFONT, reinterpret_cast<WPARAM>(c.before), FALSE);
-    }
-    CVemoPluginModule::SetFontAll(window, given);
-    for (size_t i = 0; i < edits.size(); ++i) {
-        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(edits[i], WM_GETFONT, 0, 0)), cases[i].after) << cases[i].name;
-    }
-    DestroyWindow(window);
-    for (HFONT font : {given, alike, other}) DeleteObject(font);
-}
-
 }  // namespace

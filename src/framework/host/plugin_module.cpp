@@ -367,47 +367,21 @@ HWND CVemoPluginModule::CreateModeless(int templateId, DLGPROC proc, HWND parent
 }
 
 namespace {
-// What a font shows: two font objects made from the same description draw alike.
-bool SameLook(const LOGFONTA& a, const LOGFONTA& b) {
-    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
-           a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
-           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
-           a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
-           a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily &&
-           strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
-}
-
 struct FONT_CHANGE {
     HWND window;
     HFONT font;
     BOOL redraw;
-    LOGFONTA look;       // what `font` shows
-    bool lookKnown;
-    HFONT alike;         // a font of the walk found to show the same
 };
 
-// True when a control with `current` shows the font of the change already.
-bool ShowsTheFont(FONT_CHANGE& change, HFONT current) {
-    if (!current) return false;
-    if (current == change.font || current == change.alike) return true;
-    LOGFONTA look = {};
-    if (!change.lookKnown || GetObjectA(current, sizeof look, &look) != sizeof look) return false;
-    if (!SameLook(look, change.look)) return false;
-    change.alike = current;
-    return true;
-}
-
 BOOL CALLBACK SetFontOnChild(HWND child, LPARAM param) {
-    FONT_CHANGE& change = *reinterpret_cast<FONT_CHANGE*>(param);
+    const FONT_CHANGE& change = *reinterpret_cast<const FONT_CHANGE*>(param);
     // The walk meets every child of the dialog, which a page then looks up by id: each found here is
     // one question fewer to the window server.
     if (GetParent(child) == change.window) KeepDialogItem(change.window, child);
-    // A control that shows the font already is left alone: one given it by an earlier walk (a settings
-    // page is given the font by its own procedure and again by the page procedure it passes its
-    // messages on to), or one whose template's font is the same face, size and style. A second
-    // WM_SETFONT would only lay it out again, which for a combo box costs several trips to the window
-    // server.
-    if (ShowsTheFont(change, reinterpret_cast<HFONT>(SendMessageA(child, WM_GETFONT, 0, 0)))) return TRUE;
+    // A settings page is given the font by its own procedure and again by the page procedure it passes
+    // its messages on to: a control that has the font already is left alone, as the second WM_SETFONT
+    // would only lay it out and draw it once more.
+    if (SendMessageA(child, WM_GETFONT, 0, 0) == reinterpret_cast<LRESULT>(change.font)) return TRUE;
     char className[33] = {};
     GetClassNameA(child, className, sizeof className);
     if (_strnicmp(className, "MultiList", 32) != 0) {
@@ -421,8 +395,7 @@ void CVemoPluginModule::SetFontAll(HWND window, HFONT font) {
     // A window not shown yet (a dialog or page in its WM_INITDIALOG) is drawn whole when it shows:
     // drawing each control again as its font changes would only cost a trip to the window server per
     // control.
-    FONT_CHANGE change = {window, font, IsWindowVisible(window), {}, false, nullptr};
-    change.lookKnown = font && GetObjectA(font, sizeof change.look, &change.look) == sizeof change.look;
+    const FONT_CHANGE change = {window, font, IsWindowVisible(window)};
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), change.redraw);
     EnumChildWindows(window, SetFontOnChild, reinterpret_cast<LPARAM>(&change));
     if (change.redraw) InvalidateRect(window, nullptr, TRUE);
