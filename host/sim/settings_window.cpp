@@ -121,13 +121,8 @@ bool SimSettingsSheet::RequestPages() {
 
 void SimSettingsSheet::Show(int index) {
     if (index < 0 || static_cast<size_t>(index) >= m_pages.size()) return;
-    // Only the pages whose state changes are told: hiding a hidden page is a trip to the window server
-    // for nothing, twenty-eight of them at every opening.
     for (size_t i = 0; i < m_pages.size(); ++i) {
-        HWND window = m_pages[i].window;
-        const bool show = static_cast<int>(i) == index;
-        const bool shown = window && (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0;  // its own state
-        if (window && shown != show) ShowWindow(window, show ? SW_SHOW : SW_HIDE);
+        if (m_pages[i].window) ShowWindow(m_pages[i].window, static_cast<int>(i) == index ? SW_SHOW : SW_HIDE);
     }
     m_shown = index;
 }
