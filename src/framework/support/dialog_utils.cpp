@@ -186,8 +186,9 @@ void CheckDialogRadio(HWND dialog, int firstId, int lastId, int checkId) {
     for (int id = firstId; id <= lastId; ++id) SetDialogItemCheck(dialog, id, id == checkId ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void SetDialogItemText(HWND dialog, int itemId, const char* text) {
-    if (HWND item = DialogItem(dialog, itemId)) SetWindowTextA(item, text);
+BOOL SetDialogItemText(HWND dialog, int itemId, const char* text) {
+    HWND item = DialogItem(dialog, itemId);
+    return item ? SetWindowTextA(item, text) : FALSE;
 }
 
 LRESULT SendDialogItemMessage(HWND dialog, int itemId, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -38,7 +38,7 @@ void KeepDialogItem(HWND dialog, HWND item);
 // IsDlgButtonChecked, CheckDlgButton and SetDlgItemText over DialogItem.
 UINT DialogItemCheck(HWND dialog, int itemId);
 void SetDialogItemCheck(HWND dialog, int itemId, UINT state);
-void SetDialogItemText(HWND dialog, int itemId, const char* text);
+BOOL SetDialogItemText(HWND dialog, int itemId, const char* text);
 // SendDlgItemMessage over DialogItem: 0 when the dialog has no such item.
 LRESULT SendDialogItemMessage(HWND dialog, int itemId, UINT message, WPARAM wParam, LPARAM lParam);
 // CheckRadioButton over DialogItem (which walks every child of the dialog and each child's children).

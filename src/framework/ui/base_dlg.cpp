@@ -279,10 +279,7 @@ void CBaseDlg::ApplyTheme() {}
 void CBaseDlg::ResetTheme() {}
 
 std::string CBaseDlg::GetItemText(int id) const { return GetDlgItemString(m_hDlg, id); }
-BOOL CBaseDlg::SetItemText(int id, const char* text) const {
-    HWND item = DialogItem(m_hDlg, id);
-    return item ? SetWindowTextA(item, text) : FALSE;
-}
+BOOL CBaseDlg::SetItemText(int id, const char* text) const { return SetDialogItemText(m_hDlg, id, text); }
 int CBaseDlg::GetItemTextLength(int id) const { return GetWindowTextLengthA(DialogItem(m_hDlg, id)); }
 // Items are looked up through the dialog's kept items: GetDlgItem asks the window server for the
 // dialog's children every time.
