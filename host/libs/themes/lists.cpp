@@ -2,7 +2,8 @@
 // drawn from the callbacks and answers the standard messages itself (virtual_box.h); a virtual combo
 // box keeps its drop-down list's own items filled from the callbacks, talking to the control below
 // every subclass put on top of the library's, so the standard messages of the control keep answering.
-#define VAZOZU_API __declspec(dllexport)
+// Exported through vazozu.def, under the names the terminal's own library has.
+#define VAZOZU_API
 #include <cstring>
 #include <map>
 

@@ -1,7 +1,8 @@
 // The long-value profile readers of the themed-controls stand-in: the platform's readers asked with a
 // buffer that grows until the whole answer fits, then handed out with the platform's own signs of a
 // cut answer.
-#define VAZOZU_API __declspec(dllexport)
+// Exported through vazozu.def, under the names the terminal's own library has.
+#define VAZOZU_API
 #include <cstring>
 #include <vector>
 

@@ -1,5 +1,7 @@
 // Stand-in of the host's themed-controls library.
-#define VAZOZU_API __declspec(dllexport)
+// Exported through vazozu.def, under the names the terminal's own library has.
+#define VAZOZU_API
+#define SIM_THEMES_API __declspec(dllexport)
 #include "platform/vazozu.h"
 #include "themes_control.h"
 
@@ -26,8 +28,9 @@ void ycontrols::themes::InitControl(HWND) {}
 
 void ycontrols::themes::UninitControl(HWND) {}
 
-BOOL themes::DrawMenuItem(HWND, HDC dc, const MENUITEMINFOA* info, const RECT* itemRect, const RECT*,
-                          const char* text, const RECT* textRect, HBITMAP, const RECT*, const char*, const RECT*) {
+BOOL ycontrols::themes::DrawMenuItem(HWND, HDC dc, const MENUITEMINFOA* info, const RECT* itemRect, const RECT*,
+                                     const char* text, const RECT* textRect, HBITMAP, const RECT*, const char*,
+                                     const RECT*) {
     if (!dc || !itemRect) return FALSE;
     const bool disabled = info && (info->fState & MFS_DISABLED);
     FillRect(dc, itemRect, GetSysColorBrush(COLOR_MENU));
@@ -39,7 +42,7 @@ BOOL themes::DrawMenuItem(HWND, HDC dc, const MENUITEMINFOA* info, const RECT* i
     return TRUE;
 }
 
-int themes::YTrackPopupMenu(HMENU menu, UINT, int, int, int, HWND, const RECT*) {
+int ycontrols::themes::YTrackPopupMenu(HMENU menu, UINT, int, int, int, HWND, const RECT*) {
     if (!menu || !g_popupChoice) return 0;
     MENUITEMINFOA info = {};
     info.cbSize = sizeof info;
@@ -49,7 +52,7 @@ int themes::YTrackPopupMenu(HMENU menu, UINT, int, int, int, HWND, const RECT*) 
     return g_popupChoice;
 }
 
-void vovuv::DrawTextInCell(HDC dc, const char* text, const RECT* rect, HFONT font, COLORREF color) {
+void ycontrols::vovuv::DrawTextInCell(HDC dc, const char* text, const RECT* rect, HFONT font, COLORREF color) {
     if (!dc || !rect) return;
     HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);

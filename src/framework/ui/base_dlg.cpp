@@ -33,7 +33,7 @@ int TrackItemsPopupMenu(HMENU menu, UINT flags, POINT point, HWND owner, const P
         info.cch = static_cast<UINT>(item.text.size());
         SetMenuItemInfoA(menu, static_cast<UINT>(item.commandId), FALSE, &info);
     }
-    return themes::YTrackPopupMenu(menu, flags, point.x, point.y, 0, owner, nullptr);
+    return ycontrols::themes::YTrackPopupMenu(menu, flags, point.x, point.y, 0, owner, nullptr);
 }
 
 int MeasureOwnerMenuItem(HWND window, MEASUREITEMSTRUCT* item, HFONT font) {
@@ -62,8 +62,8 @@ int DrawOwnerMenuItem(DRAWITEMSTRUCT* item, HFONT font) {
     GetMenuStringA(menu, item->itemID, text, 127, MF_BYCOMMAND);
     HGDIOBJ previous = font ? SelectObject(item->hDC, font) : nullptr;
     const RECT empty = {};
-    themes::DrawMenuItem(reinterpret_cast<HWND>(item->hwndItem), item->hDC, &info, &item->rcItem, &empty, text,
-                         &item->rcItem, nullptr, &empty, "", &empty);
+    ycontrols::themes::DrawMenuItem(reinterpret_cast<HWND>(item->hwndItem), item->hDC, &info, &item->rcItem, &empty,
+                                    text, &item->rcItem, nullptr, &empty, "", &empty);
     if (previous) SelectObject(item->hDC, previous);
     return 1;
 }

@@ -195,8 +195,8 @@ int DrawListTextWithCount(const DRAWITEMSTRUCT* item) {
     const bool enabled = IsWindowEnabled(control) != 0;
     if (ycontrols::themes::CurrentTheme() == 2) {
         const COLORREF shown = enabled ? color : ycontrols::themes::GetColor(62);
-        vovuv::DrawTextInCell(dc, text.c_str(), &textRect, font, shown);
-        vovuv::DrawTextInCell(dc, suffix, &suffixRect, font, shown);
+        ycontrols::vovuv::DrawTextInCell(dc, text.c_str(), &textRect, font, shown);
+        ycontrols::vovuv::DrawTextInCell(dc, suffix, &suffixRect, font, shown);
         return 1;
     }
     const int previousMode = SetBkMode(dc, TRANSPARENT);
