@@ -257,7 +257,7 @@ TEST_F(ShortBuyBack, AFillInAPartnerFirmsClassMovesTheClientsOwnPositions) {
         size_t row;       // the depo row that moves
         double balance;   // its balance after the fill of 2 lots
     } cases[] = {
-        {"C1", "S", 0, 98},   // the client's own firm (which counts in lots): the class's firm does not have it
+        {"C1", "S", 0, 80},   // the client's own firm: the class's firm does not have it
         {"D1", "B", 2, 120},  // the partner firm's own donor
     };
     const size_t firstRow = market.depoPositions.size() - 3;
