@@ -359,10 +359,15 @@ void OrderFigures(Day& day) {
             auto it = fields.find(name);
             return it == fields.end() ? std::string() : it->second;
         };
-        std::string kind = field("ACTION");
-        if (kind.empty()) kind = "transaction";
+        static const std::map<std::string, std::string> kActions = {
+            {"NEW_ORDER", "orders"},
+            {"KILL_ORDER", "kills of orders"},
+            {"NEW_NEG_DEAL", "negotiated-deal orders"},
+            {"KILL_NEG_DEAL", "kills of negotiated-deal orders"}};
+        const auto action = kActions.find(field("ACTION"));
+        std::string kind = action != kActions.end() ? action->second : "transactions " + field("ACTION");
         const std::string classCode = field("CLASSCODE");
-        if (!classCode.empty()) kind += " " + classCode;
+        if (!classCode.empty()) kind += " in " + classCode;
         std::string state;
         if (sent.requestId == 0) state = "refused when sent";
         else if (sent.answeredStatus == 0) state = "not answered";

@@ -217,11 +217,15 @@ void ShowWhole(HostSim& sim, const ShownWindow& shown) {
         neededHeight = std::max(neededHeight, (GetNRows(list) + 1) * 18 + GetSystemMetrics(SM_CYHSCROLL) + 8);
     }
     // A list left of another keeps the width it is given, as when the user drags the bar between them.
+    // Its pane is the child of the module's window, which fills the frame.
     for (size_t i = 0; i + 1 < shown.lists.size(); ++i) {
-        RECT pane = {};
-        GetWindowRect(GetParent(shown.lists[i]), &pane);
+        HWND pane = shown.lists[i];
+        while (pane && GetParent(pane) && GetParent(GetParent(pane)) != shown.frame) pane = GetParent(pane);
+        if (!pane || !GetParent(pane)) continue;
+        RECT bounds = {};
+        GetWindowRect(pane, &bounds);
         const int paneWidth = GetXSize(shown.lists[i]) + GetSystemMetrics(SM_CXVSCROLL) + 8;
-        SetWindowPos(GetParent(shown.lists[i]), nullptr, 0, 0, paneWidth, pane.bottom - pane.top, SWP_NOMOVE | SWP_NOZORDER);
+        SetWindowPos(pane, nullptr, 0, 0, paneWidth, bounds.bottom - bounds.top, SWP_NOMOVE | SWP_NOZORDER);
     }
     const int width = std::min(GetSystemMetrics(SM_CXSCREEN), std::max(1000, 1000 + neededWidth - shownWidth));
     const int height = std::min(GetSystemMetrics(SM_CYSCREEN), std::max(360, 500 + neededHeight - shownHeight));
