@@ -116,6 +116,22 @@ std::vector<std::string> ChangedKeys(const IniContent& before, const IniContent&
     return changed;
 }
 
+std::map<std::string, std::vector<std::string>> ChangedKeysBySection(const IniContent& before, const IniContent& after) {
+    std::map<std::string, std::vector<std::string>> changed;
+    for (const std::string& key : ChangedKeys(before, after)) {
+        const size_t slash = key.find('/');
+        const std::string section = key.substr(0, slash);
+        const std::string name = key.substr(slash + 1);
+        auto now = after.find(section);
+        if (now == after.end() || !now->second.count(name)) {
+            changed[section].push_back(name + " removed");
+        } else {
+            changed[section].push_back(name + "=" + now->second.at(name));
+        }
+    }
+    return changed;
+}
+
 // The entries of a status-change journal, one line each; empty when the file is missing or broken.
 std::vector<std::string> JournalLines(const std::string& path, bool* readable) {
     std::vector<std::string> lines;

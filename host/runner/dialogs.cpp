@@ -213,4 +213,70 @@ void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, con
     }
 }
 
+
+void PlayClick(Day& day, const std::string& args) {
+    day.Say("The risk manager picks entry " + args + " of the client table's context menu");
+    ClickTableContextEntry(day.sim, day.cb, day.report, atoi(args.c_str()));
+}
+
+// "closepositions ENTRY CRITERION FROM TO": the close-positions dialog from the client table's context
+// entry, calculated and cancelled.
+void PlayClosePositions(Day& day, const std::string& args) {
+    const std::vector<std::string> f = SplitText(args, ' ');
+    static const char* const kCriteria[] = {"", "funds level", "margin level", "a derivatives parameter"};
+    const int criterion = f.size() > 1 ? atoi(f[1].c_str()) : 1;
+    day.Say("The risk manager opens the close-positions dialog from entry " + (f.empty() ? std::string("1") : f[0]) +
+            " of the client table's context menu, chooses the clients by " +
+            (criterion >= 1 && criterion <= 3 ? kCriteria[criterion] : "criterion " + std::to_string(criterion)) +
+            (f.size() > 3 ? " from " + f[2] + " to " + f[3] : std::string()) +
+            ", the first template and the stock-positions filter, presses \"Calculate\", then \"Cancel\"");
+    RunClosingStep(day.sim, day.cb, day.report, f);
+}
+
+// The next dialog is the close-positions dialog: the risk manager calculates, edits one quantity, removes
+// one order and cancels; "closing execute REPLIES KILL-REPLIES": then "Execute", with the terminal's
+// answers to the closing orders and to the kills in that order (3 done, 2 4 5 6 8 14 rejected, -1 none).
+void PlayClosing(Day& day, const std::string& args) {
+    HostSim& sim = day.sim;
+    day.closingLines.clear();
+    const std::vector<std::string> f = SplitText(args, ' ');
+    const bool execute = !f.empty() && f[0] == "execute";
+    day.Say(std::string("In the close-positions dialog that opens next the risk manager will press \"Calculate\", change one ") +
+            "quantity, remove one order and " + (execute ? "press \"Execute\"" : "cancel"));
+    SimClosingAnswers& answers = sim.Script().closingAnswers;
+    answers.orderReplies.clear();
+    answers.killReplies.clear();
+    for (size_t k = 1; execute && k < 3 && k < f.size(); ++k) {
+        for (const std::string& status : SplitText(f[k], ',')) {
+            if (!status.empty()) (k == 1 ? answers.orderReplies : answers.killReplies).push_back(atoi(status.c_str()));
+        }
+    }
+    day.closingReplies = answers.orderReplies;
+    day.closingKillReplies = answers.killReplies;
+    answers.answered = sim.Market().sentTransactions.size();
+    day.closingSentFrom = sim.Market().sentTransactions.size();
+    day.closingExecuted = execute;
+    day.Arm("The close-positions dialog", [&day, execute](HWND dialog) {
+        DriveClosePositions(dialog, day.closingLines, execute, day.host);
+    });
+}
+
+void PlayClosingReport(Day& day, const std::string&) {
+    day.Say("What the close-positions dialog showed, and what the terminal received and answered");
+    Report& report = day.report;
+    if (day.closingLines.empty()) report.Line("  the close-positions dialog did not open");
+    for (const std::string& line : day.closingLines) report.Line("  " + line);
+    if (day.closingExecuted) ReportTransactions(report, day.closingSentFrom, day.closingReplies, day.closingKillReplies);
+    if (day.closingExecuted && day.databaseReady) {
+        // The portfolios of the clients to close, logged before the orders went out.
+        const std::vector<std::string> rows = DatabaseRows(day.databaseDsn, day.closingLogTable, 1);
+        day.closingLogRows = rows.size();
+        report.Line("  Database table " + day.closingLogTable + ": " + std::to_string(rows.size()) +
+                    " rows (date | time | client | firm | kind | assets | initial margin | minimal margin)");
+        for (const std::string& row : rows) report.Line("    " + row);
+    } else if (day.closingExecuted) {
+        report.Line("  The closing log's database is not set up (no ODBCINI, data source or SQLite driver)");
+    }
+}
+
 }  // namespace runner

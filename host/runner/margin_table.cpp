@@ -82,6 +82,8 @@ void AnswerAndFill(HostSim& sim, PluginHost& host, HWND list, const OrderColumns
         size_t next = 0;
         for (size_t i = answered; i < end; ++i) {
             if (market.sentTransactions[i].requestId == 0 || next >= waiting.size()) continue;
+            // The fill moves the client's own positions and money, as the terminal books it.
+            market.FillSentOrder(i);
             const SentRow& row = waiting[next++];
             filledLines.push_back(row.line);
             // The exchange's row of the filled order names its client, account and side.
@@ -163,6 +165,62 @@ void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report) {
     HWND list = shown->lists.back();
     SendFromList(sim, host, report, list, GetParent(GetParent(list)),
                  shown->captions.empty() ? std::string() : shown->captions.back(), kMarginOrderColumns);
+}
+
+
+// "marginrollover N ID=VALUE;...": the user picks the menu item at position N ("Margin positions
+// rollover..."); the launch dialog's controls as shown go to the summary, the edits given are typed in,
+// the controls as confirmed follow, then "Yes".
+void PlayMarginRollover(Day& day, const std::string& args) {
+    HostSim& sim = day.sim;
+    Report& report = day.report;
+    const size_t space = args.find(' ');
+    std::string text;
+    const int id = MenuCommand(sim, atoi(args.substr(0, space).c_str()), &text);
+    const std::string edits = space == std::string::npos ? std::string() : args.substr(space + 1);
+    std::string typed;
+    for (const std::string& change : SplitText(edits, ';')) {
+        const size_t equals = change.find('=');
+        if (equals != std::string::npos) typed += (typed.empty() ? "" : ", ") + change.substr(equals + 1);
+    }
+    day.Say("The risk manager picks \"" + text + "\" in the module's menu" +
+            (typed.empty() ? std::string() : ", types " + typed + " into its launch dialog") + " and confirms with \"Yes\"");
+    day.showState = true;
+    if (!CommandEnabled(sim, id)) {
+        report.Line("  \"" + text + "\" is disabled: nothing happens");
+        return;
+    }
+    std::vector<std::string> shown, confirmed;
+    day.Arm("The margin positions rollover's launch dialog", [&shown, &confirmed, edits](HWND dialog) {
+        shown = PageControls(dialog);
+        for (const std::string& change : SplitText(edits, ';')) {
+            const size_t equals = change.find('=');
+            if (equals == std::string::npos) continue;
+            SetDlgItemTextA(dialog, atoi(change.substr(0, equals).c_str()), change.substr(equals + 1).c_str());
+        }
+        confirmed = PageControls(dialog);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    });
+    const size_t boxesBefore = sim.MessageBoxes().size();
+    day.cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0);
+    // The action refers to this step's lines: gone with the step when the dialog never opened.
+    day.DropUnusedActions();
+    if (!shown.empty()) report.Line("  The launch dialog as shown:");
+    for (const std::string& line : shown) report.Line("    " + line);
+    if (!edits.empty() && !shown.empty()) {
+        report.Line("  as confirmed with \"Yes\":");
+        for (const std::string& line : confirmed) report.Line("    " + line);
+    }
+    for (size_t b = boxesBefore; b < sim.MessageBoxes().size(); ++b) {
+        const HostMessageBoxCall& box = sim.MessageBoxes()[b];
+        report.Line("  Message box \"" + box.caption + "\": " + box.text);
+    }
+}
+
+void PlayMarginTable(Day& day, const std::string&) {
+    day.Say("In the margin rollover window the risk manager picks \"Send from table\" of the orders list's context menu; " +
+            std::string("the exchange answers each order done, then fills it"));
+    RunMarginTableStep(day.sim, day.host, day.report);
 }
 
 }  // namespace runner

@@ -23,13 +23,6 @@ constexpr int kItemKill = 1;
 constexpr int kItemSendFromTable = 3;
 constexpr int kItemExport = 9;
 
-// The window's title, in the module's Russian (code page 1251) or English.
-bool IsOrdersWindow(const ShownWindow& shown) {
-    return shown.lists.size() <= 1 &&
-           (shown.title == "\xC7\xE0\xFF\xE2\xEA\xE8 \xED\xE0 \xEF\xE5\xF0\xE5\xED\xEE\xF1 \xEF\xEE\xE7\xE8\xF6\xE8\xE9" ||
-            shown.title == "Orders for positions rollover");
-}
-
 std::deque<int> Statuses(const std::string& text) {
     std::deque<int> statuses;
     for (const std::string& status : SplitText(text, ',')) {
@@ -126,6 +119,24 @@ void RunOrdersTableStep(HostSim& sim, PluginHost& host, Report& report, const st
     }
     report.Line("  \"" + shown->title + "\" afterwards:");
     for (const std::string& line : ListLines(list, 23)) report.Line("    " + line);
+}
+
+
+// "orderstable send R,...", "orderstable kill LINE K,...", "orderstable export NAME": the rollover
+// orders window's context menu.
+void PlayOrdersTable(Day& day, const std::string& args) {
+    const std::vector<std::string> f = SplitText(args, ' ');
+    const std::string command = f.empty() ? std::string() : f[0];
+    auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
+    if (command == "send") {
+        day.Say("In the rollover orders window the risk manager picks \"Send from table\"; the exchange answers " + field(1));
+    } else if (command == "kill") {
+        day.Say("In the rollover orders window the risk manager picks \"Kill order\" on line " + field(1) +
+                "; the exchange answers " + field(2));
+    } else {
+        day.Say("In the rollover orders window the risk manager picks \"Export to file\" into " + field(1));
+    }
+    RunOrdersTableStep(day.sim, day.host, day.report, args, day.out);
 }
 
 }  // namespace runner

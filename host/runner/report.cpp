@@ -1,4 +1,5 @@
-// The summary: the menus and toolbar as the terminal shows them, the transactions it received.
+// The summary: its contents and scenes, the menus and toolbar as the terminal shows them, the
+// transactions it received.
 #include "runner.h"
 
 #include <windows.h>
@@ -20,6 +21,71 @@
 #include "platform/vovuv.h"
 
 namespace runner {
+
+void Report::Line(const std::string& ansi) {
+    const std::string text = ToUtf8(ansi);
+    printf("%s\n", text.c_str());
+    fflush(stdout);
+    m_body.push_back(text);
+}
+
+void Report::Scene(const std::vector<std::string>& heading) {
+    if (heading.empty()) return;
+    if (!m_body.empty()) Line("");
+    std::string words;
+    for (const std::string& line : heading) words += (words.empty() ? "" : " ") + line;
+    m_scenes.emplace_back(m_body.size(), ToUtf8(words));
+    Line("== " + heading.front());
+    for (size_t i = 1; i < heading.size(); ++i) Line("   " + heading[i]);
+}
+
+void Report::Figure(const std::string& ansi) {
+    const std::string text = ToUtf8(ansi);
+    printf("%s\n", text.c_str());
+    fflush(stdout);
+    m_figures.push_back(text);
+}
+
+bool Report::Write(const std::string& title) const {
+    // The contents name each scene by its first sentence, cut to a line.
+    std::vector<std::string> toc;
+    for (const auto& scene : m_scenes) {
+        std::string words = scene.second;
+        const size_t stop = words.find(". ");
+        if (stop != std::string::npos) words.resize(stop + 1);
+        if (words.size() > 96) words = words.substr(0, 93) + "...";
+        toc.push_back(words);
+    }
+    const size_t head = 5 + toc.size();  // title, blank, "Contents", the entries, the figures' entry, blank
+    std::vector<std::string> lines = {ToUtf8(title), "", "Contents (line: scene)"};
+    for (size_t i = 0; i < toc.size(); ++i) {
+        char number[16];
+        snprintf(number, sizeof number, "%5zu", head + m_scenes[i].first + 1);
+        lines.push_back(std::string(number) + ": " + toc[i]);
+    }
+    char number[16];
+    snprintf(number, sizeof number, "%5zu", head + m_body.size() + 2);
+    lines.push_back(std::string(number) + ": The day in figures");
+    lines.push_back("");
+    lines.insert(lines.end(), m_body.begin(), m_body.end());
+    lines.push_back("");
+    lines.insert(lines.end(), m_figures.begin(), m_figures.end());
+    return WriteLinesWhole(m_path, lines);
+}
+
+bool WriteLinesWhole(const std::string& path, const std::vector<std::string>& lines) {
+    const std::string partial = path + ".partial";
+    FILE* file = fopen(partial.c_str(), "wb");
+    if (!file) return false;
+    bool written = true;
+    for (const std::string& line : lines) written = fprintf(file, "%s\r\n", line.c_str()) >= 0 && written;
+    written = fclose(file) == 0 && written;
+    if (!written || !MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(partial.c_str());
+        return false;
+    }
+    return true;
+}
 
 std::vector<std::string> MenuItems(HMENU menu) {
     const HostSim& sim = HostSim::Instance();

@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -146,6 +150,63 @@ void DriveFxRollover(HWND dialog, const std::string& currency, const std::string
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     // A refused OK keeps the dialog open: the risk manager then gives up.
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+
+// The next dialog is the position rollover's run dialog: all clients, REPO, the last trade's price, the
+// settings' donors, then OK. "rollover CODE" chooses the partner firm of that code.
+void PlayRollover(Day& day, const std::string& args) {
+    day.Say("In the position rollover dialog that opens next the risk manager will choose all clients by REPO with the " +
+            std::string("settings' donors") + (args.empty() ? "" : " and partner " + args) + " and press OK");
+    day.rolloverLines.clear();
+    day.Arm("The position rollover dialog",
+            [&day, args](HWND dialog) { DriveMovePositions(dialog, day.rolloverLines, args); });
+}
+
+void PlayRolloverReport(Day& day, const std::string&) {
+    day.Say("The position rollover dialog as the risk manager filled it");
+    if (day.rolloverLines.empty()) day.report.Line("  the position rollover dialog did not open");
+    for (const std::string& line : day.rolloverLines) day.report.Line("  " + line);
+}
+
+// The terminal's currency market opens: the FX rollover's classes, swaps, accounts and clients.
+void PlayFxMarket(Day& day, const std::string&) {
+    HostMarket& market = day.sim.Market();
+    const std::vector<std::string> clients = LoadFxMarket(day.book, market);
+    std::string names;
+    for (const std::string& client : clients) names += (names.empty() ? "" : ", ") + client;
+    day.Say("The currency market opens: classes " + ReadBook(day.book, "Market", "FxClasses", "") + "; clients " + names);
+    for (const SimMoneyPosition& money : market.moneyPositions) {
+        if (std::find(clients.begin(), clients.end(), money.row.clientCode) == clients.end()) continue;
+        const int decimals = market.CurrencyDecimals(money.row.currency);
+        char text[160];
+        snprintf(text, sizeof text, "    %s: %s %.*f", money.row.clientCode, money.row.currency, decimals,
+                 money.row.values[2] / std::pow(10.0, decimals));
+        day.report.Line(text);
+    }
+}
+
+// "fxrollover CURRENCY DONOR ACCOUNT": the next dialog is the FX rollover's; the currency, the donor and
+// its account are chosen, the default values ticked, then OK.
+void PlayFxRollover(Day& day, const std::string& args) {
+    const std::vector<std::string> f = SplitText(args, ' ');
+    auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
+    day.Say("In the FX rollover dialog that opens next the risk manager will choose " + field(0) + ", donor " + field(1) +
+            " on account " + field(2) + " and the default values, and press OK");
+    day.fxRolloverLines.clear();
+    day.fxRolloverBoxes = day.sim.MessageBoxes().size();
+    day.Arm("The FX rollover dialog", [&day, currency = field(0), donor = field(1), account = field(2)](HWND dialog) {
+        DriveFxRollover(dialog, currency, donor, account, day.fxRolloverLines);
+    });
+}
+
+void PlayFxRolloverReport(Day& day, const std::string&) {
+    day.Say("The FX rollover dialog as shown and as filled, and the message boxes after it");
+    if (day.fxRolloverLines.empty()) day.report.Line("  the FX rollover dialog did not open");
+    for (const std::string& line : day.fxRolloverLines) day.report.Line("  " + line);
+    for (size_t b = day.fxRolloverBoxes; b < day.sim.MessageBoxes().size(); ++b) {
+        day.report.Line("  Message box \"" + day.sim.MessageBoxes()[b].caption + "\": " + day.sim.MessageBoxes()[b].text);
+    }
 }
 
 }  // namespace runner

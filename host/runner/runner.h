@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ IniContent ReadIniContent(const std::string& file);
 size_t CountKeys(const IniContent& content);
 // The keys whose value changed, appeared or vanished, as "section/key".
 std::vector<std::string> ChangedKeys(const IniContent& before, const IniContent& after);
+// The same by section, each as "KEY=VALUE" as it now stands or "KEY removed".
+std::map<std::string, std::vector<std::string>> ChangedKeysBySection(const IniContent& before, const IniContent& after);
 // The entries of a status-change journal, one line each; empty when the file is missing or broken.
 std::vector<std::string> JournalLines(const std::string& path, bool* readable);
 void SetMailOutbox(const std::string& folder);
@@ -50,23 +53,32 @@ void SetMailOutbox(const std::string& folder);
 std::string MailHeader(const std::string& path, const char* name);
 
 // ----- the report (report.cpp)
+// The summary as the risk manager reads it: a title, the contents (each scene with its line), the
+// scenes with their steps, and the day in figures. Lines go to the terminal at once; the file is written
+// whole at the end, since the contents must know where each scene starts.
 class Report {
 public:
-    explicit Report(const std::string& path) : m_file(fopen(path.c_str(), "wb")) {}
-    ~Report() {
-        if (m_file) fclose(m_file);
-    }
+    explicit Report(const std::string& path) : m_path(path) {}
     // The module's texts are ANSI (code page 1251); the report is UTF-8 for the terminal and the file.
-    void Line(const std::string& ansi) {
-        const std::string text = ToUtf8(ansi);
-        printf("%s\n", text.c_str());
-        fflush(stdout);
-        if (m_file) fprintf(m_file, "%s\r\n", text.c_str());
-    }
+    void Line(const std::string& ansi);
+    // A scene of the day, headed by the book's own words for it.
+    void Scene(const std::vector<std::string>& heading);
+    // A line of the day's figures at the end.
+    void Figure(const std::string& ansi);
+    // Every line of the scenes so far (UTF-8).
+    const std::vector<std::string>& Body() const { return m_body; }
+    // Writes the file: false when it could not be written whole (an earlier summary stays then).
+    bool Write(const std::string& title) const;
 
 private:
-    FILE* m_file;
+    std::string m_path;
+    std::vector<std::string> m_body;
+    std::vector<std::pair<size_t, std::string>> m_scenes;  // body line, first words
+    std::vector<std::string> m_figures;
 };
+// Writes the lines as a UTF-8 file through a neighbour, so a file that could not be written whole
+// leaves the one before it.
+bool WriteLinesWhole(const std::string& path, const std::vector<std::string>& lines);
 // A menu as the terminal shows it: its items with their check marks, and greyed where the module
 // disabled their commands (entry 11) or the item itself.
 std::vector<std::string> MenuItems(HMENU menu);
@@ -102,6 +114,8 @@ std::vector<std::string> ListLines(HWND list, int maxColumns);
 // The same lines with only the columns at those positions (0 the first), in that order.
 std::vector<std::string> ListColumns(HWND list, const std::vector<int>& columns);
 std::string WindowText(HWND window);
+// The rollover orders window, by its title in the module's Russian or English.
+bool IsOrdersWindow(const ShownWindow& shown);
 
 // The margin rollover window's orders sent by "Send from table" from the orders list's context menu,
 // the exchange's answers (done, then filled) and the orders' rows afterwards (margin_table.cpp).
@@ -142,12 +156,79 @@ void DriveFxRollover(HWND dialog, const std::string& currency, const std::string
 void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position);
 void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::vector<std::string>& f);
 
-// ----- the settings sheet (sheet.cpp)
-// "PAGE|ID=VALUE;... [cancel]": opens the sheet by the module's "Settings..." command, shows its tree,
-// sets controls of the page at that position of the tree (a check box "on" or "off", an edit its text),
-// shows the page and saves a picture of it into the folder `out` (settings-page.png, then
-// settings-page-2.png, ...), then presses OK, or Cancel when asked.
-void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::string& args,
-                  const std::string& out);
+// ----- the day (main.cpp plays it through a table of verbs; each verb lives with its scene)
+// What the steps of the day share: the terminal, the module's callbacks, the report and the outputs,
+// and what one step leaves for a later one (a dialog's lines for its report step).
+struct Day {
+    HostSim& sim;
+    PluginHost& host;
+    PLUGIN_CALLBACK_TABLE& cb;
+    Report& report;
+    std::string book, out, iniPath;
+    int step = 0;
+    bool showState = false;  // the menu and toolbar go to the summary after the step when they changed
+    std::string databaseDsn, closingLogTable, marginCallTable;
+    bool databaseReady = false;
+    DWORD scheduleOpen = 0, scheduleClose = 0;
+    std::vector<std::string> closingLines;     // the close-positions dialog's rows, for the summary
+    std::vector<std::string> rolloverLines;    // the position rollover dialog as filled
+    std::vector<std::string> fxRolloverLines;  // the FX rollover dialog as shown and filled
+    size_t fxRolloverBoxes = 0;                // the message boxes before it opened
+    size_t closingLogRows = 0;                 // rows of the closing log read back after "Execute"
+    size_t closingSentFrom = 0;                // where the closing step's transactions begin
+    bool closingExecuted = false;
+    std::deque<int> closingReplies, closingKillReplies;
+    std::vector<std::string> pictures;         // the pictures' file names, in the order taken
+    std::vector<std::string> pictureBytes;     // their contents, so that a repeat is not kept twice
+    // The dialogs that steps armed an action for, in the order queued; the step that ends with one
+    // unused drops it (it may refer to the step's own variables) and the summary says so.
+    std::deque<std::string> armedDialogs;
+
+    // The step as the user would tell it: "Step N: ...".
+    void Say(const std::string& sentence);
+    // Queues what the user does in the next dialog the module opens, named for the summary.
+    void Arm(const std::string& dialog, std::function<void(HWND)> action);
+    // The actions no dialog used, dropped, each said in the summary; the number dropped.
+    int DropUnusedActions();
+    // Saves a picture of the window as NAME.png, unless it shows what an earlier one shows; the file
+    // name, empty when none was kept.
+    std::string Picture(HWND window, const std::string& name);
+};
+
+using StepVerb = void (*)(Day& day, const std::string& args);
+// A verb arms a dialog when the dialog it prepares opens in a later step ("dialog", "closing", ...).
+struct VerbEntry {
+    const char* verb;
+    StepVerb play;
+    bool armsLaterDialog;
+};
+// The terminal's own steps (terminal_steps.cpp): connect, pass, price, event, menu, toolbar, select,
+// contextmenu, wait, tick, prices, quickcommands, settings, until, dialog.
+extern const VerbEntry kTerminalVerbs[];
+extern const size_t kTerminalVerbCount;
+// The menu item (by position) or toolbar button (by position): its command id and text.
+int MenuCommand(HostSim& sim, int position, std::string* text);
+bool CommandEnabled(HostSim& sim, int id);
+// Manual closing (dialogs.cpp): click, closepositions, closing, closingreport.
+void PlayClick(Day& day, const std::string& args);
+void PlayClosePositions(Day& day, const std::string& args);
+void PlayClosing(Day& day, const std::string& args);
+void PlayClosingReport(Day& day, const std::string& args);
+// The rollovers' dialogs (rollover_dialog.cpp): rollover, rolloverreport, fxmarket, fxrollover, fxrolloverreport.
+void PlayRollover(Day& day, const std::string& args);
+void PlayRolloverReport(Day& day, const std::string& args);
+void PlayFxMarket(Day& day, const std::string& args);
+void PlayFxRollover(Day& day, const std::string& args);
+void PlayFxRolloverReport(Day& day, const std::string& args);
+// The margin positions rollover (margin_table.cpp): marginrollover, margintable.
+void PlayMarginRollover(Day& day, const std::string& args);
+void PlayMarginTable(Day& day, const std::string& args);
+// The rollover orders window's context menu (orders_table.cpp).
+void PlayOrdersTable(Day& day, const std::string& args);
+// The module's windows (windows.cpp): windows, columns.
+void PlayWindows(Day& day, const std::string& args);
+void PlayColumns(Day& day, const std::string& args);
+// The settings sheet (sheet.cpp).
+void PlaySheet(Day& day, const std::string& args);
 
 }  // namespace runner

@@ -37,34 +37,38 @@ bool IsCheckBox(HWND control) {
            (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
 }
 
-// What the user reads for the control: its own caption, or the label in front of an edit.
+// What the user reads for the control: its own caption, or the label (or check box) in front of an edit.
 std::string ControlName(HWND control) {
     if (IsCheckBox(control)) return WindowText(control);
     HWND label = GetWindow(control, GW_HWNDPREV);
     char className[32] = {};
     if (label) GetClassNameA(label, className, sizeof className);
-    return _stricmp(className, "Static") == 0 ? WindowText(label) : std::string();
+    return _stricmp(className, "Static") == 0 || (label && IsCheckBox(label)) ? WindowText(label) : std::string();
 }
 
 }  // namespace
 
-void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::string& args,
-                  const std::string& out) {
-    static int pictures = 0;
+// "PAGE|ID=VALUE;... [cancel]": opens the sheet by the module's "Settings..." command (its tree goes to
+// the summary the first time), sets controls of the page at that position of the tree (a check box "on"
+// or "off", a button "click", an edit its text; "firm=", "file=" and "client=" answer the dialogs the
+// page opens, "ini=SECTION/KEY,..." shows those keys after OK, "picture=NAME" names the page's picture),
+// shows the page and pictures it, then presses OK, or Cancel when asked.
+void PlaySheet(Day& day, const std::string& args) {
+    HostSim& sim = day.sim;
+    Report& report = day.report;
+    static bool treeShown = false;
     const UINT command = SettingsCommand(sim);
     SimSettingsSheet& sheet = sim.SettingsSheet();
-    if (command) cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, command, 0);
+    if (command) day.cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, command, 0);
+    day.showState = true;
     if (!command || !sheet.IsOpen()) {
-        report.Line("  the settings window did not open");
+        day.Say("The risk manager picks \"Settings...\": the settings window does not open");
         return;
     }
-    const std::vector<std::string> tree = sheet.Tree();
-    report.Line("  Settings window: " + std::to_string(tree.size()) + " pages");
-    for (size_t i = 0; i < tree.size(); ++i) report.Line("    [" + std::to_string(i) + "] " + tree[i]);
     const size_t bar = args.find('|');
     const int page = atoi(args.substr(0, bar).c_str());
     if (page < 0 || static_cast<size_t>(page) >= sheet.Pages().size()) {
-        report.Line("  the settings window has no page " + std::to_string(page));
+        day.Say("The risk manager opens the module's settings: there is no page " + std::to_string(page));
         sheet.PressCancel();
         return;
     }
@@ -72,8 +76,11 @@ void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const
     std::vector<std::string> shownKeys;  // SECTION/KEY of the module's INI file shown after OK
     const bool cancel = changes.size() >= 7 && changes.compare(changes.size() - 7, 7, " cancel") == 0;
     if (cancel) changes.resize(changes.size() - 7);
-    report.Line("  Page \"" + std::string(sheet.Pages()[page].title) + "\"");
+    const std::string title = sheet.Pages()[page].title;
+    std::string pictureName = "settings-page-" + std::to_string(page);
     sheet.Show(page);
+    std::vector<std::string> deeds;    // what the user does, in the step's sentence
+    std::vector<std::string> details;  // what followed, under it
     for (const std::string& change : SplitText(changes, ';')) {
         const size_t equals = change.find('=');
         if (equals == std::string::npos) continue;
@@ -81,64 +88,79 @@ void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const
         const std::string value = change.substr(equals + 1);
         if (key == "firm") {
             // The next dialog is the firm chooser: the code typed into its box, then OK.
-            sim.Script().modalActions.push_back([value](HWND dialog) {
+            day.Arm("The firm chooser", [value](HWND dialog) {
                 SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), value.c_str());
                 SendMessageA(dialog, WM_COMMAND, IDOK, 0);
             });
-            report.Line("  the firm chooser will be answered \"" + value + "\"");
+            deeds.push_back("chooses firm " + value);
             continue;
         }
         if (key == "file") {
             // The next file chooser picks this message template of the day's templates folder.
-            sim.Script().chosenFile = out + "\\VantrelTemplates\\" + value;
-            report.Line("  the file chooser will be answered \"" + value + "\"");
+            sim.Script().chosenFile = day.out + "\\VantrelTemplates\\" + value;
+            deeds.push_back("chooses the template " + value);
             continue;
         }
         if (key == "client") {
             // The next dialog is a client's own rollover parameters: CODE[:LONG-RATE[:SHORT-RATE]] in
             // percent typed into its client box and rate edits (1176, 1180), then OK.
             const std::vector<std::string> parts = SplitText(value, ':');
-            sim.Script().modalActions.push_back([parts](HWND dialog) {
+            day.Arm("The client's rollover parameters dialog", [parts](HWND dialog) {
                 SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), parts[0].c_str());
                 if (parts.size() > 1) SetDlgItemTextA(dialog, 1176, parts[1].c_str());
                 if (parts.size() > 2) SetDlgItemTextA(dialog, 1180, parts[2].c_str());
                 SendMessageA(dialog, WM_COMMAND, IDOK, 0);
             });
-            report.Line("  the client's parameters dialog will be answered \"" + value + "\"");
+            deeds.push_back("gives client " + parts[0] + (parts.size() > 2 ? " the REPO rates " + parts[1] + " and " + parts[2] : ""));
             continue;
         }
         if (key == "ini") {
             shownKeys = SplitText(value, ',');
             continue;
         }
+        if (key == "picture") {
+            pictureName = value;
+            continue;
+        }
         const int id = atoi(key.c_str());
         HWND control = sheet.Control(page, id);
         if (!control) {
-            report.Line("  the page has no control " + std::to_string(id));
+            details.push_back("  the page has no control " + std::to_string(id));
             continue;
         }
         if (value == "click") {
+            const std::string button = WindowText(control);
             sheet.Click(page, id);
-            report.Line("  \"" + WindowText(control) + "\" pressed");
+            deeds.push_back("presses \"" + button + "\"");
             continue;
         }
         const bool box = value == "on" || value == "off";
         if (box) {
             sheet.SetCheck(page, id, value == "on");
+            deeds.push_back((value == "on" ? "ticks \"" : "unticks \"") + ControlName(control) + "\"");
         } else {
             sheet.SetText(page, id, value);
+            const std::string name = ControlName(control);
+            deeds.push_back("types \"" + value + "\"" + (name.empty() ? std::string() : " into \"" + name + "\""));
         }
-        report.Line("  \"" + ControlName(control) + "\" := " +
-                    (box ? (value == "on" ? "ticked" : "unticked") : "\"" + value + "\""));
     }
+    std::string sentence = "The risk manager opens the module's settings at \"" + title + "\"";
+    for (const std::string& deed : deeds) sentence += ", " + deed;
+    day.Say(sentence + ", and presses " + (cancel ? "Cancel" : "OK"));
+    if (!treeShown) {
+        const std::vector<std::string> tree = sheet.Tree();
+        report.Line("  The settings window's tree: " + std::to_string(tree.size()) + " pages");
+        for (size_t i = 0; i < tree.size(); ++i) report.Line("    [" + std::to_string(i) + "] " + tree[i]);
+        treeShown = true;
+    }
+    for (const std::string& line : details) report.Line(line);
+    report.Line("  The page before " + std::string(cancel ? "Cancel" : "OK") + ":");
     for (const std::string& line : PageControls(sheet.Pages()[page].window)) report.Line("    " + line);
     // The window on the screen, painted, as the user sees it before OK.
     ShowWindow(sheet.Window(), SW_SHOWNORMAL);
     RedrawWindow(sheet.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     WaitSeconds(1);
-    const std::string name = ++pictures == 1 ? "settings-page.png" : "settings-page-" + std::to_string(pictures) + ".png";
-    const bool pictured = SaveWindowPicture(sheet.Window(), out + "\\" + name);
-    report.Line("  picture: " + (pictured ? name : std::string("could not be taken")));
+    day.Picture(sheet.Window(), pictureName);
     if (cancel) {
         sheet.PressCancel();
         report.Line("  Cancel: the settings window closed");
@@ -148,14 +170,12 @@ void RunSheetStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const
     const int refused = sheet.PressOk();
     if (refused < 0) {
         report.Line("  OK: every page saved");
-        // The module's INI file of the day (the book's default name) as the sheet left it.
-        const std::string ini = out + "\\vantrel.ini";
         for (const std::string& shown : shownKeys) {
             const size_t slash = shown.find('/');
             if (slash == std::string::npos) continue;
             char value[512] = {};
             GetPrivateProfileStringA(shown.substr(0, slash).c_str(), shown.substr(slash + 1).c_str(), "(none)", value,
-                                     sizeof value, ini.c_str());
+                                     sizeof value, day.iniPath.c_str());
             report.Line("    [" + shown.substr(0, slash) + "] " + shown.substr(slash + 1) + "=" + value);
         }
         return;

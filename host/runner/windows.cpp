@@ -172,4 +172,169 @@ std::vector<std::string> PageControls(HWND page) {
     return lines;
 }
 
+bool IsOrdersWindow(const ShownWindow& shown) {
+    return shown.lists.size() <= 1 &&
+           (shown.title == "\xC7\xE0\xFF\xE2\xEA\xE8 \xED\xE0 \xEF\xE5\xF0\xE5\xED\xEE\xF1 \xEF\xEE\xE7\xE8\xF6\xE8\xE9" ||
+            shown.title == "Orders for positions rollover");
+}
+
+namespace {
+
+// The file names of the pictures start with the window's kind: the margin rollover window holds two
+// lists, the rollover orders window has its title, the status changes window is the other one.
+std::string WindowKind(const ShownWindow& shown) {
+    if (shown.lists.size() > 1) return "margin-rollover";
+    if (IsOrdersWindow(shown)) return "rollover-orders";
+    return "status-changes";
+}
+
+std::string FileBytes(const std::string& path) {
+    std::string bytes;
+    if (FILE* file = fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        size_t read = 0;
+        while ((read = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, read);
+        fclose(file);
+    }
+    return bytes;
+}
+
+// The terminal on the screen with the window filling its MDI client, wide and high enough for every
+// column and row of its lists (as far as the screen goes), painted.
+void ShowWhole(HostSim& sim, const ShownWindow& shown) {
+    ShowWindow(sim.MainWindow(), SW_SHOWNORMAL);
+    SetWindowPos(sim.MainWindow(), HWND_TOP, 0, 0, 1000, 500, SWP_SHOWWINDOW);
+    ShowWindow(shown.frame, SW_SHOW);
+    SendMessageA(sim.MdiClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(shown.frame), 0);
+    int shownWidth = 0, neededWidth = 0, shownHeight = 0, neededHeight = 0;
+    for (HWND list : shown.lists) {
+        RECT client = {};
+        GetClientRect(list, &client);
+        shownWidth += client.right;
+        // The columns' widths, a scroll bar's room, and the rows at the terminal's line height.
+        neededWidth += GetXSize(list) + GetSystemMetrics(SM_CXVSCROLL) + 8;
+        shownHeight = std::max<int>(shownHeight, client.bottom);
+        neededHeight = std::max(neededHeight, (GetNRows(list) + 1) * 18 + GetSystemMetrics(SM_CYHSCROLL) + 8);
+    }
+    // A list left of another keeps the width it is given, as when the user drags the bar between them.
+    // Its pane is the child of the module's window, which fills the frame.
+    for (size_t i = 0; i + 1 < shown.lists.size(); ++i) {
+        HWND pane = shown.lists[i];
+        while (pane && GetParent(pane) && GetParent(GetParent(pane)) != shown.frame) pane = GetParent(pane);
+        if (!pane || !GetParent(pane)) continue;
+        RECT bounds = {};
+        GetWindowRect(pane, &bounds);
+        const int paneWidth = GetXSize(shown.lists[i]) + GetSystemMetrics(SM_CXVSCROLL) + 8;
+        SetWindowPos(pane, nullptr, 0, 0, paneWidth, bounds.bottom - bounds.top, SWP_NOMOVE | SWP_NOZORDER);
+    }
+    const int width = std::min(GetSystemMetrics(SM_CXSCREEN), std::max(1000, 1000 + neededWidth - shownWidth));
+    const int height = std::min(GetSystemMetrics(SM_CYSCREEN), std::max(360, 500 + neededHeight - shownHeight));
+    SetWindowPos(sim.MainWindow(), HWND_TOP, 0, 0, width, height, SWP_SHOWWINDOW);
+    SendMessageA(sim.MdiClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(shown.frame), 0);
+    RedrawWindow(sim.MainWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    WaitSeconds(1);
+}
+
+void ShowRows(Report& report, const ShownWindow& shown) {
+    if (shown.lists.size() > 1) {
+        // A window of several lists: each under its caption.
+        report.Line("  \"" + shown.title + "\": " + std::to_string(shown.lists.size()) + " lists");
+        for (size_t i = 0; i < shown.lists.size(); ++i) {
+            const std::vector<std::string> lines = ListLines(shown.lists[i], 18);
+            report.Line("    \"" + shown.captions[i] + "\": " + std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
+            for (const std::string& line : lines) report.Line("      " + line);
+        }
+        return;
+    }
+    const std::vector<std::string> lines = ListLines(shown.list, 13);
+    report.Line("  \"" + shown.title + "\": " + std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
+    for (const std::string& line : lines) report.Line("    " + line);
+}
+
+}  // namespace
+
+std::string Day::Picture(HWND window, const std::string& name) {
+    const std::string file = name + ".png";
+    const std::string path = out + "\\" + file;
+    const std::string partial = path + ".partial";
+    if (!SaveWindowPicture(window, partial)) {
+        DeleteFileA(partial.c_str());
+        report.Line("  picture " + file + ": could not be taken");
+        return std::string();
+    }
+    const std::string bytes = FileBytes(partial);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        if (pictureBytes[i] != bytes) continue;
+        DeleteFileA(partial.c_str());
+        report.Line("  picture " + file + ": the same as " + pictures[i] + ", not kept twice");
+        return std::string();
+    }
+    if (!MoveFileExA(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(partial.c_str());
+        report.Line("  picture " + file + ": could not be written");
+        return std::string();
+    }
+    pictures.push_back(file);
+    pictureBytes.push_back(bytes);
+    report.Line("  picture: " + file);
+    return file;
+}
+
+// "windows": the module's windows as the user sees them; "windows picture NAME": also a picture of the
+// window that NAME starts with the kind of (status-changes, rollover-orders, margin-rollover; the rest
+// tells the moment), as NAME.png.
+void PlayWindows(Day& day, const std::string& args) {
+    const std::vector<ShownWindow> windows = ModuleWindows(day.sim.MdiClient());
+    const std::string picture = args.compare(0, 8, "picture ") == 0 ? args.substr(8) : std::string();
+    if (picture.empty()) {
+        day.Say("The module's windows as the risk manager sees them");
+        day.report.Line("  Module windows open: " + std::to_string(windows.size()));
+        for (const ShownWindow& shown : windows) ShowRows(day.report, shown);
+        return;
+    }
+    const ShownWindow* pictured = nullptr;
+    for (const ShownWindow& shown : windows) {
+        const std::string kind = WindowKind(shown);
+        if (picture.find(kind) != std::string::npos) pictured = &shown;
+    }
+    if (!pictured) {
+        day.Say("The risk manager looks for the window of " + picture + ": it is not open");
+        return;
+    }
+    day.Say("The risk manager looks at \"" + pictured->title + "\", pictured as " + picture + ".png");
+    ShowRows(day.report, *pictured);
+    ShowWhole(day.sim, *pictured);
+    day.Picture(pictured->frame, picture);
+}
+
+// "columns W[.L]|C,C,...": list L (from 1, left to right; 1 when not given) of the W-th module window
+// (from 1) in the order of their titles, only its columns at positions C (0 the first), e.g. those
+// past what "windows" lists.
+void PlayColumns(Day& day, const std::string& args) {
+    const size_t bar = args.find('|');
+    const std::string where = args.substr(0, bar);
+    const size_t dot = where.find('.');
+    const size_t window = static_cast<size_t>(atoi(where.c_str()));
+    const size_t listNumber = dot == std::string::npos ? 1 : static_cast<size_t>(atoi(where.c_str() + dot + 1));
+    std::vector<int> columns;
+    for (const std::string& c : SplitText(bar == std::string::npos ? std::string() : args.substr(bar + 1), ',')) {
+        columns.push_back(atoi(c.c_str()));
+    }
+    std::vector<ShownWindow> windows = ModuleWindows(day.sim.MdiClient());
+    std::stable_sort(windows.begin(), windows.end(), [](const ShownWindow& a, const ShownWindow& b) { return a.title < b.title; });
+    if (window < 1 || window > windows.size() || listNumber < 1 || listNumber > windows[window - 1].lists.size()) {
+        day.Say("The risk manager looks for a window that is not open");
+        day.report.Line("  no such module window or list: " + where);
+        return;
+    }
+    const ShownWindow& shown = windows[window - 1];
+    const std::vector<std::string> lines = ListColumns(shown.lists[listNumber - 1], columns);
+    const std::string caption = shown.captions[listNumber - 1];
+    std::string header = lines.empty() ? std::string() : lines.front();
+    day.Say("The risk manager reads \"" + shown.title + "\"" + (caption.empty() ? "" : ", \"" + caption + "\"") +
+            " in the columns " + header);
+    day.report.Line("  " + std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
+    for (const std::string& line : lines) day.report.Line("    " + line);
+}
+
 }  // namespace runner

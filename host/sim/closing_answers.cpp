@@ -204,7 +204,8 @@ int AnswerSentTransactions(SimRowCallback deliver) {
     int count = 0;
     // Indexes, not iterators: answering may send further transactions.
     while (answers.answered < Market().sentTransactions.size()) {
-        const SimSentTransaction sent = Market().sentTransactions[answers.answered++];
+        const size_t index = answers.answered++;
+        const SimSentTransaction sent = Market().sentTransactions[index];
         if (sent.requestId == 0) continue;  // refused when sent
         const SimTransForm* form = FormOf(sent);
         uint64_t number = 0;
@@ -212,6 +213,7 @@ int AnswerSentTransactions(SimRowCallback deliver) {
             const int status = NextStatus(answers.killReplies);
             if (status < 0) continue;
             ++count;
+            Market().sentTransactions[index].answeredStatus = status;
             // A kill of an order that is no longer active is rejected, as the exchange does.
             if (status != 3 || !KillOrder(deliver, *form, sent.requestId, number)) Reply(deliver, sent.requestId, status == 3 ? 4 : status, 0);
             continue;
@@ -219,6 +221,7 @@ int AnswerSentTransactions(SimRowCallback deliver) {
         const int status = NextStatus(answers.orderReplies);
         if (status < 0) continue;
         ++count;
+        Market().sentTransactions[index].answeredStatus = status;
         const uint64_t orderNumber = status == 3 ? answers.nextOrderNumber++ : 0;
         Reply(deliver, sent.requestId, status, orderNumber);
         if (orderNumber && answers.negotiatedDeals && form) RegisterNegDealOrder(deliver, sent, *form, orderNumber);

@@ -238,6 +238,7 @@ struct SimSentTransaction {
     std::string text;
     int flags;
     int requestId;  // 0 when refused
+    int answeredStatus = 0;  // the exchange's answer (3 done, other rejected); 0 while none came
 };
 
 constexpr double kHostInfinity = std::numeric_limits<double>::max();
@@ -439,7 +440,8 @@ struct HostMarket {
     // ----- executing recorded orders
     // Fills every accepted transaction recorded since the last call whose form (the class's form at
     // the recorded position) names a security, a quantity and a side, at its price ("LAST" for a
-    // market order, price 0): the client's security position (the firm, the client code before the
+    // market order, price 0): the client's security position (the order's firm, else the client's own
+    // firm, also in a partner firm's class; the client code before the
     // first '/' of the client field, else the account, and the security; the first such row, or a new
     // one of limit kind 0) gains the bought units and loses the sold ones (lots x lot size, or lots
     // where the firm counts in lots), and the client's money position in the security's trade
@@ -455,6 +457,13 @@ struct HostMarket {
     // none) rises by the bought contracts (lots x lot size) and falls by the sold ones; money and
     // security positions are not touched, as in the margin model's planned trades.
     int FillSentOrders();
+    // The transaction at that index filled as above (whatever filledTransactions says); false when it
+    // is no order that fills (refused, a kill, unknown class or security).
+    bool FillSentOrder(size_t index);
+    // The firm whose client the code is (its client list, money and security positions): the class's
+    // firm when the client is one of that firm's, else the first firm that has it; the class's firm
+    // for a client the terminal does not know.
+    std::string FirmOfClient(const std::string& client, const std::string& classFirm) const;
     size_t filledTransactions = 0;  // how many of sentTransactions were looked at
     SimMoneyPosition& MoneyFor(const std::string& firm, const std::string& client, const std::string& currency);
 

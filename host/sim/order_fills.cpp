@@ -45,13 +45,38 @@ SimMoneyPosition& HostMarket::MoneyFor(const std::string& firm, const std::strin
     return AddMoneyPosition(firm, client, "", currency, 0, 0);
 }
 
+std::string HostMarket::FirmOfClient(const std::string& client, const std::string& classFirm) const {
+    std::string own;
+    auto consider = [&](const std::string& firm) {
+        if (own.empty() || firm == classFirm) own = firm;
+    };
+    for (const SimClient& c : clients) {
+        if (c.code == client) consider(c.firm);
+    }
+    for (const SimMoneyPosition& m : moneyPositions) {
+        if (RowCode(m.row.clientCode, sizeof m.row.clientCode) == client) consider(m.firm);
+    }
+    for (const SimDepoPosition& p : depoPositions) {
+        if (RowCode(p.row.clientCode, sizeof p.row.clientCode) == client) consider(p.firm);
+    }
+    return own.empty() ? classFirm : own;
+}
+
 int HostMarket::FillSentOrders() {
     int filled = 0;
     for (; filledTransactions < sentTransactions.size(); ++filledTransactions) {
-        const SimSentTransaction sent = sentTransactions[filledTransactions];
-        if (sent.requestId <= 0 || sent.classIndex < 0 || sent.classIndex >= static_cast<int>(classes.size())) continue;
+        if (FillSentOrder(filledTransactions)) ++filled;
+    }
+    return filled;
+}
+
+bool HostMarket::FillSentOrder(size_t index) {
+    {
+        if (index >= sentTransactions.size()) return false;
+        const SimSentTransaction sent = sentTransactions[index];
+        if (sent.requestId <= 0 || sent.classIndex < 0 || sent.classIndex >= static_cast<int>(classes.size())) return false;
         const SimClass& cls = classes[sent.classIndex];
-        if (sent.position < 0 || sent.position >= static_cast<int>(cls.transactions.size())) continue;
+        if (sent.position < 0 || sent.position >= static_cast<int>(cls.transactions.size())) return false;
         const std::map<std::string, std::string> values = SplitTransactionText(sent.text);
         std::map<int, std::string> byRole;
         for (const SimTransField& field : cls.transactions[sent.position].fields) {
@@ -63,16 +88,19 @@ int HostMarket::FillSentOrders() {
                 if (field.field.roleFlags & role) byRole[role] = value->second;
             }
         }
-        if (!byRole.count(kRoleSec) || !byRole.count(kRoleQty) || !byRole.count(kRoleSide)) continue;
+        if (!byRole.count(kRoleSec) || !byRole.count(kRoleQty) || !byRole.count(kRoleSide)) return false;
         const std::string classCode = RowCode(cls.row.code, sizeof cls.row.code);
         const int secIndex = SecIndex(byRole.count(kRoleClass) ? byRole[kRoleClass] : classCode, byRole[kRoleSec]);
-        if (secIndex < 0) continue;
+        if (secIndex < 0) return false;
         const HOST_SEC_ROW& sec = securities[secIndex].row;
-        const std::string firm = byRole.count(kRoleFirm) ? byRole[kRoleFirm] : RowCode(cls.row.firmCode, sizeof cls.row.firmCode);
         std::string client = byRole.count(kRoleClient) ? byRole[kRoleClient] : std::string();
         client = client.substr(0, client.find('/'));
         const std::string account = byRole.count(kRoleAccount) ? byRole[kRoleAccount] : std::string();
         if (client.empty()) client = account;
+        // An order that names no firm is the client's: the terminal books it to the client's own
+        // positions, also in a class that a partner firm keeps.
+        const std::string firm =
+            byRole.count(kRoleFirm) ? byRole[kRoleFirm] : FirmOfClient(client, RowCode(cls.row.firmCode, sizeof cls.row.firmCode));
 
         const double lots = atof(byRole[kRoleQty].c_str());
         const int firmIndex = FirmIndex(firm);
@@ -90,8 +118,7 @@ int HostMarket::FillSentOrders() {
             MoneyFor(firm, client, base).row.values[2] += std::round(sign * units * std::pow(10.0, CurrencyDecimals(base)));
             MoneyFor(firm, client, quote).row.values[2] -=
                 std::round(sign * units * price * std::pow(10.0, CurrencyDecimals(quote)));
-            ++filled;
-            continue;
+            return true;
         }
 
         if (sec.type == 3 || sec.type == 4) {
@@ -106,8 +133,7 @@ int HostMarket::FillSentOrders() {
             }
             if (!holding) holding = &AddHolding(firm, holder, byRole[kRoleSec], 0);
             holding->row.netPosition += static_cast<int32_t>(std::lround(sign * units));
-            ++filled;
-            continue;
+            return true;
         }
 
         SimDepoPosition* depo = nullptr;
@@ -125,7 +151,6 @@ int HostMarket::FillSentOrders() {
         if (currency.empty()) currency = RowCode(sec.faceCurrency, sizeof sec.faceCurrency);
         if (currency.empty()) currency = "SUR";
         MoneyFor(firm, client, currency).row.values[2] -= std::round(sign * units * price * std::pow(10.0, CurrencyDecimals(currency)));
-        ++filled;
+        return true;
     }
-    return filled;
 }

@@ -239,6 +239,39 @@ TEST_F(ShortBuyBack, BoughtBackOrdersFilledByTheTerminalLeaveNoShort) {
     EXPECT_TRUE(plan.main.empty());
 }
 
+// A filled order that names no firm is booked to the client's own positions, also in a class that a
+// partner firm keeps: a client the partner firm has too is that firm's there.
+TEST_F(ShortBuyBack, AFillInAPartnerFirmsClassMovesTheClientsOwnPositions) {
+    market.AddClass("RPMA", "Partner REPO", "F2");
+    SimTransForm& form = closing_test::AddCloseOrderForm(market, "RPMA");
+    const int classIndex = market.ClassIndex("RPMA");
+    const int position = static_cast<int>(market.classes[classIndex].transactions.size()) - 1;
+    ASSERT_EQ(&market.classes[classIndex].transactions[position], &form);
+    market.AddSecurity("RPMA", "S").row.lotSize = 10;
+    market.AddDepoPosition("F1", "C1", "L01", "S", 0, 100);
+    market.AddDepoPosition("F1", "D1", "L01", "S", 0, 500);
+    market.AddDepoPosition("F2", "D1", "D01", "S", 0, 100);
+    struct Case {
+        const char* client;
+        const char* side;
+        size_t row;       // the depo row that moves
+        double balance;   // its balance after the fill of 2 lots
+    } cases[] = {
+        {"C1", "S", 0, 80},   // the client's own firm: the class's firm does not have it
+        {"D1", "B", 2, 120},  // the partner firm's own donor
+    };
+    const size_t firstRow = market.depoPositions.size() - 3;
+    for (const Case& c : cases) {
+        const std::string text = std::string("CLASSCODE=RPMA[]|SECCODE=S[]|ACCOUNT=L01[]|OPERATION=") + c.side +
+                                 "[]|PRICE=10[]|QUANTITY=2[]|CLIENT_CODE=" + c.client + "/day";
+        market.sentTransactions.push_back({classIndex, position, text, 0, 1});
+        EXPECT_TRUE(market.FillSentOrder(market.sentTransactions.size() - 1)) << c.client;
+        EXPECT_DOUBLE_EQ(market.depoPositions[firstRow + c.row].row.values[2], c.balance) << c.client;
+    }
+    EXPECT_DOUBLE_EQ(market.depoPositions[firstRow + 1].row.values[2], 500);  // the own firm's D1 untouched
+    EXPECT_EQ(market.depoPositions.size(), firstRow + 3);                       // no row under a stranger firm
+}
+
 // The step over the selected clients, with the message box's answers scripted.
 class ShortBuyBackStep : public ShortBuyBack {
 protected:

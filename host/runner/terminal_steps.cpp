@@ -1,0 +1,261 @@
+// The terminal's own steps of the day: its connection, the marginal-calculation passes, prices and
+// events, the user's clicks on the module's menu, toolbar and the client table, and the waits.
+#include "runner.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "hostsim.h"
+
+namespace runner {
+
+void Day::Say(const std::string& sentence) { report.Line("Step " + std::to_string(step) + ": " + sentence); }
+
+void Day::Arm(const std::string& dialog, std::function<void(HWND)> action) {
+    armedDialogs.push_back(dialog);
+    sim.Script().modalActions.push_back(std::move(action));
+}
+
+int Day::DropUnusedActions() {
+    auto& actions = sim.Script().modalActions;
+    // The dialogs that opened took the actions from the front, in the order they were armed.
+    while (armedDialogs.size() > actions.size()) armedDialogs.pop_front();
+    const int dropped = static_cast<int>(actions.size());
+    for (int i = 0; i < dropped; ++i) {
+        const std::string name = i < static_cast<int>(armedDialogs.size()) ? armedDialogs[i] : std::string("a dialog");
+        report.Line("  " + name + " did not open: what the user meant to do in it is dropped");
+    }
+    actions.clear();
+    armedDialogs.clear();
+    return dropped;
+}
+
+int MenuCommand(HostSim& sim, int position, std::string* text) {
+    if (sim.Menus().empty()) return 0;
+    HMENU menu = sim.Menus().begin()->second;
+    char buffer[256] = {};
+    GetMenuStringA(menu, position, buffer, sizeof buffer, MF_BYPOSITION);
+    if (text) *text = buffer;
+    return static_cast<int>(GetMenuItemID(menu, position));
+}
+
+bool CommandEnabled(HostSim& sim, int id) {
+    auto state = sim.CommandStates().find(id);
+    return id > 0 && (state == sim.CommandStates().end() || state->second);
+}
+
+namespace {
+
+// The client codes of "FIRM:CLIENT:CURRENCY:TAG:KIND,..." rows.
+std::string ClientCodes(const std::string& rows) {
+    std::string codes;
+    for (const std::string& row : SplitText(rows, ',')) {
+        const std::vector<std::string> f = SplitText(row, ':');
+        if (f.size() > 1) codes += (codes.empty() ? "" : ", ") + f[1];
+    }
+    return codes;
+}
+
+void PlayConnect(Day& day, const std::string&) {
+    day.Say("The terminal connects to its server");
+    day.sim.Market().connected = true;
+    day.cb.OnHostEvent(1, nullptr, nullptr, nullptr);
+    day.showState = true;
+}
+
+void PlayDisconnect(Day& day, const std::string&) {
+    day.Say("The terminal loses its server");
+    day.sim.Market().connected = false;
+    day.cb.OnHostEvent(2, nullptr, nullptr, nullptr);
+    day.showState = true;
+}
+
+void PlayPass(Day& day, const std::string& args) {
+    if (args.empty()) {
+        day.Say("The terminal runs a marginal-calculation pass over its margin clients");
+        day.report.Line("  " + std::to_string(day.host.RunMarginalPass()) + " client rows reported");
+        return;
+    }
+    day.Say("The terminal runs a marginal-calculation pass over " + ClientCodes(args));
+    day.cb.OnHostEvent(16, nullptr, nullptr, nullptr);
+    int argument = 0;
+    for (const std::string& row : SplitText(args, ',')) {
+        if (row.empty()) continue;
+        HOST_CLIENT_RECORD record = ClientRecord(row);
+        day.cb.OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
+    }
+    day.cb.OnHostEvent(17, nullptr, nullptr, nullptr);
+}
+
+void PlayPrice(Day& day, const std::string& args) {
+    std::string prices = args;
+    for (char& c : prices) {
+        if (c == '=') c = ' ';
+    }
+    day.Say("Prices move: " + prices);
+    SetPrices(day.sim.Market(), args);
+}
+
+void PlayEvent(Day& day, const std::string& args) {
+    const std::vector<std::string> f = SplitText(args, ' ');
+    auto arg = [&](size_t i) { return reinterpret_cast<void*>(static_cast<INT_PTR>(i < f.size() ? atoi(f[i].c_str()) : 0)); };
+    // Event 26 tells the module that a market of the terminal opened (1) or closed (0).
+    if (f.size() > 2 && f[0] == "26") {
+        day.Say(std::string("The terminal's ") + (f[1] == "1024" ? "derivatives market" : "market " + f[1]) +
+                (atoi(f[2].c_str()) ? " opens" : " closes"));
+    } else {
+        day.Say("The terminal sends the module event " + args);
+    }
+    day.cb.OnHostEvent(f.empty() ? 0 : atoi(f[0].c_str()), arg(1), arg(2), arg(3));
+    day.showState = true;
+}
+
+// The user clicks the menu item or the toolbar button at that position.
+void ClickCommand(Day& day, bool toolbar, int position) {
+    int id = 0;
+    std::string text;
+    if (!toolbar) {
+        id = MenuCommand(day.sim, position, &text);
+    } else if (!day.sim.ToolbarBands().empty()) {
+        HWND bar = day.sim.ToolbarBands().begin()->second.toolbar;
+        TBBUTTON button = {};
+        SendMessageA(bar, TB_GETBUTTON, position, reinterpret_cast<LPARAM>(&button));
+        id = button.idCommand;
+        char buffer[256] = {};
+        SendMessageA(bar, TB_GETBUTTONTEXTA, id, reinterpret_cast<LPARAM>(buffer));
+        text = buffer;
+    }
+    day.Say(std::string("The risk manager ") + (toolbar ? "presses \"" + text + "\" on the module's toolbar"
+                                                        : "picks \"" + text + "\" in the module's menu"));
+    if (!CommandEnabled(day.sim, id)) {
+        day.report.Line("  \"" + text + "\" is disabled: nothing happens");
+    } else {
+        const LPARAM from = toolbar ? reinterpret_cast<LPARAM>(day.sim.MainWindow()) : 0;
+        if (!day.cb.OnWindowMessage(day.sim.MainWindow(), WM_COMMAND, id, from)) day.report.Line("  not handled");
+    }
+    day.showState = true;
+}
+
+void PlayMenu(Day& day, const std::string& args) { ClickCommand(day, false, atoi(args.c_str())); }
+void PlayToolbar(Day& day, const std::string& args) { ClickCommand(day, true, atoi(args.c_str())); }
+
+void PlaySelect(Day& day, const std::string& args) {
+    day.Say("The risk manager selects " + ClientCodes(args) + " in the terminal's client table");
+    day.sim.Script().selectionDelivered = true;
+    day.sim.Script().selection.clear();
+    for (const std::string& row : SplitText(args, ',')) {
+        if (!row.empty()) day.sim.Script().selection.push_back(ClientRecord(row));
+    }
+}
+
+// The context menu whole the first time, then only its entries that changed.
+void PlayContextMenu(Day& day, const std::string& args) {
+    static std::vector<std::string> shown;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 1, "Copy");
+    day.cb.AddTableContextMenu(atoi(args.c_str()), menu);
+    const std::vector<std::string> items = MenuItems(menu);
+    DestroyMenu(menu);
+    if (shown.size() != items.size()) {
+        day.Say("The risk manager opens the context menu of the terminal's client table; the module's entries:");
+        for (const std::string& item : items) day.report.Line("    " + item);
+    } else {
+        day.Say("The risk manager opens the context menu of the terminal's client table again; what changed in it:");
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i] != shown[i]) day.report.Line("    now: " + items[i] + " (was: " + shown[i] + ")");
+        }
+    }
+    shown = items;
+}
+
+void PlayWait(Day& day, const std::string& args) {
+    day.Say(args + (args == "1" ? " second passes" : " seconds pass"));
+    WaitSeconds(atoi(args.c_str()));
+}
+
+void PlayTick(Day& day, const std::string&) {
+    day.Say("The terminal's timer ticks");
+    day.cb.OnTick(nullptr, nullptr);
+}
+
+void PlayPrices(Day& day, const std::string&) {
+    day.Say("The terminal asks the module for its prices");
+    day.cb.OnPricesRequest();
+}
+
+void PlayQuickCommands(Day& day, const std::string&) {
+    QUICK_COMMANDS_RECORD record = {};
+    day.cb.OnHostRequest(17235, reinterpret_cast<int*>(&record), sizeof record);
+    day.Say("The terminal asks the module for its quick commands: \"" + std::string(record.caption ? record.caption : "") + "\"");
+    for (int64_t i = 0; i < record.count; ++i) day.report.Line("    " + std::string(record.entries[i].text));
+}
+
+// The module's settings are opened and the terminal's settings file changes ("section/key=value;...").
+void PlaySettings(Day& day, const std::string& args) {
+    std::string changes = args;
+    for (char& c : changes) {
+        if (c == ';') c = ',';
+    }
+    day.Say("The terminal's settings change (" + changes + ") and it tells the module");
+    char request[24] = {};
+    day.cb.OnHostRequest(17232, reinterpret_cast<int*>(request), sizeof request);
+    for (const std::string& change : SplitText(args, ';')) {
+        const size_t slash = change.find('/');
+        const size_t equals = change.find('=');
+        if (slash == std::string::npos || equals == std::string::npos) continue;
+        WritePrivateProfileStringA(change.substr(0, slash).c_str(), change.substr(slash + 1, equals - slash - 1).c_str(),
+                                   change.substr(equals + 1).c_str(), day.iniPath.c_str());
+    }
+    day.cb.OnSettingsFileChanged();
+    day.showState = true;
+}
+
+// Waits, with the terminal's messages running, until the schedule's window has opened ("until open")
+// or closed ("until close"), a second past the edge.
+void PlayUntil(Day& day, const std::string& args) {
+    day.Say("The day waits until the schedule of \"Margin Call\" mode " + std::string(args == "close" ? "closes" : "opens"));
+    const DWORD deadline = args == "close" ? day.scheduleClose : day.scheduleOpen;
+    if (!deadline) {
+        day.report.Line("  no schedule window in the book");
+        return;
+    }
+    const int left = static_cast<int>(deadline - GetTickCount());
+    if (left > 0) WaitMilliseconds(left);
+}
+
+// The user answers the next dialog the module shows with OK or Cancel.
+void PlayDialog(Day& day, const std::string& args) {
+    const int button = args == "cancel" ? IDCANCEL : IDOK;
+    day.Say(std::string("The risk manager will answer the next dialog with ") + (button == IDOK ? "OK" : "Cancel"));
+    day.Arm("The dialog to answer with " + std::string(button == IDOK ? "OK" : "Cancel"), [button](HWND dialog) {
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+    });
+}
+
+}  // namespace
+
+const VerbEntry kTerminalVerbs[] = {
+    {"connect", PlayConnect, false},
+    {"disconnect", PlayDisconnect, false},
+    {"pass", PlayPass, false},
+    {"price", PlayPrice, false},
+    {"event", PlayEvent, false},
+    {"menu", PlayMenu, false},
+    {"toolbar", PlayToolbar, false},
+    {"select", PlaySelect, false},
+    {"contextmenu", PlayContextMenu, false},
+    {"wait", PlayWait, false},
+    {"tick", PlayTick, false},
+    {"prices", PlayPrices, false},
+    {"quickcommands", PlayQuickCommands, false},
+    {"settings", PlaySettings, false},
+    {"until", PlayUntil, false},
+    {"dialog", PlayDialog, true},
+};
+const size_t kTerminalVerbCount = sizeof kTerminalVerbs / sizeof kTerminalVerbs[0];
+
+}  // namespace runner
