@@ -5,6 +5,7 @@
 // except in the last run, which takes them from the position rollover over the terminal's REPO classes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -714,6 +715,129 @@ TEST_F(MarginalRolloverTest, ShortsLeftWithoutAnOrderAreReported) {
         EXPECT_NE(std::string::npos, notices[0].find(sec)) << c.name;
         EXPECT_NE(std::string::npos, notices[0].find(" 7")) << c.name;
         FreeBalances();
+        algorithm.reset();
+        rows.clear();
+    }
+}
+
+// A REPO price that is not one (not above 0, infinite, not a number, or beyond what the host holds) makes
+// no order for the short client nor for the lender: both are left uncovered and reported, as with no price.
+TEST_F(MarginalRolloverTest, PricesThatAreNoneMakeNoOrder) {
+    for (const double price : {0.0, -10.0, HUGE_VAL, -HUGE_VAL, std::nan(""), 1e300}) {
+        SCOPED_TRACE(price);
+        sim.Reset();
+        Begin("");
+        MarginalRolloverAlgorithm::ForgetBalanceCandidates();
+        AddMarginClient("C1");
+        Money("C1", 100000);
+        Position("C1", "AAA", -7);
+        AddMarginClient("L1");
+        Money("L1", -1000);
+        Position("L1", "BBB", 100);
+        Row("C1");
+        Row("L1");
+        Make();
+        algorithm->prices["AAA"] = price;
+        std::string message;
+        ASSERT_TRUE(algorithm->Run(&message));
+        EXPECT_TRUE(algorithm->GetOrderPairs().empty());
+        auto notices = Notices();
+        ASSERT_FALSE(notices.empty());
+        for (const std::string& notice : notices) {
+            EXPECT_NE(std::string::npos, notice.find("C1")) << notice;
+            EXPECT_NE(std::string::npos, notice.find("AAA")) << notice;
+            EXPECT_NE(std::string::npos, notice.find(" 7")) << notice;
+        }
+        FreeBalances();
+
+        // The lender's security: the debt and the need are there, the price is not.
+        Make();
+        algorithm->prices["BBB"] = price;
+        CVantrel_MarginRow4Correct donor(kFirm, "DONOR", "", 0, -1);
+        donor.SetDepoAssets({});
+        algorithm->Init(rows, donor, nullptr);
+        algorithm->GetUncovered()["BBB"] = 20;
+        std::vector<SECURITY_SUPPLY> supply;
+        std::map<FIRM_CLIENT, std::map<std::string, int>> singles;
+        algorithm->BuildSecuritySupply(supply, singles);
+        algorithm->MatchSingleLenders(donor, supply, singles, nullptr);
+        algorithm->MatchFirstSecurity(donor, supply, nullptr);
+        for (const PairView& pair : Pairs()) EXPECT_NE("L1", pair.client);
+        algorithm.reset();
+        rows.clear();
+    }
+}
+
+// One lender of 100 pieces, lot 5, REPO price 50, owing 460, and a need of 20 pieces: the debt is worth 9
+// pieces, rounded down to the lot, so one pair of 5 pieces; the lender's debt falls to 210 and 15 pieces
+// stay uncovered. The unit's value (40) lies below the REPO price, so only the price caps the pieces lent.
+TEST_F(MarginalRolloverTest, ASingleLenderLendsWholeLotsDownToItsDebt) {
+    SetLot("AAA", 5);
+    AddMarginClient("C1");
+    Money("C1", 1000000);
+    Position("C1", "AAA", -20);
+    AddMarginClient("L1");
+    Money("L1", -460);
+    Position("L1", "AAA", 100);
+    Row("C1");
+    Row("L1");
+    Make();
+    algorithm->units["AAA"] = 40;
+    CVantrel_MarginRow4Correct donor(kFirm, "DONOR", "", 0, -1);
+    donor.SetDepoAssets({});
+    algorithm->Init(rows, donor, nullptr);
+    ASSERT_EQ(20, algorithm->GetUncovered()["AAA"]);
+    std::vector<SECURITY_SUPPLY> supply;
+    std::map<FIRM_CLIENT, std::map<std::string, int>> singles;
+    algorithm->BuildSecuritySupply(supply, singles);
+    ASSERT_EQ(1u, singles.size());
+    algorithm->MatchSingleLenders(donor, supply, singles, nullptr);
+    int64_t lent = 0;
+    int lenderPairs = 0;
+    for (const PairView& pair : Pairs()) {
+        if (pair.client != "L1") continue;
+        ++lenderPairs;
+        lent += pair.lots * 5;
+    }
+    EXPECT_EQ(1, lenderPairs);
+    EXPECT_EQ(5, lent);
+    CVantrel_MarginRow4Correct* lender = algorithm->GetClientRows()[1];
+    ASSERT_STREQ("L1", lender->GetClientCode());
+    EXPECT_DOUBLE_EQ(-210, lender->GetMoneyAssets()->front().GetCurrentBalance());
+    EXPECT_EQ(15, algorithm->GetUncovered()["AAA"]);
+}
+
+// A client's own record whose REPO rate is not set (1e50) gives the run's rate, as no record does.
+TEST_F(MarginalRolloverTest, AnOwnRateThatIsNotSetFallsBackToTheRunsRate) {
+    struct Case {
+        const char* name;
+        bool record;
+        double own;
+        double rate;
+    } cases[] = {{"no record", false, 0, 0.06}, {"rate not set", true, kNotSetValue, 0.06}, {"own rate", true, 0.09, 0.09}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Reset();
+        Begin("");
+        MarginalRolloverAlgorithm::ForgetBalanceCandidates();
+        if (c.record) {
+            CLIENT_REPO_PARAMS own;
+            own.rolloverKind = 1;
+            own.clientCode = "C1";
+            own.slots[1].repoRate = c.own;
+            settings->SetClientsRepoParams(1, {{"C1", own}});
+        }
+        AddMarginClient("C1");
+        Money("C1", 100000);
+        Position("C1", "AAA", -7);
+        Row("C1");
+        Make();
+        CVantrel_MarginRow4Correct donor(kFirm, "DONOR", "", 0, -1);
+        donor.SetDepoAssets({});
+        algorithm->Init(rows, donor, nullptr);
+        ASSERT_EQ(1u, algorithm->GetOrderPairs().size());
+        EXPECT_DOUBLE_EQ(c.rate, algorithm->GetOrderPairs()[0].client->GetRepoRate());
+        EXPECT_DOUBLE_EQ(c.rate, algorithm->GetOrderPairs()[0].donor->GetRepoRate());
         algorithm.reset();
         rows.clear();
     }
