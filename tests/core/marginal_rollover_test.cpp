@@ -120,6 +120,18 @@ protected:
         sim.Market().discounts.push_back({kFirm, client, sec, 0, 0, 0, 0, 0, 8});
     }
     void Row(const char* client) { rows.emplace(kFirm, client, "", 0, -1); }
+    // C1, rich in money, short in AAA, and L1 owing money and holding a security it may lend; both rows of
+    // the run.
+    void ShortClientAndLender(double shortQty, double debt, const char* lent, double held) {
+        AddMarginClient("C1");
+        Money("C1", 1000000);
+        Position("C1", "AAA", shortQty);
+        AddMarginClient("L1");
+        Money("L1", debt);
+        Position("L1", lent, held);
+        Row("C1");
+        Row("L1");
+    }
 
     TestAlgorithm& Make() {
         algorithm = std::make_unique<TestAlgorithm>(&filter);
@@ -249,14 +261,7 @@ TEST_F(MarginalRolloverTest, LendingIsCappedByDebtAndNeedInWholeLots) {
         Begin("");
         MarginalRolloverAlgorithm::ForgetBalanceCandidates();
         SetLot("AAA", c.lot);
-        AddMarginClient("C1");
-        Money("C1", 1000000);
-        Position("C1", "AAA", c.short1);
-        AddMarginClient("L1");
-        Money("L1", c.debt);
-        Position("L1", "AAA", c.held);
-        Row("C1");
-        Row("L1");
+        ShortClientAndLender(c.short1, c.debt, "AAA", c.held);
         Make();
         algorithm->prices["AAA"] = c.price;
         std::string message;
@@ -278,14 +283,7 @@ TEST_F(MarginalRolloverTest, LendingIsCappedByDebtAndNeedInWholeLots) {
 
 TEST_F(MarginalRolloverTest, LendingRaisesTheLendersMoneyAndCommissionsComeOnlyFromSellOrders) {
     sim.Market().commissionRate = 0.001;
-    AddMarginClient("C1");
-    Money("C1", 1000000);
-    Position("C1", "AAA", -10);
-    AddMarginClient("L1");
-    Money("L1", -1000);
-    Position("L1", "AAA", 100);
-    Row("C1");
-    Row("L1");
+    ShortClientAndLender(-10, -1000, "AAA", 100);
     Make();
     CVantrel_MarginRow4Correct donor(kFirm, "DONOR", "", 0, -1);
     donor.SetDepoAssets({});
@@ -728,26 +726,19 @@ TEST_F(MarginalRolloverTest, PricesThatAreNoneMakeNoOrder) {
         sim.Reset();
         Begin("");
         MarginalRolloverAlgorithm::ForgetBalanceCandidates();
-        AddMarginClient("C1");
-        Money("C1", 100000);
-        Position("C1", "AAA", -7);
-        AddMarginClient("L1");
-        Money("L1", -1000);
-        Position("L1", "BBB", 100);
-        Row("C1");
-        Row("L1");
+        ShortClientAndLender(-7, -1000, "BBB", 100);
         Make();
         algorithm->prices["AAA"] = price;
         std::string message;
         ASSERT_TRUE(algorithm->Run(&message));
         EXPECT_TRUE(algorithm->GetOrderPairs().empty());
-        auto notices = Notices();
-        ASSERT_FALSE(notices.empty());
-        for (const std::string& notice : notices) {
-            EXPECT_NE(std::string::npos, notice.find("C1")) << notice;
-            EXPECT_NE(std::string::npos, notice.find("AAA")) << notice;
-            EXPECT_NE(std::string::npos, notice.find(" 7")) << notice;
+        // (The lender's debt, which its security cannot cover, is said beside it.)
+        bool reported = false;
+        for (const std::string& notice : Notices()) {
+            reported |= notice.find("C1") != std::string::npos && notice.find("AAA") != std::string::npos &&
+                        notice.find(" 7") != std::string::npos;
         }
+        EXPECT_TRUE(reported);
         FreeBalances();
 
         // The lender's security: the debt and the need are there, the price is not.
@@ -773,14 +764,7 @@ TEST_F(MarginalRolloverTest, PricesThatAreNoneMakeNoOrder) {
 // stay uncovered. The unit's value (40) lies below the REPO price, so only the price caps the pieces lent.
 TEST_F(MarginalRolloverTest, ASingleLenderLendsWholeLotsDownToItsDebt) {
     SetLot("AAA", 5);
-    AddMarginClient("C1");
-    Money("C1", 1000000);
-    Position("C1", "AAA", -20);
-    AddMarginClient("L1");
-    Money("L1", -460);
-    Position("L1", "AAA", 100);
-    Row("C1");
-    Row("L1");
+    ShortClientAndLender(-20, -460, "AAA", 100);
     Make();
     algorithm->units["AAA"] = 40;
     CVantrel_MarginRow4Correct donor(kFirm, "DONOR", "", 0, -1);
