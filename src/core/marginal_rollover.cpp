@@ -106,9 +106,16 @@ bool MarginalRolloverAlgorithm::IsPhase1ClientListFromFile() { return CVantrel_S
 bool MarginalRolloverAlgorithm::IsPhase2ClientListFromFile() { return CVantrel_Settings::GetLoadCodesFilter(2); }
 
 namespace {
-double RateOfClient(int kind, const char* clientCode, int side, double runLong, double runShort) {
+// A client's own REPO rate; null when the client has none or its record leaves the rate unset (1e50).
+const double* OwnRepoRate(int kind, const char* clientCode, int side) {
     const ROLLOVER_PARAM_VALUE* own = CVantrel_Settings::FindClientRepoParam(kind, clientCode, side);
-    double rate = own ? own->repoRate : (side == 0 ? runLong : runShort);
+    if (!own || DoubleEqual(own->repoRate, kNotSetValue) || own->repoRate >= kNotSetValue) return nullptr;
+    return &own->repoRate;
+}
+
+double RateOfClient(int kind, const char* clientCode, int side, double runLong, double runShort) {
+    const double* own = OwnRepoRate(kind, clientCode, side);
+    double rate = own ? *own : (side == 0 ? runLong : runShort);
     if (CVantrel_Settings::GetAutoSelectRepoRateSign(kind)) rate = side == 0 ? std::fabs(rate) : -std::fabs(rate);
     return rate;
 }
@@ -575,7 +582,7 @@ void MarginalRolloverAlgorithm::ApplyMarginalRepoTemplateRates(int kind, const P
         if (!order) continue;
         const std::string client = order->GetClientCode();
         const int side = order->GetStage();
-        if (CVantrel_Settings::FindClientRepoParam(kind, client.c_str(), side)) continue;
+        if (OwnRepoRate(kind, client.c_str(), side)) continue;
         auto it = volumes.find(FIRM_CLIENT(order->GetFirmCode().c_str(), client.c_str()));
         if (it == volumes.end()) continue;
         double rate = CVantrel_Settings::GetRepoTemplateRate(kind, client.c_str(), WholeUnits(it->second),

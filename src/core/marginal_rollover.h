@@ -196,6 +196,8 @@ private:
                          CVantrel_DepoAsset& position, int mainIndex, int phase1Index, int64_t n,
                          PREVIOUS_VOLUMES* volumes, double* volume);
     void ReportUncovered(const CVantrel_DepoAsset& position, int64_t quantity);
+    // True when the made order may stand; otherwise it is deleted and the pointer cleared.
+    bool KeepSoundOrder(CVantrel_MoveOrder*& order);
     // CollectOtcLenders; with `totals`, the offers get no lenders and each offered security's total of
     // whole lots the lenders hold is added to `totals` instead.
     void CollectOtcOffers(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,

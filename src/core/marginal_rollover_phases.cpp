@@ -49,6 +49,15 @@ void MarginalRolloverAlgorithm::ReportUncovered(const CVantrel_DepoAsset& positi
     m_uncoveredReports.push_back(text);
 }
 
+bool MarginalRolloverAlgorithm::KeepSoundOrder(CVantrel_MoveOrder*& order) {
+    // The donor's mirror repeats the order's price, quantity and second-part price: the client's order
+    // answers for both.
+    if (IsSoundRolloverOrder(*order)) return true;
+    delete order;
+    order = nullptr;
+    return false;
+}
+
 // ----- donor positions
 
 CVantrel_DepoAsset* MarginalRolloverAlgorithm::FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode) {
@@ -112,7 +121,7 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
         const int phase1 = main >= 0 ? Phase1Index(position) : -1;
         const int lot = phase1 >= 0 ? LotSizeOf(phase1) : 0;
         const double price = lot > 0 ? GetRepoPrice(main, phase1) : 0;
-        if (main < 0 || phase1 < 0 || lot <= 0 || DoubleEqual(price, 0)) {
+        if (main < 0 || phase1 < 0 || lot <= 0 || !(price > 0)) {
             // Left without an order: the user must see it, the settlement would fail otherwise.
             ReportUncovered(position, shortQty);
             continue;
@@ -123,6 +132,10 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
             CreateClientOrder(1, position.clientCode, CodeOf(position.firmCode).c_str(),
                               CodeOf(position.tradeAccount).c_str(), 1, quantity / lot, price, phase1, main,
                               donorCode.c_str(), partnerFirmCode.c_str(), partnerFirmName.c_str(), false);
+        if (!KeepSoundOrder(order)) {
+            ReportUncovered(position, shortQty);
+            continue;
+        }
         ChangeBalance(position, static_cast<double>(quantity));
         commissionSum += CalcOrderCommission(*order);
         volumeSum += order->CalcVolume(true);
@@ -460,12 +473,16 @@ bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& dono
                                                 int64_t n, PREVIOUS_VOLUMES* volumes, double* volume) {
     const int lot = LotSizeOf(phase1Index);
     const double price = GetRepoPrice(mainIndex, phase1Index);
-    if (lot <= 0 || DoubleEqual(price, 0) || n <= 0) return false;
+    if (lot <= 0 || !(price > 0) || n <= 0) return false;
     CVantrel_DepoAsset* donorPosition = DonorPositionFor(donor, position);
     CVantrel_MoveOrder* order =
         CreateClientOrder(1, position.clientCode, CodeOf(position.firmCode).c_str(), CodeOf(position.tradeAccount).c_str(),
                           0, n / lot, price, phase1Index, mainIndex, donorCode.c_str(), partnerFirmCode.c_str(),
                           partnerFirmName.c_str(), true);
+    if (!KeepSoundOrder(order)) {
+        ReportUncovered(position, n);
+        return false;
+    }
     const double orderVolume = order->CalcVolume(true);
     if (volumes) (*volumes)[FIRM_CLIENT(row.GetFirmCode(), row.GetClientCode())] += orderVolume;
     const std::string account = CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
@@ -516,7 +533,7 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
             if (main < 0 || phase1 < 0) continue;
             const double price = GetRepoPrice(main, phase1);
             const int lot = LotSizeOf(phase1);
-            if (DoubleEqual(price, 0) || lot <= 0) {
+            if (!(price > 0) || lot <= 0) {
                 ReportUncovered(position, offered.rounded);
                 continue;
             }
@@ -601,7 +618,7 @@ void MarginalRolloverAlgorithm::MatchFirstSecurity(CVantrel_MarginRow4Correct& d
         const double debt = money->Position();
         const double price = GetRepoPrice(main, phase1);
         const int lot = LotSizeOf(phase1);
-        if (DoubleEqual(price, 0) || lot <= 0) {
+        if (!(price > 0) || lot <= 0) {
             ReportUncovered(head, lender.positions.front().rounded);
             continue;
         }
@@ -829,11 +846,12 @@ void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offe
             }
             if (n < 1) continue;
             const double price = GetRepoPrice(main, phase2);
-            if (DoubleEqual(price, 0)) continue;
+            if (!(price > 0)) continue;
             CVantrel_MoveOrder* order = CreateClientOrder(
                 2, position.clientCode, CodeOf(position.firmCode).c_str(), CodeOf(position.tradeAccount).c_str(), 0,
                 n / lot, price, phase2, main, CodeOf(donorPosition.clientCode).c_str(),
                 CodeOf(donorPosition.firmCode).c_str(), partnerFirmName.c_str(), true);
+            if (!KeepSoundOrder(order)) continue;
             if (volumes) {
                 (*volumes)[FIRM_CLIENT(CodeOf(position.firmCode).c_str(), CodeOf(position.clientCode).c_str())] +=
                     order->CalcVolume(true);

@@ -254,3 +254,21 @@ double CVantrel_MoveOrder::CalcCommission(bool extra) {
     m_commission = fee;
     return fee;
 }
+
+bool FitsOrderPrice(double price, int priceDecimals) {
+    return std::isfinite(price) && std::fabs(price) * PowerOfTen(priceDecimals) < kInt64Bound;
+}
+
+bool IsSoundRolloverOrder(CVantrel_MoveOrder& order) {
+    if (order.GetQuantity().second <= 0) return false;
+    const int decimals = order.GetPriceDecimals();
+    const double price = order.GetPrice();
+    if (!FitsOrderPrice(price, decimals)) return false;
+    if (order.GetRolloverKind() != kRolloverFx && !(price > 0)) return false;
+    if (!FitsOrderPrice(order.GetRepo2Price(), decimals)) return false;
+    return std::isfinite(order.CalcVolume(true));
+}
+
+bool IsSoundRolloverPair(CVantrel_MoveOrder& first, CVantrel_MoveOrder* followUp) {
+    return IsSoundRolloverOrder(first) && (!followUp || IsSoundRolloverOrder(*followUp));
+}

@@ -213,6 +213,18 @@ private:
     std::string m_fileName;
 };
 
+// A price an order can carry at the given price decimals: finite and small enough that the price in
+// the security's smallest steps still fits the host's 64-bit value. The sign is the caller's rule.
+bool FitsOrderPrice(double price, int priceDecimals);
+
+// Whether a rollover order may be made at all: a quantity above 0, a price that fits and (but for an FX
+// swap, whose price is the shift its rate gives, of either sign) lies above 0, a second-part price that
+// fits, and a money value that is finite. Every rollover checks its orders with it where it makes them,
+// and the store checks them once more before it keeps a pair.
+bool IsSoundRolloverOrder(CVantrel_MoveOrder& order);
+// Both orders of a pair; a missing follow-up counts as sound.
+bool IsSoundRolloverPair(CVantrel_MoveOrder& first, CVantrel_MoveOrder* followUp);
+
 // The unit in which a rollover feature hands a pair of orders over for storing. The trailing values
 // belong to the creating feature; this module only copies them.
 struct MOVE_ORDER_PAIR {

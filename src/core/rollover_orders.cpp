@@ -153,6 +153,14 @@ void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& res
     int count = 0;
     for (auto& group : result) {
         for (MOVE_ORDER_PAIR& pair : group) {
+            // The engines refuse such orders where they make them, with the reason; what slips past them
+            // is still never kept, so never sent.
+            if (!IsSoundRolloverPair(pair.first, &pair.followUp)) {
+                LogWrite(1, "CVantrel_Module::WriteRolloverOrders", __LINE__,
+                         "an order pair of client %s without a usable quantity, price or value is not kept",
+                         pair.first.GetClientCode().c_str());
+                continue;
+            }
             const ORDER_PAIR_KEY* key = m_storage->AddMoveOrderPair(pair);
             if (!key) continue;
             CVantrel_MoveOrder* first = m_storage->FindById(key->first);

@@ -14,6 +14,7 @@
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
 #include "framework/support/dates.h"
+#include "framework/support/logger.h"
 #include "resources/resource.h"
 #include "settings/fx_settings.h"
 #include "settings/vantrel_settings.h"
@@ -140,6 +141,15 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
     std::map<std::string, std::string> classFirms;
     int count = 0;
     for (auto& pair : pairs) {
+        // The engine refuses such orders where it makes them, with the reason; what slips past it is still
+        // never kept, so never sent.
+        if (!pair.first || !IsSoundRolloverPair(*pair.first, pair.second)) {
+            LogWrite(1, "CVantrel_Module::CreateMarginRolloverOrders", __LINE__,
+                     "an order pair without a usable quantity, price or value is not kept");
+            delete pair.first;
+            delete pair.second;
+            continue;
+        }
         const ORDER_PAIR_KEY* key = m_storage->AddMarginOrderPair(pair);
         if (!key) continue;
         CVantrel_MoveOrder* first = m_storage->FindMarginOrder(key->first);

@@ -1,11 +1,15 @@
 // Repo-template files of the rollovers and the re-reading of the rollovers' codes-filter files.
 #include "settings/repo_templates.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "framework/host/front_client.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/text_utils.h"
@@ -27,6 +31,28 @@ std::string FormatError(int id, const std::string& path, const std::string& deta
     return text;
 }
 
+// The rate of a template entry as a fraction; false when the text is no number (as a whole, but for
+// surrounding blanks), is not finite or lies outside -100 % to 1,000 %: such a rate would go into every
+// order of the clients the template serves.
+bool ReadTemplateRate(const std::string& text, double* rate) {
+    const char* start = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double percent = strtod(start, &end);
+    if (end == start || errno == ERANGE) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != 0 || !std::isfinite(percent) || percent < -100 || percent > 1000) return false;
+    *rate = percent / 100.0;
+    return true;
+}
+
+void ReportRefusedRate(const char* file, const char* section, const std::string& key, const std::string& value) {
+    char text[kErrorSize] = {};
+    snprintf(text, sizeof text, LoadResString(IDS_REPO_TEMPLATE_RATE_REFUSED).c_str(), file, section, key.c_str(),
+             value.c_str());
+    CFrontClient::ShowMessage(text, 2, 1, kModuleCaption, LoadResString(IDS_ATTENTION).c_str(), false);
+}
+
 REPO_TEMPLATE ReadTemplateSection(const char* file, const char* section, const char* name) {
     REPO_TEMPLATE repo;
     repo.name = name;
@@ -35,7 +61,12 @@ REPO_TEMPLATE ReadTemplateSection(const char* file, const char* section, const c
     // The map walks the keys in text order, so of two keys with one threshold the first in that order
     // counts.
     for (const auto& entry : keys) {
-        const double rate = atof(entry.second.c_str()) / 100.0;
+        double rate = 0;
+        if (!ReadTemplateRate(entry.second, &rate)) {
+            // The entry is left out: the client's own rate or the run's applies as if it were absent.
+            ReportRefusedRate(file, section, entry.first, entry.second);
+            continue;
+        }
         const char* key = entry.first.c_str();
         if (_strnicmp(key, kLongPrefix, sizeof kLongPrefix - 1) == 0) {
             repo.longRates.emplace(_atoi64(key + sizeof kLongPrefix - 1), rate);

@@ -6,6 +6,7 @@
 // part.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -171,6 +172,79 @@ TEST_F(FxRolloverTest, UnsetStepValueIsRefused) {
     EXPECT_TRUE(Said("The price or rate of the order by instrument 'USD000TODTOM' is not set."));
 }
 
+// A price the host could not hold is no price: the position is refused as one without a base price (the
+// step's own values as unset), and no order is made.
+struct FxPriceCase {
+    const char* name;
+    bool defaultValues;  // the price from the base price and the run's rate, else the step's own price
+    double value;        // the base price, or the step's own price
+    const char* said;
+};
+class FxPricesThatAreNone : public FxRolloverTest, public testing::WithParamInterface<FxPriceCase> {};
+
+TEST_P(FxPricesThatAreNone, AreRefusedWithTheirReason) {
+    const FxPriceCase& c = GetParam();
+    FX_ROLLOVER_PARAMS params = Params();
+    if (c.defaultValues) {
+        sim.Market().SetSecParam(swap, "BASEPRICE", c.value);
+        settings->SetRepoRate(kFxRolloverKind, 1, 0.05);
+        params.SetStepDefaultValues(0, true);
+    } else {
+        params.SetStepValue1(0, 1, c.value);
+    }
+    Pass();
+    ASSERT_TRUE(RunFxRollover(params));
+    EXPECT_TRUE(Stored().empty());
+    EXPECT_TRUE(Said(c.said));
+}
+
+constexpr char kNoBasePrice[] = "The base price of instrument 'USD000TODTOM' is not known.";
+constexpr char kValueNotSet[] = "The price or rate of the order by instrument 'USD000TODTOM' is not set.";
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FxPricesThatAreNone,
+    testing::Values(FxPriceCase{"BaseBelowZero", true, -10, kNoBasePrice},
+                    FxPriceCase{"BaseInfinite", true, HUGE_VAL, kNoBasePrice},
+                    FxPriceCase{"BaseNotANumber", true, NAN, kNoBasePrice},
+                    // The shift of a rate over such a base price no longer fits the host's price.
+                    FxPriceCase{"BaseBeyondTheHost", true, 1e300, kNoBasePrice},
+                    FxPriceCase{"OwnPriceMinusInfinite", false, -HUGE_VAL, kValueNotSet},
+                    FxPriceCase{"OwnPriceNotANumber", false, NAN, kValueNotSet},
+                    FxPriceCase{"OwnPriceBeyondTheHost", false, -1e300, kValueNotSet}),
+    [](const testing::TestParamInfo<FxPriceCase>& info) { return std::string(info.param.name); });
+
+// An FX swap's price is the shift of its rate: 0 and below are prices like any other.
+TEST_F(FxRolloverTest, SwapPriceOfZeroOrBelowIsAPrice) {
+    for (double price : {0.0, -0.0125}) {
+        Pass();
+        FX_ROLLOVER_PARAMS params = Params();
+        params.SetStepValue1(0, 1, price);
+        CLIENT_MOVE_ORDERS_LIST groups = Roll(params);
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_DOUBLE_EQ(groups.front().pairs.front().first.GetPrice(), price);
+    }
+}
+
+// With the FX run's templates the template's rate also prices both orders: the shift of that rate over the
+// swap's legs in the run's currency, not the step's.
+TEST_F(FxRolloverTest, TemplateRatePricesBothOrders) {
+    REPO_TEMPLATE fallback;
+    fallback.name = "Any";
+    fallback.clients = {"__TEMPLATE__"};
+    fallback.rates = {{0, 0.1}};
+    settings->SetRepoTemplates(kFxRolloverKind, {{"Any", fallback}});
+    settings->SetUseRepoTemplates(kFxRolloverKind, true);
+    Pass();
+    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_EQ(storage->GetMoveOrders().size(), 2u);
+    const double price = CalcRatePriceDelta(10, swap, "USD");
+    // 90 x 10 % x 1 / 366 on the grid of 0.0001; the step's own price is 0.0125.
+    EXPECT_NEAR(price, 0.0246, 1e-12);
+    for (auto& entry : storage->GetMoveOrders()) {
+        EXPECT_DOUBLE_EQ(entry.second.GetRepoRate(), 0.1);
+        EXPECT_DOUBLE_EQ(entry.second.GetPrice(), price);
+    }
+}
+
 class FxOneStepTest : public FxRolloverTest {
 protected:
     void SetUp() override {
@@ -204,13 +278,43 @@ TEST_F(FxOneStepTest, WithoutSmallLotsTheLotsAreRoundedUp) {
     EXPECT_EQ(made[0].raw, 2);
 }
 
-TEST_F(FxOneStepTest, NoLotSizeIsTooLarge) {
+TEST_F(FxOneStepTest, NoLotSizeSaysTheLotIsZero) {
     sim.Market().securities[swap].row.lotSize = 0;
     Pass();
     ASSERT_TRUE(RunFxRollover(Params(false)));
     EXPECT_TRUE(Stored().empty());
+    EXPECT_TRUE(Said("The lot size of instrument 'USD000TODTOM' is 0."));
+    EXPECT_FALSE(Said("Position is too large."));
+}
+
+// A quantity that does not fit the order (2^63 units and more) is a position too large, in one step as in
+// two, also where the funds would cap the order: no pair with a quantity of 0 is ever made.
+struct TooLargeCase {
+    const char* name;
+    bool twoSteps;
+    double dollars;
+};
+class FxTooLarge : public FxRolloverTest, public testing::WithParamInterface<TooLargeCase> {
+protected:
+    void SetUp() override {
+        Begin(std::string("[VantrelFX]\r\nCheckTags=EQTV\r\nPartner=MC0002\r\nUseTwoStepSchema=") +
+              (GetParam().twoSteps ? "1" : "0") + "\r\n");
+    }
+};
+
+TEST_P(FxTooLarge, MakesNoPair) {
+    sim.Market().moneyPositions[0].row.values[2] = GetParam().dollars * 100;
+    Pass();
+    ASSERT_TRUE(RunFxRollover(Params()));
+    EXPECT_TRUE(Stored().empty());
     EXPECT_TRUE(Said("Position is too large."));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FxTooLarge,
+                         testing::Values(TooLargeCase{"OneStepLargestWhole", false, -9223372036854775807.0},
+                                         TooLargeCase{"OneStepTwoTo63", false, -9223372036854775808.0},
+                                         TooLargeCase{"TwoStepsCappedByFunds", true, -1e30}),
+                         [](const testing::TestParamInfo<TooLargeCase>& info) { return std::string(info.param.name); });
 
 // A commission dearer than what each unit rolls over can never be covered: the widening stops at its
 // bound and the position is given up with a message instead of looping on the user-interface thread.

@@ -5,6 +5,7 @@
 // except in the last run, which takes them from the position rollover over the terminal's REPO classes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -119,6 +120,18 @@ protected:
         sim.Market().discounts.push_back({kFirm, client, sec, 0, 0, 0, 0, 0, 8});
     }
     void Row(const char* client) { rows.emplace(kFirm, client, "", 0, -1); }
+    // C1, rich in money, short in AAA, and L1 owing money and holding a security it may lend; both rows of
+    // the run.
+    void ShortClientAndLender(double shortQty, double debt, const char* lent, double held) {
+        AddMarginClient("C1");
+        Money("C1", 1000000);
+        Position("C1", "AAA", shortQty);
+        AddMarginClient("L1");
+        Money("L1", debt);
+        Position("L1", lent, held);
+        Row("C1");
+        Row("L1");
+    }
 
     TestAlgorithm& Make() {
         algorithm = std::make_unique<TestAlgorithm>(&filter);
@@ -248,14 +261,7 @@ TEST_F(MarginalRolloverTest, LendingIsCappedByDebtAndNeedInWholeLots) {
         Begin("");
         MarginalRolloverAlgorithm::ForgetBalanceCandidates();
         SetLot("AAA", c.lot);
-        AddMarginClient("C1");
-        Money("C1", 1000000);
-        Position("C1", "AAA", c.short1);
-        AddMarginClient("L1");
-        Money("L1", c.debt);
-        Position("L1", "AAA", c.held);
-        Row("C1");
-        Row("L1");
+        ShortClientAndLender(c.short1, c.debt, "AAA", c.held);
         Make();
         algorithm->prices["AAA"] = c.price;
         std::string message;
@@ -277,14 +283,7 @@ TEST_F(MarginalRolloverTest, LendingIsCappedByDebtAndNeedInWholeLots) {
 
 TEST_F(MarginalRolloverTest, LendingRaisesTheLendersMoneyAndCommissionsComeOnlyFromSellOrders) {
     sim.Market().commissionRate = 0.001;
-    AddMarginClient("C1");
-    Money("C1", 1000000);
-    Position("C1", "AAA", -10);
-    AddMarginClient("L1");
-    Money("L1", -1000);
-    Position("L1", "AAA", 100);
-    Row("C1");
-    Row("L1");
+    ShortClientAndLender(-10, -1000, "AAA", 100);
     Make();
     CVantrel_MarginRow4Correct donor(kFirm, "DONOR", "", 0, -1);
     donor.SetDepoAssets({});
@@ -714,6 +713,115 @@ TEST_F(MarginalRolloverTest, ShortsLeftWithoutAnOrderAreReported) {
         EXPECT_NE(std::string::npos, notices[0].find(sec)) << c.name;
         EXPECT_NE(std::string::npos, notices[0].find(" 7")) << c.name;
         FreeBalances();
+        algorithm.reset();
+        rows.clear();
+    }
+}
+
+// A REPO price that is not one (not above 0, infinite, not a number, or beyond what the host holds) makes
+// no order for the short client nor for the lender: both are left uncovered and reported, as with no price.
+TEST_F(MarginalRolloverTest, PricesThatAreNoneMakeNoOrder) {
+    for (const double price : {0.0, -10.0, HUGE_VAL, -HUGE_VAL, std::nan(""), 1e300}) {
+        SCOPED_TRACE(price);
+        sim.Reset();
+        Begin("");
+        MarginalRolloverAlgorithm::ForgetBalanceCandidates();
+        ShortClientAndLender(-7, -1000, "BBB", 100);
+        Make();
+        algorithm->prices["AAA"] = price;
+        std::string message;
+        ASSERT_TRUE(algorithm->Run(&message));
+        EXPECT_TRUE(algorithm->GetOrderPairs().empty());
+        // (The lender's debt, which its security cannot cover, is said beside it.)
+        bool reported = false;
+        for (const std::string& notice : Notices()) {
+            reported |= notice.find("C1") != std::string::npos && notice.find("AAA") != std::string::npos &&
+                        notice.find(" 7") != std::string::npos;
+        }
+        EXPECT_TRUE(reported);
+        FreeBalances();
+
+        // The lender's security: the debt and the need are there, the price is not.
+        Make();
+        algorithm->prices["BBB"] = price;
+        CVantrel_MarginRow4Correct donor(kFirm, "DONOR", "", 0, -1);
+        donor.SetDepoAssets({});
+        algorithm->Init(rows, donor, nullptr);
+        algorithm->GetUncovered()["BBB"] = 20;
+        std::vector<SECURITY_SUPPLY> supply;
+        std::map<FIRM_CLIENT, std::map<std::string, int>> singles;
+        algorithm->BuildSecuritySupply(supply, singles);
+        algorithm->MatchSingleLenders(donor, supply, singles, nullptr);
+        algorithm->MatchFirstSecurity(donor, supply, nullptr);
+        for (const PairView& pair : Pairs()) EXPECT_NE("L1", pair.client);
+        algorithm.reset();
+        rows.clear();
+    }
+}
+
+// One lender of 100 pieces, lot 5, REPO price 50, owing 460, and a need of 20 pieces: the debt is worth 9
+// pieces, rounded down to the lot, so one pair of 5 pieces; the lender's debt falls to 210 and 15 pieces
+// stay uncovered. The unit's value (40) lies below the REPO price, so only the price caps the pieces lent.
+TEST_F(MarginalRolloverTest, ASingleLenderLendsWholeLotsDownToItsDebt) {
+    SetLot("AAA", 5);
+    ShortClientAndLender(-20, -460, "AAA", 100);
+    Make();
+    algorithm->units["AAA"] = 40;
+    CVantrel_MarginRow4Correct donor(kFirm, "DONOR", "", 0, -1);
+    donor.SetDepoAssets({});
+    algorithm->Init(rows, donor, nullptr);
+    ASSERT_EQ(20, algorithm->GetUncovered()["AAA"]);
+    std::vector<SECURITY_SUPPLY> supply;
+    std::map<FIRM_CLIENT, std::map<std::string, int>> singles;
+    algorithm->BuildSecuritySupply(supply, singles);
+    ASSERT_EQ(1u, singles.size());
+    algorithm->MatchSingleLenders(donor, supply, singles, nullptr);
+    int64_t lent = 0;
+    int lenderPairs = 0;
+    for (const PairView& pair : Pairs()) {
+        if (pair.client != "L1") continue;
+        ++lenderPairs;
+        lent += pair.lots * 5;
+    }
+    EXPECT_EQ(1, lenderPairs);
+    EXPECT_EQ(5, lent);
+    CVantrel_MarginRow4Correct* lender = algorithm->GetClientRows()[1];
+    ASSERT_STREQ("L1", lender->GetClientCode());
+    EXPECT_DOUBLE_EQ(-210, lender->GetMoneyAssets()->front().GetCurrentBalance());
+    EXPECT_EQ(15, algorithm->GetUncovered()["AAA"]);
+}
+
+// A client's own record whose REPO rate is not set (1e50) gives the run's rate, as no record does.
+TEST_F(MarginalRolloverTest, AnOwnRateThatIsNotSetFallsBackToTheRunsRate) {
+    struct Case {
+        const char* name;
+        bool record;
+        double own;
+        double rate;
+    } cases[] = {{"no record", false, 0, 0.06}, {"rate not set", true, kNotSetValue, 0.06}, {"own rate", true, 0.09, 0.09}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Reset();
+        Begin("");
+        MarginalRolloverAlgorithm::ForgetBalanceCandidates();
+        if (c.record) {
+            CLIENT_REPO_PARAMS own;
+            own.rolloverKind = 1;
+            own.clientCode = "C1";
+            own.slots[1].repoRate = c.own;
+            settings->SetClientsRepoParams(1, {{"C1", own}});
+        }
+        AddMarginClient("C1");
+        Money("C1", 100000);
+        Position("C1", "AAA", -7);
+        Row("C1");
+        Make();
+        CVantrel_MarginRow4Correct donor(kFirm, "DONOR", "", 0, -1);
+        donor.SetDepoAssets({});
+        algorithm->Init(rows, donor, nullptr);
+        ASSERT_EQ(1u, algorithm->GetOrderPairs().size());
+        EXPECT_DOUBLE_EQ(c.rate, algorithm->GetOrderPairs()[0].client->GetRepoRate());
+        EXPECT_DOUBLE_EQ(c.rate, algorithm->GetOrderPairs()[0].donor->GetRepoRate());
         algorithm.reset();
         rows.clear();
     }

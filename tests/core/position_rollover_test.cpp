@@ -175,6 +175,54 @@ TEST_F(PositionRolloverTest, ManualPriceIsAskedOncePerSecurityAndNotInTheCheckPa
 
 // ----- exchange REPO base values ----------------------------------------------------------------------
 
+// "REPODISCOUNT" is a percent wherever it is read: the security's own as the information class's give the
+// same discount and price.
+TEST_F(PositionRolloverTest, RepoDiscountIsAPercentFromEitherSource) {
+    HostMarket& m = sim.Market();
+    m.AddRepoClass("RPEX", kFirm, {5}, true);
+    const int share = AddShare("RPEX", "SBER");
+    m.AddClass("EQRP_INFO", "Repo info", kFirm);
+    const int info = m.AddSecurity("EQRP_INFO", "SBER").row.ownIndex;
+    m.SetSecParam(info, "RCRUB", 252);
+    const int main = m.SecIndex("TQBR", "SBER");
+    struct Case {
+        const char* source;
+        int secIndex;
+        double percent, discount, price;
+    } cases[] = {
+        {"the information class's", info, 12, 0.12, 221.76},  // 252 less 12 %
+        {"the security's own, before the other", share, 20, 0.2, 201.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        m.SetSecParam(c.secIndex, "REPODISCOUNT", c.percent);
+        ROLLOVER_PRICE_CACHE cache;
+        double price = 0, unit = 0, base = 0, discount = 0;
+        std::string error;
+        ASSERT_TRUE(GetInstrumentRolloverTerms(nullptr, Params(5, kPriceViaDiscount), true, share, main, std::nullopt,
+                                               cache, price, unit, base, discount, &error))
+            << error;
+        EXPECT_NEAR(discount, c.discount, 1e-9);
+        EXPECT_NEAR(price, c.price, 1e-9);
+    }
+}
+
+// A REPO-M class that does not list "marketprice": a price of 0 is no price of the security in its class,
+// said with both names, not as a parameter without a name.
+TEST_F(PositionRolloverTest, MarketPriceOfZeroNamesTheSecurityAndClass) {
+    HostMarket& m = sim.Market();
+    m.AddRepoClass("RPEX", kFirm, {4}, true);
+    const int share = AddShare("RPEX", "SBER");
+    m.SetSecParam(share, "marketprice", 0);
+    SEC_INFO row;
+    ASSERT_TRUE(row.Load(share, false));
+    double base = 0;
+    std::string error;
+    EXPECT_FALSE(GetRepoBaseValue(4, 0, "T0", row, share, base, nullptr, &error));
+    EXPECT_EQ(error, "Can't detemine price for order by 'SBER' in class 'RPEX'. Position rollover by this instrument "
+                     "will not execute");
+}
+
 TEST_F(PositionRolloverTest, ExchangeCcpBaseValueComesFromTheRepoInfoClass) {
     HostMarket& m = sim.Market();
     m.AddRepoClass("RPEX", kFirm, {5}, true);
@@ -606,6 +654,73 @@ TEST_F(RolloverRunTest, NoPositionsToRollIsSaid) {
     EXPECT_FALSE(RunPositionRollover(nullptr, params, false, result));
     ASSERT_EQ(sim.MessageBoxes().size(), 1u);
     EXPECT_EQ(sim.MessageBoxes()[0].text, "No positions on \"T0\" for rollover");
+}
+
+// A price that is not one (not above 0, infinite, not a number, or beyond what the host holds) refuses the
+// instrument on both sides with the message a price of 0 gives: no pair of SBER is made, the bond's pair is.
+struct NoPriceCase {
+    const char* name;
+    double last;
+};
+class RolloverPricesThatAreNone : public RolloverRunTest, public testing::WithParamInterface<NoPriceCase> {};
+
+TEST_P(RolloverPricesThatAreNone, RefuseTheInstrumentOnBothSides) {
+    AddRolloverClient("C", -1000, {{"SBER", 30}});
+    const int main = sim.Market().SecIndex("TQBR", "SBER");
+    sim.Market().SetSecParam(main, "LAST", GetParam().last);
+    sim.Market().SetSecParam(main, "PREVPRICE", 0);
+    Pass();
+    ROLLOVER_PARAMS params = RunParams();
+    params.SetClients({FIRM_CLIENT_TAG(kFirm, "A", kTag), FIRM_CLIENT_TAG(kFirm, "B", kTag),
+                       FIRM_CLIENT_TAG(kFirm, "C", kTag)});
+    ROLLOVER_RESULT result;
+    ASSERT_TRUE(RunPositionRollover(nullptr, params, false, result));
+    ExpectPairs(result, {{"B", true, 1, "OFZ", "D2", 99}});
+    int said = 0;
+    for (const HostMessageLine& line : sim.MessageWindow()) {
+        said += line.text == "Can't detemine price for order by 'SBER' in class 'RPEQ'. Position rollover by this "
+                             "instrument will not execute";
+    }
+    EXPECT_GE(said, 2);  // the short client's and the long one's
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RolloverPricesThatAreNone,
+                         testing::Values(NoPriceCase{"Zero", 0}, NoPriceCase{"BelowZero", -10},
+                                         NoPriceCase{"Infinite", HUGE_VAL}, NoPriceCase{"NotANumber", NAN},
+                                         NoPriceCase{"BeyondTheHost", 1e300}),
+                         [](const testing::TestParamInfo<NoPriceCase>& info) { return std::string(info.param.name); });
+
+// The client short of money lends whole lots: 1000 needs 4 shares at 250.37, rounded up to the lot of 10.
+TEST_F(RolloverRunTest, TheCoveringQuantityIsRoundedUpToTheLot) {
+    AddRolloverClient("C", -1000, {{"SBER", 30}});
+    Pass();
+    ROLLOVER_PARAMS params = RunParams();
+    params.SetClients({FIRM_CLIENT_TAG(kFirm, "C", kTag)});
+    ROLLOVER_RESULT result;
+    ASSERT_TRUE(RunPositionRollover(nullptr, params, false, result));
+    ExpectPairs(result, {{"C", true, 1, "SBER", "D2", 250.37}});
+}
+
+// A pair whose second part would settle before its first is never made, on the long side as on the short
+// one; the long side says so once for the instrument and goes on with the next.
+TEST_F(RolloverRunTest, ABackwardSecondPartOnTheLongSideIsSaidOnce) {
+    ROLLOVER_PARAMS params = Params(1, 1);
+    params.SetSettleCode1("B03");
+    params.SetSettleCode2("B02");
+    params.SetPositionsType(kRollLong);
+    params.SetClients({FIRM_CLIENT_TAG(kFirm, "B", kTag)});
+    params.SetDonors({FIRM_CLIENT(kFirm, "D1"), FIRM_CLIENT(kFirm, "D2")});
+    params.SetAccountMatchesClientCode(true);
+    params.SetUseClientRepoRates(false);
+    ROLLOVER_RESULT result;
+    RunPositionRollover(nullptr, params, false, result);
+    EXPECT_TRUE(View(result).empty());
+    int said = 0;
+    for (const HostMessageLine& line : sim.MessageWindow()) {
+        said += line.text == "Can't detemine price for order by 'OFZ' in class 'RPEQ'. Position rollover by this "
+                             "instrument will not execute";
+    }
+    EXPECT_EQ(said, 1);
 }
 
 // ----- the sample book ---------------------------------------------------------------------------------

@@ -67,6 +67,41 @@ TEST_F(RepoTemplatesTest, FailuresGiveTheirMessages) {
     }
 }
 
+// A rate that is no number, not finite or outside -100 % to 1,000 % is left out, as if the key were absent,
+// and the message window names the file, the section and the key; the rates beside it stay.
+TEST_F(RepoTemplatesTest, RatesThatAreNoRatesAreLeftOutAndSaid) {
+    struct Case {
+        const char* text;
+        bool kept;
+        double rate;
+    } cases[] = {
+        {"1e300", false, 0}, {"-1e300", false, 0}, {"-250", false, 0}, {"1000.5", false, 0}, {"nan", false, 0},
+        {"inf", false, 0},   {"abc", false, 0},    {"5abc", false, 0}, {"-100", true, -1},
+        {"1000", true, 10},  {" 7.5 ", true, 0.075},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const size_t before = sim.MessageWindow().size();
+        const std::string path = NewFile(std::string("[RepoTemplate_Std]\n1=5\nLong_0=") + c.text +
+                                         "\n[Clients]\nC1=Std\n");
+        REPO_TEMPLATE_MAP templates;
+        std::string error;
+        ASSERT_TRUE(ParseRepoTemplatesFile(path, templates, error)) << error;
+        const REPO_TEMPLATE& std = templates.at("Std");
+        EXPECT_EQ(std.rates, (std::map<int64_t, double>{{1, 0.05}}));
+        if (c.kept) {
+            ASSERT_EQ(std.longRates.size(), 1u);
+            EXPECT_DOUBLE_EQ(std.longRates.at(0), c.rate);
+            EXPECT_EQ(sim.MessageWindow().size(), before);
+        } else {
+            EXPECT_TRUE(std.longRates.empty());
+            ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+            EXPECT_EQ(sim.MessageWindow()[before].text, "File \"" + path + "\", section [RepoTemplate_Std], key \"Long_0\": the rate \"" +
+                                                       c.text + "\" is not a number from -100 to 1000 percent. The entry is left out.");
+        }
+    }
+}
+
 TEST_F(RepoTemplatesTest, SettingsReadTheFileOfTheKind) {
     RepoProbe settings;
     settings.m_repoTemplatesFile[1] = NewFile("[RepoTemplate_A]\n1=5\n[Clients]\nC1=A\n");

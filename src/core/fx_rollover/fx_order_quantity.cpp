@@ -42,22 +42,28 @@ bool SetFxOrderQuantity(const CVantrel_MoneyAsset& row, bool quote, int secIndex
     const bool roubleQuote = IsRoubleCode(GetFxQuoteCurrency(secIndex, security).c_str());
     const bool commissionMatters = roubleCurrency || roubleQuote;
 
+    auto tooLarge = [&]() {
+        Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
+        order.SetQuantity(0, true);
+        return false;
+    };
+    // A position whose quantity does not fit is too large even where the funds would cap the order: the
+    // cap would roll over a part of a position that is no real one.
+    if (CalcFxQuantity(position, quote, 0, lot, roundUp, decimals, rate, nullptr).raw == kFxQuantityTooLarge) {
+        return tooLarge();
+    }
     double amount = position, funds = available, previous = position, c = 0;
     for (int pass = 1;; ++pass) {
         if (passes) *passes = pass;
         FX_QUANTITY cap;
         const FX_QUANTITY quantity = CalcFxQuantity(amount, quote, funds, lot, roundUp, decimals, rate, &cap);
-        if (quantity.raw == kFxQuantityTooLarge) {
-            Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
-            order.SetQuantity(0, true);
-            return false;
-        }
+        if (quantity.raw == kFxQuantityTooLarge) return tooLarge();
         if (quantity.raw < 1) {
             order.SetQuantity(0, true);
             return true;
         }
         order.SetSell(!quote);
-        order.SetQuantity(static_cast<double>(quantity.raw), true);
+        if (!order.SetQuantity(static_cast<double>(quantity.raw), true)) return tooLarge();
         order.SetSettleCode(GetSettleCode(secIndex).c_str());
         c = order.CalcCommission(false);
         if (!commissionMatters || DoubleLessEq(c, 0)) break;

@@ -85,18 +85,22 @@ bool FillFxOrder(int step, const FX_ROLLOVER_PARAMS& params, const CVantrel_Mone
         if (CVantrel_Settings::GetAutoSelectRepoRateSign(kFxRolloverKind) && !IsNotSet(rate)) {
             rate = side == 0 ? std::fabs(rate) : -std::fabs(rate);
         }
-        if (DoubleEqual(GetFxBasePrice(secIndex, params.GetCurrency()), 0)) {
+        const double base = GetFxBasePrice(secIndex, params.GetCurrency());
+        if (!IsNotSet(rate)) price = CalcRatePriceDelta(rate * 100, secIndex, params.GetCurrency());
+        // A base price that is none (0, below 0, infinite) or one whose shift the host could not hold
+        // gives no price: the position is refused, never traded at such a value.
+        if (!(base > 0) || !std::isfinite(base) ||
+            (!IsNotSet(rate) && !FitsOrderPrice(price, GetSecScale(secIndex)))) {
             SEC_INFO security;
             security.Load(secIndex, false);
             Append(message, FormatResText(IDS_FX_NO_BASE_PRICE, RowText(security.code).c_str()));
             return false;
         }
-        if (!IsNotSet(rate)) price = CalcRatePriceDelta(rate * 100, secIndex, params.GetCurrency());
     } else {
         price = params.GetStepValue1(step, side);
         rate = params.GetStepValue2(step, side);
     }
-    if (IsNotSet(price) || IsNotSet(rate)) {
+    if (IsNotSet(price) || IsNotSet(rate) || !FitsOrderPrice(price, GetSecScale(secIndex)) || !std::isfinite(rate)) {
         SEC_INFO security;
         security.Load(secIndex, false);
         Append(message, FormatResText(IDS_FX_STEP_VALUE_NOT_SET, RowText(security.code).c_str()));
@@ -138,6 +142,21 @@ struct FundingEntry {
     int secIndex;
     bool ownFunds;
 };
+
+// The pairs made for one position join the run only when every order of them may be made; otherwise the
+// position is refused whole, with the reason.
+bool AllPairsSound(std::list<MOVE_ORDER_PAIR>& pairs, std::string& message) {
+    for (MOVE_ORDER_PAIR& pair : pairs) {
+        if (IsSoundRolloverPair(pair.first, &pair.followUp)) continue;
+        if (pair.first.GetQuantity().second <= 0) {
+            Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
+        } else {
+            Append(message, FormatResText(IDS_FX_NO_BASE_PRICE, pair.first.GetSecurityCode().c_str()));
+        }
+        return false;
+    }
+    return true;
+}
 
 bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow& row,
                       const CVantrel_MoneyAsset& money, const std::map<int, CVantrel_MoneyAsset>& moneyRows,
@@ -245,6 +264,10 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
     }
     const double position = CalcMoneyPosition(row.GetClientType(), money);
     const int lotSize = GetLotSize(main);
+    if (lotSize <= 0) {
+        Append(message, FormatResText(IDS_FX_ZERO_LOT, code));
+        return false;
+    }
     if (!(std::fabs(position) / lotSize <= 9.223372036854776e18)) {
         Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
         return false;
@@ -255,6 +278,10 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
     int lot = 1;
     GetFxConversionParams(money, main, false, &rate, &lot, nullptr);
     const FX_QUANTITY lots = CalcFxQuantity(std::fabs(position), false, 0, lot, smallDecimals < 1, 0, rate, nullptr);
+    if (lots.raw == kFxQuantityTooLarge) {
+        Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
+        return false;
+    }
     const double rest = position + static_cast<double>(lots.raw) * lotSize;
     FX_QUANTITY smallLots;
     if (small >= 0 && DoubleLess(rest, 0)) {
@@ -262,6 +289,10 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
         int16_t decimals = 0;
         GetFxConversionParams(money, small, false, &rate, &smallLot, &decimals);
         smallLots = CalcFxQuantity(std::fabs(rest), false, 0, smallLot, false, decimals, rate, nullptr);
+        if (smallLots.raw == kFxQuantityTooLarge) {
+            Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
+            return false;
+        }
     }
     if (lots.raw < 1 && smallLots.raw < 1) {
         Append(message, LoadResString(IDS_FX_ZERO_QUANTITY));
@@ -272,7 +303,10 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
         CVantrel_MoveOrder order = NewClientOrder(params, 0, 1, part.first);
         if (!FillFxOrder(0, params, money, classFlags, partnerName, account, order, message)) return false;
         order.SetSell(true);
-        order.SetQuantity(static_cast<double>(part.second), true);
+        if (!order.SetQuantity(static_cast<double>(part.second), true)) {
+            Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
+            return false;
+        }
         order.SetSettleCode(GetSettleCode(part.first).c_str());
         order.CalcCommission(false);
         CVantrel_MoveOrder mirror = order;
@@ -300,7 +334,7 @@ bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginR
                           ? RunTwoStepSchema(params, row, money, moneyRows, classFlags, partnerName, account, message,
                                              group.pairs, stats)
                           : RunOneStepSchema(params, row, money, classFlags, partnerName, account, message, group.pairs);
-    if (!done) return false;
+    if (!done || !AllPairsSound(group.pairs, message)) return false;
     if (stats) stats->pairs += static_cast<int>(group.pairs.size());
     if (!group.pairs.empty()) groups.push_back(std::move(group));
     return true;
@@ -470,7 +504,7 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, FX_RUN_STATS* stats) {
             }
         }
         const int mode = anyShort && anyLong ? kRollAll : (anyShort ? kRollShort : kRollLong);
-        ApplyRepoTemplateRates(kFxRolloverKind, mode, &shortVolumes, &longVolumes, 0, groups);
+        ApplyRepoTemplateRates(kFxRolloverKind, mode, &shortVolumes, &longVolumes, params.GetCurrency(), groups);
     }
 
     ROLLOVER_RESULT result;

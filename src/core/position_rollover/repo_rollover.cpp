@@ -251,6 +251,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
         const bool singleDonor =
             donorCount == 0 || (donorCount == 1 && !CVantrel_Settings::GetCheckAsset4SingleDonor());
         const std::string tradeCurrency = sec.TradeCurrency();
+        bool refused = false;
         while (true) {
             // A pass that is not accepted gives the donors back what it took.
             const size_t passMark = changes.Mark();
@@ -273,6 +274,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
                 block.volumes = volumes ? &passVolumes : nullptr;
                 block.result = &passOrders;
                 if (!BuildRolloverOrderPairs(params, 0, true, instrument.secIndex, instrument.mainSecIndex, block)) {
+                    refused = true;
                     return false;
                 }
                 commission += pairCommission;
@@ -306,6 +308,16 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
                     lotsLeft -= n;
                     changes.Set(amount, *amount - amountOf(static_cast<double>(n * lotSize)));
                 }
+            }
+            if (refused) {
+                // No pair of the instrument can be made (its second part would not settle after the first, or
+                // an order would carry no price): the instrument is left whole and the user told once.
+                changes.RollBack(passMark);
+                if (!checkPass) {
+                    Report(FormatResText(IDS_NO_ROLLOVER_PRICE, RowText(sec.code).c_str(), instrument.classCode.c_str()),
+                           3, rolloverKind);
+                }
+                break;
             }
             const double r = remaining + amountOf(static_cast<double>(lotSize * lotsDone)) * k - commission * k;
             if (r < 0 && r >= -commission * k && quantity < cap) {

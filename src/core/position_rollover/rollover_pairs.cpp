@@ -60,8 +60,15 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
     double refund = params.GetCompensation();
     if (params.GetPositionsType() == kRollAll && IsNotGiven(refund)) refund = CVantrel_Settings::GetRefundRate(rolloverKind, side);
     const bool startGiven = params.HasStartDiscount();
-    while (block.lots > 0) {
-        const int64_t lots = std::min(block.lots, block.largestLots);
+    // The pairs are kept only when every order of the block may be made: a block is rolled whole or not
+    // at all, and the caller says why.
+    CLIENT_MOVE_ORDERS_LIST made;
+    ROLLOVER_VOLUMES madeVolumes;
+    double madeCommission = 0;
+    int64_t lotsLeft = block.lots;
+    auto sound = [](MOVE_ORDER_PAIR& pair) { return IsSoundRolloverPair(pair.first, &pair.followUp); };
+    while (lotsLeft > 0) {
+        const int64_t lots = std::min(lotsLeft, block.largestLots);
         CLIENT_MOVE_ORDERS element(block.client);
         auto makeOrder = [&](bool sell, double price, const std::string& settleCode) {
             CVantrel_MoveOrder order(rolloverKind, kind, params.GetPriceMode(), side, params.GetSettlementDay(), secIndex,
@@ -97,7 +104,7 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
             second.SetRefundRate(0);
             second.SetDiscount(startGiven ? params.GetStartDiscount() : -1, startGiven);
             const double commission = first.CalcCommission(true);
-            if (block.commission) *block.commission += commission;
+            madeCommission += commission;
             second.CalcCommission(kind == kOrderKindRpsCcp);
             volume = first.CalcVolume(true);
             element.pairs.emplace_back(first, mirror(first));
@@ -117,14 +124,21 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
                 }
             }
             const double commission = order.CalcCommission(true);
-            if (block.commission) *block.commission += commission;
+            madeCommission += commission;
             volume = order.CalcVolume(true);
             element.pairs.emplace_back(order, mirror(order));
         }
-        if (block.volumes) (*block.volumes)[FIRM_CLIENT(block.client.GetFirmCode(), clientCode)] += volume;
-        if (block.result) block.result->push_back(std::move(element));
-        block.lots -= lots;
+        if (!std::all_of(element.pairs.begin(), element.pairs.end(), sound)) return false;
+        madeVolumes[FIRM_CLIENT(block.client.GetFirmCode(), clientCode)] += volume;
+        made.push_back(std::move(element));
+        lotsLeft -= lots;
     }
+    if (block.commission) *block.commission = madeCommission;
+    if (block.volumes) {
+        for (const auto& entry : madeVolumes) (*block.volumes)[entry.first] += entry.second;
+    }
+    if (block.result) block.result->splice(block.result->end(), made);
+    block.lots = 0;
     return true;
 }
 

@@ -36,7 +36,8 @@ struct ROLLOVER_PAIR_BLOCK {
     CLIENT_MOVE_ORDERS_LIST* result = nullptr;
 };
 
-// False (nothing built) when the second part of a two-order kind would not settle after the first.
+// False (nothing built) when the second part of a two-order kind would not settle after the first, or
+// when an order of the block could not be made (its price, second-part price or value is none).
 bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clientSellsFirst, int secIndex,
                              int positionSecIndex, ROLLOVER_PAIR_BLOCK& block);
 void MakeDonorMirrorOrder(CVantrel_MoveOrder& order, int classFlags, const char* donorCode, const char* donorAccount,

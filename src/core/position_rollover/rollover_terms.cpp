@@ -149,16 +149,19 @@ bool GetRepoBaseValue(int orderKind, int settlementDay, const std::string& settl
         const double marketPrice = Param(secIndex, "marketprice", &found);
         if (!found || std::fabs(marketPrice) < 1e-8) {
             if (error) {
+                // The class's own list of parameters picks the message: whether the security gave the
+                // parameter (as 0) says nothing of it.
                 std::string caption;
+                bool listed = false;
                 for (int i = 0; i < CFrontClient::GetClassParamCount(sec.classIndex); ++i) {
                     const HOST_CLASS_PARAM_DESC* desc = CFrontClient::GetClassParamDesc(sec.classIndex, i);
                     if (desc && _stricmp(RowText(desc->name).c_str(), "marketprice") == 0) {
                         caption = RowText(desc->caption);
-                        found = true;
+                        listed = true;
                         break;
                     }
                 }
-                *error = !caption.empty() || found
+                *error = listed
                              ? FormatResText(IDS_NO_CLASS_PARAMETER, caption.c_str(), secCode.c_str(), classCode.c_str())
                              : FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str());
             }
@@ -275,7 +278,8 @@ bool GetInstrumentRolloverTerms(HWND owner, const ROLLOVER_PARAMS& params, bool 
         }
     } else if (mode == kPriceViaDiscount) {
         bool own = false;
-        double r = Param(rolloverIndex, "REPODISCOUNT", &own);
+        // "REPODISCOUNT" is a percent wherever it is read, the security's own as the information class's.
+        double r = Param(rolloverIndex, "REPODISCOUNT", &own) / 100;
         if (!own) r = 0;
         const bool askDiscount = !own && !params.HasStartDiscount();
         if (GetRepoBaseValue(kind, params.GetSettlementDay(), params.GetSettleCode1(), b, rolloverIndex, baseValue,
@@ -299,6 +303,12 @@ bool GetInstrumentRolloverTerms(HWND owner, const ROLLOVER_PARAMS& params, bool 
             unitValue = price / 100 * RolloverCrossRate(RowText(b.faceCurrency), b.TradeCurrency()) *
                             GetFaceValue(rolloverIndex) + accrued;
         }
+    }
+    if (!FitsOrderPrice(price, b.priceScale) || !std::isfinite(unitValue) || !std::isfinite(baseValue)) {
+        // A price the host cannot hold (infinite, not a number, or beyond its scaled range) is no price: the
+        // instrument is refused as one without a price, never traded at such a value.
+        price = 0;
+        unitValue = 0;
     }
     return true;
 }
