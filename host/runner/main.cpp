@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     GetPrivateProfileStringA("Vantrel2", "DBTableName", "MCalls", setting, sizeof setting, iniPath.c_str());
     const std::string marginCallTable = setting;
     const bool databaseReady = GetPrivateProfileIntA("Vantrel2", "SaveCLosingLogToDB", 0, iniPath.c_str()) != 0 &&
-                               PrepareDatabase(databaseDsn, closingLogTable, marginCallTable);
+                               PrepareDatabase(databaseDsn, closingLogTable, marginCallTable, iniPath);
     // Margin-call notices: the clients' e-mail and user-id pair files and the UID message folder lie in
     // the output folder too, and the mail library writes its messages there.
     const char kChannelsSection[] = "Vantrel2";
