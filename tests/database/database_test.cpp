@@ -234,10 +234,9 @@ TEST_P(DatabaseTest, TablesAsAdministratorsMakeThemTakeEveryColumn) {
         Spelling spelling;
         const char* mcalls;
         const char* log;
-        const char* subType;
-    } cases[] = {{Spelling::Lower, "mcalls", "portfoliolog", "mcsubtype"},
-                 {Spelling::Mixed, "\"MCalls\"", "\"PortfolioLog\"", "\"MCSubType\""},
-                 {Spelling::Upper, "MCALLS", "PORTFOLIOLOG", "MCSUBTYPE"}};
+    } cases[] = {{Spelling::Lower, "mcalls", "portfoliolog"},
+                 {Spelling::Mixed, "\"MCalls\"", "\"PortfolioLog\""},
+                 {Spelling::Upper, "MCALLS", "PORTFOLIOLOG"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mcalls);
         Make(MCallsSql(c.spelling));
@@ -247,7 +246,12 @@ TEST_P(DatabaseTest, TablesAsAdministratorsMakeThemTakeEveryColumn) {
         ASSERT_TRUE(client->EnqueueMarginCall(0, 2, "Short", "Тема", "", row, 93006));
         ASSERT_TRUE(client->EnqueuePortfolioLog(row, 90507));
         ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
-        const auto notices = Read(c.mcalls, std::string("SubjText, MsgText, ") + c.subType + ", RCV1, CbplUsedForPos");
+        auto columns = [&](std::initializer_list<const char*> names) {
+            std::string list;
+            for (const char* name : names) list += (list.empty() ? "" : ", ") + Name(name, c.spelling);
+            return list;
+        };
+        const auto notices = Read(c.mcalls, columns({"SubjText", "MsgText", "MCSubType", "RCV1", "CbplUsedForPos"}));
         ASSERT_EQ(notices.size(), 2u);
         EXPECT_TRUE(notices[0][0] == Wide(kSubject));
         EXPECT_TRUE(notices[0][1] == Wide(kBody));
@@ -255,7 +259,7 @@ TEST_P(DatabaseTest, TablesAsAdministratorsMakeThemTakeEveryColumn) {
         EXPECT_EQ(std::stod(notices[0][3]), 11.5);
         EXPECT_EQ(std::stod(notices[0][4]), 25);
         EXPECT_TRUE(notices[1][0] == Wide("Тема"));
-        const auto log = Read(c.log, "ClientCode, InitMargin, FutRateAssetOpen");
+        const auto log = Read(c.log, columns({"ClientCode", "InitMargin", "FutRateAssetOpen"}));
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0][0], L"C1");
         EXPECT_EQ(std::stod(log[0][1]), 300.25);
@@ -278,9 +282,10 @@ TEST_P(DatabaseTest, RestartsWhileWritingLoseNothingAndWriteNothingTwice) {
     auto send = [&](int count) {
         for (int i = 0; i < count; ++i, ++sent) {
             row.client = "C" + std::to_string(sent);
+            const int time = 100000 + sent / 60 * 100 + sent % 60;  // hhmmss
             ASSERT_TRUE(client->EnqueueMarginCall(0, 0, (std::string(kBody) + " " + std::to_string(sent)).c_str(),
-                                                  kSubject, "", row, sent));
-            ASSERT_TRUE(client->EnqueuePortfolioLog(row, sent));
+                                                  kSubject, "", row, time));
+            ASSERT_TRUE(client->EnqueuePortfolioLog(row, time));
         }
     };
     const char* outages[] = {"restart-fast", "restart-immediate", "halt"};
@@ -306,7 +311,7 @@ TEST_P(DatabaseTest, RestartsWhileWritingLoseNothingAndWriteNothingTwice) {
     const auto notices = Read("mcalls", "CCode, MsgText, SubjText");
     const auto log = Read("portfoliolog", "ClientCode");
     EXPECT_EQ(notices.size(), static_cast<size_t>(sent));
-    EXPECT_EQ(log.size(), static_cast<size_t>(sent));
+    EXPECT_EQ(log.size(), static_cast<size_t>(sent)) << testing::PrintToString(Messages());
     std::set<std::wstring> codes;
     for (const auto& notice : notices) {
         EXPECT_TRUE(codes.insert(notice[0]).second) << "twice";
@@ -316,6 +321,7 @@ TEST_P(DatabaseTest, RestartsWhileWritingLoseNothingAndWriteNothingTwice) {
     }
     std::set<std::wstring> logged;
     for (const auto& line : log) EXPECT_TRUE(logged.insert(line[0]).second) << "twice";
+    EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES) << "records set aside";
 }
 
 // A missing table holds back only its own records; it is named once with the database's text, and its
@@ -402,9 +408,6 @@ TEST_P(DatabaseTest, RecordsNotWrittenAreKeptAndWrittenAtTheNextStart) {
     EXPECT_EQ(ReadFileBytes(client->GetKeepingFile()), file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, DatabaseTest, testing::Values(kBackends[0]), BackendName);
-// The server's cases still fail two of four (rows of the lower-case tables not read back; some closing-log
-// rows missing after the restarts): shown as disabled until they pass.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Server, DatabaseTest, testing::Values(kBackends[1]), BackendName);
+INSTANTIATE_TEST_SUITE_P(Databases, DatabaseTest, testing::ValuesIn(kBackends), BackendName);
 
 }  // namespace
