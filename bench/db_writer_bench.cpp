@@ -99,11 +99,12 @@ RUN WriteRecords(const char* dsn, const char* user, const char* password, int re
     BenchRow row;
     for (int i = 0; i < records; ++i) {
         row.client = "C" + std::to_string(i);
+        const int time = 100000 + i / 60 % 60 * 100 + i % 60;  // hhmmss
         if (i % 2) {
-            client.EnqueuePortfolioLog(row, 100000 + i % 3600);
+            client.EnqueuePortfolioLog(row, time);
         } else {
             client.EnqueueMarginCall(2, 1, "Уровень маржи ниже допустимого; пополните счёт", "Маржинальное требование",
-                                     "risk@broker.example", row, 100000 + i % 3600);
+                                     "risk@broker.example", row, time);
         }
     }
     const double wall = bench::WallSeconds();
