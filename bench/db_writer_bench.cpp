@@ -16,36 +16,11 @@
 #include "hostsim.h"
 #include "margincall/db_client.h"
 #include "settings/vantrel_settings.h"
+#include "db_row.h"
 #include "test_support.h"
 
 namespace {
 
-struct BenchRow : CVantrel_DBRowValues {
-    std::string client = "C1";
-    std::string GetFirmCode() const override { return "MC0001"; }
-    std::string GetClientCode() const override { return client; }
-    int GetMarketType() const override { return 1; }
-    int GetClientType() const override { return 4; }
-    int GetRowKind() const override { return 0; }
-    std::string GetLinkedCode() const override { return "SPBFUT01"; }
-    int GetKind() const override { return 2; }
-    double GetSpotAssets() const override { return 1000.5; }
-    double GetSpotStartMargin() const override { return 300.25; }
-    double GetSpotMinMargin() const override { return 150.25; }
-    double GetSpotMargin() const override { return 42.5; }
-    double GetSpotLevel0Limit() const override { return 200.75; }
-    double GetSpotValue5() const override { return 1; }
-    double GetSpotValue6() const override { return 2; }
-    double GetSpotValue43() const override { return 3; }
-    double GetSpotValue44() const override { return 4; }
-    double GetSpotNcr1() const override { return 11.5; }
-    double GetSpotNcr2() const override { return -12.5; }
-    bool GetHostParam36Flag() const override { return false; }
-    double GetValue(int p) const override { return p; }
-    int GetDerivativesLevel(int, bool) const override { return 1; }
-    double GetSumValue() const override { return 77; }
-    double GetGrossLimitOfClient() const override { return 5000; }
-};
 
 double ProcessCpuSeconds() {
     FILETIME created, ended, kernel, user;
@@ -96,7 +71,8 @@ RUN WriteRecords(const char* dsn, const char* user, const char* password, int re
     }
     CVantrel_DBClient client;
     client.SetPeriods(200, 600000);
-    BenchRow row;
+    test_support::DbRow row;
+    row.firm = "MC0001";
     for (int i = 0; i < records; ++i) {
         row.client = "C" + std::to_string(i);
         const int time = 100000 + i / 60 % 60 * 100 + i % 60;  // hhmmss

@@ -18,6 +18,7 @@
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
+#include "db_row.h"
 #include "test_support.h"
 
 namespace {
@@ -131,33 +132,7 @@ std::string LogSql(Spelling s) {
     return sql + ")";
 }
 
-// A margin row of the test's choosing.
-struct Row : CVantrel_DBRowValues {
-    std::string client = "C1";
-    std::string GetFirmCode() const override { return "F1"; }
-    std::string GetClientCode() const override { return client; }
-    int GetMarketType() const override { return 1; }
-    int GetClientType() const override { return 4; }
-    int GetRowKind() const override { return 0; }
-    std::string GetLinkedCode() const override { return "SPBFUT01"; }
-    int GetKind() const override { return 2; }
-    double GetSpotAssets() const override { return 1000.5; }
-    double GetSpotStartMargin() const override { return 300.25; }
-    double GetSpotMinMargin() const override { return 150.25; }
-    double GetSpotMargin() const override { return 42.5; }
-    double GetSpotLevel0Limit() const override { return 200.75; }
-    double GetSpotValue5() const override { return 1; }
-    double GetSpotValue6() const override { return 2; }
-    double GetSpotValue43() const override { return 3; }
-    double GetSpotValue44() const override { return 4; }
-    double GetSpotNcr1() const override { return 11.5; }
-    double GetSpotNcr2() const override { return -12.5; }
-    bool GetHostParam36Flag() const override { return false; }
-    double GetValue(int p) const override { return p; }
-    int GetDerivativesLevel(int, bool) const override { return 1; }
-    double GetSumValue() const override { return 77; }
-    double GetGrossLimitOfClient() const override { return 5000; }
-};
+using Row = test_support::DbRow;
 
 // The module's texts are in its code page (1251); the database must give back the same Unicode text.
 std::wstring Wide(const std::string& ansi) {
