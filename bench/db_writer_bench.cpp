@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_module.h"
 #include "bench_support.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
@@ -109,10 +110,7 @@ int main(int argc, char** argv) {
     HostSim& sim = HostSim::Instance();
     sim.Reset();
     sim.SetRecording(false);
-    auto module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
-    PLUGIN_CALLBACK_TABLE callbacks = {};
-    callbacks.size = sizeof callbacks;
-    module->InitEx(nullptr, &sim.Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
+    auto module = std::make_unique<bench::BenchModule>();
     CVantrel_Settings settings;
     settings.SetDBTableName(0, "MCalls");
     settings.SetDBTableName(1, "PortfolioLog");
