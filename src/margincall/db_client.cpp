@@ -64,7 +64,7 @@ int TableOf(const MCALL_DB_ITEM& item) { return item.ItemKind == 0 ? kDBMarginCa
 // Appends the lines to the keeping file; an append never replaces what the file held.
 bool AppendKeptLines(const std::string& path, const std::string& lines) {
     if (path.empty()) return false;
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
@@ -248,15 +248,15 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
     if (connection.IsRecordFault()) {
         Show(FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection), 3, label);
         LogSetAside(item, connection);
-        std::string path;
         {
+            // Under the lock: the user-interface thread appends overflowing records to the same file.
             std::lock_guard<std::mutex> guard(state.lock);
-            path = state.keepingFile;
-        }
-        if (!path.empty() &&
-            !AppendKeptLines(path, FormatKeptRecord(item, connection.LastSqlState(), connection.LastSqlMessage()))) {
-            LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "The refused record could not be kept in '%s'",
-                     path.c_str());
+            const std::string& path = state.keepingFile;
+            if (!path.empty() && !AppendKeptLines(path, FormatKeptRecord(item, connection.LastSqlState(),
+                                                                         connection.LastSqlMessage()))) {
+                LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "The refused record could not be kept in '%s'",
+                         path.c_str());
+            }
         }
         RemoveHead(state, table, head.sequence);
         tableRetry = RETRY_STATE();
@@ -381,11 +381,12 @@ void RunWorker(DB_THREAD_PARAMS& params) {
         Show(params.disconnected, 1, "");
     }
     size_t left = 0;
-    std::string lines;
     std::string path;
+    bool kept = false;
     {
         std::lock_guard<std::mutex> guard(state.lock);
         path = state.keepingFile;
+        std::string lines;
         for (std::deque<QUEUED_ITEM>& queue : state.queues) {
             left += queue.size();
             if (!path.empty()) {
@@ -393,9 +394,9 @@ void RunWorker(DB_THREAD_PARAMS& params) {
             }
             queue.clear();
         }
+        kept = left && !path.empty() && AppendKeptLines(path, lines);
     }
     if (left) {
-        const bool kept = !path.empty() && AppendKeptLines(path, lines);
         char text[768];
         if (kept) {
             snprintf(text, sizeof text, params.recordsKept.c_str(), static_cast<unsigned long long>(left),

@@ -147,6 +147,8 @@ protected:
         SetFileAttributesA(OutagePath().c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(OutagePath().c_str());
         RemoveDirectoryA((Sources().folder + "\\late").c_str());
+        DeleteFileA((Sources().folder + "\\late.new\\test.db").c_str());
+        RemoveDirectoryA((Sources().folder + "\\late.new").c_str());
         settings = std::make_unique<CVantrel_Settings>();
         settings->SetDBTableName(0, "MCalls");
         settings->SetDBTableName(1, "PortfolioLog");
@@ -490,12 +492,17 @@ TEST_F(DBClientTest, DatabaseDownAtStartIsWrittenOnceItComesUp) {
     const std::string failed = LoadResString(IDS_DB_CONNECT_FAILED).substr(0, 10);
     ASSERT_TRUE(WaitUntil([&] { return CountMessages(failed) >= 2; }));  // at once and after the period
     EXPECT_EQ(client->GetQueueSize(), 2u);
-    ASSERT_TRUE(CreateDirectoryA((Sources().folder + "\\late").c_str(), nullptr));
+    // The database comes up whole, with its table: made aside and its folder put in place at once, so
+    // that the writer never finds the folder without the table.
     {
-        TestDb db("VantrelLate");
+        TestDb db("VantrelTest");
         ASSERT_TRUE(db.IsOpen());
         ASSERT_TRUE(db.Exec(MCallsSql("MCalls", true, 0)));
     }
+    const std::string aside = Sources().folder + "\\late.new";
+    ASSERT_TRUE(CreateDirectoryA(aside.c_str(), nullptr));
+    ASSERT_TRUE(MoveFileA((Sources().folder + "\\test.db").c_str(), (aside + "\\test.db").c_str()));
+    ASSERT_TRUE(MoveFileA(aside.c_str(), (Sources().folder + "\\late").c_str()));
     ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }));
     client->Stop();
     const std::vector<Row> rows = TestDb("VantrelLate").Select("SELECT * FROM MCalls ORDER BY rowid");
@@ -652,7 +659,9 @@ TEST_F(DBClientTest, ARecordRefusedForItsDataIsSetAside) {
         const char* state;
         bool recordFault;
     } cases[] = {{"22001", true}, {"22003", true}, {"23000", true}, {"23505", true}, {"HY000", false},
-                 {"S1000", false}, {"08S01", false}, {"08003", false}, {"42S02", false}, {"40001", false}};
+                 {"S1000", false}, {"08S01", false}, {"08003", false}, {"42S02", false}, {"40001", false},
+                 // A character the connection's encoding cannot take is no fault of the record.
+                 {"22021", false}, {"22P05", false}};
     for (const Case& c : cases) EXPECT_EQ(CVantrel_DBConnection::IsDataFaultState(c.state), c.recordFault) << c.state;
 }
 
