@@ -19,31 +19,112 @@
 
 namespace runner {
 
-bool PrepareDatabase(const std::string& dsn, const std::string& table, const std::string& marginCallTable) {
-    if (!test_support::WriteSqliteDataSource(dsn, "vantrel.db")) return false;
+namespace {
+
+std::string Env(const char* name) {
+    char value[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length && length < sizeof value ? value : "";
+}
+
+std::string DosPath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read) text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size();
+    CloseHandle(file);
+    return ok;
+}
+
+// The server's data source, which tools/pg-cluster wrote as "VantrelPg", under the settings' name.
+bool WriteServerDataSource(const std::string& dsn) {
+    const std::string ini = Env("ODBCINI");
+    const std::string text = ReadText(DosPath(ini));
+    const size_t section = text.find("[VantrelPg]");
+    if (ini.empty() || section == std::string::npos) return false;
+    const size_t body = text.find('\n', section);
+    const size_t end = text.find("\n[", body);
+    return WriteText(DosPath(ini), text + "\n[" + dsn + "]" +
+                                       text.substr(body, end == std::string::npos ? std::string::npos : end - body) +
+                                       "\n");
+}
+
+// Typed columns as a broker's administrator makes them; the key keeps the order the rows came in.
+std::string ClosingLogSql(const std::string& table, const char* key) {
+    return "CREATE TABLE " + table + " (Id " + key +
+           ",TDate integer,TimeStamp timestamp,RecordType integer,ClientCode varchar(12),FirmID varchar(12),"
+           "FuturesCode varchar(12),LimitKind varchar(4),MarginType varchar(4),Assets numeric(18,4),"
+           "Margin numeric(18,4),InitMargin numeric(18,4),MinMargin numeric(18,4),CorrMargin numeric(18,4),"
+           "VarMargin numeric(18,4),RCV1 numeric(18,4),RCV2 numeric(18,4),FutRateAssetOpen numeric(18,4),"
+           "FutMrkAssets numeric(18,4),CbplUsed numeric(18,4),CbplUsedForPos numeric(18,4))";
+}
+
+std::string MarginCallSql(const std::string& table, const char* key) {
+    return "CREATE TABLE " + table + " (Id " + key +
+           ",MCType integer,TDate integer,MCTime integer,MCLevel numeric(18,2),Equity numeric(18,2),"
+           "Margin numeric(18,2),MinMargin numeric(18,2),LimitMargin numeric(18,2),TargetMargin numeric(18,2),"
+           "DepoValue numeric(18,2),MoneyValue numeric(18,2),CCode varchar(12),FirmID varchar(12),"
+           "SubjText varchar(256),EMails varchar(256),MCSubType integer,CorrMargin numeric(18,2),"
+           "RCV1 numeric(18,2),RCV2 numeric(18,2),VarMargin numeric(18,4),FutMrkAssets numeric(18,4),"
+           "CbplUsed numeric(18,4),CbplUsedForPos numeric(18,4),MsgText varchar(255),MsgText2 varchar(255),"
+           "MsgText3 varchar(255),MsgText4 varchar(255),MsgText5 varchar(255))";
+}
+
+}  // namespace
+
+bool UsesDatabaseServer() { return !Env("PG_CLUSTER").empty(); }
+
+bool PrepareDatabase(const std::string& dsn, const std::string& table, const std::string& marginCallTable,
+                     const std::string& iniPath) {
+    if (!UsesDatabaseServer()) {
+        if (!test_support::WriteSqliteDataSource(dsn, "vantrel.db")) return false;
+        test_support::OdbcConnection db(dsn);
+        return db.Exec(ClosingLogSql(table, "integer primary key")) &&
+               db.Exec(MarginCallSql(marginCallTable, "integer primary key"));
+    }
+    // On the server the module signs in as the settings' user, with a password the run gives it.
+    char login[64] = {};
+    GetPrivateProfileStringA("Vantrel2", "DbLogin", "", login, sizeof login, iniPath.c_str());
+    const std::string password = Env("PG_PASSWORD");
+    if (!WriteServerDataSource(dsn) || !login[0] || password.empty()) return false;
+    WritePrivateProfileStringA("Vantrel2", "DbPwd", password.c_str(), iniPath.c_str());
     test_support::OdbcConnection db(dsn);
-    return db.Exec("CREATE TABLE " + table +
-                   " (TDate,TimeStamp,RecordType,ClientCode,FirmID,FuturesCode,LimitKind,MarginType,Assets,Margin,"
-                   "InitMargin,MinMargin,CorrMargin,VarMargin,RCV1,RCV2,FutRateAssetOpen,FutMrkAssets,CbplUsed,"
-                   "CbplUsedForPos)") &&
-           db.Exec("CREATE TABLE " + marginCallTable +
-                   " (MCType,TDate,MCTime,MCLevel,Equity,Margin,MinMargin,LimitMargin,TargetMargin,DepoValue,"
-                   "MoneyValue,CCode,FirmID,SubjText,EMails,MCSubType,CorrMargin,RCV1,RCV2,VarMargin,FutMrkAssets,"
-                   "CbplUsed,CbplUsedForPos,MsgText,MsgText2,MsgText3,MsgText4,MsgText5)");
+    const std::string user = std::string("\"") + login + "\"";
+    db.Exec("DROP TABLE IF EXISTS " + table);
+    db.Exec("DROP TABLE IF EXISTS " + marginCallTable);
+    if (Env("PG_USER") != login) db.Exec("CREATE ROLE " + user + " LOGIN PASSWORD '" + password + "'");
+    return db.Exec(ClosingLogSql(table, "bigserial primary key")) &&
+           db.Exec(MarginCallSql(marginCallTable, "bigserial primary key")) &&
+           db.Exec("GRANT SELECT, INSERT ON " + table + ", " + marginCallTable + " TO " + user) &&
+           db.Exec("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + user);
 }
 
 namespace {
 
-// The SQLite driver hands text back in UTF-8; the report takes the module's ANSI texts.
-std::string Utf8ToAnsi(const std::string& text) {
-    const int wide = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    if (wide <= 0) return text;
-    std::wstring buffer(static_cast<size_t>(wide), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &buffer[0], wide);
-    const int ansi = WideCharToMultiByte(1251, 0, buffer.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (ansi <= 0) return text;
+// The drivers hand texts back as wide characters; the report takes the module's ANSI texts.
+std::string WideToAnsi(const std::wstring& text) {
+    const int ansi = WideCharToMultiByte(1251, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (ansi <= 0) return std::string();
     std::string result(static_cast<size_t>(ansi), '\0');
-    WideCharToMultiByte(1251, 0, buffer.c_str(), -1, &result[0], ansi, nullptr, nullptr);
+    WideCharToMultiByte(1251, 0, text.c_str(), -1, &result[0], ansi, nullptr, nullptr);
     result.resize(static_cast<size_t>(ansi) - 1);
     return result;
 }
@@ -57,10 +138,12 @@ std::vector<std::string> SelectLines(const std::string& dsn, const std::string& 
     const DWORD start = GetTickCount();
     do {
         rows.clear();
-        for (const std::vector<std::string>& values : db.SelectValues(sql)) {
+        for (const std::vector<std::wstring>& values : db.SelectWide(sql)) {
             std::string line;
-            for (size_t column = 0; column < values.size(); ++column) line += (column ? " | " : "") + values[column];
-            rows.push_back(Utf8ToAnsi(line));
+            for (size_t column = 0; column < values.size(); ++column) {
+                line += (column ? " | " : "") + WideToAnsi(values[column]);
+            }
+            rows.push_back(line);
         }
         if (rows.size() < expected) Sleep(50);
     } while (rows.size() < expected && GetTickCount() - start < 5000);
@@ -72,12 +155,12 @@ std::vector<std::string> SelectLines(const std::string& dsn, const std::string& 
 std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string& table, size_t expected) {
     return SelectLines(dsn,
                        "SELECT TDate, TimeStamp, ClientCode, FirmID, LimitKind, Assets, InitMargin, MinMargin FROM " +
-                           table + " ORDER BY rowid",
+                           table + " ORDER BY Id",
                        expected);
 }
 
 std::vector<std::string> MarginCallRows(const std::string& dsn, const std::string& table, size_t expected) {
-    return SelectLines(dsn, "SELECT TDate, MCTime, MCType, CCode, FirmID, SubjText FROM " + table + " ORDER BY rowid",
+    return SelectLines(dsn, "SELECT TDate, MCTime, MCType, CCode, FirmID, SubjText FROM " + table + " ORDER BY Id",
                        expected);
 }
 

@@ -63,7 +63,7 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
     GetPrivateProfileStringA("Vantrel2", "DBTableName", "MCalls", setting, sizeof setting, iniPath.c_str());
     day.marginCallTable = setting;
     day.databaseReady = GetPrivateProfileIntA("Vantrel2", "SaveCLosingLogToDB", 0, iniPath.c_str()) != 0 &&
-                        PrepareDatabase(day.databaseDsn, day.closingLogTable, day.marginCallTable);
+                        PrepareDatabase(day.databaseDsn, day.closingLogTable, day.marginCallTable, iniPath);
     // Margin-call notices: the clients' e-mail and user-id pair files and the UID message folder lie in
     // the output folder too, and the mail library writes its messages there.
     const char kChannelsSection[] = "Vantrel2";

@@ -136,8 +136,11 @@ std::vector<std::string> PageControls(HWND page);
 // ----- the database of the module's records (database.cpp)
 // The data source `dsn` in the ODBC file that ODBCINI names (a Linux path; the database lies beside it),
 // with the closing log's table and the margin-call table as the broker's database has them. False
-// without ODBCINI.
-bool PrepareDatabase(const std::string& dsn, const std::string& table, const std::string& marginCallTable);
+// without ODBCINI. Inside `tools/pg-cluster run` (tools/run --postgres) the data source is the cluster's
+// server instead, and the module's settings at `iniPath` get the password of their user there.
+bool PrepareDatabase(const std::string& dsn, const std::string& table, const std::string& marginCallTable,
+                     const std::string& iniPath);
+bool UsesDatabaseServer();
 // The margin-call notices stored in the table, one line each (date | time | kind | client | firm |
 // subject); waits up to five seconds for at least `expected` rows.
 std::vector<std::string> MarginCallRows(const std::string& dsn, const std::string& table, size_t expected);

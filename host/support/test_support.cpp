@@ -148,4 +148,26 @@ std::vector<std::vector<std::string>> OdbcConnection::SelectValues(const std::st
     return rows;
 }
 
+std::vector<std::vector<std::wstring>> OdbcConnection::SelectWide(const std::string& sql) {
+    std::vector<std::vector<std::wstring>> rows;
+    if (!m_open) return rows;
+    Fetch(static_cast<SQLHDBC>(m_dbc), sql, [&](SQLHSTMT st, SQLSMALLINT columns) {
+        std::vector<std::wstring> row;
+        for (SQLSMALLINT c = 1; c <= columns; ++c) {
+            std::wstring text;
+            wchar_t piece[256];
+            SQLLEN length = 0;
+            for (;;) {
+                const SQLRETURN result = SQLGetData(st, static_cast<SQLUSMALLINT>(c), SQL_C_WCHAR, piece, sizeof piece, &length);
+                if (!Ok(result) || length == SQL_NULL_DATA) break;
+                text += piece;
+                if (result == SQL_SUCCESS) break;
+            }
+            row.push_back(text);
+        }
+        rows.push_back(std::move(row));
+    });
+    return rows;
+}
+
 }  // namespace test_support

@@ -44,6 +44,9 @@ public:
     std::vector<Row> Select(const std::string& sql);
     // Every row's texts in the order of the statement's columns; an empty text for a NULL.
     std::vector<std::vector<std::string>> SelectValues(const std::string& sql);
+    // The same as wide characters, as the driver converts them: the same Unicode text whatever the
+    // database's or the connection's encoding.
+    std::vector<std::vector<std::wstring>> SelectWide(const std::string& sql);
 
 private:
     void* m_env = nullptr;

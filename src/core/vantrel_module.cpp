@@ -327,6 +327,11 @@ void CVantrel_Module::StopMailClient(bool silently) {
 void CVantrel_Module::StartDbWriter() {
     m_dbWriter = DbWriterPlanFromSettings();
     if (!m_dbClient || !m_dbWriter.start) return;
+    // Records the writer could not write are kept beside the journal until the next start.
+    std::string keeping = CVantrel_StorageController::GetJournalPath();
+    const size_t slash = keeping.find_last_of("\\/");
+    keeping = slash == std::string::npos ? std::string() : keeping.substr(0, slash + 1) + "VantrelDB.dat";
+    m_dbClient->SetKeepingFile(keeping);
     const std::string& mcTable = m_dbWriter.marginCallTable;
     const std::string& logTable = m_dbWriter.closingLogTable;
     m_dbClient->Start(CVantrel_Settings::GetDbDSN(), CVantrel_Settings::GetDbLogin(), CVantrel_Settings::GetDbPwd(),

@@ -3,6 +3,8 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -36,11 +38,15 @@ struct DB_WRITER_STATE {
         if (wake) CloseHandle(wake);
     }
 
-    // Guards the queue, the sequence counter and the column sizes; never held while a statement runs.
+    // Guards the queues, the sequence counter, the column sizes and the keeping file; never held while
+    // a statement runs.
     mutable std::mutex lock;
-    std::deque<QUEUED_ITEM> queue;
+    std::deque<QUEUED_ITEM> queues[kDBTableCount];
     uint64_t nextSequence = 1;
     MSG_TEXT_SIZES sizes;
+    std::string keepingFile;
+    // An overflow is shown once, until its queue has room again.
+    bool overflowShown[kDBTableCount] = {};
 
     std::atomic<bool> running{false};
     std::atomic<DWORD> stopTick{0};
@@ -50,6 +56,54 @@ struct DB_WRITER_STATE {
     // Set by Stop and by every new record: the worker's waits end early.
     HANDLE wake;
 };
+
+namespace {
+
+int TableOf(const MCALL_DB_ITEM& item) { return item.ItemKind == 0 ? kDBMarginCallTable : kDBPortfolioLogTable; }
+
+// Appends the lines to the keeping file; an append never replaces what the file held.
+bool AppendKeptLines(const std::string& path, const std::string& lines) {
+    if (path.empty()) return false;
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const DWORD length = static_cast<DWORD>(lines.size());
+    bool ok = length == 0 || (WriteFile(file, lines.data(), length, &written, nullptr) && written == length);
+    ok = FlushFileBuffers(file) && ok;
+    return CloseHandle(file) && ok;
+}
+
+// The file's new text written beside it first: it takes the file's place only when written whole.
+bool ReplaceKeptLines(const std::string& path, const std::string& lines) {
+    if (lines.empty()) return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    const std::string temporary = path + ".new";
+    DeleteFileA(temporary.c_str());
+    return AppendKeptLines(temporary, lines) &&
+           MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text, bool& missing) {
+    missing = false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        missing = GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    LARGE_INTEGER size = {};
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < (1LL << 30);
+    if (ok) {
+        text.resize(static_cast<size_t>(size.QuadPart));
+        DWORD read = 0;
+        ok = text.empty() || (ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr) &&
+                              read == text.size());
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+}  // namespace
 
 namespace {
 
@@ -68,7 +122,9 @@ struct DB_THREAD_PARAMS {
     std::string connectFailed;
     std::string mcFailed;
     std::string logFailed;
+    std::string tableWaits;
     std::string recordsLost;
+    std::string recordsKept;
     std::string closingLabel;
     WORKER_EVENT_TARGET target;
     HMODULE moduleReference = nullptr;
@@ -95,17 +151,19 @@ bool WaitWhileRunning(DB_WRITER_STATE& state, int periodMs) {
     return false;
 }
 
-bool PeekHead(DB_WRITER_STATE& state, QUEUED_ITEM& head) {
+bool PeekHead(DB_WRITER_STATE& state, int table, QUEUED_ITEM& head) {
     std::lock_guard<std::mutex> guard(state.lock);
-    if (state.queue.empty()) return false;
-    head = state.queue.front();
+    if (state.queues[table].empty()) return false;
+    head = state.queues[table].front();
     return true;
 }
 
 // The record leaves the queue only once it is done with; an overflow may have dropped it meanwhile.
-void RemoveHead(DB_WRITER_STATE& state, uint64_t sequence) {
+void RemoveHead(DB_WRITER_STATE& state, int table, uint64_t sequence) {
     std::lock_guard<std::mutex> guard(state.lock);
-    if (!state.queue.empty() && state.queue.front().sequence == sequence) state.queue.pop_front();
+    std::deque<QUEUED_ITEM>& queue = state.queues[table];
+    if (!queue.empty() && queue.front().sequence == sequence) queue.pop_front();
+    if (queue.size() <= kDBQueueLimit) state.overflowShown[table] = false;
 }
 
 bool Connect(CVantrel_DBConnection& connection, DB_THREAD_PARAMS& params) {
@@ -126,7 +184,7 @@ bool Connect(CVantrel_DBConnection& connection, DB_THREAD_PARAMS& params) {
     return true;
 }
 
-enum class WriteResult { Written, SetAside, Waiting };
+enum class WriteResult { Written, SetAside, TableWaits, ConnectionLost };
 
 // The record's values in the log, so that a record the database refused can be put in by hand.
 void LogSetAside(const MCALL_DB_ITEM& item, const CVantrel_DBConnection& connection) {
@@ -142,115 +200,213 @@ void LogSetAside(const MCALL_DB_ITEM& item, const CVantrel_DBConnection& connect
              item.SubjText, item.EMails, texts.c_str());
 }
 
-// A record the database refuses for its own data is set aside; any other failure keeps it at the head
-// of the queue and closes the connection, which is made again after the reconnect period.
-// The record that failed last and how often in a row; the same failure is shown once.
+// The record of a table that failed last and how often in a row; the same failure is shown once.
 struct RETRY_STATE {
     uint64_t sequence = 0;
     int failures = 0;
     std::string failure;
+    // The table is not tried again before this tick while it waits.
+    DWORD dueTick = 0;
+    bool waiting = false;
 };
 
-WriteResult WriteHead(CVantrel_DBConnection& connection, DB_THREAD_PARAMS& params, const QUEUED_ITEM& head,
-                      RETRY_STATE& retry) {
-    DB_WRITER_STATE& state = *params.state;
+struct WORKER {
+    DB_THREAD_PARAMS& params;
+    CVantrel_DBConnection connection;
+    RETRY_STATE retry[kDBTableCount];
+
+    DB_WRITER_STATE& State() { return *params.state; }
+    bool IsDue(int table) const {
+        return !retry[table].waiting || static_cast<LONG>(GetTickCount() - retry[table].dueTick) >= 0;
+    }
+    // A record the database refuses for its own data goes to the keeping file with the database's
+    // reason (only logged without one); any other failure keeps it at the head of its table's queue,
+    // and the table waits the reconnect period while the other table's records go on. A failure of
+    // the connection closes it: it is made again after the period.
+    WriteResult WriteHead(int table, const QUEUED_ITEM& head);
+};
+
+WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
+    DB_WRITER_STATE& state = State();
     if (state.breakConnection.exchange(false)) connection.BreakConnection();
     const MCALL_DB_ITEM& item = head.item;
     const bool marginCall = item.ItemKind == 0;
+    RETRY_STATE& tableRetry = retry[table];
     const bool written = marginCall ? connection.InsertMarginCall(item) : connection.InsertPortfolioLog(item);
     if (written) {
-        if (retry.sequence == head.sequence) {
+        if (tableRetry.sequence == head.sequence) {
             LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
                      "Record of %s[%s] written again after a failure; the table may hold it twice if the "
                      "failure came between its insert and the answer",
                      item.ClientCode, item.FirmCode);
         }
-        RemoveHead(state, head.sequence);
-        retry = RETRY_STATE();
+        RemoveHead(state, table, head.sequence);
+        tableRetry = RETRY_STATE();
         return WriteResult::Written;
     }
     const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
     if (connection.IsRecordFault()) {
         Show(FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection), 3, label);
         LogSetAside(item, connection);
-        RemoveHead(state, head.sequence);
-        retry = RETRY_STATE();
+        {
+            // Under the lock: the user-interface thread appends overflowing records to the same file.
+            std::lock_guard<std::mutex> guard(state.lock);
+            const std::string& path = state.keepingFile;
+            if (!path.empty() && !AppendKeptLines(path, FormatKeptRecord(item, connection.LastSqlState(),
+                                                                         connection.LastSqlMessage()))) {
+                LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "The refused record could not be kept in '%s'",
+                         path.c_str());
+            }
+        }
+        RemoveHead(state, table, head.sequence);
+        tableRetry = RETRY_STATE();
         return WriteResult::SetAside;
     }
-    // The same failure every reconnect period is shown once, until a record goes out again.
+    const bool tableFault = connection.IsTableFault();
+    // The same failure every reconnect period is shown once, until a record of the table goes out again.
     const std::string failure = FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection);
-    if (retry.sequence != head.sequence) retry = RETRY_STATE();
-    retry.sequence = head.sequence;
-    ++retry.failures;
-    if (retry.failures == 1 || failure != retry.failure) {
+    if (tableRetry.sequence != head.sequence) tableRetry = RETRY_STATE();
+    tableRetry.sequence = head.sequence;
+    ++tableRetry.failures;
+    if (tableRetry.failures == 1 || failure != tableRetry.failure) {
         Show(failure, 3, label);
-        Show(params.disconnected, 1, label);
-        retry.failure = failure;
-        retry.failures = 1;
+        if (tableFault) {
+            char text[512];
+            snprintf(text, sizeof text, params.tableWaits.c_str(), item.TableName);
+            Show(text, 3, label);
+        } else {
+            Show(params.disconnected, 1, label);
+        }
+        tableRetry.failure = failure;
+        tableRetry.failures = 1;
     }
+    tableRetry.waiting = true;
+    tableRetry.dueTick = GetTickCount() + static_cast<DWORD>(state.reconnectMs.load());
+    // The table may be made or mended meanwhile: it is looked up again.
+    connection.ForgetTable(item.TableName);
+    if (tableFault) return WriteResult::TableWaits;
     connection.Disconnect();
-    return WriteResult::Waiting;
+    return WriteResult::ConnectionLost;
+}
+
+// The next table with a record to try now; -1 with none. The tables take turns.
+int NextTable(WORKER& worker, int last) {
+    for (int step = 1; step <= kDBTableCount; ++step) {
+        const int table = (last + step) % kDBTableCount;
+        QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
+        if (worker.IsDue(table) && PeekHead(worker.State(), table, head)) return table;
+    }
+    return -1;
+}
+
+// How long to wait for the next table to be due; a new record ends the wait early.
+DWORD IdleWait(const WORKER& worker) {
+    DWORD wait = 1000;
+    for (const RETRY_STATE& retry : worker.retry) {
+        if (!retry.waiting) continue;
+        const LONG left = static_cast<LONG>(retry.dueTick - GetTickCount());
+        wait = std::min<DWORD>(wait, left > 0 ? static_cast<DWORD>(left) : 0);
+    }
+    return wait;
+}
+
+bool AnyFailing(const WORKER& worker) {
+    for (const RETRY_STATE& retry : worker.retry) {
+        if (retry.failures > 1) return true;
+    }
+    return false;
 }
 
 void RunWorker(DB_THREAD_PARAMS& params) {
     DB_WRITER_STATE& state = *params.state;
     CallHost<host_entry::NameThread>(GetCurrentThreadId(), params.threadName.c_str());
-    CVantrel_DBConnection connection;
+    WORKER worker{params, {}, {}};
+    CVantrel_DBConnection& connection = worker.connection;
     bool connected = false;
     bool first = true;
-    RETRY_STATE retry;
+    // A connection lost waits the period; one closed after a table's failure is made again at once
+    // for the other table.
+    bool waitBeforeConnect = false;
+    int last = kDBTableCount - 1;
     while (state.running) {
         if (!connected) {
-            if (!first && !WaitWhileRunning(state, state.reconnectMs)) break;
+            if (!first && waitBeforeConnect && !WaitWhileRunning(state, state.reconnectMs)) break;
             first = false;
             connected = Connect(connection, params);
-            // While one record keeps failing the same way, its reconnects are not shown again.
-            if (state.running && !(connected && retry.failures > 1)) {
+            waitBeforeConnect = !connected;
+            // While a record keeps failing the same way, its reconnects are not shown again.
+            if (state.running && !(connected && AnyFailing(worker))) {
                 Show(connected ? params.connected : FormatDiagnostics(params.connectFailed, connection),
                      connected ? 1 : 3, "");
             }
             if (!connected) continue;
         }
-        QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
-        if (!PeekHead(state, head)) {
-            WaitForSingleObject(state.wake, 1000);
+        const int table = NextTable(worker, last);
+        if (table < 0) {
+            WaitForSingleObject(state.wake, IdleWait(worker));
             continue;
         }
-        if (WriteHead(connection, params, head, retry) == WriteResult::Waiting) connected = false;
+        last = table;
+        QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
+        if (!PeekHead(state, table, head)) continue;
+        if (worker.WriteHead(table, head) == WriteResult::ConnectionLost) {
+            connected = false;
+            // Another table with records due tries the new connection at once.
+            waitBeforeConnect = NextTable(worker, table) < 0;
+        }
     }
 
     // Asked to stop: what is queued is written while the stop wait lasts, leaving the caller a little
-    // of it to see the worker end.
+    // of it to see the worker end. A table that waits for its own failure is not tried again.
     const int stopWait = state.stopWaitMs;
     const DWORD deadline = state.stopTick + static_cast<DWORD>(stopWait - stopWait / 10);
     auto inTime = [&] { return static_cast<LONG>(GetTickCount() - deadline) < 0; };
-    if (!connected && inTime()) {
-        std::unique_lock<std::mutex> guard(state.lock);
-        const bool waiting = !state.queue.empty();
-        guard.unlock();
-        if (waiting) connected = Connect(connection, params);
-    }
+    auto nextAtStop = [&] {
+        for (int table = 0; table < kDBTableCount; ++table) {
+            QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
+            if (!worker.retry[table].waiting && PeekHead(state, table, head)) return table;
+        }
+        return -1;
+    };
+    if (!connected && inTime() && nextAtStop() >= 0) connected = Connect(connection, params);
     while (connected && inTime()) {
+        const int table = nextAtStop();
+        if (table < 0) break;
         QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
-        if (!PeekHead(state, head)) break;
-        if (WriteHead(connection, params, head, retry) == WriteResult::Waiting) connected = false;
+        if (!PeekHead(state, table, head)) break;
+        if (worker.WriteHead(table, head) == WriteResult::ConnectionLost) connected = false;
     }
     if (connected) {
         connection.Disconnect();
         Show(params.disconnected, 1, "");
     }
-    size_t lost = 0;
+    size_t left = 0;
+    std::string path;
+    bool kept = false;
     {
         std::lock_guard<std::mutex> guard(state.lock);
-        lost = state.queue.size();
-        state.queue.clear();
+        path = state.keepingFile;
+        std::string lines;
+        for (std::deque<QUEUED_ITEM>& queue : state.queues) {
+            left += queue.size();
+            if (!path.empty()) {
+                for (const QUEUED_ITEM& queued : queue) lines += FormatKeptRecord(queued.item, "", "");
+            }
+            queue.clear();
+        }
+        kept = left && !path.empty() && AppendKeptLines(path, lines);
     }
-    if (lost) {
-        char text[512];
-        snprintf(text, sizeof text, params.recordsLost.c_str(), static_cast<unsigned long long>(lost));
+    if (left) {
+        char text[768];
+        if (kept) {
+            snprintf(text, sizeof text, params.recordsKept.c_str(), static_cast<unsigned long long>(left),
+                     path.c_str());
+        } else {
+            snprintf(text, sizeof text, params.recordsLost.c_str(), static_cast<unsigned long long>(left));
+        }
         Show(text, 3, "");
-        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "%llu records not written at stop",
-                 static_cast<unsigned long long>(lost));
+        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "%llu records not written at stop%s%s",
+                 static_cast<unsigned long long>(left), kept ? ", kept in " : "", kept ? path.c_str() : "");
     }
     PostWorkerEvent(params.target, kDBClientNotify, 0, 0, nullptr);
 }
@@ -288,10 +444,22 @@ void CVantrel_DBConnection::ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE ha
 }
 
 bool CVantrel_DBConnection::IsDataFaultState(const char* state) {
-    return state && (strncmp(state, "22", 2) == 0 || strncmp(state, "23", 2) == 0);
+    if (!state) return false;
+    // 22021 and 22P05: a character the connection's encoding has no room for.
+    if (strcmp(state, "22021") == 0 || strcmp(state, "22P05") == 0) return false;
+    return strncmp(state, "22", 2) == 0 || strncmp(state, "23", 2) == 0;
+}
+
+bool CVantrel_DBConnection::IsTableFault() const {
+    // Class 42: syntax, access, a missing table or column, a type the column does not take. 42S01..42S22
+    // are the same in the older numbering; 22021 and 22P05 (an encoding) are the connection's matter
+    // but leave it sound.
+    return strncmp(m_lastSqlState, "42", 2) == 0 || strcmp(m_lastSqlState, "22021") == 0 ||
+           strcmp(m_lastSqlState, "22P05") == 0;
 }
 
 void CVantrel_DBConnection::Disconnect() {
+    m_tables.clear();
     if (m_connection != SQL_NULL_HDBC) {
         SQLDisconnect(m_connection);
         SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
@@ -330,32 +498,85 @@ bool CVantrel_DBConnection::Connect(const char* dsn, const char* user, const cha
         Disconnect();
         return false;
     }
+    // Brackets are one server's quote only; the driver knows its own. Without an answer the standard
+    // double quote.
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT length = 0;
+    m_quote = Succeeded(SQLGetInfo(m_connection, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length))
+                  ? static_cast<char>(quote[0] ? quote[0] : ' ')
+                  : '"';
     if (tableName && tableName[0]) {
-        for (int i = 0; i < kOptionalColumnCount; ++i) m_optional[i] = HasColumn(tableName, kOptionalColumns[i]);
+        const DB_TABLE_INFO& info = TableInfo(tableName);
+        for (int i = 0; i < kOptionalColumnCount; ++i) m_optional[i] = info.Find(kOptionalColumns[i]) != nullptr;
         if (sizes) {
             for (auto& entry : *sizes) {
-                int size = 0;
-                entry.second = HasColumn(tableName, entry.first.c_str(), &size) && size > 0 ? size
-                                                                                           : kDefaultMsgTextSize;
+                const DB_TABLE_INFO::COLUMN* column = info.Find(entry.first.c_str());
+                entry.second = column && column->size > 0 ? column->size : kDefaultMsgTextSize;
             }
         }
     }
     return true;
 }
 
-bool CVantrel_DBConnection::HasColumn(const char* table, const char* column, int* size) {
-    std::string quoted;
-    if (!table || !column || !column[0] || !QuoteSqlIdentifier(table, quoted)) return false;
-    if (!IsConnected()) return false;
-    SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &statement))) {
-        ReadDiagnostics(SQL_HANDLE_DBC, m_connection);
-        return false;
-    }
+namespace {
+
+std::string Upper(const char* text) {
+    std::string upper = text ? text : "";
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// The names of the catalog's rows whose name column equals `name` in any case; the exact spelling
+// first. A driver takes the name as a pattern, so every row is compared.
+struct CATALOG_MATCH {
+    std::string exact;
+    std::string other;
+    bool Found() const { return !exact.empty() || !other.empty(); }
+    const std::string& Best() const { return exact.empty() ? other : exact; }
+};
+
+}  // namespace
+
+const DB_TABLE_INFO::COLUMN* DB_TABLE_INFO::Find(const char* column) const {
+    auto found = columns.find(Upper(column));
+    return found == columns.end() ? nullptr : &found->second;
+}
+
+const DB_TABLE_INFO& CVantrel_DBConnection::TableInfo(const char* table) {
+    const std::string key = table ? table : "";
+    auto known = m_tables.find(key);
+    if (known != m_tables.end()) return known->second;
+    DB_TABLE_INFO& info = m_tables[key];
+    info.name = key;
+    if (key.empty() || !IsConnected()) return info;
     auto text = [](const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); };
-    bool found = false;
-    if (Succeeded(SQLColumns(statement, nullptr, 0, nullptr, 0, text(table), SQL_NTS, text(column), SQL_NTS))) {
-        // A driver may take the names as patterns ("_" and "%"); only the row of exactly these names counts.
+    // The table: the catalog's own spelling of the name, whatever case the settings give it in.
+    CATALOG_MATCH match;
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &statement))) {
+        if (Succeeded(SQLTables(statement, nullptr, 0, nullptr, 0, text("%"), SQL_NTS, text("TABLE,VIEW"), SQL_NTS))) {
+            SQLCHAR name[256] = {};
+            SQLLEN nameLength = 0;
+            SQLBindCol(statement, 3, SQL_C_CHAR, name, sizeof name, &nameLength);
+            while (Succeeded(SQLFetch(statement))) {
+                const char* found = reinterpret_cast<const char*>(name);
+                if (strcmp(found, key.c_str()) == 0) {
+                    match.exact = found;
+                } else if (match.other.empty() && _stricmp(found, key.c_str()) == 0) {
+                    match.other = found;
+                }
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    }
+    if (!match.Found()) return info;
+    info.found = true;
+    info.name = match.Best();
+    // Its columns as the catalog spells them.
+    statement = SQL_NULL_HSTMT;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &statement))) return info;
+    if (Succeeded(SQLColumns(statement, nullptr, 0, nullptr, 0, text(info.name.c_str()), SQL_NTS, text("%"),
+                             SQL_NTS))) {
         SQLCHAR tableName[256] = {};
         SQLCHAR columnName[256] = {};
         SQLINTEGER columnSize = 0;
@@ -363,17 +584,32 @@ bool CVantrel_DBConnection::HasColumn(const char* table, const char* column, int
         SQLBindCol(statement, 3, SQL_C_CHAR, tableName, sizeof tableName, &tableLength);
         SQLBindCol(statement, 4, SQL_C_CHAR, columnName, sizeof columnName, &columnLength);
         SQLBindCol(statement, 7, SQL_C_SLONG, &columnSize, 0, &sizeLength);
-        while (!found && Succeeded(SQLFetch(statement))) {
-            if (_stricmp(reinterpret_cast<char*>(tableName), table) == 0 &&
-                _stricmp(reinterpret_cast<char*>(columnName), column) == 0) {
-                found = true;
-                if (size) *size = sizeLength == SQL_NULL_DATA ? 0 : columnSize;
-            }
+        while (Succeeded(SQLFetch(statement))) {
+            if (strcmp(reinterpret_cast<char*>(tableName), info.name.c_str()) != 0) continue;
+            const char* name = reinterpret_cast<const char*>(columnName);
+            DB_TABLE_INFO::COLUMN& column = info.columns[Upper(name)];
+            // Two columns differing only in case: the first keeps the name.
+            if (!column.name.empty()) continue;
+            column.name = name;
+            column.size = sizeLength == SQL_NULL_DATA ? 0 : columnSize;
         }
     }
-    if (!found) ReadDiagnostics(SQL_HANDLE_STMT, statement);
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    return found;
+    return info;
+}
+
+bool CVantrel_DBConnection::HasColumn(const char* table, const char* column, int* size) {
+    if (!table || !column || !column[0] || !IsConnected()) return false;
+    const DB_TABLE_INFO::COLUMN* found = TableInfo(table).Find(column);
+    if (found && size) *size = found->size;
+    return found != nullptr;
+}
+
+std::string CVantrel_DBConnection::ColumnName(const DB_TABLE_INFO& table, const char* column) const {
+    const DB_TABLE_INFO::COLUMN* found = table.Find(column);
+    std::string quoted;
+    Quote(found ? found->name.c_str() : column, quoted);
+    return quoted;
 }
 
 bool CVantrel_DBConnection::PrepareInsert(bool built, SQLHSTMT* statement) {
@@ -394,32 +630,45 @@ bool CVantrel_DBConnection::PrepareInsert(bool built, SQLHSTMT* statement) {
     return true;
 }
 
-bool CVantrel_DBConnection::InsertMarginCall(const MCALL_DB_ITEM& item) {
-    std::string text;
-    SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!PrepareInsert(BuildMarginCallStatement(item, text), &statement)) return false;
+// The texts go as wide characters made from the module's code page: what lands is the same text
+// whatever encoding the driver's connection uses.
+bool CVantrel_DBConnection::ExecuteWithTexts(SQLHSTMT statement, const std::string& text,
+                                             const std::vector<const char*>& values) {
     auto fail = [&] {
         ReadDiagnostics(SQL_HANDLE_STMT, statement);
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
         return false;
     };
-    if (!Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS))) return fail();
-    std::vector<const char*> values;
-    for (const std::string& piece : item.MsgTexts) values.push_back(piece.c_str());
-    values.push_back(item.SubjText);
-    values.push_back(item.EMails);
+    std::string sql = text;
+    if (!Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(&sql[0]), SQL_NTS))) return fail();
+    std::vector<std::wstring> wide(values.size());
     std::vector<SQLLEN> lengths(values.size(), SQL_NTS);
     for (size_t i = 0; i < values.size(); ++i) {
-        const SQLULEN length = strlen(values[i]);
-        if (!Succeeded(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                        SQL_CHAR, length ? length : 1, 0, const_cast<char*>(values[i]), 0,
-                                        &lengths[i]))) {
+        const int count = MultiByteToWideChar(CP_ACP, 0, values[i], -1, nullptr, 0);
+        wide[i].assign(count > 0 ? static_cast<size_t>(count) : 1, L'\0');
+        if (count > 0) MultiByteToWideChar(CP_ACP, 0, values[i], -1, &wide[i][0], count);
+        const SQLULEN length = wcslen(wide[i].c_str());
+        lengths[i] = static_cast<SQLLEN>(length * sizeof(wchar_t));
+        if (!Succeeded(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                        SQL_WVARCHAR, length ? length : 1, 0, &wide[i][0],
+                                        static_cast<SQLLEN>(wide[i].size() * sizeof(wchar_t)), &lengths[i]))) {
             return fail();
         }
     }
     if (!Succeeded(SQLExecute(statement))) return fail();
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     return true;
+}
+
+bool CVantrel_DBConnection::InsertMarginCall(const MCALL_DB_ITEM& item) {
+    std::string text;
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!PrepareInsert(BuildMarginCallStatement(item, text), &statement)) return false;
+    std::vector<const char*> values;
+    for (const std::string& piece : item.MsgTexts) values.push_back(piece.c_str());
+    values.push_back(item.SubjText);
+    values.push_back(item.EMails);
+    return ExecuteWithTexts(statement, text, values);
 }
 
 bool CVantrel_DBConnection::InsertPortfolioLog(const MCALL_DB_ITEM& item) {
@@ -461,6 +710,7 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
         Stop();
         return;
     }
+    RequeueKeptRecords();
     auto params = std::make_unique<DB_THREAD_PARAMS>();
     params->state = m_state;
     params->dsn = dsn;
@@ -474,7 +724,9 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
     params->connectFailed = LoadResString(IDS_DB_CONNECT_FAILED);
     params->mcFailed = LoadResString(IDS_MC_DB_INSERT_FAILED);
     params->logFailed = LoadResString(IDS_PORTFOLIO_LOG_FAILED);
+    params->tableWaits = LoadResString(IDS_DB_TABLE_WAITS);
     params->recordsLost = LoadResString(IDS_DB_RECORDS_LOST);
+    params->recordsKept = LoadResString(IDS_DB_RECORDS_KEPT);
     params->closingLabel = LoadResString(IDS_CLOSING);
     params->target = GetWorkerEventTarget();
     m_state->breakConnection = false;
@@ -488,6 +740,65 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
     }
     params.release();
     m_thread = thread;
+}
+
+void CVantrel_DBClient::RequeueKeptRecords() {
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    const std::string& path = m_state->keepingFile;
+    if (path.empty()) return;
+    std::string text;
+    bool missing = false;
+    if (!ReadWholeFile(path, text, missing)) {
+        if (!missing) LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "The kept records of '%s' cannot be read", path.c_str());
+        return;
+    }
+    std::vector<MCALL_DB_ITEM> waiting;
+    std::string keep;
+    size_t bad = 0;
+    for (size_t begin = 0; begin < text.size();) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (line.empty() || line == "\r") continue;
+        KEPT_RECORD kept;
+        if (!ParseKeptRecord(line, kept)) {
+            ++bad;
+            keep += line + "\n";
+        } else if (!kept.sqlState.empty()) {
+            keep += line + "\n";
+        } else {
+            waiting.push_back(kept.item);
+        }
+    }
+    if (bad) {
+        LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "%llu lines of '%s' are no records; they stay in the file",
+                 static_cast<unsigned long long>(bad), path.c_str());
+    }
+    if (waiting.empty()) return;
+    // The file gives up its waiting records only when it can be written without them: otherwise they
+    // stay there for the next start rather than be written twice.
+    if (!ReplaceKeptLines(path, keep)) {
+        LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "'%s' cannot be rewritten (error %lu); its records wait",
+                 path.c_str(), GetLastError());
+        return;
+    }
+    // No worker runs at a start, so the queues can be numbered anew: the kept records first, in the
+    // order they were kept, then the records that came before the start.
+    std::vector<QUEUED_ITEM> queued;
+    for (std::deque<QUEUED_ITEM>& queue : m_state->queues) {
+        queued.insert(queued.end(), queue.begin(), queue.end());
+        queue.clear();
+    }
+    std::stable_sort(queued.begin(), queued.end(),
+                     [](const QUEUED_ITEM& a, const QUEUED_ITEM& b) { return a.sequence < b.sequence; });
+    for (MCALL_DB_ITEM& item : waiting) m_state->queues[TableOf(item)].push_back({m_state->nextSequence++, item});
+    for (QUEUED_ITEM& item : queued) {
+        item.sequence = m_state->nextSequence++;
+        m_state->queues[TableOf(item.item)].push_back(item);
+    }
+    LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "%llu kept records queued again from '%s'",
+             static_cast<unsigned long long>(waiting.size()), path.c_str());
 }
 
 void CVantrel_DBClient::Stop() {
@@ -506,31 +817,53 @@ void CVantrel_DBClient::OnNotify(WORKER_EVENT* event) { delete event; }
 void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
     {
         std::lock_guard<std::mutex> guard(m_state->lock);
-        while (m_state->queue.size() > kDBQueueLimit) {
-            const MCALL_DB_ITEM& oldest = m_state->queue.front().item;
+        const int table = TableOf(item);
+        std::deque<QUEUED_ITEM>& queue = m_state->queues[table];
+        if (queue.size() > kDBQueueLimit && !m_state->keepingFile.empty() &&
+            AppendKeptLines(m_state->keepingFile, FormatKeptRecord(item, "", ""))) {
+            if (!m_state->overflowShown[table]) {
+                m_state->overflowShown[table] = true;
+                char text[768];
+                snprintf(text, sizeof text, LoadResString(IDS_DB_QUEUE_FULL).c_str(),
+                         static_cast<unsigned long long>(queue.size()), m_state->keepingFile.c_str());
+                CFrontClient::ShowMessage(text, 3, 0, kModuleCaption, label, true);
+            }
+            return;
+        }
+        while (queue.size() > kDBQueueLimit) {
+            const MCALL_DB_ITEM& oldest = queue.front().item;
             char text[257];
             snprintf(text, sizeof text,
                      oldest.ItemKind == 0
                          ? "Margin call Item '%s[%s]' excluded due to queue overflow (queue size %llu)"
                          : "Portfolio log Item '%s[%s]' excluded due to queue overflow (queue size %llu)",
-                     oldest.ClientCode, oldest.FirmCode, static_cast<unsigned long long>(m_state->queue.size()));
-            m_state->queue.pop_front();
+                     oldest.ClientCode, oldest.FirmCode, static_cast<unsigned long long>(queue.size()));
+            queue.pop_front();
             CFrontClient::ShowMessage(text, 3, 0, kModuleCaption, label, true);
         }
-        m_state->queue.push_back({m_state->nextSequence++, std::move(item)});
+        queue.push_back({m_state->nextSequence++, std::move(item)});
     }
     SetEvent(m_state->wake);
 }
 
 size_t CVantrel_DBClient::GetQueueSize() const {
     std::lock_guard<std::mutex> guard(m_state->lock);
-    return m_state->queue.size();
+    size_t size = 0;
+    for (const std::deque<QUEUED_ITEM>& queue : m_state->queues) size += queue.size();
+    return size;
 }
 
+// In the order they were queued, both tables together.
 std::vector<MCALL_DB_ITEM> CVantrel_DBClient::GetQueuedItems() const {
     std::lock_guard<std::mutex> guard(m_state->lock);
+    std::vector<const QUEUED_ITEM*> all;
+    for (const std::deque<QUEUED_ITEM>& queue : m_state->queues) {
+        for (const QUEUED_ITEM& queued : queue) all.push_back(&queued);
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const QUEUED_ITEM* a, const QUEUED_ITEM* b) { return a->sequence < b->sequence; });
     std::vector<MCALL_DB_ITEM> items;
-    for (const QUEUED_ITEM& queued : m_state->queue) items.push_back(queued.item);
+    for (const QUEUED_ITEM* queued : all) items.push_back(queued->item);
     return items;
 }
 
@@ -544,6 +877,13 @@ void CVantrel_DBClient::SetPeriods(int reconnectMs, int stopWaitMs) {
     if (reconnectMs > 0) m_state->reconnectMs = reconnectMs;
     if (stopWaitMs > 0) m_state->stopWaitMs = stopWaitMs;
 }
+
+void CVantrel_DBClient::SetKeepingFile(const std::string& path) {
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    m_state->keepingFile = path;
+}
+
+const std::string& CVantrel_DBClient::GetKeepingFile() const { return m_state->keepingFile; }
 
 void CVantrel_DBClient::BreakConnectionForTest() {
     m_state->breakConnection = true;

@@ -19,8 +19,13 @@
 
 // THREAD_NOTIFY kind of the writer's events.
 constexpr int kDBClientNotify = 1;
-// More waiting records than this drop the oldest.
+// More waiting records of one table than this go to the keeping file (without one, the oldest is dropped).
 constexpr size_t kDBQueueLimit = 10000;
+// The writer's two tables; each has a queue of its own, so that one table failing holds back only its
+// own records.
+constexpr int kDBMarginCallTable = 0;
+constexpr int kDBPortfolioLogTable = 1;
+constexpr int kDBTableCount = 2;
 constexpr int kDBReconnectPeriodMs = 10000;
 constexpr int kDBStopWaitMs = 20000;
 constexpr int kMsgTextColumnCount = 5;
@@ -101,9 +106,24 @@ struct MCALL_DB_ITEM {
 // ----- text functions of the statements
 // Single quotes doubled, for a quoted literal.
 std::string SqlQuote(const char* text);
-// The name as a bracketed identifier with "]" doubled; false for an empty name or one holding control
-// characters, which no table of ours has and which would let the name end the statement.
-bool QuoteSqlIdentifier(const char* name, std::string& quoted);
+// The name quoted with the driver's identifier quote (the quote inside doubled); false for an empty
+// name or one holding control characters, which no table of ours has and which would let the name end
+// the statement. A driver without quoting (a blank quote) takes plain names only: letters, digits, "_".
+bool QuoteSqlIdentifier(const char* name, std::string& quoted, char quote);
+
+// ----- the keeping file
+// Records not written when the writer stops, refused by the database for their own data (with the
+// database's reason) or beyond the queue's bound, one a line, in the module's code page. Those without
+// a reason are queued again at the next start.
+struct KEPT_RECORD {
+    KEPT_RECORD() : item(0, "", 0, "", "") {}
+    MCALL_DB_ITEM item;
+    std::string sqlState;  // empty for a record that only waited
+    std::string reason;
+};
+std::string FormatKeptRecord(const MCALL_DB_ITEM& item, const char* sqlState, const char* reason);
+// False for a line that is no record of ours; `kept` is left as it was.
+bool ParseKeptRecord(const std::string& line, KEPT_RECORD& kept);
 double ClampDbValue(double x);
 std::string NumberOrNull(double x, int decimals);
 std::string QuotedOrNull(const std::optional<std::string>& text);
@@ -118,7 +138,20 @@ extern const char* const kOptionalColumns[kOptionalColumnCount];
 
 using MSG_TEXT_SIZES = std::map<std::string, int>;
 
-// One ODBC connection and what was learned of the margin-call table; used by one thread at a time.
+// A table as the database's catalog spells it: its name and its columns (by the name in any case to the
+// catalog's spelling and size).
+struct DB_TABLE_INFO {
+    bool found = false;
+    std::string name;
+    struct COLUMN {
+        std::string name;
+        int size = 0;
+    };
+    std::map<std::string, COLUMN> columns;  // keyed by the upper-case name
+    const COLUMN* Find(const char* column) const;
+};
+
+// One ODBC connection and what was learned of its tables; used by one thread at a time.
 class CVantrel_DBConnection {
 public:
     CVantrel_DBConnection() = default;
@@ -132,14 +165,20 @@ public:
                  MSG_TEXT_SIZES* sizes);
     void Disconnect();
     bool IsConnected() const { return m_connection != SQL_NULL_HDBC; }
-    // Whether the table has the column; its size when wanted. The table and column are names, never
-    // patterns: only a row naming exactly them counts.
+    // Whether the table has the column, whatever the case of either name; its size when wanted. The
+    // table and column are names, never patterns: "_" matches only itself.
     bool HasColumn(const char* table, const char* column, int* size = nullptr);
     bool InsertMarginCall(const MCALL_DB_ITEM& item);
     bool InsertPortfolioLog(const MCALL_DB_ITEM& item);
-    // The statement texts (without running them); false when the table name is refused.
-    bool BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement) const;
-    static bool BuildPortfolioLogStatement(const MCALL_DB_ITEM& item, std::string& statement);
+    // The statement texts (without running them), names spelled as the catalog spells them and quoted
+    // with the driver's quote; false when the table name is refused.
+    bool BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement);
+    bool BuildPortfolioLogStatement(const MCALL_DB_ITEM& item, std::string& statement);
+    // The driver's identifier quote, learned at connect (a blank when it quotes none).
+    char IdentifierQuote() const { return m_quote; }
+    // What the catalog says of the table, looked up once per connection (again after a failure of it).
+    const DB_TABLE_INFO& TableInfo(const char* table);
+    void ForgetTable(const char* table) { m_tables.erase(table ? table : ""); }
 
     bool HasOptionalColumn(int index) const { return index >= 0 && index < kOptionalColumnCount && m_optional[index]; }
     const char* LastSqlState() const { return m_lastSqlState; }
@@ -148,7 +187,11 @@ public:
     // and 23), or its statement could not be made. Any other failure may pass with the database, the
     // file or the connection, and the record waits for it.
     bool IsRecordFault() const { return m_statementRefused || IsDataFaultState(m_lastSqlState); }
+    // A character the database cannot take is a matter of the connection's encoding, not of the record.
     static bool IsDataFaultState(const char* state);
+    // The last failure was the table's or the statement's (syntax, a missing table or column, a type
+    // that does not match): the connection is sound and the table's records wait.
+    bool IsTableFault() const;
     // Closes the connection underneath, the way a network failure would; the next statement fails with
     // "connection not open". For tests of the writer's recovery.
     void BreakConnection();
@@ -159,8 +202,14 @@ private:
     // whether the table name could be quoted); false with the diagnostics set when there is none.
     bool PrepareInsert(bool built, SQLHSTMT* statement);
     void SetDiagnostics(const char* state, const char* message);
+    bool Quote(const char* name, std::string& quoted) const { return QuoteSqlIdentifier(name, quoted, m_quote); }
+    // The column as the table spells it, quoted.
+    std::string ColumnName(const DB_TABLE_INFO& table, const char* column) const;
+    bool ExecuteWithTexts(SQLHSTMT statement, const std::string& text, const std::vector<const char*>& values);
 
     bool m_statementRefused = false;
+    char m_quote = '"';
+    std::map<std::string, DB_TABLE_INFO> m_tables;
     SQLHENV m_environment = SQL_NULL_HENV;
     SQLHDBC m_connection = SQL_NULL_HDBC;
     bool m_optional[kOptionalColumnCount] = {};
@@ -200,12 +249,20 @@ public:
     int GetMsgTextSize(const std::string& column) const;
     // Periods in milliseconds (tests shorten them); they apply to workers started afterwards too.
     void SetPeriods(int reconnectMs, int stopWaitMs);
+    // The keeping file (a Windows path; empty for none). Set before Start: Start queues its waiting
+    // records again ahead of every other.
+    void SetKeepingFile(const std::string& path);
+    const std::string& GetKeepingFile() const;
     // Makes the worker lose its connection before its next statement (tests).
     void BreakConnectionForTest();
 
 private:
-    // Appends under the lock, dropping the oldest with a message while too many wait.
+    // Appends under the lock; beyond the bound the record goes to the keeping file, or without one the
+    // oldest is dropped, with a message.
     void AddToQueue(MCALL_DB_ITEM&& item, const char* label);
+    // The keeping file's waiting records put at the head of the queues; the file keeps only the
+    // refused ones (and lines it could not read).
+    void RequeueKeptRecords();
 
     std::shared_ptr<DB_WRITER_STATE> m_state;
     HANDLE m_thread = nullptr;

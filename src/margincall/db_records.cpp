@@ -4,7 +4,10 @@
 
 #include <sqlext.h>
 
+#include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -61,17 +64,19 @@ std::string SqlQuote(const char* text) {
     return quoted;
 }
 
-bool QuoteSqlIdentifier(const char* name, std::string& quoted) {
+bool QuoteSqlIdentifier(const char* name, std::string& quoted, char quote) {
     quoted.clear();
     if (!name || !name[0]) return false;
-    std::string text = "[";
+    const bool plainOnly = quote == ' ' || quote == '\0';
+    std::string text = plainOnly ? "" : std::string(1, quote);
     for (const char* p = name; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x20 || c == 0x7F) return false;
+        if (plainOnly && !isalnum(c) && c != '_') return false;
         text += *p;
-        if (*p == ']') text += ']';
+        if (*p == quote) text += quote;
     }
-    quoted = text + "]";
+    quoted = plainOnly ? text : text + quote;
     return true;
 }
 
@@ -100,9 +105,7 @@ std::string MsgTextColumnName(size_t n) {
     return text;
 }
 
-std::string OptionalColumnText(const char* name, bool present) {
-    return present ? std::string(",[") + name + "]" : std::string();
-}
+std::string OptionalColumnText(const char* name, bool present) { return present ? std::string(",") + name : std::string(); }
 
 std::string OptionalValueText(bool present, double x, int decimals) {
     if (!present) return std::string();
@@ -263,9 +266,12 @@ bool CVantrel_DBClient::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int
 
 // ----- the statements ---------------------------------------------------------------------------
 
-bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement) const {
+bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement) {
     std::string table;
-    if (!QuoteSqlIdentifier(item.TableName, table)) return false;
+    if (!Quote(item.TableName, table)) return false;
+    const DB_TABLE_INFO& info = TableInfo(item.TableName);
+    if (info.found) Quote(info.name.c_str(), table);
+    auto column = [&](const char* name) { return ColumnName(info, name); };
     const int kind = item.MCKind;
     const bool withEquity = kind == 0 || kind == 2 || (kind == 9 && item.RiskParam == 31);
     const std::string equity = withEquity ? DbNumber(item.Equity, 2) : "NULL";
@@ -291,13 +297,16 @@ bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, 
     std::string optionalColumns;
     std::string optionalText;
     for (int i = 0; i < kOptionalColumnCount; ++i) {
-        optionalColumns += OptionalColumnText(kOptionalColumns[i], m_optional[i]);
-        optionalText += OptionalValueText(m_optional[i], optionalValues[i], kDecimals[i]);
+        // A table the catalog shows has the columns it shows; of one it does not show, the connection's
+        // probe answers.
+        const bool present = info.found ? info.Find(kOptionalColumns[i]) != nullptr : m_optional[i];
+        optionalColumns += OptionalColumnText(column(kOptionalColumns[i]).c_str(), present);
+        optionalText += OptionalValueText(present, optionalValues[i], kDecimals[i]);
     }
     std::string textColumns;
     std::string textValues;
     for (size_t n = 0; n < item.MsgTexts.size(); ++n) {
-        textColumns += ",[" + MsgTextColumnName(n) + "]";
+        textColumns += "," + column(MsgTextColumnName(n).c_str());
         textValues += ",?";
     }
     char head[512];
@@ -305,34 +314,196 @@ bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, 
              static_cast<long>(item.TDate), static_cast<long>(item.Time), DbNumber(item.MCLevel, 2).c_str(),
              equity.c_str(), DbNumber(item.Margin, 2).c_str(), minMargin.c_str(), limitMargin.c_str(),
              targetMargin.c_str(), depoValue.c_str(), moneyValue.c_str());
-    statement = "INSERT INTO " + table +
-                " ([MCType],[TDate],[MCTime],[MCLevel],[Equity],[Margin],[MinMargin],[LimitMargin],[TargetMargin],"
-                "[DepoValue],[MoneyValue],[CCode],[FirmID]" +
-                textColumns + ",[SubjText],[EMails]" + optionalColumns + ")" + head + "'" +
-                SqlQuote(item.ClientCode) + "','" + SqlQuote(item.FirmCode) + "'" + textValues + ",?,?" +
-                optionalText + ");";
+    std::string columns;
+    for (const char* name : {"MCType", "TDate", "MCTime", "MCLevel", "Equity", "Margin", "MinMargin", "LimitMargin",
+                             "TargetMargin", "DepoValue", "MoneyValue", "CCode", "FirmID"}) {
+        columns += (columns.empty() ? "" : ",") + column(name);
+    }
+    statement = "INSERT INTO " + table + " (" + columns + textColumns + "," + column("SubjText") + "," +
+                column("EMails") + optionalColumns + ")" + head + "'" + SqlQuote(item.ClientCode) + "','" +
+                SqlQuote(item.FirmCode) + "'" + textValues + ",?,?" + optionalText + ");";
     return true;
 }
 
 bool CVantrel_DBConnection::BuildPortfolioLogStatement(const MCALL_DB_ITEM& item, std::string& statement) {
     std::string table;
-    if (!QuoteSqlIdentifier(item.TableName, table)) return false;
+    if (!Quote(item.TableName, table)) return false;
+    const DB_TABLE_INFO& info = TableInfo(item.TableName);
+    if (info.found) Quote(info.name.c_str(), table);
     SYSTEMTIME when = {};
     DateTimeToSystemTimeFields(&item.TDate, &item.Time, &when);
     char values[256];
     snprintf(values, sizeof values, "VALUES(%d,{ts '%04d-%02d-%02d %02d:%02d:%02d'},%d,", item.TDate, when.wYear,
              when.wMonth, when.wDay, when.wHour, when.wMinute, when.wSecond, item.RecordType);
-    statement = "INSERT INTO " + table +
-                " ([TDate],[TimeStamp],[RecordType],[ClientCode],[FirmID],[FuturesCode],[LimitKind],[MarginType],"
-                "[Assets],[Margin],[InitMargin],[MinMargin],[CorrMargin],[VarMargin],[RCV1],[RCV2],"
-                "[FutRateAssetOpen],[FutMrkAssets],[CbplUsed],[CbplUsedForPos]) " +
-                values + "'" + SqlQuote(item.ClientCode) + "','" + SqlQuote(item.FirmCode) + "'," +
-                QuotedOrNull(item.FuturesCode) + "," + QuotedOrNull(item.LimitKind) + ",'" +
-                SqlQuote(item.MarginType) + "'," + DbNumber(item.Equity, 4);
+    std::string columns;
+    for (const char* name : {"TDate", "TimeStamp", "RecordType", "ClientCode", "FirmID", "FuturesCode", "LimitKind",
+                             "MarginType", "Assets", "Margin", "InitMargin", "MinMargin", "CorrMargin", "VarMargin",
+                             "RCV1", "RCV2", "FutRateAssetOpen", "FutMrkAssets", "CbplUsed", "CbplUsedForPos"}) {
+        columns += (columns.empty() ? "" : ",") + ColumnName(info, name);
+    }
+    statement = "INSERT INTO " + table + " (" + columns + ") " + values + "'" + SqlQuote(item.ClientCode) + "','" +
+                SqlQuote(item.FirmCode) + "'," + QuotedOrNull(item.FuturesCode) + "," + QuotedOrNull(item.LimitKind) +
+                ",'" + SqlQuote(item.MarginType) + "'," + DbNumber(item.Equity, 4);
     for (double value : {item.Margin, item.InitMargin, item.MinMargin, item.CorrMargin, item.VarMargin, item.Rcv1,
                          item.Rcv2, item.FutRateAssetOpen, item.FutMrkAssets, item.CbplUsed, item.CbplUsedForPos}) {
         statement += "," + NumberOrNull(value, 4);
     }
     statement += ")";
+    return true;
+}
+
+// ----- the keeping file -------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kKeptTag[] = "VDB1";
+
+// Tabs, line ends and backslashes escaped: one record, one line.
+std::string Escape(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '\\': escaped += "\\\\"; break;
+        case '\t': escaped += "\\t"; break;
+        case '\n': escaped += "\\n"; break;
+        case '\r': escaped += "\\r"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+bool Unescape(const std::string& text, std::string& plain) {
+    plain.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            plain += text[i];
+            continue;
+        }
+        if (++i == text.size()) return false;
+        switch (text[i]) {
+        case '\\': plain += '\\'; break;
+        case 't': plain += '\t'; break;
+        case 'n': plain += '\n'; break;
+        case 'r': plain += '\r'; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+std::string Number(double x) {
+    char text[64];
+    snprintf(text, sizeof text, "%.17g", x);
+    return text;
+}
+
+bool ParseNumber(const std::string& text, double& x) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    x = strtod(text.c_str(), &end);
+    return end && *end == '\0';
+}
+
+bool ParseInt(const std::string& text, int& x) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const long long value = strtoll(text.c_str(), &end, 10);
+    if (!end || *end != '\0' || value < INT_MIN || value > INT_MAX) return false;
+    x = static_cast<int>(value);
+    return true;
+}
+
+// A text into a fixed field: false when it does not fit, for a line that is no record of ours.
+template <size_t N>
+bool SetField(char (&field)[N], const std::string& text) {
+    if (text.size() >= N || text.find('\0') != std::string::npos) return false;
+    CopyTextToBuffer(field, N, text.c_str());
+    return true;
+}
+
+constexpr size_t kKeptNumbers = 17;
+constexpr size_t kKeptInts = 7;
+
+}  // namespace
+
+// The tag, the database's state and reason, the table, the numbers, the codes and texts, and the
+// message-text pieces, tab-separated.
+std::string FormatKeptRecord(const MCALL_DB_ITEM& item, const char* sqlState, const char* reason) {
+    std::vector<std::string> fields = {kKeptTag, Escape(sqlState ? sqlState : ""), Escape(reason ? reason : ""),
+                                       Escape(item.TableName)};
+    for (int value : {item.ItemKind, item.TDate, item.Time, item.RiskParam, item.MCKind, item.SubType, item.RecordType}) {
+        fields.push_back(std::to_string(value));
+    }
+    for (double value : {item.Equity, item.Margin, item.MinMargin, item.CorrMargin, item.Rcv1, item.Rcv2, item.VarMargin,
+                         item.FutMrkAssets, item.CbplUsed, item.CbplUsedForPos, item.MCLevel, item.LimitMargin,
+                         item.TargetMargin, item.DepoValue, item.MoneyValue, item.InitMargin, item.FutRateAssetOpen,
+                         }) {
+        fields.push_back(Number(value));
+    }
+    fields.push_back(Escape(item.ClientCode));
+    fields.push_back(Escape(item.FirmCode));
+    fields.push_back(Escape(item.SubjText));
+    fields.push_back(Escape(item.EMails));
+    fields.push_back(Escape(item.MarginType));
+    fields.push_back(item.FuturesCode ? "1" + Escape(*item.FuturesCode) : "0");
+    fields.push_back(item.LimitKind ? "1" + Escape(*item.LimitKind) : "0");
+    for (const std::string& piece : item.MsgTexts) fields.push_back(Escape(piece));
+    std::string line;
+    for (const std::string& field : fields) line += (line.empty() ? "" : "\t") + field;
+    return line + "\n";
+}
+
+bool ParseKeptRecord(const std::string& text, KEPT_RECORD& kept) {
+    std::string line = text;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> fields;
+    for (size_t begin = 0;;) {
+        const size_t tab = line.find('\t', begin);
+        fields.push_back(line.substr(begin, tab == std::string::npos ? std::string::npos : tab - begin));
+        if (tab == std::string::npos) break;
+        begin = tab + 1;
+    }
+    const size_t fixed = 4 + kKeptInts + kKeptNumbers + 7;
+    if (fields.size() < fixed || fields.size() > fixed + kMsgTextColumnCount || fields[0] != kKeptTag) return false;
+    KEPT_RECORD record;
+    MCALL_DB_ITEM& item = record.item;
+    std::string plain;
+    size_t next = 1;
+    auto text_ = [&](std::string& out) { return Unescape(fields[next++], out); };
+    if (!text_(record.sqlState) || !text_(record.reason) || !text_(plain) || !SetField(item.TableName, plain)) {
+        return false;
+    }
+    for (int* value : {&item.ItemKind, &item.TDate, &item.Time, &item.RiskParam, &item.MCKind, &item.SubType,
+                       &item.RecordType}) {
+        if (!ParseInt(fields[next++], *value)) return false;
+    }
+    if (item.ItemKind != 0 && item.ItemKind != 1) return false;
+    for (double* value : {&item.Equity, &item.Margin, &item.MinMargin, &item.CorrMargin, &item.Rcv1, &item.Rcv2,
+                          &item.VarMargin, &item.FutMrkAssets, &item.CbplUsed, &item.CbplUsedForPos, &item.MCLevel,
+                          &item.LimitMargin, &item.TargetMargin, &item.DepoValue, &item.MoneyValue, &item.InitMargin,
+                          &item.FutRateAssetOpen}) {
+        if (!ParseNumber(fields[next++], *value)) return false;
+    }
+    if (!text_(plain) || !SetField(item.ClientCode, plain)) return false;
+    if (!text_(plain) || !SetField(item.FirmCode, plain)) return false;
+    if (!text_(plain) || !SetField(item.SubjText, plain)) return false;
+    if (!text_(plain) || !SetField(item.EMails, plain)) return false;
+    if (!text_(plain) || !SetField(item.MarginType, plain)) return false;
+    for (std::optional<std::string>* optional : {&item.FuturesCode, &item.LimitKind}) {
+        const std::string& field = fields[next++];
+        if (field == "0") {
+            optional->reset();
+        } else if (!field.empty() && field[0] == '1' && Unescape(field.substr(1), plain)) {
+            *optional = plain;
+        } else {
+            return false;
+        }
+    }
+    while (next < fields.size()) {
+        if (!text_(plain)) return false;
+        item.MsgTexts.push_back(plain);
+    }
+    kept = std::move(record);
     return true;
 }

@@ -147,6 +147,8 @@ protected:
         SetFileAttributesA(OutagePath().c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(OutagePath().c_str());
         RemoveDirectoryA((Sources().folder + "\\late").c_str());
+        DeleteFileA((Sources().folder + "\\late.new\\test.db").c_str());
+        RemoveDirectoryA((Sources().folder + "\\late.new").c_str());
         settings = std::make_unique<CVantrel_Settings>();
         settings->SetDBTableName(0, "MCalls");
         settings->SetDBTableName(1, "PortfolioLog");
@@ -452,11 +454,20 @@ TEST_F(DBClientTest, TableNameCannotInjectStatements) {
     // A table the database does not have may come with the database put back: that record waits.
     EXPECT_EQ(client->GetQueueSize(), 1u);
 
-    std::string quoted;
-    EXPECT_TRUE(QuoteSqlIdentifier("a]b", quoted));
-    EXPECT_EQ(quoted, "[a]]b]");
-    EXPECT_FALSE(QuoteSqlIdentifier("a\tb", quoted));
-    EXPECT_FALSE(QuoteSqlIdentifier("", quoted));
+    // Quoted with the driver's quote, which doubles inside; a driver that quotes nothing takes plain
+    // names only.
+    const struct {
+        const char* name;
+        char quote;
+        const char* quoted;  // null: refused
+    } names[] = {{"a]b", '"', "\"a]b\""},     {"a\"b", '"', "\"a\"\"b\""}, {"MCalls; --", '"', "\"MCalls; --\""},
+                 {"a`b", '`', "`a``b`"},       {"Plain_1", ' ', "Plain_1"},   {"Not plain", ' ', nullptr},
+                 {"a\"b", ' ', nullptr},        {"a\tb", '"', nullptr},        {"", '"', nullptr}};
+    for (const auto& n : names) {
+        std::string quoted;
+        EXPECT_EQ(QuoteSqlIdentifier(n.name, quoted, n.quote), n.quoted != nullptr) << n.name;
+        if (n.quoted) EXPECT_EQ(quoted, n.quoted);
+    }
 }
 
 // Column probing takes the names as names: "_" in a name matches no other character.
@@ -481,12 +492,17 @@ TEST_F(DBClientTest, DatabaseDownAtStartIsWrittenOnceItComesUp) {
     const std::string failed = LoadResString(IDS_DB_CONNECT_FAILED).substr(0, 10);
     ASSERT_TRUE(WaitUntil([&] { return CountMessages(failed) >= 2; }));  // at once and after the period
     EXPECT_EQ(client->GetQueueSize(), 2u);
-    ASSERT_TRUE(CreateDirectoryA((Sources().folder + "\\late").c_str(), nullptr));
+    // The database comes up whole, with its table: made aside and its folder put in place at once, so
+    // that the writer never finds the folder without the table.
     {
-        TestDb db("VantrelLate");
+        TestDb db("VantrelTest");
         ASSERT_TRUE(db.IsOpen());
         ASSERT_TRUE(db.Exec(MCallsSql("MCalls", true, 0)));
     }
+    const std::string aside = Sources().folder + "\\late.new";
+    ASSERT_TRUE(CreateDirectoryA(aside.c_str(), nullptr));
+    ASSERT_TRUE(MoveFileA((Sources().folder + "\\test.db").c_str(), (aside + "\\test.db").c_str()));
+    ASSERT_TRUE(MoveFileA(aside.c_str(), (Sources().folder + "\\late").c_str()));
     ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }));
     client->Stop();
     const std::vector<Row> rows = TestDb("VantrelLate").Select("SELECT * FROM MCalls ORDER BY rowid");
@@ -643,7 +659,9 @@ TEST_F(DBClientTest, ARecordRefusedForItsDataIsSetAside) {
         const char* state;
         bool recordFault;
     } cases[] = {{"22001", true}, {"22003", true}, {"23000", true}, {"23505", true}, {"HY000", false},
-                 {"S1000", false}, {"08S01", false}, {"08003", false}, {"42S02", false}, {"40001", false}};
+                 {"S1000", false}, {"08S01", false}, {"08003", false}, {"42S02", false}, {"40001", false},
+                 // A character the connection's encoding cannot take is no fault of the record.
+                 {"22021", false}, {"22P05", false}};
     for (const Case& c : cases) EXPECT_EQ(CVantrel_DBConnection::IsDataFaultState(c.state), c.recordFault) << c.state;
 }
 
@@ -700,6 +718,90 @@ TEST_F(DBClientTest, QueueDropsTheOldestBeyondItsBound) {
     EXPECT_EQ(lines[0].kind, 3);
     EXPECT_EQ(lines[0].label, LoadResString(IDS_CLOSING));
     EXPECT_EQ(client->GetQueuedItems().front().ClientCode, std::string("C1"));
+}
+
+// With a keeping file, a record beyond the bound goes to the file instead of pushing out the oldest;
+// the overflow is shown once, and the file's records come back at the next start ahead of the queue.
+TEST_F(DBClientTest, QueueBeyondItsBoundKeepsTheNewInTheFile) {
+    TempFolder folder;
+    const std::string file = folder.Path() + "\\VantrelDB.dat";
+    client->SetKeepingFile(file);
+    for (size_t i = 0; i <= kDBQueueLimit; ++i) {
+        row.client = "C" + std::to_string(i);
+        client->EnqueuePortfolioLog(row, 1);
+    }
+    for (int i = 0; i < 3; ++i) {
+        row.client = "N" + std::to_string(i);
+        client->EnqueuePortfolioLog(row, 1);
+    }
+    // The other table has room of its own.
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "t", "s", "", row, 1));
+    EXPECT_EQ(client->GetQueueSize(), kDBQueueLimit + 2);
+    EXPECT_EQ(client->GetQueuedItems().front().ClientCode, std::string("C0"));
+    const std::vector<HostMessageLine> lines = sim.MessageWindowCopy();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find(file), std::string::npos);
+    EXPECT_EQ(lines[0].label, LoadResString(IDS_CLOSING));
+
+    // Nowhere to write: the queue goes to the file at the stop, and the file's records lead the next
+    // start's queue.
+    client->SetPeriods(60000, 2000);
+    client->Start("VantrelLate", "", "", "MCalls", "PortfolioLog");
+    ASSERT_TRUE(WaitUntil([&] { return CountMessages(LoadResString(IDS_DB_CONNECT_FAILED).substr(0, 10)) >= 1; }));
+    client->Stop();
+    EXPECT_EQ(client->GetQueueSize(), 0u);
+    client.reset();
+    CVantrel_DBClient next;
+    next.SetKeepingFile(file);
+    row.client = "LATER";
+    next.EnqueuePortfolioLog(row, 1);
+    next.SetPeriods(60000, 2000);
+    next.Start("VantrelLate", "", "", "MCalls", "PortfolioLog");
+    const std::vector<MCALL_DB_ITEM> items = next.GetQueuedItems();
+    ASSERT_EQ(items.size(), kDBQueueLimit + 6);
+    auto at = [&](const char* code) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].ClientCode == std::string(code)) return i;
+        }
+        return items.size();
+    };
+    EXPECT_LT(at("N2"), at("C0"));
+    EXPECT_LT(at("C10000"), items.size() - 1);
+    EXPECT_EQ(items.back().ClientCode, std::string("LATER"));
+    next.Stop();
+}
+
+// A kept record reads back as it was written, whatever its texts hold; a line that is no record is
+// refused.
+TEST_F(DBClientTest, KeptRecordsReadBackAsWritten) {
+    MCALL_DB_ITEM item(0, "MCalls", 93005, "F\t1", "C\\1");
+    item.MsgTexts = {"Строка\tс табуляцией\nи переводом", "\\ обратная черта \\n"};
+    CopyTextToBuffer(item.SubjText, sizeof item.SubjText, "Тема «кавычки»");
+    item.Margin = -1e14;
+    item.Rcv1 = 1.0 / 3;
+    item.FuturesCode = "";
+    item.MCKind = 9;
+    KEPT_RECORD kept;
+    const std::string line = FormatKeptRecord(item, "22003", "numeric field overflow\r\nDETAIL");
+    ASSERT_EQ(line.find('\n'), line.size() - 1);
+    ASSERT_TRUE(ParseKeptRecord(line.substr(0, line.size() - 1), kept));
+    EXPECT_EQ(kept.sqlState, "22003");
+    EXPECT_EQ(kept.reason, "numeric field overflow\r\nDETAIL");
+    EXPECT_EQ(kept.item.MsgTexts, item.MsgTexts);
+    EXPECT_STREQ(kept.item.SubjText, item.SubjText);
+    EXPECT_STREQ(kept.item.FirmCode, "F\t1");
+    EXPECT_STREQ(kept.item.ClientCode, "C\\1");
+    EXPECT_EQ(kept.item.Margin, -1e14);
+    EXPECT_EQ(kept.item.Rcv1, 1.0 / 3);
+    EXPECT_EQ(kept.item.Rcv2, 1e50);
+    EXPECT_EQ(kept.item.FuturesCode, std::optional<std::string>(""));
+    EXPECT_FALSE(kept.item.LimitKind);
+    EXPECT_EQ(kept.item.MCKind, 9);
+    EXPECT_EQ(kept.item.Time, 93005);
+    for (const std::string& bad : {std::string(), std::string("VDB1\t\t"), line.substr(0, line.size() / 2),
+                                   "X" + line.substr(1, line.size() - 2)}) {
+        EXPECT_FALSE(ParseKeptRecord(bad, kept)) << bad;
+    }
 }
 
 // A writer destroyed while its worker waits does not take the worker's state with it.

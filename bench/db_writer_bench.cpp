@@ -1,0 +1,168 @@
+// The database writer's throughput: records queued by the module and written by its worker through
+// ODBC, into an SQLite file and, inside `tools/pg-cluster run`, into a PostgreSQL server; side by side in
+// records per second, with the process's CPU time per record (what the module and the driver spend; the
+// rest of the wall time is the database's round trips).
+//
+//   db_writer_bench.exe [RECORDS]      (default 10000)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bench_module.h"
+#include "bench_support.h"
+#include "framework/host/plugin_module.h"
+#include "hostsim.h"
+#include "margincall/db_client.h"
+#include "settings/vantrel_settings.h"
+#include "db_row.h"
+#include "test_support.h"
+
+namespace {
+
+
+double ProcessCpuSeconds() {
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+    auto value = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+    };
+    return value(kernel) + value(user);
+}
+
+std::string Env(const char* name) {
+    char value[MAX_PATH] = {};
+    return GetEnvironmentVariableA(name, value, sizeof value) ? value : "";
+}
+
+const char kLog[] =
+    " (TDate integer,TimeStamp timestamp,RecordType integer,ClientCode varchar(12),FirmID varchar(12),"
+    "FuturesCode varchar(12),LimitKind varchar(4),MarginType varchar(4),Assets numeric(18,4),Margin numeric(18,4),"
+    "InitMargin numeric(18,4),MinMargin numeric(18,4),CorrMargin numeric(18,4),VarMargin numeric(18,4),"
+    "RCV1 numeric(18,4),RCV2 numeric(18,4),FutRateAssetOpen numeric(18,4),FutMrkAssets numeric(18,4),"
+    "CbplUsed numeric(18,4),CbplUsedForPos numeric(18,4))";
+const char kCalls[] =
+    " (MCType integer,TDate integer,MCTime integer,MCLevel numeric(18,2),Equity numeric(18,2),Margin numeric(18,2),"
+    "MinMargin numeric(18,2),LimitMargin numeric(18,2),TargetMargin numeric(18,2),DepoValue numeric(18,2),"
+    "MoneyValue numeric(18,2),CCode varchar(12),FirmID varchar(12),SubjText varchar(256),EMails varchar(256),"
+    "MCSubType integer,CorrMargin numeric(18,2),RCV1 numeric(18,2),RCV2 numeric(18,2),VarMargin numeric(18,4),"
+    "FutMrkAssets numeric(18,4),CbplUsed numeric(18,4),CbplUsedForPos numeric(18,4),MsgText varchar(255),"
+    "MsgText2 varchar(255),MsgText3 varchar(255),MsgText4 varchar(255),MsgText5 varchar(255))";
+
+// One run over a fresh pair of tables: the wall seconds from the start to the last record written, the
+// process's CPU seconds meanwhile, and the rows stored.
+struct RUN {
+    double wall = 0;
+    double cpu = 0;
+    size_t rows = 0;
+};
+
+RUN WriteRecords(const char* dsn, const char* user, const char* password, int records) {
+    RUN run;
+    {
+        test_support::OdbcConnection db(dsn);
+        db.Exec("DROP TABLE mcalls");
+        db.Exec("DROP TABLE portfoliolog");
+        if (!db.Exec(std::string("CREATE TABLE mcalls") + kCalls) ||
+            !db.Exec(std::string("CREATE TABLE portfoliolog") + kLog)) {
+            return run;
+        }
+    }
+    CVantrel_DBClient client;
+    client.SetPeriods(200, 600000);
+    test_support::DbRow row;
+    row.firm = "MC0001";
+    for (int i = 0; i < records; ++i) {
+        row.client = "C" + std::to_string(i);
+        const int time = 100000 + i / 60 % 60 * 100 + i % 60;  // hhmmss
+        if (i % 2) {
+            client.EnqueuePortfolioLog(row, time);
+        } else {
+            client.EnqueueMarginCall(2, 1, "Уровень маржи ниже допустимого; пополните счёт", "Маржинальное требование",
+                                     "risk@broker.example", row, time);
+        }
+    }
+    const double wall = bench::WallSeconds();
+    const double cpu = ProcessCpuSeconds();
+    client.Start(dsn, user, password, "MCalls", "PortfolioLog");
+    while (client.GetQueueSize() > 0 && bench::WallSeconds() - wall < 600) Sleep(5);
+    run.wall = bench::WallSeconds() - wall;
+    run.cpu = ProcessCpuSeconds() - cpu;
+    client.Stop();
+    test_support::OdbcConnection db(dsn);
+    for (const char* table : {"mcalls", "portfoliolog"}) {
+        const auto rows = db.SelectValues(std::string("SELECT count(*) FROM ") + table);
+        if (!rows.empty()) run.rows += static_cast<size_t>(atoi(rows[0][0].c_str()));
+    }
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int records = argc > 1 ? atoi(argv[1]) : 10000;
+    if (records <= 0) {
+        fprintf(stderr, "usage: db_writer_bench [RECORDS]\n");
+        return 2;
+    }
+    HostSim& sim = HostSim::Instance();
+    sim.Reset();
+    sim.SetRecording(false);
+    auto module = std::make_unique<bench::BenchModule>();
+    CVantrel_Settings settings;
+    settings.SetDBTableName(0, "MCalls");
+    settings.SetDBTableName(1, "PortfolioLog");
+
+    // The SQLite data source replaces the file ODBCINI names; the server's, which the cluster's tool
+    // wrote there, is put back after it.
+    const std::string ini = "Z:" + Env("ODBCINI");
+    std::string serverSource;
+    {
+        HANDLE file = CreateFileA(ini.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        char buffer[4096];
+        DWORD read = 0;
+        while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read) {
+            serverSource.append(buffer, read);
+        }
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    if (!test_support::WriteSqliteDataSource("VantrelBenchLite", "db_writer_bench.db")) {
+        fprintf(stderr, "db_writer_bench: ODBCINI is not set\n");
+        return 2;
+    }
+    const bool server = !Env("PG_CLUSTER").empty() && serverSource.find("[VantrelPg]") != std::string::npos;
+    if (server) {
+        HANDLE file = CreateFileA(ini.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD written = 0;
+        serverSource = "\n" + serverSource.substr(serverSource.find("[VantrelPg]"));
+        WriteFile(file, serverSource.data(), static_cast<DWORD>(serverSource.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    struct DATABASE {
+        const char* name;
+        const char* dsn;
+        bool server;
+    } databases[] = {{"SQLite", "VantrelBenchLite", false}, {"PostgreSQL", "VantrelPg", true}};
+    for (const DATABASE& database : databases) {
+        if (database.server && !server) {
+            bench::Line("db_writer", "PostgreSQL: not run (outside tools/pg-cluster run)", "-", "-", "-");
+            continue;
+        }
+        const RUN run = WriteRecords(database.dsn, database.server ? Env("PG_USER").c_str() : "",
+                                     database.server ? Env("PG_PASSWORD").c_str() : "", records);
+        const std::string name = database.name;
+        printf("db_writer_bench %s records=%d wall_s=%.3f cpu_s=%.3f rows=%zu\n", database.name, records, run.wall,
+               run.cpu, run.rows);
+        bench::Line("db_writer", name + ": records per second over " + std::to_string(records),
+                    bench::Format("%.0f", run.wall > 0 ? records / run.wall : 0), "-", "-");
+        bench::Line("db_writer", name + ": CPU share of the wall time",
+                    bench::Format("%.0f%%", run.wall > 0 ? 100 * run.cpu / run.wall : 0), "-", "-");
+        bench::Counted("db_writer", name + ": rows stored of " + std::to_string(records), static_cast<double>(run.rows),
+                       "all", run.rows == static_cast<size_t>(records));
+    }
+    module.reset();
+    sim.Reset();
+    return bench::Failed() ? 1 : 0;
+}
