@@ -206,7 +206,7 @@ struct VerbEntry {
     bool armsLaterDialog;
 };
 // The terminal's own steps (terminal_steps.cpp): connect, pass, price, event, menu, toolbar, select,
-// contextmenu, wait, tick, prices, quickcommands, settings, until, dialog.
+// contextmenu, trade, wait, tick, prices, quickcommands, settings, until, dialog.
 extern const VerbEntry kTerminalVerbs[];
 extern const size_t kTerminalVerbCount;
 // The menu item (by position) or toolbar button (by position): its command id and text.

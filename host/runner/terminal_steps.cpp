@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -172,6 +174,42 @@ void PlayContextMenu(Day& day, const std::string& args) {
     shown = items;
 }
 
+// "trade CLIENT:ACCOUNT:CLASS:SECURITY:B|S:LOTS:PRICE": the client's own order, placed without the module
+// (from its own terminal, in the evening session), filled by the exchange and booked by the terminal to
+// the client's positions; the client's positions and money in the firm afterwards.
+void PlayTrade(Day& day, const std::string& args) {
+    const std::vector<std::string> f = SplitText(args, ':');
+    auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
+    const std::string client = field(0);
+    const bool sell = field(4) == "S";
+    HostMarket& market = day.sim.Market();
+    const std::string firm = market.FirmOfClient(client, ReadBook(day.book, "Market", "Firm", ""));
+    day.Say(client + (sell ? " sells " : " buys ") + field(5) + " lots of " + field(3) + " (" + field(2) + ") at " +
+            field(6) + " from its own terminal; the exchange fills the order and the terminal books the trade");
+    if (!market.BookClientTrade(firm, client, field(1), field(2), field(3), sell, atof(field(5).c_str()),
+                                atof(field(6).c_str()))) {
+        day.report.Line("  the terminal could not book it: no such security, client or quantity");
+        return;
+    }
+    std::string held;
+    for (const SimDepoPosition& p : market.depoPositions) {
+        if (p.firm != firm || client != p.row.clientCode) continue;
+        char text[96];
+        snprintf(text, sizeof text, "%s%s %g on %s", held.empty() ? "" : ", ", p.row.secCode, p.row.values[2],
+                 p.row.tradeAccount);
+        held += text;
+    }
+    for (const SimMoneyPosition& m : market.moneyPositions) {
+        if (m.firm != firm || client != m.row.clientCode) continue;
+        const int decimals = market.CurrencyDecimals(m.row.currency);
+        char text[96];
+        snprintf(text, sizeof text, "%s%s %.*f", held.empty() ? "" : ", ", m.row.currency, decimals,
+                 m.row.values[2] / std::pow(10.0, decimals));
+        held += text;
+    }
+    day.report.Line("  " + client + " now holds " + held);
+}
+
 void PlayWait(Day& day, const std::string& args) {
     day.Say(args + (args == "1" ? " second passes" : " seconds pass"));
     WaitSeconds(atoi(args.c_str()));
@@ -248,6 +286,7 @@ const VerbEntry kTerminalVerbs[] = {
     {"toolbar", PlayToolbar, false},
     {"select", PlaySelect, false},
     {"contextmenu", PlayContextMenu, false},
+    {"trade", PlayTrade, false},
     {"wait", PlayWait, false},
     {"tick", PlayTick, false},
     {"prices", PlayPrices, false},

@@ -460,11 +460,21 @@ struct HostMarket {
     // The transaction at that index filled as above (whatever filledTransactions says); false when it
     // is no order that fills (refused, a kill, unknown class or security).
     bool FillSentOrder(size_t index);
+    // A trade of the client's own order that the exchange filled without the module (the client's own
+    // terminal, an evening session): booked to the client's positions and money as a fill above (lots
+    // of the class's security, at the price), and listed among the terminal's trades (table 15) under a
+    // code of its own with no comment. False, with nothing booked, for an unknown security, no client,
+    // or a quantity or price that is not a positive (price: not negative) finite number.
+    bool BookClientTrade(const std::string& firm, const std::string& client, const std::string& account,
+                         const std::string& classCode, const std::string& secCode, bool sell, double lots, double price);
     // The firm whose client the code is (its client list, money and security positions): the class's
     // firm when the client is one of that firm's, else the first firm that has it; the class's firm
     // for a client the terminal does not know.
     std::string FirmOfClient(const std::string& client, const std::string& classFirm) const;
     size_t filledTransactions = 0;  // how many of sentTransactions were looked at
+    // Books a fill of the security at that index as FillSentOrders describes.
+    void BookFill(const std::string& firm, const std::string& client, const std::string& account, int secIndex,
+                  bool sell, double lots, double price);
     SimMoneyPosition& MoneyFor(const std::string& firm, const std::string& client, const std::string& currency);
 
     // ----- filling

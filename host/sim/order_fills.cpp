@@ -1,6 +1,7 @@
 // The simulated terminal's execution of the orders the module sent: each accepted transaction is
 // filled at once, whole, at its own price, into the client's positions and money.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -16,6 +17,13 @@ constexpr int kRoleQty = 0x20000, kRoleSide = 0x40000, kRoleClient = 0x400000, k
 constexpr const char* kFieldSeparator = "[]|";
 
 std::string RowCode(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+// The security's trade currency, else its face currency; roubles for a security without one.
+std::string TradeCurrency(const HOST_SEC_ROW& sec) {
+    std::string currency = RowCode(sec.secondCurrency, sizeof sec.secondCurrency);
+    if (currency.empty()) currency = RowCode(sec.faceCurrency, sizeof sec.faceCurrency);
+    return currency.empty() ? std::string("SUR") : currency;
+}
 
 }  // namespace
 
@@ -92,7 +100,6 @@ bool HostMarket::FillSentOrder(size_t index) {
         const std::string classCode = RowCode(cls.row.code, sizeof cls.row.code);
         const int secIndex = SecIndex(byRole.count(kRoleClass) ? byRole[kRoleClass] : classCode, byRole[kRoleSec]);
         if (secIndex < 0) return false;
-        const HOST_SEC_ROW& sec = securities[secIndex].row;
         std::string client = byRole.count(kRoleClient) ? byRole[kRoleClient] : std::string();
         client = client.substr(0, client.find('/'));
         const std::string account = byRole.count(kRoleAccount) ? byRole[kRoleAccount] : std::string();
@@ -102,55 +109,84 @@ bool HostMarket::FillSentOrder(size_t index) {
         const std::string firm =
             byRole.count(kRoleFirm) ? byRole[kRoleFirm] : FirmOfClient(client, RowCode(cls.row.firmCode, sizeof cls.row.firmCode));
 
-        const double lots = atof(byRole[kRoleQty].c_str());
-        const int firmIndex = FirmIndex(firm);
-        const bool inLots = firmIndex >= 0 && firms[firmIndex].qtyInLots;
-        const double units = lots * (sec.lotSize > 0 ? sec.lotSize : 1);
-        const double sign = byRole[kRoleSide] == "S" ? -1 : 1;
-        double price = byRole.count(kRolePrice) ? atof(byRole[kRolePrice].c_str()) : 0;
-        if (price == 0) {
-            const SimSecParam* last = FindSecParam(secIndex, "LAST");
-            price = last ? last->number : 0;
-        }
+        const double price = byRole.count(kRolePrice) ? atof(byRole[kRolePrice].c_str()) : 0;
+        BookFill(firm, client, account, secIndex, byRole[kRoleSide] == "S", atof(byRole[kRoleQty].c_str()), price);
+        return true;
+    }
+}
 
-        std::string base, quote;
-        if (PairCurrencies(secIndex, base, quote)) {
-            MoneyFor(firm, client, base).row.values[2] += std::round(sign * units * std::pow(10.0, CurrencyDecimals(base)));
-            MoneyFor(firm, client, quote).row.values[2] -=
-                std::round(sign * units * price * std::pow(10.0, CurrencyDecimals(quote)));
-            return true;
-        }
+bool HostMarket::BookClientTrade(const std::string& firm, const std::string& client, const std::string& account,
+                                 const std::string& classCode, const std::string& secCode, bool sell, double lots,
+                                 double price) {
+    const int secIndex = SecIndex(classCode, secCode);
+    if (secIndex < 0 || client.empty() || !std::isfinite(lots) || lots <= 0 || !std::isfinite(price) || price < 0) {
+        return false;
+    }
+    BookFill(firm, client, account, secIndex, sell, lots, price);
+    // The terminal lists the trade among the day's trades, with no comment of a rollover.
+    const std::string code = "E" + std::to_string(trades.size() + 1);
+    HOST_TRADE_ROW& row = AddTrade(firm, client, client + "/" + code);
+    snprintf(row.tradeCode, sizeof row.tradeCode, "%s", code.c_str());
+    snprintf(row.firmCode, sizeof row.firmCode, "%s", firm.c_str());
+    snprintf(row.clientCode, sizeof row.clientCode, "%s", client.c_str());
+    const HOST_SEC_ROW& sec = securities[secIndex].row;
+    const std::string currency = TradeCurrency(sec);
+    const double units = lots * (sec.lotSize > 0 ? sec.lotSize : 1);
+    snprintf(row.currency, sizeof row.currency, "%s", currency.c_str());
+    row.secIndex = secIndex;
+    row.flags = sell ? 0x4 : 0;
+    row.quantity = std::llround(units);
+    row.amount = std::round(units * price * std::pow(10.0, CurrencyDecimals(currency)));
+    return true;
+}
 
-        if (sec.type == 3 || sec.type == 4) {
-            const std::string holder = account.empty() ? client : account;
-            SimHolding* holding = nullptr;
-            for (SimHolding& h : holdings) {
-                if (h.firm == firm && RowCode(h.row.tradeAccount, sizeof h.row.tradeAccount) == holder &&
-                    RowCode(h.row.secCode, sizeof h.row.secCode) == byRole[kRoleSec]) {
-                    holding = &h;
-                    break;
-                }
-            }
-            if (!holding) holding = &AddHolding(firm, holder, byRole[kRoleSec], 0);
-            holding->row.netPosition += static_cast<int32_t>(std::lround(sign * units));
-            return true;
-        }
+void HostMarket::BookFill(const std::string& firm, const std::string& client, const std::string& account, int secIndex,
+                          bool sell, double lots, double price) {
+    const HOST_SEC_ROW& sec = securities[secIndex].row;
+    const std::string secCode = RowCode(sec.code, sizeof sec.code);
+    const int firmIndex = FirmIndex(firm);
+    const bool inLots = firmIndex >= 0 && firms[firmIndex].qtyInLots;
+    const double units = lots * (sec.lotSize > 0 ? sec.lotSize : 1);
+    const double sign = sell ? -1 : 1;
+    if (price == 0) {
+        const SimSecParam* last = FindSecParam(secIndex, "LAST");
+        price = last ? last->number : 0;
+    }
 
-        SimDepoPosition* depo = nullptr;
-        for (SimDepoPosition& p : depoPositions) {
-            if (p.firm == firm && RowCode(p.row.clientCode, sizeof p.row.clientCode) == client &&
-                RowCode(p.row.secCode, sizeof p.row.secCode) == byRole[kRoleSec]) {
-                depo = &p;
+    std::string base, quote;
+    if (PairCurrencies(secIndex, base, quote)) {
+        MoneyFor(firm, client, base).row.values[2] += std::round(sign * units * std::pow(10.0, CurrencyDecimals(base)));
+        MoneyFor(firm, client, quote).row.values[2] -=
+            std::round(sign * units * price * std::pow(10.0, CurrencyDecimals(quote)));
+        return;
+    }
+
+    if (sec.type == 3 || sec.type == 4) {
+        const std::string holder = account.empty() ? client : account;
+        SimHolding* holding = nullptr;
+        for (SimHolding& h : holdings) {
+            if (h.firm == firm && RowCode(h.row.tradeAccount, sizeof h.row.tradeAccount) == holder &&
+                RowCode(h.row.secCode, sizeof h.row.secCode) == secCode) {
+                holding = &h;
                 break;
             }
         }
-        if (!depo) depo = &AddDepoPosition(firm, client, account, byRole[kRoleSec], 0, 0);
-        depo->row.values[2] += sign * (inLots ? lots : units);
-
-        std::string currency = RowCode(sec.secondCurrency, sizeof sec.secondCurrency);
-        if (currency.empty()) currency = RowCode(sec.faceCurrency, sizeof sec.faceCurrency);
-        if (currency.empty()) currency = "SUR";
-        MoneyFor(firm, client, currency).row.values[2] -= std::round(sign * units * price * std::pow(10.0, CurrencyDecimals(currency)));
-        return true;
+        if (!holding) holding = &AddHolding(firm, holder, secCode, 0);
+        holding->row.netPosition += static_cast<int32_t>(std::lround(sign * units));
+        return;
     }
+
+    SimDepoPosition* depo = nullptr;
+    for (SimDepoPosition& p : depoPositions) {
+        if (p.firm == firm && RowCode(p.row.clientCode, sizeof p.row.clientCode) == client &&
+            RowCode(p.row.secCode, sizeof p.row.secCode) == secCode) {
+            depo = &p;
+            break;
+        }
+    }
+    if (!depo) depo = &AddDepoPosition(firm, client, account, secCode, 0, 0);
+    depo->row.values[2] += sign * (inLots ? lots : units);
+
+    const std::string currency = TradeCurrency(sec);
+    MoneyFor(firm, client, currency).row.values[2] -= std::round(sign * units * price * std::pow(10.0, CurrencyDecimals(currency)));
 }

@@ -272,6 +272,49 @@ TEST_F(ShortBuyBack, AFillInAPartnerFirmsClassMovesTheClientsOwnPositions) {
     EXPECT_EQ(market.depoPositions.size(), firstRow + 3);                       // no row under a stranger firm
 }
 
+// A trade of the client's own order that the module never sent (from the client's own terminal) is
+// booked to its positions and money as a fill and listed among the terminal's trades; one the terminal
+// cannot book moves nothing.
+TEST_F(ShortBuyBack, AClientsOwnTradeIsBookedAsAFillAndListedAmongTheTrades) {
+    Security("S", 10);
+    Hold("S", 50);
+    const size_t depo = market.depoPositions.size() - 1;
+    market.AddMoneyPosition("F1", "C1", "", "SUR", 0, 0);
+    const size_t money = market.moneyPositions.size() - 1;
+    struct Case {
+        const char* security;
+        bool sell;
+        double lots, price;
+        bool booked;
+        double held, owed;  // the position and the money afterwards
+    } cases[] = {
+        {"S", false, 10, 10, true, 150, -1000},  // bought on margin: the shares held, their price owed
+        {"S", true, 2, 12, true, 130, -760},
+        {"X", false, 1, 10, false, 130, -760},  // a security the terminal does not know
+        {"S", false, 0, 10, false, 130, -760},
+        {"S", false, std::nan(""), 10, false, 130, -760},
+        {"S", false, 1, -10, false, 130, -760},
+        {"S", false, 1, INFINITY, false, 130, -760},
+    };
+    const size_t tradesBefore = market.trades.size();
+    size_t booked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.security) + " " + std::to_string(c.lots) + " at " + std::to_string(c.price));
+        EXPECT_EQ(market.BookClientTrade("F1", "C1", "L01", "TQBR", c.security, c.sell, c.lots, c.price), c.booked);
+        booked += c.booked ? 1 : 0;
+        EXPECT_DOUBLE_EQ(market.depoPositions[depo].row.values[2], c.held);
+        EXPECT_DOUBLE_EQ(market.moneyPositions[money].row.values[2], c.owed * 100);
+        ASSERT_EQ(market.trades.size(), tradesBefore + booked);
+    }
+    const HOST_TRADE_ROW& sold = market.trades.back();
+    EXPECT_STREQ(sold.clientCode, "C1");
+    EXPECT_EQ(sold.secIndex, market.SecIndex("TQBR", "S"));
+    EXPECT_EQ(sold.flags & 0x4, 0x4);
+    EXPECT_EQ(sold.quantity, 20);
+    EXPECT_DOUBLE_EQ(sold.amount, 24000);
+    EXPECT_EQ(market.depoPositions.size(), depo + 1);  // no row of its own for the trade
+}
+
 // The step over the selected clients, with the message box's answers scripted.
 class ShortBuyBackStep : public ShortBuyBack {
 protected:
