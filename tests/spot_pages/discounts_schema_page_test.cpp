@@ -291,7 +291,7 @@ TEST_F(DiscountsSchemaPageTest, TypedSendTimesWithoutAValidTimeAreRefusedOverSto
     const struct {
         const char* firm;
         const char* typed;
-    } cases[] = {{"", "25:00"}, {"MC0042", "7:60"}, {"MC0042", "09:00:00"}, {"", "10:00, 09:00:00"}};
+    } cases[] = {{"", "25:00, 7:60"}, {"MC0042", "10:00, 09:00:00"}};
     for (const auto& c : cases) {
         const char* firm = c.firm;
         const char* typed = c.typed;

@@ -59,7 +59,8 @@ bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool 
 
 // A field whose text is checked as it stands when the page is validated: its keystroke filter sees typing
 // and pasting only, and a text set otherwise (by an accessibility or automation tool) would be saved as
-// it reads. A number field gives its decimals, integer digits and sign flag as its filter has them; a
+// it reads. A number field gives its decimals, integer digits and sign flag (0: not below zero) as its
+// filter has them; a
 // text field gives decimals -1 and its longest length as `digits`. The label is the text that names the
 // field (0: the static text just before the field).
 struct TYPED_FIELD {

@@ -139,10 +139,12 @@ bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> f
     for (const TYPED_FIELD& field : fields) {
         HWND edit = DialogItem(page, field.id);
         if (!edit || !IsWindowEnabled(edit)) continue;
+        // A filter without the sign flag keeps its field from going below zero.
         const bool fits = field.decimals < 0
                               ? GetWindowTextLengthA(edit) <= field.digits
                               : CVemoPluginModule::NumberEditAccepts(page, field.id, field.decimals, field.digits,
-                                                                     field.flag);
+                                                                     field.flag) &&
+                                    (field.flag != 0 || !(CVemoPluginModule::GetItemDouble(page, field.id) < 0));
         if (fits) continue;
         const std::string label = field.labelId ? GetDlgItemString(page, field.labelId) : TextBefore(edit);
         return RefusePageField(page, show, label.c_str(), field.id, true);
