@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "framework/host/framework_resource.h"
 #include "framework/host/resources.h"
@@ -11,6 +12,7 @@
 #include "margincall/kind_pages.h"
 #include "margincall/mc_pages.h"
 #include "pickers/code_editors.h"
+#include "records/send_options.h"
 #include "resources/mc_kind_pages.h"
 #include "resources/mc_spot_pages.h"
 #include "resources/resource.h"
@@ -279,6 +281,16 @@ void StoreDiscountEntryControls(HWND page, MD_TEMPLATE_SETTINGS& entry) {
     entry.SetShortMCallSmsTemplateFile(GetPathField(page, IDC_DS_SHORT_SMS_TEMPLATE));
     if (MCALL_SEND_OPTIONS* options = entry.GetSendDescriptors()) {
         SaveSendOptionsControls(*options, page, DiscountSendOptions());
+        // The shared save keeps the stored times when the text does not read, right for an edit nobody
+        // could type into; here the user typed it: the entry holds what the text says (items that are
+        // not times dropped, none at all when an item is too long), and Validate refuses an empty list.
+        bool sending = entry.GetSendShortMCall();
+        for (const DiscountStatusRow& row : kDiscountStatusRows) sending = sending || entry.GetSendStatus(row.status);
+        if (sending && options->IsChecked(0)) {
+            std::set<int> typed;
+            if (!ParseScheduleTimes(GetDlgItemString(page, IDC_DS_SCHEDULE).c_str(), typed)) typed.clear();
+            options->SetTimes(typed);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
+#include "framework/support/file_replace.h"
 #include "framework/support/text_utils.h"
 #include "resources/resource.h"
 
@@ -93,31 +94,39 @@ void ExportMoveOrders(const std::set<int>& numbers) {
                                   filter.c_str(), path, &filterIndex, true)) {
         return;
     }
-    FILE* file = fopen(path, "a+");
-    if (!file) {
-        ShowOpenError(path);
-        return;
-    }
-    fseek(file, 0, SEEK_END);
-    const long length = ftell(file);
-    fclose(file);
-    if (length > 0) {
-        char question[1024];
-        snprintf(question, sizeof question, LoadResString(IDS_OVERWRITE_FILE).c_str(), path);
-        if (HostMessageBox(CFrontClient::GetHostWindow(1), question, LoadResString(IDS_ATTENTION).c_str(),
-                           MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
+    // The old file is replaced only by a whole new one, so it is only looked at here: opening it to
+    // append would make an empty file that a failed write then leaves behind.
+    WIN32_FILE_ATTRIBUTE_DATA existing;
+    if (GetFileAttributesExA(path, GetFileExInfoStandard, &existing)) {
+        HANDLE probe = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) {
+            ShowOpenError(path);
             return;
         }
+        CloseHandle(probe);
+        if (existing.nFileSizeLow > 0 || existing.nFileSizeHigh > 0) {
+            char question[1024];
+            snprintf(question, sizeof question, LoadResString(IDS_OVERWRITE_FILE).c_str(), path);
+            if (HostMessageBox(CFrontClient::GetHostWindow(1), question, LoadResString(IDS_ATTENTION).c_str(),
+                               MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
+                return;
+            }
+        }
     }
-    file = fopen(path, "wt");
-    if (!file) {
-        ShowOpenError(path);
-        return;
-    }
+    std::string text;
     CVantrel_StorageController* storage = GetStorageController();
     for (int number : numbers) {
         CVantrel_MoveOrder* order = storage ? storage->FindById(number) : nullptr;
-        if (order) fputs(FormatExportLine(*order).c_str(), file);
+        if (!order) continue;
+        // Lines end as a text file's do on this platform.
+        for (char c : FormatExportLine(*order)) {
+            if (c == '\n') text += '\r';
+            text += c;
+        }
     }
-    fclose(file);
+    if (const DWORD error = ReplaceFileWhole(path, text.data(), static_cast<DWORD>(text.size()))) {
+        SetLastError(error);
+        ShowOpenError(path);
+    }
 }

@@ -168,6 +168,7 @@ int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* setti
     std::set<HWND>& pending = SettingsPagesAwaitingSave();
     list.clear();
     pending.clear();
+    SettingsSheetWritten() = false;
     const bool typeS = CVantrel_Settings::IsClosePositionStyleTypeS();
     HWND windows[kPageCount] = {};
     bool missing[kPageCount] = {};

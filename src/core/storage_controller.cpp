@@ -12,6 +12,7 @@
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
+#include "framework/support/file_replace.h"
 #include "framework/support/logger.h"
 #include "resources/resource.h"
 
@@ -90,26 +91,6 @@ struct JOURNAL_WRITER {
         return ok;
     }
 };
-
-// Writes the bytes into a new file beside the journal and puts it in the journal's place only when
-// every byte reached the disk; the previous journal stays otherwise. The error of the failed step.
-DWORD ReplaceFileWhole(const std::string& path, const void* bytes, DWORD length) {
-    const std::string temporary = path + ".new";
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return GetLastError();
-    DWORD written = 0;
-    BOOL ok = length == 0 || WriteFile(file, bytes, length, &written, nullptr);
-    DWORD error = ok ? 0 : GetLastError();
-    if (ok && written != length) error = ERROR_WRITE_FAULT;
-    if (!FlushFileBuffers(file) && !error) error = GetLastError();
-    if (!CloseHandle(file) && !error) error = GetLastError();
-    if (!error && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = GetLastError();
-    }
-    if (error) DeleteFileA(temporary.c_str());
-    return error;
-}
 
 void ReportJournalFailure(const std::string& path, DWORD error) {
     LogWrite(1, "CVantrel_StorageController::SaveStatusChanges", __LINE__,

@@ -100,6 +100,12 @@ bool ParseLeverageFilter(CVantrel_LeverageFilter& filter, const std::vector<std:
             continue;
         }
         const double value = NumberValue(text);
+        // The value is stored with two decimals: a value whose stored form the check refuses would be
+        // kept by this load and dropped by the next.
+        if (!CFrontClient::ParseNumber(FormatValue(value, regional).c_str(), kModuleDefaultPrecision, nullptr)) {
+            valid = false;
+            continue;
+        }
         const bool known = std::any_of(filter.m_exactValues.begin(), filter.m_exactValues.end(), [value](double v) {
             return DoubleEqualPrec(v, value, kModuleDefaultPrecision);
         });

@@ -103,14 +103,14 @@ void WriteSendOptionsEx(const MCALL_SEND_OPTIONS& options, const char* file, con
     if (!Given(file) || !Given(section)) return;
     for (const auto& [slot, key] : flagKeys) {
         if (key.empty()) continue;
-        WritePrivateProfileStringA(section, key.c_str(), options.IsChecked(slot) ? "1" : "0", file);
+        WriteIniString(section, key.c_str(), options.IsChecked(slot) ? "1" : "0", file);
     }
     if (Given(timesKey)) {
-        WritePrivateProfileStringA(section, timesKey, FormatScheduleTimes(options.GetList(), false).c_str(), file);
+        WriteIniString(section, timesKey, FormatScheduleTimes(options.GetList(), false).c_str(), file);
     }
     for (const auto& [slot, key] : subjectKeys) {
         if (key.empty()) continue;
-        WritePrivateProfileStringA(section, key.c_str(), options.GetText(slot).c_str(), file);
+        WriteIniString(section, key.c_str(), options.GetText(slot).c_str(), file);
     }
 }
 

@@ -87,16 +87,19 @@ bool CVantrel_Settings::LoadClosePosRules(const char* file, CLOSE_POS_RULE_SET& 
 
 void CVantrel_Settings::SaveClosePosRules(const CLOSE_POS_RULE_SET& rules, const char* file) {
     if (!file || !file[0]) return;
-    // The sections of the rules listed now go first, so that a removed or renamed rule leaves none.
+    // The sections of the rules listed now go first, so that a removed or renamed rule leaves none; a
+    // rule that stays keeps its section where it stands, emptied, so that saving again moves nothing.
+    std::set<std::string> kept;
+    for (const CLOSE_POS_RULE& rule : rules) kept.insert(MakeClosePosRuleSectionName(rule.ClosingType, rule.Name));
     for (const CLOSE_RULE_LIST_KEY& listKey : kCloseRuleListKeys) {
         std::vector<char> buffer(kSavedListBufferSize);
         GetPrivateProfileStringA(kClosePosRulesSection, listKey.key, "", buffer.data(),
                                  static_cast<DWORD>(buffer.size()), file);
         for (const std::string& name : SplitNames(buffer.data())) {
             const std::string section = MakeClosePosRuleSectionName(listKey.closingType, name.c_str());
-            if (IniSectionExists(file, section.c_str())) {
-                WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, file);
-            }
+            if (!IniSectionExists(file, section.c_str())) continue;
+            if (kept.count(section)) WriteIniSectionValues(section.c_str(), "\0", file);
+            else WriteIniString(section.c_str(), nullptr, nullptr, file);
         }
     }
 
@@ -131,6 +134,6 @@ void CVantrel_Settings::SaveClosePosRules(const CLOSE_POS_RULE_SET& rules, const
     }
     EnsureIniSection(file, kClosePosRulesSection);
     for (const CLOSE_RULE_LIST_KEY& listKey : kCloseRuleListKeys) {
-        WritePrivateProfileStringA(kClosePosRulesSection, listKey.key, lists[listKey.closingType].c_str(), file);
+        WriteIniString(kClosePosRulesSection, listKey.key, lists[listKey.closingType].c_str(), file);
     }
 }

@@ -140,7 +140,7 @@ void SaveFxLastValues(const FX_LAST_VALUES& values, const char* file) {
 
     EnsureIniSection(file, kDonorAccountSection);
     for (const CODE_PAIR& pair : values.donorAccounts) {
-        WritePrivateProfileStringA(kDonorAccountSection, pair.first, pair.second, file);
+        WriteIniString(kDonorAccountSection, pair.first, pair.second, file);
     }
 
     for (int step = 0; step < 2; ++step) {
@@ -151,7 +151,7 @@ void SaveFxLastValues(const FX_LAST_VALUES& values, const char* file) {
             const std::string key = ValueKey(step, i);
             if (DoubleEqual(s.values[i], kNotSetValue)) {
                 // A value written by an earlier run would otherwise come back at the next start.
-                WritePrivateProfileStringA(kFxSection, key.c_str(), nullptr, file);
+                WriteIniString(kFxSection, key.c_str(), nullptr, file);
             } else {
                 WriteIniDouble(kFxSection, key.c_str(), s.values[i], kLastValuePrecision, file);
             }
@@ -327,7 +327,7 @@ void SaveFxSettings(CVantrel_Settings& settings, const char* file) {
     const int kind = kFxRolloverKind;
 
     EnsureIniSection(file, kFxSection);
-    WritePrivateProfileSectionA(kFxSection, "\0", file);
+    WriteIniSectionValues(kFxSection, "\0", file);
 
     const bool enabled = fx.rolloverEnabled != kNotSetInt ? fx.rolloverEnabled != 0 : IsFxRolloverEnabled();
     WriteIniFlag(kFxSection, "RolloverFx", enabled, file);

@@ -106,8 +106,8 @@ void WriteMapToIniSection(const std::map<std::string, std::string>& map, const c
     // Without a file name the profile functions would write to the system's own INI file.
     if (!Given(file) || !Given(section)) return;
     EnsureIniSection(file, section);
-    WritePrivateProfileSectionA(section, "\0", file);
-    for (const auto& entry : map) WritePrivateProfileStringA(section, entry.first.c_str(), entry.second.c_str(), file);
+    WriteIniSectionValues(section, "\0", file);
+    for (const auto& entry : map) WriteIniString(section, entry.first.c_str(), entry.second.c_str(), file);
 }
 
 void FormatClientsRepoParams(const std::map<std::string, CLIENT_REPO_PARAMS>& params,

@@ -13,6 +13,11 @@ std::set<HWND>& SettingsPagesAwaitingSave() {
     return pages;
 }
 
+bool& SettingsSheetWritten() {
+    static bool written = false;
+    return written;
+}
+
 bool& SheetManualSendingFlag() {
     static bool flag = false;
     return flag;
@@ -161,9 +166,12 @@ INT_PTR CALLBACK ScrollingPageProc(HWND window, UINT message, WPARAM wParam, LPA
 
 void OnSettingsPageClosed(HWND page, CVantrel_Settings* settings) {
     std::set<HWND>& pending = SettingsPagesAwaitingSave();
-    pending.erase(page);
+    const bool last = pending.erase(page) > 0 && pending.empty();
     if (!pending.empty()) return;
+    // A page that saves again once the sheet's file was written does not write it a second time.
+    if (!last && SettingsSheetWritten()) return;
     if (settings && g_pluginModule) settings->Save(g_pluginModule->GetIniFileName().c_str());
+    SettingsSheetWritten() = last;
     SheetManualSendingFlag() = false;
 }
 

@@ -25,6 +25,9 @@ struct PAGE_BUTTON_IMAGE {
 
 // The windows of the pages of the open sheet that have not saved yet.
 std::set<HWND>& SettingsPagesAwaitingSave();
+// Set once the open sheet's last page saved and the file was written: one OK writes the file once.
+// Cleared when the sheet's pages are made.
+bool& SettingsSheetWritten();
 // Set while the sheet is open to the "Sending margin calls" page's "Always allow manual sending"; the
 // margin-call pages read it when they validate. Cleared once the sheet is saved.
 bool& SheetManualSendingFlag();

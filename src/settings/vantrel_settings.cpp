@@ -12,6 +12,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
+#include "framework/support/file_replace.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
@@ -370,6 +371,8 @@ bool CVantrel_Settings::ReadPassword(const char* file, const char* key, int mess
     password = value;
     isProtected = valueProtected;
     known = true;
+    if (valueProtected) m_passwordsInFile[key] = value;
+    else m_passwordsInFile.erase(key);
     return true;
 }
 
@@ -631,13 +634,69 @@ void CVantrel_Settings::LoadOtcRollover(const char* file) {
 
 // ----- save ------------------------------------------------------------------------------------------
 
+// The settings are written into a copy of the file, which takes the file's place only when every write
+// was stored: a disk that fills, turns read-only or loses its folder leaves the file as it was, and the
+// user is told once, by the file's name and the system's error, that nothing was saved.
 bool CVantrel_Settings::Save(const char* fileName) {
-    const char* file = fileName ? fileName : "";
-    if (!file[0]) return false;
-    EnsureIniSection(file, kMainSection);
+    const char* target = fileName ? fileName : "";
+    if (!target[0]) return false;
+    m_lastSaveError = 0;
+    m_passwordsWritten.clear();
+    const std::string copy = ReplacementFileFor(target);
+    DWORD error = 0;
+    if (!CopyFileA(target, copy.c_str(), FALSE)) {
+        error = GetLastError();
+        // A file not made yet is made whole from the settings.
+        if (error == ERROR_FILE_NOT_FOUND) {
+            error = DeleteFileA(copy.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : GetLastError();
+        }
+    }
+    bool stored = true;
+    if (!error) {
+        // The platform's profile cache may still hold a copy written before under the same name.
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, copy.c_str());
+        IniWriteCheck writes;
+        // The main section leads a new file; a copy that cannot even take its header is not written on.
+        if (!EnsureIniSection(copy.c_str(), kMainSection) && GetFileAttributesA(copy.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            writes.NoteFailure(ERROR_WRITE_FAULT);
+        } else {
+            stored = WriteAll(copy.c_str());
+        }
+        error = writes.Error();
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, copy.c_str());
+        error = error ? error : PutReplacementInPlace(copy, target);
+        if (error) DeleteFileA(copy.c_str());
+    }
+    if (error) {
+        m_lastSaveError = error;
+        ReportSaveFailure(target, error);
+        return false;
+    }
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, target);
+    for (const auto& written : m_passwordsWritten) m_passwordsInFile[written.first] = written.second;
+    m_saved = true;
+    return CSettings::Save(fileName) && stored;
+}
+
+void CVantrel_Settings::ReportSaveFailure(const char* file, DWORD error) {
+    char reason[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
+                   sizeof reason, nullptr);
+    std::string why = reason;
+    for (char& c : why) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    while (!why.empty() && (why.back() == ' ' || why.back() == '.')) why.pop_back();
+    if (why.empty()) why = "error " + std::to_string(error);
+    const std::string text = FormatResText(IDS_SETTINGS_NOT_SAVED, file, why.c_str());
+    LogWrite(1, "CVantrel_Settings::Save", __LINE__, "%s", text.c_str());
+    ShowMarginCallNotice(text);
+}
+
+bool CVantrel_Settings::WriteAll(const char* file) {
     TextMap old;
     ReadIniSectionToMap(old, file, kMainSection);
-    WritePrivateProfileSectionA(kMainSection, "\0", file);
+    WriteIniSectionValues(kMainSection, "\0", file);
 
     bool stored = SaveMarginCallArea(file, old);
     SavePositionRollover(file);
@@ -657,8 +716,7 @@ bool CVantrel_Settings::Save(const char* fileName) {
         SaveOtcRollover(file);
         SaveMarginalRolloverLastValues(file);
     }
-    m_saved = true;
-    return CSettings::Save(fileName) && stored;
+    return stored;
 }
 
 bool CVantrel_Settings::SaveMarginCallArea(const char* file, const std::map<std::string, std::string>& old) {
@@ -771,14 +829,25 @@ bool CVantrel_Settings::SavePassword(const char* file, const char* key, int kept
         keepOld();
         return true;
     }
+    const auto inFile = m_passwordsInFile.find(key);
+    if (isProtected && inFile != m_passwordsInFile.end() && inFile->second == password && old.count(key)) {
+        // Unchanged: protected again it would differ in every save, and a failure would be reported
+        // for a password nobody touched.
+        keepOld();
+        return true;
+    }
     char error[257] = {};
+    IniWriteCheck fileWrite;
     if (WriteProtectedIniValue(file, kMainSection, key, password.c_str(), true, error, sizeof error)) {
         if (!isProtected) {
             LogWrite(1, "CVantrel_Settings::Save", __LINE__, "%s was read in clear; it is now stored protected", key);
             isProtected = true;
         }
+        m_passwordsWritten[key] = password;
         return true;
     }
+    // The file refused the write: the whole save fails and says so once.
+    if (fileWrite.Error()) return true;
     keepOld();
     char text[1024];
     snprintf(text, sizeof text, LoadResString(IDS_PASSWORD_STORE_FAILED).c_str(), error);

@@ -40,6 +40,7 @@ public:
     ~CVantrel_Settings() override;
 
     bool Save(const char* fileName) override;
+    DWORD GetLastSaveError() const { return m_lastSaveError; }
     bool Load(const char* fileName, bool generalOnly) override;
 
     // The folder of the message templates: "VantrelTemplates" in the folder the host names.
@@ -640,6 +641,10 @@ protected:
     bool ReadPassword(const char* file, const char* key, int messageId, bool needed, std::string& password,
                       bool& known, bool& isProtected);
 
+    // Every value into the file (a copy that takes the settings file's place); false when a password
+    // could not be protected.
+    bool WriteAll(const char* file);
+    void ReportSaveFailure(const char* file, DWORD error);
     bool SaveMarginCallArea(const char* file, const std::map<std::string, std::string>& old);
     bool SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password, bool known,
                       bool& isProtected, const std::map<std::string, std::string>& old);
@@ -754,6 +759,12 @@ protected:
     int m_zazevLogDepth = 5;
     // 6. Set by Save, taken by the module when it applies changes.
     bool m_saved = false;
+    // The system's error of the last Save that left the file as it was; 0 after one that replaced it.
+    DWORD m_lastSaveError = 0;
+    // The passwords the file holds protected, by key, as they read: one the user did not change keeps its
+    // stored form. Those a Save protected anew count only once the file is replaced.
+    std::map<std::string, std::string> m_passwordsInFile;
+    std::map<std::string, std::string> m_passwordsWritten;
     // 7. Leverage filters by slot, created on first request.
     std::unique_ptr<CVantrel_LeverageFilter> m_leverageFilters[kLeverageFilterSlots];
     // 8. Margin Call mode switching: schedule intervals begin * 1000000 + end (times HHMMSS).

@@ -91,6 +91,34 @@ TEST_F(PassTest, PriceMoveAcrossALevelGivesOneChangePerClientAndView) {
     EXPECT_NEAR(c002.newValue, 200.0 / 600.0 * 100, 1e-9);
 }
 
+// A derivatives client's journal entry carries its funds adequacy on all positions as the previous value,
+// not the one on open positions.
+TEST_F(PassTest, ADerivativesChangeJournalsTheAdequacyOnAllPositions) {
+    Connect();
+    Pass();
+    CVantrel_MarginRow* derivatives = nullptr;
+    for (const CVantrel_MarginRow& row : storage->GetMarginRows()) {
+        if (strcmp(row.GetClientCode(), "C003") == 0 && row.HasDerivativesData()) {
+            derivatives = &CVantrel_StorageController::Mutable(row);
+        }
+    }
+    ASSERT_NE(derivatives, nullptr);
+    derivatives->SetValue(kRiskFundsAdequacy, 0.9);
+    derivatives->SetValue(kRiskFundsAdequacyOpen, 0.6);
+    ASSERT_EQ(derivatives->GetDerivativesLevel(0, false), kDerivLevelDangerous);
+    // The next pass reports the client's own figures again: back to normal.
+    Pass();
+    const CVantrel_StatusChange* change = nullptr;
+    for (const CVantrel_StatusChange& c : storage->GetStatusChanges()) {
+        if (strcmp(c.clientCode, "C003") == 0) change = &c;
+    }
+    ASSERT_NE(change, nullptr) << Changes();
+    EXPECT_EQ(change->view, CVantrel_StatusChange::kDerivativesView);
+    EXPECT_EQ(change->previousLevel, kDerivLevelDangerous);
+    EXPECT_EQ(change->newLevel, kDerivLevelNormal);
+    EXPECT_DOUBLE_EQ(change->previousValue, 0.9);
+}
+
 TEST_F(PassTest, WhileDisconnectedValuesAreStoredButNoChangeIsRecorded) {
     Connect();
     Pass();

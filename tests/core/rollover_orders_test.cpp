@@ -13,6 +13,7 @@
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "core/wait_dialog.h"
+#include "failing_disk.h"
 #include "framework/host/host_records.h"
 #include "framework/support/event_bus.h"
 #include "hostsim.h"
@@ -683,6 +684,49 @@ TEST_F(RolloverOrdersTest, ExportAsksBeforeOverwritingAndCancelKeepsTheFile) {
     EXPECT_EQ(ReadFileBytes(path),
               "EQRP,SBER,L01,S,F1,C1,C1/roll,10.000000,RPS,101.50,Y0,,,,,,,L02,0,0,0\r\n"
               "EQRP,SBER,L02,B,F1,D1,D1/roll,10.000000,RPS,101.50,Y0,,,,,,D1,L01,0,0,0\r\n");
+}
+
+// An export onto a disk that fills (the write stores part of the lines, or none), turns read-only or
+// loses its folder: the error message the failed open gives, naming the file and the system's error;
+// an earlier file stays as it was and no file is left where there was none.
+TEST_F(RolloverOrdersTest, ExportOntoAFailingDiskLeavesNoPartialFileAndSaysSo) {
+    const ORDER_PAIR_KEY key = AddPair();
+    const struct {
+        const char* name;
+        DiskFault fault;
+        uint64_t room;
+    } cases[] = {
+        {"full, part fits", DiskFault::Full, 40},
+        {"full", DiskFault::Full, 0},
+        {"read-only", DiskFault::ReadOnly, 0},
+        {"folder removed", DiskFault::FolderRemoved, 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool earlier : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier file" : ", a new file"));
+            TempFolder disk;
+            const std::string path = disk.File("orders.txt");
+            if (earlier) WriteFileBytes(path, "old\r\n");
+            const size_t boxes = sim.MessageBoxes().size();
+            sim.Script().chosenFile = path;
+            sim.Script().messageBoxAnswers.push_back(IDOK);
+            {
+                FailingDisk failing(nullptr, disk.Path(), c.fault, c.room);
+                ExportMoveOrders({key.first, key.second});
+            }
+            if (earlier) {
+                EXPECT_EQ(ReadFileBytes(path), "old\r\n");
+            } else {
+                EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+            }
+            EXPECT_EQ(GetFileAttributesA((path + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+            ASSERT_EQ(sim.MessageBoxes().size(), boxes + (earlier && c.fault == DiskFault::Full ? 2u : 1u));
+            const std::string& text = sim.MessageBoxes().back().text;
+            EXPECT_NE(text.find("Error opening file"), std::string::npos) << text;
+            EXPECT_NE(text.find(path), std::string::npos) << text;
+            sim.Script().messageBoxAnswers.clear();
+        }
+    }
 }
 
 }  // namespace

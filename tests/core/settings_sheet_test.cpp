@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/settings_sheet.h"
+#include "failing_disk.h"
 #include "hostsim.h"
 #include "model/market_table.h"
 #include "module_fixture.h"
@@ -161,6 +162,25 @@ TEST_F(SettingsSheetTest, OkWritesTheFileOnceAfterTheLastSaveInAnyOrderAndCancel
     EXPECT_EQ(sheet.PressOk(), -1);
     EXPECT_NE(ReadFile(iniPath), before);
     EXPECT_TRUE(SettingsPagesAwaitingSave().empty());
+}
+
+// OK on a disk that refuses the settings file: the file stays as it was and one message names it, even
+// when a page saves again after the last one.
+TEST_F(SettingsSheetTest, OkOnAFailingDiskKeepsTheFileAndSaysSoOnce) {
+    OpenSheet("");
+    const std::string before = ReadFile(iniPath);
+    const size_t messages = sim.MessageWindow().size();
+    for (int i = 0; i < static_cast<int>(sheet.Pages().size()); ++i) sheet.saveOrder.push_back(i);
+    sheet.saveOrder.push_back(1);
+    {
+        FailingDisk failing(nullptr, iniPath.substr(0, iniPath.find_last_of('\\')), DiskFault::ReadOnly);
+        EXPECT_EQ(sheet.PressOk(), -1);
+        EXPECT_GT(failing.FailedWrites(), 0);
+    }
+    EXPECT_EQ(ReadFile(iniPath), before);
+    ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+    EXPECT_NE(sim.MessageWindow()[messages].text.find(iniPath), std::string::npos) << sim.MessageWindow()[messages].text;
+    EXPECT_EQ(settings->GetLastSaveError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 TEST_F(SettingsSheetTest, ASecondRequestForgetsTheEarlierPages) {

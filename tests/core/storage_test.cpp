@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/storage_controller.h"
+#include "failing_disk.h"
 #include "framework/support/logger.h"
 #include "host_test.h"
 #include "temp_folder.h"
@@ -303,9 +304,12 @@ TEST_F(JournalTest, HeldJournalIsTriedAgainAndNeverOverwritten) {
 
     held = hold();
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    storage_testing::SetJournalOpenRetries(2, [] {});
+    // Two tries in all: one wait between them.
+    waits = 0;
+    storage_testing::SetJournalOpenRetries(2, [&] { ++waits; });
     CVantrel_StorageController blocked;
     EXPECT_FALSE(blocked.LoadStatusChanges());
+    EXPECT_EQ(waits, 1);
     EXPECT_TRUE(blocked.GetKeptJournalPath().empty());
     ASSERT_EQ(sim.MessageWindow().size(), 1u);
     Add(blocked, "C003", 0, 1);
@@ -345,6 +349,48 @@ TEST_F(JournalTest, UnwritableJournalIsReportedAndThePreviousFileStays) {
     CVantrel_StorageController reader;
     EXPECT_TRUE(reader.LoadStatusChanges());
     EXPECT_EQ(reader.GetStatusChanges().size(), 2u);
+}
+
+// The disk under the journal fills (the write that meets its end stores part and answers success,
+// then nothing more fits), turns read-only or loses its folder: the save fails and names the journal,
+// the previous file stays byte for byte and no new file is left beside it.
+TEST_F(JournalTest, AFailingDiskKeepsThePreviousJournalWhole) {
+    const struct {
+        const char* name;
+        DiskFault fault;
+        uint64_t room;
+    } cases[] = {
+        {"full, part of the journal fits", DiskFault::Full, 40},
+        {"full, nothing fits", DiskFault::Full, 0},
+        {"read-only", DiskFault::ReadOnly, 0},
+        {"folder removed", DiskFault::FolderRemoved, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder disk;
+        storage_testing::SetJournalPath(disk.File("Vantrel.dat"));
+        CVantrel_StorageController storage;
+        for (const char* client : {"C001", "C002", "C003"}) Add(storage, client, 0, 1);
+        ASSERT_TRUE(storage.SaveStatusChanges());
+        const std::string before = ReadFileBytes(disk.File("Vantrel.dat"));
+        for (const char* client : {"C004", "C005", "C006", "C007"}) Add(storage, client, 0, 1);
+        const size_t messages = sim.MessageWindow().size();
+        {
+            FailingDisk failing(nullptr, disk.Path(), c.fault, c.room);
+            EXPECT_FALSE(storage.SaveStatusChanges());
+            EXPECT_GT(failing.FailedWrites(), 0);
+        }
+        EXPECT_EQ(ReadFileBytes(disk.File("Vantrel.dat")), before);
+        EXPECT_EQ(GetFileAttributesA(disk.File("Vantrel.dat.new").c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        EXPECT_NE(sim.MessageWindow()[messages].text.find(disk.File("Vantrel.dat")), std::string::npos)
+            << sim.MessageWindow()[messages].text;
+        // Once the disk is sound again the whole list is written.
+        ASSERT_TRUE(storage.SaveStatusChanges());
+        CVantrel_StorageController reader;
+        EXPECT_TRUE(reader.LoadStatusChanges());
+        EXPECT_EQ(reader.GetStatusChanges().size(), 7u);
+    }
 }
 
 }  // namespace

@@ -235,6 +235,16 @@ TEST_F(MarginRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
              t.sheet.SetText(t.phase2, IDC_RP_REPO_LONG, "-1");
          },
          &phase2, "Value of field \"REPO rate,%\" is incorrect.", IDC_RP_REPO_LONG},
+        // Text set without keystrokes (by an automation tool) is checked as typing would have been.
+        {"phase 1: a REPO rate that is not a number",
+         [](MarginRolloverPagesTest& t) { t.sheet.SetText(t.phase1, IDC_RP_REPO_LONG, "abc"); }, &phase1,
+         "Value of field \"REPO rate,%\" is incorrect.", IDC_RP_REPO_LONG},
+        {"phase 2: a negative minimal order value",
+         [](MarginRolloverPagesTest& t) { t.sheet.SetText(t.orders2, IDC_MP_MIN_ORDER_VALUE, "-100"); }, &orders2,
+         "Value of field \"Minimal OTC-REPO-overnight order value\" is incorrect.", IDC_MP_MIN_ORDER_VALUE},
+        {"phase 1: a client comment of 200 characters",
+         [](MarginRolloverPagesTest& t) { t.sheet.SetText(t.orders1, IDC_MP_CLIENT_COMMENT, std::string(200, 'x')); },
+         &orders1, "Value of field \"for clients\" is incorrect.", IDC_MP_CLIENT_COMMENT},
         {"phase 2: a class code of 13 characters",
          [](MarginRolloverPagesTest& t) { t.sheet.SetText(t.phase2, IDC_MP_CLASSES, "OTCR, ABCDEFGHIJKLM"); }, &phase2,
          "Value of field \"Instrument class for OTC-REPO-overnight positions rollover\" is not defined.",

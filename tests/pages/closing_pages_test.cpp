@@ -298,6 +298,13 @@ TEST_F(ClosingPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          "Value of field \"Allow closing on derivatives market\" is not defined.", IDC_CS_FUT_BY_SPOT},
         {"spread over 100", [](ClosingPagesTest& t) { t.sheet.SetText(t.orders, IDC_OP_SPREAD, "100.01"); }, &orders,
          "Value of field \"Spread, %\" is incorrect.", IDC_OP_SPREAD},
+        // Text set without keystrokes (by an automation tool) is checked as typing would have been.
+        {"a spread that is not a number",
+         [](ClosingPagesTest& t) { t.sheet.SetText(t.orders, IDC_OP_SPREAD, "abc"); }, &orders,
+         "Value of field \"Spread, %\" is incorrect.", IDC_OP_SPREAD},
+        {"a comment of 200 characters",
+         [](ClosingPagesTest& t) { t.sheet.SetText(t.orders, IDC_OP_COMMENT, std::string(200, 'x')); }, &orders,
+         "Value of field \"Comment\" is incorrect.", IDC_OP_COMMENT},
         {"empty spread", [](ClosingPagesTest& t) { t.sheet.SetText(t.orders, IDC_OP_SPREAD, ""); }, &orders,
          "Value of field \"Spread, %\" is not defined.", IDC_OP_SPREAD},
         {"partial-lots spread over 100",

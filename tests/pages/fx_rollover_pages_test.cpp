@@ -293,6 +293,12 @@ TEST_F(FxRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          &fx, "Value of field \"Position codes (comma separated)\" is incorrect.", IDC_FXR_TAGS},
         {"no short rate", [](FxRolloverPagesTest& t) { t.sheet.SetText(t.params, IDC_RP_REPO_SHORT, ""); }, &params,
          "Value of field \"Rate,%\" is not defined.", IDC_RP_REPO_SHORT},
+        // Text set without keystrokes (by an automation tool) is checked as typing would have been.
+        {"a rate out of its digits", [](FxRolloverPagesTest& t) { t.sheet.SetText(t.params, IDC_RP_REPO_SHORT, "1e300"); },
+         &params, "Value of field \"Rate,%\" is incorrect.", IDC_RP_REPO_SHORT},
+        {"a comment of 200 characters",
+         [](FxRolloverPagesTest& t) { t.sheet.SetText(t.params, IDC_RP_COMMENT_SHORT, std::string(200, 'x')); },
+         &params, "Value of field \"Comment\" is incorrect.", IDC_RP_COMMENT_SHORT},
         {"rates from file without a summing currency",
          [](FxRolloverPagesTest& t) {
              HostSim::Instance().Script().chosenFile = "C:\\rates\\fx.txt";

@@ -192,6 +192,13 @@ TEST_F(RolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          },
          // The field is disabled and cannot take the focus.
          &params, "Value of field \"Compensation, %\" is not defined.", 0},
+        // Text set without keystrokes (by an automation tool) is checked as typing would have been.
+        {"a compensation that is not a number",
+         [](RolloverPagesTest& t) { t.sheet.SetText(t.params, IDC_RP_REFUND_SHORT, "abc"); }, &params,
+         "Value of field \"Compensation, %\" is incorrect.", IDC_RP_REFUND_SHORT},
+        {"a REPO rate out of its digits",
+         [](RolloverPagesTest& t) { t.sheet.SetText(t.params, IDC_RP_REPO_LONG, "1e300"); }, &params,
+         "Value of field \"REPO rate,%\" is incorrect.", IDC_RP_REPO_LONG},
         {"negative REPO rate with its sign chosen automatically",
          [](RolloverPagesTest& t) {
              t.sheet.SetCheck(t.params, IDC_RP_AUTO_SIGN, true);

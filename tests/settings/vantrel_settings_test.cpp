@@ -7,10 +7,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/support/ini_file.h"
 #include "framework/support/logger.h"
 #include "framework/support/protected_values.h"
+#include "failing_disk.h"
 #include "host_test.h"
 #include "settings/ini_formats.h"
 #include "settings/vantrel_settings.h"
@@ -78,6 +80,35 @@ std::string Differences(const Section& a, const Section& b) {
     return text;
 }
 
+// The sample settings file with these "key=value" lines in its main section, in place of the sample's
+// own lines of those keys.
+std::string SampleWith(const std::vector<std::string>& lines) {
+    std::string sample = ReadFileBytes(std::string(VANTREL_SAMPLES_DIR) + "/vantrel.ini");
+    for (const std::string& line : lines) {
+        const std::string key = "\n" + line.substr(0, line.find('=') + 1);
+        const size_t at = sample.find(key);
+        if (at != std::string::npos) sample.erase(at + 1, sample.find('\n', at + 1) - at);
+    }
+    std::string added;
+    for (const std::string& line : lines) added += line + "\r\n";
+    const size_t header = sample.find("[Vantrel2]");
+    sample.insert(sample.find('\n', header) + 1, added);
+    return sample;
+}
+
+// "" when the texts are equal, else the line where they part, as each has it.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    if (a == b) return "";
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    auto line = [at](const std::string& text) {
+        const size_t start = text.rfind('\n', at ? at - 1 : 0);
+        const size_t from = start == std::string::npos ? 0 : start + 1;
+        return text.substr(from, text.find('\n', at) - from);
+    };
+    return line(a) + " | " + line(b);
+}
+
 class VantrelSettingsTest : public HostTest {
 protected:
     VantrelSettingsTest() : HostTest(Startup::ByTest) {}
@@ -129,6 +160,10 @@ TEST_F(VantrelSettingsTest, KeysTakeTheirDefaultsAndTextForms) {
         // A port out of range keeps the default instead of wrapping into another port (70000 -> 4464).
         {"SmtpServerPort=70000", [](const MemberProbe& p) { return p.m_smtpServerPort; }, 25},
         {"SmtpServerPort=0", [](const MemberProbe& p) { return p.m_smtpServerPort; }, 25},
+        // The ends of the range are ports like any other.
+        {"SmtpServerPort=1", [](const MemberProbe& p) { return p.m_smtpServerPort; }, 1},
+        {"SmtpServerPort=65535", [](const MemberProbe& p) { return p.m_smtpServerPort; }, 65535},
+        {"SmtpServerPort=65536", [](const MemberProbe& p) { return p.m_smtpServerPort; }, 25},
         {"", [](const MemberProbe& p) { return p.m_silentPeriodSeconds; }, 60},
         {"SilentPeriodSeconds=15", [](const MemberProbe& p) { return p.m_silentPeriodSeconds; }, 15},
         {"", [](const MemberProbe& p) { return p.m_debugLevel; }, 0},
@@ -357,17 +392,101 @@ TEST_F(VantrelSettingsTest, LoadSaveLoadKeepsEveryValue) {
     settings = std::make_unique<MemberProbe>();
     settings->Load(ini.c_str(), false);
     ASSERT_TRUE(settings->Save(ini.c_str()));
-    // Passwords are protected afresh on every save: they differ in form, not in what they hold.
+    // Passwords nobody changed keep their stored form.
     Section second = Read("Vantrel2");
-    for (const char* key : {"SmtpServerPwd", "DbPwd"}) {
-        EXPECT_EQ(second.at(key)[0], '#');
-        second.erase(key);
-    }
-    Section firstWithoutPasswords = first;
-    firstWithoutPasswords.erase("SmtpServerPwd");
-    firstWithoutPasswords.erase("DbPwd");
-    EXPECT_EQ(Differences(second, firstWithoutPasswords), "");
+    for (const char* key : {"SmtpServerPwd", "DbPwd"}) EXPECT_EQ(second.at(key)[0], '#');
+    EXPECT_EQ(Differences(second, first), "");
     EXPECT_EQ(Read("Vantrel2_ClientsMarginalRepoParams"), (Section{{"C1", "0.010000,,,5"}}));
+}
+
+// The disk under the settings file fills (at once, or after part of the file), turns read-only or loses
+// its folder: the file stays as it was byte for byte, no copy is left beside it, the save fails with the
+// system's error and one message names the file; nothing is said of passwords nobody changed. Once the
+// disk is sound the next save writes everything.
+TEST_F(VantrelSettingsTest, AFailingDiskKeepsTheSettingsFileWholeAndSaysSoOnce) {
+    const struct {
+        const char* name;
+        DiskFault fault;
+        uint64_t room;
+        DWORD error;
+    } cases[] = {
+        {"full", DiskFault::Full, 0, ERROR_DISK_FULL},
+        {"full after part of the file", DiskFault::Full, 3000, ERROR_DISK_FULL},
+        {"read-only", DiskFault::ReadOnly, 0, ERROR_ACCESS_DENIED},
+        {"folder removed", DiskFault::FolderRemoved, 0, ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(SampleWith({"SendMCByEMail=1", "UseSmtpServerAuth=1", "SaveMCToDB=1"}));
+        char error[257] = {};
+        ASSERT_TRUE(WriteProtectedIniValue(ini.c_str(), "Vantrel2", "SmtpServerPwd", "smtp", true, error, sizeof error));
+        ASSERT_TRUE(WriteProtectedIniValue(ini.c_str(), "Vantrel2", "DbPwd", "db", true, error, sizeof error));
+        settings = std::make_unique<MemberProbe>();
+        settings->Load(ini.c_str(), false);
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        const std::string before = ReadFileBytes(ini);
+        const Section fx = Read("VantrelFX");
+        ASSERT_GT(before.size(), 3000u);
+        ASSERT_FALSE(fx.empty());
+        settings->m_smtpServerUrl = "changed.broker.ru";
+        const size_t messages = sim.MessageWindow().size();
+        {
+            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room);
+            EXPECT_FALSE(settings->Save(ini.c_str()));
+            EXPECT_GT(failing.FailedWrites(), 0);
+        }
+        EXPECT_EQ(settings->GetLastSaveError(), c.error);
+        EXPECT_EQ(ReadFileBytes(ini), before);
+        EXPECT_EQ(GetFileAttributesA((ini + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        const std::string& text = sim.MessageWindow()[messages].text;
+        EXPECT_NE(text.find(ini), std::string::npos) << text;
+        EXPECT_NE(text.find("Nothing was saved"), std::string::npos) << text;
+        EXPECT_EQ(text.find("password"), std::string::npos) << text;
+
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        EXPECT_EQ(settings->GetLastSaveError(), 0u);
+        EXPECT_EQ(Read("Vantrel2").at("SmtpServerUrl"), "changed.broker.ru");
+        EXPECT_EQ(Read("VantrelFX"), fx);
+        EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
+    }
+}
+
+// Two load-save cycles give the file one gives: of the sample settings, and of the sample with values
+// at and past the edges of their forms.
+TEST_F(VantrelSettingsTest, ASecondLoadSaveCycleChangesNothing) {
+    const char* mutations[] = {
+        "",
+        "MCallLeverageTemplates=-2147483649",
+        "MCallLeverageTemplates=2147483648,-1,0.005,1e300,abc,3*",
+        "MarginalRolloverTemplates=-2147483649,99999999999",
+        "SmtpServerPort=65535",
+        "SmtpServerPort=-1",
+        "MinSendingThreshold=1e308",
+        "MinSendingThreshold=-0.00001",
+        "MinSendingTimeDelta=99999999999",
+        "UnsedGlobalLimitQuota=nan",
+        "LastDiscount=inf",
+        "CloseSpread=1e-320",
+        "RepoRate0=123456789012345678901234567890",
+        "OTCMinOrderValue=-1e300",
+        "MoveMarginalMoneyCoeff=",
+        "LastMoveMarginalRepoTerm=-2147483649",
+        "SwitchMCModeSchedule=99999999999999999999,-5,abc",
+        "ScheduleMD=25:00,7:60,09:00:00",
+        "MovingClasses=,,TQBR,,",
+        "CopyEmails=a@b.ru,,c@d.ru,",
+    };
+    for (const char* mutation : mutations) {
+        SCOPED_TRACE(mutation);
+        Load(mutation[0] ? SampleWith({mutation}) : SampleWith({}));
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        const std::string once = ReadFileBytes(ini);
+        settings = std::make_unique<MemberProbe>();
+        settings->Load(ini.c_str(), false);
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        EXPECT_EQ(FirstDifference(ReadFileBytes(ini), once), "");
+    }
 }
 
 TEST_F(VantrelSettingsTest, GeneralOnlyLoadReadsNothingOfTheModule) {

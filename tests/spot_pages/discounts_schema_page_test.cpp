@@ -284,6 +284,47 @@ TEST_F(DiscountsSchemaPageTest, RefusalsNameTheFieldAndTheFirmAndFocusTheField) 
     }
 }
 
+// An entry that already has send times, given a typed list with no valid time: the typed list is what
+// is checked, not the times stored before, for the default entry and for a firm's.
+TEST_F(DiscountsSchemaPageTest, TypedSendTimesWithoutAValidTimeAreRefusedOverStoredOnes) {
+    const std::string body = folder.NewFile("body", ".txt", "Body");
+    const struct {
+        const char* firm;
+        const char* typed;
+    } cases[] = {{"", "25:00, 7:60"}, {"MC0042", "10:00, 09:00:00"}};
+    for (const auto& c : cases) {
+        const char* firm = c.firm;
+        const char* typed = c.typed;
+        {
+            SCOPED_TRACE(std::string(firm) + ": " + typed);
+            const std::string suffix = firm[0] ? std::string("_") + firm : std::string();
+            page = OpenSheet("SendMDStatus0" + suffix + "=1\r\nMDStatusTemplateFile0" + suffix + "=" + body +
+                                 "\r\nScheduledSendMD" + suffix + "=1\r\nScheduleMD" + suffix + "=10:00,11:30\r\n",
+                             kTitle);
+            const std::string before = FileText();
+            Select(firm);
+            ASSERT_EQ(sheet.Text(page, IDC_DS_SCHEDULE), "10:00, 11:30");
+            sheet.SetText(page, IDC_DS_SCHEDULE, typed);
+            const size_t boxes = sim.MessageBoxes().size();
+            EXPECT_EQ(sheet.PressOk(), page);
+            ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(sim.MessageBoxes().back().text,
+                      std::string("Value of field \"Send by schedule (hh:mm comma separated)\" is not defined. (") +
+                          (firm[0] ? firm : "<Default>") + ")");
+            EXPECT_EQ(Focused(), sheet.Control(page, IDC_DS_SCHEDULE));
+            sheet.PressCancel();
+            EXPECT_EQ(FileText(), before);
+        }
+    }
+    // Items that are not times are dropped from a list that has a valid one.
+    page = OpenSheet("SendMDStatus0=1\r\nMDStatusTemplateFile0=" + body + "\r\nScheduledSendMD=1\r\nScheduleMD=10:00\r\n",
+                     kTitle);
+    Select("");
+    sheet.SetText(page, IDC_DS_SCHEDULE, "25:00, 12:15");
+    EXPECT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(Key("ScheduleMD"), "12:15");
+}
+
 TEST_F(DiscountsSchemaPageTest, SaveWithoutValidationAndTheListsOwnRequestsKeepWhatTheUserSees) {
     page = OpenSheet("SendMDStatus0_MC0042=0\r\n", kTitle);
     Select("MC0042");

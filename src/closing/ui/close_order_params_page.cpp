@@ -114,6 +114,13 @@ void CloseOrderParamsPage::Enable(HWND page, void*) {
 int CloseOrderParamsPage::Validate(HWND page, int report) {
     const bool show = report != 0;
     const bool partialLots = PartialLotsOn(page);
+    if (!CheckTypedFields(page, show,
+                          {{IDC_OP_SPREAD, IDC_OP_SPREAD_LABEL, kSpreadDecimals, kSpreadIntegerDigits, 1},
+                           {IDC_OP_SMALL_SPREAD, IDC_OP_SMALL_SPREAD_LABEL, kSpreadDecimals, kSpreadIntegerDigits, 1},
+                           {IDC_OP_COMMENT, 0, -1, kCommentLength, 0},
+                           {IDC_OP_MAIN_CURRENCY, IDC_OP_MAIN_CURRENCY_LABEL, -1, kCurrencyCodeLength, 0}})) {
+        return 0;
+    }
     if (!CheckRequiredItem(page, IDC_OP_SPREAD, show, IDC_OP_SPREAD_LABEL)) return 0;
     if (partialLots && !CheckRequiredItem(page, IDC_OP_SMALL_SPREAD, show, IDC_OP_SMALL_SPREAD_LABEL)) return 0;
     if (!SpreadInRange(page, IDC_OP_SPREAD)) {

@@ -2,6 +2,7 @@
 
 #include "closing/ui/closing_pages.h"
 #include "framework/host/framework_resource.h"
+#include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/event_bus.h"
@@ -109,6 +110,46 @@ bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool 
     HostMessageBox(page, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
     if (HWND control = DialogItem(page, focusId)) SetFocus(control);
     return false;
+}
+
+namespace {
+
+// The text of the nearest static before the control (a field beside another shares its label), without
+// its accelerator mark and closing colon.
+std::string TextBefore(HWND control) {
+    HWND label = control ? GetWindow(control, GW_HWNDPREV) : nullptr;
+    char className[16] = {};
+    while (label && (!GetClassNameA(label, className, sizeof className) || _stricmp(className, "Static") != 0)) {
+        label = GetWindow(label, GW_HWNDPREV);
+    }
+    if (!label) return "";
+    char text[256] = {};
+    GetWindowTextA(label, text, sizeof text);
+    std::string name;
+    for (const char* c = text; *c; ++c) {
+        if (*c != '&') name += *c;
+    }
+    while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
+    return name;
+}
+
+}  // namespace
+
+bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> fields) {
+    for (const TYPED_FIELD& field : fields) {
+        HWND edit = DialogItem(page, field.id);
+        if (!edit || !IsWindowEnabled(edit)) continue;
+        // A filter without the sign flag keeps its field from going below zero.
+        const bool fits = field.decimals < 0
+                              ? GetWindowTextLengthA(edit) <= field.digits
+                              : CVemoPluginModule::NumberEditAccepts(page, field.id, field.decimals, field.digits,
+                                                                     field.flag) &&
+                                    (field.flag != 0 || !(CVemoPluginModule::GetItemDouble(page, field.id) < 0));
+        if (fits) continue;
+        const std::string label = field.labelId ? GetDlgItemString(page, field.labelId) : TextBefore(edit);
+        return RefusePageField(page, show, label.c_str(), field.id, true);
+    }
+    return true;
 }
 
 void ClosingSwitchesPage::Load(HWND page, void* context) {

@@ -21,6 +21,7 @@ constexpr int kPartnerLength = 12;
 constexpr int kCurrencyLength = 4;
 constexpr int kRateDecimals = 2;
 constexpr int kRateIntegerDigits = 6;
+constexpr int kTypedCommentLength = 34;
 
 PAGE_PARAMS* Params(HWND page) { return PageParams<PAGE_PARAMS>(page); }
 bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
@@ -137,6 +138,14 @@ int FxRolloverParamsPage::Validate(HWND page, int report) {
     const PAGE_PARAMS* params = Params(page);
     if (!params || !params->enabled) return 1;
     const bool show = report != 0;
+    if (!CheckTypedFields(page, show,
+                          {{IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, kRateDecimals, kRateIntegerDigits, 1},
+                           {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, kRateDecimals, kRateIntegerDigits, 1},
+                           {IDC_RP_COMMENT_LONG, 0, -1, kTypedCommentLength, 0},
+                           {IDC_RP_COMMENT_SHORT, 0, -1, kTypedCommentLength, 0},
+                           {IDC_FRP_PARTNER, 0, -1, kPartnerLength, 0}})) {
+        return 0;
+    }
     const bool twoStep = TwoStep(page);
     if (twoStep && !CheckRequiredItem(page, IDC_RP_REPO_LONG, show, IDC_RP_REPO_LABEL)) return 0;
     if (!CheckRequiredItem(page, IDC_RP_REPO_SHORT, show, IDC_RP_REPO_LABEL)) return 0;

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/rollover_pages/margin_rollover_pages.h"
+#include "closing/ui/closing_pages.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -125,6 +126,14 @@ void RolloverPhase1OrdersPage::Load(HWND page, void* settings) {
     LoadComments(page, kMarginPhase1Kind);
 }
 
+int RolloverPhase1OrdersPage::Validate(HWND page, int report) {
+    return CheckTypedFields(page, report != 0,
+                            {{IDC_MP_CLIENT_COMMENT, 0, -1, kCommentLength, 0},
+                             {IDC_MP_DONOR_COMMENT, 0, -1, kCommentLength, 0}})
+               ? 1
+               : 0;
+}
+
 void RolloverPhase1OrdersPage::Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
@@ -147,6 +156,15 @@ void RolloverPhase2OrdersPage::Load(HWND page, void* settings) {
                      true);
 }
 
+int RolloverPhase2OrdersPage::Validate(HWND page, int report) {
+    return CheckTypedFields(page, report != 0,
+                            {{IDC_MP_MIN_ORDER_VALUE, IDC_MP_MIN_ORDER_VALUE_LABEL, kMinOrderDecimals, kIntegerDigits, 0},
+                             {IDC_MP_CLIENT_COMMENT, 0, -1, kCommentLength, 0},
+                             {IDC_MP_DONOR_COMMENT, 0, -1, kCommentLength, 0}})
+               ? 1
+               : 0;
+}
+
 void RolloverPhase2OrdersPage::Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
@@ -163,8 +181,10 @@ INT_PTR CALLBACK RolloverPhase2OrdersPage::DlgProc(HWND page, UINT message, WPAR
 const SETTINGS_PAGE_FEATURE kMarginRolloverPage = {MarginRolloverPage::DlgProc, MarginRolloverPage::Load, nullptr,
                                                    MarginRolloverPage::Validate, MarginRolloverPage::Save};
 const SETTINGS_PAGE_FEATURE kRolloverPhase1OrdersPage = {RolloverPhase1OrdersPage::DlgProc,
-                                                         RolloverPhase1OrdersPage::Load, nullptr, AcceptPage,
+                                                         RolloverPhase1OrdersPage::Load, nullptr,
+                                                         RolloverPhase1OrdersPage::Validate,
                                                          RolloverPhase1OrdersPage::Save};
 const SETTINGS_PAGE_FEATURE kRolloverPhase2OrdersPage = {RolloverPhase2OrdersPage::DlgProc,
-                                                         RolloverPhase2OrdersPage::Load, nullptr, AcceptPage,
+                                                         RolloverPhase2OrdersPage::Load, nullptr,
+                                                         RolloverPhase2OrdersPage::Validate,
                                                          RolloverPhase2OrdersPage::Save};

@@ -35,12 +35,14 @@ struct MarginRolloverPage {
 
 struct RolloverPhase1OrdersPage {
     static void Load(HWND page, void* settings);
+    static int Validate(HWND page, int report);
     static void Save(HWND page, void* settings);
     static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 struct RolloverPhase2OrdersPage {
     static void Load(HWND page, void* settings);
+    static int Validate(HWND page, int report);
     static void Save(HWND page, void* settings);
     static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 };

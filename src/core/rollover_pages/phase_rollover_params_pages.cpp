@@ -21,6 +21,16 @@
 namespace {
 
 constexpr int kIntegerDigits = 10;
+
+// The rate fields of both phases' pages as their keystroke filters have them.
+bool CheckTypedRates(HWND page, bool show) {
+    return CheckTypedFields(page, show,
+                            {{IDC_MP_MONEY_COEFF, IDC_MP_MONEY_COEFF_LABEL, 2, kIntegerDigits, 1},
+                             {IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL, 2, kIntegerDigits, 1},
+                             {IDC_RP_REFUND_SHORT, IDC_RP_REFUND_LABEL, 2, kIntegerDigits, 1},
+                             {IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, 4, kIntegerDigits, 1},
+                             {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, 4, kIntegerDigits, 1}});
+}
 constexpr int kCodeLength = 12;
 constexpr int kShownAccounts = 5;
 
@@ -228,6 +238,7 @@ void RolloverPhase1Page::Enable(HWND page, void*) {
 int RolloverPhase1Page::Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
+    if (!CheckTypedRates(page, show)) return 0;
     if (!CheckClientListField(page, show)) return 0;
     std::set<std::string> accounts;
     if (Editable(page, IDC_MP_ACCOUNTS) && !ReadTypedAccounts(page, show, &accounts)) return 0;
@@ -304,6 +315,7 @@ void RolloverPhase2Page::Enable(HWND page, void*) {
 int RolloverPhase2Page::Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
+    if (!CheckTypedRates(page, show)) return 0;
     if (!CheckClientListField(page, show)) return 0;
     if (!SplitStringToSet(nullptr, GetDlgItemString(page, IDC_MP_CLASSES).c_str(), kCodeLength, ',', true)) {
         return RefusePageField(page, show, Label(page, IDC_MP_CLASSES_LABEL).c_str(), IDC_MP_CHOOSE_CLASSES);

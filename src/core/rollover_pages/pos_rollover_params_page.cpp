@@ -15,6 +15,7 @@ namespace {
 constexpr int kKind = kPositionRolloverKind;
 constexpr int kIntegerDigits = 10;
 constexpr int kVolumeIntegerDigits = 15;
+constexpr int kTypedCommentLength = 34;
 
 PAGE_PARAMS* Params(HWND page) { return PageParams<PAGE_PARAMS>(page); }
 bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
@@ -78,6 +79,18 @@ void PosRolloverParamsPage::Enable(HWND page, void*) {
 
 int PosRolloverParamsPage::Validate(HWND page, int report) {
     const bool show = report != 0;
+    if (!CheckTypedFields(page, show,
+                          {{IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL, 2, kIntegerDigits, 1},
+                           {IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, 4, kIntegerDigits, 1},
+                           {IDC_RP_REFUND_SHORT, IDC_RP_REFUND_LABEL, 2, kIntegerDigits, 1},
+                           {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, 4, kIntegerDigits, 1},
+                           {IDC_RP_COMMISSION_LONG, IDC_RP_COMMISSION_LABEL, 2, kIntegerDigits, 1},
+                           {IDC_RP_COMMISSION_SHORT, IDC_RP_COMMISSION_LABEL, 2, kIntegerDigits, 1},
+                           {IDC_RP_MAX_VOLUME, IDC_RP_MAX_VOLUME_LABEL, 2, kVolumeIntegerDigits, 0},
+                           {IDC_RP_COMMENT_LONG, 0, -1, kTypedCommentLength, 0},
+                           {IDC_RP_COMMENT_SHORT, 0, -1, kTypedCommentLength, 0}})) {
+        return 0;
+    }
     const int required[][2] = {{IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL}, {IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL},
                                {IDC_RP_REFUND_SHORT, IDC_RP_REFUND_LABEL}, {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL},
                                {IDC_RP_COMMISSION_LONG, IDC_RP_COMMISSION_LABEL},

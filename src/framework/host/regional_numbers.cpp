@@ -157,6 +157,15 @@ int CVemoPluginModule::ValidateNumberEdit(HWND edit, int code, int firstLimit, i
     return static_cast<int>(SendMessageA(edit, EM_EMPTYUNDOBUFFER, 0, 0));
 }
 
+bool CVemoPluginModule::NumberEditAccepts(HWND dialog, int itemId, int firstLimit, int secondLimit, int flag) {
+    HWND edit = DialogItem(dialog, itemId);
+    if (!edit) return true;
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
+    GetWindowTextA(edit, &text[0], static_cast<int>(text.size()));
+    Normalise(&text[0]);
+    return text[0] == '\0' || HostAcceptsNumber(text.c_str(), firstLimit, secondLimit, flag);
+}
+
 int CVemoPluginModule::OnNumberEditChange(HWND dialog, int itemId, int code, int firstLimit, int secondLimit,
                                           int flag) {
     return ValidateNumberEdit(DialogItem(dialog, itemId), code, firstLimit, secondLimit, flag);

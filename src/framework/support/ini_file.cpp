@@ -89,9 +89,39 @@ double ReadIniDouble(const char* section, const char* key, double defaultValue, 
     return strtod(text.data(), nullptr);
 }
 
+namespace {
+
+thread_local IniWriteCheck* t_iniWriteCheck = nullptr;
+
+BOOL NoteIniWrite(BOOL ok) {
+    if (!ok && t_iniWriteCheck) t_iniWriteCheck->NoteFailure(GetLastError());
+    return ok;
+}
+
+}  // namespace
+
+IniWriteCheck::IniWriteCheck() : m_outer(t_iniWriteCheck) { t_iniWriteCheck = this; }
+
+IniWriteCheck::~IniWriteCheck() {
+    t_iniWriteCheck = m_outer;
+    if (m_outer && m_error) m_outer->NoteFailure(m_error);
+}
+
+void IniWriteCheck::NoteFailure(DWORD error) {
+    if (!m_error) m_error = error ? error : ERROR_WRITE_FAULT;
+}
+
+BOOL WriteIniString(const char* section, const char* key, const char* value, const char* file) {
+    return NoteIniWrite(WritePrivateProfileStringA(section, key, value, file));
+}
+
+BOOL WriteIniSectionValues(const char* section, const char* values, const char* file) {
+    return NoteIniWrite(WritePrivateProfileSectionA(section, values, file));
+}
+
 BOOL WriteIniDouble(const char* section, const char* key, double value, int precision, const char* file) {
     if (!Given(section) || !Given(key) || !Given(file)) return FALSE;
-    return WritePrivateProfileStringA(section, key, FormatIniDouble(value, precision).c_str(), file);
+    return WriteIniString(section, key, FormatIniDouble(value, precision).c_str(), file);
 }
 
 bool ReadIniFlag(const char* section, const char* key, int defaultValue, const char* file) {
@@ -112,7 +142,7 @@ std::string ReadIniText(const char* section, const char* key, const char* defaul
 
 BOOL WriteIniText(const char* section, const char* key, const std::string& value, const char* file) {
     if (!Given(section) || !Given(key) || !Given(file)) return FALSE;
-    return WritePrivateProfileStringA(section, key, value.c_str(), file);
+    return WriteIniString(section, key, value.c_str(), file);
 }
 
 BOOL WriteIniFlag(const char* section, const char* key, bool value, const char* file) {

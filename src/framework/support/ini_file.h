@@ -11,6 +11,30 @@
 #include <string>
 #include <vector>
 
+// A file made of many profile writes is kept only when every one of them was stored: while one of these
+// lives, the first write of its thread that the platform refuses is kept with its error (an inner check
+// hands its failure on to the one around it). Every write below is noted.
+class IniWriteCheck {
+public:
+    IniWriteCheck();
+    ~IniWriteCheck();
+    IniWriteCheck(const IniWriteCheck&) = delete;
+    IniWriteCheck& operator=(const IniWriteCheck&) = delete;
+
+    // 0 while every write was stored, else the first refusal's error.
+    DWORD Error() const { return m_error; }
+    void NoteFailure(DWORD error);
+
+private:
+    IniWriteCheck* m_outer;
+    DWORD m_error = 0;
+};
+
+// The platform's profile writes as they are: a key's value (a null value removes the key, a null key
+// the section) and a whole section from "key=value" texts each ended by a zero character.
+BOOL WriteIniString(const char* section, const char* key, const char* value, const char* file);
+BOOL WriteIniSectionValues(const char* section, const char* values, const char* file);
+
 // The value as a double with '.' as the decimal point, read whole at any length; the default when the
 // key is missing.
 double ReadIniDouble(const char* section, const char* key, double defaultValue, int precision, const char* file);

@@ -1,4 +1,5 @@
 #include "framework/support/protected_values.h"
+#include "framework/support/ini_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -128,7 +129,7 @@ bool ReadProtectedIniValue(const char* iniPath, const char* section, const char*
                 // The file held a plain value waiting for protection: store the protected form now. Should
                 // the file refuse, or the form be longer than a stored value can be read back, the value
                 // still reads, and the next read tries again.
-                if (FitsStoredValue(output)) WritePrivateProfileStringA(section, key, output, iniPath);
+                if (FitsStoredValue(output)) WriteIniString(section, key, output, iniPath);
                 value->assign(stored + 1);
                 protectedForm = true;
                 break;
@@ -182,7 +183,7 @@ bool WriteProtectedIniValue(const char* iniPath, const char* section, const char
         }
         return false;
     }
-    if (!WritePrivateProfileStringA(section, key, output, iniPath)) {
+    if (!WriteIniString(section, key, output, iniPath)) {
         const unsigned long error = GetLastError();
         if (errorText && textSize) {
             snprintf(errorText, textSize, "Could not set value of setting [%s] in the INI file (error %lu)", key, error);

@@ -1,0 +1,314 @@
+#include "failing_disk.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace {
+
+using CreateFileAFn = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+using WriteFileFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+using CloseHandleFn = BOOL(WINAPI*)(HANDLE);
+using MoveFileExAFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+using MoveFileAFn = BOOL(WINAPI*)(LPCSTR, LPCSTR);
+using CopyFileAFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, BOOL);
+using DeleteFileAFn = BOOL(WINAPI*)(LPCSTR);
+using CreateDirectoryAFn = BOOL(WINAPI*)(LPCSTR, LPSECURITY_ATTRIBUTES);
+using WriteProfileStringAFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPCSTR, LPCSTR);
+using WriteProfileSectionAFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPCSTR);
+
+struct FailingDiskState {
+    std::mutex lock;
+    std::string folder;  // full path, lower case, ended by a backslash
+    DiskFault fault = DiskFault::Full;
+    uint64_t freeBytes = 0;
+    int failedWrites = 0;
+    std::set<HANDLE> handlesUnder;
+
+    CreateFileAFn createFile = nullptr;
+    WriteFileFn writeFile = nullptr;
+    CloseHandleFn closeHandle = nullptr;
+    MoveFileExAFn moveFileEx = nullptr;
+    MoveFileAFn moveFile = nullptr;
+    CopyFileAFn copyFile = nullptr;
+    DeleteFileAFn deleteFile = nullptr;
+    CreateDirectoryAFn createDirectory = nullptr;
+    WriteProfileStringAFn writeProfileString = nullptr;
+    WriteProfileSectionAFn writeProfileSection = nullptr;
+};
+
+FailingDiskState& DiskState() {
+    static FailingDiskState state;
+    return state;
+}
+
+std::string FullLowerPath(const char* path) {
+    if (!path || !path[0]) return std::string();
+    char full[MAX_PATH * 2] = {};
+    const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    std::string result = length && length < sizeof full ? std::string(full, length) : std::string(path);
+    for (char& c : result) c = c == '/' ? '\\' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+bool UnderFailingFolder(const char* path) {
+    const std::string full = FullLowerPath(path);
+    const std::string& folder = DiskState().folder;
+    return !full.empty() && full.compare(0, folder.size(), folder) == 0;
+}
+
+// The error of a change the fault refuses outright; 0 on a full disk, which refuses only bytes.
+DWORD RefusalError() {
+    switch (DiskState().fault) {
+        case DiskFault::ReadOnly: return ERROR_ACCESS_DENIED;
+        case DiskFault::FolderRemoved: return ERROR_PATH_NOT_FOUND;
+        default: return 0;
+    }
+}
+
+bool Refuse(DWORD error) {
+    {
+        std::lock_guard<std::mutex> guard(DiskState().lock);
+        ++DiskState().failedWrites;
+    }
+    SetLastError(error);
+    return false;
+}
+
+uint64_t FileSizeOf(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+HANDLE WINAPI FailingCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE templateFile) {
+    FailingDiskState& state = DiskState();
+    const bool writes = (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0 ||
+                        disposition == CREATE_ALWAYS || disposition == CREATE_NEW || disposition == TRUNCATE_EXISTING;
+    if (!writes || !UnderFailingFolder(path)) {
+        return state.createFile(path, access, share, security, disposition, flags, templateFile);
+    }
+    if (const DWORD error = RefusalError()) {
+        Refuse(error);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE file = state.createFile(path, access, share, security, disposition, flags, templateFile);
+    if (file != INVALID_HANDLE_VALUE) {
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.handlesUnder.insert(file);
+    }
+    return file;
+}
+
+BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD written, LPOVERLAPPED overlapped) {
+    FailingDiskState& state = DiskState();
+    DWORD room = length;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.handlesUnder.count(file)) {
+            room = static_cast<DWORD>(std::min<uint64_t>(length, state.freeBytes));
+            state.freeBytes -= room;
+        }
+    }
+    if (room == length) return state.writeFile(file, bytes, length, written, overlapped);
+    if (room == 0) {
+        if (written) *written = 0;
+        return Refuse(ERROR_DISK_FULL);
+    }
+    // The write that meets the end of the room stores what fits and answers success, as a disk that fills
+    // answers; only the next one fails.
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        ++state.failedWrites;
+    }
+    return state.writeFile(file, bytes, room, written, overlapped);
+}
+
+BOOL WINAPI FailingCloseHandle(HANDLE handle) {
+    FailingDiskState& state = DiskState();
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.handlesUnder.erase(handle);
+    }
+    return state.closeHandle(handle);
+}
+
+BOOL WINAPI FailingMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+    const DWORD error = RefusalError();
+    if (error && (UnderFailingFolder(from) || UnderFailingFolder(to))) return Refuse(error);
+    return DiskState().moveFileEx(from, to, flags);
+}
+
+BOOL WINAPI FailingMoveFileA(LPCSTR from, LPCSTR to) {
+    const DWORD error = RefusalError();
+    if (error && (UnderFailingFolder(from) || UnderFailingFolder(to))) return Refuse(error);
+    return DiskState().moveFile(from, to);
+}
+
+BOOL WINAPI FailingCopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
+    FailingDiskState& state = DiskState();
+    if (!UnderFailingFolder(to)) return state.copyFile(from, to, failIfExists);
+    if (const DWORD error = RefusalError()) return Refuse(error);
+    const uint64_t size = FileSizeOf(from);
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (size > state.freeBytes) {
+            state.freeBytes = 0;
+        } else {
+            state.freeBytes -= size;
+            return state.copyFile(from, to, failIfExists);
+        }
+    }
+    // The platform removes a copy it could not finish.
+    return Refuse(ERROR_DISK_FULL);
+}
+
+BOOL WINAPI FailingDeleteFileA(LPCSTR path) {
+    const DWORD error = RefusalError();
+    if (error && UnderFailingFolder(path)) return Refuse(error);
+    return DiskState().deleteFile(path);
+}
+
+BOOL WINAPI FailingCreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
+    const DWORD error = RefusalError();
+    if (error && UnderFailingFolder(path)) return Refuse(error);
+    return DiskState().createDirectory(path, security);
+}
+
+// A profile write rewrites its whole file: on a full disk the file keeps what fitted of the growth.
+template <typename Write>
+BOOL ProfileWrite(LPCSTR file, Write write) {
+    if (!UnderFailingFolder(file)) return write();
+    if (const DWORD error = RefusalError()) return Refuse(error);
+    FailingDiskState& state = DiskState();
+    const uint64_t before = FileSizeOf(file);
+    const BOOL ok = write();
+    const uint64_t after = FileSizeOf(file);
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (after <= before) return ok;
+    if (after - before <= state.freeBytes) {
+        state.freeBytes -= after - before;
+        return ok;
+    }
+    const uint64_t cut = before + state.freeBytes;
+    state.freeBytes = 0;
+    HANDLE handle = state.createFile(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(cut);
+        SetFilePointerEx(handle, at, nullptr, FILE_BEGIN);
+        SetEndOfFile(handle);
+        state.closeHandle(handle);
+    }
+    ++state.failedWrites;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+BOOL WINAPI FailingWritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+    return ProfileWrite(file, [&] { return DiskState().writeProfileString(section, key, value, file); });
+}
+
+BOOL WINAPI FailingWritePrivateProfileSectionA(LPCSTR section, LPCSTR values, LPCSTR file) {
+    return ProfileWrite(file, [&] { return DiskState().writeProfileSection(section, values, file); });
+}
+
+struct Redirect {
+    const char* name;
+    void* hook;
+    void** original;
+};
+
+std::vector<Redirect> Redirects() {
+    FailingDiskState& s = DiskState();
+    return {
+        {"CreateFileA", reinterpret_cast<void*>(&FailingCreateFileA), reinterpret_cast<void**>(&s.createFile)},
+        {"WriteFile", reinterpret_cast<void*>(&FailingWriteFile), reinterpret_cast<void**>(&s.writeFile)},
+        {"CloseHandle", reinterpret_cast<void*>(&FailingCloseHandle), reinterpret_cast<void**>(&s.closeHandle)},
+        {"MoveFileExA", reinterpret_cast<void*>(&FailingMoveFileExA), reinterpret_cast<void**>(&s.moveFileEx)},
+        {"MoveFileA", reinterpret_cast<void*>(&FailingMoveFileA), reinterpret_cast<void**>(&s.moveFile)},
+        {"CopyFileA", reinterpret_cast<void*>(&FailingCopyFileA), reinterpret_cast<void**>(&s.copyFile)},
+        {"DeleteFileA", reinterpret_cast<void*>(&FailingDeleteFileA), reinterpret_cast<void**>(&s.deleteFile)},
+        {"CreateDirectoryA", reinterpret_cast<void*>(&FailingCreateDirectoryA),
+         reinterpret_cast<void**>(&s.createDirectory)},
+        {"WritePrivateProfileStringA", reinterpret_cast<void*>(&FailingWritePrivateProfileStringA),
+         reinterpret_cast<void**>(&s.writeProfileString)},
+        {"WritePrivateProfileSectionA", reinterpret_cast<void*>(&FailingWritePrivateProfileSectionA),
+         reinterpret_cast<void**>(&s.writeProfileSection)},
+    };
+}
+
+void SetImportSlot(void** slot, void* value) {
+    DWORD protection = 0;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+    *slot = value;
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+}
+
+// Walks the module's imports from kernel32; for each function in the list, `visit(slot, redirect)`.
+template <typename Visit>
+void ForEachKernelImport(HMODULE module, Visit visit) {
+    auto* base = reinterpret_cast<BYTE*>(module);
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!directory.VirtualAddress) return;
+    const std::vector<Redirect> redirects = Redirects();
+    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); import->Name;
+         ++import) {
+        if (_stricmp(reinterpret_cast<const char*>(base + import->Name), "kernel32.dll") != 0) continue;
+        if (!import->OriginalFirstThunk) continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const char* name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
+            for (const Redirect& redirect : redirects) {
+                if (strcmp(name, redirect.name) == 0) visit(reinterpret_cast<void**>(&slots->u1.Function), redirect);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+FailingDisk::FailingDisk(HMODULE module, const std::string& folder, DiskFault fault, uint64_t freeBytes)
+    : m_module(module ? module : GetModuleHandleA(nullptr)) {
+    FailingDiskState& state = DiskState();
+    // Whatever the module does not import is still called through the real function.
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    for (const Redirect& redirect : Redirects()) *redirect.original = reinterpret_cast<void*>(GetProcAddress(kernel, redirect.name));
+    std::string path = FullLowerPath(folder.c_str());
+    if (!path.empty() && path.back() != '\\') path += '\\';
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.folder = path;
+        state.fault = fault;
+        state.freeBytes = freeBytes;
+        state.failedWrites = 0;
+        state.handlesUnder.clear();
+    }
+    ForEachKernelImport(m_module, [](void** slot, const Redirect& redirect) {
+        *redirect.original = *slot;
+        SetImportSlot(slot, redirect.hook);
+    });
+}
+
+FailingDisk::~FailingDisk() {
+    ForEachKernelImport(m_module, [](void** slot, const Redirect& redirect) {
+        if (*slot == redirect.hook) SetImportSlot(slot, *redirect.original);
+    });
+    std::lock_guard<std::mutex> guard(DiskState().lock);
+    DiskState().folder = "\\\\?\\nothing fails\\";
+    DiskState().handlesUnder.clear();
+}
+
+int FailingDisk::FailedWrites() const {
+    std::lock_guard<std::mutex> guard(DiskState().lock);
+    return DiskState().failedWrites;
+}

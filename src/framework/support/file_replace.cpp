@@ -1,0 +1,29 @@
+#include "framework/support/file_replace.h"
+
+std::string ReplacementFileFor(const std::string& path) { return path + ".new"; }
+
+DWORD ReplaceFileWhole(const std::string& path, const void* bytes, DWORD length) {
+    const std::string replacement = ReplacementFileFor(path);
+    HANDLE file = CreateFileA(replacement.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD written = 0;
+    const BOOL ok = length == 0 || WriteFile(file, bytes, length, &written, nullptr);
+    DWORD error = ok ? 0 : GetLastError();
+    // A write may store fewer bytes than asked and still answer success.
+    if (!error && length != 0 && written != length) error = ERROR_DISK_FULL;
+    if (!FlushFileBuffers(file) && !error) error = GetLastError();
+    if (!CloseHandle(file) && !error) error = GetLastError();
+    if (error) {
+        DeleteFileA(replacement.c_str());
+        return error;
+    }
+    return PutReplacementInPlace(replacement, path);
+}
+
+DWORD PutReplacementInPlace(const std::string& replacement, const std::string& path) {
+    if (MoveFileExA(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    const DWORD error = GetLastError();
+    DeleteFileA(replacement.c_str());
+    return error ? error : ERROR_WRITE_FAULT;
+}
