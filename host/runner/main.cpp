@@ -268,6 +268,7 @@ const VerbEntry kSceneVerbs[] = {
     {"windows", PlayWindows, false},
     {"columns", PlayColumns, false},
     {"sheet", PlaySheet, false},
+    {"transactions", PlayTransactionTexts, false},
 };
 
 const VerbEntry* FindVerb(const std::string& verb) {

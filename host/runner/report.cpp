@@ -170,4 +170,14 @@ void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplie
     }
 }
 
+// The whole text of each, so that a book's test can tell every field that reached the terminal, also
+// those that no window shows.
+void PlayTransactionTexts(Day& day, const std::string&) {
+    const auto& sent = day.sim.Market().sentTransactions;
+    day.Say("The transactions the terminal received so far: " + std::to_string(sent.size()));
+    for (const SimSentTransaction& transaction : sent) {
+        day.report.Line("  Transaction: " + transaction.text + (transaction.requestId == 0 ? " (refused when sent)" : ""));
+    }
+}
+
 }  // namespace runner

@@ -233,5 +233,7 @@ void PlayWindows(Day& day, const std::string& args);
 void PlayColumns(Day& day, const std::string& args);
 // The settings sheet (sheet.cpp).
 void PlaySheet(Day& day, const std::string& args);
+// Every transaction the terminal received so far, whole, as it got them (report.cpp): transactions.
+void PlayTransactionTexts(Day& day, const std::string& args);
 
 }  // namespace runner
