@@ -255,6 +255,10 @@ double CVantrel_MoveOrder::CalcCommission(bool extra) {
     return fee;
 }
 
+namespace {
+constexpr double kLargestRepoRate = 1e6;
+}  // namespace
+
 bool FitsOrderPrice(double price, int priceDecimals) {
     return std::isfinite(price) && std::fabs(price) * PowerOfTen(priceDecimals) < kInt64Bound;
 }
@@ -266,6 +270,9 @@ bool IsSoundRolloverOrder(CVantrel_MoveOrder& order) {
     if (!FitsOrderPrice(price, decimals)) return false;
     if (order.GetRolloverKind() != kRolloverFx && !(price > 0)) return false;
     if (!FitsOrderPrice(order.GetRepo2Price(), decimals)) return false;
+    // A REPO rate read from a client's record or a run's settings may be none (an INI text such as
+    // "1e400" reads as infinite); a rate of a million (a hundred million percent) is no rate either.
+    if (!(std::fabs(order.GetRepoRate()) < kLargestRepoRate)) return false;
     return std::isfinite(order.CalcVolume(true));
 }
 

@@ -219,7 +219,7 @@ bool FitsOrderPrice(double price, int priceDecimals);
 
 // Whether a rollover order may be made at all: a quantity above 0, a price that fits and (but for an FX
 // swap, whose price is the shift its rate gives, of either sign) lies above 0, a second-part price that
-// fits, and a money value that is finite. Every rollover checks its orders with it where it makes them,
+// fits, a REPO rate that is finite and below a million, and a money value that is finite. Every rollover checks its orders with it where it makes them,
 // and the store checks them once more before it keeps a pair.
 bool IsSoundRolloverOrder(CVantrel_MoveOrder& order);
 // Both orders of a pair; a missing follow-up counts as sound.

@@ -12,6 +12,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
+#include "framework/support/file_replace.h"
 #include "framework/support/logger.h"
 #include "resources/resource.h"
 
@@ -74,13 +75,12 @@ bool AppendKeptLines(const std::string& path, const std::string& lines) {
     return CloseHandle(file) && ok;
 }
 
-// The file's new text written beside it first: it takes the file's place only when written whole.
+// The file's new text takes its place only when written whole.
 bool ReplaceKeptLines(const std::string& path, const std::string& lines) {
     if (lines.empty()) return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
-    const std::string temporary = path + ".new";
-    DeleteFileA(temporary.c_str());
-    return AppendKeptLines(temporary, lines) &&
-           MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    const DWORD error = ReplaceFileWhole(path, lines.data(), static_cast<DWORD>(lines.size()));
+    SetLastError(error);
+    return error == 0;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text, bool& missing) {

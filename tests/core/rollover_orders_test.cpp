@@ -412,22 +412,25 @@ TEST_F(RolloverOrdersTest, DonorsOfAnotherFirmCountOnceAndAreHidden) {
 // No rollover order of any kind is made with a quantity of 0 or less, a price that is not finite or beyond
 // what the host holds (nor, but for an FX swap's shift, one not above 0), or a second-part price that is
 // not finite; the store keeps no pair that holds one, for the position rollover and the FX one alike.
-TEST_F(RolloverOrdersTest, NoOrderWithoutAQuantityOrAPriceIsKept) {
+TEST_F(RolloverOrdersTest, NoOrderWithoutAQuantityPriceOrRateIsKept) {
     struct Case {
         const char* name;
         int64_t raw;  // the quantity's raw value
-        double price, second;
+        double price, second, rate;
         bool soundPosition, soundFx;
     } cases[] = {
-        {"sound", 10, 101.5, 0, true, true},
-        {"quantity 0", 0, 101.5, 0, false, false},
-        {"quantity below 0", -10, 101.5, 0, false, false},
-        {"price 0", 10, 0, 0, false, true},
-        {"price below 0", 10, -0.25, 0, false, true},
-        {"price infinite", 10, HUGE_VAL, 0, false, false},
-        {"price not a number", 10, NAN, 0, false, false},
-        {"price beyond the host", 10, 1e300, 0, false, false},
-        {"second part infinite", 10, 101.5, HUGE_VAL, false, false},
+        {"sound", 10, 101.5, 0, 0, true, true},
+        {"quantity 0", 0, 101.5, 0, 0, false, false},
+        {"quantity below 0", -10, 101.5, 0, 0, false, false},
+        {"price 0", 10, 0, 0, 0, false, true},
+        {"price below 0", 10, -0.25, 0, 0, false, true},
+        {"price infinite", 10, HUGE_VAL, 0, 0, false, false},
+        {"price not a number", 10, NAN, 0, 0, false, false},
+        {"price beyond the host", 10, 1e300, 0, 0, false, false},
+        {"second part infinite", 10, 101.5, HUGE_VAL, 0, false, false},
+        {"REPO rate infinite", 10, 101.5, 0, HUGE_VAL, false, false},
+        {"REPO rate not a number", 10, 101.5, 0, NAN, false, false},
+        {"REPO rate beyond any page", 10, 101.5, 0, -1e300, false, false},
     };
     for (const int kind : {kRolloverPosition, kRolloverFx, kRolloverMarginPhase1, kRolloverMarginPhase2}) {
         for (const Case& c : cases) {
@@ -436,6 +439,7 @@ TEST_F(RolloverOrdersTest, NoOrderWithoutAQuantityOrAPriceIsKept) {
             order.SetQuantity(static_cast<double>(c.raw), true);
             order.SetPrice(c.price);
             order.SetRepo2Price(c.second);
+            order.SetRepoRate(c.rate);
             const bool sound = kind == kRolloverFx ? c.soundFx : c.soundPosition;
             EXPECT_EQ(IsSoundRolloverOrder(order), sound);
             if (IsMarginFamily(kind)) continue;
