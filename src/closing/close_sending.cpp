@@ -24,7 +24,8 @@ constexpr size_t kReportSize = 513;
 constexpr size_t kCurrencyLength = 4;
 
 void ShowClosingMessage(const std::string& text, int kind) {
-    PostNotice(text.c_str(), kind, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
+    PostNotice(text.c_str(), kind, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(),
+               false);
 }
 
 

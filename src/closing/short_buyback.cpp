@@ -21,10 +21,10 @@
 #include "framework/host/host_records.h"
 #include "framework/host/host_rows.h"
 #include "framework/support/logger.h"
+#include "framework/support/notices.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "framework/ui/wait_cursor.h"
-#include "framework/support/notices.h"
 #include "model/calculators.h"
 #include "model/core_services.h"
 #include "model/margin_row.h"
@@ -138,7 +138,8 @@ bool CoverShortCurrencies(CVantrel_MarginRow& row, const FIRM_CLIENT_TAG& client
                 char text[1024];
                 snprintf(text, sizeof text, LoadResString(IDS_FX_NO_TRADE_ACCOUNT).c_str(), a.currency,
                          row.ToString().c_str());
-                PostNotice(text, kNoticeError, kNoticeFlagClear, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
+                PostNotice(text, kNoticeError, kNoticeFlagClear, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(),
+                           false);
                 continue;
             }
             // The instrument trades in units of its base currency: a short of the quote currency is

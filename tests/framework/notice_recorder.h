@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "framework/support/notices.h"
+#include "hostsim.h"
 
 class NoticeRecorder {
 public:
-    struct Line {
-        std::string text;
-        int kind;
-        int flag;
-        std::string source;
-        std::string label;
-        bool fromWorker;
-    };
+    // A notice kept as the simulated terminal keeps a line of its message window.
+    using Line = HostMessageLine;
 
     NoticeRecorder() {
         Lines().clear();
