@@ -11,13 +11,13 @@
 #include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
+#include "framework/support/notices.h"
 #include "model/margin_row.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
 
-constexpr int kNoticeKind = 2;
 // A skip line is formatted into this many bytes, so it is cut to one less.
 constexpr size_t kSkipLineSize = 513;
 
@@ -34,8 +34,8 @@ void AppendSkipLine(std::string& text, int formatId, const SKIP_LIST& list, bool
 }
 
 void ShowClosingNotice(const std::string& text) {
-    CFrontClient::ShowMessage(text.c_str(), kNoticeKind, 0, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(),
-                              false);
+    PostNotice(text.c_str(), kNoticeWarning, kNoticeFlagClear, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(),
+               false);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
+#include "framework/support/notices.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -38,7 +39,7 @@ std::string Fixed(int decimals, double value) {
 std::string ClientText(const CLOSE_ORDER& order) { return order.ClientCode[0] ? order.ClientCode : order.Account; }
 
 void ShowClosingMessage(const std::string& text) {
-    CFrontClient::ShowMessage(text.c_str(), 3, 1, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
+    PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
 }
 
 // The transaction text of the order in the form; false with the reason when a value cannot be written.

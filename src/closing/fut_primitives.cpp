@@ -12,6 +12,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
+#include "framework/support/notices.h"
 #include "model/risk_params.h"
 #include "model/margin_row.h"
 #include "closing/marginal_calc.h"
@@ -194,5 +195,5 @@ bool IsOppositePosition(const HOST_SEC_ROW& a, int64_t netA, const HOST_SEC_ROW&
 void ReportFutCalculationFailure(const CVantrel_MarginRow& row) {
     char text[512];
     snprintf(text, sizeof text, LoadResString(IDS_CLOSE_CALC_FAILED).c_str(), row.ToString().c_str());
-    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
 }

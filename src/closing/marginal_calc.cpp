@@ -8,11 +8,11 @@
 #include "closing/fraction_closing.h"
 #include "closing/quantity_search.h"
 #include "framework/host/module_identity.h"
-#include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
+#include "framework/support/notices.h"
 #include "model/core_services.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
@@ -83,6 +83,12 @@ std::string NameOrNumber(const IdName (&table)[N], int id) {
 const char kCallbackName[] = "YMGetPlannedClientTradeEx";
 
 void CopyCode(char (&target)[kCodeSize], const char* code) { lstrcpynA(target, code ? code : "", sizeof target); }
+
+// The host is inside its calculation while it asks for the planned trades: an error goes to the message
+// window, never into a box that would wait for the user there.
+void ReportCallbackError(const char* text) {
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), true);
+}
 
 // The order that the host cannot be given, or -1.
 int FindUnplannableOrder(const std::vector<CLOSE_ORDER>& orders) {
@@ -216,7 +222,7 @@ int YMGetPlannedClientTradeEx(int tradeIndex, PLANNED_TRADE* trade, void* userDa
         snprintf(text, sizeof text, LoadResString(IDS_CALLBACK_ERROR).c_str(), kCallbackName);
         const size_t used = strlen(text);
         snprintf(text + used, sizeof text - used, "%s", ": pUserData(nullptr)");
-        CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), true);
+        ReportCallbackError(text);
         return 0;
     }
     MarginalCalcHandle& handle = *static_cast<MarginalCalcHandle*>(userData);
@@ -233,7 +239,7 @@ int YMGetPlannedClientTradeEx(int tradeIndex, PLANNED_TRADE* trade, void* userDa
             } else {
                 snprintf(text + used, sizeof text - used, "%s", ": pTrade(nullptr)");
             }
-            HostMessageBox(GetOwnerWindow(), text, LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
+            ReportCallbackError(text);
         }
         return 0;
     }

@@ -21,6 +21,7 @@
 #include "framework/host/host_records.h"
 #include "framework/host/host_rows.h"
 #include "framework/support/logger.h"
+#include "framework/support/notices.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "framework/ui/wait_cursor.h"
@@ -137,7 +138,8 @@ bool CoverShortCurrencies(CVantrel_MarginRow& row, const FIRM_CLIENT_TAG& client
                 char text[1024];
                 snprintf(text, sizeof text, LoadResString(IDS_FX_NO_TRADE_ACCOUNT).c_str(), a.currency,
                          row.ToString().c_str());
-                CFrontClient::ShowMessage(text, 3, 0, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
+                PostNotice(text, kNoticeError, kNoticeFlagClear, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(),
+                           false);
                 continue;
             }
             // The instrument trades in units of its base currency: a short of the quote currency is
@@ -396,7 +398,6 @@ void AddOrdersToList(const std::vector<CLOSE_ORDER>& orders, CLIENT_CLOSE_ORDER_
 
 namespace {
 
-constexpr int kNoticeKind = 2;
 constexpr size_t kQuotedCodesSize = 257;
 constexpr size_t kMostCodesShown = 10;
 
@@ -406,7 +407,7 @@ void ShowClientsNotice(int formatId, const CLIENT_KEY_SET& clients) {
     JoinQuotedCodes(clients, kMostCodesShown, codes, sizeof codes);
     char text[1024];
     snprintf(text, sizeof text, LoadResString(formatId).c_str(), codes);
-    CFrontClient::ShowMessage(text, kNoticeKind, 0, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
+    PostNotice(text, kNoticeWarning, kNoticeFlagClear, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
 }
 
 }  // namespace

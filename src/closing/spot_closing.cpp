@@ -19,6 +19,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
+#include "framework/support/notices.h"
 #include "model/calculators.h"
 #include "model/core_services.h"
 #include "resources/resource.h"
@@ -34,7 +35,7 @@ constexpr int kTradableClassKind = 2;
 void ShowClosingError(int textId, const char* first, const char* second = nullptr) {
     char text[1024];
     snprintf(text, sizeof text, LoadResString(textId).c_str(), first ? first : "", second ? second : "");
-    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
 }
 
 // |v| in whole units, rounded toward zero with the module's tolerance.

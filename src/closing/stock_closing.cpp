@@ -25,6 +25,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
+#include "framework/support/notices.h"
 #include "model/calculators.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
@@ -95,7 +96,7 @@ bool IsQualified(const CVantrel_MarginRow& row) { return row.IsClientType5() && 
 void ReportFailedCalculation(const CVantrel_MarginRow& row) {
     char text[512];
     snprintf(text, sizeof text, LoadResString(IDS_CLOSE_CALC_FAILED).c_str(), row.ToString().c_str());
-    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), true);
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), true);
 }
 
 // A security position closed by `quantity` into the orders, the sale booked against the money rows

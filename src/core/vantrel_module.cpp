@@ -18,6 +18,7 @@
 #include "framework/support/event_bus.h"
 #include "framework/support/front_toolbar.h"
 #include "framework/support/logger.h"
+#include "framework/support/notices.h"
 #include "framework/support/version.h"
 #include "framework/ui/plugin_wnd.h"
 #include "core/journal_tables.h"
@@ -157,6 +158,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     EnableAllMarkets();
     SetPositionAllowedCheck(PositionRow::IsAllowed);
     g_vantrelModule = this;
+    SetNoticeSink(ShowNoticeInMessageWindow);
     SetModelCoreServices(CoreServicesForModel());
     InstallPositionRolloverEngine();
     SetModuleWriters(ModuleWritersForAreas());
@@ -181,6 +183,8 @@ CVantrel_Module::~CVantrel_Module() {
     StopDbWriter();
     m_mailClient.reset();
     m_dbClient.reset();
+    // The workers that post notices have stopped.
+    SetNoticeSink(nullptr);
     m_storage.reset();
     m_registry.reset();
     m_settings.reset();

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "framework/host/module_identity.h"
-#include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/file_replace.h"
 #include "framework/support/logger.h"
+#include "framework/support/notices.h"
 #include "resources/resource.h"
 
 CVantrel_DBClient* g_dbClient = nullptr;
@@ -131,7 +131,7 @@ struct DB_THREAD_PARAMS {
 };
 
 void Show(const std::string& text, int kind, const char* label) {
-    CFrontClient::ShowMessage(text.c_str(), kind, 0, kModuleCaption, label, true);
+    PostNotice(text.c_str(), kind, kNoticeFlagClear, kModuleCaption, label, true);
 }
 
 std::string FormatDiagnostics(const std::string& format, const CVantrel_DBConnection& connection) {
@@ -246,7 +246,7 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
     }
     const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
     if (connection.IsRecordFault()) {
-        Show(FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection), 3, label);
+        Show(FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection), kNoticeError, label);
         LogSetAside(item, connection);
         {
             // Under the lock: the user-interface thread appends overflowing records to the same file.
@@ -269,13 +269,13 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
     tableRetry.sequence = head.sequence;
     ++tableRetry.failures;
     if (tableRetry.failures == 1 || failure != tableRetry.failure) {
-        Show(failure, 3, label);
+        Show(failure, kNoticeError, label);
         if (tableFault) {
             char text[512];
             snprintf(text, sizeof text, params.tableWaits.c_str(), item.TableName);
-            Show(text, 3, label);
+            Show(text, kNoticeError, label);
         } else {
-            Show(params.disconnected, 1, label);
+            Show(params.disconnected, kNoticeInformation, label);
         }
         tableRetry.failure = failure;
         tableRetry.failures = 1;
@@ -337,7 +337,7 @@ void RunWorker(DB_THREAD_PARAMS& params) {
             // While a record keeps failing the same way, its reconnects are not shown again.
             if (state.running && !(connected && AnyFailing(worker))) {
                 Show(connected ? params.connected : FormatDiagnostics(params.connectFailed, connection),
-                     connected ? 1 : 3, "");
+                     connected ? kNoticeInformation : kNoticeError, "");
             }
             if (!connected) continue;
         }
@@ -378,7 +378,7 @@ void RunWorker(DB_THREAD_PARAMS& params) {
     }
     if (connected) {
         connection.Disconnect();
-        Show(params.disconnected, 1, "");
+        Show(params.disconnected, kNoticeInformation, "");
     }
     size_t left = 0;
     std::string path;
@@ -404,7 +404,7 @@ void RunWorker(DB_THREAD_PARAMS& params) {
         } else {
             snprintf(text, sizeof text, params.recordsLost.c_str(), static_cast<unsigned long long>(left));
         }
-        Show(text, 3, "");
+        Show(text, kNoticeError, "");
         LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "%llu records not written at stop%s%s",
                  static_cast<unsigned long long>(left), kept ? ", kept in " : "", kept ? path.c_str() : "");
     }
@@ -826,7 +826,7 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
                 char text[768];
                 snprintf(text, sizeof text, LoadResString(IDS_DB_QUEUE_FULL).c_str(),
                          static_cast<unsigned long long>(queue.size()), m_state->keepingFile.c_str());
-                CFrontClient::ShowMessage(text, 3, 0, kModuleCaption, label, true);
+                PostNotice(text, kNoticeError, kNoticeFlagClear, kModuleCaption, label, true);
             }
             return;
         }
@@ -839,7 +839,7 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
                          : "Portfolio log Item '%s[%s]' excluded due to queue overflow (queue size %llu)",
                      oldest.ClientCode, oldest.FirmCode, static_cast<unsigned long long>(queue.size()));
             queue.pop_front();
-            CFrontClient::ShowMessage(text, 3, 0, kModuleCaption, label, true);
+            PostNotice(text, kNoticeError, kNoticeFlagClear, kModuleCaption, label, true);
         }
         queue.push_back({m_state->nextSequence++, std::move(item)});
     }

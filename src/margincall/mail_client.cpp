@@ -6,10 +6,10 @@
 #include <string>
 
 #include "framework/host/module_identity.h"
-#include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
+#include "framework/support/notices.h"
 #include "platform/zazev.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
@@ -22,7 +22,7 @@ const char kMailLabel[] = "ZAzev";
 std::atomic<bool> g_mailLogEnabled{false};
 
 void Show(const char* text, int kind, bool fromWorker) {
-    CFrontClient::ShowMessage(text, kind, 0, kModuleCaption, kMailLabel, fromWorker);
+    PostNotice(text, kind, kNoticeFlagClear, kModuleCaption, kMailLabel, fromWorker);
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ void RunWorker(MAIL_THREAD_PARAMS& params) {
         char error[kZazevErrorSize] = {};
         int id = state.channelId;
         if (id < 0) {
-            if (!YMLCreateId(&id, error) && error[0]) Show(error, 3, true);
+            if (!YMLCreateId(&id, error) && error[0]) Show(error, kNoticeError, true);
             YMLSetErrorHandlerIdEx(id, OnMailError, error);
             state.channelId = id;
         }
@@ -101,7 +101,7 @@ void RunWorker(MAIL_THREAD_PARAMS& params) {
             state.up = up ? 1 : 0;
             state.channelId = up ? id : -1;
         }
-        if (state.running) Show(error, up ? 1 : 3, true);
+        if (state.running) Show(error, up ? kNoticeInformation : kNoticeError, true);
     }
     if (state.orphaned && state.up) {
         std::lock_guard<std::mutex> guard(state.lock);
@@ -125,7 +125,7 @@ DWORD WINAPI MailClientThreadProc(void* parameter) {
 }  // namespace
 
 void OnMailError(const char* text, void* reserved) {
-    if (text) Show(text, 3, true);
+    if (text) Show(text, kNoticeError, true);
 }
 
 void EnableMailLog() {
@@ -228,7 +228,7 @@ void CVantrel_MailClient::Stop(bool silently) {
         m_state->up = 0;
     }
     YMLStopId(id);
-    if (!silently) Show(LoadResString(IDS_SMTP_DISCONNECTED).c_str(), 2, false);
+    if (!silently) Show(LoadResString(IDS_SMTP_DISCONNECTED).c_str(), kNoticeWarning, false);
 }
 
 int CVantrel_MailClient::AddMessage(const char* to, const char* cc, const char* bcc, const char* subject,

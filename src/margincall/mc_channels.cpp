@@ -14,6 +14,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/dates.h"
 #include "framework/support/logger.h"
+#include "framework/support/notices.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "margincall/mail_client.h"
@@ -34,9 +35,9 @@ constexpr int kTextFieldId = 34;
 constexpr int kUIDFileCounterLimit = 10000;
 constexpr int kGrossLimitKind = 11;
 
-void ShowError(const char* text, int kind = 3) {
+void ShowError(const char* text, int kind = kNoticeError) {
     if (!text || !*text) return;
-    CFrontClient::ShowMessage(text, kind, 0, GetModuleCaption(), kMarginCallLabel, false);
+    PostNotice(text, kind, kNoticeFlagClear, GetModuleCaption(), kMarginCallLabel, false);
 }
 
 // Resource format with the arguments, cut to the buffer.
@@ -386,7 +387,7 @@ void CVantrel_MarginRow::ShowMCallNotice(int kind, const char* extra, int sendTy
         char line[kChannelErrorSize + 1];
         FormatResource(line, sizeof line, IDS_MC_NOTICE_LINE, ToString().c_str(), status.c_str(),
                        MCallReasonText(sendType).c_str());
-        CFrontClient::ShowMessage(line, 1, 0, GetModuleCaption(), kMarginCallLabel, false);
+        PostNotice(line, kNoticeInformation, kNoticeFlagClear, GetModuleCaption(), kMarginCallLabel, false);
     }
     if (CVantrel_Settings::GetPlaySoundOnMCall()) {
         if (CVantrel_Settings::GetPlaySoundOnMCallFromFile()) {

@@ -12,6 +12,7 @@
 #include "margincall/mc_kind_names.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
+#include "framework/support/notices.h"
 #include "margincall/mc_channels.h"
 #include "margincall/mc_criteria.h"
 #include "margincall/mc_dispatch.h"
@@ -62,7 +63,7 @@ void NoteDelivery(const CVantrel_MarginRow& row, int kind, bool taken, int64_t n
     char text[kChannelErrorSize + 1];
     snprintf(text, sizeof text, LoadResString(IDS_MC_NOT_DELIVERED).c_str(),
              LoadResString(MarginCallKindNameId(kind)).c_str(), row.ToString().c_str());
-    CFrontClient::ShowMessage(text, 2, 0, GetModuleCaption(), "Margin Call", false);
+    PostNotice(text, kNoticeWarning, kNoticeFlagClear, GetModuleCaption(), "Margin Call", false);
 }
 
 bool SmsOn(int kind) {

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "framework/host/module_identity.h"
-#include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
+#include "framework/support/notices.h"
 #include "model/positions.h"
 #include "resources/resource.h"
 
@@ -14,7 +14,7 @@ namespace {
 const char* Shown(const char* text) { return text ? text : "(null)"; }
 
 void ReportDiscountFailure(const char* text) {
-    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), true);
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), true);
 }
 
 }  // namespace

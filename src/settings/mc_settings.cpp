@@ -12,11 +12,11 @@
 
 #include "records/static_tables.h"
 #include "framework/host/module_identity.h"
-#include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
+#include "framework/support/notices.h"
 #include "records/send_options.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
@@ -249,7 +249,7 @@ void ReadSFRBodies(SFR_LEVEL_SETTINGS& level, bool silent) {
 }
 
 void ShowGrossLimitNotice(const char* text) {
-    CFrontClient::ShowMessage(text, 3, 1, kModuleCaption, kNoticeLabel, false);
+    PostNotice(text, kNoticeError, kNoticeFlagSet, kModuleCaption, kNoticeLabel, false);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/text_utils.h"
 #include "framework/support/worker_thread.h"
+#include "framework/support/notices.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -131,7 +132,7 @@ bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(c
                 char notice[kNoticeSize] = {};
                 snprintf(notice, sizeof notice, LoadResString(IDS_FILE_OPEN_ERROR).c_str(), fileName.c_str(),
                          error.c_str());
-                CFrontClient::ShowMessage(notice, 3, 1, kModuleCaption, "Margin Call", true);
+                PostNotice(notice, kNoticeError, kNoticeFlagSet, kModuleCaption, "Margin Call", true);
             }
         }
         return false;

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/host/front_client.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/text_utils.h"
+#include "framework/support/notices.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
 #include "settings/vantrel_settings.h"
@@ -50,7 +50,7 @@ void ReportRefusedRate(const char* file, const char* section, const std::string&
     char text[kErrorSize] = {};
     snprintf(text, sizeof text, LoadResString(IDS_REPO_TEMPLATE_RATE_REFUSED).c_str(), file, section, key.c_str(),
              value.c_str());
-    CFrontClient::ShowMessage(text, 2, 1, kModuleCaption, LoadResString(IDS_ATTENTION).c_str(), false);
+    PostNotice(text, kNoticeWarning, kNoticeFlagSet, kModuleCaption, LoadResString(IDS_ATTENTION).c_str(), false);
 }
 
 REPO_TEMPLATE ReadTemplateSection(const char* file, const char* section, const char* name) {

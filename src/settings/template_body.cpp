@@ -11,6 +11,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
 #include "framework/support/text_utils.h"
+#include "framework/support/notices.h"
 #include "resources/resource.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr size_t kNoticeSize = 257;
 void ShowReadError(const std::string& format, const std::string& fileName, const std::string& errorText) {
     char notice[kNoticeSize] = {};
     snprintf(notice, sizeof notice, format.c_str(), fileName.c_str(), errorText.c_str());
-    CFrontClient::ShowMessage(notice, 3, 1, kModuleCaption, "Margin Call", false);
+    PostNotice(notice, kNoticeError, kNoticeFlagSet, kModuleCaption, "Margin Call", false);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "framework/support/numbers.h"
 #include "framework/support/protected_values.h"
 #include "framework/support/text_utils.h"
+#include "framework/support/notices.h"
 #include "records/time_windows.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
@@ -115,7 +116,7 @@ void ReadLeverageFilter(const char* file, const char* key, CVantrel_LeverageFilt
 }
 
 void ShowMarginCallNotice(const std::string& text) {
-    CFrontClient::ShowMessage(text.c_str(), 3, 1, kModuleCaption, kMarginCallLabel, false);
+    PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, kModuleCaption, kMarginCallLabel, false);
 }
 
 // Client or security codes of a companion section's value, at most 12 characters each; a value

@@ -14,6 +14,7 @@
 #include "model/core_services.h"
 #include "closing/marginal_calc.h"
 #include "model_fixture.h"
+#include "notice_recorder.h"
 
 namespace {
 
@@ -288,10 +289,13 @@ TEST_F(MarginalCalcTest, CallbackRefusalsAndFill) {
     old.version = 20180101;
     EXPECT_EQ(YMGetPlannedClientTradeEx(0, &old, &handle), 0);
     EXPECT_EQ(YMGetPlannedClientTradeEx(0, nullptr, &handle), 0);
-    ASSERT_EQ(sim.MessageBoxes().size(), 1u);  // once per handle
-    EXPECT_EQ(sim.MessageBoxes()[0].text,
+    // Once per handle, in the message window: the host waits inside its calculation, so no box.
+    ASSERT_EQ(sim.MessageWindow().size(), 3u);
+    EXPECT_EQ(sim.MessageWindow()[2].text,
               "Error in callback \"YMGetPlannedClientTradeEx\": ymTrade version(20180101 instead of 20190606)");
-    EXPECT_EQ(sim.MessageBoxes()[0].caption, "Error");
+    EXPECT_EQ(sim.MessageWindow()[2].kind, 3);
+    EXPECT_EQ(sim.MessageWindow()[2].label, "Closing");
+    EXPECT_TRUE(sim.MessageBoxes().empty());
 
     ASSERT_EQ(YMGetPlannedClientTradeEx(0, &trade, &handle), 1);
     EXPECT_EQ(trade.lots, 3);
@@ -310,6 +314,31 @@ TEST_F(MarginalCalcTest, CallbackRefusalsAndFill) {
     trade.lots = -1;
     EXPECT_EQ(YMGetPlannedClientTradeEx(0, &trade, &handle), 0);
     EXPECT_EQ(trade.lots, -1);
+}
+
+TEST_F(MarginalCalcTest, CallbackErrorsAreNoticesThatNeverWaitInABox) {
+    auto row = Row();
+    MarginalCalcHandle handle(*row);
+    handle.GetOrders().push_back(Order("SBER", true, 30, 10, 101.5));
+    NoticeRecorder notices;
+    sim.ClearCalls();
+    PLANNED_TRADE old{};
+    old.version = 20180101;
+    EXPECT_EQ(YMGetPlannedClientTradeEx(0, &old, nullptr), 0);
+    EXPECT_EQ(YMGetPlannedClientTradeEx(0, &old, &handle), 0);
+    EXPECT_EQ(YMGetPlannedClientTradeEx(0, nullptr, &handle), 0);  // told once per handle
+    const std::vector<NoticeRecorder::Line> lines = notices.Taken();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "Error in callback \"YMGetPlannedClientTradeEx\": pUserData(nullptr)");
+    EXPECT_EQ(lines[1].text,
+              "Error in callback \"YMGetPlannedClientTradeEx\": ymTrade version(20180101 instead of 20190606)");
+    for (const NoticeRecorder::Line& line : lines) {
+        EXPECT_EQ(line.kind, kNoticeError);
+        EXPECT_EQ(line.label, "Closing");
+    }
+    EXPECT_TRUE(sim.MessageBoxes().empty());
+    EXPECT_EQ(sim.CountCalls(host_entry::MessageBox), 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::ShowMessage), 0);
 }
 
 TEST_F(MarginalCalcTest, NamesOrdersAndCopies) {

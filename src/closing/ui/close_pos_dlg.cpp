@@ -9,6 +9,7 @@
 #include "closing/ui/close_execution.h"
 #include "closing/ui/close_pos_command.h"
 #include "closing/ui/close_template_dlg.h"
+#include "closing/ui/closing_result_dlg.h"
 #include "model/core_services.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"

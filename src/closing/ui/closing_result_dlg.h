@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "closing/close_sending.h"
 #include "framework/ui/base_dlg.h"
 
-// Request id of each order sent at once, with its client code.
-using CLOSE_SENT_REQUESTS = std::map<int, std::string>;
-// Per client code, the number of its planned orders that will not close its position in full.
-using CLOSE_ORDER_COUNTS = std::map<std::string, int>;
 
 constexpr UINT_PTR kClosingResultTimer = 1000;
 constexpr UINT kClosingResultRefreshMs = 250;
