@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,8 +12,10 @@
 
 #include "framework/support/module_clock.h"
 #include "host_test.h"
+#include "margincall/mc_channels.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"
+#include "margincall/mc_senders.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "settings/vantrel_settings.h"
@@ -421,6 +424,160 @@ TEST_F(MarginCallCriteria, SendHandsEachKindToItsSender) {
     EXPECT_EQ(g_sent, expected);
     ASSERT_EQ(kMarginCallKindListCount, 12u);
     for (size_t i = 0; i < kMarginCallKindListCount; ++i) EXPECT_EQ(kMarginCallKindList[i], static_cast<int>(i));
+}
+
+bool KeepText(HWND, int, bool, const char*, std::string&) { return true; }
+
+// Each kind's entry of the table: a row made due for the kind is due under the kind's own test, and a
+// manual send of it shows the kind's own notice in the message window.
+TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
+    settings->SetSystemMsgOnMCall(true);
+    settings->SetMinSendingTimeDelta(60);
+    margincall_testing::SetTextDialog(KeepText);
+    margincall_testing::ResetUndelivered();
+    struct Case {
+        int kind;
+        int market;
+        std::function<std::unique_ptr<CVantrel_MarginRow>()> dueRow;
+    };
+    const std::vector<Case> cases = {
+        {0, 1002,
+         [&] {
+             for (int status : {0, 1, 2}) settings->GetOrAddParamSet("").SetSendStatus(status, true);
+             auto row = Row("K0", 0, 4);
+             row->SetSpotLevelApplicable(true);
+             row->SetHostParam80Flag(true);
+             row->SetSpotStartMargin(100);
+             row->SetSpotMinMargin(50);
+             row->SetSpotCorrectedMargin(120);
+             row->SetSpotAssets(40);
+             return row;
+         }},
+        {1, 1002,
+         [&] {
+             settings->GetOrAddParamSet("").sendShortMCall = true;
+             auto row = Row("K1", 0, 4);
+             row->SetHostParam80Flag(true);
+             market.AddDepoPosition("MC01", "K1", "L01", "SBER", 0, -10);
+             return row;
+         }},
+        {2, 1002,
+         [&] {
+             for (int status : {0, 1, 2}) settings->SetSendMLStatus(status, true);
+             auto row = Row("K2", 0, 2);
+             row->SetSpotMargin(40);
+             return row;
+         }},
+        {3, 1002,
+         [&] {
+             settings->SetSendMsg(3, true);
+             settings->SetUnsedGlobalLimitQuota(0.2);
+             market.AddClient("MC01", "K3").globalLimit = true;
+             auto row = Row("K3", 0, 2);
+             market.AddMoneyPosition("MC01", "K3", "", "SUR", 0, 10).row.values[0] = 10000;
+             return row;
+         }},
+        {4, 1024,
+         [&] {
+             settings->SetSendMsg(4, true);
+             auto row = Row("K4", 2, 1);
+             row->SetValue(kRiskPlannedNettoPositions, -100);
+             return row;
+         }},
+        {5, 1024,
+         [&] {
+             settings->SetSendSFRMsg(0, true);
+             settings->SetSFRLevel(0, 1.0);
+             settings->SetSFRLevel(1, 0.5);
+             auto row = Row("K5", 2, 1);
+             row->SetValue(kRiskFundsAdequacy, 0.8);
+             row->SetValue(kRiskFundsAdequacyOpen, 5);
+             return row;
+         }},
+        {6, 1024,
+         [&] {
+             settings->SetSendSFRMsgFp(0, true);
+             settings->SetSFRLevelFp(0, 2.0);
+             settings->SetSFRLevelFp(1, 1.0);
+             auto row = Row("K6", 2, 1);
+             row->SetValue(kRiskFundsAdequacy, 5);
+             row->SetValue(kRiskFundsAdequacyOpen, 1.5);
+             return row;
+         }},
+        {7, 1024,
+         [&] {
+             settings->SetSendMsg(7, true);
+             settings->SetCLGOLevel(1.2);
+             settings->SetCLGOLimitType(5);
+             auto row = Row("K7", 2, 1);
+             row->SetValue(kRiskCashBalance, 10);
+             row->SetValue(kRiskCollateralRatio, 1.1);
+             return row;
+         }},
+        {8, 1024,
+         [&] {
+             settings->SetSendMsg(8, true);
+             settings->SetECLGOLevel(1.5);
+             auto row = Row("K8", 2, 1);
+             row->SetValue(kRiskCollateralRatio, 5);
+             row->SetValue(kRiskCashBalance, 10);
+             row->SetValue(kRiskPlannedCollateralRatio, 1.4);
+             return row;
+         }},
+        {9, 1024,
+         [&] {
+             const int slot = 2;  // derivatives-only clients
+             settings->SetSendMLMsg(slot, true);
+             settings->SetCompCriterionRiskParam(slot, kRiskFundsAdequacy);
+             settings->SetCompCriterionRiskParamVal(slot, 1.0);
+             settings->SetCompCriterionRiskParam2(slot, kRiskNettoPositions);
+             settings->SetCompCriterionRiskParamVal2(slot, 50);
+             settings->SetCompCriterionRiskParam3(slot, 0);
+             auto row = Row("K9", 2, 1);
+             row->SetValue(kRiskFundsAdequacy, 0.9);
+             row->SetValue(kRiskNettoPositions, 60);
+             return row;
+         }},
+        {10, 1024,
+         [&] {
+             settings->SetSendMsg(10, true);
+             settings->SetUPParam(kRiskNettoPositions);
+             settings->SetUPLevel(100);
+             auto row = Row("K10", 2, 1);
+             row->SetValue(kRiskNettoPositions, 200);
+             return row;
+         }},
+        {11, 1024,
+         [&] {
+             settings->SetSendMsg(11, true);
+             settings->SetGrossLimit(1000);
+             auto row = Row("K11", 2, 1);
+             row->SetValue(kRiskGrossValue, 1500);
+             return row;
+         }},
+    };
+    ASSERT_EQ(kMarginCallKindTableCount, cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(c.kind, static_cast<int>(i));
+        EXPECT_EQ(GetMarginCallKindMarket(c.kind), c.market);
+        auto row = c.dueRow();
+        EXPECT_TRUE(Due(c.kind, MCALL_AUTO, *row));
+        // The notice line names the kind's own state; the status of kinds 1 and 3 names the position after it.
+        const std::string status = MCallStatusText(*row, c.kind, "");
+        const size_t before = sim.MessageWindowCopy().size();
+        SendMarginCall(c.kind, MCALL_MANUAL, *row, nullptr);
+        std::vector<std::string> notices;
+        const std::vector<HostMessageLine> lines = sim.MessageWindowCopy();
+        for (size_t j = before; j < lines.size(); ++j) {
+            if (lines[j].kind == 1) notices.push_back(lines[j].text);
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find(status), std::string::npos) << notices[0] << " / " << status;
+    }
+    margincall_testing::SetTextDialog(nullptr);
+    margincall_testing::ResetUndelivered();
 }
 
 TEST_F(MarginCallCriteria, ScheduledKindsAtAMinute) {
