@@ -165,7 +165,8 @@ int GetClientHostKind(const FIRM_CLIENT& key) {
 
 // ----- the pass ----------------------------------------------------------------------------------------
 
-CVantrel_MarginPass::CVantrel_MarginPass(MARGIN_PASS_LINKS links) : m_links(std::move(links)), m_storage(m_links.storage) {}
+CVantrel_MarginPass::CVantrel_MarginPass(MARGIN_PASS_LINKS links)
+    : m_links(std::move(links)), m_storage(m_links.storage) {}
 
 void CVantrel_MarginPass::Clear() {
     m_passRowSet.clear();
@@ -241,7 +242,7 @@ void CVantrel_MarginPass::OnStartMarginalCalculation() {
 }
 
 void CVantrel_MarginPass::OnCalculateMarginalRow(const char* firm, const char* client, const char* currency,
-                                             const char* tag, int kind, int requestArgument) {
+                                                 const char* tag, int kind, int requestArgument) {
     LogWrite(2, "CVantrel_Module::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld", firm ? firm : "",
              client ? client : "", static_cast<long>(kind));
     if (m_passStartTime == 0 || !firm || !client || !tag) return;
@@ -345,7 +346,8 @@ void CVantrel_MarginPass::OnStopMarginalCalculation() {
 
 // ----- one row ------------------------------------------------------------------------------------------
 
-void CVantrel_MarginPass::NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue) {
+void CVantrel_MarginPass::NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel,
+                                           double previousValue) {
     CVantrel_StatusChange* change = m_storage->AddStatusChange(row, view, previousLevel, previousValue);
     if (change) m_links.statusChanged(change);
 }

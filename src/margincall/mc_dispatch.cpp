@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 
 #include "framework/host/front_client.h"
@@ -32,61 +33,54 @@ bool PassesLeverageGate(const CVantrel_MarginRow& row) {
     return CVantrel_Settings::LeverageFilterMatches(kLeverageFilterSlot, leverage);
 }
 
+// Kinds 5 and 6: the funds adequacy on all positions and on open positions.
+bool CheckFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const int* value) {
+    return row.CheckFundsAdequacyMCall(0, sendType, value);
+}
+bool CheckFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const int* value) {
+    return row.CheckFundsAdequacyMCall(1, sendType, value);
+}
+void SendFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const std::string* text) {
+    SendFundsAdequacyMCall(0, row, sendType, text);
+}
+void SendFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const std::string* text) {
+    SendFundsAdequacyMCall(1, row, sendType, text);
+}
+
+// The gates in front of a row's test (a member of the row, or a function of it); a market that is off
+// is asked before the row. Kinds 0 and 1: the row, then the leverage filter.
+template <auto check>
+bool LeverageDue(CVantrel_MarginRow& row, int sendType, const int* value) {
+    return std::invoke(check, row, sendType, value) && PassesLeverageGate(row);
+}
+// Kinds 2 and 3: the stock or the FX market, then as kinds 0 and 1.
+template <auto check>
+bool SpotOrFxDue(CVantrel_MarginRow& row, int sendType, const int* value) {
+    return SpotOrFxEnabled() && LeverageDue<check>(row, sendType, value);
+}
+// Kinds 4 to 11: the derivatives market, then the row.
+template <auto check>
+bool DerivativesDue(CVantrel_MarginRow& row, int sendType, const int* value) {
+    return DerivativesEnabled() && std::invoke(check, row, sendType, value);
+}
+
+using Row = CVantrel_MarginRow;
+
 }  // namespace
 
-// Kinds 0 and 1 look at the client's leverage alone, 2 and 3 also need the stock or the FX market, 4 to 11
-// the derivatives market; a market that is off is asked before the row.
 const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
-    {[](CVantrel_MarginRow& row, int sendType, const int* value) {
-         return row.CheckPortfolioValuationMCall(sendType, value) && PassesLeverageGate(row);
-     },
-     SendPortfolioValuationMCall, kStockMarketId},
-    {[](CVantrel_MarginRow& row, int sendType, const int* value) {
-         return row.CheckShortPositionMCall(sendType, value) && PassesLeverageGate(row);
-     },
-     SendShortPositionMCall, kStockMarketId},
-    {[](CVantrel_MarginRow& row, int sendType, const int* value) {
-         return SpotOrFxEnabled() && row.CheckMarginLevelMCall(sendType, value) && PassesLeverageGate(row);
-     },
-     SendMarginLevelMCall, kStockMarketId},
-    {[](CVantrel_MarginRow& row, int sendType, const int* value) {
-         return SpotOrFxEnabled() && row.CheckUnusedQuotaMCall(sendType, value) && PassesLeverageGate(row);
-     },
-     SendUnusedQuotaMCall, kStockMarketId},
-    {[](CVantrel_MarginRow& row, int sendType, const int* value) {
-         return DerivativesEnabled() && row.CheckNegativeFundsMCall(sendType, value);
-     },
-     SendNegativeFundsMCall, kDerivativesMarketId},
-    {[](CVantrel_MarginRow& row, int sendType, const int* value) {
-         return DerivativesEnabled() && row.CheckFundsAdequacyMCall(0, sendType, value);
-     },
-     [](CVantrel_MarginRow& row, int sendType, const std::string* text) { SendFundsAdequacyMCall(0, row, sendType, text); },
-     kDerivativesMarketId},
-    {[](CVantrel_MarginRow& row, int sendType, const int* value) {
-         return DerivativesEnabled() && row.CheckFundsAdequacyMCall(1, sendType, value);
-     },
-     [](CVantrel_MarginRow& row, int sendType, const std::string* text) { SendFundsAdequacyMCall(1, row, sendType, text); },
-     kDerivativesMarketId},
-    {[](CVantrel_MarginRow& row, int sendType, const int* value) {
-         return DerivativesEnabled() && row.CheckCollateralRatioMCall(sendType, value);
-     },
-     SendCollateralRatioMCall, kDerivativesMarketId},
-    {[](CVantrel_MarginRow& row, int sendType, const int* value) {
-         return DerivativesEnabled() && row.CheckPlannedCollateralRatioMCall(sendType, value);
-     },
-     SendPlannedCollateralRatioMCall, kDerivativesMarketId},
-    {[](CVantrel_MarginRow& row, int sendType, const int* value) {
-         return DerivativesEnabled() && row.CheckCompositeCriterionMCall(sendType, value);
-     },
-     SendCompositeCriterionMCall, kDerivativesMarketId},
-    {[](CVantrel_MarginRow& row, int sendType, const int* value) {
-         return DerivativesEnabled() && row.CheckRiskParamMCall(sendType, value);
-     },
-     SendRiskParamMCall, kDerivativesMarketId},
-    {[](CVantrel_MarginRow& row, int sendType, const int* value) {
-         return DerivativesEnabled() && row.CheckGrossLimitMCall(sendType, value);
-     },
-     SendGrossLimitMCall, kDerivativesMarketId},
+    {LeverageDue<&Row::CheckPortfolioValuationMCall>, SendPortfolioValuationMCall, kStockMarketId},
+    {LeverageDue<&Row::CheckShortPositionMCall>, SendShortPositionMCall, kStockMarketId},
+    {SpotOrFxDue<&Row::CheckMarginLevelMCall>, SendMarginLevelMCall, kStockMarketId},
+    {SpotOrFxDue<&Row::CheckUnusedQuotaMCall>, SendUnusedQuotaMCall, kStockMarketId},
+    {DerivativesDue<&Row::CheckNegativeFundsMCall>, SendNegativeFundsMCall, kDerivativesMarketId},
+    {DerivativesDue<CheckFundsAdequacyOnAll>, SendFundsAdequacyOnAll, kDerivativesMarketId},
+    {DerivativesDue<CheckFundsAdequacyOnOpen>, SendFundsAdequacyOnOpen, kDerivativesMarketId},
+    {DerivativesDue<&Row::CheckCollateralRatioMCall>, SendCollateralRatioMCall, kDerivativesMarketId},
+    {DerivativesDue<&Row::CheckPlannedCollateralRatioMCall>, SendPlannedCollateralRatioMCall, kDerivativesMarketId},
+    {DerivativesDue<&Row::CheckCompositeCriterionMCall>, SendCompositeCriterionMCall, kDerivativesMarketId},
+    {DerivativesDue<&Row::CheckRiskParamMCall>, SendRiskParamMCall, kDerivativesMarketId},
+    {DerivativesDue<&Row::CheckGrossLimitMCall>, SendGrossLimitMCall, kDerivativesMarketId},
 };
 const size_t kMarginCallKindTableCount = std::size(kMarginCallKindTable);
 static_assert(std::size(kMarginCallKindTable) == kMarginCallKinds, "one entry per kind");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/support/module_clock.h"
@@ -435,96 +436,77 @@ TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
     settings->SetMinSendingTimeDelta(60);
     margincall_testing::SetTextDialog(KeepText);
     margincall_testing::ResetUndelivered();
+    // Each case's settings make its row due; the rows of kinds 4 to 11 differ by their risk values alone.
     struct Case {
         int kind;
         int market;
-        std::function<std::unique_ptr<CVantrel_MarginRow>()> dueRow;
+        int marketType;
+        int clientType;
+        std::function<void()> prepare;
+        std::vector<std::pair<int, double>> values;
+        std::function<void(CVantrel_MarginRow&)> prepareRow;
     };
     const std::vector<Case> cases = {
-        {0, 1002,
+        {0, 1002, 0, 4,
          [&] {
              for (int status : {0, 1, 2}) settings->GetOrAddParamSet("").SetSendStatus(status, true);
-             auto row = Row("K0", 0, 4);
-             row->SetSpotLevelApplicable(true);
-             row->SetHostParam80Flag(true);
-             row->SetSpotStartMargin(100);
-             row->SetSpotMinMargin(50);
-             row->SetSpotCorrectedMargin(120);
-             row->SetSpotAssets(40);
-             return row;
+         },
+         {},
+         [](CVantrel_MarginRow& row) {
+             row.SetSpotLevelApplicable(true);
+             row.SetHostParam80Flag(true);
+             row.SetSpotStartMargin(100);
+             row.SetSpotMinMargin(50);
+             row.SetSpotCorrectedMargin(120);
+             row.SetSpotAssets(40);
          }},
-        {1, 1002,
-         [&] {
-             settings->GetOrAddParamSet("").sendShortMCall = true;
-             auto row = Row("K1", 0, 4);
-             row->SetHostParam80Flag(true);
+        {1, 1002, 0, 4,
+         [&] { settings->GetOrAddParamSet("").sendShortMCall = true; }, {},
+         [&](CVantrel_MarginRow& row) {
+             row.SetHostParam80Flag(true);
              market.AddDepoPosition("MC01", "K1", "L01", "SBER", 0, -10);
-             return row;
          }},
-        {2, 1002,
-         [&] {
-             for (int status : {0, 1, 2}) settings->SetSendMLStatus(status, true);
-             auto row = Row("K2", 0, 2);
-             row->SetSpotMargin(40);
-             return row;
-         }},
-        {3, 1002,
+        {2, 1002, 0, 2, [&] { for (int status : {0, 1, 2}) settings->SetSendMLStatus(status, true); }, {},
+         [](CVantrel_MarginRow& row) { row.SetSpotMargin(40); }},
+        {3, 1002, 0, 2,
          [&] {
              settings->SetSendMsg(3, true);
              settings->SetUnsedGlobalLimitQuota(0.2);
              market.AddClient("MC01", "K3").globalLimit = true;
-             auto row = Row("K3", 0, 2);
-             market.AddMoneyPosition("MC01", "K3", "", "SUR", 0, 10).row.values[0] = 10000;
-             return row;
+         },
+         {},
+         [&](CVantrel_MarginRow&) {
+             market.AddMoneyPosition("MC01", "K3", "", "SUR", 0, 10).row.values[0] = 10000;  // 10 % free
          }},
-        {4, 1024,
-         [&] {
-             settings->SetSendMsg(4, true);
-             auto row = Row("K4", 2, 1);
-             row->SetValue(kRiskPlannedNettoPositions, -100);
-             return row;
-         }},
-        {5, 1024,
+        {4, 1024, 2, 1, [&] { settings->SetSendMsg(4, true); }, {{kRiskPlannedNettoPositions, -100}}, nullptr},
+        {5, 1024, 2, 1,
          [&] {
              settings->SetSendSFRMsg(0, true);
              settings->SetSFRLevel(0, 1.0);
              settings->SetSFRLevel(1, 0.5);
-             auto row = Row("K5", 2, 1);
-             row->SetValue(kRiskFundsAdequacy, 0.8);
-             row->SetValue(kRiskFundsAdequacyOpen, 5);
-             return row;
-         }},
-        {6, 1024,
+         },
+         {{kRiskFundsAdequacy, 0.8}, {kRiskFundsAdequacyOpen, 5}}, nullptr},
+        {6, 1024, 2, 1,
          [&] {
              settings->SetSendSFRMsgFp(0, true);
              settings->SetSFRLevelFp(0, 2.0);
              settings->SetSFRLevelFp(1, 1.0);
-             auto row = Row("K6", 2, 1);
-             row->SetValue(kRiskFundsAdequacy, 5);
-             row->SetValue(kRiskFundsAdequacyOpen, 1.5);
-             return row;
-         }},
-        {7, 1024,
+         },
+         {{kRiskFundsAdequacy, 5}, {kRiskFundsAdequacyOpen, 1.5}}, nullptr},
+        {7, 1024, 2, 1,
          [&] {
              settings->SetSendMsg(7, true);
              settings->SetCLGOLevel(1.2);
              settings->SetCLGOLimitType(5);
-             auto row = Row("K7", 2, 1);
-             row->SetValue(kRiskCashBalance, 10);
-             row->SetValue(kRiskCollateralRatio, 1.1);
-             return row;
-         }},
-        {8, 1024,
+         },
+         {{kRiskCashBalance, 10}, {kRiskCollateralRatio, 1.1}}, nullptr},
+        {8, 1024, 2, 1,
          [&] {
              settings->SetSendMsg(8, true);
              settings->SetECLGOLevel(1.5);
-             auto row = Row("K8", 2, 1);
-             row->SetValue(kRiskCollateralRatio, 5);
-             row->SetValue(kRiskCashBalance, 10);
-             row->SetValue(kRiskPlannedCollateralRatio, 1.4);
-             return row;
-         }},
-        {9, 1024,
+         },
+         {{kRiskCollateralRatio, 5}, {kRiskCashBalance, 10}, {kRiskPlannedCollateralRatio, 1.4}}, nullptr},
+        {9, 1024, 2, 1,
          [&] {
              const int slot = 2;  // derivatives-only clients
              settings->SetSendMLMsg(slot, true);
@@ -533,28 +515,21 @@ TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
              settings->SetCompCriterionRiskParam2(slot, kRiskNettoPositions);
              settings->SetCompCriterionRiskParamVal2(slot, 50);
              settings->SetCompCriterionRiskParam3(slot, 0);
-             auto row = Row("K9", 2, 1);
-             row->SetValue(kRiskFundsAdequacy, 0.9);
-             row->SetValue(kRiskNettoPositions, 60);
-             return row;
-         }},
-        {10, 1024,
+         },
+         {{kRiskFundsAdequacy, 0.9}, {kRiskNettoPositions, 60}}, nullptr},
+        {10, 1024, 2, 1,
          [&] {
              settings->SetSendMsg(10, true);
              settings->SetUPParam(kRiskNettoPositions);
              settings->SetUPLevel(100);
-             auto row = Row("K10", 2, 1);
-             row->SetValue(kRiskNettoPositions, 200);
-             return row;
-         }},
-        {11, 1024,
+         },
+         {{kRiskNettoPositions, 200}}, nullptr},
+        {11, 1024, 2, 1,
          [&] {
              settings->SetSendMsg(11, true);
              settings->SetGrossLimit(1000);
-             auto row = Row("K11", 2, 1);
-             row->SetValue(kRiskGrossValue, 1500);
-             return row;
-         }},
+         },
+         {{kRiskGrossValue, 1500}}, nullptr},
     };
     ASSERT_EQ(kMarginCallKindTableCount, cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -562,7 +537,11 @@ TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
         SCOPED_TRACE(c.kind);
         ASSERT_EQ(c.kind, static_cast<int>(i));
         EXPECT_EQ(GetMarginCallKindMarket(c.kind), c.market);
-        auto row = c.dueRow();
+        c.prepare();
+        const std::string client = "K" + std::to_string(c.kind);
+        auto row = Row(client.c_str(), c.marketType, c.clientType);
+        for (const auto& value : c.values) row->SetValue(value.first, value.second);
+        if (c.prepareRow) c.prepareRow(*row);
         EXPECT_TRUE(Due(c.kind, MCALL_AUTO, *row));
         // The notice line names the kind's own state; the status of kinds 1 and 3 names the position after it.
         const std::string status = MCallStatusText(*row, c.kind, "");
