@@ -124,14 +124,14 @@ void CVantrel_Module::PostModuleMessage(int messageId, void* pointer, int value)
 bool CVantrel_Module::OnTableRow(int kind, int tableId, const void* record, int size) {
     if (kind == 1 && record) {
         if (InList(tableId, kMoneyLimitTables, 3)) {
-            if (size == kMoneyLimitRowSize && ReadInt(record, 32) >= 0) NoteDataChange();
+            if (size == kMoneyLimitRowSize && ReadInt(record, 32) >= 0) m_pass->NoteDataChange();
         } else if (tableId == kDepoLimitKillTable || InList(tableId, kDepoLimitTables, 2)) {
             if (size == sizeof(HOST_DEPO_POS_ROW) && ReadInt(record, 52) >= 0) {
                 HOST_DEPO_POS_ROW row;
                 memcpy(&row, record, sizeof row);
                 if (tableId == kDepoLimitKillTable) OnDepoLimitKill(row);
                 else OnDepoLimit(row);
-                NoteDataChange();
+                m_pass->NoteDataChange();
             }
         } else if (tableId == kKillBeforeChangeTable && size == 24) {
             return !OnKillBeforeChangeReply(record);
@@ -168,13 +168,13 @@ void CVantrel_Module::OnStopOrder(const void* record) {
 INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
     switch (code) {
         case 1: {
-            m_connectionTime = ModuleNow();
+            m_pass->NoteConnection(ModuleNow());
             m_storage->ClearDatedHostRecords();
             m_storage->ClearCodePairRecords();
             if (CVantrel_Settings::IsAnySendEnabled(0) &&
                 (CVantrel_Settings::GetSwitchMCModeAtStart() ||
                  (CVantrel_Settings::GetSwitchMCModeInTimeInterval() &&
-                  IsInMarginCallSchedule(LocalTimeOfDay(m_connectionTime))))) {
+                  IsInMarginCallSchedule(LocalTimeOfDay(m_pass->GetConnectionTime()))))) {
                 SwitchMarginCallMode(true, 2);
             }
             break;
@@ -190,13 +190,13 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             break;
         case 4: {
             m_storage->ResetLinkedCodes();
-            MarkPassSetsStale();
+            m_pass->MarkPassSetsStale();
             const char* code4 = static_cast<const char*>(a);
             RefreshFirmSet(code4 && code4[0] ? code4 : nullptr);
             break;
         }
         case 6:
-            m_connectionTime = ModuleNow();
+            m_pass->NoteConnection(ModuleNow());
             m_storage->ClearDatedHostRecords();
             m_storage->ClearCodePairRecords();
             if (CVantrel_Settings::GetClearDisabledClientsAtTradeSession() && m_settings) {
@@ -234,10 +234,6 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
     return CVemoPluginModule::OnHostEvent(code, a, b, c);
 }
 
-void CVantrel_Module::NoteDataChange() {
-    if (!m_storage->GetMarginRows().empty()) m_lastDataChangeTime = m_lastTickTime;
-}
-
 void CVantrel_Module::LoadStatusChanges() { ReadStatusChanges(); }
 
 bool CVantrel_Module::ReadStatusChanges() { return m_storage->LoadStatusChanges(); }
@@ -246,8 +242,8 @@ bool CVantrel_Module::ReadStatusChanges() { return m_storage->LoadStatusChanges(
 
 void CVantrel_Module::OnTick(void*, void*) {
     const time_t now = ModuleNow();
-    RunSchedule(now, m_lastTickTime);
-    m_lastTickTime = now;
+    RunSchedule(now, m_pass->GetLastTickTime());
+    m_pass->NoteTick(now);
     int level = CVantrel_Settings::GetDebugLevel(true);
     InitLogger(&level);
 }

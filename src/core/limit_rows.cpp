@@ -2,8 +2,8 @@
 // currency.
 #include <cstring>
 
+#include "core/margin_pass.h"
 #include "core/storage_controller.h"
-#include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/logger.h"
@@ -20,7 +20,7 @@ constexpr int kCurrencyClassFlag = 0x2000;
 
 // ----- depo-limit rows ----------------------------------------------------------------------------------
 
-void CVantrel_Module::DropShortPositionEntries(const HOST_DEPO_POS_ROW& row, bool force) {
+void CVantrel_MarginPass::DropShortPositionEntries(const HOST_DEPO_POS_ROW& row, bool force) {
     const char* firm = row.firmCode ? row.firmCode : "";
     char client[kCodeSize] = {};
     memcpy(client, row.clientCode, sizeof client - 1);
@@ -34,7 +34,7 @@ void CVantrel_Module::DropShortPositionEntries(const HOST_DEPO_POS_ROW& row, boo
     }
 }
 
-void CVantrel_Module::OnDepoLimit(const HOST_DEPO_POS_ROW& row) {
+void CVantrel_MarginPass::OnDepoLimit(const HOST_DEPO_POS_ROW& row) {
     if (!CFrontClient::IsConnected()) return;
     char client[kCodeSize] = {}, sec[kCodeSize] = {};
     memcpy(client, row.clientCode, sizeof client - 1);
@@ -44,7 +44,7 @@ void CVantrel_Module::OnDepoLimit(const HOST_DEPO_POS_ROW& row) {
     DropShortPositionEntries(row, false);
 }
 
-void CVantrel_Module::OnDepoLimitKill(const HOST_DEPO_POS_ROW& row) {
+void CVantrel_MarginPass::OnDepoLimitKill(const HOST_DEPO_POS_ROW& row) {
     char client[kCodeSize] = {};
     memcpy(client, row.clientCode, sizeof client - 1);
     LogWrite(2, "CVantrel_Module::OnDepoLimitKill", __LINE__, "firm '%s' client '%s' kind %d curBal %.0f",
@@ -54,7 +54,7 @@ void CVantrel_Module::OnDepoLimitKill(const HOST_DEPO_POS_ROW& row) {
 
 // ----- base currency --------------------------------------------------------------------------------------
 
-const char* CVantrel_Module::GetBaseCurrency() {
+const char* CVantrel_MarginPass::GetBaseCurrency() {
     const char* setting = CSettings::GetCurrencyForCrossRate();
     strcpy(m_baseCurrency, "SUR");
     if (!setting || !*setting) return m_baseCurrency;
@@ -67,12 +67,4 @@ const char* CVantrel_Module::GetBaseCurrency() {
     strncpy(m_baseCurrency, setting, sizeof m_baseCurrency - 1);
     m_baseCurrency[sizeof m_baseCurrency - 1] = '\0';
     return m_baseCurrency;
-}
-
-double GetCrossRateToBase(const char* code) {
-    if (!code || !*code) return 1.0;
-    const char* setting = CSettings::GetCurrencyForCrossRate();
-    if (!setting || !*setting || !g_vantrelModule) return 1.0;
-    if (SameCurrencyCode(code, g_vantrelModule->GetBaseCurrency())) return 1.0;
-    return CFrontClient::GetCrossRate(code, setting);
 }

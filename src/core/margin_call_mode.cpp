@@ -1,16 +1,14 @@
-// "Margin Call" mode and the tick's scheduler: switching the mode with its message and menu state,
-// the mode by the schedule's windows, the scheduled margin calls minute by minute and the periodic
-// reload of the message templates.
-#include <cstdio>
-#include <string>
+// "Margin Call" mode and the tick's scheduler: the mode's state, the mode by the schedule's windows,
+// the scheduled margin calls minute by minute and the periodic reload of the message templates.
+#include <set>
+#include <vector>
 
+#include "core/margin_pass.h"
 #include "core/storage_controller.h"
-#include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
-#include "framework/host/resources.h"
+#include "framework/support/module_clock.h"
 #include "margincall/mc_dispatch.h"
 #include "records/time_windows.h"
-#include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -39,33 +37,13 @@ std::vector<int> MinutesBetween(time_t previous, time_t now) {
     return minutes;
 }
 
-void CVantrel_Module::SwitchMarginCallMode(bool on, int reason) {
+bool CVantrel_MarginPass::SetMarginCallMode(bool on) {
     const bool changed = on != (m_marginCallMode != 0);
     m_marginCallMode = on ? 1 : 0;
-    const int modeHostId = LocalIdToHostId(ID_CMD_MARGIN_CALL_MODE);
-    if (m_hostMenu && modeHostId != -1) {
-        CheckMenuItem(m_hostMenu, static_cast<UINT>(modeHostId), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-    }
-    if (!changed) return;
-    int reasonId = 0;
-    switch (reason) {
-        case 0: reasonId = IDS_MC_REASON_MANUAL; break;
-        case 1: reasonId = IDS_MC_REASON_SCHEDULE; break;
-        case 2: reasonId = IDS_MC_REASON_CONNECTION; break;
-    }
-    const std::string reasonText = reasonId ? LoadResString(reasonId) : std::string();
-    char text[129];
-    snprintf(text, sizeof text, LoadResString(on ? IDS_MC_MODE_STARTED : IDS_MC_MODE_STOPPED).c_str(),
-             reasonText.c_str());
-    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), "Margin Call", false);
-    UpdateMenuState();
-    if (on) {
-        CallHost<host_entry::RequestDataRefresh>();
-        m_settings->ReloadTemplates(false);
-    }
+    return changed;
 }
 
-void CVantrel_Module::RunSchedule(int64_t now, int64_t previousTick) {
+void CVantrel_MarginPass::RunSchedule(int64_t now, int64_t previousTick) {
     if (!CFrontClient::IsConnected()) return;
     const time_t current = static_cast<time_t>(now);
     // Without an earlier tick there is no interval to look back on: nothing has passed since.
@@ -74,7 +52,7 @@ void CVantrel_Module::RunSchedule(int64_t now, int64_t previousTick) {
     if (CVantrel_Settings::GetSwitchMCModeInTimeInterval() && CVantrel_Settings::IsAnySendEnabled(0)) {
         const bool inCurrent = IsInMarginCallSchedule(LocalTimeOfDay(current));
         const bool inPrevious = IsInMarginCallSchedule(LocalTimeOfDay(previous));
-        if (inCurrent != inPrevious) SwitchMarginCallMode(inCurrent, 1);
+        if (inCurrent != inPrevious) m_links.switchMode(inCurrent, 1);
     }
 
     const std::vector<int> minutes = MinutesBetween(previous, current);
@@ -87,12 +65,12 @@ void CVantrel_Module::RunSchedule(int64_t now, int64_t previousTick) {
     }
 
     if (now - m_lastTemplateReload > kTemplateReloadSeconds) {
-        m_settings->ReloadTemplates(true);
+        m_links.settings->ReloadTemplates(true);
         m_lastTemplateReload = now;
     }
 }
 
-int CVantrel_Module::RunScheduledTask(int kind, int minute) {
+int CVantrel_MarginPass::RunScheduledTask(int kind, int minute) {
     for (const FIRM_CLIENT_TAG_KIND& key : m_passRowSet) {
         CVantrel_MarginRow* row = m_storage->FindItem(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), key.GetKind());
         if (row && CheckMarginCallCriterion(kind, kScheduledSend, &minute, *row)) {

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "framework/support/module_clock.h"
+#include "core/margin_pass.h"
 #include "core/storage_controller.h"
-#include "core/table_registry.h"
-#include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
@@ -166,7 +165,25 @@ int GetClientHostKind(const FIRM_CLIENT& key) {
 
 // ----- the pass ----------------------------------------------------------------------------------------
 
-void CVantrel_Module::ReadEarlierTrades() {
+CVantrel_MarginPass::CVantrel_MarginPass(MARGIN_PASS_LINKS links)
+    : m_links(std::move(links)), m_storage(m_links.storage) {}
+
+void CVantrel_MarginPass::Clear() {
+    m_passRowSet.clear();
+    CopyForPassClientsReaders();
+    m_passClientSet.clear();
+    m_passOpen = false;
+    m_passMembersChanged = true;
+    m_firmTagsMap.clear();
+    m_firmCurrencyMap.clear();
+    m_notedFirm.clear();
+}
+
+void CVantrel_MarginPass::NoteDataChange() {
+    if (!m_storage->GetMarginRows().empty()) m_lastDataChangeTime = m_lastTickTime;
+}
+
+void CVantrel_MarginPass::ReadEarlierTrades() {
     const int count = CFrontClient::GetTableRowCount(kTableTrades);
     for (int i = 0; i < count; ++i) {
         HOST_TRADE_ROW trade;
@@ -195,7 +212,7 @@ void CVantrel_Module::ReadEarlierTrades() {
     }
 }
 
-void CVantrel_Module::OnStartMarginalCalculation() {
+void CVantrel_MarginPass::OnStartMarginalCalculation() {
     if (CVantrel_Settings::GetSendMsg(kGrossLimitKind) && !m_storage->GetMarginRows().empty()) ReadEarlierTrades();
     LogWrite(2, "CVantrel_Module::OnStartMarginalCalculation", __LINE__, "%s", "");
     m_firmCurrencyMap.clear();
@@ -221,11 +238,11 @@ void CVantrel_Module::OnStartMarginalCalculation() {
         }
     }
     m_passStartTime = ModuleNow();
-    UpdateMenuState();
+    m_links.updateMenuState();
 }
 
-void CVantrel_Module::OnCalculateMarginalRow(const char* firm, const char* client, const char* currency,
-                                             const char* tag, int kind, int requestArgument) {
+void CVantrel_MarginPass::OnCalculateMarginalRow(const char* firm, const char* client, const char* currency,
+                                                 const char* tag, int kind, int requestArgument) {
     LogWrite(2, "CVantrel_Module::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld", firm ? firm : "",
              client ? client : "", static_cast<long>(kind));
     if (m_passStartTime == 0 || !firm || !client || !tag) return;
@@ -249,7 +266,7 @@ void CVantrel_Module::OnCalculateMarginalRow(const char* firm, const char* clien
     }
 }
 
-void CVantrel_Module::NoteRowInPass(CVantrel_MarginRow& row) {
+void CVantrel_MarginPass::NoteRowInPass(CVantrel_MarginRow& row) {
     const uint16_t mark = row.GetPassMark();
     if (mark == m_passMark) return;  // reported twice
     if (mark == static_cast<uint16_t>(m_passMark - 1)) {
@@ -261,24 +278,24 @@ void CVantrel_Module::NoteRowInPass(CVantrel_MarginRow& row) {
     ++m_passMembers;
 }
 
-void CVantrel_Module::WatchPassClients(void* reader, void (*copy)(void* reader)) {
+void CVantrel_MarginPass::WatchPassClients(void* reader, void (*copy)(void* reader)) {
     if (reader && copy) m_passClientsReaders.emplace_back(reader, copy);
 }
 
-void CVantrel_Module::ForgetPassClientsReader(void* reader) {
+void CVantrel_MarginPass::ForgetPassClientsReader(void* reader) {
     auto& readers = m_passClientsReaders;
     readers.erase(std::remove_if(readers.begin(), readers.end(), [reader](const auto& r) { return r.first == reader; }),
                   readers.end());
 }
 
-void CVantrel_Module::CopyForPassClientsReaders() {
+void CVantrel_MarginPass::CopyForPassClientsReaders() {
     // A reader forgets itself as it copies: the list is emptied before any is called.
     std::vector<std::pair<void*, void (*)(void*)>> readers;
     readers.swap(m_passClientsReaders);
     for (const auto& reader : readers) reader.second(reader.first);
 }
 
-void CVantrel_Module::EndPassMembers() {
+void CVantrel_MarginPass::EndPassMembers() {
     m_passOpen = false;
     const bool same = !m_passMembersChanged && !m_builtWithUnsetTypes && m_passMembersKept == m_lastPassMembers &&
                       m_passRowSet.size() == m_builtRowCount && m_passClientSet.size() == m_builtClientCount;
@@ -305,7 +322,7 @@ void CVantrel_Module::EndPassMembers() {
 
 // A pass reports one firm's rows after another, mostly with one currency and tag: the maps are only
 // written when the firm, currency or tag differs from the row before.
-void CVantrel_Module::NoteFirmOfPass(const char* firm, const char* currency, const char* tag) {
+void CVantrel_MarginPass::NoteFirmOfPass(const char* firm, const char* currency, const char* tag) {
     if (m_notedFirm.empty() || !SameText(m_notedFirm, firm)) {
         m_notedFirm = firm;
         m_notedCurrency = nullptr;
@@ -319,22 +336,23 @@ void CVantrel_Module::NoteFirmOfPass(const char* firm, const char* currency, con
     if (m_notedTag == m_notedTags->end() || !SameText(*m_notedTag, tag)) m_notedTag = m_notedTags->insert(tag).first;
 }
 
-void CVantrel_Module::OnStopMarginalCalculation() {
+void CVantrel_MarginPass::OnStopMarginalCalculation() {
     LogWrite(2, "CVantrel_Module::OnStopMarginalCalculation", __LINE__, "%s", "");
     if (m_passOpen) EndPassMembers();
     m_notedFirm.clear();
     m_passStartTime = 0;
-    UpdateMenuState();
+    m_links.updateMenuState();
 }
 
 // ----- one row ------------------------------------------------------------------------------------------
 
-void CVantrel_Module::NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue) {
+void CVantrel_MarginPass::NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel,
+                                           double previousValue) {
     CVantrel_StatusChange* change = m_storage->AddStatusChange(row, view, previousLevel, previousValue);
-    if (change) m_registry->Notify(kNotifyStatusChange, change);
+    if (change) m_links.statusChanged(change);
 }
 
-void CVantrel_Module::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected) {
+void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected) {
     if (!row) return;
     const bool modeOn = m_marginCallMode != 0;
     if (modeOn && !settled) return;

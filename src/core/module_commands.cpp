@@ -165,7 +165,7 @@ BOOL CVantrel_Module::OnControlCommand(HWND window, int controlId, HWND control,
 }
 
 bool CVantrel_Module::OpenCalculator() {
-    const std::set<FIRM_CLIENT_TAG> clients = m_passClientSet.ToSet();
+    const std::set<FIRM_CLIENT_TAG> clients = GetPassClientSet().ToSet();
     return OpenMarginalCalculatorDlg(clients);
 }
 
@@ -174,7 +174,7 @@ void CVantrel_Module::OpenSettings() { CFrontClient::OpenSettings(GetModuleCapti
 int CVantrel_Module::ExecuteCommand(int localId) {
     switch (localId) {
         case ID_CMD_MARGIN_CALL_MODE:
-            SwitchMarginCallMode(m_marginCallMode == 0, 0);
+            SwitchMarginCallMode(!IsMarginCallModeOn(), 0);
             return 1;
         case ID_CMD_CALCULATOR:
             OpenCalculator();
@@ -190,7 +190,7 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             return 1;
         case ID_CMD_SWITCH_CLIENT_MC: {
             std::set<FIRM_CLIENT_TAG> selected;
-            GetTableClients(false, m_passClientSet, selected);
+            GetTableClients(false, GetPassClientSet(), selected);
             const bool enable = !AllClientsEnabled(selected);
             for (const FIRM_CLIENT_TAG& client : selected) {
                 m_settings->SetClientEnabled(client.GetFirmCode(), client.GetClientCode(), enable);
@@ -208,7 +208,7 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             return 1;
         case ID_CMD_MARGIN_ROLLOVER_CLIENT: {
             std::set<FIRM_CLIENT_TAG> selected;
-            GetTableClients(false, m_passClientSet, selected);
+            GetTableClients(false, GetPassClientSet(), selected);
             if (!selected.empty()) {
                 const FIRM_CLIENT_TAG& first = *selected.begin();
                 CreateMarginRolloverOrders(CFrontClient::GetOwnerWindow(), first.GetFirmCode(), first.GetClientCode(),
@@ -222,20 +222,20 @@ int CVantrel_Module::ExecuteCommand(int localId) {
         case ID_CMD_ROLLOVER_CLIENT_STOCK:
         case ID_CMD_ROLLOVER_TABLE_STOCK: {
             std::set<FIRM_CLIENT_TAG> clients;
-            const bool read = GetTableClients(localId == ID_CMD_ROLLOVER_TABLE_STOCK, m_passClientSet, clients);
+            const bool read = GetTableClients(localId == ID_CMD_ROLLOVER_TABLE_STOCK, GetPassClientSet(), clients);
             if (localId == ID_CMD_ROLLOVER_CLIENT_STOCK || read) RollOverPositions(CFrontClient::GetParentWindow(), &clients);
             return 1;
         }
         case ID_CMD_FX_ROLLOVER: {
             std::set<FIRM_CLIENT_TAG> one;
-            if (m_passClientSet.size() == 1) one = m_passClientSet.ToSet();
+            if (GetPassClientSet().size() == 1) one = GetPassClientSet().ToSet();
             RollOverFxPositions(CFrontClient::GetOwnerWindow(), &one);
             return 1;
         }
         case ID_CMD_ROLLOVER_CLIENT_FX:
         case ID_CMD_ROLLOVER_TABLE_FX: {
             std::set<FIRM_CLIENT_TAG> clients;
-            const bool read = GetTableClients(localId == ID_CMD_ROLLOVER_TABLE_FX, m_passClientSet, clients);
+            const bool read = GetTableClients(localId == ID_CMD_ROLLOVER_TABLE_FX, GetPassClientSet(), clients);
             if (localId == ID_CMD_ROLLOVER_CLIENT_FX || read) RollOverFxPositions(CFrontClient::GetParentWindow(), &clients);
             return 1;
         }
@@ -266,13 +266,13 @@ bool CVantrel_Module::RollOverPositions(HWND owner, const std::set<FIRM_CLIENT_T
 // ----- manual closing -----------------------------------------------------------------------------
 
 bool CVantrel_Module::ClosePositionsCommand(int localId) {
-    const std::set<FIRM_CLIENT_TAG> clients = m_passClientSet.ToSet();
+    const std::set<FIRM_CLIENT_TAG> clients = GetPassClientSet().ToSet();
     std::set<FIRM_CLIENT_TAG> preselected;
     HWND owner = CFrontClient::GetOwnerWindow();
     if (localId == ID_CMD_CLOSE_POSITIONS) {
         owner = CFrontClient::GetHostWindow(1);
     } else {
-        GetTableClients(localId == ID_CMD_CLOSE_TABLE_CLIENTS, m_passClientSet, preselected);
+        GetTableClients(localId == ID_CMD_CLOSE_TABLE_CLIENTS, GetPassClientSet(), preselected);
         if (localId == ID_CMD_CLOSE_CLIENT && preselected.empty() && clients.size() == 1) preselected = clients;
     }
     return RunClosePositions(owner, clients, preselected);
@@ -356,7 +356,7 @@ size_t margin_call_testing::ManualCacheSize() { return ManualSendingCache().size
 
 bool CVantrel_Module::IsContextCommandEnabled(int command, const std::set<FIRM_CLIENT_TAG_KIND>& selection,
                                               const std::vector<HOST_CLIENT_RECORD>& listed) const {
-    const bool noPass = m_passStartTime == 0;
+    const bool noPass = GetPassStartTime() == 0;
     const bool selected = !selection.empty();
     auto listedInPass = [&]() { return FindPassRowInList(listed) != nullptr; };
     auto anySelectedRowMeets = [&](int firstKind, int lastKind) {
@@ -403,11 +403,11 @@ bool CVantrel_Module::IsContextCommandEnabled(int command, const std::set<FIRM_C
         }
         if (IsFromTableMarginCallCommand(command)) {
             for (const HOST_CLIENT_RECORD& record : listed) {
-                auto it = m_passRowSet.find(RecordKey(record));
-                if (it != m_passRowSet.end() && ScanRowForCache(*it, cache)) break;
+                auto it = GetPassRowSet().find(RecordKey(record));
+                if (it != GetPassRowSet().end() && ScanRowForCache(*it, cache)) break;
             }
         } else {
-            for (const FIRM_CLIENT_TAG_KIND& key : m_passRowSet) {
+            for (const FIRM_CLIENT_TAG_KIND& key : GetPassRowSet()) {
                 if (ScanRowForCache(key, cache)) break;
             }
         }
@@ -455,7 +455,7 @@ bool CVantrel_Module::AddMarginCallMenu(HMENU menu, UINT position, int groupComm
 
 void CVantrel_Module::SendSelectedClientsMarginCalls(int firstKind, int lastKind) {
     std::set<FIRM_CLIENT_TAG_KIND> selected;
-    GetTableMarginRows(false, m_passRowSet, selected);
+    GetTableMarginRows(false, GetPassRowSet(), selected);
     for (const FIRM_CLIENT_TAG_KIND& key : selected) {
         CVantrel_MarginRow* row = StoredRow(key);
         if (!row) continue;
@@ -498,12 +498,12 @@ void CVantrel_Module::SendCommonMarginCalls(int command) {
     bool readable = true;
     if (IsFromTableMarginCallCommand(command)) {
         std::set<FIRM_CLIENT_TAG_KIND> keys;
-        readable = GetTableMarginRows(true, m_passRowSet, keys);
+        readable = GetTableMarginRows(true, GetPassRowSet(), keys);
         for (const FIRM_CLIENT_TAG_KIND& key : keys) {
             if (CVantrel_MarginRow* row = StoredRow(key)) rows.push_back(row);
         }
     } else {
-        for (const FIRM_CLIENT_TAG_KIND& key : m_passRowSet) {
+        for (const FIRM_CLIENT_TAG_KIND& key : GetPassRowSet()) {
             if (CVantrel_MarginRow* row = StoredRow(key)) rows.push_back(row);
         }
     }
@@ -575,7 +575,7 @@ void CVantrel_Module::AddTableContextMenu(int tableKind, HMENU menu) {
         std::vector<HOST_CLIENT_RECORD> listed;
         GetTableClientRecords(listed);
         std::set<FIRM_CLIENT_TAG_KIND> selected;
-        GetTableMarginRows(false, m_passRowSet, selected);
+        GetTableMarginRows(false, GetPassRowSet(), selected);
         std::string name = "...";
         if (selected.size() == 1) {
             const char* fio = CFrontClient::ClientCodeToFio(selected.begin()->GetClientCode());

@@ -36,7 +36,7 @@ bool CVantrel_Module::FillRolloverParams(HWND, ROLLOVER_PARAMS& params) {
     params.SetStartDiscount(settings->GetLastDiscount());
     params.SetReference(settings->GetLastMatchRef());
     params.SetPartner(settings->GetLastPartnerCode(), "");
-    if (!RunMovePositionsDialog(params, m_passClientSet.ToSet())) return false;
+    if (!RunMovePositionsDialog(params, GetPassClientSet().ToSet())) return false;
     settings->SetLastRolloverValues(params.IsAccountMatchesClientCode(), params.GetDonorAccount().c_str(),
                                     params.GetStartDiscount(), params.GetReference().c_str(),
                                     params.GetPartnerFirm().c_str());
@@ -63,7 +63,7 @@ bool CVantrel_Module::FillFxRolloverParams(HWND owner, FX_ROLLOVER_PARAMS& param
         }
         params.SetStepDefaultValues(step, remembered.defaultValues);
     }
-    if (!RunFxRolloverCommand(owner, m_passClientSet.ToSet(), params)) return false;
+    if (!RunFxRolloverCommand(owner, GetPassClientSet().ToSet(), params)) return false;
     snprintf(last.currency, sizeof last.currency, "%s", params.GetCurrency());
     last.SetDonorAccount(params.GetDonorClient(), params.GetDonorAccount());
     for (int step = 0; step < 2; ++step) {
@@ -125,7 +125,7 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
     if (single) one.insert(FIRM_CLIENT_TAG(firmCode, clientCode, tag ? tag : ""));
     MARGIN_ORDER_PAIRS pairs;
     MARGIN_BALANCES balances;
-    if (!RunMarginalRollover(owner, m_settings.get(), single ? one : m_passClientSet.ToSet(), pairs, balances)) {
+    if (!RunMarginalRollover(owner, m_settings.get(), single ? one : GetPassClientSet().ToSet(), pairs, balances)) {
         for (auto& pair : pairs) {
             delete pair.first;
             delete pair.second;

@@ -117,7 +117,7 @@ void CVantrel_Module::ApplySettingsChanges() {
         memcmp(before.colors, colors, sizeof colors) != 0) {
         m_registry->RefreshTables(kTableStatusChanges);
     }
-    if (m_marginCallMode && !CVantrel_Settings::IsAnySendEnabled(0)) SwitchMarginCallMode(false, 0);
+    if (IsMarginCallModeOn() && !CVantrel_Settings::IsAnySendEnabled(0)) SwitchMarginCallMode(false, 0);
 
     // A notice remembered for criteria that changed says nothing about the new ones: the rows notify
     // afresh.

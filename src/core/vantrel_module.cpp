@@ -153,7 +153,11 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
       m_frontClient(std::make_unique<CFrontClient>()),
       m_settings(std::make_unique<CVantrel_Settings>()),
       m_mailClient(std::make_unique<CVantrel_MailClient>()),
-      m_dbClient(std::make_unique<CVantrel_DBClient>()) {
+      m_dbClient(std::make_unique<CVantrel_DBClient>()),
+      m_pass(std::make_unique<CVantrel_MarginPass>(MARGIN_PASS_LINKS{
+          m_storage.get(), m_settings.get(), [this]() { UpdateMenuState(); },
+          [this](CVantrel_StatusChange* change) { m_registry->Notify(kNotifyStatusChange, change); },
+          [this](bool on, int reason) { SwitchMarginCallMode(on, reason); }})) {
     CreateEventBus();
     EnableAllMarkets();
     SetPositionAllowedCheck(PositionRow::IsAllowed);
@@ -194,14 +198,7 @@ CVantrel_Module::~CVantrel_Module() {
     m_toolbar.reset();
     m_frontClient.reset();
     m_transFileCounters.clear();
-    m_passRowSet.clear();
-    CopyForPassClientsReaders();
-    m_passClientSet.clear();
-    m_passOpen = false;
-    m_passMembersChanged = true;
-    m_firmTagsMap.clear();
-    m_firmCurrencyMap.clear();
-    m_notedFirm.clear();
+    m_pass->Clear();
     if (g_vantrelModule == this) {
         g_vantrelModule = nullptr;
         SetPositionAllowedCheck(nullptr);
@@ -443,7 +440,7 @@ bool CVantrel_Module::AddToolbar() {
 }
 
 bool CVantrel_Module::IsCommandAvailable(int localId) const {
-    const bool noPass = m_passStartTime == 0;
+    const bool noPass = m_pass->GetPassStartTime() == 0;
     switch (localId) {
         case ID_CMD_ROLLOVER_ORDERS: return IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId);
         case ID_CMD_STATUS_CHANGES: return true;
@@ -466,11 +463,11 @@ void CVantrel_Module::UpdateMenuState() {
     const int modeHostId = LocalIdToHostId(ID_CMD_MARGIN_CALL_MODE);
     if (modeHostId != -1) {
         CheckMenuItem(m_hostMenu, static_cast<UINT>(modeHostId),
-                      MF_BYCOMMAND | (m_marginCallMode ? MF_CHECKED : MF_UNCHECKED));
+                      MF_BYCOMMAND | (IsMarginCallModeOn() ? MF_CHECKED : MF_UNCHECKED));
     }
     if (m_toolbar) {
-        m_toolbar->SetButtonImage(ID_CMD_MARGIN_CALL_MODE, false, m_marginCallMode ? 0 : 1);
-        m_toolbar->CheckButton(ID_CMD_MARGIN_CALL_MODE, false, m_marginCallMode != 0);
+        m_toolbar->SetButtonImage(ID_CMD_MARGIN_CALL_MODE, false, IsMarginCallModeOn() ? 0 : 1);
+        m_toolbar->CheckButton(ID_CMD_MARGIN_CALL_MODE, false, IsMarginCallModeOn());
     }
     static const int kCommands[] = {ID_CMD_ROLLOVER_ORDERS, ID_CMD_MARGIN_CALL_MODE, ID_CMD_CALCULATOR,
                                     ID_CMD_POSITION_ROLLOVER, ID_CMD_FX_ROLLOVER, ID_CMD_CLOSE_POSITIONS,
@@ -480,6 +477,39 @@ void CVantrel_Module::UpdateMenuState() {
     }
     // Always available once its window exists; until then it must not look usable.
     if (!IsCommandBuilt(ID_CMD_STATUS_CHANGES)) SetMenuItemEnabled(ID_CMD_STATUS_CHANGES, false, false);
+}
+
+void CVantrel_Module::SwitchMarginCallMode(bool on, int reason) {
+    const bool changed = m_pass->SetMarginCallMode(on);
+    const int modeHostId = LocalIdToHostId(ID_CMD_MARGIN_CALL_MODE);
+    if (m_hostMenu && modeHostId != -1) {
+        CheckMenuItem(m_hostMenu, static_cast<UINT>(modeHostId), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    }
+    if (!changed) return;
+    int reasonId = 0;
+    switch (reason) {
+        case 0: reasonId = IDS_MC_REASON_MANUAL; break;
+        case 1: reasonId = IDS_MC_REASON_SCHEDULE; break;
+        case 2: reasonId = IDS_MC_REASON_CONNECTION; break;
+    }
+    const std::string reasonText = reasonId ? LoadResString(reasonId) : std::string();
+    char text[129];
+    snprintf(text, sizeof text, LoadResString(on ? IDS_MC_MODE_STARTED : IDS_MC_MODE_STOPPED).c_str(),
+             reasonText.c_str());
+    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), "Margin Call", false);
+    UpdateMenuState();
+    if (on) {
+        CallHost<host_entry::RequestDataRefresh>();
+        m_settings->ReloadTemplates(false);
+    }
+}
+
+double GetCrossRateToBase(const char* code) {
+    if (!code || !*code) return 1.0;
+    const char* setting = CSettings::GetCurrencyForCrossRate();
+    if (!setting || !*setting || !g_vantrelModule) return 1.0;
+    if (SameCurrencyCode(code, g_vantrelModule->GetBaseCurrency())) return 1.0;
+    return CFrontClient::GetCrossRate(code, setting);
 }
 
 // ----- table windows and dialogs -----------------------------------------------------------------------

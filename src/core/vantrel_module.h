@@ -13,6 +13,7 @@
 
 #include "closing/close_request.h"
 #include "closing/close_staging.h"
+#include "core/margin_pass.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/plugin_module.h"
 #include "framework/support/module_clock.h"
@@ -93,26 +94,9 @@ void RegisterModuleCommand(int localId);
 // Table selections of the host's current window (entries 161 and 162): the clients (or margin rows)
 // of the selected rows, or of every row with allRows, that the given set holds. False when the host's
 // answer is not a client list; true otherwise, also when the host gave none.
-using PASS_CLIENT_SET = SORTED_KEYS<FIRM_CLIENT_TAG>;
-using PASS_ROW_SET = SORTED_KEYS<FIRM_CLIENT_TAG_KIND>;
 bool GetTableClients(bool allRows, const PASS_CLIENT_SET& lookIn, std::set<FIRM_CLIENT_TAG>& out);
 bool GetTableMarginRows(bool allRows, const PASS_ROW_SET& lookIn, std::set<FIRM_CLIENT_TAG_KIND>& out);
 bool GetTableClientRecords(std::vector<HOST_CLIENT_RECORD>& out);
-
-// ----- the marginal-calculation pass
-
-// True while the host's data have not settled: the pass started too soon after the connection (or the
-// last reload of the host's data), or the last limit change lies too close to the last tick. Times in
-// seconds.
-bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t lastDataChange, int64_t lastTick);
-// The limit kind under which the margin row of a client key is stored.
-int GetClientHostKind(const FIRM_CLIENT& key);
-
-// Whether a local time of day HHMMSS lies in one of the "Margin Call" mode schedule's windows.
-bool IsInMarginCallSchedule(int time);
-// The minutes HHMM whose first second lies after `previous` and not after `now`, in the order they
-// began: each minute once, across midnight too; none when the clock went back.
-std::vector<int> MinutesBetween(time_t previous, time_t now);
 
 // Margin-call commands of the context menus: the kind of a command (-1 none) and whether it sends to
 // the clients listed in the table.
@@ -180,18 +164,20 @@ public:
     bool OnKillBeforeChangeReply(const void* record);
     void OnStopOrder(const void* record);
 
-    // ----- the marginal-calculation pass (host events 16, 32 and 17) and its rows
-    void OnStartMarginalCalculation();
+    // ----- the margin pass's host events, rows and depo-limit rows, and the base currency
+    CVantrel_MarginPass* GetMarginPass() const { return m_pass.get(); }
+    void OnStartMarginalCalculation() { m_pass->OnStartMarginalCalculation(); }
     void OnCalculateMarginalRow(const char* firm, const char* client, const char* currency, const char* tag, int kind,
-                                int requestArgument);
-    void OnStopMarginalCalculation();
-    // `connected`: the host's connection as the row's report found it.
-    void ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected);
-
-    // ----- depo-limit rows and the base currency
-    void OnDepoLimit(const HOST_DEPO_POS_ROW& row);
-    void OnDepoLimitKill(const HOST_DEPO_POS_ROW& row);
-    const char* GetBaseCurrency();
+                                int requestArgument) {
+        m_pass->OnCalculateMarginalRow(firm, client, currency, tag, kind, requestArgument);
+    }
+    void OnStopMarginalCalculation() { m_pass->OnStopMarginalCalculation(); }
+    void ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected) {
+        m_pass->ProcessMarginRow(row, settled, connected);
+    }
+    void OnDepoLimit(const HOST_DEPO_POS_ROW& row) { m_pass->OnDepoLimit(row); }
+    void OnDepoLimitKill(const HOST_DEPO_POS_ROW& row) { m_pass->OnDepoLimitKill(row); }
+    const char* GetBaseCurrency() { return m_pass->GetBaseCurrency(); }
 
     // ----- menu, toolbar and commands
     bool CheckHostVersion(int interfaceVersion, int extra, int* errorCode, char* errorText,
@@ -214,11 +200,11 @@ public:
     // The window classes of split windows; true only when all three are there.
     bool RegisterSplitterClasses();
     void OpenSettings();
+    // "Margin Call" mode on or off with its message and the menu's check.
     void SwitchMarginCallMode(bool on, int reason);
-    // The tick's scheduler: the mode by the schedule's edges, the scheduled sends of every minute since
-    // the previous tick, the quiet template reload. Times in seconds; a previous tick of 0 means none.
-    void RunSchedule(int64_t now, int64_t previousTick);
-    int RunScheduledTask(int kind, int minute);
+    // The tick's scheduler (the margin pass's).
+    void RunSchedule(int64_t now, int64_t previousTick) { m_pass->RunSchedule(now, previousTick); }
+    int RunScheduledTask(int kind, int minute) { return m_pass->RunScheduledTask(kind, minute); }
     // Sends by hand, per client, the kinds from first to last to the clients selected in the host's
     // table whose rows qualify.
     void SendSelectedClientsMarginCalls(int firstKind, int lastKind);
@@ -272,39 +258,24 @@ public:
     CVantrel_StorageController* GetStorage() const { return m_storage.get(); }
     CVantrel_Settings* GetSettings() const { return m_settings.get(); }
     const SETTINGS_SNAPSHOT* GetSnapshot() const { return m_snapshot.get(); }
-    bool IsMarginCallModeOn() const { return m_marginCallMode != 0; }
-    time_t GetPassStartTime() const { return m_passStartTime; }
-    time_t GetConnectionTime() const { return m_connectionTime; }
-    time_t GetLastTickTime() const { return m_lastTickTime; }
-    time_t GetLastDataChangeTime() const { return m_lastDataChangeTime; }
-    std::map<std::string, std::string>& GetFirmCurrencyMap() { return m_firmCurrencyMap; }
-    std::map<std::string, std::set<std::string>>& GetFirmTagsMap() { return m_firmTagsMap; }
-    PASS_CLIENT_SET& GetPassClientSet() { return m_passClientSet; }
-    // A reader that copies the pass's clients only when it first needs them: `copy(reader)` is called
-    // before a pass or the shut-down changes them, so that its copy is what they were when it asked.
-    // A reader is called once, and forgotten then or when it forgets itself.
-    void WatchPassClients(void* reader, void (*copy)(void* reader));
-    void ForgetPassClientsReader(void* reader);
-    PASS_ROW_SET& GetPassRowSet() { return m_passRowSet; }
+    bool IsMarginCallModeOn() const { return m_pass->IsMarginCallModeOn(); }
+    time_t GetPassStartTime() const { return m_pass->GetPassStartTime(); }
+    time_t GetConnectionTime() const { return m_pass->GetConnectionTime(); }
+    time_t GetLastTickTime() const { return m_pass->GetLastTickTime(); }
+    time_t GetLastDataChangeTime() const { return m_pass->GetLastDataChangeTime(); }
+    std::map<std::string, std::string>& GetFirmCurrencyMap() { return m_pass->GetFirmCurrencyMap(); }
+    std::map<std::string, std::set<std::string>>& GetFirmTagsMap() { return m_pass->GetFirmTagsMap(); }
+    PASS_CLIENT_SET& GetPassClientSet() { return m_pass->GetPassClientSet(); }
+    void WatchPassClients(void* reader, void (*copy)(void* reader)) { m_pass->WatchPassClients(reader, copy); }
+    void ForgetPassClientsReader(void* reader) { m_pass->ForgetPassClientsReader(reader); }
+    PASS_ROW_SET& GetPassRowSet() { return m_pass->GetPassRowSet(); }
+    const PASS_ROW_SET& GetPassRowSet() const { return m_pass->GetPassRowSet(); }
     MailClientMode GetMailClientMode() const { return m_mailClientMode; }
     const DB_WRITER_PLAN& GetDbWriterState() const { return m_dbWriter; }
     CVantrel_DBClient* GetDbClient() const { return m_dbClient.get(); }
     CVantrel_MailClient* GetMailClient() const { return m_mailClient.get(); }
 
 private:
-    void ReadEarlierTrades();
-    void NoteFirmOfPass(const char* firm, const char* currency, const char* tag);
-    void NoteRowInPass(CVantrel_MarginRow& row);
-    // The pass's end for its members: the sets built again when they changed.
-    void EndPassMembers();
-    // The watching readers take their copies of the pass's clients, which are about to change.
-    void CopyForPassClientsReaders();
-    // Linked codes were reset: the sets' copies are taken from the rows again when the next pass ends.
-    void MarkPassSetsStale() { m_passMembersChanged = true; }
-    // A limit row arrived: while margin rows exist, the host's data count as changed at the last tick.
-    void NoteDataChange();
-    void NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue);
-    void DropShortPositionEntries(const HOST_DEPO_POS_ROW& row, bool force);
     void StartMailClient();
     void StopMailClient(bool silently = false);
     void StartDbWriter();
@@ -318,42 +289,6 @@ private:
     std::unique_ptr<CFrontToolbar> m_toolbar;
     std::unique_ptr<CVantrel_Settings> m_settings;
     HMENU m_hostMenu = nullptr;
-    int m_marginCallMode = 0;
-    time_t m_lastTickTime = 0;
-    time_t m_connectionTime = 0;
-    time_t m_lastDataChangeTime = 0;
-    time_t m_passStartTime = 0;
-    std::map<std::string, std::string> m_firmCurrencyMap;
-    std::map<std::string, std::set<std::string>> m_firmTagsMap;
-    PASS_CLIENT_SET m_passClientSet;
-    PASS_ROW_SET m_passRowSet;
-    std::vector<std::pair<void*, void (*)(void*)>> m_passClientsReaders;
-    // The pass's members. Each reported row takes the pass's mark, and the two sets above are built
-    // from the marks when a pass ends, only if its members differ from the pass before's (a row
-    // joined or left, a row's types changed, linked codes were reset) or the sets were changed from
-    // outside: a pass that reports the same rows as the one before leaves them untouched. Their
-    // readers (commands, dialogs, the scheduler) run between passes, so a pass never shows them half
-    // built.
-    uint16_t m_passMark = 1;
-    bool m_passOpen = false;
-    bool m_passMembersChanged = true;
-    // Distinct rows reported by the current (or last) pass, by the one before, and the current pass's
-    // rows that the one before reported too.
-    size_t m_passMembers = 0;
-    size_t m_lastPassMembers = 0;
-    size_t m_passMembersKept = 0;
-    // The sets' sizes as last built; and whether some entry was built with a type the host had not
-    // given yet, which a row may learn at any time.
-    size_t m_builtRowCount = 0;
-    size_t m_builtClientCount = 0;
-    bool m_builtWithUnsetTypes = false;
-    // The firm whose currency and tags the pass noted last, and those entries (empty: none since the
-    // maps were last cleared).
-    std::string m_notedFirm;
-    std::string* m_notedCurrency = nullptr;
-    std::set<std::string>* m_notedTags = nullptr;
-    std::set<std::string>::iterator m_notedTag;
-    char m_baseCurrency[5] = "SUR";
     std::unique_ptr<SETTINGS_SNAPSHOT> m_snapshot;
     std::map<int, int> m_transFileCounters;
     CVantrel_WaitExecutionDlg* m_waitDialog = nullptr;
@@ -362,13 +297,13 @@ private:
     std::set<UINT_PTR> m_rolloverTimers;
     // What the mail client and the database writer were last started with.
     MailClientMode m_mailClientMode = kMailClientStopped;
-    // When the scheduler last reloaded the message templates; 0: not since the module was loaded.
-    int64_t m_lastTemplateReload = 0;
     DB_WRITER_PLAN m_dbWriter;
     std::unique_ptr<CVantrel_MailClient> m_mailClient;
     std::unique_ptr<CVantrel_DBClient> m_dbClient;
     // The quick commands handed to the host stay valid until its next request.
     std::vector<QUICK_COMMAND> m_quickCommands;
+    // Made with the module, after the storage and the settings it works on.
+    std::unique_ptr<CVantrel_MarginPass> m_pass;
 };
 
 // The one application object; null before attach and after detach.

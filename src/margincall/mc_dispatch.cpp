@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 
 #include "framework/host/front_client.h"
 #include "framework/support/numbers.h"
@@ -20,6 +22,7 @@ void (*g_sendObserver)(int, int, CVantrel_MarginRow&, const std::string*) = null
 constexpr int kLeverageFilterSlot = 0;
 
 bool SpotOrFxEnabled() { return IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId); }
+bool DerivativesEnabled() { return IsMarketEnabled(kDerivativesMarketId); }
 
 // Kinds 0 to 3 reach only clients whose leverage passes the margin-call leverage filter, once it holds
 // anything; a client without a leverage never passes a filter that does.
@@ -30,61 +33,85 @@ bool PassesLeverageGate(const CVantrel_MarginRow& row) {
     return CVantrel_Settings::LeverageFilterMatches(kLeverageFilterSlot, leverage);
 }
 
+// Kinds 5 and 6: the funds adequacy on all positions and on open positions.
+bool CheckFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const int* value) {
+    return row.CheckFundsAdequacyMCall(0, sendType, value);
+}
+bool CheckFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const int* value) {
+    return row.CheckFundsAdequacyMCall(1, sendType, value);
+}
+void SendFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const std::string* text) {
+    SendFundsAdequacyMCall(0, row, sendType, text);
+}
+void SendFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const std::string* text) {
+    SendFundsAdequacyMCall(1, row, sendType, text);
+}
+
+// The gates in front of a row's test (a member of the row, or a function of it); a market that is off
+// is asked before the row. Kinds 0 and 1: the row, then the leverage filter.
+template <auto check>
+bool LeverageDue(CVantrel_MarginRow& row, int sendType, const int* value) {
+    return std::invoke(check, row, sendType, value) && PassesLeverageGate(row);
+}
+// Kinds 2 and 3: the stock or the FX market, then as kinds 0 and 1.
+template <auto check>
+bool SpotOrFxDue(CVantrel_MarginRow& row, int sendType, const int* value) {
+    return SpotOrFxEnabled() && LeverageDue<check>(row, sendType, value);
+}
+// Kinds 4 to 11: the derivatives market, then the row.
+template <auto check>
+bool DerivativesDue(CVantrel_MarginRow& row, int sendType, const int* value) {
+    return DerivativesEnabled() && std::invoke(check, row, sendType, value);
+}
+
+using Row = CVantrel_MarginRow;
+
+}  // namespace
+
+const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
+    {LeverageDue<&Row::CheckPortfolioValuationMCall>, SendPortfolioValuationMCall, kStockMarketId},
+    {LeverageDue<&Row::CheckShortPositionMCall>, SendShortPositionMCall, kStockMarketId},
+    {SpotOrFxDue<&Row::CheckMarginLevelMCall>, SendMarginLevelMCall, kStockMarketId},
+    {SpotOrFxDue<&Row::CheckUnusedQuotaMCall>, SendUnusedQuotaMCall, kStockMarketId},
+    {DerivativesDue<&Row::CheckNegativeFundsMCall>, SendNegativeFundsMCall, kDerivativesMarketId},
+    {DerivativesDue<CheckFundsAdequacyOnAll>, SendFundsAdequacyOnAll, kDerivativesMarketId},
+    {DerivativesDue<CheckFundsAdequacyOnOpen>, SendFundsAdequacyOnOpen, kDerivativesMarketId},
+    {DerivativesDue<&Row::CheckCollateralRatioMCall>, SendCollateralRatioMCall, kDerivativesMarketId},
+    {DerivativesDue<&Row::CheckPlannedCollateralRatioMCall>, SendPlannedCollateralRatioMCall, kDerivativesMarketId},
+    {DerivativesDue<&Row::CheckCompositeCriterionMCall>, SendCompositeCriterionMCall, kDerivativesMarketId},
+    {DerivativesDue<&Row::CheckRiskParamMCall>, SendRiskParamMCall, kDerivativesMarketId},
+    {DerivativesDue<&Row::CheckGrossLimitMCall>, SendGrossLimitMCall, kDerivativesMarketId},
+};
+const size_t kMarginCallKindTableCount = std::size(kMarginCallKindTable);
+static_assert(std::size(kMarginCallKindTable) == kMarginCallKinds, "one entry per kind");
+
+namespace {
+
+const MCALL_KIND_ENTRY* KindEntry(int kind) {
+    return kind >= 0 && kind < kMarginCallKinds ? &kMarginCallKindTable[kind] : nullptr;
+}
+
 }  // namespace
 
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row) {
     if (!CFrontClient::IsConnected() && !CVantrel_Settings::GetOfflineMode()) return false;
-    switch (kind) {
-        case 0:
-            return row.CheckPortfolioValuationMCall(sendType, value) && PassesLeverageGate(row);
-        case 1:
-            return row.CheckShortPositionMCall(sendType, value) && PassesLeverageGate(row);
-        case 2:
-            return SpotOrFxEnabled() && row.CheckMarginLevelMCall(sendType, value) && PassesLeverageGate(row);
-        case 3:
-            return SpotOrFxEnabled() && row.CheckUnusedQuotaMCall(sendType, value) && PassesLeverageGate(row);
-        default:
-            break;
-    }
-    if (kind < 4 || kind > 11 || !IsMarketEnabled(kDerivativesMarketId)) return false;
-    switch (kind) {
-        case 4: return row.CheckNegativeFundsMCall(sendType, value);
-        case 5: return row.CheckFundsAdequacyMCall(0, sendType, value);
-        case 6: return row.CheckFundsAdequacyMCall(1, sendType, value);
-        case 7: return row.CheckCollateralRatioMCall(sendType, value);
-        case 8: return row.CheckPlannedCollateralRatioMCall(sendType, value);
-        case 9: return row.CheckCompositeCriterionMCall(sendType, value);
-        case 10: return row.CheckRiskParamMCall(sendType, value);
-        default: return row.CheckGrossLimitMCall(sendType, value);
-    }
+    const MCALL_KIND_ENTRY* entry = KindEntry(kind);
+    return entry && entry->check(row, sendType, value);
 }
 
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text) {
-    if (kind < 0 || kind > 11) return;
+    const MCALL_KIND_ENTRY* entry = KindEntry(kind);
+    if (!entry) return;
     if (g_sendObserver) {
         g_sendObserver(kind, sendType, row, text);
         return;
     }
-    switch (kind) {
-        case 0: SendPortfolioValuationMCall(row, sendType, text); break;
-        case 1: SendShortPositionMCall(row, sendType, text); break;
-        case 2: SendMarginLevelMCall(row, sendType, text); break;
-        case 3: SendUnusedQuotaMCall(row, sendType, text); break;
-        case 4: SendNegativeFundsMCall(row, sendType, text); break;
-        case 5: SendFundsAdequacyMCall(0, row, sendType, text); break;
-        case 6: SendFundsAdequacyMCall(1, row, sendType, text); break;
-        case 7: SendCollateralRatioMCall(row, sendType, text); break;
-        case 8: SendPlannedCollateralRatioMCall(row, sendType, text); break;
-        case 9: SendCompositeCriterionMCall(row, sendType, text); break;
-        case 10: SendRiskParamMCall(row, sendType, text); break;
-        default: SendGrossLimitMCall(row, sendType, text); break;
-    }
+    entry->send(row, sendType, text);
 }
 
 int GetMarginCallKindMarket(int kind) {
-    if (kind >= 0 && kind <= 3) return kStockMarketId;
-    if (kind >= 4 && kind <= 11) return kDerivativesMarketId;
-    return -1;
+    const MCALL_KIND_ENTRY* entry = KindEntry(kind);
+    return entry ? entry->market : -1;
 }
 
 void CollectScheduledMarginCallKinds(int minute, std::set<int>& kinds) {

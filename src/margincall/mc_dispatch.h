@@ -22,12 +22,23 @@ enum MCALL_SEND_TYPE : int {
 extern const int kMarginCallKindList[];
 extern const size_t kMarginCallKindListCount;
 
+// One margin-call kind: whether its notice is due for a row under a send type (`value` as below; the
+// connection is asked by the caller), the kind's sender, and the market the kind belongs to.
+struct MCALL_KIND_ENTRY {
+    bool (*check)(CVantrel_MarginRow& row, int sendType, const int* value);
+    void (*send)(CVantrel_MarginRow& row, int sendType, const std::string* text);
+    int market;
+};
+// The kinds 0 to 11, one entry each in kind order.
+extern const MCALL_KIND_ENTRY kMarginCallKindTable[];
+extern const size_t kMarginCallKindTableCount;
+
 // `value` is the scheduled minute for send type 1, else null. False for every kind while the terminal
 // is disconnected and "OfflineMode" is off, and for a number outside 0 to 11.
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row);
 // Hands the notice to the kind's sender; callers test first. `text` is the common text of send type 3.
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text);
-// 1002 for kinds 0 to 3, 1024 for kinds 4 to 11, -1 otherwise.
+// The kind's market: 1002 for kinds 0 to 3, 1024 for kinds 4 to 11, -1 otherwise.
 int GetMarginCallKindMarket(int kind);
 // The kinds with a scheduled send at the minute (HHMM); kind 3 is never scheduled.
 void CollectScheduledMarginCallKinds(int minute, std::set<int>& kinds);

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/support/module_clock.h"
 #include "host_test.h"
+#include "margincall/mc_channels.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"
+#include "margincall/mc_senders.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "settings/vantrel_settings.h"
@@ -421,6 +425,138 @@ TEST_F(MarginCallCriteria, SendHandsEachKindToItsSender) {
     EXPECT_EQ(g_sent, expected);
     ASSERT_EQ(kMarginCallKindListCount, 12u);
     for (size_t i = 0; i < kMarginCallKindListCount; ++i) EXPECT_EQ(kMarginCallKindList[i], static_cast<int>(i));
+}
+
+bool KeepText(HWND, int, bool, const char*, std::string&) { return true; }
+
+// Each kind's entry of the table: a row made due for the kind is due under the kind's own test, and a
+// manual send of it shows the kind's own notice in the message window.
+TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
+    settings->SetSystemMsgOnMCall(true);
+    settings->SetMinSendingTimeDelta(60);
+    margincall_testing::SetTextDialog(KeepText);
+    margincall_testing::ResetUndelivered();
+    // Each case's settings make its row due; the rows of kinds 4 to 11 differ by their risk values alone.
+    struct Case {
+        int kind;
+        int market;
+        int marketType;
+        int clientType;
+        std::function<void()> prepare;
+        std::vector<std::pair<int, double>> values;
+        std::function<void(CVantrel_MarginRow&)> prepareRow;
+    };
+    const std::vector<Case> cases = {
+        {0, 1002, 0, 4,
+         [&] {
+             for (int status : {0, 1, 2}) settings->GetOrAddParamSet("").SetSendStatus(status, true);
+         },
+         {},
+         [](CVantrel_MarginRow& row) {
+             row.SetSpotLevelApplicable(true);
+             row.SetHostParam80Flag(true);
+             row.SetSpotStartMargin(100);
+             row.SetSpotMinMargin(50);
+             row.SetSpotCorrectedMargin(120);
+             row.SetSpotAssets(40);
+         }},
+        {1, 1002, 0, 4,
+         [&] { settings->GetOrAddParamSet("").sendShortMCall = true; }, {},
+         [&](CVantrel_MarginRow& row) {
+             row.SetHostParam80Flag(true);
+             market.AddDepoPosition("MC01", "K1", "L01", "SBER", 0, -10);
+         }},
+        {2, 1002, 0, 2, [&] { for (int status : {0, 1, 2}) settings->SetSendMLStatus(status, true); }, {},
+         [](CVantrel_MarginRow& row) { row.SetSpotMargin(40); }},
+        {3, 1002, 0, 2,
+         [&] {
+             settings->SetSendMsg(3, true);
+             settings->SetUnsedGlobalLimitQuota(0.2);
+             market.AddClient("MC01", "K3").globalLimit = true;
+         },
+         {},
+         [&](CVantrel_MarginRow&) {
+             market.AddMoneyPosition("MC01", "K3", "", "SUR", 0, 10).row.values[0] = 10000;  // 10 % free
+         }},
+        {4, 1024, 2, 1, [&] { settings->SetSendMsg(4, true); }, {{kRiskPlannedNettoPositions, -100}}, nullptr},
+        {5, 1024, 2, 1,
+         [&] {
+             settings->SetSendSFRMsg(0, true);
+             settings->SetSFRLevel(0, 1.0);
+             settings->SetSFRLevel(1, 0.5);
+         },
+         {{kRiskFundsAdequacy, 0.8}, {kRiskFundsAdequacyOpen, 5}}, nullptr},
+        {6, 1024, 2, 1,
+         [&] {
+             settings->SetSendSFRMsgFp(0, true);
+             settings->SetSFRLevelFp(0, 2.0);
+             settings->SetSFRLevelFp(1, 1.0);
+         },
+         {{kRiskFundsAdequacy, 5}, {kRiskFundsAdequacyOpen, 1.5}}, nullptr},
+        {7, 1024, 2, 1,
+         [&] {
+             settings->SetSendMsg(7, true);
+             settings->SetCLGOLevel(1.2);
+             settings->SetCLGOLimitType(5);
+         },
+         {{kRiskCashBalance, 10}, {kRiskCollateralRatio, 1.1}}, nullptr},
+        {8, 1024, 2, 1,
+         [&] {
+             settings->SetSendMsg(8, true);
+             settings->SetECLGOLevel(1.5);
+         },
+         {{kRiskCollateralRatio, 5}, {kRiskCashBalance, 10}, {kRiskPlannedCollateralRatio, 1.4}}, nullptr},
+        {9, 1024, 2, 1,
+         [&] {
+             const int slot = 2;  // derivatives-only clients
+             settings->SetSendMLMsg(slot, true);
+             settings->SetCompCriterionRiskParam(slot, kRiskFundsAdequacy);
+             settings->SetCompCriterionRiskParamVal(slot, 1.0);
+             settings->SetCompCriterionRiskParam2(slot, kRiskNettoPositions);
+             settings->SetCompCriterionRiskParamVal2(slot, 50);
+             settings->SetCompCriterionRiskParam3(slot, 0);
+         },
+         {{kRiskFundsAdequacy, 0.9}, {kRiskNettoPositions, 60}}, nullptr},
+        {10, 1024, 2, 1,
+         [&] {
+             settings->SetSendMsg(10, true);
+             settings->SetUPParam(kRiskNettoPositions);
+             settings->SetUPLevel(100);
+         },
+         {{kRiskNettoPositions, 200}}, nullptr},
+        {11, 1024, 2, 1,
+         [&] {
+             settings->SetSendMsg(11, true);
+             settings->SetGrossLimit(1000);
+         },
+         {{kRiskGrossValue, 1500}}, nullptr},
+    };
+    ASSERT_EQ(kMarginCallKindTableCount, cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(c.kind, static_cast<int>(i));
+        EXPECT_EQ(GetMarginCallKindMarket(c.kind), c.market);
+        c.prepare();
+        const std::string client = "K" + std::to_string(c.kind);
+        auto row = Row(client.c_str(), c.marketType, c.clientType);
+        for (const auto& value : c.values) row->SetValue(value.first, value.second);
+        if (c.prepareRow) c.prepareRow(*row);
+        EXPECT_TRUE(Due(c.kind, MCALL_AUTO, *row));
+        // The notice line names the kind's own state; the status of kinds 1 and 3 names the position after it.
+        const std::string status = MCallStatusText(*row, c.kind, "");
+        const size_t before = sim.MessageWindowCopy().size();
+        SendMarginCall(c.kind, MCALL_MANUAL, *row, nullptr);
+        std::vector<std::string> notices;
+        const std::vector<HostMessageLine> lines = sim.MessageWindowCopy();
+        for (size_t j = before; j < lines.size(); ++j) {
+            if (lines[j].kind == 1) notices.push_back(lines[j].text);
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find(status), std::string::npos) << notices[0] << " / " << status;
+    }
+    margincall_testing::SetTextDialog(nullptr);
+    margincall_testing::ResetUndelivered();
 }
 
 TEST_F(MarginCallCriteria, ScheduledKindsAtAMinute) {

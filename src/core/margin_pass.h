@@ -1,0 +1,159 @@
+// The margin pass: the host's marginal-calculation passes and the margin row of each reported client,
+// whether the host's data have settled, "Margin Call" mode's state and the tick's scheduler, the
+// depo-limit rows that touch short positions and the module's base currency. The module owns one and
+// forwards its host callbacks and commands to it; the pass shows no window of its own: what it changes
+// in the module's menu and windows, and the mode's switch with its message, go through the links the
+// module gives it.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "records/client_keys.h"
+#include "records/sorted_keys.h"
+
+class CVantrel_MarginRow;
+class CVantrel_Settings;
+class CVantrel_StatusChange;
+class CVantrel_StorageController;
+struct HOST_DEPO_POS_ROW;
+
+using PASS_CLIENT_SET = SORTED_KEYS<FIRM_CLIENT_TAG>;
+using PASS_ROW_SET = SORTED_KEYS<FIRM_CLIENT_TAG_KIND>;
+
+// True while the host's data have not settled: the pass started too soon after the connection (or the
+// last reload of the host's data), or the last limit change lies too close to the last tick. Times in
+// seconds.
+bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t lastDataChange, int64_t lastTick);
+// The limit kind under which the margin row of a client key is stored.
+int GetClientHostKind(const FIRM_CLIENT& key);
+
+// Whether a local time of day HHMMSS lies in one of the "Margin Call" mode schedule's windows.
+bool IsInMarginCallSchedule(int time);
+// The minutes HHMM whose first second lies after `previous` and not after `now`, in the order they
+// began: each minute once, across midnight too; none when the clock went back.
+std::vector<int> MinutesBetween(time_t previous, time_t now);
+
+// What the pass needs of the module that owns it. The storage and the settings outlive the pass's work.
+struct MARGIN_PASS_LINKS {
+    CVantrel_StorageController* storage = nullptr;
+    CVantrel_Settings* settings = nullptr;
+    // The module's menu and toolbar follow the pass's state.
+    std::function<void()> updateMenuState;
+    // A status change was stored: the windows that show status changes learn of it.
+    std::function<void(CVantrel_StatusChange* change)> statusChanged;
+    // "Margin Call" mode switched with its message and menu check (reason as the module's switch takes).
+    std::function<void(bool on, int reason)> switchMode;
+};
+
+class CVantrel_MarginPass {
+public:
+    explicit CVantrel_MarginPass(MARGIN_PASS_LINKS links);
+    CVantrel_MarginPass(const CVantrel_MarginPass&) = delete;
+    CVantrel_MarginPass& operator=(const CVantrel_MarginPass&) = delete;
+
+    // ----- the marginal-calculation pass (host events 16, 32 and 17) and its rows
+    void OnStartMarginalCalculation();
+    void OnCalculateMarginalRow(const char* firm, const char* client, const char* currency, const char* tag, int kind,
+                                int requestArgument);
+    void OnStopMarginalCalculation();
+    // `connected`: the host's connection as the row's report found it.
+    void ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected);
+
+    // ----- what tells whether the host's data have settled
+    void NoteConnection(time_t now) { m_connectionTime = now; }
+    void NoteTick(time_t now) { m_lastTickTime = now; }
+    // A limit row arrived: while margin rows exist, the host's data count as changed at the last tick.
+    void NoteDataChange();
+    // Linked codes were reset: the sets' copies are taken from the rows again when the next pass ends.
+    void MarkPassSetsStale() { m_passMembersChanged = true; }
+
+    // ----- depo-limit rows and the base currency
+    void OnDepoLimit(const HOST_DEPO_POS_ROW& row);
+    void OnDepoLimitKill(const HOST_DEPO_POS_ROW& row);
+    const char* GetBaseCurrency();
+
+    // ----- "Margin Call" mode and the tick's scheduler
+    bool IsMarginCallModeOn() const { return m_marginCallMode != 0; }
+    // True when the mode changed.
+    bool SetMarginCallMode(bool on);
+    // The mode by the schedule's edges, the scheduled sends of every minute since the previous tick,
+    // the quiet template reload. Times in seconds; a previous tick of 0 means none.
+    void RunSchedule(int64_t now, int64_t previousTick);
+    int RunScheduledTask(int kind, int minute);
+
+    // ----- the pass's state
+    time_t GetPassStartTime() const { return m_passStartTime; }
+    time_t GetConnectionTime() const { return m_connectionTime; }
+    time_t GetLastTickTime() const { return m_lastTickTime; }
+    time_t GetLastDataChangeTime() const { return m_lastDataChangeTime; }
+    std::map<std::string, std::string>& GetFirmCurrencyMap() { return m_firmCurrencyMap; }
+    std::map<std::string, std::set<std::string>>& GetFirmTagsMap() { return m_firmTagsMap; }
+    PASS_CLIENT_SET& GetPassClientSet() { return m_passClientSet; }
+    PASS_ROW_SET& GetPassRowSet() { return m_passRowSet; }
+    // A reader that copies the pass's clients only when it first needs them: `copy(reader)` is called
+    // before a pass or the shut-down changes them, so that its copy is what they were when it asked.
+    // A reader is called once, and forgotten then or when it forgets itself.
+    void WatchPassClients(void* reader, void (*copy)(void* reader));
+    void ForgetPassClientsReader(void* reader);
+    // The module goes: the readers take their copies, and the sets and maps are emptied.
+    void Clear();
+
+private:
+    void ReadEarlierTrades();
+    void NoteFirmOfPass(const char* firm, const char* currency, const char* tag);
+    void NoteRowInPass(CVantrel_MarginRow& row);
+    // The pass's end for its members: the sets built again when they changed.
+    void EndPassMembers();
+    // The watching readers take their copies of the pass's clients, which are about to change.
+    void CopyForPassClientsReaders();
+    void NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue);
+    void DropShortPositionEntries(const HOST_DEPO_POS_ROW& row, bool force);
+
+    MARGIN_PASS_LINKS m_links;
+    CVantrel_StorageController* m_storage;
+    int m_marginCallMode = 0;
+    time_t m_lastTickTime = 0;
+    time_t m_connectionTime = 0;
+    time_t m_lastDataChangeTime = 0;
+    time_t m_passStartTime = 0;
+    std::map<std::string, std::string> m_firmCurrencyMap;
+    std::map<std::string, std::set<std::string>> m_firmTagsMap;
+    PASS_CLIENT_SET m_passClientSet;
+    PASS_ROW_SET m_passRowSet;
+    std::vector<std::pair<void*, void (*)(void*)>> m_passClientsReaders;
+    // The pass's members. Each reported row takes the pass's mark, and the two sets above are built
+    // from the marks when a pass ends, only if its members differ from the pass before's (a row
+    // joined or left, a row's types changed, linked codes were reset) or the sets were changed from
+    // outside: a pass that reports the same rows as the one before leaves them untouched. Their
+    // readers (commands, dialogs, the scheduler) run between passes, so a pass never shows them half
+    // built.
+    uint16_t m_passMark = 1;
+    bool m_passOpen = false;
+    bool m_passMembersChanged = true;
+    // Distinct rows reported by the current (or last) pass, by the one before, and the current pass's
+    // rows that the one before reported too.
+    size_t m_passMembers = 0;
+    size_t m_lastPassMembers = 0;
+    size_t m_passMembersKept = 0;
+    // The sets' sizes as last built; and whether some entry was built with a type the host had not
+    // given yet, which a row may learn at any time.
+    size_t m_builtRowCount = 0;
+    size_t m_builtClientCount = 0;
+    bool m_builtWithUnsetTypes = false;
+    // The firm whose currency and tags the pass noted last, and those entries (empty: none since the
+    // maps were last cleared).
+    std::string m_notedFirm;
+    std::string* m_notedCurrency = nullptr;
+    std::set<std::string>* m_notedTags = nullptr;
+    std::set<std::string>::iterator m_notedTag;
+    char m_baseCurrency[5] = "SUR";
+    // When the scheduler last reloaded the message templates; 0: not since the module was loaded.
+    int64_t m_lastTemplateReload = 0;
+};
