@@ -15,7 +15,7 @@
 #include "bench_module.h"
 #include "bench_support.h"
 #include "core/margin_rollover_window.h"
-#include "core/rollover_engines.h"
+#include "core/marginal_rollover.h"
 #include "core/rollover_orders.h"
 #include "core/storage_controller.h"
 #include "core/table_registry.h"
@@ -79,9 +79,7 @@ int main(int argc, char** argv) {
     auto module = bench::StartOnNegotiatedClass("margin_rollover_window_bench", kSecurities,
                                                 "ClosePositionStyle=TypeS\r\n", &ini);
     if (!module) return 1;
-    ROLLOVER_ENGINES engines = GetRolloverEngines();
-    engines.runMarginalRollover = BenchRun;
-    SetRolloverEngines(engines);
+    module->SetMarginRolloverCommand(BenchRun);
 
     module->CreateMarginRolloverOrders(HostSim::Instance().MainWindow(), "", "", "");
     CVantrel_MarginalRolloverTbl* window = module->GetRegistry()->GetMarginRolloverWindow();

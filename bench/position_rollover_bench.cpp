@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     size_t pairs = 0;
     bool ok = true;
     auto run = [&](bool checkPass, ROLLOVER_RESULT& result) {
-        ok &= RunPositionRolloverEngine(nullptr, params, checkPass, result);
+        ok &= RunPositionRollover(nullptr, params, checkPass, result);
         pairs = 0;
         for (const auto& group : result) pairs += group.size();
     };

@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -351,3 +353,33 @@ private:
 
 // The classes whose order kinds hold 3 or 4 (the first argument is not used).
 void GetMarginRolloverClasses(int unused, std::set<std::string>& classes);
+
+// What a margin rollover run hands over: pairs of heap orders (the store takes them) and balance rows by key.
+using MARGIN_ORDER_PAIRS = std::list<std::pair<CVantrel_MoveOrder*, CVantrel_MoveOrder*>>;
+using MARGIN_BALANCES = std::map<std::string, MARGINAL_ROLLOVER_BALANCE*>;
+
+// What one margin rollover run takes: the launch dialog's choices and the settings it reads, made once
+// per run (the algorithm's inputs of the same names).
+struct MARGIN_ROLLOVER_RUN {
+    bool optimizeByQty = false;
+    std::string partnerFirmCode, partnerFirmName;
+    std::string donorCode;
+    std::string matchref;
+    int repoTerm = 0;
+    double repoRateLong = 0, refundRateLong = 0, repoRateShort = 0, refundRateShort = 0;
+    std::string clientComment1, donorComment1, clientComment2, donorComment2;
+    std::set<std::string> phase1Classes, phase2Classes;
+    double moneyCoeff = 1.0;
+    std::string defaultDonorAccount;
+    std::set<std::string> accounts;
+    double otcRepoRateLong = 0, otcRefundRateLong = 0, otcRepoRateShort = 0, otcRefundRateShort = 0;
+    double minOtcOrderValue = 0;
+    bool considerPrevious = false;
+    // The margin rows the run reads; the module's rows when not set.
+    MARGIN_ROW_SET* marginRows = nullptr;
+};
+
+// One run of the margin rollover for `clients` (empty: every client), with no window: false when it
+// stopped; what it has to tell the user goes to `message`; its pairs and balance rows are handed over.
+bool RunMarginalRolloverEngine(const std::set<FIRM_CLIENT_TAG>& clients, const MARGIN_ROLLOVER_RUN& run,
+                               MARGIN_ORDER_PAIRS& pairs, MARGIN_BALANCES& balances, std::string& message);

@@ -246,7 +246,7 @@ int CVantrel_MarginalRolloverDlg::OnDestroy() {
 
 // ----- the command
 
-bool RunMarginalRolloverCommand(HWND owner, CVantrel_Settings* settings, const std::set<FIRM_CLIENT_TAG>& clients,
+bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::set<FIRM_CLIENT_TAG>& clients,
                                 MARGIN_ORDER_PAIRS& pairs, MARGIN_BALANCES& balances) {
     if (!settings) return false;
     for (int kind = 1; kind <= 2; ++kind) {
@@ -267,48 +267,37 @@ bool RunMarginalRolloverCommand(HWND owner, CVantrel_Settings* settings, const s
     }
     if (g_vantrelModule) settings->SaveMarginalRolloverLastValues(g_vantrelModule->GetIniFileName().c_str());
 
-    MarginalRolloverAlgorithm algorithm(&clients);
-    algorithm.clientComment1 = CVantrel_Settings::GetBrokerRef(1, 0);
-    algorithm.donorComment1 = CVantrel_Settings::GetBrokerRef(1, 1);
-    algorithm.repoRateLong = CVantrel_Settings::GetLastMoveMarginalRepoRate(0);
-    algorithm.repoRateShort = CVantrel_Settings::GetLastMoveMarginalRepoRate(1);
-    algorithm.refundRateLong = CVantrel_Settings::GetLastMoveMarginalRefundRate(0);
-    algorithm.refundRateShort = CVantrel_Settings::GetLastMoveMarginalRefundRate(1);
-    algorithm.optimizeByQty = CVantrel_Settings::GetOptimizeByQty();
-    algorithm.donorCode = CVantrel_Settings::GetLastMoveMarginalDonor();
-    algorithm.matchref = CVantrel_Settings::GetLastMoveMarginalMatchref();
-    algorithm.repoTerm = CVantrel_Settings::GetLastMoveMarginalRepoTerm();
-    algorithm.partnerFirmCode = partner.firmCode;
-    algorithm.partnerFirmName = partner.firmName;
-    algorithm.phase1Classes = CVantrel_Settings::GetRolloverClasses(1);
-    algorithm.moneyCoeff = CVantrel_Settings::GetMoveMarginalMoneyCoeff();
-    algorithm.accounts = CVantrel_Settings::GetMoveMarginalAccounts();
-    algorithm.defaultDonorAccount = settings->GetLastDonorAccount();
-    algorithm.clientComment2 = CVantrel_Settings::GetBrokerRef(2, 0);
-    algorithm.donorComment2 = CVantrel_Settings::GetBrokerRef(2, 1);
-    algorithm.otcRefundRateLong = CVantrel_Settings::GetRefundRate(2, 0);
-    algorithm.otcRefundRateShort = CVantrel_Settings::GetRefundRate(2, 1);
-    algorithm.otcRepoRateLong = CVantrel_Settings::GetRepoRate(2, 0);
-    algorithm.otcRepoRateShort = CVantrel_Settings::GetRepoRate(2, 1);
-    algorithm.minOtcOrderValue = CVantrel_Settings::GetOTCMinOrderValue() * 100;
-    algorithm.phase2Classes = CVantrel_Settings::GetRolloverClasses(2);
-    algorithm.considerPrevious = previousVolumes;
+    MARGIN_ROLLOVER_RUN run;
+    run.clientComment1 = CVantrel_Settings::GetBrokerRef(1, 0);
+    run.donorComment1 = CVantrel_Settings::GetBrokerRef(1, 1);
+    run.repoRateLong = CVantrel_Settings::GetLastMoveMarginalRepoRate(0);
+    run.repoRateShort = CVantrel_Settings::GetLastMoveMarginalRepoRate(1);
+    run.refundRateLong = CVantrel_Settings::GetLastMoveMarginalRefundRate(0);
+    run.refundRateShort = CVantrel_Settings::GetLastMoveMarginalRefundRate(1);
+    run.optimizeByQty = CVantrel_Settings::GetOptimizeByQty();
+    run.donorCode = CVantrel_Settings::GetLastMoveMarginalDonor();
+    run.matchref = CVantrel_Settings::GetLastMoveMarginalMatchref();
+    run.repoTerm = CVantrel_Settings::GetLastMoveMarginalRepoTerm();
+    run.partnerFirmCode = partner.firmCode;
+    run.partnerFirmName = partner.firmName;
+    run.phase1Classes = CVantrel_Settings::GetRolloverClasses(1);
+    run.moneyCoeff = CVantrel_Settings::GetMoveMarginalMoneyCoeff();
+    run.accounts = CVantrel_Settings::GetMoveMarginalAccounts();
+    run.defaultDonorAccount = settings->GetLastDonorAccount();
+    run.clientComment2 = CVantrel_Settings::GetBrokerRef(2, 0);
+    run.donorComment2 = CVantrel_Settings::GetBrokerRef(2, 1);
+    run.otcRefundRateLong = CVantrel_Settings::GetRefundRate(2, 0);
+    run.otcRefundRateShort = CVantrel_Settings::GetRefundRate(2, 1);
+    run.otcRepoRateLong = CVantrel_Settings::GetRepoRate(2, 0);
+    run.otcRepoRateShort = CVantrel_Settings::GetRepoRate(2, 1);
+    run.minOtcOrderValue = CVantrel_Settings::GetOTCMinOrderValue() * 100;
+    run.phase2Classes = CVantrel_Settings::GetRolloverClasses(2);
+    run.considerPrevious = previousVolumes;
 
     std::string message;
-    const bool done = algorithm.Run(&message);
+    const bool done = RunMarginalRolloverEngine(clients, run, pairs, balances, message);
     if (!message.empty()) {
         HostMessageBox(owner, message.c_str(), LoadResString(IDS_ATTENTION).c_str(), MB_ICONWARNING);
     }
-    if (!done) return false;
-    for (ROLLOVER_ORDER_PAIR& pair : algorithm.GetOrderPairs()) pairs.emplace_back(pair.client, pair.donor);
-    algorithm.GetOrderPairs().clear();
-    for (const auto& row : algorithm.GetBalances()) balances[row.first] = row.second;
-    algorithm.GetBalances().clear();
-    return true;
-}
-
-void InstallMarginRollover() {
-    ROLLOVER_ENGINES engines = GetRolloverEngines();
-    engines.runMarginalRollover = &RunMarginalRolloverCommand;
-    SetRolloverEngines(engines);
+    return done;
 }

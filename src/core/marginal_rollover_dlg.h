@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/rollover_engines.h"
+#include "core/marginal_rollover.h"
 #include "framework/ui/base_dlg.h"
 
 class CVantrel_Settings;
@@ -38,9 +38,7 @@ private:
     bool* m_previousVolumes;
 };
 
-// The engine entry of the margin rollover: checks the phases' files, asks for the run's parameters,
+// The margin rollover command: checks the phases' files, asks for the run's parameters,
 // runs the rollover and hands its orders and balance rows over; false when nothing is to be stored.
-bool RunMarginalRolloverCommand(HWND owner, CVantrel_Settings* settings, const std::set<FIRM_CLIENT_TAG>& clients,
+bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::set<FIRM_CLIENT_TAG>& clients,
                                 MARGIN_ORDER_PAIRS& pairs, MARGIN_BALANCES& balances);
-// Installs the command as the module's margin rollover engine, keeping the other engines.
-void InstallMarginRollover();

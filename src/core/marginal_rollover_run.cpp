@@ -456,3 +456,40 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
         }
     }
 }
+
+bool RunMarginalRolloverEngine(const std::set<FIRM_CLIENT_TAG>& clients, const MARGIN_ROLLOVER_RUN& run,
+                               MARGIN_ORDER_PAIRS& pairs, MARGIN_BALANCES& balances, std::string& message) {
+    MarginalRolloverAlgorithm algorithm(&clients);
+    algorithm.clientComment1 = run.clientComment1;
+    algorithm.donorComment1 = run.donorComment1;
+    algorithm.repoRateLong = run.repoRateLong;
+    algorithm.repoRateShort = run.repoRateShort;
+    algorithm.refundRateLong = run.refundRateLong;
+    algorithm.refundRateShort = run.refundRateShort;
+    algorithm.optimizeByQty = run.optimizeByQty;
+    algorithm.donorCode = run.donorCode;
+    algorithm.matchref = run.matchref;
+    algorithm.repoTerm = run.repoTerm;
+    algorithm.partnerFirmCode = run.partnerFirmCode;
+    algorithm.partnerFirmName = run.partnerFirmName;
+    algorithm.phase1Classes = run.phase1Classes;
+    algorithm.moneyCoeff = run.moneyCoeff;
+    algorithm.accounts = run.accounts;
+    algorithm.defaultDonorAccount = run.defaultDonorAccount;
+    algorithm.clientComment2 = run.clientComment2;
+    algorithm.donorComment2 = run.donorComment2;
+    algorithm.otcRefundRateLong = run.otcRefundRateLong;
+    algorithm.otcRefundRateShort = run.otcRefundRateShort;
+    algorithm.otcRepoRateLong = run.otcRepoRateLong;
+    algorithm.otcRepoRateShort = run.otcRepoRateShort;
+    algorithm.minOtcOrderValue = run.minOtcOrderValue;
+    algorithm.phase2Classes = run.phase2Classes;
+    algorithm.considerPrevious = run.considerPrevious;
+    algorithm.marginRows = run.marginRows;
+    if (!algorithm.Run(&message)) return false;
+    for (ROLLOVER_ORDER_PAIR& pair : algorithm.GetOrderPairs()) pairs.emplace_back(pair.client, pair.donor);
+    algorithm.GetOrderPairs().clear();
+    for (const auto& row : algorithm.GetBalances()) balances[row.first] = row.second;
+    algorithm.GetBalances().clear();
+    return true;
+}

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "core/rollover_engines.h"
+#include "core/position_rollover/rollover_terms.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/logger.h"
@@ -216,7 +216,7 @@ double CVantrel_MoveOrder::CalcVolume(bool withAdditional) {
             }
         }
     }
-    return CalcRolloverOrderValue(m_transKind, m_priceMode, m_settleDayIndex, IsSell() ? 0 : 1, m_price, m_discount,
+    return CalcOrderValue(m_transKind, m_priceMode, m_settleDayIndex, IsSell() ? 0 : 1, m_price, m_discount,
                                   ScaledToDouble(GetQuantity()), withAdditional, GetSecurityIndex(),
                                   GetSettleCode().c_str());
 }

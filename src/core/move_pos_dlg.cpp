@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "core/position_rollover/rollover_classes.h"
-#include "core/rollover_engines.h"
+#include "core/position_rollover/rollover_collect.h"
+#include "core/rollover_questions_ui.h"
 #include "core/rollover_orders.h"
 #include "core/storage_controller.h"
 #include "core/vantrel_module.h"
@@ -24,6 +25,7 @@
 #include "framework/ui/virtual_list.h"
 #include "pickers/client_code_dlgs.h"
 #include "pickers/clients_combo.h"
+#include "pickers/price_dlg.h"
 #include "pickers/rollover_client_filters.h"
 #include "resources/move_pos_dlg.h"
 #include "resources/resource.h"
@@ -865,9 +867,10 @@ bool RunMovePosDlg(HWND owner, ROLLOVER_PARAMS& params, const std::set<FIRM_CLIE
 }
 
 void InstallMovePosDlg() {
-    ROLLOVER_ENGINES engines = GetRolloverEngines();
-    engines.movePositionsDialog = [](ROLLOVER_PARAMS& params, const std::set<FIRM_CLIENT_TAG>& clients) {
-        return RunMovePosDlg(nullptr, params, clients);
+    POSITION_ROLLOVER_PROMPTS prompts;
+    prompts.ask = [](const ROLLOVER_QUESTION& question) { return ShowRolloverQuestion(question.owner, question); };
+    prompts.enterPrice = [](HWND owner, const SEC_INFO& security, double* price) {
+        return RunPriceDlg(owner, &security, price);
     };
-    SetRolloverEngines(engines);
+    SetPositionRolloverPrompts(std::move(prompts));
 }

@@ -25,8 +25,7 @@ std::string Printf(const char* format, ...) {
 void ShowOpenError(const char* path) {
     char text[2048];
     snprintf(text, sizeof text, LoadResString(IDS_FILE_OPEN_ERROR).c_str(), path, LastErrorText(true).c_str());
-    HostMessageBox(CFrontClient::GetHostWindow(1), text, LoadResString(IDS_ERROR_CAPTION).c_str(),
-                   MB_OK | MB_ICONERROR);
+    AskRolloverOrders(RolloverQuestion::kExportFileUnopened, text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, IDOK);
 }
 
 }  // namespace
@@ -108,8 +107,8 @@ void ExportMoveOrders(const std::set<int>& numbers) {
         if (existing.nFileSizeLow > 0 || existing.nFileSizeHigh > 0) {
             char question[1024];
             snprintf(question, sizeof question, LoadResString(IDS_OVERWRITE_FILE).c_str(), path);
-            if (HostMessageBox(CFrontClient::GetHostWindow(1), question, LoadResString(IDS_ATTENTION).c_str(),
-                               MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
+            if (AskRolloverOrders(RolloverQuestion::kExportOverwrite, question, IDS_ATTENTION,
+                                  MB_OKCANCEL | MB_ICONWARNING, IDCANCEL) != IDOK) {
                 return;
             }
         }

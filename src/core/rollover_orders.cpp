@@ -106,6 +106,16 @@ bool IsFinalForWait(int state) {
 
 void SetMoveOrderNotifier(MOVE_ORDER_NOTIFIER notifier) { g_notifier = notifier; }
 
+namespace {
+RolloverAskCallback g_ordersAsk;
+}
+
+void SetRolloverOrdersAsk(RolloverAskCallback ask) { g_ordersAsk = std::move(ask); }
+
+int AskRolloverOrders(RolloverQuestion question, const std::string& text, int captionId, UINT flags, int refused) {
+    return AskRollover(g_ordersAsk, ROLLOVER_QUESTION{question, nullptr, text, captionId, flags, {}}, refused);
+}
+
 void NotifyMoveOrderTables(int kind, CVantrel_MoveOrder* order) {
     if (g_notifier) g_notifier(kind, order);
 }
@@ -410,8 +420,8 @@ void CVantrel_Module::SendOrderGroups(const std::set<std::string>& clients,
         char count[32];
         snprintf(count, sizeof count, "(%u)", static_cast<unsigned>(clients.size()));
         question += "\n" + JoinQuotedCodes(clients) + " " + count + "?";
-        if (HostMessageBox(CFrontClient::GetHostWindow(1), question.c_str(),
-                           LoadResString(IDS_ATTENTION_CONFIRM).c_str(), MB_YESNO | MB_ICONWARNING) != IDYES) {
+        if (AskRolloverOrders(RolloverQuestion::kConfirmTransactions, question, IDS_ATTENTION_CONFIRM,
+                              MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
             return;
         }
     }

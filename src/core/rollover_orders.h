@@ -7,15 +7,23 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
 
 #include "core/move_order.h"
-#include "core/rollover_engines.h"
+#include "core/rollover_questions.h"
+#include "core/position_rollover/rollover_pairs.h"
+#include "rollover/position/rollover_params.h"
 #include "model/order_forms.h"
 
 struct TRANS_INFO;
+
+// How the rollover orders ask the user (the confirmation of a send to several clients, the export's
+// file); the orders' windows install it. The owner of its questions is the terminal's main window.
+void SetRolloverOrdersAsk(RolloverAskCallback ask);
+int AskRolloverOrders(RolloverQuestion question, const std::string& text, int captionId, UINT flags, int refused);
 
 // Table notification kinds: 1 the move-order tables (position family), 3 the margin rollover window.
 constexpr int kNotifyMoveOrders = 1;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/fx_rollover/fx_rollover_dlg.h"
+#include "core/marginal_rollover_dlg.h"
+#include "core/move_pos_dlg.h"
 #include "core/rollover_orders.h"
 #include "core/storage_controller.h"
 #include "core/table_registry.h"
@@ -36,7 +38,7 @@ bool CVantrel_Module::FillRolloverParams(HWND, ROLLOVER_PARAMS& params) {
     params.SetStartDiscount(settings->GetLastDiscount());
     params.SetReference(settings->GetLastMatchRef());
     params.SetPartner(settings->GetLastPartnerCode(), "");
-    if (!RunMovePositionsDialog(params, GetPassClientSet().ToSet())) return false;
+    if (!RunMovePosDlg(nullptr, params, GetPassClientSet().ToSet())) return false;
     settings->SetLastRolloverValues(params.IsAccountMatchesClientCode(), params.GetDonorAccount().c_str(),
                                     params.GetStartDiscount(), params.GetReference().c_str(),
                                     params.GetPartnerFirm().c_str());
@@ -88,7 +90,7 @@ bool CVantrel_Module::RollOverFxPositions(HWND owner, const std::set<FIRM_CLIENT
 bool CVantrel_Module::StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     ROLLOVER_RESULT discarded;
-    if (!RunPositionRollover(owner, params, true, discarded)) {
+    if (!m_positionRolloverRun(owner, params, true, discarded)) {
         SetCursor(cursor);
         return false;
     }
@@ -114,7 +116,9 @@ void CALLBACK CVantrel_Module::OnRolloverTimer(HWND window, UINT, UINT_PTR timer
     module->m_pendingRollover.reset();
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     ROLLOVER_RESULT result;
-    if (RunPositionRollover(GetOwnerWindow(), params, false, result)) CreateRolloverOrders(kRolloverPosition, result);
+    if (module->m_positionRolloverRun(GetOwnerWindow(), params, false, result)) {
+        CreateRolloverOrders(kRolloverPosition, result);
+    }
     SetCursor(cursor);
 }
 
@@ -125,7 +129,7 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
     if (single) one.insert(FIRM_CLIENT_TAG(firmCode, clientCode, tag ? tag : ""));
     MARGIN_ORDER_PAIRS pairs;
     MARGIN_BALANCES balances;
-    if (!RunMarginalRollover(owner, m_settings.get(), single ? one : GetPassClientSet().ToSet(), pairs, balances)) {
+    if (!m_marginRolloverCommand(owner, m_settings.get(), single ? one : GetPassClientSet().ToSet(), pairs, balances)) {
         for (auto& pair : pairs) {
             delete pair.first;
             delete pair.second;

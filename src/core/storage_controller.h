@@ -227,6 +227,8 @@ constexpr int kTableMarginBalances = 261218;
 
 // The module's storage controller; null while there is no module.
 CVantrel_StorageController* GetStorageController();
+// The tags of each firm the module follows (by firm code); null while there is no module.
+const std::map<std::string, std::set<std::string>>* GetFirmTags();
 // Forwarding functions for the other subsystems; they do nothing without a module.
 CVantrel_MarginRow* FindMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind);
 CVantrel_MarginRow* FindClientMarginRow(const FIRM_CLIENT_TAG& key);

@@ -11,6 +11,8 @@
 #include "core/storage_controller.h"
 #include "core/position_rollover/position_rollover.h"
 #include "core/rollover_orders.h"
+#include "core/rollover_questions_ui.h"
+#include "core/fx_rollover/fx_rollover_dlg.h"
 #include "core/table_registry.h"
 #include "model/core_services.h"
 #include "framework/host/front_client.h"
@@ -131,6 +133,9 @@ void RegisterModuleCommand(int localId) {
 }
 
 CVantrel_StorageController* GetStorageController() { return g_vantrelModule ? g_vantrelModule->GetStorage() : nullptr; }
+const std::map<std::string, std::set<std::string>>* GetFirmTags() {
+    return g_vantrelModule ? &g_vantrelModule->GetFirmTagsMap() : nullptr;
+}
 
 CVantrel_TableRegistry* GetTableRegistry() { return g_vantrelModule ? g_vantrelModule->GetRegistry() : nullptr; }
 
@@ -164,12 +169,15 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     g_vantrelModule = this;
     SetNoticeSink(ShowNoticeInMessageWindow);
     SetModelCoreServices(CoreServicesForModel());
-    InstallPositionRolloverEngine();
+    ROLLOVER_PARAMS::SetStoredClientsSource(GetStoredClients);
+    m_positionRolloverRun = &RunPositionRollover;
+    m_marginRolloverCommand = &RunMarginalRollover;
     SetModuleWriters(ModuleWritersForAreas());
     SetCloseStaging(CloseStagingForAreas());
     SetSettingsClientSink(AddStoredClient);
-    InstallMarginRollover();
     InstallMovePosDlg();
+    InstallFxRolloverDlg();
+    InstallRolloverOrdersUi();
     SetMoveOrderNotifier([](int kind, CVantrel_MoveOrder* order) {
         if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->Notify(kind, order);
     });

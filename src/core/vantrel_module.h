@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "closing/close_request.h"
@@ -39,6 +40,16 @@ class CVantrel_WaitExecutionDlg;
 struct HOST_NEG_DEAL_ORDER_ROW;
 class ROLLOVER_PARAMS;
 struct MOVE_ORDER_PAIR;
+struct MARGINAL_ROLLOVER_BALANCE;
+
+// The rollover runs the module starts (the position rollover's engine, the margin rollover's command);
+// a test stands its own in.
+using POSITION_ROLLOVER_RUN = bool (*)(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass,
+                                       std::list<std::list<MOVE_ORDER_PAIR>>& result);
+using MARGIN_ROLLOVER_COMMAND = bool (*)(HWND owner, CVantrel_Settings* settings,
+                                         const std::set<FIRM_CLIENT_TAG>& clients,
+                                         std::list<std::pair<CVantrel_MoveOrder*, CVantrel_MoveOrder*>>& pairs,
+                                         std::map<std::string, MARGINAL_ROLLOVER_BALANCE*>& balances);
 
 // The settings that need more than a re-read to take effect, as they were when the settings sheet opened.
 struct SETTINGS_SNAPSHOT {
@@ -240,6 +251,8 @@ public:
     bool FillFxRolloverParams(HWND owner, FX_ROLLOVER_PARAMS& params);
     // An FX rollover of the given clients (none: the dialog starts without a choice).
     bool RollOverFxPositions(HWND owner, const std::set<FIRM_CLIENT_TAG>* clients);
+    void SetPositionRolloverRun(POSITION_ROLLOVER_RUN run) { m_positionRolloverRun = run; }
+    void SetMarginRolloverCommand(MARGIN_ROLLOVER_COMMAND command) { m_marginRolloverCommand = command; }
     CVantrel_WaitExecutionDlg* GetWaitDialog() const { return m_waitDialog; }
     const ROLLOVER_PARAMS* GetPendingRollover() const { return m_pendingRollover.get(); }
     const std::set<UINT_PTR>& GetRolloverTimers() const { return m_rolloverTimers; }
@@ -293,6 +306,8 @@ private:
     std::map<int, int> m_transFileCounters;
     CVantrel_WaitExecutionDlg* m_waitDialog = nullptr;
     std::unique_ptr<ROLLOVER_PARAMS> m_pendingRollover;
+    POSITION_ROLLOVER_RUN m_positionRolloverRun;
+    MARGIN_ROLLOVER_COMMAND m_marginRolloverCommand;
     // The timers of rollovers still to run; killed at shut-down so none fires into an unloaded module.
     std::set<UINT_PTR> m_rolloverTimers;
     // What the mail client and the database writer were last started with.

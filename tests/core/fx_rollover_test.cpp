@@ -7,16 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/fx_rollover/fx_rollover.h"
+#include "core/fx_rollover/fx_rollover_dlg.h"
 #include "core/rollover_orders.h"
 #include "data_store.h"
 #include "framework/support/text_utils.h"
 #include "module_fixture.h"
 #include "model/positions.h"
+#include "resources/resource.h"
 #include "rollover/fx/fx_prices.h"
 
 namespace {
@@ -423,6 +426,64 @@ TEST_F(FxExistingOrdersTest, RefusedKillLeavesTheClientWithoutNewOrders) {
     EXPECT_TRUE(Stored().empty());
     EXPECT_TRUE(Said("no new orders are prepared for the client"));
 }
+
+// ----- a run with no window ----------------------------------------------------------------------------
+
+// The FX run asks through the callback its dialog installs; the test answers, so no box is shown.
+// Without a callback the run takes the refusal: Cancel to the existing orders.
+struct FxWindowlessCase {
+    const char* name;
+    bool connected;
+    bool withCallback;
+    std::map<RolloverQuestion, int> answers;  // unlisted: OK
+    bool ran;
+    std::vector<RolloverQuestion> asked;
+    size_t stored;
+};
+
+class FxWindowless : public FxExistingOrdersTest, public testing::WithParamInterface<FxWindowlessCase> {
+protected:
+    void TearDown() override {
+        InstallFxRolloverDlg();
+        FxExistingOrdersTest::TearDown();
+    }
+};
+
+TEST_P(FxWindowless, AnswersComeFromTheTable) {
+    const FxWindowlessCase& c = GetParam();
+    std::vector<RolloverQuestion> asked;
+    std::vector<std::vector<std::pair<int, int>>> buttons;
+    if (c.withCallback) {
+        SetFxRolloverAsk([&](const ROLLOVER_QUESTION& question) {
+            asked.push_back(question.question);
+            buttons.push_back(question.buttons);
+            auto answer = c.answers.find(question.question);
+            return answer == c.answers.end() ? IDOK : answer->second;
+        });
+    } else {
+        SetFxRolloverAsk(nullptr);
+    }
+    AddActiveOrder();
+    sim.Market().connected = c.connected;
+    Pass();
+    EXPECT_EQ(c.ran, RunFxRollover(Params()));
+    EXPECT_EQ(c.asked, asked);
+    // The question about existing orders offers remove, ignore and cancel.
+    if (!buttons.empty()) EXPECT_EQ((std::vector<std::pair<int, int>>{{1, IDS_FX_REMOVE}, {5, IDS_FX_IGNORE}, {2, IDS_FX_CANCEL}}), buttons[0]);
+    EXPECT_EQ(c.stored, Stored().size());
+    EXPECT_TRUE(sim.MessageBoxes().empty());
+}
+
+using FxQ = RolloverQuestion;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FxWindowless,
+    testing::Values(
+        FxWindowlessCase{"IgnoreMakesOrdersBeside", true, true, {{FxQ::kFxOrdersExist, 5}}, true, {FxQ::kFxOrdersExist}, 2},
+        FxWindowlessCase{"CancelStops", true, true, {{FxQ::kFxOrdersExist, 2}}, false, {FxQ::kFxOrdersExist}, 0},
+        FxWindowlessCase{"UnansweredStops", true, false, {}, false, {}, 0},
+        FxWindowlessCase{"RemoveOfflineIsToldAndStops", false, true, {{FxQ::kFxOrdersExist, 1}}, false,
+                         {FxQ::kFxOrdersExist, FxQ::kFxNoConnection}, 0}),
+    [](const testing::TestParamInfo<FxWindowlessCase>& info) { return std::string(info.param.name); });
 
 // ----- what the terminal tells of partners, small lots and fees -----------------------------------------
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "core/margin_rollover_window.h"
-#include "core/rollover_engines.h"
+#include "core/marginal_rollover.h"
+#include "core/vantrel_module.h"
 #include "core/rollover_orders.h"
 #include "core/table_registry.h"
 #include "framework/host/plugin_module.h"
@@ -75,9 +76,7 @@ class MarginRolloverWindowTest : public ModuleTest {
 protected:
     void SetUp() override {
         Begin("ClosePositionStyle=TypeS\r\n");
-        ROLLOVER_ENGINES engines = GetRolloverEngines();
-        engines.runMarginalRollover = FakeRun;
-        SetRolloverEngines(engines);
+        module->SetMarginRolloverCommand(FakeRun);
         g_pairs = {{"C1", 0}, {"C2", 1}};
         g_balances = {{2, "BOND", 5, 5}, {0, "SBER", 10, 10}, {0, "GAZP", -3, 7}, {0, "AAA", -3, -1}};
     }

@@ -10,11 +10,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/marginal_rollover.h"
 #include "core/marginal_rollover_dlg.h"
 #include "resources/resource.h"
-#include "core/rollover_engines.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/sec_params.h"
@@ -28,12 +28,6 @@ std::string SecCodeOf(int secIndex) {
     SEC_INFO sec;
     if (secIndex < 0 || !sec.Load(secIndex, false)) return std::string();
     return std::string(sec.code, strnlen(sec.code, sizeof sec.code));
-}
-
-// The money value of an order: price times units.
-double OrderValue(int, int, int, int, double price, double, double quantity, bool, int secIndex, const char*) {
-    const int lot = secIndex >= 0 ? GetLotSize(secIndex) : 1;
-    return price * quantity * lot;
 }
 
 class TestAlgorithm : public MarginalRolloverAlgorithm {
@@ -68,21 +62,12 @@ protected:
 class MarginalRolloverTest : public ModuleTest {
 protected:
     void SetUp() override {
-        saved = GetRolloverEngines();
         MarginalRolloverAlgorithm::ForgetBalanceCandidates();
         Begin("");
-    }
-    // The module installs the engines it has; the orders' values here are the test's.
-    void Begin(const std::string& iniText) override {
-        ModuleTest::Begin(iniText);
-        ROLLOVER_ENGINES engines = GetRolloverEngines();
-        engines.calcOrderValue = OrderValue;
-        SetRolloverEngines(engines);
     }
     void TearDown() override {
         algorithm.reset();
         rows.clear();
-        SetRolloverEngines(saved);
         ModuleTest::TearDown();
     }
 
@@ -177,7 +162,6 @@ protected:
         algorithm->GetBalances().clear();
     }
 
-    ROLLOVER_ENGINES saved{};
     std::set<FIRM_CLIENT_TAG> filter;
     MARGIN_ROW_SET rows;
     std::unique_ptr<TestAlgorithm> algorithm;
@@ -1054,7 +1038,7 @@ TEST_F(MarginalRolloverDialogTest, CancelStoresNothingAndRunsNothing) {
         [](HWND hwnd) { SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
     MARGIN_ORDER_PAIRS pairs;
     MARGIN_BALANCES balances;
-    EXPECT_FALSE(RunMarginalRolloverCommand(sim.MainWindow(), settings, {}, pairs, balances));
+    EXPECT_FALSE(RunMarginalRollover(sim.MainWindow(), settings, {}, pairs, balances));
     EXPECT_TRUE(pairs.empty());
     EXPECT_STREQ("DONOR", CVantrel_Settings::GetLastMoveMarginalDonor());
 }
@@ -1229,5 +1213,58 @@ void MarginalRolloverEngineTest::RunBothPhases() {
     for (auto& row : balances) delete row.second;
     balances.clear();
 }
+
+// The run as the command starts it, with no window: the run's record from a table of cases, what it
+// hands over and what it has to say; it shows no box.
+struct MarginWindowlessCase {
+    const char* name;
+    const char* donor;
+    std::set<std::string> phase2Classes;
+    bool ran;
+    bool says;  // a message for the user
+    std::vector<std::string> pairs;  // "client/security/phase"
+};
+
+class MarginWindowless : public MarginalRolloverEngineTest, public testing::WithParamInterface<MarginWindowlessCase> {};
+
+TEST_P(MarginWindowless, RunsFromTheRecord) {
+    const MarginWindowlessCase& c = GetParam();
+    MakeRows();
+    MARGIN_ROLLOVER_RUN run;
+    run.partnerFirmCode = "PF2";
+    run.partnerFirmName = "Partner";
+    run.donorCode = c.donor;
+    run.matchref = "M1";
+    run.repoTerm = 1;
+    run.repoRateLong = 0.08;
+    run.repoRateShort = 0.07;
+    run.otcRepoRateLong = 0.05;
+    run.phase1Classes = {"RPMA"};
+    run.phase2Classes = c.phase2Classes;
+    run.marginRows = &rows;
+    MARGIN_ORDER_PAIRS pairs;
+    MARGIN_BALANCES balances;
+    std::string message;
+    EXPECT_EQ(c.ran, RunMarginalRolloverEngine(filter, run, pairs, balances, message));
+    EXPECT_EQ(c.says, !message.empty()) << message;
+    std::vector<std::string> made;
+    for (auto& pair : pairs) {
+        made.push_back(pair.first->GetClientCode() + "/" + pair.first->GetSecurityCode() + "/" +
+                       std::to_string(pair.first->GetRolloverKind()));
+        EXPECT_EQ("DONOR", pair.second->GetClientCode());
+        delete pair.first;
+        delete pair.second;
+    }
+    for (auto& row : balances) delete row.second;
+    EXPECT_EQ(c.pairs, made);
+    EXPECT_TRUE(sim.MessageBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarginWindowless,
+    testing::Values(
+        MarginWindowlessCase{"BothPhases", "DONOR", {"OTCR"}, true, false, {"C1/AAA/1", "L1/AAA/1", "L1/AAA/2", "O1/BBB/2"}},
+        MarginWindowlessCase{"PhaseOneOnly", "DONOR", {}, true, false, {"C1/AAA/1", "L1/AAA/1"}}),
+    [](const testing::TestParamInfo<MarginWindowlessCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "core/move_pos_dlg.h"
-#include "core/rollover_engines.h"
+#include "core/rollover_orders.h"
+#include "core/vantrel_module.h"
 #include "data_store.h"
 #include "framework/host/resources.h"
 #include "framework/support/event_bus.h"
@@ -42,9 +43,7 @@ protected:
               "EnableSimulClosingLongAndShortPos=1\r\nSuspendedMakeOrdersDelayMs=60000\r\n" +
               extraIni + "[Vantrel2_Donors]\r\nMC0001=D1\r\n");
         Pass();
-        ROLLOVER_ENGINES engines = GetRolloverEngines();
-        engines.runPositionRollover = FakeRollover;
-        SetRolloverEngines(engines);
+        module->SetPositionRolloverRun(FakeRollover);
         g_checkingRunPasses = true;
         g_checkingRuns = 0;
     }

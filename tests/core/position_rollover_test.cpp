@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/position_rollover/position_rollover.h"
 #include "core/position_rollover/rollover_classes.h"
+#include "core/position_rollover/rollover_collect.h"
 #include "core/rollover_orders.h"
 #include "data_store.h"
 #include "framework/host/front_client.h"
@@ -607,6 +609,88 @@ TEST_F(RolloverRunTest, ShortDonorsAreAskedAboutOnceAndNoStopsTheShortSide) {
     EXPECT_NE(sim.MessageBoxes()[0].text.find("Not enough donor's assets"), std::string::npos);
     EXPECT_EQ(sim.MessageBoxes()[1].text, "Not enough assets for complete rollover");
 }
+
+// ----- a run with no window ----------------------------------------------------------------------------
+
+// The run asks through the prompts its dialog installs; here the test answers them, so the run shows no
+// box. Without an answer for a question the run takes the user's refusal.
+struct WindowlessRunCase {
+    const char* name;
+    bool orderSentForA;  // client A's order on the REPO shares was already sent
+    bool noSharesAtD2;   // the second donor holds no shares
+    bool withCallback;   // false: no prompts installed at all
+    std::map<RolloverQuestion, int> answers;
+    bool checkPass;
+    bool ran;
+    std::vector<RolloverQuestion> asked;
+    std::vector<std::string> pairs;  // "client/security/donor" in order
+};
+
+class WindowlessPositionRollover : public RolloverRunTest, public testing::WithParamInterface<WindowlessRunCase> {
+protected:
+    void SetUp() override {
+        RolloverRunTest::SetUp();
+        saved = GetPositionRolloverPrompts();
+        POSITION_ROLLOVER_PROMPTS prompts;
+        if (GetParam().withCallback) {
+            prompts.ask = [this](const ROLLOVER_QUESTION& question) {
+                asked.push_back(question.question);
+                auto answer = GetParam().answers.find(question.question);
+                return answer == GetParam().answers.end() ? IDOK : answer->second;
+            };
+        }
+        SetPositionRolloverPrompts(prompts);
+    }
+    void TearDown() override {
+        SetPositionRolloverPrompts(saved);
+        RolloverRunTest::TearDown();
+    }
+    POSITION_ROLLOVER_PROMPTS saved;
+    std::vector<RolloverQuestion> asked;
+};
+
+TEST_P(WindowlessPositionRollover, AnswersComeFromTheTable) {
+    const WindowlessRunCase& c = GetParam();
+    if (c.orderSentForA) {
+        HOST_NEG_DEAL_ORDER_ROW& row = sim.Market().AddNegDealOrder(kFirm, "A", "A", true);
+        row.secIndex = rpSber;
+        SetText(row.clientCode, "A");
+        memcpy(reinterpret_cast<char*>(&row) + 192, "ROLL1", 6);
+    }
+    if (c.noSharesAtD2) {
+        sim.Market().depoPositions[3].row.values[2] = 0;
+        Pass();
+    }
+    ROLLOVER_RESULT result;
+    EXPECT_EQ(c.ran, RunPositionRollover(nullptr, RunParams(), c.checkPass, result));
+    std::vector<std::string> pairs;
+    for (const PairView& view : View(result)) pairs.push_back(view.client + "/" + view.security + "/" + view.donor);
+    EXPECT_EQ(c.pairs, pairs);
+    EXPECT_EQ(c.asked, asked);
+    EXPECT_TRUE(sim.MessageBoxes().empty());
+}
+
+using Q = RolloverQuestion;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowlessPositionRollover,
+    testing::Values(
+        WindowlessRunCase{"WholeRunToldOfTheShortfall", false, false, true, {}, false, true, {Q::kNotEnoughAssets},
+                          {"A/SBER/D1", "A/SBER/D2", "B/OFZ/D2"}},
+        WindowlessRunCase{"WholeRunWithoutPrompts", false, false, false, {}, false, true, {},
+                          {"A/SBER/D1", "A/SBER/D2", "B/OFZ/D2"}},
+        WindowlessRunCase{"OrderSentCancelStops", true, false, true, {{Q::kOrderAlreadySent, IDCANCEL}}, true, false,
+                          {Q::kOrderAlreadySent}, {}},
+        WindowlessRunCase{"OrderSentUnansweredStops", true, false, false, {}, true, false, {}, {}},
+        WindowlessRunCase{"OrderSentNoDeclinesThePosition", true, false, true, {{Q::kOrderAlreadySent, IDNO}}, true,
+                          true, {Q::kOrderAlreadySent}, {"B/OFZ/D2"}},
+        // Both sides of the run ask about the order.
+        WindowlessRunCase{"OrderSentYesRollsItAllTheSame", true, false, true, {{Q::kOrderAlreadySent, IDYES}}, true,
+                          true, {Q::kOrderAlreadySent, Q::kOrderAlreadySent}, {"A/SBER/D1", "A/SBER/D2", "B/OFZ/D2"}},
+        WindowlessRunCase{"ShortDonorsNoStopsTheShortSide", false, true, true, {{Q::kDonorsAssetsShort, IDNO}}, false,
+                          true, {Q::kDonorsAssetsShort, Q::kNotEnoughAssets}, {"A/SBER/D1", "B/OFZ/D2"}},
+        WindowlessRunCase{"ShortDonorsUnansweredStopTheShortSide", false, true, false, {}, false, true, {},
+                          {"A/SBER/D1", "B/OFZ/D2"}}),
+    [](const testing::TestParamInfo<WindowlessRunCase>& info) { return std::string(info.param.name); });
 
 // When the terminal cannot compute a fee the orders carry none but the settings' additional
 // commission, and the run builds the same pairs.

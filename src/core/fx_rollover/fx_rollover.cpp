@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <list>
 #include <vector>
 
@@ -31,6 +32,8 @@
 #include "settings/vantrel_settings.h"
 
 namespace {
+
+RolloverAskCallback g_fxAsk;
 
 constexpr int kFxTransKind = 1;
 constexpr int kOrderTypeDefaultValues = 6;
@@ -358,6 +361,8 @@ std::string ChooseFxTradeAccount(const FX_ROLLOVER_PARAMS& params, const CVantre
     return fallback;
 }
 
+void SetFxRolloverAsk(RolloverAskCallback ask) { g_fxAsk = std::move(ask); }
+
 bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, std::set<std::string>& blocked) {
     ROLLOVER_CLIENT_ORDERS active;
     CollectActiveNegDealOrders(params.GetClients(), active);
@@ -402,28 +407,30 @@ bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, std::set<std::strin
                       anyActive ? LoadResString(IDS_FX_AND_KILL_ACTIVE).c_str() : "")
             .substr(0, kMessageLength);
     constexpr int kRemove = 1, kCancel = 2, kIgnore = 5;
-    HOST_MESSAGE_BOX_BUTTON buttons[3] = {};
     const std::pair<int, int> own[3] = {{kRemove, IDS_FX_REMOVE}, {kIgnore, IDS_FX_IGNORE}, {kCancel, IDS_FX_CANCEL}};
-    for (int i = 0; i < 3; ++i) {
-        buttons[i].id = own[i].first;
-        CopyTextToBuffer(buttons[i].text, sizeof buttons[i].text, LoadResString(own[i].second).c_str());
-    }
-    const int answer = HostMessageBoxEx(GetActiveWindow(), text.c_str(), LoadResString(IDS_ATTENTION_CONFIRM).c_str(),
-                                        MB_ICONEXCLAMATION, buttons, 3);
+    const int answer =
+        AskRollover(g_fxAsk,
+                    ROLLOVER_QUESTION{RolloverQuestion::kFxOrdersExist, nullptr, text, IDS_ATTENTION_CONFIRM,
+                                      MB_ICONEXCLAMATION, {std::begin(own), std::end(own)}},
+                    kCancel);
     // Only the two answers the box offers go on; a failed box or an id it was not given stops the run.
     if (answer == kIgnore) return true;
     if (answer != kRemove) return false;
 
     if (anyActive) {
         if (!CFrontClient::IsConnected()) {
-            HostMessageBox(GetActiveWindow(), LoadResString(IDS_FX_NO_CONNECTION).c_str(),
-                           LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
+            AskRollover(g_fxAsk,
+                        ROLLOVER_QUESTION{RolloverQuestion::kFxNoConnection, nullptr,
+                                          LoadResString(IDS_FX_NO_CONNECTION), IDS_ERROR_CAPTION, MB_ICONERROR, {}},
+                        IDOK);
             return false;
         }
         if (CSettings::GetAskConfirmation()) {
             const std::string question = FormatResText(IDS_FX_CONFIRM_REMOVE, params.GetCurrency());
-            if (HostMessageBox(GetActiveWindow(), question.c_str(), LoadResString(IDS_ATTENTION_CONFIRM).c_str(),
-                               MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
+            if (AskRollover(g_fxAsk,
+                            ROLLOVER_QUESTION{RolloverQuestion::kFxConfirmRemove, nullptr, question,
+                                              IDS_ATTENTION_CONFIRM, MB_OKCANCEL | MB_ICONEXCLAMATION, {}},
+                            IDCANCEL) != IDOK) {
                 return false;
             }
         }

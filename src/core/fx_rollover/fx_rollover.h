@@ -8,6 +8,7 @@
 
 #include "core/move_order.h"
 #include "core/position_rollover/rollover_pairs.h"
+#include "core/rollover_questions.h"
 #include "rollover/fx/fx_params.h"
 
 class CVantrel_MarginRow;
@@ -39,6 +40,10 @@ bool IsFxRolloverClient(const FIRM_CLIENT_TAG& client);
 // The whole run, handing its pairs to the module core. False when the check of existing orders
 // stopped it.
 bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, FX_RUN_STATS* stats = nullptr);
+
+// How the FX rollover asks the user mid-run (about the clients' existing orders); its dialog installs
+// it. The owner of its questions is the window active at the time.
+void SetFxRolloverAsk(RolloverAskCallback ask);
 
 // Existing orders of the run's clients for its instruments: asks whether to remove them, ignore them or
 // cancel. False to stop. The clients whose active order could not be killed go to `blocked`: no new

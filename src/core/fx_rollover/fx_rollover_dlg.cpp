@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/fx_rollover/fx_rollover.h"
+#include "core/rollover_questions_ui.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -791,4 +792,8 @@ bool RunFxRolloverCommand(HWND owner, const std::set<FIRM_CLIENT_TAG>& passClien
     }
     Vantrel_RolloverFxDlg dialog(&params, codesFilter || templatesFilter ? offered : passClients);
     return dialog.DoModal(owner) == IDOK;
+}
+
+void InstallFxRolloverDlg() {
+    SetFxRolloverAsk([](const ROLLOVER_QUESTION& question) { return ShowRolloverQuestion(GetActiveWindow(), question); });
 }

@@ -66,21 +66,22 @@ void ReportShortfalls(HWND owner, const ROLLOVER_PARAMS& params, const ROLLOVER_
         CFrontClient::ShowMessage(text, 2, 1, GetModuleCaption(), RolloverLabel(params.GetRolloverKind()).c_str(), false);
         if (!boxShown) {
             boxShown = true;
-            RolloverMessageBox(owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS), IDS_ATTENTION, MB_OK | MB_ICONWARNING);
+            AskPositionRollover(RolloverQuestion::kNotEnoughAssets, owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS),
+                                IDS_ATTENTION, MB_OK | MB_ICONWARNING, IDOK);
         }
     }
 }
 
 }  // namespace
 
-bool RunPositionRolloverEngine(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, ROLLOVER_RESULT& out) {
+bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, ROLLOVER_RESULT& out) {
     std::set<FIRM_CLIENT_TAG> selected;
     for (const FIRM_CLIENT_TAG& key : params.GetClients()) {
         if (IsSelectable(params, key)) selected.insert(key);
     }
     if (selected.empty()) {
-        HostMessageBox(owner, LoadResString(IDS_ALL_CLIENTS_DISABLED).c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(),
-                       MB_OK | MB_ICONERROR);
+        AskPositionRollover(RolloverQuestion::kAllClientsDisabled, owner, LoadResString(IDS_ALL_CLIENTS_DISABLED),
+                            IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, IDOK);
         return false;
     }
     const int day = params.GetSettlementDay();
@@ -108,7 +109,7 @@ bool RunPositionRolloverEngine(HWND owner, const ROLLOVER_PARAMS& params, bool c
     if (clients.empty()) {
         char text[513];
         snprintf(text, sizeof text, LoadResString(IDS_NO_POSITIONS_FOR_ROLLOVER).c_str(), day);
-        HostMessageBox(owner, text, LoadResString(IDS_ATTENTION).c_str(), MB_OK | MB_ICONINFORMATION);
+        AskPositionRollover(RolloverQuestion::kNoPositions, owner, text, IDS_ATTENTION, MB_OK | MB_ICONINFORMATION, IDOK);
         return false;
     }
     ROLLOVER_CLIENT_ORDERS orders;
@@ -153,16 +154,4 @@ bool BuildRolloverOrders(HWND owner, const ROLLOVER_PARAMS& params, bool moreGro
     ToRolloverResult(list, result);
     if (ok && !moreGroups) ReportShortfalls(owner, params, state.cashEntries, state.shortfallBoxShown);
     return ok;
-}
-
-void InstallPositionRolloverEngine() {
-    ROLLOVER_ENGINES engines = GetRolloverEngines();
-    engines.runPositionRollover = RunPositionRolloverEngine;
-    engines.calcOrderValue = [](int transKind, int priceMode, int settleDayIndex, int buy, double price, double discount,
-                                double quantity, bool withAdditional, int secIndex, const char* settleCode) {
-        return CalcOrderValue(transKind, priceMode, settleDayIndex, buy, price, discount, quantity, withAdditional,
-                              secIndex, settleCode);
-    };
-    SetRolloverEngines(engines);
-    ROLLOVER_PARAMS::SetStoredClientsSource(GetStoredClients);
 }

@@ -1,5 +1,7 @@
 // The position rollover engine: one run from its parameters to the order pairs, the entry points the
-// margin rollover builds its money debtors' orders with, and the engine's installation in the module.
+// margin rollover builds its money debtors' orders with. With the first-run flag set and the terminal
+// connected a run ends with entry 246. It shows no window: it asks through the prompts its dialog
+// installs (SetPositionRolloverPrompts).
 #pragma once
 
 #include <windows.h>
@@ -8,9 +10,8 @@
 #include <string>
 
 #include "core/position_rollover/rollover_sides.h"
-#include "core/rollover_engines.h"
 
-bool RunPositionRolloverEngine(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, ROLLOVER_RESULT& result);
+bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, ROLLOVER_RESULT& result);
 
 // What the order groups of one margin-rollover stage share: the donors with what they still hold, the
 // clients' cash entries and whether the user was told of short donors.
@@ -32,5 +33,3 @@ bool BuildRolloverOrders(HWND owner, const ROLLOVER_PARAMS& params, bool moreGro
                          ROLLOVER_CLIENT_ROWS& clients, ROLLOVER_ORDERS_STATE& state, ROLLOVER_VOLUMES* volumes,
                          ROLLOVER_RESULT& result);
 
-// Installs the engine's entry points in the module's engines record.
-void InstallPositionRolloverEngine();

@@ -180,7 +180,8 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
                 snprintf(text, sizeof text, LoadResString(IDS_ORDER_ALREADY_SENT).c_str(),
                          CFrontClient::ClientCodeToFio(clientCode.c_str()), RowText(sec.code).c_str(),
                          RowText(sec.shortName).c_str());
-                const int answer = RolloverMessageBox(owner, text, IDS_ATTENTION, MB_YESNOCANCEL | MB_ICONWARNING);
+                const int answer = AskPositionRollover(RolloverQuestion::kOrderAlreadySent, owner, text, IDS_ATTENTION,
+                                                       MB_YESNOCANCEL | MB_ICONWARNING, IDCANCEL);
                 if (answer == IDCANCEL) return false;
                 if (answer == IDNO) {
                     if (checkPass) params.DeclinePosition(clientCode, instrument.secIndex);
@@ -295,7 +296,8 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
                             char text[513];
                             snprintf(text, sizeof text, LoadResString(IDS_DONORS_ASSETS_SHORT).c_str(),
                                      RowText(sec.code).c_str(), RowText(sec.shortName).c_str());
-                            if (RolloverMessageBox(owner, text, IDS_ATTENTION, MB_YESNO | MB_ICONWARNING) != IDYES) {
+                            if (AskPositionRollover(RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
+                                                    MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
                                 changes.RollBack(passMark);
                                 return false;
                             }
@@ -475,7 +477,9 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
                 Report(text, 2, rolloverKind);
                 if (!boxShown) {
                     boxShown = true;
-                    RolloverMessageBox(owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS), IDS_ATTENTION, MB_OK | MB_ICONWARNING);
+                    AskPositionRollover(RolloverQuestion::kNotEnoughAssets, owner,
+                                        LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS), IDS_ATTENTION,
+                                        MB_OK | MB_ICONWARNING, IDOK);
                 }
             }
             cashEntry.amount = w;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/storage_controller.h"
-#include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/module_identity.h"
@@ -19,8 +18,16 @@
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
-int RolloverMessageBox(HWND owner, const std::string& text, int captionId, UINT flags) {
-    return HostMessageBox(owner, text.c_str(), LoadResString(captionId).c_str(), flags);
+namespace {
+POSITION_ROLLOVER_PROMPTS g_prompts;
+}
+
+void SetPositionRolloverPrompts(POSITION_ROLLOVER_PROMPTS prompts) { g_prompts = std::move(prompts); }
+const POSITION_ROLLOVER_PROMPTS& GetPositionRolloverPrompts() { return g_prompts; }
+
+int AskPositionRollover(RolloverQuestion question, HWND owner, const std::string& text, int captionId, UINT flags,
+                        int refused) {
+    return AskRollover(g_prompts.ask, ROLLOVER_QUESTION{question, owner, text, captionId, flags, {}}, refused);
 }
 
 bool HasLongSecurityPosition(CVantrel_MarginRow4Correct& row) {
@@ -67,8 +74,9 @@ bool IsRollableLongPosition(const CVantrel_DepoAsset& position, int clientType, 
 int CollectActiveNegDealOrders(const std::set<FIRM_CLIENT_TAG>& clients, ROLLOVER_CLIENT_ORDERS& orders) {
     orders.clear();
     const int count = CFrontClient::GetTableRowCount(18);
-    if (!g_vantrelModule) return count;
-    const auto& firmTags = g_vantrelModule->GetFirmTagsMap();
+    const auto* tagsOfFirms = GetFirmTags();
+    if (!tagsOfFirms) return count;
+    const auto& firmTags = *tagsOfFirms;
     for (int i = 0; i < count; ++i) {
         HOST_NEG_DEAL_ORDER_ROW row = {};
         if (!CFrontClient::GetOrderRow18(i, &row) || (row.flags & 1) == 0) continue;
@@ -161,7 +169,8 @@ bool CollectDonorAssets(const ROLLOVER_PARAMS& params, HWND owner, const ROLLOVE
     char text[513];
     snprintf(text, sizeof text, LoadResString(IDS_DONORS_WITHOUT_POSITIONS).c_str(),
              FormatClientList(withoutRows, true, 10).c_str());
-    return RolloverMessageBox(owner, text, IDS_ATTENTION, MB_YESNO | MB_ICONWARNING) == IDYES;
+    return AskPositionRollover(RolloverQuestion::kDonorsWithoutPositions, owner, text, IDS_ATTENTION,
+                               MB_YESNO | MB_ICONWARNING, IDNO) == IDYES;
 }
 
 DONOR_ASSETS_LIST::iterator FindDonorWithCurrency(DONOR_ASSETS_LIST& donors, const std::string& code,
@@ -192,7 +201,8 @@ bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params) {
         const std::string reason = strerror(errno);
         snprintf(text, sizeof text, (LoadResString(IDS_FILE_OPEN_ERROR) + "\n" + LoadResString(IDS_CHOOSE_ANOTHER_DONORS_FILE)).c_str(),
                  path.c_str(), reason.c_str());
-        HostMessageBox(owner, text, LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
+        AskPositionRollover(RolloverQuestion::kDonorsFileUnreadable, owner, text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR,
+                            IDOK);
         return false;
     }
     fclose(file);
@@ -203,7 +213,8 @@ bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params) {
     if (codes.empty()) {
         snprintf(text, sizeof text, (LoadResString(IDS_DONORS_FILE_EMPTY) + " " + LoadResString(IDS_CHOOSE_ANOTHER_DONORS_FILE)).c_str(),
                  path.c_str());
-        HostMessageBox(owner, text, LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
+        AskPositionRollover(RolloverQuestion::kDonorsFileEmpty, owner, text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR,
+                            IDOK);
         return false;
     }
     std::list<FIRM_CLIENT> donors;

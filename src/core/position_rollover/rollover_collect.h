@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/position_rollover/rollover_terms.h"
+#include "core/rollover_questions.h"
 #include "model/margin_row.h"
 #include "rollover/position/rollover_params.h"
 
@@ -61,5 +63,18 @@ bool CollectLongPositionInstruments(const ROLLOVER_PARAMS& params, const FIRM_CL
 double GetClientMoneyInDonorCurrency(const CVantrel_MarginRow4Correct::MoneyAssets& money);
 std::string GetDonorCurrency();
 
-// A message box under the module's caption texts; the host's answer.
-int RolloverMessageBox(HWND owner, const std::string& text, int captionId, UINT flags);
+// How the position rollover asks the user mid-run: the questions of the run, and the price of a
+// security in the manual price mode. The position rollover's dialog installs them.
+struct POSITION_ROLLOVER_PROMPTS {
+    RolloverAskCallback ask;
+    // True with the price entered for the security; without a callback or when refused the security
+    // is left out.
+    std::function<bool(HWND owner, const SEC_INFO& security, double* price)> enterPrice;
+};
+void SetPositionRolloverPrompts(POSITION_ROLLOVER_PROMPTS prompts);
+const POSITION_ROLLOVER_PROMPTS& GetPositionRolloverPrompts();
+
+// The answer to one question of the position rollover (under the caption of `captionId`); `refused`
+// without a callback.
+int AskPositionRollover(RolloverQuestion question, HWND owner, const std::string& text, int captionId, UINT flags,
+                        int refused);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/move_order.h"
-#include "core/rollover_engines.h"
 #include "rollover/position/rollover_params.h"
 
 // The pairs one pass of the builder made for one client.
@@ -48,6 +47,9 @@ void MakeDonorMirrorOrder(CVantrel_MoveOrder& order, int classFlags, const char*
 bool ApplyRepoTemplateRates(int rolloverKind, int positionsType, const ROLLOVER_VOLUMES* shortVolumes,
                             const ROLLOVER_VOLUMES* longVolumes, const char* priceCurrency,
                             CLIENT_MOVE_ORDERS_LIST& list);
+
+// What a position or FX run hands over: groups of pairs, taken in list order.
+using ROLLOVER_RESULT = std::list<std::list<MOVE_ORDER_PAIR>>;
 
 // The pairs of the run in the module's form, one group per element.
 void ToRolloverResult(CLIENT_MOVE_ORDERS_LIST& list, ROLLOVER_RESULT& result);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/position_rollover/rollover_classes.h"
+#include "core/position_rollover/rollover_collect.h"
 #include "core/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
@@ -13,7 +14,6 @@
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
 #include "framework/support/text_utils.h"
-#include "pickers/price_dlg.h"
 #include "resources/resource.h"
 #include "rollover/position/rollover_dates.h"
 #include "settings/vantrel_settings.h"
@@ -256,7 +256,8 @@ bool GetInstrumentRolloverTerms(HWND owner, const ROLLOVER_PARAMS& params, bool 
                 if (price == 0) return false;
             } else {
                 double entered = 0;
-                if (!RunPriceDlg(owner, &b, &entered)) return false;
+                const POSITION_ROLLOVER_PROMPTS& prompts = GetPositionRolloverPrompts();
+                if (!prompts.enterPrice || !prompts.enterPrice(owner, b, &entered)) return false;
                 price = entered;
             }
             cache[rolloverIndex] = price;

@@ -112,7 +112,8 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
             if (checkPass && HasOrderForSecurity(orders, index, clientCode.c_str(), params.GetReference().c_str(), nullptr, nullptr)) {
                 const std::string text = FormatResText(IDS_ORDER_ALREADY_SENT, CFrontClient::ClientCodeToFio(clientCode.c_str()),
                                                 secCode.c_str(), secName.c_str());
-                const int answer = RolloverMessageBox(owner, text, IDS_ATTENTION, MB_YESNOCANCEL | MB_ICONWARNING);
+                const int answer = AskPositionRollover(RolloverQuestion::kOrderAlreadySent, owner, text, IDS_ATTENTION,
+                                                       MB_YESNOCANCEL | MB_ICONWARNING, IDCANCEL);
                 if (answer == IDCANCEL) return false;
                 if (answer == IDNO) {
                     params.DeclinePosition(clientCode, index);
@@ -227,7 +228,10 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
                     if (stop) break;
                     if (!checkPass) {
                         const std::string text = FormatResText(IDS_DONORS_ASSETS_SHORT, secCode.c_str(), secName.c_str());
-                        if (RolloverMessageBox(owner, text, IDS_ATTENTION, MB_YESNO | MB_ICONWARNING) != IDYES) return true;
+                        if (AskPositionRollover(RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
+                                                MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
+                            return true;
+                        }
                     }
                     stop = true;
                     break;
