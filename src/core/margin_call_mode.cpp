@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"

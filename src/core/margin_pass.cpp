@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/support/module_clock.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
@@ -156,14 +156,6 @@ bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t las
     return passStart <= connection + maxSilent;
 }
 
-int GetClientHostKind(const FIRM_CLIENT& key) {
-    const int marketType = key.GetMarketType();
-    if (marketType != FIRM_CLIENT::kSpotMarket && marketType != FIRM_CLIENT::kBothMarkets) return 0;
-    const int clientType = key.GetClientType();
-    if (!FIRM_CLIENT::IsClientType4Value(clientType) && !FIRM_CLIENT::IsClientType5Value(clientType)) return 0;
-    return GetIntListMax(key.GetFirmCode(), key.GetClientCode());
-}
-
 // ----- the pass ----------------------------------------------------------------------------------------
 
 void CVantrel_Module::ReadEarlierTrades() {
@@ -175,8 +167,9 @@ void CVantrel_Module::ReadEarlierTrades() {
         char firm[kCodeSize] = {}, sideCode[kCodeSize] = {};
         memcpy(firm, trade.firmCode, sizeof firm - 1);
         memcpy(sideCode, trade.clientSideCode, sizeof sideCode - 1);
-        auto tags = m_firmTagsMap.find(firm);
-        if (tags == m_firmTagsMap.end()) continue;
+        const auto& firmTags = m_storage->GetFirmTagsMap();
+        auto tags = firmTags.find(firm);
+        if (tags == firmTags.end()) continue;
         char owner[kCodeSize] = {};
         const bool known = CFrontClient::GetClientCodeOfOrder(firm, sideCode, owner, sizeof owner) != 0;
         for (const std::string& tag : tags->second) {
@@ -198,8 +191,8 @@ void CVantrel_Module::ReadEarlierTrades() {
 void CVantrel_Module::OnStartMarginalCalculation() {
     if (CVantrel_Settings::GetSendMsg(kGrossLimitKind) && !m_storage->GetMarginRows().empty()) ReadEarlierTrades();
     LogWrite(2, "CVantrel_Module::OnStartMarginalCalculation", __LINE__, "%s", "");
-    m_firmCurrencyMap.clear();
-    m_firmTagsMap.clear();
+    m_storage->GetFirmCurrencyMap().clear();
+    m_storage->GetFirmTagsMap().clear();
     // A pass that never ended counts as ended here.
     if (m_passOpen) EndPassMembers();
     m_passOpen = true;
@@ -309,11 +302,11 @@ void CVantrel_Module::NoteFirmOfPass(const char* firm, const char* currency, con
     if (m_notedFirm.empty() || !SameText(m_notedFirm, firm)) {
         m_notedFirm = firm;
         m_notedCurrency = nullptr;
-        m_notedTags = &m_firmTagsMap[firm];
+        m_notedTags = &m_storage->GetFirmTagsMap()[firm];
         m_notedTag = m_notedTags->end();
     }
     if (!m_notedCurrency || !SameText(*m_notedCurrency, currency)) {
-        m_notedCurrency = &m_firmCurrencyMap[firm];
+        m_notedCurrency = &m_storage->GetFirmCurrencyMap()[firm];
         *m_notedCurrency = currency;
     }
     if (m_notedTag == m_notedTags->end() || !SameText(*m_notedTag, tag)) m_notedTag = m_notedTags->insert(tag).first;

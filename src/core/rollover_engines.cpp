@@ -7,14 +7,6 @@ ROLLOVER_ENGINES g_engines = {};
 void SetRolloverEngines(const ROLLOVER_ENGINES& engines) { g_engines = engines; }
 const ROLLOVER_ENGINES& GetRolloverEngines() { return g_engines; }
 
-double CalcRolloverOrderValue(int transKind, int priceMode, int settleDayIndex, int buy, double price,
-                              double discount, double quantity, bool withAdditional, int secIndex,
-                              const char* settleCode) {
-    if (!g_engines.calcOrderValue) return 0;
-    return g_engines.calcOrderValue(transKind, priceMode, settleDayIndex, buy, price, discount, quantity,
-                                    withAdditional, secIndex, settleCode);
-}
-
 bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool firstRun, ROLLOVER_RESULT& result) {
     return g_engines.runPositionRollover && g_engines.runPositionRollover(owner, params, firstRun, result);
 }

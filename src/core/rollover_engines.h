@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "core/move_order.h"
+#include "store/move_order.h"
 #include "records/client_keys.h"
 #include "rollover/position/rollover_params.h"
 
@@ -26,10 +26,6 @@ using MARGIN_BALANCES = std::map<std::string, MARGINAL_ROLLOVER_BALANCE*>;
 struct ROLLOVER_ENGINES {
     // The position rollover; with `firstRun` set and the terminal connected it ends with entry 246.
     bool (*runPositionRollover)(HWND owner, const ROLLOVER_PARAMS& params, bool firstRun, ROLLOVER_RESULT& result);
-    // The position rollover's money value of an order.
-    double (*calcOrderValue)(int transKind, int priceMode, int settleDayIndex, int buy, double price,
-                             double discount, double quantity, bool withAdditional, int secIndex,
-                             const char* settleCode);
     // The position rollover dialog; true when confirmed.
     bool (*movePositionsDialog)(ROLLOVER_PARAMS& params, const std::set<FIRM_CLIENT_TAG>& clients);
     // The margin rollover.
@@ -41,10 +37,6 @@ struct ROLLOVER_ENGINES {
 void SetRolloverEngines(const ROLLOVER_ENGINES& engines);
 const ROLLOVER_ENGINES& GetRolloverEngines();
 
-// The position rollover's value computation; 0 without the engine.
-double CalcRolloverOrderValue(int transKind, int priceMode, int settleDayIndex, int buy, double price,
-                              double discount, double quantity, bool withAdditional, int secIndex,
-                              const char* settleCode);
 bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool firstRun, ROLLOVER_RESULT& result);
 bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::set<FIRM_CLIENT_TAG>& clients,
                          MARGIN_ORDER_PAIRS& pairs, MARGIN_BALANCES& balances);

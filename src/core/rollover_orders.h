@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "core/move_order.h"
+#include "store/move_order.h"
 #include "core/rollover_engines.h"
 #include "model/order_forms.h"
 

@@ -23,6 +23,7 @@
 #include "records/sorted_keys.h"
 #include "rollover/fx/fx_params.h"
 #include "model/positions.h"
+#include "model/stored_rows.h"
 
 class CFrontClient;
 class CFrontToolbar;
@@ -105,8 +106,6 @@ bool GetTableClientRecords(std::vector<HOST_CLIENT_RECORD>& out);
 // last reload of the host's data), or the last limit change lies too close to the last tick. Times in
 // seconds.
 bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t lastDataChange, int64_t lastTick);
-// The limit kind under which the margin row of a client key is stored.
-int GetClientHostKind(const FIRM_CLIENT& key);
 
 // Whether a local time of day HHMMSS lies in one of the "Margin Call" mode schedule's windows.
 bool IsInMarginCallSchedule(int time);
@@ -277,8 +276,6 @@ public:
     time_t GetConnectionTime() const { return m_connectionTime; }
     time_t GetLastTickTime() const { return m_lastTickTime; }
     time_t GetLastDataChangeTime() const { return m_lastDataChangeTime; }
-    std::map<std::string, std::string>& GetFirmCurrencyMap() { return m_firmCurrencyMap; }
-    std::map<std::string, std::set<std::string>>& GetFirmTagsMap() { return m_firmTagsMap; }
     PASS_CLIENT_SET& GetPassClientSet() { return m_passClientSet; }
     // A reader that copies the pass's clients only when it first needs them: `copy(reader)` is called
     // before a pass or the shut-down changes them, so that its copy is what they were when it asked.
@@ -323,8 +320,6 @@ private:
     time_t m_connectionTime = 0;
     time_t m_lastDataChangeTime = 0;
     time_t m_passStartTime = 0;
-    std::map<std::string, std::string> m_firmCurrencyMap;
-    std::map<std::string, std::set<std::string>> m_firmTagsMap;
     PASS_CLIENT_SET m_passClientSet;
     PASS_ROW_SET m_passRowSet;
     std::vector<std::pair<void*, void (*)(void*)>> m_passClientsReaders;

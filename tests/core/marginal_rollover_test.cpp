@@ -69,20 +69,20 @@ class MarginalRolloverTest : public ModuleTest {
 protected:
     void SetUp() override {
         saved = GetRolloverEngines();
+        savedValue = GetMoveOrderValueFunction();
         MarginalRolloverAlgorithm::ForgetBalanceCandidates();
         Begin("");
     }
     // The module installs the engines it has; the orders' values here are the test's.
     void Begin(const std::string& iniText) override {
         ModuleTest::Begin(iniText);
-        ROLLOVER_ENGINES engines = GetRolloverEngines();
-        engines.calcOrderValue = OrderValue;
-        SetRolloverEngines(engines);
+        SetMoveOrderValueFunction(OrderValue);
     }
     void TearDown() override {
         algorithm.reset();
         rows.clear();
         SetRolloverEngines(saved);
+        SetMoveOrderValueFunction(savedValue);
         ModuleTest::TearDown();
     }
 
@@ -178,6 +178,7 @@ protected:
     }
 
     ROLLOVER_ENGINES saved{};
+    MOVE_ORDER_VALUE_FN savedValue = nullptr;
     std::set<FIRM_CLIENT_TAG> filter;
     MARGIN_ROW_SET rows;
     std::unique_ptr<TestAlgorithm> algorithm;

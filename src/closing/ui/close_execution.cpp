@@ -8,7 +8,7 @@
 
 #include "framework/support/module_clock.h"
 #include "model/order_forms.h"
-#include "model/core_services.h"
+#include "store/storage_controller.h"
 #include "closing/close_staging.h"
 #include "framework/host/module_identity.h"
 #include "margincall/module_writers.h"
@@ -303,7 +303,7 @@ void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients) {
         localtime_s(&local, &now);
         const int time = local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
         for (const FIRM_CLIENT_TAG& client : clients) {
-            CVantrel_MarginRow* row = model_core::FindClientRow(client);
+            CVantrel_MarginRow* row = FindClientMarginRow(client);
             if (!row) continue;
             if (EnqueuePortfolioLog(CVantrel_MarginRowDBValues(*row), time)) continue;
             const std::string text = FormatResText(IDS_CLOSING_LOG_NOT_QUEUED, client.GetClientCode());

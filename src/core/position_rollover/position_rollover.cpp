@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/position_rollover/rollover_classes.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
@@ -158,11 +158,12 @@ bool BuildRolloverOrders(HWND owner, const ROLLOVER_PARAMS& params, bool moreGro
 void InstallPositionRolloverEngine() {
     ROLLOVER_ENGINES engines = GetRolloverEngines();
     engines.runPositionRollover = RunPositionRolloverEngine;
-    engines.calcOrderValue = [](int transKind, int priceMode, int settleDayIndex, int buy, double price, double discount,
-                                double quantity, bool withAdditional, int secIndex, const char* settleCode) {
+    SetRolloverEngines(engines);
+    SetMoveOrderValueFunction([](int transKind, int priceMode, int settleDayIndex, int buy, double price,
+                                 double discount, double quantity, bool withAdditional, int secIndex,
+                                 const char* settleCode) {
         return CalcOrderValue(transKind, priceMode, settleDayIndex, buy, price, discount, quantity, withAdditional,
                               secIndex, settleCode);
-    };
-    SetRolloverEngines(engines);
+    });
     ROLLOVER_PARAMS::SetStoredClientsSource(GetStoredClients);
 }

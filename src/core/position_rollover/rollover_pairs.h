@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "core/move_order.h"
+#include "store/move_order.h"
 #include "core/rollover_engines.h"
 #include "rollover/position/rollover_params.h"
 
