@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"

@@ -41,10 +41,10 @@
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
 #include "response_shapes.h"
-#include "model/core_services.h"
 #include "model/margin_row.h"
 #include "closing/marginal_calc.h"
 #include "settings/vantrel_settings.h"
+#include "store/storage_controller.h"
 
 namespace {
 
@@ -91,8 +91,6 @@ void WrapAll(HOST_FUNCTION_TABLE& table) {
     (Wrap<N>(table), ...);
 }
 
-std::string SurCurrency(const char*) { return "SUR"; }
-int KindZero(const FIRM_CLIENT&) { return 0; }
 
 using Response = std::function<double(double)>;
 
@@ -388,10 +386,10 @@ int main(int argc, char** argv) {
     sim.SetRecording(false);
     HostMarket& market = sim.Market();
     auto settings = std::make_unique<CVantrel_Settings>();
-    MODEL_CORE_SERVICES services;
-    services.getFirmCurrency = SurCurrency;
-    services.getClientHostKind = KindZero;
-    SetModelCoreServices(services);
+    // The store of the closing code's lookups, in which the last pass reported firm "F1" in "SUR".
+    auto store = std::make_unique<CVantrel_StorageController>();
+    store->GetFirmCurrencyMap()["F1"] = "SUR";
+    SetStorageController(store.get());
     constexpr int kLot = 10;
     market.AddFirm("F1");
     market.AddClass("TQBR", "Shares", "F1");
@@ -642,7 +640,8 @@ int main(int argc, char** argv) {
     settings->SetCloseFuturesByFutRiskParams(true);
     const bool derivativesOk = RunDerivatives(market, positions, tickUs);
     module.reset();
-    SetModelCoreServices(MODEL_CORE_SERVICES());
+    ForgetStorageController(store.get());
+    store.reset();
     settings.reset();
     sim.Reset();
     return all.overBound == 0 && walkOk && derivativesOk && !bench::Failed() ? 0 : 1;

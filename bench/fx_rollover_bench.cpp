@@ -16,7 +16,7 @@
 #include "bench_support.h"
 #include "core/fx_rollover/fx_rollover.h"
 #include "core/rollover_orders.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
 

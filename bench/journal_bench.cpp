@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
 

@@ -17,7 +17,7 @@
 #include "core/margin_rollover_window.h"
 #include "core/marginal_rollover.h"
 #include "core/rollover_orders.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"
 #include "framework/ui/base_wnd.h"

@@ -19,7 +19,7 @@
 #include "core/journal_tables.h"
 #include "core/move_orders_table.h"
 #include "core/rollover_orders.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "framework/ui/base_wnd.h"
 #include "hostsim.h"

@@ -31,7 +31,7 @@
 
 #include "bench_module.h"
 #include "bench_support.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/support/module_clock.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"

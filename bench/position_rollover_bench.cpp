@@ -22,7 +22,7 @@
 #include "host_clock.h"
 #include "rollover_dump.h"
 #include "core/position_rollover/position_rollover.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
 #include "settings/vantrel_settings.h"

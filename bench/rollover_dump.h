@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "core/move_order.h"
+#include "store/move_order.h"
 #include "hostsim.h"
 
 namespace bench {

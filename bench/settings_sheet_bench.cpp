@@ -30,7 +30,7 @@
 
 #include "bench_module.h"
 #include "bench_support.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
 #include "settings/settings_pages.h"

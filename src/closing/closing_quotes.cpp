@@ -6,7 +6,7 @@
 #include "closing/close_pos_rule.h"
 #include "closing/fut_holdings.h"
 #include "model/instrument_lookups.h"
-#include "model/core_services.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
@@ -76,6 +76,6 @@ void RequestClosingQuotesForRows(const std::vector<CVantrel_MarginRow*>& rows, c
 void RequestClosingQuotes(const std::set<FIRM_CLIENT_TAG_KIND>& selected, const INSTRUMENT_SET& futInstruments) {
     std::vector<CVantrel_MarginRow*> rows;
     rows.reserve(selected.size());
-    for (const FIRM_CLIENT_TAG_KIND& key : selected) rows.push_back(model_core::FindClientRow(key));
+    for (const FIRM_CLIENT_TAG_KIND& key : selected) rows.push_back(FindClientMarginRow(key));
     RequestClosingQuotesForRows(rows, futInstruments);
 }

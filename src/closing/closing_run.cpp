@@ -11,7 +11,7 @@
 #include "closing/short_buyback.h"
 #include "framework/host/front_client.h"
 #include "model/closing_shared.h"
-#include "model/core_services.h"
+#include "store/storage_controller.h"
 #include "model/margin_row.h"
 #include "settings/vantrel_settings.h"
 
@@ -118,7 +118,7 @@ void CVantrel_ClosingRun::PlanClients(CLOSING_RUN_RESULT& result) {
     auto qualifies = [&](const FIRM_CLIENT_TAG& key, CVantrel_MarginRow*& row, const CLOSE_POS_RULE*& rule,
                          const CLOSE_POS_RULE*& derivativesRule) {
         if (excluded.count(key)) return false;
-        row = model_core::FindClientRow(key);
+        row = FindClientMarginRow(key);
         if (!row || !FindRules(*row, closeTemplate, rule, derivativesRule)) return false;
         return IsClientTaken(*row, params, options, rule, derivativesRule);
     };

@@ -15,7 +15,7 @@
 #include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
 #include "model/calculators.h"
-#include "model/core_services.h"
+#include "store/storage_controller.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -106,7 +106,7 @@ void BuildSubbrokerPositionRecords(CVantrel_MarginRow& row, const std::set<FIRM_
         std::vector<PositionRecord> collected;
         for (const FIRM_CLIENT_TAG& subclient : subclients) {
             if (selected.count(subclient)) continue;
-            CVantrel_MarginRow* subRow = model_core::FindClientRow(subclient);
+            CVantrel_MarginRow* subRow = FindClientMarginRow(subclient);
             if (!subRow) continue;
             CollectOwnRecords(*subRow, rule, options, &position, fraction, collected, skipLists);
         }

@@ -5,7 +5,7 @@
 
 #include "closing/close_price.h"
 #include "closing/instrument_set.h"
-#include "model/core_services.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/sec_params.h"
@@ -115,7 +115,9 @@ void AddTradeVolume(const TRADE_CONTEXT& context, const HOST_TRADE_ROW& trade, T
 
 void RequestGrossLimitPrices() {
     if (!IsMarketEnabled(kDerivativesMarketId) || !CVantrel_Settings::GetSendMsg(kGrossLimitKind)) return;
-    for (const CVantrel_MarginRow* rowInStore : model_core::MarginRows()) {
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) return;
+    for (const CVantrel_MarginRow* rowInStore : storage->StoredRows()) {
         const CVantrel_MarginRow& row = *rowInStore;
         const uint8_t market = row.GetMarketType();
         if (market != FIRM_CLIENT::kBothMarkets && market != FIRM_CLIENT::kDerivativesMarket) continue;

@@ -13,7 +13,7 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
-#include "model/core_services.h"
+#include "store/storage_controller.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -115,7 +115,7 @@ int ExcludeActiveOrdersFlag(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
 // ----- the handle
 
 MarginalCalcHandle::MarginalCalcHandle(CVantrel_MarginRow& row)
-    : m_hostRow(CreateHostHandle(row)), m_row(row), m_currency(model_core::FirmCurrency(row.GetFirmCode())) {}
+    : m_hostRow(CreateHostHandle(row)), m_row(row), m_currency(GetFirmCurrency(row.GetFirmCode())) {}
 
 MarginalCalcHandle::~MarginalCalcHandle() {
     // A row the host refused is nothing to give back.
@@ -126,7 +126,7 @@ void* MarginalCalcHandle::CreateHostHandle(const CVantrel_MarginRow& row) {
     if (row.GetMarketType() == FIRM_CLIENT::kDerivativesMarket) {
         return CallHost<host_entry::YMCreateMarginalRowFut>(row.GetFirmCode(), row.GetClientCode());
     }
-    return CallHost<host_entry::YMCreateMarginalRow>(row.GetFirmCode(), row.GetClientCode(), model_core::ClientHostKind(row));
+    return CallHost<host_entry::YMCreateMarginalRow>(row.GetFirmCode(), row.GetClientCode(), GetClientHostKind(row));
 }
 
 bool MarginalCalcHandle::TakeReport() {

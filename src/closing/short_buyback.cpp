@@ -26,7 +26,8 @@
 #include "framework/support/text_utils.h"
 #include "framework/ui/wait_cursor.h"
 #include "model/calculators.h"
-#include "model/core_services.h"
+#include "model/position_flags.h"
+#include "store/storage_controller.h"
 #include "model/margin_row.h"
 #include "model/positions.h"
 #include "resources/resource.h"
@@ -328,7 +329,7 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
 
     for (const int kind : kinds) {
         CVantrel_MarginRow* rowOfKind =
-            kind == row.GetKind() ? &row : model_core::FindRow(row.GetFirmCode(), row.GetClientCode(), row.GetTag(), kind);
+            kind == row.GetKind() ? &row : FindMarginRow(row.GetFirmCode(), row.GetClientCode(), row.GetTag(), kind);
         if (!rowOfKind) continue;
         const std::string mainCurrency = GetClientPositionCurrency(*rowOfKind, instruments);
         // Every kind of the client takes part in the cover of its short currencies, whether or not it
@@ -338,7 +339,7 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
             if (depo.limitKind != kind) continue;
             const double position = CalcDepoPosition(depo);
             if (DoubleGreaterEqPrec(position, 0, 8)) continue;
-            const int flags = model_core::PositionHostFlags(clientType, row.GetTag(), depo);
+            const int flags = GetPositionHostFlags(clientType, row.GetTag(), depo);
             if (flags & kFlagShortAllowed) continue;
             hasShorts = true;
             if (DoubleLessPrec(std::fabs(position), 1, 8)) {
@@ -421,7 +422,7 @@ bool PlanShortBuyBacks(const ClosingConsentCallback& consent, const std::set<FIR
     {
         WaitCursor wait;
         for (const FIRM_CLIENT_TAG& key : selected) {
-            CVantrel_MarginRow* row = model_core::FindClientRow(key);
+            CVantrel_MarginRow* row = FindClientMarginRow(key);
             if (!row) continue;
             const int clientType = row->GetClientType();
             if (row->GetMarketType() == FIRM_CLIENT::kDerivativesMarket ||

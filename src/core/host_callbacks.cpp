@@ -5,7 +5,8 @@
 
 #include "framework/support/module_clock.h"
 #include "core/settings_sheet.h"
-#include "core/storage_controller.h"
+#include "core/table_registry.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "core/wait_dialog.h"
 

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "core/storage_controller.h"
+#include "core/table_registry.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"

@@ -4,7 +4,7 @@
 
 #include <list>
 
-#include "core/status_change.h"
+#include "store/status_change.h"
 #include "framework/ui/base_wnd.h"
 
 // Column ids of the status changes window.

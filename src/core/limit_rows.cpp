@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/margin_pass.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/logger.h"
@@ -25,8 +25,9 @@ void CVantrel_MarginPass::DropShortPositionEntries(const HOST_DEPO_POS_ROW& row,
     char client[kCodeSize] = {};
     memcpy(client, row.clientCode, sizeof client - 1);
     if (!CVantrel_Settings::GetSendShortMCall(firm, 1)) return;
-    auto tags = m_firmTagsMap.find(firm);
-    if (tags == m_firmTagsMap.end()) return;
+    const auto& firmTags = m_storage->GetFirmTagsMap();
+    auto tags = firmTags.find(firm);
+    if (tags == firmTags.end()) return;
     for (const std::string& tag : tags->second) {
         if (CVantrel_MarginRow* margin = m_storage->FindItem(firm, client, tag.c_str(), row.limitKind)) {
             margin->RemoveShortPositionSnapshot(row, force);

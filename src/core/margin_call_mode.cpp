@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/margin_pass.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/support/module_clock.h"
 #include "margincall/mc_dispatch.h"

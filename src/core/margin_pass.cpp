@@ -13,7 +13,7 @@
 
 #include "framework/support/module_clock.h"
 #include "core/margin_pass.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
@@ -155,14 +155,6 @@ bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t las
     return passStart <= connection + maxSilent;
 }
 
-int GetClientHostKind(const FIRM_CLIENT& key) {
-    const int marketType = key.GetMarketType();
-    if (marketType != FIRM_CLIENT::kSpotMarket && marketType != FIRM_CLIENT::kBothMarkets) return 0;
-    const int clientType = key.GetClientType();
-    if (!FIRM_CLIENT::IsClientType4Value(clientType) && !FIRM_CLIENT::IsClientType5Value(clientType)) return 0;
-    return GetIntListMax(key.GetFirmCode(), key.GetClientCode());
-}
-
 // ----- the pass ----------------------------------------------------------------------------------------
 
 CVantrel_MarginPass::CVantrel_MarginPass(MARGIN_PASS_LINKS links)
@@ -174,8 +166,8 @@ void CVantrel_MarginPass::Clear() {
     m_passClientSet.clear();
     m_passOpen = false;
     m_passMembersChanged = true;
-    m_firmTagsMap.clear();
-    m_firmCurrencyMap.clear();
+    m_storage->GetFirmTagsMap().clear();
+    m_storage->GetFirmCurrencyMap().clear();
     m_notedFirm.clear();
 }
 
@@ -192,8 +184,9 @@ void CVantrel_MarginPass::ReadEarlierTrades() {
         char firm[kCodeSize] = {}, sideCode[kCodeSize] = {};
         memcpy(firm, trade.firmCode, sizeof firm - 1);
         memcpy(sideCode, trade.clientSideCode, sizeof sideCode - 1);
-        auto tags = m_firmTagsMap.find(firm);
-        if (tags == m_firmTagsMap.end()) continue;
+        const auto& firmTags = m_storage->GetFirmTagsMap();
+        auto tags = firmTags.find(firm);
+        if (tags == firmTags.end()) continue;
         char owner[kCodeSize] = {};
         const bool known = CFrontClient::GetClientCodeOfOrder(firm, sideCode, owner, sizeof owner) != 0;
         for (const std::string& tag : tags->second) {
@@ -215,8 +208,8 @@ void CVantrel_MarginPass::ReadEarlierTrades() {
 void CVantrel_MarginPass::OnStartMarginalCalculation() {
     if (CVantrel_Settings::GetSendMsg(kGrossLimitKind) && !m_storage->GetMarginRows().empty()) ReadEarlierTrades();
     LogWrite(2, "CVantrel_Module::OnStartMarginalCalculation", __LINE__, "%s", "");
-    m_firmCurrencyMap.clear();
-    m_firmTagsMap.clear();
+    m_storage->GetFirmCurrencyMap().clear();
+    m_storage->GetFirmTagsMap().clear();
     // A pass that never ended counts as ended here.
     if (m_passOpen) EndPassMembers();
     m_passOpen = true;
@@ -326,11 +319,11 @@ void CVantrel_MarginPass::NoteFirmOfPass(const char* firm, const char* currency,
     if (m_notedFirm.empty() || !SameText(m_notedFirm, firm)) {
         m_notedFirm = firm;
         m_notedCurrency = nullptr;
-        m_notedTags = &m_firmTagsMap[firm];
+        m_notedTags = &m_storage->GetFirmTagsMap()[firm];
         m_notedTag = m_notedTags->end();
     }
     if (!m_notedCurrency || !SameText(*m_notedCurrency, currency)) {
-        m_notedCurrency = &m_firmCurrencyMap[firm];
+        m_notedCurrency = &m_storage->GetFirmCurrencyMap()[firm];
         *m_notedCurrency = currency;
     }
     if (m_notedTag == m_notedTags->end() || !SameText(*m_notedTag, tag)) m_notedTag = m_notedTags->insert(tag).first;

@@ -93,8 +93,6 @@ public:
     time_t GetConnectionTime() const { return m_connectionTime; }
     time_t GetLastTickTime() const { return m_lastTickTime; }
     time_t GetLastDataChangeTime() const { return m_lastDataChangeTime; }
-    std::map<std::string, std::string>& GetFirmCurrencyMap() { return m_firmCurrencyMap; }
-    std::map<std::string, std::set<std::string>>& GetFirmTagsMap() { return m_firmTagsMap; }
     PASS_CLIENT_SET& GetPassClientSet() { return m_passClientSet; }
     PASS_ROW_SET& GetPassRowSet() { return m_passRowSet; }
     // A reader that copies the pass's clients only when it first needs them: `copy(reader)` is called
@@ -123,8 +121,6 @@ private:
     time_t m_connectionTime = 0;
     time_t m_lastDataChangeTime = 0;
     time_t m_passStartTime = 0;
-    std::map<std::string, std::string> m_firmCurrencyMap;
-    std::map<std::string, std::set<std::string>> m_firmTagsMap;
     PASS_CLIENT_SET m_passClientSet;
     PASS_ROW_SET m_passRowSet;
     std::vector<std::pair<void*, void (*)(void*)>> m_passClientsReaders;

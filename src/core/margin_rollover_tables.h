@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "core/move_order.h"
+#include "store/move_order.h"
 #include "framework/ui/table_view.h"
 #include "platform/vovuv.h"
 

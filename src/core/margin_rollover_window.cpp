@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/table_registry.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"

@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/move_order.h"
-#include "core/storage_controller.h"
+#include "store/move_order.h"
+#include "store/storage_controller.h"
 #include "model/margin_row.h"
 #include "records/client_keys.h"
 

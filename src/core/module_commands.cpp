@@ -8,7 +8,7 @@
 
 #include "closing/ui/close_pos_command.h"
 #include "core/position_rollover/rollover_collect.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"

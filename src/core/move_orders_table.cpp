@@ -6,7 +6,7 @@
 
 #include "core/journal_tables.h"
 #include "core/rollover_orders.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/plugin_module.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "core/move_order.h"
+#include "store/move_order.h"
 #include "framework/ui/base_wnd.h"
 
 // The string id of a sent order's state ("Sended" to "Killed"); 0 for a prepared order or another state.

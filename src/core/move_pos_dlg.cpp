@@ -11,7 +11,7 @@
 #include "core/position_rollover/rollover_collect.h"
 #include "core/rollover_questions_ui.h"
 #include "core/rollover_orders.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/closing_shared.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "core/wait_dialog.h"
 #include "framework/host/front_client.h"

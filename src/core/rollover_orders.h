@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "core/move_order.h"
+#include "store/move_order.h"
 #include "core/rollover_questions.h"
 #include "core/position_rollover/rollover_pairs.h"
 #include "rollover/position/rollover_params.h"

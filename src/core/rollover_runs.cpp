@@ -9,7 +9,7 @@
 #include "core/marginal_rollover_dlg.h"
 #include "core/move_pos_dlg.h"
 #include "core/rollover_orders.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"

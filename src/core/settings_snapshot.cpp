@@ -2,7 +2,7 @@
 // compared with the settings after the host's file changed, and exactly what changed is redone.
 #include <cstring>
 
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"
 #include "framework/support/front_toolbar.h"

@@ -7,7 +7,7 @@
 #include "core/journal_tables.h"
 #include "core/margin_rollover_window.h"
 #include "core/move_orders_table.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -200,4 +200,10 @@ bool CVantrel_TableRegistry::Notify(int kind, void* item) {
         m_marginWindow->UpdateBalanceRow(static_cast<MARGINAL_ROLLOVER_BALANCE*>(item));
     }
     return true;
+}
+
+void ClearStatusChanges() {
+    // The windows let go of the entries before the list frees them.
+    if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->ClearTables(kTableStatusChanges);
+    if (CVantrel_StorageController* storage = GetStorageController()) storage->ClearStatusChanges();
 }

@@ -71,3 +71,5 @@ private:
 
 // The module's table registry; null while there is no module.
 CVantrel_TableRegistry* GetTableRegistry();
+// Empties the store's status-change list, the status-change windows first.
+void ClearStatusChanges();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/rollover_orders.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"

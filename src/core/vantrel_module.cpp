@@ -8,13 +8,12 @@
 #include "core/marginal_rollover_dlg.h"
 #include "core/move_pos_dlg.h"
 #include "framework/support/module_clock.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/position_rollover/position_rollover.h"
 #include "core/rollover_orders.h"
 #include "core/rollover_questions_ui.h"
 #include "core/fx_rollover/fx_rollover_dlg.h"
 #include "core/table_registry.h"
-#include "model/core_services.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/support/event_bus.h"
@@ -69,28 +68,6 @@ std::string FormatResString(int id, const std::string& argument) {
 
 // What the client model's calculations ask of the core: firms' portfolio currencies of the last pass,
 // the kind under which a client's row is stored, the stored rows and the host's flags of a position.
-MODEL_CORE_SERVICES CoreServicesForModel() {
-    MODEL_CORE_SERVICES services;
-    services.getFirmCurrency = [](const char* firm) -> std::string {
-        if (!g_vantrelModule || !firm) return std::string();
-        const auto& currencies = g_vantrelModule->GetFirmCurrencyMap();
-        auto it = currencies.find(firm);
-        return it == currencies.end() ? std::string() : it->second;
-    };
-    services.getClientHostKind = GetClientHostKind;
-    services.findMarginRow = FindMarginRow;
-    services.getMarginRows = []() {
-        std::vector<CVantrel_MarginRow*> rows;
-        if (MARGIN_ROW_SET* set = GetMarginRows()) {
-            // Rows never move inside the set; the model's calculations only read them.
-            for (const CVantrel_MarginRow& row : *set) rows.push_back(const_cast<CVantrel_MarginRow*>(&row));
-        }
-        return rows;
-    };
-    services.getPositionHostFlags = GetPositionHostFlags;
-    return services;
-}
-
 // The areas below the module reach its writers and its staged closing requests through these; each
 // answers as without a module once the module is gone.
 MODULE_WRITERS ModuleWritersForAreas() {
@@ -132,11 +109,6 @@ void RegisterModuleCommand(int localId) {
     if (hostId >= 1) g_pluginModule->AddMenuMapEntry(hostId, localId);
 }
 
-CVantrel_StorageController* GetStorageController() { return g_vantrelModule ? g_vantrelModule->GetStorage() : nullptr; }
-const std::map<std::string, std::set<std::string>>* GetFirmTags() {
-    return g_vantrelModule ? &g_vantrelModule->GetFirmTagsMap() : nullptr;
-}
-
 CVantrel_TableRegistry* GetTableRegistry() { return g_vantrelModule ? g_vantrelModule->GetRegistry() : nullptr; }
 
 void AddStoredClient(const FIRM_CLIENT& client) {
@@ -168,7 +140,8 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetPositionAllowedCheck(PositionRow::IsAllowed);
     g_vantrelModule = this;
     SetNoticeSink(ShowNoticeInMessageWindow);
-    SetModelCoreServices(CoreServicesForModel());
+    SetStorageController(m_storage.get());
+    InstallPositionRolloverEngine();
     ROLLOVER_PARAMS::SetStoredClientsSource(GetStoredClients);
     m_positionRolloverRun = &RunPositionRollover;
     m_marginRolloverCommand = &RunMarginalRollover;
@@ -185,7 +158,6 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
 
 CVantrel_Module::~CVantrel_Module() {
     KillRolloverTimers();
-    SetModelCoreServices(MODEL_CORE_SERVICES());
     SetMoveOrderNotifier(nullptr);
     DestroyEventBus();
     m_snapshot.reset();
@@ -197,6 +169,7 @@ CVantrel_Module::~CVantrel_Module() {
     m_dbClient.reset();
     // The workers that post notices have stopped.
     SetNoticeSink(nullptr);
+    ForgetStorageController(m_storage.get());
     m_storage.reset();
     m_registry.reset();
     m_settings.reset();

@@ -25,6 +25,7 @@
 #include "records/sorted_keys.h"
 #include "rollover/fx/fx_params.h"
 #include "model/positions.h"
+#include "model/stored_rows.h"
 
 class CFrontClient;
 class CFrontToolbar;
@@ -276,8 +277,6 @@ public:
     time_t GetConnectionTime() const { return m_pass->GetConnectionTime(); }
     time_t GetLastTickTime() const { return m_pass->GetLastTickTime(); }
     time_t GetLastDataChangeTime() const { return m_pass->GetLastDataChangeTime(); }
-    std::map<std::string, std::string>& GetFirmCurrencyMap() { return m_pass->GetFirmCurrencyMap(); }
-    std::map<std::string, std::set<std::string>>& GetFirmTagsMap() { return m_pass->GetFirmTagsMap(); }
     PASS_CLIENT_SET& GetPassClientSet() { return m_pass->GetPassClientSet(); }
     void WatchPassClients(void* reader, void (*copy)(void* reader)) { m_pass->WatchPassClients(reader, copy); }
     void ForgetPassClientsReader(void* reader) { m_pass->ForgetPassClientsReader(reader); }

@@ -13,7 +13,7 @@
 #include "framework/support/dates.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
-#include "model/core_services.h"
+#include "store/storage_controller.h"
 #include "model/margin_row.h"
 #include "model/positions.h"
 #include "settings/vantrel_settings.h"
@@ -189,7 +189,7 @@ void FillSpotPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row) {
     tokens.AddNumber("%im1", shortfall > 0 ? shortfall : 0, 2);
     int decimals = 2;
     if (row) {
-        const std::string currency = model_core::FirmCurrency(row->GetFirmCode());
+        const std::string currency = GetFirmCurrency(row->GetFirmCode());
         if (!currency.empty()) decimals = CFrontClient::GetCurrencyScale(currency.c_str(), -1);
     }
     tokens.AddNumber("%npr1", row ? row->GetSpotNcr1() : 0, decimals);

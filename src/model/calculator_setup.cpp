@@ -18,7 +18,8 @@
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
 #include "framework/ui/dialog_controls.h"
-#include "model/core_services.h"
+#include "model/position_flags.h"
+#include "model/stored_rows.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
 #include "settings/fx_settings.h"
@@ -124,13 +125,14 @@ std::string GetRowPortfolioCurrency(const CVantrel_MarginRow& row) {
     return GetClientPositionCurrencyBySecurities(row, &securities);
 }
 
-bool CheckClientsPortfolioCurrency(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients) {
+bool CheckClientsPortfolioCurrency(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, CVantrel_StoredRows* stored) {
+    if (!stored) return true;
     const std::set<std::string> instruments = CollectFlaggedClassSecurityCodes();
-    for (CVantrel_MarginRow* row : model_core::MarginRows()) {
+    for (CVantrel_MarginRow* row : stored->StoredRows()) {
         if (!row || !clients.count(*row)) continue;
         const std::string currency = GetClientPositionCurrency(*row, instruments);
         if (currency.empty()) continue;
-        const std::string firmCurrency = model_core::FirmCurrency(row->GetFirmCode());
+        const std::string firmCurrency = stored->FirmCurrency(row->GetFirmCode());
         if (SameCurrencyCode(currency.c_str(), firmCurrency.c_str())) continue;
         char text[257];
         snprintf(text, sizeof text, LoadResString(IDS_PORTFOLIO_CURRENCY_MISMATCH).c_str(), row->GetFirmCode(),
@@ -173,7 +175,7 @@ bool FindSecurityOfPosition(const char* firm, const char* client, const double* 
     return false;
 }
 
-void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOnly) {
+void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOnly, CVantrel_StoredRows* stored) {
     std::string remembered;
     const LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
     if (selected != CB_ERR) remembered = ComboItemText(combo, selected);
@@ -196,7 +198,7 @@ void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOn
         GetIntList(firm, code, kinds);
         if (std::find(kinds.begin(), kinds.end(), 0) == kinds.end()) kinds.push_back(0);
         for (int kind : kinds) {
-            CVantrel_MarginRow* row = model_core::FindRow(firm, code, client->GetTag(), kind);
+            CVantrel_MarginRow* row = stored ? stored->FindStoredRow(firm, code, client->GetTag(), kind) : nullptr;
             if (!row) continue;
             const bool spotSide = GetEffectiveMarketType(*row, stock, fx, false) <= FIRM_CLIENT::kBothMarkets;
             if (stock && spotSide) {
@@ -283,7 +285,7 @@ void SetValueOrInf(HWND dialog, int id, double value) {
     else SetDlgItemNumber(dialog, id, value, 2, false);
 }
 
-std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG* client) {
+std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG* client, CVantrel_StoredRows* stored) {
     SetDlgItemTextA(dialog, IDC_CALC_STATUS, "");
     HWND combo = GetDlgItem(dialog, IDC_CALC_INSTRUMENT);
     const LRESULT selected = combo ? SendMessageA(combo, CB_GETCURSEL, 0, 0) : CB_ERR;
@@ -319,7 +321,7 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
     SetValueOrInf(dialog, IDC_CALC_REAL_MIN_MARGIN, real.b);
     SetValueOrInf(dialog, IDC_CALC_REAL_FREE, real.v - real.a);
 
-    CVantrel_MarginRow* row = model_core::FindRow(firm, code, client->GetTag(), kind);
+    CVantrel_MarginRow* row = stored ? stored->FindStoredRow(firm, code, client->GetTag(), kind) : nullptr;
     if (!row) return nullptr;
     const std::string portfolio = GetRowPortfolioCurrency(*row);
     if (portfolio.empty()) {
@@ -339,7 +341,7 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
             position = SumMoneyPosition(assets, clientType, currency.c_str(), row->GetTag());
         } else {
             bool valued = true;
-            position = SumMoneyInPortfolioCurrency(*row, &valued);
+            position = SumMoneyInPortfolioCurrency(*row, stored, &valued);
             if (!valued) price = 0;
         }
         if (!IsUsableRate(price)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
@@ -407,7 +409,7 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
         const double rate = CFrontClient::GetCrossRate(tradeCurrency.c_str(), portfolio.c_str());
         if (!IsUsableRate(rate)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
         price *= rate;
-        position = SumDepoPosition(*client, sec, &flags);
+        position = SumDepoPosition(*client, sec, stored, &flags);
         const std::string secCode = RowCode(sec.code, sizeof sec.code);
         const std::string classCode = hasClass ? RowCode(cls.code, sizeof cls.code) : std::string();
         GetSecDiscounts(secCode.c_str(), firm, code, classCode.c_str(), kind, &initialLong, &initialShort,
@@ -425,9 +427,10 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
 
 // ----- position sums -------------------------------------------------------------------------------------
 
-double SumDepoPosition(const FIRM_CLIENT_TAG& client, const SEC_INFO& security, int32_t* flags) {
+double SumDepoPosition(const FIRM_CLIENT_TAG& client, const SEC_INFO& security, CVantrel_StoredRows* stored,
+                       int32_t* flags) {
     if (flags) *flags = 0;
-    CVantrel_MarginRow* row = model_core::FindClientRow(client);
+    CVantrel_MarginRow* row = stored ? stored->FindClientRow(client) : nullptr;
     if (!row) return 0;
     const std::string code = RowCode(security.code, sizeof security.code);
     double sum = 0;
@@ -435,16 +438,16 @@ double SumDepoPosition(const FIRM_CLIENT_TAG& client, const SEC_INFO& security, 
     for (const auto& [index, position] : CollectClientDepoAssets(*row, row->GetKind())) {
         if (code != position.secCode) continue;
         sum += CalcDepoPosition(position);
-        if (first && flags) *flags = model_core::PositionHostFlags(row->GetClientType(), row->GetTag(), position);
+        if (first && flags) *flags = GetPositionHostFlags(row->GetClientType(), row->GetTag(), position);
         first = false;
     }
     if (CFrontClient::IsFirmQtyInLots(row->GetFirmCode())) sum *= security.lotSize;
     return sum;
 }
 
-double SumMoneyInPortfolioCurrency(const FIRM_CLIENT_TAG& client, bool* valued) {
+double SumMoneyInPortfolioCurrency(const FIRM_CLIENT_TAG& client, CVantrel_StoredRows* stored, bool* valued) {
     if (valued) *valued = true;
-    CVantrel_MarginRow* row = model_core::FindClientRow(client);
+    CVantrel_MarginRow* row = stored ? stored->FindClientRow(client) : nullptr;
     if (!row) return 0;
     const std::string portfolio = GetRowPortfolioCurrency(*row);
     bool complete = true;

@@ -1,7 +1,8 @@
 // What the what-if calculator is set up from: the check that clients hold their positions in their
 // firm's portfolio currency, the instruments of a client, a client's positions summed from its rows,
 // and the calculator of the marginal calculator dialog loaded with the client's real values, the
-// instrument's price in the portfolio currency, the position and the host's discounts.
+// instrument's price in the portfolio currency, the position and the host's discounts. The client's
+// margin rows come from the store its caller hands in (null: none is stored).
 //
 // A price or cross rate of 0 is refused while the calculator is set up, with a message, so that no
 // calculator is built that values an instrument at nothing.
@@ -21,6 +22,7 @@
 #include "model/positions.h"
 
 class CVantrel_MarginRow;
+class CVantrel_StoredRows;
 
 // Item data of the instrument combo box besides a security's host index.
 constexpr int kMoneyAssetsItem = -1;
@@ -28,11 +30,11 @@ constexpr int kCurrencyItem = -2;
 
 // False, after a message box owned by the owner window, when a client of the set holds its positions in
 // another currency than its firm's portfolio currency.
-bool CheckClientsPortfolioCurrency(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients);
+bool CheckClientsPortfolioCurrency(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, CVantrel_StoredRows* stored);
 // "Money assets", then the client's currencies and securities, each group in text order; only what the
 // client holds with openOnly. The selection is kept where its text is still there. Empty without a
 // client.
-void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOnly);
+void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOnly, CVantrel_StoredRows* stored);
 // The class and the index of a security that a client holds: a given class index of the firm that
 // knows the code, else the class the host names for the client, else the first class of the host's
 // table usable for the kind. False (the indexes then -1) when none knows it.
@@ -42,7 +44,7 @@ bool FindSecurityOfPosition(const char* firm, const char* client, const double* 
 // The calculator of the marginal calculator dialog for its selected instrument, way to change and risk
 // type and the given client: null when none can be built, with the reason in the status text or a
 // message box. Shows the client's real values and position in the dialog's fields.
-std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG* client);
+std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG* client, CVantrel_StoredRows* stored);
 // A value with 2 decimals, or "INF" for the host's infinity marker.
 void SetValueOrInf(HWND dialog, int id, double value);
 // The portfolio currency of a margin row: the currency of its positions over the securities of the
@@ -52,12 +54,13 @@ std::string GetRowPortfolioCurrency(const CVantrel_MarginRow& row);
 // The client's position in the security over its margin row's security positions of the row's kind,
 // times the lot size when the firm counts in lots; the host's flags word of the first such position
 // through the pointer (0 when none). 0 and flags 0 without a margin row.
-double SumDepoPosition(const FIRM_CLIENT_TAG& client, const SEC_INFO& security, int32_t* flags);
+double SumDepoPosition(const FIRM_CLIENT_TAG& client, const SEC_INFO& security, CVantrel_StoredRows* stored,
+                       int32_t* flags);
 // The client's money positions of its margin row's kind and tag, each valued in the portfolio currency.
 // 0 without a margin row. `valued` (when given) tells whether every non-zero position could be valued:
 // false without a portfolio currency or when a currency has no cross rate into it (such a position is
 // left out of the sum).
-double SumMoneyInPortfolioCurrency(const FIRM_CLIENT_TAG& client, bool* valued = nullptr);
+double SumMoneyInPortfolioCurrency(const FIRM_CLIENT_TAG& client, CVantrel_StoredRows* stored, bool* valued = nullptr);
 // The positions of the money rows in the currency (the same currency by SameCurrencyCode) and with the
 // tag (ignoring case); a null or empty currency or tag takes every row.
 double SumMoneyPosition(const std::map<int, CVantrel_MoneyAsset>& assets, int clientType, const char* currency,

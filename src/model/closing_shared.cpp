@@ -9,7 +9,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
-#include "model/core_services.h"
+#include "model/stored_rows.h"
 #include "model/positions.h"
 #include "settings/vantrel_settings.h"
 
@@ -30,7 +30,7 @@ std::string GetClientPositionCurrency(const FIRM_CLIENT_TAG_KIND& client, const 
             if (IsZeroDiscount(discount)) found.insert(RowText(asset.currency));
         }
     } else {
-        const int kind = model_core::ClientHostKind(client);
+        const int kind = GetClientHostKind(client);
         for (const std::string& code : codes) {
             const double discount =
                 GetCurrencyDiscountShort(client.GetFirmCode(), client.GetClientCode(), code.c_str(), kind);

@@ -18,6 +18,7 @@
 #include "platform/vazozu.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
+#include "store/storage_controller.h"
 
 namespace {
 
@@ -133,7 +134,8 @@ void CVantrel_MarginalCalculatorDlg::FillClients() {
 }
 
 void CVantrel_MarginalCalculatorDlg::OnClientChanged() {
-    FillInstrumentsCombo(GetItem(IDC_CALC_INSTRUMENT), SelectedClient(), IsChecked(IDC_CALC_OPEN_ONLY));
+    FillInstrumentsCombo(GetItem(IDC_CALC_INSTRUMENT), SelectedClient(), IsChecked(IDC_CALC_OPEN_ONLY),
+                         GetStorageController());
     ResetTargetAndRecalculate();
 }
 
@@ -147,7 +149,7 @@ void CVantrel_MarginalCalculatorDlg::ResetTargetAndRecalculate() {
 void CVantrel_MarginalCalculatorDlg::Recalculate(bool solve) {
     if (m_busy) return;
     m_busy = true;
-    std::unique_ptr<ICalculator> calculator = CreateCalculator(m_hDlg, SelectedClient());
+    std::unique_ptr<ICalculator> calculator = CreateCalculator(m_hDlg, SelectedClient(), GetStorageController());
     if (!calculator) {
         m_busy = false;
         EnableItem(IDC_CALC_CALCULATE, false);
@@ -297,7 +299,8 @@ int CVantrel_MarginalCalculatorDlg::OnCommand(int controlId, int notifyCode, HWN
             break;
         case IDC_CALC_OPEN_ONLY:
             if (notifyCode == BN_CLICKED) {
-                FillInstrumentsCombo(GetItem(IDC_CALC_INSTRUMENT), SelectedClient(), IsChecked(IDC_CALC_OPEN_ONLY));
+                FillInstrumentsCombo(GetItem(IDC_CALC_INSTRUMENT), SelectedClient(),
+                                     IsChecked(IDC_CALC_OPEN_ONLY), GetStorageController());
                 ResetTargetAndRecalculate();
             }
             break;
@@ -361,7 +364,7 @@ LRESULT CVantrel_MarginalCalculatorDlg::DialogProc(UINT message, WPARAM wParam, 
 }
 
 bool OpenMarginalCalculatorDlg(const std::set<FIRM_CLIENT_TAG>& clients) {
-    if (!CheckClientsPortfolioCurrency(CFrontClient::GetHostWindow(1), clients)) return false;
+    if (!CheckClientsPortfolioCurrency(CFrontClient::GetHostWindow(1), clients, GetStorageController())) return false;
     auto* dialog = new CVantrel_MarginalCalculatorDlg(clients);
     if (!dialog->CreateModeless(kPluginWindowClass, 0)) {
         // A window that was never made does not take its object with it.

@@ -11,7 +11,6 @@
 #include "closing/client_closing.h"
 #include "closing_fixture.h"
 #include "settings/vantrel_settings.h"
-#include "model/core_services.h"
 #include "model/margin_row.h"
 
 namespace {
@@ -255,7 +254,7 @@ protected:
     void PrepareTest() override {
         ClientClosing::PrepareTest();
         settings = std::make_unique<CVantrel_Settings>();
-        closing_test::PrepareStockMarket(market);
+        store = closing_test::PrepareStockMarket(market);
         SimSecurity& sec = market.AddSecurity("TQBR", "AAA");
         sec.row.type = 1;
         sec.row.priceScale = 2;
@@ -276,10 +275,11 @@ protected:
     }
     void FinishTest() override {
         EXPECT_EQ(market.LiveMarginalRows(), 0);
-        SetModelCoreServices(MODEL_CORE_SERVICES());
+        store.reset();
         settings.reset();
     }
     std::unique_ptr<CVantrel_Settings> settings;
+    std::unique_ptr<TestStore> store;
 };
 
 TEST_F(ClientCalculation, PlannedReportedOrLeftAlone) {

@@ -16,7 +16,7 @@
 #include "../core/module_fixture.h"
 #include "closing/ui/close_execution.h"
 #include "closing/ui/close_pos_dlg.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "margincall/db_client.h"
 #include "closing/ui/closing_result_dlg.h"
 #include "framework/support/event_bus.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -19,7 +20,6 @@
 #include "closing/ui/closing_consent.h"
 #include "closing_fixture.h"
 #include "core/vantrel_module.h"
-#include "model/core_services.h"
 #include "model/margin_row.h"
 #include "closing/marginal_calc.h"
 #include "model/market_table.h"
@@ -46,22 +46,12 @@ struct BookClient {
     double shortBbb;  // a short of BBB, which the broker does not allow: bought back before the run
 };
 
-std::map<std::string, std::unique_ptr<CVantrel_MarginRow>> g_rows;  // the pass's rows by client code
-CVantrel_MarginRow* StoredRow(const char* firm, const char* client, const char* tag, int kind) {
-    auto& row = g_rows[client ? client : ""];
-    if (!row) row = std::make_unique<CVantrel_MarginRow>(firm, client, tag, kind, -1);
-    return row.get();
-}
-
 class ClosingEndToEnd : public ClientClosing {
 protected:
     void PrepareTest() override {
         ClientClosing::PrepareTest();
         settings = std::make_unique<CVantrel_Settings>();
-        MODEL_CORE_SERVICES services;
-        services.getPositionHostFlags = GetPositionHostFlags;
-        services.findMarginRow = StoredRow;
-        closing_test::PrepareStockMarket(market, services);
+        store = closing_test::PrepareStockMarket(market);
         SetMarketEnabled(kStockMarketId, 1);
         closing_test::AddCloseOrderForm(market, "TQBR");
         for (const char* code : {"AAA", "BBB"}) {
@@ -77,8 +67,7 @@ protected:
     }
     void FinishTest() override {
         EXPECT_EQ(market.LiveMarginalRows(), 0);
-        g_rows.clear();
-        SetModelCoreServices(MODEL_CORE_SERVICES());
+        store.reset();
         settings.reset();
     }
 
@@ -144,7 +133,14 @@ protected:
         EXPECT_EQ(market.FillSentOrders(), static_cast<int>(orders.size()));
     }
 
+    // The pass's rows of the book's clients, new.
+    void StoreNewRows(const BookClient* book, size_t count) {
+        store->ClearMarginRows();
+        for (size_t i = 0; i < count; ++i) store->Row("F1", book[i].code);
+    }
+
     std::unique_ptr<CVantrel_Settings> settings;
+    std::unique_ptr<TestStore> store;
 };
 
 TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
@@ -162,6 +158,7 @@ TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
         {"SHORT", 4, kClosingByFundsLevel, 1, Target::kFunds, 500, 1, 100, 0, false, 0},
     };
     for (const BookClient& c : book) AddToBook(c);
+    StoreNewRows(book, std::size(book));
 
     // The step before the run: the user says Yes to buying the shorts back, which ends that run.
     std::set<FIRM_CLIENT_TAG> selected;
@@ -186,7 +183,7 @@ TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
     ASSERT_EQ(buyBackOrders.size(), 1u);
     SendAndFill(buyBackOrders);
     EXPECT_DOUBLE_EQ(Held("SHRT", "BBB"), 0);
-    g_rows.clear();
+    StoreNewRows(book, std::size(book));
 
     std::map<std::string, bool> reported;
     std::vector<CLOSE_ORDER> all;
@@ -253,6 +250,7 @@ TEST_F(ClosingEndToEnd, SubbrokerClosedThroughItsSubclients) {
         market.AddDepoPosition("F1", h.code, "L01", "AAA", 0, h.held).classCode = "TQBR";
         market.positionTags.push_back({"F1", h.code, market.ClassIndex("TQBR"), market.SecIndex("TQBR", "AAA"), 0, ""});
     }
+    for (const Holder& h : holders) store->Row("F1", h.code);  // the pass's rows
     market.responses["F1|SB"] = [this, &holders](double sold) {
         double gone = sold;
         for (const Holder& h : holders) gone += h.held - Held(h.code);

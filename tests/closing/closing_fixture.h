@@ -1,5 +1,5 @@
-// What the closing tests share: the simulated terminal in English for the notices, the model's
-// services of a firm in "SUR", and the order form through which closing orders reach the terminal.
+// What the closing tests share: the simulated terminal in English for the notices, a store of the
+// test's own with a firm in "SUR", and the order form through which closing orders reach the terminal.
 #pragma once
 
 #include <memory>
@@ -10,8 +10,8 @@
 #include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
 #include "host_test.h"
-#include "model/core_services.h"
 #include "settings/vantrel_settings.h"
+#include "store_fixture.h"
 #include "trans_roles.h"
 
 namespace closing_test {
@@ -25,22 +25,23 @@ inline CLOSE_PERMISSIONS Permissions(const char* bits) {
     return p;
 }
 
-inline std::string SurCurrency(const char*) { return "SUR"; }
-inline int KindZero(const FIRM_CLIENT&) { return 0; }
-
-// The stock market most closing tests start from: firm "F1" with its shares class "TQBR", and the model's
-// services of a firm in "SUR" whose clients are of host kind 0 (with whatever other services the test
-// gives).
-inline void PrepareStockMarket(HostMarket& market, MODEL_CORE_SERVICES services = MODEL_CORE_SERVICES()) {
-    services.getFirmCurrency = SurCurrency;
-    services.getClientHostKind = KindZero;
-    SetModelCoreServices(services);
-    market.AddFirm("F1");
-    market.AddClass("TQBR", "Shares", "F1");
+// A store of the test's own, registered while it lives, in which the last pass reported firm "F1" in "SUR".
+[[nodiscard]] inline std::unique_ptr<TestStore> SurFirmStore() {
+    auto store = std::make_unique<TestStore>();
+    store->GetFirmCurrencyMap()["F1"] = "SUR";
+    return store;
 }
 
-// Firm "F1" with its shares class "TQBR" (SBER) and futures class "SPBFUT", the model's services of a firm
-// in "SUR", and settings that close futures by their risk parameters counting the active orders of
+// The stock market most closing tests start from: firm "F1" with its shares class "TQBR", and a store of
+// the test's own with that firm in "SUR".
+[[nodiscard]] inline std::unique_ptr<TestStore> PrepareStockMarket(HostMarket& market) {
+    market.AddFirm("F1");
+    market.AddClass("TQBR", "Shares", "F1");
+    return SurFirmStore();
+}
+
+// Firm "F1" with its shares class "TQBR" (SBER) and futures class "SPBFUT", a store with the firm in
+// "SUR", and settings that close futures by their risk parameters counting the active orders of
 // derivatives clients. Every marginal row and asset taken from the terminal is given back.
 class DerivativesMarketTest : public HostTest {
 protected:
@@ -48,18 +49,19 @@ protected:
         settings = std::make_unique<CVantrel_Settings>();
         settings->SetCloseFuturesByFutRiskParams(true);
         settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), true);
-        PrepareStockMarket(market);
+        store = PrepareStockMarket(market);
         market.AddClass("SPBFUT", "Futures", "F1");
         market.AddSecurity("TQBR", "SBER").row.type = 1;
     }
     void FinishTest() override {
         EXPECT_EQ(market.LiveMarginalRows(), 0);
         EXPECT_EQ(market.LiveMarginalAssets(), 0);
-        SetModelCoreServices(MODEL_CORE_SERVICES());
+        store.reset();
         settings.reset();
     }
 
     std::unique_ptr<CVantrel_Settings> settings;
+    std::unique_ptr<TestStore> store;
 };
 
 // A new-order form of the class whose fields the terminal's fills read: class, security, account, side,

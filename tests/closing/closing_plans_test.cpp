@@ -27,18 +27,11 @@
 #include "records/currency_record.h"
 #include "framework/host/host_records.h"
 #include "host_test.h"
-#include "model/core_services.h"
 #include "model/margin_row.h"
 #include "closing/marginal_calc.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-std::map<std::string, CVantrel_MarginRow*> g_storedRows;  // stored rows by client code
-CVantrel_MarginRow* FindStoredRow(const char*, const char* client, const char*, int) {
-    const auto found = g_storedRows.find(client ? client : "");
-    return found == g_storedRows.end() ? nullptr : found->second;
-}
 
 class PlanSettings : public CVantrel_Settings {
 public:
@@ -49,10 +42,7 @@ class ClosingPlans : public HostTest {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<PlanSettings>();
-        g_storedRows.clear();
-        MODEL_CORE_SERVICES services;
-        services.findMarginRow = FindStoredRow;
-        closing_test::PrepareStockMarket(market, services);
+        store = closing_test::PrepareStockMarket(market);
         Security("AAA", 1, 100);
         Security("BBB", 10, 50);
         Security("CCC", 100, 20);
@@ -62,8 +52,7 @@ protected:
     void FinishTest() override {
         EXPECT_EQ(market.LiveMarginalRows(), 0);
         EXPECT_EQ(market.LiveMarginalAssets(), 0);
-        SetModelCoreServices(MODEL_CORE_SERVICES());
-        g_storedRows.clear();
+        store.reset();
         settings.reset();
     }
 
@@ -119,6 +108,7 @@ protected:
     int Calculations(const char* client = "C1") { return market.marginal.Calculations("F1", client); }
 
     std::unique_ptr<PlanSettings> settings;
+    std::unique_ptr<TestStore> store;
     CLOSE_SKIP_LISTS skips;
 };
 
@@ -354,10 +344,10 @@ TEST_F(ClosingPlans, SubbrokerPositionsGoFirstThroughItsSubclients) {
     Hold("S2", "BBB", 50);
     Hold("S3", "BBB", -20);
     Hold("S4", "BBB", 40);
-    std::vector<std::unique_ptr<CVantrel_MarginRow>> rows;
     for (const char* code : {"S1", "S2", "S3", "S4"}) {
-        rows.push_back(Row(code));
-        g_storedRows[code] = rows.back().get();
+        CVantrel_MarginRow& row = store->Row("F1", code);
+        row.SetMarketType(0);
+        row.SetClientType(1);
     }
     auto sb = Row("SB");
     const std::set<FIRM_CLIENT_TAG> subclients = {FIRM_CLIENT_TAG("F1", "S1", ""), FIRM_CLIENT_TAG("F1", "S2", ""),

@@ -17,7 +17,6 @@
 #include "closing/quantity_search.h"
 #include "closing_fixture.h"
 #include "host_test.h"
-#include "model/core_services.h"
 #include "model/margin_row.h"
 #include "closing/marginal_calc.h"
 #include "settings/vantrel_settings.h"

@@ -22,7 +22,6 @@
 #include "framework/support/logger.h"
 #include "closing_fixture.h"
 #include "host_test.h"
-#include "model/core_services.h"
 #include "model/margin_row.h"
 #include "closing/marginal_calc.h"
 #include "model/market_table.h"

@@ -16,7 +16,6 @@
 #include "framework/host/host_records.h"
 #include "framework/support/text_utils.h"
 #include "host_test.h"
-#include "model/core_services.h"
 #include "model/margin_row.h"
 #include "records/currency_record.h"
 #include "settings/vantrel_settings.h"
@@ -24,21 +23,23 @@
 namespace {
 
 const char kClientTag[] = "EQTV";
-std::vector<int> g_rowKinds;  // the kinds whose stored rows the plan asked for
 
-CVantrel_MarginRow* NoStoredRow(const char*, const char*, const char*, int kind) {
-    g_rowKinds.push_back(kind);
-    return nullptr;
-}
+// A store without rows that notes the kinds whose stored rows the plan asked for.
+class KindNotingStore : public TestStore {
+public:
+    CVantrel_MarginRow* FindStoredRow(const char* firm, const char* client, const char* tag, int kind) override {
+        rowKinds.push_back(kind);
+        return TestStore::FindStoredRow(firm, client, tag, kind);
+    }
+
+    std::vector<int> rowKinds;
+};
 
 class FxClosing : public HostTest {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
-        g_rowKinds.clear();
-        MODEL_CORE_SERVICES services;
-        services.findMarginRow = NoStoredRow;
-        SetModelCoreServices(services);
+        store = std::make_unique<KindNotingStore>();
         market.AddFirm("F1");
         market.AddClass("CETS", "Currency", "F1");
         market.AddClass("CETS_SU", "Currency, small lots", "F1");
@@ -54,7 +55,7 @@ protected:
         sim.SetRecording(false);
     }
     void FinishTest() override {
-        SetModelCoreServices(MODEL_CORE_SERVICES());
+        store.reset();
         settings.reset();
     }
 
@@ -89,6 +90,7 @@ protected:
     }
 
     std::unique_ptr<CVantrel_Settings> settings;
+    std::unique_ptr<KindNotingStore> store;
     int usd = -1, eur = -1;
 };
 
@@ -398,7 +400,7 @@ TEST_F(FxClosing, KindsAreWalkedInAscendingOrderAndTheGivenRowServesTheLargest) 
     std::vector<PositionRecord> records;
     CLOSE_SKIP_LISTS skip;
     PlanClientMoneyClosing(*row, rule, options, nullptr, std::nullopt, records, skip);
-    EXPECT_EQ(g_rowKinds, (std::vector<int>{0, 1}));
+    EXPECT_EQ(store->rowKinds, (std::vector<int>{0, 1}));
     // No currency qualifies as any kind's main currency: each kind is reported and skipped.
     int reports = 0;
     for (const HostMessageLine& line : sim.MessageWindow()) {

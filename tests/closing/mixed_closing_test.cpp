@@ -15,7 +15,6 @@
 #include "closing/position_record.h"
 #include "closing_fixture.h"
 #include "host_test.h"
-#include "model/core_services.h"
 #include "model/margin_row.h"
 #include "closing/marginal_calc.h"
 #include "settings/vantrel_settings.h"

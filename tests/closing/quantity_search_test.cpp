@@ -15,7 +15,6 @@
 #include "closing_fixture.h"
 #include "host_test.h"
 #include "response_shapes.h"
-#include "model/core_services.h"
 #include "model/margin_row.h"
 #include "settings/vantrel_settings.h"
 
@@ -29,7 +28,7 @@ class QuantitySearch : public HostTest {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
-        closing_test::PrepareStockMarket(market);
+        store = closing_test::PrepareStockMarket(market);
         market.AddClass("SMAL", "Odd lots", "F1");
         SimSecurity& sber = market.AddSecurity("TQBR", "SBER");
         sber.row.lotSize = kLot;
@@ -47,7 +46,7 @@ protected:
         EXPECT_EQ(market.LiveMarginalRows(), 0);
         EXPECT_EQ(market.LiveMarginalAssets(), 0);
         EXPECT_EQ(market.marginal.releaseErrors, 0);
-        SetModelCoreServices(MODEL_CORE_SERVICES());
+        store.reset();
         settings.reset();
     }
 
@@ -68,6 +67,7 @@ protected:
     }
 
     std::unique_ptr<CVantrel_Settings> settings;
+    std::unique_ptr<TestStore> store;
 };
 
 // The smallest multiple of `step` up to `most` whose deficit is at or below 0; the whole when none.

@@ -21,7 +21,6 @@
 #include "model/closing_shared.h"
 #include "core/vantrel_module.h"
 #include "closing_fixture.h"
-#include "model/core_services.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
@@ -30,18 +29,13 @@
 
 namespace {
 
-using closing_test::KindZero;
-using closing_test::SurCurrency;
-
 constexpr double kAbsent = -1e9;
 
 class ShortBuyBack : public HostTest {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
-        MODEL_CORE_SERVICES services;
-        services.getPositionHostFlags = GetPositionHostFlags;
-        closing_test::PrepareStockMarket(market, services);
+        store = closing_test::PrepareStockMarket(market);
         market.AddClass("SMAL", "Odd lots", "F1");
         SimClient& client = market.AddClient("F1", "C1");
         client.classList = "TQBR";
@@ -50,7 +44,7 @@ protected:
         market.SetClientParam("F1", "C1", "", 0, 58, 5, true);
     }
     void FinishTest() override {
-        SetModelCoreServices(MODEL_CORE_SERVICES());
+        store.reset();
         settings.reset();
     }
 
@@ -86,6 +80,7 @@ protected:
     }
 
     std::unique_ptr<CVantrel_Settings> settings;
+    std::unique_ptr<TestStore> store;
 };
 
 TEST_F(ShortBuyBack, ShortsAsRecordsOrRefusals) {
@@ -321,12 +316,6 @@ protected:
     void PrepareTest() override {
         ShortBuyBack::PrepareTest();
         UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-        MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
-        services.getPositionHostFlags = GetPositionHostFlags;
-        services.findMarginRow = FindRow;
-        SetModelCoreServices(services);
         SetMarketEnabled(kStockMarketId, 1);
         for (const char* code : {"C2", "C3"}) {
             SimClient& client = market.AddClient("F1", code);
@@ -338,19 +327,6 @@ protected:
         Security("S", 10);
         SimTransForm& form = market.AddTransaction("TQBR", 1, 4);
         form.desc.extra = 1;
-    }
-    void FinishTest() override {
-        Rows().clear();
-        ShortBuyBack::FinishTest();
-    }
-    static std::map<std::string, std::unique_ptr<CVantrel_MarginRow>>& Rows() {
-        static std::map<std::string, std::unique_ptr<CVantrel_MarginRow>> rows;
-        return rows;
-    }
-    static CVantrel_MarginRow* FindRow(const char* firm, const char* client, const char*, int) {
-        auto& row = Rows()[std::string(firm) + "|" + client];
-        if (!row) row = std::make_unique<CVantrel_MarginRow>(firm, client, "", 0, -1);
-        return row.get();
     }
     void HoldFor(const char* client, const char* code, double balance, int flags = 0) {
         market.AddDepoPosition("F1", client, "L01", code, 0, balance).classCode = "TQBR";
@@ -368,6 +344,7 @@ protected:
         Run run;
         const std::set<FIRM_CLIENT_TAG> selected = {FIRM_CLIENT_TAG("F1", "C1", ""), FIRM_CLIENT_TAG("F1", "C2", ""),
                                                     FIRM_CLIENT_TAG("F1", "C3", "")};
+        for (const FIRM_CLIENT_TAG& key : selected) store->Row("F1", key.GetClientCode());  // the pass's rows
         CLOSE_POS_RULE rule;
         run.stop = PlanShortBuyBacks(ClosingConsentByMessageBoxes(sim.MainWindow()), selected, &rule,
                                      [&](CVantrel_MarginRow&, const CLOSE_RUN_OPTIONS&, const CLOSE_POS_RULE* spot,
@@ -492,7 +469,7 @@ TEST_F(ShortBuyBackStep, TheRunAsksItsCallbackAndFollowsTheAnswer) {
                                                FIRM_CLIENT_TAG("F1", "C3", "")};
     for (const FIRM_CLIENT_TAG& client : clients) {
         // Below the funds level that a run by codes takes a spot client at.
-        FindRow(client.GetFirmCode(), client.GetClientCode(), "", 0)->SetSpotFundsLevel(0.5);
+        store->Row(client.GetFirmCode(), client.GetClientCode()).SetSpotFundsLevel(0.5);
     }
     CLOSE_RUN_PARAMS params;
     params.criterion = kCloseByCodes;
@@ -630,12 +607,7 @@ protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
         UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-        MODEL_CORE_SERVICES services;
-        services.getFirmCurrency = SurCurrency;
-        services.getClientHostKind = KindZero;
-        services.getPositionHostFlags = GetPositionHostFlags;
-        services.findMarginRow = FindRow;
-        SetModelCoreServices(services);
+        store = closing_test::SurFirmStore();
         settings->SetCloseCurrencyPositions(true);
         settings->SetMarketClassCode(2, "CETS");
         CURRENCY_RECORD_SET entries;
@@ -665,18 +637,8 @@ protected:
         market.AddDepoPosition("F1", "C1", "FX01", "NONE", 0, 0);
     }
     void FinishTest() override {
-        Rows().clear();
-        SetModelCoreServices(MODEL_CORE_SERVICES());
+        store.reset();
         settings.reset();
-    }
-    static std::map<int, std::unique_ptr<CVantrel_MarginRow>>& Rows() {
-        static std::map<int, std::unique_ptr<CVantrel_MarginRow>> rows;
-        return rows;
-    }
-    static CVantrel_MarginRow* FindRow(const char* firm, const char* client, const char* tag, int kind) {
-        auto& row = Rows()[kind];
-        if (!row) row = std::make_unique<CVantrel_MarginRow>(firm, client, tag, kind, -1);
-        return row.get();
     }
     void Pair(const char* code, const char* base, const char* quote, int lot, int kind) {
         market.AddCurrencyPair("CETS", code, base, quote, lot);
@@ -697,7 +659,9 @@ protected:
     };
     Plan PlanClient(const std::set<std::string>& accounts = {"FX01"}) {
         Plan plan;
-        CVantrel_MarginRow* row = FindRow("F1", "C1", "", 0);
+        // The pass's rows of the client's kinds.
+        CVantrel_MarginRow* row = &store->Row("F1", "C1", "", 0);
+        store->Row("F1", "C1", "", 1);
         CLOSE_RUN_OPTIONS options;
         options.FxAccounts = &accounts;
         PlanShortBuyBack(*row, options, plan.main, plan.flagged, plan.oddLots, plan.unclosable, plan.hasShorts);
@@ -705,6 +669,7 @@ protected:
     }
 
     std::unique_ptr<CVantrel_Settings> settings;
+    std::unique_ptr<TestStore> store;
 };
 
 TEST_F(CurrencyBuyBack, ShortCurrenciesBoughtBackThroughTheirPairs) {

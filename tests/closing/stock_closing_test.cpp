@@ -19,7 +19,6 @@
 #include "closing_fixture.h"
 #include "framework/host/host_records.h"
 #include "host_test.h"
-#include "model/core_services.h"
 #include "model/margin_row.h"
 #include "closing/marginal_calc.h"
 #include "model/positions.h"
@@ -31,7 +30,7 @@ class StockClosing : public HostTest {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
-        closing_test::PrepareStockMarket(market);
+        store = closing_test::PrepareStockMarket(market);
         market.AddClass("SMAL", "Odd lots", "F1");
         AddSecurity("SBER", "Sberbank", 10, 100);
         AddSecurity("GAZP", "Gazprom", 1, 150);
@@ -44,7 +43,7 @@ protected:
     void FinishTest() override {
         EXPECT_EQ(market.LiveMarginalRows(), 0);
         EXPECT_EQ(market.LiveMarginalAssets(), 0);
-        SetModelCoreServices(MODEL_CORE_SERVICES());
+        store.reset();
         settings.reset();
     }
 
@@ -106,6 +105,7 @@ protected:
 
     CLOSE_SKIP_LISTS skips;
     std::unique_ptr<CVantrel_Settings> settings;
+    std::unique_ptr<TestStore> store;
 };
 
 // ----- the positions of a client

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/support/module_clock.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "framework/host/resources.h"
 #include "hostsim.h"

@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "model/core_services.h"
 #include "framework/support/module_clock.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
 #include "model/margin_levels.h"
@@ -54,19 +53,22 @@ protected:
     }
 };
 
-// The client model's calculations reach the pass's data through the services the module installs.
+// The layers above the store reach the pass's data through the store the module registers while it
+// lives.
 TEST_F(PassTest, TheModelSeesThePassOfTheModule) {
     Connect();
     Pass();
-    EXPECT_EQ(model_core::FirmCurrency("MC0001"), "SUR");
-    EXPECT_EQ(model_core::FirmCurrency("MC9999"), "");
-    EXPECT_EQ(model_core::MarginRows().size(), 3u);
+    ASSERT_EQ(GetStorageController(), storage);
+    EXPECT_EQ(GetFirmCurrency("MC0001"), "SUR");
+    EXPECT_EQ(GetFirmCurrency("MC9999"), "");
+    EXPECT_EQ(storage->StoredRows().size(), 3u);
     const FIRM_CLIENT client("MC0001", "C002");
-    const int kind = model_core::ClientHostKind(client);
-    EXPECT_NE(model_core::FindRow("MC0001", "C002", "", kind), nullptr);
-    EXPECT_EQ(model_core::FindRow("MC0001", "C999", "", kind), nullptr);
+    const int kind = GetClientHostKind(client);
+    EXPECT_NE(FindMarginRow("MC0001", "C002", "", kind), nullptr);
+    EXPECT_EQ(FindMarginRow("MC0001", "C999", "", kind), nullptr);
     module.reset();
-    EXPECT_TRUE(model_core::MarginRows().empty());
+    EXPECT_EQ(GetStorageController(), nullptr);
+    EXPECT_EQ(GetMarginRows(), nullptr);
 }
 
 TEST_F(PassTest, PriceMoveAcrossALevelGivesOneChangePerClientAndView) {
@@ -138,7 +140,7 @@ TEST_F(PassTest, WhileDisconnectedValuesAreStoredButNoChangeIsRecorded) {
 TEST_F(PassTest, RowsOutsideAPassAndTheRequestArgument) {
     module->OnCalculateMarginalRow("MC0001", "C001", "SUR", "", 0, 7);
     EXPECT_TRUE(storage->GetMarginRows().empty());
-    EXPECT_TRUE(module->GetFirmCurrencyMap().empty());
+    EXPECT_TRUE(storage->GetFirmCurrencyMap().empty());
     Connect();
     Pass();
     CVantrel_MarginRow* row = storage->FindItem("MC0001", "C003", "", 0);
@@ -148,7 +150,7 @@ TEST_F(PassTest, RowsOutsideAPassAndTheRequestArgument) {
     for (const CVantrel_MarginRow& r : storage->GetMarginRows()) EXPECT_EQ(r.GetRequestArg(), -1);
     module->OnCalculateMarginalRow("MC0001", "C003", "USD", "", 0, 9);
     EXPECT_EQ(row->GetRequestArg(), 9);
-    EXPECT_EQ(module->GetFirmCurrencyMap().at("MC0001"), "USD");
+    EXPECT_EQ(storage->GetFirmCurrencyMap().at("MC0001"), "USD");
     module->OnStopMarginalCalculation();
     module->OnCalculateMarginalRow("MC0001", "C003", "SUR", "", 0, 3);
     EXPECT_EQ(row->GetRequestArg(), 9);
@@ -218,7 +220,7 @@ TEST_F(PassTest, RowsReportedInAnyOrderAreFoundAndListedOnce) {
         }
         EXPECT_EQ(listed, reported);
         EXPECT_EQ(module->GetPassClientSet().size(), clients.size());
-        EXPECT_EQ(module->GetFirmTagsMap().at("MC0001"), (std::set<std::string>{"", "T2"}));
+        EXPECT_EQ(storage->GetFirmTagsMap().at("MC0001"), (std::set<std::string>{"", "T2"}));
     }
     EXPECT_EQ(storage->GetMarginRows().size(), all.size());
     EXPECT_EQ(storage->FindItem("MC0001", "K001", "T3", 0), nullptr);
@@ -276,10 +278,10 @@ TEST_F(PassTest, CodesInBuffersTheTerminalReusesAreReadForEachRow) {
         module->OnStopMarginalCalculation();
         const std::map<std::string, std::set<std::string>> tags = {
             {"MC0001", {"", "T", "T2", "T22"}}, {"MC0002", {"T2"}}, {"MC000", {"T"}}, {"MC00011", {"T22"}}};
-        EXPECT_EQ(module->GetFirmTagsMap(), tags);
+        EXPECT_EQ(storage->GetFirmTagsMap(), tags);
         const std::map<std::string, std::string> currencies = {
             {"MC0001", "SUR"}, {"MC0002", "USD"}, {"MC000", "SUR"}, {"MC00011", "EUR"}};
-        EXPECT_EQ(module->GetFirmCurrencyMap(), currencies);
+        EXPECT_EQ(storage->GetFirmCurrencyMap(), currencies);
         for (size_t i = 0; i < std::size(reports); ++i) {
             snprintf(client, sizeof client, "K%03zu", i);
             const CVantrel_MarginRow* row = storage->FindItem(reports[i].firm, client, reports[i].tag, 0);

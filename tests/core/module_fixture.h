@@ -11,7 +11,7 @@
 
 #include "framework/host/plugin_module.h"
 #include "framework/support/module_clock.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
 #include "settings/vantrel_settings.h"

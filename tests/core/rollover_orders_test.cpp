@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/rollover_orders.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "core/wait_dialog.h"
 #include "failing_disk.h"

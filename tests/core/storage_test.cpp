@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "failing_disk.h"
 #include "framework/support/logger.h"
 #include "host_test.h"

@@ -13,7 +13,6 @@
 #include "model/closing_shared.h"
 #include "framework/ui/dialog_controls.h"
 #include "model/calculator_setup.h"
-#include "model/core_services.h"
 #include "model/market_table.h"
 #include "model_fixture.h"
 #include "resources/resource.h"
@@ -21,9 +20,6 @@
 #include "settings/class_rows.h"
 
 namespace {
-
-// The firm's portfolio currency as the host reports it: "RUB", one currency with the positions' "SUR".
-std::string FirmCurrency(const char*) { return "RUB"; }
 
 const double kV = 100000;
 const double kA = 20000;
@@ -35,11 +31,9 @@ protected:
         ModelTest::PrepareTest();
         UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
         EnableAllMarkets();
-        MODEL_CORE_SERVICES services;
-        services.findMarginRow = FindTestMarginRow;
-        services.getMarginRows = TestMarginRowList;
-        services.getFirmCurrency = FirmCurrency;
-        SetModelCoreServices(services);
+        // The firm's portfolio currency as the host reports it: "RUB", one currency with the positions' "SUR".
+        store = std::make_unique<TestStore>();
+        store->GetFirmCurrencyMap()["F1"] = "RUB";
 
         settings->SetMarketClassCode(2, "CETS");
         CURRENCY_RECORD usd(2, "USD");
@@ -117,9 +111,8 @@ protected:
     }
     void FinishTest() override {
         if (window) DestroyWindow(window);
-        TestMarginRows().clear();
+        store.reset();
         EnableAllMarkets();
-        SetModelCoreServices(MODEL_CORE_SERVICES());
         ModelTest::FinishTest();
     }
 
@@ -138,7 +131,7 @@ protected:
     void Discount(const char* client, const char* code, double il, double is, double ml, double ms) {
         market.discounts.push_back({"F1", client, code, 0, il, is, ml, ms, 0});
     }
-    void AddRow(const char* client) { TestMarginRows().push_back(std::make_unique<CVantrel_MarginRow>("F1", client, "", 0, -1)); }
+    void AddRow(const char* client) { store->Row("F1", client); }
     void Control(const char* className, int id, DWORD style) {
         CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 100, 200, window,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
@@ -184,6 +177,7 @@ protected:
 
     const FIRM_CLIENT_TAG c1{"F1", "C1", ""};
     HWND window = nullptr;
+    std::unique_ptr<TestStore> store;
 };
 
 TEST_F(CalculatorMarketTest, ClientsPortfolioCurrencyAgainstTheFirms) {
@@ -211,7 +205,7 @@ TEST_F(CalculatorMarketTest, ClientsPortfolioCurrencyAgainstTheFirms) {
     };
     for (const Case& c : cases) {
         const size_t boxes = sim.MessageBoxes().size();
-        EXPECT_EQ(CheckClientsPortfolioCurrency(window, c.clients), c.passes) << c.clients.size();
+        EXPECT_EQ(CheckClientsPortfolioCurrency(window, c.clients, store.get()), c.passes) << c.clients.size();
         EXPECT_EQ(BoxesSince(boxes), c.box);
         if (!c.passes) {
             EXPECT_EQ(sim.MessageBoxes().back().owner, window);
@@ -242,31 +236,32 @@ TEST_F(CalculatorMarketTest, CurrencyOfMoneyPositionsWithTheMainClosingCurrency)
         EXPECT_EQ(GetClientPositionCurrencyBySecurities(c5, nullptr), c.currency) << c.main;
     }
     // With the portfolio currencies' codes only their short discounts count.
-    EXPECT_EQ(GetClientPositionCurrency(*TestMarginRows()[0], CollectFlaggedClassSecurityCodes()), "SUR");
+    EXPECT_EQ(GetClientPositionCurrency(store->Row("F1", "C1"), CollectFlaggedClassSecurityCodes()), "SUR");
     const std::vector<int32_t> securities = CollectFlaggedClassSecurities();
     EXPECT_EQ(securities.size(), 4u);
-    EXPECT_EQ(GetClientPositionCurrencyBySecurities(*TestMarginRows()[0], &securities), "SUR");
+    EXPECT_EQ(GetClientPositionCurrencyBySecurities(store->Row("F1", "C1"), &securities), "SUR");
 }
 
 TEST_F(CalculatorMarketTest, MoneyInThePortfolioCurrencyThroughCrossRates) {
     bool valued = false;
-    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(c1, &valued), 1000 + 100 * 90);
+    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(c1, store.get(), &valued), 1000 + 100 * 90);
     EXPECT_TRUE(valued);
-    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(FIRM_CLIENT_TAG("F1", "C9", ""), &valued), 0);  // no row
+    // No row.
+    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(FIRM_CLIENT_TAG("F1", "C9", ""), store.get(), &valued), 0);
     EXPECT_TRUE(valued);
 
     // A currency without a cross rate is not counted as worth nothing: the sum says it is incomplete.
     market.AddMoneyPosition("F1", "C1", "", "CNY", 0, 10);
-    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(c1, &valued), 10000);
+    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(c1, store.get(), &valued), 10000);
     EXPECT_FALSE(valued);
     // Without a portfolio currency nothing can be valued.
     market.discounts[0].initialShort = 0.1;  // "SUR" no longer free of discount
-    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(c1, &valued), 0);
+    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(c1, store.get(), &valued), 0);
     EXPECT_FALSE(valued);
 }
 
 TEST_F(CalculatorMarketTest, InstrumentsOfTheClient) {
-    FillInstrumentsCombo(Combo(), &c1, false);
+    FillInstrumentsCombo(Combo(), &c1, false, store.get());
     EXPECT_EQ(Items(), (std::vector<std::string>{"Money assets", "EUR", "SUR", "USD", "AAPL [AAPL]", "GAZP [GAZP]",
                                                  "OFZ 26 [SU26]", "Sberbank [SBER]", "VTBR [VTBR]"}));
     EXPECT_EQ(SelectedText(), "Money assets");
@@ -276,7 +271,7 @@ TEST_F(CalculatorMarketTest, InstrumentsOfTheClient) {
     EXPECT_EQ(DataOf("OFZ 26 [SU26]"), market.SecIndex("TQOB", "SU26"));
 
     ComboSelectString(Combo(), "USD", false);
-    FillInstrumentsCombo(Combo(), &c1, true);
+    FillInstrumentsCombo(Combo(), &c1, true, store.get());
     EXPECT_EQ(Items(), (std::vector<std::string>{"Money assets", "SUR", "USD", "AAPL [AAPL]", "OFZ 26 [SU26]",
                                                  "Sberbank [SBER]"}));
     EXPECT_EQ(SelectedText(), "USD");  // kept
@@ -284,14 +279,14 @@ TEST_F(CalculatorMarketTest, InstrumentsOfTheClient) {
 
     ComboSelectString(Combo(), "Sberbank [SBER]", false);
     SetMarketEnabled(kStockMarketId, 0);
-    FillInstrumentsCombo(Combo(), &c1, true);
+    FillInstrumentsCombo(Combo(), &c1, true, store.get());
     EXPECT_EQ(Items(), (std::vector<std::string>{"Money assets", "SUR", "USD"}));
     EXPECT_EQ(SelectedText(), "Money assets");
     SetMarketEnabled(kFxMarketId, 0);
-    FillInstrumentsCombo(Combo(), &c1, false);
+    FillInstrumentsCombo(Combo(), &c1, false, store.get());
     EXPECT_EQ(Items(), (std::vector<std::string>{"Money assets"}));
 
-    FillInstrumentsCombo(Combo(), nullptr, false);
+    FillInstrumentsCombo(Combo(), nullptr, false, store.get());
     EXPECT_TRUE(Items().empty());
 }
 
@@ -328,7 +323,7 @@ TEST_F(CalculatorMarketTest, SecurityOfAPositionByClass) {
 }
 
 TEST_F(CalculatorMarketTest, CalculatorsOfTheClientAppliedToAChange) {
-    FillInstrumentsCombo(Combo(), &c1, false);
+    FillInstrumentsCombo(Combo(), &c1, false, store.get());
     const char* const onlyDeposit = "For instruments of this type only deposit / withdrawal are allowed";
     struct Case {
         const char* instrument;
@@ -364,7 +359,7 @@ TEST_F(CalculatorMarketTest, CalculatorsOfTheClientAppliedToAChange) {
         SCOPED_TRACE(std::string(c.instrument) + (c.buySell ? " buy/sell" : " deposit"));
         Choose(c.instrument, c.buySell);
         const size_t boxes = sim.MessageBoxes().size();
-        std::unique_ptr<ICalculator> calculator = CreateCalculator(window, &c1);
+        std::unique_ptr<ICalculator> calculator = CreateCalculator(window, &c1, store.get());
         EXPECT_EQ(Text(IDC_CALC_STATUS), c.status);
         EXPECT_EQ(BoxesSince(boxes), "");
         const std::string kind = !calculator                                                 ? ""
@@ -389,7 +384,7 @@ TEST_F(CalculatorMarketTest, CalculatorsOfTheClientAppliedToAChange) {
 TEST_F(CalculatorMarketTest, NoCalculatorWithoutAPriceACrossRateOrACurrency) {
     market.AddMoneyPosition("F1", "C1", "", "CNY", 0, 10);  // no cross rate into SUR
     market.nameLists[5].push_back("CNY");
-    FillInstrumentsCombo(Combo(), &c1, false);
+    FillInstrumentsCombo(Combo(), &c1, false, store.get());
     const std::string noPrice = "Error: Price is not found for selected instrument. Values can't be calcualted.\n";
     const std::string noRate =
         "Error: The price or cross rate of the instrument is zero. Planned values can't be calculated.\n";
@@ -411,7 +406,7 @@ TEST_F(CalculatorMarketTest, NoCalculatorWithoutAPriceACrossRateOrACurrency) {
         Choose(c.instrument, false);
         SetDlgItemTextA(window, IDC_CALC_CHANGE, "7");
         const size_t boxes = sim.MessageBoxes().size();
-        EXPECT_EQ(CreateCalculator(window, &c1), nullptr);
+        EXPECT_EQ(CreateCalculator(window, &c1, store.get()), nullptr);
         EXPECT_EQ(BoxesSince(boxes), c.box);
         EXPECT_EQ(sim.MessageBoxes().back().owner, window);
         EXPECT_DOUBLE_EQ(Number(IDC_CALC_CHANGE), 0);
@@ -422,17 +417,17 @@ TEST_F(CalculatorMarketTest, NoCalculatorWithoutAPriceACrossRateOrACurrency) {
     // Nothing chosen, no client, or the derivatives risk type: no calculator and no message.
     const size_t boxes = sim.MessageBoxes().size();
     SendMessageA(Combo(), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    EXPECT_EQ(CreateCalculator(window, &c1), nullptr);
+    EXPECT_EQ(CreateCalculator(window, &c1, store.get()), nullptr);
     Choose("Sberbank [SBER]", false);
-    EXPECT_EQ(CreateCalculator(window, nullptr), nullptr);
+    EXPECT_EQ(CreateCalculator(window, nullptr, store.get()), nullptr);
     CheckRadioButton(window, IDC_CALC_STOCK_RISK, IDC_CALC_DERIVATIVES_RISK, IDC_CALC_DERIVATIVES_RISK);
-    EXPECT_EQ(CreateCalculator(window, &c1), nullptr);
+    EXPECT_EQ(CreateCalculator(window, &c1, store.get()), nullptr);
     CheckRadioButton(window, IDC_CALC_STOCK_RISK, IDC_CALC_DERIVATIVES_RISK, IDC_CALC_STOCK_RISK);
     EXPECT_EQ(BoxesSince(boxes), "");
 
     // Without a portfolio currency the row is named.
     market.discounts[0].initialShort = 0.1;  // "SUR" no longer free of discount
-    EXPECT_EQ(CreateCalculator(window, &c1), nullptr);
+    EXPECT_EQ(CreateCalculator(window, &c1, store.get()), nullptr);
     EXPECT_EQ(BoxesSince(boxes), "Error: Can not determine main currency for \"C1 [F1]\".\n");
 }
 

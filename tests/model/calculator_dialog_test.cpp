@@ -18,14 +18,11 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/plugin_wnd.h"
 #include "pickers/calculator_dlg.h"
-#include "model/core_services.h"
 #include "model/market_table.h"
 #include "model_fixture.h"
 #include "resources/resource.h"
 
 namespace {
-
-std::string Rub(const char*) { return "RUB"; }
 
 class CalculatorDialog : public ModelTest {
 protected:
@@ -33,11 +30,8 @@ protected:
         ModelTest::PrepareTest();
         UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
         EnableAllMarkets();
-        MODEL_CORE_SERVICES services;
-        services.findMarginRow = FindTestMarginRow;
-        services.getMarginRows = TestMarginRowList;
-        services.getFirmCurrency = Rub;
-        SetModelCoreServices(services);
+        store = std::make_unique<TestStore>();
+        store->GetFirmCurrencyMap()["F1"] = "RUB";
 
         market.AddFirm("F1");
         market.AddClass("CURR", "Portfolio currencies").row.kindFlags = kPortfolioCurrencyClassFlag;
@@ -55,7 +49,7 @@ protected:
             market.SetClientParam("F1", client, "", 0, 7, 100000);
             market.SetClientParam("F1", client, "", 0, 52, 20000);
             market.SetClientParam("F1", client, "", 0, 53, 10000);
-            TestMarginRows().push_back(std::make_unique<CVantrel_MarginRow>("F1", client, "", 0, -1));
+            store->Row("F1", client);
             clients.insert(FIRM_CLIENT_TAG("F1", client, "", std::string(client) == "D1" ? 2 : 0, 1));
         }
         market.nameLists[1] = {"C1", "C2", "D1"};
@@ -71,8 +65,7 @@ protected:
         sim.Reset();  // the calculator windows go with the terminal's frame
         UnregisterPluginWindowClass();
         DestroyEventBus();
-        TestMarginRows().clear();
-        SetModelCoreServices(MODEL_CORE_SERVICES());
+        store.reset();
         ModelTest::FinishTest();
     }
 
@@ -121,6 +114,7 @@ protected:
 
     std::set<FIRM_CLIENT_TAG> clients;
     HWND window = nullptr;
+    std::unique_ptr<TestStore> store;
 };
 
 TEST_F(CalculatorDialog, QuantityTypedAndCalculatedThenATargetSolved) {

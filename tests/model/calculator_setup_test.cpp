@@ -5,38 +5,26 @@
 #include <string>
 
 #include "model/calculator_setup.h"
-#include "model/core_services.h"
 #include "model_fixture.h"
 
 namespace {
-
-CVantrel_MarginRow* g_row = nullptr;
-
-CVantrel_MarginRow* FindTheRow(const char* firm, const char* client, const char* tag, int kind) {
-    if (!g_row || std::string(firm) != g_row->GetFirmCode() || std::string(client) != g_row->GetClientCode() ||
-        std::string(tag) != g_row->GetTag() || kind != g_row->GetKind()) {
-        return nullptr;
-    }
-    return g_row;
-}
-
-int FlagsOfSber(int, const char*, const DEPO_ROW& position) { return std::string(position.tradeAccount) == "L02" ? 8 : 16; }
 
 class CalculatorSetupTest : public ModelTest {
 protected:
     void PrepareTest() override {
         ModelTest::PrepareTest();
-        MODEL_CORE_SERVICES services;
-        services.findMarginRow = FindTheRow;
-        services.getPositionHostFlags = FlagsOfSber;
-        SetModelCoreServices(services);
+        store = std::make_unique<TestStore>();
         market.AddFirm("F1");
         market.AddClass("TQBR", "Shares", "F1");
+        market.AddClass("SMAL", "Odd lots", "F1");
         market.AddSecurity("TQBR", "SBER").row.lotSize = 10;
         market.AddClient("F1", "C1");
         SetClientTypes("F1", "C1", "", 0, 0, 1);
-        market.AddDepoPosition("F1", "C1", "L02", "SBER", 0, 30);
-        market.AddDepoPosition("F1", "C1", "L01", "SBER", 0, 50);
+        // The host's flags word of each SBER position, told apart by the position's class.
+        market.AddDepoPosition("F1", "C1", "L02", "SBER", 0, 30).classCode = "TQBR";
+        market.AddDepoPosition("F1", "C1", "L01", "SBER", 0, 50).classCode = "SMAL";
+        market.SetPositionParam("F1", "C1", "", 0, "SBER", "TQBR", 8, 8, true);
+        market.SetPositionParam("F1", "C1", "", 0, "SBER", "SMAL", 8, 16, true);
         market.AddDepoPosition("F1", "C1", "L01", "GAZP", 0, 70);
         market.AddDepoPosition("F1", "C1", "L01", "SBER", 1, 1000);  // another kind
         market.AddMoneyPosition("F1", "C1", "", "SUR", 0, 1000);
@@ -45,10 +33,11 @@ protected:
         market.AddMoneyPosition("F1", "C1", "", "USD", 0, 40);
     }
     void FinishTest() override {
-        g_row = nullptr;
-        SetModelCoreServices(MODEL_CORE_SERVICES());
+        store.reset();
         ModelTest::FinishTest();
     }
+
+    std::unique_ptr<TestStore> store;
 };
 
 TEST_F(CalculatorSetupTest, SecurityPositionOfTheRowsKindInPiecesOrLots) {
@@ -56,15 +45,15 @@ TEST_F(CalculatorSetupTest, SecurityPositionOfTheRowsKindInPiecesOrLots) {
     ASSERT_TRUE(sber.Load(market.SecIndex("TQBR", "SBER"), false));
     const FIRM_CLIENT_TAG client("F1", "C1", "");
     int32_t flags = -1;
-    EXPECT_EQ(SumDepoPosition(client, sber, &flags), 0);  // no margin row
+    EXPECT_EQ(SumDepoPosition(client, sber, store.get(), &flags), 0);  // no margin row
     EXPECT_EQ(flags, 0);
+    EXPECT_EQ(SumDepoPosition(client, sber, nullptr, &flags), 0);  // no store
 
-    CVantrel_MarginRow row("F1", "C1", "", 0, -1);
-    g_row = &row;
-    EXPECT_DOUBLE_EQ(SumDepoPosition(client, sber, &flags), 80);
+    store->Row("F1", "C1");
+    EXPECT_DOUBLE_EQ(SumDepoPosition(client, sber, store.get(), &flags), 80);
     EXPECT_EQ(flags, 8);  // of the first position
     market.firms[0].qtyInLots = true;
-    EXPECT_DOUBLE_EQ(SumDepoPosition(client, sber, nullptr), 800);
+    EXPECT_DOUBLE_EQ(SumDepoPosition(client, sber, store.get(), nullptr), 800);
 }
 
 TEST_F(CalculatorSetupTest, MoneyByCurrencyAndTag) {

@@ -11,7 +11,6 @@
 #include "closing/close_order.h"
 #include "closing/position_record.h"
 #include "../closing/closing_fixture.h"
-#include "model/core_services.h"
 #include "closing/marginal_calc.h"
 #include "model_fixture.h"
 #include "notice_recorder.h"
@@ -24,7 +23,7 @@ protected:
         ModelTest::PrepareTest();
         UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
         // 100 SBER at 100 (lots of 10) bought with 8000 of debt: V 2000, A 5000, B 2500, gross 18000.
-        closing_test::PrepareStockMarket(market);
+        store = closing_test::PrepareStockMarket(market);
         SimSecurity& sber = market.AddSecurity("TQBR", "SBER");
         sber.row.lotSize = 10;
         sber.row.type = 1;
@@ -40,7 +39,7 @@ protected:
         EXPECT_EQ(market.LiveMarginalRows(), 0);
         EXPECT_EQ(market.LiveMarginalAssets(), 0);
         EXPECT_EQ(market.marginal.releaseErrors, 0);
-        SetModelCoreServices(MODEL_CORE_SERVICES());
+        store.reset();
         ModelTest::FinishTest();
     }
 
@@ -60,6 +59,7 @@ protected:
         order.SecIndex = HostSim::Instance().Market().SecIndex("TQBR", sec);
         return order;
     }
+    std::unique_ptr<TestStore> store;
 };
 
 struct PlannedCase {

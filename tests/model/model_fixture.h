@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host_test.h"
+#include "store_fixture.h"
 #include "model/margin_row.h"
 #include "settings/vantrel_settings.h"
 
@@ -30,26 +31,3 @@ protected:
 
     std::unique_ptr<ModelSettings> settings;
 };
-
-// Margin rows a test keeps in place of the core's store, served to the model through its core services.
-inline std::vector<std::unique_ptr<CVantrel_MarginRow>>& TestMarginRows() {
-    static std::vector<std::unique_ptr<CVantrel_MarginRow>> rows;
-    return rows;
-}
-
-inline CVantrel_MarginRow* FindTestMarginRow(const char* firm, const char* client, const char* tag, int kind) {
-    for (auto& row : TestMarginRows()) {
-        if (std::string(firm) == row->GetFirmCode() && std::string(client) == row->GetClientCode() &&
-            std::string(tag) == row->GetTag() && kind == row->GetKind()) {
-            return row.get();
-        }
-    }
-    return nullptr;
-}
-
-inline std::vector<CVantrel_MarginRow*> TestMarginRowList() {
-    std::vector<CVantrel_MarginRow*> rows;
-    for (auto& row : TestMarginRows()) rows.push_back(row.get());
-    return rows;
-}
-

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "store/storage_controller.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
@@ -10,7 +11,6 @@
 #include "framework/support/notices.h"
 #include "margincall/mc_channels.h"
 #include "margincall/module_writers.h"
-#include "model/core_services.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -21,7 +21,7 @@ void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients) {
         localtime_s(&local, &now);
         const int time = local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
         for (const FIRM_CLIENT_TAG& client : clients) {
-            CVantrel_MarginRow* row = model_core::FindClientRow(client);
+            CVantrel_MarginRow* row = FindClientMarginRow(client);
             if (!row) continue;
             if (EnqueuePortfolioLog(CVantrel_MarginRowDBValues(*row), time)) continue;
             const std::string text = FormatResText(IDS_CLOSING_LOG_NOT_QUEUED, client.GetClientCode());

@@ -10,7 +10,7 @@
 #include "closing/ui/close_pos_command.h"
 #include "closing/ui/close_template_dlg.h"
 #include "closing/ui/closing_result_dlg.h"
-#include "model/core_services.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -123,7 +123,7 @@ bool CVantrel_ClosePosDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, I
     ++dialog->priceDataEvents;
     std::vector<CVantrel_MarginRow*> rows;
     rows.reserve(dialog->allClients.size());
-    for (const FIRM_CLIENT_TAG& key : dialog->allClients) rows.push_back(model_core::FindClientRow(key));
+    for (const FIRM_CLIENT_TAG& key : dialog->allClients) rows.push_back(FindClientMarginRow(key));
     static const INSTRUMENT_SET kNone;
     RequestClosingQuotesForRows(rows, dialog->closingInstruments ? *dialog->closingInstruments : kNone);
     return false;

@@ -10,7 +10,7 @@
 #include "core/position_rollover/rollover_classes.h"
 #include "core/position_rollover/rollover_collect.h"
 #include "core/rollover_orders.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/module_identity.h"

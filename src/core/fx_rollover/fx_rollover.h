@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "core/move_order.h"
+#include "store/move_order.h"
 #include "core/position_rollover/rollover_pairs.h"
 #include "core/rollover_questions.h"
 #include "rollover/fx/fx_params.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/position_rollover/rollover_classes.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
@@ -154,4 +154,13 @@ bool BuildRolloverOrders(HWND owner, const ROLLOVER_PARAMS& params, bool moreGro
     ToRolloverResult(list, result);
     if (ok && !moreGroups) ReportShortfalls(owner, params, state.cashEntries, state.shortfallBoxShown);
     return ok;
+}
+
+void InstallPositionRolloverEngine() {
+    SetMoveOrderValueFunction([](int transKind, int priceMode, int settleDayIndex, int buy, double price,
+                                 double discount, double quantity, bool withAdditional, int secIndex,
+                                 const char* settleCode) {
+        return CalcOrderValue(transKind, priceMode, settleDayIndex, buy, price, discount, quantity, withAdditional,
+                              secIndex, settleCode);
+    });
 }

@@ -33,3 +33,6 @@ bool BuildRolloverOrders(HWND owner, const ROLLOVER_PARAMS& params, bool moreGro
                          ROLLOVER_CLIENT_ROWS& clients, ROLLOVER_ORDERS_STATE& state, ROLLOVER_VOLUMES* volumes,
                          ROLLOVER_RESULT& result);
 
+
+// Gives the store the position rollover's money value of an order.
+void InstallPositionRolloverEngine();

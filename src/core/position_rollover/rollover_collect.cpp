@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/module_identity.h"
@@ -74,9 +74,9 @@ bool IsRollableLongPosition(const CVantrel_DepoAsset& position, int clientType, 
 int CollectActiveNegDealOrders(const std::set<FIRM_CLIENT_TAG>& clients, ROLLOVER_CLIENT_ORDERS& orders) {
     orders.clear();
     const int count = CFrontClient::GetTableRowCount(18);
-    const auto* tagsOfFirms = GetFirmTags();
-    if (!tagsOfFirms) return count;
-    const auto& firmTags = *tagsOfFirms;
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) return count;
+    const auto& firmTags = storage->GetFirmTagsMap();
     for (int i = 0; i < count; ++i) {
         HOST_NEG_DEAL_ORDER_ROW row = {};
         if (!CFrontClient::GetOrderRow18(i, &row) || (row.flags & 1) == 0) continue;

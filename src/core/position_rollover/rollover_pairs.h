@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "core/move_order.h"
+#include "store/move_order.h"
 #include "rollover/position/rollover_params.h"
 
 // The pairs one pass of the builder made for one client.

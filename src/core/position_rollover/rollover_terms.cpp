@@ -6,7 +6,7 @@
 
 #include "core/position_rollover/rollover_classes.h"
 #include "core/position_rollover/rollover_collect.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"

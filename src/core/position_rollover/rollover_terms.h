@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "core/move_order.h"
+#include "store/move_order.h"
 #include "framework/host/host_records.h"
 #include "model/positions.h"
 #include "rollover/position/rollover_params.h"

@@ -5,7 +5,7 @@
 
 #include "core/position_rollover/rollover_classes.h"
 #include "core/position_rollover/rollover_sides.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"

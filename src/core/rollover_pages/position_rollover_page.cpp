@@ -4,7 +4,7 @@
 
 #include "closing/ui/closing_pages.h"
 #include "core/rollover_pages/rollover_pages.h"
-#include "core/storage_controller.h"
+#include "store/storage_controller.h"
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/event_bus.h"

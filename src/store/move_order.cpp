@@ -1,9 +1,8 @@
-#include "core/move_order.h"
+#include "store/move_order.h"
 
 #include <climits>
 #include <cmath>
 
-#include "core/position_rollover/rollover_terms.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/logger.h"
@@ -12,6 +11,8 @@
 #include "settings/vantrel_settings.h"
 
 namespace {
+
+MOVE_ORDER_VALUE_FN g_orderValue = nullptr;
 
 double PowerOfTen(int decimals) {
     double factor = 1;
@@ -198,6 +199,9 @@ double CVantrel_MoveOrder::GetDealAmount() const {
 
 double CVantrel_MoveOrder::GetDealPrice2() { return ReadAt<int32_t>(300) / PowerOfTen(GetPriceDecimals()); }
 
+void SetMoveOrderValueFunction(MOVE_ORDER_VALUE_FN value) { g_orderValue = value; }
+MOVE_ORDER_VALUE_FN GetMoveOrderValueFunction() { return g_orderValue; }
+
 double CVantrel_MoveOrder::CalcVolume(bool withAdditional) {
     if (GetOrderNumber() != 0) {
         const double additional = withAdditional ? ReadAt<double>(224) : 0;
@@ -216,9 +220,9 @@ double CVantrel_MoveOrder::CalcVolume(bool withAdditional) {
             }
         }
     }
-    return CalcOrderValue(m_transKind, m_priceMode, m_settleDayIndex, IsSell() ? 0 : 1, m_price, m_discount,
-                                  ScaledToDouble(GetQuantity()), withAdditional, GetSecurityIndex(),
-                                  GetSettleCode().c_str());
+    if (!g_orderValue) return 0;
+    return g_orderValue(m_transKind, m_priceMode, m_settleDayIndex, IsSell() ? 0 : 1, m_price, m_discount,
+                        ScaledToDouble(GetQuantity()), withAdditional, GetSecurityIndex(), GetSettleCode().c_str());
 }
 
 int CVantrel_MoveOrder::StateOfRecord(const HOST_NEG_DEAL_ORDER_ROW& record) {

@@ -1,4 +1,4 @@
-#include "core/margin_row_index.h"
+#include "store/margin_row_index.h"
 
 #include <algorithm>
 #include <cstring>

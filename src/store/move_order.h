@@ -213,6 +213,15 @@ private:
     std::string m_fileName;
 };
 
+// The money value of an order the host does not value itself, as the position rollover computes it.
+using MOVE_ORDER_VALUE_FN = double (*)(int transKind, int priceMode, int settleDayIndex, int buy, double price,
+                                       double discount, double quantity, bool withAdditional, int secIndex,
+                                       const char* settleCode);
+// The rollover installs its computation when the module starts (null: none); without one such an order
+// is worth 0, so none is valued on a guess.
+void SetMoveOrderValueFunction(MOVE_ORDER_VALUE_FN value);
+MOVE_ORDER_VALUE_FN GetMoveOrderValueFunction();
+
 // A price an order can carry at the given price decimals: finite and small enough that the price in
 // the security's smallest steps still fits the host's 64-bit value. The sign is the caller's rule.
 bool FitsOrderPrice(double price, int priceDecimals);

@@ -1,5 +1,4 @@
-#include "core/storage_controller.h"
-#include "core/table_registry.h"
+#include "store/storage_controller.h"
 
 #include <windows.h>
 
@@ -9,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "framework/support/file_replace.h"
 #include "framework/support/logger.h"
@@ -700,6 +699,19 @@ bool CVantrel_StorageController::HasCodePairRecord(const char* code) const {
     return it != m_codePairRecords.end() && strcmp(it->firstCode, key.firstCode) == 0;
 }
 
+std::vector<CVantrel_MarginRow*> CVantrel_StorageController::StoredRows() {
+    std::vector<CVantrel_MarginRow*> rows;
+    rows.reserve(m_marginRows.size());
+    for (const CVantrel_MarginRow& row : m_marginRows) rows.push_back(&Mutable(row));
+    return rows;
+}
+
+std::string CVantrel_StorageController::FirmCurrency(const char* firm) const {
+    if (!firm) return std::string();
+    auto it = m_firmCurrencyMap.find(firm);
+    return it == m_firmCurrencyMap.end() ? std::string() : it->second;
+}
+
 void* CVantrel_StorageController::GetTableSource(int tableType) {
     switch (tableType) {
         case kTablePositionOrders: return &m_moveOrders;
@@ -719,17 +731,28 @@ void CVantrel_StorageController::SaveAndClear() {
     m_codePairRecords.clear();
 }
 
-// ----- forwarding functions -------------------------------------------------------------------------------
+// ----- the registered store and its forwarding functions ---------------------------------------------------
+
+namespace {
+CVantrel_StorageController* g_storage = nullptr;
+}
+
+CVantrel_StorageController* GetStorageController() { return g_storage; }
+
+void SetStorageController(CVantrel_StorageController* storage) { g_storage = storage; }
+
+void ForgetStorageController(const CVantrel_StorageController* storage) {
+    if (g_storage == storage) g_storage = nullptr;
+}
 
 CVantrel_MarginRow* FindMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind) {
     CVantrel_StorageController* storage = GetStorageController();
-    return storage ? storage->FindItem(firmCode, clientCode, tag, kind) : nullptr;
+    return storage ? storage->FindStoredRow(firmCode, clientCode, tag, kind) : nullptr;
 }
 
 CVantrel_MarginRow* FindClientMarginRow(const FIRM_CLIENT_TAG& key) {
     CVantrel_StorageController* storage = GetStorageController();
-    return storage ? storage->FindItem(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), GetClientHostKind(key))
-                   : nullptr;
+    return storage ? storage->FindClientRow(key) : nullptr;
 }
 
 MARGIN_ROW_SET* GetMarginRows() {
@@ -767,8 +790,8 @@ void* GetTableSource(int tableType) {
     return storage ? storage->GetTableSource(tableType) : nullptr;
 }
 
-void ClearStatusChanges() {
-    // The windows let go of the entries before the list frees them.
-    if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->ClearTables(kTableStatusChanges);
-    if (CVantrel_StorageController* storage = GetStorageController()) storage->ClearStatusChanges();
+std::string GetFirmCurrency(const char* firm) {
+    CVantrel_StorageController* storage = GetStorageController();
+    return storage ? storage->FirmCurrency(firm) : std::string();
 }
+

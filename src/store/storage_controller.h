@@ -1,6 +1,8 @@
 // The module's in-memory store: what must outlive a single host event. One object, owned by the
-// module; other subsystems reach it through the module's small forwarding functions. The store never
-// calls windows: whoever adds a status change or an order tells the table registry.
+// module, which registers it while it lives; the layers above the store reach it through
+// GetStorageController or the small forwarding functions below, and a test registers a store of its
+// own. The store never calls windows: whoever adds a status change or an order tells the table
+// registry.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/margin_row_index.h"
-#include "core/move_order.h"
-#include "core/status_change.h"
+#include "store/margin_row_index.h"
+#include "store/move_order.h"
+#include "store/status_change.h"
 #include "framework/host/data_objects.h"
 #include "records/client_keys.h"
 #include "model/margin_row.h"
+#include "model/stored_rows.h"
 
 // Margin rows in the order of their keys (kind, client, firm, tag); a key alone finds a row.
 struct MarginRowLess {
@@ -50,7 +53,7 @@ constexpr int64_t kMaxJournalBytes = 256 * 1024 * 1024;
 // Early order rows kept at most; the one with the smallest key goes first.
 constexpr size_t kMaxEarlyDeals = 10001;
 
-class CVantrel_StorageController {
+class CVantrel_StorageController : public CVantrel_StoredRows {
 public:
     CVantrel_StorageController() = default;
     CVantrel_StorageController(const CVantrel_StorageController&) = delete;
@@ -73,6 +76,19 @@ public:
     void ClearMarginRows();
     void ResetLinkedCodes();
     void ClearNotifiedSnapshots(int kind);
+
+    // ----- what the model's calculations read of the store
+    CVantrel_MarginRow* FindStoredRow(const char* firm, const char* client, const char* tag, int kind) override {
+        return FindItem(firm, client, tag ? tag : "", kind);
+    }
+    // Rows never move inside the set; the model's calculations only read them.
+    std::vector<CVantrel_MarginRow*> StoredRows() override;
+    std::string FirmCurrency(const char* firm) const override;
+
+    // ----- the firms of the last marginal-calculation pass: each firm's portfolio currency and the tags
+    // its rows came with. A pass empties both when it starts.
+    std::map<std::string, std::string>& GetFirmCurrencyMap() { return m_firmCurrencyMap; }
+    std::map<std::string, std::set<std::string>>& GetFirmTagsMap() { return m_firmTagsMap; }
 
     // ----- status changes and their journal "Vantrel.dat"
     CVantrel_StatusChange* AddStatusChange(const CVantrel_MarginRow& row, int view, int previousLevel,
@@ -211,6 +227,8 @@ private:
     std::map<int32_t, CVantrel_MoveOrder*> m_marginOrders;
     std::deque<ORDER_PAIR_KEY> m_marginOrderPairs;
     std::vector<MARGINAL_ROLLOVER_BALANCE*> m_balances;
+    std::map<std::string, std::string> m_firmCurrencyMap;
+    std::map<std::string, std::set<std::string>> m_firmTagsMap;
     std::set<HOST_DATED_VALUE> m_datedHostRecords;
     std::set<HOST_CODE_DATE> m_codePairRecords;
 
@@ -225,11 +243,13 @@ constexpr int kTableMarginRollover = 261216;
 constexpr int kTableMarginOrders = 261217;
 constexpr int kTableMarginBalances = 261218;
 
-// The module's storage controller; null while there is no module.
+// The registered store (the module's); null while none is registered.
 CVantrel_StorageController* GetStorageController();
-// The tags of each firm the module follows (by firm code); null while there is no module.
-const std::map<std::string, std::set<std::string>>* GetFirmTags();
-// Forwarding functions for the other subsystems; they do nothing without a module.
+// Registers the store, which its owner keeps; null: none.
+void SetStorageController(CVantrel_StorageController* storage);
+// The store is going away: no store is registered any more when it was that one.
+void ForgetStorageController(const CVantrel_StorageController* storage);
+// Forwarding functions for the other subsystems; they do nothing without a registered store.
 CVantrel_MarginRow* FindMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind);
 CVantrel_MarginRow* FindClientMarginRow(const FIRM_CLIENT_TAG& key);
 MARGIN_ROW_SET* GetMarginRows();
@@ -241,8 +261,8 @@ const HOST_DATED_VALUE* FindDatedHostRecord(const char* firstCode, const char* c
 const HOST_CODE_DATE* FindCodePairRecord(const char* firstCode, const char* secondCode);
 bool IsKnownDataCode(const char* code);
 void* GetTableSource(int tableType);
-// Empties the status-change list (the status-change windows, once they exist, are emptied first).
-void ClearStatusChanges();
+// The firm's portfolio currency of the last pass; empty without a store or when none was reported.
+std::string GetFirmCurrency(const char* firm);
 
 namespace storage_testing {
 // Where the journal is read and written; empty: beside the host's executable.

@@ -1,4 +1,4 @@
-#include "core/status_change.h"
+#include "store/status_change.h"
 
 #include <cstring>
 #include <ctime>
