@@ -1,50 +1,30 @@
 // What the what-if calculator is set up from: the check that clients hold their positions in their
-// firm's portfolio currency, the instruments of a client, a client's positions summed from its rows,
-// and the calculator of the marginal calculator dialog loaded with the client's real values, the
-// instrument's price in the portfolio currency, the position and the host's discounts.
-//
-// A price or cross rate of 0 is refused while the calculator is set up, with a message, so that no
-// calculator is built that values an instrument at nothing.
+// firm's portfolio currency, the security of a client's position, a client's positions summed from its
+// rows.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 
 #include "framework/host/host_records.h"
-#include "model/calculators.h"
 #include "records/client_keys.h"
 #include "model/positions.h"
 
 class CVantrel_MarginRow;
 
-// Item data of the instrument combo box besides a security's host index.
-constexpr int kMoneyAssetsItem = -1;
-constexpr int kCurrencyItem = -2;
-
 // False, after a message box owned by the owner window, when a client of the set holds its positions in
 // another currency than its firm's portfolio currency.
 bool CheckClientsPortfolioCurrency(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients);
-// "Money assets", then the client's currencies and securities, each group in text order; only what the
-// client holds with openOnly. The selection is kept where its text is still there. Empty without a
-// client.
-void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOnly);
 // The class and the index of a security that a client holds: a given class index of the firm that
 // knows the code, else the class the host names for the client, else the first class of the host's
 // table usable for the kind. False (the indexes then -1) when none knows it.
 bool FindSecurityOfPosition(const char* firm, const char* client, const double* leverage, const char* secCode,
                             int kind, CLASS_INFO* cls, int* classIndex, int* secIndex);
 
-// The calculator of the marginal calculator dialog for its selected instrument, way to change and risk
-// type and the given client: null when none can be built, with the reason in the status text or a
-// message box. Shows the client's real values and position in the dialog's fields.
-std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG* client);
-// A value with 2 decimals, or "INF" for the host's infinity marker.
-void SetValueOrInf(HWND dialog, int id, double value);
 // The portfolio currency of a margin row: the currency of its positions over the securities of the
 // class that lists the portfolio currencies. Empty when it cannot be told.
 std::string GetRowPortfolioCurrency(const CVantrel_MarginRow& row);
