@@ -13,12 +13,12 @@
 
 #include "bench_module.h"
 #include "bench_support.h"
-#include "core/discounts_schema_page.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
+#include "margincall/ui/discounts_schema_page.h"
 #include "platform/vovuv.h"
 #include "resources/mc_spot_pages.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

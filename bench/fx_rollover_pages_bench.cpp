@@ -18,7 +18,7 @@
 #include "framework/ui/host_list.h"
 #include "hostsim.h"
 #include "settings/fx_settings.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

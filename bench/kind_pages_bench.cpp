@@ -19,9 +19,9 @@
 #include "bench_support.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
-#include "margincall/mc_pages.h"
+#include "margincall/ui/mc_pages.h"
 #include "resources/mc_kind_pages.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

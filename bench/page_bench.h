@@ -8,7 +8,7 @@
 #include "bench_module.h"
 #include "bench_support.h"
 #include "hostsim.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace bench {

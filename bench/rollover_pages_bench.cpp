@@ -18,7 +18,7 @@
 #include "core/rollover_pages/rollover_pages.h"
 #include "framework/ui/host_list.h"
 #include "hostsim.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

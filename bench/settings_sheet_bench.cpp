@@ -33,7 +33,7 @@
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 
 namespace {
 

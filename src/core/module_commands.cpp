@@ -18,6 +18,7 @@
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_senders.h"
 #include "margincall/mail_client.h"
+#include "margincall/ui/mc_text_dialog.h"
 #include "pickers/calculator_dlg.h"
 #include "model/market_table.h"
 #include "resources/resource.h"

@@ -4,20 +4,21 @@
 #include <string>
 
 #include "closing/ui/closing_pages.h"
-#include "core/discounts_schema_page.h"
-#include "core/margin_call_pages.h"
 #include "core/rollover_pages/margin_rollover_pages.h"
 #include "core/rollover_pages/fx_rollover_pages.h"
 #include "core/rollover_pages/rollover_pages.h"
+#include "core/vantrel_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
-#include "margincall/deriv_kind_pages.h"
-#include "margincall/other_schemas_page.h"
-#include "margincall/uid_sending_page.h"
+#include "margincall/ui/deriv_kind_pages.h"
+#include "margincall/ui/discounts_schema_page.h"
+#include "margincall/ui/margin_call_pages.h"
+#include "margincall/ui/other_schemas_page.h"
+#include "margincall/ui/uid_sending_page.h"
 #include "model/market_table.h"
 #include "resources/mc_spot_pages.h"
 #include "resources/resource.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -159,11 +160,26 @@ std::vector<SETTINGS_PAGE>& PageList() {
     return pages;
 }
 
+// The margin pass's clients, as the "Sending margin calls" page reads them.
+bool WatchPassClients(void* reader, void (*copy)(void* reader)) {
+    if (!g_vantrelModule) return false;
+    g_vantrelModule->WatchPassClients(reader, copy);
+    return true;
+}
+void ForgetPassClientsReader(void* reader) {
+    if (g_vantrelModule) g_vantrelModule->ForgetPassClientsReader(reader);
+}
+std::set<FIRM_CLIENT_TAG> PassClients() {
+    return g_vantrelModule ? g_vantrelModule->GetPassClientSet().ToSet() : std::set<FIRM_CLIENT_TAG>();
+}
+const PASS_CLIENTS_SOURCE kPassClients = {WatchPassClients, ForgetPassClientsReader, PassClients};
+
 }  // namespace
 
 const std::vector<SETTINGS_PAGE>& SettingsPageList() { return PageList(); }
 
 int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* settings, const char* caption) {
+    SetPassClientsSource(&kPassClients);
     std::vector<SETTINGS_PAGE>& list = PageList();
     std::set<HWND>& pending = SettingsPagesAwaitingSave();
     list.clear();

@@ -7,18 +7,9 @@
 #include <vector>
 
 #include "framework/host/host_api.h"
+#include "settings/ui/settings_pages.h"
 
 class CVantrel_Settings;
-
-// A page's own dialog procedure and callbacks; pages of features that do not supply them yet are shown
-// as an empty page with the default callbacks.
-struct SETTINGS_PAGE_FEATURE {
-    DLGPROC procedure;
-    SettingsPageLoadFn load;
-    SettingsPageEnableFn enable;
-    SettingsPageValidateFn validate;
-    SettingsPageSaveFn save;
-};
 
 // Builds the pages into the request's window and writes the list's address and count into it. A page
 // the host could not create is left out with the pages under it, so that an accepted sheet is still

@@ -26,6 +26,8 @@
 #include "framework/ui/splitters.h"
 #include "margincall/db_client.h"
 #include "margincall/mail_client.h"
+#include "margincall/mc_senders.h"
+#include "margincall/ui/mc_text_dialog.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "platform/vazozu.h"
@@ -151,6 +153,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     InstallMovePosDlg();
     InstallFxRolloverDlg();
     InstallRolloverOrdersUi();
+    SetMarginCallTextDialog(ShowMarginCallDlg);
     SetMoveOrderNotifier([](int kind, CVantrel_MoveOrder* order) {
         if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->Notify(kind, order);
     });

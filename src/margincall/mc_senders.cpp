@@ -30,6 +30,7 @@ constexpr int kGrossLimitKind = 11;
 constexpr size_t kPositionNameLength = 32;
 
 MarginCallTextDialog g_textDialog = nullptr;
+MarginCallTextDialog g_installedTextDialog = nullptr;
 
 // Undelivered notices by firm, client, tag, limit kind and margin-call kind: the time of the attempt.
 using UndeliveredKey = std::tuple<std::string, std::string, std::string, int, int>;
@@ -93,8 +94,8 @@ bool UsesSmsTemplate(const char* firmCode, int kind, const int* status) {
 bool EditText(int kind, bool forSms, const CVantrel_MarginRow* row, std::string& text) {
     const HWND owner = CFrontClient::GetParentWindow();
     const char* client = row ? row->GetClientCode() : nullptr;
-    return g_textDialog ? g_textDialog(owner, kind, forSms, client, text)
-                        : ShowMarginCallDlg(owner, kind, forSms, client, text);
+    if (g_textDialog) return g_textDialog(owner, kind, forSms, client, text);
+    return g_installedTextDialog && g_installedTextDialog(owner, kind, forSms, client, text);
 }
 
 std::string ComposeSubject(int kind, const CVantrel_MarginRow& row, const int* status) {
@@ -393,6 +394,8 @@ void SendRiskParamMCall(CVantrel_MarginRow& row, int sendType, const std::string
 void SendGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const std::string* text) {
     SendOneNotice(row, 11, sendType, text);
 }
+
+void SetMarginCallTextDialog(MarginCallTextDialog dialog) { g_installedTextDialog = dialog; }
 
 namespace margincall_testing {
 void SetTextDialog(MarginCallTextDialog dialog) { g_textDialog = dialog; }

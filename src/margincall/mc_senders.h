@@ -34,16 +34,17 @@ std::string BuildMarginCallSubject(const char* firmCode, int kind, const int* st
 // placeholder was found.
 bool ComposeMarginCallText(int kind, const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out);
 
-// The manual text dialog: true when the user pressed Send; the text is edited in place.
+// The manual text dialog: true when the user pressed Send; the text is edited in place. The module
+// installs it (the dialog is a window of the layer above); without one no text goes out by hand.
 using MarginCallTextDialog = bool (*)(HWND owner, int kind, bool forSms, const char* clientCode, std::string& text);
-bool ShowMarginCallDlg(HWND owner, int kind, bool forSms, const char* clientCode, std::string& text);
+void SetMarginCallTextDialog(MarginCallTextDialog dialog);
 
 // A notice that no enabled channel took is tried again no sooner than this many seconds, or
 // "MinSendingTimeDelta" when that is longer.
 constexpr int kUndeliveredRetrySeconds = 60;
 
 namespace margincall_testing {
-// Stands in for the manual text dialog while set (null: the dialog itself).
+// Stands in for the manual text dialog while set (null: the installed dialog).
 void SetTextDialog(MarginCallTextDialog dialog);
 // Forgets the undelivered notices.
 void ResetUndelivered();

@@ -2,39 +2,22 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "model/discounts.h"
 #include "model/instrument_lookups.h"
 #include "model/closing_shared.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
-#include "framework/host/sec_params.h"
-#include "framework/support/dialog_utils.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
-#include "framework/ui/dialog_controls.h"
 #include "model/position_flags.h"
 #include "model/stored_rows.h"
-#include "model/market_table.h"
 #include "resources/resource.h"
-#include "settings/fx_settings.h"
 #include "settings/class_rows.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
-
-constexpr int kNoInstrument = INT_MIN;
-// The leverage a margin row answers when the client has none.
-constexpr double kNoLeverage = -1e50;
-// Classes whose prices are a percentage of the face value.
-constexpr int32_t kPercentPricedClass = 0x400;
-// The most decimals a position is shown with.
-constexpr int kMaxPositionDecimals = 15;
 
 bool Given(const char* text) { return text && *text; }
 
@@ -44,77 +27,8 @@ std::string RowCode(const char* text, size_t size) {
     return std::string(text, length);
 }
 
-std::string ComboItemText(HWND combo, LRESULT index) {
-    const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == CB_ERR || length < 0) return std::string();
-    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-    return text.data();
-}
-
-std::string SecurityItemText(const char* shortName, const char* code) {
-    char text[128];
-    snprintf(text, sizeof text, "%s [%s]", shortName, code);
-    return text;
-}
-
 // A usable cross rate: one the host gave, not 0 (the host's answer for a pair it does not know).
 bool IsUsableRate(double rate) { return std::isfinite(rate) && !DoubleEqual(rate, 0); }
-
-double LastOrPrevPrice(int secIndex) {
-    const double last = GetLastPrice(secIndex);
-    return DoubleEqual(last, 0) ? GetPrevPrice(secIndex) : last;
-}
-
-struct REAL_VALUES {
-    double v = 0;  // portfolio value
-    double a = 0;  // initial margin
-    double b = 0;  // minimal margin
-};
-
-// An item the host does not give counts as 0.
-REAL_VALUES RequestRealValues(const char* firm, const char* client, const char* tag, int kind) {
-    const int32_t codes[] = {7, 52, 53};
-    MARGIN_PARAM_ITEM items[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        items[i].code = codes[i];
-        items[i].type[0] = 'A';
-        items[i].index = -1;
-    }
-    REAL_VALUES values;
-    if (CFrontClient::RequestClientParams(firm, client, tag, kind, -1, items, 3) != 0) return values;
-    double* targets[] = {&values.v, &values.a, &values.b};
-    for (int i = 0; i < 3; ++i) {
-        if (items[i].status == 0) *targets[i] = items[i].value.number;
-    }
-    return values;
-}
-
-void ShowError(HWND dialog, const std::string& text) {
-    HostMessageBox(dialog, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
-}
-
-// A price (or cross rate) that cannot value the instrument: the message, no change and the real free
-// value as the target.
-std::unique_ptr<ICalculator> RefusePrice(HWND dialog, int textId, const REAL_VALUES& real) {
-    ShowError(dialog, LoadResString(textId));
-    SetDlgItemNumber(dialog, IDC_CALC_CHANGE, 0, 0, false);
-    SetDlgItemNumber(dialog, IDC_CALC_TARGET, real.v - real.a, 2, false);
-    return nullptr;
-}
-
-int PositionDecimals(int secIndex) {
-    double scale = 0;
-    if (!CFrontClient::GetSecParamEx(secIndex, "MAX_ACT_QTYSCALE", 0, &scale) || !std::isfinite(scale)) return 0;
-    return std::clamp(static_cast<int>(std::clamp(scale, 0.0, 1.0 * kMaxPositionDecimals)), 0, kMaxPositionDecimals);
-}
-
-// The tag under which the host keeps the client's position in the security; empty when it has none.
-std::string PositionTagOf(const char* firm, const char* client, const SEC_INFO& sec, int secIndex) {
-    int tagId = 0;
-    if (!CFrontClient::GetPositionTagId(firm, client, secIndex, sec.classIndex, &tagId)) return std::string();
-    return CFrontClient::GetPositionTag(firm, client, sec.classIndex, secIndex, tagId);
-}
 
 }  // namespace
 
@@ -173,256 +87,6 @@ bool FindSecurityOfPosition(const char* firm, const char* client, const double* 
     if (classIndex) *classIndex = -1;
     if (secIndex) *secIndex = -1;
     return false;
-}
-
-void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOnly, CVantrel_StoredRows* stored) {
-    std::string remembered;
-    const LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (selected != CB_ERR) remembered = ComboItemText(combo, selected);
-    ComboResetContent(combo);
-    if (!client) {
-        FitComboDropWidth(combo, nullptr);
-        return;
-    }
-    const std::string moneyAssets = LoadResString(IDS_MONEY_ASSETS);
-    ComboAddItem(combo, moneyAssets.c_str(), kMoneyAssetsItem);
-
-    const char* firm = client->GetFirmCode();
-    const char* code = client->GetClientCode();
-    const bool stock = IsMarketEnabled(kStockMarketId);
-    const bool fx = IsMarketEnabled(kFxMarketId);
-    std::map<std::string, int> currencies;
-    std::map<std::string, int> securities;
-    if (openOnly) {
-        std::vector<int> kinds;
-        GetIntList(firm, code, kinds);
-        if (std::find(kinds.begin(), kinds.end(), 0) == kinds.end()) kinds.push_back(0);
-        for (int kind : kinds) {
-            CVantrel_MarginRow* row = stored ? stored->FindStoredRow(firm, code, client->GetTag(), kind) : nullptr;
-            if (!row) continue;
-            const bool spotSide = GetEffectiveMarketType(*row, stock, fx, false) <= FIRM_CLIENT::kBothMarkets;
-            if (stock && spotSide) {
-                const double leverage = row->GetLeverage();
-                const double* given = DoubleEqualPrec(leverage, kNoLeverage, 2) ? nullptr : &leverage;
-                for (const auto& [index, position] : CollectClientDepoAssets(*row, row->GetKind())) {
-                    CLASS_INFO cls;
-                    int secIndex = -1;
-                    if (!FindSecurityOfPosition(row->GetFirmCode(), row->GetClientCode(), given, position.secCode,
-                                                kClassUseForTrading, &cls, nullptr, &secIndex)) {
-                        continue;
-                    }
-                    char name[sizeof(HOST_SEC_ROW::shortName) + 1] = {};
-                    GetDepoRowSecName(position, name, sizeof name);
-                    securities.emplace(SecurityItemText(name, position.secCode), secIndex);
-                }
-            }
-            if (fx && spotSide) {
-                for (const auto& [index, asset] : CollectClientMoneyAssets(*row, row->GetTag(), row->GetKind())) {
-                    const std::string currency = RowCode(asset.currency, sizeof asset.currency);
-                    if (!currency.empty()) currencies.emplace(currency, kCurrencyItem);
-                }
-            }
-        }
-    } else {
-        if (stock && GetEffectiveMarketType(*client, stock, fx, false) <= FIRM_CLIENT::kBothMarkets) {
-            std::vector<int> order;
-            std::set<int> taken;
-            for (const std::string& classCode : GetClassCodesOf(firm, code, 0)) {
-                const int index = CFrontClient::GetClassIndex(classCode.c_str());
-                if (index >= 0 && taken.insert(index).second) order.push_back(index);
-            }
-            const int count = CFrontClient::GetClassCount();
-            for (int i = 0; i < count; ++i) {
-                if (taken.insert(i).second) order.push_back(i);
-            }
-            for (int classIndex : order) {
-                CLASS_INFO cls;
-                if (!cls.Load(classIndex, true) || RowCode(cls.firmCode, sizeof cls.firmCode) != firm ||
-                    !IsHostRowUsableForKind(cls, kClassUseForTrading)) {
-                    continue;
-                }
-                for (int i = 0; i < cls.securityCount; ++i) {
-                    SEC_INFO sec;
-                    if (!sec.Load(cls.securities[i], false) || (sec.type != 1 && sec.type != 2)) continue;
-                    securities.emplace(SecurityItemText(RowCode(sec.shortName, sizeof sec.shortName).c_str(),
-                                                        RowCode(sec.code, sizeof sec.code).c_str()),
-                                       cls.securities[i]);
-                }
-            }
-        }
-        if (fx) {
-            HOST_NAME_LIST* list = CFrontClient::GetNameList(kNameListCurrencies);
-            if (list) {
-                for (int i = 0; i < list->count; ++i) {
-                    const char* name = GetNameListItem(list, i);
-                    if (Given(name)) currencies.emplace(name, kCurrencyItem);
-                }
-                CFrontClient::FreeNameList(list);
-            }
-        }
-    }
-    for (const auto* group : {&currencies, &securities}) {
-        for (const auto& [text, data] : *group) {
-            const int item = ComboAddItem(combo, text.c_str(), data);
-            // ComboAddItem leaves a data of 0 unset; the first security of table 3 has index 0.
-            if (item >= 0) SendMessageA(combo, CB_SETITEMDATA, item, data);
-        }
-    }
-    if (!remembered.empty() &&
-        SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(remembered.c_str())) !=
-            CB_ERR) {
-        ComboSelectString(combo, remembered.c_str(), false);
-    } else {
-        ComboSelectString(combo, moneyAssets.c_str(), true);
-    }
-    FitComboDropWidth(combo, nullptr);
-}
-
-// ----- the calculator ------------------------------------------------------------------------------------
-
-void SetValueOrInf(HWND dialog, int id, double value) {
-    if (CFrontClient::IsInfiniteValue(value)) SetDlgItemTextA(dialog, id, "INF");
-    else SetDlgItemNumber(dialog, id, value, 2, false);
-}
-
-std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG* client, CVantrel_StoredRows* stored) {
-    SetDlgItemTextA(dialog, IDC_CALC_STATUS, "");
-    HWND combo = GetDlgItem(dialog, IDC_CALC_INSTRUMENT);
-    const LRESULT selected = combo ? SendMessageA(combo, CB_GETCURSEL, 0, 0) : CB_ERR;
-    const int instrument =
-        selected == CB_ERR ? kNoInstrument : static_cast<int>(SendMessageA(combo, CB_GETITEMDATA, selected, 0));
-    if (instrument == kNoInstrument || !client) return nullptr;
-
-    const bool buySell = IsDlgButtonChecked(dialog, IDC_CALC_BUY_SELL) == BST_CHECKED;
-    const bool derivativesRisk = IsDlgButtonChecked(dialog, IDC_CALC_STOCK_RISK) != BST_CHECKED;
-    if (derivativesRisk ||
-        GetEffectiveMarketType(*client, IsMarketEnabled(kStockMarketId), IsMarketEnabled(kFxMarketId),
-                               IsMarketEnabled(kDerivativesMarketId)) == FIRM_CLIENT::kDerivativesMarket) {
-        return nullptr;
-    }
-
-    const char* firm = client->GetFirmCode();
-    const char* code = client->GetClientCode();
-    const int kind = GetIntListMax(firm, code);
-    const std::string currency = instrument == kCurrencyItem ? ComboItemText(combo, selected) : std::string();
-    const bool isCurrency = instrument == kCurrencyItem;
-    const bool moneyLike =
-        instrument == kMoneyAssetsItem ||
-        (isCurrency && DoubleEqual(GetCurrencyDiscountShort(firm, code, currency.c_str(), kind), 0));
-    if (buySell && (moneyLike || (isCurrency && !CVantrel_Settings::FindMarketClass(kFxClosingMarketSlot,
-                                                                                    currency.c_str())))) {
-        SetDlgItemTextA(dialog, IDC_CALC_STATUS, LoadResString(IDS_ONLY_DEPOSIT_WITHDRAW).c_str());
-        return nullptr;
-    }
-
-    const REAL_VALUES real = RequestRealValues(firm, code, client->GetTag(), kind);
-    SetValueOrInf(dialog, IDC_CALC_REAL_VALUE, real.v);
-    SetValueOrInf(dialog, IDC_CALC_REAL_INIT_MARGIN, real.a);
-    SetValueOrInf(dialog, IDC_CALC_REAL_MIN_MARGIN, real.b);
-    SetValueOrInf(dialog, IDC_CALC_REAL_FREE, real.v - real.a);
-
-    CVantrel_MarginRow* row = stored ? stored->FindStoredRow(firm, code, client->GetTag(), kind) : nullptr;
-    if (!row) return nullptr;
-    const std::string portfolio = GetRowPortfolioCurrency(*row);
-    if (portfolio.empty()) {
-        char text[512];
-        snprintf(text, sizeof text, LoadResString(IDS_NO_MAIN_CURRENCY).c_str(), row->ToString().c_str());
-        ShowError(dialog, text);
-        return nullptr;
-    }
-    const auto assets = CollectClientMoneyAssets(*row, row->GetTag(), row->GetKind());
-    const int clientType = row->GetClientType();
-
-    if (moneyLike) {
-        double price = 1;
-        double position = 0;
-        if (isCurrency) {
-            price = CFrontClient::GetCrossRate(currency.c_str(), portfolio.c_str());
-            position = SumMoneyPosition(assets, clientType, currency.c_str(), row->GetTag());
-        } else {
-            bool valued = true;
-            position = SumMoneyInPortfolioCurrency(*row, stored, &valued);
-            if (!valued) price = 0;
-        }
-        if (!IsUsableRate(price)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
-        auto calculator = std::make_unique<MoneyMarginalCalculator>(price);
-        calculator->SetValues(real.v, real.a, real.b);
-        calculator->SetPosition(position);
-        SetDlgItemNumber(dialog, IDC_CALC_POSITION, position, 2, false);
-        return calculator;
-    }
-
-    double price = 0;
-    double position = 0;
-    double initialLong = 0, initialShort = 0, minimalLong = 0, minimalShort = 0;
-    int32_t flags = 0;
-    int decimals = 2;
-    if (isCurrency) {
-        int currencyFlags = 0;
-        GetCurrencyDiscounts(firm, code, currency.c_str(), kind, &initialLong, &initialShort, &minimalLong,
-                             &minimalShort, &currencyFlags);
-        flags = currencyFlags;
-        if (buySell) {
-            std::vector<int32_t> indexes;
-            CollectCurrencyInstrumentIndexes(kFxClosingMarketSlot,
-                                             CVantrel_Settings::FindMarketClass(kFxClosingMarketSlot, currency.c_str()),
-                                             CVantrel_Settings::GetMarketClassCode(kFxClosingMarketSlot), indexes);
-            SEC_INFO trade;
-            int tradeIndex = -1;
-            for (int32_t index : indexes) {
-                if (trade.Load(index, false)) {
-                    tradeIndex = index;
-                    break;
-                }
-            }
-            if (tradeIndex < 0) return nullptr;
-            const double tradePrice = LastOrPrevPrice(tradeIndex);
-            if (DoubleEqual(tradePrice, 0)) return RefusePrice(dialog, IDS_NO_INSTRUMENT_PRICE, real);
-            const std::string tag = PositionTagOf(firm, code, trade, tradeIndex);
-            position = SumMoneyPosition(assets, clientType, currency.c_str(), tag.c_str());
-            SetDlgItemNumber(dialog, IDC_CALC_POSITION, position, 2, false);
-            const bool pricedInPortfolio = SameCurrencyCode(trade.TradeCurrency().c_str(), portfolio.c_str());
-            const double rate = pricedInPortfolio ? CFrontClient::GetCrossRate(currency.c_str(), portfolio.c_str())
-                                                  : CFrontClient::GetCrossRate(portfolio.c_str(), currency.c_str());
-            if (!IsUsableRate(rate)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
-            return std::make_unique<CurrencyBuySellCalculator>(pricedInPortfolio ? position : -position, real.v,
-                                                               real.a, real.b, tradePrice, rate, initialLong,
-                                                               minimalLong, initialShort, minimalShort);
-        }
-        price = CFrontClient::GetCrossRate(currency.c_str(), portfolio.c_str());
-        if (!IsUsableRate(price)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
-        position = SumMoneyPosition(assets, clientType, currency.c_str(), nullptr);
-    } else {
-        SEC_INFO sec;
-        if (!sec.Load(instrument, false)) return nullptr;
-        price = LastOrPrevPrice(instrument);
-        if (DoubleEqual(price, 0)) return RefusePrice(dialog, IDS_NO_INSTRUMENT_PRICE, real);
-        CLASS_INFO cls;
-        const bool hasClass = cls.Load(sec.classIndex, false);
-        const std::string tradeCurrency = sec.TradeCurrency();
-        if (hasClass && (cls.kindFlags & kPercentPricedClass)) {
-            const std::string faceCurrency = RowCode(sec.faceCurrency, sizeof sec.faceCurrency);
-            const double faceRate = CFrontClient::GetCrossRate(faceCurrency.c_str(), tradeCurrency.c_str());
-            if (!IsUsableRate(faceRate)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
-            price = price / 100 * faceRate * GetFaceValue(instrument) + GetAccruedInt(instrument);
-        }
-        const double rate = CFrontClient::GetCrossRate(tradeCurrency.c_str(), portfolio.c_str());
-        if (!IsUsableRate(rate)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
-        price *= rate;
-        position = SumDepoPosition(*client, sec, stored, &flags);
-        const std::string secCode = RowCode(sec.code, sizeof sec.code);
-        const std::string classCode = hasClass ? RowCode(cls.code, sizeof cls.code) : std::string();
-        GetSecDiscounts(secCode.c_str(), firm, code, classCode.c_str(), kind, &initialLong, &initialShort,
-                        &minimalLong, &minimalShort);
-        decimals = PositionDecimals(instrument);
-    }
-    auto calculator = std::make_unique<MarginalCalculator>(isCurrency);
-    calculator->SetPrice(price);
-    calculator->SetPosition(position);
-    calculator->Init(buySell ? MarginalCalculator::kBuySellMode : MarginalCalculator::kDepositMode, real.v, real.a,
-                     real.b, initialLong, minimalLong, initialShort, minimalShort, flags);
-    SetDlgItemNumber(dialog, IDC_CALC_POSITION, position, decimals, false);
-    return calculator;
 }
 
 // ----- position sums -------------------------------------------------------------------------------------

@@ -1,32 +1,21 @@
 // What the what-if calculator is set up from: the check that clients hold their positions in their
-// firm's portfolio currency, the instruments of a client, a client's positions summed from its rows,
-// and the calculator of the marginal calculator dialog loaded with the client's real values, the
-// instrument's price in the portfolio currency, the position and the host's discounts. The client's
-// margin rows come from the store its caller hands in (null: none is stored).
-//
-// A price or cross rate of 0 is refused while the calculator is set up, with a message, so that no
-// calculator is built that values an instrument at nothing.
+// firm's portfolio currency, the security of a client's position, a client's positions summed from its
+// rows.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 
 #include "framework/host/host_records.h"
-#include "model/calculators.h"
 #include "records/client_keys.h"
 #include "model/positions.h"
 
 class CVantrel_MarginRow;
 class CVantrel_StoredRows;
-
-// Item data of the instrument combo box besides a security's host index.
-constexpr int kMoneyAssetsItem = -1;
-constexpr int kCurrencyItem = -2;
 
 // False, after a message box owned by the owner window, when a client of the set holds its positions in
 // another currency than its firm's portfolio currency.
@@ -41,12 +30,6 @@ void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOn
 bool FindSecurityOfPosition(const char* firm, const char* client, const double* leverage, const char* secCode,
                             int kind, CLASS_INFO* cls, int* classIndex, int* secIndex);
 
-// The calculator of the marginal calculator dialog for its selected instrument, way to change and risk
-// type and the given client: null when none can be built, with the reason in the status text or a
-// message box. Shows the client's real values and position in the dialog's fields.
-std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG* client, CVantrel_StoredRows* stored);
-// A value with 2 decimals, or "INF" for the host's infinity marker.
-void SetValueOrInf(HWND dialog, int id, double value);
 // The portfolio currency of a margin row: the currency of its positions over the securities of the
 // class that lists the portfolio currencies. Empty when it cannot be told.
 std::string GetRowPortfolioCurrency(const CVantrel_MarginRow& row);

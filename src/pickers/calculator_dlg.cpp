@@ -14,6 +14,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/virtual_list.h"
 #include "model/calculator_setup.h"
+#include "pickers/calculator_fields.h"
 #include "pickers/clients_combo.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"

@@ -15,7 +15,7 @@
 #include "model/market_table.h"
 #include "module_fixture.h"
 #include "resources/resource.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 
 namespace {
 

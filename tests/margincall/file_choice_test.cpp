@@ -6,7 +6,7 @@
 
 #include "framework/host/resources.h"
 #include "host_test.h"
-#include "margincall/file_choice.h"
+#include "pickers/file_choice.h"
 #include "resources/resource.h"
 
 namespace {

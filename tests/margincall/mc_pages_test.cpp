@@ -7,7 +7,7 @@
 #include "framework/host/framework_resource.h"
 #include "framework/host/resources.h"
 #include "host_test.h"
-#include "margincall/mc_pages.h"
+#include "margincall/ui/mc_pages.h"
 #include "resources/resource.h"
 #include "resources/status_texts.h"
 

@@ -20,7 +20,7 @@
 #include "margincall/mc_channels.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_senders.h"
-#include "margincall/mc_text_dialog.h"
+#include "margincall/ui/mc_text_dialog.h"
 #include "margincall/mc_texts.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"

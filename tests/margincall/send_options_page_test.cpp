@@ -7,7 +7,7 @@
 #include "framework/host/framework_resource.h"
 #include "framework/host/resources.h"
 #include "host_test.h"
-#include "margincall/send_options_page.h"
+#include "margincall/ui/send_options_page.h"
 #include "records/send_options.h"
 
 namespace {

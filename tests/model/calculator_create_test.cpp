@@ -15,6 +15,7 @@
 #include "model/calculator_setup.h"
 #include "model/market_table.h"
 #include "model_fixture.h"
+#include "pickers/calculator_fields.h"
 #include "resources/resource.h"
 #include "records/currency_record.h"
 #include "settings/class_rows.h"

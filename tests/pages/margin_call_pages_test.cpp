@@ -20,7 +20,7 @@
 #include "margincall/mc_channels.h"
 #include "module_fixture.h"
 #include "resources/resource.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "dialog_probe.h"
 #include "test_support.h"
 #include "zazev_control.h"

@@ -12,13 +12,13 @@
 #include "framework/support/dialog_utils.h"
 #include "framework/support/settings.h"
 #include "hostsim.h"
-#include "margincall/deriv_kind_pages.h"
-#include "margincall/mc_pages.h"
+#include "margincall/ui/deriv_kind_pages.h"
+#include "margincall/ui/mc_pages.h"
 #include "model/market_table.h"
 #include "module_fixture.h"
 #include "regional_fixture.h"
 #include "resources/mc_kind_pages.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "sheet_pages_fixture.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/discounts_schema_page.h"
+#include "margincall/ui/discounts_schema_page.h"
 #include "platform/vovuv.h"
 #include "resources/mc_kind_pages.h"
 #include "resources/mc_spot_pages.h"
 #include "resources/resource.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "sheet_pages_fixture.h"
 
 namespace {

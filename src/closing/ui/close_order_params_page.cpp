@@ -14,7 +14,7 @@
 #include "pickers/selection_dlgs.h"
 #include "resources/resource.h"
 #include "settings/class_rows.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "framework/ui/host_list.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
-#include "margincall/file_choice.h"
 #include "model/market_table.h"
+#include "pickers/file_choice.h"
 #include "resources/resource.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "pickers/curr_pair_dlg.h"
 #include "pickers/currency_records_list.h"
 #include "resources/resource.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

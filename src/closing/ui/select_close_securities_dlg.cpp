@@ -13,7 +13,7 @@
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/edit_table_dialog.h"
 #include "framework/ui/list_box_order.h"
-#include "margincall/file_choice.h"
+#include "pickers/file_choice.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"

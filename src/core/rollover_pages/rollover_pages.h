@@ -15,7 +15,7 @@
 #include "resources/rollover_pages.h"
 #include "core/settings_sheet.h"
 #include "settings/fx_settings.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 
 class CVantrel_Settings;
 

@@ -1,4 +1,4 @@
-#include "margincall/uid_sending_page.h"
+#include "margincall/ui/uid_sending_page.h"
 
 #include <list>
 #include <vector>
@@ -9,13 +9,13 @@
 #include "framework/support/text_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
-#include "margincall/file_choice.h"
-#include "margincall/mc_pages.h"
+#include "margincall/ui/mc_pages.h"
+#include "pickers/file_choice.h"
 #include "records/currency_record.h"
 #include "resources/mc_spot_pages.h"
 #include "resources/resource.h"
 #include "settings/pair_files.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

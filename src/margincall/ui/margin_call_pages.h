@@ -1,16 +1,30 @@
 // The margin-call pages of the settings sheet that every kind shares: "Sending margin calls" (when the
 // mode switches on by itself, how often a notice may go again, how the user is told, which clients
 // never get one), "Sending by e-mail" (the SMTP channel) and "Data storage" (the database the writer
-// fills). Each follows the page contract of margincall/mc_pages.h.
+// fills). Each follows the page contract of margincall/ui/mc_pages.h.
 #pragma once
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 
-#include "core/settings_sheet.h"
+#include "records/client_keys.h"
+#include "settings/ui/settings_pages.h"
 
 class CVantrel_Settings;
+
+// What the "Sending margin calls" page reads of the margin pass, installed by the module when it builds
+// the sheet: `watch` has the copy called once, before the pass's clients next change (false when there
+// is no pass to watch), `forget` takes a reader off, `clients` gives the pass's clients as they are.
+// Without a record the page offers the excluded clients alone.
+struct PASS_CLIENTS_SOURCE {
+    bool (*watch)(void* reader, void (*copy)(void* reader));
+    void (*forget)(void* reader);
+    std::set<FIRM_CLIENT_TAG> (*clients)();
+};
+// The record stays the caller's; null takes it away.
+void SetPassClientsSource(const PASS_CLIENTS_SOURCE* source);
 
 // The record of a page with a "Change password" button: the settings of the load, the password typed
 // and confirmed (it reaches the settings only at save, and only protected), and whether there is one.

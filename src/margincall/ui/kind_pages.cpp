@@ -1,4 +1,4 @@
-#include "margincall/kind_pages.h"
+#include "margincall/ui/kind_pages.h"
 
 #include <algorithm>
 
@@ -7,12 +7,12 @@
 #include "framework/support/dialog_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
-#include "margincall/file_choice.h"
+#include "pickers/file_choice.h"
 #include "records/send_options.h"
 #include "resources/mc_kind_pages.h"
 #include "resources/resource.h"
-#include "settings/settings_pages.h"
 #include "settings/template_body.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 const TEMPLATE_CONTROLS kKindTemplateControls = {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TOGGLE, IDC_MCP_SMS_TEMPLATE};

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "margincall/send_options_page.h"
+#include "margincall/ui/send_options_page.h"
 #include "resources/resource.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 
 // The window property of a path field that owns the chosen file's full path.
 extern const char kPathProp[];  // "PATH_PROP"

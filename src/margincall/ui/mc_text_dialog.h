@@ -25,3 +25,6 @@ public:
 private:
     std::string& m_text;
 };
+
+// The dialog over the owner: true when the user pressed Send; the text is edited in place.
+bool ShowMarginCallDlg(HWND owner, int kind, bool forSms, const char* clientCode, std::string& text);

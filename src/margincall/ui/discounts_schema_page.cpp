@@ -1,4 +1,4 @@
-#include "core/discounts_schema_page.h"
+#include "margincall/ui/discounts_schema_page.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,16 +9,16 @@
 #include "framework/support/dialog_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/host_list.h"
-#include "margincall/kind_pages.h"
-#include "margincall/mc_pages.h"
+#include "margincall/ui/kind_pages.h"
+#include "margincall/ui/mc_pages.h"
 #include "pickers/code_editors.h"
 #include "records/send_options.h"
 #include "resources/mc_kind_pages.h"
 #include "resources/mc_spot_pages.h"
 #include "resources/resource.h"
 #include "resources/status_texts.h"
-#include "settings/settings_pages.h"
 #include "settings/template_body.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

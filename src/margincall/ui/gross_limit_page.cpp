@@ -9,12 +9,12 @@
 #include "framework/support/numbers.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
-#include "margincall/deriv_kind_pages.h"
-#include "margincall/file_choice.h"
-#include "margincall/kind_pages.h"
+#include "margincall/ui/deriv_kind_pages.h"
+#include "margincall/ui/kind_pages.h"
+#include "pickers/file_choice.h"
 #include "resources/mc_kind_pages.h"
 #include "resources/resource.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // The pages of kinds 4 to 8: the negative fund balance, the two funds adequacy levels and the two
 // collateral liquidity ratios.
-#include "margincall/deriv_kind_pages.h"
+#include "margincall/ui/deriv_kind_pages.h"
 
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/ui/dialog_controls.h"
-#include "margincall/kind_pages.h"
+#include "margincall/ui/kind_pages.h"
 #include "model/risk_params.h"
 #include "resources/mc_kind_pages.h"
 #include "resources/resource.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "margincall/other_schemas_page.h"
+#include "margincall/ui/other_schemas_page.h"
 
 #include "framework/host/framework_resource.h"
 #include "framework/host/plugin_module.h"
@@ -6,12 +6,12 @@
 #include "framework/support/numbers.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
-#include "margincall/kind_pages.h"
+#include "margincall/ui/kind_pages.h"
 #include "resources/mc_kind_pages.h"
 #include "resources/mc_spot_pages.h"
 #include "resources/resource.h"
 #include "resources/status_texts.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

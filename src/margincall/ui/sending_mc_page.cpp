@@ -7,8 +7,6 @@
 #include <set>
 #include <string>
 
-#include "core/margin_call_pages.h"
-#include "core/vantrel_module.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -19,10 +17,11 @@
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/virtual_list.h"
 #include "framework/ui/wait_cursor.h"
-#include "margincall/file_choice.h"
-#include "margincall/mc_pages.h"
+#include "margincall/ui/margin_call_pages.h"
+#include "margincall/ui/mc_pages.h"
 #include "model/market_table.h"
 #include "pickers/clients_combo.h"
+#include "pickers/file_choice.h"
 #include "pickers/leverage_field.h"
 #include "records/time_windows.h"
 #include "resources/resource.h"
@@ -44,13 +43,15 @@ struct ExcludedClientsParams {
     bool passClientsTaken = false;
 };
 
+const PASS_CLIENTS_SOURCE* g_passClients = nullptr;
+
 void TakePassClients(void* reader) {
     auto* params = static_cast<ExcludedClientsParams*>(reader);
     if (params->passClientsTaken) return;
     params->passClientsTaken = true;
-    if (!g_vantrelModule) return;
-    g_vantrelModule->ForgetPassClientsReader(params);
-    std::set<FIRM_CLIENT_TAG> offered = g_vantrelModule->GetPassClientSet().ToSet();
+    if (!g_passClients) return;
+    g_passClients->forget(params);
+    std::set<FIRM_CLIENT_TAG> offered = g_passClients->clients();
     // An excluded client that the pass has too is offered with the pass's key, as when the pass's
     // clients came first.
     offered.insert(params->offered.begin(), params->offered.end());
@@ -121,6 +122,8 @@ void PlayNow(HWND page) {
 }
 
 }  // namespace
+
+void SetPassClientsSource(const PASS_CLIENTS_SOURCE* source) { g_passClients = source; }
 
 void SendingMarginCallsPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
@@ -270,11 +273,7 @@ INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPAR
             // before anything below subclasses or measures them.
             ScrollingPageProc(page, message, wParam, lParam);
             auto* params = new ExcludedClientsParams;
-            if (g_vantrelModule) {
-                g_vantrelModule->WatchPassClients(params, TakePassClients);
-            } else {
-                params->passClientsTaken = true;
-            }
+            if (!g_passClients || !g_passClients->watch(params, TakePassClients)) params->passClientsTaken = true;
             SetPageParams(page, params);
             SendDialogItemMessage(page, IDC_MCP_MIN_TIME, EM_LIMITTEXT, 8, 0);
             SubclassNumberEdit(DialogItem(page, IDC_MCP_FUNDS_DELTA));
@@ -288,7 +287,7 @@ INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPAR
         case WM_DESTROY: {
             FreeClientsComboParams(DialogItem(page, IDC_MCP_EXCLUDED));
             auto* params = static_cast<ExcludedClientsParams*>(TakePageParams(page));
-            if (params && g_vantrelModule) g_vantrelModule->ForgetPassClientsReader(params);
+            if (params && g_passClients) g_passClients->forget(params);
             delete params;
             HWND play = DialogItem(page, IDC_MCP_SOUND_PLAY);
             if (HANDLE icon = reinterpret_cast<HANDLE>(SendMessageA(play, BM_SETIMAGE, IMAGE_ICON, 0))) {

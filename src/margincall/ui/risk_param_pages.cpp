@@ -6,11 +6,11 @@
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/ui/dialog_controls.h"
-#include "margincall/deriv_kind_pages.h"
-#include "margincall/kind_pages.h"
+#include "margincall/ui/deriv_kind_pages.h"
+#include "margincall/ui/kind_pages.h"
 #include "model/risk_params.h"
 #include "resources/mc_kind_pages.h"
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
 const int kRiskParamList[19] = {4, 5, 28, 6, 10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24, 25, 26, 27};

@@ -1,4 +1,4 @@
-#include "margincall/mc_pages.h"
+#include "margincall/ui/mc_pages.h"
 
 #include <shlwapi.h>
 
@@ -12,7 +12,7 @@
 #include "framework/support/dialog_utils.h"
 #include "framework/support/window_utils.h"
 #include "framework/ui/dialog_controls.h"
-#include "margincall/file_choice.h"
+#include "pickers/file_choice.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
 

@@ -15,6 +15,16 @@
 
 class CVantrel_Settings;
 
+// A page's own dialog procedure and callbacks; pages of features that do not supply them yet are shown
+// as an empty page with the default callbacks.
+struct SETTINGS_PAGE_FEATURE {
+    DLGPROC procedure;
+    SettingsPageLoadFn load;
+    SettingsPageEnableFn enable;
+    SettingsPageValidateFn validate;
+    SettingsPageSaveFn save;
+};
+
 // One entry of a page's button-image table: control id, icon for the normal theme, icon for theme 2.
 // A table ends with an entry whose control id is 0; a page passes it as its dialog's creation parameter.
 struct PAGE_BUTTON_IMAGE {

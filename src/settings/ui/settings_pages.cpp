@@ -1,4 +1,4 @@
-#include "settings/settings_pages.h"
+#include "settings/ui/settings_pages.h"
 
 #include <cstring>
 #include <map>

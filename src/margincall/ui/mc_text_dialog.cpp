@@ -1,4 +1,4 @@
-#include "margincall/mc_text_dialog.h"
+#include "margincall/ui/mc_text_dialog.h"
 
 #include <richedit.h>
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/margin_call_pages.h"
 #include "framework/host/framework_resource.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/odbc_dialogs.h"
-#include "margincall/mc_pages.h"
+#include "margincall/ui/margin_call_pages.h"
+#include "margincall/ui/mc_pages.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/host/host_api.h"
-#include "margincall/mc_pages.h"
+#include "margincall/ui/mc_pages.h"
 
 class CVantrel_Settings;
 

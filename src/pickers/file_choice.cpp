@@ -1,4 +1,4 @@
-#include "margincall/file_choice.h"
+#include "pickers/file_choice.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "margincall/send_options_page.h"
+#include "margincall/ui/send_options_page.h"
 
 #include <cstdio>
 #include <set>

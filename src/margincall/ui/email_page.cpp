@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "core/margin_call_pages.h"
 #include "framework/host/framework_resource.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/logger.h"
@@ -11,8 +10,9 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/odbc_dialogs.h"
-#include "margincall/file_choice.h"
-#include "margincall/mc_pages.h"
+#include "margincall/ui/margin_call_pages.h"
+#include "margincall/ui/mc_pages.h"
+#include "pickers/file_choice.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
