@@ -10,10 +10,10 @@
 
 #include "closing/close_order.h"
 #include "closing/position_record.h"
-#include "../closing/closing_fixture.h"
+#include "closing_fixture.h"
 #include "model/core_services.h"
 #include "closing/marginal_calc.h"
-#include "model_fixture.h"
+#include "../model/model_fixture.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "pickers/calculator_dlg.h"
 #include "model/core_services.h"
 #include "model/market_table.h"
-#include "model_fixture.h"
+#include "../model/model_fixture.h"
 #include "resources/resource.h"
 
 namespace {
