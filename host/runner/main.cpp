@@ -166,9 +166,13 @@ bool StartModule(Day& day, SetUp& setUp, MenuWatch& menus) {
     HostSim& sim = day.sim;
     PluginHost& host = day.host;
     Report& report = day.report;
-    // The module keeps its journal beside the terminal's program; the day starts without one.
+    // The module keeps its journal, and the database rows it could not write yet, beside the terminal's
+    // program; the day starts without either, so that no row of an earlier run reaches today's database.
     setUp.journal = ExeFolder() + "\\Vantrel.dat";
     if (DeleteFileA(setUp.journal.c_str())) report.Line("Journal of an earlier run removed");
+    if (DeleteFileA((ExeFolder() + "\\VantrelDB.dat").c_str())) {
+        report.Line("Database rows kept by an earlier run removed");
+    }
     setUp.library = ExeFolder() + "\\" + ReadBook(day.book, "Terminal", "Module", "Vantrel.dll");
     std::string error;
     if (!host.Load(setUp.library, &error)) {

@@ -46,7 +46,7 @@ TEST(RuleInstrumentList, ParseAndJoin) {
     EXPECT_EQ(JoinRuleInstruments(list, ";", false, 0), ";...");
 }
 
-CLOSE_POS_RULE Rule(int templateType, int closingType, const char* name) {
+CLOSE_POS_RULE NamedRule(int templateType, int closingType, const char* name) {
     CLOSE_POS_RULE rule;
     rule.TemplateType = templateType;
     rule.ClosingType = closingType;
@@ -56,13 +56,13 @@ CLOSE_POS_RULE Rule(int templateType, int closingType, const char* name) {
 
 TEST(ClosePosRuleOrder, KeyAndAllClientsRules) {
     CLOSE_POS_RULE_SET rules;
-    EXPECT_TRUE(rules.insert(Rule(0, 0, "AllClients")).second);
+    EXPECT_TRUE(rules.insert(NamedRule(0, 0, "AllClients")).second);
     // One all-clients rule per closing type, whatever its name.
-    EXPECT_FALSE(rules.insert(Rule(0, 0, "Other")).second);
-    EXPECT_TRUE(rules.insert(Rule(0, 1, "AllClients")).second);
-    EXPECT_TRUE(rules.insert(Rule(2, 0, "B")).second);
-    EXPECT_TRUE(rules.insert(Rule(2, 0, "A")).second);
-    EXPECT_TRUE(rules.insert(Rule(1, 2, "T")).second);
+    EXPECT_FALSE(rules.insert(NamedRule(0, 0, "Other")).second);
+    EXPECT_TRUE(rules.insert(NamedRule(0, 1, "AllClients")).second);
+    EXPECT_TRUE(rules.insert(NamedRule(2, 0, "B")).second);
+    EXPECT_TRUE(rules.insert(NamedRule(2, 0, "A")).second);
+    EXPECT_TRUE(rules.insert(NamedRule(1, 2, "T")).second);
     std::vector<std::string> order;
     for (const CLOSE_POS_RULE& rule : rules) order.push_back(std::to_string(rule.TemplateType) + rule.Name);
     EXPECT_EQ(order, (std::vector<std::string>{"0AllClients", "0AllClients", "1T", "2A", "2B"}));
@@ -84,7 +84,7 @@ protected:
         return map;
     }
     const CLOSE_POS_RULE* Find(int templateType, int closingType, const char* name) const {
-        auto it = rules.find(Rule(templateType, closingType, name));
+        auto it = rules.find(NamedRule(templateType, closingType, name));
         return it == rules.end() ? nullptr : &*it;
     }
     TempFolder folder;
@@ -102,7 +102,7 @@ TEST_F(CloseRulesTest, LoadReadsListedRulesAndAllClients) {
         "[Vantrel2_ClosePosRules_M_AllClients]\n"
         "[Vantrel2_ClosePosRules_F_X]\nQualClient=40\n"
         "[Vantrel2_ClosePosRules_F_AllClients]\nTemplateType=1\nFutRiskParam=17\n");
-    rules.insert(Rule(2, 0, "Stale"));
+    rules.insert(NamedRule(2, 0, "Stale"));
     ASSERT_TRUE(settings.LoadClosePosRules(file.c_str(), rules));
     ASSERT_EQ(rules.size(), 5u);
 
@@ -167,13 +167,13 @@ TEST_F(CloseRulesTest, SaveWritesTheKeysOfEachTypeAndDropsRemovedRules) {
         "[Vantrel2_ClosePosRules_M_S]\nTemplateType=1\n"
         "[Other]\nKey=kept\n");
     ASSERT_TRUE(settings.LoadClosePosRules(file.c_str(), rules));
-    rules.erase(Rule(1, 1, "R"));
-    CLOSE_POS_RULE futures = Rule(2, 2, "F1");
+    rules.erase(NamedRule(1, 1, "R"));
+    CLOSE_POS_RULE futures = NamedRule(2, 2, "F1");
     futures.QualClient = 40;  // never kept by a type-2 rule
     futures.FutRiskParam = 18;
     futures.SecOrder = {{"SBER", false}, {"Si", true}};
     rules.insert(futures);
-    CLOSE_POS_RULE longName = Rule(2, 0, "0123456789012345678901234567890123456789");
+    CLOSE_POS_RULE longName = NamedRule(2, 0, "0123456789012345678901234567890123456789");
     longName.Reserve = 1.005;
     rules.insert(longName);
     settings.SaveClosePosRules(rules, file.c_str());
@@ -195,11 +195,11 @@ TEST_F(CloseRulesTest, SaveWritesTheKeysOfEachTypeAndDropsRemovedRules) {
     CLOSE_POS_RULE_SET again;
     ASSERT_TRUE(settings.LoadClosePosRules(file.c_str(), again));
     EXPECT_EQ(again.size(), 4u);
-    auto f1 = again.find(Rule(2, 2, "F1"));
+    auto f1 = again.find(NamedRule(2, 2, "F1"));
     ASSERT_NE(f1, again.end());
     EXPECT_DOUBLE_EQ(f1->QualClient, 1e50);
     EXPECT_EQ(f1->PropPos, 2);
-    EXPECT_NE(again.find(Rule(2, 0, "01234567890123456789012345678901")), again.end());
+    EXPECT_NE(again.find(NamedRule(2, 0, "01234567890123456789012345678901")), again.end());
 }
 
 // Rule sections damaged at random, one rule at a time: no crash, no hang, and every other rule loads
@@ -229,7 +229,7 @@ TEST_F(CloseRulesTest, MutatedRuleSectionsKeepTheOtherRules) {
         ASSERT_TRUE(settings.LoadClosePosRules(NewFile(content).c_str(), loaded)) << round;
         for (int i = 0; i < 5; ++i) {
             if (i == spoiled) continue;
-            auto it = loaded.find(Rule(1, 0, names[i]));
+            auto it = loaded.find(NamedRule(1, 0, names[i]));
             ASSERT_NE(it, loaded.end()) << round << " " << names[i];
             EXPECT_DOUBLE_EQ(it->Reserve, i + 0.5) << round;
             EXPECT_EQ(it->SecOrder, (std::vector<RULE_INSTRUMENT>{{"SBER", false}, {"TQBR", true}})) << round;
