@@ -100,7 +100,8 @@ public:
     // A reader is called once, and forgotten then or when it forgets itself.
     void WatchPassClients(void* reader, void (*copy)(void* reader));
     void ForgetPassClientsReader(void* reader);
-    // The module goes: the readers take their copies, and the sets and maps are emptied.
+    // The module goes: the readers take their copies, and the pass's sets are emptied (the firm maps go
+    // with the store).
     void Clear();
 
 private:
