@@ -18,7 +18,7 @@
 #include "bench_support.h"
 #include "core/journal_tables.h"
 #include "core/move_orders_table.h"
-#include "core/rollover_orders.h"
+#include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "framework/ui/base_wnd.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/move_orders_table.h"
-#include "core/rollover_orders.h"
+#include "rollover/rollover_orders.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "core/marginal_rollover.h"
-#include "core/position_rollover/rollover_classes.h"
+#include "rollover/margin/marginal_rollover.h"
+#include "rollover/position/rollover_classes.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"

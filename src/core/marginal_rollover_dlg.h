@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/marginal_rollover.h"
+#include "rollover/margin/marginal_rollover.h"
 #include "framework/ui/base_dlg.h"
 
 class CVantrel_Settings;

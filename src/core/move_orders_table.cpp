@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/journal_tables.h"
-#include "core/rollover_orders.h"
+#include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/module_identity.h"

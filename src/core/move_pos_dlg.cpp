@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/position_rollover/rollover_classes.h"
-#include "core/position_rollover/rollover_collect.h"
+#include "rollover/position/rollover_classes.h"
+#include "rollover/position/rollover_collect.h"
 #include "core/rollover_questions_ui.h"
-#include "core/rollover_orders.h"
+#include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "framework/host/front_client.h"

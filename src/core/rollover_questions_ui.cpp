@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/rollover_orders.h"
+#include "rollover/rollover_orders.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_rows.h"
 #include "framework/host/resources.h"

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "core/rollover_questions.h"
+#include "rollover/rollover_questions.h"
 
 // The question as a message box over `owner` (with its own buttons when it has them); the box's answer.
 int ShowRolloverQuestion(HWND owner, const ROLLOVER_QUESTION& question);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fx_rollover/fx_rollover.h"
+#include "rollover/fx/fx_rollover.h"
 #include "core/fx_rollover/fx_rollover_dlg.h"
 #include "data_store.h"
 #include "model/market_table.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/fx_rollover/fx_rollover.h"
+#include "rollover/fx/fx_rollover.h"
 #include "core/rollover_questions_ui.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "closing/ui/closing_pages.h"
-#include "core/position_rollover/rollover_classes.h"
+#include "rollover/position/rollover_classes.h"
 #include "core/rollover_pages/rollover_pages.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"

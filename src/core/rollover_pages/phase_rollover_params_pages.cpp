@@ -2,7 +2,7 @@
 #include <string>
 
 #include "closing/ui/closing_pages.h"
-#include "core/marginal_rollover.h"
+#include "rollover/margin/marginal_rollover.h"
 #include "core/rollover_pages/margin_rollover_pages.h"
 #include "framework/host/plugin_module.h"
 #include "framework/support/dialog_utils.h"

@@ -1,4 +1,4 @@
-#include "core/fx_rollover/fx_rollover.h"
+#include "rollover/fx/fx_rollover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,13 @@
 #include <list>
 #include <vector>
 
-#include "core/marginal_rollover.h"
-#include "core/position_rollover/rollover_classes.h"
-#include "core/position_rollover/rollover_collect.h"
-#include "core/rollover_orders.h"
+#include "rollover/margin/marginal_rollover.h"
+#include "rollover/position/rollover_classes.h"
+#include "rollover/position/rollover_collect.h"
+#include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
+#include "framework/support/notices.h"
 #include "framework/host/host_records.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
@@ -47,7 +48,7 @@ void Append(std::string& message, const std::string& reason) {
 
 void ShowFxMessage(const std::string& text, int kind = 3) {
     const std::string cut = text.substr(0, kMessageLength);
-    CFrontClient::ShowMessage(cut.c_str(), kind, 1, GetModuleCaption(), LoadResString(IDS_FX_ROLLOVER_LABEL).c_str(),
+    PostNotice(cut.c_str(), kind, 1, GetModuleCaption(), LoadResString(IDS_FX_ROLLOVER_LABEL).c_str(),
                               false);
 }
 

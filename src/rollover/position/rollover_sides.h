@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/position_rollover/rollover_collect.h"
-#include "core/position_rollover/rollover_pairs.h"
+#include "rollover/position/rollover_collect.h"
+#include "rollover/position/rollover_pairs.h"
 
 // A client's money to cover: currency and tag (both empty for the client's money in one currency),
 // negative while the client is short.

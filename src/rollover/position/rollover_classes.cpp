@@ -1,7 +1,7 @@
-#include "core/position_rollover/rollover_classes.h"
+#include "rollover/position/rollover_classes.h"
 
-#include "core/position_rollover/rollover_terms.h"
-#include "core/rollover_orders.h"
+#include "rollover/position/rollover_terms.h"
+#include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"

@@ -1,11 +1,12 @@
-#include "core/position_rollover/position_rollover.h"
+#include "rollover/position/position_rollover.h"
 
 #include <cstdio>
 
-#include "core/position_rollover/rollover_classes.h"
+#include "rollover/position/rollover_classes.h"
 #include "store/storage_controller.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/front_client.h"
+#include "framework/support/notices.h"
 #include "framework/host/host_api.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
@@ -63,7 +64,7 @@ void ReportShortfalls(HWND owner, const ROLLOVER_PARAMS& params, const ROLLOVER_
         char text[513];
         snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
                  LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(client.first.GetClientCode()));
-        CFrontClient::ShowMessage(text, 2, 1, GetModuleCaption(), RolloverLabel(params.GetRolloverKind()).c_str(), false);
+        PostNotice(text, 2, 1, GetModuleCaption(), RolloverLabel(params.GetRolloverKind()).c_str(), false);
         if (!boxShown) {
             boxShown = true;
             AskPositionRollover(RolloverQuestion::kNotEnoughAssets, owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS),

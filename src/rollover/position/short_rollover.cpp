@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/position_rollover/rollover_classes.h"
-#include "core/position_rollover/rollover_sides.h"
+#include "rollover/position/rollover_classes.h"
+#include "rollover/position/rollover_sides.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
+#include "framework/support/notices.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
@@ -19,7 +20,7 @@
 namespace {
 
 void Report(const std::string& text) {
-    CFrontClient::ShowMessage(text.c_str(), 3, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER).c_str(), false);
+    PostNotice(text.c_str(), 3, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER).c_str(), false);
 }
 
 using INTERNAL_POOL = std::map<std::string, double>;

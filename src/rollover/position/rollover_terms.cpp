@@ -1,11 +1,11 @@
-#include "core/position_rollover/rollover_terms.h"
+#include "rollover/position/rollover_terms.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "core/position_rollover/rollover_classes.h"
-#include "core/position_rollover/rollover_collect.h"
+#include "rollover/position/rollover_classes.h"
+#include "rollover/position/rollover_collect.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"

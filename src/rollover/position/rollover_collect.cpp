@@ -1,4 +1,4 @@
-#include "core/position_rollover/rollover_collect.h"
+#include "rollover/position/rollover_collect.h"
 
 #include <algorithm>
 #include <cmath>

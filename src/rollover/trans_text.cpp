@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/rollover_orders.h"
+#include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"

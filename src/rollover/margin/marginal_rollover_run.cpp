@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/marginal_rollover.h"
-#include "core/marginal_rollover_shared.h"
-#include "core/position_rollover/position_rollover.h"
-#include "core/position_rollover/rollover_collect.h"
+#include "rollover/margin/marginal_rollover.h"
+#include "rollover/margin/marginal_rollover_shared.h"
+#include "rollover/position/position_rollover.h"
+#include "rollover/position/rollover_collect.h"
 #include "framework/support/numbers.h"
 #include "rollover/position/rollover_dates.h"
 #include "framework/host/front_client.h"

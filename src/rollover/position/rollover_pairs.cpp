@@ -1,12 +1,12 @@
-#include "core/position_rollover/rollover_pairs.h"
+#include "rollover/position/rollover_pairs.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "framework/support/dates.h"
 
-#include "core/position_rollover/rollover_classes.h"
-#include "core/position_rollover/rollover_terms.h"
+#include "rollover/position/rollover_classes.h"
+#include "rollover/position/rollover_terms.h"
 #include "framework/host/host_records.h"
 #include "rollover/fx/fx_prices.h"
 #include "rollover/position/rollover_dates.h"

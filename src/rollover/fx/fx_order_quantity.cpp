@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "core/fx_rollover/fx_rollover.h"
+#include "rollover/fx/fx_rollover.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"

@@ -1,7 +1,9 @@
 // The rollover orders' road through the module: transaction forms and texts, storing a run's orders,
 // sending them (to the host or into the day's transaction file), following replies and order rows,
 // sending the follow-up orders, killing, deleting and exporting. The tables of the rollover features
-// call the free functions with the own numbers of the selected rows.
+// call the free functions with the own numbers of the selected rows. Storing, sending and the position
+// rollover's timer are the module core's: it installs them (ROLLOVER_CORE), and the functions here hand
+// over to it.
 #pragma once
 
 #include <windows.h>
@@ -13,8 +15,8 @@
 #include <string>
 
 #include "store/move_order.h"
-#include "core/rollover_questions.h"
-#include "core/position_rollover/rollover_pairs.h"
+#include "rollover/rollover_questions.h"
+#include "rollover/position/rollover_pairs.h"
 #include "rollover/position/rollover_params.h"
 #include "model/order_forms.h"
 
@@ -52,6 +54,20 @@ std::string TransFileName(int date, unsigned long counter);
 // (such a donor makes its own order, which is neither shown nor sent); the class firms are looked up
 // once per class through the cache. The number of the pair's orders that count: 2, or 1.
 int CheckFollowUpFirm(CVantrel_MoveOrder& followUp, std::map<std::string, std::string>& classFirms);
+
+// What the module core does for the rollovers: stores a run's orders, sends prepared pairs of the
+// position family or of the margin family, starts a position rollover's timer, and gives a currency's
+// cross rate to the base currency. The core installs it while it lives; without it nothing is stored or
+// sent, no timer starts and every currency counts at 1.
+struct ROLLOVER_CORE {
+    void (*writeOrders)(int rolloverKind, ROLLOVER_RESULT& result) = nullptr;
+    void (*sendPrepared)(const std::set<int>& numbers, bool marginFamily) = nullptr;
+    bool (*startTimer)(HWND owner, const ROLLOVER_PARAMS& params) = nullptr;
+    double (*crossRateToBase)(const char* currency) = nullptr;
+};
+void SetRolloverCore(const ROLLOVER_CORE& core);
+// A currency's cross rate to the base currency; 1 without the core.
+double RolloverCrossRateToBase(const char* currency);
 
 void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result);
 void SendPreparedOrders(const std::set<int>& numbers);

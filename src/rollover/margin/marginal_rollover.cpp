@@ -1,7 +1,7 @@
 // The margin rollover's object, its client selection and the building of single orders: kinds,
 // settlement codes, prices, the client's order and the donor's mirror, commissions, netting, the
 // repo-template rates and the volumes of earlier rollover trades.
-#include "core/marginal_rollover.h"
+#include "rollover/margin/marginal_rollover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,11 @@
 #include <cstring>
 #include <tuple>
 
-#include "closing/class_lookup.h"
-#include "core/marginal_rollover_shared.h"
-#include "core/position_rollover/rollover_classes.h"
-#include "core/position_rollover/rollover_terms.h"
-#include "core/vantrel_module.h"
+#include "model/class_search.h"
+#include "rollover/margin/marginal_rollover_shared.h"
+#include "rollover/position/rollover_classes.h"
+#include "rollover/position/rollover_terms.h"
+#include "rollover/rollover_orders.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
 #include "framework/host/host_records.h"
@@ -628,7 +628,7 @@ void MarginalRolloverAlgorithm::CollectPreviousRolloverVolumes(PREVIOUS_VOLUMES&
         const double amount = (row.amount + row.amount2) / Pow10(scale);
         const FIRM_CLIENT key(CodeText(row.firmCode, sizeof row.firmCode).c_str(),
                               CodeText(row.clientCode, sizeof row.clientCode).c_str());
-        (*target)[key] += amount * GetCrossRateToBase(currency.c_str());
+        (*target)[key] += amount * RolloverCrossRateToBase(currency.c_str());
     }
 }
 

@@ -1,7 +1,7 @@
 // What the margin rollover's files share and nothing else needs.
 #pragma once
 
-#include "core/marginal_rollover.h"
+#include "rollover/margin/marginal_rollover.h"
 
 // The client's money row: kind 0 in "SUR", else the first; null when the row has none.
 CVantrel_MoneyAsset* FindClientMoneyRow(CVantrel_MarginRow4Correct& row);

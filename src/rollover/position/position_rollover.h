@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "core/position_rollover/rollover_sides.h"
+#include "rollover/position/rollover_sides.h"
 
 bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, ROLLOVER_RESULT& result);
 

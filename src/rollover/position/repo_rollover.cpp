@@ -2,8 +2,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/position_rollover/rollover_sides.h"
+#include "rollover/position/rollover_sides.h"
 #include "framework/host/front_client.h"
+#include "framework/support/notices.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
@@ -23,7 +24,7 @@ std::string RolloverLabel(int rolloverKind) {
 namespace {
 
 void Report(const std::string& text, int kind, int rolloverKind) {
-    CFrontClient::ShowMessage(text.c_str(), kind, 1, GetModuleCaption(), RolloverLabel(rolloverKind).c_str(), false);
+    PostNotice(text.c_str(), kind, 1, GetModuleCaption(), RolloverLabel(rolloverKind).c_str(), false);
 }
 
 std::optional<double> CurrentDiscount(const ROLLOVER_PARAMS& e, const std::optional<double>& autoDiscount) {

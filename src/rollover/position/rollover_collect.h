@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/position_rollover/rollover_terms.h"
-#include "core/rollover_questions.h"
+#include "rollover/position/rollover_terms.h"
+#include "rollover/rollover_questions.h"
 #include "model/margin_row.h"
 #include "rollover/position/rollover_params.h"
 

@@ -9,9 +9,10 @@
 #include <memory>
 #include <optional>
 
-#include "core/marginal_rollover.h"
-#include "core/marginal_rollover_shared.h"
+#include "rollover/margin/marginal_rollover.h"
+#include "rollover/margin/marginal_rollover_shared.h"
 #include "framework/host/front_client.h"
+#include "framework/support/notices.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
@@ -32,7 +33,7 @@ void ChangeBalance(CVantrel_DepoAsset& position, double delta) {
 }  // namespace
 
 void ShowRolloverNotice(const char* text) {
-    CFrontClient::ShowMessage(text, 1, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER_MARGIN).c_str(), false);
+    PostNotice(text, 1, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER_MARGIN).c_str(), false);
 }
 
 void ReportFailedCommission(CVantrel_MoveOrder& order) {
