@@ -14,7 +14,7 @@
 
 #include "bench_module.h"
 #include "bench_support.h"
-#include "core/margin_rollover_window.h"
+#include "rollover/ui/margin_rollover_window.h"
 #include "rollover/margin/marginal_rollover.h"
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"

@@ -17,7 +17,7 @@
 #include "bench_module.h"
 #include "bench_support.h"
 #include "core/journal_tables.h"
-#include "core/move_orders_table.h"
+#include "rollover/ui/move_orders_table.h"
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"

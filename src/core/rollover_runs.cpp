@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "core/fx_rollover/fx_rollover_dlg.h"
-#include "core/marginal_rollover_dlg.h"
-#include "core/move_pos_dlg.h"
+#include "rollover/ui/fx_rollover_dlg.h"
+#include "rollover/ui/marginal_rollover_dlg.h"
+#include "rollover/ui/move_pos_dlg.h"
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "core/table_registry.h"

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "closing/class_lookup.h"
-#include "core/marginal_rollover_dlg.h"
-#include "core/move_pos_dlg.h"
+#include "rollover/ui/marginal_rollover_dlg.h"
+#include "rollover/ui/move_pos_dlg.h"
 #include "framework/support/module_clock.h"
 #include "store/storage_controller.h"
 #include "rollover/position/position_rollover.h"
 #include "rollover/rollover_orders.h"
-#include "core/rollover_questions_ui.h"
-#include "core/fx_rollover/fx_rollover_dlg.h"
+#include "rollover/ui/rollover_questions_ui.h"
+#include "rollover/ui/fx_rollover_dlg.h"
 #include "core/table_registry.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"

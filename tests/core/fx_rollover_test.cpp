@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "rollover/fx/fx_rollover.h"
-#include "core/fx_rollover/fx_rollover_dlg.h"
+#include "rollover/ui/fx_rollover_dlg.h"
 #include "rollover/rollover_orders.h"
 #include "data_store.h"
 #include "framework/support/text_utils.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/margin_rollover_window.h"
+#include "rollover/ui/margin_rollover_window.h"
 #include "rollover/margin/marginal_rollover.h"
 #include "core/vantrel_module.h"
 #include "rollover/rollover_orders.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "rollover/margin/marginal_rollover.h"
-#include "core/marginal_rollover_dlg.h"
+#include "rollover/ui/marginal_rollover_dlg.h"
 #include "resources/resource.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/journal_tables.h"
-#include "core/move_orders_table.h"
+#include "rollover/ui/move_orders_table.h"
 #include "rollover/rollover_orders.h"
 #include "core/table_registry.h"
 #include "framework/host/plugin_module.h"

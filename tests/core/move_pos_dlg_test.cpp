@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/move_pos_dlg.h"
+#include "rollover/ui/move_pos_dlg.h"
 #include "rollover/rollover_orders.h"
 #include "core/vantrel_module.h"
 #include "data_store.h"

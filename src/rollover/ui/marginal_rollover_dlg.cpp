@@ -1,4 +1,4 @@
-#include "core/marginal_rollover_dlg.h"
+#include "rollover/ui/marginal_rollover_dlg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,6 @@
 
 #include "rollover/margin/marginal_rollover.h"
 #include "rollover/position/rollover_classes.h"
-#include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
 #include "framework/host/host_records.h"
@@ -265,7 +264,7 @@ bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::set
         CVantrel_MarginalRolloverDlg dialog(settings, &partner, &previousVolumes);
         if (dialog.DoModal(owner) != IDOK) return false;
     }
-    if (g_vantrelModule) settings->SaveMarginalRolloverLastValues(g_vantrelModule->GetIniFileName().c_str());
+    if (g_pluginModule) settings->SaveMarginalRolloverLastValues(g_pluginModule->GetIniFileName().c_str());
 
     MARGIN_ROLLOVER_RUN run;
     run.clientComment1 = CVantrel_Settings::GetBrokerRef(1, 0);

@@ -6,12 +6,12 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 
-#include "core/margin_rollover_tables.h"
+#include "rollover/ui/margin_rollover_tables.h"
 #include "framework/ui/plugin_wnd.h"
 
-class CVantrel_TableRegistry;
 class YVSplitter;
 class YWindowsContainer;
 
@@ -22,7 +22,8 @@ public:
     static constexpr int kPaneWidth = 300;
     static constexpr int kBarWidth = 4;
 
-    CVantrel_MarginalRolloverTbl(CVantrel_TableRegistry* registry, MARGIN_ORDER_MAP* orders,
+    // `onClosed` (may be empty) is told when the window goes: the table registry forgets it.
+    CVantrel_MarginalRolloverTbl(std::function<void()> onClosed, MARGIN_ORDER_MAP* orders,
                                  MARGIN_BALANCE_ROWS* balances);
     ~CVantrel_MarginalRolloverTbl() override;
 
@@ -66,7 +67,7 @@ private:
     bool CreatePane(YWindowsContainer*& pane, int x, int width, int captionId, SubTable& table, HWND& caption,
                     HWND& list);
 
-    CVantrel_TableRegistry* m_registry;
+    std::function<void()> m_onClosed;
     YVSplitter* m_splitter = nullptr;
     YWindowsContainer* m_balancePane = nullptr;
     YWindowsContainer* m_ordersPane = nullptr;

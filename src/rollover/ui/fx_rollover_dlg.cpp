@@ -1,4 +1,4 @@
-#include "core/fx_rollover/fx_rollover_dlg.h"
+#include "rollover/ui/fx_rollover_dlg.h"
 
 #include <commctrl.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "rollover/fx/fx_rollover.h"
-#include "core/rollover_questions_ui.h"
+#include "rollover/ui/rollover_questions_ui.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"

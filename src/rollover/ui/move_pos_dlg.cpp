@@ -1,4 +1,4 @@
-#include "core/move_pos_dlg.h"
+#include "rollover/ui/move_pos_dlg.h"
 
 #include <commctrl.h>
 
@@ -9,10 +9,9 @@
 
 #include "rollover/position/rollover_classes.h"
 #include "rollover/position/rollover_collect.h"
-#include "core/rollover_questions_ui.h"
+#include "rollover/ui/rollover_questions_ui.h"
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
-#include "core/vantrel_module.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
 #include "framework/host/host_records.h"

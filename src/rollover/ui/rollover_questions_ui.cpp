@@ -1,4 +1,4 @@
-#include "core/rollover_questions_ui.h"
+#include "rollover/ui/rollover_questions_ui.h"
 
 #include <vector>
 

@@ -1,10 +1,9 @@
-#include "core/move_orders_table.h"
+#include "rollover/ui/move_orders_table.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "core/journal_tables.h"
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"

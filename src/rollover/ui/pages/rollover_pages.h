@@ -13,7 +13,7 @@
 #include "framework/support/event_bus.h"
 #include "records/settings_records.h"
 #include "resources/rollover_pages.h"
-#include "core/settings_sheet.h"
+#include "settings/ui/settings_pages.h"
 #include "settings/fx_settings.h"
 #include "settings/ui/settings_pages.h"
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/rollover_pages/margin_rollover_pages.h"
+#include "rollover/ui/pages/margin_rollover_pages.h"
 #include "closing/ui/closing_pages.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/plugin_module.h"

@@ -1,4 +1,4 @@
-#include "core/margin_rollover_tables.h"
+#include "rollover/ui/margin_rollover_tables.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "core/move_orders_table.h"
+#include "rollover/ui/move_orders_table.h"
 #include "rollover/rollover_orders.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/front_client.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "core/rollover_pages/rollover_pages.h"
+#include "rollover/ui/pages/rollover_pages.h"
 #include "resources/margin_rollover_pages.h"
 
 constexpr int kMarginPhase1Kind = 1;

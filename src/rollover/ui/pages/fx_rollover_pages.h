@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "core/rollover_pages/rollover_pages.h"
+#include "rollover/ui/pages/rollover_pages.h"
 #include "resources/fx_rollover_pages.h"
 
 struct FxPositionRolloverPage {

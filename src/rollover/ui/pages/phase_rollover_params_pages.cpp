@@ -3,7 +3,7 @@
 
 #include "closing/ui/closing_pages.h"
 #include "rollover/margin/marginal_rollover.h"
-#include "core/rollover_pages/margin_rollover_pages.h"
+#include "rollover/ui/pages/margin_rollover_pages.h"
 #include "framework/host/plugin_module.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/numbers.h"

@@ -7,7 +7,7 @@
 
 #include "closing/ui/closing_pages.h"
 #include "rollover/position/rollover_classes.h"
-#include "core/rollover_pages/rollover_pages.h"
+#include "rollover/ui/pages/rollover_pages.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"

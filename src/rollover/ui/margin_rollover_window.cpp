@@ -1,9 +1,9 @@
-#include "core/margin_rollover_window.h"
+#include "rollover/ui/margin_rollover_window.h"
 
 #include <string>
+#include <utility>
 
 #include "store/storage_controller.h"
-#include "core/table_registry.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -30,10 +30,10 @@ int ClientHeight(HWND window) {
 
 }  // namespace
 
-CVantrel_MarginalRolloverTbl::CVantrel_MarginalRolloverTbl(CVantrel_TableRegistry* registry, MARGIN_ORDER_MAP* orders,
+CVantrel_MarginalRolloverTbl::CVantrel_MarginalRolloverTbl(std::function<void()> onClosed, MARGIN_ORDER_MAP* orders,
                                                            MARGIN_BALANCE_ROWS* balances)
     : CYPluginChildWnd(LoadResString(IDS_MR_WINDOW_TITLE).c_str(), kWindowId),
-      m_registry(registry),
+      m_onClosed(std::move(onClosed)),
       m_ordersTable(std::make_shared<OrdersTable>(orders)),
       m_balanceTable(std::make_shared<BalanceTable>(balances)) {
     m_ownSmallIcon = static_cast<HICON>(LoadThemedImage(IDI_TB_MARGIN_RO, IDI_TB_MARGIN_RO_DARK, 16, IMAGE_ICON));
@@ -42,7 +42,7 @@ CVantrel_MarginalRolloverTbl::CVantrel_MarginalRolloverTbl(CVantrel_TableRegistr
 }
 
 CVantrel_MarginalRolloverTbl::~CVantrel_MarginalRolloverTbl() {
-    if (m_registry) m_registry->OnWindowClosed(kTableMarginRollover);
+    if (m_onClosed) m_onClosed();
     m_balanceTable.reset();
     m_ordersTable.reset();
     if (m_ownSmallIcon) DestroyIcon(m_ownSmallIcon);

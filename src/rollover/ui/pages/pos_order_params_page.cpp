@@ -3,7 +3,7 @@
 #include <string>
 
 #include "closing/ui/closing_pages.h"
-#include "core/rollover_pages/rollover_pages.h"
+#include "rollover/ui/pages/rollover_pages.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "closing/ui/closing_pages.h"
-#include "core/rollover_pages/fx_rollover_pages.h"
+#include "rollover/ui/pages/fx_rollover_pages.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
