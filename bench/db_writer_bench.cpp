@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "../tests/database/db_row.h"
 #include "bench_module.h"
 #include "bench_support.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
 #include "margincall/db_client.h"
 #include "settings/vantrel_settings.h"
-#include "db_row.h"
 #include "test_support.h"
 
 namespace {

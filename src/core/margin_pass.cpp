@@ -166,8 +166,6 @@ void CVantrel_MarginPass::Clear() {
     m_passClientSet.clear();
     m_passOpen = false;
     m_passMembersChanged = true;
-    m_storage->GetFirmTagsMap().clear();
-    m_storage->GetFirmCurrencyMap().clear();
     m_notedFirm.clear();
 }
 

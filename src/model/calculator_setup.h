@@ -17,9 +17,6 @@
 class CVantrel_MarginRow;
 class CVantrel_StoredRows;
 
-// False, after a message box owned by the owner window, when a client of the set holds its positions in
-// another currency than its firm's portfolio currency.
-bool CheckClientsPortfolioCurrency(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, CVantrel_StoredRows* stored);
 // "Money assets", then the client's currencies and securities, each group in text order; only what the
 // client holds with openOnly. The selection is kept where its text is still there. Empty without a
 // client.

@@ -123,6 +123,28 @@ std::string PositionTagOf(const char* firm, const char* client, const SEC_INFO& 
 
 // ----- instruments ---------------------------------------------------------------------------------------
 
+// ----- the portfolio currency ---------------------------------------------------------------------------
+
+bool CheckClientsPortfolioCurrency(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, CVantrel_StoredRows* stored) {
+    if (!stored) return true;
+    const std::set<std::string> instruments = CollectFlaggedClassSecurityCodes();
+    for (CVantrel_MarginRow* row : stored->StoredRows()) {
+        if (!row || !clients.count(*row)) continue;
+        const std::string currency = GetClientPositionCurrency(*row, instruments);
+        if (currency.empty()) continue;
+        const std::string firmCurrency = stored->FirmCurrency(row->GetFirmCode());
+        if (SameCurrencyCode(currency.c_str(), firmCurrency.c_str())) continue;
+        char text[257];
+        snprintf(text, sizeof text, LoadResString(IDS_PORTFOLIO_CURRENCY_MISMATCH).c_str(), row->GetFirmCode(),
+                 currency.c_str());
+        HostMessageBox(owner, text, LoadResString(IDS_TB_CLOSING_POSITIONS).c_str(), MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+// ----- the instruments combo box -------------------------------------------------------------------------
+
 void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOnly, CVantrel_StoredRows* stored) {
     std::string remembered;
     const LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);

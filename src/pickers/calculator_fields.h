@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <set>
 
 #include "model/calculators.h"
 #include "model/stored_rows.h"
@@ -29,5 +30,8 @@ void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOn
 // type and the given client: null when none can be built, with the reason in the status text or a
 // message box. Shows the client's real values and position in the dialog's fields.
 std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG* client, CVantrel_StoredRows* stored);
+// False, after a message box owned by the owner window, when a client of the set holds its positions in
+// another currency than its firm's portfolio currency.
+bool CheckClientsPortfolioCurrency(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, CVantrel_StoredRows* stored);
 // A value with 2 decimals, or "INF" for the host's infinity marker.
 void SetValueOrInf(HWND dialog, int id, double value);

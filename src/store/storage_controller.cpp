@@ -13,6 +13,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/file_replace.h"
 #include "framework/support/logger.h"
+#include "framework/support/notices.h"
 #include "resources/resource.h"
 
 namespace {
@@ -98,7 +99,7 @@ void ReportJournalFailure(const std::string& path, DWORD error) {
     char text[512];
     snprintf(text, sizeof text, LoadResString(IDS_JOURNAL_WRITE_FAILED).c_str(), path.c_str(),
              static_cast<unsigned long>(error));
-    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), "", false);
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
 }
 
 // A name beside the journal that no file has: "Vantrel-YYYYMMDD-HHMMSS.dat", numbered when taken.
@@ -128,7 +129,7 @@ void ShowJournalMessage(int id, const std::string& path, int entries, const std:
     char text[1024];
     snprintf(text, sizeof text, LoadResString(id).c_str(), path.c_str(), entries, kept.c_str());
     LogWrite(1, "CVantrel_StorageController::LoadStatusChanges", __LINE__, "%s", text);
-    CFrontClient::ShowMessage(text, 3, 1, GetModuleCaption(), "", false);
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
 }
 
 // Opens the journal for reading, trying again while another program holds it.

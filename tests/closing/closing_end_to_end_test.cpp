@@ -19,10 +19,10 @@
 #include "closing/short_buyback.h"
 #include "closing/ui/closing_consent.h"
 #include "closing_fixture.h"
-#include "core/vantrel_module.h"
 #include "model/margin_row.h"
 #include "closing/marginal_calc.h"
 #include "model/market_table.h"
+#include "model/position_flags.h"
 #include "records/currency_record.h"
 #include "settings/vantrel_settings.h"
 

@@ -11,7 +11,7 @@
 #include "closing/close_pos_rule.h"
 #include "host_test.h"
 #include "settings/vantrel_settings.h"
-#include "store_fixture.h"
+#include "../model/store_fixture.h"
 #include "trans_roles.h"
 
 namespace closing_test {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/vantrel_module.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
 #include "regional_fixture.h"

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "core/vantrel_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/dates.h"
 #include "host_test.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vantrel_module.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "host_test.h"
 #include "settings/mc_settings.h"

@@ -41,8 +41,8 @@ using SelectDialogs = TableTest;
 TEST_F(SelectDialogs, ColumnChooserCopiesColumnsIntoTheSelectedListAndSavesTheirValuesOnOk) {
     std::vector<LIST_COLUMN_DESC> columns = {{0, 10, IDS_ERROR_CAPTION, 8, 6},
                                              {0, 20, IDS_FIRMS_FILTER, 10, 2},
-                                             {0, 30, IDS_ALL_CLIENTS, 12, 1}};
-    const std::string e = "Ошибка", f = "Фильтр по фирмам", a = "Все клиенты";
+                                             {0, 30, IDS_EDIT_TABLE, 12, 1}};
+    const std::string e = "Ошибка", f = "Фильтр по фирмам", a = "Редактировать таблицу";
     using Texts = std::vector<std::string>;
     std::vector<int> values = {30, 99, 10};  // 99 has no column
 
@@ -179,7 +179,7 @@ TEST_F(SelectDialogs, ColumnEditRebuildsTheListControlWithTheChosenColumnsInWhol
     ASSERT_NE(form, nullptr);
     HWND list = GetDlgItem(form, IDC_TABLES_LIST);
     const std::vector<LIST_COLUMN_DESC> columns = {
-        {0, 0, 0, 5, 1}, {0, 11, IDS_ERROR_CAPTION, 10, 6}, {0, 12, IDS_FIRMS_FILTER, 8, 2}, {0, 13, IDS_ALL_CLIENTS, 6, 6}};
+        {0, 0, 0, 5, 1}, {0, 11, IDS_ERROR_CAPTION, 10, 6}, {0, 12, IDS_FIRMS_FILTER, 8, 2}, {0, 13, IDS_EDIT_TABLE, 6, 6}};
     ASSERT_TRUE(SetupList(list, NoText, columns.data(), 3, NoOrder, nullptr));
     HWND before = GetWindow(list, GW_HWNDPREV);
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "../ui/ui_fixture.h"
+#include "framework/host/framework_resource.h"
 #include "framework/ui/base_wnd.h"
 #include "framework/ui/table_plugin.h"
 #include "hostsim.h"
 #include "listctl_control.h"
-#include "resources/resource.h"
 #include "tables_resources.h"
 #include "test_support.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/host/framework_resource.h"
 #include "framework/host/resources.h"
 #include "framework/ui/cell_edit.h"
 #include "framework/ui/odbc_dialogs.h"
 #include "framework/ui/splitters.h"
 #include "framework/ui/virtual_list.h"
 #include "platform/vovuv.h"
-#include "resources/resource.h"
 #include "ui_fixture.h"
 
 namespace {

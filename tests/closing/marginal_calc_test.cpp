@@ -10,9 +10,9 @@
 
 #include "closing/close_order.h"
 #include "closing/position_record.h"
-#include "../closing/closing_fixture.h"
+#include "closing_fixture.h"
 #include "closing/marginal_calc.h"
-#include "model_fixture.h"
+#include "../model/model_fixture.h"
 #include "notice_recorder.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/module_fixture.h"
+#include "module_fixture.h"
 #include "closing/ui/close_execution.h"
 #include "closing/ui/close_pos_dlg.h"
 #include "store/storage_controller.h"

@@ -19,7 +19,7 @@
 #include "framework/ui/plugin_wnd.h"
 #include "pickers/calculator_dlg.h"
 #include "model/market_table.h"
-#include "model_fixture.h"
+#include "../model/model_fixture.h"
 #include "resources/resource.h"
 
 namespace {

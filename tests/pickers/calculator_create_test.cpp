@@ -14,7 +14,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "model/calculator_setup.h"
 #include "model/market_table.h"
-#include "model_fixture.h"
+#include "../model/model_fixture.h"
 #include "pickers/calculator_fields.h"
 #include "resources/resource.h"
 #include "records/currency_record.h"

@@ -1,0 +1,2 @@
+#include "core/module.h"
+#include "hostsim.h"

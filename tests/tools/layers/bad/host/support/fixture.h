@@ -1,0 +1,2 @@
+#pragma once
+#include "../../tests/model/model_fixture.h"

@@ -1,0 +1,2 @@
+#include "close.h"
+#include "margincall/call.h"

@@ -1,0 +1,2 @@
+#include "closing/ui/close_dlg.h"
+void Tell() { ShowMessage("x"); }

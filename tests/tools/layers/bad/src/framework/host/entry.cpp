@@ -1,0 +1,2 @@
+#include "framework/host/host_api.h"
+#include "framework/ui/window.h"

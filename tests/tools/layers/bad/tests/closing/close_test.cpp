@@ -1,0 +1,3 @@
+#include "../model/model_fixture.h"
+#include "closing/ui/close_dlg.h"
+#include "margincall/call.h"

@@ -1,0 +1,2 @@
+#include "host_test.h"
+#include "closing/close.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "framework/ui/window.h"
+#include "hostsim.h"

@@ -1,0 +1,2 @@
+#include "hostsim.h"
+#include "closing/close.h"

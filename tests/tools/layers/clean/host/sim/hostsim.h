@@ -1,0 +1,3 @@
+#pragma once
+#include "framework/host/host_api.h"
+#include "platform/terminal_lib.h"

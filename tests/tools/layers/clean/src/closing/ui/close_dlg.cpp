@@ -1,0 +1,3 @@
+#include "closing/close.h"
+#include "margincall/call.h"
+int Ask() { return DoModal(); }

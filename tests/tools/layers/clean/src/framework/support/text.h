@@ -1,0 +1,2 @@
+#pragma once
+#include "framework/host/host_api.h"

@@ -1,0 +1,3 @@
+#include "rows.h"
+// A row that cannot be read is told through a notice, never a MessageBox( of its own.
+void Read() {}

@@ -1,0 +1,2 @@
+#pragma once
+#include "framework/support/text.h"
