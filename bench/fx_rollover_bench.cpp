@@ -14,8 +14,8 @@
 
 #include "bench_module.h"
 #include "bench_support.h"
-#include "core/fx_rollover/fx_rollover.h"
-#include "core/rollover_orders.h"
+#include "rollover/fx/fx_rollover.h"
+#include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "page_bench.h"
-#include "core/rollover_pages/fx_rollover_pages.h"
+#include "rollover/ui/pages/fx_rollover_pages.h"
 #include "framework/ui/host_list.h"
 #include "hostsim.h"
 #include "settings/fx_settings.h"

@@ -14,9 +14,9 @@
 
 #include "bench_module.h"
 #include "bench_support.h"
-#include "core/margin_rollover_window.h"
-#include "core/marginal_rollover.h"
-#include "core/rollover_orders.h"
+#include "rollover/ui/margin_rollover_window.h"
+#include "rollover/margin/marginal_rollover.h"
+#include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"

@@ -26,7 +26,7 @@
 #include "bench_support.h"
 #include "host_clock.h"
 #include "rollover_dump.h"
-#include "core/marginal_rollover.h"
+#include "rollover/margin/marginal_rollover.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"

@@ -21,7 +21,7 @@
 #include "bench_support.h"
 #include "host_clock.h"
 #include "rollover_dump.h"
-#include "core/position_rollover/position_rollover.h"
+#include "rollover/position/position_rollover.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "page_bench.h"
-#include "core/rollover_pages/margin_rollover_pages.h"
-#include "core/rollover_pages/rollover_pages.h"
+#include "rollover/ui/pages/margin_rollover_pages.h"
+#include "rollover/ui/pages/rollover_pages.h"
 #include "framework/ui/host_list.h"
 #include "hostsim.h"
 #include "settings/ui/settings_pages.h"

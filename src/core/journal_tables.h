@@ -24,10 +24,6 @@ enum StatusChangeColumn : int {
     kStatusColMarginLevel = 12,
 };
 
-// Table groups of the registry's broadcasts.
-constexpr int kGroupRolloverOrders = 1;
-constexpr int kGroupStatusChanges = 2;
-
 // The column definitions of a window type (261213 or 261215), built once and kept for the module's
 // life; null for any other type.
 const COLUMN_MAP* BuildJournalColumns(int windowType);

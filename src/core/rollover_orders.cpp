@@ -1,6 +1,6 @@
 // Storing a run's rollover orders, sending them, following the host's replies and order rows,
 // sending the follow-up orders, killing and deleting.
-#include "core/rollover_orders.h"
+#include "rollover/rollover_orders.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -32,8 +32,6 @@ namespace {
 constexpr int kTransTextSize = 1024;
 constexpr int kHostErrorSize = 513;
 constexpr unsigned long kMaxTransFileCounter = 10000;
-
-MOVE_ORDER_NOTIFIER g_notifier = nullptr;
 
 int RolloverCaptionId(int rolloverKind) {
     if (IsMarginFamily(rolloverKind)) return IDS_ROLLOVER_MARGIN;
@@ -102,48 +100,7 @@ bool IsFinalForWait(int state) {
 
 }  // namespace
 
-// ----- table notifications ---------------------------------------------------------------------------
-
-void SetMoveOrderNotifier(MOVE_ORDER_NOTIFIER notifier) { g_notifier = notifier; }
-
-namespace {
-RolloverAskCallback g_ordersAsk;
-}
-
-void SetRolloverOrdersAsk(RolloverAskCallback ask) { g_ordersAsk = std::move(ask); }
-
-int AskRolloverOrders(RolloverQuestion question, const std::string& text, int captionId, UINT flags, int refused) {
-    return AskRollover(g_ordersAsk, ROLLOVER_QUESTION{question, nullptr, text, captionId, flags, {}}, refused);
-}
-
-void NotifyMoveOrderTables(int kind, CVantrel_MoveOrder* order) {
-    if (g_notifier) g_notifier(kind, order);
-}
-
-std::string TransFileName(int date, unsigned long counter) {
-    char name[64];
-    snprintf(name, sizeof name, "RolloverOrders_%08d_%03lu.tri", date, counter);
-    return name;
-}
-
 // ----- storing a run's orders -------------------------------------------------------------------------
-
-int CheckFollowUpFirm(CVantrel_MoveOrder& followUp, std::map<std::string, std::string>& classFirms) {
-    const std::string classCode = followUp.GetClassCode();
-    auto cached = classFirms.find(classCode);
-    if (cached == classFirms.end()) {
-        CLASS_INFO cls;
-        const std::string firm = cls.LoadByCode(classCode.c_str(), false) ? RowText(cls.firmCode) : "";
-        cached = classFirms.emplace(classCode, firm).first;
-    }
-    if (followUp.GetPartnerCode() == cached->second) return 2;
-    followUp.SetValid(false);
-    return 1;
-}
-
-void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
-    if (g_vantrelModule) g_vantrelModule->WriteRolloverOrders(rolloverKind, result);
-}
 
 void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
     int date = 0, time = 0;
@@ -393,22 +350,7 @@ void SendPrepared(const std::set<int>& numbers, bool marginFamily) {
                                      marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders);
 }
 
-bool CanSend(const CVantrel_MoveOrder& order, bool marginFamily) {
-    if (order.GetState() != kMoveOrderPrepared) return false;
-    if (!order.HasNoNextOrder()) return true;
-    CVantrel_StorageController* storage = GetStorageController();
-    if (!storage) return false;
-    const CVantrel_MoveOrder* first = marginFamily ? storage->FindMarginOrder(order.GetPartnerNumber())
-                                                   : storage->FindById(order.GetPartnerNumber());
-    return first && first->GetState() == kMoveOrderPrepared;
-}
-
 }  // namespace
-
-void SendPreparedOrders(const std::set<int>& numbers) { SendPrepared(numbers, false); }
-void SendPreparedMarginOrders(const std::set<int>& numbers) { SendPrepared(numbers, true); }
-bool CanSendMoveOrder(const CVantrel_MoveOrder& order) { return CanSend(order, false); }
-bool CanSendMarginMoveOrder(const CVantrel_MoveOrder& order) { return CanSend(order, true); }
 
 void CVantrel_Module::SendOrderGroups(const std::set<std::string>& clients,
                                       const std::vector<CVantrel_MoveOrder*>& firstGroup,
@@ -465,32 +407,19 @@ int CVantrel_Module::SendMoveOrders(const std::vector<CVantrel_MoveOrder*>& orde
 
 // ----- kills -----------------------------------------------------------------------------------------
 
-// ----- deleting ----------------------------------------------------------------------------------------
+// ----- the rollovers' hand-over to the module core ------------------------------------------------------
 
-namespace {
-
-int DeletePairs(const std::set<int>& numbers, bool marginFamily) {
-    CVantrel_StorageController* storage = GetStorageController();
-    if (!storage) return 0;
-    const int kind = marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders;
-    for (int number : numbers) {
-        CVantrel_MoveOrder* order = marginFamily ? storage->FindMarginOrder(number) : storage->FindById(number);
-        if (!order || order->HasNoNextOrder()) continue;
-        const int next = order->GetNextNumber();
-        order->SetValid(false);
-        NotifyMoveOrderTables(kind, order);
-        CVantrel_MoveOrder* followUp = marginFamily ? storage->FindMarginOrder(next) : storage->FindById(next);
-        if (followUp) {
-            followUp->SetValid(false);
-            NotifyMoveOrderTables(kind, followUp);
-        }
-        if (marginFamily) storage->DeleteMarginOrderPair(number, next);
-        else storage->DeleteMoveOrderPair(number, next);
+void InstallRolloverCore(bool install) {
+    ROLLOVER_CORE core;
+    if (install) {
+        core.writeOrders = [](int rolloverKind, ROLLOVER_RESULT& result) {
+            if (g_vantrelModule) g_vantrelModule->WriteRolloverOrders(rolloverKind, result);
+        };
+        core.sendPrepared = SendPrepared;
+        core.startTimer = [](HWND owner, const ROLLOVER_PARAMS& params) {
+            return g_vantrelModule && g_vantrelModule->StartRolloverTimer(owner, params);
+        };
+        core.crossRateToBase = GetCrossRateToBase;
     }
-    return 0;
+    SetRolloverCore(core);
 }
-
-}  // namespace
-
-int DeleteMoveOrders(const std::set<int>& numbers) { return DeletePairs(numbers, false); }
-int DeleteMarginMoveOrders(const std::set<int>& numbers) { return DeletePairs(numbers, true); }

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "core/fx_rollover/fx_rollover_dlg.h"
-#include "core/marginal_rollover_dlg.h"
-#include "core/move_pos_dlg.h"
-#include "core/rollover_orders.h"
+#include "rollover/ui/fx_rollover_dlg.h"
+#include "rollover/ui/marginal_rollover_dlg.h"
+#include "rollover/ui/move_pos_dlg.h"
+#include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"
@@ -26,9 +26,6 @@ namespace {
 constexpr UINT_PTR kRolloverTimerId = 5000;
 }  // namespace
 
-bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
-    return g_vantrelModule && g_vantrelModule->StartRolloverTimer(owner, params);
-}
 
 bool CVantrel_Module::FillRolloverParams(HWND, ROLLOVER_PARAMS& params) {
     CVantrel_Settings* settings = m_settings.get();

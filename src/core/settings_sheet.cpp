@@ -4,9 +4,9 @@
 #include <string>
 
 #include "closing/ui/closing_pages.h"
-#include "core/rollover_pages/margin_rollover_pages.h"
-#include "core/rollover_pages/fx_rollover_pages.h"
-#include "core/rollover_pages/rollover_pages.h"
+#include "rollover/ui/pages/margin_rollover_pages.h"
+#include "rollover/ui/pages/fx_rollover_pages.h"
+#include "rollover/ui/pages/rollover_pages.h"
 #include "core/vantrel_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"

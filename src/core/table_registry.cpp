@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/journal_tables.h"
-#include "core/margin_rollover_window.h"
-#include "core/move_orders_table.h"
+#include "rollover/ui/margin_rollover_window.h"
+#include "rollover/ui/move_orders_table.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
@@ -69,7 +69,7 @@ CVantrel_MarginalRolloverTbl* CVantrel_TableRegistry::OpenMarginRolloverWindow()
         return m_marginWindow;
     }
     auto* window = new CVantrel_MarginalRolloverTbl(
-        this, static_cast<MARGIN_ORDER_MAP*>(GetTableSource(kTableMarginOrders)),
+        [this]() { OnWindowClosed(kTableMarginRollover); }, static_cast<MARGIN_ORDER_MAP*>(GetTableSource(kTableMarginOrders)),
         static_cast<MARGIN_BALANCE_ROWS*>(GetTableSource(kTableMarginBalances)));
     if (!window->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "closing/class_lookup.h"
-#include "core/marginal_rollover_dlg.h"
-#include "core/move_pos_dlg.h"
+#include "rollover/ui/marginal_rollover_dlg.h"
+#include "rollover/ui/move_pos_dlg.h"
 #include "framework/support/module_clock.h"
 #include "store/storage_controller.h"
-#include "core/position_rollover/position_rollover.h"
-#include "core/rollover_orders.h"
-#include "core/rollover_questions_ui.h"
-#include "core/fx_rollover/fx_rollover_dlg.h"
+#include "rollover/position/position_rollover.h"
+#include "rollover/rollover_orders.h"
+#include "rollover/ui/rollover_questions_ui.h"
+#include "rollover/ui/fx_rollover_dlg.h"
 #include "core/table_registry.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
@@ -20,6 +20,7 @@
 #include "framework/support/front_toolbar.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
+#include "framework/support/text_utils.h"
 #include "framework/support/version.h"
 #include "framework/ui/plugin_wnd.h"
 #include "core/journal_tables.h"
@@ -113,16 +114,6 @@ void RegisterModuleCommand(int localId) {
 
 CVantrel_TableRegistry* GetTableRegistry() { return g_vantrelModule ? g_vantrelModule->GetRegistry() : nullptr; }
 
-void AddStoredClient(const FIRM_CLIENT& client) {
-    if (CVantrel_StorageController* storage = GetStorageController()) storage->AddClient(client);
-}
-
-const std::set<FIRM_CLIENT>& GetStoredClients() {
-    static const std::set<FIRM_CLIENT> kNone;
-    CVantrel_StorageController* storage = GetStorageController();
-    return storage ? storage->GetClients() : kNone;
-}
-
 // ----- life cycle ------------------------------------------------------------------------------------
 
 CVantrel_Module::CVantrel_Module(HINSTANCE instance)
@@ -157,11 +148,13 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetMoveOrderNotifier([](int kind, CVantrel_MoveOrder* order) {
         if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->Notify(kind, order);
     });
+    InstallRolloverCore(true);
 }
 
 CVantrel_Module::~CVantrel_Module() {
     KillRolloverTimers();
     SetMoveOrderNotifier(nullptr);
+    InstallRolloverCore(false);
     DestroyEventBus();
     m_snapshot.reset();
     // Shut-down stopped the mail client and told the terminal. Without a shut-down the module is being

@@ -127,6 +127,10 @@ size_t ManualCacheSize();
 // The factor of an amount in the currency into the cross-rate currency; 1 where no conversion applies.
 double GetCrossRateToBase(const char* code);
 
+// The module core's side of the rollovers (storing a run's orders, sending prepared pairs, the position
+// rollover's timer, the cross rates), handed to them while the module lives; false takes it back.
+void InstallRolloverCore(bool install);
+
 class CVantrel_Module : public CVemoPluginModule {
 public:
     explicit CVantrel_Module(HINSTANCE instance);

@@ -761,6 +761,16 @@ MARGIN_ROW_SET* GetMarginRows() {
     return storage ? &storage->GetMarginRows() : nullptr;
 }
 
+void AddStoredClient(const FIRM_CLIENT& client) {
+    if (CVantrel_StorageController* storage = GetStorageController()) storage->AddClient(client);
+}
+
+const std::set<FIRM_CLIENT>& GetStoredClients() {
+    static const std::set<FIRM_CLIENT> kNone;
+    CVantrel_StorageController* storage = GetStorageController();
+    return storage ? storage->GetClients() : kNone;
+}
+
 int CountPreparedMoveOrders(int secIndex, const char* clientCode, const char* reference, std::set<int>* numbers) {
     CVantrel_StorageController* storage = GetStorageController();
     return storage ? storage->CountPreparedMoveOrders(secIndex, clientCode, reference, numbers) : 0;

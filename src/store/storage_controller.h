@@ -236,6 +236,10 @@ private:
     int32_t m_marginOrderCounter = 0;
 };
 
+// Table groups of the registry's broadcasts.
+constexpr int kGroupRolloverOrders = 1;
+constexpr int kGroupStatusChanges = 2;
+
 // Window type ids of the tables the store feeds.
 constexpr int kTablePositionOrders = 261213;
 constexpr int kTableStatusChanges = 261215;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/fx_rollover/fx_rollover.h"
-#include "core/fx_rollover/fx_rollover_dlg.h"
+#include "rollover/fx/fx_rollover.h"
+#include "rollover/ui/fx_rollover_dlg.h"
 #include "data_store.h"
 #include "model/market_table.h"
 #include "dialog_probe.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/fx_rollover/fx_rollover.h"
-#include "core/fx_rollover/fx_rollover_dlg.h"
-#include "core/rollover_orders.h"
+#include "rollover/fx/fx_rollover.h"
+#include "rollover/ui/fx_rollover_dlg.h"
+#include "rollover/rollover_orders.h"
 #include "data_store.h"
 #include "framework/support/text_utils.h"
 #include "module_fixture.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/margin_rollover_window.h"
-#include "core/marginal_rollover.h"
+#include "rollover/ui/margin_rollover_window.h"
+#include "rollover/margin/marginal_rollover.h"
 #include "core/vantrel_module.h"
-#include "core/rollover_orders.h"
+#include "rollover/rollover_orders.h"
 #include "core/table_registry.h"
 #include "framework/host/plugin_module.h"
 #include "framework/ui/base_wnd.h"

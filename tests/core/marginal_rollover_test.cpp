@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/marginal_rollover.h"
-#include "core/marginal_rollover_dlg.h"
+#include "rollover/margin/marginal_rollover.h"
+#include "rollover/ui/marginal_rollover_dlg.h"
 #include "resources/resource.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/journal_tables.h"
-#include "core/move_orders_table.h"
-#include "core/rollover_orders.h"
+#include "rollover/ui/move_orders_table.h"
+#include "rollover/rollover_orders.h"
 #include "core/table_registry.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/move_pos_dlg.h"
-#include "core/rollover_orders.h"
+#include "rollover/ui/move_pos_dlg.h"
+#include "rollover/rollover_orders.h"
 #include "core/vantrel_module.h"
 #include "data_store.h"
 #include "framework/host/resources.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/position_rollover/position_rollover.h"
-#include "core/position_rollover/rollover_classes.h"
-#include "core/position_rollover/rollover_collect.h"
-#include "core/rollover_orders.h"
+#include "rollover/position/position_rollover.h"
+#include "rollover/position/rollover_classes.h"
+#include "rollover/position/rollover_collect.h"
+#include "rollover/rollover_orders.h"
 #include "data_store.h"
 #include "framework/host/front_client.h"
 #include "module_fixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rollover_orders.h"
+#include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "core/wait_dialog.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rollover_pages/margin_rollover_pages.h"
+#include "rollover/ui/pages/margin_rollover_pages.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
 #include "sheet_pages_fixture.h"

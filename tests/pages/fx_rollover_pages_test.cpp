@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rollover_pages/fx_rollover_pages.h"
+#include "rollover/ui/pages/fx_rollover_pages.h"
 #include "framework/support/event_bus.h"
 #include "sheet_pages_fixture.h"
 #include "settings/vantrel_settings.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rollover_pages/rollover_pages.h"
+#include "rollover/ui/pages/rollover_pages.h"
 #include "framework/ui/host_list.h"
 #include "hostsim.h"
 #include "model/market_table.h"

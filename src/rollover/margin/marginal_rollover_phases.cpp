@@ -1,0 +1,897 @@
+// The two phases of the margin rollover: phase 1 covers the clients' shorts and lets indebted clients
+// lend what the donor must deliver; phase 2 covers the donor's remaining shorts from clients who hold
+// the security in an OTC class and owe nothing.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "rollover/margin/marginal_rollover.h"
+#include "rollover/margin/marginal_rollover_shared.h"
+#include "framework/host/front_client.h"
+#include "framework/support/notices.h"
+#include "framework/host/module_identity.h"
+#include "framework/host/resources.h"
+#include "framework/host/sec_params.h"
+#include "framework/support/numbers.h"
+#include "model/closing_shared.h"
+#include "model/position_flags.h"
+#include "resources/resource.h"
+#include "rollover/position/rollover_dates.h"
+
+namespace {
+
+std::string CodeOf(const char* text) { return std::string(text, strnlen(text, kCodeSize)); }
+
+void ChangeBalance(CVantrel_DepoAsset& position, double delta) {
+    position.SetCurrentBalance(position.GetCurrentBalance() + delta);
+}
+
+}  // namespace
+
+void ShowRolloverNotice(const char* text) {
+    PostNotice(text, 1, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER_MARGIN).c_str(), false);
+}
+
+void ReportFailedCommission(CVantrel_MoveOrder& order) {
+    char text[512];
+    snprintf(text, sizeof text, LoadResString(IDS_MARGIN_FEE_FAILED).c_str(), order.GetClientCode().c_str(),
+             order.GetSecurityCode().c_str());
+    ShowRolloverNotice(text);
+}
+
+void MarginalRolloverAlgorithm::ReportUncovered(const CVantrel_DepoAsset& position, int64_t quantity) {
+    char text[512];
+    snprintf(text, sizeof text, LoadResString(IDS_MARGIN_SHORT_NOT_COVERED).c_str(),
+             CodeOf(position.clientCode).c_str(), CodeOf(position.secCode).c_str(), static_cast<long long>(quantity));
+    m_uncoveredReports.push_back(text);
+}
+
+bool MarginalRolloverAlgorithm::KeepSoundOrder(CVantrel_MoveOrder*& order) {
+    // The donor's mirror repeats the order's price, quantity and second-part price: the client's order
+    // answers for both.
+    if (IsSoundRolloverOrder(*order)) return true;
+    delete order;
+    order = nullptr;
+    return false;
+}
+
+// ----- donor positions
+
+CVantrel_DepoAsset* MarginalRolloverAlgorithm::FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode) {
+    if (!positions || positions->empty()) return nullptr;
+    DEPO_ROW probe;
+    strncpy(probe.secCode, secCode, sizeof probe.secCode - 1);
+    probe.limitKind = INT_MIN;
+    CVantrel_DepoAsset* last = nullptr;
+    for (auto it = positions->lower_bound(CVantrel_DepoAsset(probe, "")); it != positions->end(); ++it) {
+        if (strncmp(it->secCode, secCode, kCodeSize) != 0) break;
+        if (DoubleGreaterPrec(it->Position(), 0, 8)) return &Mutable(*it);
+        last = &Mutable(*it);
+    }
+    return last;
+}
+
+CVantrel_DepoAsset* MarginalRolloverAlgorithm::AddDonorPosition(CVantrel_MarginRow4Correct& donor,
+                                                                const char* account, const char* secCode) {
+    DONOR_POSITIONS* positions = donor.GetDepoAssets();
+    if (!positions) return nullptr;
+    DEPO_ROW row;
+    strncpy(row.firmCode, partnerFirmCode.c_str(), sizeof row.firmCode - 1);
+    strncpy(row.clientCode, donorCode.c_str(), sizeof row.clientCode - 1);
+    strncpy(row.tradeAccount, account, sizeof row.tradeAccount - 1);
+    strncpy(row.secCode, secCode, sizeof row.secCode - 1);
+    auto inserted = positions->insert(CVantrel_DepoAsset(row, donor.GetTag()));
+    return inserted.second ? &Mutable(*inserted.first) : nullptr;
+}
+
+CVantrel_DepoAsset* MarginalRolloverAlgorithm::DonorPositionFor(CVantrel_MarginRow4Correct& donor,
+                                                                const CVantrel_DepoAsset& position) {
+    CVantrel_DepoAsset* found = FindDonorPosition(donor.GetDepoAssets(), position.secCode);
+    return found ? found : AddDonorPosition(donor, CodeOf(position.tradeAccount).c_str(), position.secCode);
+}
+
+bool MarginalRolloverAlgorithm::PassesFlagsTest(CVantrel_MarginRowBasic& row, CVantrel_DepoAsset& position) {
+    const int type = row.GetClientType();
+    const int flags = PositionRow::GetHostFlags2(type, row.GetTag(), position);
+    if (type == 4 || type == 5) return (flags & (1 | 2 | 4)) == 0 && (flags & (8 | 16)) != 0;
+    return (flags & (8 | 16 | 2)) == 0 && (flags & (1 | 4)) != 0;
+}
+
+// ----- phase 1: short cover
+
+void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Correct& client,
+                                                          CVantrel_MarginRow4Correct& donor,
+                                                          ROLLOVER_ORDER_PAIRS& pairs,
+                                                          std::map<std::string, int64_t>& quantities,
+                                                          double& commissionSum, double& volumeSum) {
+    DONOR_POSITIONS* positions = client.GetDepoAssets();
+    if (!positions) return;
+    const bool fromFile = IsPhase1ClientListFromFile();
+    for (const CVantrel_DepoAsset& item : *positions) {
+        CVantrel_DepoAsset& position = Mutable(item);
+        const double held = position.Position();
+        if (!IsBelowZero8(held) || !PassesFlagsTest(client, position)) continue;
+        if (fromFile && !IsPhase1ClientAllowed(position.clientCode)) continue;
+        if (!IsAccountSelected(CodeOf(position.tradeAccount).c_str())) continue;
+        const int64_t shortQty = WholeUnits(std::fabs(held));
+        const int main = MainIndex(position);
+        const int phase1 = main >= 0 ? Phase1Index(position) : -1;
+        const int lot = phase1 >= 0 ? LotSizeOf(phase1) : 0;
+        const double price = lot > 0 ? GetRepoPrice(main, phase1) : 0;
+        if (main < 0 || phase1 < 0 || lot <= 0 || !(price > 0)) {
+            // Left without an order: the user must see it, the settlement would fail otherwise.
+            ReportUncovered(position, shortQty);
+            continue;
+        }
+        CVantrel_DepoAsset* donorPosition = DonorPositionFor(donor, position);
+        const int64_t quantity = RoundQtyToLot(shortQty, lot, true);
+        CVantrel_MoveOrder* order =
+            CreateClientOrder(1, position.clientCode, CodeOf(position.firmCode).c_str(),
+                              CodeOf(position.tradeAccount).c_str(), 1, quantity / lot, price, phase1, main,
+                              donorCode.c_str(), partnerFirmCode.c_str(), partnerFirmName.c_str(), false);
+        if (!KeepSoundOrder(order)) {
+            ReportUncovered(position, shortQty);
+            continue;
+        }
+        ChangeBalance(position, static_cast<double>(quantity));
+        commissionSum += CalcOrderCommission(*order);
+        volumeSum += order->CalcVolume(true);
+        const std::string account =
+            CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
+        auto* mirror = new CVantrel_MoveOrder(*order);
+        const double repo2Price = order->GetRepo2Price();
+        MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1), donorCode.c_str(), account.c_str(), &repo2Price);
+        if (donorPosition) ChangeBalance(*donorPosition, -static_cast<double>(quantity));
+        pairs.push_back({order, mirror});
+        donorAccountFound = account;
+        quantities[CodeOf(position.secCode)] += quantity;
+    }
+}
+
+// ----- phase 1: lending
+
+void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>& supply,
+                                                    std::map<FIRM_CLIENT, std::map<std::string, int>>& singles) {
+    singles.clear();
+    const bool fromFile = IsPhase1ClientListFromFile();
+    // The positions that may lend, by security in client-row order, are gathered once for the client
+    // rows of the run: the lending loop rebuilds the supply on every pass, and a walk over every
+    // position of every client for each security and pass would cost more than the run itself.
+    bool kept = m_keepSupply && m_supplyGiven == &supply;
+    if (m_lenderIndexRows != m_clientRows.size()) {
+        kept = false;
+        m_lenderIndex.clear();
+        m_lenderGroups.assign(m_clientRows.size(), 0);
+        m_lenderGroupRows.clear();
+        m_rowSecurities.assign(m_clientRows.size(), {});
+        m_rowPlaces.clear();
+        std::map<FIRM_CLIENT, size_t> groups;
+        for (size_t i = 0; i < m_clientRows.size(); ++i) {
+            CVantrel_MarginRow4Correct& row = *m_clientRows[i];
+            m_rowPlaces.emplace(&row, i);
+            auto group = groups.emplace(static_cast<const FIRM_CLIENT&>(row), m_lenderGroupRows.size());
+            if (group.second) m_lenderGroupRows.push_back(i);
+            m_lenderGroups[i] = group.first->second;
+            if (!row.GetDepoAssets()) continue;
+            for (const CVantrel_DepoAsset& item : *row.GetDepoAssets()) {
+                CVantrel_DepoAsset& position = Mutable(item);
+                if (fromFile && !IsPhase1ClientAllowed(position.clientCode)) continue;
+                if (!IsAccountSelected(CodeOf(position.tradeAccount).c_str()) || position.limitKind != 0) continue;
+                LENDER_CANDIDATE candidate;
+                candidate.row = i;
+                candidate.position = &position;
+                LENDER_SECURITY& security = m_lenderIndex[CodeOf(position.secCode)];
+                if (m_rowSecurities[i].empty() || m_rowSecurities[i].back() != &security) {
+                    m_rowSecurities[i].push_back(&security);
+                    ++security.rows;
+                }
+                security.candidates.push_back(candidate);
+            }
+        }
+        m_lenderSecurityCodes.clear();
+        for (auto& entry : m_lenderIndex) {
+            entry.second.ordinal = m_lenderSecurityCodes.size();
+            m_lenderSecurityCodes.push_back(&entry.first);
+        }
+        m_lenderIndexRows = m_clientRows.size();
+    }
+    if (kept) {
+        // A lender's smaller debt changes an item only where it caps what the lender offers, and then
+        // only that lender's part of it.
+        for (size_t row : m_debtChangedRows) {
+            CVantrel_MoneyAsset* money = FindClientMoneyRow(*m_clientRows[row]);
+            const double debt = money ? money->Position() : 0.0;
+            for (LENDER_SECURITY* security : m_rowSecurities[row]) {
+                if ((security->current || !security->changedRows.empty()) && DebtChangesItem(*security, row, debt)) {
+                    security->current = false;
+                    security->changedRows.push_back(row);
+                }
+            }
+        }
+        // The items handed out last time come back; those the matching changed were marked and are made
+        // again below, in the storage they come back with.
+        for (SECURITY_SUPPLY& item : supply) {
+            auto found = m_lenderIndex.find(item.secCode);
+            if (found != m_lenderIndex.end()) found->second.item = std::move(item);
+        }
+    } else {
+        for (auto& entry : m_lenderIndex) {
+            entry.second.current = false;
+            entry.second.changedRows.clear();
+            entry.second.offers.clear();
+        }
+        m_offered.assign(m_lenderGroupRows.size(), 0);
+        m_offeredOrdinals.assign(m_lenderGroupRows.size(), 0);
+    }
+    m_debtChangedRows.clear();
+    supply.clear();
+    m_supplyGiven = &supply;
+
+    std::vector<double> debts(m_clientRows.size(), 0.0);
+    std::vector<char> debtsRead(m_clientRows.size(), 0);
+    auto need = m_uncovered.begin();
+    for (auto& entry : m_lenderIndex) {
+        const std::string& secCode = entry.first;
+        LENDER_SECURITY& security = entry.second;
+        while (need != m_uncovered.end() && need->first < secCode) ++need;
+        if (need == m_uncovered.end() || need->first != secCode) {
+            // No longer to be covered: its offers no longer count.
+            DropSupplyItem(security);
+            continue;
+        }
+        if (!security.changedRows.empty() && security.need == need->second) {
+            PatchSupplyItem(security, debts, debtsRead);
+        } else if (!security.current || security.need != need->second) {
+            MakeSupplyItem(security, secCode, need->second, debts, debtsRead);
+        }
+        if (!security.item.clients.empty()) supply.push_back(std::move(security.item));
+    }
+    for (size_t group = 0; group < m_offered.size(); ++group) {
+        if (m_offered[group] != 1) continue;
+        singles[FIRM_CLIENT(*m_clientRows[m_lenderGroupRows[group]])][*m_lenderSecurityCodes[m_offeredOrdinals[group]]] = 1;
+    }
+    m_singlesGiven = &singles;
+}
+
+void MarginalRolloverAlgorithm::DropSupplyItem(LENDER_SECURITY& security) {
+    ForgetSupplyOffers(security);
+    security.item = SECURITY_SUPPLY();
+}
+
+void MarginalRolloverAlgorithm::ForgetSupplyOffers(LENDER_SECURITY& security) {
+    for (size_t group : security.offers) {
+        --m_offered[group];
+        m_offeredOrdinals[group] -= security.ordinal;
+    }
+    security.offers.clear();
+    security.lenderRows.clear();
+    security.changedRows.clear();
+    security.current = false;
+}
+
+double MarginalRolloverAlgorithm::SupplyDebt(size_t row, std::vector<double>& debts, std::vector<char>& debtsRead) {
+    if (!debtsRead[row]) {
+        CVantrel_MoneyAsset* money = FindClientMoneyRow(*m_clientRows[row]);
+        debts[row] = money ? money->Position() : 0.0;
+        debtsRead[row] = 1;
+    }
+    return debts[row];
+}
+
+size_t MarginalRolloverAlgorithm::OfferRow(LENDER_SECURITY& security, size_t k, double debt, LENDER_CLIENT* lender) {
+    std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
+    const size_t i = candidates[k].row;
+    if (!lender) {
+        for (; k < candidates.size() && candidates[k].row == i; ++k) candidates[k].offeredAsDebtor = false;
+        return k;
+    }
+    for (; k < candidates.size() && candidates[k].row == i; ++k) {
+        LENDER_CANDIDATE& candidate = candidates[k];
+        CVantrel_DepoAsset& position = *candidate.position;
+        if (!candidate.resolved) {
+            candidate.mainIndex = MainIndex(position);
+            candidate.phase1Index = Phase1Index(position);
+            candidate.unitValue = GetUnitValue(candidate.mainIndex, candidate.phase1Index);
+            candidate.lot = candidate.phase1Index >= 0 ? LotSizeOf(candidate.phase1Index) : 0;
+            candidate.resolved = true;
+        }
+        const int phase1 = candidate.phase1Index;
+        double n = position.Position();
+        const double unit = candidate.unitValue;
+        if (!DoubleEqual(unit, 0)) n = std::min(n, std::fabs(debt) / unit);
+        n = std::min(n, static_cast<double>(std::llabs(security.need)));
+        candidate.offeredAsDebtor = true;
+        candidate.offered = n;
+        if (phase1 < 0) continue;
+        const int lot = candidate.lot;
+        if (lot <= 0 || n < 1) continue;
+        const int64_t rounded = RoundQtyToLot(WholeUnits(n), lot, false);
+        if (rounded <= 0) continue;
+        lender->positions.push_back({WholeUnits(n), rounded, &position});
+        lender->total += WholeUnits(n);
+        const size_t group = m_lenderGroups[i];
+        ++m_offered[group];
+        m_offeredOrdinals[group] += security.ordinal;
+        security.offers.push_back(group);
+    }
+    return k;
+}
+
+void MarginalRolloverAlgorithm::SetSupplyItemIndexes(LENDER_SECURITY& security) {
+    // The item carries the indexes of the last candidate of a row that owed money.
+    security.item.mainIndex = -1;
+    security.item.rolloverIndex = -1;
+    for (size_t k = security.candidates.size(); k-- > 0;) {
+        if (!security.candidates[k].offeredAsDebtor) continue;
+        security.item.mainIndex = security.candidates[k].mainIndex;
+        security.item.rolloverIndex = security.candidates[k].phase1Index;
+        break;
+    }
+}
+
+void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::vector<double>& debts,
+                                                std::vector<char>& debtsRead) {
+    // Only the rows whose debt changed are offered again: every other lender of the item stands as the
+    // last build made it, for neither its debt nor its positions nor the need changed since.
+    std::vector<size_t>& changed = security.changedRows;
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    SECURITY_SUPPLY& item = security.item;
+    std::vector<size_t>& rows = security.lenderRows;
+    std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
+    // One lender's storage serves every changed row; the key is set where a lender joins the item.
+    std::optional<LENDER_CLIENT> made;
+    for (size_t row : changed) {
+        if (!made) made.emplace(*m_clientRows[row]);
+        LENDER_CLIENT& lender = *made;
+        auto at = std::lower_bound(rows.begin(), rows.end(), row);
+        const auto place = at - rows.begin();
+        const bool had = at != rows.end() && *at == row;
+        if (had) {
+            const LENDER_CLIENT& old = item.clients[static_cast<size_t>(place)];
+            const size_t group = m_lenderGroups[row];
+            size_t count = old.positions.size();
+            m_offered[group] -= static_cast<int>(count);
+            m_offeredOrdinals[group] -= security.ordinal * count;
+            for (auto offer = security.offers.begin(); count > 0 && offer != security.offers.end();) {
+                if (*offer == group) {
+                    offer = security.offers.erase(offer);
+                    --count;
+                } else {
+                    ++offer;
+                }
+            }
+            item.total -= old.total;
+        }
+        const size_t k = static_cast<size_t>(
+            std::lower_bound(candidates.begin(), candidates.end(), row,
+                             [](const LENDER_CANDIDATE& c, size_t r) { return c.row < r; }) -
+            candidates.begin());
+        lender.positions.clear();
+        lender.total = 0;
+        if (k < candidates.size() && candidates[k].row == row) {
+            const double debt = SupplyDebt(row, debts, debtsRead);
+            OfferRow(security, k, debt, DoubleLess(debt, 0) ? &lender : nullptr);
+        }
+        if (lender.positions.empty()) {
+            if (had) {
+                item.clients.erase(item.clients.begin() + place);
+                rows.erase(at);
+            }
+            continue;
+        }
+        item.total += lender.total;
+        if (had) {
+            // The lender keeps its place; only what it offers changes.
+            LENDER_CLIENT& kept = item.clients[static_cast<size_t>(place)];
+            kept.positions.swap(lender.positions);
+            kept.total = lender.total;
+        } else {
+            lender.key = *m_clientRows[row];
+            item.clients.insert(item.clients.begin() + place, lender);
+            rows.insert(rows.begin() + place, row);
+        }
+    }
+    changed.clear();
+    SetSupplyItemIndexes(security);
+    security.current = true;
+}
+
+void MarginalRolloverAlgorithm::MakeSupplyItem(LENDER_SECURITY& security, const std::string& secCode, int64_t need,
+                                               std::vector<double>& debts, std::vector<char>& debtsRead) {
+    ForgetSupplyOffers(security);
+    security.need = need;
+    // The item is made again in the storage of the one it replaces: its lenders are written over in
+    // place, so that their position lists are not allocated anew on every pass of the lending loop.
+    SECURITY_SUPPLY& item = security.item;
+    item.secCode = secCode;
+    item.total = 0;
+    std::vector<LENDER_CLIENT>& lenders = item.clients;
+    lenders.reserve(security.rows);
+    size_t used = 0;
+    std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
+    for (size_t k = 0; k < candidates.size();) {
+        const size_t i = candidates[k].row;
+        const double debt = SupplyDebt(i, debts, debtsRead);
+        if (!DoubleLess(debt, 0)) {
+            k = OfferRow(security, k, debt, nullptr);
+            continue;
+        }
+        if (used == lenders.size()) {
+            lenders.emplace_back(*m_clientRows[i]);
+        } else {
+            lenders[used].key = *m_clientRows[i];
+            lenders[used].positions.clear();
+            lenders[used].total = 0;
+        }
+        LENDER_CLIENT& lender = lenders[used];
+        k = OfferRow(security, k, debt, &lender);
+        if (!lender.positions.empty()) {
+            item.total += lender.total;
+            security.lenderRows.push_back(i);
+            ++used;
+        }
+    }
+    lenders.erase(lenders.begin() + static_cast<std::ptrdiff_t>(used), lenders.end());
+    SetSupplyItemIndexes(security);
+    security.current = true;
+}
+
+void MarginalRolloverAlgorithm::LendingChanged(const CVantrel_MarginRow4Correct& moneyRow,
+                                               const CVantrel_DepoAsset& position) {
+    auto own = m_lenderIndex.find(CodeOf(position.secCode));
+    if (own != m_lenderIndex.end()) {
+        own->second.current = false;
+        own->second.changedRows.clear();
+    }
+    auto place = m_rowPlaces.find(&moneyRow);
+    if (place == m_rowPlaces.end() || place->second >= m_rowSecurities.size()) return;
+    m_debtChangedRows.push_back(place->second);
+}
+
+bool MarginalRolloverAlgorithm::DebtChangesItem(const LENDER_SECURITY& security, size_t row, double debt) {
+    const bool debtor = DoubleLess(debt, 0);
+    const std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
+    auto k = std::lower_bound(candidates.begin(), candidates.end(), row,
+                              [](const LENDER_CANDIDATE& c, size_t r) { return c.row < r; });
+    for (; k != candidates.end() && k->row == row; ++k) {
+        if (k->offeredAsDebtor != debtor) return true;
+        if (!debtor) continue;
+        double n = k->position->Position();
+        if (!DoubleEqual(k->unitValue, 0)) n = std::min(n, std::fabs(debt) / k->unitValue);
+        n = std::min(n, static_cast<double>(std::llabs(security.need)));
+        if (n != k->offered) return true;
+    }
+    return false;
+}
+
+bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& donor, CVantrel_MarginRow4Correct& row,
+                                                CVantrel_DepoAsset& position, int mainIndex, int phase1Index,
+                                                int64_t n, PREVIOUS_VOLUMES* volumes, double* volume) {
+    const int lot = LotSizeOf(phase1Index);
+    const double price = GetRepoPrice(mainIndex, phase1Index);
+    if (lot <= 0 || !(price > 0) || n <= 0) return false;
+    CVantrel_DepoAsset* donorPosition = DonorPositionFor(donor, position);
+    CVantrel_MoveOrder* order =
+        CreateClientOrder(1, position.clientCode, CodeOf(position.firmCode).c_str(), CodeOf(position.tradeAccount).c_str(),
+                          0, n / lot, price, phase1Index, mainIndex, donorCode.c_str(), partnerFirmCode.c_str(),
+                          partnerFirmName.c_str(), true);
+    if (!KeepSoundOrder(order)) {
+        ReportUncovered(position, n);
+        return false;
+    }
+    const double orderVolume = order->CalcVolume(true);
+    if (volumes) (*volumes)[FIRM_CLIENT(row.GetFirmCode(), row.GetClientCode())] += orderVolume;
+    const std::string account = CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
+    auto* mirror = new CVantrel_MoveOrder(*order);
+    const double repo2Price = order->GetRepo2Price();
+    MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1Index), donorCode.c_str(), account.c_str(), &repo2Price);
+    m_pairs.push_back({order, mirror});
+    donorAccountFound = account;
+    ChangeBalance(position, -static_cast<double>(n));
+    if (donorPosition) ChangeBalance(*donorPosition, static_cast<double>(n));
+    LendingChanged(row, position);
+    *volume = orderVolume;
+    return true;
+}
+
+void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& donor,
+                                                   std::vector<SECURITY_SUPPLY>& supply,
+                                                   std::map<FIRM_CLIENT, std::map<std::string, int>>& singles,
+                                                   PREVIOUS_VOLUMES* volumes) {
+    // Straight from a build of the run's lending loop, a single lender offers one position, so it is found
+    // only in the item of the security it is listed with (the items are in the order of their codes).
+    const bool fromBuild = m_keepSupply && m_supplyGiven == &supply && m_singlesGiven == &singles;
+    m_singlesGiven = nullptr;
+    for (const auto& single : singles) {
+        size_t from = 0, to = supply.size();
+        if (fromBuild && single.second.size() == 1) {
+            const std::string& secCode = single.second.begin()->first;
+            auto at = std::lower_bound(supply.begin(), supply.end(), secCode,
+                                       [](const SECURITY_SUPPLY& s, const std::string& code) { return s.secCode < code; });
+            from = static_cast<size_t>(at - supply.begin());
+            to = at != supply.end() && at->secCode == secCode ? from + 1 : from;
+        }
+        for (size_t at = from; at < to; ++at) {
+            SECURITY_SUPPLY& item = supply[at];
+            auto lender = std::find_if(item.clients.begin(), item.clients.end(),
+                                       [&](const LENDER_CLIENT& c) { return c.key == single.first; });
+            if (lender == item.clients.end() || lender->positions.empty()) continue;
+            auto need = m_uncovered.find(item.secCode);
+            if (need == m_uncovered.end()) continue;
+            CVantrel_MarginRow4Correct* row = FindClientRow(single.first);
+            CVantrel_MoneyAsset* money = row ? FindClientMoneyRow(*row) : nullptr;
+            if (!money || !DoubleLess(money->Position(), 0)) continue;
+            const double debt = money->Position();
+            LENDER_POSITION& offered = lender->positions.front();
+            CVantrel_DepoAsset& position = *offered.position;
+            const int main = MainIndex(position);
+            const int phase1 = Phase1Index(position);
+            if (main < 0 || phase1 < 0) continue;
+            const double price = GetRepoPrice(main, phase1);
+            const int lot = LotSizeOf(phase1);
+            if (!(price > 0) || lot <= 0) {
+                ReportUncovered(position, offered.rounded);
+                continue;
+            }
+            const int64_t n = std::min({offered.rounded, RoundQtyToLot(WholeUnits(std::fabs(debt) / price), lot, false),
+                                        need->second});
+            double volume = 0;
+            if (n <= 0 || !MakeLendingPair(donor, *row, position, main, phase1, n, volumes, &volume)) continue;
+            item.total -= n;
+            item.clients.erase(lender);
+            need->second -= n;
+            if (need->second <= 0) m_uncovered.erase(need);
+            money->SetCurrentBalance(money->GetCurrentBalance() + volume);
+        }
+    }
+}
+
+double MarginalRolloverAlgorithm::SupplySortKey(const SECURITY_SUPPLY& item) {
+    auto it = m_uncovered.find(item.secCode);
+    const int64_t need = it == m_uncovered.end() ? int64_t{0} : it->second;
+    const double unit = GetUnitValue(item.mainIndex, item.rolloverIndex);
+    return optimizeByQty ? unit * static_cast<double>(-need) : static_cast<double>(need - item.total) * unit;
+}
+
+namespace {
+bool SupplyKeysLess(double keyA, const std::string& codeA, double keyB, const std::string& codeB) {
+    if (DoubleLess(keyA, keyB)) return true;
+    if (DoubleLess(keyB, keyA)) return false;
+    return codeA < codeB;
+}
+}  // namespace
+
+bool MarginalRolloverAlgorithm::SecuritySupplyLess(const SECURITY_SUPPLY& a, const SECURITY_SUPPLY& b) {
+    if (&a == &b) return false;
+    return SupplyKeysLess(SupplySortKey(a), a.secCode, SupplySortKey(b), b.secCode);
+}
+
+bool MarginalRolloverAlgorithm::LenderClientLess(const LENDER_CLIENT& a, const LENDER_CLIENT& b) {
+    if (a.positions.size() != b.positions.size()) return a.positions.size() < b.positions.size();
+    return a.total < b.total;
+}
+
+void MarginalRolloverAlgorithm::MatchFirstSecurity(CVantrel_MarginRow4Correct& donor,
+                                                   std::vector<SECURITY_SUPPLY>& supply, PREVIOUS_VOLUMES* volumes) {
+    m_singlesGiven = nullptr;
+    if (supply.empty()) return;
+    // Sorted by SecuritySupplyLess with each item's key worked out once: the places are sorted as the
+    // items would be (the same comparisons give the same order) and the items then put in them.
+    std::vector<double> keys;
+    std::vector<size_t> places(supply.size());
+    keys.reserve(supply.size());
+    for (size_t i = 0; i < supply.size(); ++i) {
+        keys.push_back(SupplySortKey(supply[i]));
+        places[i] = i;
+    }
+    std::sort(places.begin(), places.end(), [&](size_t a, size_t b) {
+        return a != b && SupplyKeysLess(keys[a], supply[a].secCode, keys[b], supply[b].secCode);
+    });
+    std::vector<SECURITY_SUPPLY> sorted;
+    sorted.reserve(supply.size());
+    for (size_t place : places) sorted.push_back(std::move(supply[place]));
+    supply.swap(sorted);
+    // Only the first security is matched on this pass; the next pass builds the supply again.
+    SECURITY_SUPPLY& first = supply.front();
+    std::stable_sort(first.clients.begin(), first.clients.end(), LenderClientLess);
+    // Its lenders are now in another order than the next build would give them.
+    auto built = m_lenderIndex.find(first.secCode);
+    if (built != m_lenderIndex.end()) {
+        built->second.current = false;
+        built->second.changedRows.clear();
+    }
+    for (LENDER_CLIENT& lender : first.clients) {
+        if (lender.positions.empty()) continue;
+        auto need = m_uncovered.find(first.secCode);
+        if (need == m_uncovered.end()) break;
+        CVantrel_MarginRow4Correct* row = FindClientRow(lender.key);
+        if (!row) continue;
+        CVantrel_DepoAsset& head = *lender.positions.front().position;
+        const int main = MainIndex(head);
+        const int phase1 = Phase1Index(head);
+        CVantrel_MoneyAsset* money = FindClientMoneyRow(*row);
+        if (main < 0 || phase1 < 0 || !money) continue;
+        const double debt = money->Position();
+        const double price = GetRepoPrice(main, phase1);
+        const int lot = LotSizeOf(phase1);
+        if (!(price > 0) || lot <= 0) {
+            ReportUncovered(head, lender.positions.front().rounded);
+            continue;
+        }
+        while (!lender.positions.empty() && DoubleLess(debt, 0) && need->second > 0) {
+            LENDER_POSITION offered = lender.positions.front();
+            const int64_t n = std::min(
+                {offered.rounded, RoundQtyToLot(WholeUnits(std::fabs(debt) / price), lot, false), need->second});
+            if (n < 1) break;
+            double volume = 0;
+            if (!MakeLendingPair(donor, *row, *offered.position, main, phase1, n, volumes, &volume)) break;
+            lender.positions.erase(lender.positions.begin());
+            first.total -= n;
+            need->second -= n;
+            money->SetCurrentBalance(money->GetCurrentBalance() + volume);
+        }
+        if (need->second <= 0) m_uncovered.erase(need);
+    }
+}
+
+void MarginalRolloverAlgorithm::ChargeSellCommissions() {
+    for (ROLLOVER_ORDER_PAIR& pair : m_pairs) {
+        if (!pair.client || !pair.client->IsSell()) continue;
+        const double commission = CalcOrderCommission(*pair.client);
+        CVantrel_MarginRow4Correct* row =
+            FindClientRow(FIRM_CLIENT(pair.client->GetFirmCode().c_str(), pair.client->GetClientCode().c_str()));
+        CVantrel_MoneyAsset* money = row ? FindClientMoneyRow(*row) : nullptr;
+        if (money) money->SetCurrentBalance(money->GetCurrentBalance() - commission);
+    }
+}
+
+void MarginalRolloverAlgorithm::ApplyOrderToRow(CVantrel_MarginRow4Correct& row, CVantrel_MoveOrder& order) {
+    const bool sell = order.IsSell();
+    CVantrel_MoneyAsset* money = FindClientMoneyRow(row);
+    if (money) {
+        const double volume = order.CalcVolume(true);
+        money->SetCurrentBalance(money->GetCurrentBalance() + (sell ? volume : -volume));
+    }
+    DONOR_POSITIONS* positions = row.GetDepoAssets();
+    if (!positions) return;
+    const int secIndex = order.GetSecurityIndex();
+    const std::string& secCode = SecurityCodeOf(secIndex);
+    const std::string account = order.GetAccount();
+    const int lot = secIndex >= 0 ? LotSizeOf(secIndex) : 1;
+    const double units = ScaledToDouble(order.GetQuantity()) * lot;
+    auto same = [](const char* field, const std::string& code) {
+        return strnlen(field, kCodeSize) == code.size() && memcmp(field, code.data(), code.size()) == 0;
+    };
+    for (const CVantrel_DepoAsset& item : *positions) {
+        if (same(item.secCode, secCode) && same(item.tradeAccount, account)) {
+            ChangeBalance(Mutable(item), sell ? -units : units);
+            break;
+        }
+    }
+}
+
+// ----- phase 2
+
+bool MarginalRolloverAlgorithm::IsPhase2ClientEligible(const CVantrel_MarginRowBasic& row) {
+    if (row.GetKind() != 0 || donorCode == row.GetClientCode()) return false;
+    if (IsPhase2ClientListFromFile()) {
+        if (!IsPhase2ClientAllowed(row.GetClientCode())) return false;
+    } else if (!HasLeverage(row, rmMarginalOtc)) {
+        return false;
+    }
+    return !m_clientFilter || m_clientFilter->empty() ||
+           m_clientFilter->count(FIRM_CLIENT_TAG(row.GetFirmCode(), row.GetClientCode(), row.GetTag())) != 0;
+}
+
+bool MarginalRolloverAlgorithm::HasNoDebts(CVantrel_MarginRow4Correct& row) {
+    CVantrel_MoneyAsset* money = FindClientMoneyRow(row);
+    if (!money || DoubleLess(money->Position(), 0)) return false;
+    if (DONOR_POSITIONS* positions = row.GetDepoAssets()) {
+        for (const CVantrel_DepoAsset& position : *positions) {
+            if (position.limitKind == 0 && IsBelowZero8(position.Position())) return false;
+        }
+    }
+    return true;
+}
+
+void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vector<LENDER_CLIENT>>& offers) {
+    CollectOtcOffers(offers, nullptr);
+}
+
+void MarginalRolloverAlgorithm::FindOtcHolders() {
+    m_otcHolders.clear();
+    m_otcHoldings.clear();
+    MARGIN_ROW_SET* rows = marginRows ? marginRows : GetMarginRows();
+    if (!rows) return;
+    for (const CVantrel_MarginRow& margin : *rows) {
+        if (margin.GetMarketType() == FIRM_CLIENT::kDerivativesMarket || margin.GetKind() != 0) continue;
+        CVantrel_MarginRow4Correct* client = nullptr;
+        auto indexed = m_clientIndex.find(margin);
+        if (indexed != m_clientIndex.end()) {
+            client = m_clientRows[indexed->second];
+            if (!IsPhase2ClientEligible(*client) || !HasNoDebts(*client)) continue;
+        } else {
+            if (!IsPhase2ClientEligible(margin)) continue;
+            std::unique_ptr<CVantrel_MarginRow4Correct> copy = TakeLoadedRow(margin);
+            const bool loaded = copy != nullptr;
+            if (!loaded) {
+                copy = std::make_unique<CVantrel_MarginRow4Correct>(margin);
+                copy->LoadMoneyAssets();
+            }
+            CVantrel_MoneyAsset* money = FindClientMoneyRow(*copy);
+            if (!money) continue;
+            copy->SetMoneyAssets(CVantrel_MarginRow4Correct::MoneyAssets{*money});
+            if (!loaded) copy->LoadDepoAssets();
+            if (!HasNoDebts(*copy)) {
+                KeepLoadedRow(std::move(copy));
+                continue;
+            }
+            ScaleByLots(*copy, *this);
+            client = copy.release();
+            AddClientRow(client);
+        }
+        DONOR_POSITIONS* positions = client->GetDepoAssets();
+        if (!positions) continue;
+        const size_t holder = m_otcHolders.size();
+        m_otcHolders.push_back(client);
+        for (const CVantrel_DepoAsset& item : *positions) {
+            if (item.limitKind != 0 || !IsNonEmptyAccountSelected(CodeOf(item.tradeAccount).c_str())) continue;
+            m_otcHoldings[CodeOf(item.secCode)].push_back({holder, &Mutable(item), item.Position()});
+        }
+    }
+}
+
+void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,
+                                                 std::map<std::string, int64_t>* totals) {
+    // Within a run the holders are found once: between phase 2 and the balances nothing the terminal
+    // answers about them is asked again, and their positions are read as phase 2 left them.
+    if (!m_keepOtcHolders || !m_otcHoldersFound) FindOtcHolders();
+    m_otcHoldersFound = true;
+    const bool minimum = DoubleGreater(minOtcOrderValue, 0);
+    std::vector<LENDER_POSITION> offered;
+    for (auto offer = offers.begin(); offer != offers.end(); ++offer) {
+        auto held = m_otcHoldings.find(offer->first);
+        if (held == m_otcHoldings.end()) continue;
+        std::vector<OTC_HOLDING>& holdings = held->second;
+        int64_t offeredTotal = 0;
+        // The phase-2 index is the security's in the account's firm: holdings of the same firm and
+        // account share it.
+        const OTC_HOLDING* resolved = nullptr;
+        // A holder's positions in the security, in the positions' order.
+        for (size_t h = 0; h < holdings.size();) {
+            const size_t holder = holdings[h].holder;
+            offered.clear();
+            int64_t total = 0;
+            for (; h < holdings.size() && holdings[h].holder == holder; ++h) {
+                OTC_HOLDING& holding = holdings[h];
+                CVantrel_DepoAsset& position = *holding.position;
+                const double quantity = holding.offered ? position.Position() : holding.quantity;
+                if (IsBelowZero8(quantity)) {
+                    offered.clear();
+                    total = 0;
+                    while (h < holdings.size() && holdings[h].holder == holder) ++h;
+                    break;
+                }
+                if (DoubleEqualPrec(quantity, 0, 8)) continue;
+                if (!holding.resolved) {
+                    holding.resolved = true;
+                    if (resolved && strncmp(resolved->position->firmCode, position.firmCode, kCodeSize) == 0 &&
+                        strncmp(resolved->position->tradeAccount, position.tradeAccount, kCodeSize) == 0) {
+                        holding.phase2 = resolved->phase2;
+                        holding.lot = resolved->lot;
+                    } else {
+                        holding.phase2 = Phase2Index(position);
+                        holding.lot = holding.phase2 >= 0 ? LotSizeOf(holding.phase2) : 0;
+                    }
+                }
+                resolved = &holding;
+                const int phase2 = holding.phase2;
+                const int lot = holding.lot;
+                if (phase2 < 0 || lot <= 0) continue;
+                const int64_t rounded = RoundQtyToLot(WholeUnits(quantity), lot, false);
+                if (minimum) {
+                    const int main = MainIndex(position);
+                    if (main < 0) continue;
+                    const double value = static_cast<double>(WholeUnits(GetUnitValue(main, phase2) * static_cast<double>(rounded)));
+                    if (value < minOtcOrderValue) continue;
+                }
+                offered.push_back({WholeUnits(quantity), rounded, &position});
+                total += rounded;
+                if (!totals) holding.offered = true;
+            }
+            if (offered.empty()) continue;
+            if (totals) {
+                offeredTotal += total;
+                continue;
+            }
+            LENDER_CLIENT lender(*m_otcHolders[holder]);
+            lender.positions = offered;
+            lender.total = total;
+            offer->second.push_back(std::move(lender));
+        }
+        if (totals && offeredTotal != 0) (*totals)[offer->first] += offeredTotal;
+    }
+}
+
+void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offers, CVantrel_DepoAsset& donorPosition,
+                                                ROLLOVER_ORDER_PAIRS& pairs, PREVIOUS_VOLUMES* volumes) {
+    const int64_t need = WholeUnits(std::fabs(donorPosition.Position())) + 1;
+    int64_t done = 0;
+    const bool minimum = DoubleGreater(minOtcOrderValue, 0);
+    for (LENDER_CLIENT& lender : offers) {
+        for (LENDER_POSITION& offered : lender.positions) {
+            if (!offered.position || offered.rounded <= 0) continue;
+            CVantrel_DepoAsset& position = *offered.position;
+            const int main = MainIndex(position);
+            const int phase2 = Phase2Index(position);
+            if (main < 0 || phase2 < 0) continue;
+            const int lot = LotSizeOf(phase2);
+            if (lot <= 0) continue;
+            int64_t n = offered.rounded;
+            if (done + n >= need) {
+                n = std::min(offered.rounded, RoundQtyToLot(need - done, lot, true));
+                if (minimum) {
+                    const double unit = GetUnitValue(main, phase2);
+                    if (DoubleLess(unit * static_cast<double>(n), minOtcOrderValue)) {
+                        if (!DoubleGreater(unit, 0)) continue;
+                        const int64_t least = WholeUnitsUp(minOtcOrderValue / unit);
+                        n = std::min(offered.rounded, RoundQtyToLot(least, lot, true));
+                        if (DoubleLess(unit * static_cast<double>(n), minOtcOrderValue)) continue;
+                    }
+                }
+            }
+            if (n < 1) continue;
+            const double price = GetRepoPrice(main, phase2);
+            if (!(price > 0)) continue;
+            CVantrel_MoveOrder* order = CreateClientOrder(
+                2, position.clientCode, CodeOf(position.firmCode).c_str(), CodeOf(position.tradeAccount).c_str(), 0,
+                n / lot, price, phase2, main, CodeOf(donorPosition.clientCode).c_str(),
+                CodeOf(donorPosition.firmCode).c_str(), partnerFirmName.c_str(), true);
+            if (!KeepSoundOrder(order)) continue;
+            if (volumes) {
+                (*volumes)[FIRM_CLIENT(CodeOf(position.firmCode).c_str(), CodeOf(position.clientCode).c_str())] +=
+                    order->CalcVolume(true);
+            }
+            auto* mirror = new CVantrel_MoveOrder(*order);
+            const double repo2Price = order->GetRepo2Price();
+            MakeDonorOrder(2, *mirror, ClassFlagsOf(phase2), CodeOf(donorPosition.clientCode).c_str(),
+                           CodeOf(donorPosition.tradeAccount).c_str(), &repo2Price);
+            pairs.push_back({order, mirror});
+            done += n;
+            ChangeBalance(position, -static_cast<double>(n));
+            ChangeBalance(donorPosition, static_cast<double>(n));
+            // The offer is what the client still holds: a later donor position in the same security
+            // must not sell it again.
+            offered.quantity -= n;
+            offered.rounded = std::max<int64_t>(0, RoundQtyToLot(std::max<int64_t>(0, offered.quantity), lot, false));
+            lender.total -= n;
+            if (done >= need) return;
+        }
+    }
+}
+
+void MarginalRolloverAlgorithm::RunPhase2(DONOR_POSITIONS& donorPositions, ROLLOVER_ORDER_PAIRS& pairs,
+                                          PREVIOUS_VOLUMES* volumes) {
+    std::map<std::string, std::vector<LENDER_CLIENT>> offers;
+    std::vector<CVantrel_DepoAsset*> shorts;
+    for (const CVantrel_DepoAsset& item : donorPositions) {
+        CVantrel_DepoAsset& position = Mutable(item);
+        if (position.limitKind != 0 || !IsBelowZero8(position.Position()) || Phase2Index(position) < 0) continue;
+        offers[CodeOf(position.secCode)];
+        shorts.push_back(&position);
+    }
+    if (shorts.empty()) return;
+    CollectOtcLenders(offers);
+    for (CVantrel_DepoAsset* position : shorts) {
+        auto it = offers.find(CodeOf(position->secCode));
+        if (it == offers.end() || it->second.empty()) continue;
+        std::stable_sort(it->second.begin(), it->second.end(),
+                         [](const LENDER_CLIENT& a, const LENDER_CLIENT& b) { return a.total > b.total; });
+        CreateOtcOrders(it->second, *position, pairs, volumes);
+    }
+}

@@ -1,0 +1,131 @@
+// The orders export: selected rollover orders of the position family as comma-separated lines.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "rollover/rollover_orders.h"
+#include "store/storage_controller.h"
+#include "framework/host/front_client.h"
+#include "framework/host/resources.h"
+#include "framework/support/file_replace.h"
+#include "framework/support/text_utils.h"
+#include "resources/resource.h"
+
+namespace {
+
+std::string Printf(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+void ShowOpenError(const char* path) {
+    char text[2048];
+    snprintf(text, sizeof text, LoadResString(IDS_FILE_OPEN_ERROR).c_str(), path, LastErrorText(true).c_str());
+    AskRolloverOrders(RolloverQuestion::kExportFileUnopened, text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, IDOK);
+}
+
+}  // namespace
+
+int GetMoveOrderExportFlags(const CVantrel_MoveOrder& order) {
+    return order.GetState() == kMoveOrderPrepared ? 0 : (order.GetHostFlags() & 0x83);
+}
+
+std::string FormatExportLine(CVantrel_MoveOrder& order) {
+    const int priceDecimals = order.GetPriceDecimals();
+    const int quantityDecimals = order.GetQuantityDecimals();
+    const std::string settle = order.GetSettleCode();
+    std::string line = Printf("%s,%s,%s,%c,%s,%s,%s,%*f", order.GetClassCode().c_str(),
+                              order.GetSecurityCode().c_str(), order.GetAccount().c_str(), order.IsSell() ? 'S' : 'B',
+                              order.GetPartnerCode().c_str(), order.GetClientCode().c_str(), order.GetCommentBuffer(),
+                              quantityDecimals, ScaledToDouble(order.GetQuantity()));
+    const double refund = order.GetRefundRate() * 100;
+    const double repo = order.GetRepoRate() * 100;
+    switch (order.GetTransKind()) {
+        case kTransRps:
+            line += Printf(",RPS,%.*f,%s,,,,,", priceDecimals, order.GetPrice(), settle.c_str());
+            break;
+        case kTransRpsCcp:
+            line += Printf(",RPS_CCP,%.*f,%s,,,,,", priceDecimals, order.GetPrice(), settle.c_str());
+            break;
+        case kTransRepo:
+            line += Printf(",R,%.*f,%s,%.*f,%*f,,,", priceDecimals, order.GetPrice(), settle.c_str(), 2, refund,
+                           priceDecimals, repo);
+            break;
+        case kTransRepoM: {
+            char value[64] = "", discount[64] = "";
+            if (order.IsDiscountGiven()) snprintf(discount, sizeof discount, "%.*f", priceDecimals, order.GetDiscount() * 100);
+            else snprintf(value, sizeof value, "%.*f", 2, order.CalcVolume(true));
+            line += Printf(",M,,%s,%.*f,%.*f,%s,%d,%s", settle.c_str(), 2, refund, priceDecimals, repo, value,
+                           order.GetRepoTerm(), discount);
+            break;
+        }
+        case kTransCcp:
+            line += Printf(",CCP,,%s,,%.*f,,%d,%.*f", settle.c_str(), priceDecimals, repo, order.GetRepoTerm(),
+                           priceDecimals, order.GetDiscount() * 100);
+            break;
+        default: break;
+    }
+    std::string otherAccount;
+    if (CVantrel_StorageController* storage = GetStorageController()) {
+        const CVantrel_MoveOrder* other = storage->FindById(order.HasNoNextOrder() ? order.GetPartnerNumber()
+                                                                                   : order.GetNextNumber());
+        if (other) otherAccount = other->GetAccount();
+    }
+    const int state = order.GetState();
+    line += Printf(",%s,%s,%d,%d,%ld\n", order.GetDonorCode(), otherAccount.c_str(), state != kMoveOrderPrepared ? 1 : 0,
+                   state >= kMoveOrderActive ? 1 : 0, static_cast<long>(GetMoveOrderExportFlags(order)));
+    return line;
+}
+
+void ExportMoveOrders(const std::set<int>& numbers) {
+    if (numbers.empty()) return;
+    std::string filter = LoadResString(IDS_FILTER_TEXT_FILES);
+    for (char& c : filter) {
+        if (c == '|') c = 0;
+    }
+    char path[MAX_PATH] = "orders.txt";
+    int filterIndex = 2;
+    if (!CFrontClient::SelectFile(CFrontClient::GetHostWindow(1), LoadResString(IDS_CHOOSE_EXPORT_FILE).c_str(),
+                                  filter.c_str(), path, &filterIndex, true)) {
+        return;
+    }
+    // The old file is replaced only by a whole new one, so it is only looked at here: opening it to
+    // append would make an empty file that a failed write then leaves behind.
+    WIN32_FILE_ATTRIBUTE_DATA existing;
+    if (GetFileAttributesExA(path, GetFileExInfoStandard, &existing)) {
+        HANDLE probe = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) {
+            ShowOpenError(path);
+            return;
+        }
+        CloseHandle(probe);
+        if (existing.nFileSizeLow > 0 || existing.nFileSizeHigh > 0) {
+            char question[1024];
+            snprintf(question, sizeof question, LoadResString(IDS_OVERWRITE_FILE).c_str(), path);
+            if (AskRolloverOrders(RolloverQuestion::kExportOverwrite, question, IDS_ATTENTION,
+                                  MB_OKCANCEL | MB_ICONWARNING, IDCANCEL) != IDOK) {
+                return;
+            }
+        }
+    }
+    std::string text;
+    CVantrel_StorageController* storage = GetStorageController();
+    for (int number : numbers) {
+        CVantrel_MoveOrder* order = storage ? storage->FindById(number) : nullptr;
+        if (!order) continue;
+        // Lines end as a text file's do on this platform.
+        for (char c : FormatExportLine(*order)) {
+            if (c == '\n') text += '\r';
+            text += c;
+        }
+    }
+    if (const DWORD error = ReplaceFileWhole(path, text.data(), static_cast<DWORD>(text.size()))) {
+        SetLastError(error);
+        ShowOpenError(path);
+    }
+}

@@ -1,0 +1,167 @@
+#include "rollover/position/position_rollover.h"
+
+#include <cstdio>
+
+#include "rollover/position/rollover_classes.h"
+#include "store/storage_controller.h"
+#include "framework/host/framework_resource.h"
+#include "framework/host/front_client.h"
+#include "framework/support/notices.h"
+#include "framework/host/host_api.h"
+#include "framework/host/module_identity.h"
+#include "framework/host/resources.h"
+#include "framework/support/numbers.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+bool IsSelectable(const ROLLOVER_PARAMS& params, const FIRM_CLIENT_TAG& key) {
+    const int kind = params.GetRolloverKind();
+    if (!CVantrel_Settings::CodesFilterAllows(kind, key.GetClientCode())) return false;
+    CVantrel_MarginRow* row = FindMarginRow(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), params.GetSettlementDay());
+    if (!row) return false;
+    if (kind == 0 && CVantrel_Settings::GetOnlyMarginalClients(kind)) {
+        const int type = row->GetClientType();
+        if (type != 2 && type != 4 && type != 5) return false;
+    }
+    if (!CVantrel_Settings::GetEnableSubClients()) {
+        std::string parent;
+        if (CFrontClient::GetClientSecondCode(key.GetFirmCode(), key.GetClientCode(), parent) && !parent.empty()) {
+            return false;
+        }
+    }
+    if (params.GetPositionsType() == kRollLong && kind == 0 && CVantrel_Settings::GetExcludeRolloverLongPositions(kind) &&
+        CVantrel_Settings::IsExcludedFromLongRollover(kind, key.GetClientCode())) {
+        return false;
+    }
+    return true;
+}
+
+bool IsRowTaken(const ROLLOVER_PARAMS& params, CVantrel_MarginRow4Correct& row) {
+    const int type = params.GetPositionsType();
+    if (type == kRollShort && (!CVantrel_Settings::GetOnlyMoneyLongPos() || HasPositiveMoney(row))) return true;
+    if ((type == kRollShort || type == kRollAll) && HasShortSecurityPosition(row)) return true;
+    if (type == kRollLong || type == kRollAll) {
+        if (!HasLongSecurityPosition(row)) return false;
+        if (CVantrel_Settings::GetSeparateMovingCashPositions()) return HasNegativeMoney(row);
+        return row.GetMoneyAssets() && GetClientMoneyInDonorCurrency(*row.GetMoneyAssets()) < 0;
+    }
+    return false;
+}
+
+void LoadRow(CVantrel_MarginRow4Correct& row) {
+    row.LoadMoneyAssets();
+    row.LoadDepoAssets();
+}
+
+void ReportShortfalls(HWND owner, const ROLLOVER_PARAMS& params, const ROLLOVER_CASH_ENTRIES& entries,
+                      bool& boxShown) {
+    for (const auto& client : entries) {
+        bool shortOfCash = false;
+        for (const ROLLOVER_CASH_ENTRY& entry : client.second) shortOfCash |= entry.amount < -kDoubleTolerance;
+        if (!shortOfCash) continue;
+        char text[513];
+        snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
+                 LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(client.first.GetClientCode()));
+        PostNotice(text, 2, 1, GetModuleCaption(), RolloverLabel(params.GetRolloverKind()).c_str(), false);
+        if (!boxShown) {
+            boxShown = true;
+            AskPositionRollover(RolloverQuestion::kNotEnoughAssets, owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS),
+                                IDS_ATTENTION, MB_OK | MB_ICONWARNING, IDOK);
+        }
+    }
+}
+
+}  // namespace
+
+bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, ROLLOVER_RESULT& out) {
+    std::set<FIRM_CLIENT_TAG> selected;
+    for (const FIRM_CLIENT_TAG& key : params.GetClients()) {
+        if (IsSelectable(params, key)) selected.insert(key);
+    }
+    if (selected.empty()) {
+        AskPositionRollover(RolloverQuestion::kAllClientsDisabled, owner, LoadResString(IDS_ALL_CLIENTS_DISABLED),
+                            IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, IDOK);
+        return false;
+    }
+    const int day = params.GetSettlementDay();
+    const std::string donorTag = CVantrel_Settings::GetDonorMoneyPosTag();
+    ROLLOVER_CLIENT_ROWS donorRows;
+    for (const FIRM_CLIENT& donor : params.GetDonors()) {
+        CVantrel_MarginRow* row = FindMarginRow(donor.GetFirmCode(), donor.GetClientCode(), donorTag.c_str(), day);
+        if (!row) continue;
+        CVantrel_MarginRow4Correct copy(*row);
+        LoadRow(copy);
+        donorRows.emplace(static_cast<const FIRM_CLIENT_TAG_KIND&>(copy), copy);
+    }
+    DONOR_ASSETS_LIST donors;
+    if (!CollectDonorAssets(params, owner, donorRows, donorTag.c_str(), donors)) return false;
+    ROLLOVER_CLIENT_ROWS clients;
+    for (const FIRM_CLIENT_TAG& key : selected) {
+        CVantrel_MarginRow* row = FindMarginRow(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), day);
+        if (!row || row->GetMarketType() == 2) continue;
+        // Loaded where it is kept: a row's positions are copied once.
+        const auto made = clients.try_emplace(static_cast<const FIRM_CLIENT_TAG_KIND&>(*row), *row);
+        if (!made.second) continue;
+        LoadRow(made.first->second);
+        if (!IsRowTaken(params, made.first->second)) clients.erase(made.first);
+    }
+    if (clients.empty()) {
+        char text[513];
+        snprintf(text, sizeof text, LoadResString(IDS_NO_POSITIONS_FOR_ROLLOVER).c_str(), day);
+        AskPositionRollover(RolloverQuestion::kNoPositions, owner, text, IDS_ATTENTION, MB_OK | MB_ICONINFORMATION, IDOK);
+        return false;
+    }
+    ROLLOVER_CLIENT_ORDERS orders;
+    CollectActiveNegDealOrders(selected, orders);
+    const bool templates = CVantrel_Settings::GetUseRepoTemplates(params.GetRolloverKind());
+    ROLLOVER_VOLUMES shortVolumes, longVolumes;
+    CLIENT_MOVE_ORDERS_LIST list;
+    bool stop = false;
+    bool ok = true;
+    const int type = params.GetPositionsType();
+    if (type == kRollShort || type == kRollAll) {
+        ok = RolloverShortPositions(owner, params, checkPass, clients, donors, orders, stop,
+                                    templates ? &shortVolumes : nullptr, list);
+    }
+    if (ok && (type == kRollLong || type == kRollAll)) {
+        const std::set<std::string> classes =
+            FilterClassesByKind(CVantrel_Settings::GetRolloverClasses(0), params.GetClassesMode());
+        ROLLOVER_CASH_ENTRIES cash;
+        bool warned = false;
+        ok = RolloverClientCash(owner, params, checkPass, orders, classes, clients, donors, warned, cash,
+                                templates ? &longVolumes : nullptr, list);
+    }
+    if (ok && templates) ApplyRepoTemplateRates(params.GetRolloverKind(), type, &shortVolumes, &longVolumes, nullptr, list);
+    if (ok && checkPass && CFrontClient::IsConnected()) CallHost<host_entry::RequestDataRefresh>();
+    ToRolloverResult(list, out);
+    return ok;
+}
+
+bool CheckDonorPositions(const ROLLOVER_PARAMS& params, HWND owner, const ROLLOVER_CLIENT_ROWS& donorRows,
+                         const char* tag, ROLLOVER_ORDERS_STATE& state) {
+    state.donors.clear();
+    return CollectDonorAssets(params, owner, donorRows, tag, state.donors);
+}
+
+bool BuildRolloverOrders(HWND owner, const ROLLOVER_PARAMS& params, bool moreGroups,
+                         const ROLLOVER_CLIENT_ORDERS& orders, const std::set<std::string>& classes,
+                         ROLLOVER_CLIENT_ROWS& clients, ROLLOVER_ORDERS_STATE& state, ROLLOVER_VOLUMES* volumes,
+                         ROLLOVER_RESULT& result) {
+    CLIENT_MOVE_ORDERS_LIST list;
+    const bool ok = RolloverClientCash(owner, params, false, orders, classes, clients, state.donors,
+                                       state.donorsShortWarned, state.cashEntries, volumes, list, false);
+    ToRolloverResult(list, result);
+    if (ok && !moreGroups) ReportShortfalls(owner, params, state.cashEntries, state.shortfallBoxShown);
+    return ok;
+}
+
+void InstallPositionRolloverEngine() {
+    SetMoveOrderValueFunction([](int transKind, int priceMode, int settleDayIndex, int buy, double price,
+                                 double discount, double quantity, bool withAdditional, int secIndex,
+                                 const char* settleCode) {
+        return CalcOrderValue(transKind, priceMode, settleDayIndex, buy, price, discount, quantity, withAdditional,
+                              secIndex, settleCode);
+    });
+}

@@ -1,0 +1,490 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "rollover/position/rollover_sides.h"
+#include "framework/host/front_client.h"
+#include "framework/support/notices.h"
+#include "framework/host/module_identity.h"
+#include "framework/host/resources.h"
+#include "framework/host/sec_params.h"
+#include "framework/support/numbers.h"
+#include "framework/support/text_utils.h"
+#include "model/closing_shared.h"
+#include "resources/resource.h"
+#include "rollover/position/rollover_dates.h"
+#include "settings/vantrel_settings.h"
+
+std::string RolloverLabel(int rolloverKind) {
+    if (rolloverKind == 1 || rolloverKind == 2) return LoadResString(IDS_ROLLOVER_MARGIN);
+    if (rolloverKind == 3) return LoadResString(IDS_ROLLOVER_FX);
+    return LoadResString(IDS_ROLLOVER);
+}
+
+namespace {
+
+void Report(const std::string& text, int kind, int rolloverKind) {
+    PostNotice(text.c_str(), kind, 1, GetModuleCaption(), RolloverLabel(rolloverKind).c_str(), false);
+}
+
+std::optional<double> CurrentDiscount(const ROLLOVER_PARAMS& e, const std::optional<double>& autoDiscount) {
+    if (e.HasStartDiscount()) return e.GetStartDiscount();
+    return autoDiscount;
+}
+
+void SetAttemptDiscount(ROLLOVER_PARAMS& e, std::optional<double>& autoDiscount, double d) {
+    if (e.HasStartDiscount()) e.SetStartDiscount(d);
+    else autoDiscount = d;
+}
+
+// Whole lots a donor's money buys, compared at the currency's decimals: a donor one hundredth short of
+// a lot because of a double's last bit still covers it.
+int64_t WholeLots(double amount, double lotAmount, int decimals) {
+    if (!(lotAmount > 0)) return 0;
+    const uint16_t n = static_cast<uint16_t>(decimals < 0 ? 2 : decimals);
+    const double lots = std::floor(RoundPrec(amount, n) / RoundPrec(lotAmount, n) + 1e-9);
+    return lots > 0 ? static_cast<int64_t>(lots) : 0;
+}
+
+// The first donor whose money covers at least one whole lot; donors holding less are passed over.
+DONOR_ASSETS_LIST::iterator FindDonorForLot(DONOR_ASSETS_LIST& donors, const std::string& currency, double lotAmount,
+                                            int decimals, double** amount) {
+    for (auto donor = donors.begin(); donor != donors.end(); ++donor) {
+        std::vector<std::string> keys{currency};
+        if (IsRoubleCode(currency.c_str())) keys.insert(keys.end(), {"RUR", "RUB", "SUR"});
+        for (const std::string& key : keys) {
+            auto found = donor->assets.find(key);
+            if (found == donor->assets.end() || !(found->second > 0)) continue;
+            if (WholeLots(found->second, lotAmount, decimals) < 1) continue;
+            *amount = &found->second;
+            return donor;
+        }
+    }
+    return donors.end();
+}
+
+void MergeVolumes(ROLLOVER_VOLUMES* into, const ROLLOVER_VOLUMES& from) {
+    if (!into) return;
+    for (const auto& entry : from) (*into)[entry.first] += entry.second;
+}
+
+// What an attempt's copies learned that the next attempt needs: the questions already asked and the
+// instruments already looked up.
+void KeepAttemptLookups(const ROLLOVER_INSTRUMENTS& from, ROLLOVER_INSTRUMENTS& to) {
+    if (from.size() != to.size()) return;
+    for (size_t i = 0; i < from.size(); ++i) {
+        to[i].askAboutOrders = from[i].askAboutOrders;
+        KeepRolloverInstrumentLookup(from[i], to[i]);
+    }
+}
+
+void RestorePositionBalances(const ROLLOVER_INSTRUMENTS& instruments, CVantrel_MarginRow4Correct& client) {
+    auto* rows = client.GetDepoAssets();
+    if (!rows) return;
+    for (const ROLLOVER_INSTRUMENT& instrument : instruments) {
+        auto row = rows->find(instrument.position);
+        if (row == rows->end()) continue;
+        if (std::fabs(row->Position() - instrument.position.Position()) > kDoubleTolerance) {
+            const_cast<CVantrel_DepoAsset&>(*row).SetCurrentBalance(instrument.position.GetCurrentBalance());
+        }
+    }
+}
+
+void CollectExchangeDiscounts(ROLLOVER_INSTRUMENTS& instruments, const ROLLOVER_INSTRUMENT_SOURCE& source, HWND owner,
+                              const ROLLOVER_PARAMS& params, bool checkPass, std::optional<double> autoDiscount,
+                              const std::string& currency, EXCHANGE_DISCOUNTS& exchange, double& largest,
+                              int& largestDecimals, double& smallestStep) {
+    for (ROLLOVER_INSTRUMENT& instrument : instruments) {
+        if (!BuildRolloverInstrument(instrument, source) || !instrument.exchangeDiscount) continue;
+        if (!CheckRolloverInstrument(instrument, owner, params, checkPass, autoDiscount, currency.c_str(), nullptr)) continue;
+        SEC_INFO sec;
+        if (!sec.Load(instrument.secIndex, false)) continue;
+        const int decimals = sec.priceScale + 2;
+        exchange[instrument.secIndex] = EXCHANGE_DISCOUNT{*instrument.exchangeDiscount, decimals, 1e-4};
+        largest = std::max(largest, *instrument.exchangeDiscount);
+        largestDecimals = std::max(largestDecimals, decimals);
+        smallestStep = std::min(smallestStep, 1e-4);
+    }
+}
+
+}  // namespace
+
+bool IsNearExchangeDiscount(double discount, const EXCHANGE_DISCOUNTS& exchange) {
+    for (const auto& entry : exchange) {
+        if (DoubleLessEqPrec(std::fabs(entry.second.discount - discount), entry.second.step,
+                             static_cast<uint16_t>(entry.second.decimals))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AdjustStartDiscount(ROLLOVER_PARAMS& params, bool& stop, std::optional<double>& autoDiscount, double remaining,
+                         double& coveringDiscount, std::optional<double> coveringAmount, double shortDiscount,
+                         std::optional<double> shortAmount, int currencyDecimals, const EXCHANGE_DISCOUNTS& exchange,
+                         int decimals, double step) {
+    if (stop || !shortAmount || !(*shortAmount < 0) || params.GetClassesMode() != kOrderKindRepoCcp ||
+        !params.IsAutoDiscountForLong()) {
+        return false;
+    }
+    if (!coveringAmount) {
+        SetAttemptDiscount(params, autoDiscount, coveringDiscount);
+        return true;
+    }
+    const double wb = *coveringAmount, wc = *shortAmount;
+    if (wb < 0 || !(std::fabs(wb - wc) > 1 / Pow10(currencyDecimals < 0 ? 2 : currencyDecimals))) return false;
+    const double b = coveringDiscount, c = shortDiscount;
+    const double v = wb / (wb - wc);
+    const double w = std::fabs(c - b) < 1e-12 ? 1 : step / (c - b);
+    const double current = CurrentDiscount(params, autoDiscount).value_or(0);
+    double x = b + (c - b) * v;
+    if (v < 0 || v > 1 || (remaining > 0 && v < w) || (remaining < 0 && v > 1 - w)) x = (b + c) / 2;
+    const uint16_t e = static_cast<uint16_t>(decimals < 0 ? 0 : decimals);
+    if (DoubleGreaterPrec(x - b, step, e) && DoubleGreaterPrec(c - x, step, e) && !IsNearExchangeDiscount(x, exchange)) {
+        if (DoubleEqualPrec(std::fabs(x - current), step, e)) return false;
+        SetAttemptDiscount(params, autoDiscount, x);
+        return true;
+    }
+    SetAttemptDiscount(params, autoDiscount, b);
+    stop = true;
+    return true;
+}
+
+bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMENTS& instruments,
+                          const ROLLOVER_INSTRUMENT_SOURCE& source, HWND owner,
+                          const ROLLOVER_PARAMS& params, bool checkPass, DONOR_ASSETS_LIST& donors,
+                          DONOR_CHANGES& changes, const ROLLOVER_CLIENT_ORDERS& orders,
+                          std::optional<double> autoDiscount, double& remaining,
+                          ROLLOVER_PRICE_CACHE& cache, const std::string& cashCurrency, int currencyDecimals,
+                          bool& donorsShortWarned, ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result) {
+    const std::string clientCode = client.GetClientCode();
+    const int rolloverKind = params.GetRolloverKind();
+    for (ROLLOVER_INSTRUMENT& instrument : instruments) {
+        if (!BuildRolloverInstrument(instrument, source)) continue;
+        std::string reason;
+        if (!CheckRolloverInstrument(instrument, owner, params, checkPass, autoDiscount, cashCurrency.c_str(),
+                                     instrument.askAboutOrders ? &reason : nullptr)) {
+            if (instrument.askAboutOrders && !reason.empty() && !checkPass) Report(reason, 3, rolloverKind);
+            instrument.askAboutOrders = false;
+            continue;
+        }
+        SEC_INFO sec;
+        if (!sec.Load(instrument.secIndex, false)) continue;
+        if (sec.type != kPricePerUnit && sec.type != kPricePercentOfFace) continue;
+        // A position the user declined in the checking run stays out of the run that makes the orders.
+        if (params.IsPositionDeclined(clientCode, instrument.secIndex)) continue;
+        if (instrument.askAboutOrders &&
+            HasOrderForSecurity(orders, instrument.secIndex, clientCode.c_str(), params.GetReference().c_str(), nullptr,
+                                nullptr)) {
+            if (checkPass || rolloverKind == 1) {
+                char text[513];
+                snprintf(text, sizeof text, LoadResString(IDS_ORDER_ALREADY_SENT).c_str(),
+                         CFrontClient::ClientCodeToFio(clientCode.c_str()), RowText(sec.code).c_str(),
+                         RowText(sec.shortName).c_str());
+                const int answer = AskPositionRollover(RolloverQuestion::kOrderAlreadySent, owner, text, IDS_ATTENTION,
+                                                       MB_YESNOCANCEL | MB_ICONWARNING, IDCANCEL);
+                if (answer == IDCANCEL) return false;
+                if (answer == IDNO) {
+                    if (checkPass) params.DeclinePosition(clientCode, instrument.secIndex);
+                    continue;
+                }
+            }
+            instrument.askAboutOrders = false;
+        }
+        double price = 0, unitValue = 0, baseValue = 0, discount = 0;
+        if (!GetInstrumentRolloverTerms(owner, params, checkPass, instrument.secIndex, instrument.mainSecIndex,
+                                        autoDiscount, cache, price, unitValue, baseValue, discount, nullptr)) {
+            continue;
+        }
+        const int lotSize = GetLotSize(instrument.secIndex);
+        const int lotMultiple = std::max(1, GetLot(instrument.secIndex));
+        if (lotSize <= 0) continue;
+        const bool inLots = CFrontClient::IsFirmQtyInLots(client.GetFirmCode()) != 0;
+        const double held = RoundPrec(instrument.position.Position(), 0);
+        const int64_t units = static_cast<int64_t>(inLots ? held * lotSize : held);
+        const int64_t cap = RoundQtyToLot(units, lotSize * lotMultiple, false);
+        if (cap <= 0) continue;
+        double k = 1;
+        if (cashCurrency.empty()) k = RolloverCrossRate(sec.TradeCurrency(), GetDonorCurrency());
+        if (!(k > 0)) {
+            if (!checkPass) {
+                char text[513];
+                snprintf(text, sizeof text, LoadResString(IDS_INSTRUMENT_UNUSABLE).c_str(), RowText(sec.code).c_str(),
+                         RowText(sec.shortName).c_str());
+                Report(text, 3, rolloverKind);
+            }
+            continue;
+        }
+        ORDER_VALUE_TERMS terms;
+        terms.orderKind = params.GetClassesMode();
+        terms.priceMode = params.GetPriceMode();
+        terms.price = price;
+        terms.baseValue = baseValue;
+        terms.unitValue = unitValue;
+        terms.discount = discount;
+        if (sec.type == kPricePercentOfFace) {
+            terms.faceCrossRate = RolloverCrossRate(RowText(sec.faceCurrency), sec.TradeCurrency());
+            CLASS_INFO cls;
+            if (cls.Load(sec.classIndex, false)) {
+                terms.accrued = GetAccruedIntForSettleCode(RowText(cls.code).c_str(), sec, params.GetSettleCode1());
+            }
+        }
+        auto amountOf = [&](double n) { return CalcOrderValueByKind(terms, n, sec, instrument.secIndex); };
+        const double a = amountOf(1);
+        if (!(a > 0)) continue;
+        int64_t quantity = static_cast<int64_t>(CeilPrec(-remaining / (a * k), 0));
+        quantity = quantity > 0 ? RoundQtyToLot(quantity, lotSize, true) : 0;
+        quantity = std::min(quantity, cap);
+        if (quantity > 0) quantity = std::min(RoundQtyToLot(quantity, lotSize * lotMultiple, true), cap);
+        if (_stricmp(instrument.classCode.c_str(), "RPMA") == 0 && amountOf(static_cast<double>(quantity)) * k < 1) {
+            const int64_t least = WholeUnitsUp(1 / price);
+            if (CVantrel_Settings::GetAlwaysMoveLongPos() && cap >= least) quantity = least;
+            else continue;
+        }
+        if (quantity < lotSize) continue;
+        int64_t largestLots = INT64_MAX;
+        const double maxValue = CVantrel_Settings::GetMaxValue4MoveLongPos();
+        if (maxValue > 0) {
+            const double lotValue = amountOf(lotSize) * k;
+            largestLots = lotValue > 0 ? WholeUnits(maxValue / lotValue) : 0;
+            if (largestLots < 1) continue;
+        }
+        const size_t donorCount = params.GetDonors().size();
+        const bool singleDonor =
+            donorCount == 0 || (donorCount == 1 && !CVantrel_Settings::GetCheckAsset4SingleDonor());
+        const std::string tradeCurrency = sec.TradeCurrency();
+        bool refused = false;
+        while (true) {
+            // A pass that is not accepted gives the donors back what it took.
+            const size_t passMark = changes.Mark();
+            CLIENT_MOVE_ORDERS_LIST passOrders;
+            ROLLOVER_VOLUMES passVolumes;
+            double commission = 0;
+            int64_t lotsDone = 0;
+            auto build = [&](int64_t lots, const std::string& donorCode) {
+                double pairCommission = 0;
+                ROLLOVER_PAIR_BLOCK block;
+                block.lots = lots;
+                block.price = price;
+                block.discount = discount;
+                block.client = FIRM_CLIENT_TAG(client.GetFirmCode(), clientCode.c_str(), client.GetTag());
+                block.clientAccount = instrument.position.tradeAccount;
+                block.donorCode = donorCode;
+                block.donorAccount = params.IsAccountMatchesClientCode() ? donorCode : params.GetDonorAccount();
+                block.commission = &pairCommission;
+                block.largestLots = largestLots;
+                block.volumes = volumes ? &passVolumes : nullptr;
+                block.result = &passOrders;
+                if (!BuildRolloverOrderPairs(params, 0, true, instrument.secIndex, instrument.mainSecIndex, block)) {
+                    refused = true;
+                    return false;
+                }
+                commission += pairCommission;
+                lotsDone += lots;
+                return true;
+            };
+            if (singleDonor) {
+                const std::string donorCode = donorCount ? params.GetDonors().front().GetClientCode() : "";
+                build(quantity / lotSize, donorCode);
+            } else {
+                int64_t lotsLeft = quantity / lotSize;
+                const double lotAmount = amountOf(lotSize);
+                while (lotsLeft >= 1) {
+                    double* amount = nullptr;
+                    auto donor = FindDonorForLot(donors, tradeCurrency, lotAmount, currencyDecimals, &amount);
+                    if (donor == donors.end()) {
+                        if (!donorsShortWarned && !checkPass) {
+                            char text[513];
+                            snprintf(text, sizeof text, LoadResString(IDS_DONORS_ASSETS_SHORT).c_str(),
+                                     RowText(sec.code).c_str(), RowText(sec.shortName).c_str());
+                            if (AskPositionRollover(RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
+                                                    MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
+                                changes.RollBack(passMark);
+                                return false;
+                            }
+                        }
+                        donorsShortWarned = true;
+                        break;
+                    }
+                    const int64_t n = std::min(lotsLeft, WholeLots(*amount, lotAmount, currencyDecimals));
+                    if (!build(n, donor->donor.GetClientCode())) break;
+                    lotsLeft -= n;
+                    changes.Set(amount, *amount - amountOf(static_cast<double>(n * lotSize)));
+                }
+            }
+            if (refused) {
+                // No pair of the instrument can be made (its second part would not settle after the first, or
+                // an order would carry no price): the instrument is left whole and the user told once.
+                changes.RollBack(passMark);
+                if (!checkPass) {
+                    Report(FormatResText(IDS_NO_ROLLOVER_PRICE, RowText(sec.code).c_str(), instrument.classCode.c_str()),
+                           3, rolloverKind);
+                }
+                break;
+            }
+            const double r = remaining + amountOf(static_cast<double>(lotSize * lotsDone)) * k - commission * k;
+            if (r < 0 && r >= -commission * k && quantity < cap) {
+                quantity = std::min(cap, quantity + WholeUnitsUp(-r / (a * k)));
+                changes.RollBack(passMark);
+                continue;
+            }
+            remaining = r;
+            const double usedUnits = static_cast<double>(inLots ? lotsDone : lotsDone * lotSize);
+            instrument.position.SetCurrentBalance(instrument.position.GetCurrentBalance() - usedUnits);
+            MergeVolumes(volumes, passVolumes);
+            result.splice(result.end(), passOrders);
+            if (remaining >= 0) return true;
+            break;
+        }
+    }
+    return true;
+}
+
+bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, const ROLLOVER_CLIENT_ORDERS& orders,
+                        const std::set<std::string>& classes, ROLLOVER_CLIENT_ROWS& clients,
+                        DONOR_ASSETS_LIST& donors, bool& donorsShortWarned, ROLLOVER_CASH_ENTRIES& cashEntries,
+                        ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result, bool notifyShortfall) {
+    std::vector<int32_t> cashSecurities;
+    CLASS_INFO cashClass;
+    const int cashClassIndex = FindClassByFlags(0x2000);
+    if (cashClassIndex >= 0 && cashClass.Load(cashClassIndex, true) && cashClass.securities) {
+        cashSecurities.assign(cashClass.securities, cashClass.securities + cashClass.securityCount);
+    }
+    const int rolloverKind = params.GetRolloverKind();
+    bool boxShown = false;
+    // The parameters an entry's attempts change (the start discount): one copy for the whole call, its
+    // discount set again for each entry. The positions the user declines in it belong to the run.
+    ROLLOVER_PARAMS attemptParams(params);
+    std::optional<ROLLOVER_PARAMS> withoutStart;
+    struct KeepDeclines {
+        const ROLLOVER_PARAMS& run;
+        const ROLLOVER_PARAMS& attempts;
+        ~KeepDeclines() { run.KeepDeclinedOf(attempts); }
+    } keepDeclines{params, attemptParams};
+    // An entry's instruments and the copies its attempts work on: kept from entry to entry, so that their
+    // storage is made once for the call rather than for every client.
+    ROLLOVER_INSTRUMENTS preferred, others, preferredCopy, othersCopy;
+    for (auto& entry : clients) {
+        const FIRM_CLIENT_TAG_KIND& key = entry.first;
+        CVantrel_MarginRow4Correct& row = entry.second;
+        if (rolloverKind == 0 && CVantrel_Settings::IsExcludedFromLongRollover(0, key.GetClientCode())) continue;
+        if (!HasNegativeMoney(row) && !HasLongSecurityPosition(row)) continue;
+        auto cash = cashEntries.find(key);
+        if (cash == cashEntries.end()) {
+            std::vector<ROLLOVER_CASH_ENTRY> made;
+            if (CVantrel_Settings::GetSeparateMovingCashPositions()) {
+                for (const CVantrel_MoneyAsset& money : row.GetMoneyAssets() ? *row.GetMoneyAssets() : CVantrel_MarginRow4Correct::MoneyAssets()) {
+                    const double position = money.Position();
+                    if (!(position < 0)) continue;
+                    const bool seen = std::any_of(made.begin(), made.end(), [&](const ROLLOVER_CASH_ENTRY& e) {
+                        return e.currency == money.currency && e.tag == money.tag;
+                    });
+                    if (!seen) made.push_back(ROLLOVER_CASH_ENTRY{money.currency, money.tag, position});
+                }
+            } else if (row.GetMoneyAssets()) {
+                made.push_back(ROLLOVER_CASH_ENTRY{"", "", GetClientMoneyInDonorCurrency(*row.GetMoneyAssets())});
+            }
+            cash = cashEntries.emplace(key, made).first;
+        }
+        for (ROLLOVER_CASH_ENTRY& cashEntry : cash->second) {
+            if (!(cashEntry.amount < -kDoubleTolerance)) continue;
+            const std::string currency = cashEntry.currency.empty()
+                                             ? GetClientPositionCurrencyBySecurities(key, &cashSecurities)
+                                             : cashEntry.currency;
+            const int decimals = CFrontClient::GetCurrencyScale(currency.c_str(), -1);
+            preferred.clear();
+            others.clear();
+            if (row.GetDepoAssets()) {
+                CollectLongPositionInstruments(params, key, cashEntry.currency.c_str(), *row.GetDepoAssets(), preferred,
+                                               others);
+            }
+            const ROLLOVER_INSTRUMENT_SOURCE source{key.GetFirmCode(), &classes, cashEntry.currency,
+                                                   params.GetClassesMode()};
+            const double lowest =
+                rolloverKind == 0 ? CVantrel_Settings::GetMinRolloverDiscount(0, 0) : params.GetStartDiscount();
+            std::optional<double> autoDiscount;
+            EXCHANGE_DISCOUNTS exchange;
+            double largest = lowest;
+            int largestDecimals = 0;
+            double smallestStep = 3.4028234663852886e38;
+            if (params.GetClassesMode() == kOrderKindRepoCcp && params.IsAutoDiscountForLong()) {
+                if (!withoutStart) {
+                    withoutStart.emplace(params);
+                    withoutStart->SetStartDiscount(kRolloverNotGiven);
+                }
+                CollectExchangeDiscounts(preferred, source, owner, *withoutStart, checkPass, lowest, currency, exchange,
+                                         largest, largestDecimals, smallestStep);
+                CollectExchangeDiscounts(others, source, owner, *withoutStart, checkPass, lowest, currency, exchange,
+                                         largest, largestDecimals, smallestStep);
+                if (!params.HasStartDiscount()) autoDiscount = std::max(largest, lowest);
+            }
+            attemptParams.SetStartDiscount(params.GetStartDiscount());
+            double covering = lowest;
+            std::optional<double> coveringAmount, shortAmount;
+            double shortDiscount = attemptParams.HasStartDiscount() ? attemptParams.GetStartDiscount() : autoDiscount.value_or(0);
+            ROLLOVER_PRICE_CACHE cache;
+            bool stop = false;
+            int attempt = 0;
+            double w = 0;
+            DONOR_CHANGES changes;
+            CLIENT_MOVE_ORDERS_LIST attemptOrders;
+            ROLLOVER_VOLUMES attemptVolumes;
+            do {
+                w = cashEntry.amount;
+                attemptOrders.clear();
+                attemptVolumes.clear();
+                // Each attempt starts from the donors as they were: a discarded attempt uses nothing.
+                changes.RollBack(0);
+                preferredCopy = preferred;
+                othersCopy = others;
+                if (!MakeInstrumentOrders(row, preferredCopy, source, owner, attemptParams, checkPass, donors, changes, orders,
+                                          autoDiscount, w, cache, cashEntry.currency, decimals, donorsShortWarned,
+                                          volumes ? &attemptVolumes : nullptr, attemptOrders) ||
+                    (w < 0 &&
+                     !MakeInstrumentOrders(row, othersCopy, source, owner, attemptParams, checkPass, donors, changes, orders,
+                                           autoDiscount, w, cache, cashEntry.currency, decimals, donorsShortWarned,
+                                           volumes ? &attemptVolumes : nullptr, attemptOrders))) {
+                    changes.RollBack(0);
+                    return false;
+                }
+                KeepAttemptLookups(preferredCopy, preferred);
+                KeepAttemptLookups(othersCopy, others);
+                ++attempt;
+                if (attempt == 1) {
+                    shortAmount = w;
+                } else if (attempt == 2) {
+                    coveringAmount = w;
+                } else {
+                    const double d = CurrentDiscount(attemptParams, autoDiscount).value_or(0);
+                    if (w > 0) {
+                        covering = d;
+                        coveringAmount = w;
+                    } else {
+                        shortDiscount = d;
+                        shortAmount = w;
+                    }
+                }
+            } while (AdjustStartDiscount(attemptParams, stop, autoDiscount, w, covering, coveringAmount, shortDiscount,
+                                         shortAmount, decimals, exchange, largestDecimals, smallestStep));
+            MergeVolumes(volumes, attemptVolumes);
+            result.splice(result.end(), attemptOrders);
+            changes.Keep();
+            RestorePositionBalances(preferredCopy, row);
+            RestorePositionBalances(othersCopy, row);
+            if (w < 0 && !checkPass && notifyShortfall) {
+                char text[513];
+                snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
+                         LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(key.GetClientCode()));
+                Report(text, 2, rolloverKind);
+                if (!boxShown) {
+                    boxShown = true;
+                    AskPositionRollover(RolloverQuestion::kNotEnoughAssets, owner,
+                                        LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS), IDS_ATTENTION,
+                                        MB_OK | MB_ICONWARNING, IDOK);
+                }
+            }
+            cashEntry.amount = w;
+        }
+    }
+    return true;
+}

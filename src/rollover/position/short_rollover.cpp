@@ -1,0 +1,251 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "rollover/position/rollover_classes.h"
+#include "rollover/position/rollover_sides.h"
+#include "store/storage_controller.h"
+#include "framework/host/front_client.h"
+#include "framework/support/notices.h"
+#include "framework/host/module_identity.h"
+#include "framework/host/resources.h"
+#include "framework/host/sec_params.h"
+#include "framework/support/numbers.h"
+#include "model/closing_shared.h"
+#include "resources/resource.h"
+#include "rollover/position/rollover_dates.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+void Report(const std::string& text) {
+    PostNotice(text.c_str(), 3, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER).c_str(), false);
+}
+
+using INTERNAL_POOL = std::map<std::string, double>;
+
+INTERNAL_POOL BuildInternalPool(const ROLLOVER_PARAMS& params) {
+    INTERNAL_POOL pool;
+    const auto& quotes = CVantrel_Settings::GetIntClientsQuotes();
+    for (const FIRM_CLIENT_TAG& key : params.GetInternalClosingClients()) {
+        CVantrel_MarginRow* row =
+            FindMarginRow(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), params.GetSettlementDay());
+        if (!row) continue;
+        auto quote = quotes.find(key.GetClientCode());
+        const double share = quote == quotes.end() ? 0 : quote->second;
+        CVantrel_MarginRow4Correct copy(*row);
+        copy.LoadDepoAssets();
+        if (!copy.GetDepoAssets()) continue;
+        const bool inLots = CFrontClient::IsFirmQtyInLots(key.GetFirmCode()) != 0;
+        for (const CVantrel_DepoAsset& asset : *copy.GetDepoAssets()) {
+            if (asset.limitKind != params.GetSettlementDay()) continue;
+            const double factor = inLots ? const_cast<CVantrel_DepoAsset&>(asset).GetLotSize() : 1;
+            const double units = asset.Position() * factor * share;
+            if (DoubleGreaterPrec(units, 0, 8)) pool[asset.secCode] += units;
+        }
+    }
+    return pool;
+}
+
+// The first donor holding at least one whole lot of the security: donors holding less are passed over,
+// so that a fraction of a lot never counts as covered.
+DONOR_ASSETS_LIST::iterator FindDonorWithLot(DONOR_ASSETS_LIST& donors, const std::string& secCode, double lotFactor,
+                                             int lotSize, int64_t* lots) {
+    for (auto donor = donors.begin(); donor != donors.end(); ++donor) {
+        auto found = donor->assets.find(secCode);
+        if (found == donor->assets.end() || !DoubleGreaterPrec(found->second, 0, 8)) continue;
+        const double whole = std::floor(found->second * lotFactor / lotSize + 1e-9);
+        if (whole < 1) continue;
+        *lots = static_cast<int64_t>(whole);
+        return donor;
+    }
+    return donors.end();
+}
+
+}  // namespace
+
+bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, ROLLOVER_CLIENT_ROWS& clients,
+                            DONOR_ASSETS_LIST& donors, const ROLLOVER_CLIENT_ORDERS& orders, bool& stop,
+                            ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result) {
+    INTERNAL_POOL pool = BuildInternalPool(params);
+    std::set<std::string> classes;
+    GetModeClasses(params.GetClassesMode(), classes);
+    const int kind = params.GetClassesMode();
+    const int day = params.GetSettlementDay();
+    ROLLOVER_PRICE_CACHE cache;
+    const size_t donorCount = params.GetDonors().size();
+    const bool singleDonor = donorCount == 0 || (donorCount == 1 && !CVantrel_Settings::GetCheckAsset4SingleDonor());
+    for (auto& entry : clients) {
+        CVantrel_MarginRow4Correct& row = entry.second;
+        const std::string clientCode = row.GetClientCode();
+        const std::string firm = row.GetFirmCode();
+        const bool inLots = CFrontClient::IsFirmQtyInLots(firm.c_str()) != 0;
+        const double rate = params.GetClientRepoRate(clientCode.c_str(), 1);
+        const int rateDecimals = CountDecimals(rate * 100, 4);
+        const std::vector<std::string>* allowed = nullptr;
+        if (params.GetRolloverKind() != 0 || !CVantrel_Settings::GetAllowRolloverByOtherSecs(params.GetRolloverKind(), 1)) {
+            allowed = CVantrel_Settings::FindClientSecPriority(clientCode.c_str());
+            if (!allowed) allowed = CVantrel_Settings::FindClientSecPriority("DEFAULT_CLIENT");
+        }
+        if (!row.GetDepoAssets()) continue;
+        for (const CVantrel_DepoAsset& constAsset : *row.GetDepoAssets()) {
+            CVantrel_DepoAsset& asset = const_cast<CVantrel_DepoAsset&>(constAsset);
+            const double position = asset.Position();
+            if (asset.limitKind != day || !DoubleLessPrec(position, 0, 8) || !DoubleGreaterEqPrec(-position, 1, 8)) continue;
+            if (allowed && std::find(allowed->begin(), allowed->end(), std::string(asset.secCode)) == allowed->end()) continue;
+            const std::string secCode = asset.secCode;
+            int index = -1;
+            const std::string classCode = FindRolloverClass(firm.c_str(), asset, classes, nullptr, &index);
+            if (classCode.empty()) {
+                if (!checkPass) Report(FormatResText(IDS_NOT_IN_ROLLOVER_CLASSES, secCode.c_str(), asset.GetSecName().c_str()));
+                continue;
+            }
+            SEC_INFO sec;
+            if (!sec.Load(index, false) || (sec.type != kPricePerUnit && sec.type != kPricePercentOfFace)) continue;
+            const std::string secName = RowText(sec.shortName);
+            if (kind == kOrderKindRepoM && sec.priceScale < rateDecimals) {
+                if (!checkPass) Report(FormatResText(IDS_RATE_DECIMALS_TOO_MANY, secCode.c_str(), secName.c_str(), rateDecimals, rate * 100));
+                continue;
+            }
+            // A position the user declined in the checking run stays out of the run that makes the orders.
+            if (params.IsPositionDeclined(clientCode, index)) continue;
+            if (checkPass && HasOrderForSecurity(orders, index, clientCode.c_str(), params.GetReference().c_str(), nullptr, nullptr)) {
+                const std::string text = FormatResText(IDS_ORDER_ALREADY_SENT, CFrontClient::ClientCodeToFio(clientCode.c_str()),
+                                                secCode.c_str(), secName.c_str());
+                const int answer = AskPositionRollover(RolloverQuestion::kOrderAlreadySent, owner, text, IDS_ATTENTION,
+                                                       MB_YESNOCANCEL | MB_ICONWARNING, IDCANCEL);
+                if (answer == IDCANCEL) return false;
+                if (answer == IDNO) {
+                    params.DeclinePosition(clientCode, index);
+                    continue;
+                }
+            }
+            const int mainClass = asset.GetClassIndex();
+            CLASS_INFO main;
+            if (mainClass < 0 || !main.Load(mainClass, false)) {
+                if (!checkPass) Report(FormatResText(IDS_NOT_FOUND_IN_MAIN_CLASSES, secCode.c_str()));
+                continue;
+            }
+            const int mainIndex = CFrontClient::GetSecIndexInClass(secCode.c_str(), mainClass);
+            if (mainIndex < 0) {
+                if (!checkPass) Report(FormatResText(IDS_NOT_FOUND_IN_CLASS, secCode.c_str(), RowText(main.code).c_str()));
+                continue;
+            }
+            if (!HasUsableSizes(index)) {
+                if (!checkPass) Report(FormatResText(IDS_INSTRUMENT_UNUSABLE, secCode.c_str(), secName.c_str()));
+                continue;
+            }
+            double discount = 0;
+            if (params.HasStartDiscount()) {
+                const int decimals = sec.priceScale;
+                const int64_t step = kind == kOrderKindRepoCcp
+                                         ? (decimals >= 2 ? static_cast<int64_t>(Pow10(decimals - 2) + 0.5) : 1)
+                                         : std::max<int64_t>(1, sec.priceStep);
+                discount = RoundToStep(params.GetStartDiscount() * 100, static_cast<int16_t>(decimals), step, kRoundStepDown) / 100;
+            } else {
+                double value = 0;
+                if (CFrontClient::GetSecParam(index, "REPODISCOUNT", &value) ||
+                    ([&] {
+                        const int info = CLASS_INFO::IndexOfCode(kRepoInfoClass) >= 0
+                                             ? CFrontClient::GetSecIndex(kRepoInfoClass, secCode.c_str())
+                                             : -1;
+                        return info >= 0 && CFrontClient::GetSecParam(info, "REPODISCOUNT", &value);
+                    })()) {
+                    discount = value / 100;
+                }
+            }
+            double price = 0, unitValue = 0, baseValue = 0, termsDiscount = 0;
+            std::string error;
+            if (!GetInstrumentRolloverTerms(owner, params, checkPass, index, mainIndex, std::nullopt, cache, price,
+                                            unitValue, baseValue, termsDiscount, &error)) {
+                if (!checkPass && !error.empty()) Report(error);
+                continue;
+            }
+            if (!(price > 0)) {
+                if (!checkPass) Report(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
+                continue;
+            }
+            const double oneUnit = CalcOrderValue(kind, params.GetPriceMode(), day, 1, price, discount, 1, true, index,
+                                                  params.GetSettleCode1().c_str());
+            const double maxValue = CVantrel_Settings::GetMaxValue4MoveLongPos();
+            if (maxValue > 0 && oneUnit > maxValue) {
+                if (checkPass) Report(FormatResText(IDS_LOT_ABOVE_MAX_VOLUME, secCode.c_str(), classCode.c_str()));
+                continue;
+            }
+            const int lotSize = GetLotSize(index);
+            const double lotFactor = inLots ? std::max(1, asset.GetLotSize()) : 1;
+            double quantity = RoundPrec(position, 0) * lotFactor;
+            auto pooled = pool.find(secCode);
+            if (pooled != pool.end()) {
+                const double take = std::min(pooled->second, -quantity);
+                quantity += take;
+                pooled->second -= take;
+                if (!DoubleGreaterPrec(pooled->second, 0, 8)) pool.erase(pooled);
+                if (!DoubleLessPrec(quantity, 0, 8)) continue;
+            }
+            if (_stricmp(classCode.c_str(), "RPMA") == 0 && -quantity * price < 1) {
+                if (!CVantrel_Settings::GetMoveShortPosWithValuationLessOne()) continue;
+                quantity = -static_cast<double>(WholeUnitsUp(1 / price));
+            }
+            int64_t units = static_cast<int64_t>(std::llround(-quantity));
+            if (lotSize > 1) units = RoundQtyToLot(units, lotSize, true);
+            const int lotMultiple = GetLot(index);
+            if (lotMultiple > 1) units = RoundQtyToLot(units, lotMultiple, true);
+            CVantrel_MoneyAsset* money = row.FindMoneyAsset(sec.TradeCurrency().c_str());
+            auto build = [&](int64_t lots, const std::string& donorCode) {
+                double commission = 0;
+                ROLLOVER_PAIR_BLOCK block;
+                block.lots = lots;
+                block.price = price;
+                block.discount = discount;
+                block.client = FIRM_CLIENT_TAG(firm.c_str(), clientCode.c_str(), row.GetTag());
+                block.clientAccount = asset.tradeAccount;
+                block.donorCode = donorCode;
+                block.donorAccount = params.IsAccountMatchesClientCode() ? donorCode : params.GetDonorAccount();
+                block.commission = &commission;
+                block.volumes = volumes;
+                block.result = &result;
+                if (!BuildRolloverOrderPairs(params, 1, false, index, mainIndex, block)) {
+                    if (!checkPass) Report(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
+                    return false;
+                }
+                if (money) {
+                    const double value = CalcOrderValue(kind, params.GetPriceMode(), day, 1, price, discount,
+                                                        static_cast<double>(lots), true, index, params.GetSettleCode1().c_str());
+                    money->SetCurrentBalance(money->GetCurrentBalance() - value - commission);
+                }
+                asset.SetCurrentBalance((asset.GetCurrentBalance() * lotFactor + static_cast<double>(lotSize * lots)) / lotFactor);
+                return true;
+            };
+            if (singleDonor) {
+                build(units / lotSize, donorCount ? params.GetDonors().front().GetClientCode() : "");
+                continue;
+            }
+            while (units >= lotSize) {
+                int64_t donorLots = 0;
+                auto donor = FindDonorWithLot(donors, secCode, lotFactor, lotSize, &donorLots);
+                if (donor == donors.end()) {
+                    if (stop) break;
+                    if (!checkPass) {
+                        const std::string text = FormatResText(IDS_DONORS_ASSETS_SHORT, secCode.c_str(), secName.c_str());
+                        if (AskPositionRollover(RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
+                                                MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
+                            return true;
+                        }
+                    }
+                    stop = true;
+                    break;
+                }
+                const int64_t lots = std::min(donorLots, units / lotSize);
+                if (!build(lots, donor->donor.GetClientCode())) break;
+                units -= lots * lotSize;
+                double& held = donor->assets[secCode];
+                held -= static_cast<double>(lotSize * lots) / lotFactor;
+                if (!DoubleGreaterPrec(held, 0, 8)) donor->assets.erase(secCode);
+                if (donor->assets.empty()) donors.erase(donor);
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,129 @@
+// The rollover orders' windowless part: the tables' notifier, the orders' questions, the names of the
+// transaction files, the follow-ups' firm check, deleting pairs, and the hand-over to the module core
+// for storing, sending and the position rollover's timer.
+#include "rollover/rollover_orders.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "store/storage_controller.h"
+#include "framework/host/host_records.h"
+#include "framework/support/text_utils.h"
+
+namespace {
+
+MOVE_ORDER_NOTIFIER g_notifier = nullptr;
+RolloverAskCallback g_ordersAsk;
+ROLLOVER_CORE g_core;
+
+}  // namespace
+
+// ----- the module core --------------------------------------------------------------------------------
+
+void SetRolloverCore(const ROLLOVER_CORE& core) { g_core = core; }
+
+double RolloverCrossRateToBase(const char* currency) {
+    return g_core.crossRateToBase ? g_core.crossRateToBase(currency) : 1.0;
+}
+
+void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
+    if (g_core.writeOrders) g_core.writeOrders(rolloverKind, result);
+}
+
+void SendPreparedOrders(const std::set<int>& numbers) {
+    if (g_core.sendPrepared) g_core.sendPrepared(numbers, false);
+}
+
+void SendPreparedMarginOrders(const std::set<int>& numbers) {
+    if (g_core.sendPrepared) g_core.sendPrepared(numbers, true);
+}
+
+bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
+    return g_core.startTimer && g_core.startTimer(owner, params);
+}
+
+// ----- table notifications ---------------------------------------------------------------------------
+
+void SetMoveOrderNotifier(MOVE_ORDER_NOTIFIER notifier) { g_notifier = notifier; }
+
+void SetRolloverOrdersAsk(RolloverAskCallback ask) { g_ordersAsk = std::move(ask); }
+
+int AskRolloverOrders(RolloverQuestion question, const std::string& text, int captionId, UINT flags, int refused) {
+    return AskRollover(g_ordersAsk, ROLLOVER_QUESTION{question, nullptr, text, captionId, flags, {}}, refused);
+}
+
+void NotifyMoveOrderTables(int kind, CVantrel_MoveOrder* order) {
+    if (g_notifier) g_notifier(kind, order);
+}
+
+std::string TransFileName(int date, unsigned long counter) {
+    char name[64];
+    snprintf(name, sizeof name, "RolloverOrders_%08d_%03lu.tri", date, counter);
+    return name;
+}
+
+// ----- storing a run's orders -------------------------------------------------------------------------
+
+int CheckFollowUpFirm(CVantrel_MoveOrder& followUp, std::map<std::string, std::string>& classFirms) {
+    const std::string classCode = followUp.GetClassCode();
+    auto cached = classFirms.find(classCode);
+    if (cached == classFirms.end()) {
+        CLASS_INFO cls;
+        const std::string firm = cls.LoadByCode(classCode.c_str(), false) ? RowText(cls.firmCode) : "";
+        cached = classFirms.emplace(classCode, firm).first;
+    }
+    if (followUp.GetPartnerCode() == cached->second) return 2;
+    followUp.SetValid(false);
+    return 1;
+}
+
+// ----- sending prepared pairs ---------------------------------------------------------------------------
+
+namespace {
+
+bool CanSend(const CVantrel_MoveOrder& order, bool marginFamily) {
+    if (order.GetState() != kMoveOrderPrepared) return false;
+    if (!order.HasNoNextOrder()) return true;
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) return false;
+    const CVantrel_MoveOrder* first = marginFamily ? storage->FindMarginOrder(order.GetPartnerNumber())
+                                                   : storage->FindById(order.GetPartnerNumber());
+    return first && first->GetState() == kMoveOrderPrepared;
+}
+
+}  // namespace
+
+bool CanSendMoveOrder(const CVantrel_MoveOrder& order) { return CanSend(order, false); }
+bool CanSendMarginMoveOrder(const CVantrel_MoveOrder& order) { return CanSend(order, true); }
+
+// ----- deleting ----------------------------------------------------------------------------------------
+
+namespace {
+
+int DeletePairs(const std::set<int>& numbers, bool marginFamily) {
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) return 0;
+    const int kind = marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders;
+    for (int number : numbers) {
+        CVantrel_MoveOrder* order = marginFamily ? storage->FindMarginOrder(number) : storage->FindById(number);
+        if (!order || order->HasNoNextOrder()) continue;
+        const int next = order->GetNextNumber();
+        order->SetValid(false);
+        NotifyMoveOrderTables(kind, order);
+        CVantrel_MoveOrder* followUp = marginFamily ? storage->FindMarginOrder(next) : storage->FindById(next);
+        if (followUp) {
+            followUp->SetValid(false);
+            NotifyMoveOrderTables(kind, followUp);
+        }
+        if (marginFamily) storage->DeleteMarginOrderPair(number, next);
+        else storage->DeleteMoveOrderPair(number, next);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int DeleteMoveOrders(const std::set<int>& numbers) { return DeletePairs(numbers, false); }
+int DeleteMarginMoveOrders(const std::set<int>& numbers) { return DeletePairs(numbers, true); }

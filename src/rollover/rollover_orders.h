@@ -1,0 +1,85 @@
+// The rollover orders' road through the module: transaction forms and texts, storing a run's orders,
+// sending them (to the host or into the day's transaction file), following replies and order rows,
+// sending the follow-up orders, killing, deleting and exporting. The tables of the rollover features
+// call the free functions with the own numbers of the selected rows. Storing, sending and the position
+// rollover's timer are the module core's: it installs them (ROLLOVER_CORE), and the functions here hand
+// over to it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+
+#include "store/move_order.h"
+#include "rollover/rollover_questions.h"
+#include "rollover/position/rollover_pairs.h"
+#include "rollover/position/rollover_params.h"
+#include "model/order_forms.h"
+
+struct TRANS_INFO;
+
+// How the rollover orders ask the user (the confirmation of a send to several clients, the export's
+// file); the orders' windows install it. The owner of its questions is the terminal's main window.
+void SetRolloverOrdersAsk(RolloverAskCallback ask);
+int AskRolloverOrders(RolloverQuestion question, const std::string& text, int captionId, UINT flags, int refused);
+
+// Table notification kinds: 1 the move-order tables (position family), 3 the margin rollover window.
+constexpr int kNotifyMoveOrders = 1;
+constexpr int kNotifyMarginOrders = 3;
+// The table registry tells its windows about a changed order; without one nothing is told.
+using MOVE_ORDER_NOTIFIER = void (*)(int kind, CVantrel_MoveOrder* order);
+void SetMoveOrderNotifier(MOVE_ORDER_NOTIFIER notifier);
+void NotifyMoveOrderTables(int kind, CVantrel_MoveOrder* order);
+
+// The form flags a transaction kind requires, and its form number through the pointer for kinds that
+// have one.
+int GetTransFormFlags(int transKind, int* formNumber);
+// The first transaction of the class for the kind; negative when none.
+int FindTransFormIndex(int classIndex, int transKind);
+
+// The transaction text of an order in a form: NAME=value pairs, each followed by ";" in file mode and
+// by "[]|" for the host's send service. False (the output empty, the reason in `error`) when the text
+// does not fit or a value holds the separator, which would add fields of its own.
+bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool fileMode, char* out, size_t size,
+                    std::string* error);
+
+// "RolloverOrders_%08d_%03lu.tri".
+std::string TransFileName(int date, unsigned long counter);
+
+// Marks a pair's follow-up order invalid when its donor belongs to another firm than the order's class
+// (such a donor makes its own order, which is neither shown nor sent); the class firms are looked up
+// once per class through the cache. The number of the pair's orders that count: 2, or 1.
+int CheckFollowUpFirm(CVantrel_MoveOrder& followUp, std::map<std::string, std::string>& classFirms);
+
+// What the module core does for the rollovers: stores a run's orders, sends prepared pairs of the
+// position family or of the margin family, starts a position rollover's timer, and gives a currency's
+// cross rate to the base currency. The core installs it while it lives; without it nothing is stored or
+// sent, no timer starts and every currency counts at 1.
+struct ROLLOVER_CORE {
+    void (*writeOrders)(int rolloverKind, ROLLOVER_RESULT& result) = nullptr;
+    void (*sendPrepared)(const std::set<int>& numbers, bool marginFamily) = nullptr;
+    bool (*startTimer)(HWND owner, const ROLLOVER_PARAMS& params) = nullptr;
+    double (*crossRateToBase)(const char* currency) = nullptr;
+};
+void SetRolloverCore(const ROLLOVER_CORE& core);
+// A currency's cross rate to the base currency; 1 without the core.
+double RolloverCrossRateToBase(const char* currency);
+
+void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result);
+void SendPreparedOrders(const std::set<int>& numbers);
+void SendPreparedMarginOrders(const std::set<int>& numbers);
+bool CanSendMoveOrder(const CVantrel_MoveOrder& order);
+bool CanSendMarginMoveOrder(const CVantrel_MoveOrder& order);
+int DeleteMoveOrders(const std::set<int>& numbers);
+int DeleteMarginMoveOrders(const std::set<int>& numbers);
+void ExportMoveOrders(const std::set<int>& numbers);
+// The export's flag value of an order: its host flags with bits 0, 1 and 7 for a sent order, else 0.
+int GetMoveOrderExportFlags(const CVantrel_MoveOrder& order);
+// One line of the orders export (without the line end's carriage return, which text mode adds).
+std::string FormatExportLine(CVantrel_MoveOrder& order);
+// The first run of a confirmed position rollover; the run that makes the orders follows on a timer.
+bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params);

@@ -1,0 +1,190 @@
+#include <string>
+
+#include "rollover/ui/pages/margin_rollover_pages.h"
+#include "closing/ui/closing_pages.h"
+#include "framework/host/framework_resource.h"
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/support/dialog_utils.h"
+#include "framework/support/event_bus.h"
+#include "framework/ui/dialog_controls.h"
+#include "framework/ui/edit_subclass.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr int kCommentLength = 34;
+constexpr int kPhaseListLength = 64;
+constexpr int kMinOrderDecimals = 2;
+constexpr int kIntegerDigits = 10;
+
+// Whether each phase's comment for client orders is empty, as the order pages last reported it.
+struct CommentFlags {
+    bool phase1Empty = false;
+    bool phase2Empty = false;
+};
+
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+
+// "1", "2" or "1 and 2".
+std::string PhaseList(const CommentFlags& flags) {
+    std::string list;
+    if (flags.phase1Empty) list = "1";
+    if (flags.phase2Empty) list += list.empty() ? "2" : " " + LoadResString(IDS_PHASES_AND) + " 2";
+    return list.substr(0, kPhaseListLength);
+}
+
+void TellClientComment(HWND page, int phase) {
+    FireEvent(EVENT_CLIENT_COMMENT_CHANGED, phase,
+              static_cast<INT_PTR>(GetWindowTextLengthA(DialogItem(page, IDC_MP_CLIENT_COMMENT))), 0);
+}
+
+void LoadComments(HWND page, int kind) {
+    SetDialogItemText(page, IDC_MP_DONOR_COMMENT, CVantrel_Settings::GetBrokerRef(kind, 1));
+    SetDialogItemText(page, IDC_MP_CLIENT_COMMENT, CVantrel_Settings::GetBrokerRef(kind, 0));
+    // Setting the same text again raises no change notice: the group page learns the length anyway.
+    TellClientComment(page, kind);
+}
+
+void SaveComments(HWND page, CVantrel_Settings* settings, int kind) {
+    settings->SetBrokerRef(kind, 0, GetDlgItemString(page, IDC_MP_CLIENT_COMMENT).c_str());
+    settings->SetBrokerRef(kind, 1, GetDlgItemString(page, IDC_MP_DONOR_COMMENT).c_str());
+}
+
+// What both order pages do with their messages before the sheet's scrolling procedure.
+void OrdersPageMessage(HWND page, UINT message, WPARAM wParam, int phase) {
+    if (message == WM_INITDIALOG) {
+        SendDialogItemMessage(page, IDC_MP_CLIENT_COMMENT, EM_LIMITTEXT, kCommentLength, 0);
+        SendDialogItemMessage(page, IDC_MP_DONOR_COMMENT, EM_LIMITTEXT, kCommentLength, 0);
+        if (phase == kMarginPhase2Kind) SubclassNumberEdit(DialogItem(page, IDC_MP_MIN_ORDER_VALUE));
+    } else if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+        if (LOWORD(wParam) == IDC_MP_CLIENT_COMMENT) {
+            TellClientComment(page, phase);
+        } else if (LOWORD(wParam) == IDC_MP_MIN_ORDER_VALUE && phase == kMarginPhase2Kind) {
+            CVemoPluginModule::OnNumberEditChange(page, IDC_MP_MIN_ORDER_VALUE, EN_CHANGE, kMinOrderDecimals,
+                                                  kIntegerDigits, 0);
+        }
+    }
+}
+
+}  // namespace
+
+// ----- "Margin positions rollover"
+
+bool MarginRolloverPage::OnClientCommentChanged(void* subscriber, int eventId, INT_PTR a, INT_PTR b, INT_PTR) {
+    auto* flags = PageParams<CommentFlags>(static_cast<HWND>(subscriber));
+    if (!flags || eventId != EVENT_CLIENT_COMMENT_CHANGED) return false;
+    if (a == 1) flags->phase1Empty = b < 1;
+    if (a == 2) flags->phase2Empty = b < 1;
+    return false;
+}
+
+void MarginRolloverPage::Load(HWND page, void* settings) {
+    if (!page || !settings) return;
+    SetDialogItemCheck(page, IDC_MP_PREVIOUS_VOLUMES,
+                   CVantrel_Settings::GetMarginalRolloverTakePrevRoVolume(kMarginPhase1Kind) ? BST_CHECKED : BST_UNCHECKED);
+}
+
+int MarginRolloverPage::Validate(HWND page, int report) {
+    const CommentFlags* flags = PageParams<CommentFlags>(page);
+    if (!flags) return 0;
+    if (!Checked(page, IDC_MP_PREVIOUS_VOLUMES) || (!flags->phase1Empty && !flags->phase2Empty)) return 1;
+    if (!report) return 0;
+    const std::string text = FormatResText(IDS_NO_CLIENT_ORDER_COMMENT, PhaseList(*flags).c_str());
+    HostMessageBox(page, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
+    SetFocus(DialogItem(page, IDC_MP_PREVIOUS_VOLUMES));
+    return 0;
+}
+
+void MarginRolloverPage::Save(HWND page, void* context) {
+    auto* settings = static_cast<CVantrel_Settings*>(context);
+    if (!page || !settings) return;
+    settings->SetMarginalRolloverTakePrevRoVolume(kMarginPhase1Kind, Checked(page, IDC_MP_PREVIOUS_VOLUMES));
+    OnSettingsPageClosed(page, settings);
+}
+
+INT_PTR CALLBACK MarginRolloverPage::DlgProc(HWND page, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            InitRolloverPageFont(page);
+            SetPageParams(page, new CommentFlags());
+            SubscribeEvent(EVENT_CLIENT_COMMENT_CHANGED, page, OnClientCommentChanged);
+            break;
+        case WM_DESTROY:
+            UnsubscribeAllEvents(page);
+            delete static_cast<CommentFlags*>(TakePageParams(page));
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+// ----- "Order parameters" of phase 1
+
+void RolloverPhase1OrdersPage::Load(HWND page, void* settings) {
+    if (!page || !settings) return;
+    LoadComments(page, kMarginPhase1Kind);
+}
+
+int RolloverPhase1OrdersPage::Validate(HWND page, int report) {
+    return CheckTypedFields(page, report != 0,
+                            {{IDC_MP_CLIENT_COMMENT, 0, -1, kCommentLength, 0},
+                             {IDC_MP_DONOR_COMMENT, 0, -1, kCommentLength, 0}})
+               ? 1
+               : 0;
+}
+
+void RolloverPhase1OrdersPage::Save(HWND page, void* context) {
+    auto* settings = static_cast<CVantrel_Settings*>(context);
+    if (!page || !settings) return;
+    SaveComments(page, settings, kMarginPhase1Kind);
+    OnSettingsPageClosed(page, settings);
+}
+
+INT_PTR CALLBACK RolloverPhase1OrdersPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    OrdersPageMessage(page, message, wParam, kMarginPhase1Kind);
+    return ScrollingPageProc(page, message, wParam, lParam);
+}
+
+// ----- "Order parameters" of phase 2
+
+void RolloverPhase2OrdersPage::Load(HWND page, void* settings) {
+    if (!page || !settings) return;
+    LoadComments(page, kMarginPhase2Kind);
+    // Kept as a fraction of the shown value.
+    SetDlgItemNumber(page, IDC_MP_MIN_ORDER_VALUE, CVantrel_Settings::GetOTCMinOrderValue() * 100.0, kMinOrderDecimals,
+                     true);
+}
+
+int RolloverPhase2OrdersPage::Validate(HWND page, int report) {
+    return CheckTypedFields(page, report != 0,
+                            {{IDC_MP_MIN_ORDER_VALUE, IDC_MP_MIN_ORDER_VALUE_LABEL, kMinOrderDecimals, kIntegerDigits, 0},
+                             {IDC_MP_CLIENT_COMMENT, 0, -1, kCommentLength, 0},
+                             {IDC_MP_DONOR_COMMENT, 0, -1, kCommentLength, 0}})
+               ? 1
+               : 0;
+}
+
+void RolloverPhase2OrdersPage::Save(HWND page, void* context) {
+    auto* settings = static_cast<CVantrel_Settings*>(context);
+    if (!page || !settings) return;
+    SaveComments(page, settings, kMarginPhase2Kind);
+    settings->SetOTCMinOrderValue(GetDlgItemDouble(page, IDC_MP_MIN_ORDER_VALUE) / 100.0);
+    OnSettingsPageClosed(page, settings);
+}
+
+INT_PTR CALLBACK RolloverPhase2OrdersPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    OrdersPageMessage(page, message, wParam, kMarginPhase2Kind);
+    return ScrollingPageProc(page, message, wParam, lParam);
+}
+
+const SETTINGS_PAGE_FEATURE kMarginRolloverPage = {MarginRolloverPage::DlgProc, MarginRolloverPage::Load, nullptr,
+                                                   MarginRolloverPage::Validate, MarginRolloverPage::Save};
+const SETTINGS_PAGE_FEATURE kRolloverPhase1OrdersPage = {RolloverPhase1OrdersPage::DlgProc,
+                                                         RolloverPhase1OrdersPage::Load, nullptr,
+                                                         RolloverPhase1OrdersPage::Validate,
+                                                         RolloverPhase1OrdersPage::Save};
+const SETTINGS_PAGE_FEATURE kRolloverPhase2OrdersPage = {RolloverPhase2OrdersPage::DlgProc,
+                                                         RolloverPhase2OrdersPage::Load, nullptr,
+                                                         RolloverPhase2OrdersPage::Validate,
+                                                         RolloverPhase2OrdersPage::Save};

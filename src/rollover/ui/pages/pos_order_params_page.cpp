@@ -1,0 +1,120 @@
+#include <shlobj.h>
+
+#include <string>
+
+#include "closing/ui/closing_pages.h"
+#include "rollover/ui/pages/rollover_pages.h"
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/support/dialog_utils.h"
+#include "framework/support/event_bus.h"
+#include "framework/ui/dialog_controls.h"
+#include "framework/ui/edit_subclass.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+constexpr int kKind = kPositionRolloverKind;
+constexpr int kCommentLength = 34;
+constexpr int kDiscountDecimals = 2;
+constexpr int kDiscountIntegerDigits = 3;
+
+PAGE_PARAMS* Params(HWND page) { return PageParams<PAGE_PARAMS>(page); }
+bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+void ChooseFolder(HWND page) {
+    const std::string title = LoadResString(IDS_CHOOSE_DONORS_TRI_FOLDER);
+    BROWSEINFOA browse = {};
+    browse.hwndOwner = page;
+    browse.lpszTitle = title.c_str();
+    LPITEMIDLIST chosen = SHBrowseForFolderA(&browse);
+    if (!chosen) return;
+    char path[MAX_PATH + 1] = {};
+    if (SHGetPathFromIDListA(chosen, path)) SetDialogItemText(page, IDC_PO_FOLDER, path);
+    CoTaskMemFree(chosen);
+}
+
+}  // namespace
+
+void PosOrderParamsPage::Load(HWND page, void* context) {
+    if (!page || !context) return;
+    SetDialogItemText(page, IDC_RP_COMMENT_LONG, CVantrel_Settings::GetBrokerRef(kKind, 0));
+    SetDialogItemText(page, IDC_RP_COMMENT_SHORT, CVantrel_Settings::GetBrokerRef(kKind, 1));
+    SetChecked(page, IDC_PO_AUTO_DISCOUNT, CVantrel_Settings::GetAutoRolloverDiscount(kKind, 0));
+    SetDlgItemNumber(page, IDC_PO_MIN_DISCOUNT, CVantrel_Settings::GetMinRolloverDiscount(kKind, 0) * 100.0,
+                     kDiscountDecimals, true);
+    SetChecked(page, IDC_PO_SAVE_TO_FILE, CVantrel_Settings::GetSaveDonorsOrdersTri(kKind));
+    SetDialogItemText(page, IDC_PO_FOLDER, CVantrel_Settings::GetDonorsOrdersTri(kKind));
+}
+
+void PosOrderParamsPage::Enable(HWND page, void*) {
+    if (!page) return;
+    const PAGE_PARAMS* params = Params(page);
+    const bool on = params && params->enabled;
+    EnableDlgItem(page, IDC_RP_COMMENT_LONG, on);
+    EnableDlgItem(page, IDC_RP_COMMENT_SHORT, on);
+    EnableDlgItem(page, IDC_PO_AUTO_DISCOUNT, true);
+    EnableDlgItem(page, IDC_PO_MIN_DISCOUNT, on && Checked(page, IDC_PO_AUTO_DISCOUNT));
+    EnableDlgItem(page, IDC_PO_SAVE_TO_FILE, on);
+    const bool toFile = on && Checked(page, IDC_PO_SAVE_TO_FILE);
+    EnableDlgItem(page, IDC_PO_FOLDER, toFile);
+    EnableDlgItem(page, IDC_PO_CHOOSE_FOLDER, toFile);
+}
+
+int PosOrderParamsPage::Validate(HWND page, int report) {
+    if (!page) return 0;
+    const bool show = report != 0;
+    if (Checked(page, IDC_PO_AUTO_DISCOUNT) && !CheckRequiredItem(page, IDC_PO_MIN_DISCOUNT, show, IDC_PO_MIN_DISCOUNT_LABEL)) {
+        return 0;
+    }
+    if (Checked(page, IDC_PO_SAVE_TO_FILE) && !CheckRequiredItem(page, IDC_PO_FOLDER, show, IDC_PO_FOLDER_LABEL)) return 0;
+    return 1;
+}
+
+void PosOrderParamsPage::Save(HWND page, void* context) {
+    auto* settings = static_cast<CVantrel_Settings*>(context);
+    if (!page || !settings) return;
+    settings->SetBrokerRef(kKind, 0, GetDlgItemString(page, IDC_RP_COMMENT_LONG).c_str());
+    settings->SetBrokerRef(kKind, 1, GetDlgItemString(page, IDC_RP_COMMENT_SHORT).c_str());
+    settings->SetAutoRolloverDiscount(kKind, 0, Checked(page, IDC_PO_AUTO_DISCOUNT));
+    settings->SetMinRolloverDiscount(kKind, 0, CVemoPluginModule::GetItemDouble(page, IDC_PO_MIN_DISCOUNT) / 100.0);
+    settings->SetSaveDonorsOrdersTri(kKind, Checked(page, IDC_PO_SAVE_TO_FILE));
+    settings->SetDonorsOrdersTri(kKind, GetDlgItemString(page, IDC_PO_FOLDER).c_str());
+    OnSettingsPageClosed(page, settings);
+}
+
+INT_PTR CALLBACK PosOrderParamsPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            SetPageParams(page, new PAGE_PARAMS(nullptr));
+            SendDialogItemMessage(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kCommentLength, 0);
+            SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kCommentLength, 0);
+            SubclassNumberEdit(DialogItem(page, IDC_PO_MIN_DISCOUNT));
+            SubclassPathEdit(DialogItem(page, IDC_PO_FOLDER));
+            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, FollowPageSwitch<Enable>);
+            break;
+        case WM_DESTROY:
+            UnsubscribeAllEvents(page);
+            delete static_cast<PAGE_PARAMS*>(TakePageParams(page));
+            break;
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const int code = HIWORD(wParam);
+            if ((id == IDC_PO_AUTO_DISCOUNT || id == IDC_PO_SAVE_TO_FILE) && code == BN_CLICKED) {
+                Enable(page, nullptr);
+            } else if (id == IDC_PO_MIN_DISCOUNT && code == EN_CHANGE) {
+                CVemoPluginModule::OnNumberEditChange(page, id, code, kDiscountDecimals, kDiscountIntegerDigits, 1);
+            } else if (id == IDC_PO_CHOOSE_FOLDER && code == BN_CLICKED) {
+                ChooseFolder(page);
+            }
+            break;
+        }
+        default: break;
+    }
+    return ScrollingPageProc(page, message, wParam, lParam);
+}
+
+const SETTINGS_PAGE_FEATURE kPosOrderParamsPage = {PosOrderParamsPage::DlgProc, PosOrderParamsPage::Load,
+                                                   PosOrderParamsPage::Enable, PosOrderParamsPage::Validate,
+                                                   PosOrderParamsPage::Save};
