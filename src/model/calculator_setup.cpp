@@ -9,6 +9,7 @@
 #include "model/instrument_lookups.h"
 #include "model/closing_shared.h"
 #include "framework/host/front_client.h"
+#include "framework/host/host_rows.h"
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
 #include "framework/support/text_utils.h"
@@ -21,11 +22,6 @@ namespace {
 
 bool Given(const char* text) { return text && *text; }
 
-std::string RowCode(const char* text, size_t size) {
-    size_t length = 0;
-    while (length < size && text[length]) ++length;
-    return std::string(text, length);
-}
 
 // A usable cross rate: one the host gave, not 0 (the host's answer for a pair it does not know).
 bool IsUsableRate(double rate) { return std::isfinite(rate) && !DoubleEqual(rate, 0); }
@@ -52,8 +48,8 @@ bool FindSecurityOfPosition(const char* firm, const char* client, const double* 
         return true;
     };
     if (classIndex && *classIndex >= 0 && record.Load(*classIndex, false) &&
-        RowCode(record.firmCode, sizeof record.firmCode) == firm) {
-        const int index = CFrontClient::GetSecIndex(RowCode(record.code, sizeof record.code).c_str(), secCode);
+        RowText(record.firmCode) == firm) {
+        const int index = CFrontClient::GetSecIndex(RowText(record.code).c_str(), secCode);
         if (index >= 0) return answer(*classIndex, index);
     }
     // The host's class list query takes a flag, not the leverage; the list of every class is asked.
@@ -63,7 +59,7 @@ bool FindSecurityOfPosition(const char* firm, const char* client, const double* 
     const int count = CFrontClient::GetClassCount();
     for (int i = 0; i < count; ++i) {
         if (!record.Load(i, false) || !IsHostRowUsableForKind(record, kind)) continue;
-        index = CFrontClient::GetSecIndex(RowCode(record.code, sizeof record.code).c_str(), secCode);
+        index = CFrontClient::GetSecIndex(RowText(record.code).c_str(), secCode);
         if (index >= 0) return answer(i, index);
     }
     if (classIndex) *classIndex = -1;
@@ -78,7 +74,7 @@ double SumDepoPosition(const FIRM_CLIENT_TAG& client, const SEC_INFO& security, 
     if (flags) *flags = 0;
     CVantrel_MarginRow* row = stored ? stored->FindClientRow(client) : nullptr;
     if (!row) return 0;
-    const std::string code = RowCode(security.code, sizeof security.code);
+    const std::string code = RowText(security.code);
     double sum = 0;
     bool first = true;
     for (const auto& [index, position] : CollectClientDepoAssets(*row, row->GetKind())) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/host/front_client.h"
+#include "framework/host/host_rows.h"
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/dialog_utils.h"
@@ -41,11 +42,6 @@ constexpr int kMaxPositionDecimals = 15;
 
 bool Given(const char* text) { return text && *text; }
 
-std::string RowCode(const char* text, size_t size) {
-    size_t length = 0;
-    while (length < size && text[length]) ++length;
-    return std::string(text, length);
-}
 
 std::string ComboItemText(HWND combo, LRESULT index) {
     const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
@@ -188,7 +184,7 @@ void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOn
             }
             if (fx && spotSide) {
                 for (const auto& [index, asset] : CollectClientMoneyAssets(*row, row->GetTag(), row->GetKind())) {
-                    const std::string currency = RowCode(asset.currency, sizeof asset.currency);
+                    const std::string currency = RowText(asset.currency);
                     if (!currency.empty()) currencies.emplace(currency, kCurrencyItem);
                 }
             }
@@ -207,15 +203,15 @@ void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOn
             }
             for (int classIndex : order) {
                 CLASS_INFO cls;
-                if (!cls.Load(classIndex, true) || RowCode(cls.firmCode, sizeof cls.firmCode) != firm ||
+                if (!cls.Load(classIndex, true) || RowText(cls.firmCode) != firm ||
                     !IsHostRowUsableForKind(cls, kClassUseForTrading)) {
                     continue;
                 }
                 for (int i = 0; i < cls.securityCount; ++i) {
                     SEC_INFO sec;
                     if (!sec.Load(cls.securities[i], false) || (sec.type != 1 && sec.type != 2)) continue;
-                    securities.emplace(SecurityItemText(RowCode(sec.shortName, sizeof sec.shortName).c_str(),
-                                                        RowCode(sec.code, sizeof sec.code).c_str()),
+                    securities.emplace(SecurityItemText(RowText(sec.shortName).c_str(),
+                                                        RowText(sec.code).c_str()),
                                        cls.securities[i]);
                 }
             }
@@ -371,7 +367,7 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
         const bool hasClass = cls.Load(sec.classIndex, false);
         const std::string tradeCurrency = sec.TradeCurrency();
         if (hasClass && (cls.kindFlags & kPercentPricedClass)) {
-            const std::string faceCurrency = RowCode(sec.faceCurrency, sizeof sec.faceCurrency);
+            const std::string faceCurrency = RowText(sec.faceCurrency);
             const double faceRate = CFrontClient::GetCrossRate(faceCurrency.c_str(), tradeCurrency.c_str());
             if (!IsUsableRate(faceRate)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
             price = price / 100 * faceRate * GetFaceValue(instrument) + GetAccruedInt(instrument);
@@ -380,8 +376,8 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
         if (!IsUsableRate(rate)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
         price *= rate;
         position = SumDepoPosition(*client, sec, stored, &flags);
-        const std::string secCode = RowCode(sec.code, sizeof sec.code);
-        const std::string classCode = hasClass ? RowCode(cls.code, sizeof cls.code) : std::string();
+        const std::string secCode = RowText(sec.code);
+        const std::string classCode = hasClass ? RowText(cls.code) : std::string();
         GetSecDiscounts(secCode.c_str(), firm, code, classCode.c_str(), kind, &initialLong, &initialShort,
                         &minimalLong, &minimalShort);
         decimals = PositionDecimals(instrument);
