@@ -119,8 +119,7 @@ CVantrel_MoveOrder NewClientOrder(const FX_ROLLOVER_PARAMS& params, int step, in
 
 // A step-0 pair goes after the last step-0 pair, a step-1 pair to the end: first steps come first.
 void AddPair(std::list<MOVE_ORDER_PAIR>& pairs, const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
-             int classFlags, int step,
-             const CVantrel_MoveOrder& order) {
+             int classFlags, int step, const CVantrel_MoveOrder& order) {
     CVantrel_MoveOrder mirror = order;
     MakeDonorMirrorOrder(mirror, classFlags, params.GetDonorClient(), params.GetDonorAccount(),
                          settings.kind.brokerRef[order.GetStage() == 1 ? 1 : 0].c_str());
@@ -156,8 +155,9 @@ bool AllPairsSound(std::list<MOVE_ORDER_PAIR>& pairs, std::string& message) {
     return true;
 }
 
-bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings, const CVantrel_MarginRow& row,
-                      const CVantrel_MoneyAsset& money, const std::map<int, CVantrel_MoneyAsset>& moneyRows,
+bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                      const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money,
+                      const std::map<int, CVantrel_MoneyAsset>& moneyRows,
                       int classFlags, const std::string& partnerName, const std::string& account, std::string& message,
                       std::list<MOVE_ORDER_PAIR>& pairs, FX_RUN_STATS* stats) {
     const char* currency = params.GetCurrency();
@@ -253,8 +253,9 @@ bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTIN
     return true;
 }
 
-bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings, const CVantrel_MarginRow& row,
-                      const CVantrel_MoneyAsset& money, int classFlags, const std::string& partnerName,
+bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                      const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money,
+                      int classFlags, const std::string& partnerName,
                       const std::string& account, std::string& message, std::list<MOVE_ORDER_PAIR>& pairs) {
     const char* code = params.GetStepInstrument(0, 0);
     const int main = FindFxInstrument(params.GetClassCode(), code);
@@ -319,8 +320,9 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTIN
 
 }  // namespace
 
-bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings, const CVantrel_MarginRow& row,
-                        const CVantrel_MoneyAsset& money, const std::map<int, CVantrel_MoneyAsset>& moneyRows,
+bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                        const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money,
+                        const std::map<int, CVantrel_MoneyAsset>& moneyRows,
                         const std::string& partnerName, const std::string& account, std::string& message,
                         CLIENT_MOVE_ORDERS_LIST& groups, FX_RUN_STATS* stats) {
     CLASS_INFO cls;

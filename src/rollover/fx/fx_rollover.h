@@ -59,7 +59,8 @@ std::string ChooseFxTradeAccount(const FX_ROLLOVER_PARAMS& params, const CVantre
 
 // The pairs for one negative money position, appended to `groups` as one group. False with the reason
 // appended to `message` (nothing of this position is kept).
-bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings, const CVantrel_MarginRow& row,
-                        const CVantrel_MoneyAsset& money, const std::map<int, CVantrel_MoneyAsset>& moneyRows,
+bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                        const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money,
+                        const std::map<int, CVantrel_MoneyAsset>& moneyRows,
                         const std::string& partnerName, const std::string& account, std::string& message,
                         CLIENT_MOVE_ORDERS_LIST& groups, FX_RUN_STATS* stats = nullptr);
