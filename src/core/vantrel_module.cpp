@@ -104,6 +104,18 @@ CLOSE_STAGING CloseStagingForAreas() {
     return staging;
 }
 
+// Each position rollover run, the checking one and the one that makes the orders, reads the settings as
+// they stand when it starts. The positions the user declines in it go back to the caller's parameters,
+// which the run that makes the orders is copied from.
+bool RunPositionRolloverOnTheSettings(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass,
+                                      ROLLOVER_RESULT& result) {
+    ROLLOVER_PARAMS run(params);
+    run.SetSettings(POSITION_ROLLOVER_SETTINGS::FromSettings(run.GetRolloverKind()));
+    const bool ran = RunPositionRollover(owner, run, checkPass, result);
+    params.KeepDeclinedOf(run);
+    return ran;
+}
+
 }  // namespace
 
 void RegisterModuleCommand(int localId) {
@@ -136,7 +148,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetStorageController(m_storage.get());
     InstallPositionRolloverEngine();
     ROLLOVER_PARAMS::SetStoredClientsSource(GetStoredClients);
-    m_positionRolloverRun = &RunPositionRollover;
+    m_positionRolloverRun = &RunPositionRolloverOnTheSettings;
     m_marginRolloverCommand = &RunMarginalRollover;
     SetModuleWriters(ModuleWritersForAreas());
     SetCloseStaging(CloseStagingForAreas());

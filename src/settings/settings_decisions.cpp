@@ -123,6 +123,12 @@ bool CVantrel_Settings::CodesFilterAllows(int kind, const char* clientCode) {
     return self->m_clientFilters[kind]->Allows(clientCode);
 }
 
+const CODES_FILTER* CVantrel_Settings::FindCodesFilter(int kind) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self || kind < 0 || kind >= kRolloverKindCount) return nullptr;
+    return self->m_clientFilters[kind].get();
+}
+
 bool CVantrel_Settings::IsExcludedFromLongRollover(int kind, const char* clientCode) {
     const CVantrel_Settings* self = g_vantrelSettings;
     if (!self || kind != 0) return false;

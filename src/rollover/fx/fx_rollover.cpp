@@ -512,7 +512,8 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, FX_RUN_STATS* stats) {
             }
         }
         const int mode = anyShort && anyLong ? kRollAll : (anyShort ? kRollShort : kRollLong);
-        ApplyRepoTemplateRates(kFxRolloverKind, mode, &shortVolumes, &longVolumes, params.GetCurrency(), groups);
+        ApplyRepoTemplateRates(REPO_RATE_SETTINGS::FromSettings(kFxRolloverKind), kFxRolloverKind, mode, &shortVolumes,
+                               &longVolumes, params.GetCurrency(), groups);
     }
 
     ROLLOVER_RESULT result;
