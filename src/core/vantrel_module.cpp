@@ -20,7 +20,7 @@
 #include "framework/support/front_toolbar.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/version.h"
 #include "framework/ui/plugin_wnd.h"
 #include "core/journal_tables.h"
@@ -140,6 +140,8 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
           m_storage.get(), m_settings.get(), [this]() { UpdateMenuState(); },
           [this](CVantrel_StatusChange* change) { m_registry->Notify(kNotifyStatusChange, change); },
           [this](bool on, int reason) { SwitchMarginCallMode(on, reason); }})) {
+    // The module's windows are of the framework's plug-in class; start-up registers it.
+    SetWindowClassStartup(RegisterPluginWindowClass);
     CreateEventBus();
     EnableAllMarkets();
     SetPositionAllowedCheck(PositionRow::IsAllowed);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "records/currency_record.h"
 #include "settings/vantrel_settings.h"
 

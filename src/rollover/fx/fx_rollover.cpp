@@ -19,7 +19,7 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/calculator_setup.h"
 #include "model/closing_shared.h"
 #include "model/fx_instruments.h"

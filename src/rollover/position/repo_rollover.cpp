@@ -9,7 +9,7 @@
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/closing_shared.h"
 #include "resources/resource.h"
 #include "rollover/position/rollover_dates.h"

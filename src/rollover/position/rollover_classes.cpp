@@ -6,7 +6,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/dates.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/market_table.h"
 #include "rollover/position/rollover_dates.h"
 

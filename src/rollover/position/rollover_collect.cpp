@@ -13,7 +13,7 @@
 #include "framework/support/ini_file.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/position_flags.h"
 #include "resources/resource.h"
 

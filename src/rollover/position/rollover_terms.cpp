@@ -13,7 +13,7 @@
 #include "framework/support/dates.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "resources/resource.h"
 #include "rollover/position/rollover_dates.h"
 

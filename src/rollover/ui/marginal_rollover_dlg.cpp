@@ -14,7 +14,7 @@
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/event_bus.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/join_strings.h"
 #include "pickers/selection_dlgs.h"
 #include "resources/resource.h"
