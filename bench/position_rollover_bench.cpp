@@ -138,7 +138,9 @@ int main(int argc, char** argv) {
 
     size_t pairs = 0;
     bool ok = true;
+    // As the module runs it: each run takes the settings when it starts.
     auto run = [&](bool checkPass, ROLLOVER_RESULT& result) {
+        params.SetSettings(POSITION_ROLLOVER_SETTINGS::FromSettings(params.GetRolloverKind()));
         ok &= RunPositionRollover(nullptr, params, checkPass, result);
         pairs = 0;
         for (const auto& group : result) pairs += group.size();

@@ -5,7 +5,7 @@
 #include "closing/position_record.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "settings/class_rows.h"
 
 std::vector<RULE_INSTRUMENT>::const_iterator FindRuleInstrument(const char* code,

@@ -12,7 +12,7 @@
 #include "framework/support/event_bus.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"

@@ -13,7 +13,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/fx_instruments.h"
 #include "model/order_forms.h"
 #include "resources/resource.h"

@@ -10,7 +10,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/calculators.h"
 #include "model/fx_instruments.h"
 #include "settings/vantrel_settings.h"

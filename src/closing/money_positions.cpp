@@ -7,7 +7,7 @@
 #include "closing/class_lookup.h"
 #include "framework/host/front_client.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/calculators.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/ui/wait_cursor.h"
 #include "model/calculators.h"
 #include "model/position_flags.h"

@@ -18,7 +18,7 @@
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
 #include "model/calculators.h"
 #include "store/storage_controller.h"

@@ -24,7 +24,7 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
 #include "model/calculators.h"
 #include "resources/resource.h"

@@ -8,7 +8,7 @@
 #include "framework/host/host_records.h"
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

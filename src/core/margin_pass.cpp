@@ -17,7 +17,7 @@
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "closing/gross_volume.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"

@@ -22,7 +22,7 @@
 #include "framework/support/event_bus.h"
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "resources/move_pos_dlg.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"

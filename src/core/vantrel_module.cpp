@@ -20,7 +20,7 @@
 #include "framework/support/front_toolbar.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/version.h"
 #include "framework/ui/plugin_wnd.h"
 #include "core/journal_tables.h"
@@ -104,6 +104,18 @@ CLOSE_STAGING CloseStagingForAreas() {
     return staging;
 }
 
+// Each position rollover run, the checking one and the one that makes the orders, reads the settings as
+// they stand when it starts. The positions the user declines in it go back to the caller's parameters,
+// which the run that makes the orders is copied from.
+bool RunPositionRolloverOnTheSettings(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass,
+                                      ROLLOVER_RESULT& result) {
+    ROLLOVER_PARAMS run(params);
+    run.SetSettings(POSITION_ROLLOVER_SETTINGS::FromSettings(run.GetRolloverKind()));
+    const bool ran = RunPositionRollover(owner, run, checkPass, result);
+    params.KeepDeclinedOf(run);
+    return ran;
+}
+
 }  // namespace
 
 void RegisterModuleCommand(int localId) {
@@ -128,6 +140,8 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
           m_storage.get(), m_settings.get(), [this]() { UpdateMenuState(); },
           [this](CVantrel_StatusChange* change) { m_registry->Notify(kNotifyStatusChange, change); },
           [this](bool on, int reason) { SwitchMarginCallMode(on, reason); }})) {
+    // The module's windows are of the framework's plug-in class; start-up registers it.
+    SetWindowClassStartup(RegisterPluginWindowClass);
     CreateEventBus();
     EnableAllMarkets();
     SetPositionAllowedCheck(PositionRow::IsAllowed);
@@ -136,7 +150,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetStorageController(m_storage.get());
     InstallPositionRolloverEngine();
     ROLLOVER_PARAMS::SetStoredClientsSource(GetStoredClients);
-    m_positionRolloverRun = &RunPositionRollover;
+    m_positionRolloverRun = &RunPositionRolloverOnTheSettings;
     m_marginRolloverCommand = &RunMarginalRollover;
     SetModuleWriters(ModuleWritersForAreas());
     SetCloseStaging(CloseStagingForAreas());

@@ -16,7 +16,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "margincall/mail_client.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"

@@ -12,7 +12,7 @@
 #include "framework/host/host_rows.h"
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/position_flags.h"
 #include "model/stored_rows.h"
 #include "resources/resource.h"

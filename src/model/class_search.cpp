@@ -4,7 +4,7 @@
 
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "settings/class_rows.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "framework/host/host_rows.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/stored_rows.h"
 #include "model/positions.h"
 #include "settings/vantrel_settings.h"

@@ -1,6 +1,6 @@
 #include "model/join_strings.h"
 
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 
 std::string JoinStrings(const std::set<std::string>& items, const char* separator, bool /*skipEmpty*/,
                         unsigned long long limit) {

@@ -7,7 +7,7 @@
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 

@@ -17,7 +17,7 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "model/calculator_setup.h"
 #include "model/closing_shared.h"

@@ -7,7 +7,7 @@
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "resources/resource.h"
 #include "model/fx_instruments.h"

@@ -9,7 +9,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "resources/resource.h"
 

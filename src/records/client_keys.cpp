@@ -5,7 +5,7 @@
 
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 
 namespace {
 

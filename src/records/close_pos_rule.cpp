@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "framework/host/resources.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "resources/resource.h"
 #include "records/settings_records.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "framework/host/plugin_module.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 
 namespace {
 

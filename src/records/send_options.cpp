@@ -8,7 +8,7 @@
 
 #include "records/static_tables.h"
 #include "framework/support/ini_file.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 
 namespace {
 

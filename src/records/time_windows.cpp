@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 
 int64_t PackTimeWindow(int begin, int end) { return static_cast<int64_t>(begin) * 1000000 + end; }
 

@@ -10,7 +10,7 @@
 
 #include "store/storage_controller.h"
 #include "framework/host/host_records.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 
 namespace {
 

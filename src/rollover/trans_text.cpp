@@ -8,7 +8,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "resources/resource.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "framework/host/resources.h"
 #include "framework/support/ini_file.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
 

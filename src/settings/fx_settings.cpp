@@ -11,7 +11,7 @@
 #include "framework/support/ini_file.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "records/leverage_filter.h"
 #include "settings/ini_formats.h"
 #include "settings/vantrel_settings.h"

@@ -15,7 +15,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
 #include "records/send_options.h"
 #include "resources/resource.h"

@@ -20,7 +20,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/logger.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/worker_thread.h"
 #include "framework/support/notices.h"
 #include "resources/resource.h"

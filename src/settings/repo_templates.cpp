@@ -11,7 +11,7 @@
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "framework/support/ini_file.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"

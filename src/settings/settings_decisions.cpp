@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "records/currency_record.h"
 #include "settings/rollover_kind_settings.h"
 #include "settings/vantrel_settings.h"
@@ -122,6 +122,12 @@ bool CVantrel_Settings::CodesFilterAllows(int kind, const char* clientCode) {
     const CVantrel_Settings* self = g_vantrelSettings;
     if (!self || kind < 0 || kind >= kRolloverKindCount) return false;
     return self->m_clientFilters[kind]->Allows(clientCode);
+}
+
+const CODES_FILTER* CVantrel_Settings::FindCodesFilter(int kind) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self || kind < 0 || kind >= kRolloverKindCount) return nullptr;
+    return self->m_clientFilters[kind].get();
 }
 
 bool CVantrel_Settings::IsExcludedFromLongRollover(int kind, const char* clientCode) {

@@ -10,7 +10,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
 #include "resources/resource.h"
 

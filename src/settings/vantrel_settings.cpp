@@ -17,7 +17,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "framework/support/protected_values.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
 #include "records/time_windows.h"
 #include "resources/resource.h"

@@ -472,6 +472,8 @@ public:
     // kNotSetValue when no template answers; 0.0 for a kind outside 0 to 3.
     static double GetRepoTemplateRate(int kind, const char* clientCode, int64_t amount, bool isLong);
     static bool CodesFilterAllows(int kind, const char* clientCode);
+    // The kind's client filter; null without a settings object or for another kind.
+    static const CODES_FILTER* FindCodesFilter(int kind);
     static bool IsExcludedFromLongRollover(int kind, const char* clientCode);
     static bool CloseCodesFilterAllows(const char* clientCode);
     static const ROLLOVER_PARAM_VALUE* FindClientRepoParam(int kind, const char* clientCode, int slot);

@@ -6,7 +6,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/logger.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "platform/vazozu.h"
 #include "settings/vantrel_settings.h"
 

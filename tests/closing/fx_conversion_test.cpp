@@ -14,7 +14,7 @@
 #include "closing/money_positions.h"
 #include "closing/spot_closing.h"
 #include "framework/host/host_records.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "host_test.h"
 #include "model/margin_row.h"
 #include "records/currency_record.h"

@@ -16,7 +16,7 @@
 #include "rollover/ui/fx_rollover_dlg.h"
 #include "rollover/rollover_orders.h"
 #include "data_store.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "module_fixture.h"
 #include "model/positions.h"
 #include "resources/resource.h"

@@ -102,6 +102,7 @@ protected:
         params.SetStartDiscount(kRolloverNotGiven);
         params.SetCompensation(0);
         params.SetReference("ROLL1");
+        params.SetSettings(POSITION_ROLLOVER_SETTINGS::FromSettings(0));
         return params;
     }
 
@@ -417,8 +418,9 @@ TEST_F(PositionRolloverTest, FxTemplateRatesPriceBothOrdersByTheRatesShift) {
     fallback.name = "Any";
     fallback.clients = {"__TEMPLATE__"};
     fallback.rates = {{0, 0.1}};
-    settings->SetRepoTemplates(3, {{"Any", fallback}});
-    settings->SetUseRepoTemplates(3, true);
+    REPO_RATE_SETTINGS rates;
+    rates.repoTemplates = {{"Any", fallback}};
+    rates.useRepoTemplates = true;
     const ROLLOVER_VOLUMES volumes{{FIRM_CLIENT(kFirm, "C1"), 1000}};
     for (const char* currency : {"RUB", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(currency ? currency : "no currency");
@@ -431,7 +433,7 @@ TEST_F(PositionRolloverTest, FxTemplateRatesPriceBothOrdersByTheRatesShift) {
         CLIENT_MOVE_ORDERS element(FIRM_CLIENT_TAG(kFirm, "C1", ""));
         element.pairs.emplace_back(order, mirror);
         CLIENT_MOVE_ORDERS_LIST list{element};
-        ASSERT_TRUE(ApplyRepoTemplateRates(3, 0, &volumes, &volumes, currency, list));
+        ASSERT_TRUE(ApplyRepoTemplateRates(rates, 3, 0, &volumes, &volumes, currency, list));
         const MOVE_ORDER_PAIR& pair = list.front().pairs.front();
         // 100 x 10 % x 30 / 365 = 0.8219... on the price grid.
         const double price = currency ? 0.82 : 5;
@@ -692,6 +694,33 @@ INSTANTIATE_TEST_SUITE_P(
                           {"A/SBER/D1", "B/OFZ/D2"}}),
     [](const testing::TestParamInfo<WindowlessRunCase>& info) { return std::string(info.param.name); });
 
+// A run goes on with the settings it started with: while the short side asks about the order already
+// sent, the rollover classes are emptied, and the long side still rolls in the class the run started with.
+// The next run takes the settings as they are then.
+TEST_F(RolloverRunTest, ARunKeepsTheSettingsItStartedWith) {
+    HOST_NEG_DEAL_ORDER_ROW& row = sim.Market().AddNegDealOrder(kFirm, "A", "A", true);
+    row.secIndex = rpSber;
+    SetText(row.clientCode, "A");
+    memcpy(reinterpret_cast<char*>(&row) + 192, "ROLL1", 6);
+    const POSITION_ROLLOVER_PROMPTS saved = GetPositionRolloverPrompts();
+    POSITION_ROLLOVER_PROMPTS prompts;
+    prompts.ask = [this](const ROLLOVER_QUESTION&) {
+        settings->SetRolloverClasses(0, {});
+        return IDYES;
+    };
+    SetPositionRolloverPrompts(prompts);
+    ROLLOVER_RESULT result;
+    const bool ran = RunPositionRollover(nullptr, RunParams(), true, result);
+    SetPositionRolloverPrompts(saved);
+    ASSERT_TRUE(ran);
+    ExpectPairs(result, {{"A", false, 1, "SBER", "D1", 250.37},
+                         {"A", false, 2, "SBER", "D2", 250.37},
+                         {"B", true, 1, "OFZ", "D2", 99}});
+    result.clear();
+    RunPositionRollover(nullptr, RunParams(), false, result);
+    EXPECT_TRUE(result.empty());
+}
+
 // When the terminal cannot compute a fee the orders carry none but the settings' additional
 // commission, and the run builds the same pairs.
 TEST_F(RolloverRunTest, AFailedFeeLeavesOnlyTheAdditionalCommission) {
@@ -723,6 +752,7 @@ TEST_F(RolloverRunTest, ClientsLeftOutBySettingsAndTheTerminalsParentCode) {
     ASSERT_TRUE(RunPositionRollover(nullptr, params, false, result));  // sub-clients enabled: rolled
     EXPECT_EQ(View(result).size(), 2u);
     settings->SetEnableSubClients(false);
+    params.SetSettings(POSITION_ROLLOVER_SETTINGS::FromSettings(0));
     result.clear();
     EXPECT_FALSE(RunPositionRollover(nullptr, params, false, result));
     ASSERT_FALSE(sim.MessageBoxes().empty());
@@ -837,6 +867,7 @@ protected:
 
 TEST_F(SampleBookRolloverTest, TheShortClientBorrowsFromTheDonor) {
     ROLLOVER_PARAMS params(0);
+    params.SetSettings(POSITION_ROLLOVER_SETTINGS::FromSettings(0));
     ASSERT_TRUE(LoadRolloverDonors(nullptr, params));
     ASSERT_EQ(params.GetDonors().size(), 1u);
     EXPECT_STREQ(params.GetDonors().front().GetClientCode(), "D0001");

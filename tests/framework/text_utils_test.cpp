@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 
 namespace {
 

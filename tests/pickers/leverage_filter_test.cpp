@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "host_test.h"
 #include "records/leverage_filter.h"
 #include "regional_fixture.h"

@@ -1,5 +1,5 @@
 // The parameters of a position rollover run: defaults, the start discount's "not given", the donors'
-// stored copies, and a client's REPO rate and term from the settings or the run.
+// stored copies, and a client's REPO rate and term from the run's settings or the run.
 #include <gtest/gtest.h>
 
 #include <list>
@@ -9,7 +9,6 @@
 
 #include "records/settings_records.h"
 #include "rollover/position/rollover_params.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -31,12 +30,12 @@ protected:
         termed.slots[0].repoTerm = 0x10007;  // the low 16 bits: 7 days
         termed.slots[1].repoTerm = 14;
         own["TERMED"] = termed;
-        settings.SetClientsRepoParams(0, own);
-        settings.SetRepoRate(0, 0, 0.03);
+        settings.clientsRepoParams = own;
+        settings.longRepoRate = 0.03;
     }
     void TearDown() override { ROLLOVER_PARAMS::SetStoredClientsSource(nullptr); }
 
-    CVantrel_Settings settings;
+    POSITION_ROLLOVER_SETTINGS settings;
 };
 
 TEST_F(RolloverParamsTest, FreshRecordHasTheDefaults) {
@@ -93,6 +92,7 @@ TEST_P(ClientRepoRate, FromTheSettingsOrTheRun) {
     params.SetUseClientRepoRates(c.useClientRates);
     params.SetRepoRate(0.05);
     params.SetRepoDays(3);
+    params.SetSettings(settings);
     EXPECT_DOUBLE_EQ(params.GetClientRepoRate(c.client, c.side), c.rate);
     EXPECT_EQ(params.GetClientRepoDays(c.client, c.side), c.days);
 }

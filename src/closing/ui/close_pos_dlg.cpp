@@ -17,7 +17,7 @@
 #include "framework/support/event_bus.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/ui/cell_edit.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/virtual_list.h"

@@ -17,7 +17,7 @@
 #include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
 #include "closing/instrument_set.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/ui/edit_table_dialog.h"
 #include "framework/ui/select_dialogs.h"
 

@@ -6,9 +6,7 @@
 #include <new>
 
 #include "framework/host/plugin_module.h"
-#include "framework/host/plugin_module.h"
-#include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 
 std::string DataFieldTypeName(int type) {
     switch (type) {

@@ -7,7 +7,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/plugin_module.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 
 namespace {
 

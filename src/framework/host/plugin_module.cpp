@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/host/resources.h"
-#include "framework/support/dialog_utils.h"
-#include "framework/support/settings.h"
-#include "framework/ui/plugin_wnd.h"
+#include "framework/host/dialog_items.h"
+#include "framework/host/regional_profile.h"
 #include "platform/vovuv.h"
 
 CVemoPluginModule* g_pluginModule = nullptr;
@@ -40,6 +38,30 @@ void CopyTextToBuffer(char* buffer, size_t size, const char* text) {
 }
 
 HINSTANCE GetPluginInstance() { return g_pluginModule ? g_pluginModule->GetInstance() : nullptr; }
+
+LANGID GetHostLanguage() {
+    unsigned char primary[24] = {};
+    unsigned char sub[24] = {};
+    CallHost<host_entry::QueryHostValue>(kQueryLanguage, 0, primary);
+    CallHost<host_entry::QueryHostValue>(kQuerySubLanguage, 0, sub);
+    WORD p, s;
+    memcpy(&p, primary, sizeof p);
+    memcpy(&s, sub, sizeof s);
+    return MAKELANGID(p, s);
+}
+
+const void* LoadPluginResource(LPCSTR type, int id, DWORD* size) {
+    if (size) *size = 0;
+    HINSTANCE instance = GetPluginInstance();
+    if (!instance) return nullptr;
+    HRSRC found = FindResourceExA(instance, type, MAKEINTRESOURCEA(id), GetHostLanguage());
+    if (!found) found = FindResourceA(instance, MAKEINTRESOURCEA(id), type);
+    if (!found) return nullptr;
+    HGLOBAL loaded = LoadResource(instance, found);
+    if (!loaded) return nullptr;
+    if (size) *size = SizeofResource(instance, found);
+    return LockResource(loaded);
+}
 
 const char* QueryPluginName(bool empty) { return g_pluginModule ? g_pluginModule->GetPluginName(empty) : ""; }
 
@@ -120,7 +142,7 @@ bool CVemoPluginModule::InitEx(void* host, const HOST_FUNCTION_TABLE* functions,
 
     if (!CheckHostVersion(interfaceVersion, extra, errorCode, errorText, errorTextSize)) return false;
 
-    RegisterPluginWindowClass();
+    if (m_registerWindowClass) m_registerWindowClass();
     RegisterCommands();
     if (!AddMenu()) {
         SetStartupError(errorCode, errorText, errorTextSize, 5, kMenuFailedText);
@@ -150,7 +172,7 @@ bool CVemoPluginModule::Init(void* host, const HOST_FUNCTION_TABLE* functions, P
     if (!callbacks || DeclaredSize(callbacks->size) > sizeof m_callbacks) return false;
     memcpy(callbacks, &m_callbacks, DeclaredSize(callbacks->size));
 
-    RegisterPluginWindowClass();
+    if (m_registerWindowClass) m_registerWindowClass();
     RegisterCommands();
     if (!AddMenu() || !AddToolbar()) return false;
     OnSettingsFileChanged();

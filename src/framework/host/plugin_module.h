@@ -135,6 +135,10 @@ public:
 protected:
     void ReadRegionalSeparators();
     void DeleteMenuBitmaps();
+    // The windows stand above the module object: a module that opens them hands in the step that
+    // registers the plug-in window class, and start-up runs it where the class is due (before the
+    // commands are registered). Without one no class is registered.
+    void SetWindowClassStartup(bool (*registerWindowClass)()) { m_registerWindowClass = registerWindowClass; }
 
     std::map<int, int> m_commandMap;  // host command id -> local command id
     std::list<CYPluginDialog*> m_dialogs;
@@ -147,6 +151,7 @@ protected:
     char m_thousandSep[2] = {};
     char m_decimalSep[2] = {};
     HMENU m_menu = nullptr;
+    bool (*m_registerWindowClass)() = nullptr;
 };
 
 // The one module object of the process; null before it is created and after it is destroyed.
@@ -158,6 +163,14 @@ extern InvalidParameterHandler g_hostInvalidParameterHandler;
 
 HINSTANCE GetPluginInstance();
 const char* QueryPluginName(bool empty);
+
+// The language of the host's user interface (primary language and sub-language); 0 when the host
+// does not say.
+LANGID GetHostLanguage();
+// A resource of the module in the host's language, else the one the platform chooses; null when none.
+// The module object makes its modeless dialogs of them, and the texts, menus and images of resources.h
+// come through it.
+const void* LoadPluginResource(LPCSTR type, int id, DWORD* size = nullptr);
 
 // Copies text into a caller's buffer, cut to its size and always terminated.
 void CopyTextToBuffer(char* buffer, size_t size, const char* text);

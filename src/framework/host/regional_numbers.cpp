@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "framework/host/dialog_items.h"
 #include "framework/host/plugin_module.h"
-#include "framework/support/dialog_utils.h"
 
 namespace {
 

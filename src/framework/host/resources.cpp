@@ -2,33 +2,8 @@
 
 #include <cstring>
 
-#include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "platform/vazozu.h"
-
-LANGID GetHostLanguage() {
-    unsigned char primary[24] = {};
-    unsigned char sub[24] = {};
-    CFrontClient::QueryHostValue(kQueryLanguage, 0, primary);
-    CFrontClient::QueryHostValue(kQuerySubLanguage, 0, sub);
-    WORD p, s;
-    memcpy(&p, primary, sizeof p);
-    memcpy(&s, sub, sizeof s);
-    return MAKELANGID(p, s);
-}
-
-const void* LoadPluginResource(LPCSTR type, int id, DWORD* size) {
-    if (size) *size = 0;
-    HINSTANCE instance = GetPluginInstance();
-    if (!instance) return nullptr;
-    HRSRC found = FindResourceExA(instance, type, MAKEINTRESOURCEA(id), GetHostLanguage());
-    if (!found) found = FindResourceA(instance, MAKEINTRESOURCEA(id), type);
-    if (!found) return nullptr;
-    HGLOBAL loaded = LoadResource(instance, found);
-    if (!loaded) return nullptr;
-    if (size) *size = SizeofResource(instance, found);
-    return LockResource(loaded);
-}
 
 std::string LoadResString(int id) {
     if (id < 0 || id > 0xFFFF) return std::string();

@@ -5,11 +5,8 @@
 
 #include <string>
 
-// The language of the host's user interface (primary language and sub-language); 0 when the host
-// does not say.
-LANGID GetHostLanguage();
-// A resource of the module in the host's language, else the one the platform chooses; null when none.
-const void* LoadPluginResource(LPCSTR type, int id, DWORD* size = nullptr);
+// The texts, menus and images below come through the module object's LoadPluginResource
+// (framework/host/plugin_module.h), in the host's language.
 // A text of the string table in the ANSI code page, at most 1022 characters; empty when missing.
 std::string LoadResString(int id);
 // The string-table text used as a printf format with the arguments; at most 2047 characters.

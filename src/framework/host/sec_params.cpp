@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/host/double_tolerance.h"
 #include "framework/host/front_client.h"
-#include "framework/support/numbers.h"
 
 namespace {
 

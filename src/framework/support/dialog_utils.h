@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "framework/host/dialog_items.h"
+
 // Adds an item to a menu the host shows; the command id is translated to the host's unless it is one
 // already (or, with MF_POPUP among the extra flags, a popup menu's handle). A disabled item is left out (0) while the host hides disabled menu items; a separator
 // asked for goes before the item only when the menu has items. The platform's result otherwise.
@@ -25,24 +27,6 @@ void SetComboDropWidth(HWND combo, int width);
 // A drop-down width for a text width: scroll bar, edges and 2 pixels added, at most two thirds of
 // the screen.
 int FitDropWidth(int width);
-
-// The dialog's item of that id, as GetDlgItem finds it. GetDlgItem asks the window server for the
-// dialog's children each time; a settings page looks its items up many times while the sheet opens,
-// so the item found is kept (for the last few dialogs) and reused while it is still that dialog's item
-// of that id.
-HWND DialogItem(HWND dialog, int itemId);
-// Hands DialogItem a child of the dialog already at hand, met in z-order as GetDlgItem meets them (a
-// walk over the dialog's children): its first look-up then needs no trip to the window server. A child
-// whose id was handed or found before is not kept.
-void KeepDialogItem(HWND dialog, HWND item);
-// IsDlgButtonChecked, CheckDlgButton and SetDlgItemText over DialogItem.
-UINT DialogItemCheck(HWND dialog, int itemId);
-void SetDialogItemCheck(HWND dialog, int itemId, UINT state);
-BOOL SetDialogItemText(HWND dialog, int itemId, const char* text);
-// SendDlgItemMessage over DialogItem: 0 when the dialog has no such item.
-LRESULT SendDialogItemMessage(HWND dialog, int itemId, UINT message, WPARAM wParam, LPARAM lParam);
-// CheckRadioButton over DialogItem (which walks every child of the dialog and each child's children).
-void CheckDialogRadio(HWND dialog, int firstId, int lastId, int checkId);
 
 // Moving the focus away first when the item being disabled has it.
 void EnableDlgItem(HWND dialog, int itemId, bool enable);

@@ -13,7 +13,7 @@
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/host/framework_resource.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// The absolute tolerance of the plain comparisons and of the roundings at 0 decimals.
-constexpr double kDoubleTolerance = 1e-8;
+// kDoubleTolerance, the absolute tolerance of the plain comparisons and of the roundings at 0 decimals.
+#include "framework/host/double_tolerance.h"
 
 // 10 to the n; exact for 0 to 20, fractions for negative n.
 double Pow10(int n);

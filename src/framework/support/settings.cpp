@@ -13,13 +13,6 @@ namespace {
 const char kGeneral[] = "general";
 const char kTransactions[] = "transactions";
 
-std::string g_regionalProfileForTests;
-
-int ReadRegionalInt(const char* key, int defaultValue) {
-    if (g_regionalProfileForTests.empty()) return GetProfileIntA("intl", key, defaultValue);
-    return GetPrivateProfileIntA("intl", key, defaultValue, g_regionalProfileForTests.c_str());
-}
-
 // One character; an empty value becomes `emptyValue`.
 void ReadRegionalChar(const char* key, const char* defaultValue, char emptyValue, char (&buffer)[2]) {
     ReadUserRegionalText(key, defaultValue, buffer, sizeof buffer);
@@ -40,18 +33,6 @@ COLORREF ForeColor(COLORREF value) {
 }
 
 }  // namespace
-
-void ReadUserRegionalText(const char* key, const char* defaultValue, char* buffer, unsigned long size) {
-    if (g_regionalProfileForTests.empty()) {
-        GetProfileStringA("intl", key, defaultValue, buffer, size);
-    } else {
-        GetPrivateProfileStringA("intl", key, defaultValue, buffer, size, g_regionalProfileForTests.c_str());
-    }
-}
-
-namespace settings_testing {
-void SetRegionalProfile(const std::string& file) { g_regionalProfileForTests = file; }
-}  // namespace settings_testing
 
 CSettings::CSettings() {
     const COLORREF windowText = GetSysColor(COLOR_WINDOWTEXT);
@@ -138,7 +119,7 @@ void CSettings::ReadRegionalSettings() {
     ReadRegionalChar("sThousand", " ", ' ', v.thousandSeparator);
     ReadRegionalChar("sDecimal", ".", '.', v.decimalSeparator);
     ReadRegionalChar("sList", ";", ';', v.listSeparator);
-    v.use24HourClock = ReadRegionalInt("iTime", 1);
+    v.use24HourClock = ReadUserRegionalInt("iTime", 1);
     ReadUserRegionalText("s1159", "am", v.amDesignator, sizeof v.amDesignator);
     ReadUserRegionalText("s2359", "pm", v.pmDesignator, sizeof v.pmDesignator);
     ReadUserRegionalText("sShortDate", "mm.dd.yy", v.shortDateFormat, sizeof v.shortDateFormat);

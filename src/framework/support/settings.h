@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "framework/host/regional_profile.h"
+
 class CSettings {
 public:
     // A colour key that holds this is not set and follows the current theme.
@@ -136,13 +138,5 @@ protected:
     Values m_values;
 };
 
-// A key of the user's [intl] section (the test seam below applies).
-void ReadUserRegionalText(const char* key, const char* defaultValue, char* buffer, unsigned long size);
-
 // The one settings object of the process; null while there is none.
 extern CSettings* g_settings;
-
-// Seam for tests: [intl] is read from this INI file in place of the user's win.ini (empty: win.ini).
-namespace settings_testing {
-void SetRegionalProfile(const std::string& file);
-}

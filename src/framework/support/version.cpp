@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/host/resources.h"
+#include "framework/host/plugin_module.h"
 
 std::string GetModuleVersionString(HMODULE module, const char* key) {
     if (!key) return "(null)";

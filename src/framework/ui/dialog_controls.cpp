@@ -12,7 +12,7 @@
 #include "framework/ui/plugin_wnd.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "platform/vazozu.h"
 #include "framework/host/framework_resource.h"
 

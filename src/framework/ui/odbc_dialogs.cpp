@@ -9,7 +9,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/protected_values.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/window_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/host/framework_resource.h"

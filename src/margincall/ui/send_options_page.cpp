@@ -8,7 +8,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/logger.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "records/send_options.h"
 

@@ -12,7 +12,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/logger.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/virtual_list.h"

@@ -5,7 +5,7 @@
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/fx_instruments.h"
 #include "model/positions.h"
 #include "resources/resource.h"

@@ -7,7 +7,7 @@
 #include "framework/host/host_records.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/fx_instruments.h"
 #include "model/market_table.h"
 #include "model/positions.h"

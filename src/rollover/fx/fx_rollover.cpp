@@ -19,7 +19,7 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/calculator_setup.h"
 #include "model/closing_shared.h"
 #include "model/fx_instruments.h"
@@ -513,7 +513,8 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS&
             }
         }
         const int mode = anyShort && anyLong ? kRollAll : (anyShort ? kRollShort : kRollLong);
-        ApplyRepoTemplateRates(kFxRolloverKind, mode, &shortVolumes, &longVolumes, params.GetCurrency(), groups);
+        ApplyRepoTemplateRates(REPO_RATE_SETTINGS::FromSettings(kFxRolloverKind), kFxRolloverKind, mode, &shortVolumes,
+                               &longVolumes, params.GetCurrency(), groups);
     }
 
     ROLLOVER_RESULT result;

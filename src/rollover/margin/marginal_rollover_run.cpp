@@ -400,9 +400,13 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
     HWND owner = CFrontClient::GetOwnerWindow();
     ROLLOVER_ORDERS_STATE state;
     ROLLOVER_RESULT result;
+    // The position rollover's settings of the margin-position kind, once for the stage's groups.
+    const auto positionSettings =
+        std::make_shared<const POSITION_ROLLOVER_SETTINGS>(POSITION_ROLLOVER_SETTINGS::FromSettings(1));
     bool first = true;
     for (auto group = groups.begin(); group != groups.end(); ++group) {
         ROLLOVER_PARAMS params(1);
+        params.SetSettings(positionSettings);
         params.SetClassesMode(group->first);
         params.SetClients(keys);
         params.SetPositionsType(kRollLong);

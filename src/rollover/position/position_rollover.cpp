@@ -12,27 +12,27 @@
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
 bool IsSelectable(const ROLLOVER_PARAMS& params, const FIRM_CLIENT_TAG& key) {
     const int kind = params.GetRolloverKind();
-    if (!CVantrel_Settings::CodesFilterAllows(kind, key.GetClientCode())) return false;
+    const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
+    if (!settings.CodesFilterAllows(key.GetClientCode())) return false;
     CVantrel_MarginRow* row = FindMarginRow(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), params.GetSettlementDay());
     if (!row) return false;
-    if (kind == 0 && CVantrel_Settings::GetOnlyMarginalClients(kind)) {
+    if (kind == 0 && settings.onlyMarginalClients) {
         const int type = row->GetClientType();
         if (type != 2 && type != 4 && type != 5) return false;
     }
-    if (!CVantrel_Settings::GetEnableSubClients()) {
+    if (!settings.enableSubClients) {
         std::string parent;
         if (CFrontClient::GetClientSecondCode(key.GetFirmCode(), key.GetClientCode(), parent) && !parent.empty()) {
             return false;
         }
     }
-    if (params.GetPositionsType() == kRollLong && kind == 0 && CVantrel_Settings::GetExcludeRolloverLongPositions(kind) &&
-        CVantrel_Settings::IsExcludedFromLongRollover(kind, key.GetClientCode())) {
+    if (params.GetPositionsType() == kRollLong && kind == 0 && settings.excludeRolloverLongPositions &&
+        settings.IsExcludedFromLongRollover(key.GetClientCode())) {
         return false;
     }
     return true;
@@ -40,12 +40,13 @@ bool IsSelectable(const ROLLOVER_PARAMS& params, const FIRM_CLIENT_TAG& key) {
 
 bool IsRowTaken(const ROLLOVER_PARAMS& params, CVantrel_MarginRow4Correct& row) {
     const int type = params.GetPositionsType();
-    if (type == kRollShort && (!CVantrel_Settings::GetOnlyMoneyLongPos() || HasPositiveMoney(row))) return true;
+    const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
+    if (type == kRollShort && (!settings.onlyMoneyLongPos || HasPositiveMoney(row))) return true;
     if ((type == kRollShort || type == kRollAll) && HasShortSecurityPosition(row)) return true;
     if (type == kRollLong || type == kRollAll) {
         if (!HasLongSecurityPosition(row)) return false;
-        if (CVantrel_Settings::GetSeparateMovingCashPositions()) return HasNegativeMoney(row);
-        return row.GetMoneyAssets() && GetClientMoneyInDonorCurrency(*row.GetMoneyAssets()) < 0;
+        if (settings.separateMovingCashPositions) return HasNegativeMoney(row);
+        return row.GetMoneyAssets() && GetClientMoneyInDonorCurrency(settings, *row.GetMoneyAssets()) < 0;
     }
     return false;
 }
@@ -86,7 +87,8 @@ bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPa
         return false;
     }
     const int day = params.GetSettlementDay();
-    const std::string donorTag = CVantrel_Settings::GetDonorMoneyPosTag();
+    const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
+    const std::string donorTag = settings.donorMoneyPosTag;
     ROLLOVER_CLIENT_ROWS donorRows;
     for (const FIRM_CLIENT& donor : params.GetDonors()) {
         CVantrel_MarginRow* row = FindMarginRow(donor.GetFirmCode(), donor.GetClientCode(), donorTag.c_str(), day);
@@ -115,7 +117,7 @@ bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPa
     }
     ROLLOVER_CLIENT_ORDERS orders;
     CollectActiveNegDealOrders(selected, orders);
-    const bool templates = CVantrel_Settings::GetUseRepoTemplates(params.GetRolloverKind());
+    const bool templates = settings.repoRates.useRepoTemplates;
     ROLLOVER_VOLUMES shortVolumes, longVolumes;
     CLIENT_MOVE_ORDERS_LIST list;
     bool stop = false;
@@ -127,13 +129,16 @@ bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPa
     }
     if (ok && (type == kRollLong || type == kRollAll)) {
         const std::set<std::string> classes =
-            FilterClassesByKind(CVantrel_Settings::GetRolloverClasses(0), params.GetClassesMode());
+            FilterClassesByKind(settings.rolloverClasses, params.GetClassesMode());
         ROLLOVER_CASH_ENTRIES cash;
         bool warned = false;
         ok = RolloverClientCash(owner, params, checkPass, orders, classes, clients, donors, warned, cash,
                                 templates ? &longVolumes : nullptr, list);
     }
-    if (ok && templates) ApplyRepoTemplateRates(params.GetRolloverKind(), type, &shortVolumes, &longVolumes, nullptr, list);
+    if (ok && templates) {
+        ApplyRepoTemplateRates(settings.repoRates, params.GetRolloverKind(), type, &shortVolumes, &longVolumes, nullptr,
+                               list);
+    }
     if (ok && checkPass && CFrontClient::IsConnected()) CallHost<host_entry::RequestDataRefresh>();
     ToRolloverResult(list, out);
     return ok;

@@ -9,11 +9,10 @@
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/closing_shared.h"
 #include "resources/resource.h"
 #include "rollover/position/rollover_dates.h"
-#include "settings/vantrel_settings.h"
 
 std::string RolloverLabel(int rolloverKind) {
     if (rolloverKind == 1 || rolloverKind == 2) return LoadResString(IDS_ROLLOVER_MARGIN);
@@ -205,7 +204,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
         const int64_t cap = RoundQtyToLot(units, lotSize * lotMultiple, false);
         if (cap <= 0) continue;
         double k = 1;
-        if (cashCurrency.empty()) k = RolloverCrossRate(sec.TradeCurrency(), GetDonorCurrency());
+        if (cashCurrency.empty()) k = RolloverCrossRate(sec.TradeCurrency(), GetDonorCurrency(params.GetSettings()));
         if (!(k > 0)) {
             if (!checkPass) {
                 char text[513];
@@ -238,12 +237,12 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
         if (quantity > 0) quantity = std::min(RoundQtyToLot(quantity, lotSize * lotMultiple, true), cap);
         if (_stricmp(instrument.classCode.c_str(), "RPMA") == 0 && amountOf(static_cast<double>(quantity)) * k < 1) {
             const int64_t least = WholeUnitsUp(1 / price);
-            if (CVantrel_Settings::GetAlwaysMoveLongPos() && cap >= least) quantity = least;
+            if (params.GetSettings().alwaysMoveLongPos && cap >= least) quantity = least;
             else continue;
         }
         if (quantity < lotSize) continue;
         int64_t largestLots = INT64_MAX;
-        const double maxValue = CVantrel_Settings::GetMaxValue4MoveLongPos();
+        const double maxValue = params.GetSettings().maxValue4MoveLongPos;
         if (maxValue > 0) {
             const double lotValue = amountOf(lotSize) * k;
             largestLots = lotValue > 0 ? WholeUnits(maxValue / lotValue) : 0;
@@ -251,7 +250,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
         }
         const size_t donorCount = params.GetDonors().size();
         const bool singleDonor =
-            donorCount == 0 || (donorCount == 1 && !CVantrel_Settings::GetCheckAsset4SingleDonor());
+            donorCount == 0 || (donorCount == 1 && !params.GetSettings().checkAsset4SingleDonor);
         const std::string tradeCurrency = sec.TradeCurrency();
         bool refused = false;
         while (true) {
@@ -351,6 +350,7 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
         cashSecurities.assign(cashClass.securities, cashClass.securities + cashClass.securityCount);
     }
     const int rolloverKind = params.GetRolloverKind();
+    const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
     bool boxShown = false;
     // The parameters an entry's attempts change (the start discount): one copy for the whole call, its
     // discount set again for each entry. The positions the user declines in it belong to the run.
@@ -367,12 +367,12 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
     for (auto& entry : clients) {
         const FIRM_CLIENT_TAG_KIND& key = entry.first;
         CVantrel_MarginRow4Correct& row = entry.second;
-        if (rolloverKind == 0 && CVantrel_Settings::IsExcludedFromLongRollover(0, key.GetClientCode())) continue;
+        if (rolloverKind == 0 && settings.IsExcludedFromLongRollover(key.GetClientCode())) continue;
         if (!HasNegativeMoney(row) && !HasLongSecurityPosition(row)) continue;
         auto cash = cashEntries.find(key);
         if (cash == cashEntries.end()) {
             std::vector<ROLLOVER_CASH_ENTRY> made;
-            if (CVantrel_Settings::GetSeparateMovingCashPositions()) {
+            if (settings.separateMovingCashPositions) {
                 for (const CVantrel_MoneyAsset& money : row.GetMoneyAssets() ? *row.GetMoneyAssets() : CVantrel_MarginRow4Correct::MoneyAssets()) {
                     const double position = money.Position();
                     if (!(position < 0)) continue;
@@ -382,7 +382,7 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
                     if (!seen) made.push_back(ROLLOVER_CASH_ENTRY{money.currency, money.tag, position});
                 }
             } else if (row.GetMoneyAssets()) {
-                made.push_back(ROLLOVER_CASH_ENTRY{"", "", GetClientMoneyInDonorCurrency(*row.GetMoneyAssets())});
+                made.push_back(ROLLOVER_CASH_ENTRY{"", "", GetClientMoneyInDonorCurrency(settings, *row.GetMoneyAssets())});
             }
             cash = cashEntries.emplace(key, made).first;
         }
@@ -401,7 +401,7 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
             const ROLLOVER_INSTRUMENT_SOURCE source{key.GetFirmCode(), &classes, cashEntry.currency,
                                                    params.GetClassesMode()};
             const double lowest =
-                rolloverKind == 0 ? CVantrel_Settings::GetMinRolloverDiscount(0, 0) : params.GetStartDiscount();
+                rolloverKind == 0 ? settings.minRolloverDiscount : params.GetStartDiscount();
             std::optional<double> autoDiscount;
             EXCHANGE_DISCOUNTS exchange;
             double largest = lowest;

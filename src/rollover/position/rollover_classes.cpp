@@ -6,10 +6,9 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/dates.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/market_table.h"
 #include "rollover/position/rollover_dates.h"
-#include "settings/vantrel_settings.h"
 
 std::set<int> GetClassOrderKinds(const HOST_CLASS_ROW& row) {
     std::set<int> kinds;
@@ -43,10 +42,6 @@ std::set<std::string> FilterClassesByKind(const std::set<std::string>& classes, 
     return result;
 }
 
-void GetModeClasses(int orderKind, std::set<std::string>& classes) {
-    classes = FilterClassesByKind(CVantrel_Settings::GetRolloverClasses(0), orderKind);
-}
-
 bool IsTransFormType10007(int classIndex, int orderKind) {
     const int position = FindTransFormIndex(classIndex, orderKind);
     if (position < 0) return false;
@@ -72,20 +67,6 @@ void RequestRolloverSecParams(const HOST_CLASS_ROW& row, const std::set<int>& or
         for (const char* name : {"RCRUB", "RC", "REPODISCOUNT"}) CFrontClient::RequestClassParam(classCode.c_str(), name);
     }
     CFrontClient::RequestClassParam(classCode.c_str(), "PREVPRICE");
-}
-
-bool RequestRolloverClassParams(void*, int rolloverKind, const std::set<std::string>* extraClasses, int) {
-    if (!IsMarketEnabled(kStockMarketId)) return false;
-    std::set<std::string> classes = CVantrel_Settings::GetRolloverClasses(rolloverKind);
-    if (extraClasses) classes.insert(extraClasses->begin(), extraClasses->end());
-    for (const std::string& code : classes) {
-        CLASS_INFO cls;
-        if (!cls.LoadByCode(code.c_str(), false)) continue;
-        RequestRolloverSecParams(cls, GetClassOrderKinds(cls));
-    }
-    CLASS_INFO info;
-    if (info.LoadByCode(kRepoInfoClass, false)) RequestRolloverSecParams(info, {5});
-    return false;
 }
 
 namespace {

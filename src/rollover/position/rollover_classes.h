@@ -21,8 +21,6 @@ constexpr int kExchangeRepoFormId = 10007;
 
 std::set<int> GetClassOrderKinds(const HOST_CLASS_ROW& row);
 std::set<int> GetClassOrderKindsByCode(const char* classCode);
-// The rollover classes of the settings (position rollover) that offer the kind, in their order.
-void GetModeClasses(int orderKind, std::set<std::string>& classes);
 // The classes of the set that offer the kind.
 std::set<std::string> FilterClassesByKind(const std::set<std::string>& classes, int orderKind);
 bool IsTransFormType10007(int classIndex, int orderKind);
@@ -30,11 +28,6 @@ bool IsTransFormType10007(int classIndex, int orderKind);
 // and the class parameters the order kinds need (4: "RC", "marketprice"; 5: "RCRUB", "RC",
 // "REPODISCOUNT"; always "PREVPRICE").
 void RequestRolloverSecParams(const HOST_CLASS_ROW& row, const std::set<int>& orderKinds);
-// While the stock market is on: the parameters of the settings' rollover classes of the kind and of the
-// extra classes (each by the order kinds it offers), then those of "EQRP_INFO" as a kind-5 class. The
-// terminal answers later; false always.
-bool RequestRolloverClassParams(void* unused, int rolloverKind, const std::set<std::string>* extraClasses,
-                                int unused2);
 
 // The first class of the set that lists the position's security and that the position's trade account
 // (when the firm has it) may trade, whose trade currency is the given one (when given). Empty and -1

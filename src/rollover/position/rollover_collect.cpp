@@ -13,10 +13,9 @@
 #include "framework/support/ini_file.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "model/position_flags.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 POSITION_ROLLOVER_PROMPTS g_prompts;
@@ -62,9 +61,10 @@ bool HasNegativeMoney(CVantrel_MarginRow4Correct& row) {
     return false;
 }
 
-bool IsRollableLongPosition(const CVantrel_DepoAsset& position, int clientType, const char* tag) {
+bool IsRollableLongPosition(const POSITION_ROLLOVER_SETTINGS& settings, const CVantrel_DepoAsset& position,
+                            int clientType, const char* tag) {
     if (!DoubleGreaterPrec(position.Position(), 0, 8)) return false;
-    if (!CVantrel_Settings::GetMovePosOnlyByMarginalSec()) return true;
+    if (!settings.movePosOnlyByMarginalSec) return true;
     const int flags = GetPositionHostFlags(clientType, tag, position);
     if (clientType == 2) return (flags & 5) != 0;
     if (clientType == 4 || clientType == 5) return (flags & 24) != 0;
@@ -133,8 +133,9 @@ std::string FormatClientList(const std::set<FIRM_CLIENT>& clients, bool withName
 bool CollectDonorAssets(const ROLLOVER_PARAMS& params, HWND owner, const ROLLOVER_CLIENT_ROWS& donorRows,
                         const char* donorTag, DONOR_ASSETS_LIST& donors) {
     const size_t count = params.GetDonors().size();
-    if (!(count > 1 || (count == 1 && CVantrel_Settings::GetCheckAsset4SingleDonor()))) return true;
-    const std::string currency = CVantrel_Settings::GetDonorMoneyPosCurrCode();
+    const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
+    if (!(count > 1 || (count == 1 && settings.checkAsset4SingleDonor))) return true;
+    const std::string currency = settings.donorMoneyPosCurrCode;
     const std::string tag = donorTag ? donorTag : "";
     std::set<FIRM_CLIENT> withoutRows;
     for (const FIRM_CLIENT& donor : params.GetDonors()) {
@@ -189,12 +190,13 @@ DONOR_ASSETS_LIST::iterator FindDonorWithCurrency(DONOR_ASSETS_LIST& donors, con
 }
 
 bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params) {
-    if (!CVantrel_Settings::GetUseDonorCodesFromFile()) {
-        const auto& stored = CVantrel_Settings::GetDonors();
+    const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
+    if (!settings.useDonorCodesFromFile) {
+        const auto& stored = settings.donors;
         params.SetDonors(std::list<FIRM_CLIENT>(stored.begin(), stored.end()));
         return true;
     }
-    const std::string path = CVantrel_Settings::GetDonorCodesFile();
+    const std::string path = settings.donorCodesFile;
     char text[513];
     FILE* file = fopen(path.c_str(), "r");
     if (!file) {
@@ -228,14 +230,15 @@ bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params) {
     return true;
 }
 
-std::string GetDonorCurrency() {
+std::string GetDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings) {
     std::string currency = CSettings::GetCurrencyForCrossRate();
-    if (currency.empty()) currency = CVantrel_Settings::GetDonorMoneyPosCurrCode();
+    if (currency.empty()) currency = settings.donorMoneyPosCurrCode;
     return currency;
 }
 
-double GetClientMoneyInDonorCurrency(const CVantrel_MarginRow4Correct::MoneyAssets& money) {
-    const std::string currency = GetDonorCurrency();
+double GetClientMoneyInDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings,
+                                     const CVantrel_MarginRow4Correct::MoneyAssets& money) {
+    const std::string currency = GetDonorCurrency(settings);
     double sum = 0;
     for (const CVantrel_MoneyAsset& asset : money) sum += asset.Position() * RolloverCrossRate(asset.currency, currency);
     return sum;
@@ -246,13 +249,13 @@ bool CollectLongPositionInstruments(const ROLLOVER_PARAMS& params, const FIRM_CL
                                     ROLLOVER_INSTRUMENTS& preferred, ROLLOVER_INSTRUMENTS& others) {
     preferred.clear();
     others.clear();
-    const std::vector<std::string>* list = CVantrel_Settings::FindClientSecPriority(client.GetClientCode());
-    if (!list) list = CVantrel_Settings::FindClientSecPriority("DEFAULT_CLIENT");
-    const bool othersAllowed =
-        params.GetRolloverKind() != 0 || CVantrel_Settings::GetAllowRolloverByOtherSecs(params.GetRolloverKind(), 0);
+    const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
+    const std::vector<std::string>* list = settings.FindClientSecPriority(client.GetClientCode());
+    if (!list) list = settings.FindClientSecPriority("DEFAULT_CLIENT");
+    const bool othersAllowed = params.GetRolloverKind() != 0 || settings.allowRolloverByOtherSecs[kLongSlot];
     std::vector<CVantrel_DepoAsset*> qualifying;
     for (const CVantrel_DepoAsset& asset : assets) {
-        if (IsRollableLongPosition(asset, client.GetClientType(), client.GetTag())) {
+        if (IsRollableLongPosition(settings, asset, client.GetClientType(), client.GetTag())) {
             qualifying.push_back(const_cast<CVantrel_DepoAsset*>(&asset));
         }
     }
@@ -264,7 +267,7 @@ bool CollectLongPositionInstruments(const ROLLOVER_PARAMS& params, const FIRM_CL
     };
     // Looked up when the run comes to them (BuildRolloverInstrument).
     auto add = [](ROLLOVER_INSTRUMENTS& target, const CVantrel_DepoAsset& asset) { target.emplace_back(asset); };
-    if (CVantrel_Settings::GetMinimizeCntTrade4MoveLongPos()) {
+    if (settings.minimizeCntTrade4MoveLongPos) {
         std::vector<std::pair<double, CVantrel_DepoAsset*>> valued;
         for (CVantrel_DepoAsset* asset : qualifying) {
             double value = asset->GetMarketValue();

@@ -34,7 +34,8 @@ bool HasLongSecurityPosition(CVantrel_MarginRow4Correct& row);
 bool HasShortSecurityPosition(CVantrel_MarginRow4Correct& row);
 bool HasPositiveMoney(CVantrel_MarginRow4Correct& row);
 bool HasNegativeMoney(CVantrel_MarginRow4Correct& row);
-bool IsRollableLongPosition(const CVantrel_DepoAsset& position, int clientType, const char* tag);
+bool IsRollableLongPosition(const POSITION_ROLLOVER_SETTINGS& settings, const CVantrel_DepoAsset& position,
+                            int clientType, const char* tag);
 
 int CollectActiveNegDealOrders(const std::set<FIRM_CLIENT_TAG>& clients, ROLLOVER_CLIENT_ORDERS& orders);
 // A host order of the client on the security (and reference), or a leading order the module prepared
@@ -49,6 +50,7 @@ bool CollectDonorAssets(const ROLLOVER_PARAMS& params, HWND owner, const ROLLOVE
 DONOR_ASSETS_LIST::iterator FindDonorWithCurrency(DONOR_ASSETS_LIST& donors, const std::string& code,
                                                   double** amount, double atLeast = 0);
 
+// The donors of the settings the parameters carry, or of the donors file they name.
 bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params);
 std::string FormatClientList(const std::set<FIRM_CLIENT>& clients, bool withNames, size_t largestCount);
 
@@ -60,8 +62,9 @@ bool CollectLongPositionInstruments(const ROLLOVER_PARAMS& params, const FIRM_CL
                                     ROLLOVER_INSTRUMENTS& preferred, ROLLOVER_INSTRUMENTS& others);
 
 // The client's money in the donors' currency.
-double GetClientMoneyInDonorCurrency(const CVantrel_MarginRow4Correct::MoneyAssets& money);
-std::string GetDonorCurrency();
+double GetClientMoneyInDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings,
+                                     const CVantrel_MarginRow4Correct::MoneyAssets& money);
+std::string GetDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings);
 
 // How the position rollover asks the user mid-run: the questions of the run, and the price of a
 // security in the manual price mode. The position rollover's dialog installs them.

@@ -10,15 +10,9 @@
 #include "framework/host/host_records.h"
 #include "rollover/fx/fx_prices.h"
 #include "rollover/position/rollover_dates.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 bool IsNotGiven(double value) { return std::fabs(value - kRolloverNotGiven) < 1e-8; }
-
-double SignedRate(int rolloverKind, int side, double rate) {
-    if (!CVantrel_Settings::GetAutoSelectRepoRateSign(rolloverKind)) return rate;
-    return side == 1 ? -std::fabs(rate) : std::fabs(rate);
-}
 }  // namespace
 
 void MakeDonorMirrorOrder(CVantrel_MoveOrder& order, int classFlags, const char* donorCode, const char* donorAccount,
@@ -55,10 +49,11 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
         if (!GetRepoPartDates(classCode.c_str(), params.GetSettleCode1(), secondCode, term, &d1, &d2)) return false;
         repoTerm = DaysBetweenDates(d1, d2);
     }
-    const char* ownRef = CVantrel_Settings::GetBrokerRef(rolloverKind, side);
-    double rate = SignedRate(rolloverKind, side, params.GetClientRepoRate(clientCode, side));
+    const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
+    const char* ownRef = settings.BrokerRef(side);
+    double rate = settings.repoRates.SignedRate(side, params.GetClientRepoRate(clientCode, side));
     double refund = params.GetCompensation();
-    if (params.GetPositionsType() == kRollAll && IsNotGiven(refund)) refund = CVantrel_Settings::GetRefundRate(rolloverKind, side);
+    if (params.GetPositionsType() == kRollAll && IsNotGiven(refund)) refund = settings.refundRate[side];
     const bool startGiven = params.HasStartDiscount();
     // The pairs are kept only when every order of the block may be made: a block is rolled whole or not
     // at all, and the caller says why.
@@ -91,7 +86,7 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
         auto mirror = [&](const CVantrel_MoveOrder& order) {
             CVantrel_MoveOrder copy(order);
             MakeDonorMirrorOrder(copy, classFlags, block.donorCode.c_str(), block.donorAccount.c_str(),
-                                 CVantrel_Settings::GetBrokerRef(rolloverKind, order.GetStage()));
+                                 settings.BrokerRef(order.GetStage()));
             return copy;
         };
         double volume = 0;
@@ -142,12 +137,11 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
     return true;
 }
 
-bool ApplyRepoTemplateRates(int rolloverKind, int positionsType, const ROLLOVER_VOLUMES* shortVolumes,
-                            const ROLLOVER_VOLUMES* longVolumes, const char* priceCurrency,
-                            CLIENT_MOVE_ORDERS_LIST& list) {
-    if (!CVantrel_Settings::GetUseRepoTemplates(rolloverKind)) return false;
-    const bool together = (rolloverKind == 0 || rolloverKind == 3) &&
-                          CVantrel_Settings::GetConsiderLongAndShortPosSummary(rolloverKind);
+bool ApplyRepoTemplateRates(const REPO_RATE_SETTINGS& rates, int rolloverKind, int positionsType,
+                            const ROLLOVER_VOLUMES* shortVolumes, const ROLLOVER_VOLUMES* longVolumes,
+                            const char* priceCurrency, CLIENT_MOVE_ORDERS_LIST& list) {
+    if (!rates.useRepoTemplates) return false;
+    const bool together = (rolloverKind == 0 || rolloverKind == 3) && rates.considerLongAndShortPosSummary;
     auto volumeOf = [](const ROLLOVER_VOLUMES* map, const FIRM_CLIENT& key) {
         if (!map) return 0.0;
         auto found = map->find(key);
@@ -163,10 +157,9 @@ bool ApplyRepoTemplateRates(int rolloverKind, int positionsType, const ROLLOVER_
             double volume = side == 0 ? longVolume : shortVolume;
             if (together) volume += side == 0 ? shortVolume : longVolume;
             const bool isLong = side == 0 || (positionsType == kRollAll && together);
-            double rate = CVantrel_Settings::GetRepoTemplateRate(rolloverKind, order.GetClientCode().c_str(),
-                                                                 WholeUnits(volume), isLong);
+            double rate = rates.RepoTemplateRate(order.GetClientCode().c_str(), WholeUnits(volume), isLong);
             if (!IsNotGiven(rate)) {
-                rate = SignedRate(rolloverKind, side, rate);
+                rate = rates.SignedRate(side, rate);
                 if (rolloverKind == 3 && priceCurrency && *priceCurrency) {
                     const double shift = CalcRatePriceDelta(rate * 100, order.GetSecurityIndex(), priceCurrency);
                     order.SetPrice(shift);

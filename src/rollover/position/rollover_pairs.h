@@ -41,12 +41,12 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
                              int positionSecIndex, ROLLOVER_PAIR_BLOCK& block);
 void MakeDonorMirrorOrder(CVantrel_MoveOrder& order, int classFlags, const char* donorCode, const char* donorAccount,
                           const char* comment);
-// The REPO templates' rates by the clients' volumes. With kind 3 and a price currency (the FX rollover's),
-// both orders of a pair are also priced by the rate's price shift in that currency; null or empty: the
-// prices stay.
-bool ApplyRepoTemplateRates(int rolloverKind, int positionsType, const ROLLOVER_VOLUMES* shortVolumes,
-                            const ROLLOVER_VOLUMES* longVolumes, const char* priceCurrency,
-                            CLIENT_MOVE_ORDERS_LIST& list);
+// The REPO templates' rates (of the kind's `rates`) by the clients' volumes. With kind 3 and a price
+// currency (the FX rollover's), both orders of a pair are also priced by the rate's price shift in that
+// currency; null or empty: the prices stay.
+bool ApplyRepoTemplateRates(const REPO_RATE_SETTINGS& rates, int rolloverKind, int positionsType,
+                            const ROLLOVER_VOLUMES* shortVolumes, const ROLLOVER_VOLUMES* longVolumes,
+                            const char* priceCurrency, CLIENT_MOVE_ORDERS_LIST& list);
 
 // What a position or FX run hands over: groups of pairs, taken in list order.
 using ROLLOVER_RESULT = std::list<std::list<MOVE_ORDER_PAIR>>;

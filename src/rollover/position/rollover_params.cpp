@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "records/settings_records.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 ROLLOVER_PARAMS::StoredClientsSource g_storedClients = nullptr;
@@ -28,18 +27,18 @@ bool ROLLOVER_PARAMS::HasStartDiscount() const { return std::fabs(m_startDiscoun
 double ROLLOVER_PARAMS::GetClientRepoRate(const char* clientCode, int side) const {
     const bool longOfAll = m_positionsType == kRollAll && side == 0;
     if (m_useClientRepoRates || longOfAll) {
-        const ROLLOVER_PARAM_VALUE* own = CVantrel_Settings::FindClientRepoParam(m_rolloverKind, clientCode, side);
+        const ROLLOVER_PARAM_VALUE* own = GetSettings().FindClientRepoParam(clientCode, side);
         if (own && !IsNotGiven(own->repoRate)) return own->repoRate;
     }
     if (longOfAll) {
-        const double rate = CVantrel_Settings::GetRepoRate(m_rolloverKind, 0);
+        const double rate = GetSettings().longRepoRate;
         return IsNotGiven(rate) ? 0 : rate;
     }
     return m_repoRate;
 }
 
 uint16_t ROLLOVER_PARAMS::GetClientRepoDays(const char* clientCode, int side) const {
-    const ROLLOVER_PARAM_VALUE* own = CVantrel_Settings::FindClientRepoParam(m_rolloverKind, clientCode, side);
+    const ROLLOVER_PARAM_VALUE* own = GetSettings().FindClientRepoParam(clientCode, side);
     if (own && own->repoTerm != kNotSetInt) return static_cast<uint16_t>(own->repoTerm & 0xffff);
     return m_repoDays;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "records/client_keys.h"
+#include "rollover/position/position_rollover_settings.h"
 
 // Order kinds a run makes (the "Use classes" choice).
 enum RolloverOrderKind : int {
@@ -86,6 +87,15 @@ public:
         m_partnerName = name;
     }
 
+    // The settings the run reads, which its caller takes when the run starts
+    // (POSITION_ROLLOVER_SETTINGS::FromSettings) and the copies of the run share. Without them a run
+    // reads what a module without settings would.
+    const POSITION_ROLLOVER_SETTINGS& GetSettings() const { return m_settings ? *m_settings : NoSettings(); }
+    void SetSettings(std::shared_ptr<const POSITION_ROLLOVER_SETTINGS> settings) { m_settings = std::move(settings); }
+    void SetSettings(POSITION_ROLLOVER_SETTINGS settings) {
+        m_settings = std::make_shared<const POSITION_ROLLOVER_SETTINGS>(std::move(settings));
+    }
+
     // The settings' own rate of the client for the side first (always for the long side of a run of
     // all positions), then the settings' default of the long side, else the run's rate.
     double GetClientRepoRate(const char* clientCode, int side) const;
@@ -117,6 +127,11 @@ private:
     std::shared_ptr<const std::set<FIRM_CLIENT_TAG>> m_clients;
     static const std::set<FIRM_CLIENT_TAG>& NoClients() {
         static const std::set<FIRM_CLIENT_TAG> none;
+        return none;
+    }
+    std::shared_ptr<const POSITION_ROLLOVER_SETTINGS> m_settings;
+    static const POSITION_ROLLOVER_SETTINGS& NoSettings() {
+        static const POSITION_ROLLOVER_SETTINGS none;
         return none;
     }
     int m_positionsType = kRollShort;

@@ -13,10 +13,9 @@
 #include "framework/support/dates.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "resources/resource.h"
 #include "rollover/position/rollover_dates.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -369,12 +368,12 @@ bool CheckRolloverInstrument(const ROLLOVER_INSTRUMENT& instrument, HWND owner, 
         if (error) *error = FormatResText(IDS_NO_ROLLOVER_PRICE, code.c_str(), instrument.classCode.c_str());
         return false;
     }
-    const double maxValue = CVantrel_Settings::GetMaxValue4MoveLongPos();
+    const double maxValue = params.GetSettings().maxValue4MoveLongPos;
     if (maxValue > 0) {
         double cross = 1;
         if (!currency || !*currency) {
             std::string to = CSettings::GetCurrencyForCrossRate();
-            if (to.empty()) to = CVantrel_Settings::GetDonorMoneyPosCurrCode();
+            if (to.empty()) to = params.GetSettings().donorMoneyPosCurrCode;
             cross = RolloverCrossRate(b.TradeCurrency(), to);
         }
         if (unit * GetLotSize(instrument.secIndex) * cross - maxValue > 1e-8) {

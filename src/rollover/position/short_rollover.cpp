@@ -15,7 +15,6 @@
 #include "model/closing_shared.h"
 #include "resources/resource.h"
 #include "rollover/position/rollover_dates.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ using INTERNAL_POOL = std::map<std::string, double>;
 
 INTERNAL_POOL BuildInternalPool(const ROLLOVER_PARAMS& params) {
     INTERNAL_POOL pool;
-    const auto& quotes = CVantrel_Settings::GetIntClientsQuotes();
+    const auto& quotes = params.GetSettings().intClientsQuotes;
     for (const FIRM_CLIENT_TAG& key : params.GetInternalClosingClients()) {
         CVantrel_MarginRow* row =
             FindMarginRow(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), params.GetSettlementDay());
@@ -68,14 +67,14 @@ DONOR_ASSETS_LIST::iterator FindDonorWithLot(DONOR_ASSETS_LIST& donors, const st
 bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, ROLLOVER_CLIENT_ROWS& clients,
                             DONOR_ASSETS_LIST& donors, const ROLLOVER_CLIENT_ORDERS& orders, bool& stop,
                             ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result) {
+    const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
     INTERNAL_POOL pool = BuildInternalPool(params);
-    std::set<std::string> classes;
-    GetModeClasses(params.GetClassesMode(), classes);
+    const std::set<std::string> classes = FilterClassesByKind(settings.rolloverClasses, params.GetClassesMode());
     const int kind = params.GetClassesMode();
     const int day = params.GetSettlementDay();
     ROLLOVER_PRICE_CACHE cache;
     const size_t donorCount = params.GetDonors().size();
-    const bool singleDonor = donorCount == 0 || (donorCount == 1 && !CVantrel_Settings::GetCheckAsset4SingleDonor());
+    const bool singleDonor = donorCount == 0 || (donorCount == 1 && !settings.checkAsset4SingleDonor);
     for (auto& entry : clients) {
         CVantrel_MarginRow4Correct& row = entry.second;
         const std::string clientCode = row.GetClientCode();
@@ -84,9 +83,9 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
         const double rate = params.GetClientRepoRate(clientCode.c_str(), 1);
         const int rateDecimals = CountDecimals(rate * 100, 4);
         const std::vector<std::string>* allowed = nullptr;
-        if (params.GetRolloverKind() != 0 || !CVantrel_Settings::GetAllowRolloverByOtherSecs(params.GetRolloverKind(), 1)) {
-            allowed = CVantrel_Settings::FindClientSecPriority(clientCode.c_str());
-            if (!allowed) allowed = CVantrel_Settings::FindClientSecPriority("DEFAULT_CLIENT");
+        if (params.GetRolloverKind() != 0 || !settings.allowRolloverByOtherSecs[kShortSlot]) {
+            allowed = settings.FindClientSecPriority(clientCode.c_str());
+            if (!allowed) allowed = settings.FindClientSecPriority("DEFAULT_CLIENT");
         }
         if (!row.GetDepoAssets()) continue;
         for (const CVantrel_DepoAsset& constAsset : *row.GetDepoAssets()) {
@@ -168,7 +167,7 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
             }
             const double oneUnit = CalcOrderValue(kind, params.GetPriceMode(), day, 1, price, discount, 1, true, index,
                                                   params.GetSettleCode1().c_str());
-            const double maxValue = CVantrel_Settings::GetMaxValue4MoveLongPos();
+            const double maxValue = settings.maxValue4MoveLongPos;
             if (maxValue > 0 && oneUnit > maxValue) {
                 if (checkPass) Report(FormatResText(IDS_LOT_ABOVE_MAX_VOLUME, secCode.c_str(), classCode.c_str()));
                 continue;
@@ -185,7 +184,7 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
                 if (!DoubleLessPrec(quantity, 0, 8)) continue;
             }
             if (_stricmp(classCode.c_str(), "RPMA") == 0 && -quantity * price < 1) {
-                if (!CVantrel_Settings::GetMoveShortPosWithValuationLessOne()) continue;
+                if (!settings.moveShortPosWithValuationLessOne) continue;
                 quantity = -static_cast<double>(WholeUnitsUp(1 / price));
             }
             int64_t units = static_cast<int64_t>(std::llround(-quantity));

@@ -14,7 +14,7 @@
 #include "framework/support/dialog_utils.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/virtual_list.h"
 #include "model/calculators.h"

@@ -14,7 +14,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/ui/host_list.h"
 #include "framework/ui/table_plugin.h"
 #include "platform/vazozu.h"

@@ -10,6 +10,7 @@
 #include "rollover/position/rollover_classes.h"
 #include "rollover/position/rollover_collect.h"
 #include "rollover/ui/rollover_questions_ui.h"
+#include "rollover/ui/rollover_settings_classes.h"
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"

@@ -6,7 +6,7 @@
 #include "framework/host/framework_resource.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/event_bus.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
 #include "model/join_strings.h"

@@ -7,7 +7,7 @@
 #include "framework/host/plugin_module.h"
 #include "framework/support/dialog_utils.h"
 #include "framework/support/numbers.h"
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
 #include "model/join_strings.h"

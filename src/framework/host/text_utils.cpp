@@ -1,4 +1,4 @@
-#include "framework/support/text_utils.h"
+#include "framework/host/text_utils.h"
 
 #include <windows.h>
 

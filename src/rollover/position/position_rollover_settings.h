@@ -1,0 +1,108 @@
+// The settings a position rollover run reads, copied once when the run starts: the run goes on with the
+// values it started with, whatever changes the settings meanwhile, and the engine needs no settings
+// object. The margin-position rollover's stages take theirs the same way by their own kind, and the FX
+// rollover its REPO rates.
+#pragma once
+
+#include <cstdint>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "records/client_keys.h"
+#include "records/settings_records.h"
+#include "settings/codes_filter.h"
+#include "settings/settings_decisions.h"
+
+// How one rollover kind signs its REPO rates and takes them from the REPO templates.
+struct REPO_RATE_SETTINGS {
+    // "AutoSelectRepoRateSign": the short side's rate negative, the long side's positive.
+    bool autoSelectRepoRateSign = false;
+    // "UseRepoTemplates".
+    bool useRepoTemplates = false;
+    // "ConsiderLongAndShortPosSummary" (kinds 0 and 3).
+    bool considerLongAndShortPosSummary = false;
+    std::map<std::string, REPO_TEMPLATE> repoTemplates;
+
+    double SignedRate(int side, double rate) const {
+        if (!autoSelectRepoRateSign) return rate;
+        return side == 1 ? -std::fabs(rate) : std::fabs(rate);
+    }
+    // The template's rate of the client at the amount; kNotSetValue when none answers.
+    double RepoTemplateRate(const char* clientCode, int64_t amount, bool isLong) const {
+        return LookUpRepoTemplateRate(useRepoTemplates, repoTemplates, clientCode, amount, isLong);
+    }
+
+    static REPO_RATE_SETTINGS FromSettings(int rolloverKind);
+};
+
+struct POSITION_ROLLOVER_SETTINGS {
+    int rolloverKind = 0;
+
+    // ----- which clients and positions a run takes
+    // The kind's client filter; none without settings.
+    std::optional<CODES_FILTER> codesFilter;
+    // "OnlyMarginalClients" and "ExcludeRolloverLongPositions" of the kind.
+    bool onlyMarginalClients = false;
+    bool excludeRolloverLongPositions = false;
+    bool enableSubClients = false;
+    bool onlyMoneyLongPos = false;
+    bool separateMovingCashPositions = false;
+    bool movePosOnlyByMarginalSec = false;
+    int alwaysMoveLongPos = 0;
+    int moveShortPosWithValuationLessOne = 0;
+    int minimizeCntTrade4MoveLongPos = 0;
+    double maxValue4MoveLongPos = 0;
+    // The position rollover's own classes ("MovingClasses") and the least discount of its long side.
+    std::set<std::string> rolloverClasses;
+    double minRolloverDiscount = 0;
+    // Whether a client's positions outside its priority list may roll, by side (0 long, 1 short).
+    bool allowRolloverByOtherSecs[2] = {true, true};
+    std::map<std::string, std::vector<std::string>> clientsSecPriority;
+    std::map<std::string, double> intClientsQuotes;
+
+    // ----- the donors
+    std::string donorMoneyPosCurrCode;
+    std::string donorMoneyPosTag;
+    int checkAsset4SingleDonor = 0;
+    bool useDonorCodesFromFile = false;
+    std::vector<FIRM_CLIENT> donors;
+    std::string donorCodesFile;
+
+    // ----- the kind's rates and references by parameter slot
+    // The long slot's REPO rate, as given (kNotSetValue when not set).
+    double longRepoRate = 0;
+    double refundRate[2] = {0, 0};
+    std::string brokerRef[kTriFileSlot + 1];
+    std::map<std::string, CLIENT_REPO_PARAMS> clientsRepoParams;
+    REPO_RATE_SETTINGS repoRates;
+
+    bool CodesFilterAllows(const char* clientCode) const { return codesFilter && codesFilter->Allows(clientCode); }
+    // Only the position rollover leaves clients' long positions out.
+    bool IsExcludedFromLongRollover(const char* clientCode) const {
+        return rolloverKind == 0 && codesFilter && codesFilter->IsExcludedForLong(clientCode);
+    }
+    const char* BrokerRef(int slot) const {
+        return slot >= 0 && slot <= kTriFileSlot ? brokerRef[slot].c_str() : "";
+    }
+    // The client's own parameters of the slot; null when it has none.
+    const ROLLOVER_PARAM_VALUE* FindClientRepoParam(const char* clientCode, int slot) const {
+        auto client = clientCode ? clientsRepoParams.find(clientCode) : clientsRepoParams.end();
+        if (client == clientsRepoParams.end()) return nullptr;
+        auto value = client->second.slots.find(slot);
+        return value == client->second.slots.end() ? nullptr : &value->second;
+    }
+    // The client's own priority list, else that of "DEFAULT_CLIENT"; null when neither is there.
+    const std::vector<std::string>* FindClientSecPriority(const char* clientCode) const {
+        auto it = clientCode ? clientsSecPriority.find(clientCode) : clientsSecPriority.end();
+        if (it == clientsSecPriority.end()) it = clientsSecPriority.find("DEFAULT_CLIENT");
+        return it == clientsSecPriority.end() ? nullptr : &it->second;
+    }
+
+    // The settings of the rollover kind as they stand now; a module without settings gives the defaults
+    // a record starts with.
+    static POSITION_ROLLOVER_SETTINGS FromSettings(int rolloverKind);
+};
