@@ -1,9 +1,8 @@
-// What a rollover run reads of the settings of its rollover kind (0 position, 1 margin REPO, 2 margin
-// OTC REPO, 3 FX), taken once at the run's start: the run asks no settings object after that, and a
-// test fills the record itself.
+// What a rollover run reads of the settings of its rollover kind (1 margin REPO, 2 margin OTC REPO,
+// 3 FX) beside the signs and templates of its REPO rates, taken once at the run's start: the run asks
+// no settings object after that, and a test fills the record itself.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,9 +15,6 @@ struct ROLLOVER_KIND_SETTINGS {
     // broker references of the orders' comments.
     double repoRate[2] = {0, 0};
     std::string brokerRef[2];
-    bool autoSelectRepoRateSign = false;
-    bool useRepoTemplates = false;
-    std::map<std::string, REPO_TEMPLATE> repoTemplates;
     // The client-list file's filter and whether the run takes its clients from it; no filter without a
     // settings object, and then no client passes.
     bool loadCodesFilter = false;
@@ -27,8 +23,6 @@ struct ROLLOVER_KIND_SETTINGS {
 
     // The client's own parameters of the slot; null when it has none.
     const ROLLOVER_PARAM_VALUE* FindClientRepoParam(const char* clientCode, int slot) const;
-    // The rate of the client's repo template for the amount; kNotSetValue when none answers.
-    double GetRepoTemplateRate(const char* clientCode, int64_t amount, bool isLong) const;
     bool CodesFilterAllows(const char* clientCode) const;
 
     // The kind's settings as they stand now.

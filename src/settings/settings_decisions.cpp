@@ -166,24 +166,14 @@ ROLLOVER_KIND_SETTINGS ROLLOVER_KIND_SETTINGS::FromSettings(int kind) {
         taken.repoRate[slot] = CVantrel_Settings::GetRepoRate(kind, slot);
         taken.brokerRef[slot] = CVantrel_Settings::GetBrokerRef(kind, slot);
     }
-    taken.autoSelectRepoRateSign = CVantrel_Settings::GetAutoSelectRepoRateSign(kind);
-    taken.useRepoTemplates = CVantrel_Settings::GetUseRepoTemplates(kind);
-    taken.repoTemplates = CVantrel_Settings::GetRepoTemplates(kind);
     taken.loadCodesFilter = CVantrel_Settings::GetLoadCodesFilter(kind);
-    const CVantrel_Settings* self = g_vantrelSettings;
-    if (self && kind >= 0 && kind < kRolloverKindCount) {
-        taken.codesFilter = *self->m_clientFilters[kind];
-        taken.clientsRepoParams = self->m_clientsRepoParams[kind];
-    }
+    if (const CODES_FILTER* filter = CVantrel_Settings::FindCodesFilter(kind)) taken.codesFilter = *filter;
+    if (const CVantrel_Settings* self = g_vantrelSettings) taken.clientsRepoParams = self->GetClientsRepoParams(kind);
     return taken;
 }
 
 const ROLLOVER_PARAM_VALUE* ROLLOVER_KIND_SETTINGS::FindClientRepoParam(const char* clientCode, int slot) const {
     return LookUpClientRepoParam(clientsRepoParams, clientCode, slot);
-}
-
-double ROLLOVER_KIND_SETTINGS::GetRepoTemplateRate(const char* clientCode, int64_t amount, bool isLong) const {
-    return LookUpRepoTemplateRate(useRepoTemplates, repoTemplates, clientCode, amount, isLong);
 }
 
 bool ROLLOVER_KIND_SETTINGS::CodesFilterAllows(const char* clientCode) const {

@@ -593,7 +593,6 @@ public:
 
     // ----- FX rollover (section "VantrelFX") -----
     // The FX accessors are free functions (rollover/fx/fx_settings.h) over the FX members.
-    friend struct ROLLOVER_KIND_SETTINGS;
     friend bool IsFxRolloverEnabled();
     friend void SetFxRolloverEnabled(CVantrel_Settings&, int);
     friend const std::set<std::string>& GetFxCurrencies();

@@ -239,10 +239,11 @@ TEST_F(FxRolloverTest, TemplateRatePricesBothOrders) {
     fallback.name = "Any";
     fallback.clients = {"__TEMPLATE__"};
     fallback.rates = {{0, 0.1}};
-    settings->SetRepoTemplates(kFxRolloverKind, {{"Any", fallback}});
-    settings->SetUseRepoTemplates(kFxRolloverKind, true);
+    FX_ROLLOVER_SETTINGS taken = Settings();
+    taken.repoRates.repoTemplates = {{"Any", fallback}};
+    taken.repoRates.useRepoTemplates = true;
     Pass();
-    ASSERT_TRUE(RunFxRollover(Params(), Settings()));
+    ASSERT_TRUE(RunFxRollover(Params(), taken));
     ASSERT_EQ(storage->GetMoveOrders().size(), 2u);
     const double price = CalcRatePriceDelta(10, swap, "USD");
     // 90 x 10 % x 1 / 366 on the grid of 0.0001; the step's own price is 0.0125.

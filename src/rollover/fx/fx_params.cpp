@@ -24,6 +24,7 @@ FX_ROLLOVER_SETTINGS FX_ROLLOVER_SETTINGS::FromSettings() {
     taken.smallLotClassCode = CVantrel_Settings::GetSpecialLotsClassCode(kFxRolloverMarketSlot);
     taken.currencyPairs = CVantrel_Settings::GetCurrencyPairs(kFxRolloverMarketSlot);
     taken.kind = ROLLOVER_KIND_SETTINGS::FromSettings(kFxRolloverKind);
+    taken.repoRates = REPO_RATE_SETTINGS::FromSettings(kFxRolloverKind);
     taken.summarizeCurrCode = CVantrel_Settings::GetSummarizeCurrCode(kFxRolloverKind);
     return taken;
 }

@@ -8,6 +8,7 @@
 
 #include "records/client_keys.h"
 #include "records/currency_record.h"
+#include "rollover/position/position_rollover_settings.h"
 #include "settings/rollover_kind_settings.h"
 
 // Step modes: which value the user entered, the other one being derived.
@@ -88,8 +89,10 @@ struct FX_ROLLOVER_SETTINGS {
     std::string smallLotClassCode;
     // The currency pairs of section "VantrelFX_Pairs".
     CURRENCY_RECORD_SET currencyPairs;
-    // Repo rates, broker references, sign, templates and the clients' own rates of the FX kind.
+    // Repo rates, broker references and the clients' own rates of the FX kind; the signs and templates
+    // of its REPO rates.
     ROLLOVER_KIND_SETTINGS kind;
+    REPO_RATE_SETTINGS repoRates;
     // "SummarizeCurrCode".
     std::string summarizeCurrCode;
 

@@ -79,7 +79,7 @@ bool FillFxOrder(int step, const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
     if (params.IsStepDefaultValues(step)) {
         const ROLLOVER_PARAM_VALUE* own = settings.kind.FindClientRepoParam(money.clientCode, side);
         rate = own && !IsNotSet(own->repoRate) ? own->repoRate : settings.kind.repoRate[side];
-        if (settings.kind.autoSelectRepoRateSign && !IsNotSet(rate)) {
+        if (settings.repoRates.autoSelectRepoRateSign && !IsNotSet(rate)) {
             rate = side == 0 ? std::fabs(rate) : -std::fabs(rate);
         }
         const double base = GetFxBasePrice(secIndex, params.GetCurrency());
@@ -492,7 +492,7 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS&
         }
     }
 
-    if (settings.kind.useRepoTemplates) {
+    if (settings.repoRates.useRepoTemplates) {
         ROLLOVER_VOLUMES shortVolumes, longVolumes;
         bool anyShort = false, anyLong = false;
         const char* summary = settings.summarizeCurrCode.c_str();
@@ -513,8 +513,8 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS&
             }
         }
         const int mode = anyShort && anyLong ? kRollAll : (anyShort ? kRollShort : kRollLong);
-        ApplyRepoTemplateRates(REPO_RATE_SETTINGS::FromSettings(kFxRolloverKind), kFxRolloverKind, mode, &shortVolumes,
-                               &longVolumes, params.GetCurrency(), groups);
+        ApplyRepoTemplateRates(settings.repoRates, kFxRolloverKind, mode, &shortVolumes, &longVolumes,
+                               params.GetCurrency(), groups);
     }
 
     ROLLOVER_RESULT result;

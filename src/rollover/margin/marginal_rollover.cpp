@@ -112,21 +112,21 @@ const double* OwnRepoRate(const ROLLOVER_KIND_SETTINGS& kind, const char* client
     return &own->repoRate;
 }
 
-double RateOfClient(const ROLLOVER_KIND_SETTINGS& kind, const char* clientCode, int side, double runLong,
-                    double runShort) {
+double RateOfClient(const ROLLOVER_KIND_SETTINGS& kind, const REPO_RATE_SETTINGS& rates, const char* clientCode,
+                    int side, double runLong, double runShort) {
     const double* own = OwnRepoRate(kind, clientCode, side);
     double rate = own ? *own : (side == 0 ? runLong : runShort);
-    if (kind.autoSelectRepoRateSign) rate = side == 0 ? std::fabs(rate) : -std::fabs(rate);
+    if (rates.autoSelectRepoRateSign) rate = side == 0 ? std::fabs(rate) : -std::fabs(rate);
     return rate;
 }
 }  // namespace
 
 double MarginalRolloverAlgorithm::GetRepoRate(const char* clientCode, int side) {
-    return RateOfClient(settings.phase1, clientCode, side, repoRateLong, repoRateShort);
+    return RateOfClient(settings.phase1, settings.phase1Rates, clientCode, side, repoRateLong, repoRateShort);
 }
 
 double MarginalRolloverAlgorithm::GetOtcRepoRate(const char* clientCode, int side) {
-    return RateOfClient(settings.phase2, clientCode, side, otcRepoRateLong, otcRepoRateShort);
+    return RateOfClient(settings.phase2, settings.phase2Rates, clientCode, side, otcRepoRateLong, otcRepoRateShort);
 }
 
 int MarginalRolloverAlgorithm::GetSecurityClassFlags(int secIndex) {
@@ -578,6 +578,7 @@ void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
 void MarginalRolloverAlgorithm::ApplyMarginalRepoTemplateRates(int kind, const PREVIOUS_VOLUMES& volumes,
                                                                ROLLOVER_ORDER_PAIRS& pairs) {
     const ROLLOVER_KIND_SETTINGS& taken = settings.OfKind(kind);
+    const REPO_RATE_SETTINGS& rates = settings.RatesOfKind(kind);
     for (ROLLOVER_ORDER_PAIR& pair : pairs) {
         CVantrel_MoveOrder* order = pair.client;
         if (!order) continue;
@@ -586,9 +587,9 @@ void MarginalRolloverAlgorithm::ApplyMarginalRepoTemplateRates(int kind, const P
         if (OwnRepoRate(taken, client.c_str(), side)) continue;
         auto it = volumes.find(FIRM_CLIENT(order->GetFirmCode().c_str(), client.c_str()));
         if (it == volumes.end()) continue;
-        double rate = taken.GetRepoTemplateRate(client.c_str(), WholeUnits(it->second), side == 0);
+        double rate = rates.RepoTemplateRate(client.c_str(), WholeUnits(it->second), side == 0);
         if (rate == kNotSetValue) continue;
-        if (taken.autoSelectRepoRateSign) rate = side == 1 ? -std::fabs(rate) : std::fabs(rate);
+        rate = rates.SignedRate(side, rate);
         order->SetRepoRate(rate);
         order->SetRepo2Price(CalcRepoSecondPart(*order));
         if (pair.donor) {

@@ -257,12 +257,12 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
     const std::unique_ptr<CVantrel_MarginRow4Correct> donorCopy = std::make_unique<CVantrel_MarginRow4Correct>(*donor);
 
     PREVIOUS_VOLUMES previous1, previous2;
-    if (considerPrevious && (settings.phase1.useRepoTemplates || settings.phase2.useRepoTemplates)) {
+    if (considerPrevious && (settings.phase1Rates.useRepoTemplates || settings.phase2Rates.useRepoTemplates)) {
         CollectPreviousRolloverVolumes(previous1, previous2);
     }
     LogWrite(1, "MarginalRolloverAlgorithm::Run", __LINE__, "rows cnt %llu", static_cast<unsigned long long>(rows->size()));
     std::unique_ptr<PREVIOUS_VOLUMES> phase1Map;
-    if (settings.phase1.useRepoTemplates) phase1Map = std::make_unique<PREVIOUS_VOLUMES>(previous1);
+    if (settings.phase1Rates.useRepoTemplates) phase1Map = std::make_unique<PREVIOUS_VOLUMES>(previous1);
 
     Init(*rows, *donor, phase1Map.get());
     if (m_uncovered.empty() && m_pairs.empty() && m_clientRows.empty()) {
@@ -295,7 +295,7 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
     if (phase1Map) ApplyMarginalRepoTemplateRates(1, *phase1Map, m_pairs);
 
     std::unique_ptr<PREVIOUS_VOLUMES> phase2Map;
-    if (settings.phase2.useRepoTemplates) phase2Map = std::make_unique<PREVIOUS_VOLUMES>(previous2);
+    if (settings.phase2Rates.useRepoTemplates) phase2Map = std::make_unique<PREVIOUS_VOLUMES>(previous2);
     ROLLOVER_ORDER_PAIRS phase2;
     m_keepOtcHolders = true;
     RunPhase2(*donor->GetDepoAssets(), phase2, phase2Map.get());
@@ -400,13 +400,11 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
     HWND owner = CFrontClient::GetOwnerWindow();
     ROLLOVER_ORDERS_STATE state;
     ROLLOVER_RESULT result;
-    // The position rollover's settings of the margin-position kind, once for the stage's groups.
-    const auto positionSettings =
-        std::make_shared<const POSITION_ROLLOVER_SETTINGS>(POSITION_ROLLOVER_SETTINGS::FromSettings(1));
     bool first = true;
     for (auto group = groups.begin(); group != groups.end(); ++group) {
         ROLLOVER_PARAMS params(1);
-        params.SetSettings(positionSettings);
+        // The position rollover's settings of the margin-position kind, taken with the run's.
+        params.SetSettings(settings.moneyDebtStage);
         params.SetClassesMode(group->first);
         params.SetClients(keys);
         params.SetPositionsType(kRollLong);

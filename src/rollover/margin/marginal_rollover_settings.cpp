@@ -17,6 +17,9 @@ MARGIN_ROLLOVER_SETTINGS MARGIN_ROLLOVER_SETTINGS::FromSettings() {
     MARGIN_ROLLOVER_SETTINGS taken;
     taken.phase1 = ROLLOVER_KIND_SETTINGS::FromSettings(1);
     taken.phase2 = ROLLOVER_KIND_SETTINGS::FromSettings(2);
+    taken.phase1Rates = REPO_RATE_SETTINGS::FromSettings(1);
+    taken.phase2Rates = REPO_RATE_SETTINGS::FromSettings(2);
+    taken.moneyDebtStage = std::make_shared<const POSITION_ROLLOVER_SETTINGS>(POSITION_ROLLOVER_SETTINGS::FromSettings(1));
     if (const CVantrel_LeverageFilter* filter = SetLeverageFilter(kMarginalLeverageSlot)) taken.leverageFilter = *filter;
     return taken;
 }
