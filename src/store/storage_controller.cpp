@@ -12,11 +12,11 @@
 #include "framework/host/host_records.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/file_replace.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
 #include "framework/support/settings.h"
-#include "framework/support/text_utils.h"
 #include "resources/resource.h"
 
 namespace {
