@@ -8,7 +8,7 @@
 #include "core/table_registry.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
-#include "core/wait_dialog.h"
+#include "rollover/ui/wait_dialog.h"
 
 #include "framework/host/data_objects.h"
 #include "framework/host/front_client.h"
@@ -184,7 +184,9 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             SwitchMarginCallMode(false, 2);
             // Notices go out again after the reconnection.
             for (int kind = 0; kind < kMarginCallKinds; ++kind) m_storage->ClearNotifiedSnapshots(kind);
-            if (m_waitDialog && m_waitDialog->GetDialog()) SendMessageA(m_waitDialog->GetDialog(), WM_USER, kCloseRequest, 0);
+            if (CVantrel_WaitExecutionDlg* wait = GetWaitDialog(); wait && wait->GetDialog()) {
+                SendMessageA(wait->GetDialog(), WM_USER, kCloseRequest, 0);
+            }
             // Held closing orders cannot wait for answers across a disconnection: they are reported and
             // dropped.
             ClearCloseRequests();
@@ -205,7 +207,7 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             }
             ClearStatusChanges();
             m_storage->ClearMarginRows();
-            m_transFileCounters.clear();
+            ClearRolloverTransFileCounters();
             break;
         case 16: OnStartMarginalCalculation(); break;
         case 17: OnStopMarginalCalculation(); break;

@@ -11,13 +11,6 @@
 #include "framework/host/text_utils.h"
 #include "settings/vantrel_settings.h"
 
-namespace {
-
-// Kind flag of the class whose securities are the cross-rate currencies.
-constexpr int kCurrencyClassFlag = 0x2000;
-
-}  // namespace
-
 // ----- depo-limit rows ----------------------------------------------------------------------------------
 
 void CVantrel_MarginPass::DropShortPositionEntries(const HOST_DEPO_POS_ROW& row, bool force) {
@@ -51,21 +44,4 @@ void CVantrel_MarginPass::OnDepoLimitKill(const HOST_DEPO_POS_ROW& row) {
     LogWrite(2, "CVantrel_Module::OnDepoLimitKill", __LINE__, "firm '%s' client '%s' kind %d curBal %.0f",
              row.firmCode ? row.firmCode : "", client, row.limitKind, row.values[2]);
     DropShortPositionEntries(row, true);
-}
-
-// ----- base currency --------------------------------------------------------------------------------------
-
-const char* CVantrel_MarginPass::GetBaseCurrency() {
-    const char* setting = CSettings::GetCurrencyForCrossRate();
-    strcpy(m_baseCurrency, "SUR");
-    if (!setting || !*setting) return m_baseCurrency;
-    const int classIndex = FindClassByFlags(kCurrencyClassFlag);
-    CLASS_INFO cls;
-    if (classIndex < 0 || !cls.Load(classIndex, false)) return m_baseCurrency;
-    char classCode[kCodeSize] = {};
-    memcpy(classCode, cls.code, sizeof classCode - 1);
-    if (CFrontClient::GetSecIndex(classCode, setting) < 0) return m_baseCurrency;
-    strncpy(m_baseCurrency, setting, sizeof m_baseCurrency - 1);
-    m_baseCurrency[sizeof m_baseCurrency - 1] = '\0';
-    return m_baseCurrency;
 }

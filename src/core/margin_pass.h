@@ -74,10 +74,9 @@ public:
     // Linked codes were reset: the sets' copies are taken from the rows again when the next pass ends.
     void MarkPassSetsStale() { m_passMembersChanged = true; }
 
-    // ----- depo-limit rows and the base currency
+    // ----- depo-limit rows
     void OnDepoLimit(const HOST_DEPO_POS_ROW& row);
     void OnDepoLimitKill(const HOST_DEPO_POS_ROW& row);
-    const char* GetBaseCurrency();
 
     // ----- "Margin Call" mode and the tick's scheduler
     bool IsMarginCallModeOn() const { return m_marginCallMode != 0; }
@@ -150,7 +149,6 @@ private:
     std::string* m_notedCurrency = nullptr;
     std::set<std::string>* m_notedTags = nullptr;
     std::set<std::string>::iterator m_notedTag;
-    char m_baseCurrency[5] = "SUR";
     // When the scheduler last reloaded the message templates; 0: not since the module was loaded.
     int64_t m_lastTemplateReload = 0;
 };

@@ -104,18 +104,6 @@ CLOSE_STAGING CloseStagingForAreas() {
     return staging;
 }
 
-// Each position rollover run, the checking one and the one that makes the orders, reads the settings as
-// they stand when it starts. The positions the user declines in it go back to the caller's parameters,
-// which the run that makes the orders is copied from.
-bool RunPositionRolloverOnTheSettings(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass,
-                                      ROLLOVER_RESULT& result) {
-    ROLLOVER_PARAMS run(params);
-    run.SetSettings(POSITION_ROLLOVER_SETTINGS::FromSettings(run.GetRolloverKind()));
-    const bool ran = RunPositionRollover(owner, run, checkPass, result);
-    params.KeepDeclinedOf(run);
-    return ran;
-}
-
 }  // namespace
 
 void RegisterModuleCommand(int localId) {
@@ -150,7 +138,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetStorageController(m_storage.get());
     InstallPositionRolloverEngine();
     ROLLOVER_PARAMS::SetStoredClientsSource(GetStoredClients);
-    m_positionRolloverRun = &RunPositionRolloverOnTheSettings;
+    SetPositionRolloverRunner(nullptr);
     m_marginRolloverCommand = &RunMarginalRollover;
     SetModuleWriters(ModuleWritersForAreas());
     SetCloseStaging(CloseStagingForAreas());
@@ -162,13 +150,11 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetMoveOrderNotifier([](int kind, CVantrel_MoveOrder* order) {
         if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->Notify(kind, order);
     });
-    InstallRolloverCore(true);
 }
 
 CVantrel_Module::~CVantrel_Module() {
-    KillRolloverTimers();
+    ResetRolloverOrdersState();
     SetMoveOrderNotifier(nullptr);
-    InstallRolloverCore(false);
     DestroyEventBus();
     m_snapshot.reset();
     // Shut-down stopped the mail client and told the terminal. Without a shut-down the module is being
@@ -188,7 +174,6 @@ CVantrel_Module::~CVantrel_Module() {
     if (m_toolbar && !m_toolbar->IsDestroyed()) m_toolbar.release();
     m_toolbar.reset();
     m_frontClient.reset();
-    m_transFileCounters.clear();
     m_pass->Clear();
     if (g_vantrelModule == this) {
         g_vantrelModule = nullptr;
@@ -248,7 +233,7 @@ bool CVantrel_Module::RegisterSplitterClasses() {
 }
 
 bool CVantrel_Module::Shutdown() {
-    KillRolloverTimers();
+    KillPositionRolloverTimers();
     ClearCloseRequests();
     SetDepoClassFinder(nullptr);
     if (m_toolbar) m_toolbar->Destroy();
@@ -495,13 +480,7 @@ void CVantrel_Module::SwitchMarginCallMode(bool on, int reason) {
     }
 }
 
-double GetCrossRateToBase(const char* code) {
-    if (!code || !*code) return 1.0;
-    const char* setting = CSettings::GetCurrencyForCrossRate();
-    if (!setting || !*setting || !g_vantrelModule) return 1.0;
-    if (SameCurrencyCode(code, g_vantrelModule->GetBaseCurrency())) return 1.0;
-    return CFrontClient::GetCrossRate(code, setting);
-}
+const char* CVantrel_Module::GetBaseCurrency() { return m_storage->GetBaseCurrency(); }
 
 // ----- table windows and dialogs -----------------------------------------------------------------------
 

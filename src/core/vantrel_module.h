@@ -24,6 +24,7 @@
 #include "records/client_keys.h"
 #include "records/sorted_keys.h"
 #include "rollover/fx/fx_params.h"
+#include "rollover/order_sending.h"
 #include "model/positions.h"
 #include "model/stored_rows.h"
 
@@ -43,10 +44,7 @@ class ROLLOVER_PARAMS;
 struct MOVE_ORDER_PAIR;
 struct MARGINAL_ROLLOVER_BALANCE;
 
-// The rollover runs the module starts (the position rollover's engine, the margin rollover's command);
-// a test stands its own in.
-using POSITION_ROLLOVER_RUN = bool (*)(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass,
-                                       std::list<std::list<MOVE_ORDER_PAIR>>& result);
+// The margin rollover's command the module starts; a test stands its own in.
 using MARGIN_ROLLOVER_COMMAND = bool (*)(HWND owner, CVantrel_Settings* settings,
                                          const std::set<FIRM_CLIENT_TAG>& clients,
                                          std::list<std::pair<CVantrel_MoveOrder*, CVantrel_MoveOrder*>>& pairs,
@@ -122,15 +120,6 @@ void ClearManualCache();
 size_t ManualCacheSize();
 }  // namespace margin_call_testing
 
-// ----- the base currency
-
-// The factor of an amount in the currency into the cross-rate currency; 1 where no conversion applies.
-double GetCrossRateToBase(const char* code);
-
-// The module core's side of the rollovers (storing a run's orders, sending prepared pairs, the position
-// rollover's timer, the cross rates), handed to them while the module lives; false takes it back.
-void InstallRolloverCore(bool install);
-
 class CVantrel_Module : public CVemoPluginModule {
 public:
     explicit CVantrel_Module(HINSTANCE instance);
@@ -180,7 +169,7 @@ public:
     bool OnKillBeforeChangeReply(const void* record);
     void OnStopOrder(const void* record);
 
-    // ----- the margin pass's host events, rows and depo-limit rows, and the base currency
+    // ----- the margin pass's host events, rows and depo-limit rows, and the base currency (the store's)
     CVantrel_MarginPass* GetMarginPass() const { return m_pass.get(); }
     void OnStartMarginalCalculation() { m_pass->OnStartMarginalCalculation(); }
     void OnCalculateMarginalRow(const char* firm, const char* client, const char* currency, const char* tag, int kind,
@@ -193,7 +182,7 @@ public:
     }
     void OnDepoLimit(const HOST_DEPO_POS_ROW& row) { m_pass->OnDepoLimit(row); }
     void OnDepoLimitKill(const HOST_DEPO_POS_ROW& row) { m_pass->OnDepoLimitKill(row); }
-    const char* GetBaseCurrency() { return m_pass->GetBaseCurrency(); }
+    const char* GetBaseCurrency();
 
     // ----- menu, toolbar and commands
     bool CheckHostVersion(int interfaceVersion, int extra, int* errorCode, char* errorText,
@@ -234,7 +223,7 @@ public:
     int AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body,
                        int option, char* error, size_t errorSize);
 
-    // ----- rollover orders
+    // ----- rollover orders (rollover/order_sending does the work)
     void WriteRolloverOrders(int rolloverKind, std::list<std::list<MOVE_ORDER_PAIR>>& result);
     // True when the order went to the host or into its transaction file; false with the reason (the
     // reason untouched for an order that is not prepared).
@@ -256,13 +245,12 @@ public:
     bool FillFxRolloverParams(HWND owner, FX_ROLLOVER_PARAMS& params);
     // An FX rollover of the given clients (none: the dialog starts without a choice).
     bool RollOverFxPositions(HWND owner, const std::set<FIRM_CLIENT_TAG>* clients);
-    void SetPositionRolloverRun(POSITION_ROLLOVER_RUN run) { m_positionRolloverRun = run; }
+    void SetPositionRolloverRun(POSITION_ROLLOVER_RUN run);
     void SetMarginRolloverCommand(MARGIN_ROLLOVER_COMMAND command) { m_marginRolloverCommand = command; }
-    CVantrel_WaitExecutionDlg* GetWaitDialog() const { return m_waitDialog; }
-    const ROLLOVER_PARAMS* GetPendingRollover() const { return m_pendingRollover.get(); }
-    const std::set<UINT_PTR>& GetRolloverTimers() const { return m_rolloverTimers; }
-    void KillRolloverTimers();
-    const std::map<int, int>& GetTransFileCounters() const { return m_transFileCounters; }
+    // The open wait dialog of the second group while one is shown, else null.
+    CVantrel_WaitExecutionDlg* GetWaitDialog() const;
+    // The timers of rollovers still to run.
+    const std::set<UINT_PTR>& GetRolloverTimers() const;
 
     // ----- settings
     // The host's settings file changed: its general options are read again and changes applied.
@@ -306,13 +294,7 @@ private:
     std::unique_ptr<CVantrel_Settings> m_settings;
     HMENU m_hostMenu = nullptr;
     std::unique_ptr<SETTINGS_SNAPSHOT> m_snapshot;
-    std::map<int, int> m_transFileCounters;
-    CVantrel_WaitExecutionDlg* m_waitDialog = nullptr;
-    std::unique_ptr<ROLLOVER_PARAMS> m_pendingRollover;
-    POSITION_ROLLOVER_RUN m_positionRolloverRun;
     MARGIN_ROLLOVER_COMMAND m_marginRolloverCommand;
-    // The timers of rollovers still to run; killed at shut-down so none fires into an unloaded module.
-    std::set<UINT_PTR> m_rolloverTimers;
     // What the mail client and the database writer were last started with.
     MailClientMode m_mailClientMode = kMailClientStopped;
     DB_WRITER_PLAN m_dbWriter;

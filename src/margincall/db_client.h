@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "margincall/worker_event.h"
+#include "model/margin_row_values.h"
 
 // THREAD_NOTIFY kind of the writer's events.
 constexpr int kDBClientNotify = 1;
@@ -30,37 +31,6 @@ constexpr int kDBReconnectPeriodMs = 10000;
 constexpr int kDBStopWaitMs = 20000;
 constexpr int kMsgTextColumnCount = 5;
 constexpr int kDefaultMsgTextSize = 255;
-
-// What the records read of a client's margin row, named as the row names them. The margin row answers
-// for itself; tests answer with values of their own.
-class CVantrel_DBRowValues {
-public:
-    virtual ~CVantrel_DBRowValues() = default;
-    virtual std::string GetFirmCode() const = 0;
-    virtual std::string GetClientCode() const = 0;
-    // 0 spot only, 1 spot and derivatives, 2 derivatives only.
-    virtual int GetMarketType() const = 0;
-    virtual int GetClientType() const = 0;
-    virtual int GetRowKind() const = 0;
-    virtual std::string GetLinkedCode() const = 0;
-    virtual int GetKind() const = 0;  // the limit kind
-    virtual double GetSpotAssets() const = 0;
-    virtual double GetSpotStartMargin() const = 0;
-    virtual double GetSpotMinMargin() const = 0;
-    virtual double GetSpotMargin() const = 0;
-    virtual double GetSpotLevel0Limit() const = 0;
-    virtual double GetSpotValue5() const = 0;
-    virtual double GetSpotValue6() const = 0;
-    virtual double GetSpotValue43() const = 0;
-    virtual double GetSpotValue44() const = 0;
-    virtual double GetSpotNcr1() const = 0;
-    virtual double GetSpotNcr2() const = 0;
-    virtual bool GetHostParam36Flag() const = 0;
-    virtual double GetValue(int riskParam) const = 0;
-    virtual int GetDerivativesLevel(int levelSet, bool restrict) const = 0;
-    virtual double GetSumValue() const = 0;
-    virtual double GetGrossLimitOfClient() const = 0;
-};
 
 // One queued record, a snapshot taken when it is queued. Not-set values are 1e50.
 struct MCALL_DB_ITEM {

@@ -1,7 +1,6 @@
 #include "margincall/mc_channels.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,17 +11,18 @@
 #include "framework/host/host_records.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/dates.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
 #include "framework/support/numbers.h"
-#include "framework/host/text_utils.h"
+#include "margincall/db_client.h"
 #include "margincall/mail_client.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"
 #include "model/margin_row.h"
+#include "model/margin_row_values.h"
 #include "resources/resource.h"
-#include "resources/status_texts.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -65,8 +65,6 @@ bool SmsOnFor(int kind) {
     return CVantrel_Settings::GetSendMCBySMS() && (kind != kGrossLimitKind || CVantrel_Settings::GetGrossLimitSendBySMS());
 }
 
-std::string ParamCaption(int paramId) { return LoadResString(GetRiskParamCaptionId(paramId)); }
-
 std::string CleanSmsText(const char* text) {
     std::string clean;
     bool inRun = false;
@@ -94,16 +92,6 @@ bool IsFileNameSafe(const char* code) {
 }
 
 }  // namespace
-
-std::string MCallReasonText(int sendType) {
-    switch (sendType) {
-        case 0: return LoadResString(IDS_MC_REASON_AUTO);
-        case 1: return LoadResString(IDS_MC_REASON_SCHEDULE);
-        case 2:
-        case 3: return LoadResString(IDS_MC_REASON_MANUAL);
-        default: return std::string();
-    }
-}
 
 bool MakeUIDFileName(const std::string& folder, int date, int time, int counter, const char* clientCode,
                      std::string& name) {
@@ -328,100 +316,3 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
     }
     return taken;
 }
-
-// ----- the message-window line
-
-std::string MCallStatusText(CVantrel_MarginRow& row, int kind, const std::string& extra) {
-    auto sendEnabled = [&](int k) { return CVantrel_Settings::IsSendEnabled(row.GetFirmCode(), k, 0, nullptr); };
-    auto withExtra = [&](std::string text) {
-        if (!extra.empty()) text += " (" + extra + ")";
-        return text;
-    };
-    auto fundsStatus = [&](int levelSet) {
-        return FundsStatusText(row.GetDerivativesLevel(levelSet, sendEnabled(5 + levelSet)));
-    };
-    switch (kind) {
-        case 0: {
-            const int level = row.GetSpotLevel(sendEnabled(0));
-            return MarginStatusText(level) + " (" + StatusConditionText(level) + ")";
-        }
-        case 1: return withExtra(ShortPositionText());
-        case 2: return MarginLevelStatusText(row.GetSpotMarginLevel(sendEnabled(2)));
-        case 3: {
-            char number[64];
-            CVemoPluginModule::FormatDouble(number, sizeof number, CVantrel_Settings::GetUnsedGlobalLimitQuota() * 100, 2,
-                                            true, true);
-            return withExtra(GlobalQuotaConditionText() + " " + number);
-        }
-        case 4: return LoadResString(IDS_MC_NEG_FUNDS);
-        case 5: return ParamCaption(kRiskFundsAdequacy) + ": " + fundsStatus(0);
-        case 6: return ParamCaption(kRiskFundsAdequacyOpen) + ": " + fundsStatus(1);
-        case 7: {
-            std::string text = ParamCaption(kRiskCollateralRatio);
-            if (!DoubleLess(row.GetValue(kRiskCollateralRatio, false), CVantrel_Settings::GetCLGOLevel())) {
-                text += " (" + ParamCaption(CVantrel_Settings::GetCLGOLimitType()) + ")";
-            }
-            return text;
-        }
-        case 8: return ParamCaption(kRiskPlannedCollateralRatio);
-        case 9: {
-            const int slot = row.GetRowKind();
-            std::string text = LoadResString(IDS_MC_COMPOSITE) + " (" +
-                               ParamCaption(CVantrel_Settings::GetCompCriterionRiskParam(slot));
-            for (int param : {CVantrel_Settings::GetCompCriterionRiskParam2(slot),
-                              CVantrel_Settings::GetCompCriterionRiskParam3(slot)}) {
-                if (param != 0) text += ", " + ParamCaption(param);
-            }
-            return text + ")";
-        }
-        case 10: return LoadResString(IDS_MC_ARBITRARY_PARAM) + " (" + ParamCaption(CVantrel_Settings::GetUPParam()) + ")";
-        case 11: return LoadResString(IDS_MC_GROSS_EXCESS);
-        default: return std::string();
-    }
-}
-
-void CVantrel_MarginRow::ShowMCallNotice(int kind, const char* extra, int sendType) {
-    if (CVantrel_Settings::GetSystemMsgOnMCall()) {
-        std::string status = MCallStatusText(*this, kind, extra ? extra : "");
-        if (status.size() > 256) status.resize(256);
-        char line[kChannelErrorSize + 1];
-        FormatResource(line, sizeof line, IDS_MC_NOTICE_LINE, ToString().c_str(), status.c_str(),
-                       MCallReasonText(sendType).c_str());
-        PostNotice(line, kNoticeInformation, kNoticeFlagClear, GetModuleCaption(), kMarginCallLabel, false);
-    }
-    if (CVantrel_Settings::GetPlaySoundOnMCall()) {
-        if (CVantrel_Settings::GetPlaySoundOnMCallFromFile()) {
-            PlaySoundA(CVantrel_Settings::GetPlaySoundOnMCallFile(), nullptr, SND_FILENAME | SND_ASYNC);
-        } else {
-            PlaySoundA(reinterpret_cast<LPCSTR>(SND_ALIAS_SYSTEMDEFAULT), nullptr, SND_ALIAS_ID | SND_ASYNC);
-        }
-    }
-}
-
-// ----- the database view of a margin row
-
-std::string CVantrel_MarginRowDBValues::GetFirmCode() const { return m_row.GetFirmCode(); }
-std::string CVantrel_MarginRowDBValues::GetClientCode() const { return m_row.GetClientCode(); }
-int CVantrel_MarginRowDBValues::GetMarketType() const { return m_row.GetMarketType(); }
-int CVantrel_MarginRowDBValues::GetClientType() const { return m_row.GetClientType(); }
-int CVantrel_MarginRowDBValues::GetRowKind() const { return m_row.GetRowKind(); }
-std::string CVantrel_MarginRowDBValues::GetLinkedCode() const { return m_row.GetLinkedCode(); }
-int CVantrel_MarginRowDBValues::GetKind() const { return m_row.GetKind(); }
-double CVantrel_MarginRowDBValues::GetSpotAssets() const { return m_row.GetSpotAssets(); }
-double CVantrel_MarginRowDBValues::GetSpotStartMargin() const { return m_row.GetSpotStartMargin(); }
-double CVantrel_MarginRowDBValues::GetSpotMinMargin() const { return m_row.GetSpotMinMargin(); }
-double CVantrel_MarginRowDBValues::GetSpotMargin() const { return m_row.GetSpotMargin(); }
-double CVantrel_MarginRowDBValues::GetSpotLevel0Limit() const { return m_row.GetSpotCorrectedMargin(); }
-double CVantrel_MarginRowDBValues::GetSpotValue5() const { return m_row.GetSpotParam5(); }
-double CVantrel_MarginRowDBValues::GetSpotValue6() const { return m_row.GetSpotParam6(); }
-double CVantrel_MarginRowDBValues::GetSpotValue43() const { return m_row.GetSpotParam43(); }
-double CVantrel_MarginRowDBValues::GetSpotValue44() const { return m_row.GetSpotParam44(); }
-double CVantrel_MarginRowDBValues::GetSpotNcr1() const { return m_row.GetSpotNcr1(); }
-double CVantrel_MarginRowDBValues::GetSpotNcr2() const { return m_row.GetSpotParam82(); }
-bool CVantrel_MarginRowDBValues::GetHostParam36Flag() const { return m_row.IsQualifiedClient(); }
-double CVantrel_MarginRowDBValues::GetValue(int riskParam) const { return m_row.GetValue(riskParam, false); }
-int CVantrel_MarginRowDBValues::GetDerivativesLevel(int levelSet, bool restrict) const {
-    return m_row.GetDerivativesLevel(levelSet, restrict);
-}
-double CVantrel_MarginRowDBValues::GetSumValue() const { return m_row.GetSumValue(); }
-double CVantrel_MarginRowDBValues::GetGrossLimitOfClient() const { return m_row.GetGrossLimitOfClient(); }

@@ -131,20 +131,6 @@ bool CVantrel_MarginRow::HasDerivativesActivity() const {
     return false;
 }
 
-double CVantrel_MarginRow::GetGrossLimitOfClient() const {
-    const double general = CVantrel_Settings::GetGrossLimit();
-    switch (GetMarketType()) {
-        case kDerivativesMarket:
-            return CVantrel_Settings::GetGrossLimit(GetClientCode());
-        case kBothMarkets: {
-            const double own = CVantrel_Settings::GetGrossLimit(GetClientCode());
-            return DoubleEqual(own, general) ? CVantrel_Settings::GetGrossLimit(GetLinkedCode()) : own;
-        }
-        default:
-            return general;
-    }
-}
-
 // ----- kinds 0 to 3
 
 bool CVantrel_MarginRow::CheckPortfolioValuationMCall(int sendType, const int* value) {

@@ -296,6 +296,20 @@ double CVantrel_MarginRow::GetSumValue() const {
     return sum;
 }
 
+double CVantrel_MarginRow::GetGrossLimitOfClient() const {
+    const double general = CVantrel_Settings::GetGrossLimit();
+    switch (GetMarketType()) {
+        case kDerivativesMarket:
+            return CVantrel_Settings::GetGrossLimit(GetClientCode());
+        case kBothMarkets: {
+            const double own = CVantrel_Settings::GetGrossLimit(GetClientCode());
+            return DoubleEqual(own, general) ? CVantrel_Settings::GetGrossLimit(GetLinkedCode()) : own;
+        }
+        default:
+            return general;
+    }
+}
+
 bool CVantrel_MarginRow::IsGlobalLimitRow() const {
     return CFrontClient::IsGlobalLimitClient(GetFirmCode(), m_clientCode, m_kind) != 0;
 }

@@ -284,8 +284,8 @@ public:
     // Market type 2, or market type 1 with position or order quantities in the host's table 9.
     bool HasDerivativesActivity() const;
     double GetGrossLimitOfClient() const;
-    // The notice's line in the host's message window and the margin-call sound (the margin-call
-    // engine implements it); `extra` names the position of kinds 1 and 3.
+    // The notice's line in the host's message window and the margin-call sound (mcall_notice.cpp);
+    // `extra` names the position of kinds 1 and 3.
     void ShowMCallNotice(int kind, const char* extra, int sendType);
 
 private:

@@ -5,7 +5,6 @@
 
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
-#include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/support/file_replace.h"
 #include "framework/host/text_utils.h"
@@ -83,16 +82,9 @@ std::string FormatExportLine(CVantrel_MoveOrder& order) {
 
 void ExportMoveOrders(const std::set<int>& numbers) {
     if (numbers.empty()) return;
-    std::string filter = LoadResString(IDS_FILTER_TEXT_FILES);
-    for (char& c : filter) {
-        if (c == '|') c = 0;
-    }
-    char path[MAX_PATH] = "orders.txt";
-    int filterIndex = 2;
-    if (!CFrontClient::SelectFile(CFrontClient::GetHostWindow(1), LoadResString(IDS_CHOOSE_EXPORT_FILE).c_str(),
-                                  filter.c_str(), path, &filterIndex, true)) {
-        return;
-    }
+    std::string chosen = "orders.txt";
+    if (!ChooseRolloverOrdersFile(chosen)) return;
+    const char* path = chosen.c_str();
     // The old file is replaced only by a whole new one, so it is only looked at here: opening it to
     // append would make an empty file that a failed write then leaves behind.
     WIN32_FILE_ATTRIBUTE_DATA existing;

@@ -1,6 +1,5 @@
 // The rollover orders' windowless part: the tables' notifier, the orders' questions, the names of the
-// transaction files, the follow-ups' firm check, deleting pairs, and the hand-over to the module core
-// for storing, sending and the position rollover's timer.
+// transaction files, the follow-ups' firm check and deleting pairs.
 #include "rollover/rollover_orders.h"
 
 #include <cstdio>
@@ -16,39 +15,19 @@ namespace {
 
 MOVE_ORDER_NOTIFIER g_notifier = nullptr;
 RolloverAskCallback g_ordersAsk;
-ROLLOVER_CORE g_core;
+RolloverFileChoice g_fileChoice;
 
 }  // namespace
-
-// ----- the module core --------------------------------------------------------------------------------
-
-void SetRolloverCore(const ROLLOVER_CORE& core) { g_core = core; }
-
-double RolloverCrossRateToBase(const char* currency) {
-    return g_core.crossRateToBase ? g_core.crossRateToBase(currency) : 1.0;
-}
-
-void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
-    if (g_core.writeOrders) g_core.writeOrders(rolloverKind, result);
-}
-
-void SendPreparedOrders(const std::set<int>& numbers) {
-    if (g_core.sendPrepared) g_core.sendPrepared(numbers, false);
-}
-
-void SendPreparedMarginOrders(const std::set<int>& numbers) {
-    if (g_core.sendPrepared) g_core.sendPrepared(numbers, true);
-}
-
-bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
-    return g_core.startTimer && g_core.startTimer(owner, params);
-}
 
 // ----- table notifications ---------------------------------------------------------------------------
 
 void SetMoveOrderNotifier(MOVE_ORDER_NOTIFIER notifier) { g_notifier = notifier; }
 
 void SetRolloverOrdersAsk(RolloverAskCallback ask) { g_ordersAsk = std::move(ask); }
+
+void SetRolloverOrdersFileChoice(RolloverFileChoice choose) { g_fileChoice = std::move(choose); }
+
+bool ChooseRolloverOrdersFile(std::string& path) { return g_fileChoice && g_fileChoice(path); }
 
 int AskRolloverOrders(RolloverQuestion question, const std::string& text, int captionId, UINT flags, int refused) {
     return AskRollover(g_ordersAsk, ROLLOVER_QUESTION{question, nullptr, text, captionId, flags, {}}, refused);

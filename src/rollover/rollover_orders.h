@@ -1,14 +1,13 @@
-// The rollover orders' road through the module: transaction forms and texts, storing a run's orders,
-// sending them (to the host or into the day's transaction file), following replies and order rows,
-// sending the follow-up orders, killing, deleting and exporting. The tables of the rollover features
-// call the free functions with the own numbers of the selected rows. Storing, sending and the position
-// rollover's timer are the module core's: it installs them (ROLLOVER_CORE), and the functions here hand
-// over to it.
+// The rollover orders: transaction forms and texts, storing a run's orders, sending them, deleting and
+// exporting. The tables of the rollover features call the free functions with the own numbers of the
+// selected rows; storing, sending, the replies and the position rollover's timer are in
+// rollover/order_sending.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -26,6 +25,12 @@ struct TRANS_INFO;
 // file); the orders' windows install it. The owner of its questions is the terminal's main window.
 void SetRolloverOrdersAsk(RolloverAskCallback ask);
 int AskRolloverOrders(RolloverQuestion question, const std::string& text, int captionId, UINT flags, int refused);
+// The export's file: `path` comes with the name offered and takes the one chosen; false when the user
+// cancelled. The orders' windows install it; without it no file is chosen, as when the user cancels.
+using RolloverFileChoice = std::function<bool(std::string& path)>;
+void SetRolloverOrdersFileChoice(RolloverFileChoice choose);
+// The installed choice's answer; false without one.
+bool ChooseRolloverOrdersFile(std::string& path);
 
 // Table notification kinds: 1 the move-order tables (position family), 3 the margin rollover window.
 constexpr int kNotifyMoveOrders = 1;
@@ -55,20 +60,7 @@ std::string TransFileName(int date, unsigned long counter);
 // once per class through the cache. The number of the pair's orders that count: 2, or 1.
 int CheckFollowUpFirm(CVantrel_MoveOrder& followUp, std::map<std::string, std::string>& classFirms);
 
-// What the module core does for the rollovers: stores a run's orders, sends prepared pairs of the
-// position family or of the margin family, starts a position rollover's timer, and gives a currency's
-// cross rate to the base currency. The core installs it while it lives; without it nothing is stored or
-// sent, no timer starts and every currency counts at 1.
-struct ROLLOVER_CORE {
-    void (*writeOrders)(int rolloverKind, ROLLOVER_RESULT& result) = nullptr;
-    void (*sendPrepared)(const std::set<int>& numbers, bool marginFamily) = nullptr;
-    bool (*startTimer)(HWND owner, const ROLLOVER_PARAMS& params) = nullptr;
-    double (*crossRateToBase)(const char* currency) = nullptr;
-};
-void SetRolloverCore(const ROLLOVER_CORE& core);
-// A currency's cross rate to the base currency; 1 without the core.
-double RolloverCrossRateToBase(const char* currency);
-
+// Without a registered store nothing is stored, sent or deleted.
 void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result);
 void SendPreparedOrders(const std::set<int>& numbers);
 void SendPreparedMarginOrders(const std::set<int>& numbers);

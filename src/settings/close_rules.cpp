@@ -1,5 +1,5 @@
-// Close-position rules in the INI file: the list section names the rules of each closing type, and
-// each rule has a section of its own.
+#include "settings/close_rules.h"
+
 #include <windows.h>
 
 #include <set>
@@ -11,7 +11,6 @@
 #include "framework/support/ini_file.h"
 #include "framework/support/numbers.h"
 #include "settings/ini_formats.h"
-#include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -40,6 +39,20 @@ std::string ReadLongValue(const char* file, const char* section, const char* key
 bool UsesFundsLevelKeys(int closingType) { return closingType == 0 || closingType == 3; }
 
 }  // namespace
+
+const char* ClosePosRuleSectionSuffix(int closingType) {
+    switch (closingType) {
+        case 0:
+        case 3: return "_";
+        case 1: return "_M_";
+        case 2: return "_F_";
+        default: return "";
+    }
+}
+
+std::string MakeClosePosRuleSectionName(int closingType, const char* ruleName) {
+    return std::string(kClosePosRulesSection) + ClosePosRuleSectionSuffix(closingType) + (ruleName ? ruleName : "");
+}
 
 bool ReadClosePosRule(const char* ruleName, int closingType, const char* file, CLOSE_POS_RULE& rule) {
     const std::string section = MakeClosePosRuleSectionName(closingType, ruleName);

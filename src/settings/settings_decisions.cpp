@@ -269,17 +269,3 @@ void RemoveDuplicateCodes(std::vector<std::string>& codes) {
     }
     codes.swap(unique);
 }
-
-const char* ClosePosRuleSectionSuffix(int closingType) {
-    switch (closingType) {
-        case 0:
-        case 3: return "_";
-        case 1: return "_M_";
-        case 2: return "_F_";
-        default: return "";
-    }
-}
-
-std::string MakeClosePosRuleSectionName(int closingType, const char* ruleName) {
-    return std::string(kClosePosRulesSection) + ClosePosRuleSectionSuffix(closingType) + (ruleName ? ruleName : "");
-}

@@ -32,7 +32,3 @@ std::string JoinWithCommaSpace(const std::list<std::string>& items);
 bool SplitSemicolonList(std::vector<std::string>& list, const char* text);
 // Keeps the first occurrence of every code, in the order of the list.
 void RemoveDuplicateCodes(std::vector<std::string>& codes);
-// The part of a close rule's section name between "Vantrel2_ClosePosRules" and the rule's name.
-const char* ClosePosRuleSectionSuffix(int closingType);
-// A rule's section: "Vantrel2_ClosePosRules", the closing type's suffix, the name.
-std::string MakeClosePosRuleSectionName(int closingType, const char* ruleName);

@@ -936,8 +936,6 @@ extern CVantrel_Settings* g_vantrelSettings;
 
 // Whether status a (0 restriction, 1 demand, 2 close, 3 none, 4 neither) is more severe than status b.
 bool IsStatusAbove(int a, int b);
-// One rule's section into the rule (closing type and name set); false when the section does not exist.
-bool ReadClosePosRule(const char* ruleName, int closingType, const char* file, CLOSE_POS_RULE& rule);
 
 // Seam for tests: "OfflineMode" is read again on the next request.
 namespace settings_testing {

@@ -9,11 +9,14 @@
 #include <string>
 
 #include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/file_replace.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
+#include "framework/support/settings.h"
 #include "resources/resource.h"
 
 namespace {
@@ -806,3 +809,33 @@ std::string GetFirmCurrency(const char* firm) {
     return storage ? storage->FirmCurrency(firm) : std::string();
 }
 
+double GetCrossRateToBase(const char* code) {
+    if (!code || !*code) return 1.0;
+    const char* setting = CSettings::GetCurrencyForCrossRate();
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!setting || !*setting || !storage) return 1.0;
+    if (SameCurrencyCode(code, storage->GetBaseCurrency())) return 1.0;
+    return CFrontClient::GetCrossRate(code, setting);
+}
+
+// ----- the base currency -------------------------------------------------------------------------------
+
+namespace {
+// Kind flag of the class whose securities are the cross-rate currencies.
+constexpr int kCurrencyClassFlag = 0x2000;
+}  // namespace
+
+const char* CVantrel_StorageController::GetBaseCurrency() {
+    const char* setting = CSettings::GetCurrencyForCrossRate();
+    strcpy(m_baseCurrency, "SUR");
+    if (!setting || !*setting) return m_baseCurrency;
+    const int classIndex = FindClassByFlags(kCurrencyClassFlag);
+    CLASS_INFO cls;
+    if (classIndex < 0 || !cls.Load(classIndex, false)) return m_baseCurrency;
+    char classCode[kCodeSize] = {};
+    memcpy(classCode, cls.code, sizeof classCode - 1);
+    if (CFrontClient::GetSecIndex(classCode, setting) < 0) return m_baseCurrency;
+    strncpy(m_baseCurrency, setting, sizeof m_baseCurrency - 1);
+    m_baseCurrency[sizeof m_baseCurrency - 1] = '\0';
+    return m_baseCurrency;
+}

@@ -89,6 +89,9 @@ public:
     // its rows came with. A pass empties both when it starts.
     std::map<std::string, std::string>& GetFirmCurrencyMap() { return m_firmCurrencyMap; }
     std::map<std::string, std::set<std::string>>& GetFirmTagsMap() { return m_firmTagsMap; }
+    // The base currency the cross rates lead to: the host's "currency-for-cross-rate" when it is a
+    // security of the currency class, else "SUR"; the text is the store's, valid until the next call.
+    const char* GetBaseCurrency();
 
     // ----- status changes and their journal "Vantrel.dat"
     CVantrel_StatusChange* AddStatusChange(const CVantrel_MarginRow& row, int view, int previousLevel,
@@ -229,6 +232,7 @@ private:
     std::vector<MARGINAL_ROLLOVER_BALANCE*> m_balances;
     std::map<std::string, std::string> m_firmCurrencyMap;
     std::map<std::string, std::set<std::string>> m_firmTagsMap;
+    char m_baseCurrency[5] = "SUR";
     std::set<HOST_DATED_VALUE> m_datedHostRecords;
     std::set<HOST_CODE_DATE> m_codePairRecords;
 
@@ -267,6 +271,9 @@ bool IsKnownDataCode(const char* code);
 void* GetTableSource(int tableType);
 // The firm's portfolio currency of the last pass; empty without a store or when none was reported.
 std::string GetFirmCurrency(const char* firm);
+// The factor of an amount in the currency into the cross-rate currency; 1 where no conversion applies,
+// and without a store.
+double GetCrossRateToBase(const char* code);
 
 namespace storage_testing {
 // Where the journal is read and written; empty: beside the host's executable.

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "closing/close_pos_rule.h"
+#include "settings/close_rules.h"
 #include "settings/ini_formats.h"
-#include "settings/settings_decisions.h"
+#include "settings/close_rules.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 

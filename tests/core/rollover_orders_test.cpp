@@ -12,7 +12,7 @@
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
-#include "core/wait_dialog.h"
+#include "rollover/ui/wait_dialog.h"
 #include "failing_disk.h"
 #include "framework/host/host_records.h"
 #include "framework/support/event_bus.h"

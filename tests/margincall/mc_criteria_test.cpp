@@ -19,6 +19,7 @@
 #include "margincall/mc_senders.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
+#include "model/mcall_notice.h"
 #include "settings/vantrel_settings.h"
 #include "test_clock.h"
 

@@ -24,6 +24,7 @@
 #include "margincall/mc_texts.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
+#include "model/mcall_notice.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"

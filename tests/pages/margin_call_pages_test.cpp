@@ -16,6 +16,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/logger.h"
 #include "hostsim.h"
+#include "margincall/db_client.h"
 #include "margincall/mail_client.h"
 #include "margincall/mc_channels.h"
 #include "module_fixture.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host_test.h"
+#include "settings/close_rules.h"
 #include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"

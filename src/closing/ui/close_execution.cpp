@@ -9,8 +9,8 @@
 #include "framework/support/logger.h"
 #include "framework/support/module_clock.h"
 #include "framework/support/notices.h"
-#include "margincall/mc_channels.h"
 #include "margincall/module_writers.h"
+#include "model/margin_row_values.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 

@@ -14,6 +14,7 @@
 #include "rollover/position/rollover_classes.h"
 #include "rollover/position/rollover_terms.h"
 #include "rollover/rollover_orders.h"
+#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
 #include "framework/host/host_records.h"
@@ -629,7 +630,7 @@ void MarginalRolloverAlgorithm::CollectPreviousRolloverVolumes(PREVIOUS_VOLUMES&
         const double amount = (row.amount + row.amount2) / Pow10(scale);
         const FIRM_CLIENT key(CodeText(row.firmCode, sizeof row.firmCode).c_str(),
                               CodeText(row.clientCode, sizeof row.clientCode).c_str());
-        (*target)[key] += amount * RolloverCrossRateToBase(currency.c_str());
+        (*target)[key] += amount * GetCrossRateToBase(currency.c_str());
     }
 }
 

@@ -2,11 +2,15 @@
 
 #include <vector>
 
+#include "pickers/file_choice.h"
+#include "rollover/order_sending.h"
 #include "rollover/rollover_orders.h"
+#include "rollover/ui/wait_dialog.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_rows.h"
 #include "framework/host/resources.h"
 #include "framework/host/plugin_module.h"
+#include "resources/resource.h"
 
 int ShowRolloverQuestion(HWND owner, const ROLLOVER_QUESTION& question) {
     const std::string caption = LoadResString(question.captionId);
@@ -23,4 +27,15 @@ int ShowRolloverQuestion(HWND owner, const ROLLOVER_QUESTION& question) {
 void InstallRolloverOrdersUi() {
     SetRolloverOrdersAsk(
         [](const ROLLOVER_QUESTION& question) { return ShowRolloverQuestion(CFrontClient::GetHostWindow(1), question); });
+    // The export offers its own name with the filter's second pair (all files) chosen.
+    SetRolloverOrdersFileChoice([](std::string& path) {
+        return ChooseFileFrom(CFrontClient::GetHostWindow(1), IDS_FILTER_TEXT_FILES, IDS_CHOOSE_EXPORT_FILE, 2, path,
+                              true);
+    });
+    ROLLOVER_ORDERS_WAIT wait;
+    wait.wait = RunWaitExecutionDialog;
+    wait.orderDone = [](int number) {
+        if (CVantrel_WaitExecutionDlg* dialog = GetOpenWaitDialog()) dialog->OnOrderDone(number);
+    };
+    SetRolloverOrdersWait(std::move(wait));
 }

@@ -26,3 +26,9 @@ public:
 private:
     std::set<int> m_awaited;
 };
+
+// The dialog on the awaited numbers, modal over the terminal's main window; it is the open one while it
+// runs. Its result (1: the second group goes).
+int RunWaitExecutionDialog(const std::set<int>& awaited);
+// The open wait dialog while one runs, else null.
+CVantrel_WaitExecutionDlg* GetOpenWaitDialog();

@@ -1,31 +1,21 @@
-// The module's side of the rollover runs: the position rollover's two runs with the timer between,
-// the margin rollover's orders and window, and the parameters remembered between runs.
+// The module's side of the rollovers: the run dialogs on the values remembered between runs, the margin
+// rollover's command with its tables, and the members through which the host's replies and rows and
+// the module's callers reach the rollover orders (rollover/order_sending).
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "rollover/order_sending.h"
+#include "rollover/rollover_orders.h"
 #include "rollover/ui/fx_rollover_dlg.h"
 #include "rollover/ui/marginal_rollover_dlg.h"
 #include "rollover/ui/move_pos_dlg.h"
-#include "rollover/rollover_orders.h"
-#include "store/storage_controller.h"
+#include "rollover/ui/wait_dialog.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"
-#include "framework/host/front_client.h"
-#include "framework/host/host_records.h"
-#include "framework/host/resources.h"
-#include "framework/support/dates.h"
-#include "framework/support/logger.h"
-#include "resources/resource.h"
 #include "settings/fx_settings.h"
 #include "settings/vantrel_settings.h"
-
-namespace {
-// Timers without a window get an id of the system's choosing; this one is only passed.
-constexpr UINT_PTR kRolloverTimerId = 5000;
-}  // namespace
-
 
 bool CVantrel_Module::FillRolloverParams(HWND, ROLLOVER_PARAMS& params) {
     CVantrel_Settings* settings = m_settings.get();
@@ -84,41 +74,6 @@ bool CVantrel_Module::RollOverFxPositions(HWND owner, const std::set<FIRM_CLIENT
     return FillFxRolloverParams(owner, params);
 }
 
-bool CVantrel_Module::StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
-    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    ROLLOVER_RESULT discarded;
-    if (!m_positionRolloverRun(owner, params, true, discarded)) {
-        SetCursor(cursor);
-        return false;
-    }
-    m_pendingRollover = std::make_unique<ROLLOVER_PARAMS>(params);
-    const UINT_PTR timer = SetTimer(nullptr, kRolloverTimerId, static_cast<UINT>(CVantrel_Settings::GetSuspendedMakeOrdersDelayMs()),
-                                    &CVantrel_Module::OnRolloverTimer);
-    if (timer) m_rolloverTimers.insert(timer);
-    SetCursor(cursor);
-    return true;
-}
-
-void CVantrel_Module::KillRolloverTimers() {
-    for (UINT_PTR timer : m_rolloverTimers) KillTimer(nullptr, timer);
-    m_rolloverTimers.clear();
-}
-
-void CALLBACK CVantrel_Module::OnRolloverTimer(HWND window, UINT, UINT_PTR timerId, DWORD) {
-    KillTimer(window, timerId);
-    CVantrel_Module* module = g_vantrelModule;
-    if (module) module->m_rolloverTimers.erase(timerId);
-    if (!module || !module->m_pendingRollover) return;
-    const ROLLOVER_PARAMS params = *module->m_pendingRollover;
-    module->m_pendingRollover.reset();
-    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    ROLLOVER_RESULT result;
-    if (module->m_positionRolloverRun(GetOwnerWindow(), params, false, result)) {
-        CreateRolloverOrders(kRolloverPosition, result);
-    }
-    SetCursor(cursor);
-}
-
 void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCode, const char* clientCode,
                                                  const char* tag) {
     std::set<FIRM_CLIENT_TAG> one;
@@ -134,39 +89,60 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
         for (auto& balance : balances) delete balance.second;
         return;
     }
-    int time = 0;
-    GetCurrentDateTime(nullptr, &time);
     // The lists let go of the rows before the store frees them.
     m_registry->ClearTables(kTableMarginOrders);
-    m_storage->RemovePreparedMarginOrders();
-    std::map<std::string, std::string> classFirms;
-    int count = 0;
-    for (auto& pair : pairs) {
-        // The engine refuses such orders where it makes them, with the reason; what slips past it is still
-        // never kept, so never sent.
-        if (!pair.first || !IsSoundRolloverPair(*pair.first, pair.second)) {
-            LogWrite(1, "CVantrel_Module::CreateMarginRolloverOrders", __LINE__,
-                     "an order pair without a usable quantity, price or value is not kept");
-            delete pair.first;
-            delete pair.second;
-            continue;
-        }
-        const ORDER_PAIR_KEY* key = m_storage->AddMarginOrderPair(pair);
-        if (!key) continue;
-        CVantrel_MoveOrder* first = m_storage->FindMarginOrder(key->first);
-        CVantrel_MoveOrder* followUp = m_storage->FindMarginOrder(key->second);
-        if (!first || !followUp) continue;
-        count += CheckFollowUpFirm(*followUp, classFirms);
-        first->SetCreationTime(time);
-        followUp->SetCreationTime(time);
-    }
-    char text[256];
-    snprintf(text, sizeof text, LoadResString(IDS_ORDERS_CREATED_MARGIN).c_str(), count);
-    CFrontClient::ShowMessage(text, 1, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER_MARGIN).c_str(), false);
+    StoreMarginRolloverOrders(pairs);
     m_registry->RefreshTables(kTableMarginOrders);
     m_registry->ClearTables(kTableMarginBalances);
-    m_storage->ClearMarginRolloverBalances();
-    for (auto& balance : balances) m_storage->AddMarginRolloverBalance(balance.second);
+    StoreMarginRolloverBalances(balances);
     m_registry->RefreshTables(kTableMarginBalances);
     m_registry->RestoreWindow(kTableMarginRollover, false, nullptr);
 }
+
+// ----- the rollover orders, through rollover/order_sending -----------------------------------------------
+
+void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
+    StoreRolloverOrders(rolloverKind, result);
+}
+
+bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& error) {
+    return SendRolloverOrder(order, error);
+}
+
+void CVantrel_Module::OnTransReplyReceived(int requestId, int flags, int status, uint64_t entity, const char* text) {
+    TakeRolloverReply(requestId, flags, status, entity, text);
+    CVemoPluginModule::OnTransReplyReceived(requestId, flags, status, entity, text);
+}
+
+bool CVantrel_Module::OnAddNegDeal(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost) {
+    return TakeRolloverDealRow(row, fromHost);
+}
+
+void CVantrel_Module::AdvanceMovePair(CVantrel_MoveOrder& order, bool marginFamily) {
+    AdvanceRolloverPair(order, marginFamily);
+}
+
+void CVantrel_Module::SendOrderGroups(const std::set<std::string>& clients,
+                                      const std::vector<CVantrel_MoveOrder*>& firstGroup,
+                                      const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind) {
+    SendRolloverOrderGroups(clients, firstGroup, secondGroup, notifyKind);
+}
+
+int CVantrel_Module::SendMoveOrders(const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind,
+                                    std::set<int>* awaited) {
+    return SendRolloverOrders(orders, notifyKind, awaited);
+}
+
+bool CVantrel_Module::StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
+    return ::StartRolloverTimer(owner, params);
+}
+
+void CALLBACK CVantrel_Module::OnRolloverTimer(HWND window, UINT message, UINT_PTR timerId, DWORD time) {
+    OnPositionRolloverTimer(window, message, timerId, time);
+}
+
+void CVantrel_Module::SetPositionRolloverRun(POSITION_ROLLOVER_RUN run) { SetPositionRolloverRunner(run); }
+
+CVantrel_WaitExecutionDlg* CVantrel_Module::GetWaitDialog() const { return GetOpenWaitDialog(); }
+
+const std::set<UINT_PTR>& CVantrel_Module::GetRolloverTimers() const { return GetPositionRolloverTimers(); }

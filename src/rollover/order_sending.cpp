@@ -1,6 +1,6 @@
 // Storing a run's rollover orders, sending them, following the host's replies and order rows,
-// sending the follow-up orders, killing and deleting.
-#include "rollover/rollover_orders.h"
+// sending the follow-up orders.
+#include "rollover/order_sending.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "model/closing_shared.h"
+#include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
-#include "core/vantrel_module.h"
-#include "core/wait_dialog.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "framework/support/dates.h"
 #include "framework/support/event_bus.h"
 #include "framework/support/logger.h"
+#include "framework/support/notices.h"
 #include "framework/support/settings.h"
 #include "framework/host/text_utils.h"
 #include "resources/move_pos_dlg.h"
@@ -40,9 +41,13 @@ int RolloverCaptionId(int rolloverKind) {
 }
 
 void ShowRolloverMessage(const std::string& text, int kind, int rolloverKind) {
-    CFrontClient::ShowMessage(text.c_str(), kind, 1, GetModuleCaption(),
-                              LoadResString(RolloverCaptionId(rolloverKind)).c_str(), false);
+    PostNotice(text.c_str(), kind, kNoticeFlagSet, GetModuleCaption(),
+               LoadResString(RolloverCaptionId(rolloverKind)).c_str(), false);
 }
+
+// The file counters of the transaction files' names and the wait of the second group.
+std::map<int, int> g_transFileCounters;
+ROLLOVER_ORDERS_WAIT g_wait;
 
 // A follow-up of a position rollover goes into the day's transaction file while the settings ask for it.
 bool GoesToTransFile(const CVantrel_MoveOrder& order) {
@@ -98,23 +103,38 @@ bool IsFinalForWait(int state) {
     return state == kMoveOrderRejected || state == kMoveOrderFilled || state == kMoveOrderKilled;
 }
 
+// An awaited order that reached a final state leaves the wait.
+void TellWait(const CVantrel_MoveOrder& order) {
+    if (g_wait.orderDone && IsFinalForWait(order.GetState())) g_wait.orderDone(order.GetNumber());
+}
+
 }  // namespace
 
 // ----- storing a run's orders -------------------------------------------------------------------------
 
-void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
+const std::map<int, int>& GetRolloverTransFileCounters() { return g_transFileCounters; }
+
+void ClearRolloverTransFileCounters() { g_transFileCounters.clear(); }
+
+void SetRolloverOrdersWait(ROLLOVER_ORDERS_WAIT wait) { g_wait = std::move(wait); }
+
+void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) { StoreRolloverOrders(rolloverKind, result); }
+
+void StoreRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) return;
     int date = 0, time = 0;
     GetCurrentDateTime(&date, &time);
     std::string fileName;
     if (rolloverKind == kRolloverPosition && CVantrel_Settings::GetSaveDonorsOrdersTri(kRolloverPosition)) {
         const std::string folder = CVantrel_Settings::GetDonorsOrdersTri(kRolloverPosition);
-        unsigned long counter = static_cast<unsigned long>(m_transFileCounters[kRolloverPosition]);
+        unsigned long counter = static_cast<unsigned long>(g_transFileCounters[kRolloverPosition]);
         fileName = TransFileName(date, counter);
         while (FileExists(CombinePath(folder, fileName)) && counter < kMaxTransFileCounter) {
             ++counter;
             if (counter < kMaxTransFileCounter) fileName = TransFileName(date, counter);
         }
-        m_transFileCounters[kRolloverPosition] = static_cast<int>(counter);
+        g_transFileCounters[kRolloverPosition] = static_cast<int>(counter);
     }
     std::map<std::string, std::string> classFirms;
     int count = 0;
@@ -128,10 +148,10 @@ void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& res
                          pair.first.GetClientCode().c_str());
                 continue;
             }
-            const ORDER_PAIR_KEY* key = m_storage->AddMoveOrderPair(pair);
+            const ORDER_PAIR_KEY* key = storage->AddMoveOrderPair(pair);
             if (!key) continue;
-            CVantrel_MoveOrder* first = m_storage->FindById(key->first);
-            CVantrel_MoveOrder* followUp = m_storage->FindById(key->second);
+            CVantrel_MoveOrder* first = storage->FindById(key->first);
+            CVantrel_MoveOrder* followUp = storage->FindById(key->second);
             if (!first || !followUp) continue;
             count += CheckFollowUpFirm(*followUp, classFirms);
             first->SetCreationTime(time);
@@ -142,7 +162,7 @@ void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& res
         }
     }
     const int textId = rolloverKind == kRolloverPosition ? IDS_ORDERS_CREATED_POSITION : IDS_ORDERS_CREATED_FX;
-    ShowRolloverMessage(FormatResText(textId, count), 1, rolloverKind);
+    ShowRolloverMessage(FormatResText(textId, count), kNoticeInformation, rolloverKind);
 }
 
 // ----- sending one order ---------------------------------------------------------------------------
@@ -191,7 +211,7 @@ bool FollowUpTextBuilds(const CVantrel_MoveOrder& order, std::string& error) {
 
 }  // namespace
 
-bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& error) {
+bool SendRolloverOrder(CVantrel_MoveOrder& order, std::string& error) {
     if (order.GetState() != kMoveOrderPrepared) return false;
     if (!FollowUpTextBuilds(order, error)) return false;
     int classIndex = -1, position = -1;
@@ -211,7 +231,8 @@ bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& erro
             return false;
         }
         LogWrite(2, "CVantrel_Module::SendMoveOrder", __LINE__, "trans '%s', requestID %d", text, requestId);
-        m_storage->SetRequestOrder(requestId, order.GetNumber(), IsMarginFamily(order.GetRolloverKind()));
+        if (CVantrel_StorageController* storage = GetStorageController())
+            storage->SetRequestOrder(requestId, order.GetNumber(), IsMarginFamily(order.GetRolloverKind()));
         order.SetState(kMoveOrderSent);
         return true;
     }
@@ -237,13 +258,14 @@ bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& erro
 
 // ----- replies and order rows -------------------------------------------------------------------------
 
-void CVantrel_Module::OnTransReplyReceived(int requestId, int flags, int status, uint64_t entity, const char* text) {
+void TakeRolloverReply(int requestId, int flags, int status, uint64_t entity, const char* text) {
     LogWrite(2, "CVantrel_Module::OnTransReplyReceived", __LINE__, "reqID %d, flags %d, status %d, entity_num %llu, msg '%s'",
              requestId, flags, status, static_cast<unsigned long long>(entity), text ? text : "");
+    CVantrel_StorageController* storage = GetStorageController();
     bool margin = false;
-    CVantrel_MoveOrder* order = m_storage->FindMoveOrderByRequest(requestId);
-    if (!order) {
-        order = m_storage->FindMarginOrderByRequest(requestId);
+    CVantrel_MoveOrder* order = storage ? storage->FindMoveOrderByRequest(requestId) : nullptr;
+    if (!order && storage) {
+        order = storage->FindMarginOrderByRequest(requestId);
         margin = order != nullptr;
     }
     if (!order) {
@@ -254,12 +276,12 @@ void CVantrel_Module::OnTransReplyReceived(int requestId, int flags, int status,
             case 13: {
                 if (entity != 0 && order->GetOrderNumber() == 0) order->SetOrderNumber(entity);
                 const std::string classCode = order->GetClassCode();
-                m_storage->SetDealOrder(static_cast<int64_t>(entity), classCode.c_str(), order->GetNumber(), margin);
+                storage->SetDealOrder(static_cast<int64_t>(entity), classCode.c_str(), order->GetNumber(), margin);
                 if (const HOST_NEG_DEAL_ORDER_ROW* early =
-                        m_storage->FindEarlyDeal(static_cast<int64_t>(entity), classCode.c_str())) {
+                        storage->FindEarlyDeal(static_cast<int64_t>(entity), classCode.c_str())) {
                     const HOST_NEG_DEAL_ORDER_ROW row = *early;
-                    m_storage->RemoveEarlyDeal(static_cast<int64_t>(entity), classCode.c_str());
-                    OnAddNegDeal(row, false);
+                    storage->RemoveEarlyDeal(static_cast<int64_t>(entity), classCode.c_str());
+                    TakeRolloverDealRow(row, false);
                 }
                 break;
             }
@@ -271,13 +293,12 @@ void CVantrel_Module::OnTransReplyReceived(int requestId, int flags, int status,
             case 14: order->SetState(kMoveOrderRejected); break;
             default: break;
         }
-        if (m_waitDialog && IsFinalForWait(order->GetState())) m_waitDialog->OnOrderDone(order->GetNumber());
+        TellWait(*order);
         NotifyMoveOrderTables(margin ? kNotifyMarginOrders : kNotifyMoveOrders, order);
     }
-    CVemoPluginModule::OnTransReplyReceived(requestId, flags, status, entity, text);
 }
 
-bool CVantrel_Module::OnAddNegDeal(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost) {
+bool TakeRolloverDealRow(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost) {
     const char* bytes = reinterpret_cast<const char*>(&row);
     int32_t sequence, secIndex;
     uint64_t number;
@@ -291,39 +312,42 @@ bool CVantrel_Module::OnAddNegDeal(const HOST_NEG_DEAL_ORDER_ROW& row, bool from
     CLASS_INFO cls;
     if (!security.Load(secIndex, false) || !cls.Load(security.classIndex, false)) return false;
     const std::string classCode = RowText(cls.code);
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) return true;
     bool margin = false;
-    CVantrel_MoveOrder* order = m_storage->FindMoveOrderByDeal(static_cast<int64_t>(number), classCode.c_str());
+    CVantrel_MoveOrder* order = storage->FindMoveOrderByDeal(static_cast<int64_t>(number), classCode.c_str());
     if (!order) {
-        order = m_storage->FindMarginOrderByDeal(static_cast<int64_t>(number), classCode.c_str());
+        order = storage->FindMarginOrderByDeal(static_cast<int64_t>(number), classCode.c_str());
         margin = order != nullptr;
     }
     if (!order) {
-        if (fromHost) m_storage->AddEarlyDeal(static_cast<int64_t>(number), classCode.c_str(), row);
+        if (fromHost) storage->AddEarlyDeal(static_cast<int64_t>(number), classCode.c_str(), row);
         return true;
     }
     order->SetHostRecord(row);
-    if (!order->HasNoNextOrder()) AdvanceMovePair(*order, margin);
-    if (m_waitDialog && IsFinalForWait(order->GetState())) m_waitDialog->OnOrderDone(order->GetNumber());
+    if (!order->HasNoNextOrder()) AdvanceRolloverPair(*order, margin);
+    TellWait(*order);
     NotifyMoveOrderTables(margin ? kNotifyMarginOrders : kNotifyMoveOrders, order);
     return true;
 }
 
-void CVantrel_Module::AdvanceMovePair(CVantrel_MoveOrder& order, bool marginFamily) {
-    if (order.HasNoNextOrder()) return;
-    CVantrel_MoveOrder* next = marginFamily ? m_storage->FindMarginOrder(order.GetNextNumber())
-                                            : m_storage->FindById(order.GetNextNumber());
+void AdvanceRolloverPair(CVantrel_MoveOrder& order, bool marginFamily) {
+    CVantrel_StorageController* storage = GetStorageController();
+    if (order.HasNoNextOrder() || !storage) return;
+    CVantrel_MoveOrder* next = marginFamily ? storage->FindMarginOrder(order.GetNextNumber())
+                                            : storage->FindById(order.GetNextNumber());
     if (!next || next->GetState() != kMoveOrderPrepared) return;
     // The counterparty's mirror order goes out only for a first leg the host registered: a rejected or
     // killed first leg must not leave the donor with a deal of its own.
     const int state = order.GetState();
     if (state != kMoveOrderActive && state != kMoveOrderFilled && state != kMoveOrderPartlyFilled) {
-        ShowRolloverMessage(FormatResText(IDS_FOLLOW_UP_NOT_SENT, order.GetNumber(), next->GetNumber()), 3,
+        ShowRolloverMessage(FormatResText(IDS_FOLLOW_UP_NOT_SENT, order.GetNumber(), next->GetNumber()), kNoticeError,
                             next->GetRolloverKind());
         return;
     }
     if (order.GetOrderNumber() != 0) next->SetLinkedNumber(order.GetOrderNumber());
     std::string error;
-    if (!SendMoveOrder(*next, error)) ShowRolloverMessage(error, 3, next->GetRolloverKind());
+    if (!SendRolloverOrder(*next, error)) ShowRolloverMessage(error, kNoticeError, next->GetRolloverKind());
     NotifyMoveOrderTables(marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders, next);
 }
 
@@ -332,8 +356,8 @@ void CVantrel_Module::AdvanceMovePair(CVantrel_MoveOrder& order, bool marginFami
 namespace {
 
 void SendPrepared(const std::set<int>& numbers, bool marginFamily) {
-    if (!g_vantrelModule) return;
-    CVantrel_StorageController* storage = g_vantrelModule->GetStorage();
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) return;
     std::vector<CVantrel_MoveOrder*> firstGroup, secondGroup;
     std::set<std::string> clients;
     const bool toFile = CVantrel_Settings::GetSaveDonorsOrdersTri(kRolloverPosition);
@@ -346,15 +370,16 @@ void SendPrepared(const std::set<int>& numbers, bool marginFamily) {
                                               (order->GetRolloverKind() == kRolloverPosition && toFile)));
         (first ? firstGroup : secondGroup).push_back(order);
     }
-    g_vantrelModule->SendOrderGroups(clients, firstGroup, secondGroup,
-                                     marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders);
+    SendRolloverOrderGroups(clients, firstGroup, secondGroup, marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders);
 }
 
 }  // namespace
 
-void CVantrel_Module::SendOrderGroups(const std::set<std::string>& clients,
-                                      const std::vector<CVantrel_MoveOrder*>& firstGroup,
-                                      const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind) {
+void SendPreparedOrders(const std::set<int>& numbers) { SendPrepared(numbers, false); }
+void SendPreparedMarginOrders(const std::set<int>& numbers) { SendPrepared(numbers, true); }
+
+void SendRolloverOrderGroups(const std::set<std::string>& clients, const std::vector<CVantrel_MoveOrder*>& firstGroup,
+                             const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind) {
     if (CSettings::GetAskGroupConfirmation() && clients.size() > 1) {
         std::string question =
             FormatResText(IDS_CONFIRM_TRANSACTIONS, static_cast<int>(firstGroup.size() + secondGroup.size()),
@@ -368,58 +393,36 @@ void CVantrel_Module::SendOrderGroups(const std::set<std::string>& clients,
         }
     }
     std::set<int> awaited;
-    const int sent = SendMoveOrders(firstGroup, notifyKind, &awaited);
+    const int sent = SendRolloverOrders(firstGroup, notifyKind, &awaited);
     if (secondGroup.empty()) return;
     // A first group of which nothing went out has nothing to wait for, and the second group must not
     // overtake it: hold the second group back and say so. A first group that went wholly into
     // transaction files, or an empty one, has nothing to wait for either and lets it go.
     if (!firstGroup.empty() && sent == 0) {
         const int rolloverKind = secondGroup.front()->GetRolloverKind();
-        ShowRolloverMessage(FormatResText(IDS_SECOND_GROUP_HELD, static_cast<int>(secondGroup.size())), 3, rolloverKind);
+        ShowRolloverMessage(FormatResText(IDS_SECOND_GROUP_HELD, static_cast<int>(secondGroup.size())), kNoticeError,
+                            rolloverKind);
         return;
     }
     if (!awaited.empty()) {
-        CVantrel_WaitExecutionDlg dialog(awaited);
-        m_waitDialog = &dialog;
-        const INT_PTR result = dialog.DoModal(CFrontClient::GetHostWindow(1));
-        m_waitDialog = nullptr;
-        if (result != 1) return;
+        // Nothing to wait with holds the second group back, as a cancelled wait does.
+        if (!g_wait.wait || g_wait.wait(awaited) != 1) return;
     }
-    SendMoveOrders(secondGroup, notifyKind, nullptr);
+    SendRolloverOrders(secondGroup, notifyKind, nullptr);
 }
 
-int CVantrel_Module::SendMoveOrders(const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind,
-                                    std::set<int>* awaited) {
+int SendRolloverOrders(const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind, std::set<int>* awaited) {
     if (awaited) awaited->clear();
     int sent = 0;
     for (CVantrel_MoveOrder* order : orders) {
         std::string error;
-        if (SendMoveOrder(*order, error)) {
+        if (SendRolloverOrder(*order, error)) {
             ++sent;
             if (awaited && !GoesToTransFile(*order)) awaited->insert(order->GetNumber());
         } else {
-            ShowRolloverMessage(error, 3, order->GetRolloverKind());
+            ShowRolloverMessage(error, kNoticeError, order->GetRolloverKind());
         }
         NotifyMoveOrderTables(notifyKind, order);
     }
     return sent;
-}
-
-// ----- kills -----------------------------------------------------------------------------------------
-
-// ----- the rollovers' hand-over to the module core ------------------------------------------------------
-
-void InstallRolloverCore(bool install) {
-    ROLLOVER_CORE core;
-    if (install) {
-        core.writeOrders = [](int rolloverKind, ROLLOVER_RESULT& result) {
-            if (g_vantrelModule) g_vantrelModule->WriteRolloverOrders(rolloverKind, result);
-        };
-        core.sendPrepared = SendPrepared;
-        core.startTimer = [](HWND owner, const ROLLOVER_PARAMS& params) {
-            return g_vantrelModule && g_vantrelModule->StartRolloverTimer(owner, params);
-        };
-        core.crossRateToBase = GetCrossRateToBase;
-    }
-    SetRolloverCore(core);
 }

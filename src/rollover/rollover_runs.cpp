@@ -1,0 +1,141 @@
+// What the rollover runs keep and store after the run: the position rollover's second run on a timer
+// after the first, and the margin rollover's orders and balances taken into the store.
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "rollover/order_sending.h"
+#include "rollover/position/position_rollover.h"
+#include "rollover/position/position_rollover_settings.h"
+#include "rollover/rollover_orders.h"
+#include "store/storage_controller.h"
+#include "framework/host/module_identity.h"
+#include "framework/host/resources.h"
+#include "framework/support/dates.h"
+#include "framework/support/logger.h"
+#include "framework/support/notices.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+// Timers without a window get an id of the system's choosing; this one is only passed.
+constexpr UINT_PTR kRolloverTimerId = 5000;
+
+// Each position rollover run, the checking one and the one that makes the orders, reads the settings as
+// they stand when it starts. The positions the user declines in it go back to the caller's parameters,
+// which the run that makes the orders is copied from.
+bool RunPositionRolloverOnTheSettings(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass,
+                                      ROLLOVER_RESULT& result) {
+    ROLLOVER_PARAMS run(params);
+    run.SetSettings(POSITION_ROLLOVER_SETTINGS::FromSettings(run.GetRolloverKind()));
+    const bool ran = RunPositionRollover(owner, run, checkPass, result);
+    params.KeepDeclinedOf(run);
+    return ran;
+}
+
+POSITION_ROLLOVER_RUN g_positionRun = &RunPositionRolloverOnTheSettings;
+std::unique_ptr<ROLLOVER_PARAMS> g_pendingRollover;
+// The timers of rollovers still to run; killed when the module ends so none fires into an unloaded module.
+std::set<UINT_PTR> g_rolloverTimers;
+}  // namespace
+
+void SetPositionRolloverRunner(POSITION_ROLLOVER_RUN run) {
+    g_positionRun = run ? run : &RunPositionRolloverOnTheSettings;
+}
+
+const ROLLOVER_PARAMS* GetPendingPositionRollover() { return g_pendingRollover.get(); }
+
+const std::set<UINT_PTR>& GetPositionRolloverTimers() { return g_rolloverTimers; }
+
+bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    ROLLOVER_RESULT discarded;
+    if (!g_positionRun(owner, params, true, discarded)) {
+        SetCursor(cursor);
+        return false;
+    }
+    g_pendingRollover = std::make_unique<ROLLOVER_PARAMS>(params);
+    const UINT_PTR timer = SetTimer(nullptr, kRolloverTimerId, static_cast<UINT>(CVantrel_Settings::GetSuspendedMakeOrdersDelayMs()),
+                                    &OnPositionRolloverTimer);
+    if (timer) g_rolloverTimers.insert(timer);
+    SetCursor(cursor);
+    return true;
+}
+
+void KillPositionRolloverTimers() {
+    for (UINT_PTR timer : g_rolloverTimers) KillTimer(nullptr, timer);
+    g_rolloverTimers.clear();
+}
+
+void ResetRolloverOrdersState() {
+    KillPositionRolloverTimers();
+    g_pendingRollover.reset();
+    g_positionRun = &RunPositionRolloverOnTheSettings;
+    ClearRolloverTransFileCounters();
+}
+
+void CALLBACK OnPositionRolloverTimer(HWND window, UINT, UINT_PTR timerId, DWORD) {
+    KillTimer(window, timerId);
+    g_rolloverTimers.erase(timerId);
+    if (!g_pendingRollover) return;
+    const ROLLOVER_PARAMS params = *g_pendingRollover;
+    g_pendingRollover.reset();
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    ROLLOVER_RESULT result;
+    if (g_positionRun(GetOwnerWindow(), params, false, result)) {
+        CreateRolloverOrders(kRolloverPosition, result);
+    }
+    SetCursor(cursor);
+}
+
+void StoreMarginRolloverOrders(MARGIN_ORDER_PAIRS& pairs) {
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) {
+        for (auto& pair : pairs) {
+            delete pair.first;
+            delete pair.second;
+        }
+        pairs.clear();
+        return;
+    }
+    int time = 0;
+    GetCurrentDateTime(nullptr, &time);
+    storage->RemovePreparedMarginOrders();
+    std::map<std::string, std::string> classFirms;
+    int count = 0;
+    for (auto& pair : pairs) {
+        // The engine refuses such orders where it makes them, with the reason; what slips past it is still
+        // never kept, so never sent.
+        if (!pair.first || !IsSoundRolloverPair(*pair.first, pair.second)) {
+            LogWrite(1, "CVantrel_Module::CreateMarginRolloverOrders", __LINE__,
+                     "an order pair without a usable quantity, price or value is not kept");
+            delete pair.first;
+            delete pair.second;
+            continue;
+        }
+        const ORDER_PAIR_KEY* key = storage->AddMarginOrderPair(pair);
+        if (!key) continue;
+        CVantrel_MoveOrder* first = storage->FindMarginOrder(key->first);
+        CVantrel_MoveOrder* followUp = storage->FindMarginOrder(key->second);
+        if (!first || !followUp) continue;
+        count += CheckFollowUpFirm(*followUp, classFirms);
+        first->SetCreationTime(time);
+        followUp->SetCreationTime(time);
+    }
+    char text[256];
+    snprintf(text, sizeof text, LoadResString(IDS_ORDERS_CREATED_MARGIN).c_str(), count);
+    PostNotice(text, kNoticeInformation, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_ROLLOVER_MARGIN).c_str(),
+               false);
+}
+
+void StoreMarginRolloverBalances(MARGIN_BALANCES& balances) {
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) {
+        for (auto& balance : balances) delete balance.second;
+        balances.clear();
+        return;
+    }
+    storage->ClearMarginRolloverBalances();
+    for (auto& balance : balances) storage->AddMarginRolloverBalance(balance.second);
+}
