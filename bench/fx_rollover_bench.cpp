@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         ok &= module->GetStorage()->GetMoveOrders().empty();
         stats = FX_RUN_STATS();
     };
-    auto operation = [&] { ok &= RunFxRollover(params, &stats); };
+    auto operation = [&] { ok &= RunFxRollover(params, FX_ROLLOVER_SETTINGS::FromSettings(), &stats); };
     // The day's first run: a module that has stored no orders yet.
     const bench::Sample first = bench::PerOperation(bench::kRuns, 1, [&] { clear(); ok &= start(); }, operation);
     const FX_RUN_STATS firstStats = stats;

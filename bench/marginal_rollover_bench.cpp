@@ -30,7 +30,6 @@
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -166,6 +165,7 @@ int main(int argc, char** argv) {
         algorithm.phase2Classes = {"OTCR"};
         algorithm.defaultDonorAccount = "D01";
         algorithm.marginRows = &rows;
+        algorithm.settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
         std::string message;
         algorithm.Run(&message);
         pairs = algorithm.GetOrderPairs().size();

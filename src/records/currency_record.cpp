@@ -44,6 +44,16 @@ bool CurrencyRecordLess::operator()(const CURRENCY_RECORD& a, const CURRENCY_REC
     return _stricmp(a.code, b.code) < 0;
 }
 
+const CURRENCY_RECORD* FindCurrencyRecord(const CURRENCY_RECORD_SET& records, const char* currencyCode) {
+    if (!currencyCode) return nullptr;
+    // Compared in full: a record keeps at most 4 characters, so a longer code looked up through the
+    // set's own order would find the record of its first four.
+    for (const CURRENCY_RECORD& record : records) {
+        if (_stricmp(record.GetCode(), currencyCode) == 0) return &record;
+    }
+    return nullptr;
+}
+
 std::string JoinStrings(const std::list<std::string>& items, const char* separator, bool skipEmpty,
                         unsigned long long limit) {
     return JoinTextItems(items, separator, skipEmpty, limit);

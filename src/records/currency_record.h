@@ -27,6 +27,10 @@ struct CurrencyRecordLess {
 };
 using CURRENCY_RECORD_SET = std::set<CURRENCY_RECORD, CurrencyRecordLess>;
 
+// The record of the currency, its code compared in full without regard to case; null for a null code
+// or when absent.
+const CURRENCY_RECORD* FindCurrencyRecord(const CURRENCY_RECORD_SET& records, const char* currencyCode);
+
 // The list joined by the separator; with skipEmpty empty items are left out (they still count towards
 // the limit); past the limit the separator and "..." follow.
 std::string JoinStrings(const std::list<std::string>& items, const char* separator, bool skipEmpty,

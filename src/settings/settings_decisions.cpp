@@ -6,6 +6,7 @@
 
 #include "framework/host/text_utils.h"
 #include "records/currency_record.h"
+#include "settings/rollover_kind_settings.h"
 #include "settings/vantrel_settings.h"
 
 const char kRepoTemplateFallbackClient[] = "__TEMPLATE__";
@@ -142,14 +143,41 @@ bool CVantrel_Settings::CloseCodesFilterAllows(const char* clientCode) {
 
 // ----- lookups ---------------------------------------------------------------------------------------
 
-const ROLLOVER_PARAM_VALUE* CVantrel_Settings::FindClientRepoParam(int kind, const char* clientCode, int slot) {
-    const CVantrel_Settings* self = g_vantrelSettings;
-    if (!self || !clientCode || kind < 0 || kind >= kRolloverKindCount) return nullptr;
-    const auto& clients = self->m_clientsRepoParams[kind];
+const ROLLOVER_PARAM_VALUE* LookUpClientRepoParam(const std::map<std::string, CLIENT_REPO_PARAMS>& clients,
+                                                  const char* clientCode, int slot) {
+    if (!clientCode) return nullptr;
     auto client = clients.find(clientCode);
     if (client == clients.end()) return nullptr;
     auto value = client->second.slots.find(slot);
     return value == client->second.slots.end() ? nullptr : &value->second;
+}
+
+const ROLLOVER_PARAM_VALUE* CVantrel_Settings::FindClientRepoParam(int kind, const char* clientCode, int slot) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    if (!self || kind < 0 || kind >= kRolloverKindCount) return nullptr;
+    return LookUpClientRepoParam(self->m_clientsRepoParams[kind], clientCode, slot);
+}
+
+// ----- one rollover kind's settings, taken for a run -------------------------------------------------
+
+ROLLOVER_KIND_SETTINGS ROLLOVER_KIND_SETTINGS::FromSettings(int kind) {
+    ROLLOVER_KIND_SETTINGS taken;
+    for (int slot = 0; slot < 2; ++slot) {
+        taken.repoRate[slot] = CVantrel_Settings::GetRepoRate(kind, slot);
+        taken.brokerRef[slot] = CVantrel_Settings::GetBrokerRef(kind, slot);
+    }
+    taken.loadCodesFilter = CVantrel_Settings::GetLoadCodesFilter(kind);
+    if (const CODES_FILTER* filter = CVantrel_Settings::FindCodesFilter(kind)) taken.codesFilter = *filter;
+    if (const CVantrel_Settings* self = g_vantrelSettings) taken.clientsRepoParams = self->GetClientsRepoParams(kind);
+    return taken;
+}
+
+const ROLLOVER_PARAM_VALUE* ROLLOVER_KIND_SETTINGS::FindClientRepoParam(const char* clientCode, int slot) const {
+    return LookUpClientRepoParam(clientsRepoParams, clientCode, slot);
+}
+
+bool ROLLOVER_KIND_SETTINGS::CodesFilterAllows(const char* clientCode) const {
+    return codesFilter && codesFilter->Allows(clientCode);
 }
 
 const std::vector<std::string>* CVantrel_Settings::FindClientSecPriority(const char* clientCode) {
@@ -169,13 +197,7 @@ double CVantrel_Settings::GetIntClientQuote(const char* clientCode) {
 }
 
 const CURRENCY_RECORD* CVantrel_Settings::FindCurrencyPair(int marketSlot, const char* currencyCode) {
-    if (!currencyCode) return nullptr;
-    // Compared in full: a record keeps at most 4 characters, so a longer code looked up through the
-    // set's own order would find the record of its first four.
-    for (const CURRENCY_RECORD& record : GetCurrencyPairs(marketSlot)) {
-        if (_stricmp(record.GetCode(), currencyCode) == 0) return &record;
-    }
-    return nullptr;
+    return FindCurrencyRecord(GetCurrencyPairs(marketSlot), currencyCode);
 }
 
 namespace {

@@ -22,6 +22,9 @@ bool IsLevelStatusAbove(int a, int b);
 // off or nothing answers.
 double LookUpRepoTemplateRate(bool use, const std::map<std::string, REPO_TEMPLATE>& templates, const char* clientCode,
                               int64_t amount, bool isLong);
+// The client's own rollover parameters of the slot; null for a null code or when it has none.
+const ROLLOVER_PARAM_VALUE* LookUpClientRepoParam(const std::map<std::string, CLIENT_REPO_PARAMS>& clients,
+                                                  const char* clientCode, int slot);
 
 // The items joined by ", ", empty ones left out.
 std::string JoinWithCommaSpace(const std::list<std::string>& items);

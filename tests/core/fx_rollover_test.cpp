@@ -103,6 +103,9 @@ protected:
         return order;
     }
 
+    // The FX settings of the module's settings file, as a run takes them.
+    static FX_ROLLOVER_SETTINGS Settings() { return FX_ROLLOVER_SETTINGS::FromSettings(); }
+
     // The groups that the client's money position in the currency makes, as the run hands them on.
     CLIENT_MOVE_ORDERS_LIST Roll(const FX_ROLLOVER_PARAMS& params, const char* client = "C1", bool* done = nullptr,
                                  std::string* message = nullptr) {
@@ -115,7 +118,8 @@ protected:
         bool rolled = true;
         for (const auto& entry : moneyRows) {
             if (!SameCurrencyCode(entry.second.currency, params.GetCurrency())) continue;
-            rolled &= RollOverFxPosition(params, *row, entry.second, moneyRows, "Partner Bank", "ACC1", text, groups);
+            rolled &= RollOverFxPosition(params, Settings(), *row, entry.second, moneyRows, "Partner Bank", "ACC1",
+                                         text, groups);
         }
         if (done) *done = rolled;
         if (message) *message = text;
@@ -127,7 +131,7 @@ protected:
 
 TEST_F(FxRolloverTest, TwoStepsCoverWhatTheFundsAllowAndReportTheRest) {
     Pass();
-    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_TRUE(RunFxRollover(Params(), Settings()));
     const std::vector<Made> made = Stored();
     ASSERT_EQ(made.size(), 2u);
     // The client sells the dollar swap for 600 dollars, the donor buys it with the client as its donor code.
@@ -151,7 +155,7 @@ TEST_F(FxRolloverTest, TwoStepsCoverWhatTheFundsAllowAndReportTheRest) {
 TEST_F(FxRolloverTest, TwoStepsCoverAllWithEnoughFundsAndSayNothing) {
     sim.Market().moneyPositions[1].row.values[2] = 18000000;  // 180 000.00 roubles
     Pass();
-    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_TRUE(RunFxRollover(Params(), Settings()));
     const std::vector<Made> made = Stored();
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0].raw, 1000);
@@ -161,7 +165,7 @@ TEST_F(FxRolloverTest, TwoStepsCoverAllWithEnoughFundsAndSayNothing) {
 TEST_F(FxRolloverTest, UnknownBasePriceMakesNoOrderAndSaysSo) {
     sim.Market().SetSecParam(swap, "BASEPRICE", 0);
     Pass();
-    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_TRUE(RunFxRollover(Params(), Settings()));
     EXPECT_TRUE(Stored().empty());
     EXPECT_TRUE(Said("The base price of instrument 'USD000TODTOM' is not known."));
 }
@@ -170,7 +174,7 @@ TEST_F(FxRolloverTest, UnsetStepValueIsRefused) {
     Pass();
     FX_ROLLOVER_PARAMS params = Params();
     params.SetStepValue2(0, 1, kNotSetValue);
-    ASSERT_TRUE(RunFxRollover(params));
+    ASSERT_TRUE(RunFxRollover(params, Settings()));
     EXPECT_TRUE(Stored().empty());
     EXPECT_TRUE(Said("The price or rate of the order by instrument 'USD000TODTOM' is not set."));
 }
@@ -188,15 +192,16 @@ class FxPricesThatAreNone : public FxRolloverTest, public testing::WithParamInte
 TEST_P(FxPricesThatAreNone, AreRefusedWithTheirReason) {
     const FxPriceCase& c = GetParam();
     FX_ROLLOVER_PARAMS params = Params();
+    FX_ROLLOVER_SETTINGS taken = Settings();
     if (c.defaultValues) {
         sim.Market().SetSecParam(swap, "BASEPRICE", c.value);
-        settings->SetRepoRate(kFxRolloverKind, 1, 0.05);
+        taken.kind.repoRate[1] = 0.05;
         params.SetStepDefaultValues(0, true);
     } else {
         params.SetStepValue1(0, 1, c.value);
     }
     Pass();
-    ASSERT_TRUE(RunFxRollover(params));
+    ASSERT_TRUE(RunFxRollover(params, taken));
     EXPECT_TRUE(Stored().empty());
     EXPECT_TRUE(Said(c.said));
 }
@@ -234,10 +239,11 @@ TEST_F(FxRolloverTest, TemplateRatePricesBothOrders) {
     fallback.name = "Any";
     fallback.clients = {"__TEMPLATE__"};
     fallback.rates = {{0, 0.1}};
-    settings->SetRepoTemplates(kFxRolloverKind, {{"Any", fallback}});
-    settings->SetUseRepoTemplates(kFxRolloverKind, true);
+    FX_ROLLOVER_SETTINGS taken = Settings();
+    taken.repoRates.repoTemplates = {{"Any", fallback}};
+    taken.repoRates.useRepoTemplates = true;
     Pass();
-    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_TRUE(RunFxRollover(Params(), taken));
     ASSERT_EQ(storage->GetMoveOrders().size(), 2u);
     const double price = CalcRatePriceDelta(10, swap, "USD");
     // 90 x 10 % x 1 / 366 on the grid of 0.0001; the step's own price is 0.0125.
@@ -265,7 +271,7 @@ protected:
 
 TEST_F(FxOneStepTest, WholeLotsThenTheRestInSmallLots) {
     Pass();
-    ASSERT_TRUE(RunFxRollover(Params(true)));
+    ASSERT_TRUE(RunFxRollover(Params(true), Settings()));
     std::vector<Made> made = Stored();
     ASSERT_EQ(made.size(), 4u);
     EXPECT_EQ(made[0].raw, 1);      // one lot of 1000
@@ -275,7 +281,7 @@ TEST_F(FxOneStepTest, WholeLotsThenTheRestInSmallLots) {
 
 TEST_F(FxOneStepTest, WithoutSmallLotsTheLotsAreRoundedUp) {
     Pass();
-    ASSERT_TRUE(RunFxRollover(Params(false)));
+    ASSERT_TRUE(RunFxRollover(Params(false), Settings()));
     std::vector<Made> made = Stored();
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0].raw, 2);
@@ -284,7 +290,7 @@ TEST_F(FxOneStepTest, WithoutSmallLotsTheLotsAreRoundedUp) {
 TEST_F(FxOneStepTest, NoLotSizeSaysTheLotIsZero) {
     sim.Market().securities[swap].row.lotSize = 0;
     Pass();
-    ASSERT_TRUE(RunFxRollover(Params(false)));
+    ASSERT_TRUE(RunFxRollover(Params(false), Settings()));
     EXPECT_TRUE(Stored().empty());
     EXPECT_TRUE(Said("The lot size of instrument 'USD000TODTOM' is 0."));
     EXPECT_FALSE(Said("Position is too large."));
@@ -308,7 +314,7 @@ protected:
 TEST_P(FxTooLarge, MakesNoPair) {
     sim.Market().moneyPositions[0].row.values[2] = GetParam().dollars * 100;
     Pass();
-    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_TRUE(RunFxRollover(Params(), Settings()));
     EXPECT_TRUE(Stored().empty());
     EXPECT_TRUE(Said("Position is too large."));
 }
@@ -365,7 +371,7 @@ TEST_F(FxExistingOrdersTest, TheBoxOffersItsOwnButtonsAndIgnoreMakesOrdersBeside
     AddActiveOrder();
     Pass();
     sim.Script().messageBoxAnswers = {5};
-    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_TRUE(RunFxRollover(Params(), Settings()));
     ASSERT_EQ(sim.MessageBoxes().size(), 1u);
     const HostMessageBoxCall& box = sim.MessageBoxes()[0];
     EXPECT_NE(box.text.find("Already exist orders by currency \"USD\" for clients 'C1'"), std::string::npos);
@@ -388,7 +394,7 @@ TEST_P(FxBoxAnswers, StopTheRun) {
     AddActiveOrder();
     Pass();
     sim.Script().messageBoxAnswers = {GetParam().answer};
-    EXPECT_FALSE(RunFxRollover(Params()));
+    EXPECT_FALSE(RunFxRollover(Params(), Settings()));
     EXPECT_TRUE(Stored().empty());
 }
 
@@ -398,10 +404,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, FxBoxAnswers,
 
 TEST_F(FxExistingOrdersTest, RemoveDeletesStoredOrdersWithoutAsking) {
     Pass();
-    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_TRUE(RunFxRollover(Params(), Settings()));
     ASSERT_EQ(Stored().size(), 2u);
     sim.Script().messageBoxAnswers = {1};
-    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_TRUE(RunFxRollover(Params(), Settings()));
     EXPECT_EQ(sim.MessageBoxes().size(), 1u);  // no connection needed, no confirmation
     EXPECT_EQ(Stored().size(), 2u);            // the old pair deleted, a new one made
 }
@@ -411,7 +417,7 @@ TEST_F(FxExistingOrdersTest, RemoveWhileDisconnectedStops) {
     sim.Market().connected = false;
     Pass();
     sim.Script().messageBoxAnswers = {1};
-    EXPECT_FALSE(RunFxRollover(Params()));
+    EXPECT_FALSE(RunFxRollover(Params(), Settings()));
     ASSERT_EQ(sim.MessageBoxes().size(), 2u);
     EXPECT_EQ(sim.MessageBoxes()[1].text, "No connection to server VEMO.");
 }
@@ -422,7 +428,7 @@ TEST_F(FxExistingOrdersTest, RefusedKillLeavesTheClientWithoutNewOrders) {
     Connect();
     Pass();
     sim.Script().messageBoxAnswers = {1};
-    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_TRUE(RunFxRollover(Params(), Settings()));
     EXPECT_TRUE(Stored().empty());
     EXPECT_TRUE(Said("no new orders are prepared for the client"));
 }
@@ -466,7 +472,7 @@ TEST_P(FxWindowless, AnswersComeFromTheTable) {
     AddActiveOrder();
     sim.Market().connected = c.connected;
     Pass();
-    EXPECT_EQ(c.ran, RunFxRollover(Params()));
+    EXPECT_EQ(c.ran, RunFxRollover(Params(), Settings()));
     EXPECT_EQ(c.asked, asked);
     // The question about existing orders offers remove, ignore and cancel.
     if (!buttons.empty()) EXPECT_EQ((std::vector<std::pair<int, int>>{{1, IDS_FX_REMOVE}, {5, IDS_FX_IGNORE}, {2, IDS_FX_CANCEL}}), buttons[0]);
@@ -489,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FxRolloverTest, OrdersNameThePartnerByItsOrganisation) {
     Pass();
-    ASSERT_TRUE(RunFxRollover(Params()));
+    ASSERT_TRUE(RunFxRollover(Params(), Settings()));
     ASSERT_EQ(storage->GetMoveOrders().size(), 2u);
     for (auto& entry : storage->GetMoveOrders()) {
         EXPECT_EQ(entry.second.GetPartnerCode(), "MC0002");
@@ -591,7 +597,7 @@ TEST_P(FxAccountTest, IsTheRecordsOrThatOfTheFxPosition) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(ChooseFxTradeAccount(params, *row, c.autoSelect ? &classes : nullptr), c.account);
     if (*c.account) return;
-    ASSERT_TRUE(RunFxRollover(params));
+    ASSERT_TRUE(RunFxRollover(params, Settings()));
     EXPECT_TRUE(Stored().empty());
     EXPECT_TRUE(Said("Not found compatible trade account"));
 }

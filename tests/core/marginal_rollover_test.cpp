@@ -130,6 +130,7 @@ protected:
         algorithm->phase1Classes = {"RPMA"};
         algorithm->marginRows = &rows;
         algorithm->prices = {{"AAA", 50}, {"BBB", 10}, {"CCC", 30}};
+        algorithm->settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
         return *algorithm;
     }
 
@@ -788,18 +789,18 @@ TEST_F(MarginalRolloverTest, AnOwnRateThatIsNotSetFallsBackToTheRunsRate) {
         sim.Reset();
         Begin("");
         MarginalRolloverAlgorithm::ForgetBalanceCandidates();
-        if (c.record) {
-            CLIENT_REPO_PARAMS own;
-            own.rolloverKind = 1;
-            own.clientCode = "C1";
-            own.slots[1].repoRate = c.own;
-            settings->SetClientsRepoParams(1, {{"C1", own}});
-        }
         AddMarginClient("C1");
         Money("C1", 100000);
         Position("C1", "AAA", -7);
         Row("C1");
         Make();
+        if (c.record) {
+            CLIENT_REPO_PARAMS own;
+            own.rolloverKind = 1;
+            own.clientCode = "C1";
+            own.slots[1].repoRate = c.own;
+            algorithm->settings.phase1.clientsRepoParams = {{"C1", own}};
+        }
         CVantrel_MarginRow4Correct donor(kFirm, "DONOR", "", 0, -1);
         donor.SetDepoAssets({});
         algorithm->Init(rows, donor, nullptr);
@@ -847,8 +848,6 @@ TEST_F(MarginalRolloverTest, FailedFeeCountsZeroAndIsReported) {
 
 TEST_F(MarginalRolloverTest, PreviousRolloverVolumesFromTheTradesComments) {
     HostMarket& m = sim.Market();
-    settings->SetBrokerRef(1, 0, "MARGIN");
-    settings->SetBrokerRef(2, 0, "OTC");
     auto trade = [&](const char* code, const char* client, double amount, const char* currency) {
         HOST_TRADE_ROW& row = m.AddTrade(kFirm, client, client);
         strcpy(row.tradeCode, code);
@@ -863,6 +862,8 @@ TEST_F(MarginalRolloverTest, PreviousRolloverVolumesFromTheTradesComments) {
     trade("T4", "C2", 900, "SUR");
     m.tradeComments = {{"T1", "MARGIN"}, {"T2", "MARGIN"}, {"T3", "OTC"}, {"T4", "something else"}};
     Make();
+    algorithm->settings.phase1.brokerRef[0] = "MARGIN";
+    algorithm->settings.phase2.brokerRef[0] = "OTC";
     PREVIOUS_VOLUMES phase1, phase2;
     algorithm->CollectPreviousRolloverVolumes(phase1, phase2);
     EXPECT_DOUBLE_EQ(1500, phase1[FIRM_CLIENT(kFirm, "C1")]);
@@ -1139,6 +1140,7 @@ TEST_F(MarginalRolloverEngineTest, BothPhasesOfAFirmCountingInLots) {
 void MarginalRolloverEngineTest::RunBothPhases() {
     MakeRows();
     algorithm = std::make_unique<MarginalRolloverAlgorithm>(&filter);
+    algorithm->settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
     algorithm->partnerFirmCode = "PF2";
     algorithm->partnerFirmName = "Partner";
     algorithm->donorCode = "DONOR";
@@ -1242,6 +1244,7 @@ TEST_P(MarginWindowless, RunsFromTheRecord) {
     run.phase1Classes = {"RPMA"};
     run.phase2Classes = c.phase2Classes;
     run.marginRows = &rows;
+    run.settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
     MARGIN_ORDER_PAIRS pairs;
     MARGIN_BALANCES balances;
     std::string message;

@@ -13,6 +13,22 @@ FX_ROLLOVER_PARAMS::FX_ROLLOVER_PARAMS() {
     }
 }
 
+FX_ROLLOVER_SETTINGS FX_ROLLOVER_SETTINGS::FromSettings() {
+    FX_ROLLOVER_SETTINGS taken;
+    taken.useTwoStepSchema = GetFxUseTwoStepSchema();
+    taken.firstByClearingRequirements = GetFxRolloverFirstByClearingRequirements();
+    taken.partner = GetFxPartner();
+    taken.checkTags = GetFxCheckTags();
+    taken.currencies = GetFxCurrencies();
+    taken.useSmallLotClass = CVantrel_Settings::GetUseSpecialLotsClass(kFxRolloverMarketSlot);
+    taken.smallLotClassCode = CVantrel_Settings::GetSpecialLotsClassCode(kFxRolloverMarketSlot);
+    taken.currencyPairs = CVantrel_Settings::GetCurrencyPairs(kFxRolloverMarketSlot);
+    taken.kind = ROLLOVER_KIND_SETTINGS::FromSettings(kFxRolloverKind);
+    taken.repoRates = REPO_RATE_SETTINGS::FromSettings(kFxRolloverKind);
+    taken.summarizeCurrCode = CVantrel_Settings::GetSummarizeCurrCode(kFxRolloverKind);
+    return taken;
+}
+
 void FX_ROLLOVER_PARAMS::SetClients(const std::set<FIRM_CLIENT_TAG>& clients) {
     if (&clients != &m_clients) m_clients = clients;
 }

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <set>
+#include <string>
 
 #include "records/client_keys.h"
+#include "records/currency_record.h"
+#include "rollover/position/position_rollover_settings.h"
+#include "settings/rollover_kind_settings.h"
 
 // Step modes: which value the user entered, the other one being derived.
 constexpr int kFxStepPriceMode = 1;
@@ -70,4 +74,30 @@ private:
     Step m_steps[2];
     char m_donorClient[13] = {};
     char m_donorAccount[13] = {};
+};
+
+// The settings an FX rollover run reads, taken once at its start: those of section "VantrelFX" and of
+// the FX rollover's kind and market slot. The price subscription takes them the same way.
+struct FX_ROLLOVER_SETTINGS {
+    bool useTwoStepSchema = false;             // "UseTwoStepSchema"
+    bool firstByClearingRequirements = false;  // "RolloverFxFirstByClearingRquirements"
+    std::string partner;                       // "Partner"
+    std::set<std::string> checkTags;           // "CheckTags"
+    std::set<std::string> currencies;          // "Currencies"
+    // The small-lot class ("UseRolloverFxFractQtyClass", "RolloverFxFractQtyClassCode").
+    bool useSmallLotClass = false;
+    std::string smallLotClassCode;
+    // The currency pairs of section "VantrelFX_Pairs".
+    CURRENCY_RECORD_SET currencyPairs;
+    // Repo rates, broker references and the clients' own rates of the FX kind; the signs and templates
+    // of its REPO rates.
+    ROLLOVER_KIND_SETTINGS kind;
+    REPO_RATE_SETTINGS repoRates;
+    // "SummarizeCurrCode".
+    std::string summarizeCurrCode;
+
+    // The small-lot class code; null when the run uses no small-lot class.
+    const char* SmallLotClassCode() const { return useSmallLotClass ? smallLotClassCode.c_str() : nullptr; }
+
+    static FX_ROLLOVER_SETTINGS FromSettings();
 };

@@ -12,8 +12,8 @@
 #include "model/market_table.h"
 #include "model/positions.h"
 #include "rollover/position/rollover_dates.h"
+#include "rollover/fx/fx_params.h"
 #include "settings/fx_settings.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -158,9 +158,10 @@ std::set<std::string> CollectFxRolloverClassCodes() {
 int SubscribeFxParams() {
     if (!IsMarketEnabled(kFxMarketId)) return 0;
     std::set<std::string> classes = CollectFxRolloverClassCodes();
-    const bool twoSteps = GetFxUseTwoStepSchema();
-    const bool smallLots = CVantrel_Settings::GetUseSpecialLotsClass(kFxRolloverMarketSlot);
-    const std::string smallLotClass = CVantrel_Settings::GetSpecialLotsClassCode(kFxRolloverMarketSlot);
+    const FX_ROLLOVER_SETTINGS settings = FX_ROLLOVER_SETTINGS::FromSettings();
+    const bool twoSteps = settings.useTwoStepSchema;
+    const bool smallLots = settings.useSmallLotClass;
+    const std::string& smallLotClass = settings.smallLotClassCode;
     CLASS_INFO crossRate;
     const int crossIndex = FindClassByFlags(kCrossRateClassFlag);
     const bool hasCrossRate = crossIndex >= 0 && crossRate.Load(crossIndex, false);
@@ -170,7 +171,7 @@ int SubscribeFxParams() {
         if (secIndex >= 0 && security.Load(secIndex, false)) CFrontClient::RequestSecParams(classCode, RowText(security.code).c_str());
     };
     for (const std::string& classCode : classes) {
-        for (const CURRENCY_RECORD& record : CVantrel_Settings::GetCurrencyPairs(kFxRolloverMarketSlot)) {
+        for (const CURRENCY_RECORD& record : settings.currencyPairs) {
             for (int step = 0; step < (twoSteps ? 2 : 1); ++step) {
                 int main = -1, small = -1;
                 ResolveStepInstruments(record, classCode.c_str(), smallLots ? smallLotClass.c_str() : nullptr, step, &main,
@@ -186,8 +187,8 @@ int SubscribeFxParams() {
             }
         }
         if (!twoSteps) {
-            for (const std::string& currency : GetFxCurrencies()) {
-                if (CVantrel_Settings::FindMarketClass(kFxRolloverMarketSlot, currency.c_str())) continue;
+            for (const std::string& currency : settings.currencies) {
+                if (FindCurrencyRecord(settings.currencyPairs, currency.c_str())) continue;
                 request(classCode.c_str(), FindSecurity(classCode.c_str(), (currency + "_TODTOM").c_str(), 0, nullptr));
             }
         }

@@ -30,7 +30,6 @@
 #include "rollover/fx/fx_prices.h"
 #include "rollover/fx/fx_quantity.h"
 #include "settings/fx_settings.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -56,14 +55,8 @@ std::string CannotPrepareText(const char* firm, const char* client) {
     return FormatResText(IDS_FX_CANNOT_PREPARE, CFrontClient::ClientCodeToFio(client), firm);
 }
 
-const char* SmallLotClassCode() {
-    return CVantrel_Settings::GetUseSpecialLotsClass(kFxRolloverMarketSlot)
-               ? CVantrel_Settings::GetSpecialLotsClassCode(kFxRolloverMarketSlot)
-               : nullptr;
-}
-
-int SmallLotInstrument(const FX_ROLLOVER_PARAMS& params, int step) {
-    return FindFxInstrument(SmallLotClassCode(), params.GetStepInstrument(step, 1));
+int SmallLotInstrument(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings, int step) {
+    return FindFxInstrument(settings.SmallLotClassCode(), params.GetStepInstrument(step, 1));
 }
 
 bool IsQuoteCurrency(const char* currency, int secIndex) {
@@ -75,18 +68,18 @@ bool IsQuoteCurrency(const char* currency, int secIndex) {
 bool IsNotSet(double value) { return DoubleEqual(value, kNotSetValue) || value >= kNotSetValue; }
 
 // Price and rate by the step's values or the default rate, partner, account, donor and comment.
-bool FillFxOrder(int step, const FX_ROLLOVER_PARAMS& params, const CVantrel_MoneyAsset& money, int classFlags,
-                 const std::string& partnerName, const std::string& account, CVantrel_MoveOrder& order,
-                 std::string& message) {
+bool FillFxOrder(int step, const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                 const CVantrel_MoneyAsset& money, int classFlags, const std::string& partnerName,
+                 const std::string& account, CVantrel_MoveOrder& order, std::string& message) {
     order.SetFirmCode(money.firmCode);
     order.SetClientCode(money.clientCode);
     const int side = order.GetStage() == 1 ? 1 : 0;
     const int secIndex = order.GetSecurityIndex();
     double price = 0, rate = 0;
     if (params.IsStepDefaultValues(step)) {
-        const ROLLOVER_PARAM_VALUE* own = CVantrel_Settings::FindClientRepoParam(kFxRolloverKind, money.clientCode, side);
-        rate = own && !IsNotSet(own->repoRate) ? own->repoRate : CVantrel_Settings::GetRepoRate(kFxRolloverKind, side);
-        if (CVantrel_Settings::GetAutoSelectRepoRateSign(kFxRolloverKind) && !IsNotSet(rate)) {
+        const ROLLOVER_PARAM_VALUE* own = settings.kind.FindClientRepoParam(money.clientCode, side);
+        rate = own && !IsNotSet(own->repoRate) ? own->repoRate : settings.kind.repoRate[side];
+        if (settings.repoRates.autoSelectRepoRateSign && !IsNotSet(rate)) {
             rate = side == 0 ? std::fabs(rate) : -std::fabs(rate);
         }
         const double base = GetFxBasePrice(secIndex, params.GetCurrency());
@@ -112,10 +105,10 @@ bool FillFxOrder(int step, const FX_ROLLOVER_PARAMS& params, const CVantrel_Mone
     }
     order.SetPrice(price);
     order.SetRepoRate(rate);
-    order.SetPartner(GetFxPartner(), partnerName.c_str());
+    order.SetPartner(settings.partner.c_str(), partnerName.c_str());
     order.SetAccount(account.c_str());
     order.SetDonorCode(params.GetDonorClient());
-    order.SetComment(classFlags, money.clientCode, CVantrel_Settings::GetBrokerRef(kFxRolloverKind, side));
+    order.SetComment(classFlags, money.clientCode, settings.kind.brokerRef[side].c_str());
     return true;
 }
 
@@ -125,11 +118,11 @@ CVantrel_MoveOrder NewClientOrder(const FX_ROLLOVER_PARAMS& params, int step, in
 }
 
 // A step-0 pair goes after the last step-0 pair, a step-1 pair to the end: first steps come first.
-void AddPair(std::list<MOVE_ORDER_PAIR>& pairs, const FX_ROLLOVER_PARAMS& params, int classFlags, int step,
-             const CVantrel_MoveOrder& order) {
+void AddPair(std::list<MOVE_ORDER_PAIR>& pairs, const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+             int classFlags, int step, const CVantrel_MoveOrder& order) {
     CVantrel_MoveOrder mirror = order;
     MakeDonorMirrorOrder(mirror, classFlags, params.GetDonorClient(), params.GetDonorAccount(),
-                         CVantrel_Settings::GetBrokerRef(kFxRolloverKind, order.GetStage() == 1 ? 1 : 0));
+                         settings.kind.brokerRef[order.GetStage() == 1 ? 1 : 0].c_str());
     MOVE_ORDER_PAIR pair(step, order, mirror);
     if (step != 0) {
         pairs.push_back(pair);
@@ -162,8 +155,9 @@ bool AllPairsSound(std::list<MOVE_ORDER_PAIR>& pairs, std::string& message) {
     return true;
 }
 
-bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow& row,
-                      const CVantrel_MoneyAsset& money, const std::map<int, CVantrel_MoneyAsset>& moneyRows,
+bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                      const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money,
+                      const std::map<int, CVantrel_MoneyAsset>& moneyRows,
                       int classFlags, const std::string& partnerName, const std::string& account, std::string& message,
                       std::list<MOVE_ORDER_PAIR>& pairs, FX_RUN_STATS* stats) {
     const char* currency = params.GetCurrency();
@@ -173,7 +167,7 @@ bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
     double own[2] = {0, 0}, clearing[2] = {0, 0};
     for (int s = 0; s < 2; ++s) {
         main[s] = FindFxInstrument(params.GetClassCode(), params.GetStepInstrument(s, 0));
-        small[s] = SmallLotInstrument(params, s);
+        small[s] = SmallLotInstrument(params, settings, s);
         smallDecimals[s] = static_cast<int16_t>(small[s] >= 0 ? GetQtyScale(small[s]) : 0);
     }
     std::vector<FundingEntry> entries;
@@ -185,7 +179,7 @@ bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
             SameCurrencyCode(currency, quote.c_str()) ? GetFxBaseCurrency(main[s], security) : quote;
         const double sum = SumMoneyPosition(moneyRows, clientType, other.c_str(), money.tag);
         double requirements = 0;
-        if (GetFxRolloverFirstByClearingRequirements() && (clientType == 4 || clientType == 5)) {
+        if (settings.firstByClearingRequirements && (clientType == 4 || clientType == 5)) {
             requirements = SumFxClearingRequirements(moneyRows, other.c_str(), money.tag);
         }
         clearing[s] = std::min(requirements, sum);
@@ -205,7 +199,9 @@ bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
         if (!DoubleLess(position, 0)) break;
         const bool quote = IsQuoteCurrency(currency, entry.secIndex);
         CVantrel_MoveOrder order = NewClientOrder(params, entry.step, quote ? 0 : 1, entry.secIndex);
-        if (!FillFxOrder(entry.step, params, money, classFlags, partnerName, account, order, message)) return false;
+        if (!FillFxOrder(entry.step, params, settings, money, classFlags, partnerName, account, order, message)) {
+            return false;
+        }
         SEC_INFO security;
         security.Load(entry.secIndex, false);
         double amount = *entry.amount;
@@ -245,7 +241,7 @@ bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
                 continue;
             }
         }
-        AddPair(pairs, params, classFlags, entry.step, order);
+        AddPair(pairs, params, settings, classFlags, entry.step, order);
     }
     if (DoubleLess(position, 0)) {
         // What the funds could not cover is said, not left silently unrolled.
@@ -257,8 +253,9 @@ bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
     return true;
 }
 
-bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow& row,
-                      const CVantrel_MoneyAsset& money, int classFlags, const std::string& partnerName,
+bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                      const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money,
+                      int classFlags, const std::string& partnerName,
                       const std::string& account, std::string& message, std::list<MOVE_ORDER_PAIR>& pairs) {
     const char* code = params.GetStepInstrument(0, 0);
     const int main = FindFxInstrument(params.GetClassCode(), code);
@@ -276,7 +273,7 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
         Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
         return false;
     }
-    const int small = SmallLotInstrument(params, 0);
+    const int small = SmallLotInstrument(params, settings, 0);
     const int16_t smallDecimals = static_cast<int16_t>(small >= 0 ? GetQtyScale(small) : 0);
     double rate = 0;
     int lot = 1;
@@ -305,7 +302,7 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
     for (const auto& part : {std::make_pair(main, lots.raw), std::make_pair(small, smallLots.raw)}) {
         if (part.second < 1) continue;
         CVantrel_MoveOrder order = NewClientOrder(params, 0, 1, part.first);
-        if (!FillFxOrder(0, params, money, classFlags, partnerName, account, order, message)) return false;
+        if (!FillFxOrder(0, params, settings, money, classFlags, partnerName, account, order, message)) return false;
         order.SetSell(true);
         if (!order.SetQuantity(static_cast<double>(part.second), true)) {
             Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
@@ -315,7 +312,7 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
         order.CalcCommission(false);
         CVantrel_MoveOrder mirror = order;
         MakeDonorMirrorOrder(mirror, classFlags, params.GetDonorClient(), params.GetDonorAccount(),
-                             CVantrel_Settings::GetBrokerRef(kFxRolloverKind, 1));
+                             settings.kind.brokerRef[1].c_str());
         pairs.emplace_back(0, order, mirror);
     }
     return true;
@@ -323,8 +320,9 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow
 
 }  // namespace
 
-bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow& row,
-                        const CVantrel_MoneyAsset& money, const std::map<int, CVantrel_MoneyAsset>& moneyRows,
+bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                        const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money,
+                        const std::map<int, CVantrel_MoneyAsset>& moneyRows,
                         const std::string& partnerName, const std::string& account, std::string& message,
                         CLIENT_MOVE_ORDERS_LIST& groups, FX_RUN_STATS* stats) {
     CLASS_INFO cls;
@@ -334,10 +332,11 @@ bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginR
     }
     const int classFlags = static_cast<int>(cls.flags);
     CLIENT_MOVE_ORDERS group(FIRM_CLIENT(money.firmCode, money.clientCode));
-    const bool done = GetFxUseTwoStepSchema()
-                          ? RunTwoStepSchema(params, row, money, moneyRows, classFlags, partnerName, account, message,
-                                             group.pairs, stats)
-                          : RunOneStepSchema(params, row, money, classFlags, partnerName, account, message, group.pairs);
+    const bool done = settings.useTwoStepSchema
+                          ? RunTwoStepSchema(params, settings, row, money, moneyRows, classFlags, partnerName, account,
+                                             message, group.pairs, stats)
+                          : RunOneStepSchema(params, settings, row, money, classFlags, partnerName, account, message,
+                                             group.pairs);
     if (!done || !AllPairsSound(group.pairs, message)) return false;
     if (stats) stats->pairs += static_cast<int>(group.pairs.size());
     if (!group.pairs.empty()) groups.push_back(std::move(group));
@@ -364,14 +363,15 @@ std::string ChooseFxTradeAccount(const FX_ROLLOVER_PARAMS& params, const CVantre
 
 void SetFxRolloverAsk(RolloverAskCallback ask) { g_fxAsk = std::move(ask); }
 
-bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, std::set<std::string>& blocked) {
+bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                           std::set<std::string>& blocked) {
     ROLLOVER_CLIENT_ORDERS active;
     CollectActiveNegDealOrders(params.GetClients(), active);
     std::vector<int> instruments;
-    const int steps = GetFxUseTwoStepSchema() ? 2 : 1;
+    const int steps = settings.useTwoStepSchema ? 2 : 1;
     for (int s = 0; s < steps; ++s) {
         for (int which = 0; which < 2; ++which) {
-            const char* classCode = which == 0 ? params.GetClassCode() : SmallLotClassCode();
+            const char* classCode = which == 0 ? params.GetClassCode() : settings.SmallLotClassCode();
             const char* code = params.GetStepInstrument(s, which);
             const int index = classCode && code && *code ? CFrontClient::GetSecIndex(classCode, code) : -1;
             if (index >= 0) instruments.push_back(index);
@@ -456,14 +456,14 @@ bool IsFxRolloverClient(const FIRM_CLIENT_TAG& client) {
     return row && row->GetMarketType() != FIRM_CLIENT::kDerivativesMarket && HasLeverage(*row, rmFx);
 }
 
-bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, FX_RUN_STATS* stats) {
+bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings, FX_RUN_STATS* stats) {
     std::set<std::string> blocked;
-    if (!CheckExistingFxOrders(params, blocked)) return false;
+    if (!CheckExistingFxOrders(params, settings, blocked)) return false;
     std::set<std::string> classes;
     const bool autoSelect = params.IsAutoSelectAccount();
     if (autoSelect) classes = CollectFxClassCodes();
-    const std::string partner = GetFxPartnerName(GetFxPartner());
-    const std::set<std::string>& tags = GetFxCheckTags();
+    const std::string partner = GetFxPartnerName(settings.partner.c_str());
+    const std::set<std::string>& tags = settings.checkTags;
 
     CLIENT_MOVE_ORDERS_LIST groups;
     for (const FIRM_CLIENT_TAG& client : params.GetClients()) {
@@ -484,17 +484,18 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, FX_RUN_STATS* stats) {
             if (!DoubleLess(CalcMoneyPosition(row->GetClientType(), money), 0)) continue;
             std::string message = CannotPrepareText(client.GetFirmCode(), client.GetClientCode());
             const size_t prefix = message.size();
-            if (!RollOverFxPosition(params, *row, money, moneyRows, partner, account, message, groups, stats) ||
+            if (!RollOverFxPosition(params, settings, *row, money, moneyRows, partner, account, message, groups,
+                                    stats) ||
                 message.size() > prefix) {
                 ShowFxMessage(message);
             }
         }
     }
 
-    if (CVantrel_Settings::GetUseRepoTemplates(kFxRolloverKind)) {
+    if (settings.repoRates.useRepoTemplates) {
         ROLLOVER_VOLUMES shortVolumes, longVolumes;
         bool anyShort = false, anyLong = false;
-        const char* summary = CVantrel_Settings::GetSummarizeCurrCode(kFxRolloverKind);
+        const char* summary = settings.summarizeCurrCode.c_str();
         for (CLIENT_MOVE_ORDERS& group : groups) {
             for (MOVE_ORDER_PAIR& pair : group.pairs) {
                 CVantrel_MoveOrder& order = pair.first;
@@ -512,8 +513,8 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, FX_RUN_STATS* stats) {
             }
         }
         const int mode = anyShort && anyLong ? kRollAll : (anyShort ? kRollShort : kRollLong);
-        ApplyRepoTemplateRates(REPO_RATE_SETTINGS::FromSettings(kFxRolloverKind), kFxRolloverKind, mode, &shortVolumes,
-                               &longVolumes, params.GetCurrency(), groups);
+        ApplyRepoTemplateRates(settings.repoRates, kFxRolloverKind, mode, &shortVolumes, &longVolumes,
+                               params.GetCurrency(), groups);
     }
 
     ROLLOVER_RESULT result;

@@ -38,8 +38,9 @@ struct FX_RUN_STATS {
 bool IsFxRolloverClient(const FIRM_CLIENT_TAG& client);
 
 // The whole run, handing its pairs to the module core. False when the check of existing orders
-// stopped it.
-bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, FX_RUN_STATS* stats = nullptr);
+// stopped it. `settings` are taken once for the run by its caller (FX_ROLLOVER_SETTINGS::FromSettings).
+bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                   FX_RUN_STATS* stats = nullptr);
 
 // How the FX rollover asks the user mid-run (about the clients' existing orders); its dialog installs
 // it. The owner of its questions is the window active at the time.
@@ -48,7 +49,8 @@ void SetFxRolloverAsk(RolloverAskCallback ask);
 // Existing orders of the run's clients for its instruments: asks whether to remove them, ignore them or
 // cancel. False to stop. The clients whose active order could not be killed go to `blocked`: no new
 // order is prepared beside an order still live.
-bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, std::set<std::string>& blocked);
+bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                           std::set<std::string>& blocked);
 
 // The trade account of the client's orders: the record's, or with "Auto select" the account of the
 // client's first position in one of the FX classes (else of its first position).
@@ -57,7 +59,8 @@ std::string ChooseFxTradeAccount(const FX_ROLLOVER_PARAMS& params, const CVantre
 
 // The pairs for one negative money position, appended to `groups` as one group. False with the reason
 // appended to `message` (nothing of this position is kept).
-bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const CVantrel_MarginRow& row,
-                        const CVantrel_MoneyAsset& money, const std::map<int, CVantrel_MoneyAsset>& moneyRows,
+bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                        const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money,
+                        const std::map<int, CVantrel_MoneyAsset>& moneyRows,
                         const std::string& partnerName, const std::string& account, std::string& message,
                         CLIENT_MOVE_ORDERS_LIST& groups, FX_RUN_STATS* stats = nullptr);

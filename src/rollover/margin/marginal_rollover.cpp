@@ -22,13 +22,11 @@
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "rollover/position/rollover_dates.h"
-#include "settings/vantrel_settings.h"
+#include "settings/settings_decisions.h"
 
 namespace {
 // The class search's purpose for a class in which the client trades the security.
 constexpr int kClassSearchForTrading = 5;
-constexpr int kMarginalLeverageSlot = 5;
-constexpr int kFxLeverageSlot = 6;
 
 std::string CodeText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 }  // namespace
@@ -67,18 +65,19 @@ void ScaleByLots(CVantrel_MarginRow4Correct& row, MarginalRolloverAlgorithm& alg
 
 // ----- leverage
 
-bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode) {
+bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode, const CVantrel_LeverageFilter* filter) {
     const double leverage = row.GetLeverage();
     const bool none = leverage == kMarginNoValue;
     const bool positive = !none && DoubleGreaterPrec(leverage, 0, 2);
+    const bool filtered = filter && filter->IsActive();
     switch (mode) {
         case rmMarginal:
-            if (!CVantrel_Settings::HasLeverageFilter(kMarginalLeverageSlot)) return none || positive;
-            return !none && CVantrel_Settings::LeverageFilterMatches(kMarginalLeverageSlot, leverage);
+            if (!filtered) return none || positive;
+            return !none && filter->Accept(leverage);
         case rmMarginalOtc: return none || positive;
         case rmFx:
-            if (!CVantrel_Settings::HasLeverageFilter(kFxLeverageSlot)) return true;
-            return !none && CVantrel_Settings::LeverageFilterMatches(kFxLeverageSlot, leverage);
+            if (!filtered) return true;
+            return !none && filter->Accept(leverage);
         default: return false;
     }
 }
@@ -103,31 +102,32 @@ MarginalRolloverAlgorithm::~MarginalRolloverAlgorithm() {
     for (CVantrel_MarginRow4Correct* row : m_clientRows) delete row;
 }
 
-bool MarginalRolloverAlgorithm::IsPhase1ClientListFromFile() { return CVantrel_Settings::GetLoadCodesFilter(1); }
-bool MarginalRolloverAlgorithm::IsPhase2ClientListFromFile() { return CVantrel_Settings::GetLoadCodesFilter(2); }
+bool MarginalRolloverAlgorithm::IsPhase1ClientListFromFile() { return settings.phase1.loadCodesFilter; }
+bool MarginalRolloverAlgorithm::IsPhase2ClientListFromFile() { return settings.phase2.loadCodesFilter; }
 
 namespace {
 // A client's own REPO rate; null when the client has none or its record leaves the rate unset (1e50).
-const double* OwnRepoRate(int kind, const char* clientCode, int side) {
-    const ROLLOVER_PARAM_VALUE* own = CVantrel_Settings::FindClientRepoParam(kind, clientCode, side);
+const double* OwnRepoRate(const ROLLOVER_KIND_SETTINGS& kind, const char* clientCode, int side) {
+    const ROLLOVER_PARAM_VALUE* own = kind.FindClientRepoParam(clientCode, side);
     if (!own || DoubleEqual(own->repoRate, kNotSetValue) || own->repoRate >= kNotSetValue) return nullptr;
     return &own->repoRate;
 }
 
-double RateOfClient(int kind, const char* clientCode, int side, double runLong, double runShort) {
+double RateOfClient(const ROLLOVER_KIND_SETTINGS& kind, const REPO_RATE_SETTINGS& rates, const char* clientCode,
+                    int side, double runLong, double runShort) {
     const double* own = OwnRepoRate(kind, clientCode, side);
     double rate = own ? *own : (side == 0 ? runLong : runShort);
-    if (CVantrel_Settings::GetAutoSelectRepoRateSign(kind)) rate = side == 0 ? std::fabs(rate) : -std::fabs(rate);
+    if (rates.autoSelectRepoRateSign) rate = side == 0 ? std::fabs(rate) : -std::fabs(rate);
     return rate;
 }
 }  // namespace
 
 double MarginalRolloverAlgorithm::GetRepoRate(const char* clientCode, int side) {
-    return RateOfClient(1, clientCode, side, repoRateLong, repoRateShort);
+    return RateOfClient(settings.phase1, settings.phase1Rates, clientCode, side, repoRateLong, repoRateShort);
 }
 
 double MarginalRolloverAlgorithm::GetOtcRepoRate(const char* clientCode, int side) {
-    return RateOfClient(2, clientCode, side, otcRepoRateLong, otcRepoRateShort);
+    return RateOfClient(settings.phase2, settings.phase2Rates, clientCode, side, otcRepoRateLong, otcRepoRateShort);
 }
 
 int MarginalRolloverAlgorithm::GetSecurityClassFlags(int secIndex) {
@@ -160,11 +160,11 @@ bool MarginalRolloverAlgorithm::IsAccountSelected(const char* account) {
 }
 
 bool MarginalRolloverAlgorithm::IsPhase1ClientAllowed(const char* clientCode) {
-    return CVantrel_Settings::CodesFilterAllows(1, clientCode);
+    return settings.phase1.CodesFilterAllows(clientCode);
 }
 
 bool MarginalRolloverAlgorithm::IsPhase2ClientAllowed(const char* clientCode) {
-    return CVantrel_Settings::CodesFilterAllows(2, clientCode);
+    return settings.phase2.CodesFilterAllows(clientCode);
 }
 
 bool MarginalRolloverAlgorithm::IsNonEmptyAccountSelected(const char* account) {
@@ -209,7 +209,7 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
                 LogWrite(1, "MarginalRolloverAlgorithm::Init", __LINE__, "Allowed(%s) == false", row.ToString().c_str());
                 continue;
             }
-        } else if (!HasLeverage(row, rmMarginal)) {
+        } else if (!HasLeverage(row, rmMarginal, &settings.leverageFilter)) {
             LogWrite(1, "MarginalRolloverAlgorithm::Init", __LINE__, "HasLeverage(%s, rmMarginal) == false",
                      row.ToString().c_str());
             continue;
@@ -578,18 +578,19 @@ void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
 
 void MarginalRolloverAlgorithm::ApplyMarginalRepoTemplateRates(int kind, const PREVIOUS_VOLUMES& volumes,
                                                                ROLLOVER_ORDER_PAIRS& pairs) {
+    const ROLLOVER_KIND_SETTINGS& taken = settings.OfKind(kind);
+    const REPO_RATE_SETTINGS& rates = settings.RatesOfKind(kind);
     for (ROLLOVER_ORDER_PAIR& pair : pairs) {
         CVantrel_MoveOrder* order = pair.client;
         if (!order) continue;
         const std::string client = order->GetClientCode();
         const int side = order->GetStage();
-        if (OwnRepoRate(kind, client.c_str(), side)) continue;
+        if (OwnRepoRate(taken, client.c_str(), side)) continue;
         auto it = volumes.find(FIRM_CLIENT(order->GetFirmCode().c_str(), client.c_str()));
         if (it == volumes.end()) continue;
-        double rate = CVantrel_Settings::GetRepoTemplateRate(kind, client.c_str(), WholeUnits(it->second),
-                                                             side == 0);
+        double rate = rates.RepoTemplateRate(client.c_str(), WholeUnits(it->second), side == 0);
         if (rate == kNotSetValue) continue;
-        if (CVantrel_Settings::GetAutoSelectRepoRateSign(kind)) rate = side == 1 ? -std::fabs(rate) : std::fabs(rate);
+        rate = rates.SignedRate(side, rate);
         order->SetRepoRate(rate);
         order->SetRepo2Price(CalcRepoSecondPart(*order));
         if (pair.donor) {
@@ -602,8 +603,8 @@ void MarginalRolloverAlgorithm::ApplyMarginalRepoTemplateRates(int kind, const P
 void MarginalRolloverAlgorithm::CollectPreviousRolloverVolumes(PREVIOUS_VOLUMES& phase1, PREVIOUS_VOLUMES& phase2) {
     phase1.clear();
     phase2.clear();
-    const std::string comment1 = CVantrel_Settings::GetBrokerRef(1, 0);
-    const std::string comment2 = CVantrel_Settings::GetBrokerRef(2, 0);
+    const std::string& comment1 = settings.phase1.brokerRef[0];
+    const std::string& comment2 = settings.phase2.brokerRef[0];
     const int count = CFrontClient::GetTableRowCount(15);
     for (int i = 0; i < count; ++i) {
         HOST_TRADE_ROW row;

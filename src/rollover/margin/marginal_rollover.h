@@ -25,10 +25,33 @@
 #include "store/storage_controller.h"
 #include "model/margin_row.h"
 #include "records/client_keys.h"
+#include "records/leverage_filter.h"
+#include "rollover/position/position_rollover_settings.h"
+#include "settings/rollover_kind_settings.h"
 
 // Leverage test modes of a client for a rollover.
 enum RolloverLeverageMode { rmMarginal = 1, rmMarginalOtc = 2, rmFx = 3 };
+// The test against the settings' leverage filter of the mode as it stands now.
 bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode);
+// The test against a filter taken for a run (null or empty: no filter is set).
+bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode, const CVantrel_LeverageFilter* filter);
+
+// The settings a margin rollover run reads, taken once at its start: those of its phases' rollover
+// kinds (1 REPO, 2 OTC REPO), the leverage filter of the margin-position rollover, and the position
+// rollover's settings of kind 1 that its money-debt stage runs with.
+struct MARGIN_ROLLOVER_SETTINGS {
+    ROLLOVER_KIND_SETTINGS phase1, phase2;
+    REPO_RATE_SETTINGS phase1Rates, phase2Rates;
+    CVantrel_LeverageFilter leverageFilter;
+    // Null: the stage runs with a record's defaults.
+    std::shared_ptr<const POSITION_ROLLOVER_SETTINGS> moneyDebtStage;
+
+    // Phase 2's for kind 2, phase 1's for any other.
+    const ROLLOVER_KIND_SETTINGS& OfKind(int kind) const { return kind == 2 ? phase2 : phase1; }
+    const REPO_RATE_SETTINGS& RatesOfKind(int kind) const { return kind == 2 ? phase2Rates : phase1Rates; }
+
+    static MARGIN_ROLLOVER_SETTINGS FromSettings();
+};
 
 // The client's order and the donor's mirror; the vector that holds pairs owns both orders.
 struct ROLLOVER_ORDER_PAIR {
@@ -111,6 +134,7 @@ public:
     double minOtcOrderValue = 0;
     // The margin rows the run reads; the module's rows when not set.
     MARGIN_ROW_SET* marginRows = nullptr;
+    MARGIN_ROLLOVER_SETTINGS settings;
 
     // ----- results
     ROLLOVER_ORDER_PAIRS& GetOrderPairs() { return m_pairs; }
@@ -377,6 +401,7 @@ struct MARGIN_ROLLOVER_RUN {
     bool considerPrevious = false;
     // The margin rows the run reads; the module's rows when not set.
     MARGIN_ROW_SET* marginRows = nullptr;
+    MARGIN_ROLLOVER_SETTINGS settings;
 };
 
 // One run of the margin rollover for `clients` (empty: every client), with no window: false when it

@@ -681,7 +681,7 @@ bool MarginalRolloverAlgorithm::IsPhase2ClientEligible(const CVantrel_MarginRowB
     if (row.GetKind() != 0 || donorCode == row.GetClientCode()) return false;
     if (IsPhase2ClientListFromFile()) {
         if (!IsPhase2ClientAllowed(row.GetClientCode())) return false;
-    } else if (!HasLeverage(row, rmMarginalOtc)) {
+    } else if (!HasLeverage(row, rmMarginalOtc, nullptr)) {
         return false;
     }
     return !m_clientFilter || m_clientFilter->empty() ||

@@ -19,7 +19,6 @@
 #include "framework/support/logger.h"
 #include "model/position_flags.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -258,13 +257,12 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
     const std::unique_ptr<CVantrel_MarginRow4Correct> donorCopy = std::make_unique<CVantrel_MarginRow4Correct>(*donor);
 
     PREVIOUS_VOLUMES previous1, previous2;
-    if (considerPrevious &&
-        (CVantrel_Settings::GetUseRepoTemplates(1) || CVantrel_Settings::GetUseRepoTemplates(2))) {
+    if (considerPrevious && (settings.phase1Rates.useRepoTemplates || settings.phase2Rates.useRepoTemplates)) {
         CollectPreviousRolloverVolumes(previous1, previous2);
     }
     LogWrite(1, "MarginalRolloverAlgorithm::Run", __LINE__, "rows cnt %llu", static_cast<unsigned long long>(rows->size()));
     std::unique_ptr<PREVIOUS_VOLUMES> phase1Map;
-    if (CVantrel_Settings::GetUseRepoTemplates(1)) phase1Map = std::make_unique<PREVIOUS_VOLUMES>(previous1);
+    if (settings.phase1Rates.useRepoTemplates) phase1Map = std::make_unique<PREVIOUS_VOLUMES>(previous1);
 
     Init(*rows, *donor, phase1Map.get());
     if (m_uncovered.empty() && m_pairs.empty() && m_clientRows.empty()) {
@@ -297,7 +295,7 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
     if (phase1Map) ApplyMarginalRepoTemplateRates(1, *phase1Map, m_pairs);
 
     std::unique_ptr<PREVIOUS_VOLUMES> phase2Map;
-    if (CVantrel_Settings::GetUseRepoTemplates(2)) phase2Map = std::make_unique<PREVIOUS_VOLUMES>(previous2);
+    if (settings.phase2Rates.useRepoTemplates) phase2Map = std::make_unique<PREVIOUS_VOLUMES>(previous2);
     ROLLOVER_ORDER_PAIRS phase2;
     m_keepOtcHolders = true;
     RunPhase2(*donor->GetDepoAssets(), phase2, phase2Map.get());
@@ -402,13 +400,11 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
     HWND owner = CFrontClient::GetOwnerWindow();
     ROLLOVER_ORDERS_STATE state;
     ROLLOVER_RESULT result;
-    // The position rollover's settings of the margin-position kind, once for the stage's groups.
-    const auto positionSettings =
-        std::make_shared<const POSITION_ROLLOVER_SETTINGS>(POSITION_ROLLOVER_SETTINGS::FromSettings(1));
     bool first = true;
     for (auto group = groups.begin(); group != groups.end(); ++group) {
         ROLLOVER_PARAMS params(1);
-        params.SetSettings(positionSettings);
+        // The position rollover's settings of the margin-position kind, taken with the run's.
+        params.SetSettings(settings.moneyDebtStage);
         params.SetClassesMode(group->first);
         params.SetClients(keys);
         params.SetPositionsType(kRollLong);
@@ -490,6 +486,7 @@ bool RunMarginalRolloverEngine(const std::set<FIRM_CLIENT_TAG>& clients, const M
     algorithm.phase2Classes = run.phase2Classes;
     algorithm.considerPrevious = run.considerPrevious;
     algorithm.marginRows = run.marginRows;
+    algorithm.settings = run.settings;
     if (!algorithm.Run(&message)) return false;
     for (ROLLOVER_ORDER_PAIR& pair : algorithm.GetOrderPairs()) pairs.emplace_back(pair.client, pair.donor);
     algorithm.GetOrderPairs().clear();

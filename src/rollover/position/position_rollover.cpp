@@ -9,6 +9,7 @@
 #include "framework/support/notices.h"
 #include "framework/host/host_api.h"
 #include "framework/host/module_identity.h"
+#include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
 #include "resources/resource.h"

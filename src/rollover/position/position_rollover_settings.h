@@ -90,10 +90,7 @@ struct POSITION_ROLLOVER_SETTINGS {
     }
     // The client's own parameters of the slot; null when it has none.
     const ROLLOVER_PARAM_VALUE* FindClientRepoParam(const char* clientCode, int slot) const {
-        auto client = clientCode ? clientsRepoParams.find(clientCode) : clientsRepoParams.end();
-        if (client == clientsRepoParams.end()) return nullptr;
-        auto value = client->second.slots.find(slot);
-        return value == client->second.slots.end() ? nullptr : &value->second;
+        return LookUpClientRepoParam(clientsRepoParams, clientCode, slot);
     }
     // The client's own priority list, else that of "DEFAULT_CLIENT"; null when neither is there.
     const std::vector<std::string>* FindClientSecPriority(const char* clientCode) const {

@@ -741,7 +741,7 @@ int Vantrel_RolloverFxDlg::OnOK() {
     if (!Validate(true)) return 0;
     SaveControls();
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    const bool ran = RunFxRollover(*m_params);
+    const bool ran = RunFxRollover(*m_params, FX_ROLLOVER_SETTINGS::FromSettings());
     SetCursor(cursor);
     if (!ran) return 0;
     return CYPluginDialog::OnOK();

@@ -293,6 +293,7 @@ bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::set
     run.minOtcOrderValue = CVantrel_Settings::GetOTCMinOrderValue() * 100;
     run.phase2Classes = CVantrel_Settings::GetRolloverClasses(2);
     run.considerPrevious = previousVolumes;
+    run.settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
 
     std::string message;
     const bool done = RunMarginalRolloverEngine(clients, run, pairs, balances, message);
