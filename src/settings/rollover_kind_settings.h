@@ -11,10 +11,11 @@
 #include "settings/codes_filter.h"
 
 struct ROLLOVER_KIND_SETTINGS {
-    // Parameter slots 0 (long positions) and 1 (short positions): "RepoRate0"/"RepoRate1" and the
-    // broker references of the orders' comments.
+    // Parameter slots 0 (long positions) and 1 (short positions): "RepoRate0"/"RepoRate1" (as given,
+    // kNotSetValue when not set); the broker references of the orders' comments, also of slot 2 (the
+    // transaction file's orders).
     double repoRate[2] = {0, 0};
-    std::string brokerRef[2];
+    std::string brokerRef[kTriFileSlot + 1];
     // The client-list file's filter and whether the run takes its clients from it; no filter without a
     // settings object, and then no client passes.
     bool loadCodesFilter = false;
@@ -24,6 +25,9 @@ struct ROLLOVER_KIND_SETTINGS {
     // The client's own parameters of the slot; null when it has none.
     const ROLLOVER_PARAM_VALUE* FindClientRepoParam(const char* clientCode, int slot) const;
     bool CodesFilterAllows(const char* clientCode) const;
+    const char* BrokerRef(int slot) const {
+        return slot >= 0 && slot <= kTriFileSlot ? brokerRef[slot].c_str() : "";
+    }
 
     // The kind's settings as they stand now.
     static ROLLOVER_KIND_SETTINGS FromSettings(int kind);

@@ -162,8 +162,10 @@ const ROLLOVER_PARAM_VALUE* CVantrel_Settings::FindClientRepoParam(int kind, con
 
 ROLLOVER_KIND_SETTINGS ROLLOVER_KIND_SETTINGS::FromSettings(int kind) {
     ROLLOVER_KIND_SETTINGS taken;
-    for (int slot = 0; slot < 2; ++slot) {
+    for (int slot = kLongSlot; slot <= kShortSlot; ++slot) {
         taken.repoRate[slot] = CVantrel_Settings::GetRepoRate(kind, slot);
+    }
+    for (int slot = kLongSlot; slot <= kTriFileSlot; ++slot) {
         taken.brokerRef[slot] = CVantrel_Settings::GetBrokerRef(kind, slot);
     }
     taken.loadCodesFilter = CVantrel_Settings::GetLoadCodesFilter(kind);

@@ -31,7 +31,7 @@ protected:
         termed.slots[1].repoTerm = 14;
         own["TERMED"] = termed;
         settings.clientsRepoParams = own;
-        settings.longRepoRate = 0.03;
+        settings.repoRate[kLongSlot] = 0.03;
     }
     void TearDown() override { ROLLOVER_PARAMS::SetStoredClientsSource(nullptr); }
 

@@ -13,8 +13,8 @@ REPO_RATE_SETTINGS REPO_RATE_SETTINGS::FromSettings(int rolloverKind) {
 
 POSITION_ROLLOVER_SETTINGS POSITION_ROLLOVER_SETTINGS::FromSettings(int rolloverKind) {
     POSITION_ROLLOVER_SETTINGS s;
+    static_cast<ROLLOVER_KIND_SETTINGS&>(s) = ROLLOVER_KIND_SETTINGS::FromSettings(rolloverKind);
     s.rolloverKind = rolloverKind;
-    if (const CODES_FILTER* filter = CVantrel_Settings::FindCodesFilter(rolloverKind)) s.codesFilter = *filter;
     s.onlyMarginalClients = CVantrel_Settings::GetOnlyMarginalClients(rolloverKind);
     s.excludeRolloverLongPositions = CVantrel_Settings::GetExcludeRolloverLongPositions(rolloverKind);
     s.enableSubClients = CVantrel_Settings::GetEnableSubClients();
@@ -31,7 +31,6 @@ POSITION_ROLLOVER_SETTINGS POSITION_ROLLOVER_SETTINGS::FromSettings(int rollover
         s.allowRolloverByOtherSecs[side] = CVantrel_Settings::GetAllowRolloverByOtherSecs(rolloverKind, side);
         s.refundRate[side] = CVantrel_Settings::GetRefundRate(rolloverKind, side);
     }
-    for (int slot = kLongSlot; slot <= kTriFileSlot; ++slot) s.brokerRef[slot] = CVantrel_Settings::GetBrokerRef(rolloverKind, slot);
     s.intClientsQuotes = CVantrel_Settings::GetIntClientsQuotes();
     s.donorMoneyPosCurrCode = CVantrel_Settings::GetDonorMoneyPosCurrCode();
     s.donorMoneyPosTag = CVantrel_Settings::GetDonorMoneyPosTag();
@@ -39,13 +38,7 @@ POSITION_ROLLOVER_SETTINGS POSITION_ROLLOVER_SETTINGS::FromSettings(int rollover
     s.useDonorCodesFromFile = CVantrel_Settings::GetUseDonorCodesFromFile();
     s.donors = CVantrel_Settings::GetDonors();
     s.donorCodesFile = CVantrel_Settings::GetDonorCodesFile();
-    s.longRepoRate = CVantrel_Settings::GetRepoRate(rolloverKind, kLongSlot);
     s.repoRates = REPO_RATE_SETTINGS::FromSettings(rolloverKind);
-    if (const CVantrel_Settings* settings = g_vantrelSettings) {
-        s.clientsSecPriority = settings->GetClientsSecPriority();
-        if (rolloverKind >= 0 && rolloverKind < kRolloverKindCount) {
-            s.clientsRepoParams = settings->GetClientsRepoParams(rolloverKind);
-        }
-    }
+    if (const CVantrel_Settings* settings = g_vantrelSettings) s.clientsSecPriority = settings->GetClientsSecPriority();
     return s;
 }

@@ -15,6 +15,7 @@
 #include "records/client_keys.h"
 #include "records/settings_records.h"
 #include "settings/codes_filter.h"
+#include "settings/rollover_kind_settings.h"
 #include "settings/settings_decisions.h"
 
 // How one rollover kind signs its REPO rates and takes them from the REPO templates.
@@ -39,12 +40,12 @@ struct REPO_RATE_SETTINGS {
     static REPO_RATE_SETTINGS FromSettings(int rolloverKind);
 };
 
-struct POSITION_ROLLOVER_SETTINGS {
+// What every rollover run reads of its kind (the client filter, the rates and broker references by
+// slot, the clients' own parameters), and what the position rollover reads beside it.
+struct POSITION_ROLLOVER_SETTINGS : ROLLOVER_KIND_SETTINGS {
     int rolloverKind = 0;
 
     // ----- which clients and positions a run takes
-    // The kind's client filter; none without settings.
-    std::optional<CODES_FILTER> codesFilter;
     // "OnlyMarginalClients" and "ExcludeRolloverLongPositions" of the kind.
     bool onlyMarginalClients = false;
     bool excludeRolloverLongPositions = false;
@@ -72,25 +73,13 @@ struct POSITION_ROLLOVER_SETTINGS {
     std::vector<FIRM_CLIENT> donors;
     std::string donorCodesFile;
 
-    // ----- the kind's rates and references by parameter slot
-    // The long slot's REPO rate, as given (kNotSetValue when not set).
-    double longRepoRate = 0;
+    // ----- the kind's refund rates by parameter slot, and the signs and templates of its REPO rates
     double refundRate[2] = {0, 0};
-    std::string brokerRef[kTriFileSlot + 1];
-    std::map<std::string, CLIENT_REPO_PARAMS> clientsRepoParams;
     REPO_RATE_SETTINGS repoRates;
 
-    bool CodesFilterAllows(const char* clientCode) const { return codesFilter && codesFilter->Allows(clientCode); }
     // Only the position rollover leaves clients' long positions out.
     bool IsExcludedFromLongRollover(const char* clientCode) const {
         return rolloverKind == 0 && codesFilter && codesFilter->IsExcludedForLong(clientCode);
-    }
-    const char* BrokerRef(int slot) const {
-        return slot >= 0 && slot <= kTriFileSlot ? brokerRef[slot].c_str() : "";
-    }
-    // The client's own parameters of the slot; null when it has none.
-    const ROLLOVER_PARAM_VALUE* FindClientRepoParam(const char* clientCode, int slot) const {
-        return LookUpClientRepoParam(clientsRepoParams, clientCode, slot);
     }
     // The client's own priority list, else that of "DEFAULT_CLIENT"; null when neither is there.
     const std::vector<std::string>* FindClientSecPriority(const char* clientCode) const {

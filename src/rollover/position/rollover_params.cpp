@@ -31,7 +31,7 @@ double ROLLOVER_PARAMS::GetClientRepoRate(const char* clientCode, int side) cons
         if (own && !IsNotGiven(own->repoRate)) return own->repoRate;
     }
     if (longOfAll) {
-        const double rate = GetSettings().longRepoRate;
+        const double rate = GetSettings().repoRate[kLongSlot];
         return IsNotGiven(rate) ? 0 : rate;
     }
     return m_repoRate;
