@@ -20,6 +20,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/dates.h"
 #include "framework/support/event_bus.h"
+#include "framework/support/file_replace.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
 #include "framework/support/settings.h"
@@ -244,14 +245,16 @@ bool SendRolloverOrder(CVantrel_MoveOrder& order, std::string& error) {
     const std::string path = CombinePath(CVantrel_Settings::GetDonorsOrdersTri(kRolloverPosition), order.GetFileName());
     const int transId = NextTransId(path);
     if (!BuildTransText(form, order, true, text, sizeof text, &error)) return false;
-    FILE* file = fopen(path.c_str(), "a+");
-    if (!file) {
-        error = FormatResText(IDS_FILE_OPEN_ERROR, path.c_str(), LastErrorText(true).c_str());
+    const std::string line = "TRANS_ID=" + std::to_string(transId) + ";CLASSCODE=" + classCode + ";ACTION=" +
+                             std::string(form.actionName, strnlen(form.actionName, sizeof form.actionName)) + ";" +
+                             text + "\r\n";
+    // An order counts as sent only when its whole line is in the file: a disk that fills or turns
+    // read-only midway leaves the file as it was, and the order prepared.
+    if (const DWORD failure = AppendWhole(path, line.data(), static_cast<DWORD>(line.size()))) {
+        SetLastError(failure);
+        error = FormatResText(IDS_FILE_WRITE_ERROR, path.c_str(), LastErrorText(true).c_str());
         return false;
     }
-    fprintf(file, "TRANS_ID=%d;CLASSCODE=%s;ACTION=%s;%s\n", transId, classCode.c_str(),
-            std::string(form.actionName, strnlen(form.actionName, sizeof form.actionName)).c_str(), text);
-    fclose(file);
     order.SetState(kMoveOrderSent);
     return true;
 }

@@ -690,6 +690,50 @@ TEST_F(RolloverOrdersTest, ExportAsksBeforeOverwritingAndCancelKeepsTheFile) {
               "EQRP,SBER,L02,B,F1,D1,D1/roll,10.000000,RPS,101.50,Y0,,,,,,D1,L01,0,0,0\r\n");
 }
 
+// A follow-up written into its transaction file on a disk that fills (part of the line fits, or none),
+// turns read-only or loses its folder: the order is not counted as sent, the error names the file, and
+// the file holds what it held (no part of a line that the terminal would read as an order).
+TEST_F(RolloverOrdersTest, TransactionFileOnAFailingDiskKeepsTheOrderPreparedAndTheFileAsItWas) {
+    const struct {
+        const char* name;
+        DiskFault fault;
+        uint64_t room;
+    } cases[] = {
+        {"full, part fits", DiskFault::Full, 40},
+        {"full", DiskFault::Full, 0},
+        {"read-only", DiskFault::ReadOnly, 0},
+        {"folder removed", DiskFault::FolderRemoved, 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool earlier : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (earlier ? ", after earlier lines" : ", a new file"));
+            TempFolder tri;
+            Begin("SaveDonorsOrdersTri2=1\r\nDonorsOrdersTri2=" + tri.Path() + "\r\n");
+            sim.SetTradeDate(20240115);
+            ROLLOVER_RESULT result(1);
+            result.front().emplace_back(Order("C1", "L01", true), Order("D1", "L02", false));
+            module->WriteRolloverOrders(0, result);
+            CVantrel_MoveOrder* followUp = storage->FindById(1);
+            ASSERT_NE(followUp, nullptr);
+            const std::string path = tri.File(followUp->GetFileName());
+            if (earlier) WriteFileBytes(path, "TRANS_ID=3;A=1;\r\n");
+            std::string error;
+            {
+                FailingDisk failing(nullptr, tri.Path(), c.fault, c.room);
+                EXPECT_FALSE(module->SendMoveOrder(*followUp, error));
+            }
+            EXPECT_EQ(followUp->GetState(), kMoveOrderPrepared);
+            EXPECT_NE(error.find("Error writing file"), std::string::npos) << error;
+            EXPECT_NE(error.find(path), std::string::npos) << error;
+            if (earlier) {
+                EXPECT_EQ(ReadFileBytes(path), "TRANS_ID=3;A=1;\r\n");
+            } else {
+                EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+            }
+        }
+    }
+}
+
 // An export onto a disk that fills (the write stores part of the lines, or none), turns read-only or
 // loses its folder: the error message the failed open gives, naming the file and the system's error;
 // an earlier file stays as it was and no file is left where there was none.

@@ -27,3 +27,21 @@ DWORD PutReplacementInPlace(const std::string& replacement, const std::string& p
     DeleteFileA(replacement.c_str());
     return error ? error : ERROR_WRITE_FAULT;
 }
+
+DWORD AppendWhole(const std::string& path, const void* bytes, DWORD length) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+    LARGE_INTEGER held = {};
+    DWORD error = SetFilePointerEx(file, LARGE_INTEGER{}, &held, FILE_END) ? 0 : GetLastError();
+    DWORD written = 0;
+    if (!error && length != 0 && !WriteFile(file, bytes, length, &written, nullptr)) error = GetLastError();
+    // A write may store fewer bytes than asked and still answer success.
+    if (!error && written != length) error = ERROR_DISK_FULL;
+    if (!error && !FlushFileBuffers(file)) error = GetLastError();
+    if (error && SetFilePointerEx(file, held, nullptr, FILE_BEGIN)) SetEndOfFile(file);
+    if (!CloseHandle(file) && !error) error = GetLastError();
+    if (error && made) DeleteFileA(path.c_str());
+    return error;
+}

@@ -17,3 +17,8 @@ DWORD ReplaceFileWhole(const std::string& path, const void* bytes, DWORD length)
 // Puts a replacement file already written whole in place of `path`; it is removed when the move fails.
 // 0, or the move's error.
 DWORD PutReplacementInPlace(const std::string& replacement, const std::string& path);
+
+// Appends the bytes to the end of `path`, which is made when missing. When not every byte reached the
+// disk the file is cut back to what it held (and a file this call made is removed), so whoever reads it
+// never meets part of a line. 0, or the failed step's error.
+DWORD AppendWhole(const std::string& path, const void* bytes, DWORD length);
