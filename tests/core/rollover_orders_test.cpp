@@ -690,21 +690,24 @@ TEST_F(RolloverOrdersTest, ExportAsksBeforeOverwritingAndCancelKeepsTheFile) {
               "EQRP,SBER,L02,B,F1,D1,D1/roll,10.000000,RPS,101.50,Y0,,,,,,D1,L01,0,0,0\r\n");
 }
 
+// The ways a disk fails the files the orders are written into: it fills after part of a line or
+// before any, turns read-only or loses its folder.
+const struct {
+    const char* name;
+    DiskFault fault;
+    uint64_t room;
+} kFailingDisks[] = {
+    {"full, part fits", DiskFault::Full, 40},
+    {"full", DiskFault::Full, 0},
+    {"read-only", DiskFault::ReadOnly, 0},
+    {"folder removed", DiskFault::FolderRemoved, 0},
+};
+
 // A follow-up written into its transaction file on a disk that fills (part of the line fits, or none),
 // turns read-only or loses its folder: the order is not counted as sent, the error names the file, and
 // the file holds what it held (no part of a line that the terminal would read as an order).
 TEST_F(RolloverOrdersTest, TransactionFileOnAFailingDiskKeepsTheOrderPreparedAndTheFileAsItWas) {
-    const struct {
-        const char* name;
-        DiskFault fault;
-        uint64_t room;
-    } cases[] = {
-        {"full, part fits", DiskFault::Full, 40},
-        {"full", DiskFault::Full, 0},
-        {"read-only", DiskFault::ReadOnly, 0},
-        {"folder removed", DiskFault::FolderRemoved, 0},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kFailingDisks) {
         for (const bool earlier : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (earlier ? ", after earlier lines" : ", a new file"));
             TempFolder tri;
@@ -739,17 +742,7 @@ TEST_F(RolloverOrdersTest, TransactionFileOnAFailingDiskKeepsTheOrderPreparedAnd
 // an earlier file stays as it was and no file is left where there was none.
 TEST_F(RolloverOrdersTest, ExportOntoAFailingDiskLeavesNoPartialFileAndSaysSo) {
     const ORDER_PAIR_KEY key = AddPair();
-    const struct {
-        const char* name;
-        DiskFault fault;
-        uint64_t room;
-    } cases[] = {
-        {"full, part fits", DiskFault::Full, 40},
-        {"full", DiskFault::Full, 0},
-        {"read-only", DiskFault::ReadOnly, 0},
-        {"folder removed", DiskFault::FolderRemoved, 0},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kFailingDisks) {
         for (const bool earlier : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier file" : ", a new file"));
             TempFolder disk;
