@@ -102,7 +102,7 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
 // ----- the rollover orders, through rollover/order_sending -----------------------------------------------
 
 void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
-    StoreRolloverOrders(rolloverKind, result);
+    CreateRolloverOrders(rolloverKind, result);
 }
 
 bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& error) {

@@ -22,7 +22,6 @@ namespace {
 
 bool Given(const char* text) { return text && *text; }
 
-
 // A usable cross rate: one the host gave, not 0 (the host's answer for a pair it does not know).
 bool IsUsableRate(double rate) { return std::isfinite(rate) && !DoubleEqual(rate, 0); }
 

@@ -119,9 +119,7 @@ void ClearRolloverTransFileCounters() { g_transFileCounters.clear(); }
 
 void SetRolloverOrdersWait(ROLLOVER_ORDERS_WAIT wait) { g_wait = std::move(wait); }
 
-void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) { StoreRolloverOrders(rolloverKind, result); }
-
-void StoreRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
+void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
     CVantrel_StorageController* storage = GetStorageController();
     if (!storage) return;
     int date = 0, time = 0;

@@ -24,9 +24,7 @@ struct HOST_NEG_DEAL_ORDER_ROW;
 
 // ----- storing a run's orders
 
-// Stores the pairs of a position or FX run, stamps them, names the transaction file of a position
-// rollover whose donors' orders go into one, and tells how many orders count.
-void StoreRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result);
+// The pairs of a position or FX run are stored by CreateRolloverOrders (rollover_orders.h).
 // The pairs of a margin rollover replace its prepared orders (the tables let go of them first); each
 // stored order is stamped and the count told. The pairs' orders are the store's, or freed.
 void StoreMarginRolloverOrders(MARGIN_ORDER_PAIRS& pairs);

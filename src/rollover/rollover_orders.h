@@ -61,6 +61,8 @@ std::string TransFileName(int date, unsigned long counter);
 int CheckFollowUpFirm(CVantrel_MoveOrder& followUp, std::map<std::string, std::string>& classFirms);
 
 // Without a registered store nothing is stored, sent or deleted.
+// Stores the pairs of a position or FX run, stamps them, names the transaction file of a position
+// rollover whose donors' orders go into one, and tells how many orders count.
 void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result);
 void SendPreparedOrders(const std::set<int>& numbers);
 void SendPreparedMarginOrders(const std::set<int>& numbers);

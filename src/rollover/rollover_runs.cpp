@@ -123,9 +123,7 @@ void StoreMarginRolloverOrders(MARGIN_ORDER_PAIRS& pairs) {
         first->SetCreationTime(time);
         followUp->SetCreationTime(time);
     }
-    char text[256];
-    snprintf(text, sizeof text, LoadResString(IDS_ORDERS_CREATED_MARGIN).c_str(), count);
-    PostNotice(text, kNoticeInformation, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_ROLLOVER_MARGIN).c_str(),
+    PostNotice(FormatResText(IDS_ORDERS_CREATED_MARGIN, count).c_str(), kNoticeInformation, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_ROLLOVER_MARGIN).c_str(),
                false);
 }
 

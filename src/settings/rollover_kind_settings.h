@@ -1,6 +1,6 @@
-// What a rollover run reads of the settings of its rollover kind (1 margin REPO, 2 margin OTC REPO,
-// 3 FX) beside the signs and templates of its REPO rates, taken once at the run's start: the run asks
-// no settings object after that, and a test fills the record itself.
+// What a rollover run reads of the settings of its rollover kind (0 position, 1 margin REPO, 2 margin
+// OTC REPO, 3 FX) beside the signs and templates of its REPO rates, taken once at the run's start: the
+// run asks no settings object after that, and a test fills the record itself.
 #pragma once
 
 #include <map>

@@ -182,13 +182,16 @@ bool ROLLOVER_KIND_SETTINGS::CodesFilterAllows(const char* clientCode) const {
     return codesFilter && codesFilter->Allows(clientCode);
 }
 
-const std::vector<std::string>* CVantrel_Settings::FindClientSecPriority(const char* clientCode) {
-    const CVantrel_Settings* self = g_vantrelSettings;
-    if (!self) return nullptr;
-    const auto& priorities = self->m_clientsSecPriority;
+const std::vector<std::string>* LookUpClientSecPriority(
+    const std::map<std::string, std::vector<std::string>>& priorities, const char* clientCode) {
     auto it = clientCode ? priorities.find(clientCode) : priorities.end();
     if (it == priorities.end()) it = priorities.find(kDefaultPriorityClient);
     return it == priorities.end() ? nullptr : &it->second;
+}
+
+const std::vector<std::string>* CVantrel_Settings::FindClientSecPriority(const char* clientCode) {
+    const CVantrel_Settings* self = g_vantrelSettings;
+    return self ? LookUpClientSecPriority(self->m_clientsSecPriority, clientCode) : nullptr;
 }
 
 double CVantrel_Settings::GetIntClientQuote(const char* clientCode) {

@@ -25,6 +25,9 @@ double LookUpRepoTemplateRate(bool use, const std::map<std::string, REPO_TEMPLAT
 // The client's own rollover parameters of the slot; null for a null code or when it has none.
 const ROLLOVER_PARAM_VALUE* LookUpClientRepoParam(const std::map<std::string, CLIENT_REPO_PARAMS>& clients,
                                                   const char* clientCode, int slot);
+// The client's own securities priority list, else that of "DEFAULT_CLIENT"; null when neither is there.
+const std::vector<std::string>* LookUpClientSecPriority(
+    const std::map<std::string, std::vector<std::string>>& priorities, const char* clientCode);
 
 // The items joined by ", ", empty ones left out.
 std::string JoinWithCommaSpace(const std::list<std::string>& items);

@@ -45,10 +45,9 @@ void Append(std::string& message, const std::string& reason) {
     message += reason;
 }
 
-void ShowFxMessage(const std::string& text, int kind = 3) {
+void ShowFxMessage(const std::string& text, int kind = kNoticeError) {
     const std::string cut = text.substr(0, kMessageLength);
-    PostNotice(cut.c_str(), kind, 1, GetModuleCaption(), LoadResString(IDS_FX_ROLLOVER_LABEL).c_str(),
-                              false);
+    PostNotice(cut.c_str(), kind, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_FX_ROLLOVER_LABEL).c_str(), false);
 }
 
 std::string CannotPrepareText(const char* firm, const char* client) {
@@ -79,9 +78,7 @@ bool FillFxOrder(int step, const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
     if (params.IsStepDefaultValues(step)) {
         const ROLLOVER_PARAM_VALUE* own = settings.kind.FindClientRepoParam(money.clientCode, side);
         rate = own && !IsNotSet(own->repoRate) ? own->repoRate : settings.kind.repoRate[side];
-        if (settings.repoRates.autoSelectRepoRateSign && !IsNotSet(rate)) {
-            rate = side == 0 ? std::fabs(rate) : -std::fabs(rate);
-        }
+        if (!IsNotSet(rate)) rate = settings.repoRates.SignedRate(side, rate);
         const double base = GetFxBasePrice(secIndex, params.GetCurrency());
         if (!IsNotSet(rate)) price = CalcRatePriceDelta(rate * 100, secIndex, params.GetCurrency());
         // A base price that is none (0, below 0, infinite) or one whose shift the host could not hold
@@ -248,7 +245,7 @@ bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTIN
         char text[kMessageLength + 1];
         snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
                  LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(money.clientCode));
-        ShowFxMessage(text, 2);
+        ShowFxMessage(text, kNoticeWarning);
     }
     return true;
 }

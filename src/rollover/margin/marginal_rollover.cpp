@@ -116,9 +116,7 @@ const double* OwnRepoRate(const ROLLOVER_KIND_SETTINGS& kind, const char* client
 double RateOfClient(const ROLLOVER_KIND_SETTINGS& kind, const REPO_RATE_SETTINGS& rates, const char* clientCode,
                     int side, double runLong, double runShort) {
     const double* own = OwnRepoRate(kind, clientCode, side);
-    double rate = own ? *own : (side == 0 ? runLong : runShort);
-    if (rates.autoSelectRepoRateSign) rate = side == 0 ? std::fabs(rate) : -std::fabs(rate);
-    return rate;
+    return rates.SignedRate(side, own ? *own : (side == 0 ? runLong : runShort));
 }
 }  // namespace
 

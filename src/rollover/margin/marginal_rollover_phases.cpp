@@ -33,7 +33,7 @@ void ChangeBalance(CVantrel_DepoAsset& position, double delta) {
 }  // namespace
 
 void ShowRolloverNotice(const char* text) {
-    PostNotice(text, 1, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER_MARGIN).c_str(), false);
+    PostNotice(text, kNoticeInformation, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_ROLLOVER_MARGIN).c_str(), false);
 }
 
 void ReportFailedCommission(CVantrel_MoveOrder& order) {

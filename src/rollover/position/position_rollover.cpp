@@ -66,7 +66,7 @@ void ReportShortfalls(HWND owner, const ROLLOVER_PARAMS& params, const ROLLOVER_
         char text[513];
         snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
                  LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(client.first.GetClientCode()));
-        PostNotice(text, 2, 1, GetModuleCaption(), RolloverLabel(params.GetRolloverKind()).c_str(), false);
+        PostNotice(text, kNoticeWarning, kNoticeFlagSet, GetModuleCaption(), RolloverLabel(params.GetRolloverKind()).c_str(), false);
         if (!boxShown) {
             boxShown = true;
             AskPositionRollover(RolloverQuestion::kNotEnoughAssets, owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS),

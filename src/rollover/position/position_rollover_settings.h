@@ -83,9 +83,7 @@ struct POSITION_ROLLOVER_SETTINGS : ROLLOVER_KIND_SETTINGS {
     }
     // The client's own priority list, else that of "DEFAULT_CLIENT"; null when neither is there.
     const std::vector<std::string>* FindClientSecPriority(const char* clientCode) const {
-        auto it = clientCode ? clientsSecPriority.find(clientCode) : clientsSecPriority.end();
-        if (it == clientsSecPriority.end()) it = clientsSecPriority.find("DEFAULT_CLIENT");
-        return it == clientsSecPriority.end() ? nullptr : &it->second;
+        return LookUpClientSecPriority(clientsSecPriority, clientCode);
     }
 
     // The settings of the rollover kind as they stand now; a module without settings gives the defaults

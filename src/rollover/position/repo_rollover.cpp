@@ -23,7 +23,7 @@ std::string RolloverLabel(int rolloverKind) {
 namespace {
 
 void Report(const std::string& text, int kind, int rolloverKind) {
-    PostNotice(text.c_str(), kind, 1, GetModuleCaption(), RolloverLabel(rolloverKind).c_str(), false);
+    PostNotice(text.c_str(), kind, kNoticeFlagSet, GetModuleCaption(), RolloverLabel(rolloverKind).c_str(), false);
 }
 
 std::optional<double> CurrentDiscount(const ROLLOVER_PARAMS& e, const std::optional<double>& autoDiscount) {
@@ -163,7 +163,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
         std::string reason;
         if (!CheckRolloverInstrument(instrument, owner, params, checkPass, autoDiscount, cashCurrency.c_str(),
                                      instrument.askAboutOrders ? &reason : nullptr)) {
-            if (instrument.askAboutOrders && !reason.empty() && !checkPass) Report(reason, 3, rolloverKind);
+            if (instrument.askAboutOrders && !reason.empty() && !checkPass) Report(reason, kNoticeError, rolloverKind);
             instrument.askAboutOrders = false;
             continue;
         }
@@ -210,7 +210,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
                 char text[513];
                 snprintf(text, sizeof text, LoadResString(IDS_INSTRUMENT_UNUSABLE).c_str(), RowText(sec.code).c_str(),
                          RowText(sec.shortName).c_str());
-                Report(text, 3, rolloverKind);
+                Report(text, kNoticeError, rolloverKind);
             }
             continue;
         }
@@ -317,7 +317,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
                 changes.RollBack(passMark);
                 if (!checkPass) {
                     Report(FormatResText(IDS_NO_ROLLOVER_PRICE, RowText(sec.code).c_str(), instrument.classCode.c_str()),
-                           3, rolloverKind);
+                           kNoticeError, rolloverKind);
                 }
                 break;
             }
@@ -475,7 +475,7 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
                 char text[513];
                 snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
                          LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(key.GetClientCode()));
-                Report(text, 2, rolloverKind);
+                Report(text, kNoticeWarning, rolloverKind);
                 if (!boxShown) {
                     boxShown = true;
                     AskPositionRollover(RolloverQuestion::kNotEnoughAssets, owner,

@@ -251,7 +251,6 @@ bool CollectLongPositionInstruments(const ROLLOVER_PARAMS& params, const FIRM_CL
     others.clear();
     const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
     const std::vector<std::string>* list = settings.FindClientSecPriority(client.GetClientCode());
-    if (!list) list = settings.FindClientSecPriority("DEFAULT_CLIENT");
     const bool othersAllowed = params.GetRolloverKind() != 0 || settings.allowRolloverByOtherSecs[kLongSlot];
     std::vector<CVantrel_DepoAsset*> qualifying;
     for (const CVantrel_DepoAsset& asset : assets) {

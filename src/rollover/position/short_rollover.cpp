@@ -19,7 +19,7 @@
 namespace {
 
 void Report(const std::string& text) {
-    PostNotice(text.c_str(), 3, 1, GetModuleCaption(), LoadResString(IDS_ROLLOVER).c_str(), false);
+    PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_ROLLOVER).c_str(), false);
 }
 
 using INTERNAL_POOL = std::map<std::string, double>;
@@ -85,7 +85,6 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
         const std::vector<std::string>* allowed = nullptr;
         if (params.GetRolloverKind() != 0 || !settings.allowRolloverByOtherSecs[kShortSlot]) {
             allowed = settings.FindClientSecPriority(clientCode.c_str());
-            if (!allowed) allowed = settings.FindClientSecPriority("DEFAULT_CLIENT");
         }
         if (!row.GetDepoAssets()) continue;
         for (const CVantrel_DepoAsset& constAsset : *row.GetDepoAssets()) {
