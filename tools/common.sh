@@ -38,6 +38,9 @@ start_display_and_wine() {
   STARTED_WINESERVER=1
   # Create the prefix once, before tests start in parallel.
   "$BUILD/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
+  # Xvfb runs no window manager: a managed window would wait for one on every show, move and activation
+  # (the tests that open many dialogs take twice as long).
+  "$BUILD/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
   # Wine starts its system services and its desktop process with the first program that needs them and
   # ends them with the last one; started by a test, they would inherit its output pipe and keep CTest
   # waiting after the test ended. A window that lives as long as the run starts them here, with no pipe
