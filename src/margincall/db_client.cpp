@@ -445,17 +445,13 @@ void CVantrel_DBConnection::ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE ha
 
 bool CVantrel_DBConnection::IsDataFaultState(const char* state) {
     if (!state) return false;
-    // 22021 and 22P05: a character the connection's encoding has no room for.
-    if (strcmp(state, "22021") == 0 || strcmp(state, "22P05") == 0) return false;
     return strncmp(state, "22", 2) == 0 || strncmp(state, "23", 2) == 0;
 }
 
 bool CVantrel_DBConnection::IsTableFault() const {
     // Class 42: syntax, access, a missing table or column, a type the column does not take. 42S01..42S22
-    // are the same in the older numbering; 22021 and 22P05 (an encoding) are the connection's matter
-    // but leave it sound.
-    return strncmp(m_lastSqlState, "42", 2) == 0 || strcmp(m_lastSqlState, "22021") == 0 ||
-           strcmp(m_lastSqlState, "22P05") == 0;
+    // are the same in the older numbering.
+    return strncmp(m_lastSqlState, "42", 2) == 0;
 }
 
 void CVantrel_DBConnection::Disconnect() {

@@ -183,7 +183,9 @@ public:
     // and 23), or its statement could not be made. Any other failure may pass with the database, the
     // file or the connection, and the record waits for it.
     bool IsRecordFault() const { return m_statementRefused || IsDataFaultState(m_lastSqlState); }
-    // A character the database cannot take is a matter of the connection's encoding, not of the record.
+    // A character the database's encoding refuses (22021, 22P05) is the record's own as well: the values
+    // go as wide characters, so only a text of that record can hold it, and the records after it must
+    // not wait behind it for ever.
     static bool IsDataFaultState(const char* state);
     // The last failure was the table's or the statement's (syntax, a missing table or column, a type
     // that does not match): the connection is sound and the table's records wait.

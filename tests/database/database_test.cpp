@@ -475,6 +475,58 @@ TEST_P(DatabaseTest, CyrillicAndHostileCodesAndTextsLandAsTheyAreInEveryColumn) 
     EXPECT_EQ(Count("mcalls"), cases.size()) << "a statement ran beside the inserts";
 }
 
+// A database whose encoding has no Cyrillic refuses a Cyrillic client's records: each is the record's
+// own fault, kept in the keeping file with the server's reason, and the records after it, in both
+// tables, land as if it had not been there.
+TEST_P(DatabaseTest, ARecordTheDatabaseEncodingRefusesIsKeptAndTheTableGoesOn) {
+    if (!GetParam().server) return;  // SQLite takes any text
+    {
+        TestDb db(GetParam().dsn);
+        ASSERT_TRUE(db.IsOpen());
+        db.Exec("DROP DATABASE IF EXISTS vantrel_latin1");
+        ASSERT_TRUE(db.Exec("CREATE DATABASE vantrel_latin1 ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' "
+                            "TEMPLATE template0"));
+    }
+    ASSERT_TRUE(test_support::CopyDataSource("VantrelPg", "VantrelPgLatin1", "vantrel_latin1"));
+    {
+        TestDb db("VantrelPgLatin1");
+        ASSERT_TRUE(db.IsOpen());
+        ASSERT_TRUE(db.Exec(MCallsSql(Spelling::Lower)));
+        ASSERT_TRUE(db.Exec(LogSql(Spelling::Lower)));
+    }
+    client->Start("VantrelPgLatin1", "vantrel", "Vantrel-test-1", "MCalls", "PortfolioLog");
+    const char* clients[] = {"C1", "К001", "C3", "C4"};
+    for (int i = 0; i < 4; ++i) {
+        row.client = clients[i];
+        ASSERT_TRUE(client->EnqueueMarginCall(4, 0, "Margin call", "Notice", "", row, 100000 + i));
+        ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000 + i));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+    client->Stop();
+    TestDb db("VantrelPgLatin1");
+    for (const char* read : {"SELECT CCode FROM mcalls ORDER BY MCTime", "SELECT ClientCode FROM portfoliolog ORDER BY TimeStamp"}) {
+        const auto rows = db.SelectValues(read);
+        ASSERT_EQ(rows.size(), 3u) << read;
+        EXPECT_EQ(rows[0][0], "C1");
+        EXPECT_EQ(rows[1][0], "C3");
+        EXPECT_EQ(rows[2][0], "C4");
+    }
+    const std::string file = ReadFileBytes(client->GetKeepingFile());
+    std::vector<KEPT_RECORD> kept;
+    for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        KEPT_RECORD record;
+        ASSERT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
+        kept.push_back(record);
+    }
+    ASSERT_EQ(kept.size(), 2u) << file;
+    for (const KEPT_RECORD& record : kept) {
+        EXPECT_STREQ(record.item.ClientCode, "К001");
+        EXPECT_EQ(record.sqlState, "22P05");
+        EXPECT_NE(record.reason.find("LATIN1"), std::string::npos) << record.reason;
+    }
+    EXPECT_NE(kept[0].item.ItemKind, kept[1].item.ItemKind) << "one of each table";
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseTest, testing::ValuesIn(kBackends), BackendName);
 
 }  // namespace
