@@ -445,17 +445,13 @@ void CVantrel_DBConnection::ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE ha
 
 bool CVantrel_DBConnection::IsDataFaultState(const char* state) {
     if (!state) return false;
-    // 22021 and 22P05: a character the connection's encoding has no room for.
-    if (strcmp(state, "22021") == 0 || strcmp(state, "22P05") == 0) return false;
     return strncmp(state, "22", 2) == 0 || strncmp(state, "23", 2) == 0;
 }
 
 bool CVantrel_DBConnection::IsTableFault() const {
     // Class 42: syntax, access, a missing table or column, a type the column does not take. 42S01..42S22
-    // are the same in the older numbering; 22021 and 22P05 (an encoding) are the connection's matter
-    // but leave it sound.
-    return strncmp(m_lastSqlState, "42", 2) == 0 || strcmp(m_lastSqlState, "22021") == 0 ||
-           strcmp(m_lastSqlState, "22P05") == 0;
+    // are the same in the older numbering.
+    return strncmp(m_lastSqlState, "42", 2) == 0;
 }
 
 void CVantrel_DBConnection::Disconnect() {
@@ -630,10 +626,10 @@ bool CVantrel_DBConnection::PrepareInsert(bool built, SQLHSTMT* statement) {
     return true;
 }
 
-// The texts go as wide characters made from the module's code page: what lands is the same text
-// whatever encoding the driver's connection uses.
-bool CVantrel_DBConnection::ExecuteWithTexts(SQLHSTMT statement, const std::string& text,
-                                             const std::vector<const char*>& values) {
+// The statement's text holds names and parameter markers only; every value is bound, the texts as
+// wide characters made from the module's code page, so that what lands is the same text whatever
+// encoding the driver's connection uses.
+bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text, const std::vector<DB_VALUE>& values) {
     auto fail = [&] {
         ReadDiagnostics(SQL_HANDLE_STMT, statement);
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
@@ -641,17 +637,56 @@ bool CVantrel_DBConnection::ExecuteWithTexts(SQLHSTMT statement, const std::stri
     };
     std::string sql = text;
     if (!Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(&sql[0]), SQL_NTS))) return fail();
-    std::vector<std::wstring> wide(values.size());
-    std::vector<SQLLEN> lengths(values.size(), SQL_NTS);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const int count = MultiByteToWideChar(CP_ACP, 0, values[i], -1, nullptr, 0);
-        wide[i].assign(count > 0 ? static_cast<size_t>(count) : 1, L'\0');
-        if (count > 0) MultiByteToWideChar(CP_ACP, 0, values[i], -1, &wide[i][0], count);
-        const SQLULEN length = wcslen(wide[i].c_str());
-        lengths[i] = static_cast<SQLLEN>(length * sizeof(wchar_t));
-        if (!Succeeded(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                        SQL_WVARCHAR, length ? length : 1, 0, &wide[i][0],
-                                        static_cast<SQLLEN>(wide[i].size() * sizeof(wchar_t)), &lengths[i]))) {
+    // Each value's buffer lives until the statement has run.
+    const size_t count = values.size();
+    std::vector<SQLINTEGER> integers(count);
+    std::vector<double> numbers(count);
+    std::vector<std::wstring> wide(count);
+    std::vector<SQLLEN> lengths(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const DB_VALUE& value = values[i];
+        SQLSMALLINT cType = SQL_C_SLONG;
+        SQLSMALLINT sqlType = SQL_INTEGER;
+        SQLULEN size = 10;
+        SQLPOINTER buffer = &integers[i];
+        SQLLEN bufferLength = 0;
+        switch (value.type) {
+        case DB_VALUE::Type::Integer:
+            integers[i] = value.integer;
+            break;
+        case DB_VALUE::Type::Number:
+            numbers[i] = value.number;
+            cType = SQL_C_DOUBLE;
+            sqlType = SQL_DOUBLE;
+            size = 15;
+            buffer = &numbers[i];
+            break;
+        case DB_VALUE::Type::Text: {
+            const int chars = MultiByteToWideChar(CP_ACP, 0, value.text.c_str(), -1, nullptr, 0);
+            wide[i].assign(chars > 0 ? static_cast<size_t>(chars) : 1, L'\0');
+            if (chars > 0) MultiByteToWideChar(CP_ACP, 0, value.text.c_str(), -1, &wide[i][0], chars);
+            const size_t length = wcslen(wide[i].c_str());
+            cType = SQL_C_WCHAR;
+            sqlType = SQL_WVARCHAR;
+            size = length ? length : 1;
+            buffer = &wide[i][0];
+            bufferLength = static_cast<SQLLEN>(wide[i].size() * sizeof(wchar_t));
+            lengths[i] = static_cast<SQLLEN>(length * sizeof(wchar_t));
+            break;
+        }
+        case DB_VALUE::Type::Timestamp:
+            // The standard text of a timestamp, which every driver converts, and which a database that
+            // keeps timestamps as text keeps as it was written before.
+            cType = SQL_C_CHAR;
+            sqlType = SQL_TIMESTAMP;
+            size = value.text.size();
+            buffer = const_cast<char*>(value.text.c_str());
+            lengths[i] = static_cast<SQLLEN>(value.text.size());
+            break;
+        }
+        if (value.null) lengths[i] = SQL_NULL_DATA;
+        if (!Succeeded(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType, sqlType,
+                                        size, 0, buffer, bufferLength, &lengths[i]))) {
             return fail();
         }
     }
@@ -662,23 +697,18 @@ bool CVantrel_DBConnection::ExecuteWithTexts(SQLHSTMT statement, const std::stri
 
 bool CVantrel_DBConnection::InsertMarginCall(const MCALL_DB_ITEM& item) {
     std::string text;
+    std::vector<DB_VALUE> values;
     SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!PrepareInsert(BuildMarginCallStatement(item, text), &statement)) return false;
-    std::vector<const char*> values;
-    for (const std::string& piece : item.MsgTexts) values.push_back(piece.c_str());
-    values.push_back(item.SubjText);
-    values.push_back(item.EMails);
-    return ExecuteWithTexts(statement, text, values);
+    if (!PrepareInsert(BuildMarginCallStatement(item, text, values), &statement)) return false;
+    return Execute(statement, text, values);
 }
 
 bool CVantrel_DBConnection::InsertPortfolioLog(const MCALL_DB_ITEM& item) {
     std::string text;
+    std::vector<DB_VALUE> values;
     SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!PrepareInsert(BuildPortfolioLogStatement(item, text), &statement)) return false;
-    const bool done = Succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS));
-    if (!done) ReadDiagnostics(SQL_HANDLE_STMT, statement);
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    return done;
+    if (!PrepareInsert(BuildPortfolioLogStatement(item, text, values), &statement)) return false;
+    return Execute(statement, text, values);
 }
 
 // ----- the client -------------------------------------------------------------------------------

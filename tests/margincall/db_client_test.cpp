@@ -659,8 +659,8 @@ TEST_F(DBClientTest, ARecordRefusedForItsDataIsSetAside) {
         bool recordFault;
     } cases[] = {{"22001", true}, {"22003", true}, {"23000", true}, {"23505", true}, {"HY000", false},
                  {"S1000", false}, {"08S01", false}, {"08003", false}, {"42S02", false}, {"40001", false},
-                 // A character the connection's encoding cannot take is no fault of the record.
-                 {"22021", false}, {"22P05", false}};
+                 // A character the database's encoding refuses can only be in the record's own texts.
+                 {"22021", true}, {"22P05", true}};
     for (const Case& c : cases) EXPECT_EQ(CVantrel_DBConnection::IsDataFaultState(c.state), c.recordFault) << c.state;
 }
 
