@@ -44,6 +44,12 @@ std::string ToUtf8(const std::string& ansi) {
     return utf8;
 }
 
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
 
 // "FIRM:CLIENT:CURRENCY:TAG:KIND" as the terminal's client record.
 HOST_CLIENT_RECORD ClientRecord(const std::string& text) {
@@ -171,10 +177,23 @@ std::vector<std::string> JournalLines(const std::string& path, bool* readable) {
 
 // The mail library's stand-in, which the module loads from the terminal's folder: its messages are
 // written as .eml files into the output folder's "outbox".
-void SetMailOutbox(const std::string& folder) {
+namespace {
+
+// A function of the mail stand-in's own controls; null when the library or the function is missing.
+template <typename Function>
+Function MailControl(const char* name) {
     HMODULE library = LoadLibraryA("ZAZEV.DLL");
-    auto setOutbox = library ? reinterpret_cast<void (*)(const char*)>(GetProcAddress(library, "ZazevSetOutbox")) : nullptr;
-    if (setOutbox) setOutbox(folder.c_str());
+    return library ? reinterpret_cast<Function>(GetProcAddress(library, name)) : nullptr;
+}
+
+}  // namespace
+
+void SetMailOutbox(const std::string& folder) {
+    if (auto setOutbox = MailControl<void (*)(const char*)>("ZazevSetOutbox")) setOutbox(folder.c_str());
+}
+
+void SetMailDate(int date) {
+    if (auto setDate = MailControl<void (*)(int)>("ZazevSetDate")) setDate(date);
 }
 
 // The header line of an .eml file that starts with the name ("To: ..."); empty when none.

@@ -3,6 +3,7 @@
 #include "runner.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -119,7 +120,7 @@ void PlaySheet(Day& day, const std::string& args) {
             continue;
         }
         if (key == "picture") {
-            pictureName = value;
+            pictureName = value;  // empty: no picture
             continue;
         }
         const int id = atoi(key.c_str());
@@ -158,18 +159,21 @@ void PlaySheet(Day& day, const std::string& args) {
     for (const std::string& line : PageControls(sheet.Pages()[page].window)) report.Line("    " + line);
     // The window on the screen, painted, as the user sees it before OK.
     ShowWindow(sheet.Window(), SW_SHOWNORMAL);
+    // The page was chosen in the tree, which keeps the focus and so shows its choice.
+    SetFocus(FindWindowExA(sheet.Window(), nullptr, WC_TREEVIEWA, nullptr));
     RedrawWindow(sheet.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     WaitSeconds(1);
-    day.Picture(sheet.Window(), pictureName);
+    if (!pictureName.empty()) day.Picture(sheet.Window(), pictureName);
     if (cancel) {
         sheet.PressCancel();
         report.Line("  Cancel: the settings window closed");
         return;
     }
-    const size_t boxes = sim.MessageBoxes().size();
     const int refused = sheet.PressOk();
     if (refused < 0) {
-        report.Line("  OK: every page saved");
+        // Whether the pages' values reached the file is the module's to say (a message box or the
+        // message window, both in the summary): the terminal only sees its window close.
+        report.Line("  OK: every page accepted, the settings window closed");
         for (const std::string& shown : shownKeys) {
             const size_t slash = shown.find('/');
             if (slash == std::string::npos) continue;
@@ -180,8 +184,7 @@ void PlaySheet(Day& day, const std::string& args) {
         }
         return;
     }
-    report.Line("  OK refused on \"" + std::string(sheet.Pages()[refused].title) + "\"" +
-                (sim.MessageBoxes().size() > boxes ? ": " + sim.MessageBoxes().back().text : std::string()));
+    report.Line("  OK refused on \"" + std::string(sheet.Pages()[refused].title) + "\"");
     sheet.PressCancel();
 }
 

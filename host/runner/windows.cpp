@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hostsim.h"
+#include "listctl_control.h"
 #include "platform/vovuv.h"
 
 namespace runner {
@@ -199,13 +200,17 @@ std::string FileBytes(const std::string& path) {
     return bytes;
 }
 
-// The terminal on the screen with the window filling its MDI client, wide and high enough for every
-// column and row of its lists (as far as the screen goes), painted.
+// The terminal on the screen with the window filling its MDI client, its columns widened to their
+// texts, wide and high enough for every column and row of its lists (as far as the screen goes), painted.
 void ShowWhole(HostSim& sim, const ShownWindow& shown) {
     ShowWindow(sim.MainWindow(), SW_SHOWNORMAL);
     SetWindowPos(sim.MainWindow(), HWND_TOP, 0, 0, 1000, 500, SWP_SHOWWINDOW);
     ShowWindow(shown.frame, SW_SHOW);
     SendMessageA(sim.MdiClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(shown.frame), 0);
+    // Every column as wide as its header and its data, as the user widens a cut one by its divider.
+    for (HWND list : shown.lists) {
+        for (int column = 0; column < GetNColumns(list); ++column) SimListFitColumn(list, column);
+    }
     int shownWidth = 0, neededWidth = 0, shownHeight = 0, neededHeight = 0;
     for (HWND list : shown.lists) {
         RECT client = {};

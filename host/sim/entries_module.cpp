@@ -139,13 +139,14 @@ int Entry222_MessageBox(HWND owner, const char* text, const char* caption, UINT 
     char flagsText[16];
     snprintf(flagsText, sizeof flagsText, "%u", flags);
     SIM_RECORD(host_entry::MessageBox, Text(text) + "|" + Text(caption) + "|" + flagsText);
-    HostMessageBoxCall call{owner, Text(text), Text(caption), flags, {}};
+    HostMessageBoxCall call{owner, Text(text), Text(caption), flags, {}, Sim().NextMessageBoxAnswer(flags)};
     const auto* own = static_cast<const HOST_MESSAGE_BOX_BUTTON*>(buttons);
     for (int i = 0; own && i < count; ++i) {
         call.buttons.emplace_back(own[i].id, std::string(own[i].text, strnlen(own[i].text, sizeof own[i].text)));
     }
+    const int answer = call.answer;
     Sim().AddMessageBox(std::move(call));
-    return Sim().NextMessageBoxAnswer(flags);
+    return answer;
 }
 
 BOOL CALLBACK ApplyFont(HWND child, LPARAM font) {

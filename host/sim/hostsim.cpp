@@ -195,6 +195,19 @@ void HostSim::ReleaseCommandId(int id) {
     m_commandStates.erase(id);
 }
 
+FILETIME HostSim::Now() const {
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    if (m_tradeDate > 0) {
+        local.wYear = static_cast<WORD>(m_tradeDate / 10000);
+        local.wMonth = static_cast<WORD>(m_tradeDate / 100 % 100);
+        local.wDay = static_cast<WORD>(m_tradeDate % 100);
+    }
+    FILETIME time = {};
+    if (!SystemTimeToFileTime(&local, &time)) GetSystemTimeAsFileTime(&time);
+    return time;
+}
+
 int HostSim::NextMessageBoxAnswer(UINT flags) {
     if (!m_script.messageBoxAnswers.empty()) {
         const int answer = m_script.messageBoxAnswers.front();

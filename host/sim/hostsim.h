@@ -18,6 +18,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <deque>
@@ -53,6 +54,7 @@ struct HostMessageBoxCall {
     std::string caption;
     UINT flags;
     std::vector<std::pair<int, std::string>> buttons;  // the module's own buttons: id and text
+    int answer;                                        // the button that answered the box
 };
 
 // How the terminal answers closing orders and kills (AnswerSentTransactions). A status of -1 leaves the
@@ -201,6 +203,7 @@ public:
     // The index of the page of this title (the n-th of that title from 0); -1 when none.
     int FindPage(const std::string& title, int occurrence = 0) const;
     int ShownPage() const { return m_shown; }
+    // Shows the page, its item selected in the tree with the path to it expanded.
     void Show(int page);
     // The titles in tree order, each indented by two spaces per level.
     std::vector<std::string> Tree() const;
@@ -235,6 +238,7 @@ private:
     HWND m_tree = nullptr;
     HWND m_pageArea = nullptr;
     std::vector<SETTINGS_PAGE> m_pages;
+    std::vector<HTREEITEM> m_items;  // each page's item of the tree
     int m_shown = -1;
 };
 
@@ -313,6 +317,9 @@ public:
     // The market.
     int TradeDate() const { return m_tradeDate; }
     void SetTradeDate(int date) { m_tradeDate = date; }
+    // The terminal's clock as its rows carry it (a file time of the local time): the trade date, when
+    // one is set, at the machine's time of day.
+    FILETIME Now() const;
     HostMarket& Market() { return m_market; }
 
     // The DDE outputs alive (entry 163 or 164, not released by 168) and the ODBC row changes (entry 88).
@@ -440,6 +447,10 @@ void InstallOutputEntries(HOST_FUNCTION_TABLE& table);
 // kill is a transaction of a form with an order-number field (roles 0xC000). The number answered.
 using SimRowCallback = int (*)(int kind, int tableId, const void* record, int size);
 int AnswerSentTransactions(SimRowCallback deliver);
+// The exchange fills the active negotiated-deal order of that number against a party outside the
+// terminal: the order's row, with every field the exchange registered when it took the order, is
+// delivered filled. False when no active row has the number.
+bool FillNegDealOrder(SimRowCallback deliver, uint64_t number);
 
 // "NAME=VALUE" pieces of a transaction text (fields ended by "[]|") by name.
 std::map<std::string, std::string> SplitTransactionText(const std::string& text);
@@ -498,6 +509,8 @@ public:
     int DeliverNegDealRow(const HOST_NEG_DEAL_ORDER_ROW& row);
     // Answers the transactions sent since the last answer (AnswerSentTransactions).
     int AnswerTransactions();
+    // FillNegDealOrder through the module's row callback.
+    bool FillNegDealOrder(uint64_t number);
     // The terminal switches a market (1002 stock, 1024 derivatives, 1056 FX) on or off: event 26.
     void SwitchMarket(int marketId, bool enabled);
     // The terminal delivers price data (callback 208).
