@@ -35,11 +35,8 @@ bool ParseAccountListEdit(HWND edit, std::set<std::string>* accounts) {
     std::replace(text.begin(), text.end(), '\r', ' ');
     std::replace(text.begin(), text.end(), '\n', ' ');
     TrimString(text, true, true);
-    // An emptied field empties the list, as any other text replaces it.
-    if (text.empty()) {
-        if (accounts) accounts->clear();
-        return true;
-    }
+    // Nothing to read: the caller's set stays as it is, and the caller decides what an empty field means.
+    if (text.empty()) return true;
     std::set<std::string> codes;
     if (SplitStringToSet(&codes, text.c_str(), kMaxCodeLength, ',', true)) {
         if (accounts) *accounts = std::move(codes);

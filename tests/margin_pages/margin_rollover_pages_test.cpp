@@ -141,6 +141,13 @@ TEST_F(MarginRolloverPagesTest, SavedWithoutValidationABadAccountListKeepsTheAcc
     EXPECT_EQ(Key("MoveMarginalAccounts"), "L01, L02");
 }
 
+TEST_F(MarginRolloverPagesTest, AnEmptiedAccountsFieldEmptiesTheAccounts) {
+    Open("MoveMarginalAccounts=L01,L02\r\n");
+    sheet.SetText(phase1, IDC_MP_ACCOUNTS, " \r\n ");
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(Key("MoveMarginalAccounts"), "");
+}
+
 TEST_F(MarginRolloverPagesTest, ARateChangedOnThePageClearsTheLaunchDialogsLastRateOfThatSide) {
     Open("MoveMarginalRepoRate0=0.05\r\nMoveMarginalRepoRate1=0.04\r\nMoveMarginalRefundRate0=0.01\r\n"
          "LastMoveMarginalRepoRate0=0.07\r\nLastMoveMarginalRepoRate1=0.06\r\nLastMoveMarginalRefundRate0=0.02\r\n"

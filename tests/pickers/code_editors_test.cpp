@@ -29,8 +29,10 @@ TEST_F(EditorsTest, AccountTextsReplaceTheSetOrPointAtTheCodeTooLong) {
     HWND edit = CreateWindowExA(0, "EDIT", "", WS_POPUP | ES_MULTILINE, 0, 0, 300, 60, sim.MainWindow(), nullptr,
                                 nullptr, nullptr);
     const AccountsCase cases[] = {
-        {"", true, {}, ""},  // an emptied field empties the list
-        {" \r\n  ", true, {}, ""},
+        // Nothing to read: valid, and the caller's set is left as it was.
+        {"", true, {"OLD"}, ""},
+        {" \r\n  ", true, {"OLD"}, ""},
+        {"\r\n\r\n", true, {"OLD"}, ""},
         {"B, A,\r\nB", true, {"A", "B"}, ""},
         {",A", true, {"A"}, ""},
         {"123456789012", true, {"123456789012"}, ""},
