@@ -641,8 +641,16 @@ void CVantrel_Settings::LoadOtcRollover(const char* file) {
 bool CVantrel_Settings::Save(const char* fileName) {
     const char* target = fileName ? fileName : "";
     if (!target[0]) return false;
-    m_lastSaveError = 0;
     m_passwordsWritten.clear();
+    bool stored = true;
+    if (!RewriteWhole(target, [&](const char* copy) { stored = WriteAll(copy); })) return false;
+    for (const auto& written : m_passwordsWritten) m_passwordsInFile[written.first] = written.second;
+    m_saved = true;
+    return CSettings::Save(fileName) && stored;
+}
+
+bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<void(const char* copy)>& write) {
+    m_lastSaveError = 0;
     const std::string copy = ReplacementFileFor(target);
     DWORD error = 0;
     if (!CopyFileA(target, copy.c_str(), FALSE)) {
@@ -652,7 +660,6 @@ bool CVantrel_Settings::Save(const char* fileName) {
             error = DeleteFileA(copy.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : GetLastError();
         }
     }
-    bool stored = true;
     if (!error) {
         // The platform's profile cache may still hold a copy written before under the same name.
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, copy.c_str());
@@ -661,7 +668,7 @@ bool CVantrel_Settings::Save(const char* fileName) {
         if (!EnsureIniSection(copy.c_str(), kMainSection) && GetFileAttributesA(copy.c_str()) != INVALID_FILE_ATTRIBUTES) {
             writes.NoteFailure(ERROR_WRITE_FAULT);
         } else {
-            stored = WriteAll(copy.c_str());
+            write(copy.c_str());
         }
         error = writes.Error();
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, copy.c_str());
@@ -674,9 +681,7 @@ bool CVantrel_Settings::Save(const char* fileName) {
         return false;
     }
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, target);
-    for (const auto& written : m_passwordsWritten) m_passwordsInFile[written.first] = written.second;
-    m_saved = true;
-    return CSettings::Save(fileName) && stored;
+    return true;
 }
 
 void CVantrel_Settings::ReportSaveFailure(const char* file, DWORD error) {
@@ -1035,14 +1040,15 @@ void CVantrel_Settings::SaveLastValues() {
     // No loader may hand a map to a module that is shutting down.
     StopPairFileLoaders(kPairLoaderStopWaitMs);
     const std::string iniFile = ModuleIniFile();
-    const char* file = iniFile.c_str();
-    if (!file[0]) return;
-    EnsureIniSection(file, kMainSection);
-    WriteRememberedRollover(file);
-    SaveDisabledClients(file);
-    WriteInt(file, "LastChangePosType", m_lastChangePosType);
-    SaveFxLastValues(*this, file);
-    WriteRememberedClosing(file);
+    if (iniFile.empty()) return;
+    // Written as a save writes: a disk that fails midway leaves the file as it was, and says so once.
+    RewriteWhole(iniFile.c_str(), [this](const char* file) {
+        WriteRememberedRollover(file);
+        SaveDisabledClients(file);
+        WriteInt(file, "LastChangePosType", m_lastChangePosType);
+        SaveFxLastValues(*this, file);
+        WriteRememberedClosing(file);
+    });
 }
 
 void CVantrel_Settings::SaveMarginalRolloverLastValues(const char* file) {
