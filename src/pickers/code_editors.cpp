@@ -12,6 +12,7 @@
 #include "model/join_strings.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
+#include "settings/ini_formats.h"
 
 namespace {
 
@@ -121,6 +122,15 @@ bool CVantrel_EditFirmIdDlg::Validate(bool showErrors) {
     if (code.find(' ') != std::string::npos) {
         if (showErrors) {
             ShowError(m_hDlg, incorrect);
+            SetFocus(GetItem(IDC_FIRM_ID));
+        }
+        return false;
+    }
+    // The firm's own settings are kept under keys that hold its code.
+    if (!IsSettingsKeyCode(code)) {
+        if (showErrors) {
+            const std::string reason = FormatResText(IDS_CODE_NOT_A_SETTINGS_KEY, code.c_str());
+            ShowError(m_hDlg, (incorrect + " " + reason).substr(0, kErrorSize - 1));
             SetFocus(GetItem(IDC_FIRM_ID));
         }
         return false;

@@ -833,6 +833,8 @@
 #define IDS_FX_ZERO_LOT 4557
 #define IDS_REPO_TEMPLATE_RATE_REFUSED 4558
 // Texts the module refuses to write as they stand: export fields, settings keys, template sizes.
+#define IDS_CODE_NOT_A_SETTINGS_KEY 4783
+#define IDS_SETTINGS_KEY_SKIPPED 4784
 #define IDS_TEMPLATE_TOO_LARGE 4785
 #define IDS_FX_NO_TRADE_ACCOUNT_FOUND 4447
 #define IDS_FX_KILL_FAILED_NO_ORDERS 4490

@@ -314,6 +314,77 @@ TEST_F(VantrelSettingsTest, CompanionSectionsReadAndWriteBack) {
     EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "12.34567"}, {"C2", "0.0000"}}));
 }
 
+// A firm or client code that cannot be a settings key, found in the file (written so before such codes
+// were refused): a code with "=" was cut there by the reader, so the entry comes back under another
+// code with the rest in its value; "[", "]" and ";" mean other things to readers. Each such entry is
+// left out with one message naming the code it was written for, and the sound entries beside it stay.
+TEST_F(VantrelSettingsTest, EntriesOfCodesThatCannotBeSettingsKeysAreSkippedWithOneMessageEach) {
+    const struct {
+        const char* name;
+        std::string lines;    // of the file
+        std::string section;  // named in the message
+        std::string code;     // named in the message
+        std::function<void(MemberProbe&)> check;
+    } cases[] = {
+        {"a firm's own template of firm F=1]X",
+         "[Vantrel2]\nSendMDStatus0_F=1]X=0\nMDStatusTemplateFile0_F=1]X=\nSendMDStatus1_F=1]X=1\n"
+         "MDStatusTemplateFile1_F=1]X=C:\\t\\demand.txt\nSendMDStatus2_F=1]X=0\nSendShortMCall_F=1]X=0\n"
+         "SendMDStatus1_MC0001=1\n",
+         "Vantrel2", "F=1]X",
+         [](MemberProbe& p) {
+             std::set<std::string> names;
+             for (const auto& entry : p.m_mdTemplates) names.insert(entry.first);
+             EXPECT_EQ(names, (std::set<std::string>{"", "MC0001"}));
+         }},
+        {"a firm's own template of firm F;1", "[Vantrel2]\nSendMDStatus0_F;1=1\nSendMDStatus1_MC0001=1\n", "Vantrel2",
+         "F;1",
+         [](MemberProbe& p) {
+             EXPECT_EQ(p.m_mdTemplates.count("F;1"), 0u);
+             EXPECT_EQ(p.m_mdTemplates.count("MC0001"), 1u);
+         }},
+        {"the donors of firm F=1", "[Vantrel2_Donors]\nF=1=D1\nMC0001=D2\n", "Vantrel2_Donors", "F=1",
+         [](MemberProbe& p) {
+             ASSERT_EQ(p.m_donors.size(), 1u);
+             EXPECT_STREQ(p.m_donors[0].GetFirmCode(), "MC0001");
+         }},
+        {"the disabled clients of firm F[1]", "[Vantrel2_DisabledClients]\nF[1]=C1\nMC0001=C2\n",
+         "Vantrel2_DisabledClients", "F[1]",
+         [](MemberProbe& p) {
+             ASSERT_EQ(p.m_disabledClients.size(), 1u);
+             EXPECT_STREQ(p.m_disabledClients.begin()->GetFirmCode(), "MC0001");
+         }},
+        {"the REPO rates of client C=1", "[Vantrel2_ClientsRepoParams]\nC=1=5.5,,,3\nC2=4.5,,,\n",
+         "Vantrel2_ClientsRepoParams", "C=1",
+         [](MemberProbe& p) {
+             EXPECT_EQ(p.m_clientsRepoParams[0].size(), 1u);
+             EXPECT_EQ(p.m_clientsRepoParams[0].count("C2"), 1u);
+         }},
+        {"the instruments of client C;1", "[Vantrel2_ClientsSecPriority]\nC;1=SBER\nC2=GAZP\n",
+         "Vantrel2_ClientsSecPriority", "C;1",
+         [](MemberProbe& p) {
+             EXPECT_EQ(p.m_clientsSecPriority.size(), 1u);
+             EXPECT_EQ(p.m_clientsSecPriority.count("C2"), 1u);
+         }},
+        {"the quote of client C]1", "[Vantrel2_IntClientsQuotes]\nC]1=0.5\nC2=0.25\n", "Vantrel2_IntClientsQuotes",
+         "C]1",
+         [](MemberProbe& p) {
+             EXPECT_EQ(p.m_intClientsQuotes.size(), 1u);
+             EXPECT_EQ(p.m_intClientsQuotes.count("C2"), 1u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = sim.MessageWindow().size();
+        Load(c.lines);
+        c.check(*settings);
+        ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+        const std::string& text = sim.MessageWindow()[before].text;
+        EXPECT_EQ(text, "Settings file \"" + ini + "\", section [" + c.section + "]: the settings of code '" + c.code +
+                            "' are skipped: a settings key may not hold \"=\", \"[\", \"]\", \";\", a line break or "
+                            "blanks at its ends.");
+    }
+}
+
 // ----- closing style --------------------------------------------------------------------------------
 
 TEST_F(VantrelSettingsTest, MarginalRolloverKeysOnlyWithTypeS) {
