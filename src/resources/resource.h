@@ -833,6 +833,9 @@
 #define IDS_FX_ZERO_LOT 4557
 #define IDS_REPO_TEMPLATE_RATE_REFUSED 4558
 // Texts the module refuses to write as they stand: export fields, settings keys, template sizes.
+#define IDS_COMMENT_HOLDS_COMMA 4780
+#define IDS_EXPORT_ORDER_LEFT_OUT 4781
+#define IDS_EXPORT_ORDERS_LEFT_OUT 4782
 #define IDS_CODE_NOT_A_SETTINGS_KEY 4783
 #define IDS_SETTINGS_KEY_SKIPPED 4784
 #define IDS_TEMPLATE_TOO_LARGE 4785

@@ -216,6 +216,17 @@ TEST_F(RolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
              t.sheet.SetText(t.orders, IDC_PO_MIN_DISCOUNT, "");
          },
          &orders, "Value of field \"Minimum discount rate, %\" is not defined.", IDC_PO_MIN_DISCOUNT},
+        // The comments go into the orders export, whose fields a comma separates.
+        {"a long comment with a comma",
+         [](RolloverPagesTest& t) { t.sheet.SetText(t.orders, IDC_RP_COMMENT_LONG, "RO,LL"); }, &orders,
+         "Value of field \"Comment\" is incorrect: the orders export separates its fields with commas, so the text "
+         "may not hold a comma.",
+         IDC_RP_COMMENT_LONG},
+        {"a short comment with a comma",
+         [](RolloverPagesTest& t) { t.sheet.SetText(t.orders, IDC_RP_COMMENT_SHORT, ","); }, &orders,
+         "Value of field \"Comment\" is incorrect: the orders export separates its fields with commas, so the text "
+         "may not hold a comma.",
+         IDC_RP_COMMENT_SHORT},
         {"saving to file without a folder",
          [](RolloverPagesTest& t) { t.sheet.SetCheck(t.orders, IDC_PO_SAVE_TO_FILE, true); }, &orders,
          "Value of field \"File directory\" is not defined.", IDC_PO_FOLDER},
