@@ -114,7 +114,7 @@ void LoadFxLastValues(FX_LAST_VALUES& values, const char* file) {
     }
 
     std::map<std::string, std::string> accounts;
-    ParseIniSectionCallback(accounts, ReadSection(file, kDonorAccountSection).data());
+    ReadCodeKeyedSection(accounts, file, kDonorAccountSection);
     for (const auto& entry : accounts) {
         CODE_PAIR pair;
         pair.SetFirst(entry.first.c_str());
@@ -304,7 +304,7 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
     settings.m_summarizeCurrCode[kind] = ReadIniText(kFxSection, "SummarizeCurrCode", "SUR", file);
 
     std::map<std::string, std::string> texts;
-    ReadIniSectionToMap(texts, file, kClientsParamsSection);
+    ReadCodeKeyedSection(texts, file, kClientsParamsSection);
     std::map<std::string, CLIENT_REPO_PARAMS> clients;
     ParseClientsRepoParams(kind, texts, clients);
     settings.m_clientsRepoParams[kind] = clients;

@@ -304,6 +304,7 @@ std::string CVantrel_Settings::LoadTemplatePath(const char* file, const char* ke
 
 void CVantrel_Settings::LoadLeverageTemplates(const char* file, const std::map<std::string, std::string>& section) {
     std::set<std::string> names = {std::string()};
+    std::map<std::string, std::string> skipped;  // name in the key -> the code it was written for
     static const char kStem[] = "SendMDStatus";
     for (const auto& entry : section) {
         const std::string& key = entry.first;
@@ -319,7 +320,17 @@ void CVantrel_Settings::LoadLeverageTemplates(const char* file, const std::map<s
                      key.c_str());
             continue;
         }
+        // A firm code that cannot be a key would read back as another firm's, or with its files lost.
+        std::string code;
+        if (!ReadBackSettingsKeyCode(name, entry.second, code)) {
+            skipped.emplace(name, code);
+            continue;
+        }
         names.insert(name);
+    }
+    for (const auto& entry : skipped) {
+        names.erase(entry.first);
+        ReportSkippedSettingsKey(file, kMainSection, entry.second);
     }
     for (const std::string& name : names) {
         MD_TEMPLATE_SETTINGS& settings = m_mdTemplates[name];
@@ -347,7 +358,7 @@ void CVantrel_Settings::LoadLeverageTemplates(const char* file, const std::map<s
 void CVantrel_Settings::LoadDisabledClients(const char* file) {
     m_disabledClients.clear();
     TextMap section;
-    ReadIniSectionToMap(section, file, kDisabledClientsSection);
+    ReadCodeKeyedSection(section, file, kDisabledClientsSection);
     std::vector<std::string> codes;
     for (const auto& entry : section) {
         if (!SplitCodes(entry.second, codes)) continue;
@@ -430,7 +441,7 @@ void CVantrel_Settings::LoadRolloverSlotKeys(const char* file, int kind, int slo
 
 void CVantrel_Settings::LoadClientsRepoParams(const char* file, int kind) {
     TextMap texts;
-    ReadIniSectionToMap(texts, file, kClientsRepoParamsSections[kind]);
+    ReadCodeKeyedSection(texts, file, kClientsRepoParamsSections[kind]);
     m_clientsRepoParams[kind].clear();
     ParseClientsRepoParams(kind, texts, m_clientsRepoParams[kind]);
 }
@@ -479,7 +490,7 @@ void CVantrel_Settings::LoadPositionRollover(const char* file) {
     m_autoSelectRepoRateSign[0] = ReadFlag(file, "AutoSelectRepoRateSign", 0);
     m_internalClosing = ReadFlag(file, "InternalClosing", 0);
     TextMap quotes;
-    ReadIniSectionToMap(quotes, file, kIntClientsQuotesSection);
+    ReadCodeKeyedSection(quotes, file, kIntClientsQuotesSection);
     m_intClientsQuotes.clear();
     for (const auto& entry : quotes) m_intClientsQuotes[entry.first] = atof(entry.second.c_str());
 }
@@ -487,7 +498,7 @@ void CVantrel_Settings::LoadPositionRollover(const char* file) {
 void CVantrel_Settings::LoadDonors(const char* file) {
     m_donors.clear();
     TextMap section;
-    ReadIniSectionToMap(section, file, kDonorsSection);
+    ReadCodeKeyedSection(section, file, kDonorsSection);
     std::vector<std::string> codes;
     for (const auto& entry : section) {
         if (!SplitCodes(entry.second, codes)) continue;
@@ -501,7 +512,7 @@ void CVantrel_Settings::LoadDonors(const char* file) {
 void CVantrel_Settings::LoadSecPriorities(const char* file) {
     m_clientsSecPriority.clear();
     TextMap section;
-    ReadIniSectionToMap(section, file, kSecPrioritySection);
+    ReadCodeKeyedSection(section, file, kSecPrioritySection);
     std::vector<std::string> codes;
     for (const auto& entry : section) {
         if (!SplitCodes(entry.second, codes)) continue;
@@ -641,8 +652,16 @@ void CVantrel_Settings::LoadOtcRollover(const char* file) {
 bool CVantrel_Settings::Save(const char* fileName) {
     const char* target = fileName ? fileName : "";
     if (!target[0]) return false;
-    m_lastSaveError = 0;
     m_passwordsWritten.clear();
+    bool stored = true;
+    if (!RewriteWhole(target, [&](const char* copy) { stored = WriteAll(copy); })) return false;
+    for (const auto& written : m_passwordsWritten) m_passwordsInFile[written.first] = written.second;
+    m_saved = true;
+    return CSettings::Save(fileName) && stored;
+}
+
+bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<void(const char* copy)>& write) {
+    m_lastSaveError = 0;
     const std::string copy = ReplacementFileFor(target);
     DWORD error = 0;
     if (!CopyFileA(target, copy.c_str(), FALSE)) {
@@ -652,7 +671,6 @@ bool CVantrel_Settings::Save(const char* fileName) {
             error = DeleteFileA(copy.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : GetLastError();
         }
     }
-    bool stored = true;
     if (!error) {
         // The platform's profile cache may still hold a copy written before under the same name.
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, copy.c_str());
@@ -661,7 +679,7 @@ bool CVantrel_Settings::Save(const char* fileName) {
         if (!EnsureIniSection(copy.c_str(), kMainSection) && GetFileAttributesA(copy.c_str()) != INVALID_FILE_ATTRIBUTES) {
             writes.NoteFailure(ERROR_WRITE_FAULT);
         } else {
-            stored = WriteAll(copy.c_str());
+            write(copy.c_str());
         }
         error = writes.Error();
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, copy.c_str());
@@ -674,9 +692,7 @@ bool CVantrel_Settings::Save(const char* fileName) {
         return false;
     }
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, target);
-    for (const auto& written : m_passwordsWritten) m_passwordsInFile[written.first] = written.second;
-    m_saved = true;
-    return CSettings::Save(fileName) && stored;
+    return true;
 }
 
 void CVantrel_Settings::ReportSaveFailure(const char* file, DWORD error) {
@@ -1035,14 +1051,15 @@ void CVantrel_Settings::SaveLastValues() {
     // No loader may hand a map to a module that is shutting down.
     StopPairFileLoaders(kPairLoaderStopWaitMs);
     const std::string iniFile = ModuleIniFile();
-    const char* file = iniFile.c_str();
-    if (!file[0]) return;
-    EnsureIniSection(file, kMainSection);
-    WriteRememberedRollover(file);
-    SaveDisabledClients(file);
-    WriteInt(file, "LastChangePosType", m_lastChangePosType);
-    SaveFxLastValues(*this, file);
-    WriteRememberedClosing(file);
+    if (iniFile.empty()) return;
+    // Written as a save writes: a disk that fails midway leaves the file as it was, and says so once.
+    RewriteWhole(iniFile.c_str(), [this](const char* file) {
+        WriteRememberedRollover(file);
+        SaveDisabledClients(file);
+        WriteInt(file, "LastChangePosType", m_lastChangePosType);
+        SaveFxLastValues(*this, file);
+        WriteRememberedClosing(file);
+    });
 }
 
 void CVantrel_Settings::SaveMarginalRolloverLastValues(const char* file) {

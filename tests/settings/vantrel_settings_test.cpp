@@ -314,6 +314,77 @@ TEST_F(VantrelSettingsTest, CompanionSectionsReadAndWriteBack) {
     EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "12.34567"}, {"C2", "0.0000"}}));
 }
 
+// A firm or client code that cannot be a settings key, found in the file (written so before such codes
+// were refused): a code with "=" was cut there by the reader, so the entry comes back under another
+// code with the rest in its value; "[", "]" and ";" mean other things to readers. Each such entry is
+// left out with one message naming the code it was written for, and the sound entries beside it stay.
+TEST_F(VantrelSettingsTest, EntriesOfCodesThatCannotBeSettingsKeysAreSkippedWithOneMessageEach) {
+    const struct {
+        const char* name;
+        std::string lines;    // of the file
+        std::string section;  // named in the message
+        std::string code;     // named in the message
+        std::function<void(MemberProbe&)> check;
+    } cases[] = {
+        {"a firm's own template of firm F=1]X",
+         "[Vantrel2]\nSendMDStatus0_F=1]X=0\nMDStatusTemplateFile0_F=1]X=\nSendMDStatus1_F=1]X=1\n"
+         "MDStatusTemplateFile1_F=1]X=C:\\t\\demand.txt\nSendMDStatus2_F=1]X=0\nSendShortMCall_F=1]X=0\n"
+         "SendMDStatus1_MC0001=1\n",
+         "Vantrel2", "F=1]X",
+         [](MemberProbe& p) {
+             std::set<std::string> names;
+             for (const auto& entry : p.m_mdTemplates) names.insert(entry.first);
+             EXPECT_EQ(names, (std::set<std::string>{"", "MC0001"}));
+         }},
+        {"a firm's own template of firm F;1", "[Vantrel2]\nSendMDStatus0_F;1=1\nSendMDStatus1_MC0001=1\n", "Vantrel2",
+         "F;1",
+         [](MemberProbe& p) {
+             EXPECT_EQ(p.m_mdTemplates.count("F;1"), 0u);
+             EXPECT_EQ(p.m_mdTemplates.count("MC0001"), 1u);
+         }},
+        {"the donors of firm F=1", "[Vantrel2_Donors]\nF=1=D1\nMC0001=D2\n", "Vantrel2_Donors", "F=1",
+         [](MemberProbe& p) {
+             ASSERT_EQ(p.m_donors.size(), 1u);
+             EXPECT_STREQ(p.m_donors[0].GetFirmCode(), "MC0001");
+         }},
+        {"the disabled clients of firm F[1]", "[Vantrel2_DisabledClients]\nF[1]=C1\nMC0001=C2\n",
+         "Vantrel2_DisabledClients", "F[1]",
+         [](MemberProbe& p) {
+             ASSERT_EQ(p.m_disabledClients.size(), 1u);
+             EXPECT_STREQ(p.m_disabledClients.begin()->GetFirmCode(), "MC0001");
+         }},
+        {"the REPO rates of client C=1", "[Vantrel2_ClientsRepoParams]\nC=1=5.5,,,3\nC2=4.5,,,\n",
+         "Vantrel2_ClientsRepoParams", "C=1",
+         [](MemberProbe& p) {
+             EXPECT_EQ(p.m_clientsRepoParams[0].size(), 1u);
+             EXPECT_EQ(p.m_clientsRepoParams[0].count("C2"), 1u);
+         }},
+        {"the instruments of client C;1", "[Vantrel2_ClientsSecPriority]\nC;1=SBER\nC2=GAZP\n",
+         "Vantrel2_ClientsSecPriority", "C;1",
+         [](MemberProbe& p) {
+             EXPECT_EQ(p.m_clientsSecPriority.size(), 1u);
+             EXPECT_EQ(p.m_clientsSecPriority.count("C2"), 1u);
+         }},
+        {"the quote of client C]1", "[Vantrel2_IntClientsQuotes]\nC]1=0.5\nC2=0.25\n", "Vantrel2_IntClientsQuotes",
+         "C]1",
+         [](MemberProbe& p) {
+             EXPECT_EQ(p.m_intClientsQuotes.size(), 1u);
+             EXPECT_EQ(p.m_intClientsQuotes.count("C2"), 1u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = sim.MessageWindow().size();
+        Load(c.lines);
+        c.check(*settings);
+        ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+        const std::string& text = sim.MessageWindow()[before].text;
+        EXPECT_EQ(text, "Settings file \"" + ini + "\", section [" + c.section + "]: the settings of code '" + c.code +
+                            "' are skipped: a settings key may not hold \"=\", \"[\", \"]\", \";\", a line break or "
+                            "blanks at its ends.");
+    }
+}
+
 // ----- closing style --------------------------------------------------------------------------------
 
 TEST_F(VantrelSettingsTest, MarginalRolloverKeysOnlyWithTypeS) {
@@ -403,19 +474,22 @@ TEST_F(VantrelSettingsTest, LoadSaveLoadKeepsEveryValue) {
 // its folder: the file stays as it was byte for byte, no copy is left beside it, the save fails with the
 // system's error and one message names the file; nothing is said of passwords nobody changed. Once the
 // disk is sound the next save writes everything.
+// The ways the disk under the settings file fails: it fills (at once, or after part of the file), turns
+// read-only or loses its folder; and the error each gives.
+const struct {
+    const char* name;
+    DiskFault fault;
+    uint64_t room;
+    DWORD error;
+} kFailingDisks[] = {
+    {"full", DiskFault::Full, 0, ERROR_DISK_FULL},
+    {"full after part of the file", DiskFault::Full, 3000, ERROR_DISK_FULL},
+    {"read-only", DiskFault::ReadOnly, 0, ERROR_ACCESS_DENIED},
+    {"folder removed", DiskFault::FolderRemoved, 0, ERROR_PATH_NOT_FOUND},
+};
+
 TEST_F(VantrelSettingsTest, AFailingDiskKeepsTheSettingsFileWholeAndSaysSoOnce) {
-    const struct {
-        const char* name;
-        DiskFault fault;
-        uint64_t room;
-        DWORD error;
-    } cases[] = {
-        {"full", DiskFault::Full, 0, ERROR_DISK_FULL},
-        {"full after part of the file", DiskFault::Full, 3000, ERROR_DISK_FULL},
-        {"read-only", DiskFault::ReadOnly, 0, ERROR_ACCESS_DENIED},
-        {"folder removed", DiskFault::FolderRemoved, 0, ERROR_PATH_NOT_FOUND},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kFailingDisks) {
         SCOPED_TRACE(c.name);
         Load(SampleWith({"SendMCByEMail=1", "UseSmtpServerAuth=1", "SaveMCToDB=1"}));
         char error[257] = {};
@@ -448,6 +522,40 @@ TEST_F(VantrelSettingsTest, AFailingDiskKeepsTheSettingsFileWholeAndSaysSoOnce) 
         EXPECT_EQ(settings->GetLastSaveError(), 0u);
         EXPECT_EQ(Read("Vantrel2").at("SmtpServerUrl"), "changed.broker.ru");
         EXPECT_EQ(Read("VantrelFX"), fx);
+        EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
+    }
+}
+
+// The dialogs' remembered values, written at shut-down, go into the file as a save writes it: on a
+// failing disk the file stays as it was byte for byte, no copy is left beside it and one message names
+// the file; once the disk is sound they are written.
+TEST_F(VantrelSettingsTest, RememberedValuesOnAFailingDiskLeaveTheFileAsItWasAndSaySoOnce) {
+    for (const auto& c : kFailingDisks) {
+        SCOPED_TRACE(c.name);
+        Load(SampleWith({}));
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        const std::string before = ReadFileBytes(ini);
+        ASSERT_GT(before.size(), 3000u);
+        settings->m_lastDiscount = 12.5;
+        settings->SetClientEnabled("MC0001", "C001", false);
+        const size_t messages = sim.MessageWindow().size();
+        {
+            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room);
+            settings->SaveLastValues();
+            EXPECT_GT(failing.FailedWrites(), 0);
+        }
+        EXPECT_EQ(settings->GetLastSaveError(), c.error);
+        EXPECT_EQ(FirstDifference(ReadFileBytes(ini), before), "");
+        EXPECT_EQ(GetFileAttributesA((ini + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        const std::string& text = sim.MessageWindow()[messages].text;
+        EXPECT_NE(text.find(ini), std::string::npos) << text;
+        EXPECT_NE(text.find("Nothing was saved"), std::string::npos) << text;
+
+        settings->SaveLastValues();
+        EXPECT_EQ(settings->GetLastSaveError(), 0u);
+        EXPECT_NEAR(atof(Read("Vantrel2").at("LastDiscount").c_str()), 12.5, 1e-9);
+        EXPECT_EQ(Read("Vantrel2_DisabledClients").at("MC0001"), "C001,C0042");
         EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
     }
 }
@@ -531,6 +639,36 @@ TEST_F(VantrelSettingsTest, PasswordsStayProtected) {
     ASSERT_EQ(sim.MessageWindow().size(), 2u);
     EXPECT_NE(sim.MessageWindow()[1].text.find("stored password is kept"), std::string::npos);
     EXPECT_EQ(sim.MessageWindow()[1].text.find("$plain"), std::string::npos);
+}
+
+// A password an administrator wrote in the clear is stored protected by the first save; the OKs after
+// it, whose pages hand the same passwords back, keep the protected form that the file holds instead of
+// protecting the passwords anew (a new protected form differs at every write).
+TEST_F(VantrelSettingsTest, APasswordReadInTheClearIsProtectedOnceAndThenKept) {
+    Load("[Vantrel2]\nSendMCByEMail=1\nUseSmtpServerAuth=1\nSmtpServerPwd=smtp secret\nSaveMCToDB=1\n"
+         "DbPwd=db secret\n");
+    ASSERT_TRUE(settings->m_smtpPwdKnown);
+    ASSERT_TRUE(settings->m_dbPwdKnown);
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    const Section first = Read("Vantrel2");
+    for (const char* key : {"SmtpServerPwd", "DbPwd"}) {
+        EXPECT_EQ(first.at(key)[0], '#') << key;
+        EXPECT_EQ(first.at(key).find("secret"), std::string::npos) << key;
+    }
+    for (int ok = 0; ok < 2; ++ok) {
+        SCOPED_TRACE(ok);
+        settings->SetSmtpServerPwd("smtp secret");
+        settings->SetDbPwd("db secret");
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        const Section later = Read("Vantrel2");
+        EXPECT_EQ(later.at("SmtpServerPwd"), first.at("SmtpServerPwd"));
+        EXPECT_EQ(later.at("DbPwd"), first.at("DbPwd"));
+    }
+    // A password changed on its page is protected anew.
+    settings->SetDbPwd("new secret");
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    EXPECT_NE(Read("Vantrel2").at("DbPwd"), first.at("DbPwd"));
+    EXPECT_EQ(Read("Vantrel2").at("SmtpServerPwd"), first.at("SmtpServerPwd"));
 }
 
 TEST_F(VantrelSettingsTest, UndecodablePasswordIsNotReportedWhenTheChannelIsOff) {

@@ -6,6 +6,8 @@
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
+#include "framework/host/framework_resource.h"
+#include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
 std::set<HWND>& SettingsPagesAwaitingSave() {
@@ -184,3 +186,10 @@ void* GetPageParams(HWND page) { return page ? GetPropA(page, kPageParamsProp) :
 void* TakePageParams(HWND page) { return page ? RemovePropA(page, kPageParamsProp) : nullptr; }
 
 PAGE_PARAMS::PAGE_PARAMS(HWND listWindow) : list(listWindow), enabled(CVantrel_Settings::GetRolloverSpot()) {}
+
+void RefuseFirmCodeNotAKey(HWND page, const std::string& label, const char* firmCode, int focusId) {
+    const std::string text = FormatResText(IDS_FIELD_INCORRECT, label.c_str()) + " " +
+                             FormatResText(IDS_CODE_NOT_A_SETTINGS_KEY, firmCode ? firmCode : "");
+    HostMessageBox(page, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
+    if (HWND control = DialogItem(page, focusId)) SetFocus(control);
+}

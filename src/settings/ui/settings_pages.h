@@ -12,6 +12,7 @@
 
 #include "framework/host/host_api.h"
 #include "records/settings_records.h"
+#include "settings/ini_formats.h"
 
 class CVantrel_Settings;
 
@@ -87,3 +88,17 @@ struct PAGE_PARAMS {
     bool enabled;
     std::map<std::string, CLIENT_REPO_PARAMS> parameters;
 };
+
+// A page's clients are kept under keys of their firm codes: the first client whose firm code cannot be
+// part of a settings key refuses the field, named by its label, with the code said and the focus on
+// `focusId` (shown only when asked for). True when every firm code can.
+void RefuseFirmCodeNotAKey(HWND page, const std::string& label, const char* firmCode, int focusId);
+template <class Clients>
+bool CheckFirmCodesAreKeys(HWND page, bool show, const Clients& clients, const std::string& label, int focusId) {
+    for (const auto& client : clients) {
+        if (IsSettingsKeyCode(client.GetFirmCode())) continue;
+        if (show) RefuseFirmCodeNotAKey(page, label, client.GetFirmCode(), focusId);
+        return false;
+    }
+    return true;
+}
