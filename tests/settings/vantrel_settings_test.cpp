@@ -409,9 +409,13 @@ TEST_F(VantrelSettingsTest, AFailingDiskKeepsTheSettingsFileWholeAndSaysSoOnce) 
         DiskFault fault;
         uint64_t room;
         DWORD error;
+        // The room is counted past the file's own size: the disk fills while the last sections are
+        // written.
+        bool pastTheFile = false;
     } cases[] = {
         {"full", DiskFault::Full, 0, ERROR_DISK_FULL},
         {"full after part of the file", DiskFault::Full, 3000, ERROR_DISK_FULL},
+        {"full near the end of the file", DiskFault::Full, 300, ERROR_DISK_FULL, true},
         {"read-only", DiskFault::ReadOnly, 0, ERROR_ACCESS_DENIED},
         {"folder removed", DiskFault::FolderRemoved, 0, ERROR_PATH_NOT_FOUND},
     };
@@ -431,7 +435,7 @@ TEST_F(VantrelSettingsTest, AFailingDiskKeepsTheSettingsFileWholeAndSaysSoOnce) 
         settings->m_smtpServerUrl = "changed.broker.ru";
         const size_t messages = sim.MessageWindow().size();
         {
-            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room);
+            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room + (c.pastTheFile ? before.size() : 0));
             EXPECT_FALSE(settings->Save(ini.c_str()));
             EXPECT_GT(failing.FailedWrites(), 0);
         }
