@@ -60,7 +60,8 @@ struct MCALL_DB_ITEM {
     double TargetMargin = 0;
     double DepoValue = 0;
     double MoneyValue = 0;
-    // The message text in pieces, one per message-text column, as written (quotes are not doubled).
+    // The message text whole, in pieces of the message-text columns known when it was queued (quotes
+    // are not doubled); the statement splits it again by the columns the table has.
     std::vector<std::string> MsgTexts;
     char SubjText[257] = {};
     char EMails[257] = {};
@@ -112,8 +113,8 @@ bool QuoteSqlIdentifier(const char* name, std::string& quoted, char quote);
 
 // ----- the keeping file
 // Records not written when the writer stops, refused by the database for their own data (with the
-// database's reason) or beyond the queue's bound, one a line, in the module's code page. Those without
-// a reason are queued again at the next start.
+// database's reason) or beyond the queue's bound, one a line, in the module's code page. They are
+// queued again at the next start, the refused ones too: the table may have been mended meanwhile.
 struct KEPT_RECORD {
     KEPT_RECORD() : item(0, "", 0, "", "") {}
     MCALL_DB_ITEM item;
@@ -170,6 +171,19 @@ public:
     // false when the table name is refused.
     bool BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement, std::vector<DB_VALUE>& values);
     bool BuildPortfolioLogStatement(const MCALL_DB_ITEM& item, std::string& statement, std::vector<DB_VALUE>& values);
+    // How long the last margin-call statement's text was and how many characters the table's
+    // message-text columns take, when they could not take it whole (a length of 0 when they could).
+    struct TEXT_CUT {
+        size_t length = 0;
+        int room = 0;
+    };
+    const TEXT_CUT& LastTextCut() const { return m_textCut; }
+    // Whether the table holds a row of the record, by the columns that make it one: its date, time,
+    // client, firm and kind, for the closing log also its codes. False, with the diagnostics set, when
+    // the table cannot be asked.
+    bool FindRecord(const MCALL_DB_ITEM& item, bool& found);
+    // The search's statement text and the values of its markers; false when the table name is refused.
+    bool BuildRecordSearch(const MCALL_DB_ITEM& item, std::string& statement, std::vector<DB_VALUE>& values);
     // The driver's identifier quote, learned at connect (a blank when it quotes none).
     char IdentifierQuote() const { return m_quote; }
     // What the catalog says of the table, looked up once per connection (again after a failure of it).
@@ -190,6 +204,8 @@ public:
     // The last failure was the table's or the statement's (syntax, a missing table or column, a type
     // that does not match): the connection is sound and the table's records wait.
     bool IsTableFault() const;
+    // Whether the SQL state, in either numbering, is one of the table's or the statement's.
+    static bool IsTableFaultState(const char* state);
     // Closes the connection underneath, the way a network failure would; the next statement fails with
     // "connection not open". For tests of the writer's recovery.
     void BreakConnection();
@@ -207,9 +223,12 @@ private:
     // marker for each value; false when the table name is refused.
     bool BuildInsert(const char* tableName, const DB_COLUMN_VALUES& columnValues, std::string& statement,
                      std::vector<DB_VALUE>& values);
-    bool Execute(SQLHSTMT statement, const std::string& text, const std::vector<DB_VALUE>& values);
+    // Runs the statement with its values; with `firstValue`, the first column of its first row.
+    bool Execute(SQLHSTMT statement, const std::string& text, const std::vector<DB_VALUE>& values,
+                 SQLINTEGER* firstValue = nullptr);
 
     bool m_statementRefused = false;
+    TEXT_CUT m_textCut;
     char m_quote = '"';
     std::map<std::string, DB_TABLE_INFO> m_tables;
     SQLHENV m_environment = SQL_NULL_HENV;
@@ -262,8 +281,8 @@ private:
     // Appends under the lock; beyond the bound the record goes to the keeping file, or without one the
     // oldest is dropped, with a message.
     void AddToQueue(MCALL_DB_ITEM&& item, const char* label);
-    // The keeping file's waiting records put at the head of the queues; the file keeps only the
-    // refused ones (and lines it could not read).
+    // The keeping file's records put at the head of the queues; the file keeps only the lines it could
+    // not read.
     void RequeueKeptRecords();
 
     std::shared_ptr<DB_WRITER_STATE> m_state;

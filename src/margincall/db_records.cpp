@@ -227,10 +227,12 @@ bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* tex
     item.CorrMargin = row.GetSpotLevel0Limit();
 
     // The text goes to the database as it is: it is bound as a parameter, so its quotes stay single.
+    // It is kept whole, the last piece taking the rest: the statement cuts it to the columns the table
+    // has when it is written, and says so.
     std::string rest = text;
     for (size_t n = 0; n < kMsgTextColumnCount && !rest.empty(); ++n) {
         int size = GetMsgTextSize(MsgTextColumnName(n));
-        if (size <= 0) size = kDefaultMsgTextSize;
+        if (size <= 0 || n + 1 == kMsgTextColumnCount) size = static_cast<int>(rest.size());
         item.MsgTexts.push_back(rest.substr(0, static_cast<size_t>(size)));
         rest.erase(0, static_cast<size_t>(size));
     }
@@ -324,9 +326,21 @@ bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, 
         {"MoneyValue", levels ? DB_VALUE::Number(item.MoneyValue, 2) : noNumber},
         {"CCode", DB_VALUE::Text(item.ClientCode)},
         {"FirmID", DB_VALUE::Text(item.FirmCode)}};
-    for (size_t n = 0; n < item.MsgTexts.size(); ++n) {
-        columns.emplace_back(MsgTextColumnName(n), DB_VALUE::Text(item.MsgTexts[n].c_str()));
+    const DB_TABLE_INFO& info = TableInfo(item.TableName);
+    // The text in pieces of the columns the table has now, whatever they were when it was queued.
+    std::string rest;
+    for (const std::string& piece : item.MsgTexts) rest += piece;
+    const size_t length = rest.size();
+    int room = 0;
+    for (size_t n = 0; n < kMsgTextColumnCount && !rest.empty(); ++n) {
+        const std::string column = MsgTextColumnName(n);
+        const DB_TABLE_INFO::COLUMN* found = info.Find(column.c_str());
+        const int size = found && found->size > 0 ? found->size : kDefaultMsgTextSize;
+        room += size;
+        columns.emplace_back(column, DB_VALUE::Text(rest.substr(0, static_cast<size_t>(size)).c_str()));
+        rest.erase(0, static_cast<size_t>(size));
     }
+    m_textCut = rest.empty() ? TEXT_CUT() : TEXT_CUT{length, room};
     columns.emplace_back("SubjText", DB_VALUE::Text(item.SubjText));
     columns.emplace_back("EMails", DB_VALUE::Text(item.EMails));
     // The sub-type, a whole number, of kinds 0 and 2 only; the correction margin of kind 0 only.
@@ -339,7 +353,6 @@ bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, 
         DB_VALUE::NumberOrNull(item.FutMrkAssets, 4),
         DB_VALUE::NumberOrNull(item.CbplUsed, 4),
         DB_VALUE::NumberOrNull(item.CbplUsedForPos, 4)};
-    const DB_TABLE_INFO& info = TableInfo(item.TableName);
     for (int i = 0; i < kOptionalColumnCount; ++i) {
         // A table the catalog shows has the columns it shows; of one it does not show, the connection's
         // probe answers.
@@ -367,6 +380,41 @@ bool CVantrel_DBConnection::BuildPortfolioLogStatement(const MCALL_DB_ITEM& item
         {"FutMrkAssets", item.FutMrkAssets}, {"CbplUsed", item.CbplUsed}, {"CbplUsedForPos", item.CbplUsedForPos}};
     for (const auto& number : numbers) columns.emplace_back(number.first, DB_VALUE::NumberOrNull(number.second, 4));
     return BuildInsert(item.TableName, columns, statement, values);
+}
+
+bool CVantrel_DBConnection::BuildRecordSearch(const MCALL_DB_ITEM& item, std::string& statement,
+                                              std::vector<DB_VALUE>& values) {
+    values.clear();
+    DB_COLUMN_VALUES keys = {{"TDate", DB_VALUE::Integer(item.TDate)},
+                             {"CCode", DB_VALUE::Text(item.ClientCode)},
+                             {"FirmID", DB_VALUE::Text(item.FirmCode)}};
+    if (item.ItemKind == 0) {
+        keys.emplace_back("MCTime", DB_VALUE::Integer(item.Time));
+        keys.emplace_back("MCType", DB_VALUE::Integer(MarginCallKindToDbType(item.MCKind)));
+    } else {
+        keys[1].first = "ClientCode";
+        keys.emplace_back("TimeStamp", DB_VALUE::Timestamp(item.TDate, item.Time));
+        keys.emplace_back("RecordType", DB_VALUE::Integer(item.RecordType));
+        keys.emplace_back("FuturesCode", DB_VALUE::Text(item.FuturesCode));
+        keys.emplace_back("LimitKind", DB_VALUE::Text(item.LimitKind));
+    }
+    std::string table;
+    if (!Quote(item.TableName, table)) return false;
+    const DB_TABLE_INFO& info = TableInfo(item.TableName);
+    if (info.found) Quote(info.name.c_str(), table);
+    std::string where;
+    for (const auto& key : keys) {
+        where += (where.empty() ? "" : " AND ") + ColumnName(info, key.first.c_str());
+        // A NULL equals nothing, itself neither.
+        if (key.second.null) {
+            where += " IS NULL";
+        } else {
+            where += "=?";
+            values.push_back(key.second);
+        }
+    }
+    statement = "SELECT COUNT(*) FROM " + table + " WHERE " + where;
+    return true;
 }
 
 // ----- the keeping file -------------------------------------------------------------------------

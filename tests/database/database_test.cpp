@@ -397,11 +397,78 @@ TEST_P(DatabaseTest, RecordsNotWrittenAreKeptAndWrittenAtTheNextStart) {
     EXPECT_EQ(record.sqlState, "22003");
     EXPECT_NE(record.reason.find("numeric"), std::string::npos) << record.reason;
     EXPECT_STREQ(record.item.ClientCode, "HUGE");
-    // A refused record is not queued again by itself: it waits for the administrator.
+    // A refused record is tried again at the next start; refused again, it goes back with its reason,
+    // once.
     StartWriter();
-    EXPECT_EQ(client->GetQueueSize(), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
     client->Stop();
     EXPECT_EQ(ReadFileBytes(client->GetKeepingFile()), file);
+    EXPECT_EQ(Read("mcalls", "CCode").size(), 5u);
+}
+
+// A table that refuses every record for the same reason (a column the module does not fill, a number
+// column where the module writes text) says so once, naming the table, the server's reason and the
+// keeping file; the records are kept, and once the table is mended they land at the next start, once
+// each and ahead of the records queued since.
+TEST_P(DatabaseTest, ARefusalOfEveryRecordIsSaidOnceAndTheRecordsLandAfterTheFix) {
+    if (!GetParam().server) return;  // SQLite answers every refusal with a general error: the table waits
+    const struct {
+        const char* what;
+        const char* spoil;
+        const char* mend;
+        const char* state;
+    } cases[] = {
+        {"NOT NULL without a default", "ALTER TABLE mcalls ADD COLUMN approved integer NOT NULL",
+         "ALTER TABLE mcalls DROP COLUMN approved", "23502"},
+        {"a number column for a text", "ALTER TABLE mcalls ALTER COLUMN emails TYPE numeric USING NULL",
+         "ALTER TABLE mcalls ALTER COLUMN emails TYPE varchar(256)", "22P02"},
+    };
+    char refused[1024];
+    snprintf(refused, sizeof refused, LoadResString(IDS_DB_RECORDS_REFUSED).c_str(), "MCalls",
+             client->GetKeepingFile().c_str());
+    const std::string failed = LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(MCallsSql(Spelling::Lower));
+        Make(LogSql(Spelling::Lower));
+        Make(c.spoil);
+        const size_t failedBefore = CountMessages(failed), refusedBefore = CountMessages(refused);
+        StartWriter();
+        for (int i = 0; i < 50; ++i) {
+            row.client = "C" + std::to_string(i);
+            ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "x", row, 100000 + i));
+        }
+        ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000));
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+        client->Stop();
+        EXPECT_EQ(CountMessages(failed) - failedBefore, 1u) << testing::PrintToString(Messages());
+        EXPECT_EQ(CountMessages(refused) - refusedBefore, 1u) << testing::PrintToString(Messages());
+        EXPECT_EQ(Count("portfoliolog"), 1u) << "the other table goes on";
+        const std::string file = ReadFileBytes(client->GetKeepingFile());
+        size_t lines = 0;
+        for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1, ++lines) {
+            KEPT_RECORD record;
+            ASSERT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
+            EXPECT_EQ(record.sqlState, c.state);
+            EXPECT_FALSE(record.reason.empty());
+        }
+        EXPECT_EQ(lines, 50u);
+
+        Make(c.mend);
+        row.client = "NEW";
+        ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "x", row, 110000));
+        StartWriter();
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+        client->Stop();
+        const auto rows = Read("mcalls", "CCode");
+        ASSERT_EQ(rows.size(), 51u);
+        for (int i = 0; i < 50; ++i) EXPECT_EQ(rows[i][0], L"C" + std::to_wstring(i));
+        EXPECT_EQ(rows[50][0], L"NEW");
+        EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES);
+        TestDb db(GetParam().dsn);
+        db.Exec("DROP TABLE mcalls");
+        db.Exec("DROP TABLE portfoliolog");
+    }
 }
 
 // Client and firm codes in Cyrillic (every letter of the code page, 0xC0 to 0xFF, and Ё ё) and codes and

@@ -481,9 +481,12 @@ const struct {
     DiskFault fault;
     uint64_t room;
     DWORD error;
+    // The room is counted past the file's own size: the disk fills while the last sections are written.
+    bool pastTheFile = false;
 } kFailingDisks[] = {
     {"full", DiskFault::Full, 0, ERROR_DISK_FULL},
     {"full after part of the file", DiskFault::Full, 3000, ERROR_DISK_FULL},
+    {"full near the end of the file", DiskFault::Full, 300, ERROR_DISK_FULL, true},
     {"read-only", DiskFault::ReadOnly, 0, ERROR_ACCESS_DENIED},
     {"folder removed", DiskFault::FolderRemoved, 0, ERROR_PATH_NOT_FOUND},
 };
@@ -505,7 +508,7 @@ TEST_F(VantrelSettingsTest, AFailingDiskKeepsTheSettingsFileWholeAndSaysSoOnce) 
         settings->m_smtpServerUrl = "changed.broker.ru";
         const size_t messages = sim.MessageWindow().size();
         {
-            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room);
+            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room + (c.pastTheFile ? before.size() : 0));
             EXPECT_FALSE(settings->Save(ini.c_str()));
             EXPECT_GT(failing.FailedWrites(), 0);
         }
@@ -540,7 +543,7 @@ TEST_F(VantrelSettingsTest, RememberedValuesOnAFailingDiskLeaveTheFileAsItWasAnd
         settings->SetClientEnabled("MC0001", "C001", false);
         const size_t messages = sim.MessageWindow().size();
         {
-            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room);
+            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room + (c.pastTheFile ? before.size() : 0));
             settings->SaveLastValues();
             EXPECT_GT(failing.FailedWrites(), 0);
         }
