@@ -112,29 +112,6 @@ bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool 
     return false;
 }
 
-namespace {
-
-// The text of the nearest static before the control (a field beside another shares its label), without
-// its accelerator mark and closing colon.
-std::string TextBefore(HWND control) {
-    HWND label = control ? GetWindow(control, GW_HWNDPREV) : nullptr;
-    char className[16] = {};
-    while (label && (!GetClassNameA(label, className, sizeof className) || _stricmp(className, "Static") != 0)) {
-        label = GetWindow(label, GW_HWNDPREV);
-    }
-    if (!label) return "";
-    char text[256] = {};
-    GetWindowTextA(label, text, sizeof text);
-    std::string name;
-    for (const char* c = text; *c; ++c) {
-        if (*c != '&') name += *c;
-    }
-    while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
-    return name;
-}
-
-}  // namespace
-
 bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> fields) {
     for (const TYPED_FIELD& field : fields) {
         HWND edit = DialogItem(page, field.id);
@@ -146,7 +123,7 @@ bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> f
                                                                      field.flag) &&
                                     (field.flag != 0 || !(CVemoPluginModule::GetItemDouble(page, field.id) < 0));
         if (fits) continue;
-        const std::string label = field.labelId ? GetDlgItemString(page, field.labelId) : TextBefore(edit);
+        const std::string label = field.labelId ? GetDlgItemString(page, field.labelId) : ControlLabelText(edit);
         return RefusePageField(page, show, label.c_str(), field.id, true);
     }
     return true;

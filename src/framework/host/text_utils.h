@@ -11,6 +11,8 @@
 char* ReplaceChar(char* text, char from, char to);
 // Removes every blank and line feed (tabs and carriage returns stay).
 char* RemoveBlanks(char* text);
+// Characters below 0x20, and 0x7F: none of them is text a user means.
+inline bool IsControlCharacter(unsigned char c) { return c < 0x20 || c == 0x7F; }
 // The first character of a line of text that a text file line may not hold: a zero byte or a control
 // character other than tab; -1 when there is none. The line comes without its line feed and without
 // the carriage return before it.
