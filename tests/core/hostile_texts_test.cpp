@@ -1,54 +1,104 @@
-// Hostile texts through the ways in that the module guards: typed on a settings page and typed in a
-// dialog. For each text: what the settings file holds afterwards. A control character (a line end, a
-// tab, DEL) is refused where it is typed; every other text arrives as it stands or is refused by the
-// check it always met.
+// Hostile texts through the ways in that the module guards: typed on a settings page, typed in a dialog,
+// and codes and comments that the terminal and the settings hand to closing orders. For each text: what
+// the settings file and the order's transaction text hold afterwards. A control character (a line end, a
+// tab, DEL) never reaches either; every other text arrives as it stands or is refused by the check it
+// always met.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "closing/close_order.h"
+#include "closing/close_request.h"
 #include "dialog_probe.h"
 #include "framework/host/resources.h"
 #include "resources/rollover_pages.h"
 #include "sheet_pages_fixture.h"
+#include "trans_roles.h"
 
 namespace {
 
 struct HostileText {
     const char* name;
     std::string text;
-    bool control;  // holds a control character
+    bool control;       // holds a control character
+    std::string clean;  // as it goes where each run of control characters is one blank
 };
 
 const std::vector<HostileText>& Hostile() {
     static const std::vector<HostileText> texts = {
-        {"CR LF planting a section", "x\r\n[Vantrel2]\r\nSaveMCToDB=1", true},
-        {"LF planting a header", "MC\nBcc: spy@evil.example", true},
-        {"CR alone", "x\ry", true},
-        {"tab", "a\tb", true},
-        {"DEL", "a\x7F" "b", true},
-        {"equals sign", "A=1", false},
-        {"brackets", "[Vantrel2]", false},
-        {"semicolon", "A;PRICE=1", false},
-        {"comma", "RO,LL", false},
-        {"quotes", "\"Q\" 'X'", false},
-        {"format", "%s%n", false},
-        {"transaction separator", "A[]|B", false},
-        {"10 KB", std::string(10240, 'K'), false},
-        {"code page 1251", "\xCA\xEE\xE4", false},  // "Код"
+        {"CR LF planting a section", "x\r\n[Vantrel2]\r\nSaveMCToDB=1", true, "x [Vantrel2] SaveMCToDB=1"},
+        {"LF planting a header", "MC\nBcc: spy@evil.example", true, "MC Bcc: spy@evil.example"},
+        {"CR alone", "x\ry", true, "x y"},
+        {"tab", "a\tb", true, "a b"},
+        {"DEL", "a\x7F" "b", true, "a b"},
+        {"equals sign", "A=1", false, "A=1"},
+        {"brackets", "[Vantrel2]", false, "[Vantrel2]"},
+        {"semicolon", "A;PRICE=1", false, "A;PRICE=1"},
+        {"comma", "RO,LL", false, "RO,LL"},
+        {"quotes", "\"Q\" 'X'", false, "\"Q\" 'X'"},
+        {"format", "%s%n", false, "%s%n"},
+        {"transaction separator", "A[]|B", false, "A[]|B"},
+        {"10 KB", std::string(10240, 'K'), false, std::string(10240, 'K')},
+        {"code page 1251", "\xCA\xEE\xE4", false, "\xCA\xEE\xE4"},  // "Код"
     };
     return texts;
 }
 
 class HostileTextsTest : public SheetPagesTest {
 public:
-    // The terminal knows a client by every short text of the table.
+    // The terminal knows a client by every short text of the table, and trades shares with a form that
+    // takes the client field.
     void BuildMarket() override {
+        HostMarket& m = sim.Market();
         for (const HostileText& h : Hostile()) {
-            if (h.text.size() <= 12) sim.Market().clientCodes.push_back(h.text);
+            if (h.text.size() <= 12) m.clientCodes.push_back(h.text);
         }
+        m.AddClass("TQBR", "Shares", kFirm);
+        SimSecurity& sber = m.AddSecurity("TQBR", "SBER");
+        sber.row.lotSize = 1;
+        sber.row.priceScale = 2;
+        SimTransForm& form = m.AddTransaction("TQBR", 1, 4);
+        form.desc.extra = 1;
+        const struct {
+            const char* name;
+            int role;
+            const char* value;
+        } fields[] = {{"CLASSCODE", kRoleClass, ""}, {"SECCODE", kRoleSec, ""},      {"ACCOUNT", kRoleAccount, ""},
+                      {"OPERATION", kRoleSide, ""},  {"PRICE", kRolePrice, ""},      {"QUANTITY", kRoleQty, ""},
+                      {"CLIENT_CODE", kRoleClient, ""}, {"ACTION", 0, "NEW_ORDER"}};
+        for (const auto& f : fields) {
+            SimTransField& field = form.AddField(f.name, 0);
+            field.field.roleFlags = f.role;
+            strncpy(field.field.defaultValue, f.value, sizeof field.field.defaultValue - 1);
+        }
+    }
+    // A closing order of the client in SBER; true when the terminal got it, its text then in `text`.
+    bool SendClosing(const std::string& client, std::string& text, std::string& error) {
+        CLOSE_ORDER order(kCloseMarketStock, 0);
+        order.SetClassCode("TQBR");
+        order.SetSecCode("SBER");
+        order.SetFirmCode(kFirm);
+        order.SetAccount("L01");
+        order.SetClientCode(client.c_str());
+        order.ClassIndex = sim.Market().ClassIndex("TQBR");
+        order.SecIndex = sim.Market().SecIndex("TQBR", "SBER");
+        order.Sell = true;
+        order.Price = 100;
+        order.QtyDivisor = 1;
+        order.RawQty = 3;
+        const size_t sent = sim.Market().sentTransactions.size();
+        std::set<std::string> reported;
+        std::ostringstream errors;
+        const bool ok = SendCloseOrder(order, reported, nullptr, errors);
+        error = errors.str();
+        EXPECT_EQ(sim.Market().sentTransactions.size(), sent + (ok ? 1 : 0));
+        text = ok ? sim.Market().sentTransactions.back().text : "";
+        return ok;
     }
     // The lines of the settings file that open the module's main section.
     int MainSectionHeaders() const {
@@ -56,6 +106,13 @@ public:
         std::istringstream lines(FileText());
         for (std::string line; std::getline(lines, line);) count += line == "[Vantrel2]\r";
         return count;
+    }
+    // The value of the field in a transaction text; "(none)" without it.
+    static std::string Field(const std::string& text, const std::string& name) {
+        const size_t at = text.find(name + "=");
+        if (at == std::string::npos) return "(none)";
+        const size_t start = at + name.size() + 1;
+        return text.substr(start, text.find("[]|", start) - start);
     }
 };
 
@@ -125,6 +182,34 @@ TEST_F(HostileTextsTest, TypedInADialog) {
     }
     sheet.PressCancel();
     EXPECT_EQ(FileText(), before);
+}
+
+// Codes the terminal supplies and the comment of the settings, in a closing order: a code with a control
+// character or the separator refuses the order, saying which field; a comment is free text, its control
+// characters go as blanks (the separator still refuses it). The client field holds at most 34
+// characters, a code at most 12.
+TEST_F(HostileTextsTest, CodesAndCommentsInClosingOrders) {
+    Begin("");
+    AnswerInEnglish();
+    for (const HostileText& h : Hostile()) {
+        SCOPED_TRACE(h.name);
+        const bool separator = h.text.find("[]|") != std::string::npos;
+        std::string text, error;
+        settings->SetComment("close");
+        const bool codeSent = SendClosing(h.text, text, error);
+        EXPECT_EQ(codeSent, !h.control && !separator) << error;
+        if (codeSent) {
+            EXPECT_EQ(Field(text, "CLIENT_CODE"), h.text.substr(0, 12) + "/close");
+        } else {
+            EXPECT_NE(error.find("\"CLIENT_CODE\""), std::string::npos) << error;
+            EXPECT_EQ(error.find_first_of("\r\n\t\x7F"), std::string::npos) << error;
+        }
+        settings->SetComment(h.text.c_str());
+        const bool commentSent = SendClosing("C1", text, error);
+        EXPECT_EQ(commentSent, !separator) << error;
+        if (commentSent) EXPECT_EQ(Field(text, "CLIENT_CODE"), ("C1/" + h.clean).substr(0, 34));
+        EXPECT_EQ(text.find_first_of("\r\n\t\x7F"), std::string::npos) << text;
+    }
 }
 
 }  // namespace
