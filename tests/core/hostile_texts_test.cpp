@@ -1,8 +1,8 @@
 // Hostile texts through the ways in that the module guards: typed on a settings page, typed in a dialog,
-// and codes and comments that the terminal and the settings hand to closing orders. For each text: what
-// the settings file and the order's transaction text hold afterwards. A control character (a line end, a
-// tab, DEL) never reaches either; every other text arrives as it stands or is refused by the check it
-// always met.
+// and codes and comments that the terminal and the settings hand to closing orders and to margin calls
+// by e-mail. For each text: what the settings file, the order's transaction text and the e-mail hold
+// afterwards. A control character (a line end, a tab, DEL) never reaches any of them; every other text
+// arrives as it stands or is refused by the check it always met.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +16,13 @@
 #include "closing/close_request.h"
 #include "dialog_probe.h"
 #include "framework/host/resources.h"
+#include "margincall/mail_client.h"
+#include "margincall/mc_channels.h"
 #include "resources/rollover_pages.h"
 #include "sheet_pages_fixture.h"
+#include "test_support.h"
 #include "trans_roles.h"
+#include "zazev_control.h"
 
 namespace {
 
@@ -47,6 +51,10 @@ const std::vector<HostileText>& Hostile() {
         {"code page 1251", "\xCA\xEE\xE4", false, "\xCA\xEE\xE4"},  // "Код"
     };
     return texts;
+}
+
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 class HostileTextsTest : public SheetPagesTest {
@@ -210,6 +218,45 @@ TEST_F(HostileTextsTest, CodesAndCommentsInClosingOrders) {
         if (commentSent) EXPECT_EQ(Field(text, "CLIENT_CODE"), ("C1/" + h.clean).substr(0, 34));
         EXPECT_EQ(text.find_first_of("\r\n\t\x7F"), std::string::npos) << text;
     }
+}
+
+// A margin call by e-mail: the subject reaches the mail library with each run of control characters as
+// one blank, so no line end can start a header of its own; an address with a control character is no
+// address, and the message is not handed over. Other texts go as they stand.
+TEST_F(HostileTextsTest, SubjectsAndAddressesOfMails) {
+    Begin("");
+    AnswerInEnglish();
+    const std::string outbox = folder.File("outbox");
+    ZazevReset();
+    ZazevSetOutbox(outbox.c_str());
+    CVantrel_MailClient* mail = module->GetMailClient();
+    mail->Start("smtp.example", 25, "risk@broker.example");
+    ASSERT_TRUE(test_support::WaitUntil([&] { return mail->IsUp() && !mail->IsWorkerRunning(); }));
+    for (const HostileText& h : Hostile()) {
+        SCOPED_TRACE(h.name);
+        char error[kChannelErrorSize + 1] = {};
+        EXPECT_TRUE(SendMCallByEmail("client@broker.example", h.text.c_str(), "Please top up.", error, kChannelErrorSize))
+            << error;
+        const std::vector<std::string> files = test_support::FilesIn(outbox, "*.eml");
+        ASSERT_FALSE(files.empty());
+        const std::string eml = ReadFileBytes(outbox + "\\" + files.back());
+        if (IsAscii(h.text)) EXPECT_NE(eml.find("\r\nSubject: " + h.clean + "\r\n"), std::string::npos);
+        EXPECT_EQ(eml.find("\r\nBcc:"), std::string::npos);
+        EXPECT_EQ(eml.find("\r\n[Vantrel2]"), std::string::npos);
+
+        error[0] = '\0';
+        const bool sent = SendMCallByEmail((h.text + "@broker.example").c_str(), "MC", "Please top up.", error,
+                                           kChannelErrorSize);
+        EXPECT_EQ(sent, !h.control) << error;
+        if (!sent) {
+            EXPECT_EQ(std::string(error), FormatResText(IDS_MAIL_ADDRESS_CONTROL, (h.clean + "@broker.example").c_str()));
+        }
+    }
+    ZAZEV_COUNTS counts = {};
+    ZazevGetCounts(&counts);
+    EXPECT_EQ(counts.headerLineBreaks, 0);
+    mail->Stop(true);
+    ZazevReset();
 }
 
 }  // namespace
