@@ -138,7 +138,8 @@ void RunOrdersTableStep(HostSim& sim, PluginHost& host, Report& report, const st
 // the window could not be copied.
 bool SaveWindowPicture(HWND window, const std::string& path);
 // The controls of a settings page as the user sees them, one line each: check boxes and radio buttons
-// with their state, buttons in brackets, edits and combo boxes with their text, labels as they stand.
+// with their state, buttons in brackets, edits and combo boxes with their text (line ends and tabs
+// written "\r", "\n", "\t"), labels as they stand.
 std::vector<std::string> PageControls(HWND page);
 
 // ----- the database of the module's records (database.cpp)

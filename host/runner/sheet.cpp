@@ -47,13 +47,30 @@ std::string ControlName(HWND control) {
     return _stricmp(className, "Static") == 0 || (label && IsCheckBox(label)) ? WindowText(label) : std::string();
 }
 
+// A text as the book writes it, as the user types or pastes it: "\r", "\n" and "\t" give a carriage
+// return, a line feed and a tab, "\\" one backslash; any other backslash stays as it is.
+std::string TypedText(const std::string& written) {
+    std::string text;
+    for (size_t i = 0; i < written.size(); ++i) {
+        const char next = i + 1 < written.size() ? written[i + 1] : '\0';
+        if (written[i] != '\\' || !next || !strchr("rnt\\", next)) {
+            text += written[i];
+            continue;
+        }
+        text += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : '\\';
+        ++i;
+    }
+    return text;
+}
+
 }  // namespace
 
 // "PAGE|ID=VALUE;... [cancel]": opens the sheet by the module's "Settings..." command (its tree goes to
 // the summary the first time), sets controls of the page at that position of the tree (a check box "on"
 // or "off", a button "click", an edit its text; "firm=", "file=" and "client=" answer the dialogs the
 // page opens, "ini=SECTION/KEY,..." shows those keys after OK, "picture=NAME" names the page's picture),
-// shows the page and pictures it, then presses OK, or Cancel when asked.
+// shows the page and pictures it, then presses OK, or Cancel when asked. A text typed into an edit or a
+// dialog's box takes the escapes of TypedText; the summary shows it as the book writes it.
 void PlaySheet(Day& day, const std::string& args) {
     HostSim& sim = day.sim;
     Report& report = day.report;
@@ -89,8 +106,8 @@ void PlaySheet(Day& day, const std::string& args) {
         const std::string value = change.substr(equals + 1);
         if (key == "firm") {
             // The next dialog is the firm chooser: the code typed into its box, then OK.
-            day.Arm("The firm chooser", [value](HWND dialog) {
-                SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), value.c_str());
+            day.Arm("The firm chooser", [code = TypedText(value)](HWND dialog) {
+                SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), code.c_str());
                 SendMessageA(dialog, WM_COMMAND, IDOK, 0);
             });
             deeds.push_back("chooses firm " + value);
@@ -106,8 +123,8 @@ void PlaySheet(Day& day, const std::string& args) {
             // The next dialog is a client's own rollover parameters: CODE[:LONG-RATE[:SHORT-RATE]] in
             // percent typed into its client box and rate edits (1176, 1180), then OK.
             const std::vector<std::string> parts = SplitText(value, ':');
-            day.Arm("The client's rollover parameters dialog", [parts](HWND dialog) {
-                SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), parts[0].c_str());
+            day.Arm("The client's rollover parameters dialog", [parts, code = TypedText(parts[0])](HWND dialog) {
+                SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), code.c_str());
                 if (parts.size() > 1) SetDlgItemTextA(dialog, 1176, parts[1].c_str());
                 if (parts.size() > 2) SetDlgItemTextA(dialog, 1180, parts[2].c_str());
                 SendMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -140,7 +157,7 @@ void PlaySheet(Day& day, const std::string& args) {
             sheet.SetCheck(page, id, value == "on");
             deeds.push_back((value == "on" ? "ticks \"" : "unticks \"") + ControlName(control) + "\"");
         } else {
-            sheet.SetText(page, id, value);
+            sheet.SetText(page, id, TypedText(value));
             const std::string name = ControlName(control);
             deeds.push_back("types \"" + value + "\"" + (name.empty() ? std::string() : " into \"" + name + "\""));
         }

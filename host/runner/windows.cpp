@@ -132,6 +132,22 @@ std::string WindowText(HWND window) {
     return text;
 }
 
+namespace {
+
+// A typed text on one line of the summary, its line ends and tabs written as the book types them.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c == '\r') line += "\\r";
+        else if (c == '\n') line += "\\n";
+        else if (c == '\t') line += "\\t";
+        else line += c;
+    }
+    return line;
+}
+
+}  // namespace
+
 std::vector<std::string> PageControls(HWND page) {
     std::vector<std::string> lines;
     for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -153,7 +169,7 @@ std::vector<std::string> PageControls(HWND page) {
                 line = "[" + text + "]";
             }
         } else if (_stricmp(className, "Edit") == 0 || _stricmp(className, "ComboBox") == 0) {
-            line = "<" + text + ">";
+            line = "<" + OneLine(text) + ">";
         } else if (_stricmp(className, "MultiList") == 0) {
             // A list of the terminal's: its rows by their first shown column, the selected one marked.
             line = "List:";

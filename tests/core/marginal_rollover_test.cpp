@@ -17,6 +17,7 @@
 #include "resources/resource.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
+#include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/event_bus.h"
 #include "dialog_probe.h"
@@ -972,8 +973,18 @@ TEST_F(MarginalRolloverDialogTest, DefaultsFirmsAndTheOkButton) {
             dialog.UpdateButtons();
             EXPECT_EQ(c.enabled, IsWindowEnabled(GetDlgItem(hwnd, IDOK)) != 0) << c.id << " '" << c.text << "'";
         }
-        SetDlgItemTextA(hwnd, IDC_MR_MATCHREF, " M 1 ");
         SendMessageA(combo, CB_SETCURSEL, 1, 0);
+        // A line break pasted into a text: OK is refused, naming the field, and nothing of the dialog
+        // is kept yet.
+        SetDlgItemTextA(hwnd, IDC_MR_MATCHREF, "M\r\n1");
+        const size_t boxes = sim.MessageBoxes().size();
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
+        ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(sim.MessageBoxes().back().text, FormatResText(IDS_FIELD_CONTROL_CHARACTER, "Matchref"));
+        EXPECT_EQ(GetFocus(), GetDlgItem(hwnd, IDC_MR_MATCHREF));
+        EXPECT_STREQ("DONOR", CVantrel_Settings::GetLastMoveMarginalDonor());
+        EXPECT_STREQ("", CVantrel_Settings::GetLastMoveMarginalMatchref());
+        SetDlgItemTextA(hwnd, IDC_MR_MATCHREF, " M 1 ");
         SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
     });
     ASSERT_EQ(IDOK, dialog.DoModal(sim.MainWindow()));

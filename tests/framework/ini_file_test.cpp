@@ -256,6 +256,49 @@ TEST_F(IniFileTest, MutatedDoublesKeepTheOtherValues) {
     }
 }
 
+// ----- writes -------------------------------------------------------------------------------------
+
+// A line end written into a section name, key or value would end its line there and start keys or whole
+// sections of its own: such a write is refused and noted as a failed one, and the file stays as it was.
+// Every other text is written as it stands.
+TEST_F(IniFileTest, WritesHoldingALineEndAreRefusedTheRestWrittenAsTheyStand) {
+    const std::string before = "[S]\r\nkey=old\r\n";
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* line;  // the key's line the file ends with; null: refused
+    } cases[] = {
+        {"S", "key", "x\r\n[Vantrel2]\r\nSaveMCToDB=1", nullptr},
+        {"S", "key", "x\nSaveMCToDB=1", nullptr},
+        {"S", "key", "x\r", nullptr},
+        {"S", "key\r\n[P]\r\nk", "1", nullptr},
+        {"S]\r\n[P", "key", "1", nullptr},
+        {"S", "key", "a=b;c,d [e] \"f\" 'g' %s%n \t\xCA\xEE\xE4", "key=a=b;c,d [e] \"f\" 'g' %s%n \t\xCA\xEE\xE4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string file = Write(before);
+        IniWriteCheck check;
+        EXPECT_EQ(WriteIniString(c.section, c.key, c.value, file.c_str()) != FALSE, c.line != nullptr);
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
+        if (c.line) {
+            EXPECT_EQ(check.Error(), 0u);
+            EXPECT_EQ(ReadFileBytes(file), "[S]\r\n" + std::string(c.line) + "\r\n");
+        } else {
+            EXPECT_EQ(check.Error(), static_cast<DWORD>(ERROR_INVALID_DATA));
+            EXPECT_EQ(ReadFileBytes(file), before);
+        }
+    }
+    // A whole section is written only when none of its entries breaks a line.
+    const std::string file = Write(before);
+    IniWriteCheck check;
+    const char planted[] = "a=1\0b=2\r\n[P]\0";
+    EXPECT_FALSE(WriteIniSectionValues("S", planted, file.c_str()));
+    EXPECT_EQ(check.Error(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_EQ(ReadFileBytes(file), before);
+}
+
 // ----- file facts ---------------------------------------------------------------------------------
 
 TEST_F(IniFileTest, FileSizePlusOne) {

@@ -296,7 +296,13 @@ TEST_F(Notices, TraderMessagesGoInPiecesOf900) {
             EXPECT_EQ(calls[i].args, "77|0|1|" + std::string(c.pieces[i], 'x'));
         }
     }
+    // The notice's own lines stay; any other control character, of a name the terminal supplied, is a blank.
+    sim.ClearCalls();
     char error[8] = {};
+    EXPECT_TRUE(SendMCallByTraderMsg(77, "Dear Ivan\x07\x1B,\r\n\tplease top up.\x7F", error, sizeof error));
+    const std::vector<HostCall> calls = sim.CallsTo(host_entry::SendUserMessage);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, "77|0|1|Dear Ivan ,\r\n\tplease top up. ");
     EXPECT_FALSE(SendMCallByTraderMsg(-1, "x", error, sizeof error));
 }
 
@@ -310,6 +316,7 @@ TEST_F(Notices, SmsTextsAreCleanedAndSplitIntoTransactions) {
         {200, std::string(300, 'a'), {std::string(200, 'a'), std::string(100, 'a')}},
         {70, "a  |\tb", {"a b"}},
         {70, "  \r\nStart\xC0", {" Start\xC0"}},
+        {70, "a\x7F" "b\x1B", {"a b "}},
         {70, "", {""}},
     };
     for (const auto& c : cases) {
@@ -322,6 +329,17 @@ TEST_F(Notices, SmsTextsAreCleanedAndSplitIntoTransactions) {
         for (size_t i = 0; i < c.pieces.size(); ++i) {
             EXPECT_EQ(market.sentTransactions[i].text, "ACTION=SEND_SMS[]|UID=12[]|TEXT=" + c.pieces[i] + "[]|");
         }
+    }
+    // A value of the terminal's form that would add a field or a line of its own sends no SMS.
+    for (const char* action : {"SEND_SMS\r\nUID=1", "SEND_SMS[]|UID=1"}) {
+        sim.Reset();
+        market.AddFirm("MC01");
+        AddSmsClass(70);
+        strcpy(market.classes[market.ClassIndex("SMSC")].transactions[0].fields[0].field.defaultValue, action);
+        char error[kChannelErrorSize + 1] = {};
+        EXPECT_FALSE(SendMCallBySMS(12, "x", error, kChannelErrorSize));
+        EXPECT_NE(std::string(error).find("\"ACTION\""), std::string::npos) << error;
+        EXPECT_TRUE(market.sentTransactions.empty());
     }
     sim.Reset();
     char error[kChannelErrorSize + 1] = {};

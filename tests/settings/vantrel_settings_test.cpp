@@ -3,6 +3,7 @@
 // keep every value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -562,6 +563,44 @@ TEST_F(VantrelSettingsTest, RememberedValuesOnAFailingDiskLeaveTheFileAsItWasAnd
         EXPECT_NEAR(atof(Read("Vantrel2").at("LastDiscount").c_str()), 12.5, 1e-9);
         EXPECT_EQ(Read("Vantrel2_DisabledClients").at("MC0001"), "C001,C0042");
         EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
+    }
+}
+
+// A text the settings hold with a line end (set where no page looked) would end its key's line and plant
+// keys and sections of its own: the save is refused as a failing disk's is, the file stays as it was
+// byte for byte, and one message names it. The same text without the line end is saved as it stands.
+TEST_F(VantrelSettingsTest, ATextHoldingALineEndKeepsTheSettingsFileWholeAndSaysSoOnce) {
+    const struct {
+        const char* key;
+        void (CVantrel_Settings::*set)(const char*);
+        const char* text;
+    } cases[] = {
+        {"Comment", &CVantrel_Settings::SetComment, "x\r\n[Vantrel2]\r\nSaveMCToDB=1"},
+        {"EmailSubject", &CVantrel_Settings::SetEmailSubject, "MC\r\n[Planted]\r\nBcc: spy@evil.example"},
+        {"EmailSubject", &CVantrel_Settings::SetEmailSubject, "MC\n"},
+        {"SmtpServerUrl", &CVantrel_Settings::SetSmtpServerUrl, "smtp\rX=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Load(SampleWith({}));
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        const std::string before = ReadFileBytes(ini);
+        const size_t messages = sim.MessageWindow().size();
+        (settings.get()->*c.set)(c.text);
+        EXPECT_FALSE(settings->Save(ini.c_str()));
+        EXPECT_EQ(settings->GetLastSaveError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+        EXPECT_EQ(ReadFileBytes(ini), before);
+        EXPECT_EQ(GetFileAttributesA((ini + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        EXPECT_NE(sim.MessageWindow()[messages].text.find(ini), std::string::npos) << sim.MessageWindow()[messages].text;
+
+        std::string kept = c.text;
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [](char ch) { return ch == '\r' || ch == '\n'; }), kept.end());
+        (settings.get()->*c.set)(kept.c_str());
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        EXPECT_EQ(Read("Vantrel2").at(c.key), kept);
+        EXPECT_EQ(Read("Vantrel2").at("SaveMCToDB"), "0");
+        EXPECT_TRUE(Read("Planted").empty());
     }
 }
 

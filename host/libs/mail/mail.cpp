@@ -320,6 +320,12 @@ int YMLAddMsgIdEx(int id, const char* to, const char* cc, const char* bcc, const
         return 0;
     }
     ++g_counts.messages;
+    for (const char* header : {to, cc, bcc, subject}) {
+        if (header && strpbrk(header, "\r\n")) {
+            ++g_counts.headerLineBreaks;
+            break;
+        }
+    }
     return 1;
 }
 

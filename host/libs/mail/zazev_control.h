@@ -34,6 +34,9 @@ struct ZAZEV_COUNTS {
     int logLevel;
     int logRotation;
     int logDepth;
+    // Messages written whose subject or an address came with a line end: the stand-in writes it as a
+    // blank, while a real library may take what follows for a header of its own.
+    int headerLineBreaks;
 };
 ZAZEV_API void ZazevGetCounts(ZAZEV_COUNTS* counts);
 // Forgets every channel, refusal, count and the outbox.

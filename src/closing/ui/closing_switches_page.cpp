@@ -121,29 +121,6 @@ bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool 
     return RefuseField(page, show, incorrect ? IDS_FIELD_INCORRECT : IDS_FIELD_NOT_DEFINED, label, focusId);
 }
 
-namespace {
-
-// The text of the nearest static before the control (a field beside another shares its label), without
-// its accelerator mark and closing colon.
-std::string TextBefore(HWND control) {
-    HWND label = control ? GetWindow(control, GW_HWNDPREV) : nullptr;
-    char className[16] = {};
-    while (label && (!GetClassNameA(label, className, sizeof className) || _stricmp(className, "Static") != 0)) {
-        label = GetWindow(label, GW_HWNDPREV);
-    }
-    if (!label) return "";
-    char text[256] = {};
-    GetWindowTextA(label, text, sizeof text);
-    std::string name;
-    for (const char* c = text; *c; ++c) {
-        if (*c != '&') name += *c;
-    }
-    while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
-    return name;
-}
-
-}  // namespace
-
 bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> fields) {
     for (const TYPED_FIELD& field : fields) {
         HWND edit = DialogItem(page, field.id);
@@ -157,7 +134,7 @@ bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> f
         const bool comma = fits && field.decimals < 0 && (field.flag & kTypedTextNoComma) &&
                            GetDlgItemString(page, field.id).find(',') != std::string::npos;
         if (fits && !comma) continue;
-        const std::string label = field.labelId ? GetDlgItemString(page, field.labelId) : TextBefore(edit);
+        const std::string label = field.labelId ? GetDlgItemString(page, field.labelId) : ControlLabelText(edit);
         return RefuseField(page, show, comma ? IDS_COMMENT_HOLDS_COMMA : IDS_FIELD_INCORRECT, label.c_str(), field.id);
     }
     return true;

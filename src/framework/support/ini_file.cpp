@@ -111,11 +111,28 @@ void IniWriteCheck::NoteFailure(DWORD error) {
     if (!m_error) m_error = error ? error : ERROR_WRITE_FAULT;
 }
 
+namespace {
+
+// A line end would close the line there and start another: a value could plant keys or whole sections.
+bool BreaksLine(const char* text) { return text && strpbrk(text, "\r\n"); }
+
+BOOL RefuseLineBreak() {
+    SetLastError(ERROR_INVALID_DATA);
+    return NoteIniWrite(FALSE);
+}
+
+}  // namespace
+
 BOOL WriteIniString(const char* section, const char* key, const char* value, const char* file) {
+    if (BreaksLine(section) || BreaksLine(key) || BreaksLine(value)) return RefuseLineBreak();
     return NoteIniWrite(WritePrivateProfileStringA(section, key, value, file));
 }
 
 BOOL WriteIniSectionValues(const char* section, const char* values, const char* file) {
+    if (BreaksLine(section)) return RefuseLineBreak();
+    for (const char* entry = values; entry && *entry; entry += strlen(entry) + 1) {
+        if (BreaksLine(entry)) return RefuseLineBreak();
+    }
     return NoteIniWrite(WritePrivateProfileSectionA(section, values, file));
 }
 

@@ -30,8 +30,10 @@ private:
     DWORD m_error = 0;
 };
 
-// The platform's profile writes as they are: a key's value (a null value removes the key, a null key
-// the section) and a whole section from "key=value" texts each ended by a zero character.
+// The platform's profile writes: a key's value (a null value removes the key, a null key the section)
+// and a whole section from "key=value" texts each ended by a zero character. A section name, key or
+// value holding a line end (CR or LF) is refused and noted as a failed write (ERROR_INVALID_DATA):
+// written, it would end its line and start keys or sections of its own.
 BOOL WriteIniString(const char* section, const char* key, const char* value, const char* file);
 BOOL WriteIniSectionValues(const char* section, const char* values, const char* file);
 

@@ -46,7 +46,9 @@ bool& SheetManualSendingFlag();
 // A page dialog of the template in the module's language, created by the host in the parent window with
 // the procedure when the page is available, else with ScrollingPageProc. Null when the host made none.
 HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC procedure, const void* parameter);
-// The page's own callbacks, or the defaults of an unavailable page.
+// The page's own callbacks, or the defaults of an unavailable page; the page's window is made first. An
+// available page's check refuses first what every page refuses (a typed text holding a control
+// character, CheckEditTexts), then runs the page's own.
 void SetPageCallbacks(SETTINGS_PAGE& page, bool available, SettingsPageLoadFn load, SettingsPageEnableFn enable,
                       SettingsPageValidateFn validate, SettingsPageSaveFn save);
 // At most 127 characters and the terminator.
