@@ -341,6 +341,28 @@ TEST_F(PassTest, MarginCallModeWithUnsettledDataSkipsTheRow) {
     EXPECT_EQ(Changes(), "C001/0:3->1;C002/0:3->1;C003/1:2->0;");
 }
 
+// A notice of kinds 4 to 10 is held back while its kind's notified flag stands ("DisableSendAfterTempImprove"):
+// a "Margin Call" pass on settled data clears the flag of every kind whose condition no longer holds, so
+// that the notice goes again when the condition comes back.
+TEST_F(PassTest, ASettledMarginCallPassClearsTheFlagsOfEveryKindThatEased) {
+    Begin("DisableSendAfterTempImprove=1\r\n");
+    Connect();
+    Pass();
+    CVantrel_MarginRow* derivatives = nullptr;
+    for (const CVantrel_MarginRow& row : storage->GetMarginRows()) {
+        if (strcmp(row.GetClientCode(), "C003") == 0 && row.HasDerivativesData()) {
+            derivatives = &CVantrel_StorageController::Mutable(row);
+        }
+    }
+    ASSERT_NE(derivatives, nullptr);
+    for (int kind = 4; kind <= 10; ++kind) derivatives->SetNotified(kind, true);
+    module->SwitchMarginCallMode(true, 0);
+    g_now += 61;
+    module->OnTick(nullptr, nullptr);
+    Pass();
+    for (int kind = 4; kind <= 10; ++kind) EXPECT_FALSE(derivatives->IsNotified(kind)) << "kind " << kind;
+}
+
 struct EarlyCase {
     int64_t pass, dataChange, tick;
     bool tooEarly;
