@@ -945,8 +945,8 @@ TEST_F(MarginalRolloverDialogTest, DefaultsFirmsAndTheOkButton) {
     bool previous = true;
     CVantrel_MarginalRolloverDlg dialog(settings, &partner, &previous);
     sim.Script().modalActions.push_back([&](HWND hwnd) {
-        // The dialogs speak the terminal's language, Russian here.
-        EXPECT_EQ("Маржинальный перенос", [&] {
+        // The dialogs speak the terminal's language, English here.
+        EXPECT_EQ("Marginal rollover", [&] {
             char text[100] = {};
             GetWindowTextA(hwnd, text, sizeof text);
             return std::string(text);
