@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -165,10 +166,16 @@ std::vector<std::string> JournalLines(const std::string& path, bool* readable) {
         // numbers: number, date, time, view, client type, previous level, previous value, new level, new value
         const int view = static_cast<int>(numbers[3]) == 1 ? 1 : 0;
         auto level = [&](double l) { return l >= 0 && l <= 3 ? kLevels[view][static_cast<int>(l)] : "none"; };
+        // A value that is not set (1e50 and beyond) is shown as nothing, as the module's window shows it.
+        auto value = [](double v) {
+            char text[32] = "";
+            if (std::fabs(v) < 1e50) snprintf(text, sizeof text, " (%.2f)", v);
+            return std::string(text);
+        };
         char line[256];
-        snprintf(line, sizeof line, "%s [%s] %s view, client type %d: %s (%.2f) -> %s (%.2f)", texts[1].c_str(),
-                 texts[0].c_str(), view ? "derivatives" : "spot", static_cast<int>(numbers[4]), level(numbers[5]),
-                 numbers[6], level(numbers[7]), numbers[8]);
+        snprintf(line, sizeof line, "%s [%s] %s view, client type %d: %s%s -> %s%s", texts[1].c_str(), texts[0].c_str(),
+                 view ? "derivatives" : "spot", static_cast<int>(numbers[4]), level(numbers[5]), value(numbers[6]).c_str(),
+                 level(numbers[7]), value(numbers[8]).c_str());
         lines.push_back(line);
     }
     return lines;

@@ -1,7 +1,7 @@
 // hostsim.exe: the simulated terminal loads the risk-manager module with a sample book and plays a
 // trading day, then prints what happened and leaves its outputs in one folder.
 //
-//   hostsim.exe BOOK.ini OUTPUT-FOLDER
+//   hostsim.exe [--english] BOOK.ini OUTPUT-FOLDER
 //
 // The day has three parts: the set-up (the output folder, the module's settings and files, the market,
 // the module loaded and started), the book played step by step through the table of verbs below (each
@@ -468,19 +468,28 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     report.Figure("Pictures: " + std::to_string(day.pictures.size()) + (pictures.empty() ? "" : " (" + pictures + ")"));
     report.Figure("Unscripted file-not-found messages: " + std::to_string(unscripted.size()));
     for (const std::string& line : unscripted) report.Figure("  " + line);
+    const std::vector<std::string> foreign = TextsOutOfLanguage(sim);
+    report.Figure("Texts of the module not in the terminal's language: " + std::to_string(foreign.size()));
+    for (const std::string& line : foreign) report.Figure("  " + line);
     // What a fresh machine must show: every library the module asked the terminal for was there, and the
     // closing log reached its database.
     report.Figure("Libraries the terminal could not load: " + std::to_string(sim.LibraryFailures().size()));
     report.Figure("Closing-log rows in the database: " + std::to_string(day.closingLogRows));
     report.Figure("Outputs are in " + day.out);
-    return unscripted.empty();
+    return unscripted.empty() && foreign.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // With --english the terminal speaks English whatever the book's [Terminal] Language says.
+    const bool english = argc > 1 && strcmp(argv[1], "--english") == 0;
+    if (english) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        fprintf(stderr, "usage: hostsim BOOK.ini OUTPUT-FOLDER\n");
+        fprintf(stderr, "usage: hostsim [--english] BOOK.ini OUTPUT-FOLDER\n");
         return 2;
     }
     const std::string book = argv[1];
@@ -507,6 +516,10 @@ int main(int argc, char** argv) {
     report.Scene({"The terminal starts and loads the module with its settings."});
     SetUp setUp;
     PrepareOutputs(day, setUp);
+    if (english) {
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+    }
     setUp.settingsBefore = ReadIniContent(day.iniPath);
     // The message templates' folder "VantrelTemplates" lies in the output folder, filled from the sample's.
     sim.Script().templatesParentFolder = out;

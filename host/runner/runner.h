@@ -92,6 +92,14 @@ bool WriteLinesWhole(const std::string& path, const std::vector<std::string>& li
 std::vector<std::string> MenuItems(HMENU menu);
 // The module's toolbar bands: each button's text, image, check state and whether its command is enabled.
 std::vector<std::string> ToolbarButtons();
+// Notes a text of the module that the day showed (a menu item, a toolbar button, a window's title or
+// column, a page of the settings window) under where it stood, to be checked with the rest at the end.
+void NoteModuleText(const std::string& where, const std::string& text);
+// The texts of the module that the day showed (the noted ones, the dialogs' and pages', the message
+// window's lines and the message boxes) holding words of the other alphabet than the terminal's
+// language outside data (host/support/language_check.h; the market's names are data too), each as
+// "where: text [words]".
+std::vector<std::string> TextsOutOfLanguage(HostSim& sim);
 // The transactions the terminal received from `from` on, with the answers it gave.
 void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplies, std::deque<int> killReplies);
 

@@ -168,7 +168,10 @@ void PlaySheet(Day& day, const std::string& args) {
     if (!treeShown) {
         const std::vector<std::string> tree = sheet.Tree();
         report.Line("  The settings window's tree: " + std::to_string(tree.size()) + " pages");
-        for (size_t i = 0; i < tree.size(); ++i) report.Line("    [" + std::to_string(i) + "] " + tree[i]);
+        for (size_t i = 0; i < tree.size(); ++i) {
+            report.Line("    [" + std::to_string(i) + "] " + tree[i]);
+            NoteModuleText("settings tree", tree[i]);
+        }
         treeShown = true;
     }
     for (const std::string& line : details) report.Line(line);

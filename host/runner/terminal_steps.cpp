@@ -185,7 +185,8 @@ void PlaySelect(Day& day, const std::string& args) {
 void PlayContextMenu(Day& day, const std::string& args) {
     static std::vector<std::string> shown;
     HMENU menu = CreatePopupMenu();
-    AppendMenuA(menu, MF_STRING, 1, "Copy");
+    // The terminal's own entry, in its language ("Копировать" in code page 1251).
+    AppendMenuA(menu, MF_STRING, 1, day.sim.Script().language == LANG_ENGLISH ? "Copy" : "\xCA\xEE\xEF\xE8\xF0\xEE\xE2\xE0\xF2\xFC");
     day.cb.AddTableContextMenu(atoi(args.c_str()), menu);
     const std::vector<std::string> items = MenuItems(menu);
     DestroyMenu(menu);

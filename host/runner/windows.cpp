@@ -84,7 +84,9 @@ std::vector<ShownWindow> ModuleWindows(HWND mdiClient) {
         char title[256] = {};
         GetWindowTextA(child, title, sizeof title);
         shown.title = title;
+        NoteModuleText("window title", title);
         CollectLists(child, shown);
+        for (const std::string& caption : shown.captions) NoteModuleText("list caption", caption);
         windows.push_back(shown);
     }
     return windows;
@@ -100,6 +102,7 @@ std::vector<std::string> ListLines(HWND list, int maxColumns) {
         for (int column = 0; column < maxColumns; ++column) {
             char cell[256] = {};
             if (!GetCellText(list, line, column, cell, sizeof cell)) break;
+            if (line == 0) NoteModuleText("column", cell);
             if (column) text += " | ";
             text += cell;
         }

@@ -122,6 +122,9 @@ struct HostScript {
     // these actions; a dialog still running after its action (or without one) ends with
     // kModalNotEnded, so a test never hangs in a dialog.
     std::deque<std::function<void(HWND dialog)>> modalActions;
+    // Entry 30 takes the dialog's template in this language (0: as the platform finds it for the thread),
+    // as a terminal may whatever its own language is.
+    LANGID modalTemplateLanguage = 0;
     // Entry 101, kind 6: the host's list options by item; an item not here is not answered.
     std::map<int, int> listOptions;
     bool hostHandlesRightClick = false;  // entry 280
@@ -309,6 +312,14 @@ public:
     // A copy taken under the record lock, for tests whose module threads still write lines.
     std::vector<HostMessageLine> MessageWindowCopy() const;
     const std::vector<HostMessageBoxCall>& MessageBoxes() const { return m_messageBoxes; }
+    // The texts the terminal showed of the module's dialogs and pages, each modal dialog's once its loop
+    // runs (entry 30) and each modeless one's once it is made (entry 226), in the order shown.
+    const std::vector<std::string>& DialogTexts() const { return m_dialogTexts; }
+    void NoteDialogTexts(HWND dialog);
+    // What a user reads in a dialog: its caption, its labels, buttons and boxes, and its combo boxes'
+    // items. A control that shows a picture holds the picture's name, and a button that shows a chosen
+    // file shows its name cut to the button's width ("Name..."): neither is read.
+    static std::vector<std::string> ShownTexts(HWND dialog);
     // The terminal's texts of the libraries a plug-in asked for (entry 275) that did not load.
     const std::vector<std::string>& LibraryFailures() const { return m_libraryFailures; }
     void AddLibraryFailure(std::string text) { m_libraryFailures.push_back(std::move(text)); }
@@ -359,6 +370,7 @@ private:
     std::map<int, bool> m_commandStates;
     std::vector<HostMessageLine> m_messageWindow;
     std::vector<HostMessageBoxCall> m_messageBoxes;
+    std::vector<std::string> m_dialogTexts;
     std::vector<std::string> m_libraryFailures;
     std::set<void*> m_liveBlocks;
     HostMarket m_market;

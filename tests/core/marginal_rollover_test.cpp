@@ -813,6 +813,25 @@ TEST_F(MarginalRolloverTest, AnOwnRateThatIsNotSetFallsBackToTheRunsRate) {
     }
 }
 
+// A phase-1 pair carries the compensation of its own side on both orders: the short client's pair the
+// short one, the lender's the long one.
+TEST_F(MarginalRolloverTest, PhaseOnePairsCarryTheCompensationOfTheirSide) {
+    ShortClientAndLender(-7, -100, "AAA", 40);
+    Make();
+    algorithm->refundRateLong = 0.01;
+    algorithm->refundRateShort = 0.03;
+    std::string message;
+    ASSERT_TRUE(algorithm->Run(&message));
+    std::map<std::string, double> refunds;
+    for (ROLLOVER_ORDER_PAIR& pair : algorithm->GetOrderPairs()) {
+        EXPECT_DOUBLE_EQ(pair.client->GetRefundRate(), pair.donor->GetRefundRate()) << pair.client->GetClientCode();
+        refunds[pair.client->GetClientCode() + " " + std::to_string(pair.client->GetQuantity().second)] =
+            pair.client->GetRefundRate();
+    }
+    EXPECT_EQ((std::map<std::string, double>{{"C1 7", 0.03}, {"L1 2", 0.01}}), refunds);
+    FreeBalances();
+}
+
 TEST_F(MarginalRolloverTest, ShortsLeftOutOnPurposeAreNotReported) {
     AddMarginClient("C1");
     Money("C1", 100000);
@@ -927,8 +946,8 @@ TEST_F(MarginalRolloverDialogTest, DefaultsFirmsAndTheOkButton) {
     bool previous = true;
     CVantrel_MarginalRolloverDlg dialog(settings, &partner, &previous);
     sim.Script().modalActions.push_back([&](HWND hwnd) {
-        // The dialogs speak the terminal's language, Russian here.
-        EXPECT_EQ("Маржинальный перенос", [&] {
+        // The dialogs speak the terminal's language, English here.
+        EXPECT_EQ("Marginal rollover", [&] {
             char text[100] = {};
             GetWindowTextA(hwnd, text, sizeof text);
             return std::string(text);

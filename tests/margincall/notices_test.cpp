@@ -100,6 +100,7 @@ protected:
 
 // ----- text composition
 
+// A value that is not set (1e50 and beyond) leaves its place empty, as the tables show it.
 TEST_F(Notices, NumbersRoundHalfAwayFromZeroAndMarkInfinity) {
     const struct {
         double value;
@@ -107,8 +108,8 @@ TEST_F(Notices, NumbersRoundHalfAwayFromZeroAndMarkInfinity) {
         const char* text;
     } cases[] = {
         {-0.004, 2, "0.00"}, {2.5, 0, "3"},        {0.05, 2, "0.05"},      {-0.125, 2, "-0.13"},
-        {1234.5, 1, "1234.5"}, {-7, 0, "-7"},      {1e50, 2, "1.00E+50"}, {kHostInfinity, 2, "INF"},
-        {0.000001, 6, "0.000001"},
+        {1234.5, 1, "1234.5"}, {-7, 0, "-7"},      {1e45, 2, "1.00E+45"}, {kHostInfinity, 2, "INF"},
+        {0.000001, 6, "0.000001"}, {1e50, 2, ""}, {-1e50, 4, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatNoticeNumber(c.value, c.decimals), c.text) << c.value;
 }

@@ -288,6 +288,89 @@ TEST_F(VantrelSettingsTest, ScheduleItemsThatAreNoWindowsAreDroppedAndNamed) {
     EXPECT_TRUE(settings->m_switchMCModeSchedule.empty());
 }
 
+// A value that does not read as its key's kind takes the key's default and is named once in the message
+// window: its section, key and value, and what was taken instead. A value that reads is taken without a
+// word.
+TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
+    struct Case {
+        const char* lines;
+        std::function<double(MemberProbe&)> value;
+        double expected;
+        const char* named;  // empty: no message
+    } cases[] = {
+        {"[Vantrel2]\nSwitchMCModeAtStart=lots", [](MemberProbe& p) { return p.m_switchMCModeAtStart; }, 1,
+         "section [Vantrel2]: the value \"lots\" of key SwitchMCModeAtStart does not read as a flag (0 or 1); 1 is taken"},
+        {"[Vantrel2]\nMinSendingThreshold=nan", [](MemberProbe& p) { return p.m_minSendingThreshold; }, 0,
+         "the value \"nan\" of key MinSendingThreshold does not read as a number; 0.0000 is taken"},
+        {"[Vantrel2]\nSilentPeriodSeconds=12abc", [](MemberProbe& p) { return p.m_silentPeriodSeconds; }, 60,
+         "key SilentPeriodSeconds does not read as an integer; 60 is taken"},
+        {"[Vantrel2]\nAdditionalLongCommission=1,5", [](MemberProbe& p) { return p.m_additionalLongCommission; }, 0,
+         "key AdditionalLongCommission does not read as a number; 0 is taken"},
+        {"[Vantrel2]\nScheduleML=25:99,abc,10:00",
+         [](MemberProbe& p) { return *p.GetSendSchedule(2)->GetList().begin(); }, 1000,
+         "the value \"25:99,abc,10:00\" of key ScheduleML does not read as times of day (hh:mm, separated by commas); "
+         "10:00 is taken"},
+        {"[Vantrel2]\nSwitchMCModeSchedule=25:99,abc", [](MemberProbe& p) { return p.m_switchMCModeSchedule.size(); }, 0,
+         "key SwitchMCModeSchedule does not read as time windows; an empty value is taken"},
+        {"[VantrelFX]\nRepoRate0=inf", [](MemberProbe&) { return CVantrel_Settings::GetRepoRate(3, 0); }, 0,
+         "section [VantrelFX]: the value \"inf\" of key RepoRate0 does not read as a number; 0 is taken"},
+        // A value out of the file's bytes is named without its control characters.
+        {"[Vantrel2]\nDebugLevel=2\x01x", [](MemberProbe& p) { return p.m_debugLevel; }, 0, "the value \"2?x\" of key DebugLevel"},
+        {"[Vantrel2]\nSwitchMCModeAtStart= 0 \nMinSendingThreshold=1e50\nSilentPeriodSeconds=-5\nScheduleML=",
+         [](MemberProbe& p) { return p.m_switchMCModeAtStart + p.m_silentPeriodSeconds; }, -5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const size_t before = sim.MessageWindow().size();
+        Load(std::string(c.lines) + "\n");
+        EXPECT_DOUBLE_EQ(c.value(*settings), c.expected);
+        ASSERT_EQ(sim.MessageWindow().size(), before + (*c.named ? 1 : 0));
+        if (*c.named) {
+            const std::string& text = sim.MessageWindow().back().text;
+            EXPECT_NE(text.find(c.named), std::string::npos) << text;
+        }
+    }
+}
+
+// A file in which no section of the module's stands, random bytes among them, is said once and every
+// setting takes its default; a file that is not there is no such file.
+TEST_F(VantrelSettingsTest, AFileWithoutASectionOfTheModuleIsSaidOnce) {
+    std::string noise;
+    uint32_t seed = 80;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += static_cast<char>(seed >> 16);
+    }
+    const struct {
+        const char* name;
+        std::string content;
+        size_t messages;
+    } cases[] = {
+        {"random bytes", noise, 1},
+        {"the terminal's own section", "[general]\ntoolbar-big-buttons=1\n", 1},
+        {"empty", "", 1},
+        {"the module's", "[VantrelFX]\nRolloverFx=1\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = sim.MessageWindow().size();
+        Load(c.content);
+        ASSERT_EQ(sim.MessageWindow().size(), before + c.messages);
+        if (c.messages) {
+            const std::string& text = sim.MessageWindow().back().text;
+            EXPECT_EQ(text, "The settings file " + ini + " holds no section of the module; every setting takes its default.");
+            EXPECT_EQ(settings->m_switchMCModeAtStart, 1);
+            EXPECT_EQ(settings->m_silentPeriodSeconds, 60);
+        }
+    }
+    const size_t before = sim.MessageWindow().size();
+    ini = folder.File("absent.ini");
+    Start(sim.Functions(), ini);
+    settings = std::make_unique<MemberProbe>();
+    settings->Load(ini.c_str(), false);
+    EXPECT_EQ(sim.MessageWindow().size(), before);
+}
+
 // ----- companion sections ---------------------------------------------------------------------------
 
 TEST_F(VantrelSettingsTest, CompanionSectionsReadAndWriteBack) {
