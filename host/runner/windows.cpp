@@ -138,7 +138,7 @@ std::string WindowText(HWND window) {
 namespace {
 
 // A typed text on one line of the summary, its line ends and tabs written as the book types them.
-std::string OneLine(const std::string& text) {
+std::string EscapedLine(const std::string& text) {
     std::string line;
     for (const char c : text) {
         if (c == '\r') line += "\\r";
@@ -172,7 +172,7 @@ std::vector<std::string> PageControls(HWND page) {
                 line = "[" + text + "]";
             }
         } else if (_stricmp(className, "Edit") == 0 || _stricmp(className, "ComboBox") == 0) {
-            line = "<" + OneLine(text) + ">";
+            line = "<" + EscapedLine(text) + ">";
         } else if (_stricmp(className, "MultiList") == 0) {
             // A list of the terminal's: its rows by their first shown column, the selected one marked.
             line = "List:";

@@ -42,11 +42,9 @@ std::string OtherAccount(CVantrel_MoveOrder& order) {
 
 // The export's lines quote no field: a comma would shift every column after it and a line break would
 // start a line of its own, so an order with such a text is left out rather than written wrong.
-bool IsControlCharacter(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
-
 bool FitsExportField(const std::string& text) {
     for (const char c : text) {
-        if (c == ',' || IsControlCharacter(c)) return false;
+        if (c == ',' || IsControlCharacter(static_cast<unsigned char>(c))) return false;
     }
     return true;
 }
@@ -135,10 +133,9 @@ void ExportMoveOrders(const std::set<int>& numbers) {
         if (!order) continue;
         std::string refused;
         if (FindUnexportableText(*order, refused)) {
-            std::string notice = FormatResText(IDS_EXPORT_ORDER_LEFT_OUT, order->GetClientCode().c_str(),
-                                               order->GetSecurityCode().c_str(), refused.c_str());
-            std::replace_if(notice.begin(), notice.end(), IsControlCharacter, ' ');
-            leftOut.push_back(notice);
+            leftOut.push_back(CleanControlCharacters(FormatResText(IDS_EXPORT_ORDER_LEFT_OUT,
+                                                                   order->GetClientCode().c_str(),
+                                                                   order->GetSecurityCode().c_str(), refused.c_str())));
             continue;
         }
         // Lines end as a text file's do on this platform.

@@ -124,7 +124,7 @@ TEST_F(OrdersExportTest, OrdersWhoseTextsTheLinesCannotCarryAreLeftOutAndSaid) {
         {"a broker reference with a comma", [](MOVE_ORDER_PAIR& p) { p.first.SetComment(0, "C1", "RO,LL"); }, second,
          {"C1/RO,LL"}},
         {"a comment with a line break", [](MOVE_ORDER_PAIR& p) { p.followUp.SetComment(0, "D1", "RO\r\nLL"); }, first,
-         {"D1/RO  LL"}},
+         {"D1/RO LL"}},
         {"a client code with a control character", [](MOVE_ORDER_PAIR& p) { p.first.SetClientCode("C\x01" "1"); },
          second, {"C 1"}},
         {"a settle code with a comma", [](MOVE_ORDER_PAIR& p) { p.followUp.SetSettleCode("Y,0"); }, first, {"Y,0"}},
