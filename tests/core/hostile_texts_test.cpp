@@ -19,6 +19,7 @@
 #include "margincall/mail_client.h"
 #include "margincall/mc_channels.h"
 #include "resources/rollover_pages.h"
+#include "settings/ini_formats.h"
 #include "sheet_pages_fixture.h"
 #include "test_support.h"
 #include "trans_roles.h"
@@ -185,7 +186,8 @@ TEST_F(HostileTextsTest, TypedInADialog) {
             EXPECT_TRUE(focusOnCode);
             EXPECT_FALSE(taken);
         } else {
-            EXPECT_EQ(taken, h.text.size() <= 12) << message;
+            // A code is kept as a settings key: one that could not be one is refused, as a long one is.
+            EXPECT_EQ(taken, h.text.size() <= 12 && IsSettingsKeyCode(h.text)) << message;
         }
     }
     sheet.PressCancel();

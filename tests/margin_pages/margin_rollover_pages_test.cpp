@@ -143,7 +143,7 @@ TEST_F(MarginRolloverPagesTest, SavedWithoutValidationABadAccountListKeepsTheAcc
 
 TEST_F(MarginRolloverPagesTest, AnEmptiedAccountsFieldEmptiesTheAccounts) {
     Open("MoveMarginalAccounts=L01,L02\r\n");
-    sheet.SetText(phase1, IDC_MP_ACCOUNTS, " \r\n ");
+    sheet.SetText(phase1, IDC_MP_ACCOUNTS, "   ");
     ASSERT_EQ(sheet.PressOk(), -1);
     EXPECT_EQ(Key("MoveMarginalAccounts"), "");
 }

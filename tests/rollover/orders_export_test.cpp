@@ -123,8 +123,9 @@ TEST_F(OrdersExportTest, OrdersWhoseTextsTheLinesCannotCarryAreLeftOutAndSaid) {
     } cases[] = {
         {"a broker reference with a comma", [](MOVE_ORDER_PAIR& p) { p.first.SetComment(0, "C1", "RO,LL"); }, second,
          {"C1/RO,LL"}},
-        {"a comment with a line break", [](MOVE_ORDER_PAIR& p) { p.followUp.SetComment(0, "D1", "RO\r\nLL"); }, first,
-         {"D1/RO LL"}},
+        // A comment's line breaks are made blanks where it is composed; a code keeps what the terminal gave.
+        {"a donor code with a line break", [](MOVE_ORDER_PAIR& p) { p.followUp.SetDonorCode("D\r\n1"); }, first,
+         {"D 1"}},
         {"a client code with a control character", [](MOVE_ORDER_PAIR& p) { p.first.SetClientCode("C\x01" "1"); },
          second, {"C 1"}},
         {"a settle code with a comma", [](MOVE_ORDER_PAIR& p) { p.followUp.SetSettleCode("Y,0"); }, first, {"Y,0"}},
