@@ -98,8 +98,16 @@ std::vector<std::string> ForeignWords(const std::string& text, LANGID language, 
         if (begin == std::string::npos) break;
         const size_t end = rest.find_first_of(" \t\r\n", begin);
         at = end == std::string::npos ? rest.size() : end;
-        // Paths and file patterns are data as a whole.
         const std::string raw = rest.substr(begin, at - begin);
+        // A driver's diagnostic ("[unixODBC][Driver Manager]Data source ...") is data to its line's end.
+        const size_t tagEnd = raw[0] == '[' ? raw.find(']') : std::string::npos;
+        if (tagEnd != std::string::npos && tagEnd + 1 < raw.size() &&
+            (raw[tagEnd + 1] == '[' || IsLetter(static_cast<unsigned char>(raw[tagEnd + 1])))) {
+            const size_t lineEnd = rest.find('\n', begin);
+            at = lineEnd == std::string::npos ? rest.size() : lineEnd;
+            continue;
+        }
+        // Paths and file patterns are data as a whole.
         if (raw.find_first_of("\\/*|") != std::string::npos) continue;
         const std::string word = Trimmed(raw);
         if (IsData(word)) continue;

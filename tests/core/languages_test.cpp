@@ -77,6 +77,30 @@ std::vector<std::string> StringBlock(int block, LANGID language) {
     return texts;
 }
 
+// The check reads words of the other alphabet and sets data aside: codes, file names and paths, printf
+// fields, a driver's diagnostic, the names it is given, and the names the Russian texts keep.
+TEST(LanguageCheck, WordsOfTheOtherAlphabetOutsideData) {
+    const struct {
+        const char* text;
+        LANGID language;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"Close positions", kEnglish, {}},
+        {"Close \xEF\xEE\xE7\xE8\xF6\xE8\xE8 (C001) [OK]", kEnglish, {"\xEF\xEE\xE7\xE8\xF6\xE8\xE8"}},
+        {"\xD0\xE5\xE6\xE8\xEC Margin Call, e-mail, Matchref, tri-\xF4\xE0\xE9\xEB\xFB", kRussian, {}},
+        {"\xD0\xE5\xE6\xE8\xEC Cancel", kRussian, {"Cancel"}},
+        {"SBER R01 SMTP MargRestBody.txt C:\\T\\x *.wav|x %s %.*f %llu", kRussian, {}},
+        {"\xC1\xC4\n \xEA\xEE\xE4: IM002\n [unixODBC][Driver Manager]Data source not found\n next line", kRussian,
+         {"next", "line"}},
+        {"[Vantrel2]: value", kRussian, {"value"}},
+        {"Currency swaps \xEA\xEB\xE0\xF1\xF1", kRussian, {}},
+        {"\xC1\xC4 Currency swaps", kEnglish, {"\xC1\xC4"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(language_check::ForeignWords(c.text, c.language, {"Currency swaps"}), c.words) << c.text;
+    }
+}
+
 class ModuleLanguage : public ModuleTest, public testing::WithParamInterface<LANGID> {
 protected:
     void BuildMarket() override {}

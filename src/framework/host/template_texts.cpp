@@ -73,20 +73,18 @@ bool IsClass(WORD ordinal, const std::wstring& name, WORD wantedOrdinal, const w
 // The caption and the items of an extended or a classic template; false when it is not whole.
 bool ReadTemplate(const void* data, DWORD size, std::wstring& caption, std::vector<TemplateItem>& items) {
     TemplateReader in(data, size);
-    const WORD version = in.Word();
-    const bool extended = in.Word() == kOrdinalMark && version == 1;
+    // An extended template opens with its version 1 and the mark; a classic one with its style.
+    const bool extended = in.Word() == 1 && in.Word() == kOrdinalMark;
+    if (!extended) in = TemplateReader(data, size);
     DWORD style = 0;
-    WORD count = 0;
     if (extended) {
         in.Skip(sizeof(DWORD) * 2);  // help id, extended style
         style = in.Dword();
     } else {
-        TemplateReader classic(data, size);
-        in = classic;
         style = in.Dword();
         in.Skip(sizeof(DWORD));  // extended style
     }
-    count = in.Word();
+    const WORD count = in.Word();
     in.Skip(sizeof(short) * 4);
     WORD ordinal = 0;
     in.NameOrOrdinal(&ordinal);  // menu
