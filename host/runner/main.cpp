@@ -131,6 +131,27 @@ private:
     std::vector<std::string> m_shown;
 };
 
+// The message window's lines since the last step. The module's workers (the mail sender, the database
+// writer) write from threads of their own while the step plays, so their lines of one step can come in
+// either order from run to run: a run of consecutive worker lines is shown grouped by worker, in a fixed
+// order, each worker's lines in the order it wrote them. The window is read through a copy, as a worker
+// may be adding a line.
+std::vector<HostMessageLine> StepMessageLines(const HostSim& sim, size_t& shown) {
+    const std::vector<HostMessageLine> all = sim.MessageWindowCopy();
+    std::vector<HostMessageLine> lines(all.begin() + static_cast<std::ptrdiff_t>(std::min(shown, all.size())), all.end());
+    shown = all.size();
+    for (auto run = lines.begin(); run != lines.end();) {
+        if (!run->fromWorker) {
+            ++run;
+            continue;
+        }
+        auto end = std::find_if(run, lines.end(), [](const HostMessageLine& line) { return !line.fromWorker; });
+        std::stable_sort(run, end, [](const HostMessageLine& a, const HostMessageLine& b) { return a.label < b.label; });
+        run = end;
+    }
+    return lines;
+}
+
 // The module loaded into the terminal and started with its settings; false (with the reason in the
 // summary) when either is refused.
 bool StartModule(Day& day, SetUp& setUp, MenuWatch& menus) {
@@ -152,6 +173,7 @@ bool StartModule(Day& day, SetUp& setUp, MenuWatch& menus) {
     }
     report.Line("Loaded " + setUp.library);
     const PluginHost::StartResult start = host.StartEx(day.iniPath, setUp.interfaceVersion);
+    WaitForQuietMessageWindow(sim, kWorkersStart, kWorkersBound);
     day.ShowMessageBoxes();
     if (!start.result) {
         report.Line("Start-up refused: error " + std::to_string(start.errorCode) + ": " + start.errorText);
@@ -167,7 +189,8 @@ bool StartModule(Day& day, SetUp& setUp, MenuWatch& menus) {
     }
     report.Line("Settings loaded from " + setUp.iniName + ": " + std::to_string(setUp.settingsBefore.size()) +
                 " sections, " + std::to_string(CountKeys(setUp.settingsBefore)) + " keys");
-    for (const HostMessageLine& line : sim.MessageWindow()) report.Line("Message window: " + line.text);
+    size_t fromFirst = 0;
+    for (const HostMessageLine& line : StepMessageLines(sim, fromFirst)) report.Line("Message window: " + line.text);
     report.Line("Command ids registered: " + std::to_string(sim.LiveCommandIds().size()));
     report.Line("The module's menu and toolbar:");
     menus.Show(sim, report);
@@ -282,7 +305,7 @@ void ShowSettingsChanges(Day& day, IniContent& seen, std::vector<std::string>& a
 
 void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChanges) {
     HostSim& sim = day.sim;
-    size_t messagesShown = sim.MessageWindow().size();
+    size_t messagesShown = sim.MessageWindowCopy().size();
     IniContent seen = ReadIniContent(day.iniPath);
     for (const BookStep& step : ReadSteps(day.book)) {
         day.step = step.number;
@@ -298,8 +321,8 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
         // step's variables gone: it goes with its step, unless the step only prepares a later dialog.
         if (!entry || !entry->armsLaterDialog) day.DropUnusedActions();
         day.ShowMessageBoxes();
-        for (; messagesShown < sim.MessageWindow().size(); ++messagesShown) {
-            day.report.Line("  Message window: " + sim.MessageWindow()[messagesShown].text);
+        for (const HostMessageLine& line : StepMessageLines(sim, messagesShown)) {
+            day.report.Line("  Message window: " + line.text);
         }
         ShowSettingsChanges(day, seen, settingsChanges);
         if (day.showState) menus.Show(sim, day.report);
@@ -458,7 +481,7 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     report.Figure("Status changes: " + std::to_string(changes.size()));
     report.Figure("Notices: e-mails " + std::to_string(mails.size()) + ", UID files " + std::to_string(uidFiles.size()) +
                   ", trader messages " + std::to_string(traderMessages.size()) + ", message-window lines " +
-                  std::to_string(sim.MessageWindow().size()) + ", database rows " + std::to_string(notices.size()));
+                  std::to_string(sim.MessageWindowCopy().size()) + ", database rows " + std::to_string(notices.size()));
     OrderFigures(day);
     report.Figure("Database rows: " + (day.databaseReady ? day.closingLogTable + " " + std::to_string(day.closingLogRows) + ", " +
                                                               day.marginCallTable + " " + std::to_string(notices.size())

@@ -111,7 +111,7 @@ std::vector<std::string> TextsOutOfLanguage(HostSim& sim) {
     for (const SimClient& client : market.clients) names.insert(client.name);
     std::vector<std::pair<std::string, std::string>> shown = g_moduleTexts;
     for (const std::string& text : sim.DialogTexts()) shown.emplace_back("dialog", text);
-    for (const HostMessageLine& line : sim.MessageWindow()) shown.emplace_back("message window", line.text);
+    for (const HostMessageLine& line : sim.MessageWindowCopy()) shown.emplace_back("message window", line.text);
     for (const HostMessageBoxCall& box : sim.MessageBoxes()) {
         shown.emplace_back("message box", box.caption);
         shown.emplace_back("message box", box.text);

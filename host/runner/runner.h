@@ -113,6 +113,14 @@ LRESULT CALLBACK ForwardingFrameProc(HWND window, UINT message, WPARAM wParam, L
 // threads' notices and loaded pair files reach the module in that time.
 void WaitMilliseconds(int milliseconds);
 void WaitSeconds(int seconds);
+// Waits while the terminal's window messages run until the message window has had no new line for
+// the quiet milliseconds (at most the bound): the module's mail and database workers connect on
+// threads of their own, and their lines go to the summary where the day waited for them, the same in
+// every run, not wherever the threads' timing put them.
+// At start-up the workers load their libraries (the database driver takes longest); after the
+// settings window's OK they only connect again.
+constexpr int kWorkersStart = 1000, kWorkersReconnect = 300, kWorkersBound = 15000;
+void WaitForQuietMessageWindow(const HostSim& sim, int quietMilliseconds, int boundMilliseconds);
 // The module's table windows: each sits in a frame of class "HostWindow" in the MDI client, with the
 // host's list control ("MultiList") inside.
 struct ShownWindow {

@@ -194,6 +194,7 @@ void PlaySheet(Day& day, const std::string& args) {
         // Whether the pages' values reached the file is the module's to say (a message box or the
         // message window, both in the summary): the terminal only sees its window close.
         report.Line("  OK: every page accepted, the settings window closed");
+        WaitForQuietMessageWindow(day.sim, kWorkersReconnect, kWorkersBound);
         for (const std::string& shown : shownKeys) {
             const size_t slash = shown.find('/');
             if (slash == std::string::npos) continue;

@@ -41,6 +41,22 @@ void WaitMilliseconds(int milliseconds) {
     }
 }
 
+void WaitForQuietMessageWindow(const HostSim& sim, int quietMilliseconds, int boundMilliseconds) {
+    const DWORD start = GetTickCount();
+    DWORD lastChange = start;
+    size_t lines = sim.MessageWindowCopy().size();
+    for (DWORD now = start; static_cast<int>(now - lastChange) < quietMilliseconds &&
+                            static_cast<int>(now - start) < boundMilliseconds;
+         now = GetTickCount()) {
+        test_support::PumpMessages();
+        Sleep(20);
+        const size_t nowLines = sim.MessageWindowCopy().size();
+        if (nowLines != lines) {
+            lines = nowLines;
+            lastChange = GetTickCount();
+        }
+    }
+}
 
 namespace {
 
