@@ -725,8 +725,8 @@ void CVantrel_Settings::LoadOtcRollover(const char* file) {
 // ----- save ------------------------------------------------------------------------------------------
 
 // The settings are written into the file's text in memory, which takes the file's place whole only when
-// every write was taken: a disk that fills, turns read-only or loses its folder leaves the file as it was, and the
-// user is told once, by the file's name and the system's error, that nothing was saved.
+// every write was taken: a disk that fills, turns read-only or loses its folder leaves the file as it was,
+// and the user is told once, by the file's name and the system's error, that nothing was saved.
 bool CVantrel_Settings::Save(const char* fileName) {
     const char* target = fileName ? fileName : "";
     if (!target[0]) return false;

@@ -399,7 +399,9 @@ TEST_F(IniFileTest, TheTextInMemoryAnswersAsThePlatformReadsTheFile) {
         size_t at = 0;
         for (const char* section : sections) {
             EXPECT_EQ(SectionAnswers(file, section), expected[at++]) << "[" << section << "]";
-            for (const char* key : keys) EXPECT_EQ(Answers(file, section, key), expected[at++]) << "[" << section << "] " << key;
+            for (const char* key : keys) {
+                EXPECT_EQ(Answers(file, section, key), expected[at++]) << "[" << section << "] " << key;
+            }
         }
         ASSERT_TRUE(ReadIniSectionNames(file.c_str(), names));
         EXPECT_EQ(std::string(names.data(), names.size()), expected[at++]);

@@ -95,7 +95,7 @@ public:
         memcpy(buffer, answer.c_str(), answer.size() + 1);
         return static_cast<DWORD>(answer.size());
     }
-    // A value whole, or the default.
+    // A value whole; empty when the key or its value is missing.
     std::string Value(const char* section, const char* key) const {
         const Key* found = Find(section, key);
         return found && found->hasValue ? Entry(found->value, found->value.size() + 2) : std::string();
