@@ -106,8 +106,8 @@ void CVantrel_Settings::SaveClosePosRules(const CLOSE_POS_RULE_SET& rules, const
     for (const CLOSE_POS_RULE& rule : rules) kept.insert(MakeClosePosRuleSectionName(rule.ClosingType, rule.Name));
     for (const CLOSE_RULE_LIST_KEY& listKey : kCloseRuleListKeys) {
         std::vector<char> buffer(kSavedListBufferSize);
-        GetPrivateProfileStringA(kClosePosRulesSection, listKey.key, "", buffer.data(),
-                                 static_cast<DWORD>(buffer.size()), file);
+        GetIniProfileString(kClosePosRulesSection, listKey.key, "", buffer.data(), static_cast<DWORD>(buffer.size()),
+                            file);
         for (const std::string& name : SplitNames(buffer.data())) {
             const std::string section = MakeClosePosRuleSectionName(listKey.closingType, name.c_str());
             if (!IniSectionExists(file, section.c_str())) continue;

@@ -155,7 +155,7 @@ double ReadNumber(const char* file, const char* key, double defaultValue) {
 
 std::string ReadPathText(const char* file, const char* key) {
     char text[kPathBufferSize] = {};
-    GetPrivateProfileStringA(kMarginCallSection, key, "", text, sizeof text, file);
+    GetIniProfileString(kMarginCallSection, key, "", text, sizeof text, file);
     return text;
 }
 

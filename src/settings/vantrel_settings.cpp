@@ -12,7 +12,6 @@
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
-#include "framework/support/file_replace.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
@@ -241,7 +240,7 @@ bool CVantrel_Settings::IsClosePositionStyleTypeS() {
         const std::string file = ModuleIniFile();
         if (file.empty()) return false;
         char text[129] = {};
-        GetPrivateProfileStringA(kMainSection, "ClosePositionStyle", "", text, sizeof text, file.c_str());
+        GetIniProfileString(kMainSection, "ClosePositionStyle", "", text, sizeof text, file.c_str());
         self->m_closePositionStyle = _stricmp(text, "TypeS") == 0 ? 1 : 0;
     }
     return self->m_closePositionStyle == 1;
@@ -279,6 +278,10 @@ ROLLOVER_PARAM_VALUE& CVantrel_Settings::RolloverSlot(int kind, int slot) { retu
 bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     if (generalOnly) return LoadHostSections(fileName);
     const char* file = fileName ? fileName : "";
+    // Every key of the load is read from one reading of the file, and both passwords by one loading of
+    // their library.
+    IniFileInMemory text(file);
+    ProtectedValueLibraryHold passwords;
     IniReadCheck reads;
     TextMap section;
     ReadIniSectionToMap(section, file, kMainSection);
@@ -296,7 +299,11 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     }
     ReloadTemplates(false);
     TellUnreadSettings(file, reads);
-    return LoadHostSections(fileName);
+    const bool loaded = LoadHostSections(fileName);
+    // A password the file held plain and marked for protection was protected as it was read; should the
+    // file refuse the protected form, the next load tries again.
+    if (text.Changed()) text.Store();
+    return loaded;
 }
 
 void CVantrel_Settings::LoadMarginCallArea(const char* file, const std::map<std::string, std::string>& section) {
@@ -717,51 +724,42 @@ void CVantrel_Settings::LoadOtcRollover(const char* file) {
 
 // ----- save ------------------------------------------------------------------------------------------
 
-// The settings are written into a copy of the file, which takes the file's place only when every write
-// was stored: a disk that fills, turns read-only or loses its folder leaves the file as it was, and the
-// user is told once, by the file's name and the system's error, that nothing was saved.
+// The settings are written into the file's text in memory, which takes the file's place whole only when
+// every write was taken: a disk that fills, turns read-only or loses its folder leaves the file as it was,
+// and the user is told once, by the file's name and the system's error, that nothing was saved.
 bool CVantrel_Settings::Save(const char* fileName) {
     const char* target = fileName ? fileName : "";
     if (!target[0]) return false;
     m_passwordsWritten.clear();
     bool stored = true;
-    if (!RewriteWhole(target, [&](const char* copy) { stored = WriteAll(copy); })) return false;
+    if (!RewriteWhole(target, [&](const char* file) { stored = WriteAll(file); })) return false;
     for (const auto& written : m_passwordsWritten) m_passwordsInFile[written.first] = written.second;
     m_saved = true;
     return CSettings::Save(fileName) && stored;
 }
 
-bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<void(const char* copy)>& write) {
+bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<void(const char* file)>& write) {
     m_lastSaveError = 0;
-    const std::string copy = ReplacementFileFor(target);
     DWORD error = 0;
-    if (!CopyFileA(target, copy.c_str(), FALSE)) {
-        error = GetLastError();
-        // A file not made yet is made whole from the settings.
-        if (error == ERROR_FILE_NOT_FOUND) {
-            error = DeleteFileA(copy.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : GetLastError();
+    {
+        // The writes change the file's text in memory, which is written once, whole, in the file's place.
+        IniFileInMemory text(target);
+        ProtectedValueLibraryHold passwords;
+        error = text.ReadError();
+        if (!error) {
+            IniWriteCheck writes;
+            // A file without the main section takes it at its end.
+            EnsureIniSection(target, kMainSection);
+            write(target);
+            error = writes.Error() ? writes.Error() : text.Store();
         }
-    }
-    if (!error) {
-        // The platform's profile cache may still hold a copy written before under the same name.
-        WritePrivateProfileStringA(nullptr, nullptr, nullptr, copy.c_str());
-        IniWriteCheck writes;
-        // The main section leads a new file; a copy that cannot even take its header is not written on.
-        if (!EnsureIniSection(copy.c_str(), kMainSection) && GetFileAttributesA(copy.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            writes.NoteFailure(ERROR_WRITE_FAULT);
-        } else {
-            write(copy.c_str());
-        }
-        error = writes.Error();
-        WritePrivateProfileStringA(nullptr, nullptr, nullptr, copy.c_str());
-        error = error ? error : PutReplacementInPlace(copy, target);
-        if (error) DeleteFileA(copy.c_str());
     }
     if (error) {
         m_lastSaveError = error;
         ReportSaveFailure(target, error);
         return false;
     }
+    // The platform may still hold the file as it was before.
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, target);
     return true;
 }
@@ -802,7 +800,7 @@ bool CVantrel_Settings::WriteAll(const char* file) {
         WriteText(file, "ClosePositionStyle", "TypeS");
         SaveMarginalRollover(file);
         SaveOtcRollover(file);
-        SaveMarginalRolloverLastValues(file);
+        WriteRememberedMarginalRollover(file);
     }
     return stored;
 }
@@ -1129,6 +1127,11 @@ void CVantrel_Settings::SaveLastValues() {
 }
 
 void CVantrel_Settings::SaveMarginalRolloverLastValues(const char* file) {
+    if (!file || !file[0]) return;
+    RewriteWhole(file, [this](const char* text) { WriteRememberedMarginalRollover(text); });
+}
+
+void CVantrel_Settings::WriteRememberedMarginalRollover(const char* file) const {
     std::vector<std::string> classes;
     for (const std::string& code : m_classes[1]) {
         if (!code.empty()) classes.push_back(code);

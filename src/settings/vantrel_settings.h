@@ -61,7 +61,8 @@ public:
 
     // The dialogs' remembered values, written at shut-down.
     void SaveLastValues();
-    // The margin position rollover dialog's remembered values, written each time it is confirmed.
+    // The margin position rollover dialog's remembered values, written each time it is confirmed: the
+    // file is written once, whole, or stays as it was and the user is told once.
     void SaveMarginalRolloverLastValues(const char* file);
     // "MC2YFolders" joined by ";".
     std::string JoinMc2yFolders() const;
@@ -644,12 +645,12 @@ protected:
     bool ReadPassword(const char* file, const char* key, int messageId, bool needed, std::string& password,
                       bool& known, bool& isProtected);
 
-    // Every value into the file (a copy that takes the settings file's place); false when a password
-    // could not be protected.
+    // Every value into the file (its text held in memory); false when a password could not be protected.
     bool WriteAll(const char* file);
-    // Copies the file, lets `write` write into the copy and puts the copy in its place only when every
-    // write was stored; otherwise the file stays as it was and the user is told once. False on failure.
-    bool RewriteWhole(const char* target, const std::function<void(const char* copy)>& write);
+    // Reads the file once, lets `write` change its text in memory and writes the text whole in the file's
+    // place only when every write was taken; otherwise the file stays as it was and the user is told
+    // once. False on failure.
+    bool RewriteWhole(const char* target, const std::function<void(const char* file)>& write);
     void ReportSaveFailure(const char* file, DWORD error);
     bool SaveMarginCallArea(const char* file, const std::map<std::string, std::string>& old);
     bool SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password, bool known,
@@ -664,6 +665,7 @@ protected:
     void SaveOtcRollover(const char* file);
     void WriteRememberedRollover(const char* file) const;
     void WriteRememberedClosing(const char* file) const;
+    void WriteRememberedMarginalRollover(const char* file) const;
     void WriteRememberedValues(const char* file) const;
 
     // ----- templates, pair files, repo templates and close rules -----

@@ -325,6 +325,190 @@ TEST_F(IniFileTest, WritesHoldingALineEndAreRefusedTheRestWrittenAsTheyStand) {
     EXPECT_EQ(ReadFileBytes(file), before);
 }
 
+// ----- the file's text held in memory -------------------------------------------------------------
+
+// Files whose reading the platform has rules for: quotes, blanks, case, keys and sections twice, lines
+// without "=", comments, headers without their bracket or with text after it, line ends of every kind,
+// the code page's letters, values longer than a buffer, a text in UTF-8 with its mark.
+std::vector<std::string> PlatformFiles() {
+    return {
+        "",
+        "a=1",
+        "lead=1\r\n[S]\r\n  Key  =   spaced value  \t\r\n",
+        "[S]\r\nq1=\"quoted\"\r\nq2='single'\r\nq3=\"open\r\nq4=\"\"\r\nq5=\"\r\nq6=\"mixed'\r\nq7= \"x\" \r\n",
+        "[S]\r\nkey=first\r\nKEY=second\r\n[s]\r\nkey=third\r\nother=4\r\n",
+        "[S]\r\nbare\r\n;comment=1\r\n=nameless\r\n=again\r\nkey==x=y\r\n\r\n  \r\n[S2]\r\n=first\r\n",
+        "[ S ]\r\nkey=1\r\n[S\r\nkey=2\r\n[S]tail\r\nkey=3\r\n[]\r\nkey=4\r\n[S2]]\r\nkey=5\r\n",
+        "[S]\nunix=1\n\n\nnext=2\rmac=3\r\n\r\n\r\nlast=4",
+        "[\xCA\xEB\xE8\xE5\xED\xF2\xFB]\r\n\xCA\xEE\xE4=\xE7\xED\xE0\xF7\xE5\xED\xE8\xE5\r\n\xEA\xEE\xE4=2\r\n",
+        "[S]\r\nnbsp=\xA0value\xA0\r\n\x1A\r\nint1= 42x\r\nint2=0x1F\r\nint3=-7\r\nint4=\r\nint5=+0b101\r\n"
+        "int6=4294967297\r\nint7=\t 0o17\r\n",
+        "[S]\r\nlong=" + std::string(3000, 'x') + "\r\nquoted=\"" + std::string(1100, 'q') + "\"\r\n",
+        "\xEF\xBB\xBF[S]\r\nutf=\xD0\x9A\xD0\xBE\xD0\xB4\r\n",
+    };
+}
+
+// What every kind of read answers for one file, section and key.
+std::string Answers(const std::string& file, const char* section, const char* key) {
+    std::string answers;
+    for (const char* defaultValue : {"def  ", "\"quoted default\""}) {
+        for (DWORD size : {1024u, 4u, 6u}) {
+            char buffer[1024];
+            memset(buffer, '#', sizeof buffer);
+            const DWORD length = GetIniProfileString(section, key, defaultValue, buffer, size, file.c_str());
+            answers += std::to_string(length) + ":" + std::string(buffer, strnlen(buffer, size)) + "|";
+        }
+    }
+    answers += std::to_string(GetIniProfileInt(section, key, 77, file.c_str())) + "|";
+    answers += std::to_string(ReadIniInt(section, key, 5, file.c_str())) + "|" + ReadIniText(section, key, "-", file.c_str());
+    std::vector<char> buffer;
+    const DWORD length = GetIniString(file.c_str(), section, key, buffer);
+    return answers + "|" + std::to_string(length) + ":" + buffer.data();
+}
+
+std::string SectionAnswers(const std::string& file, const char* section) {
+    std::vector<char> buffer;
+    const DWORD length = GetIniSection(file.c_str(), section, buffer);
+    return std::to_string(length) + ":" + std::string(buffer.data(), length) + "|" +
+           std::to_string(IniSectionExists(file.c_str(), section));
+}
+
+TEST_F(IniFileTest, TheTextInMemoryAnswersAsThePlatformReadsTheFile) {
+    const char* const sections[] = {"S", "s", " S ", "S2", "", "\xEA\xEB\xE8\xE5\xED\xF2\xFB", "missing"};
+    const char* const keys[] = {"Key", "key", " KEY ", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "bare",
+                                ";comment", "", "other", "unix", "next", "mac", "last", "\xEA\xEE\xE4", "nbsp",
+                                "int1", "int2", "int3", "int4", "int5", "int6", "int7", "long", "quoted", "utf",
+                                "lead", "a"};
+    int index = 0;
+    for (const std::string& content : PlatformFiles()) {
+        SCOPED_TRACE(testing::Message() << "file " << index);
+        const std::string file = Write(content, "platform" + std::to_string(++index) + ".ini");
+        std::vector<std::string> expected;
+        for (const char* section : sections) {
+            expected.push_back(SectionAnswers(file, section));
+            for (const char* key : keys) expected.push_back(Answers(file, section, key));
+        }
+        std::vector<char> names;
+        ASSERT_TRUE(ReadIniSectionNames(file.c_str(), names));
+        expected.push_back(std::string(names.data(), names.size()));
+
+        IniFileInMemory text(file.c_str());
+        EXPECT_EQ(text.ReadError(), 0u);
+        // Nothing below may reach the file: a change would show in the answers.
+        WriteFileBytes(file, "[S]\r\nKey=changed\r\n");
+        size_t at = 0;
+        for (const char* section : sections) {
+            EXPECT_EQ(SectionAnswers(file, section), expected[at++]) << "[" << section << "]";
+            for (const char* key : keys) {
+                EXPECT_EQ(Answers(file, section, key), expected[at++]) << "[" << section << "] " << key;
+            }
+        }
+        ASSERT_TRUE(ReadIniSectionNames(file.c_str(), names));
+        EXPECT_EQ(std::string(names.data(), names.size()), expected[at++]);
+    }
+}
+
+// One write of a sequence: a key's value (null: the key removed; a null key: the section removed), a
+// whole section emptied, or a missing section appended.
+struct IniWrite {
+    enum Kind { kKey, kEmptySection, kEnsure } kind;
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+const struct {
+    const char* name;
+    std::vector<IniWrite> writes;
+} kWriteSequences[] = {
+    {"nothing", {}},
+    {"the same value", {{IniWrite::kKey, "S", "key", "first"}, {IniWrite::kKey, "S", "int3", "-7"}}},
+    {"keys set and added",
+     {{IniWrite::kKey, "S", "Key", "new"},
+      {IniWrite::kKey, "s", "KEY", "  blanks before"},
+      {IniWrite::kKey, " S ", " spaced ", "x"},
+      {IniWrite::kKey, "S", "q1", "\"still quoted\""},
+      {IniWrite::kKey, "New Section ", "k", "v"},
+      {IniWrite::kKey, "\xCA\xEB\xE8\xE5\xED\xF2\xFB", "\xEA\xEE\xE4", "3"}}},
+    {"keys and sections removed",
+     {{IniWrite::kKey, "S", "bare", nullptr},
+      {IniWrite::kKey, "s", "missing", nullptr},
+      {IniWrite::kKey, "S2", nullptr, nullptr},
+      {IniWrite::kKey, "missing", nullptr, nullptr},
+      {IniWrite::kKey, "S", "key", nullptr}}},
+    {"sections emptied and headers added",
+     {{IniWrite::kEnsure, "Vantrel2", nullptr, nullptr},
+      {IniWrite::kEmptySection, "s", nullptr, nullptr},
+      {IniWrite::kEmptySection, "missing", nullptr, nullptr},
+      {IniWrite::kKey, "Vantrel2", "a", "1"},
+      {IniWrite::kEnsure, "S", nullptr, nullptr},
+      {IniWrite::kEnsure, "Other", nullptr, nullptr}}},
+    {"a header added alone", {{IniWrite::kEnsure, "Vantrel2", nullptr, nullptr}}},
+};
+
+void Apply(const std::vector<IniWrite>& writes, const std::string& file) {
+    for (const IniWrite& w : writes) {
+        switch (w.kind) {
+            case IniWrite::kKey:
+                WriteIniString(w.section, w.key, w.value, file.c_str());
+                break;
+            case IniWrite::kEmptySection:
+                WriteIniSectionValues(w.section, "\0", file.c_str());
+                break;
+            case IniWrite::kEnsure:
+                EnsureIniSection(file.c_str(), w.section);
+                break;
+        }
+    }
+}
+
+TEST_F(IniFileTest, TheTextInMemoryIsWrittenOnceAsThePlatformWritesTheFile) {
+    const std::vector<std::string> files = PlatformFiles();
+    int index = 0;
+    for (const auto& sequence : kWriteSequences) {
+        for (size_t f = 0; f < files.size(); ++f) {
+            SCOPED_TRACE(testing::Message() << sequence.name << ", file " << f + 1);
+            // A file name of each case's own: the platform keeps what it learnt of a file it read before.
+            const std::string name = std::to_string(++index) + ".ini";
+            const std::string byPlatform = Write(files[f], "platform" + name);
+            Apply(sequence.writes, byPlatform);
+            const std::string inMemory = Write(files[f], "memory" + name);
+            {
+                IniFileInMemory text(inMemory.c_str());
+                Apply(sequence.writes, inMemory);
+                EXPECT_EQ(ReadFileBytes(inMemory), files[f]);
+                EXPECT_EQ(text.Store(), 0u);
+            }
+            EXPECT_EQ(ReadFileBytes(inMemory), ReadFileBytes(byPlatform));
+        }
+    }
+}
+
+TEST_F(IniFileTest, TheTextInMemoryOfAMissingFileIsWrittenOnlyWhenStored) {
+    const std::vector<IniWrite> writes = {{IniWrite::kEnsure, "Vantrel2", nullptr, nullptr},
+                                          {IniWrite::kKey, "Vantrel2", "a", "1"},
+                                          {IniWrite::kKey, "\xCA\xEB\xE8\xE5\xED\xF2\xFB", "b", "\xEA"}};
+    const std::string byPlatform = folder.File("platform.ini");
+    Apply(writes, byPlatform);
+    const std::string file = folder.File("new.ini");
+    {
+        IniFileInMemory text(file.c_str());
+        EXPECT_EQ(text.ReadError(), 0u);
+        Apply(writes, file);
+        EXPECT_EQ(ReadIniInt("Vantrel2", "a", 0, file.c_str()), 1);
+        EXPECT_FALSE(FileExists(file));
+        EXPECT_EQ(text.Store(), 0u);
+    }
+    EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(byPlatform));
+    EXPECT_EQ(ReadIniText("\xCA\xEB\xE8\xE5\xED\xF2\xFB", "b", "", file.c_str()), "\xEA");
+    // A folder that is not there is said when the text is read, and again when it would be written.
+    const std::string lost = folder.File("gone\\settings.ini");
+    IniFileInMemory text(lost.c_str());
+    EXPECT_EQ(text.ReadError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(ReadIniInt("Vantrel2", "a", 3, lost.c_str()), 3);
+    EXPECT_EQ(text.Store(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
 // ----- file facts ---------------------------------------------------------------------------------
 
 TEST_F(IniFileTest, FileSizePlusOne) {

@@ -565,8 +565,8 @@ const struct {
     DiskFault fault;
     uint64_t room;
     DWORD error;
-    // The room is counted past the file's own size: the disk fills while the last sections are written.
-    bool pastTheFile = false;
+    // The room is counted back from the file's own size: the disk fills while the last sections are written.
+    bool nearTheEnd = false;
 } kFailingDisks[] = {
     {"full", DiskFault::Full, 0, ERROR_DISK_FULL},
     {"full after part of the file", DiskFault::Full, 3000, ERROR_DISK_FULL},
@@ -592,7 +592,7 @@ TEST_F(VantrelSettingsTest, AFailingDiskKeepsTheSettingsFileWholeAndSaysSoOnce) 
         settings->m_smtpServerUrl = "changed.broker.ru";
         const size_t messages = sim.MessageWindow().size();
         {
-            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room + (c.pastTheFile ? before.size() : 0));
+            FailingDisk failing(nullptr, folder.Path(), c.fault, c.nearTheEnd ? before.size() - c.room : c.room);
             EXPECT_FALSE(settings->Save(ini.c_str()));
             EXPECT_GT(failing.FailedWrites(), 0);
         }
@@ -613,39 +613,65 @@ TEST_F(VantrelSettingsTest, AFailingDiskKeepsTheSettingsFileWholeAndSaysSoOnce) 
     }
 }
 
-// The dialogs' remembered values, written at shut-down, go into the file as a save writes it: on a
-// failing disk the file stays as it was byte for byte, no copy is left beside it and one message names
-// the file; once the disk is sound they are written.
+// The dialogs' remembered values, written at shut-down, and the margin position rollover dialog's, written
+// each time it is confirmed, go into the file as a save writes it: on a failing disk the file stays as it
+// was byte for byte, no copy is left beside it and one message names the file; once the disk is sound
+// they are written.
 TEST_F(VantrelSettingsTest, RememberedValuesOnAFailingDiskLeaveTheFileAsItWasAndSaySoOnce) {
-    for (const auto& c : kFailingDisks) {
-        // Room past the file's size is room enough for the remembered values: no failure to see there.
-        if (c.pastTheFile) continue;
-        SCOPED_TRACE(c.name);
-        Load(SampleWith({}));
-        ASSERT_TRUE(settings->Save(ini.c_str()));
-        const std::string before = ReadFileBytes(ini);
-        ASSERT_GT(before.size(), 3000u);
-        settings->m_lastDiscount = 12.5;
-        settings->SetClientEnabled("MC0001", "C001", false);
-        const size_t messages = sim.MessageWindow().size();
-        {
-            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room);
-            settings->SaveLastValues();
-            EXPECT_GT(failing.FailedWrites(), 0);
-        }
-        EXPECT_EQ(settings->GetLastSaveError(), c.error);
-        EXPECT_EQ(FirstDifference(ReadFileBytes(ini), before), "");
-        EXPECT_EQ(GetFileAttributesA((ini + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
-        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
-        const std::string& text = sim.MessageWindow()[messages].text;
-        EXPECT_NE(text.find(ini), std::string::npos) << text;
-        EXPECT_NE(text.find("Nothing was saved"), std::string::npos) << text;
+    const struct {
+        const char* name;
+        void (*change)(MemberProbe& settings);
+        void (*write)(MemberProbe& settings, const std::string& ini);
+        void (*check)(const Section& main, const Section& disabled);
+    } writers[] = {
+        {"at shut-down",
+         [](MemberProbe& settings) {
+             settings.m_lastDiscount = 12.5;
+             settings.SetClientEnabled("MC0001", "C001", false);
+         },
+         [](MemberProbe& settings, const std::string&) { settings.SaveLastValues(); },
+         [](const Section& main, const Section& disabled) {
+             EXPECT_NEAR(atof(main.at("LastDiscount").c_str()), 12.5, 1e-9);
+             EXPECT_EQ(disabled.at("MC0001"), "C001,C0042");
+         }},
+        {"margin position rollover",
+         [](MemberProbe& settings) {
+             settings.SetLastMoveMarginalFirm("MC0003");
+             settings.SetLastMoveMarginalRepoTerm(7);
+         },
+         [](MemberProbe& settings, const std::string& ini) { settings.SaveMarginalRolloverLastValues(ini.c_str()); },
+         [](const Section& main, const Section&) {
+             EXPECT_EQ(main.at("LastMoveMarginalFirm"), "MC0003");
+             EXPECT_EQ(main.at("LastMoveMarginalRepoTerm"), "7");
+         }},
+    };
+    for (const auto& writer : writers) {
+        for (const auto& c : kFailingDisks) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
+            Load(SampleWith({}));
+            ASSERT_TRUE(settings->Save(ini.c_str()));
+            const std::string before = ReadFileBytes(ini);
+            ASSERT_GT(before.size(), 3000u);
+            writer.change(*settings);
+            const size_t messages = sim.MessageWindow().size();
+            {
+                FailingDisk failing(nullptr, folder.Path(), c.fault, c.nearTheEnd ? before.size() - c.room : c.room);
+                writer.write(*settings, ini);
+                EXPECT_GT(failing.FailedWrites(), 0);
+            }
+            EXPECT_EQ(settings->GetLastSaveError(), c.error);
+            EXPECT_EQ(FirstDifference(ReadFileBytes(ini), before), "");
+            EXPECT_EQ(GetFileAttributesA((ini + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+            ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+            const std::string& text = sim.MessageWindow()[messages].text;
+            EXPECT_NE(text.find(ini), std::string::npos) << text;
+            EXPECT_NE(text.find("Nothing was saved"), std::string::npos) << text;
 
-        settings->SaveLastValues();
-        EXPECT_EQ(settings->GetLastSaveError(), 0u);
-        EXPECT_NEAR(atof(Read("Vantrel2").at("LastDiscount").c_str()), 12.5, 1e-9);
-        EXPECT_EQ(Read("Vantrel2_DisabledClients").at("MC0001"), "C001,C0042");
-        EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
+            writer.write(*settings, ini);
+            EXPECT_EQ(settings->GetLastSaveError(), 0u);
+            writer.check(Read("Vantrel2"), Read("Vantrel2_DisabledClients"));
+            EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
+        }
     }
 }
 
@@ -766,6 +792,26 @@ TEST_F(VantrelSettingsTest, PasswordsStayProtected) {
     ASSERT_EQ(sim.MessageWindow().size(), 2u);
     EXPECT_NE(sim.MessageWindow()[1].text.find("stored password is kept"), std::string::npos);
     EXPECT_EQ(sim.MessageWindow()[1].text.find("$plain"), std::string::npos);
+}
+
+// A password an administrator typed into the file marked for protection ("$" before it) is stored
+// protected by the load that reads it, the rest of the file as it was.
+TEST_F(VantrelSettingsTest, APasswordMarkedForProtectionIsProtectedInTheFileByTheLoad) {
+    Load(SampleWith({"SendMCByEMail=1", "UseSmtpServerAuth=1", "SmtpServerPwd=$typed by hand"}));
+    EXPECT_TRUE(settings->m_smtpPwdKnown);
+    EXPECT_EQ(settings->m_smtpServerPwd, "typed by hand");
+    Section main = Read("Vantrel2");
+    EXPECT_EQ(main.at("SmtpServerPwd")[0], '#');
+    EXPECT_EQ(main.at("SmtpServerPwd").find("typed"), std::string::npos);
+    main.erase("SmtpServerPwd");
+    Section sample;
+    const std::string typed = folder.NewFile("typed", ".ini", SampleWith({"SendMCByEMail=1", "UseSmtpServerAuth=1"}));
+    ReadIniSectionToMap(sample, typed.c_str(), "Vantrel2");
+    EXPECT_EQ(main, sample);
+
+    settings = std::make_unique<MemberProbe>();
+    settings->Load(ini.c_str(), false);
+    EXPECT_EQ(settings->m_smtpServerPwd, "typed by hand");
 }
 
 // A password an administrator wrote in the clear is stored protected by the first save; the OKs after

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "framework/support/file_replace.h"
 #include "platform/vazozu.h"
 
 namespace {
@@ -63,6 +64,420 @@ DWORD FileBufferLimit(const char* file) {
 
 }  // namespace
 
+// ----- the file's text in memory ------------------------------------------------------------------
+
+// The file as the platform's profile functions see it: a leading part without a header, then sections of
+// lines, each line a key with or without a value; blank lines are not kept, and a file the platform
+// rewrites is written back from this form.
+class IniFileInMemory::Text {
+public:
+    enum class Form { Ansi, Utf8, Utf16Le, Utf16Be };
+
+    void Take(std::string bytes, bool exists) {
+        m_exists = exists;
+        m_read = bytes;
+        m_disk = std::move(bytes);
+        m_rewritten = false;
+        Parse();
+    }
+    // The file's bytes as the platform would have left them.
+    std::string Bytes() const { return m_rewritten ? FromCodePage(Written(), m_form) : m_disk; }
+
+    DWORD String(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size) const {
+        if (!buffer || size == 0) return 0;
+        std::string fallback = defaultValue ? defaultValue : "";
+        // The platform drops blanks that end the default, though never its first character.
+        size_t end = fallback.size();
+        while (end > 1 && fallback[end - 1] == ' ') --end;
+        fallback.resize(end);
+        const Key* found = Find(section, key);
+        const std::string answer = Entry(found && found->hasValue ? found->value : fallback, size);
+        memcpy(buffer, answer.c_str(), answer.size() + 1);
+        return static_cast<DWORD>(answer.size());
+    }
+    // A value whole; empty when the key or its value is missing.
+    std::string Value(const char* section, const char* key) const {
+        const Key* found = Find(section, key);
+        return found && found->hasValue ? Entry(found->value, found->value.size() + 2) : std::string();
+    }
+    // "key=value" entries each ended by a zero character, of the first section of the name.
+    std::string Section(const char* name) const {
+        std::string list;
+        for (const Part& part : m_parts) {
+            if (!SameName(part.name, name)) continue;
+            for (const Key& k : part.keys) {
+                if ((k.name.empty() && !k.hasValue) || (!k.name.empty() && k.name[0] == ';')) continue;
+                list += k.name;
+                if (k.hasValue) list += "=" + k.value;
+                list += '\0';
+            }
+            break;
+        }
+        return list;
+    }
+    std::string SectionNames() const {
+        std::string list;
+        for (const Part& part : m_parts) {
+            if (!part.name.empty()) list += part.name + '\0';
+        }
+        return list;
+    }
+
+    void Set(const char* section, const char* key, const char* value) {
+        if (!key) {
+            for (auto part = m_parts.begin(); part != m_parts.end(); ++part) {
+                if (SameName(part->name, section)) {
+                    m_parts.erase(part);
+                    m_rewritten = true;
+                    break;
+                }
+            }
+            return;
+        }
+        if (!value) {
+            for (Part& part : m_parts) {
+                if (part.name.empty() || !SameName(part.name, section)) continue;
+                for (auto k = part.keys.begin(); k != part.keys.end(); ++k) {
+                    if (SameName(k->name, key)) {
+                        part.keys.erase(k);
+                        m_rewritten = true;
+                        return;
+                    }
+                }
+            }
+            return;
+        }
+        Key& k = Made(section, key, false);
+        while (IsSpace(*value)) ++value;
+        if (k.hasValue && k.value == value) return;
+        k.hasValue = true;
+        k.value = value;
+        m_rewritten = true;
+    }
+    // Empties every section of the name, then adds each "key=value" entry as a key of its own.
+    void SetSection(const char* section, const char* values) {
+        for (Part& part : m_parts) {
+            if (part.name.empty() || !SameName(part.name, section) || part.keys.empty()) continue;
+            part.keys.clear();
+            m_rewritten = true;
+        }
+        for (const char* entry = values; *entry; entry += strlen(entry) + 1) {
+            const char* equals = strchr(entry, '=');
+            if (!equals) continue;
+            Key& k = Made(section, std::string(entry, equals).c_str(), true);
+            const char* value = equals + 1;
+            while (IsSpace(*value)) ++value;
+            k.hasValue = true;
+            k.value = value;
+            m_rewritten = true;
+        }
+    }
+    // Appends bytes to the file as it stands, which the platform then reads again.
+    void Append(const std::string& bytes) {
+        m_disk = Bytes() + bytes;
+        m_rewritten = false;
+        Parse();
+    }
+    bool Changed() const { return Bytes() != m_read; }
+    // Whether the file was there when it was read.
+    bool Exists() const { return m_exists; }
+
+private:
+    struct Key {
+        std::string name;
+        bool hasValue = false;
+        std::string value;
+    };
+    struct Part {
+        std::string name;
+        std::vector<Key> keys;
+    };
+
+    static bool IsSpace(char c) {
+        // The platform's blanks and the old end-of-file mark.
+        return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A;
+    }
+    // Names are told apart ignoring the case of Latin letters only, as the platform's profile functions do.
+    static bool SameName(const std::string& name, const char* asked) {
+        const size_t length = strlen(asked);
+        if (name.size() != length) return false;
+        for (size_t i = 0; i < length; ++i) {
+            if (AsciiLower(name[i]) != AsciiLower(asked[i])) return false;
+        }
+        return true;
+    }
+    static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    // A name as the platform looks it up: without the blanks around it.
+    static std::string Trimmed(const char* name) {
+        const char* end = name + strlen(name);
+        while (IsSpace(*name)) ++name;
+        while (end > name && IsSpace(end[-1])) --end;
+        return std::string(name, end);
+    }
+    // A value as the platform hands it out into `size` characters: a value quoted whole with ' or " loses
+    // its quotes.
+    static std::string Entry(const std::string& value, size_t size) {
+        const bool quoted =
+            value.size() > 1 && (value[0] == '\'' || value[0] == '"') && value.back() == value[0];
+        const std::string rest = quoted ? value.substr(1) : value;
+        std::string answer = rest.substr(0, size - 1);
+        if (quoted && size >= rest.size() && !answer.empty()) answer.pop_back();
+        return answer;
+    }
+
+    const Key* Find(const char* section, const char* key) const {
+        const std::string sectionName = Trimmed(section);
+        const std::string keyName = Trimmed(key);
+        for (const Part& part : m_parts) {
+            if (!SameName(part.name, sectionName.c_str())) continue;
+            for (const Key& k : part.keys) {
+                if (SameName(k.name, keyName.c_str())) return &k;
+            }
+            return nullptr;
+        }
+        return nullptr;
+    }
+    // The key a write sets: found, or added at the end of its section (made at the end of the file).
+    Key& Made(const char* section, const char* key, bool alwaysNew) {
+        const std::string sectionName = Trimmed(section);
+        const std::string keyName = Trimmed(key);
+        Part* target = nullptr;
+        for (Part& part : m_parts) {
+            if (SameName(part.name, sectionName.c_str())) {
+                target = &part;
+                break;
+            }
+        }
+        if (!target) {
+            m_parts.push_back(Part{sectionName, {}});
+            target = &m_parts.back();
+        } else if (!alwaysNew) {
+            for (Key& k : target->keys) {
+                if (SameName(k.name, keyName.c_str())) return k;
+            }
+        }
+        target->keys.push_back(Key{keyName, false, std::string()});
+        return target->keys.back();
+    }
+
+    void Parse() {
+        m_form = FormOf(m_disk);
+        m_text = ToCodePage(m_disk, m_form);
+        m_parts.assign(1, Part{});
+        const char* next = m_text.c_str();
+        const char* const end = next + m_text.size();
+        while (next < end) {
+            const char* start = next;
+            while (next < end && *next != '\n' && *next != '\r') ++next;
+            while (next < end && (*next == '\n' || *next == '\r')) ++next;
+            const char* stop = next;
+            while (start < stop && IsSpace(*start)) ++start;
+            while (stop > start && IsSpace(stop[-1])) --stop;
+            if (start >= stop) continue;
+            if (*start == '[') {
+                const char* close = stop;
+                while (close > start && close[-1] != ']') --close;
+                if (close > start) {
+                    const char* name = start + 1;
+                    const char* nameEnd = close - 1;
+                    while (name < nameEnd && IsSpace(*name)) ++name;
+                    while (nameEnd > name && IsSpace(nameEnd[-1])) --nameEnd;
+                    m_parts.push_back(Part{std::string(name, nameEnd), {}});
+                    continue;
+                }
+            }
+            const char* equals = static_cast<const char*>(memchr(start, '=', stop - start));
+            const char* nameEnd = equals ? equals : stop;
+            while (equals && nameEnd > start && IsSpace(nameEnd[-1])) --nameEnd;
+            std::vector<Key>& keys = m_parts.back().keys;
+            if (nameEnd == start && !keys.empty() && keys.back().name.empty()) continue;
+            Key k{std::string(start, nameEnd), equals != nullptr, std::string()};
+            if (equals) {
+                const char* value = equals + 1;
+                while (value < stop && IsSpace(*value)) ++value;
+                k.value.assign(value, stop);
+            }
+            keys.push_back(std::move(k));
+        }
+    }
+    std::string Written() const {
+        std::string text;
+        for (const Part& part : m_parts) {
+            if (!part.name.empty()) text += "[" + part.name + "]\r\n";
+            for (const Key& k : part.keys) {
+                text += k.name;
+                if (k.hasValue) text += "=" + k.value;
+                text += "\r\n";
+            }
+        }
+        return text;
+    }
+
+    static Form FormOf(const std::string& bytes) {
+        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Form::Utf8;
+        if (bytes.compare(0, 2, "\xFF\xFE") == 0) return Form::Utf16Le;
+        if (bytes.compare(0, 2, "\xFE\xFF") == 0) return Form::Utf16Be;
+        return Form::Ansi;
+    }
+    static std::string ToCodePage(const std::string& bytes, Form form) {
+        std::wstring wide;
+        switch (form) {
+            case Form::Ansi:
+                return bytes;
+            case Form::Utf8: {
+                const size_t mark = std::min<size_t>(3, bytes.size());
+                const int count = static_cast<int>(bytes.size() - mark);
+                const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data() + mark, count, nullptr, 0);
+                wide.resize(length > 0 ? length : 0);
+                if (length > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data() + mark, count, &wide[0], length);
+                break;
+            }
+            case Form::Utf16Le:
+            case Form::Utf16Be:
+                for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+                    const unsigned char a = bytes[i], b = bytes[i + 1];
+                    wide += static_cast<wchar_t>(form == Form::Utf16Le ? a | b << 8 : b | a << 8);
+                }
+                break;
+        }
+        const int length =
+            WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+        std::string text(length > 0 ? length : 0, '\0');
+        if (length > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length,
+                                            nullptr, nullptr);
+        return text;
+    }
+    static std::string FromCodePage(const std::string& text, Form form) {
+        if (form == Form::Ansi) return text;
+        const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring wide(length > 0 ? length : 0, L'\0');
+        if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+        if (form == Form::Utf8) {
+            const int size =
+                WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+            std::string bytes(size > 0 ? size : 0, '\0');
+            if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &bytes[0], size,
+                                              nullptr, nullptr);
+            return "\xEF\xBB\xBF" + bytes;
+        }
+        std::string bytes = form == Form::Utf16Le ? "\xFF\xFE" : "\xFE\xFF";
+        for (wchar_t c : wide) {
+            const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8 & 0xFF);
+            bytes += form == Form::Utf16Le ? low : high;
+            bytes += form == Form::Utf16Le ? high : low;
+        }
+        return bytes;
+    }
+
+    bool m_exists = false;
+    Form m_form = Form::Ansi;
+    std::string m_read;        // the file's bytes as they were read
+    std::string m_disk;        // and as the platform last left them
+    std::string m_text;        // and as text of the module's code page
+    bool m_rewritten = false;  // the platform has written the file again from m_parts since
+    std::vector<Part> m_parts;
+};
+
+namespace {
+
+thread_local IniFileInMemory* t_iniInMemory = nullptr;
+
+// The whole file's bytes; 0, or the error that stopped the read (nothing is read then).
+DWORD ReadWholeFile(const std::string& file, std::string& bytes) {
+    bytes.clear();
+    HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD error = 0;
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(handle, &size)) {
+        error = GetLastError();
+    } else if (size.QuadPart >= INT_MAX) {
+        error = ERROR_FILE_TOO_LARGE;
+    } else {
+        try {
+            bytes.resize(static_cast<size_t>(size.QuadPart));
+            DWORD read = 0;
+            if (!bytes.empty() && !ReadFile(handle, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+                error = GetLastError();
+            } else if (read != bytes.size()) {
+                error = ERROR_READ_FAULT;
+            }
+        } catch (const std::bad_alloc&) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+    CloseHandle(handle);
+    if (error) bytes.clear();
+    return error;
+}
+
+}  // namespace
+
+IniFileInMemory::Text* HeldIniText(const char* file) {
+    if (!file || !*file) return nullptr;
+    for (IniFileInMemory* held = t_iniInMemory; held; held = held->m_outer) {
+        if (_stricmp(held->m_file.c_str(), file) == 0) return held->m_text.get();
+    }
+    return nullptr;
+}
+
+IniFileInMemory::IniFileInMemory(const char* file)
+    : m_outer(t_iniInMemory), m_file(file ? file : ""), m_text(std::make_unique<Text>()) {
+    std::string bytes;
+    const DWORD error = ReadWholeFile(m_file, bytes);
+    // A file not made yet reads as an empty one.
+    m_readError = error == ERROR_FILE_NOT_FOUND ? 0 : error;
+    m_text->Take(std::move(bytes), error == 0);
+    t_iniInMemory = this;
+}
+
+IniFileInMemory::~IniFileInMemory() { t_iniInMemory = m_outer; }
+
+bool IniFileInMemory::Changed() const { return m_text->Changed(); }
+
+DWORD IniFileInMemory::Store() {
+    if (m_readError) return m_readError;
+    const std::string bytes = m_text->Bytes();
+    if (bytes.size() > MAXDWORD) return ERROR_FILE_TOO_LARGE;
+    return ReplaceFileWhole(m_file, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+DWORD GetIniProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,
+                          const char* file) {
+    if (IniFileInMemory::Text* text = HeldIniText(file)) {
+        if (section && key) return text->String(section, key, defaultValue, buffer, size);
+    }
+    return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, file);
+}
+
+UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, const char* file) {
+    if (!HeldIniText(file) || !section || !key) return GetPrivateProfileIntA(section, key, defaultValue, file);
+    char text[30] = {};
+    if (GetIniProfileString(section, key, "", text, sizeof text, file) == 0) return static_cast<UINT>(defaultValue);
+    // Read as the platform reads it: blanks and control characters skipped, a sign, a prefix 0b, 0o or 0x
+    // for another base, then digits up to the first that is not one.
+    const char* c = text;
+    while (*c && static_cast<unsigned char>(*c) <= ' ') ++c;
+    const bool negative = *c == '-';
+    if (*c == '+' || *c == '-') ++c;
+    unsigned base = 10;
+    if (c[0] == '0' && (c[1] == 'b' || c[1] == 'o' || c[1] == 'x')) {
+        base = c[1] == 'b' ? 2 : c[1] == 'o' ? 8 : 16;
+        c += 2;
+    }
+    UINT value = 0;
+    for (;; ++c) {
+        unsigned digit = base;
+        if (*c >= '0' && *c <= '9') digit = *c - '0';
+        else if (*c >= 'a' && *c <= 'z') digit = *c - 'a' + 10;
+        else if (*c >= 'A' && *c <= 'Z') digit = *c - 'A' + 10;
+        if (digit >= base) break;
+        value = value * base + digit;
+    }
+    return negative ? 0u - value : value;
+}
+
 std::string FormatIniDouble(double value, int precision) {
     char text[kNumberTextSize];
     const int length = snprintf(text, sizeof text, "%.*f", precision < 0 ? 0 : precision, value);
@@ -90,7 +505,7 @@ bool ReadIniValue(const char* section, const char* key, const char* file, size_t
     std::vector<char> text(first);
     for (;;) {
         const DWORD length =
-            GetPrivateProfileStringA(section, key, kMissingValue, text.data(), static_cast<DWORD>(text.size()), file);
+            GetIniProfileString(section, key, kMissingValue, text.data(), static_cast<DWORD>(text.size()), file);
         if (length + 1 < text.size() || text.size() >= longest) break;
         text.assign(text.size() * 2, '\0');
     }
@@ -210,6 +625,11 @@ BOOL RefuseLineBreak() {
 
 BOOL WriteIniString(const char* section, const char* key, const char* value, const char* file) {
     if (BreaksLine(section) || BreaksLine(key) || BreaksLine(value)) return RefuseLineBreak();
+    if (IniFileInMemory::Text* text = HeldIniText(file)) {
+        if (!section) return FALSE;
+        text->Set(section, key, value);
+        return TRUE;
+    }
     return NoteIniWrite(WritePrivateProfileStringA(section, key, value, file));
 }
 
@@ -217,6 +637,12 @@ BOOL WriteIniSectionValues(const char* section, const char* values, const char* 
     if (BreaksLine(section)) return RefuseLineBreak();
     for (const char* entry = values; entry && *entry; entry += strlen(entry) + 1) {
         if (BreaksLine(entry)) return RefuseLineBreak();
+    }
+    if (IniFileInMemory::Text* text = HeldIniText(file)) {
+        if (!section) return FALSE;
+        if (values) text->SetSection(section, values);
+        else text->Set(section, nullptr, nullptr);
+        return TRUE;
     }
     return NoteIniWrite(WritePrivateProfileSectionA(section, values, file));
 }
@@ -237,7 +663,7 @@ int ReadIniInt(const char* section, const char* key, int defaultValue, const cha
 std::string ReadIniText(const char* section, const char* key, const char* defaultValue, const char* file) {
     if (!Given(section) || !Given(key) || !Given(file)) return defaultValue ? defaultValue : "";
     char text[1024] = {};
-    GetPrivateProfileStringA(section, key, defaultValue ? defaultValue : "", text, sizeof text, file);
+    GetIniProfileString(section, key, defaultValue ? defaultValue : "", text, sizeof text, file);
     return text;
 }
 
@@ -258,6 +684,12 @@ bool ReadIniSectionNames(const char* file, std::vector<char>& buffer) {
     MakeEmpty(buffer);
     if (!Given(file)) return false;
     try {
+        if (const IniFileInMemory::Text* text = HeldIniText(file)) {
+            const std::string names = text->SectionNames();
+            buffer.assign(names.begin(), names.end());
+            buffer.push_back('\0');
+            return true;
+        }
         DWORD size = kFirstNamesBuffer;
         for (;;) {
             buffer.assign(size, '\0');
@@ -291,24 +723,36 @@ bool EnsureIniSection(const char* file, const char* section) {
     if (!Given(file) || !Given(section)) return false;
     if (IniSectionExists(file, section)) return true;
 
-    FILE* in = fopen(file, "rb");
-    if (!in) return false;
+    IniFileInMemory::Text* held = HeldIniText(file);
     int64_t size = 0;
     char last[2] = {};
-    if (_fseeki64(in, 0, SEEK_END) == 0) size = _ftelli64(in);
-    if (size > 2 && _fseeki64(in, -2, SEEK_END) == 0 && fread(last, 1, 2, in) != 2) {
-        last[0] = last[1] = '\0';
+    if (held) {
+        if (!held->Exists()) return false;
+        const std::string current = held->Bytes();
+        size = static_cast<int64_t>(current.size());
+        if (size > 2) memcpy(last, current.data() + size - 2, 2);
+    } else {
+        FILE* in = fopen(file, "rb");
+        if (!in) return false;
+        if (_fseeki64(in, 0, SEEK_END) == 0) size = _ftelli64(in);
+        if (size > 2 && _fseeki64(in, -2, SEEK_END) == 0 && fread(last, 1, 2, in) != 2) {
+            last[0] = last[1] = '\0';
+        }
+        fclose(in);
     }
-    fclose(in);
 
-    FILE* out = fopen(file, "ab");
-    if (!out) return false;
     std::string text;
     if (size > 0 && !(last[0] == '\r' && last[1] == '\n')) text += "\r\n";
     if (size > 0) text += "\r\n";
     text += '[';
     text += section;
     text += ']';
+    if (held) {
+        held->Append(text);
+        return true;
+    }
+    FILE* out = fopen(file, "ab");
+    if (!out) return false;
     const bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
     return fclose(out) == 0 && written;
 }
@@ -316,6 +760,17 @@ bool EnsureIniSection(const char* file, const char* section) {
 DWORD GetIniSection(const char* file, const char* section, std::vector<char>& buffer) {
     MakeEmpty(buffer);
     if (!Given(file) || !Given(section)) return 0;
+    if (const IniFileInMemory::Text* held = HeldIniText(file)) {
+        const std::string list = held->Section(section);
+        try {
+            buffer.assign(list.begin(), list.end());
+            buffer.insert(buffer.end(), 2, '\0');
+        } catch (const std::bad_alloc&) {
+            MakeEmpty(buffer);
+            return 0;
+        }
+        return static_cast<DWORD>(list.size());
+    }
     const DWORD limit = FileBufferLimit(file);
     if (!limit) return 0;
     return ReadGrowing(buffer, std::min(limit, kFirstSectionBuffer), limit, 2, [&](char* data, DWORD size) {
@@ -326,6 +781,17 @@ DWORD GetIniSection(const char* file, const char* section, std::vector<char>& bu
 DWORD GetIniString(const char* file, const char* section, const char* key, std::vector<char>& buffer) {
     MakeEmpty(buffer);
     if (!Given(file) || !Given(section) || !Given(key)) return 0;
+    if (const IniFileInMemory::Text* held = HeldIniText(file)) {
+        const std::string value = held->Value(section, key);
+        try {
+            buffer.assign(value.begin(), value.end());
+            buffer.push_back('\0');
+        } catch (const std::bad_alloc&) {
+            MakeEmpty(buffer);
+            return 0;
+        }
+        return static_cast<DWORD>(value.size());
+    }
     const DWORD limit = FileBufferLimit(file);
     if (!limit) return 0;
     return ReadGrowing(buffer, std::min(limit, kFirstValueBuffer), limit, 1, [&](char* data, DWORD size) {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,42 @@ private:
     IniWriteCheck* m_outer;
     DWORD m_error = 0;
 };
+
+// While one of these lives, this thread's profile reads and writes of its file through the functions below
+// are answered from the file's text held in memory, read once when it was made, just as the platform
+// answers them from the file (the same values, defaults, quotes, blanks, case and order, the same text
+// written); Store() writes the text whole in place of the file, once. A file in UTF-8 or UTF-16 with its
+// mark is held in the module's code page and written back in its own form.
+class IniFileInMemory {
+public:
+    explicit IniFileInMemory(const char* file);
+    ~IniFileInMemory();
+    IniFileInMemory(const IniFileInMemory&) = delete;
+    IniFileInMemory& operator=(const IniFileInMemory&) = delete;
+
+    // 0 when the file was read whole or is not there; else the error that stopped the read (the text is
+    // then empty).
+    DWORD ReadError() const { return m_readError; }
+    // Whether a write changed the text since it was read.
+    bool Changed() const;
+    // Puts the text in place of the file by ReplaceFileWhole: 0, or the failed step's error.
+    DWORD Store();
+
+    class Text;
+
+private:
+    friend Text* HeldIniText(const char* file);
+    IniFileInMemory* m_outer;
+    std::string m_file;
+    DWORD m_readError = 0;
+    std::unique_ptr<Text> m_text;
+};
+
+// The platform's GetPrivateProfileString and GetPrivateProfileInt (section and key given), answered from
+// the text held in memory while an IniFileInMemory of this thread holds the file.
+DWORD GetIniProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,
+                          const char* file);
+UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, const char* file);
 
 // The kinds of value a key holds: the typed reads below read the first three, the settings the lists of
 // times of day ("hh:mm,...") and of the "Margin Call" mode's time windows.

@@ -18,18 +18,37 @@ constexpr int kLibraryErrorSize = 257;
 // Whether a text can be stored and read back whole.
 bool FitsStoredValue(const char* text) { return strnlen(text, kMaxStoredValue + 1) <= kMaxStoredValue; }
 
-// The library for one read or write, released on every path.
+thread_local ProtectedValueLibraryHold* t_libraryHold = nullptr;
+
+// The library for one read or write, released on every path (by the hold, when one lives).
 class VaultLibrary {
 public:
     VaultLibrary() = default;
     VaultLibrary(const VaultLibrary&) = delete;
     VaultLibrary& operator=(const VaultLibrary&) = delete;
     ~VaultLibrary() {
-        if (m_module) FreeLibrary(m_module);
+        if (m_module && !m_held) FreeLibrary(m_module);
     }
 
     bool Load(char* errorText, size_t textSize) {
-        return LoadProtectedValueLibrary(&m_module, &m_lastError, &m_reserved, &m_convert, errorText, textSize);
+        ProtectedValueLibraryHold* hold = ProtectedValueLibraryHold::Innermost();
+        if (hold && hold->Held().module) {
+            const ProtectedValueLibraryHold::Entries& held = hold->Held();
+            m_module = held.module;
+            m_lastError = held.lastError;
+            m_reserved = held.reserved;
+            m_convert = held.convert;
+            m_held = true;
+            return true;
+        }
+        if (!LoadProtectedValueLibrary(&m_module, &m_lastError, &m_reserved, &m_convert, errorText, textSize)) {
+            return false;
+        }
+        if (hold) {
+            hold->Held() = {m_module, m_lastError, m_reserved, m_convert};
+            m_held = true;
+        }
+        return true;
     }
 
     int Convert(const char* section, const char* key, const std::string& input, char (&output)[kOutputSize]) {
@@ -59,12 +78,22 @@ public:
 
 private:
     HMODULE m_module = nullptr;
+    bool m_held = false;
     YVaultLastErrorFn m_lastError = nullptr;
     YVaultReservedFn m_reserved = nullptr;
     YVaultConvertFn m_convert = nullptr;
 };
 
 }  // namespace
+
+ProtectedValueLibraryHold::ProtectedValueLibraryHold() : m_outer(t_libraryHold) { t_libraryHold = this; }
+
+ProtectedValueLibraryHold::~ProtectedValueLibraryHold() {
+    t_libraryHold = m_outer;
+    if (m_entries.module) FreeLibrary(m_entries.module);
+}
+
+ProtectedValueLibraryHold* ProtectedValueLibraryHold::Innermost() { return t_libraryHold; }
 
 bool LoadProtectedValueLibrary(HMODULE* module, YVaultLastErrorFn* lastError, YVaultReservedFn* reserved,
                                YVaultConvertFn* convert, char* errorText, size_t textSize) {
@@ -110,7 +139,7 @@ bool ReadProtectedIniValue(const char* iniPath, const char* section, const char*
     if (!library.Load(errorText, textSize)) return false;
 
     char stored[kMaxStoredValue + 1] = {};
-    GetPrivateProfileStringA(section, key, "", stored, sizeof stored, iniPath);
+    GetIniProfileString(section, key, "", stored, sizeof stored, iniPath);
     bool protectedForm = false;
     if (!stored[0]) {
         value->clear();

@@ -1,6 +1,7 @@
 // Protected setting values: the SMTP and database passwords stand in the INI file in the protected
 // form that the host maker's library YVault.dll produces and turns back into the plain value. The
-// module never interprets that form; the library is loaded for each read or write and released.
+// module never interprets that form; the library is loaded for each read or write and released, or once
+// for all of them while a ProtectedValueLibraryHold lives.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +15,30 @@
 // entry points. On failure the error text (when a buffer is given) says why.
 bool LoadProtectedValueLibrary(HMODULE* module, YVaultLastErrorFn* lastError, YVaultReservedFn* reserved,
                                YVaultConvertFn* convert, char* errorText, size_t textSize);
+
+// While one of these lives, this thread's reads and writes of protected values share one loading of the
+// library, made at the first of them and released with this (loading it costs more than reading a whole
+// settings file). A load that fails is tried again at the next read or write.
+class ProtectedValueLibraryHold {
+public:
+    ProtectedValueLibraryHold();
+    ~ProtectedValueLibraryHold();
+    ProtectedValueLibraryHold(const ProtectedValueLibraryHold&) = delete;
+    ProtectedValueLibraryHold& operator=(const ProtectedValueLibraryHold&) = delete;
+
+    struct Entries {
+        HMODULE module = nullptr;
+        YVaultLastErrorFn lastError = nullptr;
+        YVaultReservedFn reserved = nullptr;
+        YVaultConvertFn convert = nullptr;
+    };
+    static ProtectedValueLibraryHold* Innermost();
+    Entries& Held() { return m_entries; }
+
+private:
+    ProtectedValueLibraryHold* m_outer;
+    Entries m_entries;
+};
 
 // Reads a key of the INI file as a plain value. `isProtected` tells whether the file holds it in
 // protected form; a plain value marked "$" in the file is protected there at this read.

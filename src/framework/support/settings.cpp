@@ -58,7 +58,7 @@ bool CSettings::LoadHostSections(const char* fileName) {
     const char* file = fileName ? fileName : "";
     // Without a file every key takes its default, as for a file that lacks it.
     auto readInt = [file](const char* section, const char* key, int defaultValue) {
-        return *file ? static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, file)) : defaultValue;
+        return *file ? static_cast<int>(GetIniProfileInt(section, key, defaultValue, file)) : defaultValue;
     };
     auto readDouble = [file](const char* key, double defaultValue) {
         return ReadIniDouble(kGeneral, key, defaultValue, 2, file);
@@ -80,8 +80,8 @@ bool CSettings::LoadHostSections(const char* fileName) {
     v.saveDialogPosition = readInt(kTransactions, "save-dialog-position", 0);
     v.currencyForCrossRate[0] = '\0';
     if (*file) {
-        GetPrivateProfileStringA(kGeneral, "currency-for-cross-rate", "", v.currencyForCrossRate,
-                                 sizeof v.currencyForCrossRate, file);
+        GetIniProfileString(kGeneral, "currency-for-cross-rate", "", v.currencyForCrossRate,
+                            sizeof v.currencyForCrossRate, file);
     }
     v.useContextSearch = readInt(kTransactions, "use-context-search", 0);
     v.toolbarBigButtons = readInt(kGeneral, "toolbar-big-buttons", 0);
@@ -138,7 +138,7 @@ int CSettings::GetToolbarBigButtons() {
     if (Current().toolbarBigButtons != -1) return Current().toolbarBigButtons;
     if (!g_pluginModule || g_pluginModule->GetIniFileName().empty()) return 0;
     const int value =
-        static_cast<int>(GetPrivateProfileIntA(kGeneral, "toolbar-big-buttons", 0, g_pluginModule->GetIniFileName().c_str()));
+        static_cast<int>(GetIniProfileInt(kGeneral, "toolbar-big-buttons", 0, g_pluginModule->GetIniFileName().c_str()));
     if (g_settings) g_settings->m_values.toolbarBigButtons = value;
     return value;
 }
