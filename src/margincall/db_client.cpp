@@ -41,8 +41,8 @@ struct DB_WRITER_STATE {
         if (wake) CloseHandle(wake);
     }
 
-    // Guards the queues, the sequence counter, the column sizes and the keeping file; never held while
-    // a statement runs.
+    // Guards the queues, the sequence counter, the column sizes, the keeping file and the test's action
+    // before a commit; never held while a statement runs.
     mutable std::mutex lock;
     std::deque<QUEUED_ITEM> queues[kDBTableCount];
     uint64_t nextSequence = 1;
@@ -56,6 +56,7 @@ struct DB_WRITER_STATE {
     std::atomic<int> reconnectMs{kDBReconnectPeriodMs};
     std::atomic<int> stopWaitMs{kDBStopWaitMs};
     std::atomic<bool> breakConnection{false};
+    std::function<void()> beforeCommit;
     // Set by Stop and by every new record: the worker's waits end early.
     HANDLE wake;
 };
@@ -163,11 +164,20 @@ bool PeekHead(DB_WRITER_STATE& state, int table, QUEUED_ITEM& head) {
     return true;
 }
 
-// The record leaves the queue only once it is done with; an overflow may have dropped it meanwhile.
-void RemoveHead(DB_WRITER_STATE& state, int table, uint64_t sequence) {
+// The first records of the table's queue, at most `limit`; they stay queued until they are done with.
+std::vector<QUEUED_ITEM> PeekBatch(DB_WRITER_STATE& state, int table, size_t limit) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    const std::deque<QUEUED_ITEM>& queue = state.queues[table];
+    return std::vector<QUEUED_ITEM>(queue.begin(), queue.begin() + static_cast<ptrdiff_t>(std::min(limit, queue.size())));
+}
+
+// The records from `first` to `last` leave the queue once they are done with; an overflow may have
+// dropped some meanwhile. A queue holds its records in the order of their numbers.
+void RemoveQueued(DB_WRITER_STATE& state, int table, uint64_t first, uint64_t last) {
     std::lock_guard<std::mutex> guard(state.lock);
     std::deque<QUEUED_ITEM>& queue = state.queues[table];
-    if (!queue.empty() && queue.front().sequence == sequence) queue.pop_front();
+    const auto begin = std::find_if(queue.begin(), queue.end(), [&](const QUEUED_ITEM& q) { return q.sequence >= first; });
+    queue.erase(begin, std::find_if(begin, queue.end(), [&](const QUEUED_ITEM& q) { return q.sequence > last; }));
     if (queue.size() <= kDBQueueLimit) state.overflowShown[table] = false;
 }
 
@@ -182,6 +192,11 @@ bool Connect(CVantrel_DBConnection& connection, DB_THREAD_PARAMS& params) {
     if (!connection.Connect(params.dsn.c_str(), params.user.c_str(), params.password.c_str(), table, &sizes)) {
         return false;
     }
+    if (!connection.SetManualCommit()) {
+        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
+                 "The driver commits every statement itself (SQL state %s): one record per transaction",
+                 connection.LastSqlState());
+    }
     if (table) {
         std::lock_guard<std::mutex> guard(state.lock);
         state.sizes = sizes;
@@ -189,7 +204,8 @@ bool Connect(CVantrel_DBConnection& connection, DB_THREAD_PARAMS& params) {
     return true;
 }
 
-enum class WriteResult { Written, SetAside, TableWaits, ConnectionLost };
+// `Again`: nothing was written, and the records are tried again at once, one per transaction.
+enum class WriteResult { Written, SetAside, Again, TableWaits, ConnectionLost };
 
 // The record's values in the log, so that a record the database refused can be put in by hand.
 void LogSetAside(const MCALL_DB_ITEM& item, const CVantrel_DBConnection& connection) {
@@ -213,9 +229,11 @@ struct RETRY_STATE {
     // The table is not tried again before this tick while it waits.
     DWORD dueTick = 0;
     bool waiting = false;
-    // The record's statement failed as the connection did: it may have been committed all the same.
-    bool unanswered = false;
 };
+
+// The records of one table written in one transaction: the database syncs its disk once per batch,
+// not once per record. More would only hold a stop longer.
+constexpr size_t kDBBatchLimit = 256;
 
 struct WORKER {
     DB_THREAD_PARAMS& params;
@@ -227,51 +245,100 @@ struct WORKER {
     bool textCutShown[kDBTableCount] = {};
     // A record written again without the table searched for it is said once per table.
     bool mayBeDoubledShown[kDBTableCount] = {};
+    // The records up to this number may have been committed by a commit (or, without transactions, a
+    // statement) that got no answer: each is looked for before it is written again.
+    uint64_t unansweredThrough[kDBTableCount] = {};
+    // The records up to this number go one per transaction: their batch failed in a way that may be one
+    // record's own, and that record must not hold back the others.
+    uint64_t singlyThrough[kDBTableCount] = {};
 
     DB_WRITER_STATE& State() { return *params.state; }
     bool IsDue(int table) const {
         return !retry[table].waiting || static_cast<LONG>(GetTickCount() - retry[table].dueTick) >= 0;
     }
-    // A record the database refuses for its own data goes to the keeping file with the database's
-    // reason (only logged without one); any other failure keeps it at the head of its table's queue,
-    // and the table waits the reconnect period while the other table's records go on. A failure of
-    // the connection closes it: it is made again after the period.
-    WriteResult WriteHead(int table, const QUEUED_ITEM& head);
+    // Writes the first records of the table's queue in one transaction; they leave the queue once it
+    // is committed. A record the database refuses for its own data goes to the keeping file with the
+    // database's reason (only logged without one) and the others are written again without it. Any
+    // other failure keeps the records at the head of their table's queue, and the table waits the
+    // reconnect period while the other table's records go on. A failure of the connection closes it:
+    // it is made again after the period.
+    WriteResult WriteBatch(int table);
+
+private:
+    // The record whose statement failed, or the head of the batch whose commit failed: a record the
+    // database refuses for its own data is set aside; for any other failure the table waits.
+    WriteResult Failed(int table, const QUEUED_ITEM& head);
 };
 
-WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
+WriteResult WORKER::WriteBatch(int table) {
     DB_WRITER_STATE& state = State();
+    std::vector<QUEUED_ITEM> batch = PeekBatch(state, table, kDBBatchLimit);
+    if (batch.empty()) return WriteResult::Written;
+    if (!connection.ManualCommit() || batch.front().sequence <= singlyThrough[table]) {
+        batch.erase(batch.begin() + 1, batch.end());
+    }
+    const bool marginCall = table == kDBMarginCallTable;
+    // A commit without an answer wrote all of its batch or nothing. Its records are looked for before
+    // any record is written, so that none is taken for another of the same columns written just now.
+    const size_t count = batch.size();
+    std::vector<char> found(count, 0), asked(count, 0);
+    bool searchFailed = false;
+    for (size_t i = 0; i < count && batch[i].sequence <= unansweredThrough[table]; ++i) {
+        bool there = false;
+        asked[i] = connection.FindRecord(batch[i].item, there);
+        found[i] = there;
+        searchFailed = searchFailed || !asked[i];
+    }
+    // A server may refuse the rest of a transaction after a failed search; nothing is written yet.
+    if (searchFailed) connection.Rollback();
+    CVantrel_DBConnection::TEXT_CUT cut;
+    const MCALL_DB_ITEM* cutItem = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        if (found[i]) continue;
+        const MCALL_DB_ITEM& item = batch[i].item;
+        if (marginCall ? connection.InsertMarginCall(item) : connection.InsertPortfolioLog(item)) {
+            if (marginCall && !cutItem && connection.LastTextCut().length) {
+                cut = connection.LastTextCut();
+                cutItem = &item;
+            }
+            continue;
+        }
+        // Nothing of the batch is written: a server refuses the rest of a transaction after an error,
+        // and what a refused statement had written before it is undone with the others.
+        connection.Rollback();
+        if (i > 0 && !connection.IsRecordFault()) {
+            singlyThrough[table] = batch[i].sequence;
+            return WriteResult::Again;
+        }
+        return Failed(table, batch[i]);
+    }
+    std::function<void()> beforeCommit;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        beforeCommit.swap(state.beforeCommit);
+    }
+    if (beforeCommit) beforeCommit();
     if (state.breakConnection.exchange(false)) connection.BreakConnection();
-    const MCALL_DB_ITEM& item = head.item;
-    const bool marginCall = item.ItemKind == 0;
-    RETRY_STATE& tableRetry = retry[table];
-    // A statement that ended without an answer may have been committed before the connection went: the
-    // record is written again only when the table does not hold it.
-    const bool unanswered = tableRetry.sequence == head.sequence && tableRetry.unanswered;
-    bool asked = false;
-    if (unanswered) {
-        bool found = false;
-        asked = connection.FindRecord(item, found);
-        if (found) {
+    if (!connection.Commit()) {
+        connection.Rollback();
+        // A constraint checked at the commit: the records go one by one to find the one it refuses.
+        if (connection.IsRecordFault() && count > 1) {
+            singlyThrough[table] = batch.back().sequence;
+            return WriteResult::Again;
+        }
+        if (!connection.IsRecordFault()) {
+            unansweredThrough[table] = std::max(unansweredThrough[table], batch.back().sequence);
+        }
+        return Failed(table, batch.front());
+    }
+    const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
+    for (size_t i = 0; i < count; ++i) {
+        const MCALL_DB_ITEM& item = batch[i].item;
+        if (found[i]) {
             LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
                      "Record of %s[%s] was written before its connection failed; it is not written again",
                      item.ClientCode, item.FirmCode);
-            RemoveHead(state, table, head.sequence);
-            tableRetry = RETRY_STATE();
-            return WriteResult::Written;
-        }
-    }
-    const bool written = marginCall ? connection.InsertMarginCall(item) : connection.InsertPortfolioLog(item);
-    if (written) {
-        const CVantrel_DBConnection::TEXT_CUT& cut = connection.LastTextCut();
-        if (marginCall && cut.length && !textCutShown[table]) {
-            textCutShown[table] = true;
-            char text[768];
-            snprintf(text, sizeof text, params.textCut.c_str(), item.TableName, cut.room,
-                     static_cast<unsigned long long>(cut.length));
-            Show(text, kNoticeError, "Margin Call");
-        }
-        if (unanswered && !asked) {
+        } else if (batch[i].sequence <= unansweredThrough[table] && !asked[i]) {
             LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
                      "Record of %s[%s] written again after a failure; the table could not be searched for it",
                      item.ClientCode, item.FirmCode);
@@ -279,13 +346,27 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
                 mayBeDoubledShown[table] = true;
                 char text[512];
                 snprintf(text, sizeof text, params.mayBeDoubled.c_str(), item.TableName);
-                Show(text, kNoticeError, marginCall ? "Margin Call" : params.closingLabel.c_str());
+                Show(text, kNoticeError, label);
             }
         }
-        RemoveHead(state, table, head.sequence);
-        tableRetry = RETRY_STATE();
-        return WriteResult::Written;
     }
+    if (cutItem && !textCutShown[table]) {
+        textCutShown[table] = true;
+        char text[768];
+        snprintf(text, sizeof text, params.textCut.c_str(), cutItem->TableName, cut.room,
+                 static_cast<unsigned long long>(cut.length));
+        Show(text, kNoticeError, "Margin Call");
+    }
+    RemoveQueued(state, table, batch.front().sequence, batch.back().sequence);
+    retry[table] = RETRY_STATE();
+    return WriteResult::Written;
+}
+
+WriteResult WORKER::Failed(int table, const QUEUED_ITEM& head) {
+    DB_WRITER_STATE& state = State();
+    const MCALL_DB_ITEM& item = head.item;
+    const bool marginCall = table == kDBMarginCallTable;
+    RETRY_STATE& tableRetry = retry[table];
     const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
     if (connection.IsRecordFault()) {
         LogSetAside(item, connection);
@@ -312,7 +393,7 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
                 Show(text, kNoticeError, label);
             }
         }
-        RemoveHead(state, table, head.sequence);
+        RemoveQueued(state, table, head.sequence, head.sequence);
         tableRetry = RETRY_STATE();
         return WriteResult::SetAside;
     }
@@ -334,7 +415,10 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
         tableRetry.failure = failure;
         tableRetry.failures = 1;
     }
-    tableRetry.unanswered = tableRetry.unanswered || !tableFault;
+    // Without transactions the statement may have been committed before its answer was lost.
+    if (!tableFault && !connection.ManualCommit()) {
+        unansweredThrough[table] = std::max(unansweredThrough[table], head.sequence);
+    }
     tableRetry.waiting = true;
     tableRetry.dueTick = GetTickCount() + static_cast<DWORD>(state.reconnectMs.load());
     // The table may be made or mended meanwhile: it is looked up again.
@@ -402,9 +486,7 @@ void RunWorker(DB_THREAD_PARAMS& params) {
             continue;
         }
         last = table;
-        QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
-        if (!PeekHead(state, table, head)) continue;
-        if (worker.WriteHead(table, head) == WriteResult::ConnectionLost) {
+        if (worker.WriteBatch(table) == WriteResult::ConnectionLost) {
             connected = false;
             // Another table with records due tries the new connection at once.
             waitBeforeConnect = NextTable(worker, table) < 0;
@@ -427,9 +509,7 @@ void RunWorker(DB_THREAD_PARAMS& params) {
     while (connected && inTime()) {
         const int table = nextAtStop();
         if (table < 0) break;
-        QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
-        if (!PeekHead(state, table, head)) break;
-        if (worker.WriteHead(table, head) == WriteResult::ConnectionLost) connected = false;
+        if (worker.WriteBatch(table) == WriteResult::ConnectionLost) connected = false;
     }
     if (connected) {
         connection.Disconnect();
@@ -529,6 +609,9 @@ bool CVantrel_DBConnection::IsTableFault() const { return IsTableFaultState(m_la
 void CVantrel_DBConnection::Disconnect() {
     m_tables.clear();
     if (m_connection != SQL_NULL_HDBC) {
+        // A connection with a transaction open is not closed: what it wrote and did not commit is undone.
+        Rollback();
+        m_manualCommit = false;
         SQLDisconnect(m_connection);
         SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
         m_connection = SQL_NULL_HDBC;
@@ -540,7 +623,34 @@ void CVantrel_DBConnection::Disconnect() {
 }
 
 void CVantrel_DBConnection::BreakConnection() {
-    if (m_connection != SQL_NULL_HDBC) SQLDisconnect(m_connection);
+    if (m_connection == SQL_NULL_HDBC) return;
+    // A server undoes what a lost connection had not committed.
+    Rollback();
+    SQLDisconnect(m_connection);
+}
+
+bool CVantrel_DBConnection::SetManualCommit() {
+    if (!IsConnected()) return false;
+    m_manualCommit = Succeeded(SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT,
+                                                 reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER));
+    if (!m_manualCommit) ReadDiagnostics(SQL_HANDLE_DBC, m_connection);
+    return m_manualCommit;
+}
+
+bool CVantrel_DBConnection::Commit() {
+    m_statementRefused = false;
+    if (!IsConnected()) {
+        SetDiagnostics("08003", "Not connected");
+        return false;
+    }
+    if (!m_manualCommit) return true;
+    if (Succeeded(SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_COMMIT))) return true;
+    ReadDiagnostics(SQL_HANDLE_DBC, m_connection);
+    return false;
+}
+
+void CVantrel_DBConnection::Rollback() {
+    if (m_manualCommit && m_connection != SQL_NULL_HDBC) SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_ROLLBACK);
 }
 
 bool CVantrel_DBConnection::Connect(const char* dsn, const char* user, const char* password, const char* tableName,
@@ -1022,4 +1132,9 @@ const std::string& CVantrel_DBClient::GetKeepingFile() const { return m_state->k
 void CVantrel_DBClient::BreakConnectionForTest() {
     m_state->breakConnection = true;
     SetEvent(m_state->wake);
+}
+
+void CVantrel_DBClient::BeforeNextCommitForTest(std::function<void()> action) {
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    m_state->beforeCommit = std::move(action);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -159,8 +160,18 @@ public:
     // column sizes into `sizes` (255 where a column is missing or gives no size).
     bool Connect(const char* dsn, const char* user, const char* password, const char* tableName,
                  MSG_TEXT_SIZES* sizes);
+    // Undoes what was written and not committed, then closes.
     void Disconnect();
     bool IsConnected() const { return m_connection != SQL_NULL_HDBC; }
+    // From now on what the statements write is the transaction's until Commit; false, with the
+    // diagnostics set, when the driver keeps committing each statement itself.
+    bool SetManualCommit();
+    bool ManualCommit() const { return m_manualCommit; }
+    // Ends the transaction; false with the diagnostics set when the commit failed, and then none of
+    // it counts as written. True at once when each statement commits itself.
+    bool Commit();
+    // Undoes what the transaction wrote; the diagnostics stay those of the failure that called for it.
+    void Rollback();
     // Whether the table has the column, whatever the case of either name; its size when wanted. The
     // table and column are names, never patterns: "_" matches only itself.
     bool HasColumn(const char* table, const char* column, int* size = nullptr);
@@ -206,8 +217,9 @@ public:
     bool IsTableFault() const;
     // Whether the SQL state, in either numbering, is one of the table's or the statement's.
     static bool IsTableFaultState(const char* state);
-    // Closes the connection underneath, the way a network failure would; the next statement fails with
-    // "connection not open". For tests of the writer's recovery.
+    // Closes the connection underneath, the way a network failure would (what was not committed is
+    // undone); the next statement or commit fails with "connection not open". For tests of the
+    // writer's recovery.
     void BreakConnection();
 
 private:
@@ -228,6 +240,7 @@ private:
                  SQLINTEGER* firstValue = nullptr);
 
     bool m_statementRefused = false;
+    bool m_manualCommit = false;
     TEXT_CUT m_textCut;
     char m_quote = '"';
     std::map<std::string, DB_TABLE_INFO> m_tables;
@@ -274,8 +287,10 @@ public:
     // records again ahead of every other.
     void SetKeepingFile(const std::string& path);
     const std::string& GetKeepingFile() const;
-    // Makes the worker lose its connection before its next statement (tests).
+    // Makes the worker lose its connection before its next commit (tests).
     void BreakConnectionForTest();
+    // Runs the action on the worker once, before its next commit (tests: the database fails there).
+    void BeforeNextCommitForTest(std::function<void()> action);
 
 private:
     // Appends under the lock; beyond the bound the record goes to the keeping file, or without one the

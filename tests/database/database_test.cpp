@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -40,14 +41,20 @@ std::string DosPath(const std::string& unixPath) {
     return path;
 }
 
-// The SQLite data source beside the file ODBCINI names; the wrapper wrote the server's "VantrelPg".
+// The SQLite data sources beside the file ODBCINI names, the second on the same file with a short
+// wait for a locked database; the wrapper wrote the server's "VantrelPg".
 bool WriteSqliteSource() {
     const std::string ini = Env("ODBCINI");
     if (ini.empty()) return false;
     const std::string folder = ini.substr(0, ini.rfind('/'));
     std::string text = ReadFileBytes(DosPath(ini));
-    if (text.find("[VantrelLite]") == std::string::npos) {
-        text += "\n[VantrelLite]\nDriver=SQLite3\nDatabase=" + folder + "/lite.db\n";
+    const struct {
+        const char* name;
+        const char* more;
+    } sources[] = {{"VantrelLite", ""}, {"VantrelLiteShortWait", "Timeout=200\n"}};
+    for (const auto& source : sources) {
+        if (text.find(std::string("[") + source.name + "]") != std::string::npos) continue;
+        text += std::string("\n[") + source.name + "]\nDriver=SQLite3\nDatabase=" + folder + "/lite.db\n" + source.more;
         WriteFileBytes(DosPath(ini), text);
     }
     DeleteFileA(DosPath(folder + "/lite.db").c_str());
@@ -592,6 +599,126 @@ TEST_P(DatabaseTest, ARecordTheDatabaseEncodingRefusesIsKeptAndTheTableGoesOn) {
         EXPECT_NE(record.reason.find("LATIN1"), std::string::npos) << record.reason;
     }
     EXPECT_NE(kept[0].item.ItemKind, kept[1].item.ItemKind) << "one of each table";
+}
+
+// Records queued before the writer starts go in one transaction. One the database refuses in the middle
+// of it neither takes the others with it nor lets them land twice. On the server it is kept with the
+// server's reason and every other record lands once, in order, whether the driver undoes only the
+// refused statement (its default) or the whole transaction, as the server itself does after an error.
+// On SQLite, whose driver answers a refusal with a general error, the records before it land, it and
+// those after it wait until the refusal goes, and then each lands once.
+TEST_P(DatabaseTest, ARecordRefusedInTheMiddleOfABatchLeavesTheOthersWrittenOnce) {
+    std::vector<std::string> sources = {GetParam().dsn};
+    if (GetParam().server) {
+        ASSERT_TRUE(test_support::CopyDataSource("VantrelPg", "VantrelPgWholeRollback"));
+        const std::string ini = DosPath(Env("ODBCINI"));
+        WriteFileBytes(ini, ReadFileBytes(ini) + "Protocol=7.4-1\n");
+        sources.push_back("VantrelPgWholeRollback");
+    }
+    struct BigRow : Row {
+        double GetValue(int p) const override { return p == 28 ? 5e13 : p; }  // beyond numeric(15,2)
+    } big;
+    auto codes = [&] {
+        std::vector<std::wstring> written;
+        for (const auto& r : Read("mcalls ORDER BY MCTime", "CCode")) written.push_back(r[0]);
+        return written;
+    };
+    auto range = [](int to, int without) {
+        std::vector<std::wstring> expected;
+        for (int i = 0; i < to; ++i) {
+            if (i != without) expected.push_back(L"C" + std::to_wstring(i));
+        }
+        return expected;
+    };
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        Make(MCallsSql(Spelling::Lower));
+        Make(LogSql(Spelling::Lower));
+        if (GetParam().server) {
+            Make("ALTER TABLE mcalls ALTER COLUMN margin TYPE numeric(15,2)");
+        } else {
+            Make("CREATE TRIGGER refuse BEFORE INSERT ON mcalls WHEN NEW.CCode = 'C5' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        }
+        for (int i = 0; i < 10; ++i) {
+            Row& queued = i == 5 ? big : row;
+            queued.client = "C" + std::to_string(i);
+            ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "", queued, 100000 + i));
+            ASSERT_TRUE(client->EnqueuePortfolioLog(queued, 100000 + i));
+        }
+        client->Start(source.c_str(), "vantrel", "Vantrel-test-1", "MCalls", "PortfolioLog");
+        if (!GetParam().server) {
+            ASSERT_TRUE(WaitUntil([&] { return Count("mcalls") == 5 && Count("portfoliolog") == 10; }))
+                << testing::PrintToString(Messages());
+            EXPECT_EQ(codes(), range(5, -1));
+            EXPECT_EQ(client->GetQueueSize(), 5u);
+            Make("DROP TRIGGER refuse");
+        }
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+        client->Stop();
+        EXPECT_EQ(codes(), range(10, GetParam().server ? 5 : -1));
+        EXPECT_EQ(Count("portfoliolog"), 10u);
+        const std::string file = ReadFileBytes(client->GetKeepingFile());
+        DeleteFileA(client->GetKeepingFile().c_str());
+        TestDb db(GetParam().dsn);
+        db.Exec("DROP TABLE mcalls");
+        db.Exec("DROP TABLE portfoliolog");
+        if (!GetParam().server) {
+            EXPECT_TRUE(file.empty()) << file;
+            continue;
+        }
+        KEPT_RECORD record;
+        ASSERT_EQ(file.find('\n'), file.size() - 1) << file;
+        ASSERT_TRUE(ParseKeptRecord(file.substr(0, file.size() - 1), record)) << file;
+        EXPECT_EQ(record.sqlState, "22003");
+        EXPECT_STREQ(record.item.ClientCode, "C5");
+    }
+}
+
+// A commit that fails (SQLite: another program reads the database, so the commit cannot lock it;
+// the server: stopped before the commit) leaves its records queued; they land once each when the
+// database is back, two records alike in every column that makes a row one among them.
+TEST_P(DatabaseTest, ACommitThatFailsLosesNothingAndWritesNothingTwice) {
+    Make(MCallsSql(Spelling::Lower));
+    Make(LogSql(Spelling::Lower));
+    std::unique_ptr<TestDb> reader;
+    client->BeforeNextCommitForTest([&] {
+        if (GetParam().server) {
+            ServerCommand("halt");
+            return;
+        }
+        reader = std::make_unique<TestDb>(GetParam().dsn);
+        reader->Exec("BEGIN");
+        reader->Select("SELECT count(*) FROM mcalls");
+    });
+    for (int i = 0; i < 20; ++i) {
+        row.client = "C" + std::to_string(i / 2 * 2);  // twins: the same client, time and kind
+        ASSERT_TRUE(client->EnqueueMarginCall(4, 0, ("text " + std::to_string(i)).c_str(), kSubject, "", row,
+                                              100000 + i / 2));
+        ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000 + i));
+    }
+    // SQLite's commit waits a fifth of a second for its lock, not the driver's default of minutes.
+    client->Start(GetParam().server ? GetParam().dsn : "VantrelLiteShortWait", "vantrel", "Vantrel-test-1", "MCalls",
+                  "PortfolioLog");
+    const std::string failed = LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20);
+    ASSERT_TRUE(WaitUntil([&] { return CountMessages(failed) > 0; }, 60000)) << testing::PrintToString(Messages());
+    if (GetParam().server) {
+        ASSERT_TRUE(ServerCommand("resume"));
+    } else {
+        EXPECT_EQ(Count("mcalls"), 0u);
+        ASSERT_TRUE(reader->Exec("COMMIT"));
+        reader.reset();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000)) << testing::PrintToString(Messages());
+    client->Stop();
+    std::vector<std::wstring> written, expected;
+    for (const auto& r : Read("mcalls", "MsgText")) written.push_back(r[0]);
+    for (int i = 0; i < 20; ++i) expected.push_back(L"text " + std::to_wstring(i));
+    std::sort(written.begin(), written.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(Count("portfoliolog"), 20u);
+    EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES) << "records set aside";
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseTest, testing::ValuesIn(kBackends), BackendName);

@@ -606,7 +606,7 @@ TEST_F(DBClientTest, ARecordIsFoundByTheColumnsThatMakeItOne) {
     EXPECT_FALSE(connection.FindRecord(missing, found));
 }
 
-// A record whose statement failed with its connection is looked for before it is written again: one
+// A record whose commit failed with its connection is looked for before it is written again: one
 // the database took before the failure is not written twice. Where the table cannot be searched the
 // record is written again and the possible double said once.
 TEST_F(DBClientTest, ARecordOfAStatementWithoutAnAnswerIsNotWrittenTwice) {
