@@ -128,6 +128,7 @@ struct DB_THREAD_PARAMS {
     std::string recordsLost;
     std::string recordsKept;
     std::string recordsRefused;
+    std::string recordsCut;
     std::string textCut;
     std::string mayBeDoubled;
     std::string closingLabel;
@@ -237,7 +238,24 @@ struct WORKER {
     // and the table waits the reconnect period while the other table's records go on. A failure of
     // the connection closes it: it is made again after the period.
     WriteResult WriteHead(int table, const QUEUED_ITEM& head);
+    // The record into the keeping file with the connection's SQL state and reason; false when it could
+    // not be kept. `path` is the file.
+    bool Keep(const MCALL_DB_ITEM& item, std::string& path);
 };
+
+bool WORKER::Keep(const MCALL_DB_ITEM& item, std::string& path) {
+    LogSetAside(item, connection);
+    DB_WRITER_STATE& state = State();
+    // Under the lock: the user-interface thread appends overflowing records to the same file.
+    std::lock_guard<std::mutex> guard(state.lock);
+    path = state.keepingFile;
+    const bool kept = !path.empty() && AppendKeptLines(path, FormatKeptRecord(item, connection.LastSqlState(),
+                                                                              connection.LastSqlMessage()));
+    if (!path.empty() && !kept) {
+        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "The record could not be kept in '%s'", path.c_str());
+    }
+    return kept;
+}
 
 WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
     DB_WRITER_STATE& state = State();
@@ -262,6 +280,22 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
         }
     }
     const bool written = marginCall ? connection.InsertMarginCall(item) : connection.InsertPortfolioLog(item);
+    const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
+    if (written && connection.WasCut()) {
+        // The row is in the table, cut: writing the record again would put it there twice. It is kept
+        // whole for the administrator, and the next start leaves it in the file.
+        std::string path;
+        const bool kept = Keep(item, path);
+        if (refusalsShown[table].insert(kCutSqlState).second) {
+            char text[1280];
+            snprintf(text, sizeof text, params.recordsCut.c_str(), item.TableName, connection.LastSqlState(),
+                     connection.LastSqlMessage(), kept ? path.c_str() : "");
+            Show(text, kNoticeError, label);
+        }
+        RemoveHead(state, table, head.sequence);
+        tableRetry = RETRY_STATE();
+        return WriteResult::SetAside;
+    }
     if (written) {
         const CVantrel_DBConnection::TEXT_CUT& cut = connection.LastTextCut();
         if (marginCall && cut.length && !textCutShown[table]) {
@@ -286,22 +320,9 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
         tableRetry = RETRY_STATE();
         return WriteResult::Written;
     }
-    const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
     if (connection.IsRecordFault()) {
-        LogSetAside(item, connection);
         std::string path;
-        bool kept = false;
-        {
-            // Under the lock: the user-interface thread appends overflowing records to the same file.
-            std::lock_guard<std::mutex> guard(state.lock);
-            path = state.keepingFile;
-            kept = !path.empty() && AppendKeptLines(path, FormatKeptRecord(item, connection.LastSqlState(),
-                                                                            connection.LastSqlMessage()));
-            if (!path.empty() && !kept) {
-                LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "The refused record could not be kept in '%s'",
-                         path.c_str());
-            }
-        }
+        const bool kept = Keep(item, path);
         // A column the table does not take refuses every record alike: that is said once per table, with
         // the file the records wait in. A record not kept is lost, and each such loss is said.
         if (!kept || refusalsShown[table].insert(connection.LastSqlState()).second) {
@@ -484,7 +505,7 @@ void CVantrel_DBConnection::SetDiagnostics(const char* state, const char* messag
     CopyTextToBuffer(m_lastSqlMessage, sizeof m_lastSqlMessage, message);
 }
 
-void CVantrel_DBConnection::ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+bool CVantrel_DBConnection::ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const char* wanted) {
     SetDiagnostics("", "");
     // Read wide: a server's text in its own language reaches the module's code page as the same
     // characters, whatever encoding the driver speaks.
@@ -503,7 +524,9 @@ void CVantrel_DBConnection::ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE ha
         WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(message), -1, narrowMessage,
                             sizeof narrowMessage - 1, nullptr, nullptr);
         SetDiagnostics(narrowState, narrowMessage);
+        if (wanted && strcmp(narrowState, wanted) == 0) return true;
     }
+    return false;
 }
 
 bool CVantrel_DBConnection::IsDataFaultState(const char* state) {
@@ -710,6 +733,7 @@ bool CVantrel_DBConnection::PrepareInsert(bool built, SQLHSTMT* statement) {
 // encoding the driver's connection uses.
 bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text, const std::vector<DB_VALUE>& values,
                                     SQLINTEGER* firstValue) {
+    m_cut = false;
     auto fail = [&] {
         ReadDiagnostics(SQL_HANDLE_STMT, statement);
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
@@ -773,6 +797,8 @@ bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text,
     // An insert that a view's trigger carries out reports no rows of its own: it ran, without a fault.
     const SQLRETURN executed = SQLExecute(statement);
     if (!Succeeded(executed) && executed != SQL_NO_DATA) return fail();
+    // A server that is not strict cuts a value to its column and only warns.
+    m_cut = executed == SQL_SUCCESS_WITH_INFO && ReadDiagnostics(SQL_HANDLE_STMT, statement, kCutSqlState);
     if (firstValue) {
         SQLLEN length = 0;
         if (!Succeeded(SQLFetch(statement)) ||
@@ -859,6 +885,7 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
     params->recordsLost = LoadResString(IDS_DB_RECORDS_LOST);
     params->recordsKept = LoadResString(IDS_DB_RECORDS_KEPT);
     params->recordsRefused = LoadResString(IDS_DB_RECORDS_REFUSED);
+    params->recordsCut = LoadResString(IDS_DB_RECORDS_CUT);
     params->textCut = LoadResString(IDS_DB_TEXT_CUT);
     params->mayBeDoubled = LoadResString(IDS_DB_ROW_MAY_BE_DOUBLED);
     params->closingLabel = LoadResString(IDS_CLOSING);
@@ -888,7 +915,7 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     }
     std::vector<MCALL_DB_ITEM> waiting;
     std::string keep;
-    size_t bad = 0;
+    size_t bad = 0, cut = 0;
     for (size_t begin = 0; begin < text.size();) {
         size_t end = text.find('\n', begin);
         if (end == std::string::npos) end = text.size();
@@ -899,6 +926,10 @@ void CVantrel_DBClient::RequeueKeptRecords() {
         if (!ParseKeptRecord(line, kept)) {
             ++bad;
             keep += line + "\n";
+        } else if (kept.sqlState == kCutSqlState) {
+            // Its row is in the table already, cut: it waits for the administrator, never written twice.
+            ++cut;
+            keep += line + "\n";
         } else {
             // A refused record is tried again too: the administrator may have mended the table since;
             // refused again, it comes back with its reason.
@@ -908,6 +939,11 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     if (bad) {
         LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "%llu lines of '%s' are no records; they stay in the file",
                  static_cast<unsigned long long>(bad), path.c_str());
+    }
+    if (cut) {
+        LogWrite(1, "CVantrel_DBClient::Start", __LINE__,
+                 "%llu records of '%s' were written cut; they stay in the file and are not written again",
+                 static_cast<unsigned long long>(cut), path.c_str());
     }
     if (waiting.empty()) return;
     // The file gives up its waiting records only when it can be written without them: otherwise they

@@ -80,8 +80,17 @@ struct BACKEND {
     const char* name;
     const char* dsn;
     bool server;
+    // A function `cut_subject` for a trigger that cuts the subject to five characters and warns with
+    // 01004, as a server that is not strict does; null where no warning of a trigger reaches the writer.
+    const char* cutsWithWarning;
 };
-const BACKEND kBackends[] = {{"SQLite", "VantrelLite", false}, {"PostgreSQL", "VantrelPg", true}};
+const BACKEND kBackends[] = {
+    {"SQLite", "VantrelLite", false, nullptr},
+    {"PostgreSQL", "VantrelPg", true,
+     "CREATE FUNCTION cut_subject() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+     "NEW.subjtext := left(NEW.subjtext, 5); "
+     "RAISE WARNING USING ERRCODE = '01004', MESSAGE = 'value too long for type character varying, cut'; "
+     "RETURN NEW; END $$"}};
 
 // How an administrator makes the tables: names unquoted (a server keeps them lower-case), quoted in
 // the module's mixed case, or upper-case; typed columns with integer dates and times.
@@ -173,6 +182,7 @@ protected:
             for (const char* table : {"mcalls", "\"MCalls\"", "MCALLS", "portfoliolog", "\"PortfolioLog\"", "PORTFOLIOLOG"}) {
                 db.Exec(std::string("DROP TABLE IF EXISTS ") + table);
             }
+            if (GetParam().cutsWithWarning) db.Exec("DROP FUNCTION IF EXISTS cut_subject");
         }
         settings = std::make_unique<CVantrel_Settings>();
         settings->SetDBTableName(0, "MCalls");
@@ -592,6 +602,45 @@ TEST_P(DatabaseTest, ARecordTheDatabaseEncodingRefusesIsKeptAndTheTableGoesOn) {
         EXPECT_NE(record.reason.find("LATIN1"), std::string::npos) << record.reason;
     }
     EXPECT_NE(kept[0].item.ItemKind, kept[1].item.ItemKind) << "one of each table";
+}
+
+// A server that is not strict cuts a value to its column and only warns (01004): the row is in the table,
+// cut, so the record is not counted as written whole. It is kept whole with the warning, said once per
+// table, and never written again, not even at the next start. A trigger stands in for such a server: it
+// cuts the subject and warns as one does.
+TEST_P(DatabaseTest, AValueTheServerCutsWithAWarningIsKeptWholeAndNeverWrittenTwice) {
+    if (!GetParam().cutsWithWarning) return;
+    Make(MCallsSql(Spelling::Lower));
+    Make(LogSql(Spelling::Lower));
+    Make(GetParam().cutsWithWarning);
+    Make("CREATE TRIGGER cut BEFORE INSERT ON mcalls FOR EACH ROW EXECUTE FUNCTION cut_subject()");
+    StartWriter();
+    for (int i = 0; i < 3; ++i) {
+        row.client = "C" + std::to_string(i);
+        ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "", row, 100000 + i));
+    }
+    ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000));
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+    client->Stop();
+    const std::string format = LoadResString(IDS_DB_RECORDS_CUT);
+    EXPECT_EQ(CountMessages(format.substr(0, format.find("%s"))), 1u) << testing::PrintToString(Messages());
+    EXPECT_EQ(Count("mcalls"), 3u);
+    EXPECT_EQ(Count("portfoliolog"), 1u) << "the other table goes on";
+    const std::string file = ReadFileBytes(client->GetKeepingFile());
+    size_t lines = 0;
+    for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1, ++lines) {
+        KEPT_RECORD record;
+        ASSERT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
+        EXPECT_EQ(record.sqlState, "01004");
+        EXPECT_STREQ(record.item.SubjText, kSubject) << "kept whole";
+    }
+    EXPECT_EQ(lines, 3u);
+    // The next start writes nothing again, and the file still holds the records for the administrator.
+    StartWriter();
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+    client->Stop();
+    EXPECT_EQ(Count("mcalls"), 3u) << "written twice";
+    EXPECT_EQ(ReadFileBytes(client->GetKeepingFile()), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseTest, testing::ValuesIn(kBackends), BackendName);
