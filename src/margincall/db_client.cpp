@@ -337,7 +337,9 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
         tableRetry = RETRY_STATE();
         return WriteResult::SetAside;
     }
-    const bool tableFault = connection.IsTableFault();
+    // A general error of a sound connection is said as the table's, once; it may pass only with a new
+    // connection (a database file made writable again), so the connection is made anew all the same.
+    const bool tableFault = connection.IsTableFault() || connection.IsGeneralFaultOfSoundConnection();
     // The same failure every reconnect period is shown once, until a record of the table goes out again.
     const std::string failure = FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection);
     if (tableRetry.sequence != head.sequence) tableRetry = RETRY_STATE();
@@ -360,7 +362,7 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
     tableRetry.dueTick = GetTickCount() + static_cast<DWORD>(state.reconnectMs.load());
     // The table may be made or mended meanwhile: it is looked up again.
     connection.ForgetTable(item.TableName);
-    if (tableFault) return WriteResult::TableWaits;
+    if (connection.IsTableFault()) return WriteResult::TableWaits;
     connection.Disconnect();
     return WriteResult::ConnectionLost;
 }
@@ -713,6 +715,7 @@ std::string CVantrel_DBConnection::ColumnName(const DB_TABLE_INFO& table, const 
 bool CVantrel_DBConnection::PrepareInsert(bool built, SQLHSTMT* statement) {
     *statement = SQL_NULL_HSTMT;
     m_statementRefused = !built;
+    m_generalFaultOfSoundConnection = false;
     if (!built) {
         SetDiagnostics("42000", "The table name is empty or holds control characters");
         return false;
@@ -736,6 +739,12 @@ bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text,
     m_cut = false;
     auto fail = [&] {
         ReadDiagnostics(SQL_HANDLE_STMT, statement);
+        // A general error says nothing of the connection: the driver is asked whether it still stands.
+        SQLUINTEGER dead = SQL_CD_TRUE;
+        m_generalFaultOfSoundConnection =
+            (strcmp(m_lastSqlState, "HY000") == 0 || strcmp(m_lastSqlState, "S1000") == 0) &&
+            Succeeded(SQLGetConnectAttr(m_connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+            dead == SQL_CD_FALSE;
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
         return false;
     };

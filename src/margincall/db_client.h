@@ -211,6 +211,9 @@ public:
     // The last failure was the table's or the statement's (syntax, a missing table or column, a type
     // that does not match): the connection is sound and the table's records wait.
     bool IsTableFault() const;
+    // The last failure was a general error of the statement while the connection stayed sound, as one
+    // server answers a NOT NULL column without a default and a database file answers being read-only.
+    bool IsGeneralFaultOfSoundConnection() const { return m_generalFaultOfSoundConnection; }
     // Whether the SQL state, in either numbering, is one of the table's or the statement's.
     static bool IsTableFaultState(const char* state);
     // Closes the connection underneath, the way a network failure would; the next statement fails with
@@ -238,6 +241,7 @@ private:
 
     bool m_statementRefused = false;
     bool m_cut = false;
+    bool m_generalFaultOfSoundConnection = false;
     TEXT_CUT m_textCut;
     char m_quote = '"';
     std::map<std::string, DB_TABLE_INFO> m_tables;
