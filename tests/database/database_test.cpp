@@ -225,6 +225,17 @@ protected:
         return GetParam().kind == Kind::PostgreSQL ? "upper(encode(convert_to(" + column + ", 'UTF8'), 'hex'))"
                                                    : "hex(" + column + ")";
     }
+    // The records of the keeping file, each line read as one.
+    std::vector<KEPT_RECORD> KeptRecords() {
+        const std::string file = ReadFileBytes(client->GetKeepingFile());
+        std::vector<KEPT_RECORD> kept;
+        for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1) {
+            KEPT_RECORD record;
+            EXPECT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
+            kept.push_back(record);
+        }
+        return kept;
+    }
     size_t Count(const std::string& table) {
         const auto rows = Read(table, "count(*)");
         return rows.empty() ? 0 : static_cast<size_t>(std::stoul(rows[0][0]));
@@ -527,16 +538,13 @@ TEST_P(DatabaseTest, WrongTablesAreSaidOnceAndTheirRecordsLandOnceAfterTheFix) {
         EXPECT_EQ(CountMessages(kept ? refused : waits) - (kept ? refusedBefore : waitsBefore), 1u)
             << testing::PrintToString(Messages());
         EXPECT_EQ(Count("portfoliolog"), 1u) << "the other table goes on";
-        const std::string file = ReadFileBytes(client->GetKeepingFile());
-        size_t lines = 0;
-        for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1, ++lines) {
-            KEPT_RECORD record;
-            ASSERT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
+        const std::vector<KEPT_RECORD> records = KeptRecords();
+        EXPECT_EQ(records.size(), 50u);
+        for (const KEPT_RECORD& record : records) {
             // Records held back were only waiting: they carry no reason.
             EXPECT_EQ(record.sqlState, kept ? state : "");
             EXPECT_EQ(record.reason.empty(), !kept);
         }
-        EXPECT_EQ(lines, 50u);
 
         if (c.mend.Of(kind)[0]) {
             run(c.mend.Of(kind));
@@ -696,14 +704,8 @@ TEST_P(DatabaseTest, ARecordTheDatabaseEncodingRefusesIsKeptAndTheTableGoesOn) {
         EXPECT_EQ(rows[1][0], "C3");
         EXPECT_EQ(rows[2][0], "C4");
     }
-    const std::string file = ReadFileBytes(client->GetKeepingFile());
-    std::vector<KEPT_RECORD> kept;
-    for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1) {
-        KEPT_RECORD record;
-        ASSERT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
-        kept.push_back(record);
-    }
-    ASSERT_EQ(kept.size(), 2u) << file;
+    const std::vector<KEPT_RECORD> kept = KeptRecords();
+    ASSERT_EQ(kept.size(), 2u) << ReadFileBytes(client->GetKeepingFile());
     for (const KEPT_RECORD& record : kept) {
         EXPECT_STREQ(record.item.ClientCode, "К001");
         EXPECT_EQ(record.sqlState, "22P05");
@@ -735,14 +737,12 @@ TEST_P(DatabaseTest, AValueTheServerCutsWithAWarningIsKeptWholeAndNeverWrittenTw
     EXPECT_EQ(Count("mcalls"), 3u);
     EXPECT_EQ(Count("portfoliolog"), 1u) << "the other table goes on";
     const std::string file = ReadFileBytes(client->GetKeepingFile());
-    size_t lines = 0;
-    for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1, ++lines) {
-        KEPT_RECORD record;
-        ASSERT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
+    const std::vector<KEPT_RECORD> records = KeptRecords();
+    EXPECT_EQ(records.size(), 3u);
+    for (const KEPT_RECORD& record : records) {
         EXPECT_EQ(record.sqlState, "01004");
         EXPECT_STREQ(record.item.SubjText, kSubject) << "kept whole";
     }
-    EXPECT_EQ(lines, 3u);
     // The next start writes nothing again, and the file still holds the records for the administrator.
     StartWriter();
     ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
