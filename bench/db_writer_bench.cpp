@@ -1,7 +1,7 @@
 // The database writer's throughput: records queued by the module and written by its worker through
-// ODBC, into an SQLite file and, inside `tools/pg-cluster run`, into a PostgreSQL server; side by side in
-// records per second, with the process's CPU time per record (what the module and the driver spend; the
-// rest of the wall time is the database's round trips).
+// ODBC, into an SQLite file and, inside `tools/pg-cluster run` and `tools/mariadb-server run`, into a
+// PostgreSQL and a MariaDB server; side by side in records per second, with the process's CPU time per
+// record (what the module and the driver spend; the rest of the wall time is the database's round trips).
 //
 //   db_writer_bench.exe [RECORDS]      (default 10000)
 #include <windows.h>
@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     settings.SetDBTableName(0, "MCalls");
     settings.SetDBTableName(1, "PortfolioLog");
 
-    // The SQLite data source replaces the file ODBCINI names; the server's, which the cluster's tool
-    // wrote there, is put back after it.
+    // The SQLite data source replaces the file ODBCINI names; the servers', which their tools wrote
+    // there, are put back after it.
     const std::string ini = "Z:" + Env("ODBCINI");
     std::string serverSource;
     {
@@ -132,26 +132,41 @@ int main(int argc, char** argv) {
         fprintf(stderr, "db_writer_bench: ODBCINI is not set\n");
         return 2;
     }
-    const bool server = !Env("PG_CLUSTER").empty() && serverSource.find("[VantrelPg]") != std::string::npos;
-    if (server) {
-        HANDLE file = CreateFileA(ini.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        DWORD written = 0;
-        serverSource = "\n" + serverSource.substr(serverSource.find("[VantrelPg]"));
-        WriteFile(file, serverSource.data(), static_cast<DWORD>(serverSource.size()), &written, nullptr);
-        CloseHandle(file);
-    }
     struct DATABASE {
         const char* name;
         const char* dsn;
-        bool server;
-    } databases[] = {{"SQLite", "VantrelBenchLite", false}, {"PostgreSQL", "VantrelPg", true}};
+        // The variables the server's tool sets: its folder, its user and password; null for SQLite.
+        const char* folder;
+        const char* user;
+        const char* password;
+        const char* tool;
+    } databases[] = {{"SQLite", "VantrelBenchLite", nullptr, nullptr, nullptr, nullptr},
+                     {"PostgreSQL", "VantrelPg", "PG_CLUSTER", "PG_USER", "PG_PASSWORD", "tools/pg-cluster"},
+                     {"MariaDB", "VantrelMaria", "MARIADB_SERVER", "MARIADB_USER", "MARIADB_PASSWORD",
+                      "tools/mariadb-server"}};
+    auto runs = [&](const DATABASE& database) {
+        return !database.folder || (!Env(database.folder).empty() &&
+                                    serverSource.find(std::string("[") + database.dsn + "]") != std::string::npos);
+    };
     for (const DATABASE& database : databases) {
-        if (database.server && !server) {
-            bench::Line("db_writer", "PostgreSQL: not run (outside tools/pg-cluster run)", "-", "-", "-");
+        if (!database.folder || !runs(database)) continue;
+        const size_t begin = serverSource.find(std::string("[") + database.dsn + "]");
+        const size_t end = serverSource.find("\n[", begin);
+        const std::string section =
+            "\n" + serverSource.substr(begin, end == std::string::npos ? end : end - begin) + "\n";
+        HANDLE file = CreateFileA(ini.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, section.data(), static_cast<DWORD>(section.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    for (const DATABASE& database : databases) {
+        if (!runs(database)) {
+            bench::Line("db_writer", std::string(database.name) + ": not run (outside " + database.tool + " run)", "-",
+                        "-", "-");
             continue;
         }
-        const RUN run = WriteRecords(database.dsn, database.server ? Env("PG_USER").c_str() : "",
-                                     database.server ? Env("PG_PASSWORD").c_str() : "", records);
+        const RUN run = WriteRecords(database.dsn, database.user ? Env(database.user).c_str() : "",
+                                     database.password ? Env(database.password).c_str() : "", records);
         const std::string name = database.name;
         printf("db_writer_bench %s records=%d wall_s=%.3f cpu_s=%.3f rows=%zu\n", database.name, records, run.wall,
                run.cpu, run.rows);

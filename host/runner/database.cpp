@@ -1,4 +1,5 @@
-// The database of the module's records: an SQLite file behind the data source the settings name.
+// The database of the module's records: an SQLite file behind the data source the settings name, or
+// the server the day runs inside.
 #include "runner.h"
 
 #include <windows.h>
@@ -50,32 +51,50 @@ std::string MarginCallSql(const std::string& table, const char* key) {
 
 }  // namespace
 
-bool UsesDatabaseServer() { return !Env("PG_CLUSTER").empty(); }
+// The server the day runs inside, by the tool that started it; none for an SQLite file.
+enum class Server { None, PostgreSQL, MariaDB };
+
+Server DatabaseServer() {
+    if (!Env("PG_CLUSTER").empty()) return Server::PostgreSQL;
+    if (!Env("MARIADB_SERVER").empty()) return Server::MariaDB;
+    return Server::None;
+}
+
+bool UsesDatabaseServer() { return DatabaseServer() != Server::None; }
 
 bool PrepareDatabase(const std::string& dsn, const std::string& table, const std::string& marginCallTable,
                      const std::string& iniPath) {
-    if (!UsesDatabaseServer()) {
+    const Server server = DatabaseServer();
+    if (server == Server::None) {
         if (!test_support::WriteSqliteDataSource(dsn, "vantrel.db")) return false;
         test_support::OdbcConnection db(dsn);
         return db.Exec(ClosingLogSql(table, "integer primary key")) &&
                db.Exec(MarginCallSql(marginCallTable, "integer primary key"));
     }
+    const bool postgres = server == Server::PostgreSQL;
     // On the server the module signs in as the settings' user, with a password the run gives it.
     char login[64] = {};
     GetPrivateProfileStringA("Vantrel2", "DbLogin", "", login, sizeof login, iniPath.c_str());
-    const std::string password = Env("PG_PASSWORD");
-    // The server's data source, which tools/pg-cluster wrote as "VantrelPg", under the settings' name.
-    if (!test_support::CopyDataSource("VantrelPg", dsn) || !login[0] || password.empty()) return false;
+    const std::string password = Env(postgres ? "PG_PASSWORD" : "MARIADB_PASSWORD");
+    // The server's data source, which tools/pg-cluster wrote as "VantrelPg" and tools/mariadb-server as
+    // "VantrelMaria", under the settings' name.
+    if (!test_support::CopyDataSource(postgres ? "VantrelPg" : "VantrelMaria", dsn) || !login[0] || password.empty()) {
+        return false;
+    }
     WritePrivateProfileStringA("Vantrel2", "DbPwd", password.c_str(), iniPath.c_str());
     test_support::OdbcConnection db(dsn);
-    const std::string user = std::string("\"") + login + "\"";
+    const std::string user = postgres ? std::string("\"") + login + "\"" : std::string("'") + login + "'@'127.0.0.1'";
     db.Exec("DROP TABLE IF EXISTS " + table);
     db.Exec("DROP TABLE IF EXISTS " + marginCallTable);
-    if (Env("PG_USER") != login) db.Exec("CREATE ROLE " + user + " LOGIN PASSWORD '" + password + "'");
-    return db.Exec(ClosingLogSql(table, "bigserial primary key")) &&
-           db.Exec(MarginCallSql(marginCallTable, "bigserial primary key")) &&
-           db.Exec("GRANT SELECT, INSERT ON " + table + ", " + marginCallTable + " TO " + user) &&
-           db.Exec("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + user);
+    if (Env(postgres ? "PG_USER" : "MARIADB_USER") != login) {
+        db.Exec((postgres ? "CREATE ROLE " + user + " LOGIN PASSWORD '" : "CREATE USER " + user + " IDENTIFIED BY '") +
+                password + "'");
+    }
+    const char* key = postgres ? "bigserial primary key" : "bigint auto_increment primary key";
+    return db.Exec(ClosingLogSql(table, key)) && db.Exec(MarginCallSql(marginCallTable, key)) &&
+           db.Exec("GRANT SELECT, INSERT ON " + table + " TO " + user) &&
+           db.Exec("GRANT SELECT, INSERT ON " + marginCallTable + " TO " + user) &&
+           (!postgres || db.Exec("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + user));
 }
 
 namespace {

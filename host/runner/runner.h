@@ -161,8 +161,9 @@ std::vector<std::string> PageControls(HWND page);
 // ----- the database of the module's records (database.cpp)
 // The data source `dsn` in the ODBC file that ODBCINI names (a Linux path; the database lies beside it),
 // with the closing log's table and the margin-call table as the broker's database has them. False
-// without ODBCINI. Inside `tools/pg-cluster run` (tools/run --postgres) the data source is the cluster's
-// server instead, and the module's settings at `iniPath` get the password of their user there.
+// without ODBCINI. Inside `tools/pg-cluster run` or `tools/mariadb-server run` (tools/run --server) the
+// data source is that server instead, and the module's settings at `iniPath` get the password of their
+// user there.
 bool PrepareDatabase(const std::string& dsn, const std::string& table, const std::string& marginCallTable,
                      const std::string& iniPath);
 bool UsesDatabaseServer();

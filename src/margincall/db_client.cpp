@@ -129,6 +129,7 @@ struct DB_THREAD_PARAMS {
     std::string recordsLost;
     std::string recordsKept;
     std::string recordsRefused;
+    std::string recordsCut;
     std::string textCut;
     std::string mayBeDoubled;
     std::string closingLabel;
@@ -208,14 +209,14 @@ bool Connect(CVantrel_DBConnection& connection, DB_THREAD_PARAMS& params) {
 enum class WriteResult { Written, SetAside, Again, TableWaits, ConnectionLost };
 
 // The record's values in the log, so that a record the database refused can be put in by hand.
-void LogSetAside(const MCALL_DB_ITEM& item, const CVantrel_DBConnection& connection) {
+void LogSetAside(const MCALL_DB_ITEM& item, const char* sqlState) {
     std::string texts;
     for (const std::string& piece : item.MsgTexts) texts += piece;
     LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
              "Record set aside (SQL state %s): kind %d table '%s' date %d time %d client '%s' firm '%s' "
              "equity %.17g margin %.17g min %.17g level %.17g limit %.17g target %.17g depo %.17g money %.17g "
              "MC kind %d subtype %d record type %d subject '%s' e-mails '%s' text '%s'",
-             connection.LastSqlState(), item.ItemKind, item.TableName, item.TDate, item.Time, item.ClientCode,
+             sqlState, item.ItemKind, item.TableName, item.TDate, item.Time, item.ClientCode,
              item.FirmCode, item.Equity, item.Margin, item.MinMargin, item.MCLevel, item.LimitMargin,
              item.TargetMargin, item.DepoValue, item.MoneyValue, item.MCKind, item.SubType, item.RecordType,
              item.SubjText, item.EMails, texts.c_str());
@@ -268,7 +269,24 @@ private:
     // The record whose statement failed, or the head of the batch whose commit failed: a record the
     // database refuses for its own data is set aside; for any other failure the table waits.
     WriteResult Failed(int table, const QUEUED_ITEM& head);
+    // The record into the keeping file with the SQL state and reason; false when it could not be kept.
+    // `path` is the file.
+    bool Keep(const MCALL_DB_ITEM& item, const std::string& sqlState, const std::string& reason, std::string& path);
 };
+
+bool WORKER::Keep(const MCALL_DB_ITEM& item, const std::string& sqlState, const std::string& reason,
+                  std::string& path) {
+    LogSetAside(item, sqlState.c_str());
+    DB_WRITER_STATE& state = State();
+    // Under the lock: the user-interface thread appends overflowing records to the same file.
+    std::lock_guard<std::mutex> guard(state.lock);
+    path = state.keepingFile;
+    const bool kept = !path.empty() && AppendKeptLines(path, FormatKeptRecord(item, sqlState.c_str(), reason.c_str()));
+    if (!path.empty() && !kept) {
+        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "The record could not be kept in '%s'", path.c_str());
+    }
+    return kept;
+}
 
 WriteResult WORKER::WriteBatch(int table) {
     DB_WRITER_STATE& state = State();
@@ -293,6 +311,8 @@ WriteResult WORKER::WriteBatch(int table) {
     if (searchFailed) connection.Rollback();
     CVantrel_DBConnection::TEXT_CUT cut;
     const MCALL_DB_ITEM* cutItem = nullptr;
+    // The records whose row the server cut to its columns with a warning, and the server's words.
+    std::vector<std::pair<size_t, std::string>> cutByServer;
     for (size_t i = 0; i < count; ++i) {
         if (found[i]) continue;
         const MCALL_DB_ITEM& item = batch[i].item;
@@ -301,6 +321,7 @@ WriteResult WORKER::WriteBatch(int table) {
                 cut = connection.LastTextCut();
                 cutItem = &item;
             }
+            if (connection.WasCut()) cutByServer.emplace_back(i, connection.LastSqlMessage());
             continue;
         }
         // Nothing of the batch is written: a server refuses the rest of a transaction after an error,
@@ -350,6 +371,19 @@ WriteResult WORKER::WriteBatch(int table) {
             }
         }
     }
+    // A row the server cut is in the table: writing its record again would put it there twice. The
+    // record is kept whole for the administrator, and the next start leaves it in the file.
+    for (const auto& [index, reason] : cutByServer) {
+        const MCALL_DB_ITEM& item = batch[index].item;
+        std::string path;
+        const bool kept = Keep(item, kCutSqlState, reason, path);
+        if (refusalsShown[table].insert(kCutSqlState).second) {
+            char text[1280];
+            snprintf(text, sizeof text, params.recordsCut.c_str(), item.TableName, kCutSqlState, reason.c_str(),
+                     kept ? path.c_str() : "");
+            Show(text, kNoticeError, label);
+        }
+    }
     if (cutItem && !textCutShown[table]) {
         textCutShown[table] = true;
         char text[768];
@@ -369,20 +403,8 @@ WriteResult WORKER::Failed(int table, const QUEUED_ITEM& head) {
     RETRY_STATE& tableRetry = retry[table];
     const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
     if (connection.IsRecordFault()) {
-        LogSetAside(item, connection);
         std::string path;
-        bool kept = false;
-        {
-            // Under the lock: the user-interface thread appends overflowing records to the same file.
-            std::lock_guard<std::mutex> guard(state.lock);
-            path = state.keepingFile;
-            kept = !path.empty() && AppendKeptLines(path, FormatKeptRecord(item, connection.LastSqlState(),
-                                                                            connection.LastSqlMessage()));
-            if (!path.empty() && !kept) {
-                LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "The refused record could not be kept in '%s'",
-                         path.c_str());
-            }
-        }
+        const bool kept = Keep(item, connection.LastSqlState(), connection.LastSqlMessage(), path);
         // A column the table does not take refuses every record alike: that is said once per table, with
         // the file the records wait in. A record not kept is lost, and each such loss is said.
         if (!kept || refusalsShown[table].insert(connection.LastSqlState()).second) {
@@ -397,7 +419,9 @@ WriteResult WORKER::Failed(int table, const QUEUED_ITEM& head) {
         tableRetry = RETRY_STATE();
         return WriteResult::SetAside;
     }
-    const bool tableFault = connection.IsTableFault();
+    // A general error of a sound connection is said as the table's, once; it may pass only with a new
+    // connection (a database file made writable again), so the connection is made anew all the same.
+    const bool tableFault = connection.IsTableFault() || connection.IsGeneralFaultOfSoundConnection();
     // The same failure every reconnect period is shown once, until a record of the table goes out again.
     const std::string failure = FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection);
     if (tableRetry.sequence != head.sequence) tableRetry = RETRY_STATE();
@@ -423,7 +447,7 @@ WriteResult WORKER::Failed(int table, const QUEUED_ITEM& head) {
     tableRetry.dueTick = GetTickCount() + static_cast<DWORD>(state.reconnectMs.load());
     // The table may be made or mended meanwhile: it is looked up again.
     connection.ForgetTable(item.TableName);
-    if (tableFault) return WriteResult::TableWaits;
+    if (connection.IsTableFault()) return WriteResult::TableWaits;
     connection.Disconnect();
     return WriteResult::ConnectionLost;
 }
@@ -564,7 +588,7 @@ void CVantrel_DBConnection::SetDiagnostics(const char* state, const char* messag
     CopyTextToBuffer(m_lastSqlMessage, sizeof m_lastSqlMessage, message);
 }
 
-void CVantrel_DBConnection::ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+bool CVantrel_DBConnection::ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const char* wanted) {
     SetDiagnostics("", "");
     // Read wide: a server's text in its own language reaches the module's code page as the same
     // characters, whatever encoding the driver speaks.
@@ -583,7 +607,9 @@ void CVantrel_DBConnection::ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE ha
         WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(message), -1, narrowMessage,
                             sizeof narrowMessage - 1, nullptr, nullptr);
         SetDiagnostics(narrowState, narrowMessage);
+        if (wanted && strcmp(narrowState, wanted) == 0) return true;
     }
+    return false;
 }
 
 bool CVantrel_DBConnection::IsDataFaultState(const char* state) {
@@ -800,6 +826,7 @@ std::string CVantrel_DBConnection::ColumnName(const DB_TABLE_INFO& table, const 
 bool CVantrel_DBConnection::PrepareInsert(bool built, SQLHSTMT* statement) {
     *statement = SQL_NULL_HSTMT;
     m_statementRefused = !built;
+    m_generalFaultOfSoundConnection = false;
     if (!built) {
         SetDiagnostics("42000", "The table name is empty or holds control characters");
         return false;
@@ -820,8 +847,15 @@ bool CVantrel_DBConnection::PrepareInsert(bool built, SQLHSTMT* statement) {
 // encoding the driver's connection uses.
 bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text, const std::vector<DB_VALUE>& values,
                                     SQLINTEGER* firstValue) {
+    m_cut = false;
     auto fail = [&] {
         ReadDiagnostics(SQL_HANDLE_STMT, statement);
+        // A general error says nothing of the connection: the driver is asked whether it still stands.
+        SQLUINTEGER dead = SQL_CD_TRUE;
+        m_generalFaultOfSoundConnection =
+            (strcmp(m_lastSqlState, "HY000") == 0 || strcmp(m_lastSqlState, "S1000") == 0) &&
+            Succeeded(SQLGetConnectAttr(m_connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+            dead == SQL_CD_FALSE;
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
         return false;
     };
@@ -883,6 +917,8 @@ bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text,
     // An insert that a view's trigger carries out reports no rows of its own: it ran, without a fault.
     const SQLRETURN executed = SQLExecute(statement);
     if (!Succeeded(executed) && executed != SQL_NO_DATA) return fail();
+    // A server that is not strict cuts a value to its column and only warns.
+    m_cut = executed == SQL_SUCCESS_WITH_INFO && ReadDiagnostics(SQL_HANDLE_STMT, statement, kCutSqlState);
     if (firstValue) {
         SQLLEN length = 0;
         if (!Succeeded(SQLFetch(statement)) ||
@@ -969,6 +1005,7 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
     params->recordsLost = LoadResString(IDS_DB_RECORDS_LOST);
     params->recordsKept = LoadResString(IDS_DB_RECORDS_KEPT);
     params->recordsRefused = LoadResString(IDS_DB_RECORDS_REFUSED);
+    params->recordsCut = LoadResString(IDS_DB_RECORDS_CUT);
     params->textCut = LoadResString(IDS_DB_TEXT_CUT);
     params->mayBeDoubled = LoadResString(IDS_DB_ROW_MAY_BE_DOUBLED);
     params->closingLabel = LoadResString(IDS_CLOSING);
@@ -998,7 +1035,7 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     }
     std::vector<MCALL_DB_ITEM> waiting;
     std::string keep;
-    size_t bad = 0;
+    size_t bad = 0, cut = 0;
     for (size_t begin = 0; begin < text.size();) {
         size_t end = text.find('\n', begin);
         if (end == std::string::npos) end = text.size();
@@ -1009,6 +1046,10 @@ void CVantrel_DBClient::RequeueKeptRecords() {
         if (!ParseKeptRecord(line, kept)) {
             ++bad;
             keep += line + "\n";
+        } else if (kept.sqlState == kCutSqlState) {
+            // Its row is in the table already, cut: it waits for the administrator, never written twice.
+            ++cut;
+            keep += line + "\n";
         } else {
             // A refused record is tried again too: the administrator may have mended the table since;
             // refused again, it comes back with its reason.
@@ -1018,6 +1059,11 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     if (bad) {
         LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "%llu lines of '%s' are no records; they stay in the file",
                  static_cast<unsigned long long>(bad), path.c_str());
+    }
+    if (cut) {
+        LogWrite(1, "CVantrel_DBClient::Start", __LINE__,
+                 "%llu records of '%s' were written cut; they stay in the file and are not written again",
+                 static_cast<unsigned long long>(cut), path.c_str());
     }
     if (waiting.empty()) return;
     // The file gives up its waiting records only when it can be written without them: otherwise they

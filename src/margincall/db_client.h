@@ -116,6 +116,9 @@ bool QuoteSqlIdentifier(const char* name, std::string& quoted, char quote);
 // Records not written when the writer stops, refused by the database for their own data (with the
 // database's reason) or beyond the queue's bound, one a line, in the module's code page. They are
 // queued again at the next start, the refused ones too: the table may have been mended meanwhile.
+// The state of a value cut to its column; a record kept with it is in its table already, cut, and waits
+// in the file for the administrator rather than be written again.
+constexpr char kCutSqlState[] = "01004";
 struct KEPT_RECORD {
     KEPT_RECORD() : item(0, "", 0, "", "") {}
     MCALL_DB_ITEM item;
@@ -208,6 +211,10 @@ public:
     // and 23), or its statement could not be made. Any other failure may pass with the database, the
     // file or the connection, and the record waits for it.
     bool IsRecordFault() const { return m_statementRefused || IsDataFaultState(m_lastSqlState); }
+    // The last statement ran, but the database cut a value to fit its column and said so (01004, a
+    // server that is not strict): the row it wrote is not the record whole. The diagnostics hold the
+    // warning.
+    bool WasCut() const { return m_cut; }
     // A character the database's encoding refuses (22021, 22P05) is the record's own as well: the values
     // go as wide characters, so only a text of that record can hold it, and the records after it must
     // not wait behind it for ever.
@@ -215,6 +222,9 @@ public:
     // The last failure was the table's or the statement's (syntax, a missing table or column, a type
     // that does not match): the connection is sound and the table's records wait.
     bool IsTableFault() const;
+    // The last failure was a general error of the statement while the connection stayed sound, as one
+    // server answers a NOT NULL column without a default and a database file answers being read-only.
+    bool IsGeneralFaultOfSoundConnection() const { return m_generalFaultOfSoundConnection; }
     // Whether the SQL state, in either numbering, is one of the table's or the statement's.
     static bool IsTableFaultState(const char* state);
     // Closes the connection underneath, the way a network failure would (what was not committed is
@@ -223,7 +233,9 @@ public:
     void BreakConnection();
 
 private:
-    void ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+    // The last record of the diagnostics, or the first of the `wanted` state when one is given; true when
+    // that state was among them.
+    bool ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const char* wanted = nullptr);
     // A statement of the connection for one of the inserts built into `text` (the built flag says
     // whether the table name could be quoted); false with the diagnostics set when there is none.
     bool PrepareInsert(bool built, SQLHSTMT* statement);
@@ -241,6 +253,8 @@ private:
 
     bool m_statementRefused = false;
     bool m_manualCommit = false;
+    bool m_cut = false;
+    bool m_generalFaultOfSoundConnection = false;
     TEXT_CUT m_textCut;
     char m_quote = '"';
     std::map<std::string, DB_TABLE_INFO> m_tables;

@@ -1,5 +1,6 @@
-// The database writer against an embedded database (SQLite) and a server (PostgreSQL in a private
-// cluster that the test's wrapper starts): tables made the ways administrators make them, texts of the
+// The database writer against an embedded database (SQLite) and two servers (PostgreSQL in a private
+// cluster and a private MariaDB server, both started by the test's wrappers): tables made the ways
+// administrators make them, texts of the
 // module's code page read back as the same Unicode text, the server restarted and stopped under the
 // writer, one table failing beside a sound one, and the records kept over a stop.
 #include <gtest/gtest.h>
@@ -61,12 +62,38 @@ bool WriteSqliteSource() {
     return true;
 }
 
-// The cluster's tool run for one of its commands, as the test's own Unix process; its end is seen by
+enum class Kind { SQLite, PostgreSQL, MariaDB };
+
+struct BACKEND {
+    const char* name;
+    Kind kind;
+    const char* dsn;
+    // The tool that started the server and the variable naming the server's folder, for ServerCommand.
+    const char* toolVariable;
+    const char* folderVariable;
+    // A function `cut_subject` for a trigger that cuts the subject to five characters and warns with
+    // 01004, as a server that is not strict does; null where no warning of a trigger reaches the writer.
+    const char* cutsWithWarning;
+    bool server() const { return kind != Kind::SQLite; }
+};
+const BACKEND kBackends[] = {
+    {"SQLite", Kind::SQLite, "VantrelLite", nullptr, nullptr, nullptr},
+    {"PostgreSQL", Kind::PostgreSQL, "VantrelPg", "VANTREL_PG_CLUSTER_TOOL", "PG_CLUSTER",
+     "CREATE FUNCTION cut_subject() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+     "NEW.subjtext := left(NEW.subjtext, 5); "
+     "RAISE WARNING USING ERRCODE = '01004', MESSAGE = 'value too long for type character varying, cut'; "
+     "RETURN NEW; END $$"},
+    // Its driver passes no warning of the server on: a value cut by a server that is not strict is not
+    // seen, which is why the server here is strict.
+    {"MariaDB", Kind::MariaDB, "VantrelMaria", "VANTREL_MARIADB_SERVER_TOOL", "MARIADB_SERVER", nullptr}};
+
+// The server's tool run for one of its commands, as the test's own Unix process; its end is seen by
 // the file it writes last.
-bool ServerCommand(const std::string& command) {
+bool ServerCommand(const BACKEND& backend, const std::string& command) {
     static int count = 0;
-    const std::string cluster = Env("PG_CLUSTER");
-    const std::string tool = Env("VANTREL_PG_CLUSTER_TOOL");
+    if (!backend.server()) return false;
+    const std::string cluster = Env(backend.folderVariable);
+    const std::string tool = Env(backend.toolVariable);
     if (cluster.empty() || tool.empty()) return false;
     const std::string done = cluster + "/done-" + std::to_string(++count);
     std::string line = "/bin/sh -c \"'" + tool + "' " + command + " '" + cluster + "' >'" + done +
@@ -83,12 +110,6 @@ bool ServerCommand(const std::string& command) {
     return ReadFileBytes(result) == "0\n";
 }
 
-struct BACKEND {
-    const char* name;
-    const char* dsn;
-    bool server;
-};
-const BACKEND kBackends[] = {{"SQLite", "VantrelLite", false}, {"PostgreSQL", "VantrelPg", true}};
 
 // How an administrator makes the tables: names unquoted (a server keeps them lower-case), quoted in
 // the module's mixed case, or upper-case; typed columns with integer dates and times.
@@ -173,13 +194,16 @@ class DatabaseTest : public HostTest, public testing::WithParamInterface<BACKEND
 protected:
     void PrepareTest() override {
         ASSERT_TRUE(WriteSqliteSource()) << "ODBCINI is not set";
-        if (GetParam().server) {
-            ASSERT_FALSE(Env("PG_CLUSTER").empty()) << "the test runs inside tools/pg-cluster run";
+        if (GetParam().server()) {
+            ASSERT_FALSE(Env(GetParam().folderVariable).empty()) << "the test runs inside its server's tool";
             TestDb db(GetParam().dsn);
             ASSERT_TRUE(db.IsOpen());
             for (const char* table : {"mcalls", "\"MCalls\"", "MCALLS", "portfoliolog", "\"PortfolioLog\"", "PORTFOLIOLOG"}) {
                 db.Exec(std::string("DROP TABLE IF EXISTS ") + table);
             }
+            if (GetParam().cutsWithWarning) db.Exec("DROP FUNCTION IF EXISTS cut_subject");
+            // The user without the right to insert, made by a case of its own.
+            db.Exec(GetParam().kind == Kind::MariaDB ? "DROP USER IF EXISTS 'clerk'@'127.0.0.1'" : "DROP ROLE IF EXISTS clerk");
         }
         settings = std::make_unique<CVantrel_Settings>();
         settings->SetDBTableName(0, "MCalls");
@@ -205,7 +229,19 @@ protected:
     // The column's bytes as the server holds them, in upper-case hex: what a reader of any encoding
     // gets is made from these.
     std::string StoredHex(const std::string& column) const {
-        return GetParam().server ? "upper(encode(convert_to(" + column + ", 'UTF8'), 'hex'))" : "hex(" + column + ")";
+        return GetParam().kind == Kind::PostgreSQL ? "upper(encode(convert_to(" + column + ", 'UTF8'), 'hex'))"
+                                                   : "hex(" + column + ")";
+    }
+    // The records of the keeping file, each line read as one.
+    std::vector<KEPT_RECORD> KeptRecords() {
+        const std::string file = ReadFileBytes(client->GetKeepingFile());
+        std::vector<KEPT_RECORD> kept;
+        for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1) {
+            KEPT_RECORD record;
+            EXPECT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
+            kept.push_back(record);
+        }
+        return kept;
     }
     size_t Count(const std::string& table) {
         const auto rows = Read(table, "count(*)");
@@ -295,14 +331,14 @@ TEST_P(DatabaseTest, RestartsWhileWritingLoseNothingAndWriteNothingTwice) {
     for (const char* outage : outages) {
         SCOPED_TRACE(outage);
         send(40);
-        if (GetParam().server) {
-            ASSERT_TRUE(ServerCommand(outage));
+        if (GetParam().server()) {
+            ASSERT_TRUE(ServerCommand(GetParam(), outage));
             send(40);
             if (std::string(outage) == "halt") {
                 // Longer than the reconnect period: the writer fails to connect and tries again.
                 Sleep(800);
                 send(10);
-                ASSERT_TRUE(ServerCommand("resume"));
+                ASSERT_TRUE(ServerCommand(GetParam(), "resume"));
             }
         } else {
             client->BreakConnectionForTest();
@@ -344,13 +380,13 @@ TEST_P(DatabaseTest, OneTableFailingDoesNotHoldBackTheOther) {
     const size_t named = CountMessages(waits);
     const size_t failed = CountMessages(LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20));
     EXPECT_EQ(failed, 1u) << testing::PrintToString(Messages());
-    if (GetParam().server) {
+    if (GetParam().server()) {
         EXPECT_EQ(named, 1u) << testing::PrintToString(Messages());
-        EXPECT_EQ(CountMessages("42P01"), 1u);
+        EXPECT_EQ(CountMessages(GetParam().kind == Kind::PostgreSQL ? "42P01" : "42S02"), 1u);
     }
     Make(MCallsSql(Spelling::Upper));
     ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
-    EXPECT_EQ(Count("mcalls"), 5u);
+    EXPECT_EQ(Count(Name("MCalls", Spelling::Upper)), 5u);
 }
 
 // Records still queued at a stop are kept beside the journal and go out first at the next start; a
@@ -384,9 +420,10 @@ TEST_P(DatabaseTest, RecordsNotWrittenAreKeptAndWrittenAtTheNextStart) {
     client->Stop();
     EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES);
 
-    if (!GetParam().server) return;  // SQLite takes any value into any column
+    if (!GetParam().server()) return;  // SQLite takes any value into any column
     TestDb db(GetParam().dsn);
-    ASSERT_TRUE(db.Exec("ALTER TABLE mcalls ALTER COLUMN margin TYPE numeric(15,2)"));
+    ASSERT_TRUE(db.Exec(GetParam().kind == Kind::PostgreSQL ? "ALTER TABLE mcalls ALTER COLUMN margin TYPE numeric(15,2)"
+                                                            : "ALTER TABLE mcalls MODIFY margin numeric(15,2)"));
     row.client = "BIG";
     ASSERT_TRUE(client->EnqueueMarginCall(4, 0, "big", "s", "", row, 10));  // margin 28 fits
     struct BigRow : Row {
@@ -402,7 +439,8 @@ TEST_P(DatabaseTest, RecordsNotWrittenAreKeptAndWrittenAtTheNextStart) {
     KEPT_RECORD record;
     ASSERT_TRUE(ParseKeptRecord(file.substr(0, file.find('\n')), record)) << file;
     EXPECT_EQ(record.sqlState, "22003");
-    EXPECT_NE(record.reason.find("numeric"), std::string::npos) << record.reason;
+    EXPECT_NE(record.reason.find(GetParam().kind == Kind::PostgreSQL ? "numeric" : "margin"), std::string::npos)
+        << record.reason;
     EXPECT_STREQ(record.item.ClientCode, "HUGE");
     // A refused record is tried again at the next start; refused again, it goes back with its reason,
     // once.
@@ -413,58 +451,116 @@ TEST_P(DatabaseTest, RecordsNotWrittenAreKeptAndWrittenAtTheNextStart) {
     EXPECT_EQ(Read("mcalls", "CCode").size(), 5u);
 }
 
-// A table that refuses every record for the same reason (a column the module does not fill, a number
-// column where the module writes text) says so once, naming the table, the server's reason and the
-// keeping file; the records are kept, and once the table is mended they land at the next start, once
-// each and ahead of the records queued since.
-TEST_P(DatabaseTest, ARefusalOfEveryRecordIsSaidOnceAndTheRecordsLandAfterTheFix) {
-    if (!GetParam().server) return;  // SQLite answers every refusal with a general error: the table waits
+// Tables made wrong the ways administrators make them wrong, on every database that can be made so. A
+// fault of the table (a missing column or table, no right to insert) holds its records back in the
+// queue; a refusal of every record for its values (a NOT NULL column without a default, a number
+// column where the module writes text) keeps them in the keeping file with the server's reason.
+// Either is said once, naming the table, while the other table goes on; once the table is mended, the
+// records land at the next start, once each and ahead of the records queued since. Message-text columns
+// too narrow for the notice take it cut, and the cut is said once.
+TEST_P(DatabaseTest, WrongTablesAreSaidOnceAndTheirRecordsLandOnceAfterTheFix) {
+    const Kind kind = GetParam().kind;
+    // The statements of one database, "; " between them; null where it cannot be made wrong so.
+    struct PER_DATABASE {
+        const char* sqlite;
+        const char* postgres;
+        const char* mariadb;
+        const char* Of(Kind k) const { return k == Kind::SQLite ? sqlite : k == Kind::PostgreSQL ? postgres : mariadb; }
+    };
+    const char* clerkUser = kind == Kind::MariaDB ? "'clerk'@'127.0.0.1'" : "clerk";
+    const std::string grantInsert = std::string("GRANT INSERT ON mcalls TO ") + clerkUser;
+    const std::string makeClerk =
+        std::string(kind == Kind::MariaDB ? "CREATE USER 'clerk'@'127.0.0.1' IDENTIFIED BY 'Clerk-test-1'"
+                                          : "CREATE ROLE clerk LOGIN PASSWORD 'Clerk-test-1'") +
+        "; GRANT SELECT ON mcalls TO " + clerkUser + "; GRANT SELECT, INSERT ON portfoliolog TO " + clerkUser;
     const struct {
         const char* what;
-        const char* spoil;
-        const char* mend;
-        const char* state;
+        PER_DATABASE spoil;
+        PER_DATABASE mend;
+        // The SQL state the server answers with: a record's own fault (classes 22, 23) keeps the records
+        // with it, any other holds them back.
+        PER_DATABASE state;
+        bool clerk;
     } cases[] = {
-        {"NOT NULL without a default", "ALTER TABLE mcalls ADD COLUMN approved integer NOT NULL",
-         "ALTER TABLE mcalls DROP COLUMN approved", "23502"},
-        {"a number column for a text", "ALTER TABLE mcalls ALTER COLUMN emails TYPE numeric USING NULL",
-         "ALTER TABLE mcalls ALTER COLUMN emails TYPE varchar(256)", "22P02"},
+        {"a missing column",
+         {"ALTER TABLE mcalls DROP COLUMN emails", "ALTER TABLE mcalls DROP COLUMN emails", "ALTER TABLE mcalls DROP COLUMN emails"},
+         {"ALTER TABLE mcalls ADD COLUMN emails varchar(256)", "ALTER TABLE mcalls ADD COLUMN emails varchar(256)",
+          "ALTER TABLE mcalls ADD COLUMN emails varchar(256)"},
+         {"HY000", "42703", "42S22"}, false},
+        {"a missing table", {"DROP TABLE mcalls", "DROP TABLE mcalls", "DROP TABLE mcalls"}, {"", "", ""},
+         {"HY000", "42P01", "42S02"}, false},
+        {"no right to insert", {nullptr, makeClerk.c_str(), makeClerk.c_str()},
+         {nullptr, grantInsert.c_str(), grantInsert.c_str()}, {nullptr, "42501", "42000"}, true},
+        {"NOT NULL without a default",
+         {nullptr, "ALTER TABLE mcalls ADD COLUMN approved integer NOT NULL", "ALTER TABLE mcalls ADD COLUMN approved integer NOT NULL"},
+         {nullptr, "ALTER TABLE mcalls DROP COLUMN approved", "ALTER TABLE mcalls DROP COLUMN approved"},
+         {nullptr, "23502", "HY000"}, false},
+        {"a number column for a text",
+         {nullptr, "ALTER TABLE mcalls ALTER COLUMN emails TYPE numeric USING NULL", "ALTER TABLE mcalls MODIFY emails numeric"},
+         {nullptr, "ALTER TABLE mcalls ALTER COLUMN emails TYPE varchar(256)", "ALTER TABLE mcalls MODIFY emails varchar(256)"},
+         {nullptr, "22P02", "22007"}, false},
     };
     char refused[1024];
     snprintf(refused, sizeof refused, LoadResString(IDS_DB_RECORDS_REFUSED).c_str(), "MCalls",
              client->GetKeepingFile().c_str());
+    char waits[512];
+    snprintf(waits, sizeof waits, LoadResString(IDS_DB_TABLE_WAITS).c_str(), "MCalls");
     const std::string failed = LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20);
+    auto run = [&](const char* statements) {
+        for (std::string rest = statements; !rest.empty();) {
+            const size_t end = rest.find("; ");
+            Make(rest.substr(0, end));
+            rest = end == std::string::npos ? "" : rest.substr(end + 2);
+        }
+    };
     for (const auto& c : cases) {
+        if (!c.spoil.Of(kind)) continue;
         SCOPED_TRACE(c.what);
+        const std::string state = c.state.Of(kind);
+        const bool kept = CVantrel_DBConnection::IsDataFaultState(state.c_str());
+        const char* user = c.clerk ? "clerk" : "vantrel";
+        const char* password = c.clerk ? "Clerk-test-1" : "Vantrel-test-1";
         Make(MCallsSql(Spelling::Lower));
         Make(LogSql(Spelling::Lower));
-        Make(c.spoil);
-        const size_t failedBefore = CountMessages(failed), refusedBefore = CountMessages(refused);
-        StartWriter();
+        run(c.spoil.Of(kind));
+        const size_t failedBefore = CountMessages(failed), refusedBefore = CountMessages(refused),
+                     waitsBefore = CountMessages(waits), stateBefore = CountMessages(state);
+        client->Start(GetParam().dsn, user, password, "MCalls", "PortfolioLog");
         for (int i = 0; i < 50; ++i) {
             row.client = "C" + std::to_string(i);
             ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "x", row, 100000 + i));
         }
         ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000));
-        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+        if (kept) {
+            ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return Count("portfoliolog") == 1 && CountMessages(waits) > waitsBefore; }))
+                << testing::PrintToString(Messages());
+            Sleep(700);  // a few reconnect periods: the failure is not said again
+            EXPECT_EQ(client->GetQueueSize(), 50u);
+        }
         client->Stop();
         EXPECT_EQ(CountMessages(failed) - failedBefore, 1u) << testing::PrintToString(Messages());
-        EXPECT_EQ(CountMessages(refused) - refusedBefore, 1u) << testing::PrintToString(Messages());
+        EXPECT_EQ(CountMessages(state) - stateBefore, 1u) << testing::PrintToString(Messages());
+        EXPECT_EQ(CountMessages(kept ? refused : waits) - (kept ? refusedBefore : waitsBefore), 1u)
+            << testing::PrintToString(Messages());
         EXPECT_EQ(Count("portfoliolog"), 1u) << "the other table goes on";
-        const std::string file = ReadFileBytes(client->GetKeepingFile());
-        size_t lines = 0;
-        for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1, ++lines) {
-            KEPT_RECORD record;
-            ASSERT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
-            EXPECT_EQ(record.sqlState, c.state);
-            EXPECT_FALSE(record.reason.empty());
+        const std::vector<KEPT_RECORD> records = KeptRecords();
+        EXPECT_EQ(records.size(), 50u);
+        for (const KEPT_RECORD& record : records) {
+            // Records held back were only waiting: they carry no reason.
+            EXPECT_EQ(record.sqlState, kept ? state : "");
+            EXPECT_EQ(record.reason.empty(), !kept);
         }
-        EXPECT_EQ(lines, 50u);
 
-        Make(c.mend);
+        if (c.mend.Of(kind)[0]) {
+            run(c.mend.Of(kind));
+        } else {
+            Make(MCallsSql(Spelling::Lower));
+        }
         row.client = "NEW";
         ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "x", row, 110000));
-        StartWriter();
+        client->Start(GetParam().dsn, user, password, "MCalls", "PortfolioLog");
         ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
         client->Stop();
         const auto rows = Read("mcalls", "CCode");
@@ -476,6 +572,35 @@ TEST_P(DatabaseTest, ARefusalOfEveryRecordIsSaidOnceAndTheRecordsLandAfterTheFix
         db.Exec("DROP TABLE mcalls");
         db.Exec("DROP TABLE portfoliolog");
     }
+
+    // Message-text columns of five characters: an 82-character notice lands as its first 25, said once
+    // with both lengths, whenever it was queued.
+    std::string narrow = MCallsSql(Spelling::Lower);
+    for (size_t at; (at = narrow.find("varchar(255)")) != std::string::npos;) narrow.replace(at, 12, "varchar(5)");
+    Make(narrow);
+    const std::string body(kBody);
+    char cut[768];
+    snprintf(cut, sizeof cut, LoadResString(IDS_DB_TEXT_CUT).c_str(), "MCalls", 25,
+             static_cast<unsigned long long>(body.size()));
+    row.client = "EARLY";
+    ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "x", row, 120000));
+    StartWriter();
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+    row.client = "LATE";
+    ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "x", row, 120001));
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+    client->Stop();
+    EXPECT_EQ(CountMessages(cut), 1u) << testing::PrintToString(Messages());
+    std::string texts = "CCode";
+    for (size_t n = 0; n < kMsgTextColumnCount; ++n) texts += ", " + MsgTextColumnName(n);
+    const auto rows = Read("mcalls", texts);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& landed : rows) {
+        std::wstring text;
+        for (size_t n = 1; n < landed.size(); ++n) text += landed[n];
+        EXPECT_TRUE(text == Wide(body.substr(0, 25))) << landed[0].size();
+    }
+    EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // Client and firm codes in Cyrillic (every letter of the code page, 0xC0 to 0xFF, and Ё ё) and codes and
@@ -553,7 +678,8 @@ TEST_P(DatabaseTest, CyrillicAndHostileCodesAndTextsLandAsTheyAreInEveryColumn) 
 // own fault, kept in the keeping file with the server's reason, and the records after it, in both
 // tables, land as if it had not been there.
 TEST_P(DatabaseTest, ARecordTheDatabaseEncodingRefusesIsKeptAndTheTableGoesOn) {
-    if (!GetParam().server) return;  // SQLite takes any text
+    // SQLite takes any text; a database of another encoding is made here the PostgreSQL way.
+    if (GetParam().kind != Kind::PostgreSQL) return;
     {
         TestDb db(GetParam().dsn);
         ASSERT_TRUE(db.IsOpen());
@@ -585,14 +711,8 @@ TEST_P(DatabaseTest, ARecordTheDatabaseEncodingRefusesIsKeptAndTheTableGoesOn) {
         EXPECT_EQ(rows[1][0], "C3");
         EXPECT_EQ(rows[2][0], "C4");
     }
-    const std::string file = ReadFileBytes(client->GetKeepingFile());
-    std::vector<KEPT_RECORD> kept;
-    for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1) {
-        KEPT_RECORD record;
-        ASSERT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
-        kept.push_back(record);
-    }
-    ASSERT_EQ(kept.size(), 2u) << file;
+    const std::vector<KEPT_RECORD> kept = KeptRecords();
+    ASSERT_EQ(kept.size(), 2u) << ReadFileBytes(client->GetKeepingFile());
     for (const KEPT_RECORD& record : kept) {
         EXPECT_STREQ(record.item.ClientCode, "К001");
         EXPECT_EQ(record.sqlState, "22P05");
@@ -609,7 +729,7 @@ TEST_P(DatabaseTest, ARecordTheDatabaseEncodingRefusesIsKeptAndTheTableGoesOn) {
 // those after it wait until the refusal goes, and then each lands once.
 TEST_P(DatabaseTest, ARecordRefusedInTheMiddleOfABatchLeavesTheOthersWrittenOnce) {
     std::vector<std::string> sources = {GetParam().dsn};
-    if (GetParam().server) {
+    if (GetParam().kind == Kind::PostgreSQL) {
         ASSERT_TRUE(test_support::CopyDataSource("VantrelPg", "VantrelPgWholeRollback"));
         const std::string ini = DosPath(Env("ODBCINI"));
         WriteFileBytes(ini, ReadFileBytes(ini) + "Protocol=7.4-1\n");
@@ -634,8 +754,9 @@ TEST_P(DatabaseTest, ARecordRefusedInTheMiddleOfABatchLeavesTheOthersWrittenOnce
         SCOPED_TRACE(source);
         Make(MCallsSql(Spelling::Lower));
         Make(LogSql(Spelling::Lower));
-        if (GetParam().server) {
-            Make("ALTER TABLE mcalls ALTER COLUMN margin TYPE numeric(15,2)");
+        if (GetParam().server()) {
+            Make(GetParam().kind == Kind::PostgreSQL ? "ALTER TABLE mcalls ALTER COLUMN margin TYPE numeric(15,2)"
+                                                     : "ALTER TABLE mcalls MODIFY margin numeric(15,2)");
         } else {
             Make("CREATE TRIGGER refuse BEFORE INSERT ON mcalls WHEN NEW.CCode = 'C5' "
                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -647,7 +768,7 @@ TEST_P(DatabaseTest, ARecordRefusedInTheMiddleOfABatchLeavesTheOthersWrittenOnce
             ASSERT_TRUE(client->EnqueuePortfolioLog(queued, 100000 + i));
         }
         client->Start(source.c_str(), "vantrel", "Vantrel-test-1", "MCalls", "PortfolioLog");
-        if (!GetParam().server) {
+        if (!GetParam().server()) {
             ASSERT_TRUE(WaitUntil([&] { return Count("mcalls") == 5 && Count("portfoliolog") == 10; }))
                 << testing::PrintToString(Messages());
             EXPECT_EQ(codes(), range(5, -1));
@@ -656,14 +777,14 @@ TEST_P(DatabaseTest, ARecordRefusedInTheMiddleOfABatchLeavesTheOthersWrittenOnce
         }
         ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
         client->Stop();
-        EXPECT_EQ(codes(), range(10, GetParam().server ? 5 : -1));
+        EXPECT_EQ(codes(), range(10, GetParam().server() ? 5 : -1));
         EXPECT_EQ(Count("portfoliolog"), 10u);
         const std::string file = ReadFileBytes(client->GetKeepingFile());
         DeleteFileA(client->GetKeepingFile().c_str());
         TestDb db(GetParam().dsn);
         db.Exec("DROP TABLE mcalls");
         db.Exec("DROP TABLE portfoliolog");
-        if (!GetParam().server) {
+        if (!GetParam().server()) {
             EXPECT_TRUE(file.empty()) << file;
             continue;
         }
@@ -683,8 +804,8 @@ TEST_P(DatabaseTest, ACommitThatFailsLosesNothingAndWritesNothingTwice) {
     Make(LogSql(Spelling::Lower));
     std::unique_ptr<TestDb> reader;
     client->BeforeNextCommitForTest([&] {
-        if (GetParam().server) {
-            ServerCommand("halt");
+        if (GetParam().server()) {
+            ServerCommand(GetParam(), "halt");
             return;
         }
         reader = std::make_unique<TestDb>(GetParam().dsn);
@@ -698,12 +819,12 @@ TEST_P(DatabaseTest, ACommitThatFailsLosesNothingAndWritesNothingTwice) {
         ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000 + i));
     }
     // SQLite's commit waits a fifth of a second for its lock, not the driver's default of minutes.
-    client->Start(GetParam().server ? GetParam().dsn : "VantrelLiteShortWait", "vantrel", "Vantrel-test-1", "MCalls",
+    client->Start(GetParam().server() ? GetParam().dsn : "VantrelLiteShortWait", "vantrel", "Vantrel-test-1", "MCalls",
                   "PortfolioLog");
     const std::string failed = LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20);
     ASSERT_TRUE(WaitUntil([&] { return CountMessages(failed) > 0; }, 60000)) << testing::PrintToString(Messages());
-    if (GetParam().server) {
-        ASSERT_TRUE(ServerCommand("resume"));
+    if (GetParam().server()) {
+        ASSERT_TRUE(ServerCommand(GetParam(), "resume"));
     } else {
         EXPECT_EQ(Count("mcalls"), 0u);
         ASSERT_TRUE(reader->Exec("COMMIT"));
@@ -719,6 +840,43 @@ TEST_P(DatabaseTest, ACommitThatFailsLosesNothingAndWritesNothingTwice) {
     EXPECT_EQ(written, expected);
     EXPECT_EQ(Count("portfoliolog"), 20u);
     EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES) << "records set aside";
+}
+
+// A server that is not strict cuts a value to its column and only warns (01004): the row is in the table,
+// cut, so the record is not counted as written whole. It is kept whole with the warning, said once per
+// table, and never written again, not even at the next start. A trigger stands in for such a server: it
+// cuts the subject and warns as one does.
+TEST_P(DatabaseTest, AValueTheServerCutsWithAWarningIsKeptWholeAndNeverWrittenTwice) {
+    if (!GetParam().cutsWithWarning) return;
+    Make(MCallsSql(Spelling::Lower));
+    Make(LogSql(Spelling::Lower));
+    Make(GetParam().cutsWithWarning);
+    Make("CREATE TRIGGER cut BEFORE INSERT ON mcalls FOR EACH ROW EXECUTE FUNCTION cut_subject()");
+    StartWriter();
+    for (int i = 0; i < 3; ++i) {
+        row.client = "C" + std::to_string(i);
+        ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "", row, 100000 + i));
+    }
+    ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000));
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+    client->Stop();
+    const std::string format = LoadResString(IDS_DB_RECORDS_CUT);
+    EXPECT_EQ(CountMessages(format.substr(0, format.find("%s"))), 1u) << testing::PrintToString(Messages());
+    EXPECT_EQ(Count("mcalls"), 3u);
+    EXPECT_EQ(Count("portfoliolog"), 1u) << "the other table goes on";
+    const std::string file = ReadFileBytes(client->GetKeepingFile());
+    const std::vector<KEPT_RECORD> records = KeptRecords();
+    EXPECT_EQ(records.size(), 3u);
+    for (const KEPT_RECORD& record : records) {
+        EXPECT_EQ(record.sqlState, "01004");
+        EXPECT_STREQ(record.item.SubjText, kSubject) << "kept whole";
+    }
+    // The next start writes nothing again, and the file still holds the records for the administrator.
+    StartWriter();
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+    client->Stop();
+    EXPECT_EQ(Count("mcalls"), 3u) << "written twice";
+    EXPECT_EQ(ReadFileBytes(client->GetKeepingFile()), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseTest, testing::ValuesIn(kBackends), BackendName);
