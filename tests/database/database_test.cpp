@@ -372,8 +372,9 @@ TEST_P(DatabaseTest, OneTableFailingDoesNotHoldBackTheOther) {
         ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "", row, i));
         ASSERT_TRUE(client->EnqueuePortfolioLog(row, i));
     }
-    ASSERT_TRUE(WaitUntil([&] { return Count("portfoliolog") == 5; })) << testing::PrintToString(Messages());
-    EXPECT_EQ(client->GetQueueSize(), 5u);
+    // The written records leave the queue once their commit has answered, a moment after a reader sees them.
+    ASSERT_TRUE(WaitUntil([&] { return Count("portfoliolog") == 5 && client->GetQueueSize() == 5; }))
+        << Count("portfoliolog") << " rows, " << client->GetQueueSize() << " queued, " << testing::PrintToString(Messages());
     Sleep(700);  // a few reconnect periods: the failure is not shown again
     char waits[512];
     snprintf(waits, sizeof waits, LoadResString(IDS_DB_TABLE_WAITS).c_str(), "MCalls");
