@@ -184,30 +184,35 @@ CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, c
         const int firm = FindFirmCode(firmCode);
         const int tagIndex = FindTag(tag ? tag : "");
         if (firm < 0 || tagIndex < 0) return nullptr;
-        // Cut as the stored key's code was.
-        char code[FIRM_CLIENT::kCodeLength + 1];
-        size_t length = 0;
-        while (length < FIRM_CLIENT::kCodeLength && clientCode[length]) {
-            code[length] = clientCode[length];
-            ++length;
-        }
-        code[length] = '\0';
-        const MarginRowIndex::Key indexKey{code, static_cast<uint16_t>(firm), static_cast<uint16_t>(tagIndex), kind};
-        CVantrel_MarginRow* row = FindFollower(indexKey);
-        if (!row) row = FindNearLastFound(indexKey);
-        if (!row) {
-            row = m_rowIndex.Find(indexKey);
-            // Placed by a search again on the first lookup off it and then on every 64th: once for a pass
-            // in key order, rarely for lookups in none.
-            if (row && (m_lookupsOffLastFound++ & 63) == 0) m_lastFound = m_marginRows.find(*row);
-        }
-        if (row) NoteLookedUp(*row);
-        return row;
+        return FindIndexed(static_cast<uint16_t>(firm), clientCode, static_cast<uint16_t>(tagIndex), kind);
     }
     FIRM_CLIENT_TAG_KIND& key = LookupKey();
     if (!MakeLookupKey(firmCode, clientCode, tag, kind, &key)) return nullptr;
     auto it = m_marginRows.find(key);
     return it == m_marginRows.end() ? nullptr : &Mutable(*it);
+}
+
+CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firmIndex, const char* clientCode,
+                                                            uint16_t tagIndex, int kind) {
+    // Cut as the stored key's code was.
+    char code[FIRM_CLIENT::kCodeLength + 1];
+    size_t length = 0;
+    while (length < FIRM_CLIENT::kCodeLength && clientCode[length]) {
+        code[length] = clientCode[length];
+        ++length;
+    }
+    code[length] = '\0';
+    const MarginRowIndex::Key indexKey{code, firmIndex, tagIndex, kind};
+    CVantrel_MarginRow* row = FindFollower(indexKey);
+    if (!row) row = FindNearLastFound(indexKey);
+    if (!row) {
+        row = m_rowIndex.Find(indexKey);
+        // Placed by a search again on the first lookup off it and then on every 64th: once for a pass
+        // in key order, rarely for lookups in none.
+        if (row && (m_lookupsOffLastFound++ & 63) == 0) m_lastFound = m_marginRows.find(*row);
+    }
+    if (row) NoteLookedUp(*row);
+    return row;
 }
 
 MARGIN_ROW_SET::iterator CVantrel_StorageController::AfterLastFound() {
@@ -286,7 +291,24 @@ CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char
                                                                       bool create) {
     if (!firmCode || !*firmCode || !clientCode) return nullptr;
     if (CVantrel_MarginRow* row = FindItem(firmCode, clientCode, tag, kind)) return row;
-    if (!create) return nullptr;
+    return create ? CreateMarginRow(firmCode, clientCode, tag, kind, requestArg) : nullptr;
+}
+
+CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char* firmCode, int firmIndex,
+                                                                      const char* clientCode, const char* tag,
+                                                                      int tagIndex, int kind, int requestArg) {
+    if (!firmCode || !*firmCode || !clientCode) return nullptr;
+    CVantrel_MarginRow* row = nullptr;
+    if (!RowIndexReady()) {
+        row = FindItem(firmCode, clientCode, tag, kind);
+    } else if (firmIndex >= 0 && tagIndex >= 0) {
+        row = FindIndexed(static_cast<uint16_t>(firmIndex), clientCode, static_cast<uint16_t>(tagIndex), kind);
+    }
+    return row ? row : CreateMarginRow(firmCode, clientCode, tag, kind, requestArg);
+}
+
+CVantrel_MarginRow* CVantrel_StorageController::CreateMarginRow(const char* firmCode, const char* clientCode,
+                                                                const char* tag, int kind, int requestArg) {
     // A pass in key order creates each row right after the one it found or created last: placed there
     // when it belongs there, with a compare or two instead of a search of the whole set.
     const size_t count = m_marginRows.size();

@@ -67,6 +67,11 @@ public:
     // empty firm or a null client code, or without `create`.
     CVantrel_MarginRow* FindOrCreateMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
                                               int requestArg, bool create);
+    // The same, created when missing, for a caller that has the firm's and the tag's indexes in the code
+    // tables at hand (-1 for a code in none, which no stored row can have): a pass's rows are found
+    // without their firm and tag looked up again.
+    CVantrel_MarginRow* FindOrCreateMarginRow(const char* firmCode, int firmIndex, const char* clientCode,
+                                              const char* tag, int tagIndex, int kind, int requestArg);
     // Inserts a copy; an equal key already there is kept.
     void AddClient(const FIRM_CLIENT& client) { m_clients.insert(client); }
     const std::set<FIRM_CLIENT>& GetClients() const { return m_clients; }
@@ -182,6 +187,10 @@ private:
     // True when every stored row is in the hashed index (built anew when the set changed behind it);
     // false while a row cannot be indexed, and then lookups go through the ordered set.
     bool RowIndexReady();
+    // A stored row by its firm's and tag's indexes, while the index is ready; null when none has the key.
+    CVantrel_MarginRow* FindIndexed(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
+    CVantrel_MarginRow* CreateMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
+                                        int requestArg);
     // The row found last, or the one after it in key order, when it has the key: a pass that reports
     // its rows in key order finds each without a search. Null when neither has it.
     CVantrel_MarginRow* FindNearLastFound(const MarginRowIndex::Key& key);
