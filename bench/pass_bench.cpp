@@ -427,7 +427,8 @@ int main(int argc, char** argv) {
 
     const size_t storedAfter = storage->GetMarginRows().size();
     const long long withRows = g_liveBytes;
-    storage->ClearMarginRows();
+    // The rows go with their memory, which a reconnection would keep for the next pass.
+    storage->ClearMarginRows(false);
     const long long rowBytes = withRows - g_liveBytes;
     const double marginRowBytes = static_cast<double>(rowBytes) / rows;
     const double moduleBytes = static_cast<double>(afterFirst - before) / rows;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "framework/host/front_client.h"
+#include "framework/support/block_pool.h"
 #include "framework/support/numbers.h"
 #include "settings/vantrel_settings.h"
 
@@ -50,6 +51,41 @@ static_assert(kDerivSlots.slot[kRiskGrossValue] == kDerivValueCount - 1, "every 
 // The block's slot of an id; -1 for an id it does not store.
 int DerivativesSlotOf(int id) { return id >= 0 && id <= kLargestDerivId ? kDerivSlots.slot[id] : -1; }
 }  // namespace
+
+// ----- the blocks' pools
+
+namespace {
+// Made on first use and never destroyed: a row that outlives the module's static objects still gives
+// its blocks back to a pool.
+template <class Block>
+BLOCK_POOL& PoolOf() {
+    static BLOCK_POOL* pool = new BLOCK_POOL(sizeof(Block), alignof(Block));
+    return *pool;
+}
+}  // namespace
+
+void* CVantrel_MarginRow::SpotBlock::operator new(size_t size) {
+    return size == sizeof(SpotBlock) ? PoolOf<SpotBlock>().Allocate() : ::operator new(size);
+}
+
+void CVantrel_MarginRow::SpotBlock::operator delete(void* block, size_t size) {
+    if (size == sizeof(SpotBlock)) PoolOf<SpotBlock>().Free(block);
+    else ::operator delete(block);
+}
+
+void* CVantrel_MarginRow::DerivBlock::operator new(size_t size) {
+    return size == sizeof(DerivBlock) ? PoolOf<DerivBlock>().Allocate() : ::operator new(size);
+}
+
+void CVantrel_MarginRow::DerivBlock::operator delete(void* block, size_t size) {
+    if (size == sizeof(DerivBlock)) PoolOf<DerivBlock>().Free(block);
+    else ::operator delete(block);
+}
+
+void CVantrel_MarginRow::ReleaseUnusedBlockMemory() {
+    PoolOf<SpotBlock>().ReleaseUnused();
+    PoolOf<DerivBlock>().ReleaseUnused();
+}
 
 // ----- CVantrel_MarginRowBasic
 

@@ -149,6 +149,10 @@ public:
     // As SetValue for each id in turn.
     void SetValues(const int* ids, const double* values, int count);
 
+    // The memory of the value blocks goes back to the heap when no row has a block any more; until then
+    // blocks dropped come back to the next rows made.
+    static void ReleaseUnusedBlockMemory();
+
     // The risk-parameter ids that the derivatives block stores, in the block's order.
     static constexpr int kDerivValueCount = 20;
     static constexpr int kDerivValueIds[kDerivValueCount] = {18, 28, 20, 19, 4,  5,  10, 13, 21, 6,
@@ -355,8 +359,12 @@ private:
     uint32_t m_followerLow = 0;
 };
 
-// The row's value blocks, made for the market types that have them.
+// The row's value blocks, made for the market types that have them. A pass makes one for each of
+// thousands of rows: they come from pools of their own, one after the other.
 struct CVantrel_MarginRow::SpotBlock {
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+
     std::array<double, kSpotFieldCount> values = kSpotDefaults;
     std::unique_ptr<SPOT_LEVEL_SNAPSHOT> spotLevel;       // kind 0
     std::unique_ptr<VALUE_SNAPSHOT> marginLevel;          // kind 2
@@ -364,6 +372,9 @@ struct CVantrel_MarginRow::SpotBlock {
 };
 
 struct CVantrel_MarginRow::DerivBlock {
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+
     DerivBlock() { values.fill(kMarginNotSet); }
 
     std::array<double, kDerivValueCount> values;

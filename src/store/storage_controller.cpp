@@ -169,10 +169,22 @@ bool DEAL_KEY::operator<(const DEAL_KEY& other) const {
     return strcmp(classCode, other.classCode) < 0;
 }
 
+namespace {
+// Made on first use and never destroyed: a set that outlives the module's static objects still gives
+// its rows back.
+BLOCK_POOL* g_rowNodes = nullptr;
+}  // namespace
+
+BLOCK_POOL* MarginRowNodePool(size_t nodeSize, size_t alignment) {
+    if (!g_rowNodes) g_rowNodes = new BLOCK_POOL(nodeSize, alignment);
+    return nodeSize == g_rowNodes->BlockSize() ? g_rowNodes : nullptr;
+}
+
 CVantrel_StorageController::~CVantrel_StorageController() {
     for (auto& order : m_marginOrders) delete order.second;
     m_marginOrders.clear();
     ClearMarginRolloverBalances();
+    ClearMarginRows(false);
 }
 
 // ----- margin rows and clients ----------------------------------------------------------------------
@@ -277,8 +289,12 @@ bool CVantrel_StorageController::RowIndexReady() {
     return true;
 }
 
-void CVantrel_StorageController::ClearMarginRows() {
+void CVantrel_StorageController::ClearMarginRows(bool keepMemory) {
     m_marginRows.clear();
+    if (!keepMemory) {
+        if (g_rowNodes) g_rowNodes->ReleaseUnused();
+        CVantrel_MarginRow::ReleaseUnusedBlockMemory();
+    }
     m_lastFound = m_marginRows.end();
     m_lastLookedUp = nullptr;
     // The rows come back with the next pass.
@@ -750,7 +766,7 @@ void* CVantrel_StorageController::GetTableSource(int tableType) {
 
 void CVantrel_StorageController::SaveAndClear() {
     SaveStatusChanges();
-    ClearMarginRows();
+    ClearMarginRows(false);
     m_rowIndex.Clear();
     m_statusChanges.clear();
     m_datedHostRecords.clear();

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,6 +19,7 @@
 #include "store/move_order.h"
 #include "store/status_change.h"
 #include "framework/host/data_objects.h"
+#include "framework/support/block_pool.h"
 #include "records/client_keys.h"
 #include "model/margin_row.h"
 #include "model/stored_rows.h"
@@ -28,7 +29,34 @@ struct MarginRowLess {
     using is_transparent = void;
     bool operator()(const FIRM_CLIENT_TAG_KIND& a, const FIRM_CLIENT_TAG_KIND& b) const { return a < b; }
 };
-using MARGIN_ROW_SET = std::set<CVantrel_MarginRow, MarginRowLess>;
+
+// The pool of the margin row sets' nodes, made for the first node size asked; null for another size.
+BLOCK_POOL* MarginRowNodePool(size_t nodeSize, size_t alignment);
+
+// The set's rows come from a pool of their own: a pass that creates a row for each of thousands of
+// clients lays them one after the other, as it reports them, without a call of the heap for each.
+template <class T>
+struct MARGIN_ROW_ALLOCATOR {
+    using value_type = T;
+
+    MARGIN_ROW_ALLOCATOR() = default;
+    template <class U>
+    MARGIN_ROW_ALLOCATOR(const MARGIN_ROW_ALLOCATOR<U>&) {}
+
+    T* allocate(size_t n) {
+        BLOCK_POOL* pool = n == 1 ? MarginRowNodePool(sizeof(T), alignof(T)) : nullptr;
+        return pool ? static_cast<T*>(pool->Allocate()) : std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* block, size_t n) {
+        BLOCK_POOL* pool = n == 1 ? MarginRowNodePool(sizeof(T), alignof(T)) : nullptr;
+        if (pool) pool->Free(block);
+        else std::allocator<T>().deallocate(block, n);
+    }
+    bool operator==(const MARGIN_ROW_ALLOCATOR&) const { return true; }
+    bool operator!=(const MARGIN_ROW_ALLOCATOR&) const { return false; }
+};
+
+using MARGIN_ROW_SET = std::set<CVantrel_MarginRow, MarginRowLess, MARGIN_ROW_ALLOCATOR<CVantrel_MarginRow>>;
 
 // A host order row's key: the host's order number, then the class code byte by byte.
 struct DEAL_KEY {
@@ -78,7 +106,9 @@ public:
     // Rows never move while stored; their keys must not be changed through the set.
     MARGIN_ROW_SET& GetMarginRows() { return m_marginRows; }
     static CVantrel_MarginRow& Mutable(const CVantrel_MarginRow& row) { return const_cast<CVantrel_MarginRow&>(row); }
-    void ClearMarginRows();
+    // The rows go. Their memory stays for the rows that come back with the next pass (a reconnection
+    // clears them), unless `keepMemory` is false and no other row holds it.
+    void ClearMarginRows(bool keepMemory = true);
     void ResetLinkedCodes();
     void ClearNotifiedSnapshots(int kind);
 
@@ -101,7 +131,7 @@ public:
     // ----- status changes and their journal "Vantrel.dat"
     CVantrel_StatusChange* AddStatusChange(const CVantrel_MarginRow& row, int view, int previousLevel,
                                            double previousValue);
-    std::list<CVantrel_StatusChange>& GetStatusChanges() { return m_statusChanges; }
+    STATUS_CHANGE_LIST& GetStatusChanges() { return m_statusChanges; }
     void ClearStatusChanges() { m_statusChanges.clear(); }
     // Appends the journal's entries, numbered after those given already. False when the file is
     // missing, unreadable or damaged; the entries read before the damage stay. A file another program
@@ -222,7 +252,7 @@ private:
     void JournalNotReadWhole(const std::string& path, int entriesRead);
     bool KeepUnreadJournal(const std::string& path);
 
-    std::list<CVantrel_StatusChange> m_statusChanges;
+    STATUS_CHANGE_LIST m_statusChanges;
     // The journal was there but not read whole, and no copy of it is kept yet.
     bool m_journalToKeep = false;
     int m_journalEntriesRead = 0;
