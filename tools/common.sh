@@ -38,9 +38,16 @@ start_display_and_wine() {
   STARTED_WINESERVER=1
   # Create the prefix once, before tests start in parallel.
   "$BUILD/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
-  # Xvfb runs no window manager: a managed window would wait for one on every show, move and activation
-  # (the tests that open many dialogs take twice as long).
+  # No window manager runs on the display. A managed window would wait for one on every show, move and
+  # activation (the tests that open many dialogs take twice as long), and its caption and frame would stay
+  # black: Wine draws them itself, with its Marlett font for the caption buttons, which Debian's fonts-wine
+  # brings but this Wine looks for in the prefix's Fonts folder only.
   "$BUILD/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
+  "$BUILD/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 || true
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$fonts/marlett.ttf" ]; then
+    mkdir -p "$fonts" && cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+  fi
   # Wine starts its system services and its desktop process with the first program that needs them and
   # ends them with the last one; started by a test, they would inherit its output pipe and keep CTest
   # waiting after the test ended. A window that lives as long as the run starts them here, with no pipe

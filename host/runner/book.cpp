@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,12 @@ std::string ToUtf8(const std::string& ansi) {
     return utf8;
 }
 
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
 
 // "FIRM:CLIENT:CURRENCY:TAG:KIND" as the terminal's client record.
 HOST_CLIENT_RECORD ClientRecord(const std::string& text) {
@@ -159,10 +166,16 @@ std::vector<std::string> JournalLines(const std::string& path, bool* readable) {
         // numbers: number, date, time, view, client type, previous level, previous value, new level, new value
         const int view = static_cast<int>(numbers[3]) == 1 ? 1 : 0;
         auto level = [&](double l) { return l >= 0 && l <= 3 ? kLevels[view][static_cast<int>(l)] : "none"; };
+        // A value that is not set (1e50 and beyond) is shown as nothing, as the module's window shows it.
+        auto value = [](double v) {
+            char text[32] = "";
+            if (std::fabs(v) < 1e50) snprintf(text, sizeof text, " (%.2f)", v);
+            return std::string(text);
+        };
         char line[256];
-        snprintf(line, sizeof line, "%s [%s] %s view, client type %d: %s (%.2f) -> %s (%.2f)", texts[1].c_str(),
-                 texts[0].c_str(), view ? "derivatives" : "spot", static_cast<int>(numbers[4]), level(numbers[5]),
-                 numbers[6], level(numbers[7]), numbers[8]);
+        snprintf(line, sizeof line, "%s [%s] %s view, client type %d: %s%s -> %s%s", texts[1].c_str(), texts[0].c_str(),
+                 view ? "derivatives" : "spot", static_cast<int>(numbers[4]), level(numbers[5]), value(numbers[6]).c_str(),
+                 level(numbers[7]), value(numbers[8]).c_str());
         lines.push_back(line);
     }
     return lines;
@@ -171,10 +184,23 @@ std::vector<std::string> JournalLines(const std::string& path, bool* readable) {
 
 // The mail library's stand-in, which the module loads from the terminal's folder: its messages are
 // written as .eml files into the output folder's "outbox".
-void SetMailOutbox(const std::string& folder) {
+namespace {
+
+// A function of the mail stand-in's own controls; null when the library or the function is missing.
+template <typename Function>
+Function MailControl(const char* name) {
     HMODULE library = LoadLibraryA("ZAZEV.DLL");
-    auto setOutbox = library ? reinterpret_cast<void (*)(const char*)>(GetProcAddress(library, "ZazevSetOutbox")) : nullptr;
-    if (setOutbox) setOutbox(folder.c_str());
+    return library ? reinterpret_cast<Function>(GetProcAddress(library, name)) : nullptr;
+}
+
+}  // namespace
+
+void SetMailOutbox(const std::string& folder) {
+    if (auto setOutbox = MailControl<void (*)(const char*)>("ZazevSetOutbox")) setOutbox(folder.c_str());
+}
+
+void SetMailDate(int date) {
+    if (auto setDate = MailControl<void (*)(int)>("ZazevSetDate")) setDate(date);
 }
 
 // The header line of an .eml file that starts with the name ("To: ..."); empty when none.

@@ -27,46 +27,6 @@ std::string Env(const char* name) {
     return length && length < sizeof value ? value : "";
 }
 
-std::string DosPath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
-std::string ReadText(const std::string& path) {
-    std::string text;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read) text.append(buffer, read);
-    CloseHandle(file);
-    return text;
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                    written == text.size();
-    CloseHandle(file);
-    return ok;
-}
-
-// The server's data source, which tools/pg-cluster wrote as "VantrelPg", under the settings' name.
-bool WriteServerDataSource(const std::string& dsn) {
-    const std::string ini = Env("ODBCINI");
-    const std::string text = ReadText(DosPath(ini));
-    const size_t section = text.find("[VantrelPg]");
-    if (ini.empty() || section == std::string::npos) return false;
-    const size_t body = text.find('\n', section);
-    const size_t end = text.find("\n[", body);
-    return WriteText(DosPath(ini), text + "\n[" + dsn + "]" +
-                                       text.substr(body, end == std::string::npos ? std::string::npos : end - body) +
-                                       "\n");
-}
-
 // Typed columns as a broker's administrator makes them; the key keeps the order the rows came in.
 std::string ClosingLogSql(const std::string& table, const char* key) {
     return "CREATE TABLE " + table + " (Id " + key +
@@ -104,7 +64,8 @@ bool PrepareDatabase(const std::string& dsn, const std::string& table, const std
     char login[64] = {};
     GetPrivateProfileStringA("Vantrel2", "DbLogin", "", login, sizeof login, iniPath.c_str());
     const std::string password = Env("PG_PASSWORD");
-    if (!WriteServerDataSource(dsn) || !login[0] || password.empty()) return false;
+    // The server's data source, which tools/pg-cluster wrote as "VantrelPg", under the settings' name.
+    if (!test_support::CopyDataSource("VantrelPg", dsn) || !login[0] || password.empty()) return false;
     WritePrivateProfileStringA("Vantrel2", "DbPwd", password.c_str(), iniPath.c_str());
     test_support::OdbcConnection db(dsn);
     const std::string user = std::string("\"") + login + "\"";

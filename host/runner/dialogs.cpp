@@ -95,7 +95,6 @@ void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool exec
         SendMessageA(GetDlgItem(dialog, kClosePosCancelOrders), BM_CLICK, 0, 0);
     }
     bool resultShown = false;
-    const size_t boxes = sim.MessageBoxes().size();
     sim.Script().modalActions.push_front([&lines, &host, &resultShown](HWND result) {
         resultShown = true;
         auto counts = [&lines, result](const char* when) {
@@ -117,11 +116,6 @@ void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool exec
     sim.Script().messageBoxAnswers.push_back(IDYES);  // the group confirmation, when asked
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     sim.Script().messageBoxAnswers.clear();
-    for (size_t i = boxes; i < sim.MessageBoxes().size(); ++i) {
-        std::string text = sim.MessageBoxes()[i].text;
-        std::replace(text.begin(), text.end(), '\n', ' ');
-        lines.insert(lines.end() - (resultShown ? 8 : 0), "\"Execute\" asked: " + text + " Yes");
-    }
     if (!resultShown) {
         sim.Script().modalActions.clear();
         lines.push_back("\"Execute\" sent nothing");
@@ -200,9 +194,7 @@ void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, con
         ClickItem(dialog, 1392);
         report.Line("  Filters: " + WindowText(GetDlgItem(dialog, 1555)));
         report.Line("  Template: " + WindowText(GetDlgItem(dialog, 1222)));
-        const size_t boxes = sim.MessageBoxes().size();
         ClickItem(dialog, 1164);
-        for (size_t i = boxes; i < sim.MessageBoxes().size(); ++i) report.Line("  Message box: " + sim.MessageBoxes()[i].text);
         report.Line(std::string("  Calculated; \"Execute\" is ") + (IsWindowEnabled(GetDlgItem(dialog, IDOK)) ? "enabled" : "disabled"));
         ClickItem(dialog, IDCANCEL);
     });

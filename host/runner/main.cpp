@@ -1,7 +1,7 @@
 // hostsim.exe: the simulated terminal loads the risk-manager module with a sample book and plays a
 // trading day, then prints what happened and leaves its outputs in one folder.
 //
-//   hostsim.exe BOOK.ini OUTPUT-FOLDER
+//   hostsim.exe [--english] BOOK.ini OUTPUT-FOLDER
 //
 // The day has three parts: the set-up (the output folder, the module's settings and files, the market,
 // the module loaded and started), the book played step by step through the table of verbs below (each
@@ -96,35 +96,6 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
     }
 }
 
-// "Margin Call" mode's schedule: one window a given number of seconds after the day starts, so that
-// the day sees the mode switched at both of its edges whatever the clock says.
-void SetModeSchedule(Day& day) {
-    const std::vector<std::string> f = SplitText(ReadBook(day.book, "Terminal", "ModeScheduleWindow", ""), ' ');
-    if (f.size() != 2) return;
-    const int in = atoi(f[0].c_str());
-    const int length = atoi(f[1].c_str());
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    const int seconds = now.wHour * 3600 + now.wMinute * 60 + now.wSecond;
-    auto hhmmss = [](int t) {
-        t = ((t % 86400) + 86400) % 86400;
-        return static_cast<long long>(t / 3600 * 10000 + t / 60 % 60 * 100 + t % 60);
-    };
-    const long long begin = hhmmss(seconds + in);
-    const long long end = hhmmss(seconds + in + length);
-    WritePrivateProfileStringA("Vantrel2", "SwitchMCModeInTimeInterval", "1", day.iniPath.c_str());
-    WritePrivateProfileStringA("Vantrel2", "SwitchMCModeSchedule", std::to_string(begin * 1000000 + end).c_str(),
-                               day.iniPath.c_str());
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, day.iniPath.c_str());
-    const DWORD ticks = GetTickCount();
-    day.scheduleOpen = ticks + static_cast<DWORD>(in + 1) * 1000;
-    day.scheduleClose = ticks + static_cast<DWORD>(in + length + 1) * 1000;
-    char line[160];
-    snprintf(line, sizeof line, "Schedule of \"Margin Call\" mode: %02lld:%02lld:%02lld - %02lld:%02lld:%02lld",
-             begin / 10000, begin / 100 % 100, begin % 100, end / 10000, end / 100 % 100, end % 100);
-    day.report.Line(line);
-}
-
 // The menu and the toolbar: whole when first shown, then only the lines that changed, so that the
 // steps of the day are not lost among their repeats.
 class MenuWatch {
@@ -181,6 +152,7 @@ bool StartModule(Day& day, SetUp& setUp, MenuWatch& menus) {
     }
     report.Line("Loaded " + setUp.library);
     const PluginHost::StartResult start = host.StartEx(day.iniPath, setUp.interfaceVersion);
+    day.ShowMessageBoxes();
     if (!start.result) {
         report.Line("Start-up refused: error " + std::to_string(start.errorCode) + ": " + start.errorText);
         return false;
@@ -325,6 +297,7 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
         // An action meant for a dialog that did not open would run in a later step's dialog, with this
         // step's variables gone: it goes with its step, unless the step only prepares a later dialog.
         if (!entry || !entry->armsLaterDialog) day.DropUnusedActions();
+        day.ShowMessageBoxes();
         for (; messagesShown < sim.MessageWindow().size(); ++messagesShown) {
             day.report.Line("  Message window: " + sim.MessageWindow()[messagesShown].text);
         }
@@ -412,6 +385,7 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     g_forwardTo = nullptr;
     const bool shutDown = host.Shutdown();
     report.Line(std::string("Shut-down: ") + (shutDown ? "done" : "refused"));
+    day.ShowMessageBoxes();
     const size_t before = settingsChanges.size();
     IniContent seen = setUp.settingsBefore;
     const int stepOfDay = day.step;
@@ -447,6 +421,7 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
         if (host.Callbacks().LoadStatusChanges) host.Callbacks().LoadStatusChanges();
         host.Shutdown();
         host.Unload();
+        day.ShowMessageBoxes();
         bool again = false;
         const std::vector<std::string> kept = JournalLines(setUp.journal, &again);
         report.Line("After a restart the journal holds " + std::to_string(kept.size()) + " status changes" +
@@ -493,25 +468,40 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     report.Figure("Pictures: " + std::to_string(day.pictures.size()) + (pictures.empty() ? "" : " (" + pictures + ")"));
     report.Figure("Unscripted file-not-found messages: " + std::to_string(unscripted.size()));
     for (const std::string& line : unscripted) report.Figure("  " + line);
+    const std::vector<std::string> foreign = TextsOutOfLanguage(sim);
+    report.Figure("Texts of the module not in the terminal's language: " + std::to_string(foreign.size()));
+    for (const std::string& line : foreign) report.Figure("  " + line);
     // What a fresh machine must show: every library the module asked the terminal for was there, and the
     // closing log reached its database.
     report.Figure("Libraries the terminal could not load: " + std::to_string(sim.LibraryFailures().size()));
     report.Figure("Closing-log rows in the database: " + std::to_string(day.closingLogRows));
     report.Figure("Outputs are in " + day.out);
-    return unscripted.empty();
+    return unscripted.empty() && foreign.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // With --english the terminal speaks English whatever the book's [Terminal] Language says.
+    const bool english = argc > 1 && strcmp(argv[1], "--english") == 0;
+    if (english) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        fprintf(stderr, "usage: hostsim BOOK.ini OUTPUT-FOLDER\n");
+        fprintf(stderr, "usage: hostsim [--english] BOOK.ini OUTPUT-FOLDER\n");
         return 2;
     }
     const std::string book = argv[1];
     const std::string out = argv[2];
     if (GetFileAttributesA(book.c_str()) == INVALID_FILE_ATTRIBUTES) {
         fprintf(stderr, "hostsim: the book %s does not exist\n", book.c_str());
+        return 2;
+    }
+    const std::vector<std::string> problems = BookProblems(book, [](const std::string& verb) { return FindVerb(verb) != nullptr; });
+    if (!problems.empty()) {
+        fprintf(stderr, "hostsim: the book %s cannot be played:\n", book.c_str());
+        for (const std::string& problem : problems) fprintf(stderr, "  %s: %s\n", book.c_str(), problem.c_str());
         return 2;
     }
     CreateDirectoryA(out.c_str(), nullptr);
@@ -526,13 +516,17 @@ int main(int argc, char** argv) {
     report.Scene({"The terminal starts and loads the module with its settings."});
     SetUp setUp;
     PrepareOutputs(day, setUp);
-    SetModeSchedule(day);
+    if (english) {
+        sim.Script().language = LANG_ENGLISH;
+        sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+    }
     setUp.settingsBefore = ReadIniContent(day.iniPath);
     // The message templates' folder "VantrelTemplates" lies in the output folder, filled from the sample's.
     sim.Script().templatesParentFolder = out;
     const int templates = CopyFolderFiles(FolderOf(book) + "\\VantrelTemplates", out + "\\VantrelTemplates");
     report.Line("Message templates: " + std::to_string(templates) + " files in VantrelTemplates");
     sim.SetTradeDate(ReadBookInt(book, "Terminal", "TradeDate", 0));
+    SetMailDate(sim.TradeDate());
     LoadMarket(book, sim.Market());
     SetPrices(sim.Market(), ReadBook(book, "Market", "Prices", ""));
     MenuWatch menus;

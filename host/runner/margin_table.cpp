@@ -19,80 +19,23 @@ namespace runner {
 
 namespace {
 
-// Where a list shows what the exchange's answer needs of an order.
-struct OrderColumns {
-    int client, security, classCode, account, quantity, side, state;
-};
-// The margin rollover window's orders list.
-constexpr OrderColumns kMarginOrderColumns = {1, 2, 4, 5, 6, 9, 17};
-
-// A sent order as the window shows it: its line, class, security and quantity.
-struct SentRow {
-    int line;
-    std::string classCode;
-    std::string secCode;
-    int64_t quantity;
-    std::string client;
-    std::string account;
-    bool sell;
-};
-
-void CopyCode(char (&to)[kCodeSize], const std::string& from) {
-    strncpy(to, from.c_str(), sizeof to - 1);
-    to[sizeof to - 1] = '\0';
-}
-
-std::string Cell(HWND list, int line, int column) {
-    char text[256] = {};
-    GetCellText(list, line, column, text, sizeof text);
-    return text;
-}
-
-int64_t Digits(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
-    return atoll(digits.c_str());
-}
-
-// The exchange's side of the orders sent since `answered`: each done, then filled. The terminal's
-// transactions carry no security of their own here, so each is matched with the next order that the
-// window shows as sent and that was not answered yet, in the window's order (the order they went out in).
-void AnswerAndFill(HostSim& sim, PluginHost& host, HWND list, const OrderColumns& columns, size_t& answered,
-                   std::vector<int>& filledLines, int& sequence) {
+// The exchange's side of the orders sent since `answered`: each done, then filled. The exchange
+// registers each order it takes as a row of its negotiated deals, with every field the order carried,
+// and delivers that row filled (an order whose counter order was among them is filled already); the
+// terminal books the fill to the client's own positions and money.
+void AnswerAndFill(HostSim& sim, PluginHost& host, size_t& answered) {
     HostMarket& market = sim.Market();
     SimClosingAnswers& answers = sim.Script().closingAnswers;
+    answers.negotiatedDeals = true;
     while (answered < market.sentTransactions.size()) {
-        std::vector<SentRow> waiting;
-        for (int line = 1; line < GetNRows(list); ++line) {
-            const std::string state = Cell(list, line, columns.state);
-            if (state != "Sended" && state != "\xCE\xF2\xEF\xF0\xE0\xE2\xEB\xE5\xED\xE0") continue;
-            if (std::find(filledLines.begin(), filledLines.end(), line) != filledLines.end()) continue;
-            const std::string side = Cell(list, line, columns.side);
-            waiting.push_back({line, Cell(list, line, columns.classCode), Cell(list, line, columns.security),
-                               Digits(Cell(list, line, columns.quantity)), Cell(list, line, columns.client),
-                               Cell(list, line, columns.account),
-                               side == "Sell" || side == "\xCF\xF0\xEE\xE4\xE0\xE6\xE0"});
-        }
         const size_t end = market.sentTransactions.size();
         if (answers.answered < answered) answers.answered = answered;
-        uint64_t number = answers.nextOrderNumber;
+        const uint64_t first = answers.nextOrderNumber;
         host.AnswerTransactions();
-        size_t next = 0;
         for (size_t i = answered; i < end; ++i) {
-            if (market.sentTransactions[i].requestId == 0 || next >= waiting.size()) continue;
-            // The fill moves the client's own positions and money, as the terminal books it.
-            market.FillSentOrder(i);
-            const SentRow& row = waiting[next++];
-            filledLines.push_back(row.line);
-            // The exchange's row of the filled order names its client, account and side.
-            HOST_NEG_DEAL_ORDER_ROW deal = MakeNegDealRow(++sequence, number++, market.SecIndex(row.classCode, row.secCode),
-                                                          row.sell ? 0x4 : 0, row.quantity, 0);
-            CopyCode(deal.clientCode, row.client);
-            CopyCode(deal.clientSideCode, row.account);
-            host.DeliverNegDealRow(deal);
+            if (market.sentTransactions[i].answeredStatus == 3) market.FillSentOrder(i);
         }
+        for (uint64_t number = first; number < answers.nextOrderNumber; ++number) host.FillNegDealOrder(number);
         answered = end;
     }
 }
@@ -107,8 +50,7 @@ const ShownWindow* FindTwoListWindow(const std::vector<ShownWindow>& windows) {
 
 // The context menu of the list's first row as the user opens it; its first entry ("Send from table") is
 // picked, and the exchange answers the orders it sends.
-void SendFromList(HostSim& sim, PluginHost& host, Report& report, HWND list, HWND window, const std::string& caption,
-                  const OrderColumns& columns) {
+void SendFromList(HostSim& sim, PluginHost& host, Report& report, HWND list, HWND window, const std::string& caption) {
     HMENU menu = GetHostEntry<host_entry::GetContextMenu>(sim.Functions())();
     while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
     LIST_NOTIFY notify = {};
@@ -138,13 +80,11 @@ void SendFromList(HostSim& sim, PluginHost& host, Report& report, HWND list, HWN
     HostMarket& market = sim.Market();
     const size_t from = market.sentTransactions.size();
     size_t answered = from;
-    std::vector<int> filledLines;
-    int sequence = 0;
     // The module waits for the first orders' execution before the rest go: the exchange answers meanwhile.
-    sim.Script().modalActions.push_back([&](HWND) { AnswerAndFill(sim, host, list, columns, answered, filledLines, sequence); });
+    sim.Script().modalActions.push_back([&](HWND) { AnswerAndFill(sim, host, answered); });
     SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(sendId), 0);
     sim.Script().modalActions.clear();
-    AnswerAndFill(sim, host, list, columns, answered, filledLines, sequence);
+    AnswerAndFill(sim, host, answered);
     report.Line("  \"" + sendText + "\": " + std::to_string(market.sentTransactions.size() - from) +
                 " transactions sent, the mirror orders among them as their first orders filled");
     report.Line("  The exchange answered " + std::to_string(market.sentTransactions.size() - from) +
@@ -164,7 +104,7 @@ void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report) {
     // The orders list is the right one; its notifications go to the module's window that holds the panes.
     HWND list = shown->lists.back();
     SendFromList(sim, host, report, list, GetParent(GetParent(list)),
-                 shown->captions.empty() ? std::string() : shown->captions.back(), kMarginOrderColumns);
+                 shown->captions.empty() ? std::string() : shown->captions.back());
 }
 
 
@@ -201,7 +141,6 @@ void PlayMarginRollover(Day& day, const std::string& args) {
         confirmed = PageControls(dialog);
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     });
-    const size_t boxesBefore = sim.MessageBoxes().size();
     day.cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0);
     // The action refers to this step's lines: gone with the step when the dialog never opened.
     day.DropUnusedActions();
@@ -210,10 +149,6 @@ void PlayMarginRollover(Day& day, const std::string& args) {
     if (!edits.empty() && !shown.empty()) {
         report.Line("  as confirmed with \"Yes\":");
         for (const std::string& line : confirmed) report.Line("    " + line);
-    }
-    for (size_t b = boxesBefore; b < sim.MessageBoxes().size(); ++b) {
-        const HostMessageBoxCall& box = sim.MessageBoxes()[b];
-        report.Line("  Message box \"" + box.caption + "\": " + box.text);
     }
 }
 

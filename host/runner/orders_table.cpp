@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_disk.h"
 #include "framework/host/host_api.h"
 #include "hostsim.h"
 #include "platform/vovuv.h"
@@ -89,11 +90,30 @@ void RunOrdersTableStep(HostSim& sim, PluginHost& host, Report& report, const st
         answers.killReplies = killReplies;
         if (!PickMenuItem(sim, list, f.size() > 1 ? atoi(f[1].c_str()) : 1, kItemKill, report)) return;
     } else if (command == "export") {
-        // "export NAME": "Export to file" into the output folder; the file's lines go to the summary.
+        // "export NAME [full|read-only|removed]": "Export to file" into the output folder, on a disk
+        // that fails so while the module writes when a fault is named; the file's lines go to the summary.
         const std::string path = out + "\\" + (f.size() > 1 ? f[1] : "orders.txt");
+        static const std::pair<const char*, DiskFault> kFaults[] = {
+            {"full", DiskFault::Full}, {"read-only", DiskFault::ReadOnly}, {"removed", DiskFault::FolderRemoved}};
+        const std::pair<const char*, DiskFault>* fault = nullptr;
+        for (const auto& known : kFaults) {
+            if (f.size() > 2 && f[2] == known.first) fault = &known;
+        }
+        if (f.size() > 2 && !fault) {
+            report.Line("  unknown disk fault \"" + f[2] + "\" (full, read-only or removed)");
+            return;
+        }
         sim.Script().chosenFile = path;
         DeleteFileA(path.c_str());
-        const bool picked = PickMenuItem(sim, list, 1, kItemExport, report);
+        bool picked = false;
+        if (fault) {
+            report.Line(std::string("  The disk of the output folder is ") +
+                        (fault->second == DiskFault::Full ? "full" : fault->second == DiskFault::ReadOnly ? "read-only" : "gone"));
+            FailingDisk failing(host.Module(), out, fault->second);
+            picked = PickMenuItem(sim, list, 1, kItemExport, report);
+        } else {
+            picked = PickMenuItem(sim, list, 1, kItemExport, report);
+        }
         sim.Script().chosenFile.clear();
         if (!picked) return;
         std::vector<std::string> lines;
@@ -134,7 +154,8 @@ void PlayOrdersTable(Day& day, const std::string& args) {
         day.Say("In the rollover orders window the risk manager picks \"Kill order\" on line " + field(1) +
                 "; the exchange answers " + field(2));
     } else {
-        day.Say("In the rollover orders window the risk manager picks \"Export to file\" into " + field(1));
+        day.Say("In the rollover orders window the risk manager picks \"Export to file\" into " + field(1) +
+                (f.size() > 2 ? " on a disk that is " + field(2) : std::string()));
     }
     RunOrdersTableStep(day.sim, day.host, day.report, args, day.out);
 }

@@ -16,21 +16,14 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "hostsim.h"
 #include "platform/vovuv.h"
 
 namespace runner {
 
 namespace {
-
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 void PutBigEndian(std::vector<uint8_t>& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
@@ -41,7 +34,7 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
     std::vector<uint8_t> body(type, type + 4);
     body.insert(body.end(), data.begin(), data.end());
     out.insert(out.end(), body.begin(), body.end());
-    PutBigEndian(out, Crc32(body.data(), body.size()));
+    PutBigEndian(out, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
 }
 
 
@@ -72,15 +65,20 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
     }
     std::vector<uint8_t> raw;
     if (copied) {
+        // Each line by its difference from the pixel to its left (filter "Sub"): a screen's even areas
+        // become runs of zeros, which compress to almost nothing.
         const uint8_t* pixels = static_cast<const uint8_t*>(bits);
         raw.reserve(static_cast<size_t>(height) * (1 + 3 * static_cast<size_t>(width)));
         for (int y = 0; y < height; ++y) {
-            raw.push_back(0);  // no filter
+            raw.push_back(1);
+            uint8_t left[3] = {0, 0, 0};
             for (int x = 0; x < width; ++x) {
                 const uint8_t* bgra = pixels + (static_cast<size_t>(y) * width + x) * 4;
-                raw.push_back(bgra[2]);
-                raw.push_back(bgra[1]);
-                raw.push_back(bgra[0]);
+                const uint8_t rgb[3] = {bgra[2], bgra[1], bgra[0]};
+                for (int c = 0; c < 3; ++c) {
+                    raw.push_back(static_cast<uint8_t>(rgb[c] - left[c]));
+                    left[c] = rgb[c];
+                }
             }
         }
     }
@@ -89,25 +87,10 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
     ReleaseDC(nullptr, screen);
     if (!copied) return false;
 
-    // zlib stream of stored blocks, with its Adler-32.
-    std::vector<uint8_t> z = {0x78, 0x01};
-    size_t at = 0;
-    do {
-        const size_t size = std::min<size_t>(65535, raw.size() - at);
-        z.push_back(at + size == raw.size() ? 1 : 0);
-        z.push_back(static_cast<uint8_t>(size));
-        z.push_back(static_cast<uint8_t>(size >> 8));
-        z.push_back(static_cast<uint8_t>(~size));
-        z.push_back(static_cast<uint8_t>(~size >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<ptrdiff_t>(at), raw.begin() + static_cast<ptrdiff_t>(at + size));
-        at += size;
-    } while (at < raw.size());
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    PutBigEndian(z, (b << 16) | a);
+    std::vector<uint8_t> z(compressBound(static_cast<uLong>(raw.size())));
+    uLongf packed = static_cast<uLongf>(z.size());
+    if (compress2(z.data(), &packed, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK) return false;
+    z.resize(packed);
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;

@@ -14,10 +14,12 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "hostsim.h"
+#include "language_check.h"
 #include "platform/vovuv.h"
 
 namespace runner {
@@ -87,6 +89,44 @@ bool WriteLinesWhole(const std::string& path, const std::vector<std::string>& li
     return true;
 }
 
+namespace {
+std::vector<std::pair<std::string, std::string>> g_moduleTexts;  // where, text
+}  // namespace
+
+void NoteModuleText(const std::string& where, const std::string& text) {
+    if (!text.empty()) g_moduleTexts.emplace_back(where, text);
+}
+
+std::vector<std::string> TextsOutOfLanguage(HostSim& sim) {
+    const LANGID language = MAKELANGID(sim.Script().language, sim.Script().subLanguage);
+    std::set<std::string> names;
+    auto name = [&names](const char* field, size_t size) { names.emplace(field, strnlen(field, size)); };
+    HostMarket& market = sim.Market();
+    for (const SimFirm& firm : market.firms) name(firm.row.name, sizeof firm.row.name);
+    for (const SimClass& cls : market.classes) name(cls.row.name, sizeof cls.row.name);
+    for (const SimSecurity& security : market.securities) {
+        name(security.row.shortName, sizeof security.row.shortName);
+        name(security.row.name, sizeof security.row.name);
+    }
+    for (const SimClient& client : market.clients) names.insert(client.name);
+    std::vector<std::pair<std::string, std::string>> shown = g_moduleTexts;
+    for (const std::string& text : sim.DialogTexts()) shown.emplace_back("dialog", text);
+    for (const HostMessageLine& line : sim.MessageWindow()) shown.emplace_back("message window", line.text);
+    for (const HostMessageBoxCall& box : sim.MessageBoxes()) {
+        shown.emplace_back("message box", box.caption);
+        shown.emplace_back("message box", box.text);
+    }
+    std::vector<std::string> found;
+    std::set<std::string> told;
+    for (const auto& [where, text] : shown) {
+        std::string words;
+        for (const std::string& word : language_check::ForeignWords(text, language, names)) words += " " + word;
+        const std::string line = where + ": " + text + " [" + (words.empty() ? "" : words.substr(1)) + "]";
+        if (!words.empty() && told.insert(line).second) found.push_back(line);
+    }
+    return found;
+}
+
 std::vector<std::string> MenuItems(HMENU menu) {
     const HostSim& sim = HostSim::Instance();
     std::vector<std::string> items;
@@ -101,6 +141,7 @@ std::vector<std::string> MenuItems(HMENU menu) {
         const int id = static_cast<int>(GetMenuItemID(menu, i));
         auto command = sim.CommandStates().find(id);
         const bool disabled = (state & MF_GRAYED) || (command != sim.CommandStates().end() && !command->second);
+        NoteModuleText("menu", text);
         std::string line = std::string((state & MF_CHECKED) ? "[x] " : "") + text + (disabled ? " (disabled)" : "");
         items.push_back(line);
         if (HMENU sub = GetSubMenu(menu, i)) {
@@ -123,6 +164,7 @@ std::vector<std::string> ToolbarButtons() {
             SendMessageA(toolbar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button));
             char text[256] = {};
             SendMessageA(toolbar, TB_GETBUTTONTEXTA, button.idCommand, reinterpret_cast<LPARAM>(text));
+            NoteModuleText("toolbar", text);
             const bool checked = SendMessageA(toolbar, TB_ISBUTTONCHECKED, button.idCommand, 0) != 0;
             auto command = sim.CommandStates().find(button.idCommand);
             const bool disabled = command != sim.CommandStates().end() && !command->second;

@@ -121,13 +121,6 @@ void ChooseText(HWND dialog, int id, const std::string& text) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
 }
 
-std::string OneLine(std::string text) {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    return text;
-}
-
 }  // namespace
 
 // The dialog as it opens goes to the lines; the currency, the donor and the donor's account are chosen
@@ -194,19 +187,15 @@ void PlayFxRollover(Day& day, const std::string& args) {
     day.Say("In the FX rollover dialog that opens next the risk manager will choose " + field(0) + ", donor " + field(1) +
             " on account " + field(2) + " and the default values, and press OK");
     day.fxRolloverLines.clear();
-    day.fxRolloverBoxes = day.sim.MessageBoxes().size();
     day.Arm("The FX rollover dialog", [&day, currency = field(0), donor = field(1), account = field(2)](HWND dialog) {
         DriveFxRollover(dialog, currency, donor, account, day.fxRolloverLines);
     });
 }
 
 void PlayFxRolloverReport(Day& day, const std::string&) {
-    day.Say("The FX rollover dialog as shown and as filled, and the message boxes after it");
+    day.Say("The FX rollover dialog as shown and as filled");
     if (day.fxRolloverLines.empty()) day.report.Line("  the FX rollover dialog did not open");
     for (const std::string& line : day.fxRolloverLines) day.report.Line("  " + line);
-    for (size_t b = day.fxRolloverBoxes; b < day.sim.MessageBoxes().size(); ++b) {
-        day.report.Line("  Message box \"" + day.sim.MessageBoxes()[b].caption + "\": " + day.sim.MessageBoxes()[b].text);
-    }
 }
 
 }  // namespace runner

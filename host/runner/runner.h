@@ -34,6 +34,8 @@ using sample_book::SplitText;
 std::string FolderOf(const std::string& path);
 std::string ExeFolder();
 std::string ToUtf8(const std::string& ansi);
+// The text on one line: each line break a space.
+std::string OneLine(std::string text);
 // "FIRM:CLIENT:CURRENCY:TAG:KIND" as the terminal's client record.
 HOST_CLIENT_RECORD ClientRecord(const std::string& text);
 // Copies the files of a folder into another one, created when missing; the number copied.
@@ -46,9 +48,15 @@ size_t CountKeys(const IniContent& content);
 std::vector<std::string> ChangedKeys(const IniContent& before, const IniContent& after);
 // The same by section, each as "KEY=VALUE" as it now stands or "KEY removed".
 std::map<std::string, std::vector<std::string>> ChangedKeysBySection(const IniContent& before, const IniContent& after);
+// What keeps the book from being played as written, one line each ("[SECTION] KEY=VALUE: what is
+// wrong"): a file it names that is not beside it, a market row the runner cannot read, a step whose
+// verb is not known, a gap in the numbering or no steps at all (book_check.cpp).
+std::vector<std::string> BookProblems(const std::string& book, const std::function<bool(const std::string&)>& knownVerb);
 // The entries of a status-change journal, one line each; empty when the file is missing or broken.
 std::vector<std::string> JournalLines(const std::string& path, bool* readable);
 void SetMailOutbox(const std::string& folder);
+// The day the mail stand-in dates its messages (YYYYMMDD, at the machine's time of day): the terminal's.
+void SetMailDate(int date);
 // The header line of an .eml file that starts with the name ("To: ..."); empty when none.
 std::string MailHeader(const std::string& path, const char* name);
 
@@ -84,6 +92,14 @@ bool WriteLinesWhole(const std::string& path, const std::vector<std::string>& li
 std::vector<std::string> MenuItems(HMENU menu);
 // The module's toolbar bands: each button's text, image, check state and whether its command is enabled.
 std::vector<std::string> ToolbarButtons();
+// Notes a text of the module that the day showed (a menu item, a toolbar button, a window's title or
+// column, a page of the settings window) under where it stood, to be checked with the rest at the end.
+void NoteModuleText(const std::string& where, const std::string& text);
+// The texts of the module that the day showed (the noted ones, the dialogs' and pages', the message
+// window's lines and the message boxes) holding words of the other alphabet than the terminal's
+// language outside data (host/support/language_check.h; the market's names are data too), each as
+// "where: text [words]".
+std::vector<std::string> TextsOutOfLanguage(HostSim& sim);
 // The transactions the terminal received from `from` on, with the answers it gave.
 void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplies, std::deque<int> killReplies);
 
@@ -126,11 +142,12 @@ void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report);
 void RunOrdersTableStep(HostSim& sim, PluginHost& host, Report& report, const std::string& args, const std::string& out);
 
 // ----- pictures (picture.cpp)
-// A picture of the window as the screen shows it, written as a PNG file (RGB, stored deflate blocks:
-// no compression library needed); false when the window could not be copied.
+// A picture of the window as the screen shows it, written as a compressed PNG file (RGB); false when
+// the window could not be copied.
 bool SaveWindowPicture(HWND window, const std::string& path);
 // The controls of a settings page as the user sees them, one line each: check boxes and radio buttons
-// with their state, buttons in brackets, edits and combo boxes with their text, labels as they stand.
+// with their state, buttons in brackets, edits and combo boxes with their text (line ends and tabs
+// written "\r", "\n", "\t"), labels as they stand.
 std::vector<std::string> PageControls(HWND page);
 
 // ----- the database of the module's records (database.cpp)
@@ -176,7 +193,7 @@ struct Day {
     std::vector<std::string> closingLines;     // the close-positions dialog's rows, for the summary
     std::vector<std::string> rolloverLines;    // the position rollover dialog as filled
     std::vector<std::string> fxRolloverLines;  // the FX rollover dialog as shown and filled
-    size_t fxRolloverBoxes = 0;                // the message boxes before it opened
+    size_t boxesShown = 0;                     // the module's message boxes already in the summary
     size_t closingLogRows = 0;                 // rows of the closing log read back after "Execute"
     size_t closingSentFrom = 0;                // where the closing step's transactions begin
     bool closingExecuted = false;
@@ -189,6 +206,9 @@ struct Day {
 
     // The step as the user would tell it: "Step N: ...".
     void Say(const std::string& sentence);
+    // The message boxes the module showed since the last call, each with its caption, its text and the
+    // button that answered it, under the step that raised them.
+    void ShowMessageBoxes();
     // Queues what the user does in the next dialog the module opens, named for the summary.
     void Arm(const std::string& dialog, std::function<void(HWND)> action);
     // The actions no dialog used, dropped, each said in the summary; the number dropped.

@@ -3,6 +3,7 @@
 #include "runner.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -46,13 +47,30 @@ std::string ControlName(HWND control) {
     return _stricmp(className, "Static") == 0 || (label && IsCheckBox(label)) ? WindowText(label) : std::string();
 }
 
+// A text as the book writes it, as the user types or pastes it: "\r", "\n" and "\t" give a carriage
+// return, a line feed and a tab, "\\" one backslash; any other backslash stays as it is.
+std::string TypedText(const std::string& written) {
+    std::string text;
+    for (size_t i = 0; i < written.size(); ++i) {
+        const char next = i + 1 < written.size() ? written[i + 1] : '\0';
+        if (written[i] != '\\' || !next || !strchr("rnt\\", next)) {
+            text += written[i];
+            continue;
+        }
+        text += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : '\\';
+        ++i;
+    }
+    return text;
+}
+
 }  // namespace
 
 // "PAGE|ID=VALUE;... [cancel]": opens the sheet by the module's "Settings..." command (its tree goes to
 // the summary the first time), sets controls of the page at that position of the tree (a check box "on"
 // or "off", a button "click", an edit its text; "firm=", "file=" and "client=" answer the dialogs the
 // page opens, "ini=SECTION/KEY,..." shows those keys after OK, "picture=NAME" names the page's picture),
-// shows the page and pictures it, then presses OK, or Cancel when asked.
+// shows the page and pictures it, then presses OK, or Cancel when asked. A text typed into an edit or a
+// dialog's box takes the escapes of TypedText; the summary shows it as the book writes it.
 void PlaySheet(Day& day, const std::string& args) {
     HostSim& sim = day.sim;
     Report& report = day.report;
@@ -88,8 +106,8 @@ void PlaySheet(Day& day, const std::string& args) {
         const std::string value = change.substr(equals + 1);
         if (key == "firm") {
             // The next dialog is the firm chooser: the code typed into its box, then OK.
-            day.Arm("The firm chooser", [value](HWND dialog) {
-                SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), value.c_str());
+            day.Arm("The firm chooser", [code = TypedText(value)](HWND dialog) {
+                SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), code.c_str());
                 SendMessageA(dialog, WM_COMMAND, IDOK, 0);
             });
             deeds.push_back("chooses firm " + value);
@@ -105,8 +123,8 @@ void PlaySheet(Day& day, const std::string& args) {
             // The next dialog is a client's own rollover parameters: CODE[:LONG-RATE[:SHORT-RATE]] in
             // percent typed into its client box and rate edits (1176, 1180), then OK.
             const std::vector<std::string> parts = SplitText(value, ':');
-            day.Arm("The client's rollover parameters dialog", [parts](HWND dialog) {
-                SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), parts[0].c_str());
+            day.Arm("The client's rollover parameters dialog", [parts, code = TypedText(parts[0])](HWND dialog) {
+                SetWindowTextA(FindWindowExA(dialog, nullptr, "ComboBox", nullptr), code.c_str());
                 if (parts.size() > 1) SetDlgItemTextA(dialog, 1176, parts[1].c_str());
                 if (parts.size() > 2) SetDlgItemTextA(dialog, 1180, parts[2].c_str());
                 SendMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -119,7 +137,7 @@ void PlaySheet(Day& day, const std::string& args) {
             continue;
         }
         if (key == "picture") {
-            pictureName = value;
+            pictureName = value;  // empty: no picture
             continue;
         }
         const int id = atoi(key.c_str());
@@ -139,7 +157,7 @@ void PlaySheet(Day& day, const std::string& args) {
             sheet.SetCheck(page, id, value == "on");
             deeds.push_back((value == "on" ? "ticks \"" : "unticks \"") + ControlName(control) + "\"");
         } else {
-            sheet.SetText(page, id, value);
+            sheet.SetText(page, id, TypedText(value));
             const std::string name = ControlName(control);
             deeds.push_back("types \"" + value + "\"" + (name.empty() ? std::string() : " into \"" + name + "\""));
         }
@@ -150,7 +168,10 @@ void PlaySheet(Day& day, const std::string& args) {
     if (!treeShown) {
         const std::vector<std::string> tree = sheet.Tree();
         report.Line("  The settings window's tree: " + std::to_string(tree.size()) + " pages");
-        for (size_t i = 0; i < tree.size(); ++i) report.Line("    [" + std::to_string(i) + "] " + tree[i]);
+        for (size_t i = 0; i < tree.size(); ++i) {
+            report.Line("    [" + std::to_string(i) + "] " + tree[i]);
+            NoteModuleText("settings tree", tree[i]);
+        }
         treeShown = true;
     }
     for (const std::string& line : details) report.Line(line);
@@ -158,18 +179,21 @@ void PlaySheet(Day& day, const std::string& args) {
     for (const std::string& line : PageControls(sheet.Pages()[page].window)) report.Line("    " + line);
     // The window on the screen, painted, as the user sees it before OK.
     ShowWindow(sheet.Window(), SW_SHOWNORMAL);
+    // The page was chosen in the tree, which keeps the focus and so shows its choice.
+    SetFocus(FindWindowExA(sheet.Window(), nullptr, WC_TREEVIEWA, nullptr));
     RedrawWindow(sheet.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     WaitSeconds(1);
-    day.Picture(sheet.Window(), pictureName);
+    if (!pictureName.empty()) day.Picture(sheet.Window(), pictureName);
     if (cancel) {
         sheet.PressCancel();
         report.Line("  Cancel: the settings window closed");
         return;
     }
-    const size_t boxes = sim.MessageBoxes().size();
     const int refused = sheet.PressOk();
     if (refused < 0) {
-        report.Line("  OK: every page saved");
+        // Whether the pages' values reached the file is the module's to say (a message box or the
+        // message window, both in the summary): the terminal only sees its window close.
+        report.Line("  OK: every page accepted, the settings window closed");
         for (const std::string& shown : shownKeys) {
             const size_t slash = shown.find('/');
             if (slash == std::string::npos) continue;
@@ -180,8 +204,7 @@ void PlaySheet(Day& day, const std::string& args) {
         }
         return;
     }
-    report.Line("  OK refused on \"" + std::string(sheet.Pages()[refused].title) + "\"" +
-                (sim.MessageBoxes().size() > boxes ? ": " + sim.MessageBoxes().back().text : std::string()));
+    report.Line("  OK refused on \"" + std::string(sheet.Pages()[refused].title) + "\"");
     sheet.PressCancel();
 }
 

@@ -17,6 +17,33 @@ namespace runner {
 
 void Day::Say(const std::string& sentence) { report.Line("Step " + std::to_string(step) + ": " + sentence); }
 
+namespace {
+
+// The button as its box showed it: the module's own buttons by their text, the system's by their name.
+std::string ButtonName(const HostMessageBoxCall& box) {
+    for (const auto& own : box.buttons) {
+        if (own.first == box.answer) return own.second;
+    }
+    static const std::pair<int, const char*> kButtons[] = {{IDOK, "OK"},         {IDCANCEL, "Cancel"}, {IDABORT, "Abort"},
+                                                           {IDRETRY, "Retry"},   {IDIGNORE, "Ignore"}, {IDYES, "Yes"},
+                                                           {IDNO, "No"},         {IDTRYAGAIN, "Try Again"},
+                                                           {IDCONTINUE, "Continue"}};
+    for (const auto& button : kButtons) {
+        if (button.first == box.answer) return button.second;
+    }
+    return "button " + std::to_string(box.answer);
+}
+
+}  // namespace
+
+void Day::ShowMessageBoxes() {
+    const std::vector<HostMessageBoxCall>& boxes = sim.MessageBoxes();
+    for (; boxesShown < boxes.size(); ++boxesShown) {
+        const HostMessageBoxCall& box = boxes[boxesShown];
+        report.Line("  Message box \"" + OneLine(box.caption) + "\": " + OneLine(box.text) + " [" + ButtonName(box) + "]");
+    }
+}
+
 void Day::Arm(const std::string& dialog, std::function<void(HWND)> action) {
     armedDialogs.push_back(dialog);
     sim.Script().modalActions.push_back(std::move(action));
@@ -158,7 +185,8 @@ void PlaySelect(Day& day, const std::string& args) {
 void PlayContextMenu(Day& day, const std::string& args) {
     static std::vector<std::string> shown;
     HMENU menu = CreatePopupMenu();
-    AppendMenuA(menu, MF_STRING, 1, "Copy");
+    // The terminal's own entry, in its language ("Копировать" in code page 1251).
+    AppendMenuA(menu, MF_STRING, 1, day.sim.Script().language == LANG_ENGLISH ? "Copy" : "\xCA\xEE\xEF\xE8\xF0\xEE\xE2\xE0\xF2\xFC");
     day.cb.AddTableContextMenu(atoi(args.c_str()), menu);
     const std::vector<std::string> items = MenuItems(menu);
     DestroyMenu(menu);
@@ -239,8 +267,10 @@ void PlaySettings(Day& day, const std::string& args) {
         if (c == ';') c = ',';
     }
     day.Say("The terminal's settings change (" + changes + ") and it tells the module");
-    char request[24] = {};
-    day.cb.OnHostRequest(17232, reinterpret_cast<int*>(request), sizeof request);
+    // The module compares the file with what it held when the settings window opened: the window opens
+    // as the terminal opens it, with its page area, and closes once the module has heard of the change.
+    SimSettingsSheet& sheet = day.sim.SettingsSheet();
+    sheet.Open(&day.cb);
     for (const std::string& change : SplitText(args, ';')) {
         const size_t slash = change.find('/');
         const size_t equals = change.find('=');
@@ -249,7 +279,37 @@ void PlaySettings(Day& day, const std::string& args) {
                                    change.substr(equals + 1).c_str(), day.iniPath.c_str());
     }
     day.cb.OnSettingsFileChanged();
+    sheet.PressCancel();
     day.showState = true;
+}
+
+// "schedule PAGE IN LENGTH": on the settings page at that position of the tree ("Sending margin calls")
+// the risk manager gives "Margin Call" mode's schedule a window opening IN seconds from now and lasting
+// LENGTH seconds, then, after a pause of a few seconds, the rest of the day (up to a minute before the
+// window), and presses OK; "until open" and "until close" wait for the first window's edges. The window
+// is placed from the step's own time, so that the day meets both edges however long it took to get
+// here; the rest of the day keeps the mode going on with each later connection.
+void PlaySchedule(Day& day, const std::string& args) {
+    const std::vector<std::string> f = SplitText(args, ' ');
+    const int in = f.size() > 1 ? atoi(f[1].c_str()) : 0;
+    const int length = f.size() > 2 ? atoi(f[2].c_str()) : 0;
+    constexpr int kPause = 3;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const int seconds = now.wHour * 3600 + now.wMinute * 60 + now.wSecond;
+    auto clock = [seconds](int offset) {
+        const int t = ((seconds + offset) % 86400 + 86400) % 86400;
+        char text[16];
+        snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+        return std::string(text);
+    };
+    const DWORD ticks = GetTickCount();
+    day.scheduleOpen = ticks + static_cast<DWORD>(in + 1) * 1000;
+    day.scheduleClose = ticks + static_cast<DWORD>(in + length + 1) * 1000;
+    const std::string windows = clock(in) + " - " + clock(in + length) + ", " + clock(in + length + kPause + 1) + " - " +
+                                clock(in - 60);
+    // No picture of the page, whose clock times change with every run.
+    PlaySheet(day, (f.empty() ? std::string("1") : f[0]) + "|1558=" + windows + ";picture=");
 }
 
 // Waits, with the terminal's messages running, until the schedule's window has opened ("until open")
@@ -258,7 +318,7 @@ void PlayUntil(Day& day, const std::string& args) {
     day.Say("The day waits until the schedule of \"Margin Call\" mode " + std::string(args == "close" ? "closes" : "opens"));
     const DWORD deadline = args == "close" ? day.scheduleClose : day.scheduleOpen;
     if (!deadline) {
-        day.report.Line("  no schedule window in the book");
+        day.report.Line("  no \"schedule\" step gave the mode a window");
         return;
     }
     const int left = static_cast<int>(deadline - GetTickCount());
@@ -292,6 +352,7 @@ const VerbEntry kTerminalVerbs[] = {
     {"prices", PlayPrices, false},
     {"quickcommands", PlayQuickCommands, false},
     {"settings", PlaySettings, false},
+    {"schedule", PlaySchedule, false},
     {"until", PlayUntil, false},
     {"dialog", PlayDialog, true},
 };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hostsim.h"
+#include "listctl_control.h"
 #include "platform/vovuv.h"
 
 namespace runner {
@@ -83,7 +84,9 @@ std::vector<ShownWindow> ModuleWindows(HWND mdiClient) {
         char title[256] = {};
         GetWindowTextA(child, title, sizeof title);
         shown.title = title;
+        NoteModuleText("window title", title);
         CollectLists(child, shown);
+        for (const std::string& caption : shown.captions) NoteModuleText("list caption", caption);
         windows.push_back(shown);
     }
     return windows;
@@ -99,6 +102,7 @@ std::vector<std::string> ListLines(HWND list, int maxColumns) {
         for (int column = 0; column < maxColumns; ++column) {
             char cell[256] = {};
             if (!GetCellText(list, line, column, cell, sizeof cell)) break;
+            if (line == 0) NoteModuleText("column", cell);
             if (column) text += " | ";
             text += cell;
         }
@@ -131,6 +135,22 @@ std::string WindowText(HWND window) {
     return text;
 }
 
+namespace {
+
+// A typed text on one line of the summary, its line ends and tabs written as the book types them.
+std::string EscapedLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c == '\r') line += "\\r";
+        else if (c == '\n') line += "\\n";
+        else if (c == '\t') line += "\\t";
+        else line += c;
+    }
+    return line;
+}
+
+}  // namespace
+
 std::vector<std::string> PageControls(HWND page) {
     std::vector<std::string> lines;
     for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -152,7 +172,7 @@ std::vector<std::string> PageControls(HWND page) {
                 line = "[" + text + "]";
             }
         } else if (_stricmp(className, "Edit") == 0 || _stricmp(className, "ComboBox") == 0) {
-            line = "<" + text + ">";
+            line = "<" + EscapedLine(text) + ">";
         } else if (_stricmp(className, "MultiList") == 0) {
             // A list of the terminal's: its rows by their first shown column, the selected one marked.
             line = "List:";
@@ -199,13 +219,17 @@ std::string FileBytes(const std::string& path) {
     return bytes;
 }
 
-// The terminal on the screen with the window filling its MDI client, wide and high enough for every
-// column and row of its lists (as far as the screen goes), painted.
+// The terminal on the screen with the window filling its MDI client, its columns widened to their
+// texts, wide and high enough for every column and row of its lists (as far as the screen goes), painted.
 void ShowWhole(HostSim& sim, const ShownWindow& shown) {
     ShowWindow(sim.MainWindow(), SW_SHOWNORMAL);
     SetWindowPos(sim.MainWindow(), HWND_TOP, 0, 0, 1000, 500, SWP_SHOWWINDOW);
     ShowWindow(shown.frame, SW_SHOW);
     SendMessageA(sim.MdiClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(shown.frame), 0);
+    // Every column as wide as its header and its data, as the user widens a cut one by its divider.
+    for (HWND list : shown.lists) {
+        for (int column = 0; column < GetNColumns(list); ++column) SimListFitColumn(list, column);
+    }
     int shownWidth = 0, neededWidth = 0, shownHeight = 0, neededHeight = 0;
     for (HWND list : shown.lists) {
         RECT client = {};

@@ -114,6 +114,8 @@ constexpr size_t kNegDealPartner = 142, kNegDealReference = 192, kNegDealReferen
 constexpr size_t kNegDealSettleCode = 203, kNegDealRefundRate = 256, kNegDealRepoTerm = 296;
 // The order's money value and, once filled, the deal's, in units of the currency's smallest fraction.
 constexpr size_t kNegDealValue = 232, kNegDealAmount = 280;
+// When the exchange took the order: a file time of the terminal's clock.
+constexpr size_t kNegDealSendTime = 16;
 
 char* RowBytes(HOST_NEG_DEAL_ORDER_ROW& row, size_t offset) { return reinterpret_cast<char*>(&row) + offset; }
 std::string RowCodeAt(const HOST_NEG_DEAL_ORDER_ROW& row, size_t offset, size_t size = kCodeSize) {
@@ -144,6 +146,8 @@ void RegisterNegDealOrder(SimRowCallback deliver, const SimSentTransaction& sent
     const int64_t quantity = llround(atof(byRole(0x20000).c_str()) * pow(10.0, sec.qtyScale));
     HOST_NEG_DEAL_ORDER_ROW row = MakeNegDealRow(answers.nextNegDealKey++, number, secIndex, kOrderActive | (sell ? 4 : 0),
                                                  quantity, quantity);
+    const FILETIME sentAt = Sim().Now();
+    memcpy(RowBytes(row, kNegDealSendTime), &sentAt, sizeof sentAt);
     const std::string comment = byRole(0x400000);
     const std::string firm = byRole(0x100000).empty() ? Code(cls.row.firmCode, sizeof cls.row.firmCode) : byRole(0x100000);
     CopyCode(RowBytes(row, kNegDealComment), kNegDealCommentSize, comment);
@@ -177,17 +181,25 @@ void RegisterNegDealOrder(SimRowCallback deliver, const SimSentTransaction& sent
             continue;
         }
         const uint64_t otherNumber = other.orderNumber;
-        for (uint64_t filled : {otherNumber, number}) {
-            HOST_NEG_DEAL_ORDER_ROW* found = FindByNumber(market.negDealOrders, filled);
-            found->flags &= ~kOrderActive;
-            found->balance = 0;
-            memcpy(RowBytes(*found, kNegDealAmount), RowBytes(*found, kNegDealValue), sizeof(double));
-            const HOST_NEG_DEAL_ORDER_ROW copy = *found;
-            deliver(1, kNegDealOrderTable, &copy, static_cast<int>(sizeof copy));
-        }
+        for (uint64_t filled : {otherNumber, number}) FillNegDealOrder(deliver, filled);
         return;
     }
 }
+
+}  // namespace
+
+bool FillNegDealOrder(SimRowCallback deliver, uint64_t number) {
+    HOST_NEG_DEAL_ORDER_ROW* found = FindByNumber(Market().negDealOrders, number);
+    if (!deliver || !found || !(found->flags & kOrderActive)) return false;
+    found->flags &= ~kOrderActive;
+    found->balance = 0;
+    memcpy(RowBytes(*found, kNegDealAmount), RowBytes(*found, kNegDealValue), sizeof(double));
+    const HOST_NEG_DEAL_ORDER_ROW copy = *found;
+    deliver(1, kNegDealOrderTable, &copy, static_cast<int>(sizeof copy));
+    return true;
+}
+
+namespace {
 
 int NextStatus(std::deque<int>& script) {
     if (script.empty()) return 3;
@@ -230,3 +242,5 @@ int AnswerSentTransactions(SimRowCallback deliver) {
 }
 
 int PluginHost::AnswerTransactions() { return AnswerSentTransactions(m_callbacks.OnTableRow); }
+
+bool PluginHost::FillNegDealOrder(uint64_t number) { return ::FillNegDealOrder(m_callbacks.OnTableRow, number); }

@@ -81,6 +81,7 @@ INT_PTR CALLBACK ModalHostProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         it = g_modalProcByWindow.emplace(dialog, g_modalProcs.back()).first;
     }
     if (message == kRunModalAction) {
+        Sim().NoteDialogTexts(dialog);
         auto& actions = Sim().Script().modalActions;
         if (!actions.empty()) {
             auto action = std::move(actions.front());
@@ -105,7 +106,11 @@ INT_PTR CALLBACK ModalHostProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 INT_PTR Entry30_DoModal(HINSTANCE module, int templateId, DLGPROC proc, HWND parent) {
     SIM_RECORD(host_entry::DoModal, std::to_string(templateId));
     g_modalProcs.push_back(proc);
-    const INT_PTR result = DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), parent, ModalHostProc, 0);
+    const LANGID language = Sim().Script().modalTemplateLanguage;
+    HRSRC found = language ? FindResourceExA(module, RT_DIALOG, MAKEINTRESOURCEA(templateId), language) : nullptr;
+    const auto* dialogTemplate = found ? static_cast<LPCDLGTEMPLATEA>(LockResource(LoadResource(module, found))) : nullptr;
+    const INT_PTR result = dialogTemplate ? DialogBoxIndirectParamA(module, dialogTemplate, parent, ModalHostProc, 0)
+                                          : DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), parent, ModalHostProc, 0);
     g_modalProcs.pop_back();
     return result;
 }
@@ -139,13 +144,14 @@ int Entry222_MessageBox(HWND owner, const char* text, const char* caption, UINT 
     char flagsText[16];
     snprintf(flagsText, sizeof flagsText, "%u", flags);
     SIM_RECORD(host_entry::MessageBox, Text(text) + "|" + Text(caption) + "|" + flagsText);
-    HostMessageBoxCall call{owner, Text(text), Text(caption), flags, {}};
+    HostMessageBoxCall call{owner, Text(text), Text(caption), flags, {}, Sim().NextMessageBoxAnswer(flags)};
     const auto* own = static_cast<const HOST_MESSAGE_BOX_BUTTON*>(buttons);
     for (int i = 0; own && i < count; ++i) {
         call.buttons.emplace_back(own[i].id, std::string(own[i].text, strnlen(own[i].text, sizeof own[i].text)));
     }
+    const int answer = call.answer;
     Sim().AddMessageBox(std::move(call));
-    return Sim().NextMessageBoxAnswer(flags);
+    return answer;
 }
 
 BOOL CALLBACK ApplyFont(HWND child, LPARAM font) {
@@ -159,6 +165,7 @@ HWND Entry226_CreateModeless(HINSTANCE module, const void* dialogTemplate, HFONT
     if (Sim().Script().createModelessFailures.count(Sim().NextCreateModelessCall())) return nullptr;
     HWND window = CreateDialogIndirectParamA(module, static_cast<LPCDLGTEMPLATEA>(dialogTemplate), parent, proc, param);
     if (window && font) EnumChildWindows(window, ApplyFont, reinterpret_cast<LPARAM>(font));
+    if (window) Sim().NoteDialogTexts(window);
     return window;
 }
 

@@ -26,6 +26,7 @@ void HostSim::Reset() {
     m_commandStates.clear();
     m_messageWindow.clear();
     m_messageBoxes.clear();
+    m_dialogTexts.clear();
     m_libraryFailures.clear();
     m_tradeDate = 0;
     m_data.Reset();
@@ -83,6 +84,45 @@ void HostSim::Record(int entry, std::string args) {
     if (!m_recording) return;
     std::lock_guard<std::mutex> lock(m_recordLock);
     m_calls.push_back({entry, std::move(args)});
+}
+
+void HostSim::NoteDialogTexts(HWND dialog) {
+    for (std::string& text : ShownTexts(dialog)) {
+        if (!text.empty()) m_dialogTexts.push_back(std::move(text));
+    }
+}
+
+std::vector<std::string> HostSim::ShownTexts(HWND dialog) {
+    auto text = [](HWND window) {
+        char buffer[1024] = {};
+        GetWindowTextA(window, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    std::vector<std::string> texts = {text(dialog)};
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[64] = {};
+        GetClassNameA(child, className, sizeof className);
+        const LONG_PTR style = GetWindowLongPtrA(child, GWL_STYLE);
+        if (_stricmp(className, "Static") == 0) {
+            const LONG_PTR type = style & SS_TYPEMASK;
+            if (type != SS_ICON && type != SS_BITMAP && type != SS_ENHMETAFILE) texts.push_back(text(child));
+        } else if (_stricmp(className, "Button") == 0) {
+            if (style & (BS_ICON | BS_BITMAP)) continue;
+            const std::string shown = text(child);
+            const bool cutName = shown.size() > 3 && shown.compare(shown.size() - 3, 3, "...") == 0 &&
+                                 shown.find(' ') == std::string::npos;
+            if (!cutName) texts.push_back(shown);
+        } else if (_stricmp(className, "ComboBox") == 0) {
+            for (LRESULT i = 0; i < SendMessageA(child, CB_GETCOUNT, 0, 0); ++i) {
+                char item[1024] = {};
+                if (SendMessageA(child, CB_GETLBTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof item)) {
+                    SendMessageA(child, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+                }
+                texts.push_back(item);
+            }
+        }
+    }
+    return texts;
 }
 
 std::vector<HostMessageLine> HostSim::MessageWindowCopy() const {
@@ -193,6 +233,19 @@ int HostSim::NewCommandId() {
 void HostSim::ReleaseCommandId(int id) {
     m_liveCommandIds.erase(id);
     m_commandStates.erase(id);
+}
+
+FILETIME HostSim::Now() const {
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    if (m_tradeDate > 0) {
+        local.wYear = static_cast<WORD>(m_tradeDate / 10000);
+        local.wMonth = static_cast<WORD>(m_tradeDate / 100 % 100);
+        local.wDay = static_cast<WORD>(m_tradeDate % 100);
+    }
+    FILETIME time = {};
+    if (!SystemTimeToFileTime(&local, &time)) GetSystemTimeAsFileTime(&time);
+    return time;
 }
 
 int HostSim::NextMessageBoxAnswer(UINT flags) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <deque>
@@ -53,6 +54,7 @@ struct HostMessageBoxCall {
     std::string caption;
     UINT flags;
     std::vector<std::pair<int, std::string>> buttons;  // the module's own buttons: id and text
+    int answer;                                        // the button that answered the box
 };
 
 // How the terminal answers closing orders and kills (AnswerSentTransactions). A status of -1 leaves the
@@ -120,6 +122,9 @@ struct HostScript {
     // these actions; a dialog still running after its action (or without one) ends with
     // kModalNotEnded, so a test never hangs in a dialog.
     std::deque<std::function<void(HWND dialog)>> modalActions;
+    // Entry 30 takes the dialog's template in this language (0: as the platform finds it for the thread),
+    // as a terminal may whatever its own language is.
+    LANGID modalTemplateLanguage = 0;
     // Entry 101, kind 6: the host's list options by item; an item not here is not answered.
     std::map<int, int> listOptions;
     bool hostHandlesRightClick = false;  // entry 280
@@ -201,6 +206,7 @@ public:
     // The index of the page of this title (the n-th of that title from 0); -1 when none.
     int FindPage(const std::string& title, int occurrence = 0) const;
     int ShownPage() const { return m_shown; }
+    // Shows the page, its item selected in the tree with the path to it expanded.
     void Show(int page);
     // The titles in tree order, each indented by two spaces per level.
     std::vector<std::string> Tree() const;
@@ -235,6 +241,7 @@ private:
     HWND m_tree = nullptr;
     HWND m_pageArea = nullptr;
     std::vector<SETTINGS_PAGE> m_pages;
+    std::vector<HTREEITEM> m_items;  // each page's item of the tree
     int m_shown = -1;
 };
 
@@ -305,6 +312,14 @@ public:
     // A copy taken under the record lock, for tests whose module threads still write lines.
     std::vector<HostMessageLine> MessageWindowCopy() const;
     const std::vector<HostMessageBoxCall>& MessageBoxes() const { return m_messageBoxes; }
+    // The texts the terminal showed of the module's dialogs and pages, each modal dialog's once its loop
+    // runs (entry 30) and each modeless one's once it is made (entry 226), in the order shown.
+    const std::vector<std::string>& DialogTexts() const { return m_dialogTexts; }
+    void NoteDialogTexts(HWND dialog);
+    // What a user reads in a dialog: its caption, its labels, buttons and boxes, and its combo boxes'
+    // items. A control that shows a picture holds the picture's name, and a button that shows a chosen
+    // file shows its name cut to the button's width ("Name..."): neither is read.
+    static std::vector<std::string> ShownTexts(HWND dialog);
     // The terminal's texts of the libraries a plug-in asked for (entry 275) that did not load.
     const std::vector<std::string>& LibraryFailures() const { return m_libraryFailures; }
     void AddLibraryFailure(std::string text) { m_libraryFailures.push_back(std::move(text)); }
@@ -313,6 +328,9 @@ public:
     // The market.
     int TradeDate() const { return m_tradeDate; }
     void SetTradeDate(int date) { m_tradeDate = date; }
+    // The terminal's clock as its rows carry it (a file time of the local time): the trade date, when
+    // one is set, at the machine's time of day.
+    FILETIME Now() const;
     HostMarket& Market() { return m_market; }
 
     // The DDE outputs alive (entry 163 or 164, not released by 168) and the ODBC row changes (entry 88).
@@ -352,6 +370,7 @@ private:
     std::map<int, bool> m_commandStates;
     std::vector<HostMessageLine> m_messageWindow;
     std::vector<HostMessageBoxCall> m_messageBoxes;
+    std::vector<std::string> m_dialogTexts;
     std::vector<std::string> m_libraryFailures;
     std::set<void*> m_liveBlocks;
     HostMarket m_market;
@@ -440,6 +459,10 @@ void InstallOutputEntries(HOST_FUNCTION_TABLE& table);
 // kill is a transaction of a form with an order-number field (roles 0xC000). The number answered.
 using SimRowCallback = int (*)(int kind, int tableId, const void* record, int size);
 int AnswerSentTransactions(SimRowCallback deliver);
+// The exchange fills the active negotiated-deal order of that number against a party outside the
+// terminal: the order's row, with every field the exchange registered when it took the order, is
+// delivered filled. False when no active row has the number.
+bool FillNegDealOrder(SimRowCallback deliver, uint64_t number);
 
 // "NAME=VALUE" pieces of a transaction text (fields ended by "[]|") by name.
 std::map<std::string, std::string> SplitTransactionText(const std::string& text);
@@ -498,6 +521,8 @@ public:
     int DeliverNegDealRow(const HOST_NEG_DEAL_ORDER_ROW& row);
     // Answers the transactions sent since the last answer (AnswerSentTransactions).
     int AnswerTransactions();
+    // FillNegDealOrder through the module's row callback.
+    bool FillNegDealOrder(uint64_t number);
     // The terminal switches a market (1002 stock, 1024 derivatives, 1056 FX) on or off: event 26.
     void SwitchMarket(int marketId, bool enabled);
     // The terminal delivers price data (callback 208).

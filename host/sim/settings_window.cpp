@@ -73,16 +73,20 @@ bool SimSettingsSheet::Open(const PLUGIN_CALLBACK_TABLE* callbacks) {
     RegisterClasses();
     m_callbacks = callbacks;
     const HINSTANCE instance = GetModuleHandleA(nullptr);
-    m_window = CreateWindowExA(0, kSheetClass, "Settings", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 640,
-                               Sim().MainWindow(), nullptr, instance, nullptr);
+    // The window's own words follow the terminal's language, as the module's pages do.
+    const bool russian = Sim().Script().language == LANG_RUSSIAN;
+    m_window = CreateWindowExA(0, kSheetClass, russian ? "\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8" : "Settings",  // "Настройки"
+                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1000, 640, Sim().MainWindow(), nullptr,
+                               instance, nullptr);
     m_tree = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
-                             WS_CHILD | WS_VISIBLE | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 8, 8, 240,
+                             WS_CHILD | WS_VISIBLE | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 8, 8, 330,
                              560, m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance, nullptr);
     m_pageArea = CreateWindowExA(WS_EX_CONTROLPARENT, kPageAreaClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                                 256, 8, 620, 560, m_window, nullptr, instance, nullptr);
-    CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 700, 576, 80, 24, m_window,
+                                 346, 8, 630, 560, m_window, nullptr, instance, nullptr);
+    CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 800, 576, 80, 24, m_window,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
-    CreateWindowExA(0, "BUTTON", "Cancel", WS_CHILD | WS_VISIBLE, 790, 576, 80, 24, m_window,
+    CreateWindowExA(0, "BUTTON", russian ? "\xCE\xF2\xEC\xE5\xED\xE0" : "Cancel", WS_CHILD | WS_VISIBLE, 890, 576, 80, 24,  // "Отмена"
+                    m_window,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), instance, nullptr);
     return RequestPages();
 }
@@ -94,6 +98,7 @@ bool SimSettingsSheet::RequestPages() {
         m_callbacks->OnHostRequest(kRequestSettingsPages, reinterpret_cast<int*>(&request), sizeof request);
     // The pages of an earlier request stay the module's windows; the terminal forgets their records.
     m_pages.clear();
+    m_items.clear();
     TreeView_DeleteAllItems(m_tree);
     if (!answer || !request.pages || request.count < 0) return false;
     m_pages.assign(request.pages, request.pages + request.count);
@@ -107,8 +112,9 @@ bool SimSettingsSheet::RequestPages() {
         insert.item.mask = TVIF_TEXT | TVIF_PARAM;
         insert.item.pszText = const_cast<char*>(page.title);
         insert.item.lParam = static_cast<LPARAM>(i);
-        items[page.window] = reinterpret_cast<HTREEITEM>(SendMessageA(m_tree, TVM_INSERTITEMA, 0,
-                                                                      reinterpret_cast<LPARAM>(&insert)));
+        m_items.push_back(reinterpret_cast<HTREEITEM>(SendMessageA(m_tree, TVM_INSERTITEMA, 0,
+                                                                   reinterpret_cast<LPARAM>(&insert))));
+        items[page.window] = m_items.back();
         if (page.window) ShowWindow(page.window, SW_HIDE);
     }
     for (const SETTINGS_PAGE& page : m_pages) {
@@ -125,6 +131,14 @@ void SimSettingsSheet::Show(int index) {
         if (m_pages[i].window) ShowWindow(m_pages[i].window, static_cast<int>(i) == index ? SW_SHOW : SW_HIDE);
     }
     m_shown = index;
+    // Selecting the item again from its own notification changes nothing and sends none.
+    HTREEITEM item = static_cast<size_t>(index) < m_items.size() ? m_items[index] : nullptr;
+    if (item && TreeView_GetSelection(m_tree) != item) {
+        TreeView_EnsureVisible(m_tree, item);
+        TreeView_SelectItem(m_tree, item);
+        // Showing a long title scrolls the tree sideways; the titles' starts stay in view.
+        SendMessageA(m_tree, WM_HSCROLL, SB_LEFT, 0);
+    }
 }
 
 HWND SimSettingsSheet::Control(int page, int id) const {
@@ -230,6 +244,7 @@ void SimSettingsSheet::Close() {
     if (m_window && IsWindow(m_window)) DestroyWindow(m_window);
     m_window = m_tree = m_pageArea = nullptr;
     m_pages.clear();
+    m_items.clear();
     m_shown = -1;
 }
 

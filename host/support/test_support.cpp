@@ -96,6 +96,49 @@ bool WriteSqliteDataSource(const std::string& dsn, const std::string& databaseNa
     return ok;
 }
 
+bool CopyDataSource(const std::string& from, const std::string& dsn, const std::string& database) {
+    char ini[MAX_PATH] = {};
+    if (dsn.empty() || !GetEnvironmentVariableA("ODBCINI", ini, sizeof ini)) return false;
+    const std::string path = WindowsPath(ini);
+    std::string text;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read) text.append(buffer, read);
+    CloseHandle(file);
+    // A section runs from its head at the start of a line to the next head.
+    auto find = [&](const std::string& name, size_t& length) {
+        const std::string head = "[" + name + "]";
+        size_t at = text.compare(0, head.size(), head) == 0 ? 0 : text.find("\n" + head);
+        if (at == std::string::npos) return at;
+        if (text[at] == '\n') ++at;
+        const size_t next = text.find("\n[", at);
+        length = (next == std::string::npos ? text.size() : next + 1) - at;
+        return at;
+    };
+    size_t length = 0;
+    for (size_t earlier; (earlier = find(dsn, length)) != std::string::npos;) text.erase(earlier, length);
+    const size_t source = find(from, length);
+    if (source == std::string::npos) return false;
+    std::string copy = "[" + dsn + "]" + text.substr(source + from.size() + 2, length - from.size() - 2);
+    const size_t key = copy.find("\nDatabase=");
+    if (!database.empty() && key != std::string::npos) {
+        const size_t end = copy.find('\n', key + 1);
+        copy.replace(key + 1, (end == std::string::npos ? copy.size() : end) - key - 1, "Database=" + database);
+    }
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += copy;
+    if (text.back() != '\n') text += '\n';
+    file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size();
+    CloseHandle(file);
+    return ok;
+}
+
 OdbcConnection::OdbcConnection(const std::string& dsn) {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;

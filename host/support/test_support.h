@@ -28,6 +28,12 @@ void PressDialogKey(void* dialog, void* target, unsigned key);
 // ODBCINI or when the file cannot be written.
 bool WriteSqliteDataSource(const std::string& dsn, const std::string& databaseName);
 
+// The data source `from` of the ODBC file that ODBCINI names copied into it under the name `dsn`, on the
+// database `database` of the same server when one is given. A source of that name already there (of an
+// earlier run, perhaps of another server) is replaced. False without ODBCINI or `from`, or when the
+// file cannot be written.
+bool CopyDataSource(const std::string& from, const std::string& dsn, const std::string& database = "");
+
 // A connection of our own to a data source, to make tables and read rows back.
 class OdbcConnection {
 public:

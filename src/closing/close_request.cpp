@@ -88,11 +88,7 @@ bool BuildCloseTransText(const TRANS_INFO& form, const CLOSE_ORDER& order, const
         } else {
             value.assign(field->defaultValue, strnlen(field->defaultValue, sizeof field->defaultValue));
         }
-        // A value holding the separator would add fields of its own.
-        if (value.find(kSeparator) != std::string::npos) {
-            error = FormatResText(IDS_TRANS_VALUE_SEPARATOR, value.c_str(), name.c_str(), kSeparator);
-            return false;
-        }
+        if (!CheckTransValue(value, name, kSeparator, error)) return false;
         text += name + "=" + value + kSeparator;
     }
     if (text.size() + 1 > kTransTextSize) {

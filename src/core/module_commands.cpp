@@ -14,6 +14,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
+#include "framework/support/notices.h"
 #include "margincall/db_client.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_senders.h"
@@ -23,6 +24,7 @@
 #include "model/market_table.h"
 #include "resources/resource.h"
 #include "settings/fx_settings.h"
+#include "settings/ini_formats.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -194,6 +196,12 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             GetTableClients(false, GetPassClientSet(), selected);
             const bool enable = !AllClientsEnabled(selected);
             for (const FIRM_CLIENT_TAG& client : selected) {
+                // A disabled client is kept under a key of its firm's code.
+                if (!enable && !IsSettingsKeyCode(client.GetFirmCode())) {
+                    PostNotice(FormatResText(IDS_CODE_NOT_A_SETTINGS_KEY, client.GetFirmCode()).c_str(), kNoticeError,
+                               kNoticeFlagSet, GetModuleCaption(), "Margin Call", false);
+                    continue;
+                }
                 m_settings->SetClientEnabled(client.GetFirmCode(), client.GetClientCode(), enable);
             }
             return 1;

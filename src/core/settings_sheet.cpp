@@ -202,11 +202,6 @@ int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* setti
         const bool group = spec.gate == Gate::Group;
         const bool available = !group && spec.feature && IsOpen(spec.gate);
         const int templateId = spec.feature ? spec.templateId : IDD_SETTINGS_GROUP_PAGE;
-        if (!group) {
-            const SETTINGS_PAGE_FEATURE none = {};
-            const SETTINGS_PAGE_FEATURE& feature = spec.feature ? *spec.feature : none;
-            SetPageCallbacks(page, available, feature.load, feature.enable, feature.validate, feature.save);
-        }
         CopyPageTitle(page.title, title.c_str());
         // The root and the two market-type groups under "Sending margin calls" are handed no settings.
         page.context = group && spec.parent <= 1 ? nullptr : settings;
@@ -222,6 +217,11 @@ int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* setti
                      page.title, templateId);
             missingTitles += (missingTitles.empty() ? "\"" : ", \"") + title + "\"";
             continue;
+        }
+        if (!group) {
+            const SETTINGS_PAGE_FEATURE none = {};
+            const SETTINGS_PAGE_FEATURE& feature = spec.feature ? *spec.feature : none;
+            SetPageCallbacks(page, available, feature.load, feature.enable, feature.validate, feature.save);
         }
         windows[i] = page.window;
         list.push_back(page);

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <set>
 
 #include "framework/host/module_identity.h"
 #include "framework/host/plugin_module.h"
@@ -125,6 +127,9 @@ struct DB_THREAD_PARAMS {
     std::string tableWaits;
     std::string recordsLost;
     std::string recordsKept;
+    std::string recordsRefused;
+    std::string textCut;
+    std::string mayBeDoubled;
     std::string closingLabel;
     WORKER_EVENT_TARGET target;
     HMODULE moduleReference = nullptr;
@@ -208,12 +213,20 @@ struct RETRY_STATE {
     // The table is not tried again before this tick while it waits.
     DWORD dueTick = 0;
     bool waiting = false;
+    // The record's statement failed as the connection did: it may have been committed all the same.
+    bool unanswered = false;
 };
 
 struct WORKER {
     DB_THREAD_PARAMS& params;
     CVantrel_DBConnection connection;
     RETRY_STATE retry[kDBTableCount];
+    // The SQL states of the refusals each table has said.
+    std::set<std::string> refusalsShown[kDBTableCount];
+    // A text cut to its table's columns is said once.
+    bool textCutShown[kDBTableCount] = {};
+    // A record written again without the table searched for it is said once per table.
+    bool mayBeDoubledShown[kDBTableCount] = {};
 
     DB_WRITER_STATE& State() { return *params.state; }
     bool IsDue(int table) const {
@@ -232,13 +245,42 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
     const MCALL_DB_ITEM& item = head.item;
     const bool marginCall = item.ItemKind == 0;
     RETRY_STATE& tableRetry = retry[table];
+    // A statement that ended without an answer may have been committed before the connection went: the
+    // record is written again only when the table does not hold it.
+    const bool unanswered = tableRetry.sequence == head.sequence && tableRetry.unanswered;
+    bool asked = false;
+    if (unanswered) {
+        bool found = false;
+        asked = connection.FindRecord(item, found);
+        if (found) {
+            LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
+                     "Record of %s[%s] was written before its connection failed; it is not written again",
+                     item.ClientCode, item.FirmCode);
+            RemoveHead(state, table, head.sequence);
+            tableRetry = RETRY_STATE();
+            return WriteResult::Written;
+        }
+    }
     const bool written = marginCall ? connection.InsertMarginCall(item) : connection.InsertPortfolioLog(item);
     if (written) {
-        if (tableRetry.sequence == head.sequence) {
+        const CVantrel_DBConnection::TEXT_CUT& cut = connection.LastTextCut();
+        if (marginCall && cut.length && !textCutShown[table]) {
+            textCutShown[table] = true;
+            char text[768];
+            snprintf(text, sizeof text, params.textCut.c_str(), item.TableName, cut.room,
+                     static_cast<unsigned long long>(cut.length));
+            Show(text, kNoticeError, "Margin Call");
+        }
+        if (unanswered && !asked) {
             LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
-                     "Record of %s[%s] written again after a failure; the table may hold it twice if the "
-                     "failure came between its insert and the answer",
+                     "Record of %s[%s] written again after a failure; the table could not be searched for it",
                      item.ClientCode, item.FirmCode);
+            if (!mayBeDoubledShown[table]) {
+                mayBeDoubledShown[table] = true;
+                char text[512];
+                snprintf(text, sizeof text, params.mayBeDoubled.c_str(), item.TableName);
+                Show(text, kNoticeError, marginCall ? "Margin Call" : params.closingLabel.c_str());
+            }
         }
         RemoveHead(state, table, head.sequence);
         tableRetry = RETRY_STATE();
@@ -246,16 +288,28 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
     }
     const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
     if (connection.IsRecordFault()) {
-        Show(FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection), kNoticeError, label);
         LogSetAside(item, connection);
+        std::string path;
+        bool kept = false;
         {
             // Under the lock: the user-interface thread appends overflowing records to the same file.
             std::lock_guard<std::mutex> guard(state.lock);
-            const std::string& path = state.keepingFile;
-            if (!path.empty() && !AppendKeptLines(path, FormatKeptRecord(item, connection.LastSqlState(),
-                                                                         connection.LastSqlMessage()))) {
+            path = state.keepingFile;
+            kept = !path.empty() && AppendKeptLines(path, FormatKeptRecord(item, connection.LastSqlState(),
+                                                                            connection.LastSqlMessage()));
+            if (!path.empty() && !kept) {
                 LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "The refused record could not be kept in '%s'",
                          path.c_str());
+            }
+        }
+        // A column the table does not take refuses every record alike: that is said once per table, with
+        // the file the records wait in. A record not kept is lost, and each such loss is said.
+        if (!kept || refusalsShown[table].insert(connection.LastSqlState()).second) {
+            Show(FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection), kNoticeError, label);
+            if (kept) {
+                char text[1024];
+                snprintf(text, sizeof text, params.recordsRefused.c_str(), item.TableName, path.c_str());
+                Show(text, kNoticeError, label);
             }
         }
         RemoveHead(state, table, head.sequence);
@@ -280,6 +334,7 @@ WriteResult WORKER::WriteHead(int table, const QUEUED_ITEM& head) {
         tableRetry.failure = failure;
         tableRetry.failures = 1;
     }
+    tableRetry.unanswered = tableRetry.unanswered || !tableFault;
     tableRetry.waiting = true;
     tableRetry.dueTick = GetTickCount() + static_cast<DWORD>(state.reconnectMs.load());
     // The table may be made or mended meanwhile: it is looked up again.
@@ -320,7 +375,7 @@ bool AnyFailing(const WORKER& worker) {
 void RunWorker(DB_THREAD_PARAMS& params) {
     DB_WRITER_STATE& state = *params.state;
     CallHost<host_entry::NameThread>(GetCurrentThreadId(), params.threadName.c_str());
-    WORKER worker{params, {}, {}};
+    WORKER worker{params, {}, {}, {}, {}, {}};
     CVantrel_DBConnection& connection = worker.connection;
     bool connected = false;
     bool first = true;
@@ -431,32 +486,45 @@ void CVantrel_DBConnection::SetDiagnostics(const char* state, const char* messag
 
 void CVantrel_DBConnection::ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     SetDiagnostics("", "");
+    // Read wide: a server's text in its own language reaches the module's code page as the same
+    // characters, whatever encoding the driver speaks.
     for (SQLSMALLINT record = 1;; ++record) {
-        SQLCHAR state[6] = {};
-        SQLCHAR message[512] = {};
+        SQLWCHAR state[6] = {};
+        SQLWCHAR message[512] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
-        const SQLRETURN result =
-            SQLGetDiagRec(handleType, handle, record, state, &native, message, sizeof message - 1, &length);
+        const SQLRETURN result = SQLGetDiagRecW(handleType, handle, record, state, &native, message,
+                                                static_cast<SQLSMALLINT>(std::size(message) - 1), &length);
         if (!Succeeded(result)) break;
-        SetDiagnostics(reinterpret_cast<const char*>(state), reinterpret_cast<const char*>(message));
+        char narrowState[6] = {};
+        char narrowMessage[sizeof m_lastSqlMessage] = {};
+        WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(state), -1, narrowState,
+                            sizeof narrowState - 1, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(message), -1, narrowMessage,
+                            sizeof narrowMessage - 1, nullptr, nullptr);
+        SetDiagnostics(narrowState, narrowMessage);
     }
 }
 
 bool CVantrel_DBConnection::IsDataFaultState(const char* state) {
     if (!state) return false;
-    // 22021 and 22P05: a character the connection's encoding has no room for.
-    if (strcmp(state, "22021") == 0 || strcmp(state, "22P05") == 0) return false;
     return strncmp(state, "22", 2) == 0 || strncmp(state, "23", 2) == 0;
 }
 
-bool CVantrel_DBConnection::IsTableFault() const {
-    // Class 42: syntax, access, a missing table or column, a type the column does not take. 42S01..42S22
-    // are the same in the older numbering; 22021 and 22P05 (an encoding) are the connection's matter
-    // but leave it sound.
-    return strncmp(m_lastSqlState, "42", 2) == 0 || strcmp(m_lastSqlState, "22021") == 0 ||
-           strcmp(m_lastSqlState, "22P05") == 0;
+bool CVantrel_DBConnection::IsTableFaultState(const char* state) {
+    if (!state) return false;
+    // Class 42: syntax, access, a missing table or column, a type the column does not take. A driver
+    // that answers in the older numbering says S0001..S0022 for the tables and columns and 37000 for
+    // the rest of them.
+    static const char* const kOlderStates[] = {"S0001", "S0002", "S0021", "S0022", "37000"};
+    if (strncmp(state, "42", 2) == 0) return true;
+    for (const char* older : kOlderStates) {
+        if (strcmp(state, older) == 0) return true;
+    }
+    return false;
 }
+
+bool CVantrel_DBConnection::IsTableFault() const { return IsTableFaultState(m_lastSqlState); }
 
 void CVantrel_DBConnection::Disconnect() {
     m_tables.clear();
@@ -466,7 +534,7 @@ void CVantrel_DBConnection::Disconnect() {
         m_connection = SQL_NULL_HDBC;
     }
     if (m_environment != SQL_NULL_HENV) {
-        SQLFreeEnv(m_environment);
+        SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
         m_environment = SQL_NULL_HENV;
     }
 }
@@ -480,8 +548,15 @@ bool CVantrel_DBConnection::Connect(const char* dsn, const char* user, const cha
     Disconnect();
     for (bool& flag : m_optional) flag = false;
     SetDiagnostics("", "");
-    if (!Succeeded(SQLAllocEnv(&m_environment))) {
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment))) {
         m_environment = SQL_NULL_HENV;
+        return false;
+    }
+    // Without it the driver manager answers in the older numbering, where a missing table or column
+    // reads like any other failure.
+    if (!Succeeded(SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+        ReadDiagnostics(SQL_HANDLE_ENV, m_environment);
+        Disconnect();
         return false;
     }
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection))) {
@@ -630,10 +705,11 @@ bool CVantrel_DBConnection::PrepareInsert(bool built, SQLHSTMT* statement) {
     return true;
 }
 
-// The texts go as wide characters made from the module's code page: what lands is the same text
-// whatever encoding the driver's connection uses.
-bool CVantrel_DBConnection::ExecuteWithTexts(SQLHSTMT statement, const std::string& text,
-                                             const std::vector<const char*>& values) {
+// The statement's text holds names and parameter markers only; every value is bound, the texts as
+// wide characters made from the module's code page, so that what lands is the same text whatever
+// encoding the driver's connection uses.
+bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text, const std::vector<DB_VALUE>& values,
+                                    SQLINTEGER* firstValue) {
     auto fail = [&] {
         ReadDiagnostics(SQL_HANDLE_STMT, statement);
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
@@ -641,44 +717,99 @@ bool CVantrel_DBConnection::ExecuteWithTexts(SQLHSTMT statement, const std::stri
     };
     std::string sql = text;
     if (!Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(&sql[0]), SQL_NTS))) return fail();
-    std::vector<std::wstring> wide(values.size());
-    std::vector<SQLLEN> lengths(values.size(), SQL_NTS);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const int count = MultiByteToWideChar(CP_ACP, 0, values[i], -1, nullptr, 0);
-        wide[i].assign(count > 0 ? static_cast<size_t>(count) : 1, L'\0');
-        if (count > 0) MultiByteToWideChar(CP_ACP, 0, values[i], -1, &wide[i][0], count);
-        const SQLULEN length = wcslen(wide[i].c_str());
-        lengths[i] = static_cast<SQLLEN>(length * sizeof(wchar_t));
-        if (!Succeeded(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                        SQL_WVARCHAR, length ? length : 1, 0, &wide[i][0],
-                                        static_cast<SQLLEN>(wide[i].size() * sizeof(wchar_t)), &lengths[i]))) {
+    // Each value's buffer lives until the statement has run.
+    const size_t count = values.size();
+    std::vector<SQLINTEGER> integers(count);
+    std::vector<double> numbers(count);
+    std::vector<std::wstring> wide(count);
+    std::vector<SQLLEN> lengths(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const DB_VALUE& value = values[i];
+        SQLSMALLINT cType = SQL_C_SLONG;
+        SQLSMALLINT sqlType = SQL_INTEGER;
+        SQLULEN size = 10;
+        SQLPOINTER buffer = &integers[i];
+        SQLLEN bufferLength = 0;
+        switch (value.type) {
+        case DB_VALUE::Type::Integer:
+            integers[i] = value.integer;
+            break;
+        case DB_VALUE::Type::Number:
+            numbers[i] = value.number;
+            cType = SQL_C_DOUBLE;
+            sqlType = SQL_DOUBLE;
+            size = 15;
+            buffer = &numbers[i];
+            break;
+        case DB_VALUE::Type::Text: {
+            const int chars = MultiByteToWideChar(CP_ACP, 0, value.text.c_str(), -1, nullptr, 0);
+            wide[i].assign(chars > 0 ? static_cast<size_t>(chars) : 1, L'\0');
+            if (chars > 0) MultiByteToWideChar(CP_ACP, 0, value.text.c_str(), -1, &wide[i][0], chars);
+            const size_t length = wcslen(wide[i].c_str());
+            cType = SQL_C_WCHAR;
+            sqlType = SQL_WVARCHAR;
+            size = length ? length : 1;
+            buffer = &wide[i][0];
+            bufferLength = static_cast<SQLLEN>(wide[i].size() * sizeof(wchar_t));
+            lengths[i] = static_cast<SQLLEN>(length * sizeof(wchar_t));
+            break;
+        }
+        case DB_VALUE::Type::Timestamp:
+            // The standard text of a timestamp, which every driver converts, and which a database that
+            // keeps timestamps as text keeps as it was written before.
+            cType = SQL_C_CHAR;
+            sqlType = SQL_TIMESTAMP;
+            size = value.text.size();
+            buffer = const_cast<char*>(value.text.c_str());
+            lengths[i] = static_cast<SQLLEN>(value.text.size());
+            break;
+        }
+        if (value.null) lengths[i] = SQL_NULL_DATA;
+        if (!Succeeded(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType, sqlType,
+                                        size, 0, buffer, bufferLength, &lengths[i]))) {
             return fail();
         }
     }
-    if (!Succeeded(SQLExecute(statement))) return fail();
+    // An insert that a view's trigger carries out reports no rows of its own: it ran, without a fault.
+    const SQLRETURN executed = SQLExecute(statement);
+    if (!Succeeded(executed) && executed != SQL_NO_DATA) return fail();
+    if (firstValue) {
+        SQLLEN length = 0;
+        if (!Succeeded(SQLFetch(statement)) ||
+            !Succeeded(SQLGetData(statement, 1, SQL_C_SLONG, firstValue, 0, &length)) || length == SQL_NULL_DATA) {
+            return fail();
+        }
+    }
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return true;
+}
+
+bool CVantrel_DBConnection::FindRecord(const MCALL_DB_ITEM& item, bool& found) {
+    found = false;
+    std::string text;
+    std::vector<DB_VALUE> values;
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!PrepareInsert(BuildRecordSearch(item, text, values), &statement)) return false;
+    SQLINTEGER count = 0;
+    if (!Execute(statement, text, values, &count)) return false;
+    found = count > 0;
     return true;
 }
 
 bool CVantrel_DBConnection::InsertMarginCall(const MCALL_DB_ITEM& item) {
     std::string text;
+    std::vector<DB_VALUE> values;
     SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!PrepareInsert(BuildMarginCallStatement(item, text), &statement)) return false;
-    std::vector<const char*> values;
-    for (const std::string& piece : item.MsgTexts) values.push_back(piece.c_str());
-    values.push_back(item.SubjText);
-    values.push_back(item.EMails);
-    return ExecuteWithTexts(statement, text, values);
+    if (!PrepareInsert(BuildMarginCallStatement(item, text, values), &statement)) return false;
+    return Execute(statement, text, values);
 }
 
 bool CVantrel_DBConnection::InsertPortfolioLog(const MCALL_DB_ITEM& item) {
     std::string text;
+    std::vector<DB_VALUE> values;
     SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!PrepareInsert(BuildPortfolioLogStatement(item, text), &statement)) return false;
-    const bool done = Succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS));
-    if (!done) ReadDiagnostics(SQL_HANDLE_STMT, statement);
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    return done;
+    if (!PrepareInsert(BuildPortfolioLogStatement(item, text, values), &statement)) return false;
+    return Execute(statement, text, values);
 }
 
 // ----- the client -------------------------------------------------------------------------------
@@ -727,6 +858,9 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
     params->tableWaits = LoadResString(IDS_DB_TABLE_WAITS);
     params->recordsLost = LoadResString(IDS_DB_RECORDS_LOST);
     params->recordsKept = LoadResString(IDS_DB_RECORDS_KEPT);
+    params->recordsRefused = LoadResString(IDS_DB_RECORDS_REFUSED);
+    params->textCut = LoadResString(IDS_DB_TEXT_CUT);
+    params->mayBeDoubled = LoadResString(IDS_DB_ROW_MAY_BE_DOUBLED);
     params->closingLabel = LoadResString(IDS_CLOSING);
     params->target = GetWorkerEventTarget();
     m_state->breakConnection = false;
@@ -765,9 +899,9 @@ void CVantrel_DBClient::RequeueKeptRecords() {
         if (!ParseKeptRecord(line, kept)) {
             ++bad;
             keep += line + "\n";
-        } else if (!kept.sqlState.empty()) {
-            keep += line + "\n";
         } else {
+            // A refused record is tried again too: the administrator may have mended the table since;
+            // refused again, it comes back with its reason.
             waiting.push_back(kept.item);
         }
     }

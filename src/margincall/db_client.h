@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "margincall/worker_event.h"
@@ -59,7 +60,8 @@ struct MCALL_DB_ITEM {
     double TargetMargin = 0;
     double DepoValue = 0;
     double MoneyValue = 0;
-    // The message text in pieces, one per message-text column, as written (quotes are not doubled).
+    // The message text whole, in pieces of the message-text columns known when it was queued (quotes
+    // are not doubled); the statement splits it again by the columns the table has.
     std::vector<std::string> MsgTexts;
     char SubjText[257] = {};
     char EMails[257] = {};
@@ -73,9 +75,37 @@ struct MCALL_DB_ITEM {
     double FutRateAssetOpen = 1e50;
 };
 
-// ----- text functions of the statements
-// Single quotes doubled, for a quoted literal.
-std::string SqlQuote(const char* text);
+// ----- the statements
+// One value of a statement. Every value is bound as a parameter, never written into the statement's
+// text, so no code or text of a record can change what the statement means; a NULL keeps its type, which
+// a server checks against the column as it checks a value.
+struct DB_VALUE {
+    enum class Type { Integer, Number, Text, Timestamp };
+    Type type = Type::Integer;
+    bool null = false;
+    int integer = 0;
+    // Rounded to the column's decimals, as the literal of the same decimals reads.
+    double number = 0;
+    // A text in the module's code page; it goes as wide characters, so that the database gets the same
+    // characters whatever encoding its connection uses. A timestamp's is "yyyy-mm-dd hh:mm:ss".
+    std::string text;
+
+    static DB_VALUE Null(Type type);
+    static DB_VALUE Integer(int x);
+    // A NaN is no number: NULL. Beyond the columns' room the value is clamped.
+    static DB_VALUE Number(double x, int decimals);
+    // As Number, and NULL for a value that is not set (1e50) too.
+    static DB_VALUE NumberOrNull(double x, int decimals);
+    static DB_VALUE Text(const char* text);
+    // NULL without a text.
+    static DB_VALUE Text(const std::optional<std::string>& text);
+    // From yyyymmdd and hhmmss.
+    static DB_VALUE Timestamp(int date, int time);
+};
+
+// The columns of an INSERT with their values, in the statement's order.
+using DB_COLUMN_VALUES = std::vector<std::pair<std::string, DB_VALUE>>;
+
 // The name quoted with the driver's identifier quote (the quote inside doubled); false for an empty
 // name or one holding control characters, which no table of ours has and which would let the name end
 // the statement. A driver without quoting (a blank quote) takes plain names only: letters, digits, "_".
@@ -83,8 +113,8 @@ bool QuoteSqlIdentifier(const char* name, std::string& quoted, char quote);
 
 // ----- the keeping file
 // Records not written when the writer stops, refused by the database for their own data (with the
-// database's reason) or beyond the queue's bound, one a line, in the module's code page. Those without
-// a reason are queued again at the next start.
+// database's reason) or beyond the queue's bound, one a line, in the module's code page. They are
+// queued again at the next start, the refused ones too: the table may have been mended meanwhile.
 struct KEPT_RECORD {
     KEPT_RECORD() : item(0, "", 0, "", "") {}
     MCALL_DB_ITEM item;
@@ -95,11 +125,7 @@ std::string FormatKeptRecord(const MCALL_DB_ITEM& item, const char* sqlState, co
 // False for a line that is no record of ours; `kept` is left as it was.
 bool ParseKeptRecord(const std::string& line, KEPT_RECORD& kept);
 double ClampDbValue(double x);
-std::string NumberOrNull(double x, int decimals);
-std::string QuotedOrNull(const std::optional<std::string>& text);
 std::string MsgTextColumnName(size_t n);
-std::string OptionalColumnText(const char* name, bool present);
-std::string OptionalValueText(bool present, double x, int decimals);
 int MarginCallKindToDbType(int kind);
 
 // The eight optional columns of the margin-call table, in the order of the statement.
@@ -141,9 +167,23 @@ public:
     bool InsertMarginCall(const MCALL_DB_ITEM& item);
     bool InsertPortfolioLog(const MCALL_DB_ITEM& item);
     // The statement texts (without running them), names spelled as the catalog spells them and quoted
-    // with the driver's quote; false when the table name is refused.
-    bool BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement);
-    bool BuildPortfolioLogStatement(const MCALL_DB_ITEM& item, std::string& statement);
+    // with the driver's quote, a parameter marker for every value, and the values in the markers' order;
+    // false when the table name is refused.
+    bool BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement, std::vector<DB_VALUE>& values);
+    bool BuildPortfolioLogStatement(const MCALL_DB_ITEM& item, std::string& statement, std::vector<DB_VALUE>& values);
+    // How long the last margin-call statement's text was and how many characters the table's
+    // message-text columns take, when they could not take it whole (a length of 0 when they could).
+    struct TEXT_CUT {
+        size_t length = 0;
+        int room = 0;
+    };
+    const TEXT_CUT& LastTextCut() const { return m_textCut; }
+    // Whether the table holds a row of the record, by the columns that make it one: its date, time,
+    // client, firm and kind, for the closing log also its codes. False, with the diagnostics set, when
+    // the table cannot be asked.
+    bool FindRecord(const MCALL_DB_ITEM& item, bool& found);
+    // The search's statement text and the values of its markers; false when the table name is refused.
+    bool BuildRecordSearch(const MCALL_DB_ITEM& item, std::string& statement, std::vector<DB_VALUE>& values);
     // The driver's identifier quote, learned at connect (a blank when it quotes none).
     char IdentifierQuote() const { return m_quote; }
     // What the catalog says of the table, looked up once per connection (again after a failure of it).
@@ -157,11 +197,15 @@ public:
     // and 23), or its statement could not be made. Any other failure may pass with the database, the
     // file or the connection, and the record waits for it.
     bool IsRecordFault() const { return m_statementRefused || IsDataFaultState(m_lastSqlState); }
-    // A character the database cannot take is a matter of the connection's encoding, not of the record.
+    // A character the database's encoding refuses (22021, 22P05) is the record's own as well: the values
+    // go as wide characters, so only a text of that record can hold it, and the records after it must
+    // not wait behind it for ever.
     static bool IsDataFaultState(const char* state);
     // The last failure was the table's or the statement's (syntax, a missing table or column, a type
     // that does not match): the connection is sound and the table's records wait.
     bool IsTableFault() const;
+    // Whether the SQL state, in either numbering, is one of the table's or the statement's.
+    static bool IsTableFaultState(const char* state);
     // Closes the connection underneath, the way a network failure would; the next statement fails with
     // "connection not open". For tests of the writer's recovery.
     void BreakConnection();
@@ -175,9 +219,16 @@ private:
     bool Quote(const char* name, std::string& quoted) const { return QuoteSqlIdentifier(name, quoted, m_quote); }
     // The column as the table spells it, quoted.
     std::string ColumnName(const DB_TABLE_INFO& table, const char* column) const;
-    bool ExecuteWithTexts(SQLHSTMT statement, const std::string& text, const std::vector<const char*>& values);
+    // The INSERT of the values into the table, each column spelled as the catalog spells it, a parameter
+    // marker for each value; false when the table name is refused.
+    bool BuildInsert(const char* tableName, const DB_COLUMN_VALUES& columnValues, std::string& statement,
+                     std::vector<DB_VALUE>& values);
+    // Runs the statement with its values; with `firstValue`, the first column of its first row.
+    bool Execute(SQLHSTMT statement, const std::string& text, const std::vector<DB_VALUE>& values,
+                 SQLINTEGER* firstValue = nullptr);
 
     bool m_statementRefused = false;
+    TEXT_CUT m_textCut;
     char m_quote = '"';
     std::map<std::string, DB_TABLE_INFO> m_tables;
     SQLHENV m_environment = SQL_NULL_HENV;
@@ -230,8 +281,8 @@ private:
     // Appends under the lock; beyond the bound the record goes to the keeping file, or without one the
     // oldest is dropped, with a message.
     void AddToQueue(MCALL_DB_ITEM&& item, const char* label);
-    // The keeping file's waiting records put at the head of the queues; the file keeps only the
-    // refused ones (and lines it could not read).
+    // The keeping file's records put at the head of the queues; the file keeps only the lines it could
+    // not read.
     void RequeueKeptRecords();
 
     std::shared_ptr<DB_WRITER_STATE> m_state;

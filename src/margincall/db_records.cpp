@@ -29,16 +29,6 @@ constexpr double kDbLimit = 1e14;
 
 bool IsNotSet(double x) { return DoubleEqual(x, kNotSet); }
 
-std::string Fixed(double x, int decimals) {
-    char text[64];
-    snprintf(text, sizeof text, "%.*f", decimals, x);
-    return text;
-}
-
-// A number column's literal: clamped to the room of the columns. A NaN is no number at all; written as
-// "nan" it would fail the statement and lose the record, so it goes as NULL.
-std::string DbNumber(double x, int decimals) { return std::isnan(x) ? "NULL" : Fixed(ClampDbValue(x), decimals); }
-
 // A text cut to the room of a fixed field.
 std::string Cut(const std::string& text, size_t length) { return text.size() > length ? text.substr(0, length) : text; }
 
@@ -54,15 +44,6 @@ MCALL_DB_ITEM::MCALL_DB_ITEM(int itemKind, const char* tableName, int time, cons
 }
 
 // ----- text functions ---------------------------------------------------------------------------
-
-std::string SqlQuote(const char* text) {
-    std::string quoted;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        quoted += *p;
-        if (*p == '\'') quoted += '\'';
-    }
-    return quoted;
-}
 
 bool QuoteSqlIdentifier(const char* name, std::string& quoted, char quote) {
     quoted.clear();
@@ -86,16 +67,61 @@ double ClampDbValue(double x) {
     return x;
 }
 
-std::string NumberOrNull(double x, int decimals) {
-    if (IsNotSet(x) || std::isnan(x)) return "NULL";
-    char text[64];
-    FormatDoubleFixed(ClampDbValue(x), static_cast<uint16_t>(decimals), text, sizeof text);
-    return text;
+DB_VALUE DB_VALUE::Integer(int x) {
+    DB_VALUE value;
+    value.integer = x;
+    return value;
 }
 
-std::string QuotedOrNull(const std::optional<std::string>& text) {
-    if (!text) return "NULL";
-    return "'" + SqlQuote(text->c_str()) + "'";
+DB_VALUE DB_VALUE::Null(Type type) {
+    DB_VALUE value;
+    value.type = type;
+    value.null = true;
+    return value;
+}
+
+DB_VALUE DB_VALUE::Number(double x, int decimals) {
+    DB_VALUE value;
+    value.type = Type::Number;
+    value.null = std::isnan(x);
+    if (!value.null) {
+        // The value the literal of the column's decimals reads as.
+        char text[64];
+        snprintf(text, sizeof text, "%.*f", decimals, ClampDbValue(x));
+        value.number = strtod(text, nullptr);
+    }
+    return value;
+}
+
+DB_VALUE DB_VALUE::NumberOrNull(double x, int decimals) {
+    DB_VALUE value = Number(x, decimals);
+    value.null = value.null || IsNotSet(x);
+    return value;
+}
+
+DB_VALUE DB_VALUE::Text(const char* text) {
+    DB_VALUE value;
+    value.type = Type::Text;
+    value.text = text ? text : "";
+    return value;
+}
+
+DB_VALUE DB_VALUE::Text(const std::optional<std::string>& text) {
+    DB_VALUE value = Text(text ? text->c_str() : "");
+    value.null = !text;
+    return value;
+}
+
+DB_VALUE DB_VALUE::Timestamp(int date, int time) {
+    SYSTEMTIME when = {};
+    DateTimeToSystemTimeFields(&date, &time, &when);
+    char text[32];
+    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.wYear, when.wMonth, when.wDay, when.wHour,
+             when.wMinute, when.wSecond);
+    DB_VALUE value;
+    value.type = Type::Timestamp;
+    value.text = text;
+    return value;
 }
 
 std::string MsgTextColumnName(size_t n) {
@@ -103,14 +129,6 @@ std::string MsgTextColumnName(size_t n) {
     char text[32];
     snprintf(text, sizeof text, "MsgText%llu", static_cast<unsigned long long>(n + 1));
     return text;
-}
-
-std::string OptionalColumnText(const char* name, bool present) { return present ? std::string(",") + name : std::string(); }
-
-std::string OptionalValueText(bool present, double x, int decimals) {
-    if (!present) return std::string();
-    if (IsNotSet(x)) return ",NULL";
-    return "," + DbNumber(x, decimals);
 }
 
 int MarginCallKindToDbType(int kind) {
@@ -209,10 +227,12 @@ bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* tex
     item.CorrMargin = row.GetSpotLevel0Limit();
 
     // The text goes to the database as it is: it is bound as a parameter, so its quotes stay single.
+    // It is kept whole, the last piece taking the rest: the statement cuts it to the columns the table
+    // has when it is written, and says so.
     std::string rest = text;
     for (size_t n = 0; n < kMsgTextColumnCount && !rest.empty(); ++n) {
         int size = GetMsgTextSize(MsgTextColumnName(n));
-        if (size <= 0) size = kDefaultMsgTextSize;
+        if (size <= 0 || n + 1 == kMsgTextColumnCount) size = static_cast<int>(rest.size());
         item.MsgTexts.push_back(rest.substr(0, static_cast<size_t>(size)));
         rest.erase(0, static_cast<size_t>(size));
     }
@@ -266,89 +286,134 @@ bool CVantrel_DBClient::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int
 
 // ----- the statements ---------------------------------------------------------------------------
 
-bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement) {
+bool CVantrel_DBConnection::BuildInsert(const char* tableName, const DB_COLUMN_VALUES& columnValues,
+                                        std::string& statement, std::vector<DB_VALUE>& values) {
+    values.clear();
     std::string table;
-    if (!Quote(item.TableName, table)) return false;
-    const DB_TABLE_INFO& info = TableInfo(item.TableName);
+    if (!Quote(tableName, table)) return false;
+    const DB_TABLE_INFO& info = TableInfo(tableName);
     if (info.found) Quote(info.name.c_str(), table);
-    auto column = [&](const char* name) { return ColumnName(info, name); };
+    std::string columns;
+    std::string markers;
+    for (const auto& columnValue : columnValues) {
+        columns += (columns.empty() ? "" : ",") + ColumnName(info, columnValue.first.c_str());
+        markers += markers.empty() ? "?" : ",?";
+        values.push_back(columnValue.second);
+    }
+    statement = "INSERT INTO " + table + " (" + columns + ") VALUES(" + markers + ")";
+    return true;
+}
+
+bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement,
+                                                     std::vector<DB_VALUE>& values) {
     const int kind = item.MCKind;
     const bool withEquity = kind == 0 || kind == 2 || (kind == 9 && item.RiskParam == 31);
-    const std::string equity = withEquity ? DbNumber(item.Equity, 2) : "NULL";
-    const std::string minMargin = withEquity ? DbNumber(item.MinMargin, 2) : "NULL";
     // Clamped like every other number column: a level or value beyond the columns' room would make a
-    // literal of twenty digits and more that fails the insert, and the record would be lost.
+    // value of twenty digits and more that fails the insert, and the record would be lost.
     const bool levels = kind == 2;
-    const std::string limitMargin = levels ? DbNumber(item.LimitMargin, 2) : "NULL";
-    const std::string targetMargin = levels ? DbNumber(item.TargetMargin, 2) : "NULL";
-    const std::string depoValue = levels ? DbNumber(item.DepoValue, 2) : "NULL";
-    const std::string moneyValue = levels ? DbNumber(item.MoneyValue, 2) : "NULL";
-
-    const double optionalValues[kOptionalColumnCount] = {
-        kind == 0 || kind == 2 ? static_cast<double>(item.SubType) : kNotSet,
-        kind == 0 ? item.CorrMargin : kNotSet,
-        item.Rcv1,
-        item.Rcv2,
-        item.VarMargin,
-        item.FutMrkAssets,
-        item.CbplUsed,
-        item.CbplUsedForPos};
-    static const int kDecimals[kOptionalColumnCount] = {0, 2, 2, 2, 4, 4, 4, 4};
-    std::string optionalColumns;
-    std::string optionalText;
+    const DB_VALUE noNumber = DB_VALUE::Null(DB_VALUE::Type::Number);
+    DB_COLUMN_VALUES columns = {
+        {"MCType", DB_VALUE::Integer(MarginCallKindToDbType(kind))},
+        {"TDate", DB_VALUE::Integer(item.TDate)},
+        {"MCTime", DB_VALUE::Integer(item.Time)},
+        {"MCLevel", DB_VALUE::Number(item.MCLevel, 2)},
+        {"Equity", withEquity ? DB_VALUE::Number(item.Equity, 2) : noNumber},
+        {"Margin", DB_VALUE::Number(item.Margin, 2)},
+        {"MinMargin", withEquity ? DB_VALUE::Number(item.MinMargin, 2) : noNumber},
+        {"LimitMargin", levels ? DB_VALUE::Number(item.LimitMargin, 2) : noNumber},
+        {"TargetMargin", levels ? DB_VALUE::Number(item.TargetMargin, 2) : noNumber},
+        {"DepoValue", levels ? DB_VALUE::Number(item.DepoValue, 2) : noNumber},
+        {"MoneyValue", levels ? DB_VALUE::Number(item.MoneyValue, 2) : noNumber},
+        {"CCode", DB_VALUE::Text(item.ClientCode)},
+        {"FirmID", DB_VALUE::Text(item.FirmCode)}};
+    const DB_TABLE_INFO& info = TableInfo(item.TableName);
+    // The text in pieces of the columns the table has now, whatever they were when it was queued.
+    std::string rest;
+    for (const std::string& piece : item.MsgTexts) rest += piece;
+    const size_t length = rest.size();
+    int room = 0;
+    for (size_t n = 0; n < kMsgTextColumnCount && !rest.empty(); ++n) {
+        const std::string column = MsgTextColumnName(n);
+        const DB_TABLE_INFO::COLUMN* found = info.Find(column.c_str());
+        const int size = found && found->size > 0 ? found->size : kDefaultMsgTextSize;
+        room += size;
+        columns.emplace_back(column, DB_VALUE::Text(rest.substr(0, static_cast<size_t>(size)).c_str()));
+        rest.erase(0, static_cast<size_t>(size));
+    }
+    m_textCut = rest.empty() ? TEXT_CUT() : TEXT_CUT{length, room};
+    columns.emplace_back("SubjText", DB_VALUE::Text(item.SubjText));
+    columns.emplace_back("EMails", DB_VALUE::Text(item.EMails));
+    // The sub-type, a whole number, of kinds 0 and 2 only; the correction margin of kind 0 only.
+    const DB_VALUE optionalValues[kOptionalColumnCount] = {
+        kind == 0 || kind == 2 ? DB_VALUE::Integer(item.SubType) : DB_VALUE::Null(DB_VALUE::Type::Integer),
+        DB_VALUE::NumberOrNull(kind == 0 ? item.CorrMargin : kNotSet, 2),
+        DB_VALUE::NumberOrNull(item.Rcv1, 2),
+        DB_VALUE::NumberOrNull(item.Rcv2, 2),
+        DB_VALUE::NumberOrNull(item.VarMargin, 4),
+        DB_VALUE::NumberOrNull(item.FutMrkAssets, 4),
+        DB_VALUE::NumberOrNull(item.CbplUsed, 4),
+        DB_VALUE::NumberOrNull(item.CbplUsedForPos, 4)};
     for (int i = 0; i < kOptionalColumnCount; ++i) {
         // A table the catalog shows has the columns it shows; of one it does not show, the connection's
         // probe answers.
         const bool present = info.found ? info.Find(kOptionalColumns[i]) != nullptr : m_optional[i];
-        optionalColumns += OptionalColumnText(column(kOptionalColumns[i]).c_str(), present);
-        optionalText += OptionalValueText(present, optionalValues[i], kDecimals[i]);
+        if (present) columns.emplace_back(kOptionalColumns[i], optionalValues[i]);
     }
-    std::string textColumns;
-    std::string textValues;
-    for (size_t n = 0; n < item.MsgTexts.size(); ++n) {
-        textColumns += "," + column(MsgTextColumnName(n).c_str());
-        textValues += ",?";
-    }
-    char head[512];
-    snprintf(head, sizeof head, "VALUES(%d,%ld,%ld,%s,%s,%s,%s,%s,%s,%s,%s,", MarginCallKindToDbType(kind),
-             static_cast<long>(item.TDate), static_cast<long>(item.Time), DbNumber(item.MCLevel, 2).c_str(),
-             equity.c_str(), DbNumber(item.Margin, 2).c_str(), minMargin.c_str(), limitMargin.c_str(),
-             targetMargin.c_str(), depoValue.c_str(), moneyValue.c_str());
-    std::string columns;
-    for (const char* name : {"MCType", "TDate", "MCTime", "MCLevel", "Equity", "Margin", "MinMargin", "LimitMargin",
-                             "TargetMargin", "DepoValue", "MoneyValue", "CCode", "FirmID"}) {
-        columns += (columns.empty() ? "" : ",") + column(name);
-    }
-    statement = "INSERT INTO " + table + " (" + columns + textColumns + "," + column("SubjText") + "," +
-                column("EMails") + optionalColumns + ")" + head + "'" + SqlQuote(item.ClientCode) + "','" +
-                SqlQuote(item.FirmCode) + "'" + textValues + ",?,?" + optionalText + ");";
-    return true;
+    return BuildInsert(item.TableName, columns, statement, values);
 }
 
-bool CVantrel_DBConnection::BuildPortfolioLogStatement(const MCALL_DB_ITEM& item, std::string& statement) {
+bool CVantrel_DBConnection::BuildPortfolioLogStatement(const MCALL_DB_ITEM& item, std::string& statement,
+                                                       std::vector<DB_VALUE>& values) {
+    DB_COLUMN_VALUES columns = {{"TDate", DB_VALUE::Integer(item.TDate)},
+                                {"TimeStamp", DB_VALUE::Timestamp(item.TDate, item.Time)},
+                                {"RecordType", DB_VALUE::Integer(item.RecordType)},
+                                {"ClientCode", DB_VALUE::Text(item.ClientCode)},
+                                {"FirmID", DB_VALUE::Text(item.FirmCode)},
+                                {"FuturesCode", DB_VALUE::Text(item.FuturesCode)},
+                                {"LimitKind", DB_VALUE::Text(item.LimitKind)},
+                                {"MarginType", DB_VALUE::Text(item.MarginType)},
+                                {"Assets", DB_VALUE::Number(item.Equity, 4)}};
+    const std::pair<const char*, double> numbers[] = {
+        {"Margin", item.Margin},         {"InitMargin", item.InitMargin},   {"MinMargin", item.MinMargin},
+        {"CorrMargin", item.CorrMargin}, {"VarMargin", item.VarMargin},     {"RCV1", item.Rcv1},
+        {"RCV2", item.Rcv2},             {"FutRateAssetOpen", item.FutRateAssetOpen},
+        {"FutMrkAssets", item.FutMrkAssets}, {"CbplUsed", item.CbplUsed}, {"CbplUsedForPos", item.CbplUsedForPos}};
+    for (const auto& number : numbers) columns.emplace_back(number.first, DB_VALUE::NumberOrNull(number.second, 4));
+    return BuildInsert(item.TableName, columns, statement, values);
+}
+
+bool CVantrel_DBConnection::BuildRecordSearch(const MCALL_DB_ITEM& item, std::string& statement,
+                                              std::vector<DB_VALUE>& values) {
+    values.clear();
+    DB_COLUMN_VALUES keys = {{"TDate", DB_VALUE::Integer(item.TDate)},
+                             {"CCode", DB_VALUE::Text(item.ClientCode)},
+                             {"FirmID", DB_VALUE::Text(item.FirmCode)}};
+    if (item.ItemKind == 0) {
+        keys.emplace_back("MCTime", DB_VALUE::Integer(item.Time));
+        keys.emplace_back("MCType", DB_VALUE::Integer(MarginCallKindToDbType(item.MCKind)));
+    } else {
+        keys[1].first = "ClientCode";
+        keys.emplace_back("TimeStamp", DB_VALUE::Timestamp(item.TDate, item.Time));
+        keys.emplace_back("RecordType", DB_VALUE::Integer(item.RecordType));
+        keys.emplace_back("FuturesCode", DB_VALUE::Text(item.FuturesCode));
+        keys.emplace_back("LimitKind", DB_VALUE::Text(item.LimitKind));
+    }
     std::string table;
     if (!Quote(item.TableName, table)) return false;
     const DB_TABLE_INFO& info = TableInfo(item.TableName);
     if (info.found) Quote(info.name.c_str(), table);
-    SYSTEMTIME when = {};
-    DateTimeToSystemTimeFields(&item.TDate, &item.Time, &when);
-    char values[256];
-    snprintf(values, sizeof values, "VALUES(%d,{ts '%04d-%02d-%02d %02d:%02d:%02d'},%d,", item.TDate, when.wYear,
-             when.wMonth, when.wDay, when.wHour, when.wMinute, when.wSecond, item.RecordType);
-    std::string columns;
-    for (const char* name : {"TDate", "TimeStamp", "RecordType", "ClientCode", "FirmID", "FuturesCode", "LimitKind",
-                             "MarginType", "Assets", "Margin", "InitMargin", "MinMargin", "CorrMargin", "VarMargin",
-                             "RCV1", "RCV2", "FutRateAssetOpen", "FutMrkAssets", "CbplUsed", "CbplUsedForPos"}) {
-        columns += (columns.empty() ? "" : ",") + ColumnName(info, name);
+    std::string where;
+    for (const auto& key : keys) {
+        where += (where.empty() ? "" : " AND ") + ColumnName(info, key.first.c_str());
+        // A NULL equals nothing, itself neither.
+        if (key.second.null) {
+            where += " IS NULL";
+        } else {
+            where += "=?";
+            values.push_back(key.second);
+        }
     }
-    statement = "INSERT INTO " + table + " (" + columns + ") " + values + "'" + SqlQuote(item.ClientCode) + "','" +
-                SqlQuote(item.FirmCode) + "'," + QuotedOrNull(item.FuturesCode) + "," + QuotedOrNull(item.LimitKind) +
-                ",'" + SqlQuote(item.MarginType) + "'," + DbNumber(item.Equity, 4);
-    for (double value : {item.Margin, item.InitMargin, item.MinMargin, item.CorrMargin, item.VarMargin, item.Rcv1,
-                         item.Rcv2, item.FutRateAssetOpen, item.FutMrkAssets, item.CbplUsed, item.CbplUsedForPos}) {
-        statement += "," + NumberOrNull(value, 4);
-    }
-    statement += ")";
+    statement = "SELECT COUNT(*) FROM " + table + " WHERE " + where;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "framework/host/module_identity.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
 #include "platform/zazev.h"
@@ -23,6 +24,13 @@ std::atomic<bool> g_mailLogEnabled{false};
 
 void Show(const char* text, int kind, bool fromWorker) {
     PostNotice(text, kind, kNoticeFlagClear, kModuleCaption, kMailLabel, fromWorker);
+}
+
+bool HoldsControlCharacter(const char* text) {
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (IsControlCharacter(static_cast<unsigned char>(*c))) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -239,10 +247,19 @@ int CVantrel_MailClient::AddMessage(const char* to, const char* cc, const char* 
         CopyTextToBuffer(error, errorSize, text);
         return 0;
     }
+    // A line end in a header would start a header of its own (a copy to anyone): an address that holds
+    // one is no address, and the subject is free text.
+    for (const char* list : {to, cc, bcc}) {
+        if (!HoldsControlCharacter(list)) continue;
+        const std::string shown = CleanControlCharacters(list);
+        CopyTextToBuffer(error, errorSize, FormatResText(IDS_MAIL_ADDRESS_CONTROL, shown.c_str()).c_str());
+        return 0;
+    }
+    const std::string cleanSubject = CleanControlCharacters(subject ? subject : "");
     // The library writes up to its own buffer size; the caller's buffer may be smaller.
     char libraryError[kZazevErrorSize] = {};
-    const int result = YMLAddMsgIdEx(m_state->channelId, to, cc, bcc, subject, body, static_cast<int64_t>(option),
-                                     libraryError, 0);
+    const int result = YMLAddMsgIdEx(m_state->channelId, to, cc, bcc, subject ? cleanSubject.c_str() : nullptr, body,
+                                     static_cast<int64_t>(option), libraryError, 0);
     CopyTextToBuffer(error, errorSize, libraryError);
     return result;
 }

@@ -34,7 +34,8 @@ public:
     // message window is told of the disconnection unless `silently`.
     void Stop(bool silently = false);
     // The library's result; 0 with string 4084 naming `to` in the error buffer while the channel is
-    // not up or a worker still runs.
+    // not up or a worker still runs, and 0 with the reason when an address holds a control character.
+    // The subject goes with each run of control characters as one blank.
     int AddMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body,
                    int option, char* error, size_t errorSize);
     // The worker's end event on the user-interface thread: the restart rule, then the event is freed.

@@ -30,6 +30,7 @@ namespace {
 const char kMarginCallLabel[] = "Margin Call";
 constexpr int kSmsClassFlag = 0x4000000;
 constexpr int kSmsTransFlag = 0x200;
+constexpr const char* kSmsSeparator = "[]|";
 constexpr int kUidFieldId = 33;
 constexpr int kTextFieldId = 34;
 constexpr int kUIDFileCounterLimit = 10000;
@@ -70,7 +71,7 @@ std::string CleanSmsText(const char* text) {
     bool inRun = false;
     for (const char* p = text; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c <= 32 || c == '|') {
+        if (c == ' ' || IsControlCharacter(c) || c == '|') {
             if (!inRun) clean += ' ';
             inRun = true;
         } else {
@@ -127,7 +128,9 @@ bool SendMCallByEmail(const char* to, const char* subject, const char* body, cha
 
 bool SendMCallByTraderMsg(int uid, const char* body, char* /*error*/, size_t /*errorSize*/) {
     if (uid < 0 || !body) return false;
-    const std::string text = body;
+    // The notice's own lines stay; any other control character (from a name or code the terminal
+    // supplied) becomes a blank.
+    const std::string text = CleanControlCharacters(body, true);
     size_t at = 0;
     do {
         CFrontClient::SendUserMessage(uid, text.substr(at, kTraderMessagePiece).c_str());
@@ -166,16 +169,21 @@ bool SendMCallBySMS(int uid, const char* text, char* error, size_t errorSize) {
         for (int i = 0; i < form.GetFieldCount(); ++i) {
             const HOST_TRANS_FIELD* field = form.GetField(i);
             if (!field) continue;
-            trans += field->apiName;
-            trans += "=";
+            const std::string name(field->apiName, strnlen(field->apiName, sizeof field->apiName));
+            std::string value;
             if (field->id == kUidFieldId) {
-                trans += std::to_string(static_cast<long>(uid));
+                value = std::to_string(static_cast<long>(uid));
             } else if (field->id == kTextFieldId) {
-                trans += piece;
+                value = piece;
             } else {
-                trans += field->defaultValue;
+                value.assign(field->defaultValue, strnlen(field->defaultValue, sizeof field->defaultValue));
             }
-            trans += "[]|";
+            std::string reason;
+            if (!CheckTransValue(value, name, kSmsSeparator, reason)) {
+                CopyTextToBuffer(error, errorSize, reason.c_str());
+                return false;
+            }
+            trans += name + "=" + value + kSmsSeparator;
         }
         if (trans.size() >= kPrintfBufferSize) trans.resize(kPrintfBufferSize - 1);
         int requestId = -1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/host/front_client.h"
+#include "framework/host/not_set.h"
 #include "framework/support/dates.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
@@ -66,6 +67,8 @@ double MarginLevelSetting(bool qualified, double plain, double qual) { return qu
 
 std::string FormatNoticeNumber(double value, int decimals) {
     if (CFrontClient::IsInfiniteValue(value)) return DoubleGreaterEq(value, 0) ? "INF" : "-INF";
+    // A level or value that is not set leaves its place empty, as the tables show it.
+    if (IsNotSetValue(value)) return std::string();
     if (decimals < 0) decimals = 0;
     if (decimals > kMaxDecimals) decimals = kMaxDecimals;
     const double scaled = value * std::pow(10.0, decimals) + (value >= 0 ? 0.5 : -0.5);

@@ -13,7 +13,8 @@ class CVantrel_MoneyAsset;
 struct DEPO_ROW;
 
 // Fixed-point with "." and a leading "-", rounded half away from zero; "INF"/"-INF" for the host's
-// infinity marker; exponent form for values too large for fixed point. Decimals above 20 count as 20.
+// infinity marker; empty for a value that is not set (framework/host/not_set.h); exponent form for other
+// values too large for fixed point. Decimals above 20 count as 20.
 std::string FormatNoticeNumber(double value, int decimals);
 
 // The placeholders of one notice in the fillers' order of precedence. They are replaced in one pass

@@ -16,6 +16,7 @@ namespace {
 constexpr int kFormFlagPerClient = 0x10;
 constexpr int kKillTextLimit = 1000;
 constexpr int kHostErrorSize = 513;
+constexpr const char* kKillSeparator = "[]|";
 
 }  // namespace
 
@@ -82,10 +83,13 @@ bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOptio
     for (int i = 0; i < form.GetFieldCount(); ++i) {
         const HOST_TRANS_FIELD* field = form.GetField(i);
         if (!field) continue;
-        text += std::string(field->apiName, strnlen(field->apiName, sizeof field->apiName)) + "=";
-        if (field->roleFlags & 0xC000) text += std::to_string(static_cast<unsigned long long>(orderNumber));
-        else text += std::string(field->defaultValue, strnlen(field->defaultValue, sizeof field->defaultValue));
-        text += "[]|";
+        const std::string name(field->apiName, strnlen(field->apiName, sizeof field->apiName));
+        const size_t defaultLength = strnlen(field->defaultValue, sizeof field->defaultValue);
+        const std::string value = (field->roleFlags & 0xC000)
+                                      ? std::to_string(static_cast<unsigned long long>(orderNumber))
+                                      : std::string(field->defaultValue, defaultLength);
+        if (!CheckTransValue(value, name, kKillSeparator, error)) return false;
+        text += name + "=" + value + kKillSeparator;
     }
     // A cut text would reach the exchange with a field missing or a value cut short.
     if (text.size() > static_cast<size_t>(kKillTextLimit)) {

@@ -15,6 +15,7 @@
 #include "framework/ui/virtual_list.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
+#include "settings/ini_formats.h"
 #include "settings/vantrel_settings.h"
 
 const char kDefaultClientCode[] = "DEFAULT_CLIENT";
@@ -138,6 +139,16 @@ bool CVantrel_EditClientCodeDlg::Validate(bool showErrors) {
     if (code.empty()) {
         if (showErrors) {
             ShowError(m_hDlg, FieldIncorrectText(GetItemText(IDC_CLIENT_LABEL)).c_str());
+            SetFocus(GetItem(IDC_CLIENT_CODE));
+        }
+        return false;
+    }
+    // The client's own settings are kept under a key that is its code.
+    if (!IsSettingsKeyCode(code)) {
+        if (showErrors) {
+            const std::string message = FieldIncorrectText(GetItemText(IDC_CLIENT_LABEL)) + " " +
+                                        FormatResText(IDS_CODE_NOT_A_SETTINGS_KEY, code.c_str());
+            ShowError(m_hDlg, message.substr(0, 512).c_str());
             SetFocus(GetItem(IDC_CLIENT_CODE));
         }
         return false;

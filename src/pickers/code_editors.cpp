@@ -12,6 +12,7 @@
 #include "model/join_strings.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
+#include "settings/ini_formats.h"
 
 namespace {
 
@@ -35,11 +36,8 @@ bool ParseAccountListEdit(HWND edit, std::set<std::string>* accounts) {
     std::replace(text.begin(), text.end(), '\r', ' ');
     std::replace(text.begin(), text.end(), '\n', ' ');
     TrimString(text, true, true);
-    // An emptied field empties the list, as any other text replaces it.
-    if (text.empty()) {
-        if (accounts) accounts->clear();
-        return true;
-    }
+    // Nothing to read: the caller's set stays as it is, and the caller decides what an empty field means.
+    if (text.empty()) return true;
     std::set<std::string> codes;
     if (SplitStringToSet(&codes, text.c_str(), kMaxCodeLength, ',', true)) {
         if (accounts) *accounts = std::move(codes);
@@ -124,6 +122,15 @@ bool CVantrel_EditFirmIdDlg::Validate(bool showErrors) {
     if (code.find(' ') != std::string::npos) {
         if (showErrors) {
             ShowError(m_hDlg, incorrect);
+            SetFocus(GetItem(IDC_FIRM_ID));
+        }
+        return false;
+    }
+    // The firm's own settings are kept under keys that hold its code.
+    if (!IsSettingsKeyCode(code)) {
+        if (showErrors) {
+            const std::string reason = FormatResText(IDS_CODE_NOT_A_SETTINGS_KEY, code.c_str());
+            ShowError(m_hDlg, (incorrect + " " + reason).substr(0, kErrorSize - 1));
             SetFocus(GetItem(IDC_FIRM_ID));
         }
         return false;

@@ -9,8 +9,9 @@
 
 #include "framework/ui/base_dlg.h"
 
-// Reads the edit's codes (at most 12 characters each, separated by ',') into the set. An empty text
-// gives an empty set. On failure the set is kept and the first code that is too long is selected.
+// Reads the edit's codes (at most 12 characters each, separated by ',') into the set, replacing what it
+// held. A text of only blanks and line breaks is valid and leaves the set untouched. On failure the set
+// is kept and the first code that is too long is selected.
 bool ParseAccountListEdit(HWND edit, std::set<std::string>* accounts);
 
 class CVantrel_EditAccountsListDlg : public CBaseDlg {

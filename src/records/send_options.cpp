@@ -48,15 +48,21 @@ void MCALL_SEND_OPTIONS::SetText(int slot, const std::string& text) {
 
 std::set<int> MakeSingleLevelSet() { return {0}; }
 
-bool ParseScheduleTimes(const char* text, std::set<int>& times) {
+bool ParseScheduleTimes(const char* text, std::set<int>& times, bool* everyItemRead) {
+    if (everyItemRead) *everyItemRead = true;
     std::vector<std::string> items;
-    if (!SplitStringToList(&items, text, kMaxTimeItemLength, ',', true)) return false;
+    if (!SplitStringToList(&items, text, kMaxTimeItemLength, ',', true)) {
+        // A text of blanks and commas holds no item to read; a longer item ended the split.
+        if (everyItemRead) *everyItemRead = !text || strspn(text, " \t,") == strlen(text);
+        return false;
+    }
     for (const std::string& item : items) {
         long hour = -1;
         long minute = -1;
-        if (sscanf(item.c_str(), "%02ld:%02ld", &hour, &minute) < 2) continue;
-        if (hour < 0 || hour > 23 || minute < 0 || minute > 59) continue;
-        times.insert(static_cast<int>(hour * 100 + minute));
+        const bool read = sscanf(item.c_str(), "%02ld:%02ld", &hour, &minute) == 2 && hour >= 0 && hour <= 23 &&
+                          minute >= 0 && minute <= 59;
+        if (read) times.insert(static_cast<int>(hour * 100 + minute));
+        else if (everyItemRead) *everyItemRead = false;
     }
     return !times.empty();
 }
@@ -78,11 +84,14 @@ void ReadSendOptionsEx(const char* file, const char* section, const std::map<int
     if (!Given(file) || !Given(section) || flagKeys.empty() || subjectKeys.empty() || !timesKey) return;
     for (const auto& [slot, key] : flagKeys) {
         if (key.empty()) continue;
-        options.SetChecked(slot, GetPrivateProfileIntA(section, key.c_str(), 0, file) != 0);
+        options.SetChecked(slot, ReadIniFlag(section, key.c_str(), 0, file));
     }
     if (*timesKey) {
         std::set<int> times;
-        ParseScheduleTimes(ReadLongValue(file, section, timesKey).c_str(), times);
+        const std::string text = ReadLongValue(file, section, timesKey);
+        bool everyItemRead = true;
+        ParseScheduleTimes(text.c_str(), times, &everyItemRead);
+        if (!everyItemRead) NoteUnreadableIniValue(section, timesKey, text, kIniTimesOfDay, FormatScheduleTimes(times, false));
         options.SetTimes(times);
     }
     for (const auto& [slot, key] : subjectKeys) {

@@ -29,7 +29,8 @@ std::set<int> MakeSingleLevelSet();
 
 // Adds the "hh:mm" items of a comma-separated text to the set; false (set unchanged) when an item is
 // longer than 5 characters or no item remains; true when the set holds a time afterwards.
-bool ParseScheduleTimes(const char* text, std::set<int>& times);
+// `everyItemRead`, when given, tells whether every item read as a time of day.
+bool ParseScheduleTimes(const char* text, std::set<int>& times, bool* everyItemRead = nullptr);
 // "hh:mm" joined by ", " (with the blank) or ",".
 std::string FormatScheduleTimes(const std::set<int>& times, bool withBlank);
 

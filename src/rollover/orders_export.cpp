@@ -1,13 +1,17 @@
 // The orders export: selected rollover orders of the position family as comma-separated lines.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/resources.h"
 #include "framework/support/file_replace.h"
 #include "framework/host/text_utils.h"
+#include "framework/host/module_identity.h"
+#include "framework/support/notices.h"
 #include "resources/resource.h"
 
 namespace {
@@ -25,6 +29,50 @@ void ShowOpenError(const char* path) {
     char text[2048];
     snprintf(text, sizeof text, LoadResString(IDS_FILE_OPEN_ERROR).c_str(), path, LastErrorText(true).c_str());
     AskRolloverOrders(RolloverQuestion::kExportFileUnopened, text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, IDOK);
+}
+
+// The account of the order's other half: the follow-up's for a first order, the first's for a follow-up.
+std::string OtherAccount(CVantrel_MoveOrder& order) {
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) return std::string();
+    const CVantrel_MoveOrder* other =
+        storage->FindById(order.HasNoNextOrder() ? order.GetPartnerNumber() : order.GetNextNumber());
+    return other ? other->GetAccount() : std::string();
+}
+
+// The export's lines quote no field: a comma would shift every column after it and a line break would
+// start a line of its own, so an order with such a text is left out rather than written wrong.
+bool FitsExportField(const std::string& text) {
+    for (const char c : text) {
+        if (c == ',' || IsControlCharacter(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+// The first text of the order's line that the export cannot carry; false when every one fits.
+bool FindUnexportableText(CVantrel_MoveOrder& order, std::string& found) {
+    const std::string texts[] = {order.GetClassCode(),   order.GetSecurityCode(), order.GetAccount(),
+                                 order.GetPartnerCode(), order.GetClientCode(),   order.GetCommentBuffer(),
+                                 order.GetSettleCode(),  order.GetDonorCode(),    OtherAccount(order)};
+    for (const std::string& text : texts) {
+        if (FitsExportField(text)) continue;
+        found = text;
+        return true;
+    }
+    return false;
+}
+
+// Each order left out goes to the message window, named with the text that kept it out (control
+// characters shown as blanks); one message box says how many there were.
+void TellLeftOut(const std::vector<std::string>& notices) {
+    if (notices.empty()) return;
+    const std::string label = LoadResString(IDS_ROLLOVER);
+    for (const std::string& notice : notices) {
+        PostNotice(notice.c_str(), kNoticeWarning, kNoticeFlagSet, GetModuleCaption(), label.c_str(), false);
+    }
+    AskRolloverOrders(RolloverQuestion::kExportOrdersLeftOut,
+                      FormatResText(IDS_EXPORT_ORDERS_LEFT_OUT, static_cast<int>(notices.size())), IDS_ATTENTION,
+                      MB_OK | MB_ICONWARNING, IDOK);
 }
 
 }  // namespace
@@ -68,12 +116,7 @@ std::string FormatExportLine(CVantrel_MoveOrder& order) {
             break;
         default: break;
     }
-    std::string otherAccount;
-    if (CVantrel_StorageController* storage = GetStorageController()) {
-        const CVantrel_MoveOrder* other = storage->FindById(order.HasNoNextOrder() ? order.GetPartnerNumber()
-                                                                                   : order.GetNextNumber());
-        if (other) otherAccount = other->GetAccount();
-    }
+    const std::string otherAccount = OtherAccount(order);
     const int state = order.GetState();
     line += Printf(",%s,%s,%d,%d,%ld\n", order.GetDonorCode(), otherAccount.c_str(), state != kMoveOrderPrepared ? 1 : 0,
                    state >= kMoveOrderActive ? 1 : 0, static_cast<long>(GetMoveOrderExportFlags(order)));
@@ -82,6 +125,30 @@ std::string FormatExportLine(CVantrel_MoveOrder& order) {
 
 void ExportMoveOrders(const std::set<int>& numbers) {
     if (numbers.empty()) return;
+    std::string text;
+    std::vector<std::string> leftOut;
+    CVantrel_StorageController* storage = GetStorageController();
+    for (int number : numbers) {
+        CVantrel_MoveOrder* order = storage ? storage->FindById(number) : nullptr;
+        if (!order) continue;
+        std::string refused;
+        if (FindUnexportableText(*order, refused)) {
+            leftOut.push_back(CleanControlCharacters(FormatResText(IDS_EXPORT_ORDER_LEFT_OUT,
+                                                                   order->GetClientCode().c_str(),
+                                                                   order->GetSecurityCode().c_str(), refused.c_str())));
+            continue;
+        }
+        // Lines end as a text file's do on this platform.
+        for (char c : FormatExportLine(*order)) {
+            if (c == '\n') text += '\r';
+            text += c;
+        }
+    }
+    // Nothing the file could hold: no file is asked for, and an earlier one stays as it was.
+    if (text.empty() && !leftOut.empty()) {
+        TellLeftOut(leftOut);
+        return;
+    }
     std::string chosen = "orders.txt";
     if (!ChooseRolloverOrdersFile(chosen)) return;
     const char* path = chosen.c_str();
@@ -105,19 +172,9 @@ void ExportMoveOrders(const std::set<int>& numbers) {
             }
         }
     }
-    std::string text;
-    CVantrel_StorageController* storage = GetStorageController();
-    for (int number : numbers) {
-        CVantrel_MoveOrder* order = storage ? storage->FindById(number) : nullptr;
-        if (!order) continue;
-        // Lines end as a text file's do on this platform.
-        for (char c : FormatExportLine(*order)) {
-            if (c == '\n') text += '\r';
-            text += c;
-        }
-    }
     if (const DWORD error = ReplaceFileWhole(path, text.data(), static_cast<DWORD>(text.size()))) {
         SetLastError(error);
         ShowOpenError(path);
     }
+    TellLeftOut(leftOut);
 }

@@ -29,6 +29,7 @@ enum class RolloverQuestion {
     kConfirmTransactions,     // Yes: the orders of several clients go out; No (refused): nothing is sent
     kExportFileUnopened,      // tells (OK): the export file does not open; nothing is written
     kExportOverwrite,         // OK: the export replaces the file; Cancel (refused): nothing is written
+    kExportOrdersLeftOut,     // tells (OK): orders the file's lines cannot carry were left out
 };
 
 // One question: its place, the owner window the engine was given (may be null), the text, the

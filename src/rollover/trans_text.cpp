@@ -173,16 +173,10 @@ bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool file
 
         const std::string name = fileMode ? FieldText(field->fileName, sizeof field->fileName)
                                           : FieldText(field->apiName, sizeof field->apiName);
-        // A value that holds the separator (or, in a file, a line end) would add fields or whole
-        // transactions of its own: such an order is never sent.
-        const bool breaksLine = fileMode && value.find_first_of("\r\n") != std::string::npos;
-        if (value.find(separator) != std::string::npos || breaksLine) {
-            if (error) {
-                char message[1024];
-                snprintf(message, sizeof message, LoadResString(IDS_TRANS_VALUE_SEPARATOR).c_str(), value.c_str(),
-                         name.c_str(), breaksLine ? "\\n" : separator);
-                *error = message;
-            }
+        // Such an order is never sent, in a file or to the terminal.
+        std::string reason;
+        if (!CheckTransValue(value, name, separator, reason)) {
+            if (error) *error = reason;
             return false;
         }
         text += name;

@@ -114,7 +114,7 @@ void LoadFxLastValues(FX_LAST_VALUES& values, const char* file) {
     }
 
     std::map<std::string, std::string> accounts;
-    ParseIniSectionCallback(accounts, ReadSection(file, kDonorAccountSection).data());
+    ReadCodeKeyedSection(accounts, file, kDonorAccountSection);
     for (const auto& entry : accounts) {
         CODE_PAIR pair;
         pair.SetFirst(entry.first.c_str());
@@ -125,7 +125,7 @@ void LoadFxLastValues(FX_LAST_VALUES& values, const char* file) {
     for (int step = 0; step < 2; ++step) {
         FX_LAST_STEP& s = values.steps[step];
         s.enabled = ReadIniFlag(kFxSection, StepKey("LastStepEnable", step).c_str(), 1, file);
-        s.mode = static_cast<int>(GetPrivateProfileIntA(kFxSection, StepKey("LastPriceMode", step).c_str(), 1, file));
+        s.mode = ReadIniInt(kFxSection, StepKey("LastPriceMode", step).c_str(), 1, file);
         for (int i = 0; i < 2; ++i) {
             s.values[i] = ReadIniDouble(kFxSection, ValueKey(step, i).c_str(), kNotSetValue, kLastValuePrecision, file);
         }
@@ -285,8 +285,8 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
     fx.firstByClearingRequirements = ReadIniFlag(kFxSection, "RolloverFxFirstByClearingRquirements", 0, file);
 
     auto& params = settings.m_rolloverParams[kind];
-    params[kLongSlot].repoRate = atof(ReadIniText(kFxSection, "RepoRate0", "0", file).c_str());
-    params[kShortSlot].repoRate = atof(ReadIniText(kFxSection, "RepoRate1", "0", file).c_str());
+    params[kLongSlot].repoRate = ReadIniDouble(kFxSection, "RepoRate0", 0, 0, file);
+    params[kShortSlot].repoRate = ReadIniDouble(kFxSection, "RepoRate1", 0, 0, file);
     // An older file holds one comment, the short side's; the next save splits it into the two keys.
     const std::string singleRef = ReadIniText(kFxSection, "BrokerRef", "", file);
     if (!singleRef.empty()) {
@@ -304,7 +304,7 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
     settings.m_summarizeCurrCode[kind] = ReadIniText(kFxSection, "SummarizeCurrCode", "SUR", file);
 
     std::map<std::string, std::string> texts;
-    ReadIniSectionToMap(texts, file, kClientsParamsSection);
+    ReadCodeKeyedSection(texts, file, kClientsParamsSection);
     std::map<std::string, CLIENT_REPO_PARAMS> clients;
     ParseClientsRepoParams(kind, texts, clients);
     settings.m_clientsRepoParams[kind] = clients;

@@ -12,6 +12,10 @@
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "framework/host/text_utils.h"
+#include "framework/host/module_identity.h"
+#include "framework/host/resources.h"
+#include "framework/support/notices.h"
+#include "resources/resource.h"
 
 const char kMainSection[] = "Vantrel2";
 
@@ -100,6 +104,45 @@ void ReadIniSectionToMap(std::map<std::string, std::string>& map, const char* fi
     map.clear();
     std::vector<char> buffer;
     if (GetIniSection(file, section, buffer) > 0) ParseIniSectionCallback(map, buffer.data());
+}
+
+bool IsSettingsKeyCode(const std::string& code) {
+    for (const char c : code) {
+        if (c == '=' || c == '[' || c == ']' || c == ';' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return code.empty() || (code.front() != ' ' && code.back() != ' ');
+}
+
+bool ReadBackSettingsKeyCode(const std::string& key, const std::string& value, std::string& code) {
+    const size_t equals = value.rfind('=');
+    code = equals == std::string::npos ? key : key + "=" + value.substr(0, equals);
+    return equals == std::string::npos && IsSettingsKeyCode(key);
+}
+
+void ReportSkippedSettingsKey(const char* file, const char* section, const std::string& code) {
+    std::string shown = code;
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    const std::string text =
+        FormatResText(IDS_SETTINGS_KEY_SKIPPED, file ? file : "", section ? section : "", shown.c_str());
+    LogWrite(1, "CVantrel_Settings::Load", __LINE__, "%s", text.c_str());
+    PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, kModuleCaption, LoadResString(IDS_ATTENTION).c_str(), false);
+}
+
+void ReadCodeKeyedSection(std::map<std::string, std::string>& map, const char* file, const char* section) {
+    ReadIniSectionToMap(map, file, section);
+    for (auto entry = map.begin(); entry != map.end();) {
+        std::string code;
+        if (ReadBackSettingsKeyCode(entry->first, entry->second, code)) {
+            ++entry;
+            continue;
+        }
+        ReportSkippedSettingsKey(file, section, code);
+        entry = map.erase(entry);
+    }
 }
 
 void WriteMapToIniSection(const std::map<std::string, std::string>& map, const char* file, const char* section) {

@@ -33,6 +33,19 @@ void ParseKeyValueList(std::map<std::string, std::string>& map, const char* firs
 
 // A whole section into a map of texts; a missing section leaves the map empty.
 void ReadIniSectionToMap(std::map<std::string, std::string>& map, const char* file, const char* section);
+
+// True when the firm or client code can be (part of) a settings key: no "=", "[", "]" or ";", no line
+// break or other control character, no blank or tab at either end. The empty code (a default entry) can.
+bool IsSettingsKeyCode(const std::string& code);
+// The code an entry read from the file was written for. A code holding "=" was cut there by the reader,
+// its rest standing before the last "=" of the value (each value the module writes after a code holds
+// none); such a code, or one that cannot be a key, is refused. True when the key is the code itself.
+bool ReadBackSettingsKeyCode(const std::string& key, const std::string& value, std::string& code);
+// Tells the user once that the entry of the code in the section was skipped.
+void ReportSkippedSettingsKey(const char* file, const char* section, const std::string& code);
+// A whole section whose keys are firm or client codes: an entry that ReadBackSettingsKeyCode refuses is
+// left out and reported.
+void ReadCodeKeyedSection(std::map<std::string, std::string>& map, const char* file, const char* section);
 // Replaces a whole section by the map, keys ascending; nothing for a missing file or section name.
 void WriteMapToIniSection(const std::map<std::string, std::string>& map, const char* file, const char* section);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/host/module_identity.h"
@@ -18,11 +19,15 @@ namespace {
 
 constexpr size_t kNoticeSize = 257;
 
+void ShowNotice(const char* text) {
+    PostNotice(text, kNoticeError, kNoticeFlagSet, kModuleCaption, "Margin Call", false);
+}
+
 // The error text is taken before the file is closed, which may change the thread's last error.
 void ShowReadError(const std::string& format, const std::string& fileName, const std::string& errorText) {
     char notice[kNoticeSize] = {};
     snprintf(notice, sizeof notice, format.c_str(), fileName.c_str(), errorText.c_str());
-    PostNotice(notice, kNoticeError, kNoticeFlagSet, kModuleCaption, "Margin Call", false);
+    ShowNotice(notice);
 }
 
 }  // namespace
@@ -36,18 +41,28 @@ std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
         if (!quiet) ShowReadError(LoadResString(IDS_FILE_OPEN_ERROR), fileName, LastErrorText(true));
         return {};
     }
-    if (fseek(file, 0, SEEK_END) != 0) {
+    // Sizes are 64-bit: a 32-bit one would read a file of 4 GiB and more as its first bytes only.
+    if (_fseeki64(file, 0, SEEK_END) != 0) {
         const std::string error = LastErrorText(true);
         fclose(file);
         if (!quiet) ShowReadError("error call fseek(pFile, 0, SEEK_END) for\n\"%s\"\n(\"%s\")", fileName, error);
         return {};
     }
-    const long size = ftell(file);
+    const int64_t size = _ftelli64(file);
     if (size <= 0) {
         fclose(file);
         return {};
     }
-    if (fseek(file, 0, SEEK_SET) != 0) {
+    if (size > kMaxTemplateBodyBytes) {
+        fclose(file);
+        if (!quiet) {
+            ShowNotice(FormatResText(IDS_TEMPLATE_TOO_LARGE, fileName.c_str(), std::to_string(size).c_str(),
+                                     std::to_string(kMaxTemplateBodyBytes).c_str())
+                           .c_str());
+        }
+        return {};
+    }
+    if (_fseeki64(file, 0, SEEK_SET) != 0) {
         const std::string error = LastErrorText(true);
         fclose(file);
         if (!quiet) ShowReadError("error call fseek(pFile, 0, SEEK_SET) for\n\"%s\"\n(\"%s\")", fileName, error);

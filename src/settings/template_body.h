@@ -1,10 +1,15 @@
 // Message templates: a template file's whole content becomes the body of a notice.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+// The largest template a notice takes: its body goes whole into an e-mail, a UID file and the manual
+// sending's window, and is read into the terminal's memory at every reload. A larger file is refused.
+constexpr int64_t kMaxTemplateBodyBytes = 1 << 20;
 
 // The file's text, read as bytes, with CR LF line ends turned into line feeds and any other carriage
 // return into a blank; a line holding a zero byte or another control character but tab is left out
-// (its number logged), the others stay. Empty for an empty name, an empty file and any failure, which
-// is shown in the host's message window unless quiet.
+// (its number logged), the others stay. Empty for an empty name, an empty file, a file larger than
+// kMaxTemplateBodyBytes and any failure, which is shown in the host's message window unless quiet.
 std::string ReadTemplateBody(const std::string& fileName, bool quiet);

@@ -36,6 +36,8 @@ const char kIntClientsQuotesSection[] = "Vantrel2_IntClientsQuotes";
 const char* const kClientsRepoParamsSections[3] = {"Vantrel2_ClientsRepoParams", "Vantrel2_ClientsMarginalRepoParams",
                                                    "Vantrel2_ClientsMarginalRepoOTCParams"};
 const char kMarginCallLabel[] = "Margin Call";
+// Every section of the module's own begins so ("Vantrel", "Vantrel2", "Vantrel2_Donors", "VantrelFX", ...).
+const char kModuleSectionStem[] = "Vantrel";
 // Default bodies of the margin-level statuses, the statuses by discount and the short position.
 const char* const kMlStatusDefaults[kStatusCount] = {"MargRestBody.txt", "MargDemandBody.txt", "MargCloseBody.txt"};
 const char* const kMdStatusDefaults[kStatusCount] = {"DiscRestBody.txt", "DiscDemandBody.txt", "DiscCloseBody.txt"};
@@ -63,8 +65,17 @@ int ReadInt(const char* file, const char* key, int defaultValue) { return ReadIn
 std::string ReadText(const char* file, const char* key, const char* defaultValue = "") {
     return ReadIniText(kMainSection, key, defaultValue, file);
 }
-double ReadTextDouble(const char* file, const char* key, const char* defaultText) {
-    return atof(ReadText(file, key, defaultText).c_str());
+// A number of section "Vantrel2" kept as text whose empty value means something of its own: `fallback`
+// when the text is empty, and also, said as `fallbackText`, when it does not read as a number.
+double ReadTextNumber(const char* file, const char* key, const char* missingText, double fallback,
+                      const char* fallbackText) {
+    const std::string text = ReadText(file, key, missingText);
+    double value = fallback;
+    if (!text.empty() && !ReadsAsIniNumber(text.c_str(), &value)) {
+        NoteUnreadableIniValue(kMainSection, key, text, kIniNumber, fallbackText);
+        value = fallback;
+    }
+    return value;
 }
 double ReadDouble(const char* file, const char* key, double defaultValue, int precision) {
     return ReadIniDouble(kMainSection, key, defaultValue, precision, file);
@@ -106,6 +117,12 @@ std::vector<std::string> SplitAll(const std::string& text, char separator) {
     return items;
 }
 std::string Indexed(const char* stem, int index) { return MakeIndexedKey(stem, index); }
+// The schedule's stored form: its windows as numbers, separated by commas.
+std::string StoredSchedule(const std::set<int64_t>& windows) {
+    std::vector<std::string> items;
+    for (int64_t window : windows) items.push_back(std::to_string(window));
+    return Join(items, ",");
+}
 
 // A leverage filter from a long key, split at "," with '.' as the decimal point.
 void ReadLeverageFilter(const char* file, const char* key, CVantrel_LeverageFilter& filter) {
@@ -130,6 +147,46 @@ bool SplitCodes(const std::string& value, std::vector<std::string>& codes) {
         }
     }
     return true;
+}
+
+// A text of the file as a message shows it: a control character as '?', cut after 64 characters.
+std::string ShownFileText(const std::string& text) {
+    constexpr size_t kShownLength = 64;
+    std::string shown = text.substr(0, kShownLength);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    if (text.size() > kShownLength) shown += "...";
+    return shown;
+}
+
+// False only for a file that is there and holds no section of the module's.
+bool HasModuleSection(const char* file) {
+    std::vector<char> names;
+    if (GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES || !ReadIniSectionNames(file, names)) return true;
+    for (const char* name = names.data(); *name; name += strlen(name) + 1) {
+        if (_strnicmp(name, kModuleSectionStem, strlen(kModuleSectionStem)) == 0) return true;
+    }
+    return false;
+}
+
+// Each value of the load that did not read as its key's kind, once, with what was taken instead; and a
+// file in which no section of the module's was found.
+void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
+    static const int kKindNames[] = {IDS_INI_KIND_FLAG, IDS_INI_KIND_INTEGER, IDS_INI_KIND_NUMBER,
+                                     IDS_INI_KIND_TIMES_OF_DAY, IDS_INI_KIND_TIME_WINDOWS};
+    for (const IniReadCheck::Unreadable& unread : reads.Found()) {
+        const std::string kind = LoadResString(kKindNames[unread.kind]);
+        const std::string section = ShownFileText(unread.section);
+        const std::string value = ShownFileText(unread.value);
+        const std::string key = ShownFileText(unread.key);
+        ShowMarginCallNotice(unread.taken.empty()
+                                 ? FormatResText(IDS_SETTINGS_VALUE_NOT_READ_EMPTY, section.c_str(), value.c_str(),
+                                                 key.c_str(), kind.c_str())
+                                 : FormatResText(IDS_SETTINGS_VALUE_NOT_READ, section.c_str(), value.c_str(), key.c_str(),
+                                                 kind.c_str(), ShownFileText(unread.taken).c_str()));
+    }
+    if (*file && !HasModuleSection(file)) ShowMarginCallNotice(FormatResText(IDS_SETTINGS_NO_MODULE_SECTION, file));
 }
 
 }  // namespace
@@ -222,6 +279,7 @@ ROLLOVER_PARAM_VALUE& CVantrel_Settings::RolloverSlot(int kind, int slot) { retu
 bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     if (generalOnly) return LoadHostSections(fileName);
     const char* file = fileName ? fileName : "";
+    IniReadCheck reads;
     TextMap section;
     ReadIniSectionToMap(section, file, kMainSection);
     const std::string templatesFolder = GetTemplatesFolder();
@@ -237,6 +295,7 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
         LoadOtcRollover(file);
     }
     ReloadTemplates(false);
+    TellUnreadSettings(file, reads);
     return LoadHostSections(fileName);
 }
 
@@ -250,11 +309,14 @@ void CVantrel_Settings::LoadMarginCallArea(const char* file, const std::map<std:
         if (begin != end) m_switchMCModeSchedule.insert(PackTimeWindow(begin, end));
     } else {
         std::set<int64_t> schedule;
-        for (const std::string& item : SplitAll(ReadLongText(file, "SwitchMCModeSchedule"), ',')) {
+        const std::string text = ReadLongText(file, "SwitchMCModeSchedule");
+        bool everyItemRead = true;
+        for (const std::string& item : SplitAll(text, ',')) {
             int64_t window = 0;
             if (ReadStoredTimeWindow(item, window)) {
                 schedule.insert(window);
             } else {
+                everyItemRead = false;
                 LogWrite(1, "CVantrel_Settings::Load", __LINE__,
                          "SwitchMCModeSchedule: item '%s' is no time window, dropped", item.c_str());
             }
@@ -262,7 +324,12 @@ void CVantrel_Settings::LoadMarginCallArea(const char* file, const std::map<std:
         if (TimeWindowsDisjoint(schedule)) {
             m_switchMCModeSchedule = schedule;
         } else {
+            everyItemRead = false;
             LogWrite(1, "CVantrel_Settings::Load", __LINE__, "SwitchMCModeSchedule has overlapping intervals");
+        }
+        if (!everyItemRead) {
+            NoteUnreadableIniValue(kMainSection, "SwitchMCModeSchedule", text, kIniTimeWindows,
+                                   StoredSchedule(m_switchMCModeSchedule));
         }
     }
     m_minSendingTimeDelta = ReadInt(file, "MinSendingTimeDelta", 0);
@@ -304,6 +371,7 @@ std::string CVantrel_Settings::LoadTemplatePath(const char* file, const char* ke
 
 void CVantrel_Settings::LoadLeverageTemplates(const char* file, const std::map<std::string, std::string>& section) {
     std::set<std::string> names = {std::string()};
+    std::map<std::string, std::string> skipped;  // name in the key -> the code it was written for
     static const char kStem[] = "SendMDStatus";
     for (const auto& entry : section) {
         const std::string& key = entry.first;
@@ -319,7 +387,17 @@ void CVantrel_Settings::LoadLeverageTemplates(const char* file, const std::map<s
                      key.c_str());
             continue;
         }
+        // A firm code that cannot be a key would read back as another firm's, or with its files lost.
+        std::string code;
+        if (!ReadBackSettingsKeyCode(name, entry.second, code)) {
+            skipped.emplace(name, code);
+            continue;
+        }
         names.insert(name);
+    }
+    for (const auto& entry : skipped) {
+        names.erase(entry.first);
+        ReportSkippedSettingsKey(file, kMainSection, entry.second);
     }
     for (const std::string& name : names) {
         MD_TEMPLATE_SETTINGS& settings = m_mdTemplates[name];
@@ -347,7 +425,7 @@ void CVantrel_Settings::LoadLeverageTemplates(const char* file, const std::map<s
 void CVantrel_Settings::LoadDisabledClients(const char* file) {
     m_disabledClients.clear();
     TextMap section;
-    ReadIniSectionToMap(section, file, kDisabledClientsSection);
+    ReadCodeKeyedSection(section, file, kDisabledClientsSection);
     std::vector<std::string> codes;
     for (const auto& entry : section) {
         if (!SplitCodes(entry.second, codes)) continue;
@@ -423,14 +501,14 @@ void CVantrel_Settings::LoadChannels(const char* file) {
 void CVantrel_Settings::LoadRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey,
                                              const char* refundKey, const char* brokerKey) {
     ROLLOVER_PARAM_VALUE& value = RolloverSlot(kind, slot);
-    if (refundKey) value.refundRate = ReadTextDouble(file, Indexed(refundKey, slot).c_str(), "0");
-    if (repoKey) value.repoRate = ReadTextDouble(file, Indexed(repoKey, slot).c_str(), "0");
+    if (refundKey) value.refundRate = ReadTextNumber(file, Indexed(refundKey, slot).c_str(), "0", 0, "0");
+    if (repoKey) value.repoRate = ReadTextNumber(file, Indexed(repoKey, slot).c_str(), "0", 0, "0");
     if (brokerKey) value.SetBrokerRef(ReadText(file, Indexed(brokerKey, slot).c_str()).c_str());
 }
 
 void CVantrel_Settings::LoadClientsRepoParams(const char* file, int kind) {
     TextMap texts;
-    ReadIniSectionToMap(texts, file, kClientsRepoParamsSections[kind]);
+    ReadCodeKeyedSection(texts, file, kClientsRepoParamsSections[kind]);
     m_clientsRepoParams[kind].clear();
     ParseClientsRepoParams(kind, texts, m_clientsRepoParams[kind]);
 }
@@ -459,8 +537,8 @@ void CVantrel_Settings::LoadPositionRollover(const char* file) {
     m_useDonorCodesFromFile = ReadFlag(file, "UseDonorCodesFromFile", 0);
     LoadDonors(file);
     m_donorCodesFile = ReadText(file, "DonorCodesFile");
-    m_additionalLongCommission = ReadTextDouble(file, "AdditionalLongCommission", "0");
-    m_additionalShortCommission = ReadTextDouble(file, "AdditionalShortCommission", "0");
+    m_additionalLongCommission = ReadTextNumber(file, "AdditionalLongCommission", "0", 0, "0");
+    m_additionalShortCommission = ReadTextNumber(file, "AdditionalShortCommission", "0", 0, "0");
     ReadIniSet(m_classes[0], file, "MovingClasses", nullptr, ',', 12);
     LoadSecPriorities(file);
     RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs = ReadFlag(file, "AllowRolloverByOtherSecs1", 1);
@@ -479,15 +557,21 @@ void CVantrel_Settings::LoadPositionRollover(const char* file) {
     m_autoSelectRepoRateSign[0] = ReadFlag(file, "AutoSelectRepoRateSign", 0);
     m_internalClosing = ReadFlag(file, "InternalClosing", 0);
     TextMap quotes;
-    ReadIniSectionToMap(quotes, file, kIntClientsQuotesSection);
+    ReadCodeKeyedSection(quotes, file, kIntClientsQuotesSection);
     m_intClientsQuotes.clear();
-    for (const auto& entry : quotes) m_intClientsQuotes[entry.first] = atof(entry.second.c_str());
+    for (const auto& entry : quotes) {
+        double quote = 0;
+        if (!ReadsAsIniNumber(entry.second.c_str(), &quote)) {
+            NoteUnreadableIniValue(kIntClientsQuotesSection, entry.first.c_str(), entry.second, kIniNumber, "0");
+        }
+        m_intClientsQuotes[entry.first] = quote;
+    }
 }
 
 void CVantrel_Settings::LoadDonors(const char* file) {
     m_donors.clear();
     TextMap section;
-    ReadIniSectionToMap(section, file, kDonorsSection);
+    ReadCodeKeyedSection(section, file, kDonorsSection);
     std::vector<std::string> codes;
     for (const auto& entry : section) {
         if (!SplitCodes(entry.second, codes)) continue;
@@ -501,7 +585,7 @@ void CVantrel_Settings::LoadDonors(const char* file) {
 void CVantrel_Settings::LoadSecPriorities(const char* file) {
     m_clientsSecPriority.clear();
     TextMap section;
-    ReadIniSectionToMap(section, file, kSecPrioritySection);
+    ReadCodeKeyedSection(section, file, kSecPrioritySection);
     std::vector<std::string> codes;
     for (const auto& entry : section) {
         if (!SplitCodes(entry.second, codes)) continue;
@@ -516,8 +600,7 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
     m_limitChangeMiliSeconds = ReadInt(file, "LimitChangeMiliSeconds", 1500);
     m_lastDonorCodeAsAccount = ReadFlag(file, "LastDonorCodeAsAccount", 0);
     m_lastDonorAccount = ReadText(file, "LastDonorAccount");
-    const std::string discount = ReadText(file, "LastDiscount", "0");
-    m_lastDiscount = discount.empty() ? kNotSetValue : atof(discount.c_str());
+    m_lastDiscount = ReadTextNumber(file, "LastDiscount", "0", kNotSetValue, "");
     m_lastMatchRef = ReadText(file, "LastMatchRef");
     m_lastPartnerCode = ReadText(file, "LastPartnerCode");
     m_lastChangePosType = ReadInt(file, "LastChangePosType", 0);
@@ -584,10 +667,10 @@ std::string CVantrel_Settings::DefaultSelectedColumns() {
 }
 
 void CVantrel_Settings::LoadRememberedRate(const char* file, const char* stem, int slot, bool repo) {
-    const std::string text = ReadText(file, Indexed(stem, slot).c_str());
-    if (text.empty()) return;
+    const double rate = ReadTextNumber(file, Indexed(stem, slot).c_str(), "", kNotSetValue, "");
+    if (rate == kNotSetValue) return;
     ROLLOVER_PARAM_VALUE& value = m_lastMoveMarginalRates[slot];
-    (repo ? value.repoRate : value.refundRate) = atof(text.c_str());
+    (repo ? value.repoRate : value.refundRate) = rate;
 }
 
 void CVantrel_Settings::LoadMarginalRollover(const char* file) {
@@ -606,8 +689,7 @@ void CVantrel_Settings::LoadMarginalRollover(const char* file) {
     for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 1, slot, "MoveMarginalRepoRate", nullptr, nullptr);
     for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 1, slot, nullptr, nullptr, "MoveMarginalBrokerRef");
     for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 1, slot, nullptr, "MoveMarginalRefundRate", nullptr);
-    const std::string coefficient = ReadText(file, "MoveMarginalMoneyCoeff", "1.0");
-    m_moveMarginalMoneyCoeff = coefficient.empty() ? 1.0 : atof(coefficient.c_str());
+    m_moveMarginalMoneyCoeff = ReadTextNumber(file, "MoveMarginalMoneyCoeff", "1.0", 1.0, "1.0");
     m_useRepoTemplates[1] = ReadFlag(file, "UseMarginalRolloverRepoTemplates", 0);
     m_repoTemplatesFile[1] = ReadText(file, "MarginalRolloverRepoTemplatesFile");
     m_takePrevRolloverVolume[1] = ReadFlag(file, "MarginalRolloverTakePrevRoVolume", 0);
@@ -626,7 +708,7 @@ void CVantrel_Settings::LoadOtcRollover(const char* file) {
     for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 2, slot, "OTCRepoRate", nullptr, nullptr);
     for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 2, slot, nullptr, nullptr, "OTCBrokerRef");
     for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 2, slot, nullptr, "OTCRefundRate", nullptr);
-    m_otcMinOrderValue = ReadTextDouble(file, "OTCMinOrderValue", "0");
+    m_otcMinOrderValue = ReadTextNumber(file, "OTCMinOrderValue", "0", 0, "0");
     m_useRepoTemplates[2] = ReadFlag(file, "UseMarginalRolloverOtcRepoTemplates", 0);
     m_repoTemplatesFile[2] = ReadText(file, "MarginalRolloverOtcRepoTemplatesFile");
     LoadClientsRepoParams(file, 2);
@@ -641,8 +723,16 @@ void CVantrel_Settings::LoadOtcRollover(const char* file) {
 bool CVantrel_Settings::Save(const char* fileName) {
     const char* target = fileName ? fileName : "";
     if (!target[0]) return false;
-    m_lastSaveError = 0;
     m_passwordsWritten.clear();
+    bool stored = true;
+    if (!RewriteWhole(target, [&](const char* copy) { stored = WriteAll(copy); })) return false;
+    for (const auto& written : m_passwordsWritten) m_passwordsInFile[written.first] = written.second;
+    m_saved = true;
+    return CSettings::Save(fileName) && stored;
+}
+
+bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<void(const char* copy)>& write) {
+    m_lastSaveError = 0;
     const std::string copy = ReplacementFileFor(target);
     DWORD error = 0;
     if (!CopyFileA(target, copy.c_str(), FALSE)) {
@@ -652,7 +742,6 @@ bool CVantrel_Settings::Save(const char* fileName) {
             error = DeleteFileA(copy.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : GetLastError();
         }
     }
-    bool stored = true;
     if (!error) {
         // The platform's profile cache may still hold a copy written before under the same name.
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, copy.c_str());
@@ -661,7 +750,7 @@ bool CVantrel_Settings::Save(const char* fileName) {
         if (!EnsureIniSection(copy.c_str(), kMainSection) && GetFileAttributesA(copy.c_str()) != INVALID_FILE_ATTRIBUTES) {
             writes.NoteFailure(ERROR_WRITE_FAULT);
         } else {
-            stored = WriteAll(copy.c_str());
+            write(copy.c_str());
         }
         error = writes.Error();
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, copy.c_str());
@@ -674,9 +763,7 @@ bool CVantrel_Settings::Save(const char* fileName) {
         return false;
     }
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, target);
-    for (const auto& written : m_passwordsWritten) m_passwordsInFile[written.first] = written.second;
-    m_saved = true;
-    return CSettings::Save(fileName) && stored;
+    return true;
 }
 
 void CVantrel_Settings::ReportSaveFailure(const char* file, DWORD error) {
@@ -723,12 +810,7 @@ bool CVantrel_Settings::WriteAll(const char* file) {
 bool CVantrel_Settings::SaveMarginCallArea(const char* file, const std::map<std::string, std::string>& old) {
     WriteFlag(file, "SwitchMCModeAtStart", m_switchMCModeAtStart != 0);
     WriteFlag(file, "SwitchMCModeInTimeInterval", m_switchMCModeInTimeInterval != 0);
-    std::string schedule;
-    for (int64_t window : m_switchMCModeSchedule) {
-        if (!schedule.empty()) schedule += ",";
-        schedule += std::to_string(window);
-    }
-    WriteText(file, "SwitchMCModeSchedule", schedule);
+    WriteText(file, "SwitchMCModeSchedule", StoredSchedule(m_switchMCModeSchedule));
     WriteInt(file, "MinSendingTimeDelta", m_minSendingTimeDelta);
     WriteDouble(file, "MinSendingThreshold", m_minSendingThreshold, 4);
     WriteFlag(file, "MinSendingThresholdInUnits", m_minSendingThresholdInUnits);
@@ -1035,14 +1117,15 @@ void CVantrel_Settings::SaveLastValues() {
     // No loader may hand a map to a module that is shutting down.
     StopPairFileLoaders(kPairLoaderStopWaitMs);
     const std::string iniFile = ModuleIniFile();
-    const char* file = iniFile.c_str();
-    if (!file[0]) return;
-    EnsureIniSection(file, kMainSection);
-    WriteRememberedRollover(file);
-    SaveDisabledClients(file);
-    WriteInt(file, "LastChangePosType", m_lastChangePosType);
-    SaveFxLastValues(*this, file);
-    WriteRememberedClosing(file);
+    if (iniFile.empty()) return;
+    // Written as a save writes: a disk that fails midway leaves the file as it was, and says so once.
+    RewriteWhole(iniFile.c_str(), [this](const char* file) {
+        WriteRememberedRollover(file);
+        SaveDisabledClients(file);
+        WriteInt(file, "LastChangePosType", m_lastChangePosType);
+        SaveFxLastValues(*this, file);
+        WriteRememberedClosing(file);
+    });
 }
 
 void CVantrel_Settings::SaveMarginalRolloverLastValues(const char* file) {

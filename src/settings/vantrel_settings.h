@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -646,6 +647,9 @@ protected:
     // Every value into the file (a copy that takes the settings file's place); false when a password
     // could not be protected.
     bool WriteAll(const char* file);
+    // Copies the file, lets `write` write into the copy and puts the copy in its place only when every
+    // write was stored; otherwise the file stays as it was and the user is told once. False on failure.
+    bool RewriteWhole(const char* target, const std::function<void(const char* copy)>& write);
     void ReportSaveFailure(const char* file, DWORD error);
     bool SaveMarginCallArea(const char* file, const std::map<std::string, std::string>& old);
     bool SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password, bool known,

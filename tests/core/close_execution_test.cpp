@@ -21,6 +21,7 @@
 #include "closing/ui/closing_result_dlg.h"
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"
+#include "language_check.h"
 #include "resources/resource.h"
 #include "test_support.h"
 #include "trans_roles.h"
@@ -365,6 +366,34 @@ TEST_F(ClosingRun, ExecuteFromTheCloseDialogConfirmsSendsShowsTheResultAndCloses
     EXPECT_TRUE(dialog.plannedOrders.empty());
     EXPECT_TRUE(dialog.orderCountByClient.empty());
     EXPECT_TRUE(dialog.closingLogClients.empty());
+}
+
+// The group confirmation is made of the dialog's own texts: in English whatever template the terminal
+// took the dialog from.
+TEST_F(ClosingRun, TheConfirmationSpeaksTheTerminalsLanguage) {
+    sim.Script().language = LANG_ENGLISH;
+    sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+    sim.Script().modalTemplateLanguage = MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT);
+    Plan("C1", "SBER");
+    Plan("C2", "GAZP");
+    const std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG(kFirm, "C1", ""), FIRM_CLIENT_TAG(kFirm, "C2", "")};
+    CVantrel_ClosePosDlg dialog(clients, {});
+    sim.Script().modalActions.push_back([&](HWND window) {
+        dialog.plannedOrders = planned;
+        CheckRadioButton(window, IDC_CP_BY_CODES, IDC_CP_BY_DERIVATIVES, IDC_CP_BY_FUNDS_LEVEL);
+        SetDlgItemTextA(window, IDC_CP_FUNDS_FROM, "0");
+        SetDlgItemTextA(window, IDC_CP_FUNDS_TO, "2");
+        sim.Script().messageBoxAnswers = {IDNO};
+        SendMessageA(window, WM_COMMAND, IDOK, 0);
+        SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    });
+    dialog.DoModal(sim.MainWindow());
+    ASSERT_FALSE(sim.MessageBoxes().empty());
+    const std::string text = sim.MessageBoxes().back().text;
+    EXPECT_EQ(text.compare(0, 35, "Do you really want to execute trans"), 0) << text;
+    EXPECT_EQ(language_check::ForeignWords(text, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), std::vector<std::string>())
+        << text;
+    EXPECT_TRUE(Received().empty());
 }
 
 }  // namespace

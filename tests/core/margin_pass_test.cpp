@@ -42,6 +42,16 @@ protected:
     // The prices that put every client below a level: C001 demand, C002 demand, C003 dangerous.
     void MovePrices() { sim.Market().prices = {{"SBER", 5}, {"GAZP", 6}, {"SiM5", 100}}; }
 
+    // C003's row with derivatives data; null before a pass made it.
+    CVantrel_MarginRow* DerivativesRow() const {
+        for (const CVantrel_MarginRow& row : storage->GetMarginRows()) {
+            if (strcmp(row.GetClientCode(), "C003") == 0 && row.HasDerivativesData()) {
+                return &CVantrel_StorageController::Mutable(row);
+            }
+        }
+        return nullptr;
+    }
+
     std::string Changes() const {
         std::string text;
         for (const CVantrel_StatusChange& c : storage->GetStatusChanges()) {
@@ -98,12 +108,7 @@ TEST_F(PassTest, PriceMoveAcrossALevelGivesOneChangePerClientAndView) {
 TEST_F(PassTest, ADerivativesChangeJournalsTheAdequacyOnAllPositions) {
     Connect();
     Pass();
-    CVantrel_MarginRow* derivatives = nullptr;
-    for (const CVantrel_MarginRow& row : storage->GetMarginRows()) {
-        if (strcmp(row.GetClientCode(), "C003") == 0 && row.HasDerivativesData()) {
-            derivatives = &CVantrel_StorageController::Mutable(row);
-        }
-    }
+    CVantrel_MarginRow* derivatives = DerivativesRow();
     ASSERT_NE(derivatives, nullptr);
     derivatives->SetValue(kRiskFundsAdequacy, 0.9);
     derivatives->SetValue(kRiskFundsAdequacyOpen, 0.6);
@@ -339,6 +344,23 @@ TEST_F(PassTest, MarginCallModeWithUnsettledDataSkipsTheRow) {
     Pass();
     EXPECT_EQ(sim.CountCalls(host_entry::RequestClientParams), 3);
     EXPECT_EQ(Changes(), "C001/0:3->1;C002/0:3->1;C003/1:2->0;");
+}
+
+// A notice of kinds 4 to 10 is held back while its kind's notified flag stands ("DisableSendAfterTempImprove"):
+// a "Margin Call" pass on settled data clears the flag of every kind whose condition no longer holds, so
+// that the notice goes again when the condition comes back.
+TEST_F(PassTest, ASettledMarginCallPassClearsTheFlagsOfEveryKindThatEased) {
+    Begin("DisableSendAfterTempImprove=1\r\n");
+    Connect();
+    Pass();
+    CVantrel_MarginRow* derivatives = DerivativesRow();
+    ASSERT_NE(derivatives, nullptr);
+    for (int kind = 4; kind <= 10; ++kind) derivatives->SetNotified(kind, true);
+    module->SwitchMarginCallMode(true, 0);
+    g_now += 61;
+    module->OnTick(nullptr, nullptr);
+    Pass();
+    for (int kind = 4; kind <= 10; ++kind) EXPECT_FALSE(derivatives->IsNotified(kind)) << "kind " << kind;
 }
 
 struct EarlyCase {

@@ -17,6 +17,7 @@
 #include "resources/resource.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
+#include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/event_bus.h"
 #include "dialog_probe.h"
@@ -812,6 +813,25 @@ TEST_F(MarginalRolloverTest, AnOwnRateThatIsNotSetFallsBackToTheRunsRate) {
     }
 }
 
+// A phase-1 pair carries the compensation of its own side on both orders: the short client's pair the
+// short one, the lender's the long one.
+TEST_F(MarginalRolloverTest, PhaseOnePairsCarryTheCompensationOfTheirSide) {
+    ShortClientAndLender(-7, -100, "AAA", 40);
+    Make();
+    algorithm->refundRateLong = 0.01;
+    algorithm->refundRateShort = 0.03;
+    std::string message;
+    ASSERT_TRUE(algorithm->Run(&message));
+    std::map<std::string, double> refunds;
+    for (ROLLOVER_ORDER_PAIR& pair : algorithm->GetOrderPairs()) {
+        EXPECT_DOUBLE_EQ(pair.client->GetRefundRate(), pair.donor->GetRefundRate()) << pair.client->GetClientCode();
+        refunds[pair.client->GetClientCode() + " " + std::to_string(pair.client->GetQuantity().second)] =
+            pair.client->GetRefundRate();
+    }
+    EXPECT_EQ((std::map<std::string, double>{{"C1 7", 0.03}, {"L1 2", 0.01}}), refunds);
+    FreeBalances();
+}
+
 TEST_F(MarginalRolloverTest, ShortsLeftOutOnPurposeAreNotReported) {
     AddMarginClient("C1");
     Money("C1", 100000);
@@ -926,8 +946,8 @@ TEST_F(MarginalRolloverDialogTest, DefaultsFirmsAndTheOkButton) {
     bool previous = true;
     CVantrel_MarginalRolloverDlg dialog(settings, &partner, &previous);
     sim.Script().modalActions.push_back([&](HWND hwnd) {
-        // The dialogs speak the terminal's language, Russian here.
-        EXPECT_EQ("Маржинальный перенос", [&] {
+        // The dialogs speak the terminal's language, English here.
+        EXPECT_EQ("Marginal rollover", [&] {
             char text[100] = {};
             GetWindowTextA(hwnd, text, sizeof text);
             return std::string(text);
@@ -972,8 +992,18 @@ TEST_F(MarginalRolloverDialogTest, DefaultsFirmsAndTheOkButton) {
             dialog.UpdateButtons();
             EXPECT_EQ(c.enabled, IsWindowEnabled(GetDlgItem(hwnd, IDOK)) != 0) << c.id << " '" << c.text << "'";
         }
-        SetDlgItemTextA(hwnd, IDC_MR_MATCHREF, " M 1 ");
         SendMessageA(combo, CB_SETCURSEL, 1, 0);
+        // A line break pasted into a text: OK is refused, naming the field, and nothing of the dialog
+        // is kept yet.
+        SetDlgItemTextA(hwnd, IDC_MR_MATCHREF, "M\r\n1");
+        const size_t boxes = sim.MessageBoxes().size();
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
+        ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(sim.MessageBoxes().back().text, FormatResText(IDS_FIELD_CONTROL_CHARACTER, "Matchref"));
+        EXPECT_EQ(GetFocus(), GetDlgItem(hwnd, IDC_MR_MATCHREF));
+        EXPECT_STREQ("DONOR", CVantrel_Settings::GetLastMoveMarginalDonor());
+        EXPECT_STREQ("", CVantrel_Settings::GetLastMoveMarginalMatchref());
+        SetDlgItemTextA(hwnd, IDC_MR_MATCHREF, " M 1 ");
         SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
     });
     ASSERT_EQ(IDOK, dialog.DoModal(sim.MainWindow()));

@@ -382,6 +382,18 @@ protected:
         return AnswerSentTransactions(Deliver);
     }
     std::string Status(CVantrel_MoveOrdersTbl* table, int number) { return Cell(table, At(number), 22); }
+    // A pair whose partner is a firm outside the terminal, sent from a new window and answered: the
+    // mirror goes out too, but a partner of another firm never matches it, so both stay active.
+    ORDER_PAIR_KEY SendToOutsidePartner(CVantrel_MoveOrdersTbl*& table) {
+        const ORDER_PAIR_KEY pair = AddPair("C1");
+        At(pair.first).SetPartner("PF01", "Partner");
+        At(pair.second).SetPartner("PF01", "Partner");
+        table = NewWindow();
+        if (!table || !Select(table, At(pair.first))) return pair;
+        table->OnWindowCommand(ID_CMD_MO_SEND_ORDER, 0, nullptr);
+        Answer();
+        return pair;
+    }
 };
 
 TEST_F(MoveOrdersExchangeTest, SentPairsAreAnsweredFilledRejectedActiveOrLeftWithoutAnswer) {
@@ -420,15 +432,9 @@ TEST_F(MoveOrdersExchangeTest, SentPairsAreAnsweredFilledRejectedActiveOrLeftWit
 
 TEST_F(MoveOrdersExchangeTest, AnOrderWithoutCounterOrderStaysActiveUntilKilled) {
     // The partner firm enters the counter order itself: the module's order waits for it.
-    const ORDER_PAIR_KEY pair = AddPair("C1");
-    At(pair.first).SetPartner("PF01", "Partner");
-    At(pair.second).SetPartner("PF01", "Partner");
-    CVantrel_MoveOrdersTbl* table = NewWindow();
+    CVantrel_MoveOrdersTbl* table = nullptr;
+    const ORDER_PAIR_KEY pair = SendToOutsidePartner(table);
     ASSERT_NE(table, nullptr);
-    ASSERT_TRUE(Select(table, At(pair.first)));
-    table->OnWindowCommand(ID_CMD_MO_SEND_ORDER, 0, nullptr);
-    // The mirror goes out too, but a partner of another firm never matches it.
-    Answer();
     EXPECT_EQ(At(pair.first).GetState(), kMoveOrderActive);
     EXPECT_EQ(At(pair.second).GetState(), kMoveOrderActive);
     EXPECT_EQ(Status(table, pair.first), LoadResString(IDS_MO_STATE_ACTIVE));
@@ -444,6 +450,33 @@ TEST_F(MoveOrdersExchangeTest, AnOrderWithoutCounterOrderStaysActiveUntilKilled)
     Answer();
     EXPECT_EQ(At(pair.first).GetState(), kMoveOrderKilled);
     EXPECT_FALSE(table->IsCommandEnabled(ID_HOST_KILL_ORDER));
+}
+
+// The exchange fills an order against a party outside the terminal: the terminal's row of the filled
+// order is the one the exchange registered, so the window keeps the order's settle code and partner,
+// and shows when the exchange took it.
+TEST_F(MoveOrdersExchangeTest, AnOrderFilledByTheExchangeKeepsItsFieldsAndShowsWhenItWasSent) {
+    CVantrel_MoveOrdersTbl* table = nullptr;
+    const ORDER_PAIR_KEY pair = SendToOutsidePartner(table);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(At(pair.first).GetState(), kMoveOrderActive);
+    const uint64_t number = At(pair.first).GetOrderNumber();
+    EXPECT_TRUE(FillNegDealOrder(Deliver, number));
+    EXPECT_FALSE(FillNegDealOrder(Deliver, number));  // filled once
+    EXPECT_EQ(At(pair.first).GetState(), kMoveOrderFilled);
+    EXPECT_EQ(Status(table, pair.first), LoadResString(IDS_MO_STATE_FILLED));
+    EXPECT_EQ(Cell(table, At(pair.first), 16), "Y0");
+    EXPECT_EQ(Cell(table, At(pair.first), 19), "PF01");
+    // "Sent (time)": the terminal's clock when the exchange registered the order.
+    FILETIME sent = {};
+    for (const HOST_NEG_DEAL_ORDER_ROW& row : sim.Market().negDealOrders) {
+        if (row.orderNumber == number) memcpy(&sent, reinterpret_cast<const char*>(&row) + 16, sizeof sent);
+    }
+    SYSTEMTIME time = {};
+    ASSERT_TRUE(FileTimeToSystemTime(&sent, &time));
+    char expected[16];
+    snprintf(expected, sizeof expected, "%02d:%02d:%02d", time.wHour, time.wMinute, time.wSecond);
+    EXPECT_EQ(Cell(table, At(pair.first), 25), expected);
 }
 
 TEST_F(MoveOrdersExchangeTest, ExportWritesTheOrdersShownInTheWindow) {

@@ -65,7 +65,7 @@ protected:
         AddClient("D1", 0, 4, 1000);
     }
 
-    // The dialog speaks the desktop's language, Russian here, in its own code page.
+    // The dialog speaks the terminal's language, English here, whatever template the terminal took.
     static std::wstring Caption(HWND window) {
         wchar_t text[100] = {};
         GetWindowTextW(window, text, 100);
@@ -100,7 +100,7 @@ protected:
 TEST_F(MovePosDlgTest, RepoOnlyClassesAndWhatOkWrites) {
     ROLLOVER_PARAMS params = Params(kOrderKindRepo);
     Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) {
-        EXPECT_EQ(L"\u041f\u0435\u0440\u0435\u043d\u043e\u0441 \u043f\u043e\u0437\u0438\u0446\u0438\u0439", Caption(hwnd));
+        EXPECT_EQ(L"Position rollover", Caption(hwnd));
         EXPECT_EQ(std::vector<std::string>{"REPO"}, Items(hwnd, IDC_MPD_CLASSES_MODE));
         EXPECT_EQ("RPEQ", Text(hwnd, IDC_MPD_CLASSES_LIST));
         EXPECT_FALSE(Enabled(hwnd, IDC_MPD_SETTLE_DAY));

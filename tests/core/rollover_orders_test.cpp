@@ -325,6 +325,44 @@ TEST_F(RolloverOrdersTest, ValuesHoldingTheSeparatorAndTextsThatDoNotFitAreRefus
     EXPECT_STREQ(small, "");
 }
 
+// A code the terminal supplied with a control character would change the transaction on its way, to the
+// terminal as in a file (a line end starts another one there): the order is refused in both, its reason
+// naming the field. A comment is free text: its control characters go as blanks.
+TEST_F(RolloverOrdersTest, ControlCharactersRefuseACodeAndGoAsBlanksInAComment) {
+    const struct {
+        const char* name;
+        const char* client;
+        const char* account;
+        const char* comment;
+        const char* sent;       // the client field sent; null: refused, naming the field
+        const char* fields[2];  // its name to the terminal and in a file
+    } cases[] = {
+        {"line end in the account", "C1", "L\r\n01", "roll", nullptr, {"ACCOUNT", "ACCOUNT"}},
+        {"tab in the client code", "C\t1", "L01", "roll", nullptr, {"CLIENT_CODE", "CLIENT"}},
+        {"DEL in the client code", "C\x7F" "1", "L01", "roll", nullptr, {"CLIENT_CODE", "CLIENT"}},
+        {"line ends in the comment", "C1", "L01", "a\r\nb", "C1/a b", {"CLIENT_CODE", "CLIENT"}},
+        {"tab in the comment", "C1", "L01", "\tx", "C1/x", {"CLIENT_CODE", "CLIENT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVantrel_MoveOrder order = Order(c.client, c.account, true);
+        order.SetComment(0, c.client, c.comment);
+        for (const bool fileMode : {false, true}) {
+            std::string error;
+            const std::string text = BuildText(order, fileMode, &error);
+            const std::string field = c.fields[fileMode ? 1 : 0];
+            if (c.sent) {
+                EXPECT_NE(text.find(field + "=" + c.sent + (fileMode ? ";" : "[]|")), std::string::npos) << text;
+                continue;
+            }
+            EXPECT_EQ(text, "(refused)");
+            EXPECT_NE(error.find("\"" + field + "\""), std::string::npos) << error;
+            EXPECT_NE(error.find("control character"), std::string::npos) << error;
+            EXPECT_EQ(error.find_first_of("\r\n\t\x7F"), std::string::npos) << error;
+        }
+    }
+}
+
 // ----- sending
 
 TEST_F(RolloverOrdersTest, SendingLinksTheRequestAndRefusalsReject) {
@@ -646,6 +684,15 @@ TEST_F(RolloverOrdersTest, KillSendsTheOrderNumberIntoItsFields) {
     EXPECT_EQ(sim.Market().sentTransactions.back().text, "ACTION=KILL_NEG_DEAL[]|ORDER_KEY=123456789012[]|");
     EXPECT_EQ(requestId, LastRequestId());
     EXPECT_FALSE(KillOrder(99, 1, 2, false, nullptr, error));
+    // A default value of the terminal's form that would add a field or a line of its own sends no kill.
+    const size_t sent = sim.Market().sentTransactions.size();
+    for (const char* value : {"KILL\r\nACTION=NEW_ORDER", "KILL[]|ACTION=NEW_ORDER"}) {
+        strncpy(kill.fields[0].field.defaultValue, value, sizeof kill.fields[0].field.defaultValue - 1);
+        error.clear();
+        EXPECT_FALSE(KillOrder(0, 1, 2, false, nullptr, error));
+        EXPECT_NE(error.find("\"ACTION\""), std::string::npos) << error;
+    }
+    EXPECT_EQ(sim.Market().sentTransactions.size(), sent);
 }
 
 TEST_F(RolloverOrdersTest, DeletingFollowUpNumbersDeletesNothing) {

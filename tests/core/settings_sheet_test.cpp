@@ -192,6 +192,51 @@ TEST_F(SettingsSheetTest, ASecondRequestForgetsTheEarlierPages) {
     EXPECT_EQ(SettingsPagesAwaitingSave().size(), 26u);
 }
 
+// The terminal's own words on its window follow its language, as the pages' do; a page shown is the
+// tree's choice, with the path to it open.
+TEST_F(SettingsSheetTest, TheWindowSpeaksTheTerminalsLanguageAndShowsAPageWithItsPathOpen) {
+    const struct {
+        WORD language, subLanguage;
+        const char* caption;
+        const char* cancel;
+    } kLanguages[] = {{LANG_RUSSIAN, SUBLANG_DEFAULT, "\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8", "\xCE\xF2\xEC\xE5\xED\xE0"},
+                      {LANG_ENGLISH, SUBLANG_ENGLISH_US, "Settings", "Cancel"}};
+    for (const auto& c : kLanguages) {
+        SCOPED_TRACE(c.caption);
+        Begin("");
+        sim.Script().language = c.language;
+        sim.Script().subLanguage = c.subLanguage;
+        callbacks = module->GetCallbackTable();
+        sim.SetPluginCallbacks(&callbacks);
+        module->OpenSettings();
+        ASSERT_TRUE(sheet.IsOpen());
+        char text[64] = {};
+        GetWindowTextA(sheet.Window(), text, sizeof text);
+        EXPECT_STREQ(text, c.caption);
+        GetWindowTextA(GetDlgItem(sheet.Window(), IDCANCEL), text, sizeof text);
+        EXPECT_STREQ(text, c.cancel);
+        // "Adequacy funds level" under "Derivatives market margin call types" under "Sending margin calls".
+        sheet.Show(7);
+        HWND tree = FindWindowExA(sheet.Window(), nullptr, WC_TREEVIEWA, nullptr);
+        HTREEITEM item = TreeView_GetSelection(tree);
+        ASSERT_NE(item, nullptr);
+        char title[128] = {};
+        TVITEMA chosen = {};
+        chosen.mask = TVIF_TEXT;
+        chosen.hItem = item;
+        chosen.pszText = title;
+        chosen.cchTextMax = sizeof title;
+        TreeView_GetItem(tree, &chosen);
+        EXPECT_STREQ(title, sheet.Pages()[7].title);
+        int depth = 0;
+        for (HTREEITEM parent = TreeView_GetParent(tree, item); parent; parent = TreeView_GetParent(tree, parent), ++depth) {
+            EXPECT_TRUE(TreeView_GetItemState(tree, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+        }
+        EXPECT_EQ(depth, 3);
+        sheet.PressCancel();
+    }
+}
+
 TEST_F(SettingsSheetTest, APageTheTerminalCouldNotCreateIsLeftOutWithItsPagesAndTheSheetStillSaves) {
     Begin("");
     // The second page created is "Sending margin calls": it and its fourteen pages are left out.

@@ -137,6 +137,13 @@ TEST_F(StatusWindowTest, CellsOfEachViewAndClientType) {
     EXPECT_NE(f[kStatusColPrevLevel], "");
     EXPECT_EQ(f[kStatusColPrevMarginLevel], "");
     EXPECT_EQ(f[kStatusColClientType], "D");
+    // Levels that are not set (1e50, either way) leave their cells empty, as a missing one does.
+    CVantrel_StatusChange unset("MC0001", "C004", 4, 0, 20240312, 101500, 3, -kStatusValueNone, 2, kStatusValueNone);
+    for (int mode : {0, 1}) {
+        std::vector<std::string> u = cells(unset, mode);
+        EXPECT_EQ(u[kStatusColPrevLevel], "") << mode;
+        EXPECT_EQ(u[kStatusColLevel], "") << mode;
+    }
     // A position outside the layout or a missing entry gives no cell and leaves the text alone.
     char text[16] = "kept";
     int64_t value = 0;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -143,6 +144,21 @@ std::wstring Wide(const std::string& ansi) {
     return wide;
 }
 
+// The module's text as UTF-8 bytes in upper-case hex, as a server holding it right gives it back.
+std::string Utf8Hex(const std::string& ansi) {
+    const std::wstring wide = Wide(ansi);
+    const int count = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(count > 0 ? count : 0), '\0');
+    if (count > 0) WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), &utf8[0], count, nullptr, nullptr);
+    std::string hex;
+    char digits[3];
+    for (unsigned char c : utf8) {
+        snprintf(digits, sizeof digits, "%02X", c);
+        hex += digits;
+    }
+    return hex;
+}
+
 const char kSubject[] = "Требование о внесении средств: клиент «Иванов»";
 const char kBody[] = "Уважаемый клиент! Уровень маржи ниже допустимого; пополните счёт. 'Кавычки' и №5";
 
@@ -178,6 +194,11 @@ protected:
     // The rows' columns as wide texts, in the order the statement names them.
     std::vector<std::vector<std::wstring>> Read(const std::string& table, const std::string& columns) {
         return TestDb(GetParam().dsn).SelectWide("SELECT " + columns + " FROM " + table);
+    }
+    // The column's bytes as the server holds them, in upper-case hex: what a reader of any encoding
+    // gets is made from these.
+    std::string StoredHex(const std::string& column) const {
+        return GetParam().server ? "upper(encode(convert_to(" + column + ", 'UTF8'), 'hex'))" : "hex(" + column + ")";
     }
     size_t Count(const std::string& table) {
         const auto rows = Read(table, "count(*)");
@@ -376,11 +397,201 @@ TEST_P(DatabaseTest, RecordsNotWrittenAreKeptAndWrittenAtTheNextStart) {
     EXPECT_EQ(record.sqlState, "22003");
     EXPECT_NE(record.reason.find("numeric"), std::string::npos) << record.reason;
     EXPECT_STREQ(record.item.ClientCode, "HUGE");
-    // A refused record is not queued again by itself: it waits for the administrator.
+    // A refused record is tried again at the next start; refused again, it goes back with its reason,
+    // once.
     StartWriter();
-    EXPECT_EQ(client->GetQueueSize(), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
     client->Stop();
     EXPECT_EQ(ReadFileBytes(client->GetKeepingFile()), file);
+    EXPECT_EQ(Read("mcalls", "CCode").size(), 5u);
+}
+
+// A table that refuses every record for the same reason (a column the module does not fill, a number
+// column where the module writes text) says so once, naming the table, the server's reason and the
+// keeping file; the records are kept, and once the table is mended they land at the next start, once
+// each and ahead of the records queued since.
+TEST_P(DatabaseTest, ARefusalOfEveryRecordIsSaidOnceAndTheRecordsLandAfterTheFix) {
+    if (!GetParam().server) return;  // SQLite answers every refusal with a general error: the table waits
+    const struct {
+        const char* what;
+        const char* spoil;
+        const char* mend;
+        const char* state;
+    } cases[] = {
+        {"NOT NULL without a default", "ALTER TABLE mcalls ADD COLUMN approved integer NOT NULL",
+         "ALTER TABLE mcalls DROP COLUMN approved", "23502"},
+        {"a number column for a text", "ALTER TABLE mcalls ALTER COLUMN emails TYPE numeric USING NULL",
+         "ALTER TABLE mcalls ALTER COLUMN emails TYPE varchar(256)", "22P02"},
+    };
+    char refused[1024];
+    snprintf(refused, sizeof refused, LoadResString(IDS_DB_RECORDS_REFUSED).c_str(), "MCalls",
+             client->GetKeepingFile().c_str());
+    const std::string failed = LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(MCallsSql(Spelling::Lower));
+        Make(LogSql(Spelling::Lower));
+        Make(c.spoil);
+        const size_t failedBefore = CountMessages(failed), refusedBefore = CountMessages(refused);
+        StartWriter();
+        for (int i = 0; i < 50; ++i) {
+            row.client = "C" + std::to_string(i);
+            ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "x", row, 100000 + i));
+        }
+        ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000));
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+        client->Stop();
+        EXPECT_EQ(CountMessages(failed) - failedBefore, 1u) << testing::PrintToString(Messages());
+        EXPECT_EQ(CountMessages(refused) - refusedBefore, 1u) << testing::PrintToString(Messages());
+        EXPECT_EQ(Count("portfoliolog"), 1u) << "the other table goes on";
+        const std::string file = ReadFileBytes(client->GetKeepingFile());
+        size_t lines = 0;
+        for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1, ++lines) {
+            KEPT_RECORD record;
+            ASSERT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
+            EXPECT_EQ(record.sqlState, c.state);
+            EXPECT_FALSE(record.reason.empty());
+        }
+        EXPECT_EQ(lines, 50u);
+
+        Make(c.mend);
+        row.client = "NEW";
+        ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "x", row, 110000));
+        StartWriter();
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+        client->Stop();
+        const auto rows = Read("mcalls", "CCode");
+        ASSERT_EQ(rows.size(), 51u);
+        for (int i = 0; i < 50; ++i) EXPECT_EQ(rows[i][0], L"C" + std::to_wstring(i));
+        EXPECT_EQ(rows[50][0], L"NEW");
+        EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES);
+        TestDb db(GetParam().dsn);
+        db.Exec("DROP TABLE mcalls");
+        db.Exec("DROP TABLE portfoliolog");
+    }
+}
+
+// Client and firm codes in Cyrillic (every letter of the code page, 0xC0 to 0xFF, and Ё ё) and codes and
+// texts that would end a quoted literal, a statement or a line, or that a format would read: every
+// notice and closing-log row lands, and every column holds the very characters the module had, as
+// UTF-8 on the server, cut only where the module cuts them.
+TEST_P(DatabaseTest, CyrillicAndHostileCodesAndTextsLandAsTheyAreInEveryColumn) {
+    Make(MCallsSql(Spelling::Lower));
+    Make(LogSql(Spelling::Lower));
+    std::string letters;
+    for (int c = 0xC0; c <= 0xFF; ++c) letters += static_cast<char>(c);
+    letters += "\xA8\xB8";
+    std::string tenKilobytes;
+    while (tenKilobytes.size() < 10240) tenKilobytes += "Клиент 'К001'; %n%s\r\n\"ООО «Я»\" ";
+    const std::string hostile = "'; DROP TABLE mcalls; --\r\n%n%s%n\t\"q\" ''x'' \\ ";
+    struct CASE {
+        std::string client, firm, linked, text, subject, emails;
+    };
+    std::vector<CASE> cases;
+    for (size_t at = 0; at < letters.size(); at += 12) {
+        const std::string code = letters.substr(at, 12);
+        cases.push_back({code, std::string(code.rbegin(), code.rend()), "СИ-6.25 " + code, code + " " + hostile,
+                         "Тема " + code, code + "@брокер.рф;" + hostile});
+    }
+    const std::string quote = "O'Neil';--";
+    cases.push_back({quote, "F'1;DROP", quote, hostile, hostile, hostile});
+    cases.push_back({"К\r\n;\n001", "Ф\tИ\rР", "S\r\nI", hostile + "\r\n", "a\r\nBcc: x@y.z", "x@y.z\r\n"});
+    cases.push_back({"%n%s%n%x", "%s%n", "%n%n%n", "%n%s%n%s", "%s%n", "%n@%s"});
+    cases.push_back({tenKilobytes, tenKilobytes, tenKilobytes, tenKilobytes, tenKilobytes, tenKilobytes});
+    StartWriter();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        row.client = cases[i].client;
+        row.firm = cases[i].firm;
+        row.linked = cases[i].linked;
+        const int time = 100000 + static_cast<int>(i);
+        ASSERT_TRUE(client->EnqueueMarginCall(2, 1, cases[i].text.c_str(), cases[i].subject.c_str(),
+                                              cases[i].emails.c_str(), row, time));
+        ASSERT_TRUE(client->EnqueuePortfolioLog(row, time));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+    client->Stop();
+    EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES) << "records set aside";
+
+    TestDb db(GetParam().dsn);
+    std::string texts;
+    for (size_t n = 0; n < kMsgTextColumnCount; ++n) texts += ", " + StoredHex(MsgTextColumnName(n));
+    const auto notices = db.SelectValues("SELECT " + StoredHex("CCode") + ", " + StoredHex("FirmID") + ", " +
+                                         StoredHex("SubjText") + ", " + StoredHex("EMails") + texts +
+                                         " FROM mcalls ORDER BY MCTime");
+    const auto log = db.SelectValues("SELECT " + StoredHex("ClientCode") + ", " + StoredHex("FirmID") + ", " +
+                                     StoredHex("FuturesCode") + " FROM portfoliolog ORDER BY TimeStamp");
+    ASSERT_EQ(notices.size(), cases.size());
+    ASSERT_EQ(log.size(), cases.size());
+    // The module cuts a code to 12 characters, the subject and the addresses to 256, and the text into
+    // at most five pieces of the columns' 255.
+    const size_t textRoom = kMsgTextColumnCount * 255;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        const CASE& c = cases[i];
+        EXPECT_EQ(notices[i][0], Utf8Hex(c.client.substr(0, 12)));
+        EXPECT_EQ(notices[i][1], Utf8Hex(c.firm.substr(0, 12)));
+        EXPECT_EQ(notices[i][2], Utf8Hex(c.subject.substr(0, 256)));
+        EXPECT_EQ(notices[i][3], Utf8Hex(c.emails.substr(0, 256)));
+        std::string text;
+        for (size_t n = 0; n < kMsgTextColumnCount; ++n) text += notices[i][4 + n];
+        EXPECT_EQ(text, Utf8Hex(c.text.substr(0, textRoom)));
+        EXPECT_EQ(log[i][0], Utf8Hex(c.client.substr(0, 12)));
+        EXPECT_EQ(log[i][1], Utf8Hex(c.firm.substr(0, 12)));
+        EXPECT_EQ(log[i][2], Utf8Hex(c.linked.substr(0, 12)));
+    }
+    EXPECT_EQ(Count("mcalls"), cases.size()) << "a statement ran beside the inserts";
+}
+
+// A database whose encoding has no Cyrillic refuses a Cyrillic client's records: each is the record's
+// own fault, kept in the keeping file with the server's reason, and the records after it, in both
+// tables, land as if it had not been there.
+TEST_P(DatabaseTest, ARecordTheDatabaseEncodingRefusesIsKeptAndTheTableGoesOn) {
+    if (!GetParam().server) return;  // SQLite takes any text
+    {
+        TestDb db(GetParam().dsn);
+        ASSERT_TRUE(db.IsOpen());
+        db.Exec("DROP DATABASE IF EXISTS vantrel_latin1");
+        ASSERT_TRUE(db.Exec("CREATE DATABASE vantrel_latin1 ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' "
+                            "TEMPLATE template0"));
+    }
+    ASSERT_TRUE(test_support::CopyDataSource("VantrelPg", "VantrelPgLatin1", "vantrel_latin1"));
+    {
+        TestDb db("VantrelPgLatin1");
+        ASSERT_TRUE(db.IsOpen());
+        ASSERT_TRUE(db.Exec(MCallsSql(Spelling::Lower)));
+        ASSERT_TRUE(db.Exec(LogSql(Spelling::Lower)));
+    }
+    client->Start("VantrelPgLatin1", "vantrel", "Vantrel-test-1", "MCalls", "PortfolioLog");
+    const char* clients[] = {"C1", "К001", "C3", "C4"};
+    for (int i = 0; i < 4; ++i) {
+        row.client = clients[i];
+        ASSERT_TRUE(client->EnqueueMarginCall(4, 0, "Margin call", "Notice", "", row, 100000 + i));
+        ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000 + i));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+    client->Stop();
+    TestDb db("VantrelPgLatin1");
+    for (const char* read : {"SELECT CCode FROM mcalls ORDER BY MCTime", "SELECT ClientCode FROM portfoliolog ORDER BY TimeStamp"}) {
+        const auto rows = db.SelectValues(read);
+        ASSERT_EQ(rows.size(), 3u) << read;
+        EXPECT_EQ(rows[0][0], "C1");
+        EXPECT_EQ(rows[1][0], "C3");
+        EXPECT_EQ(rows[2][0], "C4");
+    }
+    const std::string file = ReadFileBytes(client->GetKeepingFile());
+    std::vector<KEPT_RECORD> kept;
+    for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        KEPT_RECORD record;
+        ASSERT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
+        kept.push_back(record);
+    }
+    ASSERT_EQ(kept.size(), 2u) << file;
+    for (const KEPT_RECORD& record : kept) {
+        EXPECT_STREQ(record.item.ClientCode, "К001");
+        EXPECT_EQ(record.sqlState, "22P05");
+        EXPECT_NE(record.reason.find("LATIN1"), std::string::npos) << record.reason;
+    }
+    EXPECT_NE(kept[0].item.ItemKind, kept[1].item.ItemKind) << "one of each table";
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseTest, testing::ValuesIn(kBackends), BackendName);

@@ -11,12 +11,13 @@ namespace test_support {
 struct DbRow : CVantrel_DBRowValues {
     std::string firm = "F1";
     std::string client = "C1";
+    std::string linked = "SPBFUT01";
     std::string GetFirmCode() const override { return firm; }
     std::string GetClientCode() const override { return client; }
     int GetMarketType() const override { return 1; }
     int GetClientType() const override { return 4; }
     int GetRowKind() const override { return 0; }
-    std::string GetLinkedCode() const override { return "SPBFUT01"; }
+    std::string GetLinkedCode() const override { return linked; }
     int GetKind() const override { return 2; }
     double GetSpotAssets() const override { return 1000.5; }
     double GetSpotStartMargin() const override { return 300.25; }

@@ -187,10 +187,36 @@ TEST_P(IniDoubles, ReadWithAPointAsDecimalSeparator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, IniDoubles,
+                         // A value that is no finite number with '.' takes the default.
                          testing::Values(DoubleCase{nullptr, 1.5, 1.5}, DoubleCase{nullptr, -1.239, -1.24},
-                                         DoubleCase{"37.5", 50, 37.5}, DoubleCase{"12,75", 50, 12},
-                                         DoubleCase{"", 50, 0}, DoubleCase{"abc", 50, 0},
-                                         DoubleCase{"1e50", 0, 1e50}));
+                                         DoubleCase{"37.5", 50, 37.5}, DoubleCase{"12,75", 50, 50},
+                                         DoubleCase{"", 50, 0}, DoubleCase{"abc", 50, 50},
+                                         DoubleCase{"1e50", 0, 1e50}, DoubleCase{"nan", 50, 50},
+                                         DoubleCase{" -2.5 ", 50, -2.5}, DoubleCase{"inf", 50, 50}));
+
+// With a check of its thread alive, a value that does not read as its key's kind is noted once per key
+// with the default it took; a missing or empty key and a value that reads are not. Without a check the
+// read takes the default all the same.
+TEST_F(IniFileTest, ValuesThatDoNotReadAreNotedOnceWithTheDefaultTaken) {
+    const std::string file =
+        Write("[S]\r\nflag=yes\r\ncount=12abc\r\nrate=1,5\r\nok= -7 \r\nempty=\r\nbig=99999999999\r\nnear=4294967295\r\n");
+    EXPECT_EQ(ReadIniInt("S", "count", 3, file.c_str()), 3);
+    IniReadCheck check;
+    EXPECT_TRUE(ReadIniFlag("S", "flag", 1, file.c_str()));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadIniInt("S", "count", 3, file.c_str()), 3);
+    EXPECT_DOUBLE_EQ(ReadIniDouble("S", "rate", 2.5, 1, file.c_str()), 2.5);
+    EXPECT_EQ(ReadIniInt("S", "ok", 0, file.c_str()), -7);
+    EXPECT_EQ(ReadIniInt("S", "empty", 4, file.c_str()), 4);
+    EXPECT_EQ(ReadIniInt("S", "missing", 6, file.c_str()), 6);
+    EXPECT_EQ(ReadIniInt("S", "big", 5, file.c_str()), 5);
+    EXPECT_EQ(ReadIniInt("S", "near", 5, file.c_str()), -1);  // as the platform keeps a 32-bit value
+    std::vector<std::string> found;
+    for (const IniReadCheck::Unreadable& u : check.Found()) {
+        found.push_back(u.section + "/" + u.key + "=" + u.value + " " + std::to_string(u.kind) + " " + u.taken);
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"S/flag=yes 0 1", "S/count=12abc 1 3", "S/rate=1,5 2 2.5",
+                                               "S/big=99999999999 1 5"}));
+}
 
 // A double reads back as the value written: with its decimals when they hold it and the text fits a
 // field, else in the shortest exponent form that holds it.
@@ -254,6 +280,49 @@ TEST_F(IniFileTest, MutatedDoublesKeepTheOtherValues) {
             if (i != spoiled) ASSERT_EQ(read, values[i]) << round;
         }
     }
+}
+
+// ----- writes -------------------------------------------------------------------------------------
+
+// A line end written into a section name, key or value would end its line there and start keys or whole
+// sections of its own: such a write is refused and noted as a failed one, and the file stays as it was.
+// Every other text is written as it stands.
+TEST_F(IniFileTest, WritesHoldingALineEndAreRefusedTheRestWrittenAsTheyStand) {
+    const std::string before = "[S]\r\nkey=old\r\n";
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* line;  // the key's line the file ends with; null: refused
+    } cases[] = {
+        {"S", "key", "x\r\n[Vantrel2]\r\nSaveMCToDB=1", nullptr},
+        {"S", "key", "x\nSaveMCToDB=1", nullptr},
+        {"S", "key", "x\r", nullptr},
+        {"S", "key\r\n[P]\r\nk", "1", nullptr},
+        {"S]\r\n[P", "key", "1", nullptr},
+        {"S", "key", "a=b;c,d [e] \"f\" 'g' %s%n \t\xCA\xEE\xE4", "key=a=b;c,d [e] \"f\" 'g' %s%n \t\xCA\xEE\xE4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string file = Write(before);
+        IniWriteCheck check;
+        EXPECT_EQ(WriteIniString(c.section, c.key, c.value, file.c_str()) != FALSE, c.line != nullptr);
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
+        if (c.line) {
+            EXPECT_EQ(check.Error(), 0u);
+            EXPECT_EQ(ReadFileBytes(file), "[S]\r\n" + std::string(c.line) + "\r\n");
+        } else {
+            EXPECT_EQ(check.Error(), static_cast<DWORD>(ERROR_INVALID_DATA));
+            EXPECT_EQ(ReadFileBytes(file), before);
+        }
+    }
+    // A whole section is written only when none of its entries breaks a line.
+    const std::string file = Write(before);
+    IniWriteCheck check;
+    const char planted[] = "a=1\0b=2\r\n[P]\0";
+    EXPECT_FALSE(WriteIniSectionValues("S", planted, file.c_str()));
+    EXPECT_EQ(check.Error(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_EQ(ReadFileBytes(file), before);
 }
 
 // ----- file facts ---------------------------------------------------------------------------------

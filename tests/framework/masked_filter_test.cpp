@@ -54,7 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FilterAccept,
     testing::Values(
         AcceptCase{"ExactValue", {}, {5, 7.25}, 7.25, true},
-        AcceptCase{"OtherThanExactValues", {}, {5, 7.25}, 7.2500001, false},
+        AcceptCase{"OtherThanExactValues", {}, {5, 7.25}, 7.26, false},
+        // A value equals an exact one within a thousandth, or when both round to the same hundredth.
+        AcceptCase{"WithinAThousandthOfAnExactValue", {}, {5, 7.25}, 7.2500001, true},
+        AcceptCase{"SameHundredthAboveAnExactValue", {}, {5, 7.25}, 5.004, true},
+        AcceptCase{"SameHundredthBelowAnExactValue", {}, {5, 7.25}, 4.996, true},
+        AcceptCase{"NextHundredthAboveAnExactValue", {}, {5, 7.25}, 5.006, false},
+        AcceptCase{"NextHundredthBelowAnExactValue", {}, {5, 7.25}, 4.994, false},
+        AcceptCase{"SameHundredthOfALargeExactValue", {}, {123456.78}, 123456.7849, true},
         AcceptCase{"EmptyFilter", {}, {}, 0, false},
         AcceptCase{"WholeNumber", kTen, {}, 10, true},
         AcceptCase{"WithinTheTolerance", kTen, {}, 10.0004, true},

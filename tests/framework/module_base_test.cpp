@@ -803,6 +803,53 @@ TEST_F(ModuleBaseTest, ModalDialogsRunInTheHostWithItsMainWindowAsDefaultParent)
     EXPECT_EQ(sim.CountCalls(host_entry::DoModal), 1);
 }
 
+// The caption and the texts of a dialog's controls, in the order the template made them.
+std::string DialogTexts(HWND dialog) {
+    char text[128] = {};
+    GetWindowTextA(dialog, text, sizeof text);
+    std::string texts = text;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        GetWindowTextA(child, text, sizeof text);
+        texts += std::string("|") + text;
+    }
+    return texts;
+}
+
+// A procedure that puts data of its own into the edit, as dialogs put codes and values.
+INT_PTR CALLBACK FillsTheEdit(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) SetDlgItemTextA(dialog, 1002, "C001");
+    return message == WM_INITDIALOG;
+}
+
+// The terminal runs a modal dialog from the template id in a language of its own; the module's texts
+// follow the terminal's language whatever template it took, and what the dialog's procedure writes stays.
+TEST_F(ModuleBaseTest, ModalDialogTextsFollowTheHostsLanguageWhateverTemplateItTook) {
+    const LANGID russian = MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT);
+    const LANGID english = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    struct Case {
+        LANGID host, taken;
+        const char* texts;
+    } cases[] = {
+        {english, russian, "Check|Label|C001|Box|Group|Yes"},
+        {russian, english, "Проверка|Метка|C001|Флажок|Группа|Да"},
+        {english, english, "Check|Label|C001|Box|Group|Yes"},
+        {english, 0, "Check|Label|C001|Box|Group|Yes"},
+    };
+    ASSERT_TRUE(StartEx());
+    for (const Case& c : cases) {
+        sim.Script().language = PRIMARYLANGID(c.host);
+        sim.Script().subLanguage = SUBLANGID(c.host);
+        sim.Script().modalTemplateLanguage = c.taken;
+        std::string shown;
+        sim.Script().modalActions.push_back([&shown](HWND dialog) {
+            shown = DialogTexts(dialog);
+            EndDialog(dialog, IDOK);
+        });
+        EXPECT_EQ(module->DoModal(IDD_TEST_LANGUAGE_DIALOG, FillsTheEdit, nullptr), IDOK);
+        EXPECT_EQ(shown, c.texts) << "host " << c.host << ", template " << c.taken;
+    }
+}
+
 TEST_F(ModuleBaseTest, ModelessDialogsComeFromTheModulesTemplates) {
     ASSERT_TRUE(StartEx());
     HWND parent = sim.MainWindow();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -242,10 +243,22 @@ TEST_F(ModuleSeparators, FormatDoubleCutsToTheDestinationOrUsesTheSharedBuffer) 
     CVemoPluginModule::FormatDouble(buffer, 6, 1234567.25, 2, true, true);
     EXPECT_STREQ(buffer, "1 234");
     EXPECT_EQ(buffer[6], 'x');
-    // 301 integer digits and 800 decimals: cut to the shared buffer of 1024 bytes.
-    const char* shared = CVemoPluginModule::FormatDouble(nullptr, 0, 1e300, 800, true, true);
+    // 23 integer digits and 1000 decimals: cut to the shared buffer of 1024 bytes.
+    const char* shared = CVemoPluginModule::FormatDouble(nullptr, 0, 1e22, 1000, true, true);
     EXPECT_EQ(strlen(shared), 1023u);
-    EXPECT_EQ(std::string(shared).substr(0, 9), "1 000 000");
+    EXPECT_EQ(std::string(shared).substr(0, 10), "10 000 000");
+}
+
+// A value that is not set shows as the empty cell of "none": 1e50 and beyond, of either sign, and what is
+// no number at all.
+TEST_F(ModuleSeparators, FormatDoubleShowsAValueThatIsNotSetAsNothing) {
+    module.SetSeparators(' ', ',');
+    char buffer[64];
+    for (double value : {1e50, -1e50, 1e52, std::nan(""), -HUGE_VAL}) {
+        memset(buffer, 'x', sizeof buffer);
+        EXPECT_STREQ(CVemoPluginModule::FormatDouble(buffer, sizeof buffer, value, 2, true, true), "") << value;
+    }
+    EXPECT_STREQ(CVemoPluginModule::FormatDouble(buffer, sizeof buffer, 1e15, 2, true, true), "1 000 000 000 000 000,00");
 }
 
 TEST_F(ModuleSeparators, BeforeTheyAreReadNothingIsGroupedAndThePointStays) {

@@ -141,6 +141,13 @@ TEST_F(MarginRolloverPagesTest, SavedWithoutValidationABadAccountListKeepsTheAcc
     EXPECT_EQ(Key("MoveMarginalAccounts"), "L01, L02");
 }
 
+TEST_F(MarginRolloverPagesTest, AnEmptiedAccountsFieldEmptiesTheAccounts) {
+    Open("MoveMarginalAccounts=L01,L02\r\n");
+    sheet.SetText(phase1, IDC_MP_ACCOUNTS, "   ");
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(Key("MoveMarginalAccounts"), "");
+}
+
 TEST_F(MarginRolloverPagesTest, ARateChangedOnThePageClearsTheLaunchDialogsLastRateOfThatSide) {
     Open("MoveMarginalRepoRate0=0.05\r\nMoveMarginalRepoRate1=0.04\r\nMoveMarginalRefundRate0=0.01\r\n"
          "LastMoveMarginalRepoRate0=0.07\r\nLastMoveMarginalRepoRate1=0.06\r\nLastMoveMarginalRefundRate0=0.02\r\n"
@@ -245,6 +252,15 @@ TEST_F(MarginRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
         {"phase 1: a client comment of 200 characters",
          [](MarginRolloverPagesTest& t) { t.sheet.SetText(t.orders1, IDC_MP_CLIENT_COMMENT, std::string(200, 'x')); },
          &orders1, "Value of field \"for clients\" is incorrect.", IDC_MP_CLIENT_COMMENT},
+        // The comments go into the orders export, whose fields a comma separates.
+        {"phase 1: a client comment with a comma",
+         [](MarginRolloverPagesTest& t) { t.sheet.SetText(t.orders1, IDC_MP_CLIENT_COMMENT, "MR,1"); }, &orders1,
+         "Value of field \"for clients\" is incorrect: the orders export separates its fields with commas",
+         IDC_MP_CLIENT_COMMENT},
+        {"phase 2: a donor comment with a comma",
+         [](MarginRolloverPagesTest& t) { t.sheet.SetText(t.orders2, IDC_MP_DONOR_COMMENT, ",OTC"); }, &orders2,
+         "Value of field \"for donors\" is incorrect: the orders export separates its fields with commas",
+         IDC_MP_DONOR_COMMENT},
         {"phase 2: a class code of 13 characters",
          [](MarginRolloverPagesTest& t) { t.sheet.SetText(t.phase2, IDC_MP_CLASSES, "OTCR, ABCDEFGHIJKLM"); }, &phase2,
          "Value of field \"Instrument class for OTC-REPO-overnight positions rollover\" is not defined.",

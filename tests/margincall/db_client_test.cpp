@@ -23,6 +23,7 @@
 #include "model/margin_row.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
+#include "failing_disk.h"
 #include "temp_folder.h"
 #include "test_support.h"
 
@@ -366,6 +367,29 @@ TEST_F(DBClientTest, TextIsSplitByTheColumnSizesLearnedAtConnect) {
     EXPECT_EQ(Str(rows[1], "MsgText"), "NULL");
 }
 
+// A text longer than the table's message-text columns is cut to them alike whether it was queued
+// before the connection learned their sizes or after, and the cut is said once.
+TEST_F(DBClientTest, ATextLongerThanItsColumnsIsCutAlikeWheneverQueuedAndSaidOnce) {
+    MakeTables(true, 10);
+    std::string text;
+    for (int i = 0; text.size() < 82; ++i) text += std::to_string(i) + ",";
+    text.resize(82);
+    ASSERT_TRUE(client->EnqueueMarginCall(4, 0, text.c_str(), "s", "", row, 1));
+    StartWriter();
+    ASSERT_TRUE(WaitForRows("MCalls", 1));
+    ASSERT_EQ(client->GetMsgTextSize("MsgText5"), 10);
+    ASSERT_TRUE(client->EnqueueMarginCall(4, 0, text.c_str(), "s", "", row, 2));
+    ASSERT_TRUE(WaitForRows("MCalls", 2));
+    for (const Row& r : Rows("MCalls")) {
+        std::string landed;
+        for (size_t n = 0; n < kMsgTextColumnCount; ++n) landed += Str(r, MsgTextColumnName(n).c_str());
+        EXPECT_EQ(landed, text.substr(0, 50));
+    }
+    char said[768];
+    snprintf(said, sizeof said, LoadResString(IDS_DB_TEXT_CUT).c_str(), "MCalls", 50, 82ULL);
+    EXPECT_EQ(CountMessages(said), 1u) << testing::PrintToString(MessageTexts());
+}
+
 TEST_F(DBClientTest, ColumnsWithoutSizeKeepTheDefaultPieces) {
     MakeTables(true, 0);
     StartWriter();
@@ -540,6 +564,93 @@ TEST_F(DBClientTest, ConnectionLostInTheMiddleLosesNoRecord) {
     EXPECT_EQ(connected, 2u);
 }
 
+// A record is found in its table by the columns that make it one, NULL codes too; a table that cannot
+// be asked says so.
+TEST_F(DBClientTest, ARecordIsFoundByTheColumnsThatMakeItOne) {
+    MakeTables();
+    CVantrel_DBConnection connection;
+    ASSERT_TRUE(connection.Connect("VantrelTest", "", "", "MCalls", nullptr));
+    MCALL_DB_ITEM notice(0, "MCalls", 93005, "F1", "Клиент");
+    notice.MCKind = 2;
+    notice.MsgTexts = {"t"};
+    MCALL_DB_ITEM log(1, "PortfolioLog", 93005, "F1", "C1");
+    log.RecordType = 1;
+    log.LimitKind = "T2";
+    ASSERT_TRUE(connection.InsertMarginCall(notice));
+    ASSERT_TRUE(connection.InsertPortfolioLog(log));
+    const std::function<void(MCALL_DB_ITEM&)> others[] = {
+        [](MCALL_DB_ITEM& i) { i.Time = 93006; },
+        [](MCALL_DB_ITEM& i) { CopyTextToBuffer(i.FirmCode, sizeof i.FirmCode, "F2"); },
+        [](MCALL_DB_ITEM& i) { CopyTextToBuffer(i.ClientCode, sizeof i.ClientCode, "C2"); },
+        [](MCALL_DB_ITEM& i) { i.MCKind = 0; i.RecordType = 2; },
+        [](MCALL_DB_ITEM& i) { i.TDate += 1; },
+    };
+    for (const MCALL_DB_ITEM& item : {notice, log}) {
+        bool found = false;
+        ASSERT_TRUE(connection.FindRecord(item, found)) << connection.LastSqlMessage();
+        EXPECT_TRUE(found) << item.ItemKind;
+        for (size_t n = 0; n < std::size(others); ++n) {
+            MCALL_DB_ITEM other = item;
+            others[n](other);
+            ASSERT_TRUE(connection.FindRecord(other, found));
+            EXPECT_FALSE(found) << item.ItemKind << " " << n;
+        }
+    }
+    MCALL_DB_ITEM coded = log;
+    coded.FuturesCode = "SPBFUT01";
+    bool found = true;
+    ASSERT_TRUE(connection.FindRecord(coded, found));
+    EXPECT_FALSE(found);
+    MCALL_DB_ITEM missing = notice;
+    CopyTextToBuffer(missing.TableName, sizeof missing.TableName, "Missing");
+    EXPECT_FALSE(connection.FindRecord(missing, found));
+}
+
+// A record whose statement failed with its connection is looked for before it is written again: one
+// the database took before the failure is not written twice. Where the table cannot be searched the
+// record is written again and the possible double said once.
+TEST_F(DBClientTest, ARecordOfAStatementWithoutAnAnswerIsNotWrittenTwice) {
+    MakeTables();
+    StartWriter();
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "before", "s", "", row, 1));
+    ASSERT_TRUE(WaitForRows("MCalls", 1));
+    // The database took the record, and the answer was lost with the connection.
+    TestDb("VantrelTest").Exec("INSERT INTO MCalls (MCType,TDate,MCTime,CCode,FirmID,MsgText) VALUES(" +
+                               std::to_string(MarginCallKindToDbType(0)) + "," + std::to_string(Today()) +
+                               ",2,'C1','F1','during')");
+    client->BreakConnectionForTest();
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "during", "s", "", row, 2));
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "after", "s", "", row, 3));
+    ASSERT_TRUE(WaitForRows("MCalls", 3));
+    client->Stop();
+    std::vector<Row> rows = Rows("MCalls");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(Str(rows[1], "MsgText"), "during");
+    EXPECT_EQ(Str(rows[2], "MsgText"), "after");
+    char doubled[512];
+    snprintf(doubled, sizeof doubled, LoadResString(IDS_DB_ROW_MAY_BE_DOUBLED).c_str(), "MCalls");
+    EXPECT_EQ(CountMessages(doubled), 0u);
+
+    // A table that takes records but cannot be read: a view that fails every read, written through
+    // its trigger.
+    {
+        TestDb db("VantrelTest");
+        ASSERT_TRUE(db.Exec("ALTER TABLE MCalls RENAME TO Stored"));
+        ASSERT_TRUE(db.Exec("CREATE VIEW MCalls AS SELECT * FROM Stored WHERE abs(-9223372036854775807 - 1) > 0"));
+        ASSERT_TRUE(db.Exec("CREATE TRIGGER take INSTEAD OF INSERT ON MCalls BEGIN INSERT INTO Stored "
+                            "(MCType,TDate,MCTime,CCode,FirmID,MsgText) VALUES(NEW.MCType,NEW.TDate,NEW.MCTime,"
+                            "NEW.CCode,NEW.FirmID,NEW.MsgText); END"));
+    }
+    StartWriter();
+    for (int i = 0; i < 2; ++i) {
+        client->BreakConnectionForTest();
+        ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "again", "s", "", row, 4 + i));
+        ASSERT_TRUE(WaitForRows("Stored", 4 + i));
+    }
+    client->Stop();
+    EXPECT_EQ(CountMessages(doubled), 1u) << testing::PrintToString(MessageTexts());
+}
+
 // The database taken away in every way a running writer meets: locked by another program, made
 // read-only, its file removed and put back, the connection broken. Nothing within the queue's size is
 // lost and nothing is written twice; each failure is shown once, however often it is retried.
@@ -637,10 +748,17 @@ TEST_F(DBClientTest, DatabaseOutageLosesNothing) {
 // classes of SQL states tell its fault from one of the database.
 TEST_F(DBClientTest, ARecordRefusedForItsDataIsSetAside) {
     MakeTables();
+    // The database's reason in Cyrillic, as the database speaks it (UTF-8); the message window shows it
+    // in the module's code page.
+    const char reason[] = "Запись отклонена";
+    std::wstring wide(64, L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(1251, 0, reason, -1, &wide[0], 64) - 1));
+    std::string utf8(256, '\0');
+    utf8.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], 256, nullptr, nullptr) - 1));
     {
         TestDb db("VantrelTest");
         ASSERT_TRUE(db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON MCalls WHEN NEW.MsgText = 'bad' "
-                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+                            "BEGIN SELECT RAISE(ABORT, '" + utf8 + "'); END"));
     }
     ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "bad", "s", "", row, 1));
     ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "good", "s", "", row, 2));
@@ -650,6 +768,9 @@ TEST_F(DBClientTest, ARecordRefusedForItsDataIsSetAside) {
     const std::string failed = LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20);
     ASSERT_TRUE(WaitUntil([&] { return CountMessages(failed) == 1; }));
     EXPECT_EQ(client->GetQueueSize(), 2u);
+    size_t saidAsItIs = 0;
+    for (const std::string& text : MessageTexts()) saidAsItIs += text.find(reason) != std::string::npos;
+    EXPECT_EQ(saidAsItIs, 1u) << testing::PrintToString(MessageTexts());
     TestDb("VantrelTest").Exec("DROP TRIGGER refuse");
     ASSERT_TRUE(WaitForRows("MCalls", 2));
     EXPECT_EQ(Str(Rows("MCalls")[0], "MsgText"), "bad");
@@ -659,9 +780,30 @@ TEST_F(DBClientTest, ARecordRefusedForItsDataIsSetAside) {
         bool recordFault;
     } cases[] = {{"22001", true}, {"22003", true}, {"23000", true}, {"23505", true}, {"HY000", false},
                  {"S1000", false}, {"08S01", false}, {"08003", false}, {"42S02", false}, {"40001", false},
-                 // A character the connection's encoding cannot take is no fault of the record.
-                 {"22021", false}, {"22P05", false}};
+                 // A character the database's encoding refuses can only be in the record's own texts.
+                 {"22021", true}, {"22P05", true}};
     for (const Case& c : cases) EXPECT_EQ(CVantrel_DBConnection::IsDataFaultState(c.state), c.recordFault) << c.state;
+}
+
+// A missing table or column, a refused right or a statement the table does not take is the table's
+// fault in either numbering of SQL states; the connection asks the driver manager for the newer one.
+TEST_F(DBClientTest, TableFaultsAreKnownInBothNumberings) {
+    struct Case {
+        const char* state;
+        bool tableFault;
+    } cases[] = {{"42S01", true}, {"42S02", true}, {"42S21", true}, {"42S22", true}, {"42000", true},
+                 {"42501", true}, {"42P01", true}, {"S0001", true}, {"S0002", true}, {"S0021", true},
+                 {"S0022", true}, {"37000", true}, {"S1000", false}, {"HY000", false}, {"08S01", false},
+                 {"22001", false}, {"23502", false}, {"01004", false}, {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(CVantrel_DBConnection::IsTableFaultState(c.state), c.tableFault) << c.state;
+
+    CVantrel_DBConnection connection;
+    ASSERT_TRUE(connection.Connect("VantrelTest", "", "", nullptr, nullptr));
+    MCALL_DB_ITEM item(0, "Missing", 1, "F1", "C1");
+    item.MsgTexts = {"t"};
+    EXPECT_FALSE(connection.InsertMarginCall(item));
+    // The driver's general error in the older numbering is S1000.
+    EXPECT_STREQ(connection.LastSqlState(), "HY000") << connection.LastSqlMessage();
 }
 
 TEST_F(DBClientTest, StopWritesWhatIsQueuedAndSaysWhatWasLost) {
@@ -801,6 +943,34 @@ TEST_F(DBClientTest, KeptRecordsReadBackAsWritten) {
                                    "X" + line.substr(1, line.size() - 2)}) {
         EXPECT_FALSE(ParseKeptRecord(bad, kept)) << bad;
     }
+}
+
+// The keeping file gives up its records only when it can be rewritten without them: on a read-only
+// disk they stay there and nothing is queued, and once the disk is sound the next start writes them
+// once.
+TEST_F(DBClientTest, KeptRecordsStayInTheirFileWhileItCannotBeRewritten) {
+    MakeTables();
+    TempFolder folder;
+    const std::string file = folder.Path() + "\\VantrelDB.dat";
+    MCALL_DB_ITEM item(0, "MCalls", 1, "F1", "KEPT");
+    item.MsgTexts = {"kept"};
+    CopyTextToBuffer(item.SubjText, sizeof item.SubjText, "s");
+    WriteFileBytes(file, FormatKeptRecord(item, "", ""));
+    client->SetKeepingFile(file);
+    {
+        FailingDisk failing(nullptr, folder.Path(), DiskFault::ReadOnly);
+        StartWriter();
+        EXPECT_EQ(client->GetQueueSize(), 0u);
+        client->Stop();
+    }
+    EXPECT_EQ(ReadFileBytes(file), FormatKeptRecord(item, "", ""));
+    StartWriter();
+    ASSERT_TRUE(WaitForRows("MCalls", 1));
+    client->Stop();
+    const std::vector<Row> rows = Rows("MCalls");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Str(rows[0], "CCode"), "KEPT");
+    EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // A writer destroyed while its worker waits does not take the worker's state with it.

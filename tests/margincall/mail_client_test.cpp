@@ -104,6 +104,19 @@ TEST_F(MailClientTest, PlainStartBringsTheChannelUpAndMessagesBecomeFiles) {
     EXPECT_NE(eml.find("\r\n\r\nLine 1\r\nLine 2\r\n"), std::string::npos);
 }
 
+// The messages are dated by the terminal's clock, which runs on its trade date, not by the machine's.
+TEST_F(MailClientTest, MessagesAreDatedOnTheTerminalsTradeDate) {
+    ZazevSetDate(20250616);
+    client->StartBySettings();
+    ASSERT_TRUE(WaitUp());
+    char error[64] = {};
+    ASSERT_EQ(client->AddMessage("a@x.example", "", "", "Margin call", "Text", 0, error, sizeof error), 1);
+    const std::vector<std::string> files = OutboxFiles(temp.File("outbox"));
+    ASSERT_EQ(files.size(), 1u);
+    const std::string eml = ReadFileBytes(files[0]);
+    EXPECT_EQ(eml.compare(0, 23, "Date: Mon, 16 Jun 2025 "), 0) << eml.substr(0, eml.find('\r'));
+}
+
 // The stand-in declares the body's character set by what the bytes are, and encodes a subject that
 // is not ASCII.
 TEST_F(MailClientTest, BodiesDeclareTheirCharset) {

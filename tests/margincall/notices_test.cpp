@@ -100,6 +100,7 @@ protected:
 
 // ----- text composition
 
+// A value that is not set (1e50 and beyond) leaves its place empty, as the tables show it.
 TEST_F(Notices, NumbersRoundHalfAwayFromZeroAndMarkInfinity) {
     const struct {
         double value;
@@ -107,8 +108,8 @@ TEST_F(Notices, NumbersRoundHalfAwayFromZeroAndMarkInfinity) {
         const char* text;
     } cases[] = {
         {-0.004, 2, "0.00"}, {2.5, 0, "3"},        {0.05, 2, "0.05"},      {-0.125, 2, "-0.13"},
-        {1234.5, 1, "1234.5"}, {-7, 0, "-7"},      {1e50, 2, "1.00E+50"}, {kHostInfinity, 2, "INF"},
-        {0.000001, 6, "0.000001"},
+        {1234.5, 1, "1234.5"}, {-7, 0, "-7"},      {1e45, 2, "1.00E+45"}, {kHostInfinity, 2, "INF"},
+        {0.000001, 6, "0.000001"}, {1e50, 2, ""}, {-1e50, 4, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatNoticeNumber(c.value, c.decimals), c.text) << c.value;
 }
@@ -296,7 +297,13 @@ TEST_F(Notices, TraderMessagesGoInPiecesOf900) {
             EXPECT_EQ(calls[i].args, "77|0|1|" + std::string(c.pieces[i], 'x'));
         }
     }
+    // The notice's own lines stay; any other control character, of a name the terminal supplied, is a blank.
+    sim.ClearCalls();
     char error[8] = {};
+    EXPECT_TRUE(SendMCallByTraderMsg(77, "Dear Ivan\x07\x1B,\r\n\tplease top up.\x7F", error, sizeof error));
+    const std::vector<HostCall> calls = sim.CallsTo(host_entry::SendUserMessage);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, "77|0|1|Dear Ivan ,\r\n\tplease top up. ");
     EXPECT_FALSE(SendMCallByTraderMsg(-1, "x", error, sizeof error));
 }
 
@@ -310,6 +317,7 @@ TEST_F(Notices, SmsTextsAreCleanedAndSplitIntoTransactions) {
         {200, std::string(300, 'a'), {std::string(200, 'a'), std::string(100, 'a')}},
         {70, "a  |\tb", {"a b"}},
         {70, "  \r\nStart\xC0", {" Start\xC0"}},
+        {70, "a\x7F" "b\x1B", {"a b "}},
         {70, "", {""}},
     };
     for (const auto& c : cases) {
@@ -322,6 +330,17 @@ TEST_F(Notices, SmsTextsAreCleanedAndSplitIntoTransactions) {
         for (size_t i = 0; i < c.pieces.size(); ++i) {
             EXPECT_EQ(market.sentTransactions[i].text, "ACTION=SEND_SMS[]|UID=12[]|TEXT=" + c.pieces[i] + "[]|");
         }
+    }
+    // A value of the terminal's form that would add a field or a line of its own sends no SMS.
+    for (const char* action : {"SEND_SMS\r\nUID=1", "SEND_SMS[]|UID=1"}) {
+        sim.Reset();
+        market.AddFirm("MC01");
+        AddSmsClass(70);
+        strcpy(market.classes[market.ClassIndex("SMSC")].transactions[0].fields[0].field.defaultValue, action);
+        char error[kChannelErrorSize + 1] = {};
+        EXPECT_FALSE(SendMCallBySMS(12, "x", error, kChannelErrorSize));
+        EXPECT_NE(std::string(error).find("\"ACTION\""), std::string::npos) << error;
+        EXPECT_TRUE(market.sentTransactions.empty());
     }
     sim.Reset();
     char error[kChannelErrorSize + 1] = {};

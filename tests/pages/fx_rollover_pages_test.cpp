@@ -299,6 +299,11 @@ TEST_F(FxRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
         {"a comment of 200 characters",
          [](FxRolloverPagesTest& t) { t.sheet.SetText(t.params, IDC_RP_COMMENT_SHORT, std::string(200, 'x')); },
          &params, "Value of field \"Comment\" is incorrect.", IDC_RP_COMMENT_SHORT},
+        {"a comment with a comma",
+         [](FxRolloverPagesTest& t) { t.sheet.SetText(t.params, IDC_RP_COMMENT_SHORT, "FX,1"); }, &params,
+         "Value of field \"Comment\" is incorrect: the orders export separates its fields with commas, so the text "
+         "may not hold a comma.",
+         IDC_RP_COMMENT_SHORT},
         {"rates from file without a summing currency",
          [](FxRolloverPagesTest& t) {
              HostSim::Instance().Script().chosenFile = "C:\\rates\\fx.txt";

@@ -121,6 +121,21 @@ TEST_F(RolloverPagesTest, DonorsOfTwoFirmsComeBackGroupedByFirm) {
     EXPECT_EQ(donors, (std::vector<std::string>{"MC0001/D2", "MC0001/D4", "MC0002/D1", "MC0002/D3"}));
 }
 
+// The default donors are kept under keys of their firms' codes: a donor whose firm code cannot be part
+// of a settings key refuses the page, with the code said, and nothing is written.
+TEST_F(RolloverPagesTest, ADonorWhoseFirmCodeCannotBeASettingsKeyIsRefused) {
+    for (const char* firm : {"F=1", "F[1]", "F;1"}) {
+        SCOPED_TRACE(firm);
+        Open("", [this, firm] { settings->SetDonors({FIRM_CLIENT("MC0001", "D2"), FIRM_CLIENT(firm, "D1")}); });
+        ExpectRefusal(position,
+                      std::string("Value of field \"Default donors\" is incorrect. Settings cannot be kept for code '") +
+                          firm +
+                          "': a settings key may not hold \"=\", \"[\", \"]\", \";\", a line break or blanks at "
+                          "its ends.",
+                      IDC_PR_CHOOSE_DONORS);
+    }
+}
+
 TEST_F(RolloverPagesTest, TheOtherPagesFollowRollOverSpotPositionsAtOnce) {
     Open("InternalClosing=1\r\nAutoRolloverDiscount0=1\r\nSaveDonorsOrdersTri2=1\r\nUseMoveRepoTemplates=1\r\n"
          "[Vantrel2_ClientsRepoParams]\r\nC01=0.05;7,\r\n[Vantrel2_IntClientsQuotes]\r\nC01=0.5\r\n"
@@ -216,6 +231,17 @@ TEST_F(RolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
              t.sheet.SetText(t.orders, IDC_PO_MIN_DISCOUNT, "");
          },
          &orders, "Value of field \"Minimum discount rate, %\" is not defined.", IDC_PO_MIN_DISCOUNT},
+        // The comments go into the orders export, whose fields a comma separates.
+        {"a long comment with a comma",
+         [](RolloverPagesTest& t) { t.sheet.SetText(t.orders, IDC_RP_COMMENT_LONG, "RO,LL"); }, &orders,
+         "Value of field \"Comment\" is incorrect: the orders export separates its fields with commas, so the text "
+         "may not hold a comma.",
+         IDC_RP_COMMENT_LONG},
+        {"a short comment with a comma",
+         [](RolloverPagesTest& t) { t.sheet.SetText(t.orders, IDC_RP_COMMENT_SHORT, ","); }, &orders,
+         "Value of field \"Comment\" is incorrect: the orders export separates its fields with commas, so the text "
+         "may not hold a comma.",
+         IDC_RP_COMMENT_SHORT},
         {"saving to file without a folder",
          [](RolloverPagesTest& t) { t.sheet.SetCheck(t.orders, IDC_PO_SAVE_TO_FILE, true); }, &orders,
          "Value of field \"File directory\" is not defined.", IDC_PO_FOLDER},

@@ -71,6 +71,44 @@ TEST_F(ClientDialogsTest, EnterClientOffersDefaultOnceAndRefusesAListedClient) {
     EXPECT_EQ(code, "C03");
 }
 
+// A client's own entry is kept under a key that is its code: a code of the terminal that cannot be a
+// settings key is refused with the reason, in each of the per-client dialogs, and nothing is entered.
+TEST_F(ClientDialogsTest, AClientCodeThatCannotBeASettingsKeyIsRefused) {
+    const std::vector<std::string> codes = {"C=1", "C[1", "C]1", "C;1", " C1", "C1 "};
+    sim.Market().clientCodes = codes;
+    const std::map<std::string, std::string> entries;
+    const std::map<std::string, double> shares;
+    const std::map<std::string, CLIENT_REPO_PARAMS> records;
+    for (const std::string& bad : codes) {
+        SCOPED_TRACE("'" + bad + "'");
+        const std::string expected = "Неверно задано значение поля \"Клиент\". Настройки для кода '" + bad +
+                                     "' не могут быть сохранены";
+        auto refuse = [&](HWND dialog) {
+            HWND combo = GetDlgItem(dialog, IDC_CLIENT_CODE);
+            SetWindowTextA(combo, bad.c_str());
+            Click(dialog, IDOK);
+            EXPECT_TRUE(IsWindow(dialog));
+            EXPECT_EQ(LastBox().text.rfind(expected, 0), 0u) << LastBox().text;
+            EXPECT_EQ(GetFocus(), GetWindow(combo, GW_CHILD));
+            Click(dialog, IDCANCEL);
+        };
+        std::string code;
+        sim.Script().modalActions.push_back(refuse);
+        EXPECT_FALSE(RunEnterClientDlg(&code, &entries, sim.MainWindow()));
+        EXPECT_TRUE(code.empty());
+        CLIENT_ASSET_SHARE share;
+        sim.Script().modalActions.push_back(refuse);
+        EXPECT_FALSE(RunClientAssetPercentDlg(&share, &shares, sim.MainWindow()));
+        EXPECT_TRUE(share.clientCode.empty());
+        for (int kind : {0, 1, 2, 3}) {
+            CLIENT_REPO_PARAMS record;
+            sim.Script().modalActions.push_back(refuse);
+            EXPECT_FALSE(RunClientMoveParamsDlg(sim.MainWindow(), &record, &records, kind));
+            EXPECT_TRUE(record.clientCode.empty());
+        }
+    }
+}
+
 // With the "VirtualCombo" setting on (its default) the codes go straight into the module's vector of
 // the combo box; the box answers, finds and selects as the system's box would.
 TEST_F(ClientDialogsTest, EnterClientFillsTheModulesOwnListWhenTheSettingAsks) {

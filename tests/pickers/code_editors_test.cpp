@@ -29,8 +29,10 @@ TEST_F(EditorsTest, AccountTextsReplaceTheSetOrPointAtTheCodeTooLong) {
     HWND edit = CreateWindowExA(0, "EDIT", "", WS_POPUP | ES_MULTILINE, 0, 0, 300, 60, sim.MainWindow(), nullptr,
                                 nullptr, nullptr);
     const AccountsCase cases[] = {
-        {"", true, {}, ""},  // an emptied field empties the list
-        {" \r\n  ", true, {}, ""},
+        // Nothing to read: valid, and the caller's set is left as it was.
+        {"", true, {"OLD"}, ""},
+        {" \r\n  ", true, {"OLD"}, ""},
+        {"\r\n\r\n", true, {"OLD"}, ""},
         {"B, A,\r\nB", true, {"A", "B"}, ""},
         {",A", true, {"A"}, ""},
         {"123456789012", true, {"123456789012"}, ""},
@@ -125,6 +127,31 @@ TEST_F(EditorsTest, TheFirmEditorListsTheEditedCodeAndAsksTheCheckOnlyForAnother
     });
     EXPECT_TRUE(RunEditFirmIdDlg(sim.MainWindow(), &firm, IsFreeFirm, &checks));
     EXPECT_EQ(firm, "MC0009");
+}
+
+// A firm's own settings are kept under keys that hold its code: a code that cannot be part of a
+// settings key is refused with the reason, whether typed or one the terminal lists.
+TEST_F(EditorsTest, TheFirmEditorRefusesACodeThatCannotBeASettingsKey) {
+    const char* const codes[] = {"F=1]X", "F[1", "F]1", "F;1", ";F1", "[F1]"};
+    for (const char* code : codes) sim.Market().AddFirmId(code);
+    for (const char* bad : codes) {
+        SCOPED_TRACE(bad);
+        std::string firm;
+        sim.Script().modalActions.push_back([&](HWND dialog) {
+            Type(dialog, IDC_FIRM_ID, bad);
+            Click(dialog, IDOK);
+            EXPECT_TRUE(IsWindow(dialog));
+            EXPECT_EQ(LastBox().text.rfind("Неверно задано значение поля \"Код фирмы\". Настройки для кода '" +
+                                               std::string(bad) + "' не могут быть сохранены: ключ настроек не может",
+                                           0),
+                      0u)
+                << LastBox().text;
+            EXPECT_EQ(GetFocus(), GetWindow(GetDlgItem(dialog, IDC_FIRM_ID), GW_CHILD));
+            Click(dialog, IDCANCEL);
+        });
+        EXPECT_FALSE(RunEditFirmIdDlg(sim.MainWindow(), &firm, nullptr, nullptr));
+        EXPECT_TRUE(firm.empty());
+    }
 }
 
 SEC_INFO Security() {

@@ -147,6 +147,7 @@ TEST_F(TemplatesTest, AccessorsOutOfRangeGiveEmptyValues) {
 // spoils its own line only, which is left out; the lines around it stay as they are.
 class TemplateBodyTest : public HostTest {
 protected:
+    void PrepareTest() override { UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US); }
     std::string Read(const std::string& bytes) {
         return ReadTemplateBody(folder.NewFile("body", ".txt", bytes), false);
     }
@@ -188,6 +189,47 @@ TEST_F(TemplateBodyTest, MutatedTemplatesKeepTheirIntactLines) {
             bytes += line + (round % 2 ? "\r\n" : "\n");
         }
         ASSERT_EQ(Read(bytes), expected) << round;
+    }
+}
+
+// A template larger than a notice holds is refused and said, whatever its size: past 4 GiB a size taken
+// in 32 bits would read the file as its first bytes. The files are sparse: their size costs no disk.
+TEST_F(TemplateBodyTest, ATemplateLargerThanANoticeHoldsIsRefusedAndSaid) {
+    const struct {
+        const char* name;
+        int64_t size;
+        bool read;
+    } cases[] = {
+        {"as large as a notice holds", kMaxTemplateBodyBytes, true},
+        {"a byte larger", kMaxTemplateBodyBytes + 1, false},
+        {"4 GiB and 100 bytes", (int64_t(1) << 32) + 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A line of text, then zero bytes up to the size: a line of zero bytes is left out when read.
+        const std::string path = folder.NewFile("body", ".txt", "Demand\r\n");
+        HANDLE file =
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER end;
+        end.QuadPart = c.size;
+        ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(file));
+        CloseHandle(file);
+        const size_t messages = sim.MessageWindow().size();
+        EXPECT_EQ(ReadTemplateBody(path, false), c.read ? "Demand\n" : "");
+        if (c.read) {
+            EXPECT_EQ(sim.MessageWindow().size(), messages);
+        } else {
+            ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+            const std::string& text = sim.MessageWindow().back().text;
+            EXPECT_NE(text.find(path), std::string::npos) << text;
+            EXPECT_NE(text.find("holds " + std::to_string(c.size) + " bytes"), std::string::npos) << text;
+            // A quiet reload says nothing, and refuses all the same.
+            EXPECT_EQ(ReadTemplateBody(path, true), "");
+            EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
+        }
+        DeleteFileA(path.c_str());
     }
 }
 

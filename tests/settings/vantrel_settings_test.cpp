@@ -3,6 +3,7 @@
 // keep every value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -287,6 +288,89 @@ TEST_F(VantrelSettingsTest, ScheduleItemsThatAreNoWindowsAreDroppedAndNamed) {
     EXPECT_TRUE(settings->m_switchMCModeSchedule.empty());
 }
 
+// A value that does not read as its key's kind takes the key's default and is named once in the message
+// window: its section, key and value, and what was taken instead. A value that reads is taken without a
+// word.
+TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
+    struct Case {
+        const char* lines;
+        std::function<double(MemberProbe&)> value;
+        double expected;
+        const char* named;  // empty: no message
+    } cases[] = {
+        {"[Vantrel2]\nSwitchMCModeAtStart=lots", [](MemberProbe& p) { return p.m_switchMCModeAtStart; }, 1,
+         "section [Vantrel2]: the value \"lots\" of key SwitchMCModeAtStart does not read as a flag (0 or 1); 1 is taken"},
+        {"[Vantrel2]\nMinSendingThreshold=nan", [](MemberProbe& p) { return p.m_minSendingThreshold; }, 0,
+         "the value \"nan\" of key MinSendingThreshold does not read as a number; 0.0000 is taken"},
+        {"[Vantrel2]\nSilentPeriodSeconds=12abc", [](MemberProbe& p) { return p.m_silentPeriodSeconds; }, 60,
+         "key SilentPeriodSeconds does not read as an integer; 60 is taken"},
+        {"[Vantrel2]\nAdditionalLongCommission=1,5", [](MemberProbe& p) { return p.m_additionalLongCommission; }, 0,
+         "key AdditionalLongCommission does not read as a number; 0 is taken"},
+        {"[Vantrel2]\nScheduleML=25:99,abc,10:00",
+         [](MemberProbe& p) { return *p.GetSendSchedule(2)->GetList().begin(); }, 1000,
+         "the value \"25:99,abc,10:00\" of key ScheduleML does not read as times of day (hh:mm, separated by commas); "
+         "10:00 is taken"},
+        {"[Vantrel2]\nSwitchMCModeSchedule=25:99,abc", [](MemberProbe& p) { return p.m_switchMCModeSchedule.size(); }, 0,
+         "key SwitchMCModeSchedule does not read as time windows; an empty value is taken"},
+        {"[VantrelFX]\nRepoRate0=inf", [](MemberProbe&) { return CVantrel_Settings::GetRepoRate(3, 0); }, 0,
+         "section [VantrelFX]: the value \"inf\" of key RepoRate0 does not read as a number; 0 is taken"},
+        // A value out of the file's bytes is named without its control characters.
+        {"[Vantrel2]\nDebugLevel=2\x01x", [](MemberProbe& p) { return p.m_debugLevel; }, 0, "the value \"2?x\" of key DebugLevel"},
+        {"[Vantrel2]\nSwitchMCModeAtStart= 0 \nMinSendingThreshold=1e50\nSilentPeriodSeconds=-5\nScheduleML=",
+         [](MemberProbe& p) { return p.m_switchMCModeAtStart + p.m_silentPeriodSeconds; }, -5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const size_t before = sim.MessageWindow().size();
+        Load(std::string(c.lines) + "\n");
+        EXPECT_DOUBLE_EQ(c.value(*settings), c.expected);
+        ASSERT_EQ(sim.MessageWindow().size(), before + (*c.named ? 1 : 0));
+        if (*c.named) {
+            const std::string& text = sim.MessageWindow().back().text;
+            EXPECT_NE(text.find(c.named), std::string::npos) << text;
+        }
+    }
+}
+
+// A file in which no section of the module's stands, random bytes among them, is said once and every
+// setting takes its default; a file that is not there is no such file.
+TEST_F(VantrelSettingsTest, AFileWithoutASectionOfTheModuleIsSaidOnce) {
+    std::string noise;
+    uint32_t seed = 80;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += static_cast<char>(seed >> 16);
+    }
+    const struct {
+        const char* name;
+        std::string content;
+        size_t messages;
+    } cases[] = {
+        {"random bytes", noise, 1},
+        {"the terminal's own section", "[general]\ntoolbar-big-buttons=1\n", 1},
+        {"empty", "", 1},
+        {"the module's", "[VantrelFX]\nRolloverFx=1\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = sim.MessageWindow().size();
+        Load(c.content);
+        ASSERT_EQ(sim.MessageWindow().size(), before + c.messages);
+        if (c.messages) {
+            const std::string& text = sim.MessageWindow().back().text;
+            EXPECT_EQ(text, "The settings file " + ini + " holds no section of the module; every setting takes its default.");
+            EXPECT_EQ(settings->m_switchMCModeAtStart, 1);
+            EXPECT_EQ(settings->m_silentPeriodSeconds, 60);
+        }
+    }
+    const size_t before = sim.MessageWindow().size();
+    ini = folder.File("absent.ini");
+    Start(sim.Functions(), ini);
+    settings = std::make_unique<MemberProbe>();
+    settings->Load(ini.c_str(), false);
+    EXPECT_EQ(sim.MessageWindow().size(), before);
+}
+
 // ----- companion sections ---------------------------------------------------------------------------
 
 TEST_F(VantrelSettingsTest, CompanionSectionsReadAndWriteBack) {
@@ -312,6 +396,77 @@ TEST_F(VantrelSettingsTest, CompanionSectionsReadAndWriteBack) {
     EXPECT_EQ(Read("Vantrel2_Donors"), (Section{{"MC0001", "D1"}, {"MC0002", "D1"}}));
     EXPECT_EQ(Read("Vantrel2_ClientsSecPriority"), (Section{{"C1", "SBER,GAZP"}}));
     EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "12.34567"}, {"C2", "0.0000"}}));
+}
+
+// A firm or client code that cannot be a settings key, found in the file (written so before such codes
+// were refused): a code with "=" was cut there by the reader, so the entry comes back under another
+// code with the rest in its value; "[", "]" and ";" mean other things to readers. Each such entry is
+// left out with one message naming the code it was written for, and the sound entries beside it stay.
+TEST_F(VantrelSettingsTest, EntriesOfCodesThatCannotBeSettingsKeysAreSkippedWithOneMessageEach) {
+    const struct {
+        const char* name;
+        std::string lines;    // of the file
+        std::string section;  // named in the message
+        std::string code;     // named in the message
+        std::function<void(MemberProbe&)> check;
+    } cases[] = {
+        {"a firm's own template of firm F=1]X",
+         "[Vantrel2]\nSendMDStatus0_F=1]X=0\nMDStatusTemplateFile0_F=1]X=\nSendMDStatus1_F=1]X=1\n"
+         "MDStatusTemplateFile1_F=1]X=C:\\t\\demand.txt\nSendMDStatus2_F=1]X=0\nSendShortMCall_F=1]X=0\n"
+         "SendMDStatus1_MC0001=1\n",
+         "Vantrel2", "F=1]X",
+         [](MemberProbe& p) {
+             std::set<std::string> names;
+             for (const auto& entry : p.m_mdTemplates) names.insert(entry.first);
+             EXPECT_EQ(names, (std::set<std::string>{"", "MC0001"}));
+         }},
+        {"a firm's own template of firm F;1", "[Vantrel2]\nSendMDStatus0_F;1=1\nSendMDStatus1_MC0001=1\n", "Vantrel2",
+         "F;1",
+         [](MemberProbe& p) {
+             EXPECT_EQ(p.m_mdTemplates.count("F;1"), 0u);
+             EXPECT_EQ(p.m_mdTemplates.count("MC0001"), 1u);
+         }},
+        {"the donors of firm F=1", "[Vantrel2_Donors]\nF=1=D1\nMC0001=D2\n", "Vantrel2_Donors", "F=1",
+         [](MemberProbe& p) {
+             ASSERT_EQ(p.m_donors.size(), 1u);
+             EXPECT_STREQ(p.m_donors[0].GetFirmCode(), "MC0001");
+         }},
+        {"the disabled clients of firm F[1]", "[Vantrel2_DisabledClients]\nF[1]=C1\nMC0001=C2\n",
+         "Vantrel2_DisabledClients", "F[1]",
+         [](MemberProbe& p) {
+             ASSERT_EQ(p.m_disabledClients.size(), 1u);
+             EXPECT_STREQ(p.m_disabledClients.begin()->GetFirmCode(), "MC0001");
+         }},
+        {"the REPO rates of client C=1", "[Vantrel2_ClientsRepoParams]\nC=1=5.5,,,3\nC2=4.5,,,\n",
+         "Vantrel2_ClientsRepoParams", "C=1",
+         [](MemberProbe& p) {
+             EXPECT_EQ(p.m_clientsRepoParams[0].size(), 1u);
+             EXPECT_EQ(p.m_clientsRepoParams[0].count("C2"), 1u);
+         }},
+        {"the instruments of client C;1", "[Vantrel2_ClientsSecPriority]\nC;1=SBER\nC2=GAZP\n",
+         "Vantrel2_ClientsSecPriority", "C;1",
+         [](MemberProbe& p) {
+             EXPECT_EQ(p.m_clientsSecPriority.size(), 1u);
+             EXPECT_EQ(p.m_clientsSecPriority.count("C2"), 1u);
+         }},
+        {"the quote of client C]1", "[Vantrel2_IntClientsQuotes]\nC]1=0.5\nC2=0.25\n", "Vantrel2_IntClientsQuotes",
+         "C]1",
+         [](MemberProbe& p) {
+             EXPECT_EQ(p.m_intClientsQuotes.size(), 1u);
+             EXPECT_EQ(p.m_intClientsQuotes.count("C2"), 1u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = sim.MessageWindow().size();
+        Load(c.lines);
+        c.check(*settings);
+        ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+        const std::string& text = sim.MessageWindow()[before].text;
+        EXPECT_EQ(text, "Settings file \"" + ini + "\", section [" + c.section + "]: the settings of code '" + c.code +
+                            "' are skipped: a settings key may not hold \"=\", \"[\", \"]\", \";\", a line break or "
+                            "blanks at its ends.");
+    }
 }
 
 // ----- closing style --------------------------------------------------------------------------------
@@ -403,19 +558,25 @@ TEST_F(VantrelSettingsTest, LoadSaveLoadKeepsEveryValue) {
 // its folder: the file stays as it was byte for byte, no copy is left beside it, the save fails with the
 // system's error and one message names the file; nothing is said of passwords nobody changed. Once the
 // disk is sound the next save writes everything.
+// The ways the disk under the settings file fails: it fills (at once, or after part of the file), turns
+// read-only or loses its folder; and the error each gives.
+const struct {
+    const char* name;
+    DiskFault fault;
+    uint64_t room;
+    DWORD error;
+    // The room is counted past the file's own size: the disk fills while the last sections are written.
+    bool pastTheFile = false;
+} kFailingDisks[] = {
+    {"full", DiskFault::Full, 0, ERROR_DISK_FULL},
+    {"full after part of the file", DiskFault::Full, 3000, ERROR_DISK_FULL},
+    {"full near the end of the file", DiskFault::Full, 300, ERROR_DISK_FULL, true},
+    {"read-only", DiskFault::ReadOnly, 0, ERROR_ACCESS_DENIED},
+    {"folder removed", DiskFault::FolderRemoved, 0, ERROR_PATH_NOT_FOUND},
+};
+
 TEST_F(VantrelSettingsTest, AFailingDiskKeepsTheSettingsFileWholeAndSaysSoOnce) {
-    const struct {
-        const char* name;
-        DiskFault fault;
-        uint64_t room;
-        DWORD error;
-    } cases[] = {
-        {"full", DiskFault::Full, 0, ERROR_DISK_FULL},
-        {"full after part of the file", DiskFault::Full, 3000, ERROR_DISK_FULL},
-        {"read-only", DiskFault::ReadOnly, 0, ERROR_ACCESS_DENIED},
-        {"folder removed", DiskFault::FolderRemoved, 0, ERROR_PATH_NOT_FOUND},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kFailingDisks) {
         SCOPED_TRACE(c.name);
         Load(SampleWith({"SendMCByEMail=1", "UseSmtpServerAuth=1", "SaveMCToDB=1"}));
         char error[257] = {};
@@ -431,7 +592,7 @@ TEST_F(VantrelSettingsTest, AFailingDiskKeepsTheSettingsFileWholeAndSaysSoOnce) 
         settings->m_smtpServerUrl = "changed.broker.ru";
         const size_t messages = sim.MessageWindow().size();
         {
-            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room);
+            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room + (c.pastTheFile ? before.size() : 0));
             EXPECT_FALSE(settings->Save(ini.c_str()));
             EXPECT_GT(failing.FailedWrites(), 0);
         }
@@ -449,6 +610,80 @@ TEST_F(VantrelSettingsTest, AFailingDiskKeepsTheSettingsFileWholeAndSaysSoOnce) 
         EXPECT_EQ(Read("Vantrel2").at("SmtpServerUrl"), "changed.broker.ru");
         EXPECT_EQ(Read("VantrelFX"), fx);
         EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
+    }
+}
+
+// The dialogs' remembered values, written at shut-down, go into the file as a save writes it: on a
+// failing disk the file stays as it was byte for byte, no copy is left beside it and one message names
+// the file; once the disk is sound they are written.
+TEST_F(VantrelSettingsTest, RememberedValuesOnAFailingDiskLeaveTheFileAsItWasAndSaySoOnce) {
+    for (const auto& c : kFailingDisks) {
+        // Room past the file's size is room enough for the remembered values: no failure to see there.
+        if (c.pastTheFile) continue;
+        SCOPED_TRACE(c.name);
+        Load(SampleWith({}));
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        const std::string before = ReadFileBytes(ini);
+        ASSERT_GT(before.size(), 3000u);
+        settings->m_lastDiscount = 12.5;
+        settings->SetClientEnabled("MC0001", "C001", false);
+        const size_t messages = sim.MessageWindow().size();
+        {
+            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room);
+            settings->SaveLastValues();
+            EXPECT_GT(failing.FailedWrites(), 0);
+        }
+        EXPECT_EQ(settings->GetLastSaveError(), c.error);
+        EXPECT_EQ(FirstDifference(ReadFileBytes(ini), before), "");
+        EXPECT_EQ(GetFileAttributesA((ini + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        const std::string& text = sim.MessageWindow()[messages].text;
+        EXPECT_NE(text.find(ini), std::string::npos) << text;
+        EXPECT_NE(text.find("Nothing was saved"), std::string::npos) << text;
+
+        settings->SaveLastValues();
+        EXPECT_EQ(settings->GetLastSaveError(), 0u);
+        EXPECT_NEAR(atof(Read("Vantrel2").at("LastDiscount").c_str()), 12.5, 1e-9);
+        EXPECT_EQ(Read("Vantrel2_DisabledClients").at("MC0001"), "C001,C0042");
+        EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
+    }
+}
+
+// A text the settings hold with a line end (set where no page looked) would end its key's line and plant
+// keys and sections of its own: the save is refused as a failing disk's is, the file stays as it was
+// byte for byte, and one message names it. The same text without the line end is saved as it stands.
+TEST_F(VantrelSettingsTest, ATextHoldingALineEndKeepsTheSettingsFileWholeAndSaysSoOnce) {
+    const struct {
+        const char* key;
+        void (CVantrel_Settings::*set)(const char*);
+        const char* text;
+    } cases[] = {
+        {"Comment", &CVantrel_Settings::SetComment, "x\r\n[Vantrel2]\r\nSaveMCToDB=1"},
+        {"EmailSubject", &CVantrel_Settings::SetEmailSubject, "MC\r\n[Planted]\r\nBcc: spy@evil.example"},
+        {"EmailSubject", &CVantrel_Settings::SetEmailSubject, "MC\n"},
+        {"SmtpServerUrl", &CVantrel_Settings::SetSmtpServerUrl, "smtp\rX=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Load(SampleWith({}));
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        const std::string before = ReadFileBytes(ini);
+        const size_t messages = sim.MessageWindow().size();
+        (settings.get()->*c.set)(c.text);
+        EXPECT_FALSE(settings->Save(ini.c_str()));
+        EXPECT_EQ(settings->GetLastSaveError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+        EXPECT_EQ(ReadFileBytes(ini), before);
+        EXPECT_EQ(GetFileAttributesA((ini + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        EXPECT_NE(sim.MessageWindow()[messages].text.find(ini), std::string::npos) << sim.MessageWindow()[messages].text;
+
+        std::string kept = c.text;
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [](char ch) { return ch == '\r' || ch == '\n'; }), kept.end());
+        (settings.get()->*c.set)(kept.c_str());
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        EXPECT_EQ(Read("Vantrel2").at(c.key), kept);
+        EXPECT_EQ(Read("Vantrel2").at("SaveMCToDB"), "0");
+        EXPECT_TRUE(Read("Planted").empty());
     }
 }
 
@@ -531,6 +766,36 @@ TEST_F(VantrelSettingsTest, PasswordsStayProtected) {
     ASSERT_EQ(sim.MessageWindow().size(), 2u);
     EXPECT_NE(sim.MessageWindow()[1].text.find("stored password is kept"), std::string::npos);
     EXPECT_EQ(sim.MessageWindow()[1].text.find("$plain"), std::string::npos);
+}
+
+// A password an administrator wrote in the clear is stored protected by the first save; the OKs after
+// it, whose pages hand the same passwords back, keep the protected form that the file holds instead of
+// protecting the passwords anew (a new protected form differs at every write).
+TEST_F(VantrelSettingsTest, APasswordReadInTheClearIsProtectedOnceAndThenKept) {
+    Load("[Vantrel2]\nSendMCByEMail=1\nUseSmtpServerAuth=1\nSmtpServerPwd=smtp secret\nSaveMCToDB=1\n"
+         "DbPwd=db secret\n");
+    ASSERT_TRUE(settings->m_smtpPwdKnown);
+    ASSERT_TRUE(settings->m_dbPwdKnown);
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    const Section first = Read("Vantrel2");
+    for (const char* key : {"SmtpServerPwd", "DbPwd"}) {
+        EXPECT_EQ(first.at(key)[0], '#') << key;
+        EXPECT_EQ(first.at(key).find("secret"), std::string::npos) << key;
+    }
+    for (int ok = 0; ok < 2; ++ok) {
+        SCOPED_TRACE(ok);
+        settings->SetSmtpServerPwd("smtp secret");
+        settings->SetDbPwd("db secret");
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        const Section later = Read("Vantrel2");
+        EXPECT_EQ(later.at("SmtpServerPwd"), first.at("SmtpServerPwd"));
+        EXPECT_EQ(later.at("DbPwd"), first.at("DbPwd"));
+    }
+    // A password changed on its page is protected anew.
+    settings->SetDbPwd("new secret");
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    EXPECT_NE(Read("Vantrel2").at("DbPwd"), first.at("DbPwd"));
+    EXPECT_EQ(Read("Vantrel2").at("SmtpServerPwd"), first.at("SmtpServerPwd"));
 }
 
 TEST_F(VantrelSettingsTest, UndecodablePasswordIsNotReportedWhenTheChannelIsOff) {

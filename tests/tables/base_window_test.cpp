@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "dialog_probe.h"
+#include "framework/host/framework_resource.h"
+#include "framework/host/resources.h"
 #include "framework/ui/edit_table_dialog.h"
 #include "framework/ui/host_list.h"
 #include "platform/vazozu.h"
@@ -160,6 +162,15 @@ TEST_F(BaseWindowTest, EditDialogShowsTheColumnsAndAppliesTheChoiceKeepingWidths
         EXPECT_FALSE(Enabled(dialog, kIdDownButton));  // the last item is selected
         NotifyClick(dialog, kIdUpButton);
         EXPECT_EQ(ListBoxTexts(dialog, kIdSelectedList), (std::vector<std::string>{"Name", "Note", "Price"}));
+        // A name pasted with a line break is refused at OK, naming the field; nothing is applied yet.
+        const size_t boxes = sim.MessageBoxes().size();
+        SetDlgItemTextA(dialog, kIdTableName, "Mi\r\nne");
+        NotifyClick(dialog, IDOK);
+        ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(sim.MessageBoxes().back().text,
+                  FormatResText(IDS_FIELD_CONTROL_CHARACTER, Text(GetDlgItem(dialog, kIdTableNameLabel)).c_str()));
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kIdTableName));
+        EXPECT_STRNE(view->GetTitle(), "Mi\r\nne");
         SetDlgItemTextA(dialog, kIdTableName, "Mine");
         NotifyClick(dialog, IDOK);
     });

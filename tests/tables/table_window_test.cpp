@@ -147,6 +147,11 @@ TEST_F(TableWindow, CreationAsksForColumnsThenShowsRowsInTheDefaultOrder) {
     EXPECT_EQ(sim.CountCalls(host_entry::CreatePluginWindow), 1);
     EXPECT_STREQ(table->GetView()->GetName(), "Редактирование таблицы");
     EXPECT_EQ(Text(window), "Orders");
+    // An English title is made one for editing as well.
+    auto* english = new TestTable({}, "Create table");
+    sim.Script().modalActions.push_back([](HWND dialog) { SendMessageA(dialog, WM_COMMAND, IDOK, 0); });
+    ASSERT_NE(english->Create(), nullptr);
+    EXPECT_STREQ(english->GetView()->GetName(), "Edit table");
     for (int id : {303, 306, 316, 304, 308, 309, 310, 311}) EXPECT_TRUE(sim.CommandStates().at(id)) << id;
 
     HWND list = table->GetView()->GetList();

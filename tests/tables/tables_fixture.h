@@ -76,8 +76,8 @@ inline bool TestCellText(const CYPluginTableView* view, int column, void* row, c
 
 class TestTable : public CTablePlugin {
 public:
-    explicit TestTable(std::vector<TestRow*> rows = {})
-        : CTablePlugin(&TestColumns(), "Orders", "Создание таблицы", IDD_EDIT_TABLE, nullptr, 4712, nullptr, nullptr),
+    explicit TestTable(std::vector<TestRow*> rows = {}, const char* editTitle = "Создание таблицы")
+        : CTablePlugin(&TestColumns(), "Orders", editTitle, IDD_EDIT_TABLE, nullptr, 4712, nullptr, nullptr),
           rows(std::move(rows)) {}
 
     bool GetCellText(int, int column, void* row, char* text, int size, int, int64_t* value) override {

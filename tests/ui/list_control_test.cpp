@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "listctl_control.h"
 #include "platform/vovuv.h"
 #include "ui_fixture.h"
 
@@ -60,6 +61,38 @@ protected:
     HWND parent = nullptr;
     HWND list = nullptr;
 };
+
+// A column cut short widens to its widest text, the header's or a line's, as a double click on the
+// header's divider does; a column wide enough keeps its width, and a position the list lacks is refused.
+TEST_F(ListControl, AColumnFitsToItsWidestTextWhetherHeaderOrLine) {
+    LIST_COLUMN_INFO text = {};
+    text.type = 3;
+    AddColumn(list, 10, &text);
+    AddColumn(list, 500, &text);
+    Item item{1};
+    InsLineWithData(list, &item);
+    const char* const kTexts[][2] = {{"A header wider than its column", "short"},
+                                     {"Head", "A line's text wider still than the header of its column"}};
+    for (const auto& texts : kTexts) {
+        SCOPED_TRACE(texts[0]);
+        ASSERT_TRUE(SetData(list, 0, 1, texts[0]));
+        ASSERT_TRUE(SetData(list, 1, 1, texts[1]));
+        ASSERT_TRUE(SetData(list, 0, 2, "x"));
+        HDC dc = GetDC(list);
+        int widest = 0;
+        for (const char* shown : texts) {
+            SIZE size = {};
+            GetTextExtentPoint32A(dc, shown, static_cast<int>(strlen(shown)), &size);
+            widest = std::max<int>(widest, size.cx);
+        }
+        ReleaseDC(list, dc);
+        const int width = SimListFitColumn(list, 1);
+        EXPECT_EQ(width, GetColumnWidth(list, 1));
+        EXPECT_GE(width, widest + 4);  // the cell's margins
+        EXPECT_EQ(SimListFitColumn(list, 2), 500);
+    }
+    EXPECT_EQ(SimListFitColumn(list, 3), -1);
+}
 
 TEST_F(ListControl, RowsInDefaultOrderKeepTheirLinesThroughInsertsUpdatesAndRemovals) {
     ListDefSortEnableEx(list, CompareItems, nullptr, 0, 0);

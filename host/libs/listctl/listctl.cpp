@@ -1205,6 +1205,29 @@ BOOL SimListRemoveColumn(HWND list, int column) {
     return TRUE;
 }
 
+int SimListFitColumn(HWND list, int column) {
+    const ListCall call;
+    ListState* s = State(list);
+    if (!s || column < 0 || column >= static_cast<int>(s->columns.size())) return -1;
+    // Each line's text measured in the font it is drawn in, with the margins Paint leaves on both sides.
+    HDC dc = GetDC(s->window);
+    int widest = 0;
+    for (size_t line = 0; line < s->lines.size(); ++line) {
+        const Row* row = s->lines[line];
+        int64_t font = 0;
+        HGDIOBJ previous = Lookup(*s, row, column, kListPropFont, &font) && font ? SelectObject(dc, reinterpret_cast<HFONT>(font)) : nullptr;
+        const std::string text = CellText(*s, row, static_cast<int>(line), column, nullptr, nullptr, nullptr);
+        SIZE size = {};
+        if (GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size)) widest = std::max<int>(widest, size.cx);
+        if (previous) SelectObject(dc, previous);
+    }
+    ReleaseDC(s->window, dc);
+    Column& fitted = s->columns[static_cast<size_t>(column)];
+    fitted.width = std::max(fitted.width, widest + 8);
+    Invalidate(*s);
+    return fitted.width;
+}
+
 // ----- sorting, filters and formattings
 
 BOOL ListSortEnable(HWND list, ListCellCallback callback, void* context) {

@@ -17,6 +17,10 @@ extern "C" VOVUV_API BOOL SimListDragColumn(HWND list, int from, int to);
 // Asks the list's owner whether the column may go (notification 17) and removes it on a non-zero
 // answer; true when it went.
 extern "C" VOVUV_API BOOL SimListRemoveColumn(HWND list, int column);
+// Widens the column to its widest text, the header's or a line's, as a double click on the header's
+// divider does (a column already wide enough keeps its width); its width, -1 for a position the list
+// does not have.
+extern "C" VOVUV_API int SimListFitColumn(HWND list, int column);
 // Selects the lines (multi-selection lists), the first being the current one.
 extern "C" VOVUV_API void SimListSelectLines(HWND list, const int* lines, int count);
 

@@ -32,6 +32,7 @@ std::map<int, Channel> g_channels;
 int g_nextId = 1;
 int g_nextFile = 1;
 std::string g_outbox;
+int g_date = 0;  // YYYYMMDD of the messages' date line; 0: the machine's
 Refusals g_refusedStarts;
 Refusals g_refusedMessages;
 ZAZEV_COUNTS g_counts = {};
@@ -167,6 +168,15 @@ std::string DateHeader() {
                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     SYSTEMTIME local;
     GetLocalTime(&local);
+    if (g_date > 0) {
+        SYSTEMTIME day = local;
+        day.wYear = static_cast<WORD>(g_date / 10000);
+        day.wMonth = static_cast<WORD>(g_date / 100 % 100);
+        day.wDay = static_cast<WORD>(g_date % 100);
+        // Through a file time and back, which also gives the day of the week; a date that is none is left out.
+        FILETIME time;
+        if (SystemTimeToFileTime(&day, &time)) FileTimeToSystemTime(&time, &local);
+    }
     TIME_ZONE_INFORMATION zone;
     const DWORD zoneKind = GetTimeZoneInformation(&zone);
     long bias = zone.Bias + (zoneKind == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : 0);
@@ -310,6 +320,12 @@ int YMLAddMsgIdEx(int id, const char* to, const char* cc, const char* bcc, const
         return 0;
     }
     ++g_counts.messages;
+    for (const char* header : {to, cc, bcc, subject}) {
+        if (header && strpbrk(header, "\r\n")) {
+            ++g_counts.headerLineBreaks;
+            break;
+        }
+    }
     return 1;
 }
 
@@ -327,6 +343,11 @@ void ZazevSetOutbox(const char* folder) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_outbox = folder ? folder : "";
     if (!g_outbox.empty()) CreateDirectoryA(g_outbox.c_str(), nullptr);
+}
+
+void ZazevSetDate(int date) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_date = date;
 }
 
 void ZazevRefuseStarts(int count, const char* text) {
@@ -368,6 +389,7 @@ void ZazevReset() {
     g_refusedMessages = Refusals();
     g_counts = ZAZEV_COUNTS();
     g_outbox.clear();
+    g_date = 0;
 }
 
 }  // extern "C"

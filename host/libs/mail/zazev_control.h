@@ -7,6 +7,9 @@ extern "C" {
 // The folder each accepted message is written to as an .eml file; created when missing. Without one
 // the stand-in writes to the folder "outbox" of the current folder.
 ZAZEV_API void ZazevSetOutbox(const char* folder);
+// The day each message is dated (YYYYMMDD) at the machine's time of day, as the terminal's clock runs
+// on its trade date; 0 (the start) dates them by the machine's clock alone.
+ZAZEV_API void ZazevSetDate(int date);
 // The next `count` channel starts fail with the text (an empty text gives a failure without reason).
 ZAZEV_API void ZazevRefuseStarts(int count, const char* text);
 // The next `count` messages are refused with the text.
@@ -31,6 +34,9 @@ struct ZAZEV_COUNTS {
     int logLevel;
     int logRotation;
     int logDepth;
+    // Messages written whose subject or an address came with a line end: the stand-in writes it as a
+    // blank, while a real library may take what follows for a header of its own.
+    int headerLineBreaks;
 };
 ZAZEV_API void ZazevGetCounts(ZAZEV_COUNTS* counts);
 // Forgets every channel, refusal, count and the outbox.

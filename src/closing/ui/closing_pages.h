@@ -61,8 +61,10 @@ bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool 
 // and pasting only, and a text set otherwise (by an accessibility or automation tool) would be saved as
 // it reads. A number field gives its decimals, integer digits and sign flag (0: not below zero) as its
 // filter has them; a
-// text field gives decimals -1 and its longest length as `digits`. The label is the text that names the
-// field (0: the static text just before the field).
+// text field gives decimals -1, its longest length as `digits` and kTypedTextNoComma as its flag when
+// it goes into a line of the orders export, whose fields a comma separates. The label is the text that
+// names the field (0: the static text just before the field).
+constexpr int kTypedTextNoComma = 1;
 struct TYPED_FIELD {
     int id;
     int labelId;
@@ -71,5 +73,6 @@ struct TYPED_FIELD {
     int flag;
 };
 // The first enabled field whose text its filter would not have let through (not a number, out of its
-// range, too long) is refused as incorrect, named and focused; true when none is.
+// range, too long, a comma where none may stand) is refused as incorrect, named and focused; true when
+// none is.
 bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> fields);

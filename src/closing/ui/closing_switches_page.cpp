@@ -104,36 +104,22 @@ void OnClick(HWND page, int id) {
 
 }  // namespace
 
-bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool incorrect) {
+namespace {
+
+// The message of `textId` naming the field, under the error caption, with the focus on the control.
+bool RefuseField(HWND page, bool show, int textId, const char* label, int focusId) {
     if (!show) return false;
-    const std::string text = FormatResText(incorrect ? IDS_FIELD_INCORRECT : IDS_FIELD_NOT_DEFINED, label ? label : "");
+    const std::string text = FormatResText(textId, label ? label : "");
     HostMessageBox(page, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
     if (HWND control = DialogItem(page, focusId)) SetFocus(control);
     return false;
 }
 
-namespace {
-
-// The text of the nearest static before the control (a field beside another shares its label), without
-// its accelerator mark and closing colon.
-std::string TextBefore(HWND control) {
-    HWND label = control ? GetWindow(control, GW_HWNDPREV) : nullptr;
-    char className[16] = {};
-    while (label && (!GetClassNameA(label, className, sizeof className) || _stricmp(className, "Static") != 0)) {
-        label = GetWindow(label, GW_HWNDPREV);
-    }
-    if (!label) return "";
-    char text[256] = {};
-    GetWindowTextA(label, text, sizeof text);
-    std::string name;
-    for (const char* c = text; *c; ++c) {
-        if (*c != '&') name += *c;
-    }
-    while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
-    return name;
-}
-
 }  // namespace
+
+bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool incorrect) {
+    return RefuseField(page, show, incorrect ? IDS_FIELD_INCORRECT : IDS_FIELD_NOT_DEFINED, label, focusId);
+}
 
 bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> fields) {
     for (const TYPED_FIELD& field : fields) {
@@ -145,9 +131,11 @@ bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> f
                               : CVemoPluginModule::NumberEditAccepts(page, field.id, field.decimals, field.digits,
                                                                      field.flag) &&
                                     (field.flag != 0 || !(CVemoPluginModule::GetItemDouble(page, field.id) < 0));
-        if (fits) continue;
-        const std::string label = field.labelId ? GetDlgItemString(page, field.labelId) : TextBefore(edit);
-        return RefusePageField(page, show, label.c_str(), field.id, true);
+        const bool comma = fits && field.decimals < 0 && (field.flag & kTypedTextNoComma) &&
+                           GetDlgItemString(page, field.id).find(',') != std::string::npos;
+        if (fits && !comma) continue;
+        const std::string label = field.labelId ? GetDlgItemString(page, field.labelId) : ControlLabelText(edit);
+        return RefuseField(page, show, comma ? IDS_COMMENT_HOLDS_COMMA : IDS_FIELD_INCORRECT, label.c_str(), field.id);
     }
     return true;
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "framework/host/dialog_items.h"
 #include "framework/host/regional_profile.h"
+#include "framework/host/template_texts.h"
 #include "platform/vovuv.h"
 
 CVemoPluginModule* g_pluginModule = nullptr;
@@ -26,6 +28,34 @@ void SetStartupError(int* errorCode, char* errorText, unsigned int errorTextSize
 
 // Sizes in the host's records are signed ints compared as unsigned: a negative size counts as huge.
 size_t DeclaredSize(int32_t declared) { return static_cast<uint32_t>(declared); }
+
+// The modal dialogs that run on this thread, the innermost last: the template each was asked for by, the
+// procedure the module gave for it, and its window once it has one.
+struct ModalRun {
+    int templateId;
+    DLGPROC proc;
+    HWND dialog;
+};
+thread_local std::vector<ModalRun> t_modalRuns;
+
+// Stands in front of the module's procedure of a modal dialog: the texts follow the host's language
+// whatever template the host took. A dialog's first message makes it the window of the innermost run
+// that has none yet.
+INT_PTR CALLBACK HostLanguageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        auto run = std::find_if(t_modalRuns.rbegin(), t_modalRuns.rend(), [dialog](const ModalRun& r) { return r.dialog == dialog; });
+        if (run == t_modalRuns.rend()) {
+            run = std::find_if(t_modalRuns.rbegin(), t_modalRuns.rend(), [](const ModalRun& r) { return !r.dialog; });
+            if (run == t_modalRuns.rend()) return 0;
+            run->dialog = dialog;
+        }
+        const DLGPROC proc = run->proc;
+        if (message == WM_INITDIALOG) ShowTemplateTexts(dialog, run->templateId);
+        return proc(dialog, message, wParam, lParam);
+    } catch (...) {
+        return 0;
+    }
+}
 
 }  // namespace
 
@@ -374,7 +404,10 @@ void CVemoPluginModule::ReservedNotify() {}
 INT_PTR CVemoPluginModule::DoModal(int templateId, DLGPROC proc, HWND parent) {
     if (!parent) parent = CallHost<host_entry::GetHostWindow>(1);
     if (!parent || !proc) return 0;
-    return CallHost<host_entry::DoModal>(m_instance, templateId, proc, parent);
+    t_modalRuns.push_back({templateId, proc, nullptr});
+    const INT_PTR result = CallHost<host_entry::DoModal>(m_instance, templateId, HostLanguageDialogProc, parent);
+    t_modalRuns.pop_back();
+    return result;
 }
 
 HWND CVemoPluginModule::CreateModeless(int templateId, DLGPROC proc, HWND parent) {

@@ -116,8 +116,8 @@ public:
     // '.' replaced in the text itself by the decimal separator when asked, and the thousands separator
     // every three integer digits (never after a '-') when asked.
     static char* ApplyNumberSeparators(char* destination, size_t size, char* text, bool replaceDecimal, bool group);
-    // "%.*f" of the value through ApplyNumberSeparators; a null destination means one shared buffer of
-    // 1024 bytes that the next call overwrites.
+    // "%.*f" of the value through ApplyNumberSeparators, empty for a value that is not set (not_set.h);
+    // a null destination means one shared buffer of 1024 bytes that the next call overwrites.
     static char* FormatDouble(char* destination, size_t size, double value, int precision, bool replaceDecimal,
                               bool group);
     // The value of a number typed with the separators (0 for no number); the text is normalised in place.

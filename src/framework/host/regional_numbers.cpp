@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/host/dialog_items.h"
+#include "framework/host/not_set.h"
 #include "framework/host/plugin_module.h"
 
 namespace {
@@ -89,8 +90,9 @@ char* CVemoPluginModule::ApplyNumberSeparators(char* destination, size_t size, c
 
 char* CVemoPluginModule::FormatDouble(char* destination, size_t size, double value, int precision,
                                       bool replaceDecimal, bool group) {
-    char text[1024];
-    snprintf(text, sizeof text, "%.*f", precision, value);
+    char text[1024] = "";
+    // A value that is not set shows as the empty cell of "none", never as its 51 digits.
+    if (!IsNotSetValue(value)) snprintf(text, sizeof text, "%.*f", precision, value);
     if (!destination) {
         destination = g_numberText;
         size = sizeof g_numberText;

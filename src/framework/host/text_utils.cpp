@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/host/framework_resource.h"
 #include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
 
 namespace {
 
@@ -55,6 +57,38 @@ char* RemoveBlanks(char* text) {
     }
     *out = '\0';
     return text;
+}
+
+std::string CleanControlCharacters(const std::string& text, bool keepLayout) {
+    std::string clean;
+    clean.reserve(text.size());
+    bool inRun = false;
+    for (const char c : text) {
+        const bool layout = keepLayout && (c == '\r' || c == '\n' || c == '\t');
+        if (IsControlCharacter(static_cast<unsigned char>(c)) && !layout) {
+            if (!inRun) clean += ' ';
+            inRun = true;
+        } else {
+            clean += c;
+            inRun = false;
+        }
+    }
+    return clean;
+}
+
+bool CheckTransValue(const std::string& value, const std::string& field, const char* separator, std::string& error) {
+    const std::string shown = CleanControlCharacters(value);
+    if (separator && *separator && value.find(separator) != std::string::npos) {
+        error = FormatResText(IDS_TRANS_VALUE_SEPARATOR, shown.c_str(), field.c_str(), separator);
+        return false;
+    }
+    for (const char c : value) {
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (!IsControlCharacter(code)) continue;
+        error = FormatResText(IDS_TRANS_VALUE_CONTROL, shown.c_str(), field.c_str(), static_cast<unsigned>(code));
+        return false;
+    }
+    return true;
 }
 
 int FindControlCharacter(const char* line, size_t length) {
@@ -165,7 +199,7 @@ bool SameCurrencyCode(const char* a, const char* b) {
 
 std::string ComposeClientCodeComment(int flags, const char* clientCode, const char* comment) {
     const std::string code = TrimmedCopy(clientCode, kClientCodeLength);
-    const std::string note = TrimmedCopy(comment, kClientFieldLength);
+    const std::string note = TrimmedCopy(CleanControlCharacters(comment ? comment : "").c_str(), kClientFieldLength);
     if (code.empty() && note.empty()) return "";
 
     std::string field = code;

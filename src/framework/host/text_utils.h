@@ -11,6 +11,11 @@
 char* ReplaceChar(char* text, char from, char to);
 // Removes every blank and line feed (tabs and carriage returns stay).
 char* RemoveBlanks(char* text);
+// Characters below 0x20, and 0x7F: none of them is text a user means.
+inline bool IsControlCharacter(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// The text with every run of control characters made one blank; with `keepLayout` the line ends and
+// tabs of a message's own lines stay as they are.
+std::string CleanControlCharacters(const std::string& text, bool keepLayout = false);
 // The first character of a line of text that a text file line may not hold: a zero byte or a control
 // character other than tab; -1 when there is none. The line comes without its line feed and without
 // the carriage return before it.
@@ -74,9 +79,16 @@ std::string JoinTextItems(const Container& items, const char* separator, bool sk
 }
 
 // The client-code field of a transaction: the client code and the comment joined by "/", at most 34
-// characters. Flag 0x200 marks classes whose field always carries the code's own "/".
+// characters. Flag 0x200 marks classes whose field always carries the code's own "/". The comment is
+// free text: its control characters become blanks; the code stays as given, for the order's own check.
 constexpr int kClientCodeSlashFlag = 0x200;
 std::string ComposeClientCodeComment(int flags, const char* clientCode, const char* comment);
+
+// A value of a transaction text, whose "NAME=value" fields each end with the separator: true when it
+// holds neither the separator, which would add fields of its own, nor a control character (a line end
+// starts another transaction in a file, and no field means one). Else false with the reason naming the
+// field and showing the value with its control characters as blanks.
+bool CheckTransValue(const std::string& value, const std::string& field, const char* separator, std::string& error);
 
 // The system's text for the calling thread's last error; with `clean` on one trimmed line.
 std::string LastErrorText(bool clean);

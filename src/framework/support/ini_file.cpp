@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -73,20 +75,103 @@ std::string FormatIniDouble(double value, int precision) {
     return text;
 }
 
+namespace {
+
+thread_local IniReadCheck* t_iniReadCheck = nullptr;
+
+// What a read finds for a missing key: no value of a file holds it.
+const char kMissingValue[] = "\x01\x02missing";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The text of a key read whole up to `longest` characters; false when the file has no such key.
+bool ReadIniValue(const char* section, const char* key, const char* file, size_t first, size_t longest,
+                  std::string& value) {
+    std::vector<char> text(first);
+    for (;;) {
+        const DWORD length =
+            GetPrivateProfileStringA(section, key, kMissingValue, text.data(), static_cast<DWORD>(text.size()), file);
+        if (length + 1 < text.size() || text.size() >= longest) break;
+        text.assign(text.size() * 2, '\0');
+    }
+    value = text.data();
+    return value != kMissingValue;
+}
+
+int ReadIniInteger(const char* section, const char* key, int defaultValue, const char* file, IniValueKind kind) {
+    if (!Given(section) || !Given(key) || !Given(file)) return defaultValue;
+    // An empty value is taken as no value, as the platform's integer read takes it.
+    std::string text;
+    if (!ReadIniValue(section, key, file, kNumberTextSize, kLongestNumberText, text) || text.empty()) return defaultValue;
+    long long value = 0;
+    if (ReadsAsIniInteger(text.c_str(), &value)) return static_cast<int>(static_cast<unsigned int>(value));
+    NoteUnreadableIniValue(section, key, text, kind, std::to_string(defaultValue));
+    return defaultValue;
+}
+
+}  // namespace
+
+IniReadCheck::IniReadCheck() : m_outer(t_iniReadCheck) { t_iniReadCheck = this; }
+
+IniReadCheck::~IniReadCheck() { t_iniReadCheck = m_outer; }
+
+void IniReadCheck::Note(Unreadable unreadable) {
+    for (const Unreadable& found : m_found) {
+        if (_stricmp(found.section.c_str(), unreadable.section.c_str()) == 0 &&
+            _stricmp(found.key.c_str(), unreadable.key.c_str()) == 0) {
+            return;
+        }
+    }
+    m_found.push_back(std::move(unreadable));
+}
+
+void NoteUnreadableIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
+                            const std::string& taken) {
+    if (t_iniReadCheck) t_iniReadCheck->Note({section ? section : "", key ? key : "", value, kind, taken});
+}
+
+bool ReadsAsIniInteger(const char* text, long long* value) {
+    if (!text) return false;
+    while (IsBlank(*text)) ++text;
+    if (*text != '+' && *text != '-' && (*text < '0' || *text > '9')) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long read = strtoll(text, &end, 10);
+    if (end == text || errno == ERANGE || read < INT_MIN || read > static_cast<long long>(UINT_MAX)) return false;
+    while (IsBlank(*end)) ++end;
+    if (*end != '\0') return false;
+    if (value) *value = read;
+    return true;
+}
+
+bool ReadsAsIniNumber(const char* text, double* value) {
+    if (!text) return false;
+    while (IsBlank(*text)) ++text;
+    if (*text == '\0') return false;
+    char* end = nullptr;
+    const double read = strtod(text, &end);
+    if (end == text || !std::isfinite(read)) return false;
+    while (IsBlank(*end)) ++end;
+    if (*end != '\0') return false;
+    if (value) *value = read;
+    return true;
+}
+
 double ReadIniDouble(const char* section, const char* key, double defaultValue, int precision, const char* file) {
     if (!Given(section) || !Given(key) || !Given(file)) return defaultValue;
     const int defaultLength = snprintf(nullptr, 0, "%.*f", precision, defaultValue);
     std::string defaultText(defaultLength > 0 ? static_cast<size_t>(defaultLength) + 1 : 1, '\0');
     if (defaultLength > 0) snprintf(&defaultText[0], defaultText.size(), "%.*f", precision, defaultValue);
+    defaultText.resize(strlen(defaultText.c_str()));
+    const double taken = strtod(defaultText.c_str(), nullptr);
     // Values written before in a longer form are read whole.
-    std::vector<char> text(kNumberTextSize);
-    for (;;) {
-        const DWORD length = GetPrivateProfileStringA(section, key, defaultText.c_str(), text.data(),
-                                                      static_cast<DWORD>(text.size()), file);
-        if (length + 1 < text.size() || text.size() >= kLongestNumberText) break;
-        text.assign(text.size() * 2, '\0');
-    }
-    return strtod(text.data(), nullptr);
+    std::string text;
+    if (!ReadIniValue(section, key, file, kNumberTextSize, kLongestNumberText, text)) return taken;
+    if (text.empty()) return 0;  // an empty number is 0, as it always read
+    double value = 0;
+    if (ReadsAsIniNumber(text.c_str(), &value)) return value;
+    NoteUnreadableIniValue(section, key, text, kIniNumber, defaultText);
+    return taken;
 }
 
 namespace {
@@ -111,11 +196,28 @@ void IniWriteCheck::NoteFailure(DWORD error) {
     if (!m_error) m_error = error ? error : ERROR_WRITE_FAULT;
 }
 
+namespace {
+
+// A line end would close the line there and start another: a value could plant keys or whole sections.
+bool BreaksLine(const char* text) { return text && strpbrk(text, "\r\n"); }
+
+BOOL RefuseLineBreak() {
+    SetLastError(ERROR_INVALID_DATA);
+    return NoteIniWrite(FALSE);
+}
+
+}  // namespace
+
 BOOL WriteIniString(const char* section, const char* key, const char* value, const char* file) {
+    if (BreaksLine(section) || BreaksLine(key) || BreaksLine(value)) return RefuseLineBreak();
     return NoteIniWrite(WritePrivateProfileStringA(section, key, value, file));
 }
 
 BOOL WriteIniSectionValues(const char* section, const char* values, const char* file) {
+    if (BreaksLine(section)) return RefuseLineBreak();
+    for (const char* entry = values; entry && *entry; entry += strlen(entry) + 1) {
+        if (BreaksLine(entry)) return RefuseLineBreak();
+    }
     return NoteIniWrite(WritePrivateProfileSectionA(section, values, file));
 }
 
@@ -125,12 +227,11 @@ BOOL WriteIniDouble(const char* section, const char* key, double value, int prec
 }
 
 bool ReadIniFlag(const char* section, const char* key, int defaultValue, const char* file) {
-    return ReadIniInt(section, key, defaultValue, file) != 0;
+    return ReadIniInteger(section, key, defaultValue, file, kIniFlag) != 0;
 }
 
 int ReadIniInt(const char* section, const char* key, int defaultValue, const char* file) {
-    if (!Given(section) || !Given(key) || !Given(file)) return defaultValue;
-    return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, file));
+    return ReadIniInteger(section, key, defaultValue, file, kIniInteger);
 }
 
 std::string ReadIniText(const char* section, const char* key, const char* defaultValue, const char* file) {

@@ -30,13 +30,53 @@ private:
     DWORD m_error = 0;
 };
 
-// The platform's profile writes as they are: a key's value (a null value removes the key, a null key
-// the section) and a whole section from "key=value" texts each ended by a zero character.
+// The kinds of value a key holds: the typed reads below read the first three, the settings the lists of
+// times of day ("hh:mm,...") and of the "Margin Call" mode's time windows.
+enum IniValueKind : int { kIniFlag, kIniInteger, kIniNumber, kIniTimesOfDay, kIniTimeWindows };
+
+// While one of these lives, a read of its thread that finds a value which does not read as its key's kind
+// takes the key's default and notes the key here, once per section and key, for its maker to tell.
+class IniReadCheck {
+public:
+    struct Unreadable {
+        std::string section;
+        std::string key;
+        std::string value;  // the text as the file holds it
+        IniValueKind kind;
+        std::string taken;  // the default taken, as text
+    };
+
+    IniReadCheck();
+    ~IniReadCheck();
+    IniReadCheck(const IniReadCheck&) = delete;
+    IniReadCheck& operator=(const IniReadCheck&) = delete;
+
+    const std::vector<Unreadable>& Found() const { return m_found; }
+    void Note(Unreadable unreadable);
+
+private:
+    IniReadCheck* m_outer;
+    std::vector<Unreadable> m_found;
+};
+
+// Notes a value that does not read as its key's kind with the thread's innermost check; nothing without one.
+void NoteUnreadableIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
+                            const std::string& taken);
+// Whether the text reads whole as an integer (blanks around it allowed; from INT_MIN to UINT_MAX, as the
+// platform's profile reads keep it) or as a finite number with '.' as its decimal point.
+bool ReadsAsIniInteger(const char* text, long long* value);
+bool ReadsAsIniNumber(const char* text, double* value);
+
+// The platform's profile writes: a key's value (a null value removes the key, a null key the section)
+// and a whole section from "key=value" texts each ended by a zero character. A section name, key or
+// value holding a line end (CR or LF) is refused and noted as a failed write (ERROR_INVALID_DATA):
+// written, it would end its line and start keys or sections of its own.
 BOOL WriteIniString(const char* section, const char* key, const char* value, const char* file);
 BOOL WriteIniSectionValues(const char* section, const char* values, const char* file);
 
-// The value as a double with '.' as the decimal point, read whole at any length; the default when the
-// key is missing.
+// The value as a double with '.' as the decimal point, read whole at any length; 0 for an empty value;
+// the default (as its text at the precision reads) when the key is missing or its value does not read as
+// a finite number.
 double ReadIniDouble(const char* section, const char* key, double defaultValue, int precision, const char* file);
 // Writes the value as FormatIniDouble gives it; the platform's result.
 BOOL WriteIniDouble(const char* section, const char* key, double value, int precision, const char* file);
@@ -45,7 +85,8 @@ BOOL WriteIniDouble(const char* section, const char* key, double value, int prec
 std::string FormatIniDouble(double value, int precision);
 
 // The module's plain text forms: a flag is any non-zero integer and is written "1" or "0"; an integer
-// is written "%d"; a text is read into 1023 characters (a longer value is cut) and written as held.
+// is written "%d"; a flag or an integer that is missing, empty or does not read as an integer takes the
+// default; a text is read into 1023 characters (a longer value is cut) and written as held.
 bool ReadIniFlag(const char* section, const char* key, int defaultValue, const char* file);
 int ReadIniInt(const char* section, const char* key, int defaultValue, const char* file);
 std::string ReadIniText(const char* section, const char* key, const char* defaultValue, const char* file);

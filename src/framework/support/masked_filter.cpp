@@ -168,7 +168,7 @@ void CMaskedNumericFilter::ClearMaskPairs() {
 bool CMaskedNumericFilter::Accept(double value) const {
     // A set of doubles cannot hold or look up a NaN: it would compare equal to any element.
     if (std::isnan(value)) return false;
-    if (m_exactValues.count(value)) return true;
+    if (HoldsExactValue(value)) return true;
     if (m_compiled.empty()) return false;
 
     char text[kFilterNumberTextSize];
@@ -198,6 +198,21 @@ bool CMaskedNumericFilter::Accept(double value) const {
             if (pair.fractionPart.Matches(fraction, fractionLength)) return true;
         } catch (const std::exception&) {
             // An expression too complex to run excludes its own pair.
+        }
+    }
+    return false;
+}
+
+bool CMaskedNumericFilter::HoldsExactValue(double value) const {
+    // Two values agreeing at the module's precision lie less than a hundredth apart: only those are
+    // looked at, so a long list costs no more than a short one.
+    constexpr double kWindow = 0.011;
+    for (auto it = m_exactValues.lower_bound(value - kWindow); it != m_exactValues.end() && *it <= value + kWindow;
+         ++it) {
+        const double exact = *it;
+        if (!DoubleLessPrec(exact, value, kModuleDefaultPrecision) &&
+            !DoubleGreaterPrec(exact, value, kModuleDefaultPrecision)) {
+            return true;
         }
     }
     return false;

@@ -21,8 +21,9 @@ public:
     CMaskedNumericFilter& operator=(const CMaskedNumericFilter& other) = default;
     virtual ~CMaskedNumericFilter() = default;
 
-    // True for one of the exact values or a number that a mask pair matches. A pair whose expression
-    // cannot be built or run is skipped; the test never fails as a whole.
+    // True for one of the exact values or a number that a mask pair matches. A number equals an exact
+    // value when the two differ by less than 0.001 or agree to the nearest hundredth (5.004 is 5). A
+    // pair whose expression cannot be built or run is skipped; the test never fails as a whole.
     virtual bool Accept(double value) const;
     // True when the filter holds a mask pair or an exact value.
     virtual bool IsActive() const;
@@ -40,6 +41,7 @@ protected:
 
 private:
     struct CompiledPair;
+    bool HoldsExactValue(double value) const;
     std::set<std::pair<std::string, std::string>> m_maskPairs;
     // One entry per pair of m_maskPairs, in no particular order: building an expression costs far more
     // than matching one.

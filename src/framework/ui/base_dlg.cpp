@@ -236,8 +236,10 @@ int CBaseDlg::OnDrawItem(int controlId, DRAWITEMSTRUCT* item) {
     return DrawOwnerMenuItem(item, DialogFont());
 }
 
+bool CBaseDlg::AcceptsOK(bool showErrors) { return CheckEditTexts(m_hDlg, showErrors) && Validate(showErrors); }
+
 int CBaseDlg::OnOK() {
-    if (!Validate(true)) return 0;
+    if (!AcceptsOK(true)) return 0;
     SaveControls();
     if (m_modal) return CYPluginDialog::OnOK();
     // The frame's closing may delete this object: nothing of it is touched afterwards.

@@ -61,6 +61,9 @@ public:
     virtual void ResetTheme();
 
     void FitFrameToDialog();
+    // What OK checks before it saves: no typed text holds a control character (CheckEditTexts), then the
+    // dialog's own Validate.
+    bool AcceptsOK(bool showErrors);
 
     // The dialog's own items by id.
     std::string GetItemText(int id) const;

@@ -139,6 +139,62 @@ bool CheckRequiredItem(HWND dialog, int id, bool show, int labelId) {
     return false;
 }
 
+std::string ControlLabelText(HWND control) {
+    HWND label = control ? GetWindow(control, GW_HWNDPREV) : nullptr;
+    char className[16] = {};
+    while (label && (!GetClassNameA(label, className, sizeof className) || _stricmp(className, "Static") != 0)) {
+        label = GetWindow(label, GW_HWNDPREV);
+    }
+    if (!label) return "";
+    char text[256] = {};
+    GetWindowTextA(label, text, sizeof text);
+    std::string name;
+    for (const char* c = text; *c; ++c) {
+        if (*c != '&') name += *c;
+    }
+    while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
+    return name;
+}
+
+namespace {
+
+bool IsOfClass(HWND window, const char* name) {
+    char className[16] = {};
+    return window && GetClassNameA(window, className, sizeof className) && _stricmp(className, name) == 0;
+}
+
+BOOL CALLBACK FindEditWithControlCharacter(HWND child, LPARAM found) {
+    if (!IsOfClass(child, "Edit")) return TRUE;
+    const LONG_PTR style = GetWindowLongPtrA(child, GWL_STYLE);
+    if (style & ES_READONLY) return TRUE;
+    const bool lines = (style & ES_MULTILINE) != 0;
+    for (const char c : GetWindowString(child)) {
+        if (IsControlCharacter(static_cast<unsigned char>(c)) && !(lines && (c == '\r' || c == '\n'))) {
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+bool CheckEditTexts(HWND window, bool show) {
+    HWND edit = nullptr;
+    EnumChildWindows(window, FindEditWithControlCharacter, reinterpret_cast<LPARAM>(&edit));
+    if (!edit) return true;
+    if (show) {
+        // An editable combo box is named by the label before it, not before its own edit.
+        HWND parent = GetParent(edit);
+        HWND field = parent != window && IsOfClass(parent, "ComboBox") ? parent : edit;
+        const std::string text = FormatResText(IDS_FIELD_CONTROL_CHARACTER, ControlLabelText(field).c_str());
+        HostMessageBox(window, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
+        SetFocus(edit);
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+    }
+    return false;
+}
+
 bool IsWindowsVersionAtLeast(DWORD major, DWORD minor, WORD servicePackMajor) {
     OSVERSIONINFOEXW info = {};
     info.dwOSVersionInfoSize = sizeof info;

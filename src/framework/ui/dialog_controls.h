@@ -38,6 +38,15 @@ int ListGetSelectedIndexes(HWND list, std::vector<int>* indexes);
 // True when the item holds a value. Otherwise, when asked, tells the user which field (by the text of
 // its label) has none and gives the item the focus.
 bool CheckRequiredItem(HWND dialog, int id, bool show, int labelId);
+// The text of the nearest static before the control (a field beside another shares its label), without
+// its accelerator mark and closing colon; empty when there is none.
+std::string ControlLabelText(HWND control);
+// No typed text of a settings page or dialog may hold a control character (below 0x20, or 0x7F): saved,
+// a line end would plant keys in the settings file, and sent, fields in a transaction. The first edit of
+// the window (at any depth, an editable combo box's among them) whose text holds one is refused: when
+// asked, the user is told which field (by its label) and it gets the focus. A multi-line edit's line ends
+// part its lines and pass; read-only edits are not looked at. True when no edit holds one.
+bool CheckEditTexts(HWND window, bool show);
 LRESULT SetCueBanner(HWND edit, const char* text);
 bool IsWindowsVersionAtLeast(DWORD major, DWORD minor, WORD servicePackMajor);
 int DrawListTextWithCount(const DRAWITEMSTRUCT* item);

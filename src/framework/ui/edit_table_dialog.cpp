@@ -8,6 +8,7 @@
 #include "framework/support/dialog_utils.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/window_utils.h"
+#include "framework/ui/dialog_controls.h"
 #include "framework/ui/table_plugin.h"
 #include "framework/ui/table_view.h"
 #include "platform/vazozu.h"
@@ -238,7 +239,9 @@ INT_PTR CALLBACK EditTableDefaultDlgProc(HWND dialog, UINT message, WPARAM wPara
         case WM_COMMAND: {
             INT_PTR result = 1;
             switch (wParam) {
-                case IDOK: EndDialog(dialog, view->ApplyEditDialog() ? 1 : 2); return 1;
+                case IDOK:
+                    if (CheckEditTexts(dialog, true)) EndDialog(dialog, view->ApplyEditDialog() ? 1 : 2);
+                    return 1;
                 case IDCANCEL: EndDialog(dialog, 2); return 1;
                 case 9: return 1;
                 case kIdAddButton: AddListBoxItems(dialog, kIdAvailableList, kIdSelectedList, true); break;

@@ -421,9 +421,16 @@ int CYPluginTableView::Create(CTablePlugin* owner) {
         g_viewBeingCreated = previous;
         return 0;
     }
-    static const char kCreating[] = "Создание";
-    static const char kEditing[] = "Редактирование";
-    if (m_name.compare(0, sizeof kCreating - 1, kCreating) == 0) m_name = kEditing + m_name.substr(sizeof kCreating - 1);
+    // The edit dialog is titled for the table's creation until the window exists, then for its editing,
+    // in either language of the module's texts.
+    static const char* const kRetitles[][2] = {{"Создание", "Редактирование"}, {"Create", "Edit"}};
+    for (const auto& retitle : kRetitles) {
+        const size_t length = strlen(retitle[0]);
+        if (m_name.compare(0, length, retitle[0]) == 0) {
+            m_name = retitle[1] + m_name.substr(length);
+            break;
+        }
+    }
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     m_tableWindow = window;
     const int result = Recreate();

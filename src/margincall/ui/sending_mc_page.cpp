@@ -215,6 +215,11 @@ int SendingMarginCallsPage_Validate(HWND page, int report) {
     if (IsItemEnabled(page, IDC_MCP_SOUND_FILE) && Trimmed(page, IDC_MCP_SOUND_FILE).empty()) {
         return Refuse(page, report, IDC_MCP_SOUND_CHOOSE, IDC_MCP_SOUND_FROM_FILE, IDS_FIELD_NOT_DEFINED);
     }
+    const auto* excluded = PageParams<ExcludedClientsParams>(page);
+    if (excluded && !CheckFirmCodesAreKeys(page, report != 0, excluded->selected,
+                                           GetDlgItemString(page, IDC_MCP_EXCLUDED_LABEL), IDC_MCP_EXCLUDED_CHOOSE)) {
+        return 0;
+    }
     if (!report) {
         // The field reports its own refusal; silently only its text is read.
         if (IsItemReadOnly(page, IDC_MCP_TEMPLATES)) return 1;

@@ -738,7 +738,7 @@ void Vantrel_RolloverFxDlg::SaveControls() {
 }
 
 int Vantrel_RolloverFxDlg::OnOK() {
-    if (!Validate(true)) return 0;
+    if (!AcceptsOK(true)) return 0;
     SaveControls();
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     const bool ran = RunFxRollover(*m_params, FX_ROLLOVER_SETTINGS::FromSettings());

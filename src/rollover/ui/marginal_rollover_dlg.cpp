@@ -206,7 +206,7 @@ int CVantrel_MarginalRolloverDlg::OnCommand(int controlId, int notifyCode, HWND 
     return CBaseDlg::OnCommand(controlId, notifyCode, control);
 }
 
-int CVantrel_MarginalRolloverDlg::OnOK() {
+void CVantrel_MarginalRolloverDlg::SaveControls() {
     std::set<std::string> classes;
     SplitStringToSet(&classes, GetItemText(IDC_MR_CLASSES).c_str(), 0, ',', true);
     const PARTNER_FIRM* firm = SelectedFirm();
@@ -225,7 +225,6 @@ int CVantrel_MarginalRolloverDlg::OnOK() {
     }
     if (m_partner) *m_partner = firm ? *firm : PARTNER_FIRM();
     if (m_previousVolumes) *m_previousVolumes = IsChecked(IDC_MR_PREVIOUS_VOLUMES);
-    return CBaseDlg::OnOK();
 }
 
 bool CVantrel_MarginalRolloverDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, INT_PTR, INT_PTR) {

@@ -21,7 +21,8 @@ public:
     ~CVantrel_MarginalRolloverDlg() override;
 
     int OnCommand(int controlId, int notifyCode, HWND control) override;
-    int OnOK() override;
+    // What OK keeps once the dialog's texts are accepted: the remembered values and the chosen partner.
+    void SaveControls() override;
     int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
     int OnDestroy() override;
 

@@ -800,7 +800,7 @@ void CVantrel_MovePosDlg::SaveControls() {
 }
 
 int CVantrel_MovePosDlg::OnOK() {
-    if (!Validate(true)) return 0;
+    if (!AcceptsOK(true)) return 0;
     SaveControls();
     if (!StartRolloverTimer(m_hDlg, *m_params)) return 0;
     return CYPluginDialog::OnOK();

@@ -1,11 +1,15 @@
 #include "settings/ui/settings_pages.h"
 
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/dialog_utils.h"
+#include "framework/host/framework_resource.h"
+#include "framework/ui/dialog_controls.h"
+#include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
 std::set<HWND>& SettingsPagesAwaitingSave() {
@@ -31,12 +35,36 @@ HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC pro
                          reinterpret_cast<LPARAM>(parameter));
 }
 
+namespace {
+
+// The pages' own checks by page window.
+std::map<HWND, SettingsPageValidateFn>& OwnPageChecks() {
+    static std::map<HWND, SettingsPageValidateFn> checks;
+    return checks;
+}
+
+int ValidatePage(HWND page, int report) {
+    if (!CheckEditTexts(page, report != 0)) return 0;
+    const auto& checks = OwnPageChecks();
+    const auto own = checks.find(page);
+    return own != checks.end() && own->second ? own->second(page, report) : 1;
+}
+
+}  // namespace
+
 void SetPageCallbacks(SETTINGS_PAGE& page, bool available, SettingsPageLoadFn load, SettingsPageEnableFn enable,
                       SettingsPageValidateFn validate, SettingsPageSaveFn save) {
     page.Load = available ? load : LoadNothing;
     page.Enable = available ? enable : DisablePageControls;
-    page.Validate = available ? validate : AcceptPage;
+    page.Validate = available ? ValidatePage : AcceptPage;
     page.Save = available ? save : DefaultPageSave;
+    if (!available) return;
+    // The pages of an earlier sheet are gone, and a new page may have the handle one of them had.
+    auto& checks = OwnPageChecks();
+    for (auto entry = checks.begin(); entry != checks.end();) {
+        entry = IsWindow(entry->first) ? std::next(entry) : checks.erase(entry);
+    }
+    checks[page.window] = validate;
 }
 
 void CopyPageTitle(char (&title)[128], const char* text) {
@@ -184,3 +212,10 @@ void* GetPageParams(HWND page) { return page ? GetPropA(page, kPageParamsProp) :
 void* TakePageParams(HWND page) { return page ? RemovePropA(page, kPageParamsProp) : nullptr; }
 
 PAGE_PARAMS::PAGE_PARAMS(HWND listWindow) : list(listWindow), enabled(CVantrel_Settings::GetRolloverSpot()) {}
+
+void RefuseFirmCodeNotAKey(HWND page, const std::string& label, const char* firmCode, int focusId) {
+    const std::string text = FormatResText(IDS_FIELD_INCORRECT, label.c_str()) + " " +
+                             FormatResText(IDS_CODE_NOT_A_SETTINGS_KEY, firmCode ? firmCode : "");
+    HostMessageBox(page, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
+    if (HWND control = DialogItem(page, focusId)) SetFocus(control);
+}

@@ -12,6 +12,7 @@
 
 #include "framework/host/host_api.h"
 #include "records/settings_records.h"
+#include "settings/ini_formats.h"
 
 class CVantrel_Settings;
 
@@ -45,7 +46,9 @@ bool& SheetManualSendingFlag();
 // A page dialog of the template in the module's language, created by the host in the parent window with
 // the procedure when the page is available, else with ScrollingPageProc. Null when the host made none.
 HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC procedure, const void* parameter);
-// The page's own callbacks, or the defaults of an unavailable page.
+// The page's own callbacks, or the defaults of an unavailable page; the page's window is made first. An
+// available page's check refuses first what every page refuses (a typed text holding a control
+// character, CheckEditTexts), then runs the page's own.
 void SetPageCallbacks(SETTINGS_PAGE& page, bool available, SettingsPageLoadFn load, SettingsPageEnableFn enable,
                       SettingsPageValidateFn validate, SettingsPageSaveFn save);
 // At most 127 characters and the terminator.
@@ -87,3 +90,17 @@ struct PAGE_PARAMS {
     bool enabled;
     std::map<std::string, CLIENT_REPO_PARAMS> parameters;
 };
+
+// A page's clients are kept under keys of their firm codes: the first client whose firm code cannot be
+// part of a settings key refuses the field, named by its label, with the code said and the focus on
+// `focusId` (shown only when asked for). True when every firm code can.
+void RefuseFirmCodeNotAKey(HWND page, const std::string& label, const char* firmCode, int focusId);
+template <class Clients>
+bool CheckFirmCodesAreKeys(HWND page, bool show, const Clients& clients, const std::string& label, int focusId) {
+    for (const auto& client : clients) {
+        if (IsSettingsKeyCode(client.GetFirmCode())) continue;
+        if (show) RefuseFirmCodeNotAKey(page, label, client.GetFirmCode(), focusId);
+        return false;
+    }
+    return true;
+}

@@ -141,8 +141,8 @@ int FxRolloverParamsPage::Validate(HWND page, int report) {
     if (!CheckTypedFields(page, show,
                           {{IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, kRateDecimals, kRateIntegerDigits, 1},
                            {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, kRateDecimals, kRateIntegerDigits, 1},
-                           {IDC_RP_COMMENT_LONG, 0, -1, kTypedCommentLength, 0},
-                           {IDC_RP_COMMENT_SHORT, 0, -1, kTypedCommentLength, 0},
+                           {IDC_RP_COMMENT_LONG, 0, -1, kTypedCommentLength, kTypedTextNoComma},
+                           {IDC_RP_COMMENT_SHORT, 0, -1, kTypedCommentLength, kTypedTextNoComma},
                            {IDC_FRP_PARTNER, 0, -1, kPartnerLength, 0}})) {
         return 0;
     }

@@ -128,8 +128,8 @@ void RolloverPhase1OrdersPage::Load(HWND page, void* settings) {
 
 int RolloverPhase1OrdersPage::Validate(HWND page, int report) {
     return CheckTypedFields(page, report != 0,
-                            {{IDC_MP_CLIENT_COMMENT, 0, -1, kCommentLength, 0},
-                             {IDC_MP_DONOR_COMMENT, 0, -1, kCommentLength, 0}})
+                            {{IDC_MP_CLIENT_COMMENT, 0, -1, kCommentLength, kTypedTextNoComma},
+                             {IDC_MP_DONOR_COMMENT, 0, -1, kCommentLength, kTypedTextNoComma}})
                ? 1
                : 0;
 }
@@ -159,8 +159,8 @@ void RolloverPhase2OrdersPage::Load(HWND page, void* settings) {
 int RolloverPhase2OrdersPage::Validate(HWND page, int report) {
     return CheckTypedFields(page, report != 0,
                             {{IDC_MP_MIN_ORDER_VALUE, IDC_MP_MIN_ORDER_VALUE_LABEL, kMinOrderDecimals, kIntegerDigits, 0},
-                             {IDC_MP_CLIENT_COMMENT, 0, -1, kCommentLength, 0},
-                             {IDC_MP_DONOR_COMMENT, 0, -1, kCommentLength, 0}})
+                             {IDC_MP_CLIENT_COMMENT, 0, -1, kCommentLength, kTypedTextNoComma},
+                             {IDC_MP_DONOR_COMMENT, 0, -1, kCommentLength, kTypedTextNoComma}})
                ? 1
                : 0;
 }

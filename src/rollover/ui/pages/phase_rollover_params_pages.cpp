@@ -259,9 +259,13 @@ void RolloverPhase1Page::Save(HWND page, void* context) {
     settings->SetMoveMarginalMoneyCoeff(noCoefficient ? 1.0 : GetDlgItemDouble(page, IDC_MP_MONEY_COEFF));
     SaveParams(page, settings, kMarginPhase1Kind);
     if (const PHASE_PAGE_PARAMS* params = Params(page)) {
-        // A text that does not read (saved without validation) leaves the accounts as they were.
+        // A text that does not read (saved without validation) leaves the accounts as they were; an
+        // emptied field empties them.
         std::set<std::string> accounts = params->codes;
-        if (Editable(page, IDC_MP_ACCOUNTS)) ParseAccountListEdit(DialogItem(page, IDC_MP_ACCOUNTS), &accounts);
+        std::set<std::string> typed;
+        if (Editable(page, IDC_MP_ACCOUNTS) && ParseAccountListEdit(DialogItem(page, IDC_MP_ACCOUNTS), &typed)) {
+            accounts = std::move(typed);
+        }
         settings->SetMoveMarginalAccounts(accounts);
     }
     if (CVantrel_LeverageFilter* filter = GetLeverageTemplatesField(page, IDC_MP_TEMPLATES_LABEL, IDC_MP_TEMPLATES)) {

@@ -65,6 +65,11 @@ void PosOrderParamsPage::Enable(HWND page, void*) {
 int PosOrderParamsPage::Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
+    if (!CheckTypedFields(page, show,
+                          {{IDC_RP_COMMENT_LONG, 0, -1, kCommentLength, kTypedTextNoComma},
+                           {IDC_RP_COMMENT_SHORT, 0, -1, kCommentLength, kTypedTextNoComma}})) {
+        return 0;
+    }
     if (Checked(page, IDC_PO_AUTO_DISCOUNT) && !CheckRequiredItem(page, IDC_PO_MIN_DISCOUNT, show, IDC_PO_MIN_DISCOUNT_LABEL)) {
         return 0;
     }

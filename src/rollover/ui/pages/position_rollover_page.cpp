@@ -156,6 +156,11 @@ int PositionRolloverPage::Validate(HWND page, int report) {
         return RefusePageField(page, show, GetDlgItemString(page, IDC_PR_DONORS_LABEL).c_str(),
                                IDC_PR_CHOOSE_DONORS_FILE);
     }
+    const DEFAULT_DONORS_PARAMS* params = Params(page);
+    if (params && !CheckFirmCodesAreKeys(page, show, params->donors, GetDlgItemString(page, IDC_PR_DONORS_LABEL),
+                                         IDC_PR_CHOOSE_DONORS)) {
+        return 0;
+    }
     return 1;
 }
 

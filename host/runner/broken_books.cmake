@@ -1,0 +1,39 @@
+# The runner's refusal of broken books, one case per book: each must end with a non-zero exit before the
+# day starts, naming the book, the key and what is wrong. Run by CTest with RUN (the Wine runner),
+# HOSTSIM, SAMPLES and OUT set.
+set(cases
+  "book-broken-verb.ini"
+  "book-broken-verb\\.ini: \\[Day\\] Step2=fly MC0001: unknown verb \"fly\""
+  "book-broken-row.ini"
+  "book-broken-row\\.ini: \\[Market\\] Client2=C004:SUR:oops: 3 fields where CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH has 7"
+  "book-broken-module-ini.ini"
+  "book-broken-module-ini\\.ini: \\[Terminal\\] ModuleIni=no-such-settings\\.ini: there is no file [^\n]*no-such-settings\\.ini"
+  "book-broken-pair-file.ini"
+  "book-broken-pair-file\\.ini: \\[Terminal\\] EMailPairs=no-such-emails\\.txt: there is no file [^\n]*no-such-emails\\.txt"
+  "book-broken-no-steps.ini"
+  "book-broken-no-steps\\.ini: \\[Day\\]: no steps")
+set(failed 0)
+list(LENGTH cases count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE 0 ${last} 2)
+  math(EXPR j "${i} + 1")
+  list(GET cases ${i} book)
+  list(GET cases ${j} expected)
+  execute_process(COMMAND "${RUN}" "${HOSTSIM}" "Z:${SAMPLES}/${book}" "Z:${OUT}/${book}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(result EQUAL 0)
+    message("${book}: FAILED, the runner played it (exit 0):\n${output}")
+    set(failed 1)
+  elseif(output MATCHES "Loaded ")
+    message("${book}: FAILED, the module was loaded before the refusal:\n${output}")
+    set(failed 1)
+  elseif(NOT output MATCHES "${expected}")
+    message("${book}: FAILED, exit ${result} without the expected words \"${expected}\":\n${output}")
+    set(failed 1)
+  else()
+    message("${book}: refused (exit ${result}): ${CMAKE_MATCH_0}")
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "a broken book was not refused as it must be")
+endif()

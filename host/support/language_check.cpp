@@ -1,0 +1,123 @@
+#include "language_check.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace language_check {
+
+namespace {
+
+// Code page 1251: Cyrillic letters are 0xC0 to 0xFF, with 0xA8 and 0xB8 (Ё and ё) among the rest.
+bool IsCyrillic(unsigned char c) { return c >= 0xC0 || c == 0xA8 || c == 0xB8; }
+bool IsSmallLatin(unsigned char c) { return c >= 'a' && c <= 'z'; }
+bool IsCapitalLatin(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(unsigned char c) { return IsCyrillic(c) || IsSmallLatin(c) || IsCapitalLatin(c); }
+
+const char* const kRussianKeeps[] = {"Margin", "Call", "e-mail", "Matchref", "Vantrel", "Workstation", "tri"};
+
+// A word as it stands between blanks, without the marks around it.
+std::string Trimmed(const std::string& word) {
+    auto inWord = [](char c) { return IsLetter(static_cast<unsigned char>(c)) || IsDigit(static_cast<unsigned char>(c)); };
+    size_t begin = 0, end = word.size();
+    while (begin < end && !inWord(word[begin])) ++begin;
+    while (end > begin && !inWord(word[end - 1])) --end;
+    return word.substr(begin, end - begin);
+}
+
+bool IsData(const std::string& word) {
+    if (word.empty()) return true;
+    bool capitalsOnly = true;
+    for (unsigned char c : word) {
+        if (IsDigit(c)) return true;
+        if (IsSmallLatin(c) || IsCyrillic(c)) capitalsOnly = false;
+    }
+    if (capitalsOnly) return true;
+    // A file name: letters after its last dot.
+    const size_t dot = word.rfind('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < word.size();
+}
+
+// A word kept as it stands, or made of such words and Russian ones joined by hyphens ("tri-файлов").
+bool IsKeptInRussian(const std::string& word) {
+    auto kept = [](const std::string& part) {
+        for (const char* name : kRussianKeeps) {
+            if (part == name) return true;
+        }
+        for (unsigned char c : part) {
+            if (IsSmallLatin(c)) return false;
+        }
+        return true;
+    };
+    if (kept(word)) return true;
+    for (size_t begin = 0; begin <= word.size();) {
+        const size_t hyphen = std::min(word.find('-', begin), word.size());
+        if (!kept(word.substr(begin, hyphen - begin))) return false;
+        begin = hyphen + 1;
+    }
+    return true;
+}
+
+// A printf field ("%s", "%.*f", "%llu", "%%") is where data goes, not a word.
+std::string WithoutFormatFields(const std::string& text) {
+    std::string rest;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            rest += text[i];
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < text.size() && strchr("-+ #0123456789.*hlIzjt", text[j])) ++j;
+        if (j < text.size() && (IsLetter(static_cast<unsigned char>(text[j])) || text[j] == '%')) {
+            rest += ' ';
+            i = j;
+        } else {
+            rest += text[i];
+        }
+    }
+    return rest;
+}
+
+}  // namespace
+
+std::vector<std::string> ForeignWords(const std::string& text, LANGID language, const std::set<std::string>& names) {
+    std::vector<std::string> found;
+    const WORD primary = PRIMARYLANGID(language);
+    if (primary != LANG_RUSSIAN && primary != LANG_ENGLISH) return found;
+    std::string rest = WithoutFormatFields(text);
+    // The longer names first, so that a name inside another is not cut out of it.
+    std::vector<std::string> byLength(names.begin(), names.end());
+    std::stable_sort(byLength.begin(), byLength.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& name : byLength) {
+        if (name.empty()) continue;
+        for (size_t at = rest.find(name); at != std::string::npos; at = rest.find(name, at)) rest.replace(at, name.size(), " ");
+    }
+    size_t at = 0;
+    while (at < rest.size()) {
+        const size_t begin = rest.find_first_not_of(" \t\r\n", at);
+        if (begin == std::string::npos) break;
+        const size_t end = rest.find_first_of(" \t\r\n", begin);
+        at = end == std::string::npos ? rest.size() : end;
+        const std::string raw = rest.substr(begin, at - begin);
+        // A driver's diagnostic ("[unixODBC][Driver Manager]Data source ...") is data to its line's end.
+        const size_t tagEnd = raw[0] == '[' ? raw.find(']') : std::string::npos;
+        if (tagEnd != std::string::npos && tagEnd + 1 < raw.size() &&
+            (raw[tagEnd + 1] == '[' || IsLetter(static_cast<unsigned char>(raw[tagEnd + 1])))) {
+            const size_t lineEnd = rest.find('\n', begin);
+            at = lineEnd == std::string::npos ? rest.size() : lineEnd;
+            continue;
+        }
+        // Paths and file patterns are data as a whole.
+        if (raw.find_first_of("\\/*|") != std::string::npos) continue;
+        const std::string word = Trimmed(raw);
+        if (IsData(word)) continue;
+        bool foreign = false;
+        for (unsigned char c : word) {
+            if (primary == LANG_ENGLISH ? IsCyrillic(c) : IsSmallLatin(c)) foreign = true;
+        }
+        if (foreign && (primary == LANG_ENGLISH || !IsKeptInRussian(word))) found.push_back(word);
+    }
+    return found;
+}
+
+}  // namespace language_check

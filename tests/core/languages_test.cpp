@@ -1,0 +1,186 @@
+// The module in the terminal's language, Russian or English: every text of its string table, every dialog
+// it runs (from the template of the other language, as a terminal may take it) and every page of the
+// settings sheet hold no word of the other alphabet outside data.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/host/plugin_module.h"
+#include "platform/vovuv.h"
+#include "hostsim.h"
+#include "language_check.h"
+#include "module_fixture.h"
+
+namespace {
+
+const LANGID kRussian = MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT);
+const LANGID kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+
+std::string Ansi(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    std::string ansi(text.size() * 2, '\0');
+    const int length = WideCharToMultiByte(1251, 0, text.data(), static_cast<int>(text.size()), &ansi[0],
+                                           static_cast<int>(ansi.size()), nullptr, nullptr);
+    ansi.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return ansi;
+}
+
+// The texts a user reads in a dialog or page, as the terminal shows them, with the headers of its lists.
+std::vector<std::string> ShownTexts(HWND dialog) {
+    std::vector<std::string> texts = HostSim::ShownTexts(dialog);
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[64] = {};
+        GetClassNameA(child, className, sizeof className);
+        if (_stricmp(className, "MultiList") != 0) continue;
+        for (int column = 0; column < GetNColumns(child); ++column) {
+            char cell[512] = {};
+            GetCellText(child, 0, column, cell, sizeof cell);
+            texts.push_back(cell);
+        }
+    }
+    return texts;
+}
+
+// "where: word word" for every text with words of the other alphabet.
+std::vector<std::string> Foreign(const std::string& where, const std::vector<std::string>& texts, LANGID language) {
+    std::vector<std::string> found;
+    for (const std::string& text : texts) {
+        std::string words;
+        for (const std::string& word : language_check::ForeignWords(text, language)) words += " " + word;
+        if (!words.empty()) found.push_back(where + ": \"" + text + "\":" + words);
+    }
+    return found;
+}
+
+BOOL CALLBACK CollectName(HMODULE, LPCSTR, LPSTR name, LONG_PTR ids) {
+    if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<int>*>(ids)->push_back(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
+    return TRUE;
+}
+
+std::vector<int> ResourceIds(LPCSTR type) {
+    std::vector<int> ids;
+    EnumResourceNamesA(nullptr, type, CollectName, reinterpret_cast<LONG_PTR>(&ids));
+    return ids;
+}
+
+// The texts of a string-table block in the language; empty texts where the block has none.
+std::vector<std::string> StringBlock(int block, LANGID language) {
+    std::vector<std::string> texts(16);
+    HRSRC found = FindResourceExA(nullptr, RT_STRING, MAKEINTRESOURCEA(block), language);
+    const auto* data = found ? static_cast<const WCHAR*>(LockResource(LoadResource(nullptr, found))) : nullptr;
+    for (size_t i = 0; data && i < texts.size(); ++i) {
+        const WORD length = *data++;
+        texts[i] = Ansi(std::wstring(data, length));
+        data += length;
+    }
+    return texts;
+}
+
+// The check reads words of the other alphabet and sets data aside: codes, file names and paths, printf
+// fields, a driver's diagnostic, the names it is given, and the names the Russian texts keep.
+TEST(LanguageCheck, WordsOfTheOtherAlphabetOutsideData) {
+    const struct {
+        const char* text;
+        LANGID language;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"Close positions", kEnglish, {}},
+        {"Close \xEF\xEE\xE7\xE8\xF6\xE8\xE8 (C001) [OK]", kEnglish, {"\xEF\xEE\xE7\xE8\xF6\xE8\xE8"}},
+        {"\xD0\xE5\xE6\xE8\xEC Margin Call, e-mail, Matchref, tri-\xF4\xE0\xE9\xEB\xFB", kRussian, {}},
+        {"\xD0\xE5\xE6\xE8\xEC Cancel", kRussian, {"Cancel"}},
+        {"SBER R01 SMTP MargRestBody.txt C:\\T\\x *.wav|x %s %.*f %llu", kRussian, {}},
+        {"\xC1\xC4\n \xEA\xEE\xE4: IM002\n [unixODBC][Driver Manager]Data source not found\n next line", kRussian,
+         {"next", "line"}},
+        {"[Vantrel2]: value", kRussian, {"value"}},
+        {"Currency swaps \xEA\xEB\xE0\xF1\xF1", kRussian, {}},
+        {"\xC1\xC4 Currency swaps", kEnglish, {"\xC1\xC4"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(language_check::ForeignWords(c.text, c.language, {"Currency swaps"}), c.words) << c.text;
+    }
+}
+
+class ModuleLanguage : public ModuleTest, public testing::WithParamInterface<LANGID> {
+protected:
+    void BuildMarket() override {}
+    void TearDown() override {
+        sheet.Close();
+        ModuleTest::TearDown();
+        sim.SetPluginCallbacks(nullptr);
+    }
+    void Speak(LANGID language) {
+        sim.Script().language = PRIMARYLANGID(language);
+        sim.Script().subLanguage = SUBLANGID(language);
+    }
+    LANGID Other() const { return GetParam() == kRussian ? kEnglish : kRussian; }
+
+    SimSettingsSheet& sheet = HostSim::Instance().SettingsSheet();
+    PLUGIN_CALLBACK_TABLE callbacks = {};
+};
+
+// Every text of the string table is there in both languages, each in its own.
+TEST_P(ModuleLanguage, EveryTextOfTheStringTable) {
+    std::vector<std::string> foreign, missing;
+    for (int block : ResourceIds(RT_STRING)) {
+        const std::vector<std::string> texts = StringBlock(block, GetParam());
+        const std::vector<std::string> others = StringBlock(block, Other());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const std::string id = "string " + std::to_string((block - 1) * 16 + static_cast<int>(i));
+            if (texts[i].empty() != others[i].empty()) missing.push_back(id);
+            for (const std::string& line : Foreign(id, {texts[i]}, GetParam())) foreign.push_back(line);
+        }
+    }
+    EXPECT_EQ(missing, std::vector<std::string>());
+    EXPECT_EQ(foreign, std::vector<std::string>());
+}
+
+// Every dialog the module runs, in the terminal's language although the terminal took the template of
+// the other one.
+TEST_P(ModuleLanguage, EveryDialogTemplate) {
+    // The margin-call text's editor, as the module loads it before it runs that dialog.
+    ASSERT_NE(LoadLibraryA("riched20.dll"), nullptr);
+    Speak(GetParam());
+    sim.Script().modalTemplateLanguage = Other();
+    const std::vector<int> templates = ResourceIds(RT_DIALOG);
+    ASSERT_GT(templates.size(), 50u);
+    std::vector<std::string> foreign;
+    for (int id : templates) {
+        std::vector<std::string> texts;
+        sim.Script().modalActions.push_back([&texts](HWND dialog) {
+            texts = ShownTexts(dialog);
+            EndDialog(dialog, IDCANCEL);
+        });
+        g_pluginModule->DoModal(
+            id, [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, sim.MainWindow());
+        EXPECT_FALSE(texts.empty()) << "dialog " << id;
+        for (const std::string& line : Foreign("dialog " + std::to_string(id), texts, GetParam())) foreign.push_back(line);
+    }
+    EXPECT_EQ(foreign, std::vector<std::string>());
+}
+
+// Every page of the settings sheet as its procedure fills it, under every style of closing.
+TEST_P(ModuleLanguage, EveryPageOfTheSettingsSheet) {
+    Begin("ClosePositionStyle=TypeS\r\n");
+    Speak(GetParam());
+    callbacks = module->GetCallbackTable();
+    sim.SetPluginCallbacks(&callbacks);
+    module->OpenSettings();
+    ASSERT_TRUE(sheet.IsOpen());
+    ASSERT_EQ(sheet.Pages().size(), 36u);
+    std::vector<std::string> foreign = Foreign("tree", sheet.Tree(), GetParam());
+    for (size_t page = 0; page < sheet.Pages().size(); ++page) {
+        sheet.Show(static_cast<int>(page));
+        for (const std::string& line : Foreign("page " + std::to_string(page), ShownTexts(sheet.Pages()[page].window), GetParam())) {
+            foreign.push_back(line);
+        }
+    }
+    EXPECT_EQ(foreign, std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(RussianAndEnglish, ModuleLanguage, testing::Values(kRussian, kEnglish),
+                         [](const testing::TestParamInfo<LANGID>& info) {
+                             return info.param == kRussian ? std::string("Russian") : std::string("English");
+                         });
+
+}  // namespace
