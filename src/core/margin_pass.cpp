@@ -33,12 +33,17 @@ constexpr int kGrossLimitKind = 11;
 constexpr int kModeSend = MCALL_AUTO;
 constexpr int kModeHolds = MCALL_MANUAL;
 
-bool CriterionHolds(int kind, int mode, CVantrel_MarginRow& row) {
-    return CheckMarginCallCriterion(kind, mode, nullptr, row);
+bool HasKind(uint16_t kinds, int kind) { return (kinds >> kind & 1u) != 0; }
+
+// A kind the settings do not let send is due for no row: its test is not run.
+bool CriterionHolds(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds) {
+    return HasKind(kinds.holdable, kind) && CheckMarginCallCriterion(kind, kModeHolds, nullptr, row);
 }
 
-void CheckAndSend(int kind, CVantrel_MarginRow& row) {
-    if (CriterionHolds(kind, kModeSend, row)) SendMarginCall(kind, kModeSend, row, nullptr);
+void CheckAndSend(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds) {
+    if (HasKind(kinds.sendable, kind) && CheckMarginCallCriterion(kind, kModeSend, nullptr, row)) {
+        SendMarginCall(kind, kModeSend, row, nullptr);
+    }
 }
 
 bool ConditionMet(int kind, CVantrel_MarginRow& row) { return IsMarginCallConditionMet(kind, row); }
@@ -194,6 +199,7 @@ void CVantrel_MarginPass::Clear() {
     m_passOpen = false;
     m_passMembersChanged = true;
     m_notedFirm.clear();
+    m_kindsTaken = false;
 }
 
 void CVantrel_MarginPass::NoteDataChange() {
@@ -252,6 +258,7 @@ void CVantrel_MarginPass::OnStartMarginalCalculation() {
     m_passMembers = 0;
     m_passMembersKept = 0;
     m_notedFirm.clear();
+    m_kindsTaken = false;
     if (!CVantrel_MarginRowBasic::StartRequestPass()) {
         for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
             CVantrel_StorageController::Mutable(row).SetRequestArg(-1);
@@ -371,6 +378,7 @@ void CVantrel_MarginPass::OnStopMarginalCalculation() {
     LogWrite(2, "CVantrel_Module::OnStopMarginalCalculation", __LINE__, "%s", "");
     if (m_passOpen) EndPassMembers();
     m_notedFirm.clear();
+    m_kindsTaken = false;
     m_passStartTime = 0;
     m_links.updateMenuState();
 }
@@ -383,6 +391,17 @@ void CVantrel_MarginPass::NoteStatusChange(CVantrel_MarginRow& row, int view, in
     if (change) m_links.statusChanged(change);
 }
 
+const MARGIN_PASS_KINDS& CVantrel_MarginPass::KindsOfFirm(const CVantrel_MarginRow& row) {
+    // Outside a pass the settings are asked each time.
+    if (m_passStartTime == 0 || !m_kindsTaken || m_kindsFirmIndex != row.GetFirmIndex()) {
+        m_kinds.sendable = SendableMarginCallKinds(row.GetFirmCode(), kModeSend);
+        m_kinds.holdable = SendableMarginCallKinds(row.GetFirmCode(), kModeHolds);
+        m_kindsFirmIndex = row.GetFirmIndex();
+        m_kindsTaken = true;
+    }
+    return m_kinds;
+}
+
 void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected) {
     if (!row) return;
     const bool modeOn = m_marginCallMode != 0;
@@ -392,11 +411,13 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
     const int64_t now = mc ? static_cast<int64_t>(ModuleNow()) : 0;
     const bool keepSnapshots = m_settings.keepSnapshots;
     const int highlightUcpMode = m_settings.highlightUcpMode;
+    static const MARGIN_PASS_KINDS kNoKinds;
+    const MARGIN_PASS_KINDS& kinds = mc ? KindsOfFirm(*row) : kNoKinds;
 
     if (row->IsGlobalLimitRow()) {
         if (mc) {
             if (keepSnapshots) row->SaveQuotaSnapshots(now);
-            CheckAndSend(3, *row);
+            CheckAndSend(3, *row, kinds);
         }
         return;
     }
@@ -452,8 +473,8 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
                     if (changed && keepSnapshots && IsStatusAbove(oldSendLevel, row->GetSpotLevel(true))) {
                         row->SaveSpotLevelSnapshot(now, true);
                     }
-                    CheckAndSend(0, *row);
-                    CheckAndSend(1, *row);
+                    CheckAndSend(0, *row, kinds);
+                    CheckAndSend(1, *row, kinds);
                 }
             }
             if (mc && keepSnapshots) row->SaveShortPositionSnapshots(now);
@@ -476,7 +497,7 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
                 if (changed && keepSnapshots && IsStatusAbove(oldSendLevel, row->GetSpotMarginLevel(true))) {
                     row->SaveSpotMarginLevelSnapshot(now, true);
                 }
-                CheckAndSend(2, *row);
+                CheckAndSend(2, *row, kinds);
             }
         }
     }
@@ -521,10 +542,10 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
     }
     if (!mc) return;
     for (int kind = 4; kind <= 10; ++kind) {
-        if (!CriterionHolds(kind, kModeHolds, *row)) row->SetNotified(kind, false);
+        if (!CriterionHolds(kind, *row, kinds)) row->SetNotified(kind, false);
     }
     if (keepSnapshots) {
-        auto eased = [&](int kind) { return ConditionMet(kind, *row) && !CriterionHolds(kind, kModeHolds, *row); };
+        auto eased = [&](int kind) { return ConditionMet(kind, *row) && !CriterionHolds(kind, *row, kinds); };
         if (eased(4)) row->SaveTypeSnapshot(4, now);
         if (changed && IsLevelStatusAbove(oldSendLevel, row->GetDerivativesLevel(0, true))) {
             row->SaveDerivLevelSnapshot(0, now, true);
@@ -540,6 +561,6 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
     }
     for (size_t i = 0; i < kMarginCallKindListCount; ++i) {
         const int kind = kMarginCallKindList[i];
-        if (GetMarginCallKindMarket(kind) == kDerivativesMarketId) CheckAndSend(kind, *row);
+        if (GetMarginCallKindMarket(kind) == kDerivativesMarketId) CheckAndSend(kind, *row, kinds);
     }
 }

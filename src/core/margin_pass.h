@@ -81,6 +81,13 @@ struct MARGIN_PASS_SETTINGS {
     static MARGIN_PASS_SETTINGS FromSettings();
 };
 
+// The margin-call kinds whose notices the settings let go to a firm's clients, bit k for kind k: sent
+// automatically, and asked whether their condition still holds (by hand).
+struct MARGIN_PASS_KINDS {
+    uint16_t sendable = 0;
+    uint16_t holdable = 0;
+};
+
 class CVantrel_MarginPass {
 public:
     explicit CVantrel_MarginPass(MARGIN_PASS_LINKS links);
@@ -142,6 +149,7 @@ private:
     // The watching readers take their copies of the pass's clients, which are about to change.
     void CopyForPassClientsReaders();
     void NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue);
+    const MARGIN_PASS_KINDS& KindsOfFirm(const CVantrel_MarginRow& row);
     void DropShortPositionEntries(const HOST_DEPO_POS_ROW& row, bool force);
 
     MARGIN_PASS_LINKS m_links;
@@ -182,6 +190,12 @@ private:
     std::set<std::string>::iterator m_notedTag;
     int m_notedFirmIndex = -1;
     int m_notedTagIndex = -1;
+    // The kinds the settings let send to the clients of one firm, automatically and by hand (the test
+    // whether a kind's condition still holds), taken for the pass's first row of the firm: a pass goes on
+    // with them as with its other settings. The firm's code-table index; `m_kindsTaken` false: none yet.
+    MARGIN_PASS_KINDS m_kinds;
+    uint16_t m_kindsFirmIndex = 0;
+    bool m_kindsTaken = false;
     // When the scheduler last reloaded the message templates; 0: not since the module was loaded.
     int64_t m_lastTemplateReload = 0;
 };
