@@ -6,6 +6,9 @@
 //   changing between passes (every fifth client's assets alternate above and below its margins);
 // and the memory the module holds per margin row (bytes of the heap: the margin rows alone, and
 // everything a first pass adds per row), the rows stored, and the status changes a pass records.
+// Each kind of pass is also given as a ratio to its floor, the terminal's part of a steady pass of the
+// same kind (below), measured run by run right after the pass: the load of a shared machine weighs on
+// both alike, so the ratios compare across machines and sizes where the times do not.
 //
 // The terminal's entries that a pass calls for each row are recorded once for each kind of pass and
 // replayed after, and the terminal's loop over its rows is the bench's own over records built
@@ -259,6 +262,41 @@ void TerminalPartOfPass(const Recording& recording) {
     g_recording = nullptr;
 }
 
+// A pass against its floor: each run of the pass is followed by a run of the floor, and the ratio is
+// taken run by run. A run repeats its operation until it used enough of the thread's clock, so that a
+// small pass is not lost in the clock's ticks.
+struct AgainstFloor {
+    bench::Sample pass;
+    bench::Sample floor;
+    bench::Sample ratio;
+};
+
+constexpr int kMostPasses = 200;
+constexpr int kMostFloors = 1000;
+
+template <typename Prepare, typename Operation, typename Floor>
+AgainstFloor MeasureAgainstFloor(int most, Prepare&& prepare, Operation&& operation, Floor&& floor) {
+    std::vector<double> passes, floors, ratios;
+    for (int run = 0; run < bench::kRuns; ++run) {
+        passes.push_back(bench::OneRun(most, prepare, operation));
+        floors.push_back(bench::OneRun(kMostFloors, [] {}, floor));
+        ratios.push_back(floors.back() > 0 ? passes.back() / floors.back() : 0);
+    }
+    return {bench::Summarize(passes), bench::Summarize(floors), bench::Summarize(ratios)};
+}
+
+template <typename Operation, typename Floor>
+AgainstFloor MeasureAgainstFloor(int most, Operation&& operation, Floor&& floor) {
+    return MeasureAgainstFloor(most, [] {}, operation, floor);
+}
+
+// A ratio against its aim "not above `aim`": as a timed figure, the verdict never fails the run.
+void Ratio(const std::string& figure, const bench::Sample& s, double aim) {
+    const std::string shown = bench::Format("%.2f", s.median) + "x (spread " + bench::Format("%.2g", s.spread) +
+                              ", " + std::to_string(s.runs) + " runs)";
+    bench::Line("pass", figure, shown, "<= " + bench::Format("%g", aim) + "x", s.median <= aim ? "met" : "missed");
+}
+
 // The module's clock, set by the bench: the passes come long after the connection, when the terminal's
 // data count as settled and "Margin Call" mode checks every row.
 time_t g_now = 1700000000;
@@ -341,22 +379,22 @@ int main(int argc, char** argv) {
     const int reported = Pass(callbacks, first, false);
     const long long afterFirst = g_liveBytes;
     const size_t stored = storage->GetMarginRows().size();
-    // Before each replay the rows go, and a pass that reports none empties the module's pass
-    // bookkeeping too, so that a replay creates everything a first pass does.
-    const bench::Sample firstPass = bench::PerOperation(
-        bench::kRuns, 20,
+    // Steady passes, "Margin Call" mode off: the same answers each time. Their terminal's part is the
+    // floor of the first pass too.
+    Recording steady;
+    Pass(callbacks, steady, false);
+    const auto steadyFloor = [&] { TerminalPartOfPass(steady); };
+    // Before each replay of the first pass the rows go, and a pass that reports none empties the
+    // module's pass bookkeeping too, so that a replay creates everything a first pass does.
+    const AgainstFloor firstPass = MeasureAgainstFloor(
+        kMostPasses,
         [&] {
             storage->ClearMarginRows();
             callbacks.OnHostEvent(16, nullptr, nullptr, nullptr);
             callbacks.OnHostEvent(17, nullptr, nullptr, nullptr);
         },
-        [&] { Pass(callbacks, first, true); });
-
-    // Steady passes, "Margin Call" mode off: the same answers each time.
-    Recording steady;
-    Pass(callbacks, steady, false);
-    const bench::Sample steadyPass = bench::PerOperation([&] { Pass(callbacks, steady, true); }, 50);
-    const bench::Sample terminalPart = bench::PerOperation([&] { TerminalPartOfPass(steady); }, 50);
+        [&] { Pass(callbacks, first, true); }, steadyFloor);
+    const AgainstFloor steadyPass = MeasureAgainstFloor(kMostPasses, [&] { Pass(callbacks, steady, true); }, steadyFloor);
 
     // "Margin Call" mode on, every fifth client's level changing: a pass that brings those clients
     // below their levels, and one back.
@@ -371,35 +409,37 @@ int main(int argc, char** argv) {
     Pass(callbacks, there, true);
     Pass(callbacks, back, true);
     const size_t changesPerPass = (storage->GetStatusChanges().size() - changesBefore) / 2;
-    bench::Sample marginCall = bench::PerOperation(
+    AgainstFloor marginCall = MeasureAgainstFloor(
+        kMostPasses,
         [&] {
             Pass(callbacks, there, true);
             Pass(callbacks, back, true);
         },
-        25);
-    marginCall.median /= 2;
-    marginCall.spread /= 2;
-    bench::Sample terminalPartOn = bench::PerOperation(
         [&] {
             TerminalPartOfPass(there);
             TerminalPartOfPass(back);
-        },
-        50);
-    terminalPartOn.median /= 2;
-    terminalPartOn.spread /= 2;
+        });
+    for (bench::Sample* twoPasses : {&marginCall.pass, &marginCall.floor}) {
+        twoPasses->median /= 2;
+        twoPasses->spread /= 2;
+    }
     module->SwitchMarginCallMode(false, 0);
 
     const size_t storedAfter = storage->GetMarginRows().size();
     const long long withRows = g_liveBytes;
-    storage->ClearMarginRows();
+    // The rows go with their memory, which a reconnection would keep for the next pass.
+    storage->ClearMarginRows(false);
     const long long rowBytes = withRows - g_liveBytes;
     const double marginRowBytes = static_cast<double>(rowBytes) / rows;
     const double moduleBytes = static_cast<double>(afterFirst - before) / rows;
 
     printf("pass_bench rows=%d first_pass_ns_per_row=%.0f steady_ns_per_row=%.0f terminal_part_ns_per_row=%.0f "
-           "margin_call_ns_per_row=%.0f status_changes_per_pass=%zu\n",
-           rows, firstPass.median * 1e9 * perRow, steadyPass.median * 1e9 * perRow,
-           terminalPart.median * 1e9 * perRow, marginCall.median * 1e9 * perRow, changesPerPass);
+           "margin_call_ns_per_row=%.0f terminal_part_on_ns_per_row=%.0f status_changes_per_pass=%zu\n",
+           rows, firstPass.pass.median * 1e9 * perRow, steadyPass.pass.median * 1e9 * perRow,
+           steadyPass.floor.median * 1e9 * perRow, marginCall.pass.median * 1e9 * perRow,
+           marginCall.floor.median * 1e9 * perRow, changesPerPass);
+    printf("pass_bench ratios first_pass=%.2f steady=%.2f margin_call=%.2f\n", firstPass.ratio.median,
+           steadyPass.ratio.median, marginCall.ratio.median);
     printf("pass_bench margin_row_bytes=%.0f module_bytes_per_row=%.0f\n", marginRowBytes, moduleBytes);
     auto perRowSample = [perRow](bench::Sample s) {
         s.median *= perRow;
@@ -407,15 +447,18 @@ int main(int argc, char** argv) {
         return s;
     };
     const std::string size = " (" + std::to_string(rows) + " rows)";
-    bench::Timed("pass", "first pass, rows created: module's share per row" + size, perRowSample(firstPass), 1e9, "ns",
-                 2000);
-    bench::Timed("pass", "steady pass per row" + size, perRowSample(steadyPass), 1e9, "ns", 300);
-    bench::Shown("pass", "  of it: the terminal's loop and replayed answers per row", perRowSample(terminalPart), 1e9,
-                 "ns");
-    bench::Timed("pass", "steady pass per row, Margin Call mode on, levels changing" + size, perRowSample(marginCall),
-                 1e9, "ns", 1000);
-    bench::Shown("pass", "  of it: the terminal's loop and replayed answers per row", perRowSample(terminalPartOn), 1e9,
-                 "ns");
+    bench::Timed("pass", "first pass, rows created: module's share per row" + size, perRowSample(firstPass.pass), 1e9,
+                 "ns", 2000);
+    bench::Timed("pass", "steady pass per row" + size, perRowSample(steadyPass.pass), 1e9, "ns", 300);
+    bench::Shown("pass", "  of it: the terminal's loop and replayed answers per row (the floor)",
+                 perRowSample(steadyPass.floor), 1e9, "ns");
+    bench::Timed("pass", "steady pass per row, Margin Call mode on, levels changing" + size,
+                 perRowSample(marginCall.pass), 1e9, "ns", 1000);
+    bench::Shown("pass", "  of it: the terminal's loop and replayed answers per row (the floor)",
+                 perRowSample(marginCall.floor), 1e9, "ns");
+    Ratio("first pass against the steady floor" + size, firstPass.ratio, 15);
+    Ratio("steady pass against its floor" + size, steadyPass.ratio, 2.5);
+    Ratio("Margin Call mode on against its floor" + size, marginCall.ratio, 8);
     // Counted: a "levels changing" figure whose passes change no level would measure the wrong work.
     bench::Counted("pass", "status changes per pass, levels changing", static_cast<double>(changesPerPass),
                    "> 0", changesPerPass > 0);

@@ -109,7 +109,7 @@ const COLUMN_MAP* BuildJournalColumns(int windowType) {
 // ----- the status changes window -------------------------------------------------------------------
 
 CVantrel_StatusChangesTbl::CVantrel_StatusChangesTbl(const COLUMN_MAP* columns, const char* title,
-                                                     std::list<CVantrel_StatusChange>* list)
+                                                     STATUS_CHANGE_LIST* list)
     : CBaseWnd(columns, title, LoadResString(IDS_STATUS_TABLE_CREATE).c_str(), IDD_EDIT_TABLE, EditTableDlgProc,
                kTableStatusChanges, kGroupStatusChanges),
       m_list(list) {}

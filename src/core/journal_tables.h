@@ -2,7 +2,6 @@
 // status-changes windows, and the client status changes window over the store's list.
 #pragma once
 
-#include <list>
 
 #include "store/status_change.h"
 #include "framework/ui/base_wnd.h"
@@ -36,7 +35,7 @@ extern int g_savedDesktopVersion;
 
 class CVantrel_StatusChangesTbl : public CBaseWnd {
 public:
-    CVantrel_StatusChangesTbl(const COLUMN_MAP* columns, const char* title, std::list<CVantrel_StatusChange>* list);
+    CVantrel_StatusChangesTbl(const COLUMN_MAP* columns, const char* title, STATUS_CHANGE_LIST* list);
     ~CVantrel_StatusChangesTbl() override;
 
     // The saved layout; an older format gains the "date" column before the others.
@@ -49,5 +48,5 @@ public:
     bool IsCommandEnabled(int commandId) override;
 
 private:
-    std::list<CVantrel_StatusChange>* m_list;
+    STATUS_CHANGE_LIST* m_list;
 };

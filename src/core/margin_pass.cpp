@@ -33,12 +33,17 @@ constexpr int kGrossLimitKind = 11;
 constexpr int kModeSend = MCALL_AUTO;
 constexpr int kModeHolds = MCALL_MANUAL;
 
-bool CriterionHolds(int kind, int mode, CVantrel_MarginRow& row) {
-    return CheckMarginCallCriterion(kind, mode, nullptr, row);
+bool HasKind(uint16_t kinds, int kind) { return (kinds >> kind & 1u) != 0; }
+
+// A kind the settings do not let send is due for no row: its test is not run.
+bool CriterionHolds(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds) {
+    return HasKind(kinds.holdable, kind) && CheckMarginCallCriterion(kind, kModeHolds, nullptr, row);
 }
 
-void CheckAndSend(int kind, CVantrel_MarginRow& row) {
-    if (CriterionHolds(kind, kModeSend, row)) SendMarginCall(kind, kModeSend, row, nullptr);
+void CheckAndSend(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds) {
+    if (HasKind(kinds.sendable, kind) && CheckMarginCallCriterion(kind, kModeSend, nullptr, row)) {
+        SendMarginCall(kind, kModeSend, row, nullptr);
+    }
 }
 
 bool ConditionMet(int kind, CVantrel_MarginRow& row) { return IsMarginCallConditionMet(kind, row); }
@@ -77,21 +82,26 @@ struct PortfolioRequest {
 
     PortfolioRequest() {
         memset(items, 0, sizeof items);
-        for (MARGIN_PARAM_ITEM& item : items) item.type[0] = 'A';
+        SetFixedParts();
         Renew();
     }
-    // Back to a new request in the code and in the fields the host answers in (each item's status and
-    // value; the index between them goes along): two stores an item instead of the whole request anew.
+    // The parts the host does not answer in, each item's code and type: set when the request is made
+    // and again when a pass starts, not for every row.
+    void SetFixedParts() {
+        for (int i = 0; i < kItemCount; ++i) {
+            items[i].code = kItemCodes[i];
+            items[i].type[0] = 'A';
+        }
+    }
+    // Back to a new request in the fields the host answers in (each item's status and value; the index
+    // between them goes along): one store an item instead of the whole request anew.
     void Renew() {
         static_assert(offsetof(MARGIN_PARAM_ITEM, index) == offsetof(MARGIN_PARAM_ITEM, status) + 4 &&
                           offsetof(MARGIN_PARAM_ITEM, value) == offsetof(MARGIN_PARAM_ITEM, status) + 8,
                       "status, index and value lie together");
         // Status 0, index -1 and value 0 in one store.
         const __m128i unanswered = _mm_set_epi32(0, 0, -1, 0);
-        for (int i = 0; i < kItemCount; ++i) {
-            items[i].code = kItemCodes[i];
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&items[i].status), unanswered);
-        }
+        for (MARGIN_PARAM_ITEM& item : items) _mm_storeu_si128(reinterpret_cast<__m128i*>(&item.status), unanswered);
     }
     bool Present(int i) const { return items[i].status == 0; }
     double Number(int i) const { return Present(i) ? items[i].value.number : 0; }
@@ -107,14 +117,13 @@ bool SameValue(double a, double b) {
     return x == y;
 }
 
-bool SpotViewRecorded(int marketType) {
-    return marketType == FIRM_CLIENT::kSpotMarket ||
-           (marketType == FIRM_CLIENT::kBothMarkets && CSettings::GetHighlightUcpMode() == 0);
+bool SpotViewRecorded(int marketType, int highlightUcpMode) {
+    return marketType == FIRM_CLIENT::kSpotMarket || (marketType == FIRM_CLIENT::kBothMarkets && highlightUcpMode == 0);
 }
 
-bool DerivativesViewRecorded(int marketType) {
+bool DerivativesViewRecorded(int marketType, int highlightUcpMode) {
     return marketType == FIRM_CLIENT::kDerivativesMarket ||
-           (marketType == FIRM_CLIENT::kBothMarkets && CSettings::GetHighlightUcpMode() == 1);
+           (marketType == FIRM_CLIENT::kBothMarkets && highlightUcpMode == 1);
 }
 
 // One request serves row after row. A row whose work comes back here before it is done (a window's
@@ -132,6 +141,8 @@ public:
     ~RequestLease() {
         if (!m_own) s_inUse = false;
     }
+    // A pass starts: the shared request's fixed parts are set again, should a host have written there.
+    static void StartPass() { s_shared.SetFixedParts(); }
     RequestLease(const RequestLease&) = delete;
     RequestLease& operator=(const RequestLease&) = delete;
     PortfolioRequest& Get() { return m_own ? *m_own : s_shared; }
@@ -146,13 +157,34 @@ bool RequestLease::s_inUse = false;
 
 }  // namespace
 
+SETTLING_PERIODS SETTLING_PERIODS::FromSettings() {
+    SETTLING_PERIODS periods;
+    periods.silent = CVantrel_Settings::GetSilentPeriodSeconds();
+    periods.maxSilent = CVantrel_Settings::GetMaxSilentPeriodSeconds();
+    periods.limitChange = CVantrel_Settings::GetLimitChangeMiliSeconds() / 1000;
+    return periods;
+}
+
+bool IsTooEarlyForMarginCalls(const SETTLING_PERIODS& periods, int64_t passStart, int64_t connection,
+                              int64_t lastDataChange, int64_t lastTick) {
+    if (passStart <= connection + periods.silent) return true;
+    if (lastDataChange + periods.limitChange < lastTick) return false;
+    return passStart <= connection + periods.maxSilent;
+}
+
 bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t lastDataChange, int64_t lastTick) {
-    const int64_t silent = CVantrel_Settings::GetSilentPeriodSeconds();
-    const int64_t maxSilent = CVantrel_Settings::GetMaxSilentPeriodSeconds();
-    const int64_t limitChange = CVantrel_Settings::GetLimitChangeMiliSeconds() / 1000;
-    if (passStart <= connection + silent) return true;
-    if (lastDataChange + limitChange < lastTick) return false;
-    return passStart <= connection + maxSilent;
+    return IsTooEarlyForMarginCalls(SETTLING_PERIODS::FromSettings(), passStart, connection, lastDataChange, lastTick);
+}
+
+MARGIN_PASS_SETTINGS MARGIN_PASS_SETTINGS::FromSettings() {
+    MARGIN_PASS_SETTINGS taken;
+    taken.settling = SETTLING_PERIODS::FromSettings();
+    taken.offlineMode = CVantrel_Settings::GetOfflineMode();
+    taken.keepSnapshots = !CVantrel_Settings::GetDisableSendAfterTempImprove();
+    taken.grossVolume = CVantrel_Settings::GetSendMsg(kGrossLimitKind);
+    taken.highlightUcpMode = CSettings::GetHighlightUcpMode();
+    taken.logRows = CLogger::GetLevel() >= 2;
+    return taken;
 }
 
 // ----- the pass ----------------------------------------------------------------------------------------
@@ -167,6 +199,7 @@ void CVantrel_MarginPass::Clear() {
     m_passOpen = false;
     m_passMembersChanged = true;
     m_notedFirm.clear();
+    m_kindsTaken = false;
 }
 
 void CVantrel_MarginPass::NoteDataChange() {
@@ -204,7 +237,9 @@ void CVantrel_MarginPass::ReadEarlierTrades() {
 }
 
 void CVantrel_MarginPass::OnStartMarginalCalculation() {
-    if (CVantrel_Settings::GetSendMsg(kGrossLimitKind) && !m_storage->GetMarginRows().empty()) ReadEarlierTrades();
+    m_settings = MARGIN_PASS_SETTINGS::FromSettings();
+    RequestLease::StartPass();
+    if (m_settings.grossVolume && !m_storage->GetMarginRows().empty()) ReadEarlierTrades();
     LogWrite(2, "CVantrel_Module::OnStartMarginalCalculation", __LINE__, "%s", "");
     m_storage->GetFirmCurrencyMap().clear();
     m_storage->GetFirmTagsMap().clear();
@@ -223,6 +258,7 @@ void CVantrel_MarginPass::OnStartMarginalCalculation() {
     m_passMembers = 0;
     m_passMembersKept = 0;
     m_notedFirm.clear();
+    m_kindsTaken = false;
     if (!CVantrel_MarginRowBasic::StartRequestPass()) {
         for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
             CVantrel_StorageController::Mutable(row).SetRequestArg(-1);
@@ -234,12 +270,18 @@ void CVantrel_MarginPass::OnStartMarginalCalculation() {
 
 void CVantrel_MarginPass::OnCalculateMarginalRow(const char* firm, const char* client, const char* currency,
                                                  const char* tag, int kind, int requestArgument) {
-    LogWrite(2, "CVantrel_Module::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld", firm ? firm : "",
-             client ? client : "", static_cast<long>(kind));
+    if (m_settings.logRows) {
+        LogWrite(2, "CVantrel_Module::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld",
+                 firm ? firm : "", client ? client : "", static_cast<long>(kind));
+    }
     if (m_passStartTime == 0 || !firm || !client || !tag) return;
     NoteFirmOfPass(firm, currency ? currency : "", tag);
-    CVantrel_MarginRow* row = m_storage->FindOrCreateMarginRow(firm, client, tag, kind, requestArgument, true);
+    CVantrel_MarginRow* row =
+        m_storage->FindOrCreateMarginRow(firm, m_notedFirmIndex, client, tag, m_notedTagIndex, kind, requestArgument);
     if (!row) return;
+    // A new row put its firm and tag into the code tables.
+    if (m_notedFirmIndex < 0 && row->HasFirm()) m_notedFirmIndex = row->GetFirmIndex();
+    if (m_notedTagIndex < 0 && row->HasTag()) m_notedTagIndex = row->GetTagIndex();
     row->SetRequestArg(requestArgument);
     NoteRowInPass(*row);
     const uint8_t marketType = row->GetKeptMarketType();
@@ -247,9 +289,10 @@ void CVantrel_MarginPass::OnCalculateMarginalRow(const char* firm, const char* c
     bool settled = false;
     const bool connected = CFrontClient::IsConnected() != 0;
     if (connected && m_connectionTime != 0) {
-        settled = !IsTooEarlyForMarginCalls(m_passStartTime, m_connectionTime, m_lastDataChangeTime, m_lastTickTime);
+        settled = !IsTooEarlyForMarginCalls(m_settings.settling, m_passStartTime, m_connectionTime,
+                                            m_lastDataChangeTime, m_lastTickTime);
     }
-    settled = settled || CVantrel_Settings::GetOfflineMode();
+    settled = settled || m_settings.offlineMode;
     ProcessMarginRow(row, settled, connected);
     // The sets' entries carry the types.
     if (row->GetKeptMarketType() != marketType || row->GetKeptClientType() != clientType) {
@@ -311,11 +354,12 @@ void CVantrel_MarginPass::EndPassMembers() {
     m_builtClientCount = m_passClientSet.size();
 }
 
-// A pass reports one firm's rows after another, mostly with one currency and tag: the maps are only
-// written when the firm, currency or tag differs from the row before.
+// A pass reports one firm's rows after another, mostly with one currency and tag: each is compared
+// once with the row before's, and the maps and code tables are only looked into when one differs.
 void CVantrel_MarginPass::NoteFirmOfPass(const char* firm, const char* currency, const char* tag) {
     if (m_notedFirm.empty() || !SameText(m_notedFirm, firm)) {
         m_notedFirm = firm;
+        m_notedFirmIndex = FindFirmCode(firm);
         m_notedCurrency = nullptr;
         m_notedTags = &m_storage->GetFirmTagsMap()[firm];
         m_notedTag = m_notedTags->end();
@@ -324,13 +368,17 @@ void CVantrel_MarginPass::NoteFirmOfPass(const char* firm, const char* currency,
         m_notedCurrency = &m_storage->GetFirmCurrencyMap()[firm];
         *m_notedCurrency = currency;
     }
-    if (m_notedTag == m_notedTags->end() || !SameText(*m_notedTag, tag)) m_notedTag = m_notedTags->insert(tag).first;
+    if (m_notedTag == m_notedTags->end() || !SameText(*m_notedTag, tag)) {
+        m_notedTag = m_notedTags->insert(tag).first;
+        m_notedTagIndex = FindTag(tag);
+    }
 }
 
 void CVantrel_MarginPass::OnStopMarginalCalculation() {
     LogWrite(2, "CVantrel_Module::OnStopMarginalCalculation", __LINE__, "%s", "");
     if (m_passOpen) EndPassMembers();
     m_notedFirm.clear();
+    m_kindsTaken = false;
     m_passStartTime = 0;
     m_links.updateMenuState();
 }
@@ -343,6 +391,17 @@ void CVantrel_MarginPass::NoteStatusChange(CVantrel_MarginRow& row, int view, in
     if (change) m_links.statusChanged(change);
 }
 
+const MARGIN_PASS_KINDS& CVantrel_MarginPass::KindsOfFirm(const CVantrel_MarginRow& row) {
+    // Outside a pass the settings are asked each time.
+    if (m_passStartTime == 0 || !m_kindsTaken || m_kindsFirmIndex != row.GetFirmIndex()) {
+        m_kinds.sendable = SendableMarginCallKinds(row.GetFirmCode(), kModeSend);
+        m_kinds.holdable = SendableMarginCallKinds(row.GetFirmCode(), kModeHolds);
+        m_kindsFirmIndex = row.GetFirmIndex();
+        m_kindsTaken = true;
+    }
+    return m_kinds;
+}
+
 void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected) {
     if (!row) return;
     const bool modeOn = m_marginCallMode != 0;
@@ -350,12 +409,15 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
     const bool mc = modeOn && settled;
     // Only the snapshots of Margin Call mode need the time.
     const int64_t now = mc ? static_cast<int64_t>(ModuleNow()) : 0;
-    const bool keepSnapshots = !CVantrel_Settings::GetDisableSendAfterTempImprove();
+    const bool keepSnapshots = m_settings.keepSnapshots;
+    const int highlightUcpMode = m_settings.highlightUcpMode;
+    static const MARGIN_PASS_KINDS kNoKinds;
+    const MARGIN_PASS_KINDS& kinds = mc ? KindsOfFirm(*row) : kNoKinds;
 
     if (row->IsGlobalLimitRow()) {
         if (mc) {
             if (keepSnapshots) row->SaveQuotaSnapshots(now);
-            CheckAndSend(3, *row);
+            CheckAndSend(3, *row, kinds);
         }
         return;
     }
@@ -404,15 +466,15 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
                 row->SetSpotMinMargin(minMargin);
                 row->SetSpotCorrectedMargin(correctedMargin);
                 row->SetSpotFundsLevel(request.Number(kItemFundsLevel));
-                if (changed && connected && SpotViewRecorded(marketType) && row->GetSpotLevel(false) != oldLevel) {
+                if (changed && connected && SpotViewRecorded(marketType, highlightUcpMode) && row->GetSpotLevel(false) != oldLevel) {
                     NoteStatusChange(*row, CVantrel_StatusChange::kSpotView, oldLevel, oldFunds);
                 }
                 if (mc) {
                     if (changed && keepSnapshots && IsStatusAbove(oldSendLevel, row->GetSpotLevel(true))) {
                         row->SaveSpotLevelSnapshot(now, true);
                     }
-                    CheckAndSend(0, *row);
-                    CheckAndSend(1, *row);
+                    CheckAndSend(0, *row, kinds);
+                    CheckAndSend(1, *row, kinds);
                 }
             }
             if (mc && keepSnapshots) row->SaveShortPositionSnapshots(now);
@@ -428,14 +490,14 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
             row->SetSpotParam6(request.Number(kItemParam6));
             row->SetSpotParam43(request.Number(kItemParam43));
             row->SetSpotParam44(request.Number(kItemParam44));
-            if (changed && connected && SpotViewRecorded(marketType) && row->GetSpotMarginLevel(false) != oldLevel) {
+            if (changed && connected && SpotViewRecorded(marketType, highlightUcpMode) && row->GetSpotMarginLevel(false) != oldLevel) {
                 NoteStatusChange(*row, CVantrel_StatusChange::kSpotView, oldLevel, oldValue);
             }
             if (mc) {
                 if (changed && keepSnapshots && IsStatusAbove(oldSendLevel, row->GetSpotMarginLevel(true))) {
                     row->SaveSpotMarginLevelSnapshot(now, true);
                 }
-                CheckAndSend(2, *row);
+                CheckAndSend(2, *row, kinds);
             }
         }
     }
@@ -463,8 +525,8 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
     double values[std::size(kIdItems)];
     for (size_t i = 0; i < std::size(kIdItems); ++i) values[i] = request.Number(kFirstIdItem + static_cast<int>(i));
     row->SetValues(kIdItems, values, static_cast<int>(std::size(kIdItems)));
-    if (CVantrel_Settings::GetSendMsg(kGrossLimitKind)) row->SetValue(kRiskGrossValue, ComputeGrossTradeVolume(*row));
-    if (changed && connected && DerivativesViewRecorded(marketType)) {
+    if (m_settings.grossVolume) row->SetValue(kRiskGrossValue, ComputeGrossTradeVolume(*row));
+    if (changed && connected && DerivativesViewRecorded(marketType, highlightUcpMode)) {
         if (row->GetDerivativesLevel(0, false) != oldLevel) {
             NoteStatusChange(*row, CVantrel_StatusChange::kDerivativesView, oldLevel, oldAdequacy);
         }
@@ -480,10 +542,10 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
     }
     if (!mc) return;
     for (int kind = 4; kind <= 10; ++kind) {
-        if (!CriterionHolds(kind, kModeHolds, *row)) row->SetNotified(kind, false);
+        if (!CriterionHolds(kind, *row, kinds)) row->SetNotified(kind, false);
     }
     if (keepSnapshots) {
-        auto eased = [&](int kind) { return ConditionMet(kind, *row) && !CriterionHolds(kind, kModeHolds, *row); };
+        auto eased = [&](int kind) { return ConditionMet(kind, *row) && !CriterionHolds(kind, *row, kinds); };
         if (eased(4)) row->SaveTypeSnapshot(4, now);
         if (changed && IsLevelStatusAbove(oldSendLevel, row->GetDerivativesLevel(0, true))) {
             row->SaveDerivLevelSnapshot(0, now, true);
@@ -499,6 +561,6 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
     }
     for (size_t i = 0; i < kMarginCallKindListCount; ++i) {
         const int kind = kMarginCallKindList[i];
-        if (GetMarginCallKindMarket(kind) == kDerivativesMarketId) CheckAndSend(kind, *row);
+        if (GetMarginCallKindMarket(kind) == kDerivativesMarketId) CheckAndSend(kind, *row, kinds);
     }
 }

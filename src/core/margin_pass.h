@@ -27,9 +27,21 @@ struct HOST_DEPO_POS_ROW;
 using PASS_CLIENT_SET = SORTED_KEYS<FIRM_CLIENT_TAG>;
 using PASS_ROW_SET = SORTED_KEYS<FIRM_CLIENT_TAG_KIND>;
 
+// The periods that tell whether the host's data have settled, in whole seconds, as the settings give
+// them: "SilentPeriodSeconds", "MaxSilentPeriodSeconds" and "LimitChangeMiliSeconds".
+struct SETTLING_PERIODS {
+    int64_t silent = 0;
+    int64_t maxSilent = 0;
+    int64_t limitChange = 0;
+
+    static SETTLING_PERIODS FromSettings();
+};
+
 // True while the host's data have not settled: the pass started too soon after the connection (or the
 // last reload of the host's data), or the last limit change lies too close to the last tick. Times in
-// seconds.
+// seconds; without periods, those of the settings now.
+bool IsTooEarlyForMarginCalls(const SETTLING_PERIODS& periods, int64_t passStart, int64_t connection,
+                              int64_t lastDataChange, int64_t lastTick);
 bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t lastDataChange, int64_t lastTick);
 // The limit kind under which the margin row of a client key is stored.
 int GetClientHostKind(const FIRM_CLIENT& key);
@@ -52,6 +64,30 @@ struct MARGIN_PASS_LINKS {
     std::function<void(bool on, int reason)> switchMode;
 };
 
+// What a pass's rows read of the settings, taken when the pass starts: a pass goes on with the values it
+// started with, as the module's runs do, and no row asks the settings again.
+struct MARGIN_PASS_SETTINGS {
+    SETTLING_PERIODS settling;
+    bool offlineMode = false;
+    // "DisableSendAfterTempImprove" is off: the snapshots of eased conditions are kept.
+    bool keepSnapshots = true;
+    // Kind 11 sends: the rows store the gross volume of their earlier trades.
+    bool grossVolume = false;
+    // The host's "hightlight-ucp-mode": which view of a row of market type 1 is journalled.
+    int highlightUcpMode = 0;
+    // The log takes a line per row.
+    bool logRows = false;
+
+    static MARGIN_PASS_SETTINGS FromSettings();
+};
+
+// The margin-call kinds whose notices the settings let go to a firm's clients, bit k for kind k: sent
+// automatically, and asked whether their condition still holds (by hand).
+struct MARGIN_PASS_KINDS {
+    uint16_t sendable = 0;
+    uint16_t holdable = 0;
+};
+
 class CVantrel_MarginPass {
 public:
     explicit CVantrel_MarginPass(MARGIN_PASS_LINKS links);
@@ -63,7 +99,8 @@ public:
     void OnCalculateMarginalRow(const char* firm, const char* client, const char* currency, const char* tag, int kind,
                                 int requestArgument);
     void OnStopMarginalCalculation();
-    // `connected`: the host's connection as the row's report found it.
+    // `connected`: the host's connection as the row's report found it. The settings are those the pass
+    // took when it started.
     void ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected);
 
     // ----- what tells whether the host's data have settled
@@ -112,6 +149,7 @@ private:
     // The watching readers take their copies of the pass's clients, which are about to change.
     void CopyForPassClientsReaders();
     void NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue);
+    const MARGIN_PASS_KINDS& KindsOfFirm(const CVantrel_MarginRow& row);
     void DropShortPositionEntries(const HOST_DEPO_POS_ROW& row, bool force);
 
     MARGIN_PASS_LINKS m_links;
@@ -143,12 +181,21 @@ private:
     size_t m_builtRowCount = 0;
     size_t m_builtClientCount = 0;
     bool m_builtWithUnsetTypes = false;
+    MARGIN_PASS_SETTINGS m_settings;
     // The firm whose currency and tags the pass noted last, and those entries (empty: none since the
-    // maps were last cleared).
+    // maps were last cleared); the firm's and the tag's indexes in the code tables (-1: in none yet).
     std::string m_notedFirm;
     std::string* m_notedCurrency = nullptr;
     std::set<std::string>* m_notedTags = nullptr;
     std::set<std::string>::iterator m_notedTag;
+    int m_notedFirmIndex = -1;
+    int m_notedTagIndex = -1;
+    // The kinds the settings let send to the clients of one firm, automatically and by hand (the test
+    // whether a kind's condition still holds), taken for the pass's first row of the firm: a pass goes on
+    // with them as with its other settings. The firm's code-table index; `m_kindsTaken` false: none yet.
+    MARGIN_PASS_KINDS m_kinds;
+    uint16_t m_kindsFirmIndex = 0;
+    bool m_kindsTaken = false;
     // When the scheduler last reloaded the message templates; 0: not since the module was loaded.
     int64_t m_lastTemplateReload = 0;
 };

@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kMaxTableName = 128;
 
 CVantrel_StatusChangesTbl* NewStatusTable(const char* title) {
-    auto* list = static_cast<std::list<CVantrel_StatusChange>*>(GetTableSource(kTableStatusChanges));
+    auto* list = static_cast<STATUS_CHANGE_LIST*>(GetTableSource(kTableStatusChanges));
     return new CVantrel_StatusChangesTbl(BuildJournalColumns(kTableStatusChanges), title, list);
 }
 

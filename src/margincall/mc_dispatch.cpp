@@ -109,6 +109,15 @@ void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::
     entry->send(row, sendType, text);
 }
 
+uint16_t SendableMarginCallKinds(const char* firm, int sendType) {
+    static_assert(kMarginCallKinds <= 16, "a bit for each kind");
+    uint16_t kinds = 0;
+    for (int kind = 0; kind < kMarginCallKinds; ++kind) {
+        if (CVantrel_Settings::IsSendEnabled(firm, kind, sendType, nullptr)) kinds |= static_cast<uint16_t>(1u << kind);
+    }
+    return kinds;
+}
+
 int GetMarginCallKindMarket(int kind) {
     const MCALL_KIND_ENTRY* entry = KindEntry(kind);
     return entry ? entry->market : -1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -38,6 +39,10 @@ extern const size_t kMarginCallKindTableCount;
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row);
 // Hands the notice to the kind's sender; callers test first. `text` is the common text of send type 3.
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text);
+// The kinds whose notices the settings let go at all to a firm's clients under a send type (no value), bit
+// k for kind k: every kind's test asks the settings so before it looks at the row, so a kind left out is
+// due for none of the firm's rows and its test need not run.
+uint16_t SendableMarginCallKinds(const char* firm, int sendType);
 // The kind's market: 1002 for kinds 0 to 3, 1024 for kinds 4 to 11, -1 otherwise.
 int GetMarginCallKindMarket(int kind);
 // The kinds with a scheduled send at the minute (HHMM); kind 3 is never scheduled.

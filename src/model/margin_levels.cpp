@@ -2,7 +2,7 @@
 
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
-#include "model/margin_row_blocks.h"
+#include "model/margin_row.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

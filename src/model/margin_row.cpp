@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "framework/host/front_client.h"
+#include "framework/support/block_pool.h"
 #include "framework/support/numbers.h"
-#include "model/margin_row_blocks.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -33,20 +33,59 @@ uint8_t AskType(const char* firm, const char* client, const char* tag, int kind,
 // ----- risk parameters stored in the derivatives block
 
 namespace {
+constexpr int kDerivValueCount = CVantrel_MarginRow::kDerivValueCount;
 // Slots by id, for the ids up to the largest stored one; -1 for an id not stored.
 constexpr int kLargestDerivId = 32;
 struct DerivSlots {
     int8_t slot[kLargestDerivId + 1];
     constexpr DerivSlots() : slot() {
         for (int id = 0; id <= kLargestDerivId; ++id) slot[id] = -1;
-        for (int i = 0; i < kDerivValueCount; ++i) slot[kDerivValueIds[i]] = static_cast<int8_t>(i);
+        for (int i = 0; i < kDerivValueCount; ++i) {
+            slot[CVantrel_MarginRow::kDerivValueIds[i]] = static_cast<int8_t>(i);
+        }
     }
 };
 constexpr DerivSlots kDerivSlots;
 static_assert(kDerivSlots.slot[kRiskGrossValue] == kDerivValueCount - 1, "every stored id has its slot");
+
+// The block's slot of an id; -1 for an id it does not store.
+int DerivativesSlotOf(int id) { return id >= 0 && id <= kLargestDerivId ? kDerivSlots.slot[id] : -1; }
 }  // namespace
 
-int DerivativesSlotOf(int id) { return id >= 0 && id <= kLargestDerivId ? kDerivSlots.slot[id] : -1; }
+// ----- the blocks' pools
+
+namespace {
+// Made on first use and never destroyed: a row that outlives the module's static objects still gives
+// its blocks back to a pool.
+template <class Block>
+BLOCK_POOL& PoolOf() {
+    static BLOCK_POOL* pool = new BLOCK_POOL(sizeof(Block), alignof(Block));
+    return *pool;
+}
+}  // namespace
+
+void* CVantrel_MarginRow::SpotBlock::operator new(size_t size) {
+    return size == sizeof(SpotBlock) ? PoolOf<SpotBlock>().Allocate() : ::operator new(size);
+}
+
+void CVantrel_MarginRow::SpotBlock::operator delete(void* block, size_t size) {
+    if (size == sizeof(SpotBlock)) PoolOf<SpotBlock>().Free(block);
+    else ::operator delete(block);
+}
+
+void* CVantrel_MarginRow::DerivBlock::operator new(size_t size) {
+    return size == sizeof(DerivBlock) ? PoolOf<DerivBlock>().Allocate() : ::operator new(size);
+}
+
+void CVantrel_MarginRow::DerivBlock::operator delete(void* block, size_t size) {
+    if (size == sizeof(DerivBlock)) PoolOf<DerivBlock>().Free(block);
+    else ::operator delete(block);
+}
+
+void CVantrel_MarginRow::ReleaseUnusedBlockMemory() {
+    PoolOf<SpotBlock>().ReleaseUnused();
+    PoolOf<DerivBlock>().ReleaseUnused();
+}
 
 // ----- CVantrel_MarginRowBasic
 
@@ -158,20 +197,16 @@ void CVantrel_MarginRow::PrefetchBlocks() const {
     }
 }
 
-uint8_t CVantrel_MarginRow::GetMarketType() const {
-    if (m_marketType == kUnsetType) {
-        int value = 0;
-        // The row is never a constant object; a type learnt late brings its blocks with it.
-        if (QueryParam(kParamMarketType, &value)) const_cast<CVantrel_MarginRow*>(this)->SetMarketType(value);
-    }
+uint8_t CVantrel_MarginRow::AskMarketType() const {
+    int value = 0;
+    // The row is never a constant object; a type learnt late brings its blocks with it.
+    if (QueryParam(kParamMarketType, &value)) const_cast<CVantrel_MarginRow*>(this)->SetMarketType(value);
     return m_marketType;
 }
 
-uint8_t CVantrel_MarginRow::GetClientType() const {
-    if (m_clientType == kUnsetType) {
-        int value = 0;
-        if (QueryParam(kParamClientType, &value)) const_cast<CVantrel_MarginRow*>(this)->SetClientType(value);
-    }
+uint8_t CVantrel_MarginRow::AskClientType() const {
+    int value = 0;
+    if (QueryParam(kParamClientType, &value)) const_cast<CVantrel_MarginRow*>(this)->SetClientType(value);
     return m_clientType;
 }
 
@@ -184,18 +219,14 @@ void CVantrel_MarginRow::ApplyMarketType(uint8_t type) {
     if (!deriv) m_deriv.reset();
 }
 
-void CVantrel_MarginRow::SetMarketType(uint8_t type) {
-    if (type != m_marketType) {
-        ApplyMarketType(type);
-        for (int kind = 0; kind < kMarginCallKinds; ++kind) ClearSnapshot(kind);
-    }
+void CVantrel_MarginRow::ChangeMarketType(uint8_t type) {
+    ApplyMarketType(type);
+    for (int kind = 0; kind < kMarginCallKinds; ++kind) ClearSnapshot(kind);
     m_marketType = type;
 }
 
-void CVantrel_MarginRow::SetClientType(uint8_t type) {
-    if (type != m_clientType) {
-        for (int kind = 0; kind < kMarginCallKinds; ++kind) ClearSnapshot(kind);
-    }
+void CVantrel_MarginRow::ChangeClientType(uint8_t type) {
+    for (int kind = 0; kind < kMarginCallKinds; ++kind) ClearSnapshot(kind);
     m_clientType = type;
 }
 
@@ -251,38 +282,10 @@ void CVantrel_MarginRow::SetValues(const int* ids, const double* values, int cou
     }
 }
 
-#define SPOT_FIELD(NAME, FIELD)                                                                          \
-    double CVantrel_MarginRow::GetSpot##NAME() const {                                                   \
-        return m_spot ? m_spot->values[FIELD] : kSpotDefaults[FIELD];                                   \
-    }                                                                                                    \
-    void CVantrel_MarginRow::SetSpot##NAME(double value) {                                               \
-        if (m_spot) m_spot->values[FIELD] = value;                                                       \
-    }
-SPOT_FIELD(Assets, kSpotAssets)
-SPOT_FIELD(StartMargin, kSpotStartMargin)
-SPOT_FIELD(MinMargin, kSpotMinMargin)
-SPOT_FIELD(CorrectedMargin, kSpotCorrectedMargin)
-SPOT_FIELD(FundsLevel, kSpotFundsLevel)
-SPOT_FIELD(Ncr1, kSpotNcr1)
-SPOT_FIELD(Param82, kSpotParam82)
-SPOT_FIELD(Margin, kSpotMargin)
-SPOT_FIELD(Param5, kSpotParam5)
-SPOT_FIELD(Param6, kSpotParam6)
-SPOT_FIELD(Param43, kSpotParam43)
-SPOT_FIELD(Param44, kSpotParam44)
-#undef SPOT_FIELD
 
-bool CVantrel_MarginRow::GetHostParam80Flag() {
-    if (!(m_status & kStatusParam80Known)) {
-        int value = 0;
-        if (QueryParam(kParamFlag80, &value)) SetHostParam80Flag(value != 0);
-    }
-    return (m_status & kStatusParam80) != 0;
-}
-
-void CVantrel_MarginRow::SetHostParam80Flag(bool on) {
-    SetBit(kStatusParam80, on);
-    SetBit(kStatusParam80Known, true);
+void CVantrel_MarginRow::AskHostParam80Flag() {
+    int value = 0;
+    if (QueryParam(kParamFlag80, &value)) SetHostParam80Flag(value != 0);
 }
 
 int CVantrel_MarginRow::GetRowKind() const {

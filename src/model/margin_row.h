@@ -5,6 +5,7 @@
 // engines. Rows are created, filled and read on the host's user-interface thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -128,12 +129,18 @@ public:
     CVantrel_MarginRow& operator=(const CVantrel_MarginRow&) = delete;
     ~CVantrel_MarginRow() override;
 
-    uint8_t GetMarketType() const override;
-    uint8_t GetClientType() const override;
+    // No class derives from the row: a call through a row is a plain call, and a type already known is
+    // read in place.
+    uint8_t GetMarketType() const final { return m_marketType != kUnsetType ? m_marketType : AskMarketType(); }
+    uint8_t GetClientType() const final { return m_clientType != kUnsetType ? m_clientType : AskClientType(); }
 
     // A changed type drops every snapshot; a changed market type also creates or frees the blocks.
-    void SetMarketType(uint8_t type);
-    void SetClientType(uint8_t type);
+    void SetMarketType(uint8_t type) {
+        if (type != m_marketType) ChangeMarketType(type);
+    }
+    void SetClientType(uint8_t type) {
+        if (type != m_clientType) ChangeClientType(type);
+    }
 
     // By risk-parameter id; with capRatios the collateral ratios 20 and 21 read as unlimited while they
     // stand at 1 and the netto positions (6) are 0 or less. 1e50 for a value the row cannot have.
@@ -141,6 +148,15 @@ public:
     void SetValue(int id, double value);
     // As SetValue for each id in turn.
     void SetValues(const int* ids, const double* values, int count);
+
+    // The memory of the value blocks goes back to the heap when no row has a block any more; until then
+    // blocks dropped come back to the next rows made.
+    static void ReleaseUnusedBlockMemory();
+
+    // The risk-parameter ids that the derivatives block stores, in the block's order.
+    static constexpr int kDerivValueCount = 20;
+    static constexpr int kDerivValueIds[kDerivValueCount] = {18, 28, 20, 19, 4,  5,  10, 13, 21, 6,
+                                                             24, 25, 26, 15, 12, 14, 16, 17, 27, 32};
 
     bool HasSpotBlock() const { return m_spot != nullptr; }
     bool HasDerivativesBlock() const { return m_deriv != nullptr; }
@@ -164,35 +180,43 @@ public:
     void Prefetch() const;
     void PrefetchBlocks() const;
 
-    double GetSpotAssets() const;
-    void SetSpotAssets(double value);
-    double GetSpotStartMargin() const;
-    void SetSpotStartMargin(double value);
-    double GetSpotMinMargin() const;
-    void SetSpotMinMargin(double value);
-    double GetSpotCorrectedMargin() const;
-    void SetSpotCorrectedMargin(double value);
-    double GetSpotFundsLevel() const;
-    void SetSpotFundsLevel(double value);
-    double GetSpotNcr1() const;
-    void SetSpotNcr1(double value);
-    double GetSpotParam82() const;
-    void SetSpotParam82(double value);
-    double GetSpotMargin() const;
-    void SetSpotMargin(double value);
-    double GetSpotParam5() const;
-    void SetSpotParam5(double value);
-    double GetSpotParam6() const;
-    void SetSpotParam6(double value);
-    double GetSpotParam43() const;
-    void SetSpotParam43(double value);
-    double GetSpotParam44() const;
-    void SetSpotParam44(double value);
+    // The spot block's values; without the block a setter does nothing and a getter reads the value a
+    // new block starts with.
+    double GetSpotAssets() const { return SpotValue(kSpotAssets); }
+    void SetSpotAssets(double value) { SetSpotValue(kSpotAssets, value); }
+    double GetSpotStartMargin() const { return SpotValue(kSpotStartMargin); }
+    void SetSpotStartMargin(double value) { SetSpotValue(kSpotStartMargin, value); }
+    double GetSpotMinMargin() const { return SpotValue(kSpotMinMargin); }
+    void SetSpotMinMargin(double value) { SetSpotValue(kSpotMinMargin, value); }
+    double GetSpotCorrectedMargin() const { return SpotValue(kSpotCorrectedMargin); }
+    void SetSpotCorrectedMargin(double value) { SetSpotValue(kSpotCorrectedMargin, value); }
+    double GetSpotFundsLevel() const { return SpotValue(kSpotFundsLevel); }
+    void SetSpotFundsLevel(double value) { SetSpotValue(kSpotFundsLevel, value); }
+    double GetSpotNcr1() const { return SpotValue(kSpotNcr1); }
+    void SetSpotNcr1(double value) { SetSpotValue(kSpotNcr1, value); }
+    double GetSpotParam82() const { return SpotValue(kSpotParam82); }
+    void SetSpotParam82(double value) { SetSpotValue(kSpotParam82, value); }
+    double GetSpotMargin() const { return SpotValue(kSpotMargin); }
+    void SetSpotMargin(double value) { SetSpotValue(kSpotMargin, value); }
+    double GetSpotParam5() const { return SpotValue(kSpotParam5); }
+    void SetSpotParam5(double value) { SetSpotValue(kSpotParam5, value); }
+    double GetSpotParam6() const { return SpotValue(kSpotParam6); }
+    void SetSpotParam6(double value) { SetSpotValue(kSpotParam6, value); }
+    double GetSpotParam43() const { return SpotValue(kSpotParam43); }
+    void SetSpotParam43(double value) { SetSpotValue(kSpotParam43, value); }
+    double GetSpotParam44() const { return SpotValue(kSpotParam44); }
+    void SetSpotParam44(double value) { SetSpotValue(kSpotParam44, value); }
 
     uint16_t GetStatusBits() const { return m_status; }
     // Asks the host for parameter 80 until it answers once.
-    bool GetHostParam80Flag();
-    void SetHostParam80Flag(bool on);
+    bool GetHostParam80Flag() {
+        if (!(m_status & kStatusParam80Known)) AskHostParam80Flag();
+        return (m_status & kStatusParam80) != 0;
+    }
+    void SetHostParam80Flag(bool on) {
+        SetBit(kStatusParam80, on);
+        SetBit(kStatusParam80Known, true);
+    }
     bool IsQualifiedClient() const { return (m_status & kStatusQualified) != 0; }
     void SetQualifiedClient(bool on) { SetBit(kStatusQualified, on); }
     bool HasDerivativesData() const { return (m_status & kStatusDerivativesData) != 0; }
@@ -289,9 +313,35 @@ public:
     void ShowMCallNotice(int kind, const char* extra, int sendType);
 
 private:
+    // Fields of the spot block.
+    enum SpotField : int {
+        kSpotAssets,           // host parameter 7
+        kSpotStartMargin,      // 52
+        kSpotMinMargin,        // 53
+        kSpotCorrectedMargin,  // 54
+        kSpotFundsLevel,       // 57
+        kSpotNcr1,             // 81
+        kSpotParam82,          // 82
+        kSpotMargin,           // 8, the margin level
+        kSpotParam5,
+        kSpotParam6,
+        kSpotParam43,
+        kSpotParam44,
+        kSpotFieldCount
+    };
+    // At creation, and what a row without a spot block reads.
+    static constexpr std::array<double, kSpotFieldCount> kSpotDefaults = {0, 0, 0, 0, kMarginNotSet, 0,
+                                                                          0, kMarginNotSet, 0, 0, 0, 0};
     struct SpotBlock;
     struct DerivBlock;
 
+    double SpotValue(SpotField field) const;
+    void SetSpotValue(SpotField field, double value);
+    uint8_t AskMarketType() const;
+    uint8_t AskClientType() const;
+    void ChangeMarketType(uint8_t type);
+    void ChangeClientType(uint8_t type);
+    void AskHostParam80Flag();
     void SetBit(uint16_t bit, bool on) { m_status = on ? (m_status | bit) : (m_status & ~bit); }
     void ApplyMarketType(uint8_t type);
     // The kind's record of the derivatives block (kinds 4, 8, 10, 11), or null.
@@ -308,6 +358,44 @@ private:
     uint16_t m_followerHigh = 0;
     uint32_t m_followerLow = 0;
 };
+
+// The row's value blocks, made for the market types that have them. A pass makes one for each of
+// thousands of rows: they come from pools of their own, one after the other.
+struct CVantrel_MarginRow::SpotBlock {
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+
+    std::array<double, kSpotFieldCount> values = kSpotDefaults;
+    std::unique_ptr<SPOT_LEVEL_SNAPSHOT> spotLevel;       // kind 0
+    std::unique_ptr<VALUE_SNAPSHOT> marginLevel;          // kind 2
+    std::unique_ptr<SEC_SNAPSHOT_MAP> shortPositions;     // kind 1
+};
+
+struct CVantrel_MarginRow::DerivBlock {
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+
+    DerivBlock() { values.fill(kMarginNotSet); }
+
+    std::array<double, kDerivValueCount> values;
+    // Rows of host table 15; made on first use, as few clients have earlier trades to keep.
+    std::unique_ptr<std::set<int>> earlierTrades;
+    std::unique_ptr<VALUE_SNAPSHOT> kind4;
+    std::unique_ptr<DERIV_LEVEL_SNAPSHOT> derivLevel[2];  // kinds 5 and 6
+    std::unique_ptr<KIND7_SNAPSHOT> kind7;
+    std::unique_ptr<VALUE_SNAPSHOT> kind8;
+    std::unique_ptr<KIND9_SNAPSHOT> kind9;
+    std::unique_ptr<VALUE_SNAPSHOT> kind10;
+    std::unique_ptr<VALUE_SNAPSHOT> kind11;
+};
+
+inline double CVantrel_MarginRow::SpotValue(SpotField field) const {
+    return m_spot ? m_spot->values[field] : kSpotDefaults[field];
+}
+
+inline void CVantrel_MarginRow::SetSpotValue(SpotField field, double value) {
+    if (m_spot) m_spot->values[field] = value;
+}
 
 class CVantrel_MarginRow4Correct : public CVantrel_MarginRowBasic {
 public:

@@ -4,7 +4,7 @@
 
 #include "framework/support/numbers.h"
 #include "model/margin_levels.h"
-#include "model/margin_row_blocks.h"
+#include "model/margin_row.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

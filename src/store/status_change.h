@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 #include "framework/support/table_item.h"
 
@@ -42,6 +43,11 @@ public:
     int32_t newLevel;
     double newValue;
 };
+
+// The journal's entries in the order they were made. Entries never move while kept (windows point at
+// them) and go only all at once; a pass that changes many levels adds them in blocks of several, not
+// one heap block each.
+using STATUS_CHANGE_LIST = std::deque<CVantrel_StatusChange>;
 
 namespace status_change_testing {
 // The number the next entry takes.

@@ -169,10 +169,22 @@ bool DEAL_KEY::operator<(const DEAL_KEY& other) const {
     return strcmp(classCode, other.classCode) < 0;
 }
 
+namespace {
+// Made on first use and never destroyed: a set that outlives the module's static objects still gives
+// its rows back.
+BLOCK_POOL* g_rowNodes = nullptr;
+}  // namespace
+
+BLOCK_POOL* MarginRowNodePool(size_t nodeSize, size_t alignment) {
+    if (!g_rowNodes) g_rowNodes = new BLOCK_POOL(nodeSize, alignment);
+    return nodeSize == g_rowNodes->BlockSize() ? g_rowNodes : nullptr;
+}
+
 CVantrel_StorageController::~CVantrel_StorageController() {
     for (auto& order : m_marginOrders) delete order.second;
     m_marginOrders.clear();
     ClearMarginRolloverBalances();
+    ClearMarginRows(false);
 }
 
 // ----- margin rows and clients ----------------------------------------------------------------------
@@ -184,30 +196,35 @@ CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, c
         const int firm = FindFirmCode(firmCode);
         const int tagIndex = FindTag(tag ? tag : "");
         if (firm < 0 || tagIndex < 0) return nullptr;
-        // Cut as the stored key's code was.
-        char code[FIRM_CLIENT::kCodeLength + 1];
-        size_t length = 0;
-        while (length < FIRM_CLIENT::kCodeLength && clientCode[length]) {
-            code[length] = clientCode[length];
-            ++length;
-        }
-        code[length] = '\0';
-        const MarginRowIndex::Key indexKey{code, static_cast<uint16_t>(firm), static_cast<uint16_t>(tagIndex), kind};
-        CVantrel_MarginRow* row = FindFollower(indexKey);
-        if (!row) row = FindNearLastFound(indexKey);
-        if (!row) {
-            row = m_rowIndex.Find(indexKey);
-            // Placed by a search again on the first lookup off it and then on every 64th: once for a pass
-            // in key order, rarely for lookups in none.
-            if (row && (m_lookupsOffLastFound++ & 63) == 0) m_lastFound = m_marginRows.find(*row);
-        }
-        if (row) NoteLookedUp(*row);
-        return row;
+        return FindIndexed(static_cast<uint16_t>(firm), clientCode, static_cast<uint16_t>(tagIndex), kind);
     }
     FIRM_CLIENT_TAG_KIND& key = LookupKey();
     if (!MakeLookupKey(firmCode, clientCode, tag, kind, &key)) return nullptr;
     auto it = m_marginRows.find(key);
     return it == m_marginRows.end() ? nullptr : &Mutable(*it);
+}
+
+CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firmIndex, const char* clientCode,
+                                                            uint16_t tagIndex, int kind) {
+    // Cut as the stored key's code was.
+    char code[FIRM_CLIENT::kCodeLength + 1];
+    size_t length = 0;
+    while (length < FIRM_CLIENT::kCodeLength && clientCode[length]) {
+        code[length] = clientCode[length];
+        ++length;
+    }
+    code[length] = '\0';
+    const MarginRowIndex::Key indexKey{code, firmIndex, tagIndex, kind};
+    CVantrel_MarginRow* row = FindFollower(indexKey);
+    if (!row) row = FindNearLastFound(indexKey);
+    if (!row) {
+        row = m_rowIndex.Find(indexKey);
+        // Placed by a search again on the first lookup off it and then on every 64th: once for a pass
+        // in key order, rarely for lookups in none.
+        if (row && (m_lookupsOffLastFound++ & 63) == 0) m_lastFound = m_marginRows.find(*row);
+    }
+    if (row) NoteLookedUp(*row);
+    return row;
 }
 
 MARGIN_ROW_SET::iterator CVantrel_StorageController::AfterLastFound() {
@@ -272,8 +289,12 @@ bool CVantrel_StorageController::RowIndexReady() {
     return true;
 }
 
-void CVantrel_StorageController::ClearMarginRows() {
+void CVantrel_StorageController::ClearMarginRows(bool keepMemory) {
     m_marginRows.clear();
+    if (!keepMemory) {
+        if (g_rowNodes) g_rowNodes->ReleaseUnused();
+        CVantrel_MarginRow::ReleaseUnusedBlockMemory();
+    }
     m_lastFound = m_marginRows.end();
     m_lastLookedUp = nullptr;
     // The rows come back with the next pass.
@@ -286,7 +307,24 @@ CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char
                                                                       bool create) {
     if (!firmCode || !*firmCode || !clientCode) return nullptr;
     if (CVantrel_MarginRow* row = FindItem(firmCode, clientCode, tag, kind)) return row;
-    if (!create) return nullptr;
+    return create ? CreateMarginRow(firmCode, clientCode, tag, kind, requestArg) : nullptr;
+}
+
+CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char* firmCode, int firmIndex,
+                                                                      const char* clientCode, const char* tag,
+                                                                      int tagIndex, int kind, int requestArg) {
+    if (!firmCode || !*firmCode || !clientCode) return nullptr;
+    CVantrel_MarginRow* row = nullptr;
+    if (!RowIndexReady()) {
+        row = FindItem(firmCode, clientCode, tag, kind);
+    } else if (firmIndex >= 0 && tagIndex >= 0) {
+        row = FindIndexed(static_cast<uint16_t>(firmIndex), clientCode, static_cast<uint16_t>(tagIndex), kind);
+    }
+    return row ? row : CreateMarginRow(firmCode, clientCode, tag, kind, requestArg);
+}
+
+CVantrel_MarginRow* CVantrel_StorageController::CreateMarginRow(const char* firmCode, const char* clientCode,
+                                                                const char* tag, int kind, int requestArg) {
     // A pass in key order creates each row right after the one it found or created last: placed there
     // when it belongs there, with a compare or two instead of a search of the whole set.
     const size_t count = m_marginRows.size();
@@ -728,7 +766,7 @@ void* CVantrel_StorageController::GetTableSource(int tableType) {
 
 void CVantrel_StorageController::SaveAndClear() {
     SaveStatusChanges();
-    ClearMarginRows();
+    ClearMarginRows(false);
     m_rowIndex.Clear();
     m_statusChanges.clear();
     m_datedHostRecords.clear();

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,6 +19,7 @@
 #include "store/move_order.h"
 #include "store/status_change.h"
 #include "framework/host/data_objects.h"
+#include "framework/support/block_pool.h"
 #include "records/client_keys.h"
 #include "model/margin_row.h"
 #include "model/stored_rows.h"
@@ -28,7 +29,34 @@ struct MarginRowLess {
     using is_transparent = void;
     bool operator()(const FIRM_CLIENT_TAG_KIND& a, const FIRM_CLIENT_TAG_KIND& b) const { return a < b; }
 };
-using MARGIN_ROW_SET = std::set<CVantrel_MarginRow, MarginRowLess>;
+
+// The pool of the margin row sets' nodes, made for the first node size asked; null for another size.
+BLOCK_POOL* MarginRowNodePool(size_t nodeSize, size_t alignment);
+
+// The set's rows come from a pool of their own: a pass that creates a row for each of thousands of
+// clients lays them one after the other, as it reports them, without a call of the heap for each.
+template <class T>
+struct MARGIN_ROW_ALLOCATOR {
+    using value_type = T;
+
+    MARGIN_ROW_ALLOCATOR() = default;
+    template <class U>
+    MARGIN_ROW_ALLOCATOR(const MARGIN_ROW_ALLOCATOR<U>&) {}
+
+    T* allocate(size_t n) {
+        BLOCK_POOL* pool = n == 1 ? MarginRowNodePool(sizeof(T), alignof(T)) : nullptr;
+        return pool ? static_cast<T*>(pool->Allocate()) : std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* block, size_t n) {
+        BLOCK_POOL* pool = n == 1 ? MarginRowNodePool(sizeof(T), alignof(T)) : nullptr;
+        if (pool) pool->Free(block);
+        else std::allocator<T>().deallocate(block, n);
+    }
+    bool operator==(const MARGIN_ROW_ALLOCATOR&) const { return true; }
+    bool operator!=(const MARGIN_ROW_ALLOCATOR&) const { return false; }
+};
+
+using MARGIN_ROW_SET = std::set<CVantrel_MarginRow, MarginRowLess, MARGIN_ROW_ALLOCATOR<CVantrel_MarginRow>>;
 
 // A host order row's key: the host's order number, then the class code byte by byte.
 struct DEAL_KEY {
@@ -67,13 +95,20 @@ public:
     // empty firm or a null client code, or without `create`.
     CVantrel_MarginRow* FindOrCreateMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
                                               int requestArg, bool create);
+    // The same, created when missing, for a caller that has the firm's and the tag's indexes in the code
+    // tables at hand (-1 for a code in none, which no stored row can have): a pass's rows are found
+    // without their firm and tag looked up again.
+    CVantrel_MarginRow* FindOrCreateMarginRow(const char* firmCode, int firmIndex, const char* clientCode,
+                                              const char* tag, int tagIndex, int kind, int requestArg);
     // Inserts a copy; an equal key already there is kept.
     void AddClient(const FIRM_CLIENT& client) { m_clients.insert(client); }
     const std::set<FIRM_CLIENT>& GetClients() const { return m_clients; }
     // Rows never move while stored; their keys must not be changed through the set.
     MARGIN_ROW_SET& GetMarginRows() { return m_marginRows; }
     static CVantrel_MarginRow& Mutable(const CVantrel_MarginRow& row) { return const_cast<CVantrel_MarginRow&>(row); }
-    void ClearMarginRows();
+    // The rows go. Their memory stays for the rows that come back with the next pass (a reconnection
+    // clears them), unless `keepMemory` is false and no other row holds it.
+    void ClearMarginRows(bool keepMemory = true);
     void ResetLinkedCodes();
     void ClearNotifiedSnapshots(int kind);
 
@@ -96,7 +131,7 @@ public:
     // ----- status changes and their journal "Vantrel.dat"
     CVantrel_StatusChange* AddStatusChange(const CVantrel_MarginRow& row, int view, int previousLevel,
                                            double previousValue);
-    std::list<CVantrel_StatusChange>& GetStatusChanges() { return m_statusChanges; }
+    STATUS_CHANGE_LIST& GetStatusChanges() { return m_statusChanges; }
     void ClearStatusChanges() { m_statusChanges.clear(); }
     // Appends the journal's entries, numbered after those given already. False when the file is
     // missing, unreadable or damaged; the entries read before the damage stay. A file another program
@@ -182,6 +217,10 @@ private:
     // True when every stored row is in the hashed index (built anew when the set changed behind it);
     // false while a row cannot be indexed, and then lookups go through the ordered set.
     bool RowIndexReady();
+    // A stored row by its firm's and tag's indexes, while the index is ready; null when none has the key.
+    CVantrel_MarginRow* FindIndexed(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
+    CVantrel_MarginRow* CreateMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
+                                        int requestArg);
     // The row found last, or the one after it in key order, when it has the key: a pass that reports
     // its rows in key order finds each without a search. Null when neither has it.
     CVantrel_MarginRow* FindNearLastFound(const MarginRowIndex::Key& key);
@@ -213,7 +252,7 @@ private:
     void JournalNotReadWhole(const std::string& path, int entriesRead);
     bool KeepUnreadJournal(const std::string& path);
 
-    std::list<CVantrel_StatusChange> m_statusChanges;
+    STATUS_CHANGE_LIST m_statusChanges;
     // The journal was there but not read whole, and no copy of it is kept yet.
     bool m_journalToKeep = false;
     int m_journalEntriesRead = 0;

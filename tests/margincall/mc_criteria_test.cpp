@@ -431,7 +431,8 @@ TEST_F(MarginCallCriteria, SendHandsEachKindToItsSender) {
 bool KeepText(HWND, int, bool, const char*, std::string&) { return true; }
 
 // Each kind's entry of the table: a row made due for the kind is due under the kind's own test, and a
-// manual send of it shows the kind's own notice in the message window.
+// manual send of it shows the kind's own notice in the message window; the kinds the settings let send
+// take each kind as its own settings switch it on.
 TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
     settings->SetSystemMsgOnMCall(true);
     settings->SetMinSendingTimeDelta(60);
@@ -538,7 +539,11 @@ TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
         SCOPED_TRACE(c.kind);
         ASSERT_EQ(c.kind, static_cast<int>(i));
         EXPECT_EQ(GetMarginCallKindMarket(c.kind), c.market);
+        // A pass runs no kind's test that the settings do not let send: the kind's own settings let it.
+        auto sendable = [&] { return (SendableMarginCallKinds("MC01", MCALL_AUTO) >> c.kind & 1u) != 0; };
+        EXPECT_FALSE(sendable());
         c.prepare();
+        EXPECT_TRUE(sendable());
         const std::string client = "K" + std::to_string(c.kind);
         auto row = Row(client.c_str(), c.marketType, c.clientType);
         for (const auto& value : c.values) row->SetValue(value.first, value.second);
