@@ -105,7 +105,8 @@ const char kSessionArgument[] = "--first-open-of-session";
 double FirstOpenOfSession(int instruments) {
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string command = std::string("\"") + path + "\" " + std::to_string(instruments) + " " + kSessionArgument;
+    // The benchmarks' program runs this one by its name.
+    std::string command = std::string("\"") + path + "\" close_securities_bench " + std::to_string(instruments) + " " + kSessionArgument;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;

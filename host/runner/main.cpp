@@ -430,7 +430,10 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     report.Line("Menus left in the terminal: " + std::to_string(sim.Menus().size()) +
                 ", command ids left: " + std::to_string(sim.LiveCommandIds().size()) +
                 ", toolbar bands left: " + std::to_string(sim.ToolbarBands().size()));
-    host.Unload();
+    // A module still loaded after its shut-down would be handed to the restart below as it stands, started
+    // and with its state: the day fails, saying so.
+    const bool unloaded = host.Unload();
+    if (!unloaded) report.Line("The module stayed loaded after its shut-down");
 
     bool readable = false;
     const std::vector<std::string> changes = JournalLines(setUp.journal, &readable);
@@ -440,15 +443,19 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     for (const std::string& line : changes) report.Line("  " + line);
     // A restart reads the journal back and writes it again at its shut-down.
     std::string error;
-    if (readable && host.Load(setUp.library, &error) && host.StartEx(day.iniPath, setUp.interfaceVersion).result) {
+    bool restarted = !readable;  // no journal to read back, no restart
+    if (readable && unloaded && host.Load(setUp.library, &error) && host.StartEx(day.iniPath, setUp.interfaceVersion).result) {
         if (host.Callbacks().LoadStatusChanges) host.Callbacks().LoadStatusChanges();
         host.Shutdown();
-        host.Unload();
+        restarted = host.Unload();
+        if (!restarted) report.Line("The module stayed loaded after its shut-down on the restart");
         day.ShowMessageBoxes();
         bool again = false;
         const std::vector<std::string> kept = JournalLines(setUp.journal, &again);
         report.Line("After a restart the journal holds " + std::to_string(kept.size()) + " status changes" +
                     (kept == changes ? ", the same as before" : ", NOT the same as before"));
+    } else if (readable && unloaded) {
+        report.Line("The restart failed: " + (error.empty() ? std::string("the module refused to start") : error));
     }
     const std::vector<HostCall> traderMessages = sim.CallsTo(host_entry::SendUserMessage);
     report.Line("Trader messages: " + std::to_string(traderMessages.size()));
@@ -499,7 +506,7 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     report.Figure("Libraries the terminal could not load: " + std::to_string(sim.LibraryFailures().size()));
     report.Figure("Closing-log rows in the database: " + std::to_string(day.closingLogRows));
     report.Figure("Outputs are in " + day.out);
-    return unscripted.empty() && foreign.empty();
+    return unscripted.empty() && foreign.empty() && unloaded && restarted;
 }
 
 }  // namespace

@@ -322,6 +322,22 @@ TEST_F(ModuleTest, ShutDownAndUnloadedTheModuleLeavesNoWorkerHoldingTheLibrary) 
     EXPECT_EQ(GetModuleHandleA("Vantrel.dll"), nullptr);
 }
 
+// A modal dialog the module ran on the terminal's thread leaves no hold on the library behind it: the
+// terminal's thread lives on, and the next start must get a new instance.
+TEST_F(ModuleTest, AModalDialogRunLeavesTheLibraryFreeToUnload) {
+    UseEnglish();
+    WriteIni("[Vantrel2]\r\n");
+    StartOk();
+    sim.Script().modalActions.push_back([](HWND dialog) { EndDialog(dialog, IDCANCEL); });
+    const int closing = MenuIdByText("Close positions...");
+    ASSERT_GT(closing, 0);
+    Command(closing);
+    ASSERT_FALSE(sim.CallsTo(host_entry::DoModal).empty());
+    ASSERT_TRUE(ShutDown());
+    EXPECT_TRUE(host.Unload());
+    EXPECT_EQ(GetModuleHandleA("Vantrel.dll"), nullptr);
+}
+
 TEST_F(ModuleTest, SwitchingClientsLabelsAndActsAlike) {
     UseEnglish();
     sim.Market().AddClient("MC01", "C1", "Ivanov");

@@ -48,5 +48,16 @@ if [ "$status" -ne 1 ] || ! diff -u <(echo "$expected" | sort) <(printf '%s\n' "
   failed=1
 fi
 
-[ "$failed" -eq 0 ] && echo "check-layers-linked cases: a call down passes, a call up and one sideways are named"
+# A layer whose thread-local has a destructor (the runtime's registration of it) is named.
+build SettingsGetter __cxa_thread_atexit
+out=$("$root/tools/check-layers-linked" "$work" "$nm")
+status=$?
+expected="closing has a thread-local with a destructor, which keeps the module loaded until its thread ends"
+if [ "$status" -ne 1 ] || [ "$out" != "$expected" ]; then
+  echo "the thread-local with a destructor was not named (status $status):"
+  echo "$out"
+  failed=1
+fi
+
+[ "$failed" -eq 0 ] && echo "check-layers-linked cases: a call down passes, a call up and one sideways are named, and so is a thread-local with a destructor"
 exit "$failed"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "framework/host/dialog_items.h"
 #include "framework/host/regional_profile.h"
@@ -29,24 +28,29 @@ void SetStartupError(int* errorCode, char* errorText, unsigned int errorTextSize
 // Sizes in the host's records are signed ints compared as unsigned: a negative size counts as huge.
 size_t DeclaredSize(int32_t declared) { return static_cast<uint32_t>(declared); }
 
-// The modal dialogs that run on this thread, the innermost last: the template each was asked for by, the
-// procedure the module gave for it, and its window once it has one.
+// The modal dialogs that run on this thread, each on its DoModal's stack and linked to the one it runs
+// in: the template each was asked for by, the procedure the module gave for it, and its window once it
+// has one. A plain pointer: a thread-local with a destructor would keep the module loaded until the
+// thread ends, the terminal's main thread included.
 struct ModalRun {
     int templateId;
     DLGPROC proc;
     HWND dialog;
+    ModalRun* outer;
 };
-thread_local std::vector<ModalRun> t_modalRuns;
+thread_local ModalRun* t_innermostRun = nullptr;
 
 // Stands in front of the module's procedure of a modal dialog: the texts follow the host's language
 // whatever template the host took. A dialog's first message makes it the window of the innermost run
 // that has none yet.
 INT_PTR CALLBACK HostLanguageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
-        auto run = std::find_if(t_modalRuns.rbegin(), t_modalRuns.rend(), [dialog](const ModalRun& r) { return r.dialog == dialog; });
-        if (run == t_modalRuns.rend()) {
-            run = std::find_if(t_modalRuns.rbegin(), t_modalRuns.rend(), [](const ModalRun& r) { return !r.dialog; });
-            if (run == t_modalRuns.rend()) return 0;
+        ModalRun* run = t_innermostRun;
+        while (run && run->dialog != dialog) run = run->outer;
+        if (!run) {
+            run = t_innermostRun;
+            while (run && run->dialog) run = run->outer;
+            if (!run) return 0;
             run->dialog = dialog;
         }
         const DLGPROC proc = run->proc;
@@ -404,9 +408,10 @@ void CVemoPluginModule::ReservedNotify() {}
 INT_PTR CVemoPluginModule::DoModal(int templateId, DLGPROC proc, HWND parent) {
     if (!parent) parent = CallHost<host_entry::GetHostWindow>(1);
     if (!parent || !proc) return 0;
-    t_modalRuns.push_back({templateId, proc, nullptr});
+    ModalRun run = {templateId, proc, nullptr, t_innermostRun};
+    t_innermostRun = &run;
     const INT_PTR result = CallHost<host_entry::DoModal>(m_instance, templateId, HostLanguageDialogProc, parent);
-    t_modalRuns.pop_back();
+    t_innermostRun = run.outer;
     return result;
 }
 
