@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "closing/close_client_test.h"
+#include "closing/client_choice.h"
 #include "closing/close_order.h"
 #include "closing/close_pos_rule.h"
 #include "records/client_keys.h"
