@@ -11,7 +11,7 @@
 
 #include "closing/client_choice.h"
 #include "closing/close_order.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "records/client_keys.h"
 
 // One planned order of a run with the key of the client it closes.

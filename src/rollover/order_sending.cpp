@@ -25,7 +25,7 @@
 #include "framework/support/notices.h"
 #include "framework/support/settings.h"
 #include "framework/host/text_utils.h"
-#include "resources/move_pos_dlg.h"
+#include "resources/move_pos_dlg_ids.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "closing/close_order.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/instrument_set.h"
 #include "closing/client_choice.h"
 #include "closing/closing_run.h"
