@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "closing/close_client_test.h"
+#include "closing/client_choice.h"
 #include "closing/ui/close_pos_dlg.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"

@@ -30,7 +30,7 @@
 
 #include "bench_support.h"
 #include "closing/close_order_makers.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/combined_closing.h"
 #include "closing/fut_closing.h"
 #include "closing/fut_primitives.h"

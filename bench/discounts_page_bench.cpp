@@ -17,7 +17,7 @@
 #include "hostsim.h"
 #include "margincall/ui/discounts_schema_page.h"
 #include "platform/vovuv.h"
-#include "resources/mc_spot_pages.h"
+#include "resources/mc_spot_pages_ids.h"
 #include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 

@@ -20,7 +20,7 @@
 #include "core/vantrel_module.h"
 #include "hostsim.h"
 #include "margincall/ui/mc_pages.h"
-#include "resources/mc_kind_pages.h"
+#include "resources/mc_kind_pages_ids.h"
 #include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "model/class_search.h"
 
 struct PositionRecord;

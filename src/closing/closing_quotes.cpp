@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "closing/class_lookup.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/fut_holdings.h"
 #include "model/instrument_lookups.h"
 #include "store/storage_controller.h"

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "closing/close_client_test.h"
+#include "closing/client_choice.h"
 #include "closing/close_order.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "records/client_keys.h"
 
 // One planned order of a run with the key of the client it closes.

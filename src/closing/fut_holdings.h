@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/instrument_set.h"
 #include "closing/position_record.h"
 #include "model/positions.h"

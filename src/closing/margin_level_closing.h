@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/position_record.h"
 #include "closing/skip_lists.h"
 #include "closing/marginal_calc.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "model/positions.h"
 
 // Ordered by currency, tag, kind, client and firm. Only balances are changed in place; they take no part

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/position_record.h"
 
 // a before b when they are the only two candidates: by side under CloseOrder; then, in the fixed

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/position_record.h"
 
 // x goes before y under the rule.

@@ -16,7 +16,7 @@
 #include "margincall/ui/other_schemas_page.h"
 #include "margincall/ui/uid_sending_page.h"
 #include "model/market_table.h"
-#include "resources/mc_spot_pages.h"
+#include "resources/mc_spot_pages_ids.h"
 #include "resources/resource.h"
 #include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"

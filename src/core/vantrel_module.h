@@ -170,7 +170,6 @@ public:
     void OnStopOrder(const void* record);
 
     // ----- the margin pass's host events, rows and depo-limit rows, and the base currency (the store's)
-    CVantrel_MarginPass* GetMarginPass() const { return m_pass.get(); }
     void OnStartMarginalCalculation() { m_pass->OnStartMarginalCalculation(); }
     void OnCalculateMarginalRow(const char* firm, const char* client, const char* currency, const char* tag, int kind,
                                 int requestArgument) {
@@ -260,7 +259,6 @@ public:
 
     // ----- state other subsystems and tests read
     HMENU GetHostMenu() const { return m_hostMenu; }
-    CFrontToolbar* GetToolbar() const { return m_toolbar.get(); }
     CVantrel_StorageController* GetStorage() const { return m_storage.get(); }
     CVantrel_Settings* GetSettings() const { return m_settings.get(); }
     const SETTINGS_SNAPSHOT* GetSnapshot() const { return m_snapshot.get(); }
@@ -274,7 +272,6 @@ public:
     void ForgetPassClientsReader(void* reader) { m_pass->ForgetPassClientsReader(reader); }
     PASS_ROW_SET& GetPassRowSet() { return m_pass->GetPassRowSet(); }
     const PASS_ROW_SET& GetPassRowSet() const { return m_pass->GetPassRowSet(); }
-    MailClientMode GetMailClientMode() const { return m_mailClientMode; }
     const DB_WRITER_PLAN& GetDbWriterState() const { return m_dbWriter; }
     CVantrel_DBClient* GetDbClient() const { return m_dbClient.get(); }
     CVantrel_MailClient* GetMailClient() const { return m_mailClient.get(); }

@@ -25,7 +25,7 @@
 #include "framework/support/notices.h"
 #include "framework/support/settings.h"
 #include "framework/host/text_utils.h"
-#include "resources/move_pos_dlg.h"
+#include "resources/move_pos_dlg_ids.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -142,7 +142,7 @@ void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
             // The engines refuse such orders where they make them, with the reason; what slips past them
             // is still never kept, so never sent.
             if (!IsSoundRolloverPair(pair.first, &pair.followUp)) {
-                LogWrite(1, "CVantrel_Module::WriteRolloverOrders", __LINE__,
+                LogWrite(1, "CreateRolloverOrders", __LINE__,
                          "an order pair of client %s without a usable quantity, price or value is not kept",
                          pair.first.GetClientCode().c_str());
                 continue;
@@ -229,7 +229,7 @@ bool SendRolloverOrder(CVantrel_MoveOrder& order, std::string& error) {
             order.SetState(kMoveOrderRejected);
             return false;
         }
-        LogWrite(2, "CVantrel_Module::SendMoveOrder", __LINE__, "trans '%s', requestID %d", text, requestId);
+        LogWrite(2, "SendRolloverOrder", __LINE__, "trans '%s', requestID %d", text, requestId);
         if (CVantrel_StorageController* storage = GetStorageController())
             storage->SetRequestOrder(requestId, order.GetNumber(), IsMarginFamily(order.GetRolloverKind()));
         order.SetState(kMoveOrderSent);
@@ -260,7 +260,7 @@ bool SendRolloverOrder(CVantrel_MoveOrder& order, std::string& error) {
 // ----- replies and order rows -------------------------------------------------------------------------
 
 void TakeRolloverReply(int requestId, int flags, int status, uint64_t entity, const char* text) {
-    LogWrite(2, "CVantrel_Module::OnTransReplyReceived", __LINE__, "reqID %d, flags %d, status %d, entity_num %llu, msg '%s'",
+    LogWrite(2, "TakeRolloverReply", __LINE__, "reqID %d, flags %d, status %d, entity_num %llu, msg '%s'",
              requestId, flags, status, static_cast<unsigned long long>(entity), text ? text : "");
     CVantrel_StorageController* storage = GetStorageController();
     bool margin = false;
@@ -306,7 +306,7 @@ bool TakeRolloverDealRow(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost) {
     memcpy(&sequence, bytes, sizeof sequence);
     memcpy(&number, bytes + 8, sizeof number);
     memcpy(&secIndex, bytes + 168, sizeof secIndex);
-    LogWrite(2, "CVantrel_Module::OnAddNegDeal", __LINE__, "seqNum %ld, num %llu", static_cast<long>(sequence),
+    LogWrite(2, "TakeRolloverDealRow", __LINE__, "seqNum %ld, num %llu", static_cast<long>(sequence),
              static_cast<unsigned long long>(number));
     if (fromHost) FireEvent(1019, 33063, reinterpret_cast<INT_PTR>(&row), 0);
     SEC_INFO security;

@@ -108,7 +108,7 @@ void StoreMarginRolloverOrders(MARGIN_ORDER_PAIRS& pairs) {
         // The engine refuses such orders where it makes them, with the reason; what slips past it is still
         // never kept, so never sent.
         if (!pair.first || !IsSoundRolloverPair(*pair.first, pair.second)) {
-            LogWrite(1, "CVantrel_Module::CreateMarginRolloverOrders", __LINE__,
+            LogWrite(1, "StoreMarginRolloverOrders", __LINE__,
                      "an order pair without a usable quantity, price or value is not kept");
             delete pair.first;
             delete pair.second;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "closing/fut_primitives.h"
-#include "closing/close_client_test.h"
+#include "closing/client_choice.h"
 #include "model/closing_shared.h"
 #include "host_test.h"
 #include "model/margin_row.h"

@@ -10,7 +10,7 @@
 
 #include "closing/class_lookup.h"
 #include "closing/close_order_makers.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/close_request.h"
 #include "framework/host/host_records.h"
 #include "framework/support/event_bus.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "settings/close_rules.h"
 #include "settings/ini_formats.h"
 #include "settings/close_rules.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "host_test.h"
 #include "settings/vantrel_settings.h"
 #include "../model/store_fixture.h"

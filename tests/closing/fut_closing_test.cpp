@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "closing/close_order_makers.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/fut_closing.h"
 #include "closing/fut_primitives.h"
 #include "closing/position_record.h"

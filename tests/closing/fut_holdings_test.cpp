@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/close_price.h"
 #include "closing/closing_quotes.h"
 #include "closing/fut_closing.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/combined_closing.h"
 #include "closing/fraction_closing.h"
 #include "closing/fut_primitives.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/position_record.h"
 #include "closing/quantity_search.h"
 #include "closing_fixture.h"

@@ -507,6 +507,42 @@ TEST_F(ShortBuyBackStep, TheRunAsksItsCallbackAndFollowsTheAnswer) {
     EXPECT_TRUE(sim.Script().modalActions.empty());
 }
 
+// The run takes its settings when it starts: the risk manager saving the settings sheet while the run
+// waits for an answer does not change what the rest of the run does.
+TEST_F(ShortBuyBackStep, TheRunKeepsTheSettingsItStartedWith) {
+    HoldFor("C1", "S", -30);
+    HoldFor("C3", "S", 50);
+    // C3 is a sub-client of a sub-broker the run does not take.
+    market.FindClient("F1", "C3")->secondCode = "SB";
+    const std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG("F1", "C1", ""), FIRM_CLIENT_TAG("F1", "C3", "")};
+    for (const FIRM_CLIENT_TAG& client : clients) {
+        store->Row(client.GetFirmCode(), client.GetClientCode()).SetSpotFundsLevel(0.5);
+    }
+    CLOSE_RUN_PARAMS params;
+    params.criterion = kCloseByCodes;
+    params.selectedClients = &clients;
+    CLOSE_RUN_OPTIONS options;
+    options.StockMarket = options.StockMarketEnabled = true;
+    CLOSE_POS_RULE rule;
+    for (const bool throughSubbrokers : {true, false}) {
+        SCOPED_TRACE(throughSubbrokers);
+        settings->SetCloseSubbrokerViaSubclients(throughSubbrokers);
+        std::vector<ClosingQuestion> asked;
+        CVantrel_ClosingRun run(params, options, CLOSING_RUN_SETTINGS::FromSettings(), clients, &rule,
+                                [&](ClosingQuestion question, const std::set<FIRM_CLIENT_TAG>&) {
+                                    asked.push_back(question);
+                                    // Saved while the run waits: the other way round.
+                                    settings->SetCloseSubbrokerViaSubclients(!throughSubbrokers);
+                                    return ClosingConsent::kNo;
+                                });
+        CLOSING_RUN_RESULT result;
+        EXPECT_TRUE(run.Run(result));
+        std::vector<ClosingQuestion> expected = {ClosingQuestion::kBuyBackShortsNow};
+        if (throughSubbrokers) expected.push_back(ClosingQuestion::kSubbrokersNotTaken);
+        EXPECT_EQ(asked, expected);
+    }
+}
+
 class PlannedOrderList : public HostTest {
 protected:
     void PrepareTest() override { settings = std::make_unique<CVantrel_Settings>(); }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "closing/close_order_makers.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/position_record.h"
 #include "closing/quantity_search.h"
 #include "closing/stock_closing.h"

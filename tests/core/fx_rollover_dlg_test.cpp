@@ -15,7 +15,7 @@
 #include "model/market_table.h"
 #include "dialog_probe.h"
 #include "module_fixture.h"
-#include "resources/fx_rollover_dlg.h"
+#include "resources/fx_rollover_dlg_ids.h"
 #include "resources/resource.h"
 #include "rollover/fx/fx_prices.h"
 #include "settings/fx_settings.h"

@@ -18,7 +18,7 @@
 #include "framework/host/resources.h"
 #include "margincall/mail_client.h"
 #include "margincall/mc_channels.h"
-#include "resources/rollover_pages.h"
+#include "resources/rollover_pages_ids.h"
 #include "settings/ini_formats.h"
 #include "sheet_pages_fixture.h"
 #include "test_support.h"

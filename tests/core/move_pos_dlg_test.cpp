@@ -17,7 +17,7 @@
 #include "framework/support/event_bus.h"
 #include "dialog_probe.h"
 #include "module_fixture.h"
-#include "resources/move_pos_dlg.h"
+#include "resources/move_pos_dlg_ids.h"
 #include "resources/resource.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "model/market_table.h"
 #include "module_fixture.h"
 #include "regional_fixture.h"
-#include "resources/mc_kind_pages.h"
+#include "resources/mc_kind_pages_ids.h"
 #include "settings/ui/settings_pages.h"
 #include "sheet_pages_fixture.h"
 

@@ -9,8 +9,8 @@
 
 #include "margincall/ui/discounts_schema_page.h"
 #include "platform/vovuv.h"
-#include "resources/mc_kind_pages.h"
-#include "resources/mc_spot_pages.h"
+#include "resources/mc_kind_pages_ids.h"
+#include "resources/mc_spot_pages_ids.h"
 #include "resources/resource.h"
 #include "settings/ui/settings_pages.h"
 #include "sheet_pages_fixture.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "model/market_table.h"
-#include "resources/mc_kind_pages.h"
-#include "resources/mc_spot_pages.h"
+#include "resources/mc_kind_pages_ids.h"
+#include "resources/mc_spot_pages_ids.h"
 #include "resources/resource.h"
 #include "sheet_pages_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "resources/mc_spot_pages.h"
+#include "resources/mc_spot_pages_ids.h"
 #include "resources/resource.h"
 #include "settings/pair_files.h"
 #include "sheet_pages_fixture.h"

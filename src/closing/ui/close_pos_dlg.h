@@ -11,9 +11,9 @@
 #include <string>
 
 #include "closing/close_order.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/instrument_set.h"
-#include "closing/close_client_test.h"
+#include "closing/client_choice.h"
 #include "closing/closing_run.h"
 #include "closing/ui/close_filters_dlg.h"
 #include "framework/ui/base_dlg.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "framework/ui/base_dlg.h"
 
 class CVantrel_EditClosePosRuleDlg : public CBaseDlg {

@@ -104,42 +104,6 @@ void OnClick(HWND page, int id) {
 
 }  // namespace
 
-namespace {
-
-// The message of `textId` naming the field, under the error caption, with the focus on the control.
-bool RefuseField(HWND page, bool show, int textId, const char* label, int focusId) {
-    if (!show) return false;
-    const std::string text = FormatResText(textId, label ? label : "");
-    HostMessageBox(page, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
-    if (HWND control = DialogItem(page, focusId)) SetFocus(control);
-    return false;
-}
-
-}  // namespace
-
-bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool incorrect) {
-    return RefuseField(page, show, incorrect ? IDS_FIELD_INCORRECT : IDS_FIELD_NOT_DEFINED, label, focusId);
-}
-
-bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> fields) {
-    for (const TYPED_FIELD& field : fields) {
-        HWND edit = DialogItem(page, field.id);
-        if (!edit || !IsWindowEnabled(edit)) continue;
-        // A filter without the sign flag keeps its field from going below zero.
-        const bool fits = field.decimals < 0
-                              ? GetWindowTextLengthA(edit) <= field.digits
-                              : CVemoPluginModule::NumberEditAccepts(page, field.id, field.decimals, field.digits,
-                                                                     field.flag) &&
-                                    (field.flag != 0 || !(CVemoPluginModule::GetItemDouble(page, field.id) < 0));
-        const bool comma = fits && field.decimals < 0 && (field.flag & kTypedTextNoComma) &&
-                           GetDlgItemString(page, field.id).find(',') != std::string::npos;
-        if (fits && !comma) continue;
-        const std::string label = field.labelId ? GetDlgItemString(page, field.labelId) : ControlLabelText(edit);
-        return RefuseField(page, show, comma ? IDS_COMMENT_HOLDS_COMMA : IDS_FIELD_INCORRECT, label.c_str(), field.id);
-    }
-    return true;
-}
-
 void ClosingSwitchesPage::Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/instrument_set.h"
 #include "framework/host/text_utils.h"
 #include "framework/ui/edit_table_dialog.h"

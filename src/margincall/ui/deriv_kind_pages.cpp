@@ -7,7 +7,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "margincall/ui/kind_pages.h"
 #include "model/risk_params.h"
-#include "resources/mc_kind_pages.h"
+#include "resources/mc_kind_pages_ids.h"
 #include "resources/resource.h"
 #include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"

@@ -12,7 +12,7 @@
 #include "margincall/ui/deriv_kind_pages.h"
 #include "margincall/ui/kind_pages.h"
 #include "pickers/file_choice.h"
-#include "resources/mc_kind_pages.h"
+#include "resources/mc_kind_pages_ids.h"
 #include "resources/resource.h"
 #include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"

@@ -9,7 +9,7 @@
 #include "framework/ui/edit_subclass.h"
 #include "pickers/file_choice.h"
 #include "records/send_options.h"
-#include "resources/mc_kind_pages.h"
+#include "resources/mc_kind_pages_ids.h"
 #include "resources/resource.h"
 #include "settings/template_body.h"
 #include "settings/ui/settings_pages.h"

@@ -9,7 +9,7 @@
 #include "margincall/ui/deriv_kind_pages.h"
 #include "margincall/ui/kind_pages.h"
 #include "model/risk_params.h"
-#include "resources/mc_kind_pages.h"
+#include "resources/mc_kind_pages_ids.h"
 #include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 

@@ -12,7 +12,7 @@
 #include "margincall/ui/mc_pages.h"
 #include "pickers/file_choice.h"
 #include "records/currency_record.h"
-#include "resources/mc_spot_pages.h"
+#include "resources/mc_spot_pages_ids.h"
 #include "resources/resource.h"
 #include "settings/pair_files.h"
 #include "settings/ui/settings_pages.h"

@@ -149,6 +149,218 @@ bool AdjustStartDiscount(ROLLOVER_PARAMS& params, bool& stop, std::optional<doub
     return true;
 }
 
+namespace {
+
+enum class InstrumentStep { kNext, kDone, kCancel };
+
+// What the user says to an order already sent for the instrument: kNext leaves the instrument out,
+// kCancel stops the run, kDone goes on with it.
+InstrumentStep AskAboutEarlierOrder(ROLLOVER_INSTRUMENT& instrument, const SEC_INFO& sec, const std::string& clientCode,
+                                    HWND owner, const ROLLOVER_PARAMS& params, bool checkPass,
+                                    const ROLLOVER_CLIENT_ORDERS& orders) {
+    if (!instrument.askAboutOrders ||
+        !HasOrderForSecurity(orders, instrument.secIndex, clientCode.c_str(), params.GetReference().c_str(), nullptr,
+                             nullptr)) {
+        return InstrumentStep::kDone;
+    }
+    if (checkPass || params.GetRolloverKind() == 1) {
+        char text[513];
+        snprintf(text, sizeof text, LoadResString(IDS_ORDER_ALREADY_SENT).c_str(),
+                 CFrontClient::ClientCodeToFio(clientCode.c_str()), RowText(sec.code).c_str(),
+                 RowText(sec.shortName).c_str());
+        const int answer = AskPositionRollover(RolloverQuestion::kOrderAlreadySent, owner, text, IDS_ATTENTION,
+                                               MB_YESNOCANCEL | MB_ICONWARNING, IDCANCEL);
+        if (answer == IDCANCEL) return InstrumentStep::kCancel;
+        if (answer == IDNO) {
+            if (checkPass) params.DeclinePosition(clientCode, instrument.secIndex);
+            return InstrumentStep::kNext;
+        }
+    }
+    instrument.askAboutOrders = false;
+    return InstrumentStep::kDone;
+}
+
+// How much of one instrument a client's shortfall takes, and at what value.
+struct INSTRUMENT_SIZE {
+    const SEC_INFO* sec = nullptr;
+    int secIndex = -1;
+    ORDER_VALUE_TERMS terms;
+    int lotSize = 0;
+    bool inLots = false;
+    int64_t cap = 0;       // the units the position allows
+    int64_t quantity = 0;  // the units the shortfall asks for
+    double crossRate = 1;  // the trade currency into the donors' one
+    int64_t largestLots = INT64_MAX;
+
+    double AmountOf(double units) const { return CalcOrderValueByKind(terms, units, *sec, secIndex); }
+};
+
+// The instrument's lots against the shortfall `remaining`; false when it gives none.
+bool SizeInstrument(const CVantrel_MarginRow4Correct& client, const ROLLOVER_INSTRUMENT& instrument, const SEC_INFO& sec,
+                    const ROLLOVER_PARAMS& params, bool checkPass, double price, double unitValue, double baseValue,
+                    double discount, double remaining, const std::string& cashCurrency, INSTRUMENT_SIZE& size) {
+    size.sec = &sec;
+    size.secIndex = instrument.secIndex;
+    size.lotSize = GetLotSize(instrument.secIndex);
+    const int lotSize = size.lotSize;
+    const int lotMultiple = std::max(1, GetLot(instrument.secIndex));
+    if (lotSize <= 0) return false;
+    size.inLots = CFrontClient::IsFirmQtyInLots(client.GetFirmCode()) != 0;
+    const double held = RoundPrec(instrument.position.Position(), 0);
+    const int64_t units = static_cast<int64_t>(size.inLots ? held * lotSize : held);
+    const int64_t cap = size.cap = RoundQtyToLot(units, lotSize * lotMultiple, false);
+    if (cap <= 0) return false;
+    double k = 1;
+    if (cashCurrency.empty()) k = RolloverCrossRate(sec.TradeCurrency(), GetDonorCurrency(params.GetSettings()));
+    if (!(k > 0)) {
+        if (!checkPass) {
+            char text[513];
+            snprintf(text, sizeof text, LoadResString(IDS_INSTRUMENT_UNUSABLE).c_str(), RowText(sec.code).c_str(),
+                     RowText(sec.shortName).c_str());
+            Report(text, kNoticeError, params.GetRolloverKind());
+        }
+        return false;
+    }
+    size.crossRate = k;
+    ORDER_VALUE_TERMS& terms = size.terms;
+    terms.orderKind = params.GetClassesMode();
+    terms.priceMode = params.GetPriceMode();
+    terms.price = price;
+    terms.baseValue = baseValue;
+    terms.unitValue = unitValue;
+    terms.discount = discount;
+    if (sec.type == kPricePercentOfFace) {
+        terms.faceCrossRate = RolloverCrossRate(RowText(sec.faceCurrency), sec.TradeCurrency());
+        CLASS_INFO cls;
+        if (cls.Load(sec.classIndex, false)) {
+            terms.accrued = GetAccruedIntForSettleCode(RowText(cls.code).c_str(), sec, params.GetSettleCode1());
+        }
+    }
+    const double a = size.AmountOf(1);
+    if (!(a > 0)) return false;
+    int64_t quantity = static_cast<int64_t>(CeilPrec(-remaining / (a * k), 0));
+    quantity = quantity > 0 ? RoundQtyToLot(quantity, lotSize, true) : 0;
+    quantity = std::min(quantity, cap);
+    if (quantity > 0) quantity = std::min(RoundQtyToLot(quantity, lotSize * lotMultiple, true), cap);
+    if (_stricmp(instrument.classCode.c_str(), "RPMA") == 0 && size.AmountOf(static_cast<double>(quantity)) * k < 1) {
+        const int64_t least = WholeUnitsUp(1 / price);
+        if (params.GetSettings().alwaysMoveLongPos && cap >= least) quantity = least;
+        else return false;
+    }
+    if (quantity < lotSize) return false;
+    size.quantity = quantity;
+    const double maxValue = params.GetSettings().maxValue4MoveLongPos;
+    if (maxValue > 0) {
+        const double lotValue = size.AmountOf(lotSize) * k;
+        size.largestLots = lotValue > 0 ? WholeUnits(maxValue / lotValue) : 0;
+        if (size.largestLots < 1) return false;
+    }
+    return true;
+}
+
+// The pairs of one instrument, taken from the donors' money lot by lot, until the shortfall is covered
+// or the position is used up: kDone when the client's shortfall is covered, kCancel when the user
+// stopped the run, kNext to go on with the next instrument.
+InstrumentStep PlaceInstrumentLots(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMENT& instrument,
+                                   INSTRUMENT_SIZE& size, HWND owner, const ROLLOVER_PARAMS& params, bool checkPass,
+                                   double price, double discount, DONOR_ASSETS_LIST& donors, DONOR_CHANGES& changes,
+                                   double& remaining, int currencyDecimals, bool& donorsShortWarned,
+                                   ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result) {
+    const SEC_INFO& sec = *size.sec;
+    const std::string clientCode = client.GetClientCode();
+    const int lotSize = size.lotSize;
+    const double k = size.crossRate;
+    const double a = size.AmountOf(1);
+    int64_t& quantity = size.quantity;
+    const size_t donorCount = params.GetDonors().size();
+    const bool singleDonor = donorCount == 0 || (donorCount == 1 && !params.GetSettings().checkAsset4SingleDonor);
+    const std::string tradeCurrency = sec.TradeCurrency();
+    bool refused = false;
+    while (true) {
+        // A pass that is not accepted gives the donors back what it took.
+        const size_t passMark = changes.Mark();
+        CLIENT_MOVE_ORDERS_LIST passOrders;
+        ROLLOVER_VOLUMES passVolumes;
+        double commission = 0;
+        int64_t lotsDone = 0;
+        auto build = [&](int64_t lots, const std::string& donorCode) {
+            double pairCommission = 0;
+            ROLLOVER_PAIR_BLOCK block;
+            block.lots = lots;
+            block.price = price;
+            block.discount = discount;
+            block.client = FIRM_CLIENT_TAG(client.GetFirmCode(), clientCode.c_str(), client.GetTag());
+            block.clientAccount = instrument.position.tradeAccount;
+            block.donorCode = donorCode;
+            block.donorAccount = params.IsAccountMatchesClientCode() ? donorCode : params.GetDonorAccount();
+            block.commission = &pairCommission;
+            block.largestLots = size.largestLots;
+            block.volumes = volumes ? &passVolumes : nullptr;
+            block.result = &passOrders;
+            if (!BuildRolloverOrderPairs(params, 0, true, instrument.secIndex, instrument.mainSecIndex, block)) {
+                refused = true;
+                return false;
+            }
+            commission += pairCommission;
+            lotsDone += lots;
+            return true;
+        };
+        if (singleDonor) {
+            const std::string donorCode = donorCount ? params.GetDonors().front().GetClientCode() : "";
+            build(quantity / lotSize, donorCode);
+        } else {
+            int64_t lotsLeft = quantity / lotSize;
+            const double lotAmount = size.AmountOf(lotSize);
+            while (lotsLeft >= 1) {
+                double* amount = nullptr;
+                auto donor = FindDonorForLot(donors, tradeCurrency, lotAmount, currencyDecimals, &amount);
+                if (donor == donors.end()) {
+                    if (!donorsShortWarned && !checkPass) {
+                        char text[513];
+                        snprintf(text, sizeof text, LoadResString(IDS_DONORS_ASSETS_SHORT).c_str(),
+                                 RowText(sec.code).c_str(), RowText(sec.shortName).c_str());
+                        if (AskPositionRollover(RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
+                                                MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
+                            changes.RollBack(passMark);
+                            return InstrumentStep::kCancel;
+                        }
+                    }
+                    donorsShortWarned = true;
+                    break;
+                }
+                const int64_t n = std::min(lotsLeft, WholeLots(*amount, lotAmount, currencyDecimals));
+                if (!build(n, donor->donor.GetClientCode())) break;
+                lotsLeft -= n;
+                changes.Set(amount, *amount - size.AmountOf(static_cast<double>(n * lotSize)));
+            }
+        }
+        if (refused) {
+            // No pair of the instrument can be made (its second part would not settle after the first, or
+            // an order would carry no price): the instrument is left whole and the user told once.
+            changes.RollBack(passMark);
+            if (!checkPass) {
+                Report(FormatResText(IDS_NO_ROLLOVER_PRICE, RowText(sec.code).c_str(), instrument.classCode.c_str()),
+                       kNoticeError, params.GetRolloverKind());
+            }
+            return InstrumentStep::kNext;
+        }
+        const double r = remaining + size.AmountOf(static_cast<double>(lotSize * lotsDone)) * k - commission * k;
+        if (r < 0 && r >= -commission * k && quantity < size.cap) {
+            quantity = std::min(size.cap, quantity + WholeUnitsUp(-r / (a * k)));
+            changes.RollBack(passMark);
+            continue;
+        }
+        remaining = r;
+        const double usedUnits = static_cast<double>(size.inLots ? lotsDone : lotsDone * lotSize);
+        instrument.position.SetCurrentBalance(instrument.position.GetCurrentBalance() - usedUnits);
+        MergeVolumes(volumes, passVolumes);
+        result.splice(result.end(), passOrders);
+        return remaining >= 0 ? InstrumentStep::kDone : InstrumentStep::kNext;
+    }
+}
+
+}  // namespace
+
 bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMENTS& instruments,
                           const ROLLOVER_INSTRUMENT_SOURCE& source, HWND owner,
                           const ROLLOVER_PARAMS& params, bool checkPass, DONOR_ASSETS_LIST& donors,
@@ -172,169 +384,24 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
         if (sec.type != kPricePerUnit && sec.type != kPricePercentOfFace) continue;
         // A position the user declined in the checking run stays out of the run that makes the orders.
         if (params.IsPositionDeclined(clientCode, instrument.secIndex)) continue;
-        if (instrument.askAboutOrders &&
-            HasOrderForSecurity(orders, instrument.secIndex, clientCode.c_str(), params.GetReference().c_str(), nullptr,
-                                nullptr)) {
-            if (checkPass || rolloverKind == 1) {
-                char text[513];
-                snprintf(text, sizeof text, LoadResString(IDS_ORDER_ALREADY_SENT).c_str(),
-                         CFrontClient::ClientCodeToFio(clientCode.c_str()), RowText(sec.code).c_str(),
-                         RowText(sec.shortName).c_str());
-                const int answer = AskPositionRollover(RolloverQuestion::kOrderAlreadySent, owner, text, IDS_ATTENTION,
-                                                       MB_YESNOCANCEL | MB_ICONWARNING, IDCANCEL);
-                if (answer == IDCANCEL) return false;
-                if (answer == IDNO) {
-                    if (checkPass) params.DeclinePosition(clientCode, instrument.secIndex);
-                    continue;
-                }
-            }
-            instrument.askAboutOrders = false;
-        }
+        const InstrumentStep asked = AskAboutEarlierOrder(instrument, sec, clientCode, owner, params, checkPass, orders);
+        if (asked == InstrumentStep::kCancel) return false;
+        if (asked == InstrumentStep::kNext) continue;
         double price = 0, unitValue = 0, baseValue = 0, discount = 0;
         if (!GetInstrumentRolloverTerms(owner, params, checkPass, instrument.secIndex, instrument.mainSecIndex,
                                         autoDiscount, cache, price, unitValue, baseValue, discount, nullptr)) {
             continue;
         }
-        const int lotSize = GetLotSize(instrument.secIndex);
-        const int lotMultiple = std::max(1, GetLot(instrument.secIndex));
-        if (lotSize <= 0) continue;
-        const bool inLots = CFrontClient::IsFirmQtyInLots(client.GetFirmCode()) != 0;
-        const double held = RoundPrec(instrument.position.Position(), 0);
-        const int64_t units = static_cast<int64_t>(inLots ? held * lotSize : held);
-        const int64_t cap = RoundQtyToLot(units, lotSize * lotMultiple, false);
-        if (cap <= 0) continue;
-        double k = 1;
-        if (cashCurrency.empty()) k = RolloverCrossRate(sec.TradeCurrency(), GetDonorCurrency(params.GetSettings()));
-        if (!(k > 0)) {
-            if (!checkPass) {
-                char text[513];
-                snprintf(text, sizeof text, LoadResString(IDS_INSTRUMENT_UNUSABLE).c_str(), RowText(sec.code).c_str(),
-                         RowText(sec.shortName).c_str());
-                Report(text, kNoticeError, rolloverKind);
-            }
+        INSTRUMENT_SIZE size;
+        if (!SizeInstrument(client, instrument, sec, params, checkPass, price, unitValue, baseValue, discount, remaining,
+                            cashCurrency, size)) {
             continue;
         }
-        ORDER_VALUE_TERMS terms;
-        terms.orderKind = params.GetClassesMode();
-        terms.priceMode = params.GetPriceMode();
-        terms.price = price;
-        terms.baseValue = baseValue;
-        terms.unitValue = unitValue;
-        terms.discount = discount;
-        if (sec.type == kPricePercentOfFace) {
-            terms.faceCrossRate = RolloverCrossRate(RowText(sec.faceCurrency), sec.TradeCurrency());
-            CLASS_INFO cls;
-            if (cls.Load(sec.classIndex, false)) {
-                terms.accrued = GetAccruedIntForSettleCode(RowText(cls.code).c_str(), sec, params.GetSettleCode1());
-            }
-        }
-        auto amountOf = [&](double n) { return CalcOrderValueByKind(terms, n, sec, instrument.secIndex); };
-        const double a = amountOf(1);
-        if (!(a > 0)) continue;
-        int64_t quantity = static_cast<int64_t>(CeilPrec(-remaining / (a * k), 0));
-        quantity = quantity > 0 ? RoundQtyToLot(quantity, lotSize, true) : 0;
-        quantity = std::min(quantity, cap);
-        if (quantity > 0) quantity = std::min(RoundQtyToLot(quantity, lotSize * lotMultiple, true), cap);
-        if (_stricmp(instrument.classCode.c_str(), "RPMA") == 0 && amountOf(static_cast<double>(quantity)) * k < 1) {
-            const int64_t least = WholeUnitsUp(1 / price);
-            if (params.GetSettings().alwaysMoveLongPos && cap >= least) quantity = least;
-            else continue;
-        }
-        if (quantity < lotSize) continue;
-        int64_t largestLots = INT64_MAX;
-        const double maxValue = params.GetSettings().maxValue4MoveLongPos;
-        if (maxValue > 0) {
-            const double lotValue = amountOf(lotSize) * k;
-            largestLots = lotValue > 0 ? WholeUnits(maxValue / lotValue) : 0;
-            if (largestLots < 1) continue;
-        }
-        const size_t donorCount = params.GetDonors().size();
-        const bool singleDonor =
-            donorCount == 0 || (donorCount == 1 && !params.GetSettings().checkAsset4SingleDonor);
-        const std::string tradeCurrency = sec.TradeCurrency();
-        bool refused = false;
-        while (true) {
-            // A pass that is not accepted gives the donors back what it took.
-            const size_t passMark = changes.Mark();
-            CLIENT_MOVE_ORDERS_LIST passOrders;
-            ROLLOVER_VOLUMES passVolumes;
-            double commission = 0;
-            int64_t lotsDone = 0;
-            auto build = [&](int64_t lots, const std::string& donorCode) {
-                double pairCommission = 0;
-                ROLLOVER_PAIR_BLOCK block;
-                block.lots = lots;
-                block.price = price;
-                block.discount = discount;
-                block.client = FIRM_CLIENT_TAG(client.GetFirmCode(), clientCode.c_str(), client.GetTag());
-                block.clientAccount = instrument.position.tradeAccount;
-                block.donorCode = donorCode;
-                block.donorAccount = params.IsAccountMatchesClientCode() ? donorCode : params.GetDonorAccount();
-                block.commission = &pairCommission;
-                block.largestLots = largestLots;
-                block.volumes = volumes ? &passVolumes : nullptr;
-                block.result = &passOrders;
-                if (!BuildRolloverOrderPairs(params, 0, true, instrument.secIndex, instrument.mainSecIndex, block)) {
-                    refused = true;
-                    return false;
-                }
-                commission += pairCommission;
-                lotsDone += lots;
-                return true;
-            };
-            if (singleDonor) {
-                const std::string donorCode = donorCount ? params.GetDonors().front().GetClientCode() : "";
-                build(quantity / lotSize, donorCode);
-            } else {
-                int64_t lotsLeft = quantity / lotSize;
-                const double lotAmount = amountOf(lotSize);
-                while (lotsLeft >= 1) {
-                    double* amount = nullptr;
-                    auto donor = FindDonorForLot(donors, tradeCurrency, lotAmount, currencyDecimals, &amount);
-                    if (donor == donors.end()) {
-                        if (!donorsShortWarned && !checkPass) {
-                            char text[513];
-                            snprintf(text, sizeof text, LoadResString(IDS_DONORS_ASSETS_SHORT).c_str(),
-                                     RowText(sec.code).c_str(), RowText(sec.shortName).c_str());
-                            if (AskPositionRollover(RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
-                                                    MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
-                                changes.RollBack(passMark);
-                                return false;
-                            }
-                        }
-                        donorsShortWarned = true;
-                        break;
-                    }
-                    const int64_t n = std::min(lotsLeft, WholeLots(*amount, lotAmount, currencyDecimals));
-                    if (!build(n, donor->donor.GetClientCode())) break;
-                    lotsLeft -= n;
-                    changes.Set(amount, *amount - amountOf(static_cast<double>(n * lotSize)));
-                }
-            }
-            if (refused) {
-                // No pair of the instrument can be made (its second part would not settle after the first, or
-                // an order would carry no price): the instrument is left whole and the user told once.
-                changes.RollBack(passMark);
-                if (!checkPass) {
-                    Report(FormatResText(IDS_NO_ROLLOVER_PRICE, RowText(sec.code).c_str(), instrument.classCode.c_str()),
-                           kNoticeError, rolloverKind);
-                }
-                break;
-            }
-            const double r = remaining + amountOf(static_cast<double>(lotSize * lotsDone)) * k - commission * k;
-            if (r < 0 && r >= -commission * k && quantity < cap) {
-                quantity = std::min(cap, quantity + WholeUnitsUp(-r / (a * k)));
-                changes.RollBack(passMark);
-                continue;
-            }
-            remaining = r;
-            const double usedUnits = static_cast<double>(inLots ? lotsDone : lotsDone * lotSize);
-            instrument.position.SetCurrentBalance(instrument.position.GetCurrentBalance() - usedUnits);
-            MergeVolumes(volumes, passVolumes);
-            result.splice(result.end(), passOrders);
-            if (remaining >= 0) return true;
-            break;
-        }
+        const InstrumentStep placed =
+            PlaceInstrumentLots(client, instrument, size, owner, params, checkPass, price, discount, donors, changes,
+                                remaining, currencyDecimals, donorsShortWarned, volumes, result);
+        if (placed == InstrumentStep::kCancel) return false;
+        if (placed == InstrumentStep::kDone) return true;
     }
     return true;
 }

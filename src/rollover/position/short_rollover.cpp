@@ -62,6 +62,145 @@ DONOR_ASSETS_LIST::iterator FindDonorWithLot(DONOR_ASSETS_LIST& donors, const st
     return donors.end();
 }
 
+// The discount of a short's REPO: the run's start discount on the security's step, else the exchange's
+// "REPODISCOUNT" of the security or of its line in the REPO information class.
+double ShortRepoDiscount(const ROLLOVER_PARAMS& params, const SEC_INFO& sec, int index, const std::string& secCode) {
+    double discount = 0;
+    if (params.HasStartDiscount()) {
+        const int decimals = sec.priceScale;
+        const int64_t step = params.GetClassesMode() == kOrderKindRepoCcp
+                                 ? (decimals >= 2 ? static_cast<int64_t>(Pow10(decimals - 2) + 0.5) : 1)
+                                 : std::max<int64_t>(1, sec.priceStep);
+        discount = RoundToStep(params.GetStartDiscount() * 100, static_cast<int16_t>(decimals), step, kRoundStepDown) / 100;
+    } else {
+        double value = 0;
+        if (CFrontClient::GetSecParam(index, "REPODISCOUNT", &value) ||
+            ([&] {
+                const int info = CLASS_INFO::IndexOfCode(kRepoInfoClass) >= 0
+                                     ? CFrontClient::GetSecIndex(kRepoInfoClass, secCode.c_str())
+                                     : -1;
+                return info >= 0 && CFrontClient::GetSecParam(info, "REPODISCOUNT", &value);
+            })()) {
+            discount = value / 100;
+        }
+    }
+    return discount;
+}
+
+// The units of a short to borrow, after what the internal clients' pool covers, in whole lots; false
+// when nothing is left to borrow.
+bool ShortUnitsToBorrow(const CVantrel_DepoAsset& asset, double position, double lotFactor, int lotSize, int index,
+                        const std::string& classCode, double price, const POSITION_ROLLOVER_SETTINGS& settings,
+                        INTERNAL_POOL& pool, int64_t& units) {
+    const std::string secCode = asset.secCode;
+    double quantity = RoundPrec(position, 0) * lotFactor;
+    auto pooled = pool.find(secCode);
+    if (pooled != pool.end()) {
+        const double take = std::min(pooled->second, -quantity);
+        quantity += take;
+        pooled->second -= take;
+        if (!DoubleGreaterPrec(pooled->second, 0, 8)) pool.erase(pooled);
+        if (!DoubleLessPrec(quantity, 0, 8)) return false;
+    }
+    if (_stricmp(classCode.c_str(), "RPMA") == 0 && -quantity * price < 1) {
+        if (!settings.moveShortPosWithValuationLessOne) return false;
+        quantity = -static_cast<double>(WholeUnitsUp(1 / price));
+    }
+    units = static_cast<int64_t>(std::llround(-quantity));
+    if (lotSize > 1) units = RoundQtyToLot(units, lotSize, true);
+    const int lotMultiple = GetLot(index);
+    if (lotMultiple > 1) units = RoundQtyToLot(units, lotMultiple, true);
+    return true;
+}
+
+// One short of a client as its pairs are made.
+struct SHORT_LOAN {
+    CVantrel_MarginRow4Correct& row;
+    CVantrel_DepoAsset& asset;
+    const SEC_INFO& sec;
+    int index;
+    int mainIndex;
+    double price;
+    double discount;
+    int lotSize;
+    double lotFactor;
+    const std::string& classCode;
+    const std::string& secName;
+};
+
+// The pairs that lend the client the short's units, from the one donor or lot by lot from the donors
+// holding the security; false when the user stops the run as the donors run short.
+bool LendShortPosition(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, const SHORT_LOAN& loan,
+                       int64_t units, DONOR_ASSETS_LIST& donors, bool& stop, ROLLOVER_VOLUMES* volumes,
+                       CLIENT_MOVE_ORDERS_LIST& result) {
+    CVantrel_MarginRow4Correct& row = loan.row;
+    CVantrel_DepoAsset& asset = loan.asset;
+    const int index = loan.index, mainIndex = loan.mainIndex, lotSize = loan.lotSize;
+    const double price = loan.price, discount = loan.discount, lotFactor = loan.lotFactor;
+    const std::string& classCode = loan.classCode;
+    const std::string secCode = asset.secCode;
+    const std::string clientCode = row.GetClientCode();
+    const std::string firm = row.GetFirmCode();
+    const int kind = params.GetClassesMode();
+    const int day = params.GetSettlementDay();
+    const size_t donorCount = params.GetDonors().size();
+    const bool singleDonor = donorCount == 0 || (donorCount == 1 && !params.GetSettings().checkAsset4SingleDonor);
+    CVantrel_MoneyAsset* money = row.FindMoneyAsset(loan.sec.TradeCurrency().c_str());
+    auto build = [&](int64_t lots, const std::string& donorCode) {
+        double commission = 0;
+        ROLLOVER_PAIR_BLOCK block;
+        block.lots = lots;
+        block.price = price;
+        block.discount = discount;
+        block.client = FIRM_CLIENT_TAG(firm.c_str(), clientCode.c_str(), row.GetTag());
+        block.clientAccount = asset.tradeAccount;
+        block.donorCode = donorCode;
+        block.donorAccount = params.IsAccountMatchesClientCode() ? donorCode : params.GetDonorAccount();
+        block.commission = &commission;
+        block.volumes = volumes;
+        block.result = &result;
+        if (!BuildRolloverOrderPairs(params, 1, false, index, mainIndex, block)) {
+            if (!checkPass) Report(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
+            return false;
+        }
+        if (money) {
+            const double value = CalcOrderValue(kind, params.GetPriceMode(), day, 1, price, discount,
+                                                static_cast<double>(lots), true, index, params.GetSettleCode1().c_str());
+            money->SetCurrentBalance(money->GetCurrentBalance() - value - commission);
+        }
+        asset.SetCurrentBalance((asset.GetCurrentBalance() * lotFactor + static_cast<double>(lotSize * lots)) / lotFactor);
+        return true;
+    };
+    if (singleDonor) {
+        build(units / lotSize, donorCount ? params.GetDonors().front().GetClientCode() : "");
+        return true;
+    }
+    while (units >= lotSize) {
+        int64_t donorLots = 0;
+        auto donor = FindDonorWithLot(donors, secCode, lotFactor, lotSize, &donorLots);
+        if (donor == donors.end()) {
+            if (stop) break;
+            if (!checkPass) {
+                const std::string text = FormatResText(IDS_DONORS_ASSETS_SHORT, secCode.c_str(), loan.secName.c_str());
+                if (AskPositionRollover(RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
+                                        MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
+                    return false;
+                }
+            }
+            stop = true;
+            break;
+        }
+        const int64_t lots = std::min(donorLots, units / lotSize);
+        if (!build(lots, donor->donor.GetClientCode())) break;
+        units -= lots * lotSize;
+        double& held = donor->assets[secCode];
+        held -= static_cast<double>(lotSize * lots) / lotFactor;
+        if (!DoubleGreaterPrec(held, 0, 8)) donor->assets.erase(secCode);
+        if (donor->assets.empty()) donors.erase(donor);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, ROLLOVER_CLIENT_ROWS& clients,
@@ -73,8 +212,6 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
     const int kind = params.GetClassesMode();
     const int day = params.GetSettlementDay();
     ROLLOVER_PRICE_CACHE cache;
-    const size_t donorCount = params.GetDonors().size();
-    const bool singleDonor = donorCount == 0 || (donorCount == 1 && !settings.checkAsset4SingleDonor);
     for (auto& entry : clients) {
         CVantrel_MarginRow4Correct& row = entry.second;
         const std::string clientCode = row.GetClientCode();
@@ -134,25 +271,7 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
                 if (!checkPass) Report(FormatResText(IDS_INSTRUMENT_UNUSABLE, secCode.c_str(), secName.c_str()));
                 continue;
             }
-            double discount = 0;
-            if (params.HasStartDiscount()) {
-                const int decimals = sec.priceScale;
-                const int64_t step = kind == kOrderKindRepoCcp
-                                         ? (decimals >= 2 ? static_cast<int64_t>(Pow10(decimals - 2) + 0.5) : 1)
-                                         : std::max<int64_t>(1, sec.priceStep);
-                discount = RoundToStep(params.GetStartDiscount() * 100, static_cast<int16_t>(decimals), step, kRoundStepDown) / 100;
-            } else {
-                double value = 0;
-                if (CFrontClient::GetSecParam(index, "REPODISCOUNT", &value) ||
-                    ([&] {
-                        const int info = CLASS_INFO::IndexOfCode(kRepoInfoClass) >= 0
-                                             ? CFrontClient::GetSecIndex(kRepoInfoClass, secCode.c_str())
-                                             : -1;
-                        return info >= 0 && CFrontClient::GetSecParam(info, "REPODISCOUNT", &value);
-                    })()) {
-                    discount = value / 100;
-                }
-            }
+            const double discount = ShortRepoDiscount(params, sec, index, secCode);
             double price = 0, unitValue = 0, baseValue = 0, termsDiscount = 0;
             std::string error;
             if (!GetInstrumentRolloverTerms(owner, params, checkPass, index, mainIndex, std::nullopt, cache, price,
@@ -173,76 +292,12 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
             }
             const int lotSize = GetLotSize(index);
             const double lotFactor = inLots ? std::max(1, asset.GetLotSize()) : 1;
-            double quantity = RoundPrec(position, 0) * lotFactor;
-            auto pooled = pool.find(secCode);
-            if (pooled != pool.end()) {
-                const double take = std::min(pooled->second, -quantity);
-                quantity += take;
-                pooled->second -= take;
-                if (!DoubleGreaterPrec(pooled->second, 0, 8)) pool.erase(pooled);
-                if (!DoubleLessPrec(quantity, 0, 8)) continue;
-            }
-            if (_stricmp(classCode.c_str(), "RPMA") == 0 && -quantity * price < 1) {
-                if (!settings.moveShortPosWithValuationLessOne) continue;
-                quantity = -static_cast<double>(WholeUnitsUp(1 / price));
-            }
-            int64_t units = static_cast<int64_t>(std::llround(-quantity));
-            if (lotSize > 1) units = RoundQtyToLot(units, lotSize, true);
-            const int lotMultiple = GetLot(index);
-            if (lotMultiple > 1) units = RoundQtyToLot(units, lotMultiple, true);
-            CVantrel_MoneyAsset* money = row.FindMoneyAsset(sec.TradeCurrency().c_str());
-            auto build = [&](int64_t lots, const std::string& donorCode) {
-                double commission = 0;
-                ROLLOVER_PAIR_BLOCK block;
-                block.lots = lots;
-                block.price = price;
-                block.discount = discount;
-                block.client = FIRM_CLIENT_TAG(firm.c_str(), clientCode.c_str(), row.GetTag());
-                block.clientAccount = asset.tradeAccount;
-                block.donorCode = donorCode;
-                block.donorAccount = params.IsAccountMatchesClientCode() ? donorCode : params.GetDonorAccount();
-                block.commission = &commission;
-                block.volumes = volumes;
-                block.result = &result;
-                if (!BuildRolloverOrderPairs(params, 1, false, index, mainIndex, block)) {
-                    if (!checkPass) Report(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
-                    return false;
-                }
-                if (money) {
-                    const double value = CalcOrderValue(kind, params.GetPriceMode(), day, 1, price, discount,
-                                                        static_cast<double>(lots), true, index, params.GetSettleCode1().c_str());
-                    money->SetCurrentBalance(money->GetCurrentBalance() - value - commission);
-                }
-                asset.SetCurrentBalance((asset.GetCurrentBalance() * lotFactor + static_cast<double>(lotSize * lots)) / lotFactor);
-                return true;
-            };
-            if (singleDonor) {
-                build(units / lotSize, donorCount ? params.GetDonors().front().GetClientCode() : "");
+            int64_t units = 0;
+            if (!ShortUnitsToBorrow(asset, position, lotFactor, lotSize, index, classCode, price, settings, pool, units)) {
                 continue;
             }
-            while (units >= lotSize) {
-                int64_t donorLots = 0;
-                auto donor = FindDonorWithLot(donors, secCode, lotFactor, lotSize, &donorLots);
-                if (donor == donors.end()) {
-                    if (stop) break;
-                    if (!checkPass) {
-                        const std::string text = FormatResText(IDS_DONORS_ASSETS_SHORT, secCode.c_str(), secName.c_str());
-                        if (AskPositionRollover(RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
-                                                MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
-                            return true;
-                        }
-                    }
-                    stop = true;
-                    break;
-                }
-                const int64_t lots = std::min(donorLots, units / lotSize);
-                if (!build(lots, donor->donor.GetClientCode())) break;
-                units -= lots * lotSize;
-                double& held = donor->assets[secCode];
-                held -= static_cast<double>(lotSize * lots) / lotFactor;
-                if (!DoubleGreaterPrec(held, 0, 8)) donor->assets.erase(secCode);
-                if (donor->assets.empty()) donors.erase(donor);
-            }
+            SHORT_LOAN loan{row, asset, sec, index, mainIndex, price, discount, lotSize, lotFactor, classCode, secName};
+            if (!LendShortPosition(owner, params, checkPass, loan, units, donors, stop, volumes, result)) return true;
         }
     }
     return true;

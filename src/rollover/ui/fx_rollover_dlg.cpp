@@ -21,7 +21,7 @@
 #include "model/fx_instruments.h"
 #include "pickers/clients_combo.h"
 #include "platform/vazozu.h"
-#include "resources/fx_rollover_dlg.h"
+#include "resources/fx_rollover_dlg_ids.h"
 #include "resources/resource.h"
 #include "rollover/fx/fx_prices.h"
 #include "rollover/position/rollover_dates.h"

@@ -27,7 +27,7 @@
 #include "pickers/clients_combo.h"
 #include "pickers/price_dlg.h"
 #include "pickers/rollover_client_filters.h"
-#include "resources/move_pos_dlg.h"
+#include "resources/move_pos_dlg_ids.h"
 #include "resources/resource.h"
 #include "rollover/position/rollover_dates.h"
 #include "settings/vantrel_settings.h"

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -104,3 +105,28 @@ bool CheckFirmCodesAreKeys(HWND page, bool show, const Clients& clients, const s
     }
     return true;
 }
+
+// A field refused on a page: "Value of field "%s" is not defined." (or, with `incorrect`, "... is
+// incorrect.") naming the label text, under the error caption, with the focus on the control. Shown only
+// when asked for; always false.
+bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool incorrect = false);
+
+// A field whose text is checked as it stands when the page is validated: its keystroke filter sees typing
+// and pasting only, and a text set otherwise (by an accessibility or automation tool) would be saved as
+// it reads. A number field gives its decimals, integer digits and sign flag (0: not below zero) as its
+// filter has them; a
+// text field gives decimals -1, its longest length as `digits` and kTypedTextNoComma as its flag when
+// it goes into a line of the orders export, whose fields a comma separates. The label is the text that
+// names the field (0: the static text just before the field).
+constexpr int kTypedTextNoComma = 1;
+struct TYPED_FIELD {
+    int id;
+    int labelId;
+    int decimals;
+    int digits;
+    int flag;
+};
+// The first enabled field whose text its filter would not have let through (not a number, out of its
+// range, too long, a comma where none may stand) is refused as incorrect, named and focused; true when
+// none is.
+bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> fields);

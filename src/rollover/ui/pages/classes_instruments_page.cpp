@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/ui/closing_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "rollover/position/rollover_classes.h"
 #include "rollover/ui/pages/rollover_pages.h"
 #include "framework/host/front_client.h"

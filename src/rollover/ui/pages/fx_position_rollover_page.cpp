@@ -1,7 +1,7 @@
 #include <set>
 #include <string>
 
-#include "closing/ui/closing_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "rollover/ui/pages/fx_rollover_pages.h"
 #include "framework/host/framework_resource.h"
 #include "framework/support/dialog_utils.h"

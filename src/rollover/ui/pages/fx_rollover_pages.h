@@ -9,7 +9,7 @@
 #include <windows.h>
 
 #include "rollover/ui/pages/rollover_pages.h"
-#include "resources/fx_rollover_pages.h"
+#include "resources/fx_rollover_pages_ids.h"
 
 struct FxPositionRolloverPage {
     static void Load(HWND page, void* settings);

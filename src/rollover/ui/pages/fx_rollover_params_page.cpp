@@ -1,6 +1,6 @@
 #include <string>
 
-#include "closing/ui/closing_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "rollover/ui/pages/fx_rollover_pages.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/plugin_module.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "closing/ui/closing_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "rollover/ui/pages/rollover_pages.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"

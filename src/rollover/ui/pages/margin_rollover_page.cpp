@@ -1,7 +1,7 @@
 #include <string>
 
 #include "rollover/ui/pages/margin_rollover_pages.h"
-#include "closing/ui/closing_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "rollover/ui/pages/rollover_pages.h"
-#include "resources/margin_rollover_pages.h"
+#include "resources/margin_rollover_pages_ids.h"
 
 constexpr int kMarginPhase1Kind = 1;
 constexpr int kMarginPhase2Kind = 2;

@@ -1,7 +1,7 @@
 #include <set>
 #include <string>
 
-#include "closing/ui/closing_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "rollover/margin/marginal_rollover.h"
 #include "rollover/ui/pages/margin_rollover_pages.h"
 #include "framework/host/plugin_module.h"

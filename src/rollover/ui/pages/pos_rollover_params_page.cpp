@@ -1,6 +1,6 @@
 #include <string>
 
-#include "closing/ui/closing_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "rollover/ui/pages/rollover_pages.h"
 #include "framework/host/plugin_module.h"
 #include "framework/support/dialog_utils.h"

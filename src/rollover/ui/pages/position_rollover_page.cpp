@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/ui/closing_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "rollover/ui/pages/rollover_pages.h"
 #include "store/storage_controller.h"
 #include "framework/host/resources.h"

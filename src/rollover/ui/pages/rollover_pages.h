@@ -12,7 +12,7 @@
 
 #include "framework/support/event_bus.h"
 #include "records/settings_records.h"
-#include "resources/rollover_pages.h"
+#include "resources/rollover_pages_ids.h"
 #include "settings/ui/settings_pages.h"
 #include "settings/fx_settings.h"
 #include "settings/ui/settings_pages.h"

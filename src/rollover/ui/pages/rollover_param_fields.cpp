@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "closing/ui/closing_pages.h"
+#include "settings/ui/settings_pages.h"
 #include "rollover/ui/pages/rollover_pages.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/front_client.h"

@@ -1,4 +1,4 @@
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 
 #include "model/market_table.h"
 #include "settings/vantrel_settings.h"

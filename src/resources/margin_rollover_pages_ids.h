@@ -1,6 +1,6 @@
 // Resource ids of the margin positions rollover's settings pages: "Margin positions rollover" and, for
 // each of its two phases, "Rollover parameters" and "Order parameters". The rate fields, the rates file
-// and the individual list keep the ids every rollover kind's page has (rollover_pages.h).
+// and the individual list keep the ids every rollover kind's page has (rollover_pages_ids.h).
 #pragma once
 
 // "Margin positions rollover".

@@ -1,6 +1,6 @@
 // Resource ids of the FX rollover's settings pages: "FX position rollover" with its switch, clients
 // filter, leverage templates, currencies and position codes; its "Rollover parameters" (the shared
-// rate, rates file and individual list ids of rollover_pages.h besides its own); and "Classes and
+// rate, rates file and individual list ids of rollover_pages_ids.h besides its own); and "Classes and
 // instruments" with the currency pairs and the rollover classes.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "closing/close_client_test.h"
+#include "closing/client_choice.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "closing/close_order.h"
-#include "closing/close_pos_rule.h"
+#include "closing/rule_choice.h"
 #include "closing/close_filter.h"
 #include "records/client_keys.h"
 #include "records/settings_records.h"
