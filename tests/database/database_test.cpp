@@ -421,7 +421,7 @@ TEST_P(DatabaseTest, RecordsNotWrittenAreKeptAndWrittenAtTheNextStart) {
     client->Stop();
     EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES);
 
-    if (!GetParam().server()) return;  // SQLite takes any value into any column
+    if (!GetParam().server()) GTEST_SKIP() << "SQLite takes any value into any column";
     TestDb db(GetParam().dsn);
     ASSERT_TRUE(db.Exec(GetParam().kind == Kind::PostgreSQL ? "ALTER TABLE mcalls ALTER COLUMN margin TYPE numeric(15,2)"
                                                             : "ALTER TABLE mcalls MODIFY margin numeric(15,2)"));
@@ -680,7 +680,7 @@ TEST_P(DatabaseTest, CyrillicAndHostileCodesAndTextsLandAsTheyAreInEveryColumn) 
 // tables, land as if it had not been there.
 TEST_P(DatabaseTest, ARecordTheDatabaseEncodingRefusesIsKeptAndTheTableGoesOn) {
     // SQLite takes any text; a database of another encoding is made here the PostgreSQL way.
-    if (GetParam().kind != Kind::PostgreSQL) return;
+    if (GetParam().kind != Kind::PostgreSQL) GTEST_SKIP() << "only PostgreSQL makes a database of another encoding here";
     {
         TestDb db(GetParam().dsn);
         ASSERT_TRUE(db.IsOpen());
@@ -848,7 +848,7 @@ TEST_P(DatabaseTest, ACommitThatFailsLosesNothingAndWritesNothingTwice) {
 // table, and never written again, not even at the next start. A trigger stands in for such a server: it
 // cuts the subject and warns as one does.
 TEST_P(DatabaseTest, AValueTheServerCutsWithAWarningIsKeptWholeAndNeverWrittenTwice) {
-    if (!GetParam().cutsWithWarning) return;
+    if (!GetParam().cutsWithWarning) GTEST_SKIP() << "no warning of a cut value reaches the writer from this database";
     Make(MCallsSql(Spelling::Lower));
     Make(LogSql(Spelling::Lower));
     Make(GetParam().cutsWithWarning);
