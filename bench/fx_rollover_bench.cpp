@@ -109,11 +109,15 @@ int main(int argc, char** argv) {
     auto clear = [&] {
         std::set<int> numbers;
         for (const auto& entry : module->GetStorage()->GetMoveOrders()) numbers.insert(entry.first);
-        DeleteMoveOrders(numbers);
+        DeleteMoveOrders(*module->GetRolloverPorts(), numbers);
         ok &= module->GetStorage()->GetMoveOrders().empty();
         stats = FX_RUN_STATS();
     };
-    auto operation = [&] { ok &= RunFxRollover(params, FX_ROLLOVER_SETTINGS::FromSettings(), &stats); };
+    // As the module runs it: with the module's ports, of the module started last.
+    auto operation = [&] {
+        params.SetPorts(module->GetRolloverPorts());
+        ok &= RunFxRollover(params, FX_ROLLOVER_SETTINGS::FromSettings(), &stats);
+    };
     // The day's first run: a module that has stored no orders yet.
     const bench::Sample first = bench::PerOperation(bench::kRuns, 1, [&] { clear(); ok &= start(); }, operation);
     const FX_RUN_STATS firstStats = stats;

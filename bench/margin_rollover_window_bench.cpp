@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     // One order's reply: its row is updated through the registry.
     CVantrel_MoveOrder* order = module->GetStorage()->GetMarginOrders().begin()->second;
     const bench::Sample update = bench::PerOperation(
-        [&] { NotifyMoveOrderTables(kNotifyMarginOrders, order); }, 100000);
+        [&] { module->GetRolloverPorts()->Notify(kNotifyMarginOrders, order); }, 100000);
     // A sort flip of the orders list by its quantity column.
     LIST_NOTIFY notify = {};
     notify.list = window->GetOrdersList();

@@ -55,7 +55,7 @@ CVantrel_MoveOrder NewOrder(const std::string& client, bool sell, int secIndex, 
 
 CVantrel_MoveOrdersTbl* NewWindow(CVantrel_StorageController& storage) {
     auto* window = new CVantrel_MoveOrdersTbl(BuildJournalColumns(kTablePositionOrders), "Orders",
-                                              &storage.GetMoveOrders());
+                                              &storage.GetMoveOrders(), nullptr);
     window->GetView()->SetAskColumnsOnCreate(false);
     if (window->Create()) return window;
     delete window;

@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     module->GetSettings()->SetRolloverClasses(0, {"RPEQ"});
 
     ROLLOVER_PARAMS params(0);
+    params.SetPorts(module->GetRolloverPorts());
     params.SetClassesMode(3);
     params.SetPriceMode(1);
     params.SetPositionsType(kRollAll);

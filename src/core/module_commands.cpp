@@ -267,6 +267,7 @@ int CVantrel_Module::ExecuteCommand(int localId) {
 
 bool CVantrel_Module::RollOverPositions(HWND owner, const std::set<FIRM_CLIENT_TAG>* clients) {
     ROLLOVER_PARAMS params(0);
+    params.SetPorts(m_rolloverPorts);
     if (clients) params.SetClients(*clients);
     // The donors are the settings' of now; each run takes the settings again when it starts.
     params.SetSettings(POSITION_ROLLOVER_SETTINGS::FromSettings(params.GetRolloverKind()));

@@ -20,6 +20,7 @@
 bool CVantrel_Module::FillRolloverParams(HWND, ROLLOVER_PARAMS& params) {
     CVantrel_Settings* settings = m_settings.get();
     if (!settings) return false;
+    params.SetPorts(m_rolloverPorts);
     params.SetAccountMatchesClientCode(settings->GetLastDonorCodeAsAccount());
     params.SetDonorAccount(settings->GetLastDonorAccount());
     params.SetStartDiscount(settings->GetLastDiscount());
@@ -33,6 +34,7 @@ bool CVantrel_Module::FillRolloverParams(HWND, ROLLOVER_PARAMS& params) {
 }
 
 bool CVantrel_Module::FillFxRolloverParams(HWND owner, FX_ROLLOVER_PARAMS& params) {
+    params.SetPorts(m_rolloverPorts);
     FX_LAST_VALUES& last = GetFxLastValues();
     if (last.lastDonor.first[0] && last.lastDonor.second[0]) {
         params.SetDonorClient(last.lastDonor.first);
@@ -102,7 +104,7 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
 // ----- the rollover orders, through rollover/order_sending -----------------------------------------------
 
 void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
-    CreateRolloverOrders(rolloverKind, result);
+    CreateRolloverOrders(*m_rolloverPorts, rolloverKind, result);
 }
 
 bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& error) {
@@ -110,27 +112,27 @@ bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& erro
 }
 
 void CVantrel_Module::OnTransReplyReceived(int requestId, int flags, int status, uint64_t entity, const char* text) {
-    TakeRolloverReply(requestId, flags, status, entity, text);
+    TakeRolloverReply(*m_rolloverPorts, requestId, flags, status, entity, text);
     CVemoPluginModule::OnTransReplyReceived(requestId, flags, status, entity, text);
 }
 
 bool CVantrel_Module::OnAddNegDeal(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost) {
-    return TakeRolloverDealRow(row, fromHost);
+    return TakeRolloverDealRow(*m_rolloverPorts, row, fromHost);
 }
 
 void CVantrel_Module::AdvanceMovePair(CVantrel_MoveOrder& order, bool marginFamily) {
-    AdvanceRolloverPair(order, marginFamily);
+    AdvanceRolloverPair(*m_rolloverPorts, order, marginFamily);
 }
 
 void CVantrel_Module::SendOrderGroups(const std::set<std::string>& clients,
                                       const std::vector<CVantrel_MoveOrder*>& firstGroup,
                                       const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind) {
-    SendRolloverOrderGroups(clients, firstGroup, secondGroup, notifyKind);
+    SendRolloverOrderGroups(*m_rolloverPorts, clients, firstGroup, secondGroup, notifyKind);
 }
 
 int CVantrel_Module::SendMoveOrders(const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind,
                                     std::set<int>* awaited) {
-    return SendRolloverOrders(orders, notifyKind, awaited);
+    return SendRolloverOrders(*m_rolloverPorts, orders, notifyKind, awaited);
 }
 
 bool CVantrel_Module::StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
@@ -141,7 +143,7 @@ void CALLBACK CVantrel_Module::OnRolloverTimer(HWND window, UINT message, UINT_P
     OnPositionRolloverTimer(window, message, timerId, time);
 }
 
-void CVantrel_Module::SetPositionRolloverRun(POSITION_ROLLOVER_RUN run) { SetPositionRolloverRunner(run); }
+void CVantrel_Module::SetPositionRolloverRun(POSITION_ROLLOVER_RUN run) { m_rolloverPorts->positionRun = run; }
 
 CVantrel_WaitExecutionDlg* CVantrel_Module::GetWaitDialog() const { return GetOpenWaitDialog(); }
 

@@ -23,13 +23,13 @@ CVantrel_StatusChangesTbl* NewStatusTable(const char* title) {
     return new CVantrel_StatusChangesTbl(BuildJournalColumns(kTableStatusChanges), title, list);
 }
 
-CVantrel_MoveOrdersTbl* NewOrdersTable(const char* title) {
+CVantrel_MoveOrdersTbl* NewOrdersTable(const char* title, std::shared_ptr<const ROLLOVER_PORTS> ports) {
     auto* orders = static_cast<std::map<int32_t, CVantrel_MoveOrder>*>(GetTableSource(kTablePositionOrders));
-    return new CVantrel_MoveOrdersTbl(BuildJournalColumns(kTablePositionOrders), title, orders);
+    return new CVantrel_MoveOrdersTbl(BuildJournalColumns(kTablePositionOrders), title, orders, std::move(ports));
 }
 
-CBaseWnd* NewTable(int windowType, const char* title) {
-    if (windowType == kTablePositionOrders) return NewOrdersTable(title);
+CBaseWnd* NewTable(int windowType, const char* title, std::shared_ptr<const ROLLOVER_PORTS> ports) {
+    if (windowType == kTablePositionOrders) return NewOrdersTable(title, std::move(ports));
     return NewStatusTable(title);
 }
 
@@ -70,7 +70,7 @@ CVantrel_MarginalRolloverTbl* CVantrel_TableRegistry::OpenMarginRolloverWindow()
     }
     auto* window = new CVantrel_MarginalRolloverTbl(
         [this]() { OnWindowClosed(kTableMarginRollover); }, static_cast<MARGIN_ORDER_MAP*>(GetTableSource(kTableMarginOrders)),
-        static_cast<MARGIN_BALANCE_ROWS*>(GetTableSource(kTableMarginBalances)));
+        static_cast<MARGIN_BALANCE_ROWS*>(GetTableSource(kTableMarginBalances)), m_ports);
     if (!window->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {
         delete window;
@@ -93,7 +93,7 @@ HWND CVantrel_TableRegistry::RestoreWindow(int windowType, bool restoring, const
     if (!list) return nullptr;
     const std::string title =
         restoring && savedTitle ? std::string(savedTitle) : LoadResString(TitleId(windowType));
-    CBaseWnd* table = NewTable(windowType, title.c_str());
+    CBaseWnd* table = NewTable(windowType, title.c_str(), m_ports);
     if (restoring) {
         if (!table->LoadState(nullptr)) {
             delete table;
@@ -114,7 +114,7 @@ HWND CVantrel_TableRegistry::CreateTableWindow(int windowType, CTablePlugin* sou
     char name[kMaxTableName + 1] = {};
     CopyTextToBuffer(name, sizeof name, from->GetView()->GetTitle());
     CFrontClient::SetTableName(name, nullptr);
-    CBaseWnd* table = NewTable(windowType, name);
+    CBaseWnd* table = NewTable(windowType, name, m_ports);
     table->GetView()->VisibleColumns() = from->GetView()->VisibleColumns();
     table->GetView()->SetAskColumnsOnCreate(false);
     HWND window = CreateListed(table, *list);

@@ -7,6 +7,10 @@
 #include <windows.h>
 
 #include <list>
+#include <memory>
+#include <utility>
+
+#include "rollover/rollover_ports.h"
 
 class CTablePlugin;
 class CVantrel_MarginalRolloverTbl;
@@ -23,7 +27,8 @@ enum TableNotifyKind : int {
 
 class CVantrel_TableRegistry {
 public:
-    CVantrel_TableRegistry() = default;
+    // The rollover orders' windows send, remove and export with `ports`.
+    explicit CVantrel_TableRegistry(std::shared_ptr<const ROLLOVER_PORTS> ports) : m_ports(std::move(ports)) {}
     CVantrel_TableRegistry(const CVantrel_TableRegistry&) = delete;
     CVantrel_TableRegistry& operator=(const CVantrel_TableRegistry&) = delete;
 
@@ -67,6 +72,7 @@ private:
     std::list<CTablePlugin*> m_statusWindows;
     std::list<CYPluginDialog*> m_dialogs;
     CVantrel_MarginalRolloverTbl* m_marginWindow = nullptr;
+    std::shared_ptr<const ROLLOVER_PORTS> m_ports;
 };
 
 // The module's table registry; null while there is no module.

@@ -6,13 +6,11 @@
 
 #include "closing/class_lookup.h"
 #include "rollover/ui/marginal_rollover_dlg.h"
-#include "rollover/ui/move_pos_dlg.h"
 #include "framework/support/module_clock.h"
 #include "store/storage_controller.h"
 #include "rollover/position/position_rollover.h"
 #include "rollover/rollover_orders.h"
 #include "rollover/ui/rollover_questions_ui.h"
-#include "rollover/ui/fx_rollover_dlg.h"
 #include "core/table_registry.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
@@ -34,7 +32,6 @@
 #include "platform/vazozu.h"
 #include "resources/resource.h"
 #include "settings/fx_settings.h"
-#include "rollover/position/rollover_params.h"
 #include "settings/client_sink.h"
 #include "settings/vantrel_settings.h"
 
@@ -116,10 +113,25 @@ CVantrel_TableRegistry* GetTableRegistry() { return g_vantrelModule ? g_vantrelM
 
 // ----- life cycle ------------------------------------------------------------------------------------
 
+namespace {
+
+// The dialogs' ports, telling the tables of the module's registry, whichever module is loaded when an
+// order changes.
+std::shared_ptr<ROLLOVER_PORTS> MakeModuleRolloverPorts() {
+    auto ports = std::make_shared<ROLLOVER_PORTS>(MakeRolloverDialogPorts());
+    ports->notify = [](int kind, CVantrel_MoveOrder* order) {
+        if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->Notify(kind, order);
+    };
+    return ports;
+}
+
+}  // namespace
+
 CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     : CVemoPluginModule(instance),
+      m_rolloverPorts(MakeModuleRolloverPorts()),
       m_storage(std::make_unique<CVantrel_StorageController>()),
-      m_registry(std::make_unique<CVantrel_TableRegistry>()),
+      m_registry(std::make_unique<CVantrel_TableRegistry>(m_rolloverPorts)),
       m_frontClient(std::make_unique<CFrontClient>()),
       m_settings(std::make_unique<CVantrel_Settings>()),
       m_mailClient(std::make_unique<CVantrel_MailClient>()),
@@ -137,24 +149,15 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetNoticeSink(ShowNoticeInMessageWindow);
     SetStorageController(m_storage.get());
     InstallPositionRolloverEngine();
-    ROLLOVER_PARAMS::SetStoredClientsSource(GetStoredClients);
-    SetPositionRolloverRunner(nullptr);
     m_marginRolloverCommand = &RunMarginalRollover;
     SetModuleWriters(ModuleWritersForAreas());
     SetCloseStaging(CloseStagingForAreas());
     SetSettingsClientSink(AddStoredClient);
-    InstallMovePosDlg();
-    InstallFxRolloverDlg();
-    InstallRolloverOrdersUi();
     SetMarginCallTextDialog(ShowMarginCallDlg);
-    SetMoveOrderNotifier([](int kind, CVantrel_MoveOrder* order) {
-        if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->Notify(kind, order);
-    });
 }
 
 CVantrel_Module::~CVantrel_Module() {
     ResetRolloverOrdersState();
-    SetMoveOrderNotifier(nullptr);
     DestroyEventBus();
     m_snapshot.reset();
     // Shut-down stopped the mail client and told the terminal. Without a shut-down the module is being

@@ -244,7 +244,9 @@ public:
     bool FillFxRolloverParams(HWND owner, FX_ROLLOVER_PARAMS& params);
     // An FX rollover of the given clients (none: the dialog starts without a choice).
     bool RollOverFxPositions(HWND owner, const std::set<FIRM_CLIENT_TAG>* clients);
+    // The run the position rollover's dialog and timer start (null: the engine); a test stands its own in.
     void SetPositionRolloverRun(POSITION_ROLLOVER_RUN run);
+    std::shared_ptr<const ROLLOVER_PORTS> GetRolloverPorts() const { return m_rolloverPorts; }
     void SetMarginRolloverCommand(MARGIN_ROLLOVER_COMMAND command) { m_marginRolloverCommand = command; }
     // The open wait dialog of the second group while one is shown, else null.
     CVantrel_WaitExecutionDlg* GetWaitDialog() const;
@@ -283,6 +285,9 @@ private:
     void StopDbWriter();
     void DestroyToolbar();
 
+    // What the rollover runs and the orders' windows ask and tell through: made once, before the
+    // registry that hands them to the windows.
+    std::shared_ptr<ROLLOVER_PORTS> m_rolloverPorts;
     std::unique_ptr<CVantrel_StorageController> m_storage;
     std::unique_ptr<CVantrel_TableRegistry> m_registry;
     std::list<std::unique_ptr<CVantrel_CloseRequest>> m_closeRequests;

@@ -48,7 +48,6 @@ void ShowRolloverMessage(const std::string& text, int kind, int rolloverKind) {
 
 // The file counters of the transaction files' names and the wait of the second group.
 std::map<int, int> g_transFileCounters;
-ROLLOVER_ORDERS_WAIT g_wait;
 
 // A follow-up of a position rollover goes into the day's transaction file while the settings ask for it.
 bool GoesToTransFile(const CVantrel_MoveOrder& order) {
@@ -105,8 +104,8 @@ bool IsFinalForWait(int state) {
 }
 
 // An awaited order that reached a final state leaves the wait.
-void TellWait(const CVantrel_MoveOrder& order) {
-    if (g_wait.orderDone && IsFinalForWait(order.GetState())) g_wait.orderDone(order.GetNumber());
+void TellWait(const ROLLOVER_PORTS& ports, const CVantrel_MoveOrder& order) {
+    if (ports.wait.orderDone && IsFinalForWait(order.GetState())) ports.wait.orderDone(order.GetNumber());
 }
 
 }  // namespace
@@ -117,9 +116,7 @@ const std::map<int, int>& GetRolloverTransFileCounters() { return g_transFileCou
 
 void ClearRolloverTransFileCounters() { g_transFileCounters.clear(); }
 
-void SetRolloverOrdersWait(ROLLOVER_ORDERS_WAIT wait) { g_wait = std::move(wait); }
-
-void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
+void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVER_RESULT& result) {
     CVantrel_StorageController* storage = GetStorageController();
     if (!storage) return;
     int date = 0, time = 0;
@@ -156,8 +153,8 @@ void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
             first->SetCreationTime(time);
             followUp->SetCreationTime(time);
             followUp->SetFileName(fileName.c_str());
-            NotifyMoveOrderTables(kNotifyMoveOrders, first);
-            NotifyMoveOrderTables(kNotifyMoveOrders, followUp);
+            ports.Notify(kNotifyMoveOrders, first);
+            ports.Notify(kNotifyMoveOrders, followUp);
         }
     }
     const int textId = rolloverKind == kRolloverPosition ? IDS_ORDERS_CREATED_POSITION : IDS_ORDERS_CREATED_FX;
@@ -259,7 +256,8 @@ bool SendRolloverOrder(CVantrel_MoveOrder& order, std::string& error) {
 
 // ----- replies and order rows -------------------------------------------------------------------------
 
-void TakeRolloverReply(int requestId, int flags, int status, uint64_t entity, const char* text) {
+void TakeRolloverReply(const ROLLOVER_PORTS& ports, int requestId, int flags, int status, uint64_t entity,
+                       const char* text) {
     LogWrite(2, "TakeRolloverReply", __LINE__, "reqID %d, flags %d, status %d, entity_num %llu, msg '%s'",
              requestId, flags, status, static_cast<unsigned long long>(entity), text ? text : "");
     CVantrel_StorageController* storage = GetStorageController();
@@ -282,7 +280,7 @@ void TakeRolloverReply(int requestId, int flags, int status, uint64_t entity, co
                         storage->FindEarlyDeal(static_cast<int64_t>(entity), classCode.c_str())) {
                     const HOST_NEG_DEAL_ORDER_ROW row = *early;
                     storage->RemoveEarlyDeal(static_cast<int64_t>(entity), classCode.c_str());
-                    TakeRolloverDealRow(row, false);
+                    TakeRolloverDealRow(ports, row, false);
                 }
                 break;
             }
@@ -294,12 +292,12 @@ void TakeRolloverReply(int requestId, int flags, int status, uint64_t entity, co
             case 14: order->SetState(kMoveOrderRejected); break;
             default: break;
         }
-        TellWait(*order);
-        NotifyMoveOrderTables(margin ? kNotifyMarginOrders : kNotifyMoveOrders, order);
+        TellWait(ports, *order);
+        ports.Notify(margin ? kNotifyMarginOrders : kNotifyMoveOrders, order);
     }
 }
 
-bool TakeRolloverDealRow(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost) {
+bool TakeRolloverDealRow(const ROLLOVER_PORTS& ports, const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost) {
     const char* bytes = reinterpret_cast<const char*>(&row);
     int32_t sequence, secIndex;
     uint64_t number;
@@ -326,13 +324,13 @@ bool TakeRolloverDealRow(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost) {
         return true;
     }
     order->SetHostRecord(row);
-    if (!order->HasNoNextOrder()) AdvanceRolloverPair(*order, margin);
-    TellWait(*order);
-    NotifyMoveOrderTables(margin ? kNotifyMarginOrders : kNotifyMoveOrders, order);
+    if (!order->HasNoNextOrder()) AdvanceRolloverPair(ports, *order, margin);
+    TellWait(ports, *order);
+    ports.Notify(margin ? kNotifyMarginOrders : kNotifyMoveOrders, order);
     return true;
 }
 
-void AdvanceRolloverPair(CVantrel_MoveOrder& order, bool marginFamily) {
+void AdvanceRolloverPair(const ROLLOVER_PORTS& ports, CVantrel_MoveOrder& order, bool marginFamily) {
     CVantrel_StorageController* storage = GetStorageController();
     if (order.HasNoNextOrder() || !storage) return;
     CVantrel_MoveOrder* next = marginFamily ? storage->FindMarginOrder(order.GetNextNumber())
@@ -349,14 +347,14 @@ void AdvanceRolloverPair(CVantrel_MoveOrder& order, bool marginFamily) {
     if (order.GetOrderNumber() != 0) next->SetLinkedNumber(order.GetOrderNumber());
     std::string error;
     if (!SendRolloverOrder(*next, error)) ShowRolloverMessage(error, kNoticeError, next->GetRolloverKind());
-    NotifyMoveOrderTables(marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders, next);
+    ports.Notify(marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders, next);
 }
 
 // ----- sending prepared pairs ---------------------------------------------------------------------------
 
 namespace {
 
-void SendPrepared(const std::set<int>& numbers, bool marginFamily) {
+void SendPrepared(const ROLLOVER_PORTS& ports, const std::set<int>& numbers, bool marginFamily) {
     CVantrel_StorageController* storage = GetStorageController();
     if (!storage) return;
     std::vector<CVantrel_MoveOrder*> firstGroup, secondGroup;
@@ -371,15 +369,21 @@ void SendPrepared(const std::set<int>& numbers, bool marginFamily) {
                                               (order->GetRolloverKind() == kRolloverPosition && toFile)));
         (first ? firstGroup : secondGroup).push_back(order);
     }
-    SendRolloverOrderGroups(clients, firstGroup, secondGroup, marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders);
+    SendRolloverOrderGroups(ports, clients, firstGroup, secondGroup,
+                            marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders);
 }
 
 }  // namespace
 
-void SendPreparedOrders(const std::set<int>& numbers) { SendPrepared(numbers, false); }
-void SendPreparedMarginOrders(const std::set<int>& numbers) { SendPrepared(numbers, true); }
+void SendPreparedOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers) {
+    SendPrepared(ports, numbers, false);
+}
+void SendPreparedMarginOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers) {
+    SendPrepared(ports, numbers, true);
+}
 
-void SendRolloverOrderGroups(const std::set<std::string>& clients, const std::vector<CVantrel_MoveOrder*>& firstGroup,
+void SendRolloverOrderGroups(const ROLLOVER_PORTS& ports, const std::set<std::string>& clients,
+                             const std::vector<CVantrel_MoveOrder*>& firstGroup,
                              const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind) {
     if (CSettings::GetAskGroupConfirmation() && clients.size() > 1) {
         std::string question =
@@ -388,13 +392,13 @@ void SendRolloverOrderGroups(const std::set<std::string>& clients, const std::ve
         char count[32];
         snprintf(count, sizeof count, "(%u)", static_cast<unsigned>(clients.size()));
         question += "\n" + JoinQuotedCodes(clients) + " " + count + "?";
-        if (AskRolloverOrders(RolloverQuestion::kConfirmTransactions, question, IDS_ATTENTION_CONFIRM,
+        if (AskRolloverOrders(ports, RolloverQuestion::kConfirmTransactions, question, IDS_ATTENTION_CONFIRM,
                               MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
             return;
         }
     }
     std::set<int> awaited;
-    const int sent = SendRolloverOrders(firstGroup, notifyKind, &awaited);
+    const int sent = SendRolloverOrders(ports, firstGroup, notifyKind, &awaited);
     if (secondGroup.empty()) return;
     // A first group of which nothing went out has nothing to wait for, and the second group must not
     // overtake it: hold the second group back and say so. A first group that went wholly into
@@ -407,12 +411,13 @@ void SendRolloverOrderGroups(const std::set<std::string>& clients, const std::ve
     }
     if (!awaited.empty()) {
         // Nothing to wait with holds the second group back, as a cancelled wait does.
-        if (!g_wait.wait || g_wait.wait(awaited) != 1) return;
+        if (!ports.wait.wait || ports.wait.wait(awaited) != 1) return;
     }
-    SendRolloverOrders(secondGroup, notifyKind, nullptr);
+    SendRolloverOrders(ports, secondGroup, notifyKind, nullptr);
 }
 
-int SendRolloverOrders(const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind, std::set<int>* awaited) {
+int SendRolloverOrders(const ROLLOVER_PORTS& ports, const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind,
+                       std::set<int>* awaited) {
     if (awaited) awaited->clear();
     int sent = 0;
     for (CVantrel_MoveOrder* order : orders) {
@@ -423,7 +428,7 @@ int SendRolloverOrders(const std::vector<CVantrel_MoveOrder*>& orders, int notif
         } else {
             ShowRolloverMessage(error, kNoticeError, order->GetRolloverKind());
         }
-        NotifyMoveOrderTables(notifyKind, order);
+        ports.Notify(notifyKind, order);
     }
     return sent;
 }

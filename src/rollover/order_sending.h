@@ -1,15 +1,14 @@
 // The rollover orders' road after a run: storing a run's orders, sending them (to the host or into the
 // day's transaction file), following the host's replies and order rows, sending the follow-up orders,
 // and the position rollover's second run on a timer. No window: what the user must know goes to the
-// message window as notices, the confirmation asks through the orders' question callback, and the
-// second group waits through the wait the orders' windows install. The module forwards the host's
-// replies and rows here and clears what is kept here when it ends.
+// message window as notices, the confirmation asks and the second group waits through the ports the
+// caller hands over, which also tell the tables. The module forwards the host's replies and rows here
+// with its ports and clears what is kept here when it ends.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +18,7 @@
 #include "rollover/margin/marginal_rollover.h"
 #include "rollover/position/rollover_pairs.h"
 #include "rollover/position/rollover_params.h"
+#include "rollover/rollover_ports.h"
 
 struct HOST_NEG_DEAL_ORDER_ROW;
 
@@ -41,45 +41,34 @@ void ClearRolloverTransFileCounters();
 // reason untouched for an order that is not prepared).
 bool SendRolloverOrder(CVantrel_MoveOrder& order, std::string& error);
 // Sends each order; the numbers of those that went to the host join `awaited`. The count sent.
-int SendRolloverOrders(const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind, std::set<int>* awaited);
-// The first group, then (after the wait) the second; asks first when the orders are of several clients.
-void SendRolloverOrderGroups(const std::set<std::string>& clients, const std::vector<CVantrel_MoveOrder*>& firstGroup,
+int SendRolloverOrders(const ROLLOVER_PORTS& ports, const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind,
+                       std::set<int>* awaited);
+// The first group, then (after the ports' wait) the second; asks first when the orders are of several
+// clients.
+void SendRolloverOrderGroups(const ROLLOVER_PORTS& ports, const std::set<std::string>& clients,
+                             const std::vector<CVantrel_MoveOrder*>& firstGroup,
                              const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind);
 // The follow-up of a first order the host registered goes out; for any other state the user is told.
-void AdvanceRolloverPair(CVantrel_MoveOrder& order, bool marginFamily);
-
-// How the second group waits for the first: `wait` holds the sending until the host has finished with
-// the awaited orders (1: the second group goes; anything else: it stays prepared), `orderDone` hears
-// of each order that reached a final state meanwhile. The orders' windows install it; without it
-// nothing waits and the second group stays prepared, as a cancelled wait leaves it.
-struct ROLLOVER_ORDERS_WAIT {
-    std::function<int(const std::set<int>& awaited)> wait;
-    std::function<void(int number)> orderDone;
-};
-void SetRolloverOrdersWait(ROLLOVER_ORDERS_WAIT wait);
+void AdvanceRolloverPair(const ROLLOVER_PORTS& ports, CVantrel_MoveOrder& order, bool marginFamily);
 
 // ----- the host's replies and order rows
 
 // A transaction reply: a rollover order's takes its order number or its rejection; a reply to no
 // rollover order raises event 1010.
-void TakeRolloverReply(int requestId, int flags, int status, uint64_t entity, const char* text);
+void TakeRolloverReply(const ROLLOVER_PORTS& ports, int requestId, int flags, int status, uint64_t entity,
+                       const char* text);
 // A negotiated-deal order row: its rollover order takes it (and sends its follow-up); a row of the
 // host that comes before its reply is kept for it. False when the row's security or class is unknown.
-bool TakeRolloverDealRow(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost);
+bool TakeRolloverDealRow(const ROLLOVER_PORTS& ports, const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost);
 
 // ----- the position rollover's second run
 
-// The run the timer starts: the engine on the settings as they stand when it starts, unless a test
-// stands its own in (null: the engine).
-using POSITION_ROLLOVER_RUN = bool (*)(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass,
-                                       ROLLOVER_RESULT& result);
-void SetPositionRolloverRunner(POSITION_ROLLOVER_RUN run);
-// The timer's procedure: the pending run makes its orders.
+// The timer's procedure: the pending run makes its orders, with the ports of its parameters.
 void CALLBACK OnPositionRolloverTimer(HWND window, UINT message, UINT_PTR timerId, DWORD time);
 const ROLLOVER_PARAMS* GetPendingPositionRollover();
 // The timers of rollovers still to run.
 const std::set<UINT_PTR>& GetPositionRolloverTimers();
 void KillPositionRolloverTimers();
 // What is kept here goes with the module: the timers are killed (none fires into an unloaded module),
-// the pending run and the file counters dropped, the engine's own run used again.
+// the pending run and the file counters dropped.
 void ResetRolloverOrdersState();

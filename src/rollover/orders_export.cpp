@@ -25,10 +25,10 @@ std::string Printf(const char* format, ...) {
     return buffer;
 }
 
-void ShowOpenError(const char* path) {
+void ShowOpenError(const ROLLOVER_PORTS& ports, const char* path) {
     char text[2048];
     snprintf(text, sizeof text, LoadResString(IDS_FILE_OPEN_ERROR).c_str(), path, LastErrorText(true).c_str());
-    AskRolloverOrders(RolloverQuestion::kExportFileUnopened, text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, IDOK);
+    AskRolloverOrders(ports, RolloverQuestion::kExportFileUnopened, text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, IDOK);
 }
 
 // The account of the order's other half: the follow-up's for a first order, the first's for a follow-up.
@@ -64,13 +64,13 @@ bool FindUnexportableText(CVantrel_MoveOrder& order, std::string& found) {
 
 // Each order left out goes to the message window, named with the text that kept it out (control
 // characters shown as blanks); one message box says how many there were.
-void TellLeftOut(const std::vector<std::string>& notices) {
+void TellLeftOut(const ROLLOVER_PORTS& ports, const std::vector<std::string>& notices) {
     if (notices.empty()) return;
     const std::string label = LoadResString(IDS_ROLLOVER);
     for (const std::string& notice : notices) {
         PostNotice(notice.c_str(), kNoticeWarning, kNoticeFlagSet, GetModuleCaption(), label.c_str(), false);
     }
-    AskRolloverOrders(RolloverQuestion::kExportOrdersLeftOut,
+    AskRolloverOrders(ports, RolloverQuestion::kExportOrdersLeftOut,
                       FormatResText(IDS_EXPORT_ORDERS_LEFT_OUT, static_cast<int>(notices.size())), IDS_ATTENTION,
                       MB_OK | MB_ICONWARNING, IDOK);
 }
@@ -123,7 +123,7 @@ std::string FormatExportLine(CVantrel_MoveOrder& order) {
     return line;
 }
 
-void ExportMoveOrders(const std::set<int>& numbers) {
+void ExportMoveOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers) {
     if (numbers.empty()) return;
     std::string text;
     std::vector<std::string> leftOut;
@@ -146,11 +146,11 @@ void ExportMoveOrders(const std::set<int>& numbers) {
     }
     // Nothing the file could hold: no file is asked for, and an earlier one stays as it was.
     if (text.empty() && !leftOut.empty()) {
-        TellLeftOut(leftOut);
+        TellLeftOut(ports, leftOut);
         return;
     }
     std::string chosen = "orders.txt";
-    if (!ChooseRolloverOrdersFile(chosen)) return;
+    if (!ports.chooseFile || !ports.chooseFile(chosen)) return;
     const char* path = chosen.c_str();
     // The old file is replaced only by a whole new one, so it is only looked at here: opening it to
     // append would make an empty file that a failed write then leaves behind.
@@ -159,14 +159,14 @@ void ExportMoveOrders(const std::set<int>& numbers) {
         HANDLE probe = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
         if (probe == INVALID_HANDLE_VALUE) {
-            ShowOpenError(path);
+            ShowOpenError(ports, path);
             return;
         }
         CloseHandle(probe);
         if (existing.nFileSizeLow > 0 || existing.nFileSizeHigh > 0) {
             char question[1024];
             snprintf(question, sizeof question, LoadResString(IDS_OVERWRITE_FILE).c_str(), path);
-            if (AskRolloverOrders(RolloverQuestion::kExportOverwrite, question, IDS_ATTENTION,
+            if (AskRolloverOrders(ports, RolloverQuestion::kExportOverwrite, question, IDS_ATTENTION,
                                   MB_OKCANCEL | MB_ICONWARNING, IDCANCEL) != IDOK) {
                 return;
             }
@@ -174,7 +174,7 @@ void ExportMoveOrders(const std::set<int>& numbers) {
     }
     if (const DWORD error = ReplaceFileWhole(path, text.data(), static_cast<DWORD>(text.size()))) {
         SetLastError(error);
-        ShowOpenError(path);
+        ShowOpenError(ports, path);
     }
-    TellLeftOut(leftOut);
+    TellLeftOut(ports, leftOut);
 }

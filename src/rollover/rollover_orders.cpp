@@ -1,40 +1,18 @@
-// The rollover orders' windowless part: the tables' notifier, the orders' questions, the names of the
-// transaction files, the follow-ups' firm check and deleting pairs.
+// The rollover orders' windowless part: the orders' questions, the names of the transaction files, the
+// follow-ups' firm check and deleting pairs.
 #include "rollover/rollover_orders.h"
 
 #include <cstdio>
 #include <map>
 #include <string>
-#include <utility>
 
 #include "store/storage_controller.h"
 #include "framework/host/host_records.h"
 #include "framework/host/text_utils.h"
 
-namespace {
-
-MOVE_ORDER_NOTIFIER g_notifier = nullptr;
-RolloverAskCallback g_ordersAsk;
-RolloverFileChoice g_fileChoice;
-
-}  // namespace
-
-// ----- table notifications ---------------------------------------------------------------------------
-
-void SetMoveOrderNotifier(MOVE_ORDER_NOTIFIER notifier) { g_notifier = notifier; }
-
-void SetRolloverOrdersAsk(RolloverAskCallback ask) { g_ordersAsk = std::move(ask); }
-
-void SetRolloverOrdersFileChoice(RolloverFileChoice choose) { g_fileChoice = std::move(choose); }
-
-bool ChooseRolloverOrdersFile(std::string& path) { return g_fileChoice && g_fileChoice(path); }
-
-int AskRolloverOrders(RolloverQuestion question, const std::string& text, int captionId, UINT flags, int refused) {
-    return AskRollover(g_ordersAsk, ROLLOVER_QUESTION{question, nullptr, text, captionId, flags, {}}, refused);
-}
-
-void NotifyMoveOrderTables(int kind, CVantrel_MoveOrder* order) {
-    if (g_notifier) g_notifier(kind, order);
+int AskRolloverOrders(const ROLLOVER_PORTS& ports, RolloverQuestion question, const std::string& text, int captionId,
+                      UINT flags, int refused) {
+    return AskRollover(ports.askOrders, ROLLOVER_QUESTION{question, nullptr, text, captionId, flags, {}}, refused);
 }
 
 std::string TransFileName(int date, unsigned long counter) {
@@ -81,7 +59,7 @@ bool CanSendMarginMoveOrder(const CVantrel_MoveOrder& order) { return CanSend(or
 
 namespace {
 
-int DeletePairs(const std::set<int>& numbers, bool marginFamily) {
+int DeletePairs(const ROLLOVER_PORTS& ports, const std::set<int>& numbers, bool marginFamily) {
     CVantrel_StorageController* storage = GetStorageController();
     if (!storage) return 0;
     const int kind = marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders;
@@ -90,11 +68,11 @@ int DeletePairs(const std::set<int>& numbers, bool marginFamily) {
         if (!order || order->HasNoNextOrder()) continue;
         const int next = order->GetNextNumber();
         order->SetValid(false);
-        NotifyMoveOrderTables(kind, order);
+        ports.Notify(kind, order);
         CVantrel_MoveOrder* followUp = marginFamily ? storage->FindMarginOrder(next) : storage->FindById(next);
         if (followUp) {
             followUp->SetValid(false);
-            NotifyMoveOrderTables(kind, followUp);
+            ports.Notify(kind, followUp);
         }
         if (marginFamily) storage->DeleteMarginOrderPair(number, next);
         else storage->DeleteMoveOrderPair(number, next);
@@ -104,5 +82,9 @@ int DeletePairs(const std::set<int>& numbers, bool marginFamily) {
 
 }  // namespace
 
-int DeleteMoveOrders(const std::set<int>& numbers) { return DeletePairs(numbers, false); }
-int DeleteMarginMoveOrders(const std::set<int>& numbers) { return DeletePairs(numbers, true); }
+int DeleteMoveOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers) {
+    return DeletePairs(ports, numbers, false);
+}
+int DeleteMarginMoveOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers) {
+    return DeletePairs(ports, numbers, true);
+}

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "store/move_order.h"
+#include "rollover/rollover_ports.h"
 #include "rollover/rollover_questions.h"
 #include "rollover/position/rollover_pairs.h"
 #include "rollover/position/rollover_params.h"
@@ -21,24 +22,10 @@
 
 struct TRANS_INFO;
 
-// How the rollover orders ask the user (the confirmation of a send to several clients, the export's
-// file); the orders' windows install it. The owner of its questions is the terminal's main window.
-void SetRolloverOrdersAsk(RolloverAskCallback ask);
-int AskRolloverOrders(RolloverQuestion question, const std::string& text, int captionId, UINT flags, int refused);
-// The export's file: `path` comes with the name offered and takes the one chosen; false when the user
-// cancelled. The orders' windows install it; without it no file is chosen, as when the user cancels.
-using RolloverFileChoice = std::function<bool(std::string& path)>;
-void SetRolloverOrdersFileChoice(RolloverFileChoice choose);
-// The installed choice's answer; false without one.
-bool ChooseRolloverOrdersFile(std::string& path);
-
-// Table notification kinds: 1 the move-order tables (position family), 3 the margin rollover window.
-constexpr int kNotifyMoveOrders = 1;
-constexpr int kNotifyMarginOrders = 3;
-// The table registry tells its windows about a changed order; without one nothing is told.
-using MOVE_ORDER_NOTIFIER = void (*)(int kind, CVantrel_MoveOrder* order);
-void SetMoveOrderNotifier(MOVE_ORDER_NOTIFIER notifier);
-void NotifyMoveOrderTables(int kind, CVantrel_MoveOrder* order);
+// A question of the rollover orders (the confirmation of a send to several clients, the export's),
+// through the ports' `askOrders`; `refused` without it.
+int AskRolloverOrders(const ROLLOVER_PORTS& ports, RolloverQuestion question, const std::string& text, int captionId,
+                      UINT flags, int refused);
 
 // The form flags a transaction kind requires, and its form number through the pointer for kinds that
 // have one.
@@ -60,20 +47,23 @@ std::string TransFileName(int date, unsigned long counter);
 // once per class through the cache. The number of the pair's orders that count: 2, or 1.
 int CheckFollowUpFirm(CVantrel_MoveOrder& followUp, std::map<std::string, std::string>& classFirms);
 
-// Without a registered store nothing is stored, sent or deleted.
+// Without a registered store nothing is stored, sent or deleted. What asks, waits or tells the tables
+// does it through the ports it is given.
 // Stores the pairs of a position or FX run, stamps them, names the transaction file of a position
 // rollover whose donors' orders go into one, and tells how many orders count.
-void CreateRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result);
-void SendPreparedOrders(const std::set<int>& numbers);
-void SendPreparedMarginOrders(const std::set<int>& numbers);
+void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVER_RESULT& result);
+void SendPreparedOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers);
+void SendPreparedMarginOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers);
 bool CanSendMoveOrder(const CVantrel_MoveOrder& order);
 bool CanSendMarginMoveOrder(const CVantrel_MoveOrder& order);
-int DeleteMoveOrders(const std::set<int>& numbers);
-int DeleteMarginMoveOrders(const std::set<int>& numbers);
-void ExportMoveOrders(const std::set<int>& numbers);
+int DeleteMoveOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers);
+int DeleteMarginMoveOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers);
+// The file comes from the ports' `chooseFile`; without it no file is chosen, as when the user cancels.
+void ExportMoveOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers);
 // The export's flag value of an order: its host flags with bits 0, 1 and 7 for a sent order, else 0.
 int GetMoveOrderExportFlags(const CVantrel_MoveOrder& order);
 // One line of the orders export (without the line end's carriage return, which text mode adds).
 std::string FormatExportLine(CVantrel_MoveOrder& order);
-// The first run of a confirmed position rollover; the run that makes the orders follows on a timer.
+// The first run of a confirmed position rollover; the run that makes the orders follows on a timer. Both
+// are the ports' `positionRun` of the parameters, or the engine.
 bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params);

@@ -1,7 +1,7 @@
 // What a rollover puts before the user in the middle of a run. The engines show no window: each asks
-// through a callback its window installs, so the run dialogs and a test drive a run alike. Without a
-// callback a question takes the answer the user's refusal gives (each place says which), and a notice
-// that only tells is passed over.
+// through the ports its caller hands it (rollover/rollover_ports.h), so the run dialogs and a test drive
+// a run alike. Without a callback a question takes the answer the user's refusal gives (each place says
+// which), and a notice that only tells is passed over.
 #pragma once
 
 #include <windows.h>

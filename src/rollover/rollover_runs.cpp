@@ -34,15 +34,16 @@ bool RunPositionRolloverOnTheSettings(HWND owner, const ROLLOVER_PARAMS& params,
     return ran;
 }
 
-POSITION_ROLLOVER_RUN g_positionRun = &RunPositionRolloverOnTheSettings;
+// The ports' own run, or the engine's.
+POSITION_ROLLOVER_RUN RunOf(const ROLLOVER_PARAMS& params) {
+    const POSITION_ROLLOVER_RUN run = params.GetPorts().positionRun;
+    return run ? run : &RunPositionRolloverOnTheSettings;
+}
+
 std::unique_ptr<ROLLOVER_PARAMS> g_pendingRollover;
 // The timers of rollovers still to run; killed when the module ends so none fires into an unloaded module.
 std::set<UINT_PTR> g_rolloverTimers;
 }  // namespace
-
-void SetPositionRolloverRunner(POSITION_ROLLOVER_RUN run) {
-    g_positionRun = run ? run : &RunPositionRolloverOnTheSettings;
-}
 
 const ROLLOVER_PARAMS* GetPendingPositionRollover() { return g_pendingRollover.get(); }
 
@@ -51,7 +52,7 @@ const std::set<UINT_PTR>& GetPositionRolloverTimers() { return g_rolloverTimers;
 bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     ROLLOVER_RESULT discarded;
-    if (!g_positionRun(owner, params, true, discarded)) {
+    if (!RunOf(params)(owner, params, true, discarded)) {
         SetCursor(cursor);
         return false;
     }
@@ -71,7 +72,6 @@ void KillPositionRolloverTimers() {
 void ResetRolloverOrdersState() {
     KillPositionRolloverTimers();
     g_pendingRollover.reset();
-    g_positionRun = &RunPositionRolloverOnTheSettings;
     ClearRolloverTransFileCounters();
 }
 
@@ -83,8 +83,8 @@ void CALLBACK OnPositionRolloverTimer(HWND window, UINT, UINT_PTR timerId, DWORD
     g_pendingRollover.reset();
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     ROLLOVER_RESULT result;
-    if (g_positionRun(GetOwnerWindow(), params, false, result)) {
-        CreateRolloverOrders(kRolloverPosition, result);
+    if (RunOf(params)(GetOwnerWindow(), params, false, result)) {
+        CreateRolloverOrders(params.GetPorts(), kRolloverPosition, result);
     }
     SetCursor(cursor);
 }

@@ -81,6 +81,7 @@ protected:
 
     FX_ROLLOVER_PARAMS Params() {
         FX_ROLLOVER_PARAMS params;
+        params.SetPorts(module->GetRolloverPorts());
         params.SetClassCode("CNGD");
         params.SetAccount("ACC1");
         params.SetCurrency("USD");

@@ -58,6 +58,7 @@ protected:
 
     FX_ROLLOVER_PARAMS Params(bool smallLots = false) {
         FX_ROLLOVER_PARAMS params;
+        params.SetPorts(module->GetRolloverPorts());
         params.SetClassCode("CNGD");
         params.SetAccount("ACC1");
         params.SetCurrency("USD");
@@ -435,7 +436,7 @@ TEST_F(FxExistingOrdersTest, RefusedKillLeavesTheClientWithoutNewOrders) {
 
 // ----- a run with no window ----------------------------------------------------------------------------
 
-// The FX run asks through the callback its dialog installs; the test answers, so no box is shown.
+// The FX run asks through the ports its parameters carry; the test answers, so no box is shown.
 // Without a callback the run takes the refusal: Cancel to the existing orders.
 struct FxWindowlessCase {
     const char* name;
@@ -447,32 +448,28 @@ struct FxWindowlessCase {
     size_t stored;
 };
 
-class FxWindowless : public FxExistingOrdersTest, public testing::WithParamInterface<FxWindowlessCase> {
-protected:
-    void TearDown() override {
-        InstallFxRolloverDlg();
-        FxExistingOrdersTest::TearDown();
-    }
-};
+class FxWindowless : public FxExistingOrdersTest, public testing::WithParamInterface<FxWindowlessCase> {};
 
 TEST_P(FxWindowless, AnswersComeFromTheTable) {
     const FxWindowlessCase& c = GetParam();
     std::vector<RolloverQuestion> asked;
     std::vector<std::vector<std::pair<int, int>>> buttons;
+    auto ports = std::make_shared<ROLLOVER_PORTS>(*module->GetRolloverPorts());
+    ports->askFx = nullptr;
     if (c.withCallback) {
-        SetFxRolloverAsk([&](const ROLLOVER_QUESTION& question) {
+        ports->askFx = [&](const ROLLOVER_QUESTION& question) {
             asked.push_back(question.question);
             buttons.push_back(question.buttons);
             auto answer = c.answers.find(question.question);
             return answer == c.answers.end() ? IDOK : answer->second;
-        });
-    } else {
-        SetFxRolloverAsk(nullptr);
+        };
     }
     AddActiveOrder();
     sim.Market().connected = c.connected;
     Pass();
-    EXPECT_EQ(c.ran, RunFxRollover(Params(), Settings()));
+    FX_ROLLOVER_PARAMS params = Params();
+    params.SetPorts(ports);
+    EXPECT_EQ(c.ran, RunFxRollover(params, Settings()));
     EXPECT_EQ(c.asked, asked);
     // The question about existing orders offers remove, ignore and cancel.
     if (!buttons.empty()) EXPECT_EQ((std::vector<std::pair<int, int>>{{1, IDS_FX_REMOVE}, {5, IDS_FX_IGNORE}, {2, IDS_FX_CANCEL}}), buttons[0]);

@@ -79,8 +79,8 @@ protected:
         MOVE_ORDER_PAIR pair(Order(client, true, transKind), Order("D1", false, transKind));
         pair.followUp.SetDonorCode("D1");
         const ORDER_PAIR_KEY key = *storage->AddMoveOrderPair(pair);
-        NotifyMoveOrderTables(kNotifyMoveOrders, storage->FindById(key.first));
-        NotifyMoveOrderTables(kNotifyMoveOrders, storage->FindById(key.second));
+        module->GetRolloverPorts()->Notify(kNotifyMoveOrders, storage->FindById(key.first));
+        module->GetRolloverPorts()->Notify(kNotifyMoveOrders, storage->FindById(key.second));
         return key;
     }
     CVantrel_MoveOrder& At(int number) { return *storage->FindById(number); }
@@ -89,7 +89,7 @@ protected:
     // and keeps it current.
     CVantrel_MoveOrdersTbl* NewWindow(std::vector<int> columns = {}) {
         auto* source = new CVantrel_MoveOrdersTbl(BuildJournalColumns(kTablePositionOrders), "Orders",
-                                                  &storage->GetMoveOrders());
+                                                  &storage->GetMoveOrders(), module->GetRolloverPorts());
         if (!columns.empty()) {
             source->GetView()->VisibleColumns().clear();
             for (int id : columns) source->GetView()->VisibleColumns().push_back({id, 60});
@@ -339,7 +339,7 @@ TEST_F(MoveOrdersWindowTest, RegistryCopiesWindowsAndKeepsEveryOpenWindowCurrent
 
     const ORDER_PAIR_KEY pair = AddPair("C1");
     for (CVantrel_MoveOrdersTbl* table : {first, second}) EXPECT_EQ(GetNRows(table->GetView()->GetList()), 3);
-    DeleteMoveOrders({pair.first});
+    DeleteMoveOrders(*module->GetRolloverPorts(), {pair.first});
     for (CVantrel_MoveOrdersTbl* table : {first, second}) EXPECT_EQ(GetNRows(table->GetView()->GetList()), 1);
 }
 

@@ -74,6 +74,7 @@ protected:
 
     ROLLOVER_PARAMS Params(int mode) {
         ROLLOVER_PARAMS params(0);
+        params.SetPorts(module->GetRolloverPorts());
         params.SetClassesMode(mode);
         params.SetDonors({FIRM_CLIENT(kFirm, "D1")});
         params.SetReference("REF");

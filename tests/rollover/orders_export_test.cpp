@@ -1,6 +1,6 @@
-// The orders export asks for its file through the choice the orders' windows install, never through
-// the terminal's file dialog itself: without a choice, or with one the user cancels, nothing is written
-// and an earlier file keeps what it held; a chosen new file gets the lines.
+// The orders export asks for its file through the choice of the ports it is given, never through the
+// terminal's file dialog itself: without a choice, or with one the user cancels, nothing is written and
+// an earlier file keeps what it held; a chosen new file gets the lines.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,7 +37,7 @@ CVantrel_MoveOrder Order(const char* client, const char* account, bool sell) {
 
 struct ExportCase {
     const char* name;
-    bool installed;    // a file choice is installed
+    bool given;        // the ports hold a file choice
     bool chosen;       // ... and the user chooses a file (a new one)
 };
 
@@ -48,13 +48,8 @@ protected:
         market.AddFirm("F1");
         market.AddClass("EQRP", "Negotiated", "F1");
         market.AddSecurity("EQRP", "SBER").row.priceScale = 2;
-        // A module an earlier test of the program started leaves its windows' choice and questions behind.
-        SetRolloverOrdersFileChoice(nullptr);
-        SetRolloverOrdersAsk(nullptr);
     }
     void FinishTest() override {
-        SetRolloverOrdersFileChoice(nullptr);
-        SetRolloverOrdersAsk(nullptr);
         if (!previous.empty()) SetCurrentDirectoryA(previous.c_str());
     }
 
@@ -64,7 +59,7 @@ protected:
 
 class OrdersExport : public OrdersExportTest, public testing::WithParamInterface<ExportCase> {};
 
-TEST_P(OrdersExport, GoesThroughTheInstalledChoiceAndWritesNothingWithoutOne) {
+TEST_P(OrdersExport, GoesThroughTheGivenChoiceAndWritesNothingWithoutOne) {
     const ExportCase& c = GetParam();
     TestStore store;
     MOVE_ORDER_PAIR pair(Order("C1", "L01", true), Order("D1", "L02", false));
@@ -82,24 +77,25 @@ TEST_P(OrdersExport, GoesThroughTheInstalledChoiceAndWritesNothingWithoutOne) {
 
     std::string offered;
     int asked = 0;
-    if (c.installed) {
-        SetRolloverOrdersFileChoice([&](std::string& path) {
+    ROLLOVER_PORTS ports;
+    if (c.given) {
+        ports.chooseFile = [&](std::string& path) {
             ++asked;
             offered = path;
             if (c.chosen) path = chosenPath;
             return c.chosen;
-        });
+        };
     }
     NoticeRecorder notices;
-    ExportMoveOrders({key.first, key.second});
+    ExportMoveOrders(ports, {key.first, key.second});
 
     EXPECT_EQ(sim.CountCalls(host_entry::SelectFile), 0);
     EXPECT_TRUE(sim.MessageBoxes().empty());
     EXPECT_TRUE(notices.Taken().empty());
     EXPECT_EQ(ReadFileBytes(earlier), "old\r\n");
     EXPECT_EQ(GetFileAttributesA((earlier + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(asked, c.installed ? 1 : 0);
-    if (c.installed) {
+    EXPECT_EQ(asked, c.given ? 1 : 0);
+    if (c.given) {
         EXPECT_EQ(offered, "orders.txt");
     }
     if (c.chosen) {
@@ -144,18 +140,19 @@ TEST_F(OrdersExportTest, OrdersWhoseTextsTheLinesCannotCarryAreLeftOutAndSaid) {
         const ORDER_PAIR_KEY key = *store.AddMoveOrderPair(pair);
         const std::string path = folder.File(std::string(c.name) + ".txt");
         int asked = 0;
-        SetRolloverOrdersFileChoice([&](std::string& chosen) {
+        std::vector<ROLLOVER_QUESTION> questions;
+        ROLLOVER_PORTS ports;
+        ports.chooseFile = [&](std::string& chosen) {
             ++asked;
             chosen = path;
             return true;
-        });
-        std::vector<ROLLOVER_QUESTION> questions;
-        SetRolloverOrdersAsk([&](const ROLLOVER_QUESTION& q) {
+        };
+        ports.askOrders = [&](const ROLLOVER_QUESTION& q) {
             questions.push_back(q);
             return IDOK;
-        });
+        };
         NoticeRecorder notices;
-        ExportMoveOrders({key.first, key.second});
+        ExportMoveOrders(ports, {key.first, key.second});
 
         EXPECT_EQ(asked, c.lines.empty() ? 0 : 1);
         if (c.lines.empty()) {
@@ -178,7 +175,7 @@ TEST_F(OrdersExportTest, OrdersWhoseTextsTheLinesCannotCarryAreLeftOutAndSaid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, OrdersExport,
-                         testing::Values(ExportCase{"NoChoiceInstalled", false, false},
+                         testing::Values(ExportCase{"NoChoiceGiven", false, false},
                                          ExportCase{"UserCancels", true, false},
                                          ExportCase{"NewFileChosen", true, true}),
                          [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });

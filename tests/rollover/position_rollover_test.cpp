@@ -95,6 +95,7 @@ protected:
 
     ROLLOVER_PARAMS Params(int kind, int priceMode) {
         ROLLOVER_PARAMS params(0);
+        params.SetPorts(module->GetRolloverPorts());
         params.SetClassesMode(kind);
         params.SetPriceMode(priceMode);
         params.SetSettleCode1("T0");
@@ -575,7 +576,7 @@ TEST_F(RolloverRunTest, CancelEndsTheRun) {
 TEST_F(RolloverRunTest, OrdersSentWithoutAnAnswerCountAsExisting) {
     ROLLOVER_RESULT result;
     ASSERT_TRUE(RunPositionRollover(nullptr, RunParams(), false, result));
-    CreateRolloverOrders(kRolloverPosition, result);
+    CreateRolloverOrders(*module->GetRolloverPorts(), kRolloverPosition, result);
     const ROLLOVER_CLIENT_ORDERS none;
     std::set<int> numbers;
     EXPECT_TRUE(HasOrderForSecurity(none, rpSber, "A", "ROLL1", nullptr, &numbers));
@@ -614,13 +615,13 @@ TEST_F(RolloverRunTest, ShortDonorsAreAskedAboutOnceAndNoStopsTheShortSide) {
 
 // ----- a run with no window ----------------------------------------------------------------------------
 
-// The run asks through the prompts its dialog installs; here the test answers them, so the run shows no
-// box. Without an answer for a question the run takes the user's refusal.
+// The run asks through the ports its parameters carry; here the test's own answer them, so the run shows
+// no box. Without an answer for a question the run takes the user's refusal.
 struct WindowlessRunCase {
     const char* name;
     bool orderSentForA;  // client A's order on the REPO shares was already sent
     bool noSharesAtD2;   // the second donor holds no shares
-    bool withCallback;   // false: no prompts installed at all
+    bool withCallback;   // false: ports that ask nothing
     std::map<RolloverQuestion, int> answers;
     bool checkPass;
     bool ran;
@@ -632,22 +633,22 @@ class WindowlessPositionRollover : public RolloverRunTest, public testing::WithP
 protected:
     void SetUp() override {
         RolloverRunTest::SetUp();
-        saved = GetPositionRolloverPrompts();
-        POSITION_ROLLOVER_PROMPTS prompts;
+        auto answering = std::make_shared<ROLLOVER_PORTS>();
         if (GetParam().withCallback) {
-            prompts.ask = [this](const ROLLOVER_QUESTION& question) {
+            answering->askPosition = [this](const ROLLOVER_QUESTION& question) {
                 asked.push_back(question.question);
                 auto answer = GetParam().answers.find(question.question);
                 return answer == GetParam().answers.end() ? IDOK : answer->second;
             };
         }
-        SetPositionRolloverPrompts(prompts);
+        ports = answering;
     }
-    void TearDown() override {
-        SetPositionRolloverPrompts(saved);
-        RolloverRunTest::TearDown();
+    ROLLOVER_PARAMS AnsweredParams() {
+        ROLLOVER_PARAMS params = RunParams();
+        params.SetPorts(ports);
+        return params;
     }
-    POSITION_ROLLOVER_PROMPTS saved;
+    std::shared_ptr<const ROLLOVER_PORTS> ports;
     std::vector<RolloverQuestion> asked;
 };
 
@@ -664,7 +665,7 @@ TEST_P(WindowlessPositionRollover, AnswersComeFromTheTable) {
         Pass();
     }
     ROLLOVER_RESULT result;
-    EXPECT_EQ(c.ran, RunPositionRollover(nullptr, RunParams(), c.checkPass, result));
+    EXPECT_EQ(c.ran, RunPositionRollover(nullptr, AnsweredParams(), c.checkPass, result));
     std::vector<std::string> pairs;
     for (const PairView& view : View(result)) pairs.push_back(view.client + "/" + view.security + "/" + view.donor);
     EXPECT_EQ(c.pairs, pairs);
@@ -702,17 +703,15 @@ TEST_F(RolloverRunTest, ARunKeepsTheSettingsItStartedWith) {
     row.secIndex = rpSber;
     SetText(row.clientCode, "A");
     memcpy(reinterpret_cast<char*>(&row) + 192, "ROLL1", 6);
-    const POSITION_ROLLOVER_PROMPTS saved = GetPositionRolloverPrompts();
-    POSITION_ROLLOVER_PROMPTS prompts;
-    prompts.ask = [this](const ROLLOVER_QUESTION&) {
+    auto emptying = std::make_shared<ROLLOVER_PORTS>();
+    emptying->askPosition = [this](const ROLLOVER_QUESTION&) {
         settings->SetRolloverClasses(0, {});
         return IDYES;
     };
-    SetPositionRolloverPrompts(prompts);
+    ROLLOVER_PARAMS params = RunParams();
+    params.SetPorts(emptying);
     ROLLOVER_RESULT result;
-    const bool ran = RunPositionRollover(nullptr, RunParams(), true, result);
-    SetPositionRolloverPrompts(saved);
-    ASSERT_TRUE(ran);
+    ASSERT_TRUE(RunPositionRollover(nullptr, params, true, result));
     ExpectPairs(result, {{"A", false, 1, "SBER", "D1", 250.37},
                          {"A", false, 2, "SBER", "D2", 250.37},
                          {"B", true, 1, "OFZ", "D2", 99}});

@@ -599,13 +599,13 @@ TEST_F(RolloverOrdersTest, ConfirmationListsTheClientsAndNoSendsNothing) {
     const ORDER_PAIR_KEY a = AddPair("A1");
     const ORDER_PAIR_KEY b = AddPair("B2");
     sim.Script().messageBoxAnswers.push_back(IDNO);
-    SendPreparedOrders({a.first, a.second, b.first});
+    SendPreparedOrders(*module->GetRolloverPorts(), {a.first, a.second, b.first});
     ASSERT_EQ(sim.MessageBoxes().size(), 1u);
     EXPECT_EQ(sim.MessageBoxes()[0].text,
               "Do you really want to execute transactions (2 pcs.) on\nRollover positions of clients\n'A1','B2' (2)?");
     EXPECT_TRUE(sim.Market().sentTransactions.empty());
     // One client: no question.
-    SendPreparedOrders({a.first});
+    SendPreparedOrders(*module->GetRolloverPorts(), {a.first});
     EXPECT_EQ(sim.MessageBoxes().size(), 1u);
     EXPECT_EQ(sim.Market().sentTransactions.size(), 1u);
 }
@@ -622,7 +622,7 @@ TEST_F(RolloverOrdersTest, SecondGroupWaitsForTheFirstGroupsExecution) {
         requestId = sim.Market().sentTransactions.back().requestId;
         module->OnTransReplyReceived(requestId, 0, 6, 0, "");  // rejected: nothing left to wait for
     });
-    SendPreparedOrders({first.first, second.first});
+    SendPreparedOrders(*module->GetRolloverPorts(), {first.first, second.first});
     EXPECT_EQ(shownLeft, 1);
     EXPECT_EQ(module->GetWaitDialog(), nullptr);
     EXPECT_EQ(storage->FindById(second.first)->GetState(), kMoveOrderSent);
@@ -632,7 +632,7 @@ TEST_F(RolloverOrdersTest, CancelledWaitKeepsTheSecondGroupPrepared) {
     const ORDER_PAIR_KEY first = AddPair("C1", 0);
     const ORDER_PAIR_KEY second = AddPair("C1", 1);
     sim.Script().modalActions.push_back([](HWND dialog) { SendMessageA(dialog, WM_USER, kCloseRequest, 0); });
-    SendPreparedOrders({first.first, second.first});
+    SendPreparedOrders(*module->GetRolloverPorts(), {first.first, second.first});
     EXPECT_EQ(storage->FindById(first.first)->GetState(), kMoveOrderSent);
     EXPECT_EQ(storage->FindById(second.first)->GetState(), kMoveOrderPrepared);
 }
@@ -641,13 +641,13 @@ TEST_F(RolloverOrdersTest, FailedFirstGroupHoldsTheSecondGroupBack) {
     const ORDER_PAIR_KEY first = AddPair("C1", 0);
     const ORDER_PAIR_KEY second = AddPair("C1", 1);
     sim.Script().transactionRefusals.push_back("closed");
-    SendPreparedOrders({first.first, second.first});
+    SendPreparedOrders(*module->GetRolloverPorts(), {first.first, second.first});
     EXPECT_EQ(storage->FindById(first.first)->GetState(), kMoveOrderRejected);
     EXPECT_EQ(storage->FindById(second.first)->GetState(), kMoveOrderPrepared);
     EXPECT_EQ(sim.Market().sentTransactions.size(), 1u);
     EXPECT_NE(sim.MessageWindow().back().text.find("second group"), std::string::npos);
     // With no first group at all the second goes out at once.
-    SendPreparedOrders({second.first});
+    SendPreparedOrders(*module->GetRolloverPorts(), {second.first});
     EXPECT_EQ(storage->FindById(second.first)->GetState(), kMoveOrderSent);
 }
 
@@ -697,9 +697,9 @@ TEST_F(RolloverOrdersTest, KillSendsTheOrderNumberIntoItsFields) {
 
 TEST_F(RolloverOrdersTest, DeletingFollowUpNumbersDeletesNothing) {
     const ORDER_PAIR_KEY key = AddPair();
-    DeleteMoveOrders({key.second});
+    DeleteMoveOrders(*module->GetRolloverPorts(), {key.second});
     EXPECT_NE(storage->FindById(key.first), nullptr);
-    DeleteMoveOrders({key.first});
+    DeleteMoveOrders(*module->GetRolloverPorts(), {key.first});
     EXPECT_EQ(storage->FindById(key.first), nullptr);
     EXPECT_EQ(storage->FindById(key.second), nullptr);
 }
@@ -727,11 +727,11 @@ TEST_F(RolloverOrdersTest, ExportAsksBeforeOverwritingAndCancelKeepsTheFile) {
     WriteFileBytes(path, "old\r\n");
     sim.Script().chosenFile = path;
     sim.Script().messageBoxAnswers.push_back(IDCANCEL);
-    ExportMoveOrders({key.first, key.second});
+    ExportMoveOrders(*module->GetRolloverPorts(), {key.first, key.second});
     EXPECT_EQ(ReadFileBytes(path), "old\r\n");
     sim.Script().chosenFile = path;
     sim.Script().messageBoxAnswers.push_back(IDOK);
-    ExportMoveOrders({key.first, key.second});
+    ExportMoveOrders(*module->GetRolloverPorts(), {key.first, key.second});
     EXPECT_EQ(ReadFileBytes(path),
               "EQRP,SBER,L01,S,F1,C1,C1/roll,10.000000,RPS,101.50,Y0,,,,,,,L02,0,0,0\r\n"
               "EQRP,SBER,L02,B,F1,D1,D1/roll,10.000000,RPS,101.50,Y0,,,,,,D1,L01,0,0,0\r\n");
@@ -800,7 +800,7 @@ TEST_F(RolloverOrdersTest, ExportOntoAFailingDiskLeavesNoPartialFileAndSaysSo) {
             sim.Script().messageBoxAnswers.push_back(IDOK);
             {
                 FailingDisk failing(nullptr, disk.Path(), c.fault, c.room);
-                ExportMoveOrders({key.first, key.second});
+                ExportMoveOrders(*module->GetRolloverPorts(), {key.first, key.second});
             }
             if (earlier) {
                 EXPECT_EQ(ReadFileBytes(path), "old\r\n");

@@ -9,16 +9,14 @@
 
 #include "records/settings_records.h"
 #include "rollover/position/rollover_params.h"
+#include "store/storage_controller.h"
 
 namespace {
-
-std::set<FIRM_CLIENT> g_stored;
-const std::set<FIRM_CLIENT>& StoredClients() { return g_stored; }
 
 class RolloverParamsTest : public testing::Test {
 protected:
     void SetUp() override {
-        ROLLOVER_PARAMS::SetStoredClientsSource(StoredClients);
+        SetStorageController(&store);
         std::map<std::string, CLIENT_REPO_PARAMS> own;
         CLIENT_REPO_PARAMS rated;
         rated.clientCode = "RATED";
@@ -33,8 +31,9 @@ protected:
         settings.clientsRepoParams = own;
         settings.repoRate[kLongSlot] = 0.03;
     }
-    void TearDown() override { ROLLOVER_PARAMS::SetStoredClientsSource(nullptr); }
+    void TearDown() override { ForgetStorageController(&store); }
 
+    CVantrel_StorageController store;
     POSITION_ROLLOVER_SETTINGS settings;
 };
 
@@ -60,7 +59,7 @@ TEST_F(RolloverParamsTest, FreshRecordHasTheDefaults) {
 }
 
 TEST_F(RolloverParamsTest, DonorsTakeTheStoredCopiesInTheGivenOrder) {
-    g_stored = {FIRM_CLIENT("F1", "D2", 1, 5)};
+    store.AddClient(FIRM_CLIENT("F1", "D2", 1, 5));
     ROLLOVER_PARAMS params(0);
     params.SetDonors({FIRM_CLIENT("F1", "D2"), FIRM_CLIENT("F1", "D1"), FIRM_CLIENT("F1", "D2")});
     ASSERT_EQ(params.GetDonors().size(), 3u);
@@ -71,7 +70,6 @@ TEST_F(RolloverParamsTest, DonorsTakeTheStoredCopiesInTheGivenOrder) {
     EXPECT_STREQ((++donor)->GetClientCode(), "D2");  // duplicates stay
     params.SetDonors({});
     EXPECT_TRUE(params.GetDonors().empty());
-    g_stored.clear();
 }
 
 struct RateCase {

@@ -61,6 +61,11 @@ bool FX_ROLLOVER_PARAMS::IsStepEnabled(int step) const {
 void FX_ROLLOVER_PARAMS::SetStepEnabled(int step, bool flag) {
     if (Step* s = StepAt(step)) s->enabled = flag ? 1 : 0;
 }
+const ROLLOVER_PORTS& FX_ROLLOVER_PARAMS::GetPorts() const {
+    static const ROLLOVER_PORTS none;
+    return m_ports ? *m_ports : none;
+}
+
 const char* FX_ROLLOVER_PARAMS::GetStepInstrument(int step, int which) const {
     const Step* s = StepAt(step);
     if (!s) return nullptr;

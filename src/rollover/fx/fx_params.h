@@ -3,12 +3,15 @@
 // module core fills it for one command, the dialog loads from and saves to it, the engine reads it.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "records/client_keys.h"
 #include "records/currency_record.h"
 #include "rollover/position/position_rollover_settings.h"
+#include "rollover/rollover_ports.h"
 #include "settings/rollover_kind_settings.h"
 
 // Step modes: which value the user entered, the other one being derived.
@@ -53,6 +56,10 @@ public:
     const char* GetDonorAccount() const { return m_donorAccount; }
     void SetDonorAccount(const char* code);
 
+    // What the run asks the user and whom it tells; without ports every question has its refused answer.
+    const ROLLOVER_PORTS& GetPorts() const;
+    void SetPorts(std::shared_ptr<const ROLLOVER_PORTS> ports) { m_ports = std::move(ports); }
+
 private:
     struct Step {
         unsigned char enabled = 1;
@@ -74,6 +81,7 @@ private:
     Step m_steps[2];
     char m_donorClient[13] = {};
     char m_donorAccount[13] = {};
+    std::shared_ptr<const ROLLOVER_PORTS> m_ports;
 };
 
 // The settings an FX rollover run reads, taken once at its start: those of section "VantrelFX" and of

@@ -33,8 +33,6 @@
 
 namespace {
 
-RolloverAskCallback g_fxAsk;
-
 constexpr int kFxTransKind = 1;
 constexpr int kOrderTypeDefaultValues = 6;
 constexpr int kOrderTypeGivenValues = 3;
@@ -358,8 +356,6 @@ std::string ChooseFxTradeAccount(const FX_ROLLOVER_PARAMS& params, const CVantre
     return fallback;
 }
 
-void SetFxRolloverAsk(RolloverAskCallback ask) { g_fxAsk = std::move(ask); }
-
 bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
                            std::set<std::string>& blocked) {
     ROLLOVER_CLIENT_ORDERS active;
@@ -407,7 +403,7 @@ bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
     constexpr int kRemove = 1, kCancel = 2, kIgnore = 5;
     const std::pair<int, int> own[3] = {{kRemove, IDS_FX_REMOVE}, {kIgnore, IDS_FX_IGNORE}, {kCancel, IDS_FX_CANCEL}};
     const int answer =
-        AskRollover(g_fxAsk,
+        AskRollover(params.GetPorts().askFx,
                     ROLLOVER_QUESTION{RolloverQuestion::kFxOrdersExist, nullptr, text, IDS_ATTENTION_CONFIRM,
                                       MB_ICONEXCLAMATION, {std::begin(own), std::end(own)}},
                     kCancel);
@@ -417,7 +413,7 @@ bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
 
     if (anyActive) {
         if (!CFrontClient::IsConnected()) {
-            AskRollover(g_fxAsk,
+            AskRollover(params.GetPorts().askFx,
                         ROLLOVER_QUESTION{RolloverQuestion::kFxNoConnection, nullptr,
                                           LoadResString(IDS_FX_NO_CONNECTION), IDS_ERROR_CAPTION, MB_ICONERROR, {}},
                         IDOK);
@@ -425,7 +421,7 @@ bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
         }
         if (CSettings::GetAskConfirmation()) {
             const std::string question = FormatResText(IDS_FX_CONFIRM_REMOVE, params.GetCurrency());
-            if (AskRollover(g_fxAsk,
+            if (AskRollover(params.GetPorts().askFx,
                             ROLLOVER_QUESTION{RolloverQuestion::kFxConfirmRemove, nullptr, question,
                                               IDS_ATTENTION_CONFIRM, MB_OKCANCEL | MB_ICONEXCLAMATION, {}},
                             IDCANCEL) != IDOK) {
@@ -444,7 +440,7 @@ bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
             }
         }
     }
-    DeleteMoveOrders(stored);
+    DeleteMoveOrders(params.GetPorts(), stored);
     return true;
 }
 
@@ -516,6 +512,6 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS&
 
     ROLLOVER_RESULT result;
     ToRolloverResult(groups, result);
-    CreateRolloverOrders(kFxRolloverKind, result);
+    CreateRolloverOrders(params.GetPorts(), kFxRolloverKind, result);
     return true;
 }

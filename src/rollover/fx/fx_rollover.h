@@ -42,10 +42,6 @@ bool IsFxRolloverClient(const FIRM_CLIENT_TAG& client);
 bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
                    FX_RUN_STATS* stats = nullptr);
 
-// How the FX rollover asks the user mid-run (about the clients' existing orders); its dialog installs
-// it. The owner of its questions is the window active at the time.
-void SetFxRolloverAsk(RolloverAskCallback ask);
-
 // Existing orders of the run's clients for its instruments: asks whether to remove them, ignore them or
 // cancel. False to stop. The clients whose active order could not be killed go to `blocked`: no new
 // order is prepared beside an order still live.

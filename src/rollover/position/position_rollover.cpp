@@ -69,7 +69,7 @@ void ReportShortfalls(HWND owner, const ROLLOVER_PARAMS& params, const ROLLOVER_
         PostNotice(text, kNoticeWarning, kNoticeFlagSet, GetModuleCaption(), RolloverLabel(params.GetRolloverKind()).c_str(), false);
         if (!boxShown) {
             boxShown = true;
-            AskPositionRollover(RolloverQuestion::kNotEnoughAssets, owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS),
+            AskPositionRollover(params, RolloverQuestion::kNotEnoughAssets, owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS),
                                 IDS_ATTENTION, MB_OK | MB_ICONWARNING, IDOK);
         }
     }
@@ -83,7 +83,7 @@ bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPa
         if (IsSelectable(params, key)) selected.insert(key);
     }
     if (selected.empty()) {
-        AskPositionRollover(RolloverQuestion::kAllClientsDisabled, owner, LoadResString(IDS_ALL_CLIENTS_DISABLED),
+        AskPositionRollover(params, RolloverQuestion::kAllClientsDisabled, owner, LoadResString(IDS_ALL_CLIENTS_DISABLED),
                             IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR, IDOK);
         return false;
     }
@@ -113,7 +113,7 @@ bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPa
     if (clients.empty()) {
         char text[513];
         snprintf(text, sizeof text, LoadResString(IDS_NO_POSITIONS_FOR_ROLLOVER).c_str(), day);
-        AskPositionRollover(RolloverQuestion::kNoPositions, owner, text, IDS_ATTENTION, MB_OK | MB_ICONINFORMATION, IDOK);
+        AskPositionRollover(params, RolloverQuestion::kNoPositions, owner, text, IDS_ATTENTION, MB_OK | MB_ICONINFORMATION, IDOK);
         return false;
     }
     ROLLOVER_CLIENT_ORDERS orders;

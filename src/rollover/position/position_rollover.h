@@ -1,7 +1,7 @@
 // The position rollover engine: one run from its parameters to the order pairs, the entry points the
 // margin rollover builds its money debtors' orders with. With the first-run flag set and the terminal
-// connected a run ends with entry 246. It shows no window: it asks through the prompts its dialog
-// installs (SetPositionRolloverPrompts). It reads the settings its parameters carry
+// connected a run ends with entry 246. It shows no window: it asks through the ports its parameters
+// carry (ROLLOVER_PARAMS::SetPorts). It reads the settings its parameters carry
 // (ROLLOVER_PARAMS::SetSettings), which its caller takes when the run starts.
 #pragma once
 

@@ -168,7 +168,7 @@ InstrumentStep AskAboutEarlierOrder(ROLLOVER_INSTRUMENT& instrument, const SEC_I
         snprintf(text, sizeof text, LoadResString(IDS_ORDER_ALREADY_SENT).c_str(),
                  CFrontClient::ClientCodeToFio(clientCode.c_str()), RowText(sec.code).c_str(),
                  RowText(sec.shortName).c_str());
-        const int answer = AskPositionRollover(RolloverQuestion::kOrderAlreadySent, owner, text, IDS_ATTENTION,
+        const int answer = AskPositionRollover(params, RolloverQuestion::kOrderAlreadySent, owner, text, IDS_ATTENTION,
                                                MB_YESNOCANCEL | MB_ICONWARNING, IDCANCEL);
         if (answer == IDCANCEL) return InstrumentStep::kCancel;
         if (answer == IDNO) {
@@ -319,7 +319,7 @@ InstrumentStep PlaceInstrumentLots(CVantrel_MarginRow4Correct& client, ROLLOVER_
                         char text[513];
                         snprintf(text, sizeof text, LoadResString(IDS_DONORS_ASSETS_SHORT).c_str(),
                                  RowText(sec.code).c_str(), RowText(sec.shortName).c_str());
-                        if (AskPositionRollover(RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
+                        if (AskPositionRollover(params, RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
                                                 MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
                             changes.RollBack(passMark);
                             return InstrumentStep::kCancel;
@@ -545,7 +545,7 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
                 Report(text, kNoticeWarning, rolloverKind);
                 if (!boxShown) {
                     boxShown = true;
-                    AskPositionRollover(RolloverQuestion::kNotEnoughAssets, owner,
+                    AskPositionRollover(params, RolloverQuestion::kNotEnoughAssets, owner,
                                         LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS), IDS_ATTENTION,
                                         MB_OK | MB_ICONWARNING, IDOK);
                 }

@@ -17,16 +17,10 @@
 #include "model/position_flags.h"
 #include "resources/resource.h"
 
-namespace {
-POSITION_ROLLOVER_PROMPTS g_prompts;
-}
-
-void SetPositionRolloverPrompts(POSITION_ROLLOVER_PROMPTS prompts) { g_prompts = std::move(prompts); }
-const POSITION_ROLLOVER_PROMPTS& GetPositionRolloverPrompts() { return g_prompts; }
-
-int AskPositionRollover(RolloverQuestion question, HWND owner, const std::string& text, int captionId, UINT flags,
-                        int refused) {
-    return AskRollover(g_prompts.ask, ROLLOVER_QUESTION{question, owner, text, captionId, flags, {}}, refused);
+int AskPositionRollover(const ROLLOVER_PARAMS& params, RolloverQuestion question, HWND owner, const std::string& text,
+                        int captionId, UINT flags, int refused) {
+    return AskRollover(params.GetPorts().askPosition, ROLLOVER_QUESTION{question, owner, text, captionId, flags, {}},
+                       refused);
 }
 
 bool HasLongSecurityPosition(CVantrel_MarginRow4Correct& row) {
@@ -170,7 +164,7 @@ bool CollectDonorAssets(const ROLLOVER_PARAMS& params, HWND owner, const ROLLOVE
     char text[513];
     snprintf(text, sizeof text, LoadResString(IDS_DONORS_WITHOUT_POSITIONS).c_str(),
              FormatClientList(withoutRows, true, 10).c_str());
-    return AskPositionRollover(RolloverQuestion::kDonorsWithoutPositions, owner, text, IDS_ATTENTION,
+    return AskPositionRollover(params, RolloverQuestion::kDonorsWithoutPositions, owner, text, IDS_ATTENTION,
                                MB_YESNO | MB_ICONWARNING, IDNO) == IDYES;
 }
 
@@ -203,7 +197,7 @@ bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params) {
         const std::string reason = strerror(errno);
         snprintf(text, sizeof text, (LoadResString(IDS_FILE_OPEN_ERROR) + "\n" + LoadResString(IDS_CHOOSE_ANOTHER_DONORS_FILE)).c_str(),
                  path.c_str(), reason.c_str());
-        AskPositionRollover(RolloverQuestion::kDonorsFileUnreadable, owner, text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR,
+        AskPositionRollover(params, RolloverQuestion::kDonorsFileUnreadable, owner, text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR,
                             IDOK);
         return false;
     }
@@ -215,7 +209,7 @@ bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params) {
     if (codes.empty()) {
         snprintf(text, sizeof text, (LoadResString(IDS_DONORS_FILE_EMPTY) + " " + LoadResString(IDS_CHOOSE_ANOTHER_DONORS_FILE)).c_str(),
                  path.c_str());
-        AskPositionRollover(RolloverQuestion::kDonorsFileEmpty, owner, text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR,
+        AskPositionRollover(params, RolloverQuestion::kDonorsFileEmpty, owner, text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR,
                             IDOK);
         return false;
     }

@@ -66,18 +66,7 @@ double GetClientMoneyInDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings,
                                      const CVantrel_MarginRow4Correct::MoneyAssets& money);
 std::string GetDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings);
 
-// How the position rollover asks the user mid-run: the questions of the run, and the price of a
-// security in the manual price mode. The position rollover's dialog installs them.
-struct POSITION_ROLLOVER_PROMPTS {
-    RolloverAskCallback ask;
-    // True with the price entered for the security; without a callback or when refused the security
-    // is left out.
-    std::function<bool(HWND owner, const SEC_INFO& security, double* price)> enterPrice;
-};
-void SetPositionRolloverPrompts(POSITION_ROLLOVER_PROMPTS prompts);
-const POSITION_ROLLOVER_PROMPTS& GetPositionRolloverPrompts();
-
-// The answer to one question of the position rollover (under the caption of `captionId`); `refused`
-// without a callback.
-int AskPositionRollover(RolloverQuestion question, HWND owner, const std::string& text, int captionId, UINT flags,
-                        int refused);
+// The answer to one question of the position rollover (under the caption of `captionId`), through the
+// ports of the run's parameters; `refused` without their `askPosition`.
+int AskPositionRollover(const ROLLOVER_PARAMS& params, RolloverQuestion question, HWND owner, const std::string& text,
+                        int captionId, UINT flags, int refused);

@@ -3,22 +3,18 @@
 #include <cmath>
 
 #include "records/settings_records.h"
+#include "store/storage_controller.h"
 
 namespace {
-ROLLOVER_PARAMS::StoredClientsSource g_storedClients = nullptr;
-
 bool IsNotGiven(double value) { return std::fabs(value - kNotSetValue) < 1e-8; }
 }  // namespace
 
-void ROLLOVER_PARAMS::SetStoredClientsSource(StoredClientsSource source) { g_storedClients = source; }
-
 void ROLLOVER_PARAMS::SetDonors(const std::list<FIRM_CLIENT>& donors) {
     m_donors.clear();
-    const std::set<FIRM_CLIENT>* stored = g_storedClients ? &g_storedClients() : nullptr;
+    const std::set<FIRM_CLIENT>& stored = GetStoredClients();
     for (const FIRM_CLIENT& key : donors) {
-        auto found = stored ? stored->find(key) : std::set<FIRM_CLIENT>::const_iterator();
-        if (stored && found != stored->end()) m_donors.push_back(*found);
-        else m_donors.push_back(key);
+        auto found = stored.find(key);
+        m_donors.push_back(found != stored.end() ? *found : key);
     }
 }
 

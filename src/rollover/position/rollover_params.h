@@ -11,6 +11,7 @@
 
 #include "records/client_keys.h"
 #include "rollover/position/position_rollover_settings.h"
+#include "rollover/rollover_ports.h"
 
 // Order kinds a run makes (the "Use classes" choice).
 enum RolloverOrderKind : int {
@@ -92,6 +93,10 @@ public:
     // reads what a module without settings would.
     const POSITION_ROLLOVER_SETTINGS& GetSettings() const { return m_settings ? *m_settings : NoSettings(); }
     void SetSettings(std::shared_ptr<const POSITION_ROLLOVER_SETTINGS> settings) { m_settings = std::move(settings); }
+    // What the run asks the user and whom it tells, shared by the copies of the parameters; without
+    // ports every question has its refused answer.
+    const ROLLOVER_PORTS& GetPorts() const { return m_ports ? *m_ports : NoPorts(); }
+    void SetPorts(std::shared_ptr<const ROLLOVER_PORTS> ports) { m_ports = std::move(ports); }
     void SetSettings(POSITION_ROLLOVER_SETTINGS settings) {
         m_settings = std::make_shared<const POSITION_ROLLOVER_SETTINGS>(std::move(settings));
     }
@@ -115,10 +120,6 @@ public:
         if (&other != this) m_declined.insert(other.m_declined.begin(), other.m_declined.end());
     }
 
-    // Where SetDonors finds the module's stored client keys; installed by the module.
-    using StoredClientsSource = const std::set<FIRM_CLIENT>& (*)();
-    static void SetStoredClientsSource(StoredClientsSource source);
-
 private:
     int m_rolloverKind;
     int m_settlementDay = 0;
@@ -132,6 +133,11 @@ private:
     std::shared_ptr<const POSITION_ROLLOVER_SETTINGS> m_settings;
     static const POSITION_ROLLOVER_SETTINGS& NoSettings() {
         static const POSITION_ROLLOVER_SETTINGS none;
+        return none;
+    }
+    std::shared_ptr<const ROLLOVER_PORTS> m_ports;
+    static const ROLLOVER_PORTS& NoPorts() {
+        static const ROLLOVER_PORTS none;
         return none;
     }
     int m_positionsType = kRollShort;

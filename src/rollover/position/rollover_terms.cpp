@@ -255,8 +255,8 @@ bool GetInstrumentRolloverTerms(HWND owner, const ROLLOVER_PARAMS& params, bool 
                 if (price == 0) return false;
             } else {
                 double entered = 0;
-                const POSITION_ROLLOVER_PROMPTS& prompts = GetPositionRolloverPrompts();
-                if (!prompts.enterPrice || !prompts.enterPrice(owner, b, &entered)) return false;
+                const ROLLOVER_PORTS& ports = params.GetPorts();
+                if (!ports.enterPrice || !ports.enterPrice(owner, b, &entered)) return false;
                 price = entered;
             }
             cache[rolloverIndex] = price;

@@ -182,7 +182,7 @@ bool LendShortPosition(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass
             if (stop) break;
             if (!checkPass) {
                 const std::string text = FormatResText(IDS_DONORS_ASSETS_SHORT, secCode.c_str(), loan.secName.c_str());
-                if (AskPositionRollover(RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
+                if (AskPositionRollover(params, RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
                                         MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
                     return false;
                 }
@@ -248,7 +248,7 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
             if (checkPass && HasOrderForSecurity(orders, index, clientCode.c_str(), params.GetReference().c_str(), nullptr, nullptr)) {
                 const std::string text = FormatResText(IDS_ORDER_ALREADY_SENT, CFrontClient::ClientCodeToFio(clientCode.c_str()),
                                                 secCode.c_str(), secName.c_str());
-                const int answer = AskPositionRollover(RolloverQuestion::kOrderAlreadySent, owner, text, IDS_ATTENTION,
+                const int answer = AskPositionRollover(params, RolloverQuestion::kOrderAlreadySent, owner, text, IDS_ATTENTION,
                                                        MB_YESNOCANCEL | MB_ICONWARNING, IDCANCEL);
                 if (answer == IDCANCEL) return false;
                 if (answer == IDNO) {

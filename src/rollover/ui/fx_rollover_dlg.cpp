@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "rollover/fx/fx_rollover.h"
-#include "rollover/ui/rollover_questions_ui.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -794,6 +793,3 @@ bool RunFxRolloverCommand(HWND owner, const std::set<FIRM_CLIENT_TAG>& passClien
     return dialog.DoModal(owner) == IDOK;
 }
 
-void InstallFxRolloverDlg() {
-    SetFxRolloverAsk([](const ROLLOVER_QUESTION& question) { return ShowRolloverQuestion(GetActiveWindow(), question); });
-}

@@ -84,5 +84,3 @@ int FxClientsComboFilter(const FIRM_CLIENT_TAG& client, LPARAM userData);
 // Filters the clients by the FX rollover's codes filter and templates, reads the files it needs and runs
 // the dialog; true when it ended with OK (the rollover took place).
 bool RunFxRolloverCommand(HWND owner, const std::set<FIRM_CLIENT_TAG>& passClients, FX_ROLLOVER_PARAMS& params);
-// Installs the FX rollover's questions as message boxes over the window active when asked.
-void InstallFxRolloverDlg();

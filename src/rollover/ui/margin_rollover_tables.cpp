@@ -273,7 +273,8 @@ double ExportableSubTableView::GetRowCellValue(void* copyContext, int column, vo
     return m_table->GetCellValue(copyContext, column, row, text, size, mode, isText);
 }
 
-OrdersTable::OrdersTable(MARGIN_ORDER_MAP* orders) : SubTable(orders) {
+OrdersTable::OrdersTable(MARGIN_ORDER_MAP* orders, std::shared_ptr<const ROLLOVER_PORTS> ports)
+    : SubTable(orders), m_ports(ports ? std::move(ports) : std::make_shared<const ROLLOVER_PORTS>()) {
     static const COLUMN_SPEC kColumns[] = {
         {1, "client_code", IDS_CLIENT_CODE, 6, 18},
         {2, "sec_code", IDS_CP_COL_SEC_CODE, 6, 16},
@@ -456,7 +457,7 @@ int OrdersTable::OnCommand(int commandId) {
                 CVantrel_MoveOrder* lead = LeadOf(*entry.second);
                 if (lead && IsHeld(*lead)) numbers.insert(lead->GetNumber());
             }
-            SendPreparedMarginOrders(numbers);
+            SendPreparedMarginOrders(*m_ports, numbers);
             return 1;
         }
         case ID_CMD_MR_SEND_SECURITY:
@@ -474,7 +475,7 @@ int OrdersTable::OnCommand(int commandId) {
                 numbers.insert(order->GetNumber());
                 numbers.insert(order->GetNextNumber());
             }
-            SendPreparedMarginOrders(numbers);
+            SendPreparedMarginOrders(*m_ports, numbers);
             return 1;
         }
         case ID_CMD_MO_REMOVE_UNSENT:
@@ -490,13 +491,13 @@ int OrdersTable::OnCommand(int commandId) {
                     }
                 }
             }
-            DeleteMarginMoveOrders(numbers);
+            DeleteMarginMoveOrders(*m_ports, numbers);
             return 1;
         }
         case ID_CMD_MO_REMOVE: {
             if (CVantrel_MoveOrder* selected = Selected()) {
                 DeleteMarginMoveOrders(
-                    {selected->HasNoNextOrder() ? selected->GetPartnerNumber() : selected->GetNumber()});
+                    *m_ports, {selected->HasNoNextOrder() ? selected->GetPartnerNumber() : selected->GetNumber()});
             }
             return 1;
         }

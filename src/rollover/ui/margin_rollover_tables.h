@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "store/move_order.h"
+#include "rollover/rollover_ports.h"
 #include "framework/ui/table_view.h"
 #include "platform/vovuv.h"
 
@@ -82,7 +84,8 @@ const ROW_STYLE* GetBalanceRowStyle(const MARGINAL_ROLLOVER_BALANCE* row);
 
 class OrdersTable : public SubTable {
 public:
-    explicit OrdersTable(MARGIN_ORDER_MAP* orders);
+    // The table sends and removes orders with the ports, which ask the user and tell the tables.
+    OrdersTable(MARGIN_ORDER_MAP* orders, std::shared_ptr<const ROLLOVER_PORTS> ports);
 
     int CompareRows(void* rowA, void* rowB) override;
     double GetCellText(void* context, int position, void* row, char* text, int size, int formal,
@@ -105,6 +108,8 @@ private:
     CVantrel_MoveOrder* LeadOf(CVantrel_MoveOrder& order) const;
     bool IsHeld(CVantrel_MoveOrder& order) const;
     MARGIN_ORDER_MAP* Orders() const { return static_cast<MARGIN_ORDER_MAP*>(m_source); }
+
+    std::shared_ptr<const ROLLOVER_PORTS> m_ports;
 };
 
 // The orders table's view: copies to the clipboard and the host's exports take their data cells from

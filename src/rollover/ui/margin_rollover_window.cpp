@@ -31,10 +31,11 @@ int ClientHeight(HWND window) {
 }  // namespace
 
 CVantrel_MarginalRolloverTbl::CVantrel_MarginalRolloverTbl(std::function<void()> onClosed, MARGIN_ORDER_MAP* orders,
-                                                           MARGIN_BALANCE_ROWS* balances)
+                                                           MARGIN_BALANCE_ROWS* balances,
+                                                           std::shared_ptr<const ROLLOVER_PORTS> ports)
     : CYPluginChildWnd(LoadResString(IDS_MR_WINDOW_TITLE).c_str(), kWindowId),
       m_onClosed(std::move(onClosed)),
-      m_ordersTable(std::make_shared<OrdersTable>(orders)),
+      m_ordersTable(std::make_shared<OrdersTable>(orders, std::move(ports))),
       m_balanceTable(std::make_shared<BalanceTable>(balances)) {
     m_ownSmallIcon = static_cast<HICON>(LoadThemedImage(IDI_TB_MARGIN_RO, IDI_TB_MARGIN_RO_DARK, 16, IMAGE_ICON));
     m_ownBigIcon = static_cast<HICON>(LoadThemedImage(IDI_TB_MARGIN_RO, IDI_TB_MARGIN_RO_DARK, 32, IMAGE_ICON));

@@ -22,9 +22,10 @@ public:
     static constexpr int kPaneWidth = 300;
     static constexpr int kBarWidth = 4;
 
-    // `onClosed` (may be empty) is told when the window goes: the table registry forgets it.
+    // `onClosed` (may be empty) is told when the window goes: the table registry forgets it. The orders
+    // are sent and removed with `ports`.
     CVantrel_MarginalRolloverTbl(std::function<void()> onClosed, MARGIN_ORDER_MAP* orders,
-                                 MARGIN_BALANCE_ROWS* balances);
+                                 MARGIN_BALANCE_ROWS* balances, std::shared_ptr<const ROLLOVER_PORTS> ports);
     ~CVantrel_MarginalRolloverTbl() override;
 
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;

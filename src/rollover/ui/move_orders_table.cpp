@@ -40,10 +40,12 @@ int MoveOrderStateTextId(int state) {
 }
 
 CVantrel_MoveOrdersTbl::CVantrel_MoveOrdersTbl(const COLUMN_MAP* columns, const char* title,
-                                               std::map<int32_t, CVantrel_MoveOrder>* orders)
+                                               std::map<int32_t, CVantrel_MoveOrder>* orders,
+                                               std::shared_ptr<const ROLLOVER_PORTS> ports)
     : CBaseWnd(columns, title, LoadResString(IDS_MO_TABLE_CREATE).c_str(), IDD_EDIT_TABLE, EditTableDlgProc,
                kTablePositionOrders, kGroupRolloverOrders),
-      m_orders(orders) {
+      m_orders(orders),
+      m_ports(ports ? std::move(ports) : std::make_shared<const ROLLOVER_PORTS>()) {
     m_bigIcon = static_cast<HICON>(LoadThemedImage(IDI_TB_POS_RO, IDI_TB_POS_RO_DARK, 32, IMAGE_ICON));
     m_smallIcon = static_cast<HICON>(LoadThemedImage(IDI_TB_POS_RO, IDI_TB_POS_RO_DARK, 16, IMAGE_ICON));
     SetIcons(m_smallIcon, m_bigIcon);
@@ -162,7 +164,7 @@ int CVantrel_MoveOrdersTbl::OnWindowCommand(int commandId, int notifyCode, HWND 
         case ID_CMD_MO_SEND_ORDER: {
             if (!IsCommandEnabled(commandId)) return 1;
             CVantrel_MoveOrder* first = FirstOf(*Selected());
-            if (first && IsShown(*first)) SendPreparedOrders({first->GetNumber()});
+            if (first && IsShown(*first)) SendPreparedOrders(*m_ports, {first->GetNumber()});
             return 1;
         }
         case ID_CMD_MO_SEND_CLIENT: {
@@ -176,7 +178,7 @@ int CVantrel_MoveOrdersTbl::OnWindowCommand(int commandId, int notifyCode, HWND 
                 numbers.insert(number);
                 numbers.insert(order.GetNextNumber());
             }
-            SendPreparedOrders(numbers);
+            SendPreparedOrders(*m_ports, numbers);
             return 1;
         }
         case ID_CMD_MO_SEND_TABLE: {
@@ -187,7 +189,7 @@ int CVantrel_MoveOrdersTbl::OnWindowCommand(int commandId, int notifyCode, HWND 
                 CVantrel_MoveOrder* first = FirstOf(order);
                 if (first && IsShown(*first)) numbers.insert(first->GetNumber());
             }
-            SendPreparedOrders(numbers);
+            SendPreparedOrders(*m_ports, numbers);
             return 1;
         }
         case ID_HOST_KILL_ORDER:
@@ -206,13 +208,14 @@ int CVantrel_MoveOrdersTbl::OnWindowCommand(int commandId, int notifyCode, HWND 
                     }
                 }
             }
-            DeleteMoveOrders(numbers);
+            DeleteMoveOrders(*m_ports, numbers);
             return 1;
         }
         case ID_CMD_MO_REMOVE: {
             CVantrel_MoveOrder* selected = Selected();
             if (selected) {
-                DeleteMoveOrders({selected->HasNoNextOrder() ? selected->GetPartnerNumber() : selected->GetNumber()});
+                DeleteMoveOrders(*m_ports,
+                                 {selected->HasNoNextOrder() ? selected->GetPartnerNumber() : selected->GetNumber()});
             }
             return 1;
         }
@@ -222,7 +225,7 @@ int CVantrel_MoveOrdersTbl::OnWindowCommand(int commandId, int notifyCode, HWND 
             for (auto& [number, order] : *m_orders) {
                 if (order.IsValid() && IsShown(order)) numbers.insert(number);
             }
-            ExportMoveOrders(numbers);
+            ExportMoveOrders(*m_ports, numbers);
             return 1;
         }
         default: return CBaseWnd::OnWindowCommand(commandId, notifyCode, control);

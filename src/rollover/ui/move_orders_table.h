@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <set>
 
 #include "store/move_order.h"
+#include "rollover/rollover_ports.h"
 #include "framework/ui/base_wnd.h"
 
 // The string id of a sent order's state ("Sended" to "Killed"); 0 for a prepared order or another state.
@@ -16,7 +18,9 @@ int MoveOrderStateTextId(int state);
 
 class CVantrel_MoveOrdersTbl : public CBaseWnd {
 public:
-    CVantrel_MoveOrdersTbl(const COLUMN_MAP* columns, const char* title, std::map<int32_t, CVantrel_MoveOrder>* orders);
+    // The window sends, removes and exports orders with `ports`, which ask the user and tell the tables.
+    CVantrel_MoveOrdersTbl(const COLUMN_MAP* columns, const char* title, std::map<int32_t, CVantrel_MoveOrder>* orders,
+                           std::shared_ptr<const ROLLOVER_PORTS> ports);
     ~CVantrel_MoveOrdersTbl() override;
 
     void OnContextMenu(HMENU menu, int column, int row) override;
@@ -35,6 +39,7 @@ private:
     void KillSelected();
 
     std::map<int32_t, CVantrel_MoveOrder>* m_orders;
+    std::shared_ptr<const ROLLOVER_PORTS> m_ports;
     HICON m_smallIcon = nullptr;
     HICON m_bigIcon = nullptr;
 };

@@ -9,7 +9,6 @@
 
 #include "rollover/position/rollover_classes.h"
 #include "rollover/position/rollover_collect.h"
-#include "rollover/ui/rollover_questions_ui.h"
 #include "rollover/ui/rollover_settings_classes.h"
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
@@ -25,7 +24,6 @@
 #include "framework/ui/virtual_list.h"
 #include "pickers/client_code_dlgs.h"
 #include "pickers/clients_combo.h"
-#include "pickers/price_dlg.h"
 #include "pickers/rollover_client_filters.h"
 #include "resources/move_pos_dlg_ids.h"
 #include "resources/resource.h"
@@ -866,11 +864,3 @@ bool RunMovePosDlg(HWND owner, ROLLOVER_PARAMS& params, const std::set<FIRM_CLIE
     return dialog.DoModal(owner) == IDOK;
 }
 
-void InstallMovePosDlg() {
-    POSITION_ROLLOVER_PROMPTS prompts;
-    prompts.ask = [](const ROLLOVER_QUESTION& question) { return ShowRolloverQuestion(question.owner, question); };
-    prompts.enterPrice = [](HWND owner, const SEC_INFO& security, double* price) {
-        return RunPriceDlg(owner, &security, price);
-    };
-    SetPositionRolloverPrompts(std::move(prompts));
-}

@@ -89,6 +89,3 @@ bool IsSettleCodeOffered(int orderKind, const std::set<std::string>& classes, co
 // The module's dialog hook: checks that some class can roll, applies the rollover's codes filter and
 // repo templates, and runs the dialog; true when it ended with OK.
 bool RunMovePosDlg(HWND owner, ROLLOVER_PARAMS& params, const std::set<FIRM_CLIENT_TAG>& allClients);
-// Installs the position rollover's prompts: its questions as message boxes over the run's owner, the
-// manual price through the price dialog.
-void InstallMovePosDlg();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pickers/file_choice.h"
+#include "pickers/price_dlg.h"
 #include "rollover/order_sending.h"
 #include "rollover/rollover_orders.h"
 #include "rollover/ui/wait_dialog.h"
@@ -24,18 +25,24 @@ int ShowRolloverQuestion(HWND owner, const ROLLOVER_QUESTION& question) {
                             static_cast<int>(buttons.size()));
 }
 
-void InstallRolloverOrdersUi() {
-    SetRolloverOrdersAsk(
-        [](const ROLLOVER_QUESTION& question) { return ShowRolloverQuestion(CFrontClient::GetHostWindow(1), question); });
+ROLLOVER_PORTS MakeRolloverDialogPorts() {
+    ROLLOVER_PORTS ports;
+    ports.askPosition = [](const ROLLOVER_QUESTION& question) { return ShowRolloverQuestion(question.owner, question); };
+    ports.askFx = [](const ROLLOVER_QUESTION& question) { return ShowRolloverQuestion(GetActiveWindow(), question); };
+    ports.askOrders = [](const ROLLOVER_QUESTION& question) {
+        return ShowRolloverQuestion(CFrontClient::GetHostWindow(1), question);
+    };
+    ports.enterPrice = [](HWND owner, const SEC_INFO& security, double* price) {
+        return RunPriceDlg(owner, &security, price);
+    };
     // The export offers its own name with the filter's second pair (all files) chosen.
-    SetRolloverOrdersFileChoice([](std::string& path) {
+    ports.chooseFile = [](std::string& path) {
         return ChooseFileFrom(CFrontClient::GetHostWindow(1), IDS_FILTER_TEXT_FILES, IDS_CHOOSE_EXPORT_FILE, 2, path,
                               true);
-    });
-    ROLLOVER_ORDERS_WAIT wait;
-    wait.wait = RunWaitExecutionDialog;
-    wait.orderDone = [](int number) {
+    };
+    ports.wait.wait = RunWaitExecutionDialog;
+    ports.wait.orderDone = [](int number) {
         if (CVantrel_WaitExecutionDlg* dialog = GetOpenWaitDialog()) dialog->OnOrderDone(number);
     };
-    SetRolloverOrdersWait(std::move(wait));
+    return ports;
 }
