@@ -8,7 +8,9 @@
 // everything a first pass adds per row), the rows stored, and the status changes a pass records.
 // Each kind of pass is also given as a ratio to its floor, the terminal's part of a steady pass of the
 // same kind (below), measured run by run right after the pass: the load of a shared machine weighs on
-// both alike, so the ratios compare across machines and sizes where the times do not.
+// both alike, so the ratios compare across machines and sizes where the times do not. The floor of a
+// pass with "Margin Call" mode on replays the calls that pass makes, so those passes are also given
+// against the steady floor, the terminal's loop with the answers of a pass in the mode off.
 //
 // The terminal's entries that a pass calls for each row are recorded once for each kind of pass and
 // replayed after, and the terminal's loop over its rows is the bench's own over records built
@@ -419,6 +421,18 @@ int main(int argc, char** argv) {
             TerminalPartOfPass(there);
             TerminalPartOfPass(back);
         });
+    // Its floor replays the calls the pass made, which a pass that asks the terminal less makes smaller:
+    // the same passes are also given against the terminal's loop with a steady pass's answers.
+    AgainstFloor marginCallOnLoop = MeasureAgainstFloor(
+        kMostPasses,
+        [&] {
+            Pass(callbacks, there, true);
+            Pass(callbacks, back, true);
+        },
+        [&] {
+            TerminalPartOfPass(steady);
+            TerminalPartOfPass(steady);
+        });
     for (bench::Sample* twoPasses : {&marginCall.pass, &marginCall.floor}) {
         twoPasses->median /= 2;
         twoPasses->spread /= 2;
@@ -438,8 +452,8 @@ int main(int argc, char** argv) {
            rows, firstPass.pass.median * 1e9 * perRow, steadyPass.pass.median * 1e9 * perRow,
            steadyPass.floor.median * 1e9 * perRow, marginCall.pass.median * 1e9 * perRow,
            marginCall.floor.median * 1e9 * perRow, changesPerPass);
-    printf("pass_bench ratios first_pass=%.2f steady=%.2f margin_call=%.2f\n", firstPass.ratio.median,
-           steadyPass.ratio.median, marginCall.ratio.median);
+    printf("pass_bench ratios first_pass=%.2f steady=%.2f margin_call=%.2f margin_call_on_loop=%.2f\n",
+           firstPass.ratio.median, steadyPass.ratio.median, marginCall.ratio.median, marginCallOnLoop.ratio.median);
     printf("pass_bench margin_row_bytes=%.0f module_bytes_per_row=%.0f\n", marginRowBytes, moduleBytes);
     auto perRowSample = [perRow](bench::Sample s) {
         s.median *= perRow;
@@ -459,6 +473,7 @@ int main(int argc, char** argv) {
     Ratio("first pass against the steady floor" + size, firstPass.ratio, 15);
     Ratio("steady pass against its floor" + size, steadyPass.ratio, 2.5);
     Ratio("Margin Call mode on against its floor" + size, marginCall.ratio, 8);
+    Ratio("Margin Call mode on against the steady floor" + size, marginCallOnLoop.ratio, 8);
     // Counted: a "levels changing" figure whose passes change no level would measure the wrong work.
     bench::Counted("pass", "status changes per pass, levels changing", static_cast<double>(changesPerPass),
                    "> 0", changesPerPass > 0);
