@@ -133,6 +133,9 @@ AnswerPool g_answers;
 struct RecordedCall {
     int result = 0;
     uint32_t answer = kNoAnswer;  // in g_answers; none for the entries that only answer a number
+    // The entries that find a client's first position row answer its index too.
+    bool firstRow = false;
+    int row = -1;
 };
 using Recording = std::vector<RecordedCall, UncountedAllocator<RecordedCall>>;
 Recording* g_recording = nullptr;  // the pass being recorded or replayed
@@ -173,6 +176,37 @@ int Entry217(const char* firm, const char* client, int kind) {
     return g_recording->back().result;
 }
 
+// A client's first money (244) or security (245) position row: with "Margin Call" mode on, a pass looks
+// for each client's positions to keep their snapshots.
+using FirstRowEntry = int (*)(const char*, const char*, const char*, const char*, int, int*);
+FirstRowEntry g_real244 = nullptr;
+FirstRowEntry g_real245 = nullptr;
+
+int FindFirstRow(FirstRowEntry real, const char* firm, const char* client, const char* tag, const char* other, int kind,
+                 int* index) {
+    if (g_replaying) {
+        const RecordedCall* call = Next();
+        if (!call) return 0;
+        if (index && call->result) *index = call->row;
+        return call->result;
+    }
+    if (!g_recording) return real(firm, client, tag, other, kind, index);
+    RecordedCall call;
+    call.firstRow = true;
+    call.result = real(firm, client, tag, other, kind, &call.row);
+    if (index && call.result) *index = call.row;
+    g_recording->push_back(call);
+    return call.result;
+}
+
+int Entry244(const char* firm, const char* client, const char* tag, const char* other, int kind, int* index) {
+    return FindFirstRow(g_real244, firm, client, tag, other, kind, index);
+}
+
+int Entry245(const char* firm, const char* client, const char* tag, const char* other, int kind, int* index) {
+    return FindFirstRow(g_real245, firm, client, tag, other, kind, index);
+}
+
 int Entry325(const char* firm, const char* client, const char* tag, int kind, int key, MARGIN_PARAM_ITEM* items,
              int count) {
     if (g_replaying) {
@@ -203,6 +237,10 @@ void InstallRecorder(HOST_FUNCTION_TABLE& table) {
     if (g_real49) SetHostEntry<host_entry::IsConnected>(table, &Entry49);
     if (g_real217) SetHostEntry<host_entry::IsGlobalLimitClient>(table, &Entry217);
     if (g_real325) SetHostEntry<host_entry::RequestClientParams>(table, &Entry325);
+    g_real244 = reinterpret_cast<FirstRowEntry>(GetHostEntry<host_entry::FindFirstMoneyPosRow>(table));
+    g_real245 = reinterpret_cast<FirstRowEntry>(GetHostEntry<host_entry::FindFirstClientPosRow>(table));
+    if (g_real244) SetHostEntry<host_entry::FindFirstMoneyPosRow>(table, &Entry244);
+    if (g_real245) SetHostEntry<host_entry::FindFirstClientPosRow>(table, &Entry245);
 }
 
 // The terminal's records of its client rows, built once: its loop over them in a pass is the bench's.
@@ -256,6 +294,9 @@ void TerminalPartOfPass(const Recording& recording) {
         if (call.answer != kNoAnswer) {
             const size_t n = g_answers.At(call.answer).size();
             Entry325("", "", "", 0, 0, items.data(), static_cast<int>(std::min<size_t>(n, 64)));
+        } else if (call.firstRow) {
+            int index = -1;
+            Entry245("", "", "", "", 0, &index);
         } else {
             Entry49();
         }
