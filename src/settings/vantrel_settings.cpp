@@ -190,6 +190,86 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
 
 }  // namespace
 
+// The keys of the margin rollover kinds in section "Vantrel2": the margin positions' (kind 1) and the OTC
+// REPO's (kind 2) are read and written alike, each under its own names; a key that a kind lacks is null.
+struct CVantrel_Settings::MARGIN_ROLLOVER_KEYS {
+    int kind;
+    const char* loadCodesFilter;
+    const char* codesFilterFile;
+    const char* classes;
+    const char* defaultClass;
+    // The classes are a remembered value of the rollover dialog: read with its other remembered values
+    // and written with them, not by a save.
+    bool classesRemembered;
+    const char* repoRate;
+    const char* brokerRef;
+    const char* refundRate;
+    // The kind's one amount: the money coefficient, the OTC order's least value.
+    const char* amountKey;
+    const char* amountText;
+    double amountDefault;
+    double CVantrel_Settings::*amount;
+    const char* useRepoTemplates;
+    const char* repoTemplatesFile;
+    const char* takePrevVolume;
+    const char* autoSelectRepoRateSign;
+    const char* accounts;
+    // Leverage filter slot 5.
+    const char* leverageTemplates;
+
+    static const MARGIN_ROLLOVER_KEYS kMarginPositions;
+    static const MARGIN_ROLLOVER_KEYS kOtc;
+    // In the order of the file.
+    static const MARGIN_ROLLOVER_KEYS* const kKinds[2];
+};
+
+const CVantrel_Settings::MARGIN_ROLLOVER_KEYS CVantrel_Settings::MARGIN_ROLLOVER_KEYS::kMarginPositions = {
+    1,
+    "LoadMoveMarginalCodesFilter",
+    "MoveMarginalCodesFilterFile",
+    "LastMoveMarginalClass",
+    "RPMA",
+    true,
+    "MoveMarginalRepoRate",
+    "MoveMarginalBrokerRef",
+    "MoveMarginalRefundRate",
+    "MoveMarginalMoneyCoeff",
+    "1.0",
+    1.0,
+    &CVantrel_Settings::m_moveMarginalMoneyCoeff,
+    "UseMarginalRolloverRepoTemplates",
+    "MarginalRolloverRepoTemplatesFile",
+    "MarginalRolloverTakePrevRoVolume",
+    "AutoSelectMarginalRepoRateSign",
+    "MoveMarginalAccounts",
+    "MarginalRolloverTemplates",
+};
+
+const CVantrel_Settings::MARGIN_ROLLOVER_KEYS CVantrel_Settings::MARGIN_ROLLOVER_KEYS::kOtc = {
+    2,
+    "LoadOTCCodesFilter",
+    "OTCCodesFilterFile",
+    "LastOTCClass",
+    "BPREN",
+    false,
+    "OTCRepoRate",
+    "OTCBrokerRef",
+    "OTCRefundRate",
+    "OTCMinOrderValue",
+    "0",
+    0,
+    &CVantrel_Settings::m_otcMinOrderValue,
+    "UseMarginalRolloverOtcRepoTemplates",
+    "MarginalRolloverOtcRepoTemplatesFile",
+    nullptr,
+    "AutoSelectOTCRepoRateSign",
+    nullptr,
+    nullptr,
+};
+
+const CVantrel_Settings::MARGIN_ROLLOVER_KEYS* const CVantrel_Settings::MARGIN_ROLLOVER_KEYS::kKinds[2] = {
+    &kMarginPositions, &kOtc};
+
 // ----- life ------------------------------------------------------------------------------------------
 
 CVantrel_Settings::CVantrel_Settings() {
@@ -294,8 +374,7 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     LoadFxSettings(*this, file);
     LoadClosingArea(file);
     if (IsClosePositionStyleTypeS()) {
-        LoadMarginalRollover(file);
-        LoadOtcRollover(file);
+        for (const MARGIN_ROLLOVER_KEYS* keys : MARGIN_ROLLOVER_KEYS::kKinds) LoadMarginRolloverKind(file, *keys);
     }
     ReloadTemplates(false);
     TellUnreadSettings(file, reads);
@@ -680,10 +759,30 @@ void CVantrel_Settings::LoadRememberedRate(const char* file, const char* stem, i
     (repo ? value.repoRate : value.refundRate) = rate;
 }
 
-void CVantrel_Settings::LoadMarginalRollover(const char* file) {
-    m_clientFilters[1]->SetEnabled(ReadFlag(file, "LoadMoveMarginalCodesFilter", 0));
-    m_clientFilters[1]->SetFileName(ReadText(file, "MoveMarginalCodesFilterFile"));
-    ReadIniSet(m_classes[1], file, "LastMoveMarginalClass", "RPMA", ',', 12);
+void CVantrel_Settings::LoadMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys) {
+    const int kind = keys.kind;
+    m_clientFilters[kind]->SetEnabled(ReadFlag(file, keys.loadCodesFilter, 0));
+    m_clientFilters[kind]->SetFileName(ReadText(file, keys.codesFilterFile));
+    ReadIniSet(m_classes[kind], file, keys.classes, keys.defaultClass, ',', 12);
+    if (keys.classesRemembered) LoadRememberedMarginalRollover(file);
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
+    this->*keys.amount = ReadTextNumber(file, keys.amountKey, keys.amountText, keys.amountDefault, keys.amountText);
+    m_useRepoTemplates[kind] = ReadFlag(file, keys.useRepoTemplates, 0);
+    m_repoTemplatesFile[kind] = ReadText(file, keys.repoTemplatesFile);
+    if (keys.takePrevVolume) m_takePrevRolloverVolume[kind] = ReadFlag(file, keys.takePrevVolume, 0);
+    LoadClientsRepoParams(file, kind);
+    m_autoSelectRepoRateSign[kind] = ReadFlag(file, keys.autoSelectRepoRateSign, 0);
+    if (keys.accounts) {
+        std::set<std::string> accounts;
+        SplitStringToSet(&accounts, ReadLongText(file, keys.accounts).c_str(), 12, ',', true);
+        m_moveMarginalAccounts = accounts;
+    }
+    if (keys.leverageTemplates) ReadLeverageFilter(file, keys.leverageTemplates, LeverageFilterSlot(5));
+}
+
+void CVantrel_Settings::LoadRememberedMarginalRollover(const char* file) {
     m_lastMoveMarginalFirm = ReadText(file, "LastMoveMarginalFirm");
     m_lastMoveMarginalDonor = ReadText(file, "LastMoveMarginalDonor");
     m_lastMoveMarginalMatchref = ReadText(file, "LastMoveMarginalMatchref");
@@ -693,33 +792,6 @@ void CVantrel_Settings::LoadMarginalRollover(const char* file) {
     LoadRememberedRate(file, "LastMoveMarginalRepoRate", kLongSlot, true);
     LoadRememberedRate(file, "LastMoveMarginalRefundRate", kShortSlot, false);
     LoadRememberedRate(file, "LastMoveMarginalRefundRate", kLongSlot, false);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 1, slot, "MoveMarginalRepoRate", nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 1, slot, nullptr, nullptr, "MoveMarginalBrokerRef");
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 1, slot, nullptr, "MoveMarginalRefundRate", nullptr);
-    m_moveMarginalMoneyCoeff = ReadTextNumber(file, "MoveMarginalMoneyCoeff", "1.0", 1.0, "1.0");
-    m_useRepoTemplates[1] = ReadFlag(file, "UseMarginalRolloverRepoTemplates", 0);
-    m_repoTemplatesFile[1] = ReadText(file, "MarginalRolloverRepoTemplatesFile");
-    m_takePrevRolloverVolume[1] = ReadFlag(file, "MarginalRolloverTakePrevRoVolume", 0);
-    LoadClientsRepoParams(file, 1);
-    m_autoSelectRepoRateSign[1] = ReadFlag(file, "AutoSelectMarginalRepoRateSign", 0);
-    std::set<std::string> accounts;
-    SplitStringToSet(&accounts, ReadLongText(file, "MoveMarginalAccounts").c_str(), 12, ',', true);
-    m_moveMarginalAccounts = accounts;
-    ReadLeverageFilter(file, "MarginalRolloverTemplates", LeverageFilterSlot(5));
-}
-
-void CVantrel_Settings::LoadOtcRollover(const char* file) {
-    m_clientFilters[2]->SetEnabled(ReadFlag(file, "LoadOTCCodesFilter", 0));
-    m_clientFilters[2]->SetFileName(ReadText(file, "OTCCodesFilterFile"));
-    ReadIniSet(m_classes[2], file, "LastOTCClass", "BPREN", ',', 12);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 2, slot, "OTCRepoRate", nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 2, slot, nullptr, nullptr, "OTCBrokerRef");
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 2, slot, nullptr, "OTCRefundRate", nullptr);
-    m_otcMinOrderValue = ReadTextNumber(file, "OTCMinOrderValue", "0", 0, "0");
-    m_useRepoTemplates[2] = ReadFlag(file, "UseMarginalRolloverOtcRepoTemplates", 0);
-    m_repoTemplatesFile[2] = ReadText(file, "MarginalRolloverOtcRepoTemplatesFile");
-    LoadClientsRepoParams(file, 2);
-    m_autoSelectRepoRateSign[2] = ReadFlag(file, "AutoSelectOTCRepoRateSign", 0);
 }
 
 // ----- save ------------------------------------------------------------------------------------------
@@ -798,8 +870,7 @@ bool CVantrel_Settings::WriteAll(const char* file) {
     WriteRememberedValues(file);
     if (IsClosePositionStyleTypeS()) {
         WriteText(file, "ClosePositionStyle", "TypeS");
-        SaveMarginalRollover(file);
-        SaveOtcRollover(file);
+        for (const MARGIN_ROLLOVER_KEYS* keys : MARGIN_ROLLOVER_KEYS::kKinds) SaveMarginRolloverKind(file, *keys);
         WriteRememberedMarginalRollover(file);
     }
     return stored;
@@ -1044,34 +1115,25 @@ void CVantrel_Settings::SaveClosingArea(const char* file) {
     WriteText(file, "CloseFxFractQtyClassCode", m_closeFxFractQtyClassCode);
 }
 
-void CVantrel_Settings::SaveMarginalRollover(const char* file) {
-    WriteFlag(file, "LoadMoveMarginalCodesFilter", m_clientFilters[1]->IsEnabled());
-    WriteText(file, "MoveMarginalCodesFilterFile", m_clientFilters[1]->GetFileName());
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 1, slot, "MoveMarginalRepoRate", nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 1, slot, nullptr, nullptr, "MoveMarginalBrokerRef");
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 1, slot, nullptr, "MoveMarginalRefundRate", nullptr);
-    WriteDouble(file, "MoveMarginalMoneyCoeff", m_moveMarginalMoneyCoeff, 4);
-    WriteFlag(file, "UseMarginalRolloverRepoTemplates", m_useRepoTemplates[1]);
-    WriteText(file, "MarginalRolloverRepoTemplatesFile", m_repoTemplatesFile[1]);
-    WriteFlag(file, "MarginalRolloverTakePrevRoVolume", m_takePrevRolloverVolume[1]);
-    SaveClientsRepoParams(file, 1);
-    WriteFlag(file, "AutoSelectMarginalRepoRateSign", m_autoSelectRepoRateSign[1]);
-    WriteText(file, "MoveMarginalAccounts", Join(m_moveMarginalAccounts, ", "));
-    WriteText(file, "MarginalRolloverTemplates", FormatLeverageFilter(LeverageFilterSlot(5), '.', ",", -1));
-}
-
-void CVantrel_Settings::SaveOtcRollover(const char* file) {
-    WriteFlag(file, "LoadOTCCodesFilter", m_clientFilters[2]->IsEnabled());
-    WriteText(file, "OTCCodesFilterFile", m_clientFilters[2]->GetFileName());
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 2, slot, "OTCRepoRate", nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 2, slot, nullptr, nullptr, "OTCBrokerRef");
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 2, slot, nullptr, "OTCRefundRate", nullptr);
-    WriteDouble(file, "OTCMinOrderValue", m_otcMinOrderValue, 4);
-    WriteFlag(file, "UseMarginalRolloverOtcRepoTemplates", m_useRepoTemplates[2]);
-    WriteText(file, "MarginalRolloverOtcRepoTemplatesFile", m_repoTemplatesFile[2]);
-    SaveClientsRepoParams(file, 2);
-    WriteFlag(file, "AutoSelectOTCRepoRateSign", m_autoSelectRepoRateSign[2]);
-    WriteText(file, "LastOTCClass", Join(m_classes[2], ","));
+void CVantrel_Settings::SaveMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys) {
+    const int kind = keys.kind;
+    WriteFlag(file, keys.loadCodesFilter, m_clientFilters[kind]->IsEnabled());
+    WriteText(file, keys.codesFilterFile, m_clientFilters[kind]->GetFileName());
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
+    WriteDouble(file, keys.amountKey, this->*keys.amount, 4);
+    WriteFlag(file, keys.useRepoTemplates, m_useRepoTemplates[kind]);
+    WriteText(file, keys.repoTemplatesFile, m_repoTemplatesFile[kind]);
+    if (keys.takePrevVolume) WriteFlag(file, keys.takePrevVolume, m_takePrevRolloverVolume[kind]);
+    SaveClientsRepoParams(file, kind);
+    WriteFlag(file, keys.autoSelectRepoRateSign, m_autoSelectRepoRateSign[kind]);
+    if (keys.accounts) WriteText(file, keys.accounts, Join(m_moveMarginalAccounts, ", "));
+    if (keys.leverageTemplates) {
+        WriteText(file, keys.leverageTemplates, FormatLeverageFilter(LeverageFilterSlot(5), '.', ",", -1));
+    }
+    // Remembered classes are written with the dialog's other remembered values, never by a save.
+    if (!keys.classesRemembered) WriteText(file, keys.classes, Join(m_classes[kind], ","));
 }
 
 // ----- remembered values -----------------------------------------------------------------------------

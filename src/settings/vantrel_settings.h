@@ -635,8 +635,9 @@ protected:
     void LoadRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey, const char* refundKey,
                               const char* brokerKey);
     void LoadClosingArea(const char* file);
-    void LoadMarginalRollover(const char* file);
-    void LoadOtcRollover(const char* file);
+    struct MARGIN_ROLLOVER_KEYS;
+    void LoadMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys);
+    void LoadRememberedMarginalRollover(const char* file);
     void LoadRememberedRate(const char* file, const char* stem, int slot, bool repo);
     // A template file name; an empty one becomes the default file of the templates folder when a
     // default is given. Held absolute.
@@ -661,8 +662,7 @@ protected:
     void SaveRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey, const char* refundKey,
                               const char* brokerKey);
     void SaveClosingArea(const char* file);
-    void SaveMarginalRollover(const char* file);
-    void SaveOtcRollover(const char* file);
+    void SaveMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys);
     void WriteRememberedRollover(const char* file) const;
     void WriteRememberedClosing(const char* file) const;
     void WriteRememberedMarginalRollover(const char* file) const;
