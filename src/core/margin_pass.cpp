@@ -18,7 +18,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
 #include "framework/host/text_utils.h"
-#include "closing/gross_volume.h"
+#include "core/gross_volume.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"
 #include "model/margin_levels.h"

@@ -288,9 +288,9 @@ public:
     // row's position is 0 or more.
     void RemoveShortPositionSnapshot(const HOST_DEPO_POS_ROW& row, bool force);
 
-    // ----- margin-call tests (the margin-call engine implements them): whether a notice of the kind is
-    // due under the send type (0 automatic, 1 scheduled at the minute *value, 2 manual, 3 manual with a
-    // common text)
+    // ----- margin-call tests, from here to HasDerivativesActivity defined with the margin-call engine
+    // (margincall/mc_criteria.cpp): whether a notice of the kind is due under the send type (0 automatic,
+    // 1 scheduled at the minute *value, 2 manual, 3 manual with a common text)
     bool CheckPortfolioValuationMCall(int sendType, const int* value);
     bool CheckShortPositionMCall(int sendType, const int* value);
     bool CheckMarginLevelMCall(int sendType, const int* value);
