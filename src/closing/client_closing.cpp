@@ -126,7 +126,7 @@ bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_R
     CLIENT_CLOSING_FACTS facts;
     facts.closeByDiscounts = settings.closeByDiscounts;
     facts.closeFuturesBySpotParams = settings.closeFuturesBySpotRiskParams;
-    facts.hasSpotPositions = [&row] { return HasSpotPositions(row); };
+    facts.hasSpotPositions = [&row, &settings] { return HasSpotPositions(row, settings); };
     facts.futuresClosingNeeded = [&](const CLOSE_POS_RULE& futRule) {
         return CheckFutRiskParamByRule(row, futRule, options, earlier);
     };

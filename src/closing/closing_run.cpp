@@ -71,9 +71,10 @@ const std::set<FIRM_CLIENT_TAG>& CVantrel_ClosingRun::Candidates() const {
 
 bool CVantrel_ClosingRun::PlanShortBuyBacks(CLOSING_RUN_RESULT& result) {
     const CLOSE_RUN_PARAMS& params = m_params;
-    const auto clientTest = [&params](CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& runOptions,
-                                      const CLOSE_POS_RULE* rule, const CLOSE_POS_RULE* derivativesRule) {
-        return IsClientTaken(row, params, runOptions, rule, derivativesRule);
+    const CLOSING_RUN_SETTINGS& settings = m_settings;
+    const auto clientTest = [&params, &settings](CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& runOptions,
+                                                 const CLOSE_POS_RULE* rule, const CLOSE_POS_RULE* derivativesRule) {
+        return IsClientTaken(row, params, runOptions, settings, rule, derivativesRule);
     };
     CLIENT_CLOSE_ORDER_LIST buyBacks;
     m_excluded.clear();
@@ -113,7 +114,7 @@ void CVantrel_ClosingRun::PlanClients(CLOSING_RUN_RESULT& result) {
         if (excluded.count(key)) return false;
         row = FindClientMarginRow(key);
         if (!row || !FindRules(*row, closeTemplate, rule, derivativesRule)) return false;
-        return IsClientTaken(*row, params, options, rule, derivativesRule);
+        return IsClientTaken(*row, params, options, m_settings, rule, derivativesRule);
     };
 
     // 5. Sub-broker pass.
