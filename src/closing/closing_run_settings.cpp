@@ -23,9 +23,12 @@ CLOSING_MARKET_SETTINGS MarketFromSettings(int marketSlot) {
 CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
     CLOSING_RUN_SETTINGS settings;
     settings.closeSubbrokerViaSubclients = CVantrel_Settings::GetCloseSubbrokerViaSubclients();
+    settings.closeByMarginLevel = CVantrel_Settings::GetCloseByMarginLevel();
     settings.closeByDiscounts = CVantrel_Settings::GetCloseByDiscounts();
     settings.closeFuturesBySpotRiskParams = CVantrel_Settings::GetCloseFuturesBySpotRiskParams();
     settings.closeCurrencyPositions = CVantrel_Settings::GetCloseCurrencyPositions();
+    settings.closeFuturesEnabled = CVantrel_Settings::IsCloseFuturesEnabled();
+    settings.useTheoreticalPrice = CVantrel_Settings::GetUseTheoreticalPrice();
     settings.closeSpread = CVantrel_Settings::GetCloseSpread(false);
     settings.closeSmallSpread = CVantrel_Settings::GetCloseSpread(true);
     settings.closeMktClasses = CVantrel_Settings::GetCloseMktClasses();

@@ -1,5 +1,6 @@
 // The settings a closing run reads, copied once when the run starts: the run goes on with the values it
-// started with, whatever the risk manager saves while it waits for an answer.
+// started with, whatever the risk manager saves while it waits for an answer. The close-positions
+// dialog takes them the same way for the quotes it asks for before the run.
 #pragma once
 
 #include <set>
@@ -26,10 +27,15 @@ struct CLOSING_MARKET_SETTINGS {
 struct CLOSING_RUN_SETTINGS {
     // "CloseSubbrokerViaSubclients".
     bool closeSubbrokerViaSubclients = false;
-    // "CloseByDiscounts", "CloseFuturesBySpotRiskParams", "CloseCurrencyPositions".
+    // "CloseByMarginLevel", "CloseByDiscounts", "CloseFuturesBySpotRiskParams", "CloseCurrencyPositions".
+    bool closeByMarginLevel = false;
     bool closeByDiscounts = false;
     bool closeFuturesBySpotRiskParams = false;
     bool closeCurrencyPositions = false;
+    // Derivatives are closed by either kind of risk parameters.
+    bool closeFuturesEnabled = false;
+    // "UseTheoreticalPrice" of options.
+    bool useTheoreticalPrice = false;
     // "CloseSpread" and "CloseSmalSpread".
     double closeSpread = 0;
     double closeSmallSpread = 0;
