@@ -307,10 +307,8 @@ ROLLOVER_PARAM_VALUE& CVantrel_Settings::RolloverSlot(int kind, int slot) { retu
 bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     if (generalOnly) return LoadHostSections(fileName);
     const char* file = fileName ? fileName : "";
-    // Every key of the load is read from one reading of the file, and both passwords by one loading of
-    // their library.
+    // Every key of the load is read from one reading of the file.
     IniFileInMemory text(file);
-    ProtectedValueLibraryHold passwords;
     IniReadCheck reads;
     TextMap section;
     ReadIniSectionToMap(section, file, kMainSection);
@@ -719,7 +717,6 @@ bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<voi
     {
         // The writes change the file's text in memory, which is written once, whole, in the file's place.
         IniFileInMemory text(target);
-        ProtectedValueLibraryHold passwords;
         error = text.ReadError();
         if (!error) {
             IniWriteCheck writes;
