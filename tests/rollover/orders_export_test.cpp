@@ -48,6 +48,9 @@ protected:
         market.AddFirm("F1");
         market.AddClass("EQRP", "Negotiated", "F1");
         market.AddSecurity("EQRP", "SBER").row.priceScale = 2;
+        // A module an earlier test of the program started leaves its windows' choice and questions behind.
+        SetRolloverOrdersFileChoice(nullptr);
+        SetRolloverOrdersAsk(nullptr);
     }
     void FinishTest() override {
         SetRolloverOrdersFileChoice(nullptr);
