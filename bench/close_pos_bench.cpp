@@ -84,11 +84,14 @@ int main(int argc, char** argv) {
     params.criterion = 1;
     params.filters = &filter;
     const CLOSE_RUN_OPTIONS options;
+    const CLOSING_RUN_SETTINGS runSettings = CLOSING_RUN_SETTINGS::FromSettings();
     int taken = 0;
     const bench::Sample test = bench::PerOperation(
         [&] {
             taken = 0;
-            for (auto& row : margin) taken += IsClientTaken(*row, params, options, nullptr, nullptr) ? 1 : 0;
+            for (auto& row : margin) {
+                taken += IsClientTaken(*row, params, options, runSettings, nullptr, nullptr) ? 1 : 0;
+            }
         },
         100);
     printf("client test and position filters: %d rows, %d taken, %.1f ms (%.3f us a row)\n", rows, taken,

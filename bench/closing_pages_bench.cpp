@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
     }
     settings.SetClosePosRules(rules);
     settings.SetCloseByMarginLevel(true);
-    HWND templates = CreateSettingsPage(true, IDD_CLOSE_TEMPLATES_PAGE, sim.MainWindow(), CloseTemplatesPage::DlgProc,
+    HWND templates = CreateSettingsPage(true, IDD_CLOSE_TEMPLATES_PAGE, sim.MainWindow(), CloseTemplatesPage_DlgProc,
                                         nullptr);
-    const bench::Sample load = bench::PerOperation([&] { CloseTemplatesPage::Load(templates, &settings); }, 100);
+    const bench::Sample load = bench::PerOperation([&] { CloseTemplatesPage_Load(templates, &settings); }, 100);
     HWND list = GetDlgItem(templates, IDC_TP_LIST);
     const int listed = GetNRows(list) - 1;
     const char* texts[] = {"T", "TE", "TEMPLATE 0", "TEMPLATE 00"};
@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
         snprintf(name, sizeof name, "CL%05d", i);
         sim.Market().AddClass(name, name).row.type = 3;
     }
-    HWND orders = CreateSettingsPage(true, IDD_CLOSE_ORDER_PARAMS_PAGE, sim.MainWindow(), CloseOrderParamsPage::DlgProc,
+    HWND orders = CreateSettingsPage(true, IDD_CLOSE_ORDER_PARAMS_PAGE, sim.MainWindow(), CloseOrderParamsPage_DlgProc,
                                      nullptr);
-    CloseOrderParamsPage::Load(orders, &settings);
+    CloseOrderParamsPage_Load(orders, &settings);
     double start = 0;
     std::vector<double> offered;
     const bench::Sample offer = bench::PerOperation(

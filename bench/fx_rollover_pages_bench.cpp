@@ -60,21 +60,21 @@ int main(int argc, char** argv) {
     settings.SetCurrencyPairs(kFxRolloverMarketSlot, pairs);
 
     // "Rollover parameters": Load, the two-step schema on with Yes (from the page as loaded), Save.
-    HWND params = CreateSettingsPage(true, IDD_FX_ROLLOVER_PARAMS_PAGE, sim.MainWindow(), FxRolloverParamsPage::DlgProc,
+    HWND params = CreateSettingsPage(true, IDD_FX_ROLLOVER_PARAMS_PAGE, sim.MainWindow(), FxRolloverParamsPage_DlgProc,
                                      nullptr);
     HWND list = GetDlgItem(params, IDC_RP_LIST);
     const bench::Sample paramsLoad =
-        bench::PerOperation(bench::kRuns, 20, [] {}, [&] { FxRolloverParamsPage::Load(params, &settings); });
+        bench::PerOperation(bench::kRuns, 20, [] {}, [&] { FxRolloverParamsPage_Load(params, &settings); });
     const int listed = GetNRows(list) - 1;
     const bench::Sample twoStep = bench::PerOperation(
         bench::kRuns, 20,
         [&] {
-            FxRolloverParamsPage::Load(params, &settings);
+            FxRolloverParamsPage_Load(params, &settings);
             sim.Script().messageBoxAnswers.push_back(IDYES);
             CheckDlgButton(params, IDC_FRP_TWO_STEP, BST_CHECKED);
         },
         [&] { Click(params, IDC_FRP_TWO_STEP); });
-    const bench::Sample paramsSave = bench::MeasurePageSave(params, settings, FxRolloverParamsPage::Save);
+    const bench::Sample paramsSave = bench::MeasurePageSave(params, settings, FxRolloverParamsPage_Save);
     int copied = 0;
     for (const auto& entry : settings.GetClientsRepoParams(kFxRolloverKind)) {
         const auto longSide = entry.second.slots.find(0);
@@ -83,16 +83,16 @@ int main(int argc, char** argv) {
     DestroyWindow(params);
 
     // "Classes and instruments": Load, Reset to the default pair (from the page as loaded), Save.
-    HWND classes = CreateSettingsPage(true, IDD_FX_CLASSES_PAGE, sim.MainWindow(), FxClassesPage::DlgProc, nullptr);
+    HWND classes = CreateSettingsPage(true, IDD_FX_CLASSES_PAGE, sim.MainWindow(), FxClassesPage_DlgProc, nullptr);
     HWND pairList = GetDlgItem(classes, IDC_FXC_LIST);
     const bench::Sample classesLoad =
-        bench::PerOperation(bench::kRuns, 20, [] {}, [&] { FxClassesPage::Load(classes, &settings); });
+        bench::PerOperation(bench::kRuns, 20, [] {}, [&] { FxClassesPage_Load(classes, &settings); });
     const int pairsListed = GetNRows(pairList) - 1;
     const bench::Sample reset = bench::PerOperation(
-        bench::kRuns, 20, [&] { FxClassesPage::Load(classes, &settings); }, [&] { Click(classes, IDC_FXC_RESET); });
+        bench::kRuns, 20, [&] { FxClassesPage_Load(classes, &settings); }, [&] { Click(classes, IDC_FXC_RESET); });
     const int afterReset = GetNRows(pairList) - 1;
-    FxClassesPage::Load(classes, &settings);
-    const bench::Sample classesSave = bench::MeasurePageSave(classes, settings, FxClassesPage::Save);
+    FxClassesPage_Load(classes, &settings);
+    const bench::Sample classesSave = bench::MeasurePageSave(classes, settings, FxClassesPage_Save);
     const size_t savedPairs = CVantrel_Settings::GetCurrencyPairs(kFxRolloverMarketSlot).size();
     DestroyWindow(classes);
 

@@ -8,7 +8,9 @@
 // everything a first pass adds per row), the rows stored, and the status changes a pass records.
 // Each kind of pass is also given as a ratio to its floor, the terminal's part of a steady pass of the
 // same kind (below), measured run by run right after the pass: the load of a shared machine weighs on
-// both alike, so the ratios compare across machines and sizes where the times do not.
+// both alike, so the ratios compare across machines and sizes where the times do not. The floor of a
+// pass with "Margin Call" mode on replays the calls that pass makes, so those passes are also given
+// against the steady floor, the terminal's loop with the answers of a pass in the mode off.
 //
 // The terminal's entries that a pass calls for each row are recorded once for each kind of pass and
 // replayed after, and the terminal's loop over its rows is the bench's own over records built
@@ -131,6 +133,9 @@ AnswerPool g_answers;
 struct RecordedCall {
     int result = 0;
     uint32_t answer = kNoAnswer;  // in g_answers; none for the entries that only answer a number
+    // The entries that find a client's first position row answer its index too.
+    bool firstRow = false;
+    int row = -1;
 };
 using Recording = std::vector<RecordedCall, UncountedAllocator<RecordedCall>>;
 Recording* g_recording = nullptr;  // the pass being recorded or replayed
@@ -171,6 +176,37 @@ int Entry217(const char* firm, const char* client, int kind) {
     return g_recording->back().result;
 }
 
+// A client's first money (244) or security (245) position row: with "Margin Call" mode on, a pass looks
+// for each client's positions to keep their snapshots.
+using FirstRowEntry = int (*)(const char*, const char*, const char*, const char*, int, int*);
+FirstRowEntry g_real244 = nullptr;
+FirstRowEntry g_real245 = nullptr;
+
+int FindFirstRow(FirstRowEntry real, const char* firm, const char* client, const char* tag, const char* other, int kind,
+                 int* index) {
+    if (g_replaying) {
+        const RecordedCall* call = Next();
+        if (!call) return 0;
+        if (index && call->result) *index = call->row;
+        return call->result;
+    }
+    if (!g_recording) return real(firm, client, tag, other, kind, index);
+    RecordedCall call;
+    call.firstRow = true;
+    call.result = real(firm, client, tag, other, kind, &call.row);
+    if (index && call.result) *index = call.row;
+    g_recording->push_back(call);
+    return call.result;
+}
+
+int Entry244(const char* firm, const char* client, const char* tag, const char* other, int kind, int* index) {
+    return FindFirstRow(g_real244, firm, client, tag, other, kind, index);
+}
+
+int Entry245(const char* firm, const char* client, const char* tag, const char* other, int kind, int* index) {
+    return FindFirstRow(g_real245, firm, client, tag, other, kind, index);
+}
+
 int Entry325(const char* firm, const char* client, const char* tag, int kind, int key, MARGIN_PARAM_ITEM* items,
              int count) {
     if (g_replaying) {
@@ -201,6 +237,10 @@ void InstallRecorder(HOST_FUNCTION_TABLE& table) {
     if (g_real49) SetHostEntry<host_entry::IsConnected>(table, &Entry49);
     if (g_real217) SetHostEntry<host_entry::IsGlobalLimitClient>(table, &Entry217);
     if (g_real325) SetHostEntry<host_entry::RequestClientParams>(table, &Entry325);
+    g_real244 = reinterpret_cast<FirstRowEntry>(GetHostEntry<host_entry::FindFirstMoneyPosRow>(table));
+    g_real245 = reinterpret_cast<FirstRowEntry>(GetHostEntry<host_entry::FindFirstClientPosRow>(table));
+    if (g_real244) SetHostEntry<host_entry::FindFirstMoneyPosRow>(table, &Entry244);
+    if (g_real245) SetHostEntry<host_entry::FindFirstClientPosRow>(table, &Entry245);
 }
 
 // The terminal's records of its client rows, built once: its loop over them in a pass is the bench's.
@@ -254,6 +294,9 @@ void TerminalPartOfPass(const Recording& recording) {
         if (call.answer != kNoAnswer) {
             const size_t n = g_answers.At(call.answer).size();
             Entry325("", "", "", 0, 0, items.data(), static_cast<int>(std::min<size_t>(n, 64)));
+        } else if (call.firstRow) {
+            int index = -1;
+            Entry245("", "", "", "", 0, &index);
         } else {
             Entry49();
         }
@@ -419,6 +462,18 @@ int main(int argc, char** argv) {
             TerminalPartOfPass(there);
             TerminalPartOfPass(back);
         });
+    // Its floor replays the calls the pass made, which a pass that asks the terminal less makes smaller:
+    // the same passes are also given against the terminal's loop with a steady pass's answers.
+    AgainstFloor marginCallOnLoop = MeasureAgainstFloor(
+        kMostPasses,
+        [&] {
+            Pass(callbacks, there, true);
+            Pass(callbacks, back, true);
+        },
+        [&] {
+            TerminalPartOfPass(steady);
+            TerminalPartOfPass(steady);
+        });
     for (bench::Sample* twoPasses : {&marginCall.pass, &marginCall.floor}) {
         twoPasses->median /= 2;
         twoPasses->spread /= 2;
@@ -438,8 +493,8 @@ int main(int argc, char** argv) {
            rows, firstPass.pass.median * 1e9 * perRow, steadyPass.pass.median * 1e9 * perRow,
            steadyPass.floor.median * 1e9 * perRow, marginCall.pass.median * 1e9 * perRow,
            marginCall.floor.median * 1e9 * perRow, changesPerPass);
-    printf("pass_bench ratios first_pass=%.2f steady=%.2f margin_call=%.2f\n", firstPass.ratio.median,
-           steadyPass.ratio.median, marginCall.ratio.median);
+    printf("pass_bench ratios first_pass=%.2f steady=%.2f margin_call=%.2f margin_call_on_loop=%.2f\n",
+           firstPass.ratio.median, steadyPass.ratio.median, marginCall.ratio.median, marginCallOnLoop.ratio.median);
     printf("pass_bench margin_row_bytes=%.0f module_bytes_per_row=%.0f\n", marginRowBytes, moduleBytes);
     auto perRowSample = [perRow](bench::Sample s) {
         s.median *= perRow;
@@ -459,6 +514,7 @@ int main(int argc, char** argv) {
     Ratio("first pass against the steady floor" + size, firstPass.ratio, 15);
     Ratio("steady pass against its floor" + size, steadyPass.ratio, 2.5);
     Ratio("Margin Call mode on against its floor" + size, marginCall.ratio, 8);
+    Ratio("Margin Call mode on against the steady floor" + size, marginCallOnLoop.ratio, 8);
     // Counted: a "levels changing" figure whose passes change no level would measure the wrong work.
     bench::Counted("pass", "status changes per pass, levels changing", static_cast<double>(changesPerPass),
                    "> 0", changesPerPass > 0);

@@ -74,9 +74,9 @@ int main(int argc, char** argv) {
     bench::Timed("settings file", "load of an older file", loadOld, 1e3, "ms", aim);
     bench::Timed("settings file", "save over a file just written", saveFresh, 1e3, "ms", aim);
     bench::Timed("settings file", "save over an older file", saveOld, 1e3, "ms", aim);
-    // Most of what is left is the password library's loading, which loads and releases the platform's
-    // cryptography library each time unless the process holds it already, as a terminal that uses it
-    // does: the same with it held.
+    // The password library, which the module keeps loaded once a password was read or written, keeps
+    // the platform's cryptography library loaded with it: the same with the process holding that too, as a
+    // terminal that uses it does, shows no other cost left.
     HMODULE crypto = LoadLibraryA("crypt32.dll");
     bench::Shown("settings file", "load of a file just written, cryptography held",
                  bench::PerOperation(bench::kRuns, most, fresh, load), 1e3, "ms");

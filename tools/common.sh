@@ -36,14 +36,13 @@ start_display_and_wine() {
   mkdir -p "$WINEPREFIX"
   "$WINESERVER" -p
   STARTED_WINESERVER=1
-  # Create the prefix once, before tests start in parallel.
-  "$BUILD/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
   # No window manager runs on the display. A managed window would wait for one on every show, move and
   # activation (the tests that open many dialogs take twice as long), and its caption and frame would stay
   # black: Wine draws them itself, with its Marlett font for the caption buttons, which Debian's fonts-wine
-  # brings but this Wine looks for in the prefix's Fonts folder only.
-  "$BUILD/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
-  "$BUILD/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 || true
+  # brings but this Wine looks for in the prefix's Fonts folder only. The first program also creates the
+  # prefix, once, before tests start in parallel; one program for both, since each start of Wine costs a
+  # second or more on a busy machine.
+  "$BUILD/wine-run" reg import "Z:$ROOT/tools/x11-driver.reg" >/dev/null 2>&1 || true
   local fonts="$WINEPREFIX/drive_c/windows/Fonts"
   if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$fonts/marlett.ttf" ]; then
     mkdir -p "$fonts" && cp /usr/share/wine/fonts/marlett.ttf "$fonts/"

@@ -305,7 +305,7 @@ void ShowSettingsChanges(Day& day, IniContent& seen, std::vector<std::string>& a
 
 void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChanges) {
     HostSim& sim = day.sim;
-    size_t messagesShown = sim.MessageWindowCopy().size();
+    day.messagesShown = sim.MessageWindowCopy().size();
     IniContent seen = ReadIniContent(day.iniPath);
     for (const BookStep& step : ReadSteps(day.book)) {
         day.step = step.number;
@@ -321,7 +321,7 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
         // step's variables gone: it goes with its step, unless the step only prepares a later dialog.
         if (!entry || !entry->armsLaterDialog) day.DropUnusedActions();
         day.ShowMessageBoxes();
-        for (const HostMessageLine& line : StepMessageLines(sim, messagesShown)) {
+        for (const HostMessageLine& line : StepMessageLines(sim, day.messagesShown)) {
             day.report.Line("  Message window: " + line.text);
         }
         ShowSettingsChanges(day, seen, settingsChanges);
@@ -409,6 +409,9 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     const bool shutDown = host.Shutdown();
     report.Line(std::string("Shut-down: ") + (shutDown ? "done" : "refused"));
     day.ShowMessageBoxes();
+    for (const HostMessageLine& line : StepMessageLines(sim, day.messagesShown)) {
+        report.Line("  Message window: " + line.text);
+    }
     const size_t before = settingsChanges.size();
     IniContent seen = setUp.settingsBefore;
     const int stepOfDay = day.step;
@@ -434,6 +437,9 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     // and with its state: the day fails, saying so.
     const bool unloaded = host.Unload();
     if (!unloaded) report.Line("The module stayed loaded after its shut-down");
+    // The day's lines end here: the restart below only reads the journal back, and its workers' lines
+    // depend on how far they got before that second shut-down.
+    const size_t messageLinesOfTheDay = sim.MessageWindowCopy().size();
 
     bool readable = false;
     const std::vector<std::string> changes = JournalLines(setUp.journal, &readable);
@@ -488,7 +494,7 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     report.Figure("Status changes: " + std::to_string(changes.size()));
     report.Figure("Notices: e-mails " + std::to_string(mails.size()) + ", UID files " + std::to_string(uidFiles.size()) +
                   ", trader messages " + std::to_string(traderMessages.size()) + ", message-window lines " +
-                  std::to_string(sim.MessageWindowCopy().size()) + ", database rows " + std::to_string(notices.size()));
+                  std::to_string(messageLinesOfTheDay) + ", database rows " + std::to_string(notices.size()));
     OrderFigures(day);
     report.Figure("Database rows: " + (day.databaseReady ? day.closingLogTable + " " + std::to_string(day.closingLogRows) + ", " +
                                                               day.marginCallTable + " " + std::to_string(notices.size())

@@ -203,6 +203,7 @@ struct Day {
     std::vector<std::string> rolloverLines;    // the position rollover dialog as filled
     std::vector<std::string> fxRolloverLines;  // the FX rollover dialog as shown and filled
     size_t boxesShown = 0;                     // the module's message boxes already in the summary
+    size_t messagesShown = 0;                  // the message window's lines already in the summary
     size_t closingLogRows = 0;                 // rows of the closing log read back after "Execute"
     size_t closingSentFrom = 0;                // where the closing step's transactions begin
     bool closingExecuted = false;

@@ -7,14 +7,12 @@
 #include "framework/host/host_rows.h"
 #include "framework/support/numbers.h"
 #include "model/margin_row.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
 constexpr double kFundsLevelTrigger = 1.0;
 constexpr double kMarginLevelTrigger = 100.0;
 // The market slot of the FX closing currencies.
-constexpr int kFxClosingSlot = 2;
 
 bool IsSpotClientType(int type) { return type == 4 || type == 5; }
 
@@ -61,7 +59,8 @@ bool PassesStockFilter(const FIRM_CLIENT_TAG_KIND& client, const CLOSE_FILTER& f
     return found && !otherClient;
 }
 
-bool PassesFxFilter(const FIRM_CLIENT_TAG_KIND& client, const CLOSE_FILTER& filter) {
+bool PassesFxFilter(const FIRM_CLIENT_TAG_KIND& client, const CLOSE_FILTER& filter,
+                    const CLOSING_RUN_SETTINGS& settings) {
     if (!filter.fx) return true;
     if (client.GetMarketType() == FIRM_CLIENT::kDerivativesMarket) return false;
     const char* code = client.GetClientCode();
@@ -72,8 +71,7 @@ bool PassesFxFilter(const FIRM_CLIENT_TAG_KIND& client, const CLOSE_FILTER& filt
         [](int index, HOST_MONEY_POS_ROW* row) { return CFrontClient::GetMoneyPosRow(index, row); },
         [&](const HOST_MONEY_POS_ROW& row) {
             if (strcmp(row.clientCode, code) != 0) return otherClient = true;
-            return row.limitKind == kind &&
-                   CVantrel_Settings::FindMarketClass(kFxClosingSlot, RowText(row.currency).c_str()) != nullptr;
+            return row.limitKind == kind && settings.fxMarket.FindCurrency(RowText(row.currency).c_str()) != nullptr;
         });
     return found && !otherClient;
 }
@@ -94,7 +92,8 @@ bool PassesDerivativesFilter(const FIRM_CLIENT_TAG_KIND& client, const CLOSE_FIL
 }
 
 bool IsClientTaken(CVantrel_MarginRow& row, const CLOSE_RUN_PARAMS& params, const CLOSE_RUN_OPTIONS& options,
-                   const CLOSE_POS_RULE* rule, const CLOSE_POS_RULE* derivativesRule) {
+                   const CLOSING_RUN_SETTINGS& settings, const CLOSE_POS_RULE* rule,
+                   const CLOSE_POS_RULE* derivativesRule) {
     if (rule && rule->TemplateType == kRuleClient && !SameText(row.GetClientCode(), rule->Name)) return false;
     const int marketType = row.GetMarketType();
     const int clientType = row.GetClientType();
@@ -140,5 +139,6 @@ bool IsClientTaken(CVantrel_MarginRow& row, const CLOSE_RUN_PARAMS& params, cons
     if (!filter->firms.Accept(row.GetFirmCode())) return false;
     const bool unified = marketType == FIRM_CLIENT::kBothMarkets;
     if (!(unified ? filter->withUnifiedCash : filter->withoutUnifiedCash)) return false;
-    return PassesStockFilter(row, *filter) && PassesFxFilter(row, *filter) && PassesDerivativesFilter(row, *filter);
+    return PassesStockFilter(row, *filter) && PassesFxFilter(row, *filter, settings) &&
+           PassesDerivativesFilter(row, *filter);
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "closing/close_filter.h"
 #include "records/client_keys.h"
@@ -25,12 +26,14 @@ struct CLOSE_RUN_PARAMS {
 // Whether the client of the margin row qualifies for the run (template for one client, criterion and
 // its bounds, then for criteria 1 to 3 the filters).
 bool IsClientTaken(CVantrel_MarginRow& row, const CLOSE_RUN_PARAMS& params, const CLOSE_RUN_OPTIONS& options,
-                   const CLOSE_POS_RULE* rule, const CLOSE_POS_RULE* derivativesRule);
+                   const CLOSING_RUN_SETTINGS& settings, const CLOSE_POS_RULE* rule,
+                   const CLOSE_POS_RULE* derivativesRule);
 
 // The position filters: true when the filter's market is off, else whether the client holds a
 // position there (a security position of its kind; a money position of its kind in an FX closing
 // currency; a derivatives holding of its derivatives code). Each walk stops at the table's end and at
 // the first row of another client or firm.
 bool PassesStockFilter(const FIRM_CLIENT_TAG_KIND& client, const CLOSE_FILTER& filter);
-bool PassesFxFilter(const FIRM_CLIENT_TAG_KIND& client, const CLOSE_FILTER& filter);
+bool PassesFxFilter(const FIRM_CLIENT_TAG_KIND& client, const CLOSE_FILTER& filter,
+                    const CLOSING_RUN_SETTINGS& settings);
 bool PassesDerivativesFilter(const FIRM_CLIENT_TAG_KIND& client, const CLOSE_FILTER& filter);

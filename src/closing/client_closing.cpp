@@ -14,7 +14,6 @@
 #include "framework/support/notices.h"
 #include "model/margin_row.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -118,16 +117,16 @@ void ReportClientClosingFailure(const FIRM_CLIENT& client, int marketKind, bool 
 
 bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_RULE& rule,
                            const CLOSE_POS_RULE* derivativesRule, const CLOSE_RUN_OPTIONS& options,
-                           const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output, bool& needed) {
+                           const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output, bool& needed) {
     CLOSE_SKIP_LISTS skipLists;
     needed = false;
     bool spotResult = true, derivativesResult = true;
     const int kind =
         ClientClosingMarketKind(row, options.StockMarketEnabled, options.FxMarketEnabled, options.DerivativesMarketEnabled);
     CLIENT_CLOSING_FACTS facts;
-    facts.closeByDiscounts = CVantrel_Settings::GetCloseByDiscounts();
-    facts.closeFuturesBySpotParams = CVantrel_Settings::GetCloseFuturesBySpotRiskParams();
-    facts.hasSpotPositions = [&row] { return HasSpotPositions(row); };
+    facts.closeByDiscounts = settings.closeByDiscounts;
+    facts.closeFuturesBySpotParams = settings.closeFuturesBySpotRiskParams;
+    facts.hasSpotPositions = [&row, &settings] { return HasSpotPositions(row, settings); };
     facts.futuresClosingNeeded = [&](const CLOSE_POS_RULE& futRule) {
         return CheckFutRiskParamByRule(row, futRule, options, earlier);
     };

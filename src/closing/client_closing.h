@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "closing/position_record.h"
 #include "records/client_keys.h"
@@ -68,7 +69,8 @@ class CVantrel_MarginRow;
 // client has too few assets. `needed` tells whether the client was short of a target.
 bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_RULE& rule,
                            const CLOSE_POS_RULE* derivativesRule, const CLOSE_RUN_OPTIONS& options,
-                           const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output, bool& needed);
+                           const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& earlier,
+                           std::vector<CLOSE_ORDER>& output, bool& needed);
 // The same for a sub-broker closed through its sub-clients; nothing is reported.
 bool CalcSubbrokerCloseOrders(CVantrel_MarginRow& row, const std::set<FIRM_CLIENT_TAG>& selected,
                               const std::set<FIRM_CLIENT_TAG>& subclients, const CLOSE_POS_RULE& rule,

@@ -13,7 +13,6 @@
 #include "framework/ui/wait_cursor.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -27,10 +26,11 @@ bool IsDiscountClientType(int type) { return type == 4 || type == 5; }
 
 }  // namespace
 
-void RequestClientClosingQuotes(CVantrel_MarginRow& row, REQUESTED_SECURITIES& requested) {
+void RequestClientClosingQuotes(CVantrel_MarginRow& row, const CLOSING_RUN_SETTINGS& settings,
+                                REQUESTED_SECURITIES& requested) {
     const int type = row.GetClientType();
-    const bool enabled = type < 4 ? CVantrel_Settings::GetCloseByMarginLevel()
-                                  : IsDiscountClientType(type) && CVantrel_Settings::GetCloseByDiscounts();
+    const bool enabled =
+        type < 4 ? settings.closeByMarginLevel : IsDiscountClientType(type) && settings.closeByDiscounts;
     if (!enabled) return;
     const double leverage = row.GetLeverage();
     for (const auto& [index, position] : CollectClientDepoAssets(row, row.GetKind())) {
@@ -54,7 +54,8 @@ void RequestClientClosingQuotes(CVantrel_MarginRow& row, REQUESTED_SECURITIES& r
     }
 }
 
-void RequestClosingQuotesForRows(const std::vector<CVantrel_MarginRow*>& rows, const INSTRUMENT_SET& futInstruments) {
+void RequestClosingQuotesForRows(const std::vector<CVantrel_MarginRow*>& rows, const INSTRUMENT_SET& futInstruments,
+                                 const CLOSING_RUN_SETTINGS& settings) {
     WaitCursor cursor;
     const bool stock = IsMarketEnabled(kStockMarketId);
     const bool fx = IsMarketEnabled(kFxMarketId);
@@ -65,17 +66,18 @@ void RequestClosingQuotesForRows(const std::vector<CVantrel_MarginRow*>& rows, c
         if (!row) continue;
         const int kind = ClientClosingMarketKind(*row, stock, fx, derivatives);
         if (kind == 0 || kind == 1) {
-            if (stock) RequestClientClosingQuotes(*row, requested);
+            if (stock) RequestClientClosingQuotes(*row, settings, requested);
             if (fx && IsDiscountClientType(row->GetClientType())) needFx = true;
         }
-        if ((kind == 1 || kind == 2) && derivatives) RequestFutHoldingQuotes(*row, futInstruments);
+        if ((kind == 1 || kind == 2) && derivatives) RequestFutHoldingQuotes(*row, futInstruments, settings);
     }
     if (needFx) RequestFxClosingParams();
 }
 
-void RequestClosingQuotes(const std::set<FIRM_CLIENT_TAG_KIND>& selected, const INSTRUMENT_SET& futInstruments) {
+void RequestClosingQuotes(const std::set<FIRM_CLIENT_TAG_KIND>& selected, const INSTRUMENT_SET& futInstruments,
+                          const CLOSING_RUN_SETTINGS& settings) {
     std::vector<CVantrel_MarginRow*> rows;
     rows.reserve(selected.size());
     for (const FIRM_CLIENT_TAG_KIND& key : selected) rows.push_back(FindClientMarginRow(key));
-    RequestClosingQuotesForRows(rows, futInstruments);
+    RequestClosingQuotesForRows(rows, futInstruments, settings);
 }

@@ -13,7 +13,6 @@
 #include "model/closing_shared.h"
 #include "store/storage_controller.h"
 #include "model/margin_row.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -47,19 +46,13 @@ std::string TopOfChain(const char* firm, const char* client, const std::set<std:
 // The orders of a client's planning, valued by the terminal, each with the client's key, appended to
 // the dialog's list.
 void AppendOrders(const FIRM_CLIENT_TAG& client, const std::vector<CLOSE_ORDER>& orders,
-                  std::list<CLOSE_PLANNED_ORDER>& planned) {
+                  const CLOSING_RUN_SETTINGS& settings, std::list<CLOSE_PLANNED_ORDER>& planned) {
     CLIENT_CLOSE_ORDER_LIST entries;
-    AddClientOrdersToList(client, orders, entries);
+    AddClientOrdersToList(client, orders, settings, entries);
     for (CLIENT_CLOSE_ORDER& entry : entries) planned.push_back(CLOSE_PLANNED_ORDER{entry.Order, client});
 }
 
 }  // namespace
-
-CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
-    CLOSING_RUN_SETTINGS settings;
-    settings.closeSubbrokerViaSubclients = CVantrel_Settings::GetCloseSubbrokerViaSubclients();
-    return settings;
-}
 
 CVantrel_ClosingRun::CVantrel_ClosingRun(const CLOSE_RUN_PARAMS& params, const CLOSE_RUN_OPTIONS& options,
                                          const CLOSING_RUN_SETTINGS& settings,
@@ -78,14 +71,15 @@ const std::set<FIRM_CLIENT_TAG>& CVantrel_ClosingRun::Candidates() const {
 
 bool CVantrel_ClosingRun::PlanShortBuyBacks(CLOSING_RUN_RESULT& result) {
     const CLOSE_RUN_PARAMS& params = m_params;
-    const auto clientTest = [&params](CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& runOptions,
-                                      const CLOSE_POS_RULE* rule, const CLOSE_POS_RULE* derivativesRule) {
-        return IsClientTaken(row, params, runOptions, rule, derivativesRule);
+    const CLOSING_RUN_SETTINGS& settings = m_settings;
+    const auto clientTest = [&params, &settings](CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& runOptions,
+                                                 const CLOSE_POS_RULE* rule, const CLOSE_POS_RULE* derivativesRule) {
+        return IsClientTaken(row, params, runOptions, settings, rule, derivativesRule);
     };
     CLIENT_CLOSE_ORDER_LIST buyBacks;
     m_excluded.clear();
     const bool stop = ::PlanShortBuyBacks(m_consent, Candidates(), m_closeTemplate, clientTest, m_options,
-                                          result.closingLogClients, m_excluded, buyBacks);
+                                          m_settings, result.closingLogClients, m_excluded, buyBacks);
     for (CLIENT_CLOSE_ORDER& entry : buyBacks) {
         result.plannedOrders.push_back(CLOSE_PLANNED_ORDER{
             entry.Order, FIRM_CLIENT_TAG(entry.Client.GetFirmCode(), entry.Client.GetClientCode(), "")});
@@ -120,7 +114,7 @@ void CVantrel_ClosingRun::PlanClients(CLOSING_RUN_RESULT& result) {
         if (excluded.count(key)) return false;
         row = FindClientMarginRow(key);
         if (!row || !FindRules(*row, closeTemplate, rule, derivativesRule)) return false;
-        return IsClientTaken(*row, params, options, rule, derivativesRule);
+        return IsClientTaken(*row, params, options, m_settings, rule, derivativesRule);
     };
 
     // 5. Sub-broker pass.
@@ -172,11 +166,11 @@ void CVantrel_ClosingRun::PlanClients(CLOSING_RUN_RESULT& result) {
         if (subbrokerMode && (subbrokerNotTaken.count(key) || subclientsOf.count(key))) continue;
         std::vector<CLOSE_ORDER> orders;
         bool needed = false;
-        const bool reached = CalcClientCloseOrders(*row, throughSubbroker, *rule, derivativesRule, options, {}, orders,
-                                                   needed);
+        const bool reached = CalcClientCloseOrders(*row, throughSubbroker, *rule, derivativesRule, options, m_settings,
+                                                   {}, orders, needed);
         if (throughSubbroker && !orders.empty()) subclientOrders[key] = orders;
         if (needed) closingLogClients.insert(key);
-        AppendOrders(key, orders, plannedOrders);
+        AppendOrders(key, orders, m_settings, plannedOrders);
         if (!reached && !orders.empty()) orderCountByClient.emplace(key.GetClientCode(), static_cast<int>(orders.size()));
     }
 
@@ -203,6 +197,6 @@ void CVantrel_ClosingRun::PlanClients(CLOSING_RUN_RESULT& result) {
             orderCountByClient.emplace(subbroker.GetClientCode(), static_cast<int>(orders.size()));
         }
         if (needed) closingLogClients.insert(subbroker);
-        AppendOrders(subbroker, orders, plannedOrders);
+        AppendOrders(subbroker, orders, m_settings, plannedOrders);
     }
 }

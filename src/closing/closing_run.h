@@ -11,6 +11,7 @@
 
 #include "closing/client_choice.h"
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "records/client_keys.h"
 
@@ -38,14 +39,6 @@ enum class ClosingQuestion {
 enum class ClosingConsent { kYes, kNo, kCancel };
 using ClosingConsentCallback =
     std::function<ClosingConsent(ClosingQuestion question, const std::set<FIRM_CLIENT_TAG>& clients)>;
-
-// The settings a run reads itself (its engine reads the module's settings object as ever).
-struct CLOSING_RUN_SETTINGS {
-    // "CloseSubbrokerViaSubclients".
-    bool closeSubbrokerViaSubclients = false;
-
-    static CLOSING_RUN_SETTINGS FromSettings();
-};
 
 // What a run planned.
 struct CLOSING_RUN_RESULT {

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kFxClosingSlot = 2;
 
 std::vector<CLOSE_ORDER> Joined(const std::vector<CLOSE_ORDER>& a, const std::vector<CLOSE_ORDER>& b) {
     std::vector<CLOSE_ORDER> all;
@@ -193,7 +192,7 @@ bool PlanProportionalClosing(CVantrel_MarginRow& row, double x, const CLOSE_POS_
     return !IsClosingNeeded(PlannedValue(row, rule, options, planned, x), qualified, rule);
 }
 
-bool HasSpotPositions(const CVantrel_MarginRow& row) {
+bool HasSpotPositions(const CVantrel_MarginRow& row, const CLOSING_RUN_SETTINGS& settings) {
     const std::string firm = row.GetFirmCode();
     const std::string client = row.GetClientCode();
     const int kind = row.GetKind();
@@ -210,7 +209,7 @@ bool HasSpotPositions(const CVantrel_MarginRow& row) {
         if (!CFrontClient::GetMoneyPosRow(i, &money)) continue;
         if (RowText(money.clientCode) != client || !money.firmCode || firm != money.firmCode) break;
         if (money.limitKind != kind || DoubleEqual(CalcHostMoneyPosition(row.GetClientType(), money), 0)) continue;
-        if (CVantrel_Settings::FindMarketClass(kFxClosingSlot, RowText(money.currency).c_str())) return true;
+        if (settings.fxMarket.FindCurrency(RowText(money.currency).c_str())) return true;
     }
     return false;
 }

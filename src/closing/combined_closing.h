@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "closing/plan_candidates.h"
 #include "closing/position_record.h"
@@ -47,4 +48,4 @@ std::pair<bool, double> CalcProportionalCloseFraction(CVantrel_MarginRow& row, d
 
 // A non-zero security position of the row's limit kind, or a money position of that kind in a currency
 // that the FX closing settings list.
-bool HasSpotPositions(const CVantrel_MarginRow& row);
+bool HasSpotPositions(const CVantrel_MarginRow& row, const CLOSING_RUN_SETTINGS& settings);

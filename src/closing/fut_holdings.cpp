@@ -195,8 +195,9 @@ std::string GetBaseAssetCode(const INSTRUMENT_ENTRY& entry, const INSTRUMENT_SET
 
 // ----- quotes
 
-void RequestFutHoldingQuotes(const CVantrel_MarginRow& row, const INSTRUMENT_SET& instruments) {
-    if (!CVantrel_Settings::IsCloseFuturesEnabled()) return;
+void RequestFutHoldingQuotes(const CVantrel_MarginRow& row, const INSTRUMENT_SET& instruments,
+                             const CLOSING_RUN_SETTINGS& settings) {
+    if (!settings.closeFuturesEnabled) return;
     for (const auto& [index, holding] : CollectClientTable9Rows(row)) {
         if (NetOf(holding) == 0) continue;
         const INSTRUMENT_ENTRY* entry = FindInstrument(instruments, holding.secCode, row.GetFirmIndex());
@@ -208,7 +209,7 @@ void RequestFutHoldingQuotes(const CVantrel_MarginRow& row, const INSTRUMENT_SET
         const std::string secCode = RowText(sec.code);
         CFrontClient::RequestSecParams(classCode.c_str(), secCode.c_str());
         for (const char* name : kHoldingClassParams) CFrontClient::RequestClassParam(classCode.c_str(), name);
-        if (sec.type == kOptionKind && CVantrel_Settings::GetUseTheoreticalPrice()) {
+        if (sec.type == kOptionKind && settings.useTheoreticalPrice) {
             CFrontClient::RequestClassParam(classCode.c_str(), "THEORPRICE");
         }
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "closing/instrument_set.h"
 #include "closing/position_record.h"
@@ -64,4 +65,5 @@ std::string GetBaseAssetCode(const INSTRUMENT_ENTRY& entry, const INSTRUMENT_SET
 
 // Asks the host to supply the quotes, deposits and limits of the client's non-zero holdings found in
 // the set; nothing unless derivatives closing is enabled.
-void RequestFutHoldingQuotes(const CVantrel_MarginRow& row, const INSTRUMENT_SET& instruments);
+void RequestFutHoldingQuotes(const CVantrel_MarginRow& row, const INSTRUMENT_SET& instruments,
+                             const CLOSING_RUN_SETTINGS& settings);

@@ -33,7 +33,6 @@
 #include "resources/resource.h"
 #include "records/currency_record.h"
 #include "model/fx_instruments.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -44,8 +43,8 @@ constexpr int kClassKindForTrading = 5;
 constexpr int kMaxQtyScale = 18;
 constexpr double kNoLeverage = -1e50;
 
-bool IsInCloseMktClasses(const char* classCode) {
-    return CVantrel_Settings::GetCloseMktClasses().count(classCode) != 0;
+bool IsInCloseMktClasses(const CLOSING_RUN_SETTINGS& settings, const char* classCode) {
+    return settings.closeMktClasses.count(classCode) != 0;
 }
 
 int64_t PowerOfTen(int n) {
@@ -58,6 +57,7 @@ int64_t PowerOfTen(int n) {
 enum class ShortResult { kNext, kAppended, kRefuseClient };
 
 struct ShortContext {
+    const CLOSING_RUN_SETTINGS& settings;
     CVantrel_MarginRow& row;
     const FIRM_CLIENT_TAG client;
     const char* firm;
@@ -68,7 +68,6 @@ struct ShortContext {
     CLIENT_KEY_SET& unclosable;
 };
 
-constexpr int kFxClosingSlot = 2;
 constexpr int kTradableClassKind = 2;
 
 // The FX instruments of one currency's entry tradable in a class, listed once when first needed.
@@ -86,7 +85,8 @@ struct InstrumentList {
 // FX instruments of their closing entries, into currency records of `records`. The balances of `money`
 // follow each record in both currencies of its pair, each in its own units, from the currency's kind
 // on. False when the client is refused as a whole (a remainder without a fractional instrument).
-bool CoverShortCurrencies(CVantrel_MarginRow& row, const FIRM_CLIENT_TAG& client, const std::vector<int>& kinds,
+bool CoverShortCurrencies(const CLOSING_RUN_SETTINGS& settings, CVantrel_MarginRow& row, const FIRM_CLIENT_TAG& client,
+                          const std::vector<int>& kinds,
                           const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::string& fxAccount,
                           std::vector<PositionRecord>& records, CLIENT_KEY_SET& unclosable, bool& hasShorts) {
     const int clientType = row.GetClientType();
@@ -98,9 +98,10 @@ bool CoverShortCurrencies(CVantrel_MarginRow& row, const FIRM_CLIENT_TAG& client
     // which are then looked at with their new balances.
     const std::vector<CVantrel_MoneyAsset> shorts(money.begin(), money.end());
     CURRENCY_PAIR_MAP pairs;
-    const char* regularClass = CVantrel_Settings::GetMarketClassCode(kFxClosingSlot);
-    const bool useFractional = CVantrel_Settings::GetUseSpecialLotsClass(kFxClosingSlot);
-    const char* fractionalClass = CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingSlot);
+    const CLOSING_MARKET_SETTINGS& fxMarket = settings.fxMarket;
+    const char* regularClass = fxMarket.classCode.c_str();
+    const bool useFractional = fxMarket.useSpecialLotsClass;
+    const char* fractionalClass = fxMarket.specialLotsClassCode.c_str();
 
     for (const CVantrel_MoneyAsset& key : shorts) {
         const auto found = money.find(key);
@@ -111,7 +112,7 @@ bool CoverShortCurrencies(CVantrel_MarginRow& row, const FIRM_CLIENT_TAG& client
         const double discount = GetCurrencyDiscountShort(a.firmCode, a.clientCode, a.currency, a.limitKind);
         if (!CFrontClient::IsInfiniteValue(std::fabs(discount))) continue;
         hasShorts = true;
-        const CURRENCY_RECORD* entry = CVantrel_Settings::FindMarketClass(kFxClosingSlot, a.currency);
+        const CURRENCY_RECORD* entry = fxMarket.FindCurrency(a.currency);
         if (!entry) {
             unclosable.insert(client);
             continue;
@@ -182,7 +183,7 @@ bool CoverShortCurrencies(CVantrel_MarginRow& row, const FIRM_CLIENT_TAG& client
                 continue;
             }
             const CLOSE_PRICE_LIMIT limit = GetClosePriceLimit(secIndex, side, sec.type);
-            const double closePrice = AdjustClosePrice(secIndex, side, price, CVantrel_Settings::GetCloseSpread(!inRegular),
+            const double closePrice = AdjustClosePrice(secIndex, side, price, settings.CloseSpread(!inRegular),
                                                        limit.present ? &limit : nullptr);
             records.emplace_back(0, a.limitKind, qty, std::fabs(qty), price, closePrice, 0, secIndex, sec.classIndex,
                                  static_cast<uint8_t>(inRegular ? 0 : 1), companion, a.currency, fxAccount.c_str(),
@@ -252,14 +253,14 @@ ShortResult PlanShortPosition(ShortContext& c, const CVantrel_MarginRow& rowOfKi
     if (c.firmInLots) qty *= sec.lotSize;
 
     const std::string classCode = RowText(cls.code);
-    const int mode = IsInCloseMktClasses(classCode.c_str()) ? kClosePriceBestQuote : kClosePriceQuoteOrPrev;
+    const int mode = IsInCloseMktClasses(c.settings, classCode.c_str()) ? kClosePriceBestQuote : kClosePriceQuoteOrPrev;
     const double price = ChooseClosePriceOrZero(secIndex, sec.type, kCloseSideBuy, mode, false, false, 0, 0);
     if (price == 0) {
         c.unclosable.insert(c.client);
         return ShortResult::kNext;
     }
     const CLOSE_PRICE_LIMIT limit = GetClosePriceLimit(secIndex, kCloseSideBuy, sec.type);
-    const double closePrice = AdjustClosePrice(secIndex, kCloseSideBuy, price, CVantrel_Settings::GetCloseSpread(false),
+    const double closePrice = AdjustClosePrice(secIndex, kCloseSideBuy, price, c.settings.CloseSpread(false),
                                                limit.present ? &limit : nullptr);
     std::vector<PositionRecord>& target = (flags & kFlagBoughtBackApart) ? c.flagged : c.main;
 
@@ -268,9 +269,9 @@ ShortResult PlanShortPosition(ShortContext& c, const CVantrel_MarginRow& rowOfKi
     if (whole % sec.lotSize != 0) {
         if (!IsInSpecialLotsClass(kCloseMarketStock, depo.secCode)) return ShortResult::kRefuseClient;
         const int smallIndex =
-            CFrontClient::GetSecIndex(CVantrel_Settings::GetSpecialLotsClassCode(kCloseMarketStock), depo.secCode);
+            CFrontClient::GetSecIndex(c.settings.stockMarket.specialLotsClassCode.c_str(), depo.secCode);
         const CLOSE_PRICE_LIMIT smallLimit = GetClosePriceLimit(smallIndex, kCloseSideBuy, sec.type);
-        lotPrice = AdjustClosePrice(smallIndex, kCloseSideBuy, price, CVantrel_Settings::GetCloseSpread(true),
+        lotPrice = AdjustClosePrice(smallIndex, kCloseSideBuy, price, c.settings.CloseSpread(true),
                                     smallLimit.present ? &smallLimit : nullptr);
     }
     target.emplace_back(0, depo.limitKind, qty, std::fabs(qty), price, closePrice, lotPrice, 0, secIndex, classIndex,
@@ -304,9 +305,9 @@ std::string GetKindMainCurrency(const std::map<int, std::string>& kindMainCurren
     return found == kindMainCurrency.end() ? std::string() : found->second;
 }
 
-void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, std::vector<PositionRecord>& main,
-                      std::vector<PositionRecord>& flagged, CLIENT_KEY_SET& oddLots, CLIENT_KEY_SET& unclosable,
-                      bool& hasShorts) {
+void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                      std::vector<PositionRecord>& main, std::vector<PositionRecord>& flagged, CLIENT_KEY_SET& oddLots,
+                      CLIENT_KEY_SET& unclosable, bool& hasShorts) {
     hasShorts = false;
     const int clientType = row.GetClientType();
     if (row.GetMarketType() == FIRM_CLIENT::kDerivativesMarket ||
@@ -314,7 +315,7 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
         return;
     }
     const FIRM_CLIENT_TAG client(row.GetFirmCode(), row.GetClientCode(), row.GetTag());
-    const bool closeCurrencies = CVantrel_Settings::GetCloseCurrencyPositions();
+    const bool closeCurrencies = settings.closeCurrencyPositions;
     const std::string fxAccount = closeCurrencies ? FindClientTradeAccount(row, options.FxAccounts) : std::string();
     std::vector<int> kinds;
     GetIntList(row.GetFirmCode(), row.GetClientCode(), kinds);
@@ -324,7 +325,8 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
 
     std::vector<PositionRecord> ownMain, ownFlagged;
     LIMIT_KIND_CURRENCIES kindCurrencies;
-    ShortContext context{row, client, row.GetFirmCode(), CFrontClient::IsFirmQtyInLots(row.GetFirmCode()) != 0,
+    ShortContext context{settings, row, client, row.GetFirmCode(),
+                         CFrontClient::IsFirmQtyInLots(row.GetFirmCode()) != 0,
                          row.GetLeverage(), ownMain, ownFlagged, unclosable};
 
     for (const int kind : kinds) {
@@ -353,7 +355,8 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
         }
     }
     if (closeCurrencies &&
-        !CoverShortCurrencies(row, client, kinds, kindCurrencies, fxAccount, ownMain, unclosable, hasShorts)) {
+        !CoverShortCurrencies(settings, row, client, kinds, kindCurrencies, fxAccount, ownMain, unclosable,
+                              hasShorts)) {
         oddLots.insert(client);
         return;
     }
@@ -367,7 +370,8 @@ void CloseWholePositions(const std::vector<PositionRecord>& records, std::vector
 
 namespace {
 
-void AppendListEntry(const CLOSE_ORDER& planned, const FIRM_CLIENT& client, CLIENT_CLOSE_ORDER_LIST& list) {
+void AppendListEntry(const CLOSE_ORDER& planned, const FIRM_CLIENT& client, const CLOSING_RUN_SETTINGS& settings,
+                     CLIENT_CLOSE_ORDER_LIST& list) {
     CLOSE_ORDER order(planned);
     const int64_t lots = order.QtyDivisor != 0 ? order.RawQty / order.QtyDivisor : 0;
     const bool buy = order.Sell == 0;
@@ -378,7 +382,7 @@ void AppendListEntry(const CLOSE_ORDER& planned, const FIRM_CLIENT& client, CLIE
                                       order.Price, lots, buy ? 1 : 0, 0, nullptr, &order.ClientAmount, 0);
     // The amounts stay those of the planned price.
     if ((order.MarketCode == kCloseMarketStock || order.MarketCode == kCloseMarketDerivatives) &&
-        IsInCloseMktClasses(order.ClassCode)) {
+        IsInCloseMktClasses(settings, order.ClassCode)) {
         order.Price = kMarketOrderPrice;
     }
     list.emplace_back(order, client);
@@ -387,13 +391,15 @@ void AppendListEntry(const CLOSE_ORDER& planned, const FIRM_CLIENT& client, CLIE
 }  // namespace
 
 void AddClientOrdersToList(const FIRM_CLIENT& client, const std::vector<CLOSE_ORDER>& orders,
-                           CLIENT_CLOSE_ORDER_LIST& list) {
-    for (const CLOSE_ORDER& order : orders) AppendListEntry(order, client, list);
+                           const CLOSING_RUN_SETTINGS& settings, CLIENT_CLOSE_ORDER_LIST& list) {
+    for (const CLOSE_ORDER& order : orders) AppendListEntry(order, client, settings, list);
 }
 
-void AddOrdersToList(const std::vector<CLOSE_ORDER>& orders, CLIENT_CLOSE_ORDER_LIST& list) {
+void AddOrdersToList(const std::vector<CLOSE_ORDER>& orders, const CLOSING_RUN_SETTINGS& settings,
+                     CLIENT_CLOSE_ORDER_LIST& list) {
     for (const CLOSE_ORDER& order : orders) {
-        AppendListEntry(order, FIRM_CLIENT(order.FirmCode, order.ClientCode[0] ? order.ClientCode : order.Account), list);
+        AppendListEntry(order, FIRM_CLIENT(order.FirmCode, order.ClientCode[0] ? order.ClientCode : order.Account),
+                        settings, list);
     }
 }
 
@@ -416,7 +422,8 @@ void ShowClientsNotice(int formatId, const CLIENT_KEY_SET& clients) {
 bool PlanShortBuyBacks(const ClosingConsentCallback& consent, const std::set<FIRM_CLIENT_TAG>& selected,
                        const CLOSE_POS_RULE* templateRule,
                        const CloseClientFilter& isClientInCloseFilters, const CLOSE_RUN_OPTIONS& options,
-                       CLIENT_KEY_SET& withShorts, CLIENT_KEY_SET& refused, CLIENT_CLOSE_ORDER_LIST& list) {
+                       const CLOSING_RUN_SETTINGS& settings, CLIENT_KEY_SET& withShorts, CLIENT_KEY_SET& refused,
+                       CLIENT_CLOSE_ORDER_LIST& list) {
     std::vector<PositionRecord> main, flagged;
     CLIENT_KEY_SET oddLots, unclosable;
     {
@@ -434,7 +441,7 @@ bool PlanShortBuyBacks(const ClosingConsentCallback& consent, const std::set<FIR
             if (!SelectClientRules(*row, &spotRule, &derivativesRule)) continue;
             if (!isClientInCloseFilters || !isClientInCloseFilters(*row, options, spotRule, derivativesRule)) continue;
             bool hasShorts = false;
-            PlanShortBuyBack(*row, options, main, flagged, oddLots, unclosable, hasShorts);
+            PlanShortBuyBack(*row, options, settings, main, flagged, oddLots, unclosable, hasShorts);
             if (hasShorts) withShorts.insert(key);
         }
     }
@@ -467,7 +474,7 @@ bool PlanShortBuyBacks(const ClosingConsentCallback& consent, const std::set<FIR
         WaitCursor wait;
         std::vector<CLOSE_ORDER> orders;
         CloseWholePositions(main, orders);
-        AddOrdersToList(orders, list);
+        AddOrdersToList(orders, settings, list);
         return true;
     }
     if (answer != ClosingConsent::kNo) return true;

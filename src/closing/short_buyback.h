@@ -32,9 +32,9 @@ std::string GetKindMainCurrency(const std::map<int, std::string>& kindMainCurren
 // short is below one unit, not whole at the security's quantity scale, or not a whole number of lots
 // without the small-lot class; into `unclosable` when a short has no class, no price or figures that
 // cannot be worked with (its other records stay). `hasShorts` tells whether any short needs buying back.
-void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, std::vector<PositionRecord>& main,
-                      std::vector<PositionRecord>& flagged, CLIENT_KEY_SET& oddLots, CLIENT_KEY_SET& unclosable,
-                      bool& hasShorts);
+void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                      std::vector<PositionRecord>& main, std::vector<PositionRecord>& flagged, CLIENT_KEY_SET& oddLots,
+                      CLIENT_KEY_SET& unclosable, bool& hasShorts);
 
 // The close-positions dialog's test whether a client is closed under its filters, with the client's
 // rules.
@@ -49,8 +49,8 @@ using CloseClientFilter = std::function<bool(CVantrel_MarginRow& row, const CLOS
 // gets every client that has shorts.
 bool PlanShortBuyBacks(const ClosingConsentCallback& consent, const std::set<FIRM_CLIENT_TAG>& selected,
                        const CLOSE_POS_RULE* templateRule, const CloseClientFilter& isClientInCloseFilters,
-                       const CLOSE_RUN_OPTIONS& options, CLIENT_KEY_SET& withShorts, CLIENT_KEY_SET& refused,
-                       CLIENT_CLOSE_ORDER_LIST& list);
+                       const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                       CLIENT_KEY_SET& withShorts, CLIENT_KEY_SET& refused, CLIENT_CLOSE_ORDER_LIST& list);
 
 // The orders of every record's whole position, in the records' order, appended to `orders`.
 void CloseWholePositions(const std::vector<PositionRecord>& records, std::vector<CLOSE_ORDER>& orders);
@@ -58,7 +58,8 @@ void CloseWholePositions(const std::vector<PositionRecord>& records, std::vector
 // Appends every order with its client (the order's firm, and its client code or, without one, its
 // account), valued by the host at the planned price; an order of a stock or derivatives class listed in
 // "CloseMktClasses" is then listed as a market order.
-void AddOrdersToList(const std::vector<CLOSE_ORDER>& orders, CLIENT_CLOSE_ORDER_LIST& list);
+void AddOrdersToList(const std::vector<CLOSE_ORDER>& orders, const CLOSING_RUN_SETTINGS& settings,
+                     CLIENT_CLOSE_ORDER_LIST& list);
 // The same with one client for every order.
 void AddClientOrdersToList(const FIRM_CLIENT& client, const std::vector<CLOSE_ORDER>& orders,
-                           CLIENT_CLOSE_ORDER_LIST& list);
+                           const CLOSING_RUN_SETTINGS& settings, CLIENT_CLOSE_ORDER_LIST& list);

@@ -18,7 +18,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
 #include "framework/host/text_utils.h"
-#include "closing/gross_volume.h"
+#include "core/gross_volume.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"
 #include "model/margin_levels.h"
@@ -35,16 +35,36 @@ constexpr int kModeHolds = MCALL_MANUAL;
 
 bool HasKind(uint16_t kinds, int kind) { return (kinds >> kind & 1u) != 0; }
 
-// A kind the settings do not let send is due for no row: its test is not run.
-bool CriterionHolds(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds) {
-    return HasKind(kinds.holdable, kind) && CheckMarginCallCriterion(kind, kModeHolds, nullptr, row);
+// Whether the terminal is connected or the module works offline: no kind is due otherwise.
+bool IsOnline() { return CFrontClient::IsConnected() || CVantrel_Settings::GetOfflineMode(); }
+
+// A kind the settings do not let send is due for no row: its test is not run. `online` as last asked.
+bool CriterionHolds(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds, bool online) {
+    return HasKind(kinds.holdable, kind) && CheckMarginCallCriterion(kind, kModeHolds, nullptr, row, online);
 }
 
-void CheckAndSend(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds) {
-    if (HasKind(kinds.sendable, kind) && CheckMarginCallCriterion(kind, kModeSend, nullptr, row)) {
+void CheckAndSend(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds, bool& online) {
+    if (HasKind(kinds.sendable, kind) && CheckMarginCallCriterion(kind, kModeSend, nullptr, row, online)) {
         SendMarginCall(kind, kModeSend, row, nullptr);
+        // A notice may show a window, whose message loop lets the terminal's events in.
+        online = IsOnline();
     }
 }
+
+// The host's global-limit answer for a row, held while the row is worked on. A row worked on again
+// from within its own work asks anew and lets go, and the rest of the outer work asks each time.
+class GlobalLimitHold {
+public:
+    explicit GlobalLimitHold(CVantrel_MarginRow& row) : m_row(row), m_answer(row.HoldGlobalLimitAnswer()) {}
+    ~GlobalLimitHold() { m_row.ReleaseGlobalLimitAnswer(); }
+    GlobalLimitHold(const GlobalLimitHold&) = delete;
+    GlobalLimitHold& operator=(const GlobalLimitHold&) = delete;
+    bool IsGlobalLimitRow() const { return m_answer; }
+
+private:
+    CVantrel_MarginRow& m_row;
+    bool m_answer;
+};
 
 bool ConditionMet(int kind, CVantrel_MarginRow& row) { return IsMarginCallConditionMet(kind, row); }
 
@@ -103,10 +123,6 @@ struct PortfolioRequest {
         const __m128i unanswered = _mm_set_epi32(0, 0, -1, 0);
         for (MARGIN_PARAM_ITEM& item : items) _mm_storeu_si128(reinterpret_cast<__m128i*>(&item.status), unanswered);
     }
-    bool Present(int i) const { return items[i].status == 0; }
-    double Number(int i) const { return Present(i) ? items[i].value.number : 0; }
-    int Integer(int i) const { return Present(i) ? items[i].value.integer : 0; }
-    bool Flag(int i) const { return Integer(i) != 0; }
 };
 
 // The same number to the bit: a level drawn from it cannot differ.
@@ -240,7 +256,7 @@ void CVantrel_MarginPass::OnStartMarginalCalculation() {
     m_settings = MARGIN_PASS_SETTINGS::FromSettings();
     RequestLease::StartPass();
     if (m_settings.grossVolume && !m_storage->GetMarginRows().empty()) ReadEarlierTrades();
-    LogWrite(2, "CVantrel_Module::OnStartMarginalCalculation", __LINE__, "%s", "");
+    LogWrite(2, "CVantrel_MarginPass::OnStartMarginalCalculation", __LINE__, "%s", "");
     m_storage->GetFirmCurrencyMap().clear();
     m_storage->GetFirmTagsMap().clear();
     // A pass that never ended counts as ended here.
@@ -271,7 +287,7 @@ void CVantrel_MarginPass::OnStartMarginalCalculation() {
 void CVantrel_MarginPass::OnCalculateMarginalRow(const char* firm, const char* client, const char* currency,
                                                  const char* tag, int kind, int requestArgument) {
     if (m_settings.logRows) {
-        LogWrite(2, "CVantrel_Module::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld",
+        LogWrite(2, "CVantrel_MarginPass::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld",
                  firm ? firm : "", client ? client : "", static_cast<long>(kind));
     }
     if (m_passStartTime == 0 || !firm || !client || !tag) return;
@@ -375,7 +391,7 @@ void CVantrel_MarginPass::NoteFirmOfPass(const char* firm, const char* currency,
 }
 
 void CVantrel_MarginPass::OnStopMarginalCalculation() {
-    LogWrite(2, "CVantrel_Module::OnStopMarginalCalculation", __LINE__, "%s", "");
+    LogWrite(2, "CVantrel_MarginPass::OnStopMarginalCalculation", __LINE__, "%s", "");
     if (m_passOpen) EndPassMembers();
     m_notedFirm.clear();
     m_kindsTaken = false;
@@ -402,22 +418,44 @@ const MARGIN_PASS_KINDS& CVantrel_MarginPass::KindsOfFirm(const CVantrel_MarginR
     return m_kinds;
 }
 
+// One row's work once the host has answered its portfolio request: the answer, and what the row's steps
+// share of the pass.
+struct CVantrel_MarginPass::RowWork {
+    CVantrel_MarginRow& row;
+    const MARGIN_PARAM_ITEM* items;
+    const MARGIN_PASS_KINDS& kinds;
+    // Only the snapshots of "Margin Call" mode need the time.
+    int64_t now;
+    // "Margin Call" mode is on and the host's data have settled: the row's notices are due.
+    bool mc;
+    bool connected;
+    // The terminal connected or the module offline, as last asked: the kinds' tests need it.
+    bool online;
+    // The row's types as the host's answer gave them.
+    int marketType;
+    int clientType;
+
+    bool Present(int i) const { return items[i].status == 0; }
+    double Number(int i) const { return Present(i) ? items[i].value.number : 0; }
+    int Integer(int i) const { return Present(i) ? items[i].value.integer : 0; }
+    bool Flag(int i) const { return Integer(i) != 0; }
+};
+
 void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected) {
     if (!row) return;
     const bool modeOn = m_marginCallMode != 0;
     if (modeOn && !settled) return;
     const bool mc = modeOn && settled;
-    // Only the snapshots of Margin Call mode need the time.
     const int64_t now = mc ? static_cast<int64_t>(ModuleNow()) : 0;
-    const bool keepSnapshots = m_settings.keepSnapshots;
-    const int highlightUcpMode = m_settings.highlightUcpMode;
     static const MARGIN_PASS_KINDS kNoKinds;
     const MARGIN_PASS_KINDS& kinds = mc ? KindsOfFirm(*row) : kNoKinds;
+    bool online = mc && (connected || CVantrel_Settings::GetOfflineMode());
 
-    if (row->IsGlobalLimitRow()) {
+    const GlobalLimitHold globalLimit(*row);
+    if (globalLimit.IsGlobalLimitRow()) {
         if (mc) {
-            if (keepSnapshots) row->SaveQuotaSnapshots(now);
-            CheckAndSend(3, *row, kinds);
+            if (m_settings.keepSnapshots) row->SaveQuotaSnapshots(now);
+            CheckAndSend(3, *row, kinds, online);
         }
         return;
     }
@@ -428,139 +466,171 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
                                           row->GetRequestArg(), request.items, kItemCount) != 0) {
         return;
     }
-    if (!request.Present(kItemMarketType) || !request.Present(kItemClientType)) return;
-    row->SetMarketType(static_cast<uint8_t>(request.Integer(kItemMarketType)));
-    row->SetClientType(static_cast<uint8_t>(request.Integer(kItemClientType)));
-    row->SetQualifiedClient(request.Flag(kItemFlag36));
-    const int marketType = row->GetMarketType();
-    const int clientType = row->GetClientType();
+    RowWork work{*row, request.items, kinds, now, mc, connected, online, 0, 0};
+    if (!work.Present(kItemMarketType) || !work.Present(kItemClientType)) return;
+    row->SetMarketType(static_cast<uint8_t>(work.Integer(kItemMarketType)));
+    row->SetClientType(static_cast<uint8_t>(work.Integer(kItemClientType)));
+    row->SetQualifiedClient(work.Flag(kItemFlag36));
+    work.marketType = row->GetMarketType();
+    work.clientType = row->GetClientType();
+    const int marketType = work.marketType;
+    const int clientType = work.clientType;
     if (marketType == FIRM_CLIENT::kBothMarkets || marketType == FIRM_CLIENT::kDerivativesMarket) {
-        row->SetDerivativesDataFlag(request.Flag(kItemFlag79));
+        row->SetDerivativesDataFlag(work.Flag(kItemFlag79));
     }
-
-    // The spot part.
     if (marketType == FIRM_CLIENT::kBothMarkets ||
-        (marketType == FIRM_CLIENT::kSpotMarket && request.Present(kItemAssets))) {
+        (marketType == FIRM_CLIENT::kSpotMarket && work.Present(kItemAssets))) {
         if (FIRM_CLIENT::IsClientType4Value(clientType) || FIRM_CLIENT::IsClientType5Value(clientType)) {
-            const int wanted = FIRM_CLIENT::IsClientType4Value(clientType) ? 1 : 3;
-            row->SetSpotLevelApplicable(request.Present(kItemSpotLevelFlag) && request.Integer(kItemSpotLevelFlag) == wanted);
-            row->SetHostParam80Flag(request.Flag(kItemFlag80));
-            row->SetSpotNcr1(request.Number(kItemNcr1));
-            row->SetSpotParam82(request.Number(kItemParam82));
-            if (row->GetHostParam80Flag()) {
-                // Levels come from these values and the settings alone: values the pass left as they
-                // were leave the levels as they were, and neither is worked out again.
-                const double assets = request.Number(kItemAssets);
-                const double startMargin = request.Number(kItemStartMargin);
-                const double minMargin = request.Number(kItemMinMargin);
-                const double correctedMargin = request.Number(kItemLevel0Limit);
-                const bool changed = !SameValue(row->GetSpotAssets(), assets) ||
-                                     !SameValue(row->GetSpotStartMargin(), startMargin) ||
-                                     !SameValue(row->GetSpotMinMargin(), minMargin) ||
-                                     !SameValue(row->GetSpotCorrectedMargin(), correctedMargin);
-                const int oldLevel = changed ? row->GetSpotLevel(false) : 0;
-                const int oldSendLevel = changed && mc ? row->GetSpotLevel(true) : 0;
-                const double oldFunds = row->GetSpotFundsLevel();
-                row->SetSpotAssets(assets);
-                row->SetSpotStartMargin(startMargin);
-                row->SetSpotMinMargin(minMargin);
-                row->SetSpotCorrectedMargin(correctedMargin);
-                row->SetSpotFundsLevel(request.Number(kItemFundsLevel));
-                if (changed && connected && SpotViewRecorded(marketType, highlightUcpMode) && row->GetSpotLevel(false) != oldLevel) {
-                    NoteStatusChange(*row, CVantrel_StatusChange::kSpotView, oldLevel, oldFunds);
-                }
-                if (mc) {
-                    if (changed && keepSnapshots && IsStatusAbove(oldSendLevel, row->GetSpotLevel(true))) {
-                        row->SaveSpotLevelSnapshot(now, true);
-                    }
-                    CheckAndSend(0, *row, kinds);
-                    CheckAndSend(1, *row, kinds);
-                }
-            }
-            if (mc && keepSnapshots) row->SaveShortPositionSnapshots(now);
+            ProcessSpotPortfolio(work);
         } else if (clientType >= 0 && clientType <= 3) {
-            const double margin = request.Number(kItemMarginLevel);
-            const bool changed = !SameValue(row->GetSpotMargin(), margin);
-            const int oldLevel = changed ? row->GetSpotMarginLevel(false) : 0;
-            const int oldSendLevel = changed && mc ? row->GetSpotMarginLevel(true) : 0;
-            const double oldValue = row->GetSpotMargin();
-            row->SetSpotAssets(request.Number(kItemAssets));
-            row->SetSpotMargin(margin);
-            row->SetSpotParam5(request.Number(kItemParam5));
-            row->SetSpotParam6(request.Number(kItemParam6));
-            row->SetSpotParam43(request.Number(kItemParam43));
-            row->SetSpotParam44(request.Number(kItemParam44));
-            if (changed && connected && SpotViewRecorded(marketType, highlightUcpMode) && row->GetSpotMarginLevel(false) != oldLevel) {
-                NoteStatusChange(*row, CVantrel_StatusChange::kSpotView, oldLevel, oldValue);
-            }
-            if (mc) {
-                if (changed && keepSnapshots && IsStatusAbove(oldSendLevel, row->GetSpotMarginLevel(true))) {
-                    row->SaveSpotMarginLevelSnapshot(now, true);
-                }
-                CheckAndSend(2, *row, kinds);
-            }
+            ProcessSpotMargin(work);
         }
     }
-
-    // The derivatives part.
-    if (!(marketType == FIRM_CLIENT::kDerivativesMarket ||
-          (marketType == FIRM_CLIENT::kBothMarkets && request.Present(kItemFundsAdequacy)))) {
-        return;
+    if (marketType == FIRM_CLIENT::kDerivativesMarket ||
+        (marketType == FIRM_CLIENT::kBothMarkets && work.Present(kItemFundsAdequacy))) {
+        if (row->HasDerivativesData()) ProcessDerivatives(work);
     }
-    if (!row->HasDerivativesData()) return;
+}
+
+// A spot client of type 4 or 5: the levels of its portfolio, from its assets and margins.
+void CVantrel_MarginPass::ProcessSpotPortfolio(RowWork& work) {
+    CVantrel_MarginRow& row = work.row;
+    const bool mc = work.mc;
+    const int wanted = FIRM_CLIENT::IsClientType4Value(work.clientType) ? 1 : 3;
+    row.SetSpotLevelApplicable(work.Present(kItemSpotLevelFlag) && work.Integer(kItemSpotLevelFlag) == wanted);
+    row.SetHostParam80Flag(work.Flag(kItemFlag80));
+    row.SetSpotNcr1(work.Number(kItemNcr1));
+    row.SetSpotParam82(work.Number(kItemParam82));
+    if (row.GetHostParam80Flag()) {
+        // Levels come from these values and the settings alone: values the pass left as they were leave
+        // the levels as they were, and neither is worked out again.
+        const double assets = work.Number(kItemAssets);
+        const double startMargin = work.Number(kItemStartMargin);
+        const double minMargin = work.Number(kItemMinMargin);
+        const double correctedMargin = work.Number(kItemLevel0Limit);
+        const bool changed = !SameValue(row.GetSpotAssets(), assets) ||
+                             !SameValue(row.GetSpotStartMargin(), startMargin) ||
+                             !SameValue(row.GetSpotMinMargin(), minMargin) ||
+                             !SameValue(row.GetSpotCorrectedMargin(), correctedMargin);
+        const int oldLevel = changed ? row.GetSpotLevel(false) : 0;
+        const int oldSendLevel = changed && mc ? row.GetSpotLevel(true) : 0;
+        const double oldFunds = row.GetSpotFundsLevel();
+        row.SetSpotAssets(assets);
+        row.SetSpotStartMargin(startMargin);
+        row.SetSpotMinMargin(minMargin);
+        row.SetSpotCorrectedMargin(correctedMargin);
+        row.SetSpotFundsLevel(work.Number(kItemFundsLevel));
+        if (changed && work.connected && SpotViewRecorded(work.marketType, m_settings.highlightUcpMode) &&
+            row.GetSpotLevel(false) != oldLevel) {
+            NoteStatusChange(row, CVantrel_StatusChange::kSpotView, oldLevel, oldFunds);
+        }
+        if (mc) {
+            if (changed && m_settings.keepSnapshots && IsStatusAbove(oldSendLevel, row.GetSpotLevel(true))) {
+                row.SaveSpotLevelSnapshot(work.now, true);
+            }
+            CheckAndSend(0, row, work.kinds, work.online);
+            CheckAndSend(1, row, work.kinds, work.online);
+        }
+    }
+    if (mc && m_settings.keepSnapshots) row.SaveShortPositionSnapshots(work.now);
+}
+
+// A spot client of types 0 to 3: its margin level.
+void CVantrel_MarginPass::ProcessSpotMargin(RowWork& work) {
+    CVantrel_MarginRow& row = work.row;
+    const bool mc = work.mc;
+    const double margin = work.Number(kItemMarginLevel);
+    const bool changed = !SameValue(row.GetSpotMargin(), margin);
+    const int oldLevel = changed ? row.GetSpotMarginLevel(false) : 0;
+    const int oldSendLevel = changed && mc ? row.GetSpotMarginLevel(true) : 0;
+    const double oldValue = row.GetSpotMargin();
+    row.SetSpotAssets(work.Number(kItemAssets));
+    row.SetSpotMargin(margin);
+    row.SetSpotParam5(work.Number(kItemParam5));
+    row.SetSpotParam6(work.Number(kItemParam6));
+    row.SetSpotParam43(work.Number(kItemParam43));
+    row.SetSpotParam44(work.Number(kItemParam44));
+    if (changed && work.connected && SpotViewRecorded(work.marketType, m_settings.highlightUcpMode) &&
+        row.GetSpotMarginLevel(false) != oldLevel) {
+        NoteStatusChange(row, CVantrel_StatusChange::kSpotView, oldLevel, oldValue);
+    }
+    if (mc) {
+        if (changed && m_settings.keepSnapshots && IsStatusAbove(oldSendLevel, row.GetSpotMarginLevel(true))) {
+            row.SaveSpotMarginLevelSnapshot(work.now, true);
+        }
+        CheckAndSend(2, row, work.kinds, work.online);
+    }
+}
+
+// The derivatives part of a row: its risk values, the levels drawn from them and the journal's entry.
+void CVantrel_MarginPass::ProcessDerivatives(RowWork& work) {
+    CVantrel_MarginRow& row = work.row;
+    const bool mc = work.mc;
     // The derivatives levels come from the funds adequacy (on all and on open positions) and the
     // collateral ratio, ids 18, 19 and 20.
     static_assert(kIdItems[0] == kRiskFundsAdequacy && kIdItems[3] == kRiskFundsAdequacyOpen &&
                       kIdItems[2] == kRiskCollateralRatio,
                   "the items of the derivatives levels");
-    const bool changed = !SameValue(row->GetValue(kRiskFundsAdequacy, false), request.Number(kFirstIdItem)) ||
-                         !SameValue(row->GetValue(kRiskFundsAdequacyOpen, false), request.Number(kFirstIdItem + 3)) ||
-                         !SameValue(row->GetValue(kRiskCollateralRatio, false), request.Number(kFirstIdItem + 2));
-    const int oldLevel = changed ? row->GetDerivativesLevel(0, false) : 0;
-    const int oldOpenLevel = changed ? row->GetDerivativesLevel(1, false) : 0;
-    const int oldSendLevel = changed && mc ? row->GetDerivativesLevel(0, true) : 0;
-    const int oldOpenSendLevel = changed && mc ? row->GetDerivativesLevel(1, true) : 0;
-    const double oldAdequacy = row->GetValue(kRiskFundsAdequacy, false);
-    const double oldOpenAdequacy = row->GetValue(kRiskFundsAdequacyOpen, false);
+    const bool changed = !SameValue(row.GetValue(kRiskFundsAdequacy, false), work.Number(kFirstIdItem)) ||
+                         !SameValue(row.GetValue(kRiskFundsAdequacyOpen, false), work.Number(kFirstIdItem + 3)) ||
+                         !SameValue(row.GetValue(kRiskCollateralRatio, false), work.Number(kFirstIdItem + 2));
+    const int oldLevel = changed ? row.GetDerivativesLevel(0, false) : 0;
+    const int oldOpenLevel = changed ? row.GetDerivativesLevel(1, false) : 0;
+    DERIVATIVES_SEND_LEVELS before;
+    before.changed = changed;
+    before.level = changed && mc ? row.GetDerivativesLevel(0, true) : 0;
+    before.openLevel = changed && mc ? row.GetDerivativesLevel(1, true) : 0;
+    const double oldAdequacy = row.GetValue(kRiskFundsAdequacy, false);
+    const double oldOpenAdequacy = row.GetValue(kRiskFundsAdequacyOpen, false);
     double values[std::size(kIdItems)];
-    for (size_t i = 0; i < std::size(kIdItems); ++i) values[i] = request.Number(kFirstIdItem + static_cast<int>(i));
-    row->SetValues(kIdItems, values, static_cast<int>(std::size(kIdItems)));
-    if (m_settings.grossVolume) row->SetValue(kRiskGrossValue, ComputeGrossTradeVolume(*row));
-    if (changed && connected && DerivativesViewRecorded(marketType, highlightUcpMode)) {
-        if (row->GetDerivativesLevel(0, false) != oldLevel) {
-            NoteStatusChange(*row, CVantrel_StatusChange::kDerivativesView, oldLevel, oldAdequacy);
+    for (size_t i = 0; i < std::size(kIdItems); ++i) values[i] = work.Number(kFirstIdItem + static_cast<int>(i));
+    row.SetValues(kIdItems, values, static_cast<int>(std::size(kIdItems)));
+    if (m_settings.grossVolume) row.SetValue(kRiskGrossValue, ComputeGrossTradeVolume(row));
+    if (changed && work.connected && DerivativesViewRecorded(work.marketType, m_settings.highlightUcpMode)) {
+        if (row.GetDerivativesLevel(0, false) != oldLevel) {
+            NoteStatusChange(row, CVantrel_StatusChange::kDerivativesView, oldLevel, oldAdequacy);
         }
         // The journal's derivatives entries carry the level on all positions; a change of the level on
         // open positions alone is noted in the log.
-        const int openLevel = row->GetDerivativesLevel(1, false);
+        const int openLevel = row.GetDerivativesLevel(1, false);
         if (openLevel != oldOpenLevel) {
-            LogWrite(2, "CVantrel_Module::ProcessMarginRow", __LINE__,
-                     "firm '%s' client '%s' open-position level %d -> %d, value %.2f -> %.2f", row->GetFirmCode(),
-                     row->GetClientCode(), oldOpenLevel, openLevel, oldOpenAdequacy,
-                     row->GetValue(kRiskFundsAdequacyOpen, false));
+            LogWrite(2, "CVantrel_MarginPass::ProcessDerivatives", __LINE__,
+                     "firm '%s' client '%s' open-position level %d -> %d, value %.2f -> %.2f", row.GetFirmCode(),
+                     row.GetClientCode(), oldOpenLevel, openLevel, oldOpenAdequacy,
+                     row.GetValue(kRiskFundsAdequacyOpen, false));
         }
     }
-    if (!mc) return;
+    if (mc) CheckDerivativesKinds(work, before);
+}
+
+// The derivatives kinds' notices of a row under "Margin Call" mode: the flags of the kinds that eased
+// cleared, the snapshots of eased conditions kept, and each kind checked and sent.
+void CVantrel_MarginPass::CheckDerivativesKinds(RowWork& work, const DERIVATIVES_SEND_LEVELS& before) {
+    CVantrel_MarginRow& row = work.row;
+    const MARGIN_PASS_KINDS& kinds = work.kinds;
     for (int kind = 4; kind <= 10; ++kind) {
-        if (!CriterionHolds(kind, *row, kinds)) row->SetNotified(kind, false);
+        if (!CriterionHolds(kind, row, kinds, work.online)) row.SetNotified(kind, false);
     }
-    if (keepSnapshots) {
-        auto eased = [&](int kind) { return ConditionMet(kind, *row) && !CriterionHolds(kind, *row, kinds); };
-        if (eased(4)) row->SaveTypeSnapshot(4, now);
-        if (changed && IsLevelStatusAbove(oldSendLevel, row->GetDerivativesLevel(0, true))) {
-            row->SaveDerivLevelSnapshot(0, now, true);
+    if (m_settings.keepSnapshots) {
+        const int64_t now = work.now;
+        auto eased = [&](int kind) {
+            return ConditionMet(kind, row) && !CriterionHolds(kind, row, kinds, work.online);
+        };
+        if (eased(4)) row.SaveTypeSnapshot(4, now);
+        if (before.changed && IsLevelStatusAbove(before.level, row.GetDerivativesLevel(0, true))) {
+            row.SaveDerivLevelSnapshot(0, now, true);
         }
-        if (changed && IsLevelStatusAbove(oldOpenSendLevel, row->GetDerivativesLevel(1, true))) {
-            row->SaveDerivLevelSnapshot(1, now, true);
+        if (before.changed && IsLevelStatusAbove(before.openLevel, row.GetDerivativesLevel(1, true))) {
+            row.SaveDerivLevelSnapshot(1, now, true);
         }
-        if (eased(7)) row->SaveType7Snapshot(now);
-        if (eased(8)) row->SaveTypeSnapshot(8, now);
-        if (eased(9)) row->SaveType9Snapshot(now);
-        if (eased(10)) row->SaveTypeSnapshot(10, now);
-        if (eased(11)) row->SaveTypeSnapshot(11, now);
+        if (eased(7)) row.SaveType7Snapshot(now);
+        if (eased(8)) row.SaveTypeSnapshot(8, now);
+        if (eased(9)) row.SaveType9Snapshot(now);
+        if (eased(10)) row.SaveTypeSnapshot(10, now);
+        if (eased(11)) row.SaveTypeSnapshot(11, now);
     }
     for (size_t i = 0; i < kMarginCallKindListCount; ++i) {
         const int kind = kMarginCallKindList[i];
-        if (GetMarginCallKindMarket(kind) == kDerivativesMarketId) CheckAndSend(kind, *row, kinds);
+        if (GetMarginCallKindMarket(kind) == kDerivativesMarketId) CheckAndSend(kind, row, kinds, work.online);
     }
 }

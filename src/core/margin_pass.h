@@ -150,6 +150,18 @@ private:
     void CopyForPassClientsReaders();
     void NoteStatusChange(CVantrel_MarginRow& row, int view, int previousLevel, double previousValue);
     const MARGIN_PASS_KINDS& KindsOfFirm(const CVantrel_MarginRow& row);
+    // The steps of one row's work (`ProcessMarginRow`) after the host answered its portfolio request.
+    struct RowWork;
+    // The derivatives levels of notices a row had before its values changed.
+    struct DERIVATIVES_SEND_LEVELS {
+        bool changed = false;
+        int level = 0;
+        int openLevel = 0;
+    };
+    void ProcessSpotPortfolio(RowWork& work);
+    void ProcessSpotMargin(RowWork& work);
+    void ProcessDerivatives(RowWork& work);
+    void CheckDerivativesKinds(RowWork& work, const DERIVATIVES_SEND_LEVELS& before);
     void DropShortPositionEntries(const HOST_DEPO_POS_ROW& row, bool force);
 
     MARGIN_PASS_LINKS m_links;

@@ -78,18 +78,18 @@ const SETTINGS_PAGE_FEATURE kUidSendingPage = {UidSendingPage_DialogProc, UidSen
                                                UidSendingPage_Validate, UidSendingPage_Save};
 
 // The closing pages.
-const SETTINGS_PAGE_FEATURE kClosingSwitches = {ClosingSwitchesPage::DlgProc, ClosingSwitchesPage::Load,
-                                                ClosingSwitchesPage::Enable, ClosingSwitchesPage::Validate,
-                                                ClosingSwitchesPage::Save};
-const SETTINGS_PAGE_FEATURE kCloseTemplates = {CloseTemplatesPage::DlgProc, CloseTemplatesPage::Load,
-                                               CloseTemplatesPage::Enable, CloseTemplatesPage::Validate,
-                                               CloseTemplatesPage::Save};
-const SETTINGS_PAGE_FEATURE kCloseOrderParams = {CloseOrderParamsPage::DlgProc, CloseOrderParamsPage::Load,
-                                                 CloseOrderParamsPage::Enable, CloseOrderParamsPage::Validate,
-                                                 CloseOrderParamsPage::Save};
-const SETTINGS_PAGE_FEATURE kFxMarketParams = {FxMarketParamsPage::DlgProc, FxMarketParamsPage::Load,
-                                               FxMarketParamsPage::Enable, FxMarketParamsPage::Validate,
-                                               FxMarketParamsPage::Save};
+const SETTINGS_PAGE_FEATURE kClosingSwitches = {ClosingSwitchesPage_DlgProc, ClosingSwitchesPage_Load,
+                                                ClosingSwitchesPage_Enable, ClosingSwitchesPage_Validate,
+                                                ClosingSwitchesPage_Save};
+const SETTINGS_PAGE_FEATURE kCloseTemplates = {CloseTemplatesPage_DlgProc, CloseTemplatesPage_Load,
+                                               CloseTemplatesPage_Enable, CloseTemplatesPage_Validate,
+                                               CloseTemplatesPage_Save};
+const SETTINGS_PAGE_FEATURE kCloseOrderParams = {CloseOrderParamsPage_DlgProc, CloseOrderParamsPage_Load,
+                                                 CloseOrderParamsPage_Enable, CloseOrderParamsPage_Validate,
+                                                 CloseOrderParamsPage_Save};
+const SETTINGS_PAGE_FEATURE kFxMarketParams = {FxMarketParamsPage_DlgProc, FxMarketParamsPage_Load,
+                                               FxMarketParamsPage_Enable, FxMarketParamsPage_Validate,
+                                               FxMarketParamsPage_Save};
 
 struct PageSpec {
     int parent;  // the row of the page's parent in this table; -1 for the root

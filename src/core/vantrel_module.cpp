@@ -18,6 +18,7 @@
 #include "framework/support/front_toolbar.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
+#include "framework/support/protected_values.h"
 #include "framework/host/text_utils.h"
 #include "framework/support/version.h"
 #include "framework/ui/plugin_wnd.h"
@@ -221,6 +222,7 @@ bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, P
         // nothing is saved, since the host never shuts this module down.
         StopMailClient();
         StopDbWriter();
+        ReleaseProtectedValueLibrary();
         CloseLogger();
         DestroyToolbar();
         CVemoPluginModule::Shutdown();
@@ -250,6 +252,9 @@ bool CVantrel_Module::Shutdown() {
     m_storage->SaveAndClear();
     CFrontClient::UnsubscribeHostData(kHostDataSetDatedValues);
     CFrontClient::UnsubscribeHostData(kHostDataSetCodeDates);
+    // The password library the settings kept loaded goes with the module, here rather than when the
+    // library itself is unloaded.
+    ReleaseProtectedValueLibrary();
     CloseLogger();
     return CVemoPluginModule::Shutdown();
 }

@@ -266,9 +266,6 @@ public:
     const SETTINGS_SNAPSHOT* GetSnapshot() const { return m_snapshot.get(); }
     bool IsMarginCallModeOn() const { return m_pass->IsMarginCallModeOn(); }
     time_t GetPassStartTime() const { return m_pass->GetPassStartTime(); }
-    time_t GetConnectionTime() const { return m_pass->GetConnectionTime(); }
-    time_t GetLastTickTime() const { return m_pass->GetLastTickTime(); }
-    time_t GetLastDataChangeTime() const { return m_pass->GetLastDataChangeTime(); }
     PASS_CLIENT_SET& GetPassClientSet() { return m_pass->GetPassClientSet(); }
     void WatchPassClients(void* reader, void (*copy)(void* reader)) { m_pass->WatchPassClients(reader, copy); }
     void ForgetPassClientsReader(void* reader) { m_pass->ForgetPassClientsReader(reader); }

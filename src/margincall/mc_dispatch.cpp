@@ -94,7 +94,12 @@ const MCALL_KIND_ENTRY* KindEntry(int kind) {
 }  // namespace
 
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row) {
-    if (!CFrontClient::IsConnected() && !CVantrel_Settings::GetOfflineMode()) return false;
+    return CheckMarginCallCriterion(kind, sendType, value, row,
+                                    CFrontClient::IsConnected() || CVantrel_Settings::GetOfflineMode());
+}
+
+bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row, bool online) {
+    if (!online) return false;
     const MCALL_KIND_ENTRY* entry = KindEntry(kind);
     return entry && entry->check(row, sendType, value);
 }

@@ -37,6 +37,9 @@ extern const size_t kMarginCallKindTableCount;
 // `value` is the scheduled minute for send type 1, else null. False for every kind while the terminal
 // is disconnected and "OfflineMode" is off, and for a number outside 0 to 11.
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row);
+// The same for a caller that asked itself whether the terminal is connected or "OfflineMode" is on
+// (`online`): a pass asks once for a row's kinds, not once for each.
+bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row, bool online);
 // Hands the notice to the kind's sender; callers test first. `text` is the common text of send type 3.
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text);
 // The kinds whose notices the settings let go at all to a firm's clients under a send type (no value), bit

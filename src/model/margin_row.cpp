@@ -160,7 +160,9 @@ CVantrel_MarginRow::CVantrel_MarginRow(const char* firmCode, const char* clientC
 }
 
 CVantrel_MarginRow::CVantrel_MarginRow(const CVantrel_MarginRow& other)
-    : CVantrel_MarginRowBasic(other), m_status(other.m_status) {
+    : CVantrel_MarginRowBasic(other),
+      // A held answer belongs to the original's work.
+      m_status(static_cast<uint16_t>(other.m_status & ~kStatusGlobalLimitHeld)) {
     if (other.m_securityQuotas) m_securityQuotas = std::make_unique<SEC_SNAPSHOT_MAP>(*other.m_securityQuotas);
     if (other.m_currencyQuotas) m_currencyQuotas = std::make_unique<CURRENCY_SNAPSHOT_MAP>(*other.m_currencyQuotas);
     if (other.m_spot) {
@@ -314,7 +316,16 @@ double CVantrel_MarginRow::GetGrossLimitOfClient() const {
 }
 
 bool CVantrel_MarginRow::IsGlobalLimitRow() const {
+    if (m_status & kStatusGlobalLimitHeld) return (m_status & kStatusGlobalLimit) != 0;
     return CFrontClient::IsGlobalLimitClient(GetFirmCode(), m_clientCode, m_kind) != 0;
+}
+
+bool CVantrel_MarginRow::HoldGlobalLimitAnswer() {
+    SetBit(kStatusGlobalLimitHeld, false);
+    const bool globalLimit = IsGlobalLimitRow();
+    SetBit(kStatusGlobalLimit, globalLimit);
+    SetBit(kStatusGlobalLimitHeld, true);
+    return globalLimit;
 }
 
 std::set<int>* CVantrel_MarginRow::GetEarlierTrades() {

@@ -56,6 +56,8 @@ enum MarginRowStatus : uint16_t {
     kStatusDerivativesData = 8,  // host parameter 79
     kStatusSpotLevel = 16,       // the spot level by funds applies
     kStatusNotifiedFirst = 32,   // kinds 4 to 10 in bits 5 to 11
+    kStatusGlobalLimit = 4096,   // the host's answer to entry 217, while held
+    kStatusGlobalLimitHeld = 8192,
 };
 
 constexpr int kMarginCallKinds = 12;
@@ -229,7 +231,12 @@ public:
     int GetRowKind() const;
     // The "CLGOLimitType" parameter, plus ids 10 and 13 while "CLGOUseVMAI" is on.
     double GetSumValue() const;
+    // Whether the host counts the row a global-limit row (entry 217): asked each time, unless the
+    // answer is held for the row's work in a pass, during which it cannot change.
     bool IsGlobalLimitRow() const;
+    // Asks the host once and holds the answer until `ReleaseGlobalLimitAnswer`.
+    bool HoldGlobalLimitAnswer();
+    void ReleaseGlobalLimitAnswer() { SetBit(kStatusGlobalLimitHeld, false); }
     // Null without a derivatives block.
     std::set<int>* GetEarlierTrades();
 
@@ -281,9 +288,9 @@ public:
     // row's position is 0 or more.
     void RemoveShortPositionSnapshot(const HOST_DEPO_POS_ROW& row, bool force);
 
-    // ----- margin-call tests (the margin-call engine implements them): whether a notice of the kind is
-    // due under the send type (0 automatic, 1 scheduled at the minute *value, 2 manual, 3 manual with a
-    // common text)
+    // ----- margin-call tests, from here to HasDerivativesActivity defined with the margin-call engine
+    // (margincall/mc_criteria.cpp): whether a notice of the kind is due under the send type (0 automatic,
+    // 1 scheduled at the minute *value, 2 manual, 3 manual with a common text)
     bool CheckPortfolioValuationMCall(int sendType, const int* value);
     bool CheckShortPositionMCall(int sendType, const int* value);
     bool CheckMarginLevelMCall(int sendType, const int* value);

@@ -404,46 +404,6 @@ int CVantrel_Settings::GetSuspendedMakeOrdersDelayMs() {
     return ReadIniInt(kMainSection, "SuspendedMakeOrdersDelayMs", kDefaultDelayMs, file.c_str());
 }
 
-// ----- remembered values -----------------------------------------------------------------------------
-
-void CVantrel_Settings::SetLastRolloverValues(bool donorCodeAsAccount, const char* donorAccount, double discount,
-                                              const char* matchRef, const char* partnerCode) {
-    m_lastDonorCodeAsAccount = donorCodeAsAccount;
-    m_lastDonorAccount = TextOrEmpty(donorAccount);
-    m_lastDiscount = discount;
-    m_lastMatchRef = TextOrEmpty(matchRef);
-    m_lastPartnerCode = TextOrEmpty(partnerCode);
-}
-
-#define REMEMBERED_VALUE(Type, Name, member, none)                         \
-    Type CVantrel_Settings::Get##Name() { return SETTING_OR(member, none); } \
-    void CVantrel_Settings::Set##Name(Type value) {                        \
-        if (g_vantrelSettings) g_vantrelSettings->member = value;          \
-    }
-
-REMEMBERED_VALUE(int, LastChangePosType, m_lastChangePosType, 0)
-REMEMBERED_VALUE(double, ClosePosLastDangerFundsLevel, m_closePosLastDangerFundsLevel, 0.0)
-REMEMBERED_VALUE(double, ClosePosLastCriticFundsLevel, m_closePosLastCriticFundsLevel, 0.0)
-REMEMBERED_VALUE(double, ClosePosLastRestrictionMarginLevel, m_closePosLastRestrictionMarginLevel, 0.0)
-REMEMBERED_VALUE(double, ClosePosLastClosingMarginLevel, m_closePosLastClosingMarginLevel, 0.0)
-REMEMBERED_VALUE(int, ClosePosLastFutParam, m_closePosLastFutParam, 0)
-REMEMBERED_VALUE(double, ClosePosLastMinFutParamLevel, m_closePosLastMinFutParamLevel, kNotSetValue)
-REMEMBERED_VALUE(double, ClosePosLastMaxFutParamLevel, m_closePosLastMaxFutParamLevel, kNotSetValue)
-REMEMBERED_VALUE(bool, SelCloseSecDlgShowSecName, m_selCloseSecShowSecName, false)
-REMEMBERED_VALUE(bool, SelCloseSecDlgShowSpot, m_selCloseSecShowSpot, false)
-REMEMBERED_VALUE(bool, SelCloseSecDlgShowCurrPairs, m_selCloseSecShowCurrPairs, false)
-REMEMBERED_VALUE(bool, SelCloseSecDlgShowCurrency, m_selCloseSecShowCurrency, false)
-REMEMBERED_VALUE(bool, SelCloseSecDlgShowFut, m_selCloseSecShowFut, false)
-REMEMBERED_VALUE(bool, SelCloseSecDlgShowBaseActive, m_selCloseSecShowBaseActive, false)
-#undef REMEMBERED_VALUE
-
-const std::vector<std::pair<int, int>>& CVantrel_Settings::GetClosePosLastSelectedColumns() {
-    return SETTING_OR(m_closePosSelectedColumns, (EmptyValue<std::vector<std::pair<int, int>>>()));
-}
-void CVantrel_Settings::SetClosePosLastSelectedColumns(const std::vector<std::pair<int, int>>& columns) {
-    if (g_vantrelSettings) g_vantrelSettings->m_closePosSelectedColumns = columns;
-}
-
 // ----- closing ---------------------------------------------------------------------------------------
 
 bool CVantrel_Settings::GetLoadCloseCodesFilter() { return SETTING_OR(m_closeFilter->IsEnabled(), false); }
@@ -854,32 +814,3 @@ void CVantrel_Settings::SetMoveMarginalAccounts(const std::set<std::string>& acc
 }
 double CVantrel_Settings::GetOTCMinOrderValue() { return SETTING_OR(m_otcMinOrderValue, 0.0); }
 void CVantrel_Settings::SetOTCMinOrderValue(double value) { m_otcMinOrderValue = value; }
-const char* CVantrel_Settings::GetLastMoveMarginalFirm() { return Text(SETTING_OR(m_lastMoveMarginalFirm, g_emptyString)); }
-void CVantrel_Settings::SetLastMoveMarginalFirm(const char* value) { m_lastMoveMarginalFirm = TextOrEmpty(value); }
-const char* CVantrel_Settings::GetLastMoveMarginalDonor() {
-    return Text(SETTING_OR(m_lastMoveMarginalDonor, g_emptyString));
-}
-void CVantrel_Settings::SetLastMoveMarginalDonor(const char* value) { m_lastMoveMarginalDonor = TextOrEmpty(value); }
-const char* CVantrel_Settings::GetLastMoveMarginalMatchref() {
-    return Text(SETTING_OR(m_lastMoveMarginalMatchref, g_emptyString));
-}
-void CVantrel_Settings::SetLastMoveMarginalMatchref(const char* value) { m_lastMoveMarginalMatchref = TextOrEmpty(value); }
-int CVantrel_Settings::GetLastMoveMarginalRepoTerm() { return SETTING_OR(m_lastMoveMarginalRepoTerm, 0); }
-void CVantrel_Settings::SetLastMoveMarginalRepoTerm(int value) { m_lastMoveMarginalRepoTerm = value; }
-bool CVantrel_Settings::GetOptimizeByQty() { return SETTING_OR(m_optimizeByQty, false); }
-void CVantrel_Settings::SetOptimizeByQty(bool value) { m_optimizeByQty = value; }
-
-double CVantrel_Settings::GetLastMoveMarginalRepoRate(int slot) {
-    const ROLLOVER_PARAM_VALUE* value = g_vantrelSettings ? FindSlot(g_vantrelSettings->m_lastMoveMarginalRates, slot) : nullptr;
-    return value ? value->repoRate : kNotSetValue;
-}
-void CVantrel_Settings::SetLastMoveMarginalRepoRate(int slot, double value) {
-    if (IsParameterSlot(slot)) m_lastMoveMarginalRates[slot].repoRate = value;
-}
-double CVantrel_Settings::GetLastMoveMarginalRefundRate(int slot) {
-    const ROLLOVER_PARAM_VALUE* value = g_vantrelSettings ? FindSlot(g_vantrelSettings->m_lastMoveMarginalRates, slot) : nullptr;
-    return value ? value->refundRate : kNotSetValue;
-}
-void CVantrel_Settings::SetLastMoveMarginalRefundRate(int slot, double value) {
-    if (IsParameterSlot(slot)) m_lastMoveMarginalRates[slot].refundRate = value;
-}

@@ -21,9 +21,12 @@
 #include "records/time_windows.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
+#include "settings/main_section.h"
 #include "settings/settings_decisions.h"
 
 CVantrel_Settings* g_vantrelSettings = nullptr;
+
+using namespace main_section;
 
 namespace {
 
@@ -48,74 +51,20 @@ const char* const kPreservedKeys[] = {"SilentPeriodSeconds",    "MaxSilentPeriod
                                       "VirtualCombo",           "ClosePosCalcualteOnlyByCalcBtn", "DebugLevel",
                                       "ZAzevLogFile",           "ZAzevLogLevel",            "ZAzevEnableLogRotation",
                                       "ZAzevLogDepth",          "OfflineMode",              "SuspendedMakeOrdersDelayMs"};
-// The closing dialog's result columns in the order of the column chooser: {column id, width in
-// character units}; the default selection leaves out columns 3, 5 and 6.
-const int kClosePosColumnTable[14][2] = {{0, 5},  {1, 16}, {2, 11},  {3, 16},  {4, 16},  {5, 16},  {6, 16},
-                                         {7, 16}, {8, 11}, {9, 11}, {10, 11}, {12, 16}, {13, 11}, {11, 11}};
-
 using TextMap = std::map<std::string, std::string>;
 
 // ----- the text forms of section "Vantrel2"
 
-bool ReadFlag(const char* file, const char* key, int defaultValue) {
-    return ReadIniFlag(kMainSection, key, defaultValue, file);
-}
-int ReadInt(const char* file, const char* key, int defaultValue) { return ReadIniInt(kMainSection, key, defaultValue, file); }
-std::string ReadText(const char* file, const char* key, const char* defaultValue = "") {
-    return ReadIniText(kMainSection, key, defaultValue, file);
-}
-// A number of section "Vantrel2" kept as text whose empty value means something of its own: `fallback`
-// when the text is empty, and also, said as `fallbackText`, when it does not read as a number.
-double ReadTextNumber(const char* file, const char* key, const char* missingText, double fallback,
-                      const char* fallbackText) {
-    const std::string text = ReadText(file, key, missingText);
-    double value = fallback;
-    if (!text.empty() && !ReadsAsIniNumber(text.c_str(), &value)) {
-        NoteUnreadableIniValue(kMainSection, key, text, kIniNumber, fallbackText);
-        value = fallback;
-    }
-    return value;
-}
-double ReadDouble(const char* file, const char* key, double defaultValue, int precision) {
-    return ReadIniDouble(kMainSection, key, defaultValue, precision, file);
-}
-std::string ReadLongText(const char* file, const char* key) {
-    std::vector<char> buffer;
-    GetIniString(file, kMainSection, key, buffer);
-    std::string text = buffer.empty() ? std::string() : std::string(buffer.data());
-    TrimString(text, true, true);
-    return text;
-}
 void CopyCode(char* target, size_t size, const std::string& text) { CopyTextToBuffer(target, size, text.c_str()); }
 
-void WriteText(const char* file, const char* key, const std::string& value) {
-    WriteIniText(kMainSection, key, value, file);
-}
-void WriteFlag(const char* file, const char* key, bool value) { WriteIniFlag(kMainSection, key, value, file); }
-void WriteInt(const char* file, const char* key, int value) { WriteIniInt(kMainSection, key, value, file); }
-void WriteDouble(const char* file, const char* key, double value, int precision) {
-    WriteIniDouble(kMainSection, key, value, precision, file);
-}
 void WritePath(const char* file, const char* key, const std::string& path) {
     WriteText(file, key, MakeTemplatePathRelative(path));
-}
-std::string Join(const std::vector<std::string>& items, const char* separator) {
-    std::string text;
-    for (const std::string& item : items) {
-        if (!text.empty()) text += separator;
-        text += item;
-    }
-    return text;
-}
-std::string Join(const std::set<std::string>& items, const char* separator) {
-    return Join(std::vector<std::string>(items.begin(), items.end()), separator);
 }
 std::vector<std::string> SplitAll(const std::string& text, char separator) {
     std::vector<std::string> items;
     SplitStringToList(&items, text.c_str(), -1, separator, true);
     return items;
 }
-std::string Indexed(const char* stem, int index) { return MakeIndexedKey(stem, index); }
 // The schedule's stored form: its windows as numbers, separated by commas.
 std::string StoredSchedule(const std::set<int64_t>& windows) {
     std::vector<std::string> items;
@@ -189,6 +138,86 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
 }
 
 }  // namespace
+
+// The keys of the margin rollover kinds in section "Vantrel2": the margin positions' (kind 1) and the OTC
+// REPO's (kind 2) are read and written alike, each under its own names; a key that a kind lacks is null.
+struct CVantrel_Settings::MARGIN_ROLLOVER_KEYS {
+    int kind;
+    const char* loadCodesFilter;
+    const char* codesFilterFile;
+    const char* classes;
+    const char* defaultClass;
+    // The classes are a remembered value of the rollover dialog: read with its other remembered values
+    // and written with them, not by a save.
+    bool classesRemembered;
+    const char* repoRate;
+    const char* brokerRef;
+    const char* refundRate;
+    // The kind's one amount: the money coefficient, the OTC order's least value.
+    const char* amountKey;
+    const char* amountText;
+    double amountDefault;
+    double CVantrel_Settings::*amount;
+    const char* useRepoTemplates;
+    const char* repoTemplatesFile;
+    const char* takePrevVolume;
+    const char* autoSelectRepoRateSign;
+    const char* accounts;
+    // Leverage filter slot 5.
+    const char* leverageTemplates;
+
+    static const MARGIN_ROLLOVER_KEYS kMarginPositions;
+    static const MARGIN_ROLLOVER_KEYS kOtc;
+    // In the order of the file.
+    static const MARGIN_ROLLOVER_KEYS* const kKinds[2];
+};
+
+const CVantrel_Settings::MARGIN_ROLLOVER_KEYS CVantrel_Settings::MARGIN_ROLLOVER_KEYS::kMarginPositions = {
+    1,
+    "LoadMoveMarginalCodesFilter",
+    "MoveMarginalCodesFilterFile",
+    "LastMoveMarginalClass",
+    "RPMA",
+    true,
+    "MoveMarginalRepoRate",
+    "MoveMarginalBrokerRef",
+    "MoveMarginalRefundRate",
+    "MoveMarginalMoneyCoeff",
+    "1.0",
+    1.0,
+    &CVantrel_Settings::m_moveMarginalMoneyCoeff,
+    "UseMarginalRolloverRepoTemplates",
+    "MarginalRolloverRepoTemplatesFile",
+    "MarginalRolloverTakePrevRoVolume",
+    "AutoSelectMarginalRepoRateSign",
+    "MoveMarginalAccounts",
+    "MarginalRolloverTemplates",
+};
+
+const CVantrel_Settings::MARGIN_ROLLOVER_KEYS CVantrel_Settings::MARGIN_ROLLOVER_KEYS::kOtc = {
+    2,
+    "LoadOTCCodesFilter",
+    "OTCCodesFilterFile",
+    "LastOTCClass",
+    "BPREN",
+    false,
+    "OTCRepoRate",
+    "OTCBrokerRef",
+    "OTCRefundRate",
+    "OTCMinOrderValue",
+    "0",
+    0,
+    &CVantrel_Settings::m_otcMinOrderValue,
+    "UseMarginalRolloverOtcRepoTemplates",
+    "MarginalRolloverOtcRepoTemplatesFile",
+    nullptr,
+    "AutoSelectOTCRepoRateSign",
+    nullptr,
+    nullptr,
+};
+
+const CVantrel_Settings::MARGIN_ROLLOVER_KEYS* const CVantrel_Settings::MARGIN_ROLLOVER_KEYS::kKinds[2] = {
+    &kMarginPositions, &kOtc};
 
 // ----- life ------------------------------------------------------------------------------------------
 
@@ -278,10 +307,8 @@ ROLLOVER_PARAM_VALUE& CVantrel_Settings::RolloverSlot(int kind, int slot) { retu
 bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     if (generalOnly) return LoadHostSections(fileName);
     const char* file = fileName ? fileName : "";
-    // Every key of the load is read from one reading of the file, and both passwords by one loading of
-    // their library.
+    // Every key of the load is read from one reading of the file.
     IniFileInMemory text(file);
-    ProtectedValueLibraryHold passwords;
     IniReadCheck reads;
     TextMap section;
     ReadIniSectionToMap(section, file, kMainSection);
@@ -294,8 +321,7 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     LoadFxSettings(*this, file);
     LoadClosingArea(file);
     if (IsClosePositionStyleTypeS()) {
-        LoadMarginalRollover(file);
-        LoadOtcRollover(file);
+        for (const MARGIN_ROLLOVER_KEYS* keys : MARGIN_ROLLOVER_KEYS::kKinds) LoadMarginRolloverKind(file, *keys);
     }
     ReloadTemplates(false);
     TellUnreadSettings(file, reads);
@@ -605,29 +631,11 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
     m_silentPeriodSeconds = ReadInt(file, "SilentPeriodSeconds", 60);
     m_maxSilentPeriodSeconds = ReadInt(file, "MaxSilentPeriodSeconds", 300);
     m_limitChangeMiliSeconds = ReadInt(file, "LimitChangeMiliSeconds", 1500);
-    m_lastDonorCodeAsAccount = ReadFlag(file, "LastDonorCodeAsAccount", 0);
-    m_lastDonorAccount = ReadText(file, "LastDonorAccount");
-    m_lastDiscount = ReadTextNumber(file, "LastDiscount", "0", kNotSetValue, "");
-    m_lastMatchRef = ReadText(file, "LastMatchRef");
-    m_lastPartnerCode = ReadText(file, "LastPartnerCode");
+    LoadRememberedRollover(file);
     m_lastChangePosType = ReadInt(file, "LastChangePosType", 0);
     m_virtualCombo = ReadFlag(file, "VirtualCombo", 1);
     m_closePosCalculateOnlyByCalcBtn = ReadFlag(file, "ClosePosCalcualteOnlyByCalcBtn", 1);
-    m_closePosLastDangerFundsLevel = ReadDouble(file, "ClosePosLastDangerFundsLevel", GetDangerFundsLevel(), 2);
-    m_closePosLastCriticFundsLevel = ReadDouble(file, "ClosePosLastCriticFundsLevel", GetCriticFundsLevel(), 2);
-    m_closePosLastRestrictionMarginLevel = ReadDouble(file, "ClosePosLastRestrictionMarginLevel", 50, 2);
-    m_closePosLastClosingMarginLevel = ReadDouble(file, "ClosePosLastClosingMarginLevel", 25, 2);
-    m_closePosLastFutParam = ReadInt(file, "ClosePosLastFutParam", 0);
-    m_closePosLastMinFutParamLevel = ReadDouble(file, "ClosePosLastMinFutParamLevel", kNotSetValue, 2);
-    m_closePosLastMaxFutParamLevel = ReadDouble(file, "ClosePosLastMaxFutParamLevel", kNotSetValue, 2);
-    m_selCloseSecShowSecName = ReadFlag(file, "SelCloseSecDlgShowSecName", 0);
-    m_selCloseSecShowSpot = ReadFlag(file, "SelCloseSecDlgShowSpot", 1);
-    m_selCloseSecShowCurrPairs = ReadFlag(file, "SelCloseSecDlgShowCurrPairs", 0);
-    m_selCloseSecShowCurrency = ReadFlag(file, "SelCloseSecDlgShowCurrency", 1);
-    m_selCloseSecShowFut = ReadFlag(file, "SelCloseSecDlgShowFut", 1);
-    m_selCloseSecShowBaseActive = ReadFlag(file, "SelCloseSecDlgShowBaseActive", 0);
-    m_closePosSelectedColumns =
-        ParseColumnPairs(ReadText(file, "ClosePosLastSelectedColumns", DefaultSelectedColumns().c_str()).c_str());
+    LoadRememberedClosing(file);
     m_debugLevel = ReadInt(file, "DebugLevel", 0);
     m_zazevLogFile = ReadText(file, "ZAzevLogFile");
     m_zazevLogLevel = ReadInt(file, "ZAzevLogLevel", 1);
@@ -664,62 +672,27 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
              ReadText(file, "CloseFxFractQtyClassCode", GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot)));
 }
 
-std::string CVantrel_Settings::DefaultSelectedColumns() {
-    std::vector<std::pair<int, int>> pairs;
-    for (const auto& column : kClosePosColumnTable) {
-        if (column[0] == 3 || column[0] == 5 || column[0] == 6) continue;
-        pairs.emplace_back(column[0], column[1]);
+void CVantrel_Settings::LoadMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys) {
+    const int kind = keys.kind;
+    m_clientFilters[kind]->SetEnabled(ReadFlag(file, keys.loadCodesFilter, 0));
+    m_clientFilters[kind]->SetFileName(ReadText(file, keys.codesFilterFile));
+    ReadIniSet(m_classes[kind], file, keys.classes, keys.defaultClass, ',', 12);
+    if (keys.classesRemembered) LoadRememberedMarginalRollover(file);
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
+    this->*keys.amount = ReadTextNumber(file, keys.amountKey, keys.amountText, keys.amountDefault, keys.amountText);
+    m_useRepoTemplates[kind] = ReadFlag(file, keys.useRepoTemplates, 0);
+    m_repoTemplatesFile[kind] = ReadText(file, keys.repoTemplatesFile);
+    if (keys.takePrevVolume) m_takePrevRolloverVolume[kind] = ReadFlag(file, keys.takePrevVolume, 0);
+    LoadClientsRepoParams(file, kind);
+    m_autoSelectRepoRateSign[kind] = ReadFlag(file, keys.autoSelectRepoRateSign, 0);
+    if (keys.accounts) {
+        std::set<std::string> accounts;
+        SplitStringToSet(&accounts, ReadLongText(file, keys.accounts).c_str(), 12, ',', true);
+        m_moveMarginalAccounts = accounts;
     }
-    return FormatColumnPairs(pairs);
-}
-
-void CVantrel_Settings::LoadRememberedRate(const char* file, const char* stem, int slot, bool repo) {
-    const double rate = ReadTextNumber(file, Indexed(stem, slot).c_str(), "", kNotSetValue, "");
-    if (rate == kNotSetValue) return;
-    ROLLOVER_PARAM_VALUE& value = m_lastMoveMarginalRates[slot];
-    (repo ? value.repoRate : value.refundRate) = rate;
-}
-
-void CVantrel_Settings::LoadMarginalRollover(const char* file) {
-    m_clientFilters[1]->SetEnabled(ReadFlag(file, "LoadMoveMarginalCodesFilter", 0));
-    m_clientFilters[1]->SetFileName(ReadText(file, "MoveMarginalCodesFilterFile"));
-    ReadIniSet(m_classes[1], file, "LastMoveMarginalClass", "RPMA", ',', 12);
-    m_lastMoveMarginalFirm = ReadText(file, "LastMoveMarginalFirm");
-    m_lastMoveMarginalDonor = ReadText(file, "LastMoveMarginalDonor");
-    m_lastMoveMarginalMatchref = ReadText(file, "LastMoveMarginalMatchref");
-    m_optimizeByQty = ReadFlag(file, "OptimizeByQty", 1);
-    m_lastMoveMarginalRepoTerm = ReadInt(file, "LastMoveMarginalRepoTerm", 1);
-    LoadRememberedRate(file, "LastMoveMarginalRepoRate", kShortSlot, true);
-    LoadRememberedRate(file, "LastMoveMarginalRepoRate", kLongSlot, true);
-    LoadRememberedRate(file, "LastMoveMarginalRefundRate", kShortSlot, false);
-    LoadRememberedRate(file, "LastMoveMarginalRefundRate", kLongSlot, false);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 1, slot, "MoveMarginalRepoRate", nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 1, slot, nullptr, nullptr, "MoveMarginalBrokerRef");
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 1, slot, nullptr, "MoveMarginalRefundRate", nullptr);
-    m_moveMarginalMoneyCoeff = ReadTextNumber(file, "MoveMarginalMoneyCoeff", "1.0", 1.0, "1.0");
-    m_useRepoTemplates[1] = ReadFlag(file, "UseMarginalRolloverRepoTemplates", 0);
-    m_repoTemplatesFile[1] = ReadText(file, "MarginalRolloverRepoTemplatesFile");
-    m_takePrevRolloverVolume[1] = ReadFlag(file, "MarginalRolloverTakePrevRoVolume", 0);
-    LoadClientsRepoParams(file, 1);
-    m_autoSelectRepoRateSign[1] = ReadFlag(file, "AutoSelectMarginalRepoRateSign", 0);
-    std::set<std::string> accounts;
-    SplitStringToSet(&accounts, ReadLongText(file, "MoveMarginalAccounts").c_str(), 12, ',', true);
-    m_moveMarginalAccounts = accounts;
-    ReadLeverageFilter(file, "MarginalRolloverTemplates", LeverageFilterSlot(5));
-}
-
-void CVantrel_Settings::LoadOtcRollover(const char* file) {
-    m_clientFilters[2]->SetEnabled(ReadFlag(file, "LoadOTCCodesFilter", 0));
-    m_clientFilters[2]->SetFileName(ReadText(file, "OTCCodesFilterFile"));
-    ReadIniSet(m_classes[2], file, "LastOTCClass", "BPREN", ',', 12);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 2, slot, "OTCRepoRate", nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 2, slot, nullptr, nullptr, "OTCBrokerRef");
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, 2, slot, nullptr, "OTCRefundRate", nullptr);
-    m_otcMinOrderValue = ReadTextNumber(file, "OTCMinOrderValue", "0", 0, "0");
-    m_useRepoTemplates[2] = ReadFlag(file, "UseMarginalRolloverOtcRepoTemplates", 0);
-    m_repoTemplatesFile[2] = ReadText(file, "MarginalRolloverOtcRepoTemplatesFile");
-    LoadClientsRepoParams(file, 2);
-    m_autoSelectRepoRateSign[2] = ReadFlag(file, "AutoSelectOTCRepoRateSign", 0);
+    if (keys.leverageTemplates) ReadLeverageFilter(file, keys.leverageTemplates, LeverageFilterSlot(5));
 }
 
 // ----- save ------------------------------------------------------------------------------------------
@@ -744,7 +717,6 @@ bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<voi
     {
         // The writes change the file's text in memory, which is written once, whole, in the file's place.
         IniFileInMemory text(target);
-        ProtectedValueLibraryHold passwords;
         error = text.ReadError();
         if (!error) {
             IniWriteCheck writes;
@@ -795,12 +767,13 @@ bool CVantrel_Settings::WriteAll(const char* file) {
     }
     // The dialogs' remembered values are otherwise written only at shut-down: a crash in between
     // would lose them with the emptied section.
-    WriteRememberedValues(file);
+    WriteRememberedRollover(file);
+    WriteInt(file, "LastChangePosType", m_lastChangePosType);
+    WriteRememberedClosing(file);
     if (IsClosePositionStyleTypeS()) {
         WriteText(file, "ClosePositionStyle", "TypeS");
-        SaveMarginalRollover(file);
-        SaveOtcRollover(file);
-        WriteRememberedMarginalRollover(file);
+        for (const MARGIN_ROLLOVER_KEYS* keys : MARGIN_ROLLOVER_KEYS::kKinds) SaveMarginRolloverKind(file, *keys);
+        WriteRememberedMarginalRollover(file, m_classes[1]);
     }
     return stored;
 }
@@ -1044,72 +1017,28 @@ void CVantrel_Settings::SaveClosingArea(const char* file) {
     WriteText(file, "CloseFxFractQtyClassCode", m_closeFxFractQtyClassCode);
 }
 
-void CVantrel_Settings::SaveMarginalRollover(const char* file) {
-    WriteFlag(file, "LoadMoveMarginalCodesFilter", m_clientFilters[1]->IsEnabled());
-    WriteText(file, "MoveMarginalCodesFilterFile", m_clientFilters[1]->GetFileName());
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 1, slot, "MoveMarginalRepoRate", nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 1, slot, nullptr, nullptr, "MoveMarginalBrokerRef");
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 1, slot, nullptr, "MoveMarginalRefundRate", nullptr);
-    WriteDouble(file, "MoveMarginalMoneyCoeff", m_moveMarginalMoneyCoeff, 4);
-    WriteFlag(file, "UseMarginalRolloverRepoTemplates", m_useRepoTemplates[1]);
-    WriteText(file, "MarginalRolloverRepoTemplatesFile", m_repoTemplatesFile[1]);
-    WriteFlag(file, "MarginalRolloverTakePrevRoVolume", m_takePrevRolloverVolume[1]);
-    SaveClientsRepoParams(file, 1);
-    WriteFlag(file, "AutoSelectMarginalRepoRateSign", m_autoSelectRepoRateSign[1]);
-    WriteText(file, "MoveMarginalAccounts", Join(m_moveMarginalAccounts, ", "));
-    WriteText(file, "MarginalRolloverTemplates", FormatLeverageFilter(LeverageFilterSlot(5), '.', ",", -1));
-}
-
-void CVantrel_Settings::SaveOtcRollover(const char* file) {
-    WriteFlag(file, "LoadOTCCodesFilter", m_clientFilters[2]->IsEnabled());
-    WriteText(file, "OTCCodesFilterFile", m_clientFilters[2]->GetFileName());
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 2, slot, "OTCRepoRate", nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 2, slot, nullptr, nullptr, "OTCBrokerRef");
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, 2, slot, nullptr, "OTCRefundRate", nullptr);
-    WriteDouble(file, "OTCMinOrderValue", m_otcMinOrderValue, 4);
-    WriteFlag(file, "UseMarginalRolloverOtcRepoTemplates", m_useRepoTemplates[2]);
-    WriteText(file, "MarginalRolloverOtcRepoTemplatesFile", m_repoTemplatesFile[2]);
-    SaveClientsRepoParams(file, 2);
-    WriteFlag(file, "AutoSelectOTCRepoRateSign", m_autoSelectRepoRateSign[2]);
-    WriteText(file, "LastOTCClass", Join(m_classes[2], ","));
+void CVantrel_Settings::SaveMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys) {
+    const int kind = keys.kind;
+    WriteFlag(file, keys.loadCodesFilter, m_clientFilters[kind]->IsEnabled());
+    WriteText(file, keys.codesFilterFile, m_clientFilters[kind]->GetFileName());
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
+    WriteDouble(file, keys.amountKey, this->*keys.amount, 4);
+    WriteFlag(file, keys.useRepoTemplates, m_useRepoTemplates[kind]);
+    WriteText(file, keys.repoTemplatesFile, m_repoTemplatesFile[kind]);
+    if (keys.takePrevVolume) WriteFlag(file, keys.takePrevVolume, m_takePrevRolloverVolume[kind]);
+    SaveClientsRepoParams(file, kind);
+    WriteFlag(file, keys.autoSelectRepoRateSign, m_autoSelectRepoRateSign[kind]);
+    if (keys.accounts) WriteText(file, keys.accounts, Join(m_moveMarginalAccounts, ", "));
+    if (keys.leverageTemplates) {
+        WriteText(file, keys.leverageTemplates, FormatLeverageFilter(LeverageFilterSlot(5), '.', ",", -1));
+    }
+    // Remembered classes are written with the dialog's other remembered values, never by a save.
+    if (!keys.classesRemembered) WriteText(file, keys.classes, Join(m_classes[kind], ","));
 }
 
 // ----- remembered values -----------------------------------------------------------------------------
-
-void CVantrel_Settings::WriteRememberedRollover(const char* file) const {
-    WriteFlag(file, "LastDonorCodeAsAccount", m_lastDonorCodeAsAccount);
-    WriteText(file, "LastDonorAccount", m_lastDonorAccount);
-    if (DoubleEqual(m_lastDiscount, kNotSetValue)) {
-        WriteText(file, "LastDiscount", "");
-    } else {
-        WriteDouble(file, "LastDiscount", m_lastDiscount, 6);
-    }
-    WriteText(file, "LastMatchRef", m_lastMatchRef);
-    WriteText(file, "LastPartnerCode", m_lastPartnerCode);
-}
-
-void CVantrel_Settings::WriteRememberedClosing(const char* file) const {
-    WriteDouble(file, "ClosePosLastDangerFundsLevel", m_closePosLastDangerFundsLevel, 2);
-    WriteDouble(file, "ClosePosLastCriticFundsLevel", m_closePosLastCriticFundsLevel, 2);
-    WriteDouble(file, "ClosePosLastRestrictionMarginLevel", m_closePosLastRestrictionMarginLevel, 2);
-    WriteDouble(file, "ClosePosLastClosingMarginLevel", m_closePosLastClosingMarginLevel, 2);
-    WriteInt(file, "ClosePosLastFutParam", m_closePosLastFutParam);
-    WriteDouble(file, "ClosePosLastMinFutParamLevel", m_closePosLastMinFutParamLevel, 2);
-    WriteDouble(file, "ClosePosLastMaxFutParamLevel", m_closePosLastMaxFutParamLevel, 2);
-    WriteFlag(file, "SelCloseSecDlgShowSecName", m_selCloseSecShowSecName);
-    WriteFlag(file, "SelCloseSecDlgShowSpot", m_selCloseSecShowSpot);
-    WriteFlag(file, "SelCloseSecDlgShowCurrPairs", m_selCloseSecShowCurrPairs);
-    WriteFlag(file, "SelCloseSecDlgShowCurrency", m_selCloseSecShowCurrency);
-    WriteFlag(file, "SelCloseSecDlgShowFut", m_selCloseSecShowFut);
-    WriteFlag(file, "SelCloseSecDlgShowBaseActive", m_selCloseSecShowBaseActive);
-    WriteText(file, "ClosePosLastSelectedColumns", FormatColumnPairs(m_closePosSelectedColumns));
-}
-
-void CVantrel_Settings::WriteRememberedValues(const char* file) const {
-    WriteRememberedRollover(file);
-    WriteInt(file, "LastChangePosType", m_lastChangePosType);
-    WriteRememberedClosing(file);
-}
 
 void CVantrel_Settings::SaveLastValues() {
     // No loader may hand a map to a module that is shutting down.
@@ -1128,29 +1057,5 @@ void CVantrel_Settings::SaveLastValues() {
 
 void CVantrel_Settings::SaveMarginalRolloverLastValues(const char* file) {
     if (!file || !file[0]) return;
-    RewriteWhole(file, [this](const char* text) { WriteRememberedMarginalRollover(text); });
-}
-
-void CVantrel_Settings::WriteRememberedMarginalRollover(const char* file) const {
-    std::vector<std::string> classes;
-    for (const std::string& code : m_classes[1]) {
-        if (!code.empty()) classes.push_back(code);
-    }
-    WriteText(file, "LastMoveMarginalClass", Join(classes, ","));
-    WriteText(file, "LastMoveMarginalFirm", m_lastMoveMarginalFirm);
-    WriteText(file, "LastMoveMarginalDonor", m_lastMoveMarginalDonor);
-    WriteText(file, "LastMoveMarginalMatchref", m_lastMoveMarginalMatchref);
-    WriteFlag(file, "OptimizeByQty", m_optimizeByQty);
-    WriteInt(file, "LastMoveMarginalRepoTerm", m_lastMoveMarginalRepoTerm);
-    auto rate = [&](int slot, bool repo) {
-        auto it = m_lastMoveMarginalRates.find(slot);
-        if (it == m_lastMoveMarginalRates.end()) return kNotSetValue;
-        return repo ? it->second.repoRate : it->second.refundRate;
-    };
-    for (int slot : {kShortSlot, kLongSlot}) {
-        WriteDouble(file, Indexed("LastMoveMarginalRepoRate", slot).c_str(), rate(slot, true), 6);
-    }
-    for (int slot : {kShortSlot, kLongSlot}) {
-        WriteDouble(file, Indexed("LastMoveMarginalRefundRate", slot).c_str(), rate(slot, false), 6);
-    }
+    RewriteWhole(file, [this](const char* text) { WriteRememberedMarginalRollover(text, m_classes[1]); });
 }

@@ -24,6 +24,7 @@
 #include "records/close_pos_rule.h"
 #include "settings/md_template_settings.h"
 #include "settings/pair_files.h"
+#include "settings/remembered_values.h"
 #include "settings/repo_templates.h"
 #include "records/settings_records.h"
 
@@ -35,7 +36,7 @@ constexpr int kLeverageFilterSlots = 10;
 // Database logs: 0 margin calls, 1 closings.
 constexpr int kDbLogCount = 2;
 
-class CVantrel_Settings : public CSettings {
+class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues {
 public:
     CVantrel_Settings();
     ~CVantrel_Settings() override;
@@ -68,8 +69,6 @@ public:
     std::string JoinMc2yFolders() const;
     // A folder list as the user types it: split at ";" into trimmed folders, empty ones left out.
     static std::vector<std::string> ParseMc2yFolders(const char* text);
-    // The closing dialog's default columns, "%d,%d" pairs joined by ";".
-    static std::string DefaultSelectedColumns();
 
     // ----- access -----
     // Static getters read the one settings object through g_vantrelSettings; without one they answer
@@ -245,45 +244,6 @@ public:
     static int GetDebugLevel(bool reread);
     static int GetSuspendedMakeOrdersDelayMs();
 
-    // Remembered values of the dialogs.
-    bool GetLastDonorCodeAsAccount() const { return m_lastDonorCodeAsAccount; }
-    const std::string& GetLastDonorAccount() const { return m_lastDonorAccount; }
-    double GetLastDiscount() const { return m_lastDiscount; }
-    const std::string& GetLastMatchRef() const { return m_lastMatchRef; }
-    const std::string& GetLastPartnerCode() const { return m_lastPartnerCode; }
-    void SetLastRolloverValues(bool donorCodeAsAccount, const char* donorAccount, double discount,
-                               const char* matchRef, const char* partnerCode);
-    static int GetLastChangePosType();
-    static void SetLastChangePosType(int value);
-    static double GetClosePosLastDangerFundsLevel();
-    static void SetClosePosLastDangerFundsLevel(double value);
-    static double GetClosePosLastCriticFundsLevel();
-    static void SetClosePosLastCriticFundsLevel(double value);
-    static double GetClosePosLastRestrictionMarginLevel();
-    static void SetClosePosLastRestrictionMarginLevel(double value);
-    static double GetClosePosLastClosingMarginLevel();
-    static void SetClosePosLastClosingMarginLevel(double value);
-    static int GetClosePosLastFutParam();
-    static void SetClosePosLastFutParam(int value);
-    static double GetClosePosLastMinFutParamLevel();
-    static void SetClosePosLastMinFutParamLevel(double value);
-    static double GetClosePosLastMaxFutParamLevel();
-    static void SetClosePosLastMaxFutParamLevel(double value);
-    static const std::vector<std::pair<int, int>>& GetClosePosLastSelectedColumns();
-    static void SetClosePosLastSelectedColumns(const std::vector<std::pair<int, int>>& columns);
-    static bool GetSelCloseSecDlgShowSecName();
-    static void SetSelCloseSecDlgShowSecName(bool value);
-    static bool GetSelCloseSecDlgShowSpot();
-    static void SetSelCloseSecDlgShowSpot(bool value);
-    static bool GetSelCloseSecDlgShowCurrPairs();
-    static void SetSelCloseSecDlgShowCurrPairs(bool value);
-    static bool GetSelCloseSecDlgShowCurrency();
-    static void SetSelCloseSecDlgShowCurrency(bool value);
-    static bool GetSelCloseSecDlgShowFut();
-    static void SetSelCloseSecDlgShowFut(bool value);
-    static bool GetSelCloseSecDlgShowBaseActive();
-    static void SetSelCloseSecDlgShowBaseActive(bool value);
-
     // Closing.
     static bool GetLoadCloseCodesFilter();
     void SetLoadCloseCodesFilter(bool value);
@@ -443,29 +403,13 @@ public:
     static const char* GetDonorsOrdersTri(int kind);
     void SetDonorsOrdersTri(int kind, const char* folder);
 
-    // Margin-position rollover (kind 1) and its remembered values.
+    // Margin-position rollover (kind 1); its remembered values are in CVantrel_RememberedValues.
     static double GetMoveMarginalMoneyCoeff();
     void SetMoveMarginalMoneyCoeff(double value);
     static const std::set<std::string>& GetMoveMarginalAccounts();
     void SetMoveMarginalAccounts(const std::set<std::string>& accounts);
     static double GetOTCMinOrderValue();
     void SetOTCMinOrderValue(double value);
-    static const char* GetLastMoveMarginalFirm();
-    void SetLastMoveMarginalFirm(const char* value);
-    static const char* GetLastMoveMarginalDonor();
-    void SetLastMoveMarginalDonor(const char* value);
-    static const char* GetLastMoveMarginalMatchref();
-    void SetLastMoveMarginalMatchref(const char* value);
-    static int GetLastMoveMarginalRepoTerm();
-    void SetLastMoveMarginalRepoTerm(int value);
-    static bool GetOptimizeByQty();
-    void SetOptimizeByQty(bool value);
-    // kNotSetValue while the slot has no remembered rate.
-    static double GetLastMoveMarginalRepoRate(int slot);
-    void SetLastMoveMarginalRepoRate(int slot, double value);
-    static double GetLastMoveMarginalRefundRate(int slot);
-    void SetLastMoveMarginalRefundRate(int slot, double value);
-
     // ----- decisions drawn from several settings; none of them changes anything -----
     // Send types: 0 automatic, 1 scheduled (with the time hhmm), 2 manual to selected clients, 3 manual
     // to a table's or all clients.
@@ -635,9 +579,8 @@ protected:
     void LoadRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey, const char* refundKey,
                               const char* brokerKey);
     void LoadClosingArea(const char* file);
-    void LoadMarginalRollover(const char* file);
-    void LoadOtcRollover(const char* file);
-    void LoadRememberedRate(const char* file, const char* stem, int slot, bool repo);
+    struct MARGIN_ROLLOVER_KEYS;
+    void LoadMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys);
     // A template file name; an empty one becomes the default file of the templates folder when a
     // default is given. Held absolute.
     static std::string LoadTemplatePath(const char* file, const char* key, const char* defaultName);
@@ -661,12 +604,7 @@ protected:
     void SaveRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey, const char* refundKey,
                               const char* brokerKey);
     void SaveClosingArea(const char* file);
-    void SaveMarginalRollover(const char* file);
-    void SaveOtcRollover(const char* file);
-    void WriteRememberedRollover(const char* file) const;
-    void WriteRememberedClosing(const char* file) const;
-    void WriteRememberedMarginalRollover(const char* file) const;
-    void WriteRememberedValues(const char* file) const;
+    void SaveMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys);
 
     // ----- templates, pair files, repo templates and close rules -----
 public:
@@ -735,29 +673,9 @@ protected:
     int m_limitChangeMiliSeconds = 1500;
     // 2. Closing style: kNotSetInt until first read from "ClosePositionStyle" (1 for "TypeS").
     int m_closePositionStyle = kNotSetInt;
-    // 3. Remembered dialog values.
-    bool m_lastDonorCodeAsAccount = false;
-    std::string m_lastDonorAccount;
-    double m_lastDiscount = 0;
-    std::string m_lastMatchRef;
-    std::string m_lastPartnerCode;
-    int m_lastChangePosType = 0;
+    // 3. Dialog options that only the file sets.
     bool m_virtualCombo = true;
     bool m_closePosCalculateOnlyByCalcBtn = true;
-    double m_closePosLastDangerFundsLevel = 1.0;
-    double m_closePosLastCriticFundsLevel = 0;
-    double m_closePosLastRestrictionMarginLevel = 50;
-    double m_closePosLastClosingMarginLevel = 25;
-    int m_closePosLastFutParam = 0;
-    double m_closePosLastMinFutParamLevel = kNotSetValue;
-    double m_closePosLastMaxFutParamLevel = kNotSetValue;
-    bool m_selCloseSecShowSecName = false;
-    bool m_selCloseSecShowSpot = true;
-    bool m_selCloseSecShowCurrPairs = false;
-    bool m_selCloseSecShowCurrency = true;
-    bool m_selCloseSecShowFut = true;
-    bool m_selCloseSecShowBaseActive = false;
-    std::vector<std::pair<int, int>> m_closePosSelectedColumns;
     // 4. Logging level: -1 until read.
     int m_debugLevel = -1;
     // 5. The mail library's log.
@@ -922,14 +840,8 @@ protected:
     // 34. Fractional-quantity class of FX closing (slot 2); slot 6 is the FX rollover's.
     bool m_useCloseFxFractQtyClass = false;
     char m_closeFxFractQtyClassCode[13] = {};
-    // 35. Margin-position rollover remembered values (kind 1).
-    std::string m_lastMoveMarginalFirm;
-    std::string m_lastMoveMarginalDonor;
-    std::string m_lastMoveMarginalMatchref;
-    int m_lastMoveMarginalRepoTerm = 0;
-    bool m_optimizeByQty = true;
+    // 35. Margin-position rollover (kind 1) and OTC REPO (kind 2).
     double m_moveMarginalMoneyCoeff = 1.0;
-    std::map<int, ROLLOVER_PARAM_VALUE> m_lastMoveMarginalRates;
     std::set<std::string> m_moveMarginalAccounts;
     double m_otcMinOrderValue = 0;
     // 36. Commissions.

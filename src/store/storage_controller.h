@@ -162,7 +162,6 @@ public:
     // answered: the host has no row of them yet.
     bool HasSentUnansweredMoveOrder(int secIndex, const char* clientCode, const char* reference) const;
     std::map<int32_t, CVantrel_MoveOrder>& GetMoveOrders() { return m_moveOrders; }
-    const std::deque<ORDER_PAIR_KEY>& GetMoveOrderPairs() const { return m_moveOrderPairs; }
 
     // ----- margin-family orders (the store owns the objects)
     const ORDER_PAIR_KEY* AddMarginOrderPair(std::pair<CVantrel_MoveOrder*, CVantrel_MoveOrder*> pair);
@@ -170,7 +169,6 @@ public:
     bool DeleteMarginOrderPair(int first, int followUp);
     void RemovePreparedMarginOrders();
     std::map<int32_t, CVantrel_MoveOrder*>& GetMarginOrders() { return m_marginOrders; }
-    const std::deque<ORDER_PAIR_KEY>& GetMarginOrderPairs() const { return m_marginOrderPairs; }
 
     // ----- replies and order rows
     void SetRequestOrder(int requestId, int number, bool marginFamily = false) {
@@ -203,8 +201,6 @@ public:
     bool HasCodePairRecord(const char* code) const;
     void ClearDatedHostRecords() { m_datedHostRecords.clear(); }
     void ClearCodePairRecords() { m_codePairRecords.clear(); }
-    const std::set<HOST_DATED_VALUE>& GetDatedHostRecords() const { return m_datedHostRecords; }
-    const std::set<HOST_CODE_DATE>& GetCodePairRecords() const { return m_codePairRecords; }
 
     // The collection a table window of that type shows; null for any other type.
     void* GetTableSource(int tableType);

@@ -231,7 +231,8 @@ TEST_F(ClientClosing, AMissingDerivativesRuleFailsTheDerivativesSideWithItsNotic
     options.StockMarket = options.DerivativesMarket = true;
     std::vector<CLOSE_ORDER> output;
     bool needed = true;
-    EXPECT_FALSE(CalcClientCloseOrders(row, false, rule, nullptr, options, {}, output, needed));
+    EXPECT_FALSE(CalcClientCloseOrders(row, false, rule, nullptr, options, CLOSING_RUN_SETTINGS::FromSettings(), {},
+                                       output, needed));
     EXPECT_FALSE(needed);
     EXPECT_TRUE(output.empty());
     ASSERT_EQ(sim.MessageWindow().size(), 1u);
@@ -239,7 +240,8 @@ TEST_F(ClientClosing, AMissingDerivativesRuleFailsTheDerivativesSideWithItsNotic
     // A client of type 2 is not closed by this rule at all.
     market.SetClientParam("F1", "C1", "", 0, 58, 2, true);
     CVantrel_MarginRow other("F1", "C1", "", 0, -1);
-    EXPECT_TRUE(CalcClientCloseOrders(other, false, rule, nullptr, options, {}, output, needed));
+    EXPECT_TRUE(CalcClientCloseOrders(other, false, rule, nullptr, options, CLOSING_RUN_SETTINGS::FromSettings(), {},
+                                      output, needed));
     EXPECT_EQ(sim.MessageWindow().size(), 1u);
 }
 
@@ -311,7 +313,8 @@ TEST_F(ClientCalculation, PlannedReportedOrLeftAlone) {
         std::vector<CLOSE_ORDER> output;
         bool needed = !c.needed;
         const size_t lines = sim.MessageWindow().size();
-        EXPECT_EQ(CalcClientCloseOrders(row, false, rule, nullptr, options, {}, output, needed), c.result);
+        EXPECT_EQ(CalcClientCloseOrders(row, false, rule, nullptr, options, CLOSING_RUN_SETTINGS::FromSettings(), {},
+                                        output, needed), c.result);
         EXPECT_EQ(needed, c.needed);
         EXPECT_EQ(!output.empty(), c.orders);
         size_t notices = 0;

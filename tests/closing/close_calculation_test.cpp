@@ -99,6 +99,7 @@ TEST_F(ClosingClientTest, ClientTestByCriterionTypesLevelsBoundsAndFilters) {
         // The derivatives block was never filled: no data is no reason to close.
         {3, 1, 4, 5, 500, kUnset, 0.5, kUnset, false, 0, false, "parameter never filled"},
     };
+    const CLOSING_RUN_SETTINGS runSettings = CLOSING_RUN_SETTINGS::FromSettings();
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -118,7 +119,7 @@ TEST_F(ClosingClientTest, ClientTestByCriterionTypesLevelsBoundsAndFilters) {
         params.upperBound = c.upper;
         params.riskParam = 18;
         params.filters = &filter;
-        EXPECT_EQ(IsClientTaken(*row, params, CLOSE_RUN_OPTIONS(), nullptr, nullptr), c.taken);
+        EXPECT_EQ(IsClientTaken(*row, params, CLOSE_RUN_OPTIONS(), runSettings, nullptr, nullptr), c.taken);
     }
 }
 
@@ -129,12 +130,13 @@ TEST_F(ClosingClientTest, TemplateForOneClientTakesOnlyThatClient) {
     CLOSE_POS_RULE rule;
     rule.TemplateType = kRuleClient;
     rule.SetName("C9");
-    EXPECT_FALSE(IsClientTaken(*row, params, CLOSE_RUN_OPTIONS(), &rule, nullptr));
+    const CLOSING_RUN_SETTINGS runSettings = CLOSING_RUN_SETTINGS::FromSettings();
+    EXPECT_FALSE(IsClientTaken(*row, params, CLOSE_RUN_OPTIONS(), runSettings, &rule, nullptr));
     rule.SetName("C1");
-    EXPECT_TRUE(IsClientTaken(*row, params, CLOSE_RUN_OPTIONS(), &rule, nullptr));
+    EXPECT_TRUE(IsClientTaken(*row, params, CLOSE_RUN_OPTIONS(), runSettings, &rule, nullptr));
     rule.TemplateType = kRuleTemplate;
     rule.SetName("C9");
-    EXPECT_TRUE(IsClientTaken(*row, params, CLOSE_RUN_OPTIONS(), &rule, nullptr));
+    EXPECT_TRUE(IsClientTaken(*row, params, CLOSE_RUN_OPTIONS(), runSettings, &rule, nullptr));
 }
 
 TEST_F(ClosingClientTest, PositionFiltersWalkOnlyTheClientsRowsAndStopAtTheTablesEnd) {
@@ -153,6 +155,7 @@ TEST_F(ClosingClientTest, PositionFiltersWalkOnlyTheClientsRowsAndStopAtTheTable
     CLOSE_FILTER all;
     all.stock = all.fx = all.derivatives = true;
     CLOSE_FILTER off;
+    const CLOSING_RUN_SETTINGS runSettings = CLOSING_RUN_SETTINGS::FromSettings();
 
     sim.ClearCalls();
     EXPECT_FALSE(PassesStockFilter(*c1, all));  // only rows of kind 2, and they are the last rows
@@ -160,16 +163,16 @@ TEST_F(ClosingClientTest, PositionFiltersWalkOnlyTheClientsRowsAndStopAtTheTable
         if (call.args.rfind("13|", 0) == 0) EXPECT_LT(std::stoi(call.args.substr(call.args.find('|', 3) + 1)), 3);
     }
     EXPECT_TRUE(PassesStockFilter(*c2, all));
-    EXPECT_TRUE(PassesFxFilter(*c1, all));
-    EXPECT_FALSE(PassesFxFilter(*c2, all));  // EUR is no FX closing currency; USD is of another kind
+    EXPECT_TRUE(PassesFxFilter(*c1, all, runSettings));
+    EXPECT_FALSE(PassesFxFilter(*c2, all, runSettings));  // EUR is no FX closing currency; USD is of another kind
     EXPECT_FALSE(PassesDerivativesFilter(*c2, all));  // spot only
     EXPECT_TRUE(PassesDerivativesFilter(*d2, all));
     EXPECT_FALSE(PassesDerivativesFilter(*none, all));
     EXPECT_FALSE(PassesStockFilter(*d2, all));
-    EXPECT_FALSE(PassesFxFilter(*d2, all));
+    EXPECT_FALSE(PassesFxFilter(*d2, all, runSettings));
     // A filter whose market is off passes everyone.
     EXPECT_TRUE(PassesStockFilter(*none, off));
-    EXPECT_TRUE(PassesFxFilter(*d2, off));
+    EXPECT_TRUE(PassesFxFilter(*d2, off, runSettings));
     EXPECT_TRUE(PassesDerivativesFilter(*c1, off));
 }
 

@@ -173,7 +173,7 @@ TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
     EXPECT_TRUE(PlanShortBuyBacks(
         ClosingConsentByMessageBoxes(sim.MainWindow()), selected, &templateRule,
         [](CVantrel_MarginRow&, const CLOSE_RUN_OPTIONS&, const CLOSE_POS_RULE*, const CLOSE_POS_RULE*) { return true; },
-        stepOptions, withShorts, refused, buyBacks));
+        stepOptions, CLOSING_RUN_SETTINGS::FromSettings(), withShorts, refused, buyBacks));
     EXPECT_EQ(boxes.size(), 1u);
     ASSERT_EQ(withShorts.size(), 1u);
     EXPECT_STREQ(withShorts.begin()->GetClientCode(), "SHRT");
@@ -199,7 +199,8 @@ TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
         options.CloseLongByNonMargin = true;
         std::vector<CLOSE_ORDER> output;
         bool needed = false;
-        reported[c.code] = CalcClientCloseOrders(*row, false, rule, nullptr, options, {}, output, needed);
+        reported[c.code] = CalcClientCloseOrders(*row, false, rule, nullptr, options,
+                                                 CLOSING_RUN_SETTINGS::FromSettings(), {}, output, needed);
         EXPECT_TRUE(needed);  // every client of the book starts short of its target
         EXPECT_FALSE(output.empty());
         all.insert(all.end(), output.begin(), output.end());
@@ -327,7 +328,8 @@ TEST_F(ClosingEndToEnd, FxClientByFundsLevelThroughItsPair) {
     auto row = PassRow(fx);
     std::vector<CLOSE_ORDER> output;
     bool needed = false;
-    EXPECT_TRUE(CalcClientCloseOrders(*row, false, rule, nullptr, options, {}, output, needed));
+    EXPECT_TRUE(CalcClientCloseOrders(*row, false, rule, nullptr, options, CLOSING_RUN_SETTINGS::FromSettings(), {},
+                                      output, needed));
     EXPECT_TRUE(needed);
     ASSERT_FALSE(output.empty());
     SendAndFill(output);
@@ -402,7 +404,8 @@ TEST_F(ClosingEndToEnd, DerivativesByRiskParameterThroughTheNextCalculation) {
         auto row = passRow(c);
         std::vector<CLOSE_ORDER> output;
         bool needed = false;
-        reported[c.code] = CalcClientCloseOrders(*row, false, rule, nullptr, options, {}, output, needed);
+        reported[c.code] = CalcClientCloseOrders(*row, false, rule, nullptr, options,
+                                                 CLOSING_RUN_SETTINGS::FromSettings(), {}, output, needed);
         EXPECT_TRUE(needed);
         EXPECT_EQ(reported[c.code], c.reached);
         all.insert(all.end(), output.begin(), output.end());

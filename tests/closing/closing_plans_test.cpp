@@ -484,7 +484,7 @@ TEST_F(ClosingPlans, SpotPositionsOfTheRowsKind) {
         market.moneyPositions.clear();
         c.fill();
         auto row = Row("C1");
-        EXPECT_EQ(HasSpotPositions(*row), c.has) << c.name;
+        EXPECT_EQ(HasSpotPositions(*row, CLOSING_RUN_SETTINGS::FromSettings()), c.has) << c.name;
     }
 }
 

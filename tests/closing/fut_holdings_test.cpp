@@ -253,7 +253,7 @@ TEST_F(FutHoldings, PricesComeOnlyForRequestedQuotes) {
     const INSTRUMENT_SET set = BuildInstrumentSet(kInstrumentScopeClient, "F1", "D1", &holdings);
     sim.SetRecording(true);
     sim.ClearCalls();
-    RequestFutHoldingQuotes(row, set);
+    RequestFutHoldingQuotes(row, set, CLOSING_RUN_SETTINGS::FromSettings());
     // The securities of the non-zero holdings, each with the class parameters in order.
     std::vector<std::string> securities, classParams;
     for (const auto& call : sim.Calls()) {
@@ -275,7 +275,7 @@ TEST_F(FutHoldings, PricesComeOnlyForRequestedQuotes) {
     // Nothing is asked while derivatives closing is off.
     settings->SetCloseFuturesByFutRiskParams(false);
     market.requestedSecurities.clear();
-    RequestFutHoldingQuotes(row, set);
+    RequestFutHoldingQuotes(row, set, CLOSING_RUN_SETTINGS::FromSettings());
     EXPECT_TRUE(market.requestedSecurities.empty());
 }
 
@@ -298,7 +298,8 @@ TEST_F(FutHoldings, PlanClosesTheFirstHoldingsUntilTheRiskParameterPasses) {
             settings->SetCloseOptionsPositions(options);
             CVantrel_MarginRow row("F1", "D1", "", 0, -1);
             const std::map<int, HOLDING_ROW> holdings = CollectClientTable9Rows(row);
-            RequestFutHoldingQuotes(row, BuildInstrumentSet(kInstrumentScopeClient, "F1", "D1", &holdings));
+            RequestFutHoldingQuotes(row, BuildInstrumentSet(kInstrumentScopeClient, "F1", "D1", &holdings),
+                                    CLOSING_RUN_SETTINGS::FromSettings());
             CLOSE_RUN_OPTIONS run;
             run.DerivativesMarket = true;
             run.CancelActiveOrders = cancel;
@@ -456,7 +457,7 @@ TEST_F(ClosingQuotes, EachSecurityIsRequestedOncePerFirmAndAccount) {
     const INSTRUMENT_SET set = BuildInstrumentSet(kInstrumentScopeClient, "F1", "D1", &holdings);
     sim.SetRecording(true);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&c1, &c2, nullptr, &d1}, set);
+    RequestClosingQuotesForRows({&c1, &c2, nullptr, &d1}, set, CLOSING_RUN_SETTINGS::FromSettings());
     // SBER once for both clients (GAZP is not held); the holding's futures; D1 holds no securities.
     EXPECT_EQ(Requests(153), (std::vector<std::string>{"TQBR|SBER", "SPBFUT|FUTA"}));
     const std::vector<std::string> classParams = Requests(154);
@@ -472,21 +473,21 @@ TEST_F(ClosingQuotes, ClosingKindsAndMarketsDecideWhatIsRequested) {
     // Closing by margin level off: a client of type 2 requests nothing.
     settings->SetCloseByMarginLevel(false);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET());
+    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
     EXPECT_TRUE(Requests(153).empty());
     // A client of the derivatives market only never gets stock requests.
     settings->SetCloseByMarginLevel(true);
     market.SetClientParam("F1", "C1", "", 0, 77, 2, true);
     CVantrel_MarginRow derivativesOnly("F1", "C1", "", 0, -1);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&derivativesOnly}, INSTRUMENT_SET());
+    RequestClosingQuotesForRows({&derivativesOnly}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
     EXPECT_TRUE(Requests(153).empty());
     // Discount clients ask for the last and previous prices too.
     market.SetClientParam("F1", "C2", "", 0, 58, 4, true);
     CVantrel_MarginRow c2("F1", "C2", "", 0, -1);
     settings->SetCloseByDiscounts(true);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&c2}, INSTRUMENT_SET());
+    RequestClosingQuotesForRows({&c2}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
     EXPECT_EQ(Requests(154), (std::vector<std::string>{"TQBR|BID", "TQBR|OFFER", "TQBR|PRICEMAX", "TQBR|PRICEMIN",
                                                       "TQBR|LAST", "TQBR|PREVPRICE"}));
 }
@@ -529,7 +530,7 @@ TEST_F(ClosingQuotes, DiscountClientsOnTheFxMarketRequestTheFxClosingInstruments
 
     settings->SetCloseCurrencyPositions(true);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&c1, &c2}, INSTRUMENT_SET());
+    RequestClosingQuotesForRows({&c1, &c2}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
     // Two discount clients, one round of FX requests in the currencies' order; an instrument the class does
     // not list is skipped.
     EXPECT_EQ(secRequests(), (std::vector<std::string>{"CETS|EUR_RUB__TOM", "CETS|USD000UTSTOM",
@@ -540,12 +541,12 @@ TEST_F(ClosingQuotes, DiscountClientsOnTheFxMarketRequestTheFxClosingInstruments
     // Not closing currency positions, or the FX market switched off: nothing of the FX classes.
     settings->SetCloseCurrencyPositions(false);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET());
+    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
     EXPECT_TRUE(secRequests().empty());
     settings->SetCloseCurrencyPositions(true);
     SetMarketEnabled(1056, 0);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET());
+    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
     EXPECT_TRUE(secRequests().empty());
     EnableAllMarkets();
 }
@@ -553,7 +554,7 @@ TEST_F(ClosingQuotes, DiscountClientsOnTheFxMarketRequestTheFxClosingInstruments
 TEST_F(ClosingQuotes, TheCursorComesBackAlsoWithoutClients) {
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     SetCursor(arrow);
-    RequestClosingQuotes({}, INSTRUMENT_SET());
+    RequestClosingQuotes({}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
     EXPECT_EQ(GetCursor(), arrow);
 }
 

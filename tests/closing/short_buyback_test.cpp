@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -75,7 +76,8 @@ protected:
         Plan plan;
         CVantrel_MarginRow row("F1", "C1", "", 0, -1);
         CLOSE_RUN_OPTIONS options;
-        PlanShortBuyBack(row, options, plan.main, plan.flagged, plan.oddLots, plan.unclosable, plan.hasShorts);
+        PlanShortBuyBack(row, options, CLOSING_RUN_SETTINGS::FromSettings(), plan.main, plan.flagged, plan.oddLots,
+                         plan.unclosable, plan.hasShorts);
         return plan;
     }
 
@@ -349,7 +351,8 @@ protected:
         run.stop = PlanShortBuyBacks(ClosingConsentByMessageBoxes(sim.MainWindow()), selected, &rule,
                                      [&](CVantrel_MarginRow&, const CLOSE_RUN_OPTIONS&, const CLOSE_POS_RULE* spot,
                                          const CLOSE_POS_RULE*) { return filterPasses && spot == &rule; },
-                                     options, run.withShorts, run.refused, run.list);
+                                     options, CLOSING_RUN_SETTINGS::FromSettings(), run.withShorts, run.refused,
+                                     run.list);
         return run;
     }
     static std::set<std::string> Codes(const CLIENT_KEY_SET& clients) {
@@ -362,7 +365,25 @@ protected:
         for (const auto& line : sim.MessageWindow()) lines.push_back(line.text);
         return lines;
     }
+    // A run by codes on the stock market over the clients, each below the funds level that such a run
+    // takes a spot client at.
+    void TakeByCodes(std::initializer_list<const char*> codes) {
+        for (const char* code : codes) {
+            runClients.insert(FIRM_CLIENT_TAG("F1", code, ""));
+            store->Row("F1", code).SetSpotFundsLevel(0.5);
+        }
+        runParams.criterion = kCloseByCodes;
+        runParams.selectedClients = &runClients;
+        runOptions.StockMarket = runOptions.StockMarketEnabled = true;
+    }
+    CVantrel_ClosingRun MakeRun(const CLOSING_RUN_SETTINGS& taken, ClosingConsentCallback consent) {
+        return CVantrel_ClosingRun(runParams, runOptions, taken, runClients, &runRule, std::move(consent));
+    }
     std::vector<std::string> boxes;
+    std::set<FIRM_CLIENT_TAG> runClients;
+    CLOSE_RUN_PARAMS runParams;
+    CLOSE_RUN_OPTIONS runOptions;
+    CLOSE_POS_RULE runRule;
 };
 
 TEST_F(ShortBuyBackStep, NoShortsShowNothing) {
@@ -456,6 +477,7 @@ TEST_F(ShortBuyBackStep, TheRunAsksItsCallbackAndFollowsTheAnswer) {
     HoldFor("C1", "S", -30);
     HoldFor("C2", "S", -20, 8);
     HoldFor("C3", "S", 50);
+    TakeByCodes({"C1", "C2", "C3"});
     struct Case {
         ClosingConsent answer;
         bool wentOn;
@@ -465,26 +487,14 @@ TEST_F(ShortBuyBackStep, TheRunAsksItsCallbackAndFollowsTheAnswer) {
         {ClosingConsent::kNo, true, {}},
         {ClosingConsent::kCancel, false, {}},
     };
-    const std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG("F1", "C1", ""), FIRM_CLIENT_TAG("F1", "C2", ""),
-                                               FIRM_CLIENT_TAG("F1", "C3", "")};
-    for (const FIRM_CLIENT_TAG& client : clients) {
-        // Below the funds level that a run by codes takes a spot client at.
-        store->Row(client.GetFirmCode(), client.GetClientCode()).SetSpotFundsLevel(0.5);
-    }
-    CLOSE_RUN_PARAMS params;
-    params.criterion = kCloseByCodes;
-    params.selectedClients = &clients;
-    CLOSE_RUN_OPTIONS options;
-    options.StockMarket = options.StockMarketEnabled = true;
-    CLOSE_POS_RULE rule;
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         std::vector<std::pair<ClosingQuestion, std::set<std::string>>> asked;
-        CVantrel_ClosingRun run(params, options, CLOSING_RUN_SETTINGS(), clients, &rule,
-                                [&](ClosingQuestion question, const std::set<FIRM_CLIENT_TAG>& concerned) {
-                                    asked.emplace_back(question, Codes(concerned));
-                                    return c.answer;
-                                });
+        CVantrel_ClosingRun run = MakeRun(CLOSING_RUN_SETTINGS(),
+                                          [&](ClosingQuestion question, const std::set<FIRM_CLIENT_TAG>& concerned) {
+                                              asked.emplace_back(question, Codes(concerned));
+                                              return c.answer;
+                                          });
         CLOSING_RUN_RESULT result;
         EXPECT_EQ(run.Run(result), c.wentOn);
         ASSERT_EQ(asked.size(), 1u);
@@ -508,38 +518,55 @@ TEST_F(ShortBuyBackStep, TheRunAsksItsCallbackAndFollowsTheAnswer) {
 }
 
 // The run takes its settings when it starts: the risk manager saving the settings sheet while the run
-// waits for an answer does not change what the rest of the run does.
+// waits for an answer does not change what the rest of the run does. Each setting is one the run reads
+// after its first question; a run that changes it on the way must do what a run with the value it
+// started with does, and the two values must make the run differ.
 TEST_F(ShortBuyBackStep, TheRunKeepsTheSettingsItStartedWith) {
     HoldFor("C1", "S", -30);
     HoldFor("C3", "S", 50);
     // C3 is a sub-client of a sub-broker the run does not take.
     market.FindClient("F1", "C3")->secondCode = "SB";
-    const std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG("F1", "C1", ""), FIRM_CLIENT_TAG("F1", "C3", "")};
-    for (const FIRM_CLIENT_TAG& client : clients) {
-        store->Row(client.GetFirmCode(), client.GetClientCode()).SetSpotFundsLevel(0.5);
-    }
-    CLOSE_RUN_PARAMS params;
-    params.criterion = kCloseByCodes;
-    params.selectedClients = &clients;
-    CLOSE_RUN_OPTIONS options;
-    options.StockMarket = options.StockMarketEnabled = true;
-    CLOSE_POS_RULE rule;
-    for (const bool throughSubbrokers : {true, false}) {
-        SCOPED_TRACE(throughSubbrokers);
-        settings->SetCloseSubbrokerViaSubclients(throughSubbrokers);
-        std::vector<ClosingQuestion> asked;
-        CVantrel_ClosingRun run(params, options, CLOSING_RUN_SETTINGS::FromSettings(), clients, &rule,
-                                [&](ClosingQuestion question, const std::set<FIRM_CLIENT_TAG>&) {
-                                    asked.push_back(question);
-                                    // Saved while the run waits: the other way round.
-                                    settings->SetCloseSubbrokerViaSubclients(!throughSubbrokers);
-                                    return ClosingConsent::kNo;
-                                });
-        CLOSING_RUN_RESULT result;
-        EXPECT_TRUE(run.Run(result));
-        std::vector<ClosingQuestion> expected = {ClosingQuestion::kBuyBackShortsNow};
-        if (throughSubbrokers) expected.push_back(ClosingQuestion::kSubbrokersNotTaken);
-        EXPECT_EQ(asked, expected);
+    TakeByCodes({"C1", "C3"});
+    static const std::set<std::string> kStockClasses = {"TQBR"};
+    struct Case {
+        const char* name;
+        void (*set)(CVantrel_Settings& settings, bool on);
+        ClosingConsent buyBack;  // the answer to the buy-back question
+    } cases[] = {
+        {"sub-brokers closed through their sub-clients",
+         [](CVantrel_Settings& s, bool on) { s.SetCloseSubbrokerViaSubclients(on); }, ClosingConsent::kNo},
+        {"buy-backs of the market-order classes listed at the market",
+         [](CVantrel_Settings& s, bool on) { s.SetCloseMktClasses(on ? kStockClasses : std::set<std::string>{}); },
+         ClosingConsent::kYes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the run asked and planned, the setting `on` when it starts and the other way round from
+        // its first question on when `changed`.
+        auto play = [&](bool on, bool changed) {
+            c.set(*settings, on);
+            std::ostringstream did;
+            const auto consent = [&](ClosingQuestion question, const std::set<FIRM_CLIENT_TAG>&) {
+                did << "asked " << static_cast<int>(question) << "; ";
+                if (changed) c.set(*settings, !on);
+                return question == ClosingQuestion::kBuyBackShortsNow ? c.buyBack : ClosingConsent::kNo;
+            };
+            CVantrel_ClosingRun run = MakeRun(CLOSING_RUN_SETTINGS::FromSettings(), consent);
+            CLOSING_RUN_RESULT result;
+            const bool wentOn = run.Run(result);
+            did << "went on " << wentOn << "; ";
+            for (const CLOSE_PLANNED_ORDER& entry : result.plannedOrders) {
+                did << entry.client.GetClientCode() << (entry.order.Sell ? " sells at " : " buys at ")
+                    << entry.order.Price << "; ";
+            }
+            return did.str();
+        };
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(on);
+            const std::string steady = play(on, false);
+            EXPECT_NE(steady, play(!on, false));
+            EXPECT_EQ(play(on, true), steady);
+        }
     }
 }
 
@@ -571,7 +598,7 @@ TEST_F(PlannedOrderList, EntriesWithTheHostsAmountsAtThePlannedPrice) {
                                              Order(kCloseMarketFx, "", "L02", 1),
                                              Order(kCloseMarketDerivatives, "C3", "L03", 1)};
     CLIENT_CLOSE_ORDER_LIST list;
-    AddOrdersToList(orders, list);
+    AddOrdersToList(orders, CLOSING_RUN_SETTINGS::FromSettings(), list);
     ASSERT_EQ(list.size(), 3u);
     const char* clients[] = {"C1", "L02", "C3"};
     const double prices[] = {kMarketOrderPrice, 250, kMarketOrderPrice};  // FX orders keep their price
@@ -596,7 +623,8 @@ TEST_F(PlannedOrderList, EntriesWithTheHostsAmountsAtThePlannedPrice) {
     priced.Amount = 11;
     priced.Amount2 = 12;
     list.clear();
-    AddClientOrdersToList(FIRM_CLIENT("F1", "X9"), {priced, priced}, list);
+    AddClientOrdersToList(FIRM_CLIENT("F1", "X9"), {priced, priced}, CLOSING_RUN_SETTINGS::FromSettings(),
+                          list);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_STREQ(list[1].Client.GetClientCode(), "X9");
     EXPECT_DOUBLE_EQ(list[1].Order.Amount, 11);
@@ -700,7 +728,8 @@ protected:
         store->Row("F1", "C1", "", 1);
         CLOSE_RUN_OPTIONS options;
         options.FxAccounts = &accounts;
-        PlanShortBuyBack(*row, options, plan.main, plan.flagged, plan.oddLots, plan.unclosable, plan.hasShorts);
+        PlanShortBuyBack(*row, options, CLOSING_RUN_SETTINGS::FromSettings(), plan.main, plan.flagged, plan.oddLots,
+                         plan.unclosable, plan.hasShorts);
         return plan;
     }
 

@@ -126,6 +126,22 @@ TEST_F(PassTest, ADerivativesChangeJournalsTheAdequacyOnAllPositions) {
     EXPECT_DOUBLE_EQ(change->previousValue, 0.9);
 }
 
+// A pass holds a row's global-limit answer while it works on the row only: between passes, and in the
+// next pass, the row answers as the terminal does then.
+TEST_F(PassTest, AGlobalLimitAnswerLastsForTheRowsWorkOnly) {
+    Connect();
+    sim.Market().FindClient(kFirm, "C002")->globalLimit = true;
+    Pass();
+    CVantrel_MarginRow* row = FindMarginRow(kFirm, "C002", "", GetClientHostKind(FIRM_CLIENT(kFirm, "C002")));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->IsGlobalLimitRow());
+    sim.Market().FindClient(kFirm, "C002")->globalLimit = false;
+    EXPECT_FALSE(row->IsGlobalLimitRow());
+    MovePrices();
+    Pass();
+    EXPECT_NE(Changes().find("C002/"), std::string::npos) << Changes();
+}
+
 TEST_F(PassTest, WhileDisconnectedValuesAreStoredButNoChangeIsRecorded) {
     Connect();
     Pass();

@@ -29,7 +29,9 @@ protected:
     }
     void FinishTest() override {
         DeleteFileA(ini.c_str());
-        // Loaded for each call and released on every path.
+        // Kept by the reads and writes until the module's shut-down releases it, which leaves nothing
+        // loaded.
+        ReleaseProtectedValueLibrary();
         EXPECT_EQ(GetModuleHandleA("YVault.dll"), nullptr);
     }
 
@@ -72,8 +74,16 @@ TEST_F(ProtectedValuesTest, WrittenValueIsStoredProtectedAndReadsBack) {
     GetModuleFileNameA(nullptr, exe, sizeof exe);
     std::string expected(exe);
     expected = expected.substr(0, expected.rfind('\\') + 1) + "YVault.dll";
-    ASSERT_EQ(sim.CountCalls(host_entry::LoadHostLibrary), 2);
+    ASSERT_EQ(sim.CountCalls(host_entry::LoadHostLibrary), 1);  // one loading serves the write and the read
     EXPECT_EQ(sim.CallsTo(host_entry::LoadHostLibrary)[0].args, expected);
+    EXPECT_NE(GetModuleHandleA("YVault.dll"), nullptr);
+
+    // Released, it is loaded again by the next read.
+    ReleaseProtectedValueLibrary();
+    EXPECT_EQ(GetModuleHandleA("YVault.dll"), nullptr);
+    ASSERT_TRUE(Read(&value, &isProtected)) << error;
+    EXPECT_EQ(value, "s3cr3t пароль");
+    EXPECT_EQ(sim.CountCalls(host_entry::LoadHostLibrary), 2);
 }
 
 struct StoredCase {
@@ -95,6 +105,8 @@ TEST_P(StoredValue, ReadsAsTheLibraryAnswers) {
     ASSERT_TRUE(Read(&value, &isProtected)) << error;
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(isProtected, c.isProtected);
+    // No stored password, nothing for the library to do: it is not loaded.
+    EXPECT_EQ(sim.CountCalls(host_entry::LoadHostLibrary), c.stored && c.stored[0] ? 1 : 0);
     if (!c.rewritten) {
         EXPECT_EQ(Stored(), before);
         return;
@@ -206,6 +218,11 @@ TEST_P(LibraryLoad, FailureStopsReadsAndWritesWithItsText) {
     YVaultConvertFn convert;
     EXPECT_FALSE(LoadProtectedValueLibrary(&module, &lastError, &reserved, &convert, nullptr, 0));
     EXPECT_EQ(module, nullptr);
+
+    // A failed load is not kept: once the terminal loads the library, the next write does.
+    Start();
+    EXPECT_TRUE(Write("new")) << error;
+    EXPECT_EQ(Stored()[0], '#');
 }
 
 INSTANTIATE_TEST_SUITE_P(

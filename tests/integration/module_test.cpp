@@ -322,6 +322,31 @@ TEST_F(ModuleTest, ShutDownAndUnloadedTheModuleLeavesNoWorkerHoldingTheLibrary) 
     EXPECT_EQ(GetModuleHandleA("Vantrel.dll"), nullptr);
 }
 
+struct PasswordLibraryCase {
+    const char* name;
+    const char* settings;
+    bool loaded;  // while the module runs
+};
+
+class PasswordLibrary : public ModuleTest, public testing::WithParamInterface<PasswordLibraryCase> {};
+
+// The password library, loaded by the start-up's settings for a stored password, stays loaded while the
+// module runs and goes with its shut-down; without a password it is never loaded.
+TEST_P(PasswordLibrary, StaysLoadedWhileTheModuleRunsAndGoesWithItsShutDown) {
+    WriteIni(GetParam().settings);
+    StartOk();
+    EXPECT_EQ(GetModuleHandleA("YVault.dll") != nullptr, GetParam().loaded);
+    EXPECT_EQ(sim.CountCalls(host_entry::LoadHostLibrary), GetParam().loaded ? 1 : 0);
+    ASSERT_TRUE(ShutDown());
+    EXPECT_EQ(GetModuleHandleA("YVault.dll"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PasswordLibrary,
+    testing::Values(PasswordLibraryCase{"NoPassword", "[Vantrel2]\r\n", false},
+                    PasswordLibraryCase{"StoredPassword", "[Vantrel2]\r\nDbPwd=$db secret\r\n", true}),
+    [](const testing::TestParamInfo<PasswordLibraryCase>& info) { return std::string(info.param.name); });
+
 // A modal dialog the module ran on the terminal's thread leaves no hold on the library behind it: the
 // terminal's thread lives on, and the next start must get a new instance.
 TEST_F(ModuleTest, AModalDialogRunLeavesTheLibraryFreeToUnload) {

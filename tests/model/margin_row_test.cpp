@@ -179,6 +179,26 @@ TEST_F(MarginRows, RowKindGroupsAndGlobalLimit) {
     EXPECT_FALSE(CVantrel_MarginRow("MC01", "K2", "", 0, -1).IsGlobalLimitRow());
 }
 
+// The answer a pass holds for a row's work is the terminal's at the time it was taken, and lasts no
+// longer: let go, or in a copy of the row, the terminal is asked again.
+TEST_F(MarginRows, GlobalLimitAnswerHeldForARowsWorkOnly) {
+    SimClient& client = market.AddClient("MC01", "G1");
+    CVantrel_MarginRow row("MC01", "G1", "", 0, -1);
+    sim.ClearCalls();
+    EXPECT_FALSE(row.HoldGlobalLimitAnswer());
+    client.globalLimit = true;
+    EXPECT_FALSE(row.IsGlobalLimitRow());
+    EXPECT_EQ(sim.CountCalls(host_entry::IsGlobalLimitClient), 1);
+    EXPECT_TRUE(CVantrel_MarginRow(row).IsGlobalLimitRow());
+    row.ReleaseGlobalLimitAnswer();
+    EXPECT_TRUE(row.IsGlobalLimitRow());
+    EXPECT_TRUE(row.HoldGlobalLimitAnswer());
+    client.globalLimit = false;
+    EXPECT_TRUE(row.IsGlobalLimitRow());
+    row.ReleaseGlobalLimitAnswer();
+    EXPECT_FALSE(row.IsGlobalLimitRow());
+}
+
 TEST_F(MarginRows, SumValueAddsVariationMarginAndAccruedInterestOnRequest) {
     SetClientTypes("MC01", "D1", "", 0, 2, 1);
     CVantrel_MarginRow row("MC01", "D1", "", 0, -1);

@@ -292,7 +292,7 @@ TEST_F(ClosingPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
         {"derivatives closing without a criterion",
          [](ClosingPagesTest& t) {
              t.SetQuietly(t.switches, IDC_CS_DERIVATIVES, true);
-             ClosingSwitchesPage::Enable(t.Page(t.switches), nullptr);
+             ClosingSwitchesPage_Enable(t.Page(t.switches), nullptr);
          },
          &switches,
          "Value of field \"Allow closing on derivatives market\" is not defined.", IDC_CS_FUT_BY_SPOT},

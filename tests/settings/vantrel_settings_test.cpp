@@ -118,7 +118,11 @@ protected:
         UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
         sim.Script().templatesParentFolder = folder.Path();
     }
-    void FinishTest() override { settings.reset(); }
+    void FinishTest() override {
+        settings.reset();
+        // What the module's shut-down does: the next test loads the password library anew.
+        ReleaseProtectedValueLibrary();
+    }
 
     // Writes the file, starts the module on it and loads the settings in full.
     void Load(const std::string& content) {
@@ -842,6 +846,31 @@ TEST_F(VantrelSettingsTest, APasswordReadInTheClearIsProtectedOnceAndThenKept) {
     ASSERT_TRUE(settings->Save(ini.c_str()));
     EXPECT_NE(Read("Vantrel2").at("DbPwd"), first.at("DbPwd"));
     EXPECT_EQ(Read("Vantrel2").at("SmtpServerPwd"), first.at("SmtpServerPwd"));
+}
+
+// The password library is loaded by the first password the settings read or write and serves every load
+// and save after it; a file without passwords loads without it.
+TEST_F(VantrelSettingsTest, ThePasswordLibraryIsLoadedOnceAndOnlyForAPassword) {
+    Load(SampleWith({"SendMCByEMail=1", "UseSmtpServerAuth=1", "SaveMCToDB=1"}));
+    EXPECT_EQ(sim.CountCalls(host_entry::LoadHostLibrary), 0);
+    EXPECT_TRUE(settings->m_smtpPwdKnown);
+    EXPECT_TRUE(settings->m_dbPwdKnown);
+
+    settings->SetSmtpServerPwd("smtp secret");
+    settings->SetDbPwd("db secret");
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        settings = std::make_unique<MemberProbe>();
+        settings->Load(ini.c_str(), false);
+        EXPECT_EQ(settings->m_smtpServerPwd, "smtp secret");
+        EXPECT_EQ(settings->m_dbPwd, "db secret");
+        EXPECT_EQ(Read("Vantrel2").at("DbPwd")[0], '#');
+        EXPECT_EQ(Read("Vantrel2").at("DbPwd").find("secret"), std::string::npos);
+    }
+    EXPECT_EQ(sim.CountCalls(host_entry::LoadHostLibrary), 1);
+    // Nothing said of a password (the sample's templates are not in the test's folder, which is said).
+    for (const auto& line : sim.MessageWindow()) EXPECT_EQ(line.text.find("password"), std::string::npos) << line.text;
 }
 
 TEST_F(VantrelSettingsTest, UndecodablePasswordIsNotReportedWhenTheChannelIsOff) {

@@ -74,7 +74,7 @@ bool OnEvent(void* subscriber, int eventId, INT_PTR a, INT_PTR, INT_PTR) {
     if (!state) return false;
     state->on[eventId == kEventStockSmallLots ? 0 : 1] = a != 0;
     if (!state->Any()) SetDialogItemText(page, IDC_OP_SMALL_SPREAD, "");
-    CloseOrderParamsPage::Enable(page, nullptr);
+    CloseOrderParamsPage_Enable(page, nullptr);
     return false;
 }
 
@@ -86,7 +86,7 @@ bool SpreadInRange(HWND page, int id) {
 
 }  // namespace
 
-void CloseOrderParamsPage::Load(HWND page, void* context) {
+void CloseOrderParamsPage_Load(HWND page, void* context) {
     if (!page || !context) return;
     if (PartialLotsState* state = State(page)) {
         state->on[0] = CVantrel_Settings::GetUseSpecialLotsClass(1);
@@ -104,14 +104,14 @@ void CloseOrderParamsPage::Load(HWND page, void* context) {
     SetDialogItemText(page, IDC_OP_MAIN_CURRENCY, CVantrel_Settings::GetMainClosePositionCurrencyCode());
 }
 
-void CloseOrderParamsPage::Enable(HWND page, void*) {
+void CloseOrderParamsPage_Enable(HWND page, void*) {
     if (!page) return;
     EnableDlgItem(page, IDC_OP_SMALL_SPREAD, PartialLotsOn(page));
     EnableDlgItem(page, IDC_OP_MKT_CLASSES, State(page) != nullptr);
     EnableDlgItem(page, IDC_OP_CHOOSE_CLASSES, State(page) != nullptr);
 }
 
-int CloseOrderParamsPage::Validate(HWND page, int report) {
+int CloseOrderParamsPage_Validate(HWND page, int report) {
     const bool show = report != 0;
     const bool partialLots = PartialLotsOn(page);
     if (!CheckTypedFields(page, show,
@@ -134,7 +134,7 @@ int CloseOrderParamsPage::Validate(HWND page, int report) {
     return 1;
 }
 
-void CloseOrderParamsPage::Save(HWND page, void* context) {
+void CloseOrderParamsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     const double spread = SpreadOf(page, IDC_OP_SPREAD);
@@ -146,7 +146,7 @@ void CloseOrderParamsPage::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK CloseOrderParamsPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK CloseOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
             SetPropA(page, kParamsProp, new PartialLotsState);

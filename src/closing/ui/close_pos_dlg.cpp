@@ -125,7 +125,8 @@ bool CVantrel_ClosePosDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, I
     rows.reserve(dialog->allClients.size());
     for (const FIRM_CLIENT_TAG& key : dialog->allClients) rows.push_back(FindClientMarginRow(key));
     static const INSTRUMENT_SET kNone;
-    RequestClosingQuotesForRows(rows, dialog->closingInstruments ? *dialog->closingInstruments : kNone);
+    RequestClosingQuotesForRows(rows, dialog->closingInstruments ? *dialog->closingInstruments : kNone,
+                                CLOSING_RUN_SETTINGS::FromSettings());
     return false;
 }
 

@@ -191,7 +191,7 @@ bool OnEvent(void* subscriber, int eventId, INT_PTR a, INT_PTR, INT_PTR) {
         default: return false;
     }
     Refill(page);
-    CloseTemplatesPage::Enable(page, nullptr);
+    CloseTemplatesPage_Enable(page, nullptr);
     return false;
 }
 
@@ -202,7 +202,7 @@ void FreeRecord(HWND page) {
 
 }  // namespace
 
-void CloseTemplatesPage::Load(HWND page, void* context) {
+void CloseTemplatesPage_Load(HWND page, void* context) {
     if (!page || !context) return;
     FreeRecord(page);
     auto* record = new TemplatesPageRecord;
@@ -223,7 +223,7 @@ void CloseTemplatesPage::Load(HWND page, void* context) {
     Refill(page);
 }
 
-void CloseTemplatesPage::Enable(HWND page, void*) {
+void CloseTemplatesPage_Enable(HWND page, void*) {
     if (!page) return;
     const TemplatesPageRecord* record = Record(page);
     const CLOSE_POS_RULE* selected = SelectedRule(page);
@@ -235,16 +235,16 @@ void CloseTemplatesPage::Enable(HWND page, void*) {
     EnableDlgItem(page, IDC_TP_MAKE_DEFAULT, selected && selected->TemplateType == kRuleTemplate);
 }
 
-int CloseTemplatesPage::Validate(HWND page, int report) { return AcceptPage(page, report); }
+int CloseTemplatesPage_Validate(HWND page, int report) { return AcceptPage(page, report); }
 
-void CloseTemplatesPage::Save(HWND page, void* context) {
+void CloseTemplatesPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     if (const TemplatesPageRecord* record = Record(page)) settings->SetClosePosRules(record->rules);
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK CloseTemplatesPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK CloseTemplatesPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: SetupCloseRulesList(List(page)); break;
         case WM_COMMAND: {
@@ -252,13 +252,13 @@ INT_PTR CALLBACK CloseTemplatesPage::DlgProc(HWND page, UINT message, WPARAM wPa
             const int code = HIWORD(wParam);
             if (id == IDC_TP_FILTER && code == EN_CHANGE) {
                 Refill(page);
-                Enable(page, nullptr);
+                CloseTemplatesPage_Enable(page, nullptr);
             } else if (code == BN_CLICKED) {
                 switch (id) {
-                    case IDC_TP_ADD: Add(page); Enable(page, nullptr); break;
-                    case IDC_TP_REMOVE: Remove(page); Enable(page, nullptr); break;
-                    case IDC_TP_EDIT: Edit(page); Enable(page, nullptr); break;
-                    case IDC_TP_MAKE_DEFAULT: MakeDefault(page); Enable(page, nullptr); break;
+                    case IDC_TP_ADD: Add(page); CloseTemplatesPage_Enable(page, nullptr); break;
+                    case IDC_TP_REMOVE: Remove(page); CloseTemplatesPage_Enable(page, nullptr); break;
+                    case IDC_TP_EDIT: Edit(page); CloseTemplatesPage_Enable(page, nullptr); break;
+                    case IDC_TP_MAKE_DEFAULT: MakeDefault(page); CloseTemplatesPage_Enable(page, nullptr); break;
                     default: break;
                 }
             }
@@ -267,10 +267,10 @@ INT_PTR CALLBACK CloseTemplatesPage::DlgProc(HWND page, UINT message, WPARAM wPa
         case kListNotifyMessage: {
             const int code = lParam ? *reinterpret_cast<const int32_t*>(lParam) : 0;
             switch (code) {
-                case kListNotifyActivate: Edit(page); Enable(page, nullptr); break;
-                case kListNotifyRowClick: Remove(page); Enable(page, nullptr); break;
-                case kListNotifySelection: Enable(page, nullptr); break;
-                case kListNotifyRefill: Refill(page); Enable(page, nullptr); break;
+                case kListNotifyActivate: Edit(page); CloseTemplatesPage_Enable(page, nullptr); break;
+                case kListNotifyRowClick: Remove(page); CloseTemplatesPage_Enable(page, nullptr); break;
+                case kListNotifySelection: CloseTemplatesPage_Enable(page, nullptr); break;
+                case kListNotifyRefill: Refill(page); CloseTemplatesPage_Enable(page, nullptr); break;
                 default: break;
             }
             return 0;

@@ -18,34 +18,26 @@ enum ClosingPageEvent : int {
     kEventCloseOptions = 1014,
 };
 
-struct ClosingSwitchesPage {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void ClosingSwitchesPage_Load(HWND page, void* settings);
+void ClosingSwitchesPage_Enable(HWND page, void* unused);
+int ClosingSwitchesPage_Validate(HWND page, int report);
+void ClosingSwitchesPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK ClosingSwitchesPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct CloseTemplatesPage {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void CloseTemplatesPage_Load(HWND page, void* settings);
+void CloseTemplatesPage_Enable(HWND page, void* unused);
+int CloseTemplatesPage_Validate(HWND page, int report);
+void CloseTemplatesPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK CloseTemplatesPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct CloseOrderParamsPage {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void CloseOrderParamsPage_Load(HWND page, void* settings);
+void CloseOrderParamsPage_Enable(HWND page, void* unused);
+int CloseOrderParamsPage_Validate(HWND page, int report);
+void CloseOrderParamsPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK CloseOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct FxMarketParamsPage {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void FxMarketParamsPage_Load(HWND page, void* settings);
+void FxMarketParamsPage_Enable(HWND page, void* unused);
+int FxMarketParamsPage_Validate(HWND page, int report);
+void FxMarketParamsPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK FxMarketParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

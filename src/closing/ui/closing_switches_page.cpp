@@ -47,20 +47,20 @@ void OnClick(HWND page, int id) {
             SetChecked(page, IDC_CS_BY_MARGIN_LEVEL, on);
             Fire(kEventCloseByFundsLevel, on);
             Fire(kEventCloseByMarginLevel, on);
-            ClosingSwitchesPage::Enable(page, nullptr);
+            ClosingSwitchesPage_Enable(page, nullptr);
             break;
         }
         case IDC_CS_BY_DISCOUNTS:
         case IDC_CS_BY_MARGIN_LEVEL:
             if (!Checked(page, IDC_CS_BY_DISCOUNTS) && !Checked(page, IDC_CS_BY_MARGIN_LEVEL)) {
                 UncheckAndFocus(page, IDC_CS_STOCK);
-                ClosingSwitchesPage::Enable(page, nullptr);
+                ClosingSwitchesPage_Enable(page, nullptr);
             }
             Fire(id == IDC_CS_BY_DISCOUNTS ? kEventCloseByFundsLevel : kEventCloseByMarginLevel, Checked(page, id));
             break;
         case IDC_CS_FX:
             Fire(kEventCloseOnFxMarket, Checked(page, IDC_CS_FX));
-            ClosingSwitchesPage::Enable(page, nullptr);
+            ClosingSwitchesPage_Enable(page, nullptr);
             break;
         case IDC_CS_DERIVATIVES: {
             const bool on = Checked(page, IDC_CS_DERIVATIVES);
@@ -69,7 +69,7 @@ void OnClick(HWND page, int id) {
             Fire(kEventCloseFuturesBySpot, on);
             Fire(kEventCloseFuturesByFut, on);
             if (!Checked(page, IDC_CS_FUT_BY_FUT)) ClearOptionsBoxes(page);
-            ClosingSwitchesPage::Enable(page, nullptr);
+            ClosingSwitchesPage_Enable(page, nullptr);
             break;
         }
         case IDC_CS_FUT_BY_SPOT:
@@ -77,20 +77,20 @@ void OnClick(HWND page, int id) {
             if (!Checked(page, IDC_CS_FUT_BY_SPOT) && !Checked(page, IDC_CS_FUT_BY_FUT)) {
                 ClearOptionsBoxes(page);
                 UncheckAndFocus(page, IDC_CS_DERIVATIVES);
-                ClosingSwitchesPage::Enable(page, nullptr);
+                ClosingSwitchesPage_Enable(page, nullptr);
             }
             Fire(id == IDC_CS_FUT_BY_SPOT ? kEventCloseFuturesBySpot : kEventCloseFuturesByFut, Checked(page, id));
             break;
         case IDC_CS_OPTIONS:
             Fire(kEventCloseOptions, Checked(page, IDC_CS_OPTIONS));
             if (!Checked(page, IDC_CS_OPTIONS)) SetChecked(page, IDC_CS_THEORETICAL_PRICE, false);
-            ClosingSwitchesPage::Enable(page, nullptr);
+            ClosingSwitchesPage_Enable(page, nullptr);
             break;
         case IDC_CS_SMALL_LOTS:
             Fire(kEventStockSmallLots, Checked(page, IDC_CS_SMALL_LOTS));
-            ClosingSwitchesPage::Enable(page, nullptr);
+            ClosingSwitchesPage_Enable(page, nullptr);
             break;
-        case IDC_CS_LOAD_FILTER: ClosingSwitchesPage::Enable(page, nullptr); break;
+        case IDC_CS_LOAD_FILTER: ClosingSwitchesPage_Enable(page, nullptr); break;
         case IDC_CS_CHOOSE_FILE: {
             std::string path = GetDlgItemString(page, IDC_CS_FILTER_FILE);
             if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_CLIENTS_FILTER_FILE, path)) {
@@ -104,7 +104,7 @@ void OnClick(HWND page, int id) {
 
 }  // namespace
 
-void ClosingSwitchesPage::Load(HWND page, void* context) {
+void ClosingSwitchesPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SetChecked(page, IDC_CS_LOAD_FILTER, CVantrel_Settings::GetLoadCloseCodesFilter());
@@ -135,7 +135,7 @@ void ClosingSwitchesPage::Load(HWND page, void* context) {
     SetChecked(page, IDC_CS_ACTIVE_ORDERS, CVantrel_Settings::GetConsiderActiveOrders(3));
 }
 
-void ClosingSwitchesPage::Enable(HWND page, void*) {
+void ClosingSwitchesPage_Enable(HWND page, void*) {
     if (!page) return;
     const bool filter = Checked(page, IDC_CS_LOAD_FILTER);
     EnableDlgItem(page, IDC_CS_FILTER_FILE, filter);
@@ -157,7 +157,7 @@ void ClosingSwitchesPage::Enable(HWND page, void*) {
     EnableDlgItem(page, IDC_CS_SUBBROKER, (Checked(page, IDC_CS_STOCK) || Checked(page, IDC_CS_FX)) && (StockOn() || FxOn()));
 }
 
-int ClosingSwitchesPage::Validate(HWND page, int report) {
+int ClosingSwitchesPage_Validate(HWND page, int report) {
     const bool show = report != 0;
     if (Checked(page, IDC_CS_LOAD_FILTER) && GetDlgItemString(page, IDC_CS_FILTER_FILE).empty()) {
         return RefusePageField(page, show, GetDlgItemString(page, IDC_CS_LOAD_FILTER).c_str(), IDC_CS_CHOOSE_FILE);
@@ -177,7 +177,7 @@ int ClosingSwitchesPage::Validate(HWND page, int report) {
     return 1;
 }
 
-void ClosingSwitchesPage::Save(HWND page, void* context) {
+void ClosingSwitchesPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     settings->SetLoadCloseCodesFilter(Checked(page, IDC_CS_LOAD_FILTER));
@@ -205,7 +205,7 @@ void ClosingSwitchesPage::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK ClosingSwitchesPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ClosingSwitchesPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
             SubclassPathEdit(DialogItem(page, IDC_CS_FILTER_FILE));

@@ -86,12 +86,12 @@ void OnCommand(HWND page, int id) {
         case IDC_FXP_SMALL_LOTS: FireEvent(kEventFxSmallLotsClass, SmallLotsOn(page) ? 1 : 0, 0, 0); break;
         default: return;
     }
-    FxMarketParamsPage::Enable(page, nullptr);
+    FxMarketParamsPage_Enable(page, nullptr);
 }
 
 }  // namespace
 
-void FxMarketParamsPage::Load(HWND page, void* context) {
+void FxMarketParamsPage_Load(HWND page, void* context) {
     FxPageRecord* record = Record(page);
     if (!page || !context || !record) return;
     record->records = CVantrel_Settings::GetCurrencyPairs(kFxClosingMarketSlot);
@@ -105,7 +105,7 @@ void FxMarketParamsPage::Load(HWND page, void* context) {
                    CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingMarketSlot), true, OffersFxClosingClass);
 }
 
-void FxMarketParamsPage::Enable(HWND page, void*) {
+void FxMarketParamsPage_Enable(HWND page, void*) {
     if (!page) return;
     const FxPageRecord* record = Record(page);
     const bool selected = record && GetSelectedRowData(record->list);
@@ -116,14 +116,14 @@ void FxMarketParamsPage::Enable(HWND page, void*) {
     EnableDlgItem(page, IDC_FXP_SMALL_LOTS_CLASS, SmallLotsOn(page));
 }
 
-int FxMarketParamsPage::Validate(HWND page, int report) {
+int FxMarketParamsPage_Validate(HWND page, int report) {
     if (SmallLotsOn(page) && !CheckRequiredItem(page, IDC_FXP_SMALL_LOTS_CLASS, report != 0, IDC_FXP_SMALL_LOTS_LABEL)) {
         return 0;
     }
     return 1;
 }
 
-void FxMarketParamsPage::Save(HWND page, void* context) {
+void FxMarketParamsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     if (const FxPageRecord* record = Record(page)) settings->SetCurrencyPairs(kFxClosingMarketSlot, record->records);
@@ -134,7 +134,7 @@ void FxMarketParamsPage::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK FxMarketParamsPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK FxMarketParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
             auto* record = new FxPageRecord;
@@ -152,10 +152,10 @@ INT_PTR CALLBACK FxMarketParamsPage::DlgProc(HWND page, UINT message, WPARAM wPa
             if (!record) return 0;
             switch (code) {
                 case kListNotifyActivate: Edit(page, *record); break;
-                case kListNotifySelection: Enable(page, nullptr); break;
+                case kListNotifySelection: FxMarketParamsPage_Enable(page, nullptr); break;
                 case kListNotifyRefill:
                     FillCurrencyRecordsList(record->list, record->records);
-                    Enable(page, nullptr);
+                    FxMarketParamsPage_Enable(page, nullptr);
                     break;
                 default: break;
             }

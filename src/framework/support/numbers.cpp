@@ -18,7 +18,17 @@ constexpr double kInt64Limit = 9223372036854775808.0;  // 2^63
 
 double Sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
 
-double RoundHalfUp(double x, uint16_t decimals) { return std::floor(x * Pow10(decimals) + 0.5); }
+// The scales of 0 to 20 decimals, exact: a decimal compare rounds both values by one, and the levels of a
+// pass make many compares.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                                   1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+constexpr int kLastExactPower = 20;
+
+double Scale(uint16_t decimals) {
+    return decimals <= kLastExactPower ? kExactPowers[decimals] : std::pow(10.0, decimals);
+}
+
+double RoundHalfUp(double x, uint16_t decimals) { return std::floor(x * Scale(decimals) + 0.5); }
 
 char DecimalSeparator() {
     const char separator = CSettings::GetDecimalSeparator();
@@ -28,9 +38,7 @@ char DecimalSeparator() {
 }  // namespace
 
 double Pow10(int n) {
-    static const double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
-                                    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
-    if (n >= 0 && n <= 20) return kExact[n];
+    if (n >= 0 && n <= kLastExactPower) return kExactPowers[n];
     // The tolerances of the decimal compares: asked for on every level compare of every pass, and the
     // library's power costs more than the compare. Kept as the library computes them.
     static const auto kNegative = [] {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -18,36 +19,29 @@ constexpr int kLibraryErrorSize = 257;
 // Whether a text can be stored and read back whole.
 bool FitsStoredValue(const char* text) { return strnlen(text, kMaxStoredValue + 1) <= kMaxStoredValue; }
 
-thread_local ProtectedValueLibraryHold* t_libraryHold = nullptr;
+struct VaultEntries {
+    HMODULE module = nullptr;
+    YVaultLastErrorFn lastError = nullptr;
+    YVaultReservedFn reserved = nullptr;
+    YVaultConvertFn convert = nullptr;
+};
 
-// The library for one read or write, released on every path (by the hold, when one lives).
+// The library as the first read or write that needed it loaded it; empty before that, after a load that
+// failed (the next read or write tries again) and after the shut-down released it.
+std::mutex g_libraryLock;
+VaultEntries g_library;
+
+// The library for one read or write, loaded by the first of them.
 class VaultLibrary {
 public:
-    VaultLibrary() = default;
-    VaultLibrary(const VaultLibrary&) = delete;
-    VaultLibrary& operator=(const VaultLibrary&) = delete;
-    ~VaultLibrary() {
-        if (m_module && !m_held) FreeLibrary(m_module);
-    }
-
     bool Load(char* errorText, size_t textSize) {
-        ProtectedValueLibraryHold* hold = ProtectedValueLibraryHold::Innermost();
-        if (hold && hold->Held().module) {
-            const ProtectedValueLibraryHold::Entries& held = hold->Held();
-            m_module = held.module;
-            m_lastError = held.lastError;
-            m_reserved = held.reserved;
-            m_convert = held.convert;
-            m_held = true;
-            return true;
-        }
-        if (!LoadProtectedValueLibrary(&m_module, &m_lastError, &m_reserved, &m_convert, errorText, textSize)) {
+        std::lock_guard<std::mutex> guard(g_libraryLock);
+        if (!g_library.module && !LoadProtectedValueLibrary(&g_library.module, &g_library.lastError,
+                                                            &g_library.reserved, &g_library.convert, errorText,
+                                                            textSize)) {
             return false;
         }
-        if (hold) {
-            hold->Held() = {m_module, m_lastError, m_reserved, m_convert};
-            m_held = true;
-        }
+        m_entries = g_library;
         return true;
     }
 
@@ -55,7 +49,7 @@ public:
         int outputSize = kOutputSize;
         // Whatever the library leaves unterminated ends in zeros, never in what the stack held before.
         memset(output, 0, kOutputSize);
-        const int code = m_convert(section, key, input.c_str(), static_cast<int>(input.size()), output, &outputSize);
+        const int code = m_entries.convert(section, key, input.c_str(), static_cast<int>(input.size()), output, &outputSize);
         output[kOutputSize - 1] = '\0';
         return code;
     }
@@ -64,7 +58,7 @@ public:
         if (!errorText || textSize == 0) return;
         int extended = 0;
         char text[kLibraryErrorSize] = {};
-        if (m_lastError(&extended, text, kLibraryErrorSize)) {
+        if (m_entries.lastError(&extended, text, kLibraryErrorSize)) {
             text[kLibraryErrorSize - 1] = '\0';
             snprintf(errorText, textSize,
                      "Could not get value of setting [%s] from YVault <Unsupported return code: %d, extended error "
@@ -77,23 +71,16 @@ public:
     }
 
 private:
-    HMODULE m_module = nullptr;
-    bool m_held = false;
-    YVaultLastErrorFn m_lastError = nullptr;
-    YVaultReservedFn m_reserved = nullptr;
-    YVaultConvertFn m_convert = nullptr;
+    VaultEntries m_entries;
 };
 
 }  // namespace
 
-ProtectedValueLibraryHold::ProtectedValueLibraryHold() : m_outer(t_libraryHold) { t_libraryHold = this; }
-
-ProtectedValueLibraryHold::~ProtectedValueLibraryHold() {
-    t_libraryHold = m_outer;
-    if (m_entries.module) FreeLibrary(m_entries.module);
+void ReleaseProtectedValueLibrary() {
+    std::lock_guard<std::mutex> guard(g_libraryLock);
+    if (g_library.module) FreeLibrary(g_library.module);
+    g_library = VaultEntries();
 }
-
-ProtectedValueLibraryHold* ProtectedValueLibraryHold::Innermost() { return t_libraryHold; }
 
 bool LoadProtectedValueLibrary(HMODULE* module, YVaultLastErrorFn* lastError, YVaultReservedFn* reserved,
                                YVaultConvertFn* convert, char* errorText, size_t textSize) {
@@ -135,15 +122,15 @@ bool ReadProtectedIniValue(const char* iniPath, const char* section, const char*
                            bool* isProtected, char* errorText, size_t textSize) {
     // A null section or key would make the profile functions list names instead of reading a value.
     if (!iniPath || !section || !key || !value) return false;
-    VaultLibrary library;
-    if (!library.Load(errorText, textSize)) return false;
-
     char stored[kMaxStoredValue + 1] = {};
     GetIniProfileString(section, key, "", stored, sizeof stored, iniPath);
     bool protectedForm = false;
     if (!stored[0]) {
+        // No password is stored: nothing for the library to turn back, so it is not loaded for it.
         value->clear();
     } else {
+        VaultLibrary library;
+        if (!library.Load(errorText, textSize)) return false;
         char output[kOutputSize];
         const int code = library.Convert(section, key, stored, output);
         switch (code) {

@@ -1,7 +1,8 @@
 // Protected setting values: the SMTP and database passwords stand in the INI file in the protected
 // form that the host maker's library YVault.dll produces and turns back into the plain value. The
-// module never interprets that form; the library is loaded for each read or write and released, or once
-// for all of them while a ProtectedValueLibraryHold lives.
+// module never interprets that form. The library is loaded by the first read or write that needs it (a
+// read of an empty value does not) and kept until the module's shut-down releases it: loading it, and
+// the platform's cryptography with it, costs more than reading and writing a whole settings file.
 #pragma once
 
 #include <windows.h>
@@ -16,29 +17,9 @@
 bool LoadProtectedValueLibrary(HMODULE* module, YVaultLastErrorFn* lastError, YVaultReservedFn* reserved,
                                YVaultConvertFn* convert, char* errorText, size_t textSize);
 
-// While one of these lives, this thread's reads and writes of protected values share one loading of the
-// library, made at the first of them and released with this (loading it costs more than reading a whole
-// settings file). A load that fails is tried again at the next read or write.
-class ProtectedValueLibraryHold {
-public:
-    ProtectedValueLibraryHold();
-    ~ProtectedValueLibraryHold();
-    ProtectedValueLibraryHold(const ProtectedValueLibraryHold&) = delete;
-    ProtectedValueLibraryHold& operator=(const ProtectedValueLibraryHold&) = delete;
-
-    struct Entries {
-        HMODULE module = nullptr;
-        YVaultLastErrorFn lastError = nullptr;
-        YVaultReservedFn reserved = nullptr;
-        YVaultConvertFn convert = nullptr;
-    };
-    static ProtectedValueLibraryHold* Innermost();
-    Entries& Held() { return m_entries; }
-
-private:
-    ProtectedValueLibraryHold* m_outer;
-    Entries m_entries;
-};
+// Releases the library the reads and writes keep, at the module's shut-down (never from the library's
+// entry point, where no library may be released). A read or write after it loads the library again.
+void ReleaseProtectedValueLibrary();
 
 // Reads a key of the INI file as a plain value. `isProtected` tells whether the file holds it in
 // protected form; a plain value marked "$" in the file is protected there at this read.

@@ -285,14 +285,9 @@ InstrumentStep PlaceInstrumentLots(CVantrel_MarginRow4Correct& client, ROLLOVER_
         int64_t lotsDone = 0;
         auto build = [&](int64_t lots, const std::string& donorCode) {
             double pairCommission = 0;
-            ROLLOVER_PAIR_BLOCK block;
-            block.lots = lots;
-            block.price = price;
-            block.discount = discount;
-            block.client = FIRM_CLIENT_TAG(client.GetFirmCode(), clientCode.c_str(), client.GetTag());
-            block.clientAccount = instrument.position.tradeAccount;
-            block.donorCode = donorCode;
-            block.donorAccount = params.IsAccountMatchesClientCode() ? donorCode : params.GetDonorAccount();
+            ROLLOVER_PAIR_BLOCK block = MakeRolloverPairBlock(
+                params, lots, price, discount, FIRM_CLIENT_TAG(client.GetFirmCode(), clientCode.c_str(), client.GetTag()),
+                instrument.position.tradeAccount, donorCode);
             block.commission = &pairCommission;
             block.largestLots = size.largestLots;
             block.volumes = volumes ? &passVolumes : nullptr;

@@ -26,6 +26,20 @@ void MakeDonorMirrorOrder(CVantrel_MoveOrder& order, int classFlags, const char*
     order.CalcCommission(false);
 }
 
+ROLLOVER_PAIR_BLOCK MakeRolloverPairBlock(const ROLLOVER_PARAMS& params, int64_t lots, double price, double discount,
+                                          const FIRM_CLIENT_TAG& client, const char* clientAccount,
+                                          const std::string& donorCode) {
+    ROLLOVER_PAIR_BLOCK block;
+    block.lots = lots;
+    block.price = price;
+    block.discount = discount;
+    block.client = client;
+    block.clientAccount = clientAccount;
+    block.donorCode = donorCode;
+    block.donorAccount = params.IsAccountMatchesClientCode() ? donorCode : params.GetDonorAccount();
+    return block;
+}
+
 bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clientSellsFirst, int secIndex,
                              int positionSecIndex, ROLLOVER_PAIR_BLOCK& block) {
     SEC_INFO sec;

@@ -35,6 +35,13 @@ struct ROLLOVER_PAIR_BLOCK {
     CLIENT_MOVE_ORDERS_LIST* result = nullptr;
 };
 
+// A block of the client's lots against one donor, whose account is its code where the run's accounts are
+// the clients' codes and the run's donor account otherwise; where the block's sums go, and its largest
+// lots, are the caller's.
+ROLLOVER_PAIR_BLOCK MakeRolloverPairBlock(const ROLLOVER_PARAMS& params, int64_t lots, double price, double discount,
+                                          const FIRM_CLIENT_TAG& client, const char* clientAccount,
+                                          const std::string& donorCode);
+
 // False (nothing built) when the second part of a two-order kind would not settle after the first, or
 // when an order of the block could not be made (its price, second-part price or value is none).
 bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clientSellsFirst, int secIndex,

@@ -148,14 +148,9 @@ bool LendShortPosition(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass
     CVantrel_MoneyAsset* money = row.FindMoneyAsset(loan.sec.TradeCurrency().c_str());
     auto build = [&](int64_t lots, const std::string& donorCode) {
         double commission = 0;
-        ROLLOVER_PAIR_BLOCK block;
-        block.lots = lots;
-        block.price = price;
-        block.discount = discount;
-        block.client = FIRM_CLIENT_TAG(firm.c_str(), clientCode.c_str(), row.GetTag());
-        block.clientAccount = asset.tradeAccount;
-        block.donorCode = donorCode;
-        block.donorAccount = params.IsAccountMatchesClientCode() ? donorCode : params.GetDonorAccount();
+        ROLLOVER_PAIR_BLOCK block =
+            MakeRolloverPairBlock(params, lots, price, discount, FIRM_CLIENT_TAG(firm.c_str(), clientCode.c_str(), row.GetTag()),
+                                  asset.tradeAccount, donorCode);
         block.commission = &commission;
         block.volumes = volumes;
         block.result = &result;

@@ -153,14 +153,14 @@ void OnClick(HWND page, ClassesPageRecord& record, int id) {
             break;
         default: return;
     }
-    ClassesInstrumentsPage::Enable(page, nullptr);
+    ClassesInstrumentsPage_Enable(page, nullptr);
 }
 
 bool OnRolloverSpotChanged(void* subscriber, int, INT_PTR a, INT_PTR, INT_PTR) {
     HWND page = static_cast<HWND>(subscriber);
     if (ClassesPageRecord* record = Record(page)) {
         record->spot = a != 0;
-        ClassesInstrumentsPage::Enable(page, nullptr);
+        ClassesInstrumentsPage_Enable(page, nullptr);
     }
     return false;
 }
@@ -173,7 +173,7 @@ void ShowEntry(HWND page, ClassesPageRecord& record, Entry& entry) {
 
 }  // namespace
 
-void ClassesInstrumentsPage::Load(HWND page, void* context) {
+void ClassesInstrumentsPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     ClassesPageRecord* record = Record(page);
     if (!page || !settings || !record) return;
@@ -189,7 +189,7 @@ void ClassesInstrumentsPage::Load(HWND page, void* context) {
     SetChecked(page, IDC_CI_LONG_OTHER, CVantrel_Settings::GetAllowRolloverByOtherSecs(kKind, 0));
 }
 
-void ClassesInstrumentsPage::Enable(HWND page, void*) {
+void ClassesInstrumentsPage_Enable(HWND page, void*) {
     if (!page) return;
     const ClassesPageRecord* record = Record(page);
     const bool on = record && record->spot;
@@ -200,7 +200,7 @@ void ClassesInstrumentsPage::Enable(HWND page, void*) {
     EnableDlgItem(page, IDC_CI_CLEAR, on && GetNRows(record->list) > 1);
 }
 
-int ClassesInstrumentsPage::Validate(HWND page, int report) {
+int ClassesInstrumentsPage_Validate(HWND page, int report) {
     ClassesPageRecord* record = Record(page);
     if (!record) return 1;
     const bool show = report != 0;
@@ -223,7 +223,7 @@ int ClassesInstrumentsPage::Validate(HWND page, int report) {
     return 1;
 }
 
-void ClassesInstrumentsPage::Save(HWND page, void* context) {
+void ClassesInstrumentsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     std::set<std::string> classes;
@@ -248,7 +248,7 @@ void ClassesInstrumentsPage::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK ClassesInstrumentsPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ClassesInstrumentsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
             InitRolloverPageFont(page);
@@ -275,10 +275,10 @@ INT_PTR CALLBACK ClassesInstrumentsPage::DlgProc(HWND page, UINT message, WPARAM
             const int code = *reinterpret_cast<const int32_t*>(lParam);
             if (code == kListNotifySelection) {
                 TakeOverEdit(page, *record);
-                Enable(page, nullptr);
+                ClassesInstrumentsPage_Enable(page, nullptr);
             } else if (code == kListNotifyRefill) {
                 Refill(page, *record);
-                Enable(page, nullptr);
+                ClassesInstrumentsPage_Enable(page, nullptr);
             }
             break;
         }
@@ -287,6 +287,6 @@ INT_PTR CALLBACK ClassesInstrumentsPage::DlgProc(HWND page, UINT message, WPARAM
     return 0;
 }
 
-const SETTINGS_PAGE_FEATURE kClassesInstrumentsPage = {ClassesInstrumentsPage::DlgProc, ClassesInstrumentsPage::Load,
-                                                       ClassesInstrumentsPage::Enable, ClassesInstrumentsPage::Validate,
-                                                       ClassesInstrumentsPage::Save};
+const SETTINGS_PAGE_FEATURE kClassesInstrumentsPage = {ClassesInstrumentsPage_DlgProc, ClassesInstrumentsPage_Load,
+                                                       ClassesInstrumentsPage_Enable, ClassesInstrumentsPage_Validate,
+                                                       ClassesInstrumentsPage_Save};

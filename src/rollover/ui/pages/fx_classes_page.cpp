@@ -42,7 +42,7 @@ bool OnEvent(void* subscriber, int event, INT_PTR a, INT_PTR, INT_PTR) {
     if (!params) return false;
     if (event == EVENT_FX_ROLLOVER_CHANGED) {
         params->rolloverEnabled = a != 0;
-        FxClassesPage::Enable(page, nullptr);
+        FxClassesPage_Enable(page, nullptr);
     } else if (event == EVENT_FX_TWO_STEP_CHANGED) {
         params->twoStep = a != 0;
     }
@@ -103,7 +103,7 @@ void OnCommand(HWND page, int id) {
         case IDC_FXC_SMALL_LOTS: break;
         default: return;
     }
-    FxClassesPage::Enable(page, nullptr);
+    FxClassesPage_Enable(page, nullptr);
 }
 
 void OnListNotify(HWND page, LPARAM lParam) {
@@ -111,10 +111,10 @@ void OnListNotify(HWND page, LPARAM lParam) {
     if (!params || !lParam) return;
     switch (*reinterpret_cast<const int32_t*>(lParam)) {
         case kListNotifyActivate: Edit(page, *params); break;
-        case kListNotifySelection: FxClassesPage::Enable(page, nullptr); break;
+        case kListNotifySelection: FxClassesPage_Enable(page, nullptr); break;
         case kListNotifyRefill:
             FillCurrencyRecordsList(params->list, params->pairs);
-            FxClassesPage::Enable(page, nullptr);
+            FxClassesPage_Enable(page, nullptr);
             break;
         default: break;
     }
@@ -122,7 +122,7 @@ void OnListNotify(HWND page, LPARAM lParam) {
 
 }  // namespace
 
-void FxClassesPage::Load(HWND page, void* context) {
+void FxClassesPage_Load(HWND page, void* context) {
     FxClassesParams* params = Params(page);
     if (!page || !context || !params) return;
     params->rolloverEnabled = IsFxRolloverEnabled();
@@ -136,7 +136,7 @@ void FxClassesPage::Load(HWND page, void* context) {
     SetDialogItemCheck(page, IDC_FXC_SMALL_LOTS, CVantrel_Settings::GetUseSpecialLotsClass(kSlot) ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void FxClassesPage::Enable(HWND page, void*) {
+void FxClassesPage_Enable(HWND page, void*) {
     if (!page) return;
     const FxClassesParams* params = Params(page);
     const bool on = params && params->rolloverEnabled;
@@ -152,7 +152,7 @@ void FxClassesPage::Enable(HWND page, void*) {
     EnableDlgItem(page, IDC_FXC_SMALL_LOTS_CLASS, on && SmallLotsOn(page));
 }
 
-int FxClassesPage::Validate(HWND page, int report) {
+int FxClassesPage_Validate(HWND page, int report) {
     const FxClassesParams* params = Params(page);
     if (!params || !params->rolloverEnabled) return 1;
     const bool show = report != 0;
@@ -163,7 +163,7 @@ int FxClassesPage::Validate(HWND page, int report) {
     return 1;
 }
 
-void FxClassesPage::Save(HWND page, void* context) {
+void FxClassesPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     if (const FxClassesParams* params = Params(page)) settings->SetCurrencyPairs(kSlot, params->pairs);
@@ -173,7 +173,7 @@ void FxClassesPage::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK FxClassesPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK FxClassesPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
             InitRolloverPageFont(page);
@@ -198,5 +198,5 @@ INT_PTR CALLBACK FxClassesPage::DlgProc(HWND page, UINT message, WPARAM wParam, 
     return 0;
 }
 
-const SETTINGS_PAGE_FEATURE kFxClassesPage = {FxClassesPage::DlgProc, FxClassesPage::Load, FxClassesPage::Enable,
-                                              FxClassesPage::Validate, FxClassesPage::Save};
+const SETTINGS_PAGE_FEATURE kFxClassesPage = {FxClassesPage_DlgProc, FxClassesPage_Load, FxClassesPage_Enable,
+                                              FxClassesPage_Validate, FxClassesPage_Save};

@@ -56,7 +56,7 @@ void ChooseFilterFile(HWND page) {
 
 }  // namespace
 
-void FxPositionRolloverPage::Load(HWND page, void* context) {
+void FxPositionRolloverPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SetChecked(page, IDC_FXR_ROLLOVER, IsFxRolloverEnabled());
@@ -69,7 +69,7 @@ void FxPositionRolloverPage::Load(HWND page, void* context) {
     SetDialogItemText(page, IDC_FXR_TAGS, JoinAllStrings(GetFxCheckTags(), ", ", false).c_str());
 }
 
-void FxPositionRolloverPage::Enable(HWND page, void*) {
+void FxPositionRolloverPage_Enable(HWND page, void*) {
     if (!page) return;
     const bool on = Checked(page, IDC_FXR_ROLLOVER);
     EnableDlgItem(page, IDC_FXR_ROLLOVER, true);
@@ -82,7 +82,7 @@ void FxPositionRolloverPage::Enable(HWND page, void*) {
     EnableDlgItem(page, IDC_FXR_TAGS, on);
 }
 
-int FxPositionRolloverPage::Validate(HWND page, int report) {
+int FxPositionRolloverPage_Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
     if (!Checked(page, IDC_FXR_ROLLOVER)) {
@@ -101,7 +101,7 @@ int FxPositionRolloverPage::Validate(HWND page, int report) {
     return 1;
 }
 
-void FxPositionRolloverPage::Save(HWND page, void* context) {
+void FxPositionRolloverPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SetFxRolloverEnabled(*settings, Checked(page, IDC_FXR_ROLLOVER) ? 1 : 0);
@@ -115,7 +115,7 @@ void FxPositionRolloverPage::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK FxPositionRolloverPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK FxPositionRolloverPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
             InitRolloverPageFont(page);
@@ -128,14 +128,14 @@ INT_PTR CALLBACK FxPositionRolloverPage::DlgProc(HWND page, UINT message, WPARAM
         case WM_COMMAND:
             if (HIWORD(wParam) != 0) break;
             switch (LOWORD(wParam)) {
-                case IDC_FXR_LOAD_FILTER: Enable(page, nullptr); break;
+                case IDC_FXR_LOAD_FILTER: FxPositionRolloverPage_Enable(page, nullptr); break;
                 case IDC_FXR_CHOOSE_FILTER: ChooseFilterFile(page); break;
                 case IDC_FXR_ROLLOVER:
                     FireEvent(EVENT_FX_ROLLOVER_CHANGED, Checked(page, IDC_FXR_ROLLOVER) ? 1 : 0, 0, 0);
-                    Enable(page, nullptr);
+                    FxPositionRolloverPage_Enable(page, nullptr);
                     break;
                 case IDC_FXR_TEMPLATES_EDIT:
-                    if (EditLeverageTemplatesField(page, IDC_FXR_TEMPLATES_LABEL, IDC_FXR_TEMPLATES)) Enable(page, nullptr);
+                    if (EditLeverageTemplatesField(page, IDC_FXR_TEMPLATES_LABEL, IDC_FXR_TEMPLATES)) FxPositionRolloverPage_Enable(page, nullptr);
                     break;
                 default: break;
             }
@@ -145,6 +145,6 @@ INT_PTR CALLBACK FxPositionRolloverPage::DlgProc(HWND page, UINT message, WPARAM
     return 0;
 }
 
-const SETTINGS_PAGE_FEATURE kFxPositionRolloverPage = {FxPositionRolloverPage::DlgProc, FxPositionRolloverPage::Load,
-                                                       FxPositionRolloverPage::Enable, FxPositionRolloverPage::Validate,
-                                                       FxPositionRolloverPage::Save};
+const SETTINGS_PAGE_FEATURE kFxPositionRolloverPage = {FxPositionRolloverPage_DlgProc, FxPositionRolloverPage_Load,
+                                                       FxPositionRolloverPage_Enable, FxPositionRolloverPage_Validate,
+                                                       FxPositionRolloverPage_Save};

@@ -11,29 +11,23 @@
 #include "rollover/ui/pages/rollover_pages.h"
 #include "resources/fx_rollover_pages_ids.h"
 
-struct FxPositionRolloverPage {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void FxPositionRolloverPage_Load(HWND page, void* settings);
+void FxPositionRolloverPage_Enable(HWND page, void* unused);
+int FxPositionRolloverPage_Validate(HWND page, int report);
+void FxPositionRolloverPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK FxPositionRolloverPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct FxRolloverParamsPage {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void FxRolloverParamsPage_Load(HWND page, void* settings);
+void FxRolloverParamsPage_Enable(HWND page, void* unused);
+int FxRolloverParamsPage_Validate(HWND page, int report);
+void FxRolloverParamsPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK FxRolloverParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct FxClassesPage {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void FxClassesPage_Load(HWND page, void* settings);
+void FxClassesPage_Enable(HWND page, void* unused);
+int FxClassesPage_Validate(HWND page, int report);
+void FxClassesPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK FxClassesPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
 extern const SETTINGS_PAGE_FEATURE kFxPositionRolloverPage;
 extern const SETTINGS_PAGE_FEATURE kFxRolloverParamsPage;

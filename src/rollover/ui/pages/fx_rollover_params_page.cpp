@@ -29,7 +29,7 @@ void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? 
 bool TwoStep(HWND page) { return Checked(page, IDC_FRP_TWO_STEP); }
 
 const ROLLOVER_PARAMS_PAGE_KIND kPage = {kKind, EVENT_FX_ROLLOVER_CHANGED,
-                                          FollowPageSwitch<FxRolloverParamsPage::Enable>, FxRolloverParamsPage::Enable};
+                                          FollowPageSwitch<FxRolloverParamsPage_Enable>, FxRolloverParamsPage_Enable};
 
 // A new client's record has the short side, and the long side only in the two-step schema.
 void NewRecord(HWND page, CLIENT_REPO_PARAMS& record) {
@@ -78,7 +78,7 @@ void SwitchTwoStep(HWND page, PAGE_PARAMS& params) {
     }
     SendMessageA(params.list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(params.list, nullptr, TRUE);
-    FxRolloverParamsPage::Enable(page, nullptr);
+    FxRolloverParamsPage_Enable(page, nullptr);
 }
 
 // In the two-step schema every client needs a long rate; the first without one is named and shown.
@@ -100,7 +100,7 @@ bool CheckClientLongRates(HWND page, const PAGE_PARAMS& params, bool show) {
 
 }  // namespace
 
-void FxRolloverParamsPage::Load(HWND page, void* context) {
+void FxRolloverParamsPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SetChecked(page, IDC_FRP_TWO_STEP, GetFxUseTwoStepSchema());
@@ -118,7 +118,7 @@ void FxRolloverParamsPage::Load(HWND page, void* context) {
     SetChecked(page, IDC_RP_AUTO_SIGN, CVantrel_Settings::GetAutoSelectRepoRateSign(kKind));
 }
 
-void FxRolloverParamsPage::Enable(HWND page, void*) {
+void FxRolloverParamsPage_Enable(HWND page, void*) {
     if (!page) return;
     const PAGE_PARAMS* params = Params(page);
     const bool on = params && params->enabled;
@@ -134,7 +134,7 @@ void FxRolloverParamsPage::Enable(HWND page, void*) {
     EnableParamsListButtons(page, params, on);
 }
 
-int FxRolloverParamsPage::Validate(HWND page, int report) {
+int FxRolloverParamsPage_Validate(HWND page, int report) {
     const PAGE_PARAMS* params = Params(page);
     if (!params || !params->enabled) return 1;
     const bool show = report != 0;
@@ -158,7 +158,7 @@ int FxRolloverParamsPage::Validate(HWND page, int report) {
     return 1;
 }
 
-void FxRolloverParamsPage::Save(HWND page, void* context) {
+void FxRolloverParamsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SetFxUseTwoStepSchema(*settings, TwoStep(page));
@@ -176,7 +176,7 @@ void FxRolloverParamsPage::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK FxRolloverParamsPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK FxRolloverParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     OnRolloverParamsPageMessage(page, message, wParam, lParam, kPage);
     switch (message) {
         case WM_INITDIALOG:
@@ -195,7 +195,7 @@ INT_PTR CALLBACK FxRolloverParamsPage::DlgProc(HWND page, UINT message, WPARAM w
                 if (id == IDC_FRP_TWO_STEP) {
                     SwitchTwoStep(page, *params);
                 } else {
-                    OnParamsListCommand(page, *params, id, kKind, Enable, NewRecord);
+                    OnParamsListCommand(page, *params, id, kKind, FxRolloverParamsPage_Enable, NewRecord);
                 }
             }
             break;
@@ -205,6 +205,6 @@ INT_PTR CALLBACK FxRolloverParamsPage::DlgProc(HWND page, UINT message, WPARAM w
     return 0;
 }
 
-const SETTINGS_PAGE_FEATURE kFxRolloverParamsPage = {FxRolloverParamsPage::DlgProc, FxRolloverParamsPage::Load,
-                                                     FxRolloverParamsPage::Enable, FxRolloverParamsPage::Validate,
-                                                     FxRolloverParamsPage::Save};
+const SETTINGS_PAGE_FEATURE kFxRolloverParamsPage = {FxRolloverParamsPage_DlgProc, FxRolloverParamsPage_Load,
+                                                     FxRolloverParamsPage_Enable, FxRolloverParamsPage_Validate,
+                                                     FxRolloverParamsPage_Save};

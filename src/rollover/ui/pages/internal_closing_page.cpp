@@ -101,21 +101,21 @@ void OnClick(HWND page, InternalClosingRecord& record, int id) {
         case IDC_IC_ENABLE: break;
         default: return;
     }
-    InternalClosingPage::Enable(page, nullptr);
+    InternalClosingPage_Enable(page, nullptr);
 }
 
 bool OnRolloverSpotChanged(void* subscriber, int, INT_PTR a, INT_PTR, INT_PTR) {
     HWND page = static_cast<HWND>(subscriber);
     if (InternalClosingRecord* record = Record(page)) {
         record->spot = a != 0;
-        InternalClosingPage::Enable(page, nullptr);
+        InternalClosingPage_Enable(page, nullptr);
     }
     return false;
 }
 
 }  // namespace
 
-void InternalClosingPage::Load(HWND page, void* context) {
+void InternalClosingPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SetDialogItemCheck(page, IDC_IC_ENABLE, CVantrel_Settings::GetInternalClosing() ? BST_CHECKED : BST_UNCHECKED);
@@ -125,7 +125,7 @@ void InternalClosingPage::Load(HWND page, void* context) {
     }
 }
 
-void InternalClosingPage::Enable(HWND page, void*) {
+void InternalClosingPage_Enable(HWND page, void*) {
     if (!page) return;
     const InternalClosingRecord* record = Record(page);
     const bool spot = record && record->spot;
@@ -139,7 +139,7 @@ void InternalClosingPage::Enable(HWND page, void*) {
     EnableDlgItem(page, IDC_IC_CLEAR, on && GetNRows(record->list) > 1);
 }
 
-int InternalClosingPage::Validate(HWND page, int report) {
+int InternalClosingPage_Validate(HWND page, int report) {
     if (!Checked(page, IDC_IC_ENABLE)) return 1;
     HWND list = DialogItem(page, IDC_IC_LIST);
     int fixedRows = 0, fixedColumns = 0;
@@ -148,7 +148,7 @@ int InternalClosingPage::Validate(HWND page, int report) {
     return RefusePageField(page, report != 0, GetDlgItemString(page, IDC_IC_LIST_LABEL).c_str(), IDC_IC_LIST);
 }
 
-void InternalClosingPage::Save(HWND page, void* context) {
+void InternalClosingPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     settings->SetInternalClosing(Checked(page, IDC_IC_ENABLE));
@@ -156,7 +156,7 @@ void InternalClosingPage::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK InternalClosingPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK InternalClosingPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
             InitRolloverPageFont(page);
@@ -182,7 +182,7 @@ INT_PTR CALLBACK InternalClosingPage::DlgProc(HWND page, UINT message, WPARAM wP
             if (!record || !lParam) break;
             switch (*reinterpret_cast<const int32_t*>(lParam)) {
                 case kListNotifyActivate: EditSelected(page, *record); break;
-                case kListNotifySelection: Enable(page, nullptr); break;
+                case kListNotifySelection: InternalClosingPage_Enable(page, nullptr); break;
                 case kListNotifyRefill: Refill(*record); break;
                 default: break;
             }
@@ -193,6 +193,6 @@ INT_PTR CALLBACK InternalClosingPage::DlgProc(HWND page, UINT message, WPARAM wP
     return 0;
 }
 
-const SETTINGS_PAGE_FEATURE kInternalClosingPage = {InternalClosingPage::DlgProc, InternalClosingPage::Load,
-                                                    InternalClosingPage::Enable, InternalClosingPage::Validate,
-                                                    InternalClosingPage::Save};
+const SETTINGS_PAGE_FEATURE kInternalClosingPage = {InternalClosingPage_DlgProc, InternalClosingPage_Load,
+                                                    InternalClosingPage_Enable, InternalClosingPage_Validate,
+                                                    InternalClosingPage_Save};

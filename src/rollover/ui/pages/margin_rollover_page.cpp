@@ -71,7 +71,7 @@ void OrdersPageMessage(HWND page, UINT message, WPARAM wParam, int phase) {
 
 // ----- "Margin positions rollover"
 
-bool MarginRolloverPage::OnClientCommentChanged(void* subscriber, int eventId, INT_PTR a, INT_PTR b, INT_PTR) {
+bool MarginRolloverPage_OnClientCommentChanged(void* subscriber, int eventId, INT_PTR a, INT_PTR b, INT_PTR) {
     auto* flags = PageParams<CommentFlags>(static_cast<HWND>(subscriber));
     if (!flags || eventId != EVENT_CLIENT_COMMENT_CHANGED) return false;
     if (a == 1) flags->phase1Empty = b < 1;
@@ -79,13 +79,13 @@ bool MarginRolloverPage::OnClientCommentChanged(void* subscriber, int eventId, I
     return false;
 }
 
-void MarginRolloverPage::Load(HWND page, void* settings) {
+void MarginRolloverPage_Load(HWND page, void* settings) {
     if (!page || !settings) return;
     SetDialogItemCheck(page, IDC_MP_PREVIOUS_VOLUMES,
                    CVantrel_Settings::GetMarginalRolloverTakePrevRoVolume(kMarginPhase1Kind) ? BST_CHECKED : BST_UNCHECKED);
 }
 
-int MarginRolloverPage::Validate(HWND page, int report) {
+int MarginRolloverPage_Validate(HWND page, int report) {
     const CommentFlags* flags = PageParams<CommentFlags>(page);
     if (!flags) return 0;
     if (!Checked(page, IDC_MP_PREVIOUS_VOLUMES) || (!flags->phase1Empty && !flags->phase2Empty)) return 1;
@@ -96,19 +96,19 @@ int MarginRolloverPage::Validate(HWND page, int report) {
     return 0;
 }
 
-void MarginRolloverPage::Save(HWND page, void* context) {
+void MarginRolloverPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     settings->SetMarginalRolloverTakePrevRoVolume(kMarginPhase1Kind, Checked(page, IDC_MP_PREVIOUS_VOLUMES));
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK MarginRolloverPage::DlgProc(HWND page, UINT message, WPARAM, LPARAM) {
+INT_PTR CALLBACK MarginRolloverPage_DlgProc(HWND page, UINT message, WPARAM, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
             InitRolloverPageFont(page);
             SetPageParams(page, new CommentFlags());
-            SubscribeEvent(EVENT_CLIENT_COMMENT_CHANGED, page, OnClientCommentChanged);
+            SubscribeEvent(EVENT_CLIENT_COMMENT_CHANGED, page, MarginRolloverPage_OnClientCommentChanged);
             break;
         case WM_DESTROY:
             UnsubscribeAllEvents(page);
@@ -121,12 +121,12 @@ INT_PTR CALLBACK MarginRolloverPage::DlgProc(HWND page, UINT message, WPARAM, LP
 
 // ----- "Order parameters" of phase 1
 
-void RolloverPhase1OrdersPage::Load(HWND page, void* settings) {
+void RolloverPhase1OrdersPage_Load(HWND page, void* settings) {
     if (!page || !settings) return;
     LoadComments(page, kMarginPhase1Kind);
 }
 
-int RolloverPhase1OrdersPage::Validate(HWND page, int report) {
+int RolloverPhase1OrdersPage_Validate(HWND page, int report) {
     return CheckTypedFields(page, report != 0,
                             {{IDC_MP_CLIENT_COMMENT, 0, -1, kCommentLength, kTypedTextNoComma},
                              {IDC_MP_DONOR_COMMENT, 0, -1, kCommentLength, kTypedTextNoComma}})
@@ -134,21 +134,21 @@ int RolloverPhase1OrdersPage::Validate(HWND page, int report) {
                : 0;
 }
 
-void RolloverPhase1OrdersPage::Save(HWND page, void* context) {
+void RolloverPhase1OrdersPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SaveComments(page, settings, kMarginPhase1Kind);
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK RolloverPhase1OrdersPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK RolloverPhase1OrdersPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     OrdersPageMessage(page, message, wParam, kMarginPhase1Kind);
     return ScrollingPageProc(page, message, wParam, lParam);
 }
 
 // ----- "Order parameters" of phase 2
 
-void RolloverPhase2OrdersPage::Load(HWND page, void* settings) {
+void RolloverPhase2OrdersPage_Load(HWND page, void* settings) {
     if (!page || !settings) return;
     LoadComments(page, kMarginPhase2Kind);
     // Kept as a fraction of the shown value.
@@ -156,7 +156,7 @@ void RolloverPhase2OrdersPage::Load(HWND page, void* settings) {
                      true);
 }
 
-int RolloverPhase2OrdersPage::Validate(HWND page, int report) {
+int RolloverPhase2OrdersPage_Validate(HWND page, int report) {
     return CheckTypedFields(page, report != 0,
                             {{IDC_MP_MIN_ORDER_VALUE, IDC_MP_MIN_ORDER_VALUE_LABEL, kMinOrderDecimals, kIntegerDigits, 0},
                              {IDC_MP_CLIENT_COMMENT, 0, -1, kCommentLength, kTypedTextNoComma},
@@ -165,7 +165,7 @@ int RolloverPhase2OrdersPage::Validate(HWND page, int report) {
                : 0;
 }
 
-void RolloverPhase2OrdersPage::Save(HWND page, void* context) {
+void RolloverPhase2OrdersPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SaveComments(page, settings, kMarginPhase2Kind);
@@ -173,18 +173,18 @@ void RolloverPhase2OrdersPage::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK RolloverPhase2OrdersPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK RolloverPhase2OrdersPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     OrdersPageMessage(page, message, wParam, kMarginPhase2Kind);
     return ScrollingPageProc(page, message, wParam, lParam);
 }
 
-const SETTINGS_PAGE_FEATURE kMarginRolloverPage = {MarginRolloverPage::DlgProc, MarginRolloverPage::Load, nullptr,
-                                                   MarginRolloverPage::Validate, MarginRolloverPage::Save};
-const SETTINGS_PAGE_FEATURE kRolloverPhase1OrdersPage = {RolloverPhase1OrdersPage::DlgProc,
-                                                         RolloverPhase1OrdersPage::Load, nullptr,
-                                                         RolloverPhase1OrdersPage::Validate,
-                                                         RolloverPhase1OrdersPage::Save};
-const SETTINGS_PAGE_FEATURE kRolloverPhase2OrdersPage = {RolloverPhase2OrdersPage::DlgProc,
-                                                         RolloverPhase2OrdersPage::Load, nullptr,
-                                                         RolloverPhase2OrdersPage::Validate,
-                                                         RolloverPhase2OrdersPage::Save};
+const SETTINGS_PAGE_FEATURE kMarginRolloverPage = {MarginRolloverPage_DlgProc, MarginRolloverPage_Load, nullptr,
+                                                   MarginRolloverPage_Validate, MarginRolloverPage_Save};
+const SETTINGS_PAGE_FEATURE kRolloverPhase1OrdersPage = {RolloverPhase1OrdersPage_DlgProc,
+                                                         RolloverPhase1OrdersPage_Load, nullptr,
+                                                         RolloverPhase1OrdersPage_Validate,
+                                                         RolloverPhase1OrdersPage_Save};
+const SETTINGS_PAGE_FEATURE kRolloverPhase2OrdersPage = {RolloverPhase2OrdersPage_DlgProc,
+                                                         RolloverPhase2OrdersPage_Load, nullptr,
+                                                         RolloverPhase2OrdersPage_Validate,
+                                                         RolloverPhase2OrdersPage_Save};

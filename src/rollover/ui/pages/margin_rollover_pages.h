@@ -24,44 +24,34 @@ struct PHASE_PAGE_PARAMS : PAGE_PARAMS {
     std::set<std::string> codes;
 };
 
-struct MarginRolloverPage {
-    static void Load(HWND page, void* settings);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-    // Event 1016: a = the phase, b = the length of its comment for clients. Never handles the event.
-    static bool OnClientCommentChanged(void* page, int eventId, INT_PTR a, INT_PTR b, INT_PTR c);
-};
+void MarginRolloverPage_Load(HWND page, void* settings);
+int MarginRolloverPage_Validate(HWND page, int report);
+void MarginRolloverPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK MarginRolloverPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// Event 1016: a = the phase, b = the length of its comment for clients. Never handles the event.
+bool MarginRolloverPage_OnClientCommentChanged(void* page, int eventId, INT_PTR a, INT_PTR b, INT_PTR c);
 
-struct RolloverPhase1OrdersPage {
-    static void Load(HWND page, void* settings);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void RolloverPhase1OrdersPage_Load(HWND page, void* settings);
+int RolloverPhase1OrdersPage_Validate(HWND page, int report);
+void RolloverPhase1OrdersPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK RolloverPhase1OrdersPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct RolloverPhase2OrdersPage {
-    static void Load(HWND page, void* settings);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void RolloverPhase2OrdersPage_Load(HWND page, void* settings);
+int RolloverPhase2OrdersPage_Validate(HWND page, int report);
+void RolloverPhase2OrdersPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK RolloverPhase2OrdersPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct RolloverPhase1Page {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void RolloverPhase1Page_Load(HWND page, void* settings);
+void RolloverPhase1Page_Enable(HWND page, void* unused);
+int RolloverPhase1Page_Validate(HWND page, int report);
+void RolloverPhase1Page_Save(HWND page, void* settings);
+INT_PTR CALLBACK RolloverPhase1Page_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct RolloverPhase2Page {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void RolloverPhase2Page_Load(HWND page, void* settings);
+void RolloverPhase2Page_Enable(HWND page, void* unused);
+int RolloverPhase2Page_Validate(HWND page, int report);
+void RolloverPhase2Page_Save(HWND page, void* settings);
+INT_PTR CALLBACK RolloverPhase2Page_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The features the sheet registers. Page 205 keeps its own dialog procedure while the stock market is
 // disabled, so that the comment flags exist whatever the market.

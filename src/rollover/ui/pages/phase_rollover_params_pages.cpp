@@ -164,7 +164,7 @@ void EditAccounts(HWND page) {
     if (!RunEditAccountsListDlg(page, &accounts)) return;
     params->codes = accounts;
     ShowAccounts(page, params->codes);
-    RolloverPhase1Page::Enable(page, nullptr);
+    RolloverPhase1Page_Enable(page, nullptr);
 }
 
 // Stores a rate of the phase-1 rollover by side when it changed; the launch dialog then offers the new
@@ -210,7 +210,7 @@ void ChooseClasses(HWND page) {
 
 // ----- "Rollover parameters" of phase 1
 
-void RolloverPhase1Page::Load(HWND page, void* context) {
+void RolloverPhase1Page_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     LoadClientListFields(page, settings, kMarginPhase1Kind);
@@ -225,7 +225,7 @@ void RolloverPhase1Page::Load(HWND page, void* context) {
                                 filter ? *filter : CVantrel_LeverageFilter());
 }
 
-void RolloverPhase1Page::Enable(HWND page, void*) {
+void RolloverPhase1Page_Enable(HWND page, void*) {
     if (!page) return;
     EnableCommonFields(page);
     const PHASE_PAGE_PARAMS* params = Params(page);
@@ -235,7 +235,7 @@ void RolloverPhase1Page::Enable(HWND page, void*) {
     EnableLeverageTemplatesField(page, IDC_MP_TEMPLATES_LABEL, IDC_MP_TEMPLATES, IDC_MP_CHOOSE_TEMPLATES, true);
 }
 
-int RolloverPhase1Page::Validate(HWND page, int report) {
+int RolloverPhase1Page_Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
     if (!CheckTypedRates(page, show)) return 0;
@@ -247,7 +247,7 @@ int RolloverPhase1Page::Validate(HWND page, int report) {
     return CheckRateSigns(page, show) ? 1 : 0;
 }
 
-void RolloverPhase1Page::Save(HWND page, void* context) {
+void RolloverPhase1Page_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SaveClientListFields(page, settings, kMarginPhase1Kind);
@@ -275,8 +275,8 @@ void RolloverPhase1Page::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK RolloverPhase1Page::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    HandleRatesFileCommands(page, message, wParam, lParam, Enable, nullptr);
+INT_PTR CALLBACK RolloverPhase1Page_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    HandleRatesFileCommands(page, message, wParam, lParam, RolloverPhase1Page_Enable, nullptr);
     switch (message) {
         case WM_INITDIALOG:
             InitPhasePage(page, kMarginPhase1Kind);
@@ -287,22 +287,22 @@ INT_PTR CALLBACK RolloverPhase1Page::DlgProc(HWND page, UINT message, WPARAM wPa
             DetachLeverageTemplatesProp(page, IDC_MP_TEMPLATES_LABEL, IDC_MP_TEMPLATES);
             break;
         case WM_COMMAND:
-            if (OnCommonCommand(page, wParam, kMarginPhase1Kind, Enable) || HIWORD(wParam) != BN_CLICKED) break;
+            if (OnCommonCommand(page, wParam, kMarginPhase1Kind, RolloverPhase1Page_Enable) || HIWORD(wParam) != BN_CLICKED) break;
             if (LOWORD(wParam) == IDC_MP_CHOOSE_ACCOUNTS) {
                 EditAccounts(page);
             } else if (LOWORD(wParam) == IDC_MP_CHOOSE_TEMPLATES &&
                        EditLeverageTemplatesField(page, IDC_MP_TEMPLATES_LABEL, IDC_MP_TEMPLATES)) {
-                Enable(page, nullptr);
+                RolloverPhase1Page_Enable(page, nullptr);
             }
             break;
         default: break;
     }
-    return PhasePageMessage(page, message, wParam, lParam, kMarginPhase1Kind, Enable);
+    return PhasePageMessage(page, message, wParam, lParam, kMarginPhase1Kind, RolloverPhase1Page_Enable);
 }
 
 // ----- "Rollover parameters" of phase 2
 
-void RolloverPhase2Page::Load(HWND page, void* context) {
+void RolloverPhase2Page_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     const std::set<std::string>& classes = CVantrel_Settings::GetRolloverClasses(kMarginPhase2Kind);
@@ -312,11 +312,11 @@ void RolloverPhase2Page::Load(HWND page, void* context) {
     LoadParams(page, settings, kMarginPhase2Kind);
 }
 
-void RolloverPhase2Page::Enable(HWND page, void*) {
+void RolloverPhase2Page_Enable(HWND page, void*) {
     if (page) EnableCommonFields(page);
 }
 
-int RolloverPhase2Page::Validate(HWND page, int report) {
+int RolloverPhase2Page_Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
     if (!CheckTypedRates(page, show)) return 0;
@@ -328,7 +328,7 @@ int RolloverPhase2Page::Validate(HWND page, int report) {
     return CheckRatesFileField(page, show) ? 1 : 0;
 }
 
-void RolloverPhase2Page::Save(HWND page, void* context) {
+void RolloverPhase2Page_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SaveClientListFields(page, settings, kMarginPhase2Kind);
@@ -344,23 +344,23 @@ void RolloverPhase2Page::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK RolloverPhase2Page::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    HandleRatesFileCommands(page, message, wParam, lParam, Enable, nullptr);
+INT_PTR CALLBACK RolloverPhase2Page_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    HandleRatesFileCommands(page, message, wParam, lParam, RolloverPhase2Page_Enable, nullptr);
     switch (message) {
         case WM_INITDIALOG: InitPhasePage(page, kMarginPhase2Kind); break;
         case WM_DESTROY: delete static_cast<PHASE_PAGE_PARAMS*>(TakePageParams(page)); break;
         case WM_COMMAND:
-            if (OnCommonCommand(page, wParam, kMarginPhase2Kind, Enable)) break;
+            if (OnCommonCommand(page, wParam, kMarginPhase2Kind, RolloverPhase2Page_Enable)) break;
             if (LOWORD(wParam) == IDC_MP_CHOOSE_CLASSES && HIWORD(wParam) == BN_CLICKED) ChooseClasses(page);
             break;
         default: break;
     }
-    return PhasePageMessage(page, message, wParam, lParam, kMarginPhase2Kind, Enable);
+    return PhasePageMessage(page, message, wParam, lParam, kMarginPhase2Kind, RolloverPhase2Page_Enable);
 }
 
-const SETTINGS_PAGE_FEATURE kRolloverPhase1Page = {RolloverPhase1Page::DlgProc, RolloverPhase1Page::Load,
-                                                   RolloverPhase1Page::Enable, RolloverPhase1Page::Validate,
-                                                   RolloverPhase1Page::Save};
-const SETTINGS_PAGE_FEATURE kRolloverPhase2Page = {RolloverPhase2Page::DlgProc, RolloverPhase2Page::Load,
-                                                   RolloverPhase2Page::Enable, RolloverPhase2Page::Validate,
-                                                   RolloverPhase2Page::Save};
+const SETTINGS_PAGE_FEATURE kRolloverPhase1Page = {RolloverPhase1Page_DlgProc, RolloverPhase1Page_Load,
+                                                   RolloverPhase1Page_Enable, RolloverPhase1Page_Validate,
+                                                   RolloverPhase1Page_Save};
+const SETTINGS_PAGE_FEATURE kRolloverPhase2Page = {RolloverPhase2Page_DlgProc, RolloverPhase2Page_Load,
+                                                   RolloverPhase2Page_Enable, RolloverPhase2Page_Validate,
+                                                   RolloverPhase2Page_Save};

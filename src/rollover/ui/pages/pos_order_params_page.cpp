@@ -37,7 +37,7 @@ void ChooseFolder(HWND page) {
 
 }  // namespace
 
-void PosOrderParamsPage::Load(HWND page, void* context) {
+void PosOrderParamsPage_Load(HWND page, void* context) {
     if (!page || !context) return;
     SetDialogItemText(page, IDC_RP_COMMENT_LONG, CVantrel_Settings::GetBrokerRef(kKind, 0));
     SetDialogItemText(page, IDC_RP_COMMENT_SHORT, CVantrel_Settings::GetBrokerRef(kKind, 1));
@@ -48,7 +48,7 @@ void PosOrderParamsPage::Load(HWND page, void* context) {
     SetDialogItemText(page, IDC_PO_FOLDER, CVantrel_Settings::GetDonorsOrdersTri(kKind));
 }
 
-void PosOrderParamsPage::Enable(HWND page, void*) {
+void PosOrderParamsPage_Enable(HWND page, void*) {
     if (!page) return;
     const PAGE_PARAMS* params = Params(page);
     const bool on = params && params->enabled;
@@ -62,7 +62,7 @@ void PosOrderParamsPage::Enable(HWND page, void*) {
     EnableDlgItem(page, IDC_PO_CHOOSE_FOLDER, toFile);
 }
 
-int PosOrderParamsPage::Validate(HWND page, int report) {
+int PosOrderParamsPage_Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
     if (!CheckTypedFields(page, show,
@@ -77,7 +77,7 @@ int PosOrderParamsPage::Validate(HWND page, int report) {
     return 1;
 }
 
-void PosOrderParamsPage::Save(HWND page, void* context) {
+void PosOrderParamsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     settings->SetBrokerRef(kKind, 0, GetDlgItemString(page, IDC_RP_COMMENT_LONG).c_str());
@@ -89,7 +89,7 @@ void PosOrderParamsPage::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK PosOrderParamsPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK PosOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
             SetPageParams(page, new PAGE_PARAMS(nullptr));
@@ -97,7 +97,7 @@ INT_PTR CALLBACK PosOrderParamsPage::DlgProc(HWND page, UINT message, WPARAM wPa
             SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kCommentLength, 0);
             SubclassNumberEdit(DialogItem(page, IDC_PO_MIN_DISCOUNT));
             SubclassPathEdit(DialogItem(page, IDC_PO_FOLDER));
-            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, FollowPageSwitch<Enable>);
+            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, FollowPageSwitch<PosOrderParamsPage_Enable>);
             break;
         case WM_DESTROY:
             UnsubscribeAllEvents(page);
@@ -107,7 +107,7 @@ INT_PTR CALLBACK PosOrderParamsPage::DlgProc(HWND page, UINT message, WPARAM wPa
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
             if ((id == IDC_PO_AUTO_DISCOUNT || id == IDC_PO_SAVE_TO_FILE) && code == BN_CLICKED) {
-                Enable(page, nullptr);
+                PosOrderParamsPage_Enable(page, nullptr);
             } else if (id == IDC_PO_MIN_DISCOUNT && code == EN_CHANGE) {
                 CVemoPluginModule::OnNumberEditChange(page, id, code, kDiscountDecimals, kDiscountIntegerDigits, 1);
             } else if (id == IDC_PO_CHOOSE_FOLDER && code == BN_CLICKED) {
@@ -120,6 +120,6 @@ INT_PTR CALLBACK PosOrderParamsPage::DlgProc(HWND page, UINT message, WPARAM wPa
     return ScrollingPageProc(page, message, wParam, lParam);
 }
 
-const SETTINGS_PAGE_FEATURE kPosOrderParamsPage = {PosOrderParamsPage::DlgProc, PosOrderParamsPage::Load,
-                                                   PosOrderParamsPage::Enable, PosOrderParamsPage::Validate,
-                                                   PosOrderParamsPage::Save};
+const SETTINGS_PAGE_FEATURE kPosOrderParamsPage = {PosOrderParamsPage_DlgProc, PosOrderParamsPage_Load,
+                                                   PosOrderParamsPage_Enable, PosOrderParamsPage_Validate,
+                                                   PosOrderParamsPage_Save};

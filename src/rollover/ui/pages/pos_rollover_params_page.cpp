@@ -28,7 +28,7 @@ bool Refuse(HWND page, bool show, int labelId, int focusId) {
 }
 
 const ROLLOVER_PARAMS_PAGE_KIND kPage = {kKind, EVENT_ROLLOVER_SPOT_CHANGED,
-                                          FollowPageSwitch<PosRolloverParamsPage::Enable>, PosRolloverParamsPage::Enable};
+                                          FollowPageSwitch<PosRolloverParamsPage_Enable>, PosRolloverParamsPage_Enable};
 
 void OnNumberChange(HWND page, int id, int code) {
     switch (id) {
@@ -47,7 +47,7 @@ void OnNumberChange(HWND page, int id, int code) {
 
 }  // namespace
 
-void PosRolloverParamsPage::Load(HWND page, void* context) {
+void PosRolloverParamsPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     LoadRolloverRateFields(kKind, settings, page);
@@ -64,7 +64,7 @@ void PosRolloverParamsPage::Load(HWND page, void* context) {
     SetChecked(page, IDC_RP_AUTO_SIGN, CVantrel_Settings::GetAutoSelectRepoRateSign(kKind));
 }
 
-void PosRolloverParamsPage::Enable(HWND page, void*) {
+void PosRolloverParamsPage_Enable(HWND page, void*) {
     if (!page) return;
     const PAGE_PARAMS* params = Params(page);
     const bool on = params && params->enabled;
@@ -77,7 +77,7 @@ void PosRolloverParamsPage::Enable(HWND page, void*) {
     EnableParamsListButtons(page, params, on);
 }
 
-int PosRolloverParamsPage::Validate(HWND page, int report) {
+int PosRolloverParamsPage_Validate(HWND page, int report) {
     const bool show = report != 0;
     if (!CheckTypedFields(page, show,
                           {{IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL, 2, kIntegerDigits, 1},
@@ -108,7 +108,7 @@ int PosRolloverParamsPage::Validate(HWND page, int report) {
     return CheckRatesFileField(page, show) ? 1 : 0;
 }
 
-void PosRolloverParamsPage::Save(HWND page, void* context) {
+void PosRolloverParamsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     settings->SetRefundRate(kKind, 0, Percent(page, IDC_RP_REFUND_LONG));
@@ -125,7 +125,7 @@ void PosRolloverParamsPage::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK PosRolloverParamsPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK PosRolloverParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     OnRolloverParamsPageMessage(page, message, wParam, lParam, kPage);
     if (message != WM_COMMAND) return 0;
     const int id = LOWORD(wParam);
@@ -133,11 +133,11 @@ INT_PTR CALLBACK PosRolloverParamsPage::DlgProc(HWND page, UINT message, WPARAM 
     if (code == EN_CHANGE) {
         OnNumberChange(page, id, code);
     } else if (code == BN_CLICKED) {
-        if (PAGE_PARAMS* params = Params(page)) OnParamsListCommand(page, *params, id, kKind, Enable);
+        if (PAGE_PARAMS* params = Params(page)) OnParamsListCommand(page, *params, id, kKind, PosRolloverParamsPage_Enable);
     }
     return 0;
 }
 
-const SETTINGS_PAGE_FEATURE kPosRolloverParamsPage = {PosRolloverParamsPage::DlgProc, PosRolloverParamsPage::Load,
-                                                      PosRolloverParamsPage::Enable, PosRolloverParamsPage::Validate,
-                                                      PosRolloverParamsPage::Save};
+const SETTINGS_PAGE_FEATURE kPosRolloverParamsPage = {PosRolloverParamsPage_DlgProc, PosRolloverParamsPage_Load,
+                                                      PosRolloverParamsPage_Enable, PosRolloverParamsPage_Validate,
+                                                      PosRolloverParamsPage_Save};

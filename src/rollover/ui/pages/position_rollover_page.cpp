@@ -82,17 +82,17 @@ void OnCommand(HWND page, int id, int code) {
     if (code != BN_CLICKED) return;
     switch (id) {
         case IDC_PR_ROLLOVER_SPOT:
-            PositionRolloverPage::Enable(page, nullptr);
+            PositionRolloverPage_Enable(page, nullptr);
             FireEvent(EVENT_ROLLOVER_SPOT_CHANGED, Checked(page, IDC_PR_ROLLOVER_SPOT) ? 1 : 0, 0, 0);
             break;
         case IDC_PR_LOAD_FILTER:
         case IDC_PR_DONORS_FROM_LIST:
-        case IDC_PR_DONORS_FROM_FILE: PositionRolloverPage::Enable(page, nullptr); break;
+        case IDC_PR_DONORS_FROM_FILE: PositionRolloverPage_Enable(page, nullptr); break;
         case IDC_PR_CHOOSE_FILTER: ChooseFile(page, IDC_PR_FILTER_FILE, IDS_CHOOSE_CLIENTS_FILTER_FILE); break;
         case IDC_PR_CHOOSE_DONORS_FILE: ChooseFile(page, IDC_PR_DONORS_FILE, IDS_CHOOSE_DONORS_FILE); break;
         case IDC_PR_CHOOSE_DONORS:
             if (params && ChooseDonorsForCombo(DialogItem(page, IDC_PR_DONORS), &params->donors)) {
-                PositionRolloverPage::Enable(page, nullptr);
+                PositionRolloverPage_Enable(page, nullptr);
             }
             break;
         default: break;
@@ -101,7 +101,7 @@ void OnCommand(HWND page, int id, int code) {
 
 }  // namespace
 
-void PositionRolloverPage::Load(HWND page, void* context) {
+void PositionRolloverPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     for (const BoxKey& box : kBoxes) SetChecked(page, box.id, box.get());
@@ -124,7 +124,7 @@ void PositionRolloverPage::Load(HWND page, void* context) {
     SetDialogItemText(page, IDC_PR_DONORS_FILE, CVantrel_Settings::GetDonorCodesFile());
 }
 
-void PositionRolloverPage::Enable(HWND page, void*) {
+void PositionRolloverPage_Enable(HWND page, void*) {
     if (!page) return;
     const bool spot = Checked(page, IDC_PR_ROLLOVER_SPOT);
     const bool filter = spot && Checked(page, IDC_PR_LOAD_FILTER);
@@ -144,7 +144,7 @@ void PositionRolloverPage::Enable(HWND page, void*) {
     EnableDlgItem(page, IDC_PR_CHOOSE_DONORS_FILE, fromFile);
 }
 
-int PositionRolloverPage::Validate(HWND page, int report) {
+int PositionRolloverPage_Validate(HWND page, int report) {
     const bool show = report != 0;
     if (!Checked(page, IDC_PR_ROLLOVER_SPOT)) return 1;
     if (Checked(page, IDC_PR_LOAD_FILTER) && GetDlgItemString(page, IDC_PR_FILTER_FILE).empty()) {
@@ -164,7 +164,7 @@ int PositionRolloverPage::Validate(HWND page, int report) {
     return 1;
 }
 
-void PositionRolloverPage::Save(HWND page, void* context) {
+void PositionRolloverPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     for (const BoxKey& box : kBoxes) box.set(*settings, Checked(page, box.id));
@@ -184,7 +184,7 @@ void PositionRolloverPage::Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
-INT_PTR CALLBACK PositionRolloverPage::DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK PositionRolloverPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
             SubclassPathEdit(DialogItem(page, IDC_PR_FILTER_FILE));
@@ -210,6 +210,6 @@ INT_PTR CALLBACK PositionRolloverPage::DlgProc(HWND page, UINT message, WPARAM w
     return ScrollingPageProc(page, message, wParam, lParam);
 }
 
-const SETTINGS_PAGE_FEATURE kPositionRolloverPage = {PositionRolloverPage::DlgProc, PositionRolloverPage::Load,
-                                                     PositionRolloverPage::Enable, PositionRolloverPage::Validate,
-                                                     PositionRolloverPage::Save};
+const SETTINGS_PAGE_FEATURE kPositionRolloverPage = {PositionRolloverPage_DlgProc, PositionRolloverPage_Load,
+                                                     PositionRolloverPage_Enable, PositionRolloverPage_Validate,
+                                                     PositionRolloverPage_Save};

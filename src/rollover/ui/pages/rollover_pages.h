@@ -87,45 +87,35 @@ void OnRolloverParamsPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM 
                                  const ROLLOVER_PARAMS_PAGE_KIND& kind);
 
 // ----- the pages
-struct PositionRolloverPage {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void PositionRolloverPage_Load(HWND page, void* settings);
+void PositionRolloverPage_Enable(HWND page, void* unused);
+int PositionRolloverPage_Validate(HWND page, int report);
+void PositionRolloverPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK PositionRolloverPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct PosRolloverParamsPage {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void PosRolloverParamsPage_Load(HWND page, void* settings);
+void PosRolloverParamsPage_Enable(HWND page, void* unused);
+int PosRolloverParamsPage_Validate(HWND page, int report);
+void PosRolloverParamsPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK PosRolloverParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct PosOrderParamsPage {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void PosOrderParamsPage_Load(HWND page, void* settings);
+void PosOrderParamsPage_Enable(HWND page, void* unused);
+int PosOrderParamsPage_Validate(HWND page, int report);
+void PosOrderParamsPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK PosOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct ClassesInstrumentsPage {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void ClassesInstrumentsPage_Load(HWND page, void* settings);
+void ClassesInstrumentsPage_Enable(HWND page, void* unused);
+int ClassesInstrumentsPage_Validate(HWND page, int report);
+void ClassesInstrumentsPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK ClassesInstrumentsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
-struct InternalClosingPage {
-    static void Load(HWND page, void* settings);
-    static void Enable(HWND page, void* unused);
-    static int Validate(HWND page, int report);
-    static void Save(HWND page, void* settings);
-    static INT_PTR CALLBACK DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-};
+void InternalClosingPage_Load(HWND page, void* settings);
+void InternalClosingPage_Enable(HWND page, void* unused);
+int InternalClosingPage_Validate(HWND page, int report);
+void InternalClosingPage_Save(HWND page, void* settings);
+INT_PTR CALLBACK InternalClosingPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The features the sheet registers.
 extern const SETTINGS_PAGE_FEATURE kPositionRolloverPage;

@@ -1,4 +1,4 @@
-#include "closing/gross_volume.h"
+#include "core/gross_volume.h"
 
 #include <cstring>
 #include <set>

@@ -1,0 +1,38 @@
+// The only place of the closing engine that reads the module's settings object.
+#include "closing/closing_run_settings.h"
+
+#include "closing/close_order.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+// The slot's class codes may be absent: they are then empty.
+std::string ClassCode(const char* code) { return code ? code : ""; }
+
+CLOSING_MARKET_SETTINGS MarketFromSettings(int marketSlot) {
+    CLOSING_MARKET_SETTINGS market;
+    market.classCode = ClassCode(CVantrel_Settings::GetMarketClassCode(marketSlot));
+    market.useSpecialLotsClass = CVantrel_Settings::GetUseSpecialLotsClass(marketSlot);
+    market.specialLotsClassCode = ClassCode(CVantrel_Settings::GetSpecialLotsClassCode(marketSlot));
+    market.currencies = CVantrel_Settings::GetCurrencyPairs(marketSlot);
+    return market;
+}
+
+}  // namespace
+
+CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
+    CLOSING_RUN_SETTINGS settings;
+    settings.closeSubbrokerViaSubclients = CVantrel_Settings::GetCloseSubbrokerViaSubclients();
+    settings.closeByMarginLevel = CVantrel_Settings::GetCloseByMarginLevel();
+    settings.closeByDiscounts = CVantrel_Settings::GetCloseByDiscounts();
+    settings.closeFuturesBySpotRiskParams = CVantrel_Settings::GetCloseFuturesBySpotRiskParams();
+    settings.closeCurrencyPositions = CVantrel_Settings::GetCloseCurrencyPositions();
+    settings.closeFuturesEnabled = CVantrel_Settings::IsCloseFuturesEnabled();
+    settings.useTheoreticalPrice = CVantrel_Settings::GetUseTheoreticalPrice();
+    settings.closeSpread = CVantrel_Settings::GetCloseSpread(false);
+    settings.closeSmallSpread = CVantrel_Settings::GetCloseSpread(true);
+    settings.closeMktClasses = CVantrel_Settings::GetCloseMktClasses();
+    settings.stockMarket = MarketFromSettings(kCloseMarketStock);
+    settings.fxMarket = MarketFromSettings(kCloseMarketFx);
+    return settings;
+}

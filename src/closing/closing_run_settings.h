@@ -1,0 +1,50 @@
+// The settings a closing run reads, copied once when the run starts: the run goes on with the values it
+// started with, whatever the risk manager saves while it waits for an answer. The close-positions
+// dialog takes them the same way for the quotes it asks for before the run.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "records/currency_record.h"
+
+// What the run reads of one market slot of the closing (1 the securities market's small lots, 2 the
+// currency market).
+struct CLOSING_MARKET_SETTINGS {
+    // The regular class of the slot (the currency market only).
+    std::string classCode;
+    bool useSpecialLotsClass = false;
+    std::string specialLotsClassCode;
+    // The currencies closed on the slot with their instruments (the currency market only).
+    CURRENCY_RECORD_SET currencies;
+
+    // The slot's record of the currency; null for a null code or when absent.
+    const CURRENCY_RECORD* FindCurrency(const char* currencyCode) const {
+        return FindCurrencyRecord(currencies, currencyCode);
+    }
+};
+
+struct CLOSING_RUN_SETTINGS {
+    // "CloseSubbrokerViaSubclients".
+    bool closeSubbrokerViaSubclients = false;
+    // "CloseByMarginLevel", "CloseByDiscounts", "CloseFuturesBySpotRiskParams", "CloseCurrencyPositions".
+    bool closeByMarginLevel = false;
+    bool closeByDiscounts = false;
+    bool closeFuturesBySpotRiskParams = false;
+    bool closeCurrencyPositions = false;
+    // Derivatives are closed by either kind of risk parameters.
+    bool closeFuturesEnabled = false;
+    // "UseTheoreticalPrice" of options.
+    bool useTheoreticalPrice = false;
+    // "CloseSpread" and "CloseSmalSpread".
+    double closeSpread = 0;
+    double closeSmallSpread = 0;
+    // "CloseMktClasses": the classes whose closing orders are listed as market orders.
+    std::set<std::string> closeMktClasses;
+    CLOSING_MARKET_SETTINGS stockMarket;
+    CLOSING_MARKET_SETTINGS fxMarket;
+
+    double CloseSpread(bool smallLots) const { return smallLots ? closeSmallSpread : closeSpread; }
+
+    static CLOSING_RUN_SETTINGS FromSettings();
+};

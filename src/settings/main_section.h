@@ -1,0 +1,32 @@
+// Values of the module's main section "Vantrel2" in their text forms, as the settings' section records
+// read and write them; `file` is the settings file.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace main_section {
+
+bool ReadFlag(const char* file, const char* key, int defaultValue);
+int ReadInt(const char* file, const char* key, int defaultValue);
+std::string ReadText(const char* file, const char* key, const char* defaultValue = "");
+// A number kept as text whose empty value means something of its own: `fallback` when the text is
+// empty, and also, said as `fallbackText`, when it does not read as a number.
+double ReadTextNumber(const char* file, const char* key, const char* missingText, double fallback,
+                      const char* fallbackText);
+double ReadDouble(const char* file, const char* key, double defaultValue, int precision);
+// Without a length limit, trimmed.
+std::string ReadLongText(const char* file, const char* key);
+
+void WriteText(const char* file, const char* key, const std::string& value);
+void WriteFlag(const char* file, const char* key, bool value);
+void WriteInt(const char* file, const char* key, int value);
+void WriteDouble(const char* file, const char* key, double value, int precision);
+
+std::string Join(const std::vector<std::string>& items, const char* separator);
+std::string Join(const std::set<std::string>& items, const char* separator);
+// The stem with the index appended ("RepoRate" 1 is "RepoRate1").
+std::string Indexed(const char* stem, int index);
+
+}  // namespace main_section
