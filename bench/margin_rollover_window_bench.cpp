@@ -50,7 +50,7 @@ CVantrel_MoveOrder* NewOrder(const std::string& client, bool sell, int secIndex,
 }
 
 // The run: pairs of a client's order and the donor's, and one balance row per ten orders.
-bool BenchRun(HWND, CVantrel_Settings*, const std::set<FIRM_CLIENT_TAG>&, MARGIN_ORDER_PAIRS& pairs,
+bool BenchRun(HWND, CVantrel_Settings*, const std::shared_ptr<const ROLLOVER_PORTS>&, const std::set<FIRM_CLIENT_TAG>&, MARGIN_ORDER_PAIRS& pairs,
               MARGIN_BALANCES& balances) {
     for (int i = 0; i < g_orders / 2; ++i) {
         CVantrel_MoveOrder* donor = NewOrder("DONOR", false, i % kSecurities, i);

@@ -83,7 +83,7 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
     if (single) one.insert(FIRM_CLIENT_TAG(firmCode, clientCode, tag ? tag : ""));
     MARGIN_ORDER_PAIRS pairs;
     MARGIN_BALANCES balances;
-    if (!m_marginRolloverCommand(owner, m_settings.get(), single ? one : GetPassClientSet().ToSet(), pairs, balances)) {
+    if (!m_marginRolloverCommand(owner, m_settings.get(), m_rolloverPorts, single ? one : GetPassClientSet().ToSet(), pairs, balances)) {
         for (auto& pair : pairs) {
             delete pair.first;
             delete pair.second;

@@ -43,9 +43,11 @@ struct HOST_NEG_DEAL_ORDER_ROW;
 class ROLLOVER_PARAMS;
 struct MOVE_ORDER_PAIR;
 struct MARGINAL_ROLLOVER_BALANCE;
+struct ROLLOVER_PORTS;
 
 // The margin rollover's command the module starts; a test stands its own in.
 using MARGIN_ROLLOVER_COMMAND = bool (*)(HWND owner, CVantrel_Settings* settings,
+                                         const std::shared_ptr<const ROLLOVER_PORTS>& ports,
                                          const std::set<FIRM_CLIENT_TAG>& clients,
                                          std::list<std::pair<CVantrel_MoveOrder*, CVantrel_MoveOrder*>>& pairs,
                                          std::map<std::string, MARGINAL_ROLLOVER_BALANCE*>& balances);

@@ -54,7 +54,7 @@ CVantrel_MoveOrder* NewOrder(const char* client, bool sell, int secIndex) {
     return order;
 }
 
-bool FakeRun(HWND, CVantrel_Settings*, const std::set<FIRM_CLIENT_TAG>&, MARGIN_ORDER_PAIRS& pairs,
+bool FakeRun(HWND, CVantrel_Settings*, const std::shared_ptr<const ROLLOVER_PORTS>&, const std::set<FIRM_CLIENT_TAG>&, MARGIN_ORDER_PAIRS& pairs,
              MARGIN_BALANCES& balances) {
     for (const PAIR_SPEC& p : g_pairs) {
         CVantrel_MoveOrder* donor = NewOrder("D1", false, p.secIndex);

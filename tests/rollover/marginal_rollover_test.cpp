@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rollover/margin/marginal_rollover.h"
+#include "rollover/rollover_ports.h"
 #include "rollover/ui/marginal_rollover_dlg.h"
 #include "resources/resource.h"
 #include "framework/host/front_client.h"
@@ -1069,7 +1070,7 @@ TEST_F(MarginalRolloverDialogTest, CancelStoresNothingAndRunsNothing) {
         [](HWND hwnd) { SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
     MARGIN_ORDER_PAIRS pairs;
     MARGIN_BALANCES balances;
-    EXPECT_FALSE(RunMarginalRollover(sim.MainWindow(), settings, {}, pairs, balances));
+    EXPECT_FALSE(RunMarginalRollover(sim.MainWindow(), settings, nullptr, {}, pairs, balances));
     EXPECT_TRUE(pairs.empty());
     EXPECT_STREQ("DONOR", CVantrel_Settings::GetLastMoveMarginalDonor());
 }
@@ -1165,6 +1166,47 @@ TEST_F(MarginalRolloverEngineTest, BothPhasesOfAFirmCountingInLots) {
         for (double& value : position.row.values) value /= lot;
     }
     RunBothPhases();
+}
+
+// The money debtors' stage is a position rollover of its own: a debtor whose securities cannot cover
+// its debt is put before the user through the ports the run was handed, once, like the command's own
+// questions; a run handed none passes the notice over without a box.
+TEST_F(MarginalRolloverEngineTest, TheMoneyDebtorsStageAsksThroughTheRunsPorts) {
+    for (SimMoneyPosition& position : sim.Market().moneyPositions) {
+        if (position.firm == kFirm && strcmp(position.row.clientCode, "L1") == 0) position.row.values[2] *= 1000;
+    }
+    MakeRows();
+    for (const bool handed : {true, false}) {
+        SCOPED_TRACE(handed ? "ports handed" : "no ports");
+        std::vector<RolloverQuestion> asked;
+        auto ports = std::make_shared<ROLLOVER_PORTS>();
+        ports->askPosition = [&asked](const ROLLOVER_QUESTION& question) {
+            asked.push_back(question.question);
+            return IDOK;
+        };
+        MARGIN_ROLLOVER_RUN run;
+        run.partnerFirmCode = "PF2";
+        run.partnerFirmName = "Partner";
+        run.donorCode = "DONOR";
+        run.matchref = "M1";
+        run.repoTerm = 1;
+        run.phase1Classes = {"RPMA"};
+        run.marginRows = &rows;
+        run.settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
+        if (handed) run.ports = ports;
+        MARGIN_ORDER_PAIRS pairs;
+        MARGIN_BALANCES balances;
+        std::string message;
+        RunMarginalRolloverEngine(filter, run, pairs, balances, message);
+        for (auto& pair : pairs) {
+            delete pair.first;
+            delete pair.second;
+        }
+        for (auto& row : balances) delete row.second;
+        EXPECT_EQ(handed ? std::vector<RolloverQuestion>{RolloverQuestion::kNotEnoughAssets} : std::vector<RolloverQuestion>{},
+                  asked);
+        EXPECT_TRUE(sim.MessageBoxes().empty());
+    }
 }
 
 void MarginalRolloverEngineTest::RunBothPhases() {

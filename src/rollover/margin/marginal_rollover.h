@@ -36,6 +36,8 @@ bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode);
 // The test against a filter taken for a run (null or empty: no filter is set).
 bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode, const CVantrel_LeverageFilter* filter);
 
+struct ROLLOVER_PORTS;
+
 // The settings a margin rollover run reads, taken once at its start: those of its phases' rollover
 // kinds (1 REPO, 2 OTC REPO), the leverage filter of the margin-position rollover, and the position
 // rollover's settings of kind 1 that its money-debt stage runs with.
@@ -135,6 +137,7 @@ public:
     // The margin rows the run reads; the module's rows when not set.
     MARGIN_ROW_SET* marginRows = nullptr;
     MARGIN_ROLLOVER_SETTINGS settings;
+    std::shared_ptr<const ROLLOVER_PORTS> ports;  // the money debtors' stage asks through them
 
     // ----- results
     ROLLOVER_ORDER_PAIRS& GetOrderPairs() { return m_pairs; }
@@ -402,6 +405,8 @@ struct MARGIN_ROLLOVER_RUN {
     // The margin rows the run reads; the module's rows when not set.
     MARGIN_ROW_SET* marginRows = nullptr;
     MARGIN_ROLLOVER_SETTINGS settings;
+    // What the money debtors' stage asks the user through; without it its questions take the refusal.
+    std::shared_ptr<const ROLLOVER_PORTS> ports;
 };
 
 // One run of the margin rollover for `clients` (empty: every client), with no window: false when it

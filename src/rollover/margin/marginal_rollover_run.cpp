@@ -405,6 +405,7 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
         ROLLOVER_PARAMS params(1);
         // The position rollover's settings of the margin-position kind, taken with the run's.
         params.SetSettings(settings.moneyDebtStage);
+        params.SetPorts(ports);
         params.SetClassesMode(group->first);
         params.SetClients(keys);
         params.SetPositionsType(kRollLong);
@@ -487,6 +488,7 @@ bool RunMarginalRolloverEngine(const std::set<FIRM_CLIENT_TAG>& clients, const M
     algorithm.considerPrevious = run.considerPrevious;
     algorithm.marginRows = run.marginRows;
     algorithm.settings = run.settings;
+    algorithm.ports = run.ports;
     if (!algorithm.Run(&message)) return false;
     for (ROLLOVER_ORDER_PAIR& pair : algorithm.GetOrderPairs()) pairs.emplace_back(pair.client, pair.donor);
     algorithm.GetOrderPairs().clear();

@@ -245,7 +245,8 @@ int CVantrel_MarginalRolloverDlg::OnDestroy() {
 
 // ----- the command
 
-bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::set<FIRM_CLIENT_TAG>& clients,
+bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::shared_ptr<const ROLLOVER_PORTS>& ports,
+                         const std::set<FIRM_CLIENT_TAG>& clients,
                                 MARGIN_ORDER_PAIRS& pairs, MARGIN_BALANCES& balances) {
     if (!settings) return false;
     for (int kind = 1; kind <= 2; ++kind) {
@@ -293,6 +294,7 @@ bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::set
     run.phase2Classes = CVantrel_Settings::GetRolloverClasses(2);
     run.considerPrevious = previousVolumes;
     run.settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
+    run.ports = ports;
 
     std::string message;
     const bool done = RunMarginalRolloverEngine(clients, run, pairs, balances, message);

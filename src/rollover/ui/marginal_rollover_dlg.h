@@ -40,6 +40,8 @@ private:
 };
 
 // The margin rollover command: checks the phases' files, asks for the run's parameters,
-// runs the rollover and hands its orders and balance rows over; false when nothing is to be stored.
-bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::set<FIRM_CLIENT_TAG>& clients,
+// runs the rollover and hands its orders and balance rows over; false when nothing is to be stored. The
+// money debtors' stage asks its questions through `ports`.
+bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::shared_ptr<const ROLLOVER_PORTS>& ports,
+                         const std::set<FIRM_CLIENT_TAG>& clients,
                                 MARGIN_ORDER_PAIRS& pairs, MARGIN_BALANCES& balances);
