@@ -1023,7 +1023,7 @@ size_t INSTRUMENT_SET::OrdinalCount() const {
 INSTRUMENT_MARKS::INSTRUMENT_MARKS(const INSTRUMENT_SET* set)
     : m_set(set), m_flags(set ? set->OrdinalCount() : 0, 0) {}
 
-bool INSTRUMENT_MARKS::insert(const INSTRUMENT_ENTRY* entry) {
+bool INSTRUMENT_MARKS::Mark(const INSTRUMENT_ENTRY* entry) {
     const ptrdiff_t ordinal = m_set ? m_set->Ordinal(entry) : -1;
     bool added;
     if (ordinal >= 0 && static_cast<size_t>(ordinal) < m_flags.size()) {
@@ -1036,7 +1036,7 @@ bool INSTRUMENT_MARKS::insert(const INSTRUMENT_ENTRY* entry) {
     return added;
 }
 
-size_t INSTRUMENT_MARKS::erase(const INSTRUMENT_ENTRY* entry) {
+bool INSTRUMENT_MARKS::Unmark(const INSTRUMENT_ENTRY* entry) {
     const ptrdiff_t ordinal = m_set ? m_set->Ordinal(entry) : -1;
     size_t erased;
     if (ordinal >= 0 && static_cast<size_t>(ordinal) < m_flags.size()) {
@@ -1046,16 +1046,16 @@ size_t INSTRUMENT_MARKS::erase(const INSTRUMENT_ENTRY* entry) {
         erased = m_others.erase(entry);
     }
     m_count -= erased;
-    return erased;
+    return erased != 0;
 }
 
-size_t INSTRUMENT_MARKS::count(const INSTRUMENT_ENTRY* entry) const {
+bool INSTRUMENT_MARKS::IsMarked(const INSTRUMENT_ENTRY* entry) const {
     const ptrdiff_t ordinal = m_set ? m_set->Ordinal(entry) : -1;
-    if (ordinal >= 0 && static_cast<size_t>(ordinal) < m_flags.size()) return m_flags[static_cast<size_t>(ordinal)];
-    return m_others.count(entry);
+    if (ordinal >= 0 && static_cast<size_t>(ordinal) < m_flags.size()) return m_flags[static_cast<size_t>(ordinal)] != 0;
+    return m_others.count(entry) != 0;
 }
 
-void INSTRUMENT_MARKS::clear() {
+void INSTRUMENT_MARKS::Clear() {
     if (m_count == 0) return;
     std::fill(m_flags.begin(), m_flags.end(), 0);
     m_others.clear();

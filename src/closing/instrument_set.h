@@ -206,12 +206,13 @@ class INSTRUMENT_MARKS {
 public:
     explicit INSTRUMENT_MARKS(const INSTRUMENT_SET* set = nullptr);
     // Whether the entry was not marked before.
-    bool insert(const INSTRUMENT_ENTRY* entry);
-    size_t erase(const INSTRUMENT_ENTRY* entry);
-    size_t count(const INSTRUMENT_ENTRY* entry) const;
-    size_t size() const { return m_count; }
-    bool empty() const { return m_count == 0; }
-    void clear();
+    bool Mark(const INSTRUMENT_ENTRY* entry);
+    // Whether the entry was marked.
+    bool Unmark(const INSTRUMENT_ENTRY* entry);
+    bool IsMarked(const INSTRUMENT_ENTRY* entry) const;
+    size_t Count() const { return m_count; }
+    bool IsEmpty() const { return m_count == 0; }
+    void Clear();
 
 private:
     const INSTRUMENT_SET* m_set;

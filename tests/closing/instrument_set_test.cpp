@@ -396,19 +396,19 @@ TEST_F(InstrumentSet, MarksOnEntries) {
               -1);
 
     INSTRUMENT_MARKS marks(&set);
-    for (size_t i = 0; i < entries.size(); i += 2) EXPECT_TRUE(marks.insert(entries[i]));
-    EXPECT_FALSE(marks.insert(entries[0]));
-    EXPECT_TRUE(marks.insert(&outside));
-    EXPECT_EQ(marks.size(), (entries.size() + 1) / 2 + 1);
-    for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(marks.count(entries[i]), i % 2 ? 0u : 1u) << i;
-    EXPECT_EQ(marks.count(&outside), 1u);
-    EXPECT_EQ(marks.erase(entries[2]), 1u);
-    EXPECT_EQ(marks.erase(entries[2]), 0u);
-    EXPECT_EQ(marks.erase(&outside), 1u);
-    EXPECT_EQ(marks.size(), (entries.size() + 1) / 2 - 1);
-    marks.clear();
-    EXPECT_TRUE(marks.empty());
-    EXPECT_EQ(marks.count(entries[0]), 0u);
+    for (size_t i = 0; i < entries.size(); i += 2) EXPECT_TRUE(marks.Mark(entries[i]));
+    EXPECT_FALSE(marks.Mark(entries[0]));
+    EXPECT_TRUE(marks.Mark(&outside));
+    EXPECT_EQ(marks.Count(), (entries.size() + 1) / 2 + 1);
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(marks.IsMarked(entries[i]), i % 2 == 0) << i;
+    EXPECT_TRUE(marks.IsMarked(&outside));
+    EXPECT_TRUE(marks.Unmark(entries[2]));
+    EXPECT_FALSE(marks.Unmark(entries[2]));
+    EXPECT_TRUE(marks.Unmark(&outside));
+    EXPECT_EQ(marks.Count(), (entries.size() + 1) / 2 - 1);
+    marks.Clear();
+    EXPECT_TRUE(marks.IsEmpty());
+    EXPECT_FALSE(marks.IsMarked(entries[0]));
 }
 
 TEST_F(InstrumentSet, KeysAndUpperCaseCaches) {

@@ -276,16 +276,16 @@ int CVantrel_SelectCloseSecuritiesDlg::ListFindText(void* context, const char* t
 
 void CVantrel_SelectCloseSecuritiesDlg::Select(const INSTRUMENT_ENTRY* entry) {
     CompactSelection();
-    if (m_selectedSet.insert(entry)) m_selected.push_back(entry);
+    if (m_selectedSet.Mark(entry)) m_selected.push_back(entry);
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::CompactSelection() {
     if (!m_selectionDirty) return;
     INSTRUMENT_MARKS seen(m_universe.get());
     std::vector<const INSTRUMENT_ENTRY*> kept;
-    kept.reserve(m_selectedSet.size());
+    kept.reserve(m_selectedSet.Count());
     for (const INSTRUMENT_ENTRY* entry : m_selected) {
-        if (m_selectedSet.count(entry) && seen.insert(entry)) kept.push_back(entry);
+        if (m_selectedSet.IsMarked(entry) && seen.Mark(entry)) kept.push_back(entry);
     }
     m_selected.swap(kept);
     m_selectionDirty = false;
@@ -298,7 +298,7 @@ std::vector<const INSTRUMENT_ENTRY*> CVantrel_SelectCloseSecuritiesDlg::GetSelec
 
 void CVantrel_SelectCloseSecuritiesDlg::LoadSelection(const std::vector<RULE_INSTRUMENT>& list) {
     m_selected.clear();
-    m_selectedSet.clear();
+    m_selectedSet.Clear();
     m_selectionDirty = false;
     for (const RULE_INSTRUMENT& item : list) {
         const std::string text = item.isBaseAsset ? "[" + std::string(item.code) + "]" : std::string(item.code);
@@ -331,7 +331,7 @@ const INSTRUMENT_ENTRY* CVantrel_SelectCloseSecuritiesDlg::FindEntry(const CODE_
 void CVantrel_SelectCloseSecuritiesDlg::RebuildSelection() {
     const std::vector<const INSTRUMENT_ENTRY*> items = m_selectedItems;
     m_selected.clear();
-    m_selectedSet.clear();
+    m_selectedSet.Clear();
     m_selectionDirty = false;
     for (const INSTRUMENT_ENTRY* entry : items) {
         if (entry) Select(entry);
@@ -424,7 +424,7 @@ void CVantrel_SelectCloseSecuritiesDlg::FillAvailableList() {
     // In the order of a sorted list box over the display texts.
     const std::vector<const INSTRUMENT_ENTRY*>& order = DisplayOrder();
     m_availableItems.reserve(order.size());
-    const bool anySelected = !m_selectedSet.empty();
+    const bool anySelected = !m_selectedSet.IsEmpty();
     for (const INSTRUMENT_ENTRY* entry : order) {
         if ((anySelected && IsSelected(entry)) || !IsListed(*entry)) continue;
         ++m_availableCount;
@@ -575,7 +575,7 @@ void CVantrel_SelectCloseSecuritiesDlg::MoveToAvailable(HWND source, int index, 
     const std::string text = DisplayText(*entry);
     if (partial) {
         DeleteItem(source, index);
-        if (m_selectedSet.erase(entry)) m_selectionDirty = true;
+        if (m_selectedSet.Unmark(entry)) m_selectionDirty = true;
     }
     if (!IsListed(*entry)) return;
     ++m_availableCount;
@@ -586,7 +586,7 @@ int CVantrel_SelectCloseSecuritiesDlg::GetListCount(int listId) {
     // The counts of the whole lists, whether or not a filter hides items: moving every shown item of a
     // filtered list is not moving the whole list.
     if (listId == kIdAvailableList) return static_cast<int>(m_availableCount);
-    if (listId == kIdSelectedList) return static_cast<int>(m_selectedSet.size());
+    if (listId == kIdSelectedList) return static_cast<int>(m_selectedSet.Count());
     return CSelectFromListDlg::GetListCount(listId);
 }
 
@@ -594,7 +594,7 @@ void CVantrel_SelectCloseSecuritiesDlg::ClearList(int listId) {
     if (listId == kIdAvailableList) m_availableCount = 0;
     if (listId == kIdSelectedList) {
         m_selected.clear();
-        m_selectedSet.clear();
+        m_selectedSet.Clear();
         m_selectionDirty = false;
     }
     if (listId == kIdAvailableList || listId == kIdSelectedList) {
@@ -647,7 +647,7 @@ void CVantrel_SelectCloseSecuritiesDlg::UpdateButtons() {
     EnableItem(IDC_CLOSE_SEC_ONLY_FIXED, futures);
     EnableItem(IDC_CLOSE_SEC_ACTUALIZE, futures && unfiltered);
     EnableItem(IDC_CLOSE_SEC_IMPORT, unfiltered);
-    EnableItem(IDC_CLOSE_SEC_EXPORT, unfiltered && !m_selectedSet.empty());
+    EnableItem(IDC_CLOSE_SEC_EXPORT, unfiltered && !m_selectedSet.IsEmpty());
     CSelectFromListDlg::UpdateButtons();
 }
 

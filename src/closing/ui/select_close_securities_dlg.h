@@ -98,7 +98,7 @@ private:
     // Shows the changed lists' items again, keeping what was chosen in them.
     void FlushLists();
     void MoveSelectedItems(bool up);
-    bool IsSelected(const INSTRUMENT_ENTRY* entry) const { return m_selectedSet.count(entry) != 0; }
+    bool IsSelected(const INSTRUMENT_ENTRY* entry) const { return m_selectedSet.IsMarked(entry); }
     void Select(const INSTRUMENT_ENTRY* entry);
     void LoadSelection(const std::vector<RULE_INSTRUMENT>& list);
     // The entry of a code among the host's instruments or the unknown codes; null when neither has it.
