@@ -36,6 +36,9 @@ struct CLOSING_RUN_SETTINGS {
     bool closeFuturesEnabled = false;
     // "UseTheoreticalPrice" of options.
     bool useTheoreticalPrice = false;
+    // "CloseOptionsPositions" and "SkipOppositePositions" of the derivatives holdings.
+    bool closeOptionsPositions = false;
+    bool skipOppositePositions = false;
     // "CloseSpread" and "CloseSmalSpread".
     double closeSpread = 0;
     double closeSmallSpread = 0;

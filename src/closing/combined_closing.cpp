@@ -139,14 +139,16 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
 // The client's holdings after the spot records: in the rule's list order in the fixed order, else all
 // of them in the host's row order. A holding without a closing price goes to the no-counter-offer list.
 void AddHoldings(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                 std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
+                 const CLOSING_RUN_SETTINGS& settings, std::vector<PositionRecord>& records,
+                 CLOSE_SKIP_LISTS& skipLists) {
     if (!options.DerivativesMarket) return;
     if (rule.PropPos == 0) {
-        CollectFutHoldingsByRule(row, rule.SecOrder, options, rule.UseOnlyFixedFutList != 0, records,
+        CollectFutHoldingsByRule(row, rule.SecOrder, options, settings, rule.UseOnlyFixedFutList != 0, records,
                                  skipLists.NoCounterOffer);
     } else if (rule.PropPos == 1 || rule.PropPos == 2) {
         FUT_CLOSE_CONTEXT context;
-        AddAllFutHoldings(row, CollectClientTable9Rows(row), options, context, records, skipLists.NoCounterOffer);
+        AddAllFutHoldings(row, CollectClientTable9Rows(row), options, settings, context, records,
+                          skipLists.NoCounterOffer);
     }
 }
 
@@ -271,8 +273,8 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
 
 bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_POS_RULE& rule,
                             const CLOSE_POS_RULE* futRule, const CLOSE_RUN_OPTIONS& options,
-                            const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output,
-                            CLOSE_SKIP_LISTS& skipLists, bool* needed) {
+                            const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& earlier,
+                            std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool* needed) {
     const double x = GetCloseValue(row, rule);
     const bool qualified = IsQualifiedForClosing(row);
     const bool short_ = futRule ? FutRuleNeedsClosing(row, *futRule, options, earlier)
@@ -282,7 +284,7 @@ bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_
     std::vector<PositionRecord> positions;
     if (!skipSpot) PlanClientMoneyClosing(row, rule, options, nullptr, std::nullopt, positions, skipLists);
     output.reserve(output.size() + positions.size());
-    AddHoldings(row, rule, options, positions, skipLists);
+    AddHoldings(row, rule, options, settings, positions, skipLists);
     if (positions.empty()) return false;
     SortPlanCandidates(positions, rule);
 

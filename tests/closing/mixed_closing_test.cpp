@@ -149,7 +149,8 @@ TEST_F(MixedClosing, HoldingsJoinThePlanOnlyWithTheDerivativesMarket) {
         CVantrel_MarginRow row("F1", "D1", "", 0, -1);
         std::vector<CLOSE_ORDER> output;
         CLOSE_SKIP_LISTS skips;
-        const bool result = PlanMixedClientClosing(row, true, rule, nullptr, options, {}, output, skips, nullptr);
+        const bool result = PlanMixedClientClosing(row, true, rule, nullptr, options,
+                                                   CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skips, nullptr);
         if (!derivatives) {
             // Nothing to plan with: reported as not done.
             EXPECT_FALSE(result);
