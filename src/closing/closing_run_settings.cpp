@@ -28,6 +28,7 @@ CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
     settings.closeFuturesBySpotRiskParams = CVantrel_Settings::GetCloseFuturesBySpotRiskParams();
     settings.closeCurrencyPositions = CVantrel_Settings::GetCloseCurrencyPositions();
     settings.closeFuturesEnabled = CVantrel_Settings::IsCloseFuturesEnabled();
+    settings.closeFuturesByFutRiskParams = CVantrel_Settings::GetCloseFuturesByFutRiskParams();
     settings.useTheoreticalPrice = CVantrel_Settings::GetUseTheoreticalPrice();
     settings.closeOptionsPositions = CVantrel_Settings::GetCloseOptionsPositions();
     settings.skipOppositePositions = CVantrel_Settings::GetSkipOppositePositions();

@@ -18,7 +18,6 @@
 #include "framework/host/front_client.h"
 #include "framework/support/numbers.h"
 #include "model/positions.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -75,7 +74,7 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
                            std::vector<PositionRecord>::const_iterator stop, const PositionRecord* remainder,
                            const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output,
                            bool& minimumVolume, bool& result) {
-    if (!rule.UseOnFutMarket || !CVantrel_Settings::GetCloseFuturesByFutRiskParams() || !futRule) return false;
+    if (!rule.UseOnFutMarket || !futRule) return false;
     bool failed = false;
     if (!CheckFutRiskParamByRule(row, *futRule, options, Joined(earlier, output), &failed) && !failed) return false;
     if (failed) {
@@ -298,8 +297,10 @@ bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_
         case 1: return PlanProportionalClosing(row, x, rule, options, positions, earlier, money, output);
         case 0:
         case 2:
-            return PlanSpotThenFutures(row, x, rule, options.DerivativesMarket ? futRule : nullptr, options, positions,
-                                       earlier, money, output);
+            return PlanSpotThenFutures(row, x, rule,
+                                       options.DerivativesMarket && settings.closeFuturesByFutRiskParams ? futRule
+                                                                                                        : nullptr,
+                                       options, positions, earlier, money, output);
         default: return false;
     }
 }
