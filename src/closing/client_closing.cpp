@@ -134,8 +134,8 @@ bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_R
         ChooseClientPlanners(kind, row.GetClientType(), rule, derivativesRule, options, facts);
     bool plannerNeeded = false;
     if (planners.mixed) {
-        spotResult = derivativesResult = PlanMixedClientClosing(row, skip, rule, derivativesRule, options, earlier,
-                                                                output, skipLists, &plannerNeeded);
+        spotResult = derivativesResult = PlanMixedClientClosing(row, skip, rule, derivativesRule, options, settings,
+                                                                earlier, output, skipLists, &plannerNeeded);
         needed = needed || plannerNeeded;
     }
     if (planners.spotToTarget) {
@@ -149,8 +149,8 @@ bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_R
     }
     if (planners.futures) {
         plannerNeeded = false;
-        derivativesResult = planners.futuresRule && PlanFuturesClosing(row, *planners.futuresRule, options, earlier,
-                                                                       output, skipLists, plannerNeeded);
+        derivativesResult = planners.futuresRule && PlanFuturesClosing(row, *planners.futuresRule, options, settings,
+                                                                       earlier, output, skipLists, plannerNeeded);
         needed = needed || plannerNeeded;
     }
     if (!spotResult || !derivativesResult) {

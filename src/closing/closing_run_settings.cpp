@@ -28,7 +28,10 @@ CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
     settings.closeFuturesBySpotRiskParams = CVantrel_Settings::GetCloseFuturesBySpotRiskParams();
     settings.closeCurrencyPositions = CVantrel_Settings::GetCloseCurrencyPositions();
     settings.closeFuturesEnabled = CVantrel_Settings::IsCloseFuturesEnabled();
+    settings.closeFuturesByFutRiskParams = CVantrel_Settings::GetCloseFuturesByFutRiskParams();
     settings.useTheoreticalPrice = CVantrel_Settings::GetUseTheoreticalPrice();
+    settings.closeOptionsPositions = CVantrel_Settings::GetCloseOptionsPositions();
+    settings.skipOppositePositions = CVantrel_Settings::GetSkipOppositePositions();
     settings.closeSpread = CVantrel_Settings::GetCloseSpread(false);
     settings.closeSmallSpread = CVantrel_Settings::GetCloseSpread(true);
     settings.closeMktClasses = CVantrel_Settings::GetCloseMktClasses();

@@ -34,8 +34,13 @@ struct CLOSING_RUN_SETTINGS {
     bool closeCurrencyPositions = false;
     // Derivatives are closed by either kind of risk parameters.
     bool closeFuturesEnabled = false;
+    // "CloseFuturesByFutRiskParams": a spot plan goes on to the derivatives rule.
+    bool closeFuturesByFutRiskParams = false;
     // "UseTheoreticalPrice" of options.
     bool useTheoreticalPrice = false;
+    // "CloseOptionsPositions" and "SkipOppositePositions" of the derivatives holdings.
+    bool closeOptionsPositions = false;
+    bool skipOppositePositions = false;
     // "CloseSpread" and "CloseSmalSpread".
     double closeSpread = 0;
     double closeSmallSpread = 0;

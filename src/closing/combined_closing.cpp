@@ -18,7 +18,6 @@
 #include "framework/host/front_client.h"
 #include "framework/support/numbers.h"
 #include "model/positions.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -75,7 +74,7 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
                            std::vector<PositionRecord>::const_iterator stop, const PositionRecord* remainder,
                            const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output,
                            bool& minimumVolume, bool& result) {
-    if (!rule.UseOnFutMarket || !CVantrel_Settings::GetCloseFuturesByFutRiskParams() || !futRule) return false;
+    if (!rule.UseOnFutMarket || !futRule) return false;
     bool failed = false;
     if (!CheckFutRiskParamByRule(row, *futRule, options, Joined(earlier, output), &failed) && !failed) return false;
     if (failed) {
@@ -139,14 +138,16 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
 // The client's holdings after the spot records: in the rule's list order in the fixed order, else all
 // of them in the host's row order. A holding without a closing price goes to the no-counter-offer list.
 void AddHoldings(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                 std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
+                 const CLOSING_RUN_SETTINGS& settings, std::vector<PositionRecord>& records,
+                 CLOSE_SKIP_LISTS& skipLists) {
     if (!options.DerivativesMarket) return;
     if (rule.PropPos == 0) {
-        CollectFutHoldingsByRule(row, rule.SecOrder, options, rule.UseOnlyFixedFutList != 0, records,
+        CollectFutHoldingsByRule(row, rule.SecOrder, options, settings, rule.UseOnlyFixedFutList != 0, records,
                                  skipLists.NoCounterOffer);
     } else if (rule.PropPos == 1 || rule.PropPos == 2) {
         FUT_CLOSE_CONTEXT context;
-        AddAllFutHoldings(row, CollectClientTable9Rows(row), options, context, records, skipLists.NoCounterOffer);
+        AddAllFutHoldings(row, CollectClientTable9Rows(row), options, settings, context, records,
+                          skipLists.NoCounterOffer);
     }
 }
 
@@ -271,8 +272,8 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
 
 bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_POS_RULE& rule,
                             const CLOSE_POS_RULE* futRule, const CLOSE_RUN_OPTIONS& options,
-                            const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output,
-                            CLOSE_SKIP_LISTS& skipLists, bool* needed) {
+                            const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& earlier,
+                            std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool* needed) {
     const double x = GetCloseValue(row, rule);
     const bool qualified = IsQualifiedForClosing(row);
     const bool short_ = futRule ? FutRuleNeedsClosing(row, *futRule, options, earlier)
@@ -282,7 +283,7 @@ bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_
     std::vector<PositionRecord> positions;
     if (!skipSpot) PlanClientMoneyClosing(row, rule, options, nullptr, std::nullopt, positions, skipLists);
     output.reserve(output.size() + positions.size());
-    AddHoldings(row, rule, options, positions, skipLists);
+    AddHoldings(row, rule, options, settings, positions, skipLists);
     if (positions.empty()) return false;
     SortPlanCandidates(positions, rule);
 
@@ -296,8 +297,10 @@ bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_
         case 1: return PlanProportionalClosing(row, x, rule, options, positions, earlier, money, output);
         case 0:
         case 2:
-            return PlanSpotThenFutures(row, x, rule, options.DerivativesMarket ? futRule : nullptr, options, positions,
-                                       earlier, money, output);
+            return PlanSpotThenFutures(row, x, rule,
+                                       options.DerivativesMarket && settings.closeFuturesByFutRiskParams ? futRule
+                                                                                                        : nullptr,
+                                       options, positions, earlier, money, output);
         default: return false;
     }
 }

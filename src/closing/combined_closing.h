@@ -20,11 +20,11 @@ bool IsQualifiedForClosing(const CVantrel_MarginRow& row);
 // True when the target is reached or nothing is to be done; false when no record could be collected.
 bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_POS_RULE& rule,
                             const CLOSE_POS_RULE* futRule, const CLOSE_RUN_OPTIONS& options,
-                            const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output,
-                            CLOSE_SKIP_LISTS& skipLists, bool* needed);
+                            const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& earlier,
+                            std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool* needed);
 
-// Position after position up to the target from the control value x; true when the target is reached
-// or not every position was needed.
+// Position after position up to the target from the control value x, going on to the holdings left open
+// by `futRule` when one is given; true when the target is reached or not every position was needed.
 bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE& rule, const CLOSE_POS_RULE* futRule,
                          const CLOSE_RUN_OPTIONS& options, const std::vector<PositionRecord>& positions,
                          const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,

@@ -69,8 +69,8 @@ bool MakeFutOrdersByPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
 }
 
 bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                        const std::vector<CLOSE_ORDER>& earlierOrders, std::vector<CLOSE_ORDER>& output,
-                        CLOSE_SKIP_LISTS& skipLists, bool& needed) {
+                        const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& earlierOrders,
+                        std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool& needed) {
     bool failed = false;
     needed = CheckFutRiskParamByRule(row, rule, options, earlierOrders, &failed);
     if (failed) {
@@ -80,7 +80,7 @@ bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, con
     if (!needed) return true;
     if (!options.DerivativesMarket) return false;
     std::vector<PositionRecord> positions;
-    CollectFutHoldingsByRule(row, rule.SecOrder, options, rule.UseOnlyFixedFutList != 0, positions,
+    CollectFutHoldingsByRule(row, rule.SecOrder, options, settings, rule.UseOnlyFixedFutList != 0, positions,
                              skipLists.NoCounterOffer);
     SortPositionsForClosing(positions, rule);
     output.reserve(output.size() + positions.size());

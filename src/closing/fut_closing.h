@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "closing/position_record.h"
 
@@ -21,8 +22,8 @@ class CVantrel_MarginRow;
 // orders passes the rule, or nothing is to be done. False when it does not, when the derivatives market
 // is not closed in this run, or when a host calculation failed (reported; nothing decided on it).
 bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                        const std::vector<CLOSE_ORDER>& earlierOrders, std::vector<CLOSE_ORDER>& output,
-                        CLOSE_SKIP_LISTS& skipLists, bool& needed);
+                        const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& earlierOrders,
+                        std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool& needed);
 
 // Walks the positions from `stop` (records of other kinds are passed over), making the order of each
 // holding on the earlier orders and the output so far, and stops at the first order whose planned value

@@ -9,7 +9,6 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
 #include "model/margin_row.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -82,7 +81,8 @@ std::string GetFutAccountCode(const CVantrel_MarginRow& row) {
 
 void AddFutHoldingToClosePositions(const CVantrel_MarginRow& row, double factor, const HOLDING_ROW& holding,
                                    const FUT_CLOSE_CONTEXT& context, const CLOSE_RUN_OPTIONS& options,
-                                   std::vector<PositionRecord>& records, NO_COUNTER_OFFER_MAP& noCounterOffers) {
+                                   const CLOSING_RUN_SETTINGS& settings, std::vector<PositionRecord>& records,
+                                   NO_COUNTER_OFFER_MAP& noCounterOffers) {
     const std::string account = GetFutAccountCode(row);
     const char* firm = row.GetFirmCode();
     const char* secCode = holding.secCode;
@@ -102,7 +102,7 @@ void AddFutHoldingToClosePositions(const CVantrel_MarginRow& row, double factor,
         return;
     }
     const bool closable =
-        entry->Kind == kFuturesKind || (entry->Kind == kOptionKind && CVantrel_Settings::GetCloseOptionsPositions());
+        entry->Kind == kFuturesKind || (entry->Kind == kOptionKind && settings.closeOptionsPositions);
     if (!closable) {
         LogWrite(2, kLogName, __LINE__, "option firm '%s' trdacc '%s' seccode '%s' disabled in CloseOptionsPositions()",
                  firm, account.c_str(), secCode);
@@ -111,7 +111,7 @@ void AddFutHoldingToClosePositions(const CVantrel_MarginRow& row, double factor,
     double price = 0;
     if (!ChooseClosePrice(entry->SecIndex, entry->Kind, net > 0 ? kCloseSideSell : kCloseSideBuy,
                           kClosePriceBestQuote, options.CloseIfNoCounterOrders, false,
-                          CVantrel_Settings::GetCloseSpread(false), price)) {
+                          settings.closeSpread, price)) {
         noCounterOffers[entry->Code()] = entry->Name();
         return;
     }
@@ -123,7 +123,7 @@ void AddFutHoldingToClosePositions(const CVantrel_MarginRow& row, double factor,
                  account.c_str(), secCode);
         return;
     }
-    if (CVantrel_Settings::GetSkipOppositePositions() &&
+    if (settings.skipOppositePositions &&
         HasOppositePosition(row, account, holding, sec, *entry, instruments)) {
         LogWrite(2, kLogName, __LINE__, "holding firm '%s' trdacc '%s' seccode '%s' type %d have opposite position",
                  holding.firmCode, holding.tradeAccount, secCode, static_cast<int>(holding.holdingType));
@@ -144,13 +144,14 @@ void AddFutHoldingToClosePositions(const CVantrel_MarginRow& row, double factor,
 // ----- a client's holdings
 
 void AddAllFutHoldings(CVantrel_MarginRow& row, const std::map<int, HOLDING_ROW>& holdings,
-                       const CLOSE_RUN_OPTIONS& options, FUT_CLOSE_CONTEXT& context,
-                       std::vector<PositionRecord>& records, NO_COUNTER_OFFER_MAP& noCounterOffers) {
+                       const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                       FUT_CLOSE_CONTEXT& context, std::vector<PositionRecord>& records,
+                       NO_COUNTER_OFFER_MAP& noCounterOffers) {
     if (!options.DerivativesMarket || holdings.empty()) return;
     const double factor = row.GetValue(kRiskAccountValue, true);
     if (!context.IsBuilt()) context.Build(row, holdings);
     for (const auto& [index, holding] : holdings) {
-        AddFutHoldingToClosePositions(row, factor, holding, context, options, records, noCounterOffers);
+        AddFutHoldingToClosePositions(row, factor, holding, context, options, settings, records, noCounterOffers);
     }
 }
 
@@ -162,8 +163,8 @@ std::string GetHoldingMatchCode(const HOLDING_ROW& holding, const RULE_INSTRUMEN
 }
 
 void CollectFutHoldingsByRule(CVantrel_MarginRow& row, const std::vector<RULE_INSTRUMENT>& list,
-                              const CLOSE_RUN_OPTIONS& options, bool onlyListed, std::vector<PositionRecord>& records,
-                              NO_COUNTER_OFFER_MAP& noCounterOffers) {
+                              const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings, bool onlyListed,
+                              std::vector<PositionRecord>& records, NO_COUNTER_OFFER_MAP& noCounterOffers) {
     if (!options.DerivativesMarket) return;
     const std::map<int, HOLDING_ROW> all = CollectClientTable9Rows(row);
     if (all.empty()) return;
@@ -179,12 +180,13 @@ void CollectFutHoldingsByRule(CVantrel_MarginRow& row, const std::vector<RULE_IN
                 ++it;
                 continue;
             }
-            AddFutHoldingToClosePositions(row, factor, it->second, context, options, records, noCounterOffers);
+            AddFutHoldingToClosePositions(row, factor, it->second, context, options, settings, records,
+                                          noCounterOffers);
             it = remaining.erase(it);
             if (!entry.isBaseAsset) break;
         }
     }
-    if (!onlyListed) AddAllFutHoldings(row, remaining, options, context, records, noCounterOffers);
+    if (!onlyListed) AddAllFutHoldings(row, remaining, options, settings, context, records, noCounterOffers);
 }
 
 std::string GetBaseAssetCode(const INSTRUMENT_ENTRY& entry, const INSTRUMENT_SET& instruments, int firmIndex) {

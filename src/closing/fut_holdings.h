@@ -43,17 +43,19 @@ std::string GetFutAccountCode(const CVantrel_MarginRow& row);
 // Appends at most one record for the holding; logs every outcome.
 void AddFutHoldingToClosePositions(const CVantrel_MarginRow& row, double factor, const HOLDING_ROW& holding,
                                    const FUT_CLOSE_CONTEXT& context, const CLOSE_RUN_OPTIONS& options,
-                                   std::vector<PositionRecord>& records, NO_COUNTER_OFFER_MAP& noCounterOffers);
+                                   const CLOSING_RUN_SETTINGS& settings, std::vector<PositionRecord>& records,
+                                   NO_COUNTER_OFFER_MAP& noCounterOffers);
 // Every holding of the map in map order, building the context from it when it is not built.
 void AddAllFutHoldings(CVantrel_MarginRow& row, const std::map<int, HOLDING_ROW>& holdings,
-                       const CLOSE_RUN_OPTIONS& options, FUT_CLOSE_CONTEXT& context,
-                       std::vector<PositionRecord>& records, NO_COUNTER_OFFER_MAP& noCounterOffers);
+                       const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                       FUT_CLOSE_CONTEXT& context, std::vector<PositionRecord>& records,
+                       NO_COUNTER_OFFER_MAP& noCounterOffers);
 // The client's holdings in the order of the rule's list (an unflagged entry takes the first holding of
 // its code, a flagged one every holding on its base asset), then the rest unless only listed
 // instruments are closed.
 void CollectFutHoldingsByRule(CVantrel_MarginRow& row, const std::vector<RULE_INSTRUMENT>& list,
-                              const CLOSE_RUN_OPTIONS& options, bool onlyListed, std::vector<PositionRecord>& records,
-                              NO_COUNTER_OFFER_MAP& noCounterOffers);
+                              const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings, bool onlyListed,
+                              std::vector<PositionRecord>& records, NO_COUNTER_OFFER_MAP& noCounterOffers);
 
 // The code compared with a rule entry's: the holding's security code for an unflagged entry, its base
 // asset code (empty when unknown) for a flagged one.

@@ -96,7 +96,8 @@ protected:
         options.DerivativesMarket = true;
         std::vector<PositionRecord> records;
         NO_COUNTER_OFFER_MAP own;
-        CollectFutHoldingsByRule(row, list, options, onlyListed, records, noCounter ? *noCounter : own);
+        CollectFutHoldingsByRule(row, list, options, CLOSING_RUN_SETTINGS::FromSettings(), onlyListed, records,
+                                 noCounter ? *noCounter : own);
         return records;
     }
 
@@ -228,14 +229,16 @@ TEST_F(FutHoldings, HoldingWithoutAPriceIsReportedAndOneWithoutASecurityRowIsSki
     options.DerivativesMarket = true;
     std::vector<PositionRecord> records;
     noCounter.clear();
-    AddFutHoldingToClosePositions(row, 1, holding, context, options, records, noCounter);
+    AddFutHoldingToClosePositions(row, 1, holding, context, options, CLOSING_RUN_SETTINGS::FromSettings(), records,
+                                  noCounter);
     EXPECT_TRUE(records.empty());
     EXPECT_TRUE(noCounter.empty());
     // Not built: every lookup fails.
     context.Built = false;
     holding.values[1] = 3;
     strcpy(holding.secCode, "FUTA");
-    AddFutHoldingToClosePositions(row, 1, holding, context, options, records, noCounter);
+    AddFutHoldingToClosePositions(row, 1, holding, context, options, CLOSING_RUN_SETTINGS::FromSettings(), records,
+                                  noCounter);
     EXPECT_TRUE(records.empty());
 }
 
@@ -310,7 +313,8 @@ TEST_F(FutHoldings, PlanClosesTheFirstHoldingsUntilTheRiskParameterPasses) {
             std::vector<CLOSE_ORDER> output;
             CLOSE_SKIP_LISTS skip;
             bool needed = false;
-            ASSERT_TRUE(PlanFuturesClosing(row, rule, run, {}, output, skip, needed));
+            ASSERT_TRUE(
+                PlanFuturesClosing(row, rule, run, CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skip, needed));
             EXPECT_TRUE(needed);
             EXPECT_TRUE(skip.NoCounterOffer.empty());
             CodeList codes;
@@ -351,12 +355,12 @@ TEST_F(FutHoldings, PlanDoesNothingWhenNotNeededAndNeedsTheDerivativesMarket) {
     std::vector<CLOSE_ORDER> output;
     CLOSE_SKIP_LISTS skip;
     bool needed = true;
-    EXPECT_TRUE(PlanFuturesClosing(row, rule, run, {}, output, skip, needed));
+    EXPECT_TRUE(PlanFuturesClosing(row, rule, run, CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skip, needed));
     EXPECT_FALSE(needed);
     EXPECT_TRUE(output.empty());
     row.SetValue(kRiskFundsAdequacy, 0.5);
     run.DerivativesMarket = false;
-    EXPECT_FALSE(PlanFuturesClosing(row, rule, run, {}, output, skip, needed));
+    EXPECT_FALSE(PlanFuturesClosing(row, rule, run, CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skip, needed));
     EXPECT_TRUE(needed);
     EXPECT_TRUE(output.empty());
 }
@@ -405,7 +409,7 @@ TEST_F(FutHoldings, EveryOutcomeIsLoggedAtLevelTwo) {
     std::vector<CLOSE_ORDER> output;
     CLOSE_SKIP_LISTS skip;
     bool needed = false;
-    EXPECT_TRUE(PlanFuturesClosing(row, rule, run, {}, output, skip, needed));
+    EXPECT_TRUE(PlanFuturesClosing(row, rule, run, CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skip, needed));
     CloseLogger();
     std::string log;
     for (const auto& call : sim.CallsTo(host_entry::LogSink)) log += call.args + "\n";

@@ -138,6 +138,42 @@ TEST_F(MixedClosing, TheDerivativesContinuationRunsOnlyForARuleUsedThere) {
     }
 }
 
+// The client's plan goes on to the derivatives rule only when the run's record says derivatives are
+// closed by their risk parameters, whatever the settings object says by then.
+TEST_F(MixedClosing, TheDerivativesContinuationFollowsTheRunsRecord) {
+    market.AddHoldingEx("F1", "D1", "FUTA", 10, 0, 0, 1);
+    market.AddHoldingEx("F1", "D1", "FUTB", 20, 0, 0, 2);
+    market.AddHoldingEx("F1", "D1", "FUTC", -10, 0, 0, 3);
+    market.futAccounts["F1|D1"] = {1500, 1000};
+    for (const char* code : {"FUTA", "FUTB", "FUTC"}) {
+        for (const char* name : {"BID", "BIDDEPTH", "OFFER", "OFFERDEPTH"}) {
+            market.SetSecParam(market.SecIndex("SPBFUT", code), name, 100);
+        }
+    }
+    CLOSE_POS_RULE futRule;
+    futRule.ClosingType = kClosingOnDerivatives;
+    futRule.FutRiskParam = 18;
+    futRule.Reserve = 1;
+    CLOSE_POS_RULE rule;
+    rule.PropPos = 0;
+    rule.Reserve = 0;
+    rule.UseOnFutMarket = 1;
+    for (const bool byFutParams : {false, true}) {
+        SCOPED_TRACE(byFutParams);
+        CLOSE_RUN_OPTIONS options;
+        options.DerivativesMarket = true;
+        CVantrel_MarginRow row("F1", "D1", "", 0, -1);
+        StoreCurrentValues(row, options);
+        CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+        taken.closeFuturesByFutRiskParams = byFutParams;
+        std::vector<CLOSE_ORDER> output;
+        CLOSE_SKIP_LISTS skips;
+        PlanMixedClientClosing(row, true, rule, &futRule, options, taken, {}, output, skips, nullptr);
+        EXPECT_TRUE(skips.NoCounterOffer.empty());
+        EXPECT_EQ(output.empty(), !byFutParams);
+    }
+}
+
 TEST_F(MixedClosing, HoldingsJoinThePlanOnlyWithTheDerivativesMarket) {
     market.AddHoldingEx("F1", "D1", "FUTA", 10, 0, 0, 1);
     market.AddHoldingEx("F1", "D1", "FUTB", -4, 0, 0, 2);
@@ -149,7 +185,8 @@ TEST_F(MixedClosing, HoldingsJoinThePlanOnlyWithTheDerivativesMarket) {
         CVantrel_MarginRow row("F1", "D1", "", 0, -1);
         std::vector<CLOSE_ORDER> output;
         CLOSE_SKIP_LISTS skips;
-        const bool result = PlanMixedClientClosing(row, true, rule, nullptr, options, {}, output, skips, nullptr);
+        const bool result = PlanMixedClientClosing(row, true, rule, nullptr, options,
+                                                   CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skips, nullptr);
         if (!derivatives) {
             // Nothing to plan with: reported as not done.
             EXPECT_FALSE(result);
