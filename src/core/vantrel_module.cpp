@@ -204,7 +204,6 @@ bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, P
         return false;
     }
     g_notifyTargetWindow = CFrontClient::GetHostWindow(1);
-    SetDepoClassFinder(FindDepoPositionClass);
     m_settings->Load(GetIniFileName().c_str(), false);
 
     int level = CVantrel_Settings::GetDebugLevel(false);
@@ -240,7 +239,6 @@ bool CVantrel_Module::RegisterSplitterClasses() {
 bool CVantrel_Module::Shutdown() {
     KillPositionRolloverTimers();
     ClearCloseRequests();
-    SetDepoClassFinder(nullptr);
     if (m_toolbar) m_toolbar->Destroy();
     CVantrel_Settings::StopPairFileLoaders(5000);
     m_settings->SaveLastValues();
