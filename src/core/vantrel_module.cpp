@@ -145,7 +145,6 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
     SetWindowClassStartup(RegisterPluginWindowClass);
     CreateEventBus();
     EnableAllMarkets();
-    SetPositionAllowedCheck(PositionRow::IsAllowed);
     g_vantrelModule = this;
     SetNoticeSink(ShowNoticeInMessageWindow);
     SetStorageController(m_storage.get());
@@ -181,7 +180,6 @@ CVantrel_Module::~CVantrel_Module() {
     m_pass->Clear();
     if (g_vantrelModule == this) {
         g_vantrelModule = nullptr;
-        SetPositionAllowedCheck(nullptr);
         SetModuleWriters(MODULE_WRITERS());
         SetCloseStaging(CLOSE_STAGING());
         SetSettingsClientSink(nullptr);
