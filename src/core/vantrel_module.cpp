@@ -128,7 +128,7 @@ std::shared_ptr<ROLLOVER_PORTS> MakeModuleRolloverPorts() {
 
 }  // namespace
 
-CVantrel_Module::CVantrel_Module(HINSTANCE instance)
+CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMarginCall)
     : CVemoPluginModule(instance),
       m_rolloverPorts(MakeModuleRolloverPorts()),
       m_storage(std::make_unique<CVantrel_StorageController>()),
@@ -137,10 +137,11 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
       m_settings(std::make_unique<CVantrel_Settings>()),
       m_mailClient(std::make_unique<CVantrel_MailClient>()),
       m_dbClient(std::make_unique<CVantrel_DBClient>()),
+      m_sendMarginCall(sendMarginCall),
       m_pass(std::make_unique<CVantrel_MarginPass>(MARGIN_PASS_LINKS{
           m_storage.get(), m_settings.get(), [this]() { UpdateMenuState(); },
           [this](CVantrel_StatusChange* change) { m_registry->Notify(kNotifyStatusChange, change); },
-          [this](bool on, int reason) { SwitchMarginCallMode(on, reason); }})) {
+          [this](bool on, int reason) { SwitchMarginCallMode(on, reason); }, sendMarginCall})) {
     // The module's windows are of the framework's plug-in class; start-up registers it.
     SetWindowClassStartup(RegisterPluginWindowClass);
     CreateEventBus();
