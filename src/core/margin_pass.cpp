@@ -43,9 +43,10 @@ bool CriterionHolds(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& 
     return HasKind(kinds.holdable, kind) && CheckMarginCallCriterion(kind, kModeHolds, nullptr, row, online);
 }
 
-void CheckAndSend(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds, bool& online) {
+void CheckAndSend(MarginCallSender send, int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds,
+                  bool& online) {
     if (HasKind(kinds.sendable, kind) && CheckMarginCallCriterion(kind, kModeSend, nullptr, row, online)) {
-        SendMarginCall(kind, kModeSend, row, nullptr);
+        send(kind, kModeSend, row, nullptr);
         // A notice may show a window, whose message loop lets the terminal's events in.
         online = IsOnline();
     }
@@ -455,7 +456,7 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
     if (globalLimit.IsGlobalLimitRow()) {
         if (mc) {
             if (m_settings.keepSnapshots) row->SaveQuotaSnapshots(now);
-            CheckAndSend(3, *row, kinds, online);
+            CheckAndSend(m_links.sendMarginCall, 3, *row, kinds, online);
         }
         return;
     }
@@ -528,8 +529,8 @@ void CVantrel_MarginPass::ProcessSpotPortfolio(RowWork& work) {
             if (changed && m_settings.keepSnapshots && IsStatusAbove(oldSendLevel, row.GetSpotLevel(true))) {
                 row.SaveSpotLevelSnapshot(work.now, true);
             }
-            CheckAndSend(0, row, work.kinds, work.online);
-            CheckAndSend(1, row, work.kinds, work.online);
+            CheckAndSend(m_links.sendMarginCall, 0, row, work.kinds, work.online);
+            CheckAndSend(m_links.sendMarginCall, 1, row, work.kinds, work.online);
         }
     }
     if (mc && m_settings.keepSnapshots) row.SaveShortPositionSnapshots(work.now);
@@ -558,7 +559,7 @@ void CVantrel_MarginPass::ProcessSpotMargin(RowWork& work) {
         if (changed && m_settings.keepSnapshots && IsStatusAbove(oldSendLevel, row.GetSpotMarginLevel(true))) {
             row.SaveSpotMarginLevelSnapshot(work.now, true);
         }
-        CheckAndSend(2, row, work.kinds, work.online);
+        CheckAndSend(m_links.sendMarginCall, 2, row, work.kinds, work.online);
     }
 }
 
@@ -631,6 +632,8 @@ void CVantrel_MarginPass::CheckDerivativesKinds(RowWork& work, const DERIVATIVES
     }
     for (size_t i = 0; i < kMarginCallKindListCount; ++i) {
         const int kind = kMarginCallKindList[i];
-        if (GetMarginCallKindMarket(kind) == kDerivativesMarketId) CheckAndSend(kind, row, kinds, work.online);
+        if (GetMarginCallKindMarket(kind) == kDerivativesMarketId) {
+            CheckAndSend(m_links.sendMarginCall, kind, row, kinds, work.online);
+        }
     }
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "margincall/mc_dispatch.h"
 #include "records/client_keys.h"
 #include "records/sorted_keys.h"
 
@@ -62,6 +63,8 @@ struct MARGIN_PASS_LINKS {
     std::function<void(CVantrel_StatusChange* change)> statusChanged;
     // "Margin Call" mode switched with its message and menu check (reason as the module's switch takes).
     std::function<void(bool on, int reason)> switchMode;
+    // A notice that is due, to its kind's sender.
+    MarginCallSender sendMarginCall = SendMarginCall;
 };
 
 // What a pass's rows read of the settings, taken when the pass starts: a pass goes on with the values it

@@ -128,7 +128,7 @@ std::shared_ptr<ROLLOVER_PORTS> MakeModuleRolloverPorts() {
 
 }  // namespace
 
-CVantrel_Module::CVantrel_Module(HINSTANCE instance)
+CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMarginCall)
     : CVemoPluginModule(instance),
       m_rolloverPorts(MakeModuleRolloverPorts()),
       m_storage(std::make_unique<CVantrel_StorageController>()),
@@ -137,15 +137,15 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance)
       m_settings(std::make_unique<CVantrel_Settings>()),
       m_mailClient(std::make_unique<CVantrel_MailClient>()),
       m_dbClient(std::make_unique<CVantrel_DBClient>()),
+      m_sendMarginCall(sendMarginCall),
       m_pass(std::make_unique<CVantrel_MarginPass>(MARGIN_PASS_LINKS{
           m_storage.get(), m_settings.get(), [this]() { UpdateMenuState(); },
           [this](CVantrel_StatusChange* change) { m_registry->Notify(kNotifyStatusChange, change); },
-          [this](bool on, int reason) { SwitchMarginCallMode(on, reason); }})) {
+          [this](bool on, int reason) { SwitchMarginCallMode(on, reason); }, sendMarginCall})) {
     // The module's windows are of the framework's plug-in class; start-up registers it.
     SetWindowClassStartup(RegisterPluginWindowClass);
     CreateEventBus();
     EnableAllMarkets();
-    SetPositionAllowedCheck(PositionRow::IsAllowed);
     g_vantrelModule = this;
     SetNoticeSink(ShowNoticeInMessageWindow);
     SetStorageController(m_storage.get());
@@ -181,7 +181,6 @@ CVantrel_Module::~CVantrel_Module() {
     m_pass->Clear();
     if (g_vantrelModule == this) {
         g_vantrelModule = nullptr;
-        SetPositionAllowedCheck(nullptr);
         SetModuleWriters(MODULE_WRITERS());
         SetCloseStaging(CLOSE_STAGING());
         SetSettingsClientSink(nullptr);
@@ -204,7 +203,6 @@ bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, P
         return false;
     }
     g_notifyTargetWindow = CFrontClient::GetHostWindow(1);
-    SetDepoClassFinder(FindDepoPositionClass);
     m_settings->Load(GetIniFileName().c_str(), false);
 
     int level = CVantrel_Settings::GetDebugLevel(false);
@@ -240,7 +238,6 @@ bool CVantrel_Module::RegisterSplitterClasses() {
 bool CVantrel_Module::Shutdown() {
     KillPositionRolloverTimers();
     ClearCloseRequests();
-    SetDepoClassFinder(nullptr);
     if (m_toolbar) m_toolbar->Destroy();
     CVantrel_Settings::StopPairFileLoaders(5000);
     m_settings->SaveLastValues();

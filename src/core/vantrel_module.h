@@ -124,7 +124,9 @@ size_t ManualCacheSize();
 
 class CVantrel_Module : public CVemoPluginModule {
 public:
-    explicit CVantrel_Module(HINSTANCE instance);
+    // `sendMarginCall` hears every notice that is due, from the passes, the schedule and the manual
+    // sending alike; a test stands its own in.
+    explicit CVantrel_Module(HINSTANCE instance, MarginCallSender sendMarginCall = SendMarginCall);
     ~CVantrel_Module() override;
 
     // ----- life cycle
@@ -303,6 +305,7 @@ private:
     std::unique_ptr<CVantrel_DBClient> m_dbClient;
     // The quick commands handed to the host stay valid until its next request.
     std::vector<QUICK_COMMAND> m_quickCommands;
+    MarginCallSender m_sendMarginCall;
     // Made with the module, after the storage and the settings it works on.
     std::unique_ptr<CVantrel_MarginPass> m_pass;
 };

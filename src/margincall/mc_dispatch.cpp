@@ -17,8 +17,6 @@ const size_t kMarginCallKindListCount = sizeof kMarginCallKindList / sizeof kMar
 
 namespace {
 
-void (*g_sendObserver)(int, int, CVantrel_MarginRow&, const std::string*) = nullptr;
-
 constexpr int kLeverageFilterSlot = 0;
 
 bool SpotOrFxEnabled() { return IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId); }
@@ -87,8 +85,8 @@ static_assert(std::size(kMarginCallKindTable) == kMarginCallKinds, "one entry pe
 
 namespace {
 
-const MCALL_KIND_ENTRY* KindEntry(int kind) {
-    return kind >= 0 && kind < kMarginCallKinds ? &kMarginCallKindTable[kind] : nullptr;
+const MCALL_KIND_ENTRY* KindEntry(int kind, const MCALL_KIND_ENTRY* kinds) {
+    return kind >= 0 && kind < kMarginCallKinds ? &kinds[kind] : nullptr;
 }
 
 }  // namespace
@@ -100,17 +98,18 @@ bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel
 
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row, bool online) {
     if (!online) return false;
-    const MCALL_KIND_ENTRY* entry = KindEntry(kind);
+    const MCALL_KIND_ENTRY* entry = KindEntry(kind, kMarginCallKindTable);
     return entry && entry->check(row, sendType, value);
 }
 
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text) {
-    const MCALL_KIND_ENTRY* entry = KindEntry(kind);
+    SendMarginCall(kind, sendType, row, text, kMarginCallKindTable);
+}
+
+void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
+                    const MCALL_KIND_ENTRY* kinds) {
+    const MCALL_KIND_ENTRY* entry = KindEntry(kind, kinds);
     if (!entry) return;
-    if (g_sendObserver) {
-        g_sendObserver(kind, sendType, row, text);
-        return;
-    }
     entry->send(row, sendType, text);
 }
 
@@ -124,7 +123,7 @@ uint16_t SendableMarginCallKinds(const char* firm, int sendType) {
 }
 
 int GetMarginCallKindMarket(int kind) {
-    const MCALL_KIND_ENTRY* entry = KindEntry(kind);
+    const MCALL_KIND_ENTRY* entry = KindEntry(kind, kMarginCallKindTable);
     return entry ? entry->market : -1;
 }
 
@@ -169,7 +168,3 @@ int PrintfToBuffer(char* buffer, size_t count, const char* format, ...) {
     if (written < 0 || static_cast<size_t>(written) >= count) return -1;
     return written;
 }
-
-namespace margincall_testing {
-void SetSendObserver(void (*observer)(int, int, CVantrel_MarginRow&, const std::string*)) { g_sendObserver = observer; }
-}  // namespace margincall_testing

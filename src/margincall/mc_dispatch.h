@@ -42,6 +42,11 @@ bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row, bool online);
 // Hands the notice to the kind's sender; callers test first. `text` is the common text of send type 3.
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text);
+// The same through the senders of `kinds`, a table of kMarginCallKinds entries in kind order.
+void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
+                    const MCALL_KIND_ENTRY* kinds);
+// Who hears a notice that is due: SendMarginCall for the module, what a test stands in for a test.
+using MarginCallSender = void (*)(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text);
 // The kinds whose notices the settings let go at all to a firm's clients under a send type (no value), bit
 // k for kind k: every kind's test asks the settings so before it looks at the row, so a kind left out is
 // due for none of the firm's rows and its test need not run.
@@ -55,8 +60,3 @@ void CollectScheduledMarginCallKinds(int minute, std::set<int>& kinds);
 // min(count, kPrintfBufferSize) - 1 characters. The number written, or -1 when cut or the format failed.
 constexpr size_t kPrintfBufferSize = 1024;
 int PrintfToBuffer(char* buffer, size_t count, const char* format, ...);
-
-namespace margincall_testing {
-// Stands in for the kinds' senders while set (null: the senders themselves).
-void SetSendObserver(void (*observer)(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text));
-}  // namespace margincall_testing

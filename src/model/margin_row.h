@@ -62,12 +62,6 @@ enum MarginRowStatus : uint16_t {
 
 constexpr int kMarginCallKinds = 12;
 
-// Whether a security position is subject to the short-position check (the host's flags of the
-// position, judged by the risk module core, which installs the check here). Without one every position
-// is, as when the host gives no flags.
-using PositionAllowedCheck = bool (*)(int clientType, const char* tag, const DEPO_ROW& position);
-void SetPositionAllowedCheck(PositionAllowedCheck check);
-
 class CVantrel_MarginRowBasic : public FIRM_CLIENT_TAG_KIND {
 public:
     // Asks the host for the client type (58) and the market type (77); a byte the host does not give

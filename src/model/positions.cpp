@@ -8,11 +8,10 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
+#include "model/class_search.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-DepoClassFinder g_classFinder = nullptr;
 
 // Copies a host text into a fixed field, cut and terminated.
 template <size_t N, size_t M>
@@ -58,8 +57,6 @@ void WalkClientRows(int first, int tableId, Read read, SameOwner sameOwner, Take
 }
 
 }  // namespace
-
-void SetDepoClassFinder(DepoClassFinder finder) { g_classFinder = finder; }
 
 // ----- positions
 
@@ -200,9 +197,9 @@ int CVantrel_DepoAsset::GetClassIndex(bool reset) {
     if (CFrontClient::GetPositionClass(firmCode, clientCode, tradeAccount, secCode, limitKind, classCode,
                                        sizeof classCode)) {
         m_classIndex = std::max(CFrontClient::GetClassIndex(classCode), kClassNotLookedUp);
-    } else if (g_classFinder) {
+    } else {
         int found = kClassNotLookedUp;
-        if (g_classFinder(firmCode, clientCode, m_tag.c_str(), secCode, tradeAccount, &found) && found >= 0) {
+        if (FindDepoPositionClass(firmCode, clientCode, m_tag.c_str(), secCode, tradeAccount, &found) && found >= 0) {
             m_classIndex = found;
         }
     }

@@ -125,13 +125,6 @@ private:
 // cut to the buffer's size. False when the host gives no class or the security row cannot be read.
 bool GetDepoRowSecName(const DEPO_ROW& row, char* buffer, size_t size);
 
-// Where the host does not name a position's class, the closing engine's class search finds one in which
-// the client may trade the security (firm, client, tag, security, trade account; the class index
-// through the pointer). It installs the search here; without one no class is found.
-using DepoClassFinder = bool (*)(const char* firm, const char* client, const char* tag, const char* secCode,
-                                 const char* account, int* classIndex);
-void SetDepoClassFinder(DepoClassFinder finder);
-
 // Orders of the collections (byte-wise texts): security, account, kind, client, firm; currency, tag,
 // kind, client, firm.
 struct DepoAssetLess {

@@ -5,11 +5,10 @@
 #include "framework/support/numbers.h"
 #include "model/margin_levels.h"
 #include "model/margin_row.h"
+#include "model/position_flags.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
-
-PositionAllowedCheck g_positionAllowed = nullptr;
 
 // Positions are compared at eight decimals.
 constexpr uint16_t kPositionDecimals = 8;
@@ -19,10 +18,6 @@ void CopyCode(char (&target)[N], const char* source) {
     const size_t length = source ? strnlen(source, N - 1) : 0;
     if (length) memcpy(target, source, length);
     target[length] = '\0';
-}
-
-bool IsPositionAllowed(int clientType, const char* tag, const DEPO_ROW& position) {
-    return !g_positionAllowed || g_positionAllowed(clientType, tag, position);
 }
 
 SEC_ACCOUNT_KEY KeyOf(const DEPO_ROW& position) { return SEC_ACCOUNT_KEY(position.secCode, position.tradeAccount); }
@@ -38,8 +33,6 @@ const POSITION_SNAPSHOT* FindEntry(const Map* map, const Key& key) {
 }
 
 }  // namespace
-
-void SetPositionAllowedCheck(PositionAllowedCheck check) { g_positionAllowed = check; }
 
 // ----- keys
 
@@ -231,7 +224,7 @@ void CVantrel_MarginRow::SaveQuotaSnapshots(int64_t time) {
 void CVantrel_MarginRow::SaveShortPositionSnapshots(int64_t time) {
     for (const auto& entry : CollectClientDepoAssets(*this, m_kind)) {
         const DEPO_ROW& position = entry.second;
-        if (!IsPositionAllowed(GetClientType(), GetTag(), position)) continue;
+        if (!PositionRow::IsAllowed(GetClientType(), GetTag(), position)) continue;
         if (DoubleLessPrec(GetShortPositionSnapshotValue(position), 0, kPositionDecimals) &&
             DoubleGreaterEqPrec(CalcDepoPosition(position), 0, kPositionDecimals)) {
             SaveShortPositionSnapshot(position, time, true);

@@ -67,7 +67,7 @@ class SchedulerTest : public ModuleTest {
 protected:
     void Begin(const std::string& iniText) override {
         g_sends.clear();
-        margincall_testing::SetSendObserver(RecordSend);
+        sendMarginCall = RecordSend;
         ModuleTest::Begin(iniText);
         // With the mode on, the passes right after the connection would skip every row.
         settings->SetSwitchMCModeAtStart(0);
@@ -75,7 +75,6 @@ protected:
         sim.Market().prices = {{"SBER", 5}, {"GAZP", 6}};
     }
     void TearDown() override {
-        margincall_testing::SetSendObserver(nullptr);
         margin_call_testing::ClearManualCache();
         ModuleTest::TearDown();
     }

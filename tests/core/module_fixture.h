@@ -68,7 +68,7 @@ protected:
         storage_testing::SetJournalPath(folder.File("Vantrel.dat"));
         sim.Market().AddFirm(kFirm);
         BuildMarket();
-        module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
+        module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr), sendMarginCall);
         PLUGIN_CALLBACK_TABLE callbacks = {};
         callbacks.size = sizeof callbacks;
         int code = 0;
@@ -104,6 +104,8 @@ protected:
     HostSim& sim = HostSim::Instance();
     TempFolder folder;
     std::string iniPath;
+    // Hears the module's margin-call notices; a fixture that records them stands its own in before Begin.
+    MarginCallSender sendMarginCall = SendMarginCall;
     std::unique_ptr<CVantrel_Module> module;
     CVantrel_Settings* settings = nullptr;
     CVantrel_StorageController* storage = nullptr;

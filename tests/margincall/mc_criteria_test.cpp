@@ -414,14 +414,18 @@ TEST_F(MarginCallCriteria, DispatchGatesByConnectionMarketAndKind) {
 }
 
 std::vector<std::pair<int, int>> g_sent;
-void RecordSend(int kind, int sendType, CVantrel_MarginRow&, const std::string*) { g_sent.push_back({kind, sendType}); }
+template <int kind>
+void RecordSend(CVantrel_MarginRow&, int sendType, const std::string*) { g_sent.push_back({kind, sendType}); }
+template <int... kinds>
+std::vector<MCALL_KIND_ENTRY> RecordingKinds(std::integer_sequence<int, kinds...>) {
+    return {MCALL_KIND_ENTRY{nullptr, RecordSend<kinds>, kMarginCallKindTable[kinds].market}...};
+}
 
 TEST_F(MarginCallCriteria, SendHandsEachKindToItsSender) {
     g_sent.clear();
-    margincall_testing::SetSendObserver(RecordSend);
+    const std::vector<MCALL_KIND_ENTRY> recording = RecordingKinds(std::make_integer_sequence<int, kMarginCallKinds>());
     auto row = Row("D1", 2, 1);
-    for (int kind : {-1, 0, 5, 6, 11, 12}) SendMarginCall(kind, 3, *row, nullptr);
-    margincall_testing::SetSendObserver(nullptr);
+    for (int kind : {-1, 0, 5, 6, 11, 12}) SendMarginCall(kind, 3, *row, nullptr, recording.data());
     const std::vector<std::pair<int, int>> expected = {{0, 3}, {5, 3}, {6, 3}, {11, 3}};
     EXPECT_EQ(g_sent, expected);
     ASSERT_EQ(kMarginCallKindListCount, 12u);

@@ -367,9 +367,6 @@ TEST_F(MarginLevels, QuotaRefreshRestartsPositionsThatCameBack) {
     EXPECT_EQ(row.GetCurrencyQuotaSnapshotValue(surLow), 0.8);
 }
 
-// The check the core would install: positions of SBER are exempt.
-bool NotSber(int, const char*, const DEPO_ROW& position) { return strcmp(position.secCode, "SBER") != 0; }
-
 TEST_F(MarginLevels, ShortPositionSnapshots) {
     CVantrel_MarginRow row = Row("C1", 0, 4);
     market.AddDepoPosition("MC01", "C1", "L01", "GAZP", 0, 0);   // covered
@@ -379,9 +376,8 @@ TEST_F(MarginLevels, ShortPositionSnapshots) {
     EXPECT_EQ(row.GetShortPositionSnapshotValue(Position("gazp", "L01", 0)), -10);
     EXPECT_EQ(row.GetShortPositionSnapshotTime(Position("GAZP", "L01", 0)), 100);
 
-    SetPositionAllowedCheck(NotSber);
+    market.discounts.push_back({"MC01", "C1", "SBER", 0, 0, 0, 0, 0, 0x10});  // the host blocks SBER: exempt
     row.SaveShortPositionSnapshots(200);
-    SetPositionAllowedCheck(nullptr);
     EXPECT_EQ(row.GetShortPositionSnapshotValue(Position("GAZP", "L01", 0)), 0);
     EXPECT_EQ(row.GetShortPositionSnapshotTime(Position("GAZP", "L01", 0)), 200);
     EXPECT_EQ(row.GetShortPositionSnapshotValue(Position("LKOH", "L01", 0)), -10);

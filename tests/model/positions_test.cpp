@@ -208,16 +208,6 @@ TEST_F(Positions, TerminalLookupsFollowRowsChangedAfterAQuestion) {
     EXPECT_EQ(flagsOf("GAZP"), 16) << "the first entry listed";
 }
 
-// The class finder the closing engine would install: records that it was asked.
-int g_finderCalls = 0;
-int g_finderAnswer = -1;
-bool TestFinder(const char*, const char*, const char*, const char*, const char*, int* classIndex) {
-    ++g_finderCalls;
-    if (g_finderAnswer < 0) return false;
-    *classIndex = g_finderAnswer;
-    return true;
-}
-
 TEST_F(Positions, ClassIndexComesFromTheHostOrTheClassSearchAndIsKept) {
     market.AddClass("TQBR", "", "MC01");
     market.AddClass("TQOB", "", "MC01");
@@ -227,9 +217,6 @@ TEST_F(Positions, ClassIndexComesFromTheHostOrTheClassSearchAndIsKept) {
     ASSERT_TRUE(CFrontClient::GetClientPosRow(0, &rows[0]));
     ASSERT_TRUE(CFrontClient::GetClientPosRow(1, &rows[1]));
 
-    g_finderCalls = 0;
-    g_finderAnswer = -1;
-    SetDepoClassFinder(TestFinder);
     CVantrel_DepoAsset answered(rows[0], "EQTV");
     sim.ClearCalls();
     EXPECT_EQ(answered.GetClassIndex(), 1);
@@ -238,17 +225,20 @@ TEST_F(Positions, ClassIndexComesFromTheHostOrTheClassSearchAndIsKept) {
     EXPECT_EQ(answered.GetClassIndex(true), -1);  // forgets
     EXPECT_EQ(answered.GetClassIndex(), 1);
     EXPECT_EQ(sim.CountCalls(host_entry::GetPositionClass), 2);
-    EXPECT_EQ(g_finderCalls, 0);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetClientClassList), 0) << "the host named the class: no search";
 
+    // The host names no class for GAZP: the class search finds one where the client may trade it.
     CVantrel_DepoAsset searched(rows[1], "EQTV");
-    EXPECT_EQ(searched.GetClassIndex(), -1);  // nothing fits: searched again next time
+    sim.ClearCalls();
+    EXPECT_EQ(searched.GetClassIndex(), -1);  // no class lists GAZP: searched again next time
+    const int oneSearch = sim.CountCalls(host_entry::GetClientClassList);
+    EXPECT_GT(oneSearch, 0);
     EXPECT_EQ(searched.GetClassIndex(), -1);
-    EXPECT_EQ(g_finderCalls, 2);
-    g_finderAnswer = 0;
+    EXPECT_EQ(sim.CountCalls(host_entry::GetClientClassList), 2 * oneSearch);
+    market.AddSecurity("TQBR", "GAZP");
     EXPECT_EQ(searched.GetClassIndex(), 0);
     EXPECT_EQ(searched.GetClassIndex(), 0);
-    EXPECT_EQ(g_finderCalls, 3);
-    SetDepoClassFinder(nullptr);
+    EXPECT_EQ(sim.CountCalls(host_entry::GetClientClassList), 3 * oneSearch) << "the class found is kept";
 }
 
 TEST_F(Positions, MarketValueOfAShareAndOfABond) {
