@@ -12,6 +12,7 @@
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "temp_folder.h"
+#include "test_move_orders.h"
 
 namespace {
 
@@ -20,20 +21,6 @@ public:
     TestStore() { SetStorageController(this); }
     ~TestStore() override { ForgetStorageController(this); }
 };
-
-CVantrel_MoveOrder Order(const char* client, const char* account, bool sell) {
-    CVantrel_MoveOrder order(0, kTransRps, 0, 0, 0, 0);
-    order.SetFirmCode("F1");
-    order.SetClientCode(client);
-    order.SetAccount(account);
-    order.SetPartner("F1", "Firm one");
-    order.SetSell(sell);
-    order.SetPrice(101.5);
-    order.SetQuantity(10, false);
-    order.SetComment(0, client, "roll");
-    order.SetSettleCode("Y0");
-    return order;
-}
 
 struct ExportCase {
     const char* name;
@@ -62,7 +49,7 @@ class OrdersExport : public OrdersExportTest, public testing::WithParamInterface
 TEST_P(OrdersExport, GoesThroughTheGivenChoiceAndWritesNothingWithoutOne) {
     const ExportCase& c = GetParam();
     TestStore store;
-    MOVE_ORDER_PAIR pair(Order("C1", "L01", true), Order("D1", "L02", false));
+    MOVE_ORDER_PAIR pair(TestMoveOrder("C1", "L01", true), TestMoveOrder("D1", "L02", false));
     pair.followUp.SetDonorCode("D1");
     const ORDER_PAIR_KEY key = *store.AddMoveOrderPair(pair);
     // The name the export offers is relative: an export that went on without a choice would write it
@@ -134,7 +121,7 @@ TEST_F(OrdersExportTest, OrdersWhoseTextsTheLinesCannotCarryAreLeftOutAndSaid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestStore store;
-        MOVE_ORDER_PAIR pair(Order("C1", "L01", true), Order("D1", "L02", false));
+        MOVE_ORDER_PAIR pair(TestMoveOrder("C1", "L01", true), TestMoveOrder("D1", "L02", false));
         pair.followUp.SetDonorCode("D1");
         c.spoil(pair);
         const ORDER_PAIR_KEY key = *store.AddMoveOrderPair(pair);

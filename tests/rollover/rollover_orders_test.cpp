@@ -19,6 +19,7 @@
 #include "hostsim.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
+#include "test_move_orders.h"
 #include "trans_roles.h"
 
 namespace {
@@ -100,17 +101,7 @@ protected:
 
     static CVantrel_MoveOrder Order(const char* client, const char* account, bool sell, int rolloverKind = 0,
                                     int stage = 0) {
-        CVantrel_MoveOrder order(rolloverKind, kTransRps, 0, stage, 0, 0);
-        order.SetFirmCode("F1");
-        order.SetClientCode(client);
-        order.SetAccount(account);
-        order.SetPartner("F1", "Firm one");
-        order.SetSell(sell);
-        order.SetPrice(101.5);
-        order.SetQuantity(10, false);
-        order.SetComment(0, client, "roll");
-        order.SetSettleCode("Y0");
-        return order;
+        return TestMoveOrder(client, account, sell, rolloverKind, stage);
     }
     // A stored pair: client C1 sells, donor D1 buys.
     ORDER_PAIR_KEY AddPair(const char* client = "C1", int stage = 0) {
