@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -251,6 +252,147 @@ void SetValueOrInf(HWND dialog, int id, double value) {
     else SetDlgItemNumber(dialog, id, value, 2, false);
 }
 
+namespace {
+
+// The client a calculator is made for: its codes and limit kind, the terminal's real values, its stored
+// row, the portfolio currency and its money positions.
+struct CALCULATOR_CLIENT {
+    HWND dialog;
+    const FIRM_CLIENT_TAG& client;
+    CVantrel_StoredRows* stored;
+    const char* firm;
+    const char* code;
+    int kind;
+    REAL_VALUES real;
+    CVantrel_MarginRow* row;
+    std::string portfolio;
+    std::map<int, CVantrel_MoneyAsset> assets;
+    int clientType;
+};
+
+// What a marginal calculator works with: the price in the portfolio currency, the position, the
+// discounts with their flags, and the decimals the position is shown with.
+struct MARGINAL_TERMS {
+    double price = 0;
+    double position = 0;
+    double initialLong = 0, initialShort = 0, minimalLong = 0, minimalShort = 0;
+    int32_t flags = 0;
+    int decimals = 2;
+};
+
+// The terminal's real values of the client, shown beside the calculation.
+REAL_VALUES ShowRealValues(HWND dialog, const FIRM_CLIENT_TAG& client, int kind) {
+    const REAL_VALUES real = RequestRealValues(client.GetFirmCode(), client.GetClientCode(), client.GetTag(), kind);
+    SetValueOrInf(dialog, IDC_CALC_REAL_VALUE, real.v);
+    SetValueOrInf(dialog, IDC_CALC_REAL_INIT_MARGIN, real.a);
+    SetValueOrInf(dialog, IDC_CALC_REAL_MIN_MARGIN, real.b);
+    SetValueOrInf(dialog, IDC_CALC_REAL_FREE, real.v - real.a);
+    return real;
+}
+
+// Money deposited or withdrawn: the currency at its cross rate into the portfolio's, or all the client's
+// money in the portfolio currency.
+std::unique_ptr<ICalculator> MakeMoneyCalculator(const CALCULATOR_CLIENT& c, bool isCurrency, const std::string& currency) {
+    double price = 1;
+    double position = 0;
+    if (isCurrency) {
+        price = CFrontClient::GetCrossRate(currency.c_str(), c.portfolio.c_str());
+        position = SumMoneyPosition(c.assets, c.clientType, currency.c_str(), c.row->GetTag());
+    } else {
+        bool valued = true;
+        position = SumMoneyInPortfolioCurrency(*c.row, c.stored, &valued);
+        if (!valued) price = 0;
+    }
+    if (!IsUsableRate(price)) return RefusePrice(c.dialog, IDS_CALC_ZERO_PRICE, c.real);
+    auto calculator = std::make_unique<MoneyMarginalCalculator>(price);
+    calculator->SetValues(c.real.v, c.real.a, c.real.b);
+    calculator->SetPosition(position);
+    SetDlgItemNumber(c.dialog, IDC_CALC_POSITION, position, 2, false);
+    return calculator;
+}
+
+MARGINAL_TERMS CurrencyDiscountTerms(const CALCULATOR_CLIENT& c, const std::string& currency) {
+    MARGINAL_TERMS terms;
+    int currencyFlags = 0;
+    GetCurrencyDiscounts(c.firm, c.code, currency.c_str(), c.kind, &terms.initialLong, &terms.initialShort,
+                         &terms.minimalLong, &terms.minimalShort, &currencyFlags);
+    terms.flags = currencyFlags;
+    return terms;
+}
+
+// The currency bought or sold on the closing FX market: priced by the first instrument of its class there,
+// with the client's position under that instrument's tag.
+std::unique_ptr<ICalculator> MakeCurrencyBuySellCalculator(const CALCULATOR_CLIENT& c, const std::string& currency,
+                                                           const MARGINAL_TERMS& discounts) {
+    std::vector<int32_t> indexes;
+    CollectCurrencyInstrumentIndexes(kFxClosingMarketSlot,
+                                     CVantrel_Settings::FindMarketClass(kFxClosingMarketSlot, currency.c_str()),
+                                     CVantrel_Settings::GetMarketClassCode(kFxClosingMarketSlot), indexes);
+    SEC_INFO trade;
+    int tradeIndex = -1;
+    for (int32_t index : indexes) {
+        if (trade.Load(index, false)) {
+            tradeIndex = index;
+            break;
+        }
+    }
+    if (tradeIndex < 0) return nullptr;
+    const double tradePrice = LastOrPrevPrice(tradeIndex);
+    if (DoubleEqual(tradePrice, 0)) return RefusePrice(c.dialog, IDS_NO_INSTRUMENT_PRICE, c.real);
+    const std::string tag = PositionTagOf(c.firm, c.code, trade, tradeIndex);
+    const double position = SumMoneyPosition(c.assets, c.clientType, currency.c_str(), tag.c_str());
+    SetDlgItemNumber(c.dialog, IDC_CALC_POSITION, position, 2, false);
+    const bool pricedInPortfolio = SameCurrencyCode(trade.TradeCurrency().c_str(), c.portfolio.c_str());
+    const double rate = pricedInPortfolio ? CFrontClient::GetCrossRate(currency.c_str(), c.portfolio.c_str())
+                                          : CFrontClient::GetCrossRate(c.portfolio.c_str(), currency.c_str());
+    if (!IsUsableRate(rate)) return RefusePrice(c.dialog, IDS_CALC_ZERO_PRICE, c.real);
+    return std::make_unique<CurrencyBuySellCalculator>(pricedInPortfolio ? position : -position, c.real.v, c.real.a,
+                                                       c.real.b, tradePrice, rate, discounts.initialLong,
+                                                       discounts.minimalLong, discounts.initialShort,
+                                                       discounts.minimalShort);
+}
+
+// A security's terms: its last price (of a bond priced in percent, with its face value and accrued
+// interest) in the portfolio currency, the client's position and the discounts of its class. None where it
+// cannot be valued; the user is told why where a price is the reason.
+std::optional<MARGINAL_TERMS> SecurityTerms(const CALCULATOR_CLIENT& c, int instrument) {
+    SEC_INFO sec;
+    if (!sec.Load(instrument, false)) return std::nullopt;
+    MARGINAL_TERMS terms;
+    terms.price = LastOrPrevPrice(instrument);
+    if (DoubleEqual(terms.price, 0)) {
+        RefusePrice(c.dialog, IDS_NO_INSTRUMENT_PRICE, c.real);
+        return std::nullopt;
+    }
+    CLASS_INFO cls;
+    const bool hasClass = cls.Load(sec.classIndex, false);
+    const std::string tradeCurrency = sec.TradeCurrency();
+    if (hasClass && (cls.kindFlags & kPercentPricedClass)) {
+        const std::string faceCurrency = RowText(sec.faceCurrency);
+        const double faceRate = CFrontClient::GetCrossRate(faceCurrency.c_str(), tradeCurrency.c_str());
+        if (!IsUsableRate(faceRate)) {
+            RefusePrice(c.dialog, IDS_CALC_ZERO_PRICE, c.real);
+            return std::nullopt;
+        }
+        terms.price = terms.price / 100 * faceRate * GetFaceValue(instrument) + GetAccruedInt(instrument);
+    }
+    const double rate = CFrontClient::GetCrossRate(tradeCurrency.c_str(), c.portfolio.c_str());
+    if (!IsUsableRate(rate)) {
+        RefusePrice(c.dialog, IDS_CALC_ZERO_PRICE, c.real);
+        return std::nullopt;
+    }
+    terms.price *= rate;
+    terms.position = SumDepoPosition(c.client, sec, c.stored, &terms.flags);
+    const std::string secCode = RowText(sec.code);
+    const std::string classCode = hasClass ? RowText(cls.code) : std::string();
+    GetSecDiscounts(secCode.c_str(), c.firm, c.code, classCode.c_str(), c.kind, &terms.initialLong, &terms.initialShort,
+                    &terms.minimalLong, &terms.minimalShort);
+    terms.decimals = PositionDecimals(instrument);
+    return terms;
+}
+
+}  // namespace
+
 std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG* client, CVantrel_StoredRows* stored) {
     SetDlgItemTextA(dialog, IDC_CALC_STATUS, "");
     HWND combo = GetDlgItem(dialog, IDC_CALC_INSTRUMENT);
@@ -281,12 +423,7 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
         return nullptr;
     }
 
-    const REAL_VALUES real = RequestRealValues(firm, code, client->GetTag(), kind);
-    SetValueOrInf(dialog, IDC_CALC_REAL_VALUE, real.v);
-    SetValueOrInf(dialog, IDC_CALC_REAL_INIT_MARGIN, real.a);
-    SetValueOrInf(dialog, IDC_CALC_REAL_MIN_MARGIN, real.b);
-    SetValueOrInf(dialog, IDC_CALC_REAL_FREE, real.v - real.a);
-
+    const REAL_VALUES real = ShowRealValues(dialog, *client, kind);
     CVantrel_MarginRow* row = stored ? stored->FindStoredRow(firm, code, client->GetTag(), kind) : nullptr;
     if (!row) return nullptr;
     const std::string portfolio = GetRowPortfolioCurrency(*row);
@@ -296,97 +433,27 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
         ShowError(dialog, text);
         return nullptr;
     }
-    const auto assets = CollectClientMoneyAssets(*row, row->GetTag(), row->GetKind());
-    const int clientType = row->GetClientType();
+    const CALCULATOR_CLIENT c{dialog, *client, stored, firm, code, kind, real, row, portfolio,
+                              CollectClientMoneyAssets(*row, row->GetTag(), row->GetKind()), row->GetClientType()};
+    if (moneyLike) return MakeMoneyCalculator(c, isCurrency, currency);
 
-    if (moneyLike) {
-        double price = 1;
-        double position = 0;
-        if (isCurrency) {
-            price = CFrontClient::GetCrossRate(currency.c_str(), portfolio.c_str());
-            position = SumMoneyPosition(assets, clientType, currency.c_str(), row->GetTag());
-        } else {
-            bool valued = true;
-            position = SumMoneyInPortfolioCurrency(*row, stored, &valued);
-            if (!valued) price = 0;
-        }
-        if (!IsUsableRate(price)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
-        auto calculator = std::make_unique<MoneyMarginalCalculator>(price);
-        calculator->SetValues(real.v, real.a, real.b);
-        calculator->SetPosition(position);
-        SetDlgItemNumber(dialog, IDC_CALC_POSITION, position, 2, false);
-        return calculator;
-    }
-
-    double price = 0;
-    double position = 0;
-    double initialLong = 0, initialShort = 0, minimalLong = 0, minimalShort = 0;
-    int32_t flags = 0;
-    int decimals = 2;
+    MARGINAL_TERMS terms;
     if (isCurrency) {
-        int currencyFlags = 0;
-        GetCurrencyDiscounts(firm, code, currency.c_str(), kind, &initialLong, &initialShort, &minimalLong,
-                             &minimalShort, &currencyFlags);
-        flags = currencyFlags;
-        if (buySell) {
-            std::vector<int32_t> indexes;
-            CollectCurrencyInstrumentIndexes(kFxClosingMarketSlot,
-                                             CVantrel_Settings::FindMarketClass(kFxClosingMarketSlot, currency.c_str()),
-                                             CVantrel_Settings::GetMarketClassCode(kFxClosingMarketSlot), indexes);
-            SEC_INFO trade;
-            int tradeIndex = -1;
-            for (int32_t index : indexes) {
-                if (trade.Load(index, false)) {
-                    tradeIndex = index;
-                    break;
-                }
-            }
-            if (tradeIndex < 0) return nullptr;
-            const double tradePrice = LastOrPrevPrice(tradeIndex);
-            if (DoubleEqual(tradePrice, 0)) return RefusePrice(dialog, IDS_NO_INSTRUMENT_PRICE, real);
-            const std::string tag = PositionTagOf(firm, code, trade, tradeIndex);
-            position = SumMoneyPosition(assets, clientType, currency.c_str(), tag.c_str());
-            SetDlgItemNumber(dialog, IDC_CALC_POSITION, position, 2, false);
-            const bool pricedInPortfolio = SameCurrencyCode(trade.TradeCurrency().c_str(), portfolio.c_str());
-            const double rate = pricedInPortfolio ? CFrontClient::GetCrossRate(currency.c_str(), portfolio.c_str())
-                                                  : CFrontClient::GetCrossRate(portfolio.c_str(), currency.c_str());
-            if (!IsUsableRate(rate)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
-            return std::make_unique<CurrencyBuySellCalculator>(pricedInPortfolio ? position : -position, real.v,
-                                                               real.a, real.b, tradePrice, rate, initialLong,
-                                                               minimalLong, initialShort, minimalShort);
-        }
-        price = CFrontClient::GetCrossRate(currency.c_str(), portfolio.c_str());
-        if (!IsUsableRate(price)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
-        position = SumMoneyPosition(assets, clientType, currency.c_str(), nullptr);
+        terms = CurrencyDiscountTerms(c, currency);
+        if (buySell) return MakeCurrencyBuySellCalculator(c, currency, terms);
+        terms.price = CFrontClient::GetCrossRate(currency.c_str(), portfolio.c_str());
+        if (!IsUsableRate(terms.price)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
+        terms.position = SumMoneyPosition(c.assets, c.clientType, currency.c_str(), nullptr);
     } else {
-        SEC_INFO sec;
-        if (!sec.Load(instrument, false)) return nullptr;
-        price = LastOrPrevPrice(instrument);
-        if (DoubleEqual(price, 0)) return RefusePrice(dialog, IDS_NO_INSTRUMENT_PRICE, real);
-        CLASS_INFO cls;
-        const bool hasClass = cls.Load(sec.classIndex, false);
-        const std::string tradeCurrency = sec.TradeCurrency();
-        if (hasClass && (cls.kindFlags & kPercentPricedClass)) {
-            const std::string faceCurrency = RowText(sec.faceCurrency);
-            const double faceRate = CFrontClient::GetCrossRate(faceCurrency.c_str(), tradeCurrency.c_str());
-            if (!IsUsableRate(faceRate)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
-            price = price / 100 * faceRate * GetFaceValue(instrument) + GetAccruedInt(instrument);
-        }
-        const double rate = CFrontClient::GetCrossRate(tradeCurrency.c_str(), portfolio.c_str());
-        if (!IsUsableRate(rate)) return RefusePrice(dialog, IDS_CALC_ZERO_PRICE, real);
-        price *= rate;
-        position = SumDepoPosition(*client, sec, stored, &flags);
-        const std::string secCode = RowText(sec.code);
-        const std::string classCode = hasClass ? RowText(cls.code) : std::string();
-        GetSecDiscounts(secCode.c_str(), firm, code, classCode.c_str(), kind, &initialLong, &initialShort,
-                        &minimalLong, &minimalShort);
-        decimals = PositionDecimals(instrument);
+        const std::optional<MARGINAL_TERMS> security = SecurityTerms(c, instrument);
+        if (!security) return nullptr;
+        terms = *security;
     }
     auto calculator = std::make_unique<MarginalCalculator>(isCurrency);
-    calculator->SetPrice(price);
-    calculator->SetPosition(position);
+    calculator->SetPrice(terms.price);
+    calculator->SetPosition(terms.position);
     calculator->Init(buySell ? MarginalCalculator::kBuySellMode : MarginalCalculator::kDepositMode, real.v, real.a,
-                     real.b, initialLong, minimalLong, initialShort, minimalShort, flags);
-    SetDlgItemNumber(dialog, IDC_CALC_POSITION, position, decimals, false);
+                     real.b, terms.initialLong, terms.minimalLong, terms.initialShort, terms.minimalShort, terms.flags);
+    SetDlgItemNumber(dialog, IDC_CALC_POSITION, terms.position, terms.decimals, false);
     return calculator;
 }

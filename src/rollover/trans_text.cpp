@@ -88,87 +88,123 @@ int FindTransFormIndex(int classIndex, int transKind) {
     return FindTransactionOfKind(classIndex, flags, nullptr, 0, &position, online);
 }
 
+namespace {
+
+// What every field of an order's transaction text is worked out from: the order, its kind, whether it
+// is the follow-up of a first order (and that order, when the store has it) and the form's make-up.
+struct TRANS_TEXT_ORDER {
+    CVantrel_MoveOrder& order;
+    int kind;
+    bool followUp;
+    CVantrel_MoveOrder* first;
+    bool hasReferenceField;
+    bool firstLegForm;
+};
+
+// The first order of a follow-up, from the store of its rollover family.
+CVantrel_MoveOrder* FirstOrderOf(const CVantrel_MoveOrder& order) {
+    CVantrel_StorageController* storage = GetStorageController();
+    if (!storage) return nullptr;
+    return IsMarginFamily(order.GetRolloverKind()) ? storage->FindMarginOrder(order.GetPartnerNumber())
+                                                   : storage->FindById(order.GetPartnerNumber());
+}
+
+// The fields that carry one of the order's codes as it stands, by the role flag that asks for it; the
+// first flag of the table a field has decides.
+struct CODE_FIELD {
+    int flag;
+    std::string (*code)(const CVantrel_MoveOrder& order);
+};
+const CODE_FIELD kCodeFields[] = {
+    {0x100000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetFirmCode()); }},
+    {0x800, [](const CVantrel_MoveOrder& o) { return std::string(o.GetClassCode()); }},
+    {0x1, [](const CVantrel_MoveOrder& o) { return std::string(o.GetSecurityCode()); }},
+    {0x1000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetAccount()); }},
+    {0x10000000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetSettleCode()); }},
+    {0x1000000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetPartnerCode()); }},
+};
+
+// The value field: the first leg's amount in a follow-up on a first-leg form, the order's own amount of
+// a REPO-M order without a discount, or the refund rate.
+std::string RepoValueText(const TRANS_TEXT_ORDER& t, int rateDecimals) {
+    const int kind = t.kind;
+    if (t.followUp && t.firstLegForm && (kind == kTransRepoM || kind == kTransCcp)) {
+        return Format(2, t.first ? t.first->GetDealAmount() : 0.0);
+    }
+    if (kind == kTransRepoM) return t.order.IsDiscountGiven() ? std::string() : Format(2, t.order.CalcVolume(true));
+    if (kind == kTransRpsCcp || kind == kTransRepo) return Format(rateDecimals, t.order.GetRefundRate() * 100);
+    return std::string();
+}
+
+// The price field: the first leg's second-part price in a follow-up, the order's price, or the discount
+// where the kind's price is one.
+std::string PriceText(const TRANS_TEXT_ORDER& t, int id, int decimals, int typeDecimals) {
+    const int kind = t.kind;
+    if ((t.followUp && t.firstLegForm && kind == kTransRepoM) || (t.followUp && kind == kTransCcp && id == kFieldRepoPrice2)) {
+        return Format(typeDecimals, t.first ? t.first->GetDealPrice2() : 0.0);
+    }
+    if (kind != kTransRepoM && kind != kTransCcp) return Format(decimals, t.order.GetPrice());
+    if (t.order.IsDiscountGiven()) return Format(typeDecimals, t.order.GetDiscount() * 100);
+    return std::string();
+}
+
+// The value of one field of the form for the order, before a file's list codes.
+std::string FieldValue(const TRANS_TEXT_ORDER& t, const HOST_TRANS_FIELD& field) {
+    CVantrel_MoveOrder& order = t.order;
+    const int flags = field.roleFlags;
+    const int id = field.id;
+    const int kind = t.kind;
+    const bool followUp = t.followUp;
+    const int decimals = order.GetPriceDecimals();
+    const int rateDecimals = field.valueType == 2 ? 2 : 4;
+    const int typeDecimals = field.valueType == 2 ? 2 : decimals;
+    for (const CODE_FIELD& code : kCodeFields) {
+        if (flags & code.flag) return code.code(order);
+    }
+    if (t.hasReferenceField ? id == kFieldReference : (flags & 0x20000000) != 0) return order.GetReference();
+    if (flags & 0x40) return Format(rateDecimals, order.GetRefundRate() * 100);
+    if ((flags & 0x4000000) && (kind == kTransRepo || kind == kTransRepoM || kind == kTransCcp)) {
+        return StripZeros(Format(kRatePercentDecimals, order.GetRepoRate() * 100));
+    }
+    if ((flags & 0x8000000) || (followUp && id == kFieldRepoValue)) return RepoValueText(t, rateDecimals);
+    if (flags & 0x8) return std::to_string(order.GetRepoTerm());
+    if ((flags & 0x10000) || (followUp && kind == kTransRepoM && id == kFieldRepoPrice2M) ||
+        (followUp && kind == kTransCcp && id == kFieldRepoPrice2)) {
+        return PriceText(t, id, decimals, typeDecimals);
+    }
+    if (flags & 0x20000) return Format(order.GetQuantityDecimals(), ScaledToDouble(order.GetQuantity()));
+    if (flags & 0x40000) return order.IsSell() ? "S" : "B";
+    if (flags & 0x800000) return "L";
+    if (flags & 0x400000) {
+        std::string value = order.GetCommentBuffer();
+        if (field.maxLength > 0 && value.size() > static_cast<size_t>(field.maxLength)) value.resize(field.maxLength);
+        return value;
+    }
+    if ((((flags & 0x8000) && kind == kTransRepo) || id == kFieldFirstLegNumber) && order.GetLinkedNumber() != 0) {
+        return std::to_string(static_cast<unsigned long long>(order.GetLinkedNumber()));
+    }
+    return FieldText(field.defaultValue, sizeof field.defaultValue);
+}
+
+}  // namespace
+
 bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool fileMode, char* out, size_t size,
                     std::string* error) {
     if (!out || size == 0) return false;
     out[0] = 0;
     const char* separator = fileMode ? ";" : "[]|";
     const bool followUp = order.HasNoNextOrder();
-    const int kind = order.GetTransKind();
-    const bool hasReferenceField = form.FindField(kFieldReference) != nullptr;
-    const bool firstLegForm = form.value148 == kFormIdFirstLegValues && form.FindField(kFieldFirstLegNumber);
-    CVantrel_MoveOrder* first = nullptr;
-    if (followUp) {
-        if (CVantrel_StorageController* storage = GetStorageController()) {
-            first = IsMarginFamily(order.GetRolloverKind()) ? storage->FindMarginOrder(order.GetPartnerNumber())
-                                                            : storage->FindById(order.GetPartnerNumber());
-        }
-    }
+    const TRANS_TEXT_ORDER textOrder{order,
+                                     order.GetTransKind(),
+                                     followUp,
+                                     followUp ? FirstOrderOf(order) : nullptr,
+                                     form.FindField(kFieldReference) != nullptr,
+                                     form.value148 == kFormIdFirstLegValues && form.FindField(kFieldFirstLegNumber)};
     std::string text;
     for (int i = 0; i < form.GetFieldCount(); ++i) {
         const HOST_TRANS_FIELD* field = form.GetField(i);
         if (!field) continue;
-        const int flags = field->roleFlags;
-        const int id = field->id;
-        const int decimals = order.GetPriceDecimals();
-        const int rateDecimals = field->valueType == 2 ? 2 : 4;
-        const int typeDecimals = field->valueType == 2 ? 2 : decimals;
-        std::string value;
-        if (flags & 0x100000) {
-            value = order.GetFirmCode();
-        } else if (flags & 0x800) {
-            value = order.GetClassCode();
-        } else if (flags & 0x1) {
-            value = order.GetSecurityCode();
-        } else if (flags & 0x1000) {
-            value = order.GetAccount();
-        } else if (flags & 0x10000000) {
-            value = order.GetSettleCode();
-        } else if (flags & 0x1000000) {
-            value = order.GetPartnerCode();
-        } else if (hasReferenceField ? id == kFieldReference : (flags & 0x20000000) != 0) {
-            value = order.GetReference();
-        } else if (flags & 0x40) {
-            value = Format(rateDecimals, order.GetRefundRate() * 100);
-        } else if ((flags & 0x4000000) && (kind == kTransRepo || kind == kTransRepoM || kind == kTransCcp)) {
-            value = StripZeros(Format(kRatePercentDecimals, order.GetRepoRate() * 100));
-        } else if ((flags & 0x8000000) || (followUp && id == kFieldRepoValue)) {
-            if (followUp && firstLegForm && (kind == kTransRepoM || kind == kTransCcp)) {
-                value = Format(2, first ? first->GetDealAmount() : 0.0);
-            } else if (kind == kTransRepoM) {
-                if (!order.IsDiscountGiven()) value = Format(2, order.CalcVolume(true));
-            } else if (kind == kTransRpsCcp || kind == kTransRepo) {
-                value = Format(rateDecimals, order.GetRefundRate() * 100);
-            }
-        } else if (flags & 0x8) {
-            value = std::to_string(order.GetRepoTerm());
-        } else if ((flags & 0x10000) || (followUp && kind == kTransRepoM && id == kFieldRepoPrice2M) ||
-                   (followUp && kind == kTransCcp && id == kFieldRepoPrice2)) {
-            if ((followUp && firstLegForm && kind == kTransRepoM) ||
-                (followUp && kind == kTransCcp && id == kFieldRepoPrice2)) {
-                value = Format(typeDecimals, first ? first->GetDealPrice2() : 0.0);
-            } else if (kind != kTransRepoM && kind != kTransCcp) {
-                value = Format(decimals, order.GetPrice());
-            } else if (order.IsDiscountGiven()) {
-                value = Format(typeDecimals, order.GetDiscount() * 100);
-            }
-        } else if (flags & 0x20000) {
-            value = Format(order.GetQuantityDecimals(), ScaledToDouble(order.GetQuantity()));
-        } else if (flags & 0x40000) {
-            value = order.IsSell() ? "S" : "B";
-        } else if (flags & 0x800000) {
-            value = "L";
-        } else if (flags & 0x400000) {
-            value = order.GetCommentBuffer();
-            if (field->maxLength > 0 && value.size() > static_cast<size_t>(field->maxLength)) {
-                value.resize(field->maxLength);
-            }
-        } else if ((((flags & 0x8000) && kind == kTransRepo) || id == kFieldFirstLegNumber) &&
-                   order.GetLinkedNumber() != 0) {
-            value = std::to_string(static_cast<unsigned long long>(order.GetLinkedNumber()));
-        } else {
-            value = FieldText(field->defaultValue, sizeof field->defaultValue);
-        }
+        std::string value = FieldValue(textOrder, *field);
         if (fileMode && field->valueType == 4) value = TranslateListValue(*field, value);
 
         const std::string name = fileMode ? FieldText(field->fileName, sizeof field->fileName)

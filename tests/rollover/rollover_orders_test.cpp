@@ -11,16 +11,15 @@
 
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
-#include "core/vantrel_module.h"
 #include "rollover/ui/wait_dialog.h"
 #include "failing_disk.h"
 #include "framework/host/host_records.h"
 #include "framework/support/event_bus.h"
-#include "hostsim.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 #include "test_move_orders.h"
 #include "trans_roles.h"
+#include "module_fixture.h"
 
 namespace {
 
@@ -32,24 +31,18 @@ bool RecordEvent(void*, int eventId, INT_PTR a, INT_PTR b, INT_PTR) {
     return true;
 }
 
-class RolloverOrdersTest : public testing::Test {
+class RolloverOrdersTest : public ModuleTest {
 protected:
-    void SetUp() override { Begin(""); }
-    void TearDown() override {
-        module.reset();
-        storage_testing::SetJournalPath("");
-        DestroyEventBus();
-        sim.Reset();
+    void Begin(const std::string& iniText) override {
+        g_events.clear();
+        ModuleTest::Begin(iniText);
+        SubscribeEvent(1010, this, RecordEvent);
+        sim.ClearCalls();
     }
 
-    void Begin(const std::string& settings) {
-        module.reset();
-        sim.Reset();
+    void BuildMarket() override {
         sim.Script().language = LANG_ENGLISH;
         sim.Script().subLanguage = SUBLANG_ENGLISH_US;
-        g_events.clear();
-        iniPath = folder.NewFile("vantrel", ".ini", "[Vantrel2]\r\n" + settings);
-        storage_testing::SetJournalPath(folder.File("Vantrel.dat"));
         HostMarket& m = sim.Market();
         m.AddFirm("F1");
         m.AddClass("EQRP", "Negotiated", "F1");
@@ -68,18 +61,6 @@ protected:
         AddField(form, "QUANTITY", "QTY", kRoleQty);
         AddField(form, "CLIENT_CODE", "CLIENT", kRoleComment, 0, "", 10);
         AddField(form, "TYPE", "TYPE", 0, 0, "", 0, "L");
-        module = std::make_unique<CVantrel_Module>(GetModuleHandleA(nullptr));
-        PLUGIN_CALLBACK_TABLE callbacks = {};
-        callbacks.size = sizeof callbacks;
-        int code = 0;
-        char text[256] = {};
-        ASSERT_TRUE(module->InitEx(nullptr, &sim.Functions(), &callbacks, iniPath, kHostInterfaceVersion, 0, &code, text,
-                                   sizeof text))
-            << text;
-        storage = module->GetStorage();
-        CreateEventBus();
-        SubscribeEvent(1010, this, RecordEvent);
-        sim.ClearCalls();
     }
 
     static void SetName(SimTransForm& form, const char* action) {
@@ -122,11 +103,6 @@ protected:
     }
     int LastRequestId() const { return sim.Market().sentTransactions.back().requestId; }
 
-    HostSim& sim = HostSim::Instance();
-    TempFolder folder;
-    std::string iniPath;
-    std::unique_ptr<CVantrel_Module> module;
-    CVantrel_StorageController* storage = nullptr;
 };
 
 // ----- the order record

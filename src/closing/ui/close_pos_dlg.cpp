@@ -215,87 +215,36 @@ void CVantrel_ClosePosDlg::RewriteNumber(int id, double low, double high, bool c
     SetItemNumber(id, value, 2, false);
 }
 
-int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control) {
-    const bool clicked = notifyCode == BN_CLICKED;
+// The results again after a change of the choices, and the buttons and fields they enable.
+void CVantrel_ClosePosDlg::RecalculateAndUpdate(int mode) {
+    Recalculate(mode);
+    UpdateControls();
+}
+
+void CVantrel_ClosePosDlg::OnClicked(int controlId) {
     switch (controlId) {
-        case IDC_CP_CALCULATE:
-            if (clicked) {
-                Recalculate(0);
-                UpdateControls();
-            }
-            break;
-        case IDC_CP_CLIENTS:
-            OnClientsComboNotify(GetItem(IDC_CP_CLIENTS), notifyCode, &selectedClients);
-            if (notifyCode == CBN_SELCHANGE) RestartRecalcTimer();
-            break;
+        case IDC_CP_CALCULATE: RecalculateAndUpdate(0); break;
         case IDC_CP_CHOOSE_CLIENTS:
-            if (clicked && ChooseClientsForCombo(GetItem(IDC_CP_CLIENTS), &selectedClients)) {
-                Recalculate(1);
-                UpdateControls();
-            }
+            if (ChooseClientsForCombo(GetItem(IDC_CP_CLIENTS), &selectedClients)) RecalculateAndUpdate(1);
             break;
         case IDC_CP_BY_CODES:
-            if (clicked) {
-                ApplyCriterionMarkets(kCloseByCodes);
-                Recalculate(1);
-                UpdateControls();
-                ShowFiltersSummary();
-            }
+            ApplyCriterionMarkets(kCloseByCodes);
+            RecalculateAndUpdate(1);
+            ShowFiltersSummary();
             break;
         case IDC_CP_BY_FUNDS_LEVEL:
         case IDC_CP_BY_MARGIN_LEVEL:
         case IDC_CP_BY_DERIVATIVES:
-            if (clicked) {
-                ApplyCriterionMarkets(GetCloseCriterion());
-                Recalculate(2);
-                UpdateControls();
-                ShowFiltersSummary();
-            }
+            ApplyCriterionMarkets(GetCloseCriterion());
+            RecalculateAndUpdate(2);
+            ShowFiltersSummary();
             break;
-        case IDC_CP_FUNDS_FROM:
-        case IDC_CP_FUNDS_TO:
-        case IDC_CP_MARGIN_FROM:
-        case IDC_CP_MARGIN_TO:
-        case IDC_CP_PARAM_FROM:
-        case IDC_CP_PARAM_TO: {
-            const bool margin = controlId == IDC_CP_MARGIN_FROM || controlId == IDC_CP_MARGIN_TO;
-            const bool param = controlId == IDC_CP_PARAM_FROM || controlId == IDC_CP_PARAM_TO;
-            if (notifyCode == EN_CHANGE) {
-                // Decimals first, then integer digits.
-                CVemoPluginModule::OnNumberEditChange(GetDialog(), controlId, notifyCode, 2, margin ? 3 : (param ? 9 : 10), 1);
-                RestartRecalcTimer();
-            } else if (notifyCode == EN_KILLFOCUS) {
-                RewriteNumber(controlId, -100, 100, margin);
-                RestartRecalcTimer();
-            }
-            break;
-        }
-        case IDC_CP_FUT_PARAM:
-            if (notifyCode == CBN_SELCHANGE) RestartRecalcTimer();
-            break;
-        case IDC_CP_CELL_EDIT: {
-            // The framework hands no control window on: the edit is the list's only child.
-            HWND edit = GetCellEdit(GetItem(IDC_CP_RESULTS));
-            if (notifyCode == EN_CHANGE && edit) {
-                CVemoPluginModule::ValidateNumberEdit(edit, EN_CHANGE, editPrecision, 10, 1);
-            } else if (notifyCode == EN_KILLFOCUS && editOrder && edit) {
-                // The edit is still inside its own focus change: it is committed and destroyed once
-                // that is over, unless another edit has taken its place by then.
-                m_leftEdit = edit;
-                PostMessageA(GetDialog(), WM_COMMAND, MAKEWPARAM(IDC_CP_CELL_EDIT, kCommitCellEdit), 0);
-            } else if (notifyCode == kCommitCellEdit && editOrder && edit && edit == m_leftEdit) {
-                m_leftEdit = nullptr;
-                FinishCellEdit(true);
-            }
-            break;
-        }
         case IDC_CP_SET_FILTERS:
-            if (clicked && filters) {
+            if (filters) {
                 CVantrel_CloseFiltersDlg dialog(filters);
                 if (dialog.DoModal(GetDialog()) == IDOK) {
                     filters->setByUser = 1;
-                    Recalculate(2);
-                    UpdateControls();
+                    RecalculateAndUpdate(2);
                     ShowFiltersSummary();
                 }
             }
@@ -303,46 +252,83 @@ int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control)
         case IDC_CP_STOCK:
         case IDC_CP_FX:
         case IDC_CP_DERIVATIVES:
-            if (clicked) {
-                if (!IsChecked(IDC_CP_STOCK) && !IsChecked(IDC_CP_FX)) {
-                    SetChecked(IDC_CP_ONLY_NON_MARGIN, false);
-                    SetChecked(IDC_CP_CLOSE_LONG_NON_MARGIN, false);
-                    SetChecked(IDC_CP_CLOSE_LONG_WITH_FX, false);
-                }
-                Recalculate(2);
-                UpdateControls();
+            if (!IsChecked(IDC_CP_STOCK) && !IsChecked(IDC_CP_FX)) {
+                SetChecked(IDC_CP_ONLY_NON_MARGIN, false);
+                SetChecked(IDC_CP_CLOSE_LONG_NON_MARGIN, false);
+                SetChecked(IDC_CP_CLOSE_LONG_WITH_FX, false);
             }
+            RecalculateAndUpdate(2);
             break;
         case IDC_CP_ONLY_NON_MARGIN:
-            if (clicked) {
-                if (IsChecked(IDC_CP_ONLY_NON_MARGIN)) SetChecked(IDC_CP_CLOSE_LONG_NON_MARGIN, true);
-                Recalculate(2);
-                UpdateControls();
-            }
+            if (IsChecked(IDC_CP_ONLY_NON_MARGIN)) SetChecked(IDC_CP_CLOSE_LONG_NON_MARGIN, true);
+            RecalculateAndUpdate(2);
             break;
         case IDC_CP_CLOSE_LONG_NON_MARGIN:
-        case IDC_CP_CLOSE_LONG_WITH_FX:
-            if (clicked) {
-                Recalculate(2);
-                UpdateControls();
-            }
-            break;
+        case IDC_CP_CLOSE_LONG_WITH_FX: RecalculateAndUpdate(2); break;
         case IDC_CP_CHOOSE_TEMPLATE:
-            if (clicked && RunSelectCloseTemplate(GetDialog(), &closeTemplate)) {
-                Recalculate(2);
-                UpdateControls();
+            if (RunSelectCloseTemplate(GetDialog(), &closeTemplate)) {
+                RecalculateAndUpdate(2);
                 ShowTemplateSummary();
             }
             break;
         case IDC_CP_DEFAULT_TEMPLATE:
-            if (clicked) {
-                closeTemplate = nullptr;
-                ShowTemplateSummary();
-                Recalculate(2);
-                UpdateControls();
-            }
+            closeTemplate = nullptr;
+            ShowTemplateSummary();
+            RecalculateAndUpdate(2);
             break;
         default: break;
+    }
+}
+
+// A bound of the criterion typed or left: its digits as typed (decimals first, then integer digits), and
+// the number rewritten on leaving, a margin level within -100..100.
+void CVantrel_ClosePosDlg::OnBoundEdit(int controlId, int notifyCode) {
+    const bool margin = controlId == IDC_CP_MARGIN_FROM || controlId == IDC_CP_MARGIN_TO;
+    const bool param = controlId == IDC_CP_PARAM_FROM || controlId == IDC_CP_PARAM_TO;
+    if (notifyCode == EN_CHANGE) {
+        CVemoPluginModule::OnNumberEditChange(GetDialog(), controlId, notifyCode, 2, margin ? 3 : (param ? 9 : 10), 1);
+        RestartRecalcTimer();
+    } else if (notifyCode == EN_KILLFOCUS) {
+        RewriteNumber(controlId, -100, 100, margin);
+        RestartRecalcTimer();
+    }
+}
+
+void CVantrel_ClosePosDlg::OnCellEditCommand(int notifyCode) {
+    // The framework hands no control window on: the edit is the list's only child.
+    HWND edit = GetCellEdit(GetItem(IDC_CP_RESULTS));
+    if (notifyCode == EN_CHANGE && edit) {
+        CVemoPluginModule::ValidateNumberEdit(edit, EN_CHANGE, editPrecision, 10, 1);
+    } else if (notifyCode == EN_KILLFOCUS && editOrder && edit) {
+        // The edit is still inside its own focus change: it is committed and destroyed once
+        // that is over, unless another edit has taken its place by then.
+        m_leftEdit = edit;
+        PostMessageA(GetDialog(), WM_COMMAND, MAKEWPARAM(IDC_CP_CELL_EDIT, kCommitCellEdit), 0);
+    } else if (notifyCode == kCommitCellEdit && editOrder && edit && edit == m_leftEdit) {
+        m_leftEdit = nullptr;
+        FinishCellEdit(true);
+    }
+}
+
+int CVantrel_ClosePosDlg::OnCommand(int controlId, int notifyCode, HWND control) {
+    switch (controlId) {
+        case IDC_CP_CLIENTS:
+            OnClientsComboNotify(GetItem(IDC_CP_CLIENTS), notifyCode, &selectedClients);
+            if (notifyCode == CBN_SELCHANGE) RestartRecalcTimer();
+            break;
+        case IDC_CP_FUNDS_FROM:
+        case IDC_CP_FUNDS_TO:
+        case IDC_CP_MARGIN_FROM:
+        case IDC_CP_MARGIN_TO:
+        case IDC_CP_PARAM_FROM:
+        case IDC_CP_PARAM_TO: OnBoundEdit(controlId, notifyCode); break;
+        case IDC_CP_FUT_PARAM:
+            if (notifyCode == CBN_SELCHANGE) RestartRecalcTimer();
+            break;
+        case IDC_CP_CELL_EDIT: OnCellEditCommand(notifyCode); break;
+        default:
+            if (notifyCode == BN_CLICKED) OnClicked(controlId);
+            break;
     }
     return CBaseDlg::OnCommand(controlId, notifyCode, control);
 }

@@ -134,6 +134,11 @@ private:
     bool IsEmptyItem(int id) const;
     void RewriteNumber(int id, double low, double high, bool clamp);
     void ApplyCriterionMarkets(int criterion);
+    // The commands by their control: a click on a button, a bound typed or left, the result cell's edit.
+    void OnClicked(int controlId);
+    void OnBoundEdit(int controlId, int notifyCode);
+    void OnCellEditCommand(int notifyCode);
+    void RecalculateAndUpdate(int mode);
 
     CALCULATED_CHOICES m_calculated;
     // The in-place edit that lost the focus and waits for its commit.

@@ -209,6 +209,8 @@ protected:
     virtual double CalcRepoSecondPart(CVantrel_MoveOrder& order);
 
 private:
+    // The money debtors' stage's steps (RollMoneyDebtors).
+    struct MoneyDebtorsStage;
     struct Terms {
         double price = 0;
         double unitValue = 0;

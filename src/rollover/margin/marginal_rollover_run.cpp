@@ -311,9 +311,9 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
     return true;
 }
 
-void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& donor, PREVIOUS_VOLUMES* volumes) {
-    std::set<FIRM_CLIENT_TAG> keys;
-    ROLLOVER_CLIENT_ROWS debtors;
+// The money debtors' stage: a position rollover of its own over the run's clients that owe money, against
+// the run's donor, one order kind of the phase-1 classes after the other.
+struct MarginalRolloverAlgorithm::MoneyDebtorsStage {
     // The debtors' rows are lent to the engine rather than copied, and come back as they were: the
     // engine sets the current balances of the positions it rolls over, and where the firm counts in
     // lots it works on every value in lots.
@@ -341,13 +341,30 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
             rows.clear();
         }
         ~LentRows() { Return(); }
-    } lent;
+    };
+
+    MarginalRolloverAlgorithm& run;
+    CVantrel_MarginRow4Correct& donor;
+    std::set<FIRM_CLIENT_TAG> keys;
+    ROLLOVER_CLIENT_ROWS debtors;
+    LentRows lent;
+
+    void LendDebtors();
+    std::map<int, std::set<std::string>> ClassesByOrderKind() const;
+    std::string DonorAccount() const;
+    ROLLOVER_PARAMS Params(int orderKind, const std::string& donorAccount) const;
+    bool BuildOrders(PREVIOUS_VOLUMES* volumes, ROLLOVER_RESULT& result);
+    void TakePairs(ROLLOVER_RESULT& result);
+};
+
+// Each client row that owes money, lent to the stage; in units where its firm counts in lots.
+void MarginalRolloverAlgorithm::MoneyDebtorsStage::LendDebtors() {
     size_t positionCount = 0;
-    for (CVantrel_MarginRow4Correct* row : m_clientRows) {
+    for (CVantrel_MarginRow4Correct* row : run.m_clientRows) {
         if (row->GetDepoAssets()) positionCount += row->GetDepoAssets()->size();
     }
     lent.values.reserve(positionCount);
-    for (CVantrel_MarginRow4Correct* row : m_clientRows) {
+    for (CVantrel_MarginRow4Correct* row : run.m_clientRows) {
         CVantrel_MoneyAsset* money = FindClientMoneyRow(*row);
         if (!money || !DoubleLess(money->Position(), 0)) continue;
         keys.insert(FIRM_CLIENT_TAG(row->GetFirmCode(), row->GetClientCode(), row->GetTag()));
@@ -366,96 +383,129 @@ void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& don
         }
         if (inLots && copy.first->second.GetDepoAssets()) {
             for (const CVantrel_DepoAsset& position : *copy.first->second.GetDepoAssets()) {
-                const int main = MainIndex(position);
-                const int lot = main >= 0 ? LotSizeOf(main) : 0;
+                const int main = run.MainIndex(position);
+                const int lot = main >= 0 ? run.LotSizeOf(main) : 0;
                 if (lot <= 0) continue;
                 CVantrel_DepoAsset& asset = Mutable(position);
                 for (double& value : asset.values) value /= lot;
             }
         }
     }
-    if (debtors.empty()) return;
-    ROLLOVER_CLIENT_ORDERS orders;
-    CollectActiveNegDealOrders(keys, orders);
+}
 
+std::map<int, std::set<std::string>> MarginalRolloverAlgorithm::MoneyDebtorsStage::ClassesByOrderKind() const {
     std::map<int, std::set<std::string>> groups;
-    for (const std::string& code : phase1Classes) {
-        const int kind = GetClassRolloverOrderKind(code.c_str());
+    for (const std::string& code : run.phase1Classes) {
+        const int kind = run.GetClassRolloverOrderKind(code.c_str());
         // A class that offers no REPO form has nothing for the engine to build.
         if (kind != 0) groups[kind].insert(code);
     }
-    std::string donorAccount = donorAccountFound;
-    if (donorAccount.empty()) donorAccount = defaultDonorAccount;
+    return groups;
+}
+
+// The donor's account: the one the run found or was given, else the first chosen account of the donor's
+// positions, else the first chosen account.
+std::string MarginalRolloverAlgorithm::MoneyDebtorsStage::DonorAccount() const {
+    std::string donorAccount = run.donorAccountFound;
+    if (donorAccount.empty()) donorAccount = run.defaultDonorAccount;
     if (donorAccount.empty() && donor.GetDepoAssets()) {
         for (const CVantrel_DepoAsset& position : *donor.GetDepoAssets()) {
             const std::string account = CodeOf(position.tradeAccount);
-            if (IsAccountSelected(account.c_str())) {
+            if (run.IsAccountSelected(account.c_str())) {
                 donorAccount = account;
                 break;
             }
         }
     }
-    if (donorAccount.empty() && !accounts.empty()) donorAccount = *accounts.begin();
+    if (donorAccount.empty() && !run.accounts.empty()) donorAccount = *run.accounts.begin();
+    return donorAccount;
+}
 
+// The position rollover's parameters of one order kind: the long side's rate and refund, the run's
+// partner, donor and reference.
+ROLLOVER_PARAMS MarginalRolloverAlgorithm::MoneyDebtorsStage::Params(int orderKind, const std::string& donorAccount) const {
+    ROLLOVER_PARAMS params(1);
+    // The position rollover's settings of the margin-position kind, taken with the run's.
+    params.SetSettings(run.settings.moneyDebtStage);
+    params.SetPorts(run.ports);
+    params.SetClassesMode(orderKind);
+    params.SetClients(keys);
+    params.SetPositionsType(kRollLong);
+    params.SetSettlementDay(0);
+    params.SetDonors({FIRM_CLIENT(run.partnerFirmCode.c_str(), run.donorCode.c_str())});
+    params.SetPartner(run.partnerFirmCode, run.partnerFirmName);
+    params.SetReference(run.matchref);
+    params.SetRepoRate(run.repoRateLong);
+    params.SetCompensation(run.refundRateLong);
+    params.SetRepoDays(static_cast<uint16_t>(run.repoTerm));
+    params.SetUseClientRepoRates(true);
+    params.SetSettleCode1(MakeSettleCode(orderKind, run.repoTerm));
+    params.SetDonorAccount(donorAccount);
+    return params;
+}
+
+// The engine's orders, kind by kind; false when the user stopped the stage.
+bool MarginalRolloverAlgorithm::MoneyDebtorsStage::BuildOrders(PREVIOUS_VOLUMES* volumes, ROLLOVER_RESULT& result) {
+    ROLLOVER_CLIENT_ORDERS orders;
+    CollectActiveNegDealOrders(keys, orders);
+    const std::map<int, std::set<std::string>> groups = ClassesByOrderKind();
+    const std::string donorAccount = DonorAccount();
     HWND owner = CFrontClient::GetOwnerWindow();
     ROLLOVER_ORDERS_STATE state;
-    ROLLOVER_RESULT result;
     bool first = true;
     for (auto group = groups.begin(); group != groups.end(); ++group) {
-        ROLLOVER_PARAMS params(1);
-        // The position rollover's settings of the margin-position kind, taken with the run's.
-        params.SetSettings(settings.moneyDebtStage);
-        params.SetPorts(ports);
-        params.SetClassesMode(group->first);
-        params.SetClients(keys);
-        params.SetPositionsType(kRollLong);
-        params.SetSettlementDay(0);
-        params.SetDonors({FIRM_CLIENT(partnerFirmCode.c_str(), donorCode.c_str())});
-        params.SetPartner(partnerFirmCode, partnerFirmName);
-        params.SetReference(matchref);
-        params.SetRepoRate(repoRateLong);
-        params.SetCompensation(refundRateLong);
-        params.SetRepoDays(static_cast<uint16_t>(repoTerm));
-        params.SetUseClientRepoRates(true);
-        params.SetSettleCode1(MakeSettleCode(group->first, repoTerm));
-        params.SetDonorAccount(donorAccount);
+        const ROLLOVER_PARAMS params = Params(group->first, donorAccount);
         if (first) {
             first = false;
             ROLLOVER_CLIENT_ROWS donorRows;
             donorRows.emplace(donor, donor);
             // A No of the user drops the stage; the orders of the other stages stay.
-            if (!CheckDonorPositions(params, owner, donorRows, donor.GetTag(), state)) return;
+            if (!CheckDonorPositions(params, owner, donorRows, donor.GetTag(), state)) return false;
         }
         const bool more = std::next(group) != groups.end();
-        if (!BuildRolloverOrders(owner, params, more, orders, group->second, debtors, state, volumes, result)) return;
+        if (!BuildRolloverOrders(owner, params, more, orders, group->second, debtors, state, volumes, result)) return false;
     }
-    lent.Return();
+    return true;
+}
 
+// The engine's pairs as the run's, at the run's rate, refund, term and comments, applied to the client's
+// row and the donor's.
+void MarginalRolloverAlgorithm::MoneyDebtorsStage::TakePairs(ROLLOVER_RESULT& result) {
     for (std::list<MOVE_ORDER_PAIR>& list : result) {
         for (MOVE_ORDER_PAIR& built : list) {
             auto* order = new CVantrel_MoveOrder(built.first);
             auto* mirror = new CVantrel_MoveOrder(built.followUp);
-            const int flags = ClassFlagsOf(order->GetSecurityIndex());
+            const int flags = run.ClassFlagsOf(order->GetSecurityIndex());
             const std::string client = order->GetClientCode();
-            const double rate = GetRepoRate(client.c_str(), 0);
+            const double rate = run.GetRepoRate(client.c_str(), 0);
             order->SetRepoRate(rate);
-            order->SetRefundRate(refundRateLong);
-            order->SetRepoTerm(repoTerm);
-            order->SetRepo2Price(CalcRepoSecondPart(*order));
-            order->SetComment(flags, client.c_str(), clientComment1.c_str());
+            order->SetRefundRate(run.refundRateLong);
+            order->SetRepoTerm(run.repoTerm);
+            order->SetRepo2Price(run.CalcRepoSecondPart(*order));
+            order->SetComment(flags, client.c_str(), run.clientComment1.c_str());
             const std::string donorClient = mirror->GetClientCode();
-            mirror->SetComment(flags, donorClient.c_str(), donorComment1.c_str());
-            mirror->SetRepoTerm(repoTerm);
+            mirror->SetComment(flags, donorClient.c_str(), run.donorComment1.c_str());
+            mirror->SetRepoTerm(run.repoTerm);
             mirror->SetRepoRate(rate);
-            mirror->SetRefundRate(refundRateLong);
+            mirror->SetRefundRate(run.refundRateLong);
             mirror->SetRepo2Price(order->GetRepo2Price());
-            m_pairs.push_back({order, mirror});
-            if (CVantrel_MarginRow4Correct* row = FindClientRow(FIRM_CLIENT(order->GetFirmCode().c_str(), client.c_str()))) {
-                ApplyOrderToRow(*row, *order);
+            run.m_pairs.push_back({order, mirror});
+            if (CVantrel_MarginRow4Correct* row = run.FindClientRow(FIRM_CLIENT(order->GetFirmCode().c_str(), client.c_str()))) {
+                run.ApplyOrderToRow(*row, *order);
             }
-            ApplyOrderToRow(donor, *mirror);
+            run.ApplyOrderToRow(donor, *mirror);
         }
     }
+}
+
+void MarginalRolloverAlgorithm::RollMoneyDebtors(CVantrel_MarginRow4Correct& donor, PREVIOUS_VOLUMES* volumes) {
+    MoneyDebtorsStage stage{*this, donor, {}, {}, {}};
+    stage.LendDebtors();
+    if (stage.debtors.empty()) return;
+    ROLLOVER_RESULT result;
+    if (!stage.BuildOrders(volumes, result)) return;
+    stage.lent.Return();
+    stage.TakePairs(result);
 }
 
 bool RunMarginalRolloverEngine(const std::set<FIRM_CLIENT_TAG>& clients, const MARGIN_ROLLOVER_RUN& run,

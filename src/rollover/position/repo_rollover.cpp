@@ -401,151 +401,241 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
     return true;
 }
 
+namespace {
+
+// The securities of the terminal's cash class: a client's position currency is found among them.
+std::vector<int32_t> CashClassSecurities() {
+    std::vector<int32_t> securities;
+    CLASS_INFO cashClass;
+    const int cashClassIndex = FindClassByFlags(0x2000);
+    if (cashClassIndex >= 0 && cashClass.Load(cashClassIndex, true) && cashClass.securities) {
+        securities.assign(cashClass.securities, cashClass.securities + cashClass.securityCount);
+    }
+    return securities;
+}
+
+// A client's cash to cover: each currency and tag it is short of where money positions are rolled over
+// apart, otherwise all its money in the donors' currency.
+std::vector<ROLLOVER_CASH_ENTRY> MakeCashEntries(const POSITION_ROLLOVER_SETTINGS& settings,
+                                                 CVantrel_MarginRow4Correct& row) {
+    std::vector<ROLLOVER_CASH_ENTRY> made;
+    if (settings.separateMovingCashPositions) {
+        for (const CVantrel_MoneyAsset& money : row.GetMoneyAssets() ? *row.GetMoneyAssets() : CVantrel_MarginRow4Correct::MoneyAssets()) {
+            const double position = money.Position();
+            if (!(position < 0)) continue;
+            const bool seen = std::any_of(made.begin(), made.end(), [&](const ROLLOVER_CASH_ENTRY& e) {
+                return e.currency == money.currency && e.tag == money.tag;
+            });
+            if (!seen) made.push_back(ROLLOVER_CASH_ENTRY{money.currency, money.tag, position});
+        }
+    } else if (row.GetMoneyAssets()) {
+        made.push_back(ROLLOVER_CASH_ENTRY{"", "", GetClientMoneyInDonorCurrency(settings, *row.GetMoneyAssets())});
+    }
+    return made;
+}
+
+// The exchange's own discounts of an entry's instruments, which the search for the start discount keeps
+// clear of, and the start discount they give where the run leaves it to them.
+struct EXCHANGE_START {
+    explicit EXCHANGE_START(double lowest) : largest(lowest) {}
+    EXCHANGE_DISCOUNTS exchange;
+    double largest;
+    int largestDecimals = 0;
+    double smallestStep = 3.4028234663852886e38;
+    std::optional<double> autoDiscount;
+};
+
+// The search for the start discount at which an entry is just covered: the nearest discount that
+// covered and the nearest that fell short, with what each left of the shortfall.
+struct DISCOUNT_SEARCH {
+    DISCOUNT_SEARCH(double lowest, double start) : covering(lowest), shortDiscount(start) {}
+    double covering;
+    std::optional<double> coveringAmount, shortAmount;
+    double shortDiscount;
+    bool stop = false;
+    int attempts = 0;
+
+    // What the attempt at `discount` left: the first attempt is the short side and the second the
+    // covering one; a later one takes the place of the side it falls on.
+    void Record(double remaining, double discount) {
+        ++attempts;
+        if (attempts == 1) {
+            shortAmount = remaining;
+        } else if (attempts == 2) {
+            coveringAmount = remaining;
+        } else if (remaining > 0) {
+            covering = discount;
+            coveringAmount = remaining;
+        } else {
+            shortDiscount = discount;
+            shortAmount = remaining;
+        }
+    }
+};
+
+// One call of RolloverClientCash: what it was handed, and what it keeps from one cash entry to the next.
+class CashRollover {
+public:
+    CashRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, const ROLLOVER_CLIENT_ORDERS& orders,
+                 const std::set<std::string>& classes, DONOR_ASSETS_LIST& donors, bool& donorsShortWarned,
+                 ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result)
+        : m_cashSecurities(CashClassSecurities()), m_owner(owner), m_params(params), m_checkPass(checkPass),
+          m_orders(orders), m_classes(classes), m_donors(donors), m_donorsShortWarned(donorsShortWarned),
+          m_volumes(volumes), m_result(result), m_attemptParams(params) {}
+    // The positions the user declined in the attempts belong to the run.
+    ~CashRollover() { m_params.KeepDeclinedOf(m_attemptParams); }
+
+    // The orders that cover one cash entry of the client, at the start discount that just covers it
+    // where the discount is searched for; false when the user stopped the run.
+    bool RollEntry(const FIRM_CLIENT_TAG_KIND& key, CVantrel_MarginRow4Correct& row, ROLLOVER_CASH_ENTRY& cashEntry,
+                   bool notifyShortfall);
+
+private:
+    EXCHANGE_START FindExchangeStart(const ROLLOVER_INSTRUMENT_SOURCE& source, const std::string& currency,
+                                     double lowest);
+    bool MakeAttemptOrders(CVantrel_MarginRow4Correct& row, const ROLLOVER_INSTRUMENT_SOURCE& source,
+                           const std::optional<double>& autoDiscount, ROLLOVER_PRICE_CACHE& cache, int decimals,
+                           DONOR_CHANGES& changes, double& remaining, CLIENT_MOVE_ORDERS_LIST& attemptOrders,
+                           ROLLOVER_VOLUMES& attemptVolumes);
+    void ReportShortfall(const FIRM_CLIENT_TAG_KIND& key);
+
+    const std::vector<int32_t> m_cashSecurities;
+    HWND m_owner;
+    const ROLLOVER_PARAMS& m_params;
+    bool m_checkPass;
+    const ROLLOVER_CLIENT_ORDERS& m_orders;
+    const std::set<std::string>& m_classes;
+    DONOR_ASSETS_LIST& m_donors;
+    bool& m_donorsShortWarned;
+    ROLLOVER_VOLUMES* m_volumes;
+    CLIENT_MOVE_ORDERS_LIST& m_result;
+    bool m_boxShown = false;
+    // The parameters an entry's attempts change (the start discount): one copy for the whole call, its
+    // discount set again for each entry.
+    ROLLOVER_PARAMS m_attemptParams;
+    // The run's parameters without a start discount, made the first time an entry needs them.
+    std::optional<ROLLOVER_PARAMS> m_withoutStart;
+    // An entry's instruments and the copies its attempts work on: kept from entry to entry, so that their
+    // storage is made once for the call rather than for every client.
+    ROLLOVER_INSTRUMENTS m_preferred, m_others, m_preferredCopy, m_othersCopy;
+};
+
+EXCHANGE_START CashRollover::FindExchangeStart(const ROLLOVER_INSTRUMENT_SOURCE& source, const std::string& currency,
+                                               double lowest) {
+    EXCHANGE_START start(lowest);
+    if (m_params.GetClassesMode() != kOrderKindRepoCcp || !m_params.IsAutoDiscountForLong()) return start;
+    if (!m_withoutStart) {
+        m_withoutStart.emplace(m_params);
+        m_withoutStart->SetStartDiscount(kRolloverNotGiven);
+    }
+    for (ROLLOVER_INSTRUMENTS* instruments : {&m_preferred, &m_others}) {
+        CollectExchangeDiscounts(*instruments, source, m_owner, *m_withoutStart, m_checkPass, lowest, currency,
+                                 start.exchange, start.largest, start.largestDecimals, start.smallestStep);
+    }
+    if (!m_params.HasStartDiscount()) start.autoDiscount = std::max(start.largest, lowest);
+    return start;
+}
+
+// One attempt at the current start discount, from the donors as they were (a discarded attempt uses
+// nothing): the preferred instruments first, the others while money is still short.
+bool CashRollover::MakeAttemptOrders(CVantrel_MarginRow4Correct& row, const ROLLOVER_INSTRUMENT_SOURCE& source,
+                                     const std::optional<double>& autoDiscount, ROLLOVER_PRICE_CACHE& cache,
+                                     int decimals, DONOR_CHANGES& changes, double& remaining,
+                                     CLIENT_MOVE_ORDERS_LIST& attemptOrders, ROLLOVER_VOLUMES& attemptVolumes) {
+    attemptOrders.clear();
+    attemptVolumes.clear();
+    changes.RollBack(0);
+    m_preferredCopy = m_preferred;
+    m_othersCopy = m_others;
+    ROLLOVER_VOLUMES* volumes = m_volumes ? &attemptVolumes : nullptr;
+    if (!MakeInstrumentOrders(row, m_preferredCopy, source, m_owner, m_attemptParams, m_checkPass, m_donors, changes,
+                              m_orders, autoDiscount, remaining, cache, source.currency, decimals, m_donorsShortWarned,
+                              volumes, attemptOrders) ||
+        (remaining < 0 &&
+         !MakeInstrumentOrders(row, m_othersCopy, source, m_owner, m_attemptParams, m_checkPass, m_donors, changes,
+                               m_orders, autoDiscount, remaining, cache, source.currency, decimals,
+                               m_donorsShortWarned, volumes, attemptOrders))) {
+        changes.RollBack(0);
+        return false;
+    }
+    KeepAttemptLookups(m_preferredCopy, m_preferred);
+    KeepAttemptLookups(m_othersCopy, m_others);
+    return true;
+}
+
+// A client whose cash stays short: a line in the message window, and once in the call a box.
+void CashRollover::ReportShortfall(const FIRM_CLIENT_TAG_KIND& key) {
+    char text[513];
+    snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
+             LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(key.GetClientCode()));
+    Report(text, kNoticeWarning, m_params.GetRolloverKind());
+    if (m_boxShown) return;
+    m_boxShown = true;
+    AskPositionRollover(m_params, RolloverQuestion::kNotEnoughAssets, m_owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS),
+                        IDS_ATTENTION, MB_OK | MB_ICONWARNING, IDOK);
+}
+
+bool CashRollover::RollEntry(const FIRM_CLIENT_TAG_KIND& key, CVantrel_MarginRow4Correct& row,
+                             ROLLOVER_CASH_ENTRY& cashEntry, bool notifyShortfall) {
+    const std::string currency =
+        cashEntry.currency.empty() ? GetClientPositionCurrencyBySecurities(key, &m_cashSecurities) : cashEntry.currency;
+    const int decimals = CFrontClient::GetCurrencyScale(currency.c_str(), -1);
+    m_preferred.clear();
+    m_others.clear();
+    if (row.GetDepoAssets()) {
+        CollectLongPositionInstruments(m_params, key, cashEntry.currency.c_str(), *row.GetDepoAssets(), m_preferred,
+                                       m_others);
+    }
+    const ROLLOVER_INSTRUMENT_SOURCE source{key.GetFirmCode(), &m_classes, cashEntry.currency, m_params.GetClassesMode()};
+    const double lowest =
+        m_params.GetRolloverKind() == 0 ? m_params.GetSettings().minRolloverDiscount : m_params.GetStartDiscount();
+    EXCHANGE_START start = FindExchangeStart(source, currency, lowest);
+    m_attemptParams.SetStartDiscount(m_params.GetStartDiscount());
+    DISCOUNT_SEARCH search(lowest, m_attemptParams.HasStartDiscount() ? m_attemptParams.GetStartDiscount()
+                                                                      : start.autoDiscount.value_or(0));
+    ROLLOVER_PRICE_CACHE cache;
+    double w = 0;
+    DONOR_CHANGES changes;
+    CLIENT_MOVE_ORDERS_LIST attemptOrders;
+    ROLLOVER_VOLUMES attemptVolumes;
+    do {
+        w = cashEntry.amount;
+        if (!MakeAttemptOrders(row, source, start.autoDiscount, cache, decimals, changes, w, attemptOrders,
+                               attemptVolumes)) {
+            return false;
+        }
+        search.Record(w, CurrentDiscount(m_attemptParams, start.autoDiscount).value_or(0));
+    } while (AdjustStartDiscount(m_attemptParams, search.stop, start.autoDiscount, w, search.covering,
+                                 search.coveringAmount, search.shortDiscount, search.shortAmount, decimals,
+                                 start.exchange, start.largestDecimals, start.smallestStep));
+    MergeVolumes(m_volumes, attemptVolumes);
+    m_result.splice(m_result.end(), attemptOrders);
+    changes.Keep();
+    RestorePositionBalances(m_preferredCopy, row);
+    RestorePositionBalances(m_othersCopy, row);
+    if (w < 0 && !m_checkPass && notifyShortfall) ReportShortfall(key);
+    cashEntry.amount = w;
+    return true;
+}
+
+}  // namespace
+
 bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, const ROLLOVER_CLIENT_ORDERS& orders,
                         const std::set<std::string>& classes, ROLLOVER_CLIENT_ROWS& clients,
                         DONOR_ASSETS_LIST& donors, bool& donorsShortWarned, ROLLOVER_CASH_ENTRIES& cashEntries,
                         ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result, bool notifyShortfall) {
-    std::vector<int32_t> cashSecurities;
-    CLASS_INFO cashClass;
-    const int cashClassIndex = FindClassByFlags(0x2000);
-    if (cashClassIndex >= 0 && cashClass.Load(cashClassIndex, true) && cashClass.securities) {
-        cashSecurities.assign(cashClass.securities, cashClass.securities + cashClass.securityCount);
-    }
-    const int rolloverKind = params.GetRolloverKind();
+    CashRollover call(owner, params, checkPass, orders, classes, donors, donorsShortWarned, volumes, result);
     const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
-    bool boxShown = false;
-    // The parameters an entry's attempts change (the start discount): one copy for the whole call, its
-    // discount set again for each entry. The positions the user declines in it belong to the run.
-    ROLLOVER_PARAMS attemptParams(params);
-    std::optional<ROLLOVER_PARAMS> withoutStart;
-    struct KeepDeclines {
-        const ROLLOVER_PARAMS& run;
-        const ROLLOVER_PARAMS& attempts;
-        ~KeepDeclines() { run.KeepDeclinedOf(attempts); }
-    } keepDeclines{params, attemptParams};
-    // An entry's instruments and the copies its attempts work on: kept from entry to entry, so that their
-    // storage is made once for the call rather than for every client.
-    ROLLOVER_INSTRUMENTS preferred, others, preferredCopy, othersCopy;
     for (auto& entry : clients) {
         const FIRM_CLIENT_TAG_KIND& key = entry.first;
         CVantrel_MarginRow4Correct& row = entry.second;
-        if (rolloverKind == 0 && settings.IsExcludedFromLongRollover(key.GetClientCode())) continue;
+        if (params.GetRolloverKind() == 0 && settings.IsExcludedFromLongRollover(key.GetClientCode())) continue;
         if (!HasNegativeMoney(row) && !HasLongSecurityPosition(row)) continue;
         auto cash = cashEntries.find(key);
-        if (cash == cashEntries.end()) {
-            std::vector<ROLLOVER_CASH_ENTRY> made;
-            if (settings.separateMovingCashPositions) {
-                for (const CVantrel_MoneyAsset& money : row.GetMoneyAssets() ? *row.GetMoneyAssets() : CVantrel_MarginRow4Correct::MoneyAssets()) {
-                    const double position = money.Position();
-                    if (!(position < 0)) continue;
-                    const bool seen = std::any_of(made.begin(), made.end(), [&](const ROLLOVER_CASH_ENTRY& e) {
-                        return e.currency == money.currency && e.tag == money.tag;
-                    });
-                    if (!seen) made.push_back(ROLLOVER_CASH_ENTRY{money.currency, money.tag, position});
-                }
-            } else if (row.GetMoneyAssets()) {
-                made.push_back(ROLLOVER_CASH_ENTRY{"", "", GetClientMoneyInDonorCurrency(settings, *row.GetMoneyAssets())});
-            }
-            cash = cashEntries.emplace(key, made).first;
-        }
+        if (cash == cashEntries.end()) cash = cashEntries.emplace(key, MakeCashEntries(settings, row)).first;
         for (ROLLOVER_CASH_ENTRY& cashEntry : cash->second) {
             if (!(cashEntry.amount < -kDoubleTolerance)) continue;
-            const std::string currency = cashEntry.currency.empty()
-                                             ? GetClientPositionCurrencyBySecurities(key, &cashSecurities)
-                                             : cashEntry.currency;
-            const int decimals = CFrontClient::GetCurrencyScale(currency.c_str(), -1);
-            preferred.clear();
-            others.clear();
-            if (row.GetDepoAssets()) {
-                CollectLongPositionInstruments(params, key, cashEntry.currency.c_str(), *row.GetDepoAssets(), preferred,
-                                               others);
-            }
-            const ROLLOVER_INSTRUMENT_SOURCE source{key.GetFirmCode(), &classes, cashEntry.currency,
-                                                   params.GetClassesMode()};
-            const double lowest =
-                rolloverKind == 0 ? settings.minRolloverDiscount : params.GetStartDiscount();
-            std::optional<double> autoDiscount;
-            EXCHANGE_DISCOUNTS exchange;
-            double largest = lowest;
-            int largestDecimals = 0;
-            double smallestStep = 3.4028234663852886e38;
-            if (params.GetClassesMode() == kOrderKindRepoCcp && params.IsAutoDiscountForLong()) {
-                if (!withoutStart) {
-                    withoutStart.emplace(params);
-                    withoutStart->SetStartDiscount(kRolloverNotGiven);
-                }
-                CollectExchangeDiscounts(preferred, source, owner, *withoutStart, checkPass, lowest, currency, exchange,
-                                         largest, largestDecimals, smallestStep);
-                CollectExchangeDiscounts(others, source, owner, *withoutStart, checkPass, lowest, currency, exchange,
-                                         largest, largestDecimals, smallestStep);
-                if (!params.HasStartDiscount()) autoDiscount = std::max(largest, lowest);
-            }
-            attemptParams.SetStartDiscount(params.GetStartDiscount());
-            double covering = lowest;
-            std::optional<double> coveringAmount, shortAmount;
-            double shortDiscount = attemptParams.HasStartDiscount() ? attemptParams.GetStartDiscount() : autoDiscount.value_or(0);
-            ROLLOVER_PRICE_CACHE cache;
-            bool stop = false;
-            int attempt = 0;
-            double w = 0;
-            DONOR_CHANGES changes;
-            CLIENT_MOVE_ORDERS_LIST attemptOrders;
-            ROLLOVER_VOLUMES attemptVolumes;
-            do {
-                w = cashEntry.amount;
-                attemptOrders.clear();
-                attemptVolumes.clear();
-                // Each attempt starts from the donors as they were: a discarded attempt uses nothing.
-                changes.RollBack(0);
-                preferredCopy = preferred;
-                othersCopy = others;
-                if (!MakeInstrumentOrders(row, preferredCopy, source, owner, attemptParams, checkPass, donors, changes, orders,
-                                          autoDiscount, w, cache, cashEntry.currency, decimals, donorsShortWarned,
-                                          volumes ? &attemptVolumes : nullptr, attemptOrders) ||
-                    (w < 0 &&
-                     !MakeInstrumentOrders(row, othersCopy, source, owner, attemptParams, checkPass, donors, changes, orders,
-                                           autoDiscount, w, cache, cashEntry.currency, decimals, donorsShortWarned,
-                                           volumes ? &attemptVolumes : nullptr, attemptOrders))) {
-                    changes.RollBack(0);
-                    return false;
-                }
-                KeepAttemptLookups(preferredCopy, preferred);
-                KeepAttemptLookups(othersCopy, others);
-                ++attempt;
-                if (attempt == 1) {
-                    shortAmount = w;
-                } else if (attempt == 2) {
-                    coveringAmount = w;
-                } else {
-                    const double d = CurrentDiscount(attemptParams, autoDiscount).value_or(0);
-                    if (w > 0) {
-                        covering = d;
-                        coveringAmount = w;
-                    } else {
-                        shortDiscount = d;
-                        shortAmount = w;
-                    }
-                }
-            } while (AdjustStartDiscount(attemptParams, stop, autoDiscount, w, covering, coveringAmount, shortDiscount,
-                                         shortAmount, decimals, exchange, largestDecimals, smallestStep));
-            MergeVolumes(volumes, attemptVolumes);
-            result.splice(result.end(), attemptOrders);
-            changes.Keep();
-            RestorePositionBalances(preferredCopy, row);
-            RestorePositionBalances(othersCopy, row);
-            if (w < 0 && !checkPass && notifyShortfall) {
-                char text[513];
-                snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
-                         LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(key.GetClientCode()));
-                Report(text, kNoticeWarning, rolloverKind);
-                if (!boxShown) {
-                    boxShown = true;
-                    AskPositionRollover(params, RolloverQuestion::kNotEnoughAssets, owner,
-                                        LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS), IDS_ATTENTION,
-                                        MB_OK | MB_ICONWARNING, IDOK);
-                }
-            }
-            cashEntry.amount = w;
+            if (!call.RollEntry(key, row, cashEntry, notifyShortfall)) return false;
         }
     }
     return true;

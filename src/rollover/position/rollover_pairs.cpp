@@ -40,35 +40,147 @@ ROLLOVER_PAIR_BLOCK MakeRolloverPairBlock(const ROLLOVER_PARAMS& params, int64_t
     return block;
 }
 
-bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clientSellsFirst, int secIndex,
-                             int positionSecIndex, ROLLOVER_PAIR_BLOCK& block) {
+namespace {
+
+// What every order of a block shares: the security and its class's flags, the kinds, the side, the REPO
+// term and the second part's settlement code, the comment, the rates and the start discount.
+struct PAIR_TERMS {
+    PAIR_TERMS(const ROLLOVER_PARAMS& runParams, const ROLLOVER_PAIR_BLOCK& pairBlock, int orderSide, int security,
+               int positionSecurity)
+        : params(runParams), block(pairBlock), side(orderSide), secIndex(security), positionSecIndex(positionSecurity) {}
+
+    const ROLLOVER_PARAMS& params;
+    const ROLLOVER_PAIR_BLOCK& block;
+    int side;
+    int secIndex;
+    int positionSecIndex;
+    int classFlags = 0;
+    int kind = 0;
+    int rolloverKind = 0;
+    int repoTerm = 0;
+    std::string secondCode;
+    const char* ownRef = nullptr;
+    double rate = 0;
+    double refund = 0;
+    bool startGiven = false;
+
+    bool TwoParts() const { return kind == kOrderKindRps || kind == kOrderKindRpsCcp; }
+};
+
+// False when the security or its class is unknown, or the second part would not settle after the first.
+bool FindPairTerms(PAIR_TERMS& t) {
     SEC_INFO sec;
     CLASS_INFO cls;
-    if (block.commission) *block.commission = 0;
-    if (!sec.Load(secIndex, false) || !cls.Load(sec.classIndex, false)) return false;
-    const int classFlags = static_cast<int>(cls.flags);
-    const int kind = params.GetClassesMode();
-    const int rolloverKind = params.GetRolloverKind();
-    const char* clientCode = block.client.GetClientCode();
-    const uint16_t term = params.GetClientRepoDays(clientCode, side);
-    std::string secondCode;
-    if (kind == kOrderKindRps) secondCode = params.GetSettleCode2();
-    else if (kind == kOrderKindRpsCcp) secondCode = params.GetSettlementDay() != 0 ? "Y2" : "Y1";
-    int d1 = 0, d2 = 0;
-    int repoTerm = term;
-    if (kind == kOrderKindRps || kind == kOrderKindRpsCcp) {
+    if (!sec.Load(t.secIndex, false) || !cls.Load(sec.classIndex, false)) return false;
+    const ROLLOVER_PARAMS& params = t.params;
+    t.classFlags = static_cast<int>(cls.flags);
+    t.kind = params.GetClassesMode();
+    t.rolloverKind = params.GetRolloverKind();
+    const char* clientCode = t.block.client.GetClientCode();
+    const uint16_t term = params.GetClientRepoDays(clientCode, t.side);
+    if (t.kind == kOrderKindRps) t.secondCode = params.GetSettleCode2();
+    else if (t.kind == kOrderKindRpsCcp) t.secondCode = params.GetSettlementDay() != 0 ? "Y2" : "Y1";
+    t.repoTerm = term;
+    if (t.TwoParts()) {
         // The second part settles on its own code's date; a pair whose parts do not follow each other
         // would be a wrong deal.
+        int d1 = 0, d2 = 0;
         const std::string classCode = RowText(cls.code);
-        if (!GetRepoPartDates(classCode.c_str(), params.GetSettleCode1(), secondCode, term, &d1, &d2)) return false;
-        repoTerm = DaysBetweenDates(d1, d2);
+        if (!GetRepoPartDates(classCode.c_str(), params.GetSettleCode1(), t.secondCode, term, &d1, &d2)) return false;
+        t.repoTerm = DaysBetweenDates(d1, d2);
     }
     const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
-    const char* ownRef = settings.BrokerRef(side);
-    double rate = settings.repoRates.SignedRate(side, params.GetClientRepoRate(clientCode, side));
-    double refund = params.GetCompensation();
-    if (params.GetPositionsType() == kRollAll && IsNotGiven(refund)) refund = settings.refundRate[side];
-    const bool startGiven = params.HasStartDiscount();
+    t.ownRef = settings.BrokerRef(t.side);
+    t.rate = settings.repoRates.SignedRate(t.side, params.GetClientRepoRate(clientCode, t.side));
+    t.refund = params.GetCompensation();
+    if (params.GetPositionsType() == kRollAll && IsNotGiven(t.refund)) t.refund = settings.refundRate[t.side];
+    t.startGiven = params.HasStartDiscount();
+    return true;
+}
+
+CVantrel_MoveOrder MakeClientOrder(const PAIR_TERMS& t, int64_t lots, bool sell, double price,
+                                   const std::string& settleCode) {
+    const ROLLOVER_PARAMS& params = t.params;
+    const ROLLOVER_PAIR_BLOCK& block = t.block;
+    const char* clientCode = block.client.GetClientCode();
+    CVantrel_MoveOrder order(t.rolloverKind, t.kind, params.GetPriceMode(), t.side, params.GetSettlementDay(), t.secIndex,
+                             t.positionSecIndex);
+    order.SetFirmCode(block.client.GetFirmCode());
+    order.SetClientCode(clientCode);
+    order.SetPartner(params.GetPartnerFirm().c_str(), params.GetPartnerName().c_str());
+    order.SetQuantity(static_cast<double>(lots), false);
+    order.SetAccount(block.clientAccount.c_str());
+    order.SetDonorCode(block.donorCode.c_str());
+    order.SetComment(t.classFlags, clientCode, t.ownRef);
+    order.SetReference(params.GetReference().c_str());
+    order.SetRepoRate(t.rate);
+    order.SetRepoTerm(t.repoTerm);
+    order.SetSell(sell);
+    order.SetPrice(price);
+    order.SetSettleCode(settleCode.c_str());
+    return order;
+}
+
+CVantrel_MoveOrder MirrorOf(const PAIR_TERMS& t, const CVantrel_MoveOrder& order) {
+    CVantrel_MoveOrder copy(order);
+    MakeDonorMirrorOrder(copy, t.classFlags, t.block.donorCode.c_str(), t.block.donorAccount.c_str(),
+                         t.params.GetSettings().BrokerRef(order.GetStage()));
+    return copy;
+}
+
+// The two pairs of a two-part kind: the first part at the block's price, the second at its second-part
+// price. Adds the first order's commission and gives its value.
+double AddTwoPartPairs(const PAIR_TERMS& t, int64_t lots, bool clientSellsFirst, CLIENT_MOVE_ORDERS& element,
+                       double& commission) {
+    const ROLLOVER_PARAMS& params = t.params;
+    const double startDiscount = t.startGiven ? params.GetStartDiscount() : -1;
+    CVantrel_MoveOrder first = MakeClientOrder(t, lots, clientSellsFirst, t.block.price, params.GetSettleCode1());
+    first.SetRefundRate(0);
+    first.SetDiscount(startDiscount, t.startGiven);
+    const double secondPrice = CalcRepoSecondPartPrice(first, nullptr, params.GetSettleCode1(), t.secondCode);
+    CVantrel_MoveOrder second = MakeClientOrder(t, lots, !clientSellsFirst, secondPrice, t.secondCode);
+    second.SetRefundRate(0);
+    second.SetDiscount(startDiscount, t.startGiven);
+    commission += first.CalcCommission(true);
+    second.CalcCommission(t.kind == kOrderKindRpsCcp);
+    const double volume = first.CalcVolume(true);
+    element.pairs.emplace_back(first, MirrorOf(t, first));
+    element.pairs.emplace_back(second, MirrorOf(t, second), uint8_t{1}, t.block.price);
+    return volume;
+}
+
+// The pair of a one-order kind, with the refund rate and discount its kind takes. Adds the order's
+// commission and gives its value.
+double AddOneOrderPair(const PAIR_TERMS& t, int64_t lots, bool clientSellsFirst, CLIENT_MOVE_ORDERS& element,
+                       double& commission) {
+    const ROLLOVER_PARAMS& params = t.params;
+    CVantrel_MoveOrder order = MakeClientOrder(t, lots, clientSellsFirst, t.block.price, params.GetSettleCode1());
+    if (t.kind == kOrderKindRepoCcp) {
+        order.SetRefundRate(0);
+        order.SetDiscount(t.block.discount, t.startGiven || params.IsAutoDiscountForLong());
+    } else {
+        order.SetRefundRate(t.refund);
+        if (t.kind == kOrderKindRepoM) {
+            const bool given = params.GetPriceMode() == kPriceViaStartDiscount;
+            order.SetDiscount(given ? params.GetStartDiscount() : -1, given);
+        } else {
+            order.SetDiscount(t.startGiven ? params.GetStartDiscount() : -1, t.startGiven);
+        }
+    }
+    commission += order.CalcCommission(true);
+    const double volume = order.CalcVolume(true);
+    element.pairs.emplace_back(order, MirrorOf(t, order));
+    return volume;
+}
+
+}  // namespace
+
+bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clientSellsFirst, int secIndex,
+                             int positionSecIndex, ROLLOVER_PAIR_BLOCK& block) {
+    if (block.commission) *block.commission = 0;
+    PAIR_TERMS terms(params, block, side, secIndex, positionSecIndex);
+    if (!FindPairTerms(terms)) return false;
+    const char* clientCode = block.client.GetClientCode();
     // The pairs are kept only when every order of the block may be made: a block is rolled whole or not
     // at all, and the caller says why.
     CLIENT_MOVE_ORDERS_LIST made;
@@ -79,64 +191,8 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
     while (lotsLeft > 0) {
         const int64_t lots = std::min(lotsLeft, block.largestLots);
         CLIENT_MOVE_ORDERS element(block.client);
-        auto makeOrder = [&](bool sell, double price, const std::string& settleCode) {
-            CVantrel_MoveOrder order(rolloverKind, kind, params.GetPriceMode(), side, params.GetSettlementDay(), secIndex,
-                                     positionSecIndex);
-            order.SetFirmCode(block.client.GetFirmCode());
-            order.SetClientCode(clientCode);
-            order.SetPartner(params.GetPartnerFirm().c_str(), params.GetPartnerName().c_str());
-            order.SetQuantity(static_cast<double>(lots), false);
-            order.SetAccount(block.clientAccount.c_str());
-            order.SetDonorCode(block.donorCode.c_str());
-            order.SetComment(classFlags, clientCode, ownRef);
-            order.SetReference(params.GetReference().c_str());
-            order.SetRepoRate(rate);
-            order.SetRepoTerm(repoTerm);
-            order.SetSell(sell);
-            order.SetPrice(price);
-            order.SetSettleCode(settleCode.c_str());
-            return order;
-        };
-        auto mirror = [&](const CVantrel_MoveOrder& order) {
-            CVantrel_MoveOrder copy(order);
-            MakeDonorMirrorOrder(copy, classFlags, block.donorCode.c_str(), block.donorAccount.c_str(),
-                                 settings.BrokerRef(order.GetStage()));
-            return copy;
-        };
-        double volume = 0;
-        if (kind == kOrderKindRps || kind == kOrderKindRpsCcp) {
-            CVantrel_MoveOrder first = makeOrder(clientSellsFirst, block.price, params.GetSettleCode1());
-            first.SetRefundRate(0);
-            first.SetDiscount(startGiven ? params.GetStartDiscount() : -1, startGiven);
-            const double secondPrice = CalcRepoSecondPartPrice(first, nullptr, params.GetSettleCode1(), secondCode);
-            CVantrel_MoveOrder second = makeOrder(!clientSellsFirst, secondPrice, secondCode);
-            second.SetRefundRate(0);
-            second.SetDiscount(startGiven ? params.GetStartDiscount() : -1, startGiven);
-            const double commission = first.CalcCommission(true);
-            madeCommission += commission;
-            second.CalcCommission(kind == kOrderKindRpsCcp);
-            volume = first.CalcVolume(true);
-            element.pairs.emplace_back(first, mirror(first));
-            element.pairs.emplace_back(second, mirror(second), uint8_t{1}, block.price);
-        } else {
-            CVantrel_MoveOrder order = makeOrder(clientSellsFirst, block.price, params.GetSettleCode1());
-            if (kind == kOrderKindRepoCcp) {
-                order.SetRefundRate(0);
-                order.SetDiscount(block.discount, startGiven || params.IsAutoDiscountForLong());
-            } else {
-                order.SetRefundRate(refund);
-                if (kind == kOrderKindRepoM) {
-                    const bool given = params.GetPriceMode() == kPriceViaStartDiscount;
-                    order.SetDiscount(given ? params.GetStartDiscount() : -1, given);
-                } else {
-                    order.SetDiscount(startGiven ? params.GetStartDiscount() : -1, startGiven);
-                }
-            }
-            const double commission = order.CalcCommission(true);
-            madeCommission += commission;
-            volume = order.CalcVolume(true);
-            element.pairs.emplace_back(order, mirror(order));
-        }
+        const double volume = terms.TwoParts() ? AddTwoPartPairs(terms, lots, clientSellsFirst, element, madeCommission)
+                                               : AddOneOrderPair(terms, lots, clientSellsFirst, element, madeCommission);
         if (!std::all_of(element.pairs.begin(), element.pairs.end(), sound)) return false;
         madeVolumes[FIRM_CLIENT(block.client.GetFirmCode(), clientCode)] += volume;
         made.push_back(std::move(element));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "rollover/rollover_orders.h"
@@ -245,6 +246,123 @@ int CVantrel_MoveOrdersTbl::CompareRows(void* rowA, void* rowB) {
     return static_cast<CVantrel_MoveOrder*>(rowA)->GetNumber() - static_cast<CVantrel_MoveOrder*>(rowB)->GetNumber();
 }
 
+namespace {
+
+std::string ShownClientName(const char* code) {
+    const char* shown = CFrontClient::ClientCodeToFio(code);
+    return shown ? shown : "";
+}
+
+// The columns that show a text of the order; they sort by their text.
+struct TEXT_COLUMN {
+    int id;
+    std::string (*text)(CVantrel_MoveOrder& order);
+};
+const TEXT_COLUMN kTextColumns[] = {
+    {2, [](CVantrel_MoveOrder& o) { return ShownClientName(o.GetClientCode().c_str()); }},
+    {3, [](CVantrel_MoveOrder& o) { return o.GetFirmCode(); }},
+    {4, [](CVantrel_MoveOrder& o) { return o.GetSecurityCode(); }},
+    {5, [](CVantrel_MoveOrder& o) { return o.GetSecurityName(); }},
+    {6, [](CVantrel_MoveOrder& o) { return o.GetClassCode(); }},
+    {7, [](CVantrel_MoveOrder& o) { return o.GetClassName(); }},
+    {8, [](CVantrel_MoveOrder& o) { return o.GetAccount(); }},
+    {13, [](CVantrel_MoveOrder& o) { return LoadResString(o.IsSell() ? IDS_CP_SELL : IDS_CP_BUY); }},
+    {16, [](CVantrel_MoveOrder& o) { return o.GetSettleCode(); }},
+    {18, [](CVantrel_MoveOrder& o) { return ShownClientName(o.GetDonorCode()); }},
+    {19, [](CVantrel_MoveOrder& o) { return o.GetPartnerCode(); }},
+    {20, [](CVantrel_MoveOrder& o) { return std::string(o.GetPartnerName()); }},
+    {22, [](CVantrel_MoveOrder& o) {
+         const int id = MoveOrderStateTextId(o.GetState());
+         return id ? LoadResString(id) : std::string();
+     }},
+};
+
+// A number cell: the number shown with its decimals, and the one the column sorts by.
+struct NUMBER_CELL {
+    double shown;
+    int decimals;
+    double sorted;
+};
+// The columns of numbers; an order without the number has an empty cell that sorts as no number.
+struct NUMBER_COLUMN {
+    int id;
+    std::optional<NUMBER_CELL> (*cell)(CVantrel_MoveOrder& order);
+};
+NUMBER_CELL ScaledCell(const SCALED_VALUE& scaled) {
+    return {ScaledToDouble(scaled), scaled.first, ScaledToDouble(scaled)};
+}
+// A percentage shown rounded to the order's price decimals.
+NUMBER_CELL PercentCell(CVantrel_MoveOrder& o, double fraction, double sorted) {
+    const int decimals = o.GetPriceDecimals();
+    return {RoundPrec(fraction * 100, static_cast<uint16_t>(decimals)), decimals, sorted};
+}
+const NUMBER_COLUMN kNumberColumns[] = {
+    {9, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> { return ScaledCell(o.GetQuantity()); }},
+    {10, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+         return NUMBER_CELL{o.GetPrice(), o.GetPriceDecimals(), o.GetPrice()};
+     }},
+    {11, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+         if (!o.IsDiscountGiven() && o.GetTransKind() != kTransCcp) return std::nullopt;
+         NUMBER_CELL cell = PercentCell(o, o.GetDiscount(), 0);
+         cell.sorted = cell.shown;
+         return cell;
+     }},
+    {12, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+         const double volume = o.CalcVolume(false);
+         return NUMBER_CELL{volume, 2, volume};
+     }},
+    {14, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+         return PercentCell(o, o.GetRepoRate(), o.GetRepoRate() * 100);
+     }},
+    {15, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+         if (DoubleEqual(o.GetRefundRate(), 0.0)) return std::nullopt;
+         const double rate = o.GetRefundRate() * 100;
+         return NUMBER_CELL{rate, 2, rate};
+     }},
+    {17, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+         if (o.GetTransKind() == kTransRps) return std::nullopt;
+         return NUMBER_CELL{static_cast<double>(o.GetRepoTerm()), 0, static_cast<double>(o.GetRepoTerm())};
+     }},
+    {24, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+         return NUMBER_CELL{o.GetCommission(), 2, o.GetCommission()};
+     }},
+    {26, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+         if (o.GetState() == kMoveOrderPrepared) return std::nullopt;
+         return ScaledCell(o.GetBalance());
+     }},
+};
+
+// A cell of a whole number: its text (empty where the order has none) and the number it sorts by.
+struct INTEGER_CELL {
+    std::string text;
+    int64_t sorted;
+};
+struct INTEGER_COLUMN {
+    int id;
+    INTEGER_CELL (*cell)(CVantrel_MoveOrder& order, bool group);
+};
+std::string GroupedNumber(int64_t number, bool group) {
+    char digits[32];
+    return FormatInt64(digits, sizeof digits, number, group);
+}
+const INTEGER_COLUMN kIntegerColumns[] = {
+    {1, [](CVantrel_MoveOrder& o, bool) {
+         const int time = o.GetCreationTime();
+         return INTEGER_CELL{time != -1 ? FormatTime(time) : std::string(), time};
+     }},
+    {21, [](CVantrel_MoveOrder& o, bool group) {
+         const auto number = static_cast<int64_t>(o.GetOrderNumber());
+         return number != 0 ? INTEGER_CELL{GroupedNumber(number, group), number} : INTEGER_CELL{std::string(), -1};
+     }},
+    {23, [](CVantrel_MoveOrder& o, bool group) { return INTEGER_CELL{GroupedNumber(o.GetNumber(), group), o.GetNumber()}; }},
+    {25, [](CVantrel_MoveOrder& o, bool) {
+         const int time = o.GetOrderTime();
+         return time != 0 ? INTEGER_CELL{FormatTime(time), time} : INTEGER_CELL{std::string(), -1};
+     }},
+};
+
+}  // namespace
+
 bool CVantrel_MoveOrdersTbl::GetCellText(int, int position, void* row, char* text, int size, int mode,
                                          int64_t* value) {
     if (!row || !value || !m_view || !text || size <= 0) return false;
@@ -253,118 +371,26 @@ bool CVantrel_MoveOrdersTbl::GetCellText(int, int position, void* row, char* tex
     CVantrel_MoveOrder& o = *static_cast<CVantrel_MoveOrder*>(row);
     const bool group = mode == 0;
     const size_t room = static_cast<size_t>(size);
-    auto copy = [&](const std::string& s) { CopyTextToBuffer(text, room, s.c_str()); };
-    auto number = [&](double x, int decimals) { CVemoPluginModule::FormatDouble(text, room, x, decimals, true, group); };
-    auto clientText = [&](const char* code) {
-        const char* shown = CFrontClient::ClientCodeToFio(code);
-        copy(shown ? shown : "");
-    };
+    const int id = visible[static_cast<size_t>(position)].id;
     text[0] = '\0';
-    switch (visible[static_cast<size_t>(position)].id) {
-        case 1: {
-            const int time = o.GetCreationTime();
-            if (time != -1) copy(FormatTime(time));
-            *value = time;
-            break;
-        }
-        case 2: clientText(o.GetClientCode().c_str()); break;
-        case 3: copy(o.GetFirmCode()); break;
-        case 4: copy(o.GetSecurityCode()); break;
-        case 5: copy(o.GetSecurityName()); break;
-        case 6: copy(o.GetClassCode()); break;
-        case 7: copy(o.GetClassName()); break;
-        case 8: copy(o.GetAccount()); break;
-        case 9: {
-            const SCALED_VALUE quantity = o.GetQuantity();
-            number(ScaledToDouble(quantity), quantity.first);
-            PutDouble(value, ScaledToDouble(quantity));
-            break;
-        }
-        case 10:
-            number(o.GetPrice(), o.GetPriceDecimals());
-            PutDouble(value, o.GetPrice());
-            break;
-        case 11:
-            if (o.IsDiscountGiven() || o.GetTransKind() == kTransCcp) {
-                const int decimals = o.GetPriceDecimals();
-                const double discount = RoundPrec(o.GetDiscount() * 100, static_cast<uint16_t>(decimals));
-                number(discount, decimals);
-                PutDouble(value, discount);
-            } else {
-                PutDouble(value, kNoNumber);
-            }
-            break;
-        case 12: {
-            const double volume = o.CalcVolume(false);
-            number(volume, 2);
-            PutDouble(value, volume);
-            break;
-        }
-        case 13: copy(LoadResString(o.IsSell() ? IDS_CP_SELL : IDS_CP_BUY)); break;
-        case 14: {
-            const int decimals = o.GetPriceDecimals();
-            const double rate = RoundPrec(o.GetRepoRate() * 100, static_cast<uint16_t>(decimals));
-            number(rate, decimals);
-            PutDouble(value, o.GetRepoRate() * 100);
-            break;
-        }
-        case 15: {
-            const double rate = o.GetRefundRate() * 100;
-            const bool none = DoubleEqual(o.GetRefundRate(), 0.0);
-            if (!none) number(rate, 2);
-            PutDouble(value, none ? kNoNumber : rate);
-            break;
-        }
-        case 16: copy(o.GetSettleCode()); break;
-        case 17:
-            if (o.GetTransKind() != kTransRps) {
-                number(o.GetRepoTerm(), 0);
-                PutDouble(value, o.GetRepoTerm());
-            } else {
-                PutDouble(value, kNoNumber);
-            }
-            break;
-        case 18: clientText(o.GetDonorCode()); break;
-        case 19: copy(o.GetPartnerCode()); break;
-        case 20: copy(o.GetPartnerName()); break;
-        case 21: {
-            const uint64_t orderNumber = o.GetOrderNumber();
-            if (orderNumber != 0) {
-                char digits[32];
-                copy(FormatInt64(digits, sizeof digits, static_cast<int64_t>(orderNumber), group));
-            }
-            *value = orderNumber != 0 ? static_cast<int64_t>(orderNumber) : -1;
-            break;
-        }
-        case 22:
-            if (const int id = MoveOrderStateTextId(o.GetState())) copy(LoadResString(id));
-            break;
-        case 23: {
-            char digits[32];
-            copy(FormatInt64(digits, sizeof digits, o.GetNumber(), group));
-            *value = o.GetNumber();
-            break;
-        }
-        case 24:
-            number(o.GetCommission(), 2);
-            PutDouble(value, o.GetCommission());
-            break;
-        case 25: {
-            const int time = o.GetOrderTime();
-            if (time != 0) copy(FormatTime(time));
-            *value = time != 0 ? time : -1;
-            break;
-        }
-        case 26:
-            if (o.GetState() != kMoveOrderPrepared) {
-                const SCALED_VALUE balance = o.GetBalance();
-                number(ScaledToDouble(balance), balance.first);
-                PutDouble(value, ScaledToDouble(balance));
-            } else {
-                PutDouble(value, kNoNumber);
-            }
-            break;
-        default: break;
+    for (const TEXT_COLUMN& column : kTextColumns) {
+        if (column.id != id) continue;
+        CopyTextToBuffer(text, room, column.text(o).c_str());
+        return true;
+    }
+    for (const NUMBER_COLUMN& column : kNumberColumns) {
+        if (column.id != id) continue;
+        const std::optional<NUMBER_CELL> cell = column.cell(o);
+        if (cell) CVemoPluginModule::FormatDouble(text, room, cell->shown, cell->decimals, true, group);
+        PutDouble(value, cell ? cell->sorted : kNoNumber);
+        return true;
+    }
+    for (const INTEGER_COLUMN& column : kIntegerColumns) {
+        if (column.id != id) continue;
+        const INTEGER_CELL cell = column.cell(o, group);
+        CopyTextToBuffer(text, room, cell.text.c_str());
+        *value = cell.sorted;
+        return true;
     }
     return true;
 }
