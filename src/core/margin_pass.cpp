@@ -35,6 +35,19 @@ constexpr int kModeHolds = MCALL_MANUAL;
 
 bool HasKind(uint16_t kinds, int kind) { return (kinds >> kind & 1u) != 0; }
 
+// The kinds of the derivatives market, bit k for kind k.
+uint16_t DerivativesKinds() {
+    static const uint16_t kinds = [] {
+        uint16_t mask = 0;
+        for (size_t i = 0; i < kMarginCallKindListCount; ++i) {
+            const int kind = kMarginCallKindList[i];
+            if (GetMarginCallKindMarket(kind) == kDerivativesMarketId) mask |= static_cast<uint16_t>(1u << kind);
+        }
+        return mask;
+    }();
+    return kinds;
+}
+
 // Whether the terminal is connected or the module works offline: no kind is due otherwise.
 bool IsOnline() { return CFrontClient::IsConnected() || CVantrel_Settings::GetOfflineMode(); }
 
@@ -630,10 +643,10 @@ void CVantrel_MarginPass::CheckDerivativesKinds(RowWork& work, const DERIVATIVES
         if (eased(10)) row.SaveTypeSnapshot(10, now);
         if (eased(11)) row.SaveTypeSnapshot(11, now);
     }
-    for (size_t i = 0; i < kMarginCallKindListCount; ++i) {
+    // Most firms let few derivatives kinds send, if any: the kinds' walk is for those.
+    const uint16_t sendable = kinds.sendable & DerivativesKinds();
+    for (size_t i = 0; sendable != 0 && i < kMarginCallKindListCount; ++i) {
         const int kind = kMarginCallKindList[i];
-        if (GetMarginCallKindMarket(kind) == kDerivativesMarketId) {
-            CheckAndSend(m_links.sendMarginCall, kind, row, kinds, work.online);
-        }
+        if (HasKind(sendable, kind)) CheckAndSend(m_links.sendMarginCall, kind, row, kinds, work.online);
     }
 }

@@ -41,10 +41,12 @@ bool IsMDStatusEnabled(const char* templateName, bool useDefault, int status) {
 
 int SpotLevelFromValues(bool settingsMode, const char* firmCode, double assets, double initialMargin,
                         double minMargin, double correctedMargin) {
+    // The firm's template is looked up by its name: asked only for a limit the assets lie below, so
+    // that the many clients above their limits cost no lookup.
     auto counts = [&](int status) { return !settingsMode || IsMDStatusEnabled(firmCode, true, status); };
-    if (counts(kStatusClosing) && Below(assets, minMargin)) return kSpotLevelClosing;
-    if (counts(kStatusDemand) && Below(assets, initialMargin)) return kSpotLevelDemand;
-    if (counts(kStatusRestriction) && Below(assets, correctedMargin)) return kSpotLevelRestriction;
+    if (Below(assets, minMargin) && counts(kStatusClosing)) return kSpotLevelClosing;
+    if (Below(assets, initialMargin) && counts(kStatusDemand)) return kSpotLevelDemand;
+    if (Below(assets, correctedMargin) && counts(kStatusRestriction)) return kSpotLevelRestriction;
     return kSpotLevelNormal;
 }
 

@@ -25,6 +25,17 @@ CURRENCY_TAG_KEY KeyOf(const CVantrel_MoneyAsset& position) {
     return CURRENCY_TAG_KEY(position.currency, position.tag);
 }
 
+// Whether some entry of a map holds a value that `below` takes: only a position with such an entry can
+// have its entry refreshed, so a row without one need not ask the terminal for its positions.
+template <class Map, class Below>
+bool AnyEntryBelow(const Map* map, Below below) {
+    if (!map) return false;
+    for (const auto& entry : *map) {
+        if (below(entry.second.value)) return true;
+    }
+    return false;
+}
+
 template <class Map, class Key>
 const POSITION_SNAPSHOT* FindEntry(const Map* map, const Key& key) {
     if (!map) return nullptr;
@@ -204,28 +215,36 @@ void CVantrel_MarginRow::SaveShortPositionSnapshot(const DEPO_ROW& position, int
 
 void CVantrel_MarginRow::SaveQuotaSnapshots(int64_t time) {
     const double quota = CVantrel_Settings::GetUnsedGlobalLimitQuota();
+    const auto belowQuota = [quota](double value) { return DoubleLess(value, quota); };
     // A position notified while below the quota that has come back to it starts over from the quota.
     if (!m_currencyQuotas) m_currencyQuotas = std::make_unique<CURRENCY_SNAPSHOT_MAP>();
-    for (const auto& entry : CollectClientMoneyAssets(*this, GetTag(), m_kind)) {
-        const CVantrel_MoneyAsset& position = entry.second;
-        if (DoubleLess(GetCurrencyQuotaSnapshotValue(position), quota) && !DoubleLess(position.GetQuotaRatio(), quota)) {
-            SaveCurrencyQuotaSnapshot(position, time, true);
+    // A position without an entry counts as the fresh value, which no sane quota lies above.
+    const bool freshBelow = belowQuota(kFreshSnapshotValue);
+    if (freshBelow || AnyEntryBelow(m_currencyQuotas.get(), belowQuota)) {
+        for (const auto& entry : CollectClientMoneyAssets(*this, GetTag(), m_kind)) {
+            const CVantrel_MoneyAsset& position = entry.second;
+            if (belowQuota(GetCurrencyQuotaSnapshotValue(position)) && !belowQuota(position.GetQuotaRatio())) {
+                SaveCurrencyQuotaSnapshot(position, time, true);
+            }
         }
     }
     if (!m_securityQuotas) m_securityQuotas = std::make_unique<SEC_SNAPSHOT_MAP>();
+    if (!freshBelow && !AnyEntryBelow(m_securityQuotas.get(), belowQuota)) return;
     for (const auto& entry : CollectClientDepoAssets(*this, m_kind)) {
         const DEPO_ROW& position = entry.second;
-        if (DoubleLess(GetSecurityQuotaSnapshotValue(position), quota) && !DoubleLess(position.GetQuotaRatio(), quota)) {
+        if (belowQuota(GetSecurityQuotaSnapshotValue(position)) && !belowQuota(position.GetQuotaRatio())) {
             SaveSecurityQuotaSnapshot(position, time, true);
         }
     }
 }
 
 void CVantrel_MarginRow::SaveShortPositionSnapshots(int64_t time) {
+    const auto shortAtEight = [](double value) { return DoubleLessPrec(value, 0, kPositionDecimals); };
+    if (!m_spot || !AnyEntryBelow(m_spot->shortPositions.get(), shortAtEight)) return;
     for (const auto& entry : CollectClientDepoAssets(*this, m_kind)) {
         const DEPO_ROW& position = entry.second;
         if (!PositionRow::IsAllowed(GetClientType(), GetTag(), position)) continue;
-        if (DoubleLessPrec(GetShortPositionSnapshotValue(position), 0, kPositionDecimals) &&
+        if (shortAtEight(GetShortPositionSnapshotValue(position)) &&
             DoubleGreaterEqPrec(CalcDepoPosition(position), 0, kPositionDecimals)) {
             SaveShortPositionSnapshot(position, time, true);
         }

@@ -49,9 +49,7 @@ CVantrel_StatusChange::CVantrel_StatusChange(const CVantrel_MarginRow& row, int 
     }
     CopyCode(firmCode, row.GetFirmCode());
     CopyCode(clientCode, row.GetClientCode());
-    const time_t now = ModuleNow();
-    tm local = {};
-    localtime_s(&local, &now);
+    const tm local = LocalTimeOf(ModuleNow());
     time = local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
     date = CFrontClient::GetTradeDate();
     if (date == 0) date = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;

@@ -164,6 +164,29 @@ TEST_F(SchedulerTest, NothingWhileDisconnectedUnsettledOrOnTheFirstTick) {
     EXPECT_TRUE(g_sends.empty());
 }
 
+// A pass with the mode on takes the kinds it may send as the settings stand when it starts: a kind the
+// risk manager switches on or off between passes goes, or stops going, from the next pass on.
+TEST_F(SchedulerTest, AKindSwitchedInTheSettingsCountsFromTheNextPass) {
+    settings->SetSendMCByTraderMsg(1);
+    Connect();
+    Pass();
+    module->SwitchMarginCallMode(true, 0);
+    TickAt(g_now + 61);
+    Pass();
+    EXPECT_TRUE(g_sends.empty());
+    for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, true);
+    Pass();
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/0/C002"});
+    // Switched off again, the kind no longer goes, though its notice is still due (the recorder keeps no
+    // snapshot of it).
+    for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, false);
+    Pass();
+    EXPECT_EQ(g_sends.size(), 1u);
+    for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, true);
+    Pass();
+    EXPECT_EQ(g_sends, (std::vector<std::string>{"2/0/C002", "2/0/C002"}));
+}
+
 TEST_F(SchedulerTest, ModeFollowsTheScheduleEdgesAndAManualSwitchStandsInside) {
     EnableScheduleMode("10:00:00", "11:00:00");
     Connect();  // 10:00:00 lies in the window: on at connection

@@ -23,8 +23,23 @@ time_t ModuleNow() {
 
 void module_testing::SetClock(time_t (*clock)()) { g_clock = clock; }
 
+tm LocalTimeOf(time_t time) {
+    // A pass that changes many clients' levels dates each change within the same second or so: the
+    // run-time's conversion, which consults the time zone under a lock, runs once for each second.
+    thread_local time_t lastTime = 0;
+    thread_local tm lastLocal = {};
+    thread_local bool known = false;
+    if (!known || time != lastTime) {
+        tm local = {};
+        if (localtime_s(&local, &time) != 0) return tm{};
+        lastTime = time;
+        lastLocal = local;
+        known = true;
+    }
+    return lastLocal;
+}
+
 int LocalTimeOfDay(time_t time) {
-    tm local = {};
-    if (localtime_s(&local, &time) != 0) return 0;
+    const tm local = LocalTimeOf(time);
     return local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
 }

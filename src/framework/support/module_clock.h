@@ -6,6 +6,8 @@
 time_t ModuleNow();
 // The local time of day of a calendar time, HHMMSS.
 int LocalTimeOfDay(time_t time);
+// The local calendar fields of a calendar time; all zero when the run-time cannot convert it.
+tm LocalTimeOf(time_t time);
 
 namespace module_testing {
 // Null: the real clock.
