@@ -33,7 +33,6 @@
 #include "platform/vazozu.h"
 #include "resources/resource.h"
 #include "settings/fx_settings.h"
-#include "settings/client_sink.h"
 #include "settings/vantrel_settings.h"
 
 CVantrel_Module* g_vantrelModule = nullptr;
@@ -134,7 +133,9 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
       m_storage(std::make_unique<CVantrel_StorageController>()),
       m_registry(std::make_unique<CVantrel_TableRegistry>(m_rolloverPorts)),
       m_frontClient(std::make_unique<CFrontClient>()),
-      m_settings(std::make_unique<CVantrel_Settings>()),
+      // The donors the settings name are the store's clients too.
+      m_settings(std::make_unique<CVantrel_Settings>(
+          [this](const FIRM_CLIENT& client) { m_storage->AddClient(client); })),
       m_mailClient(std::make_unique<CVantrel_MailClient>()),
       m_dbClient(std::make_unique<CVantrel_DBClient>()),
       m_sendMarginCall(sendMarginCall),
@@ -153,7 +154,6 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     m_marginRolloverCommand = &RunMarginalRollover;
     SetModuleWriters(ModuleWritersForAreas());
     SetCloseStaging(CloseStagingForAreas());
-    SetSettingsClientSink(AddStoredClient);
     SetMarginCallTextDialog(ShowMarginCallDlg);
 }
 
@@ -183,7 +183,6 @@ CVantrel_Module::~CVantrel_Module() {
         g_vantrelModule = nullptr;
         SetModuleWriters(MODULE_WRITERS());
         SetCloseStaging(CLOSE_STAGING());
-        SetSettingsClientSink(nullptr);
     }
     g_notifyCommandId = -1;
     g_notifyTargetWindow = nullptr;
