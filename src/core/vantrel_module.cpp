@@ -66,41 +66,6 @@ std::string FormatResString(int id, const std::string& argument) {
     return text;
 }
 
-// What the client model's calculations ask of the core: firms' portfolio currencies of the last pass,
-// the kind under which a client's row is stored, the stored rows and the host's flags of a position.
-// The areas below the module reach its writers and its staged closing requests through these; each
-// answers as without a module once the module is gone.
-MODULE_WRITERS ModuleWritersForAreas() {
-    MODULE_WRITERS writers;
-    writers.enqueueMarginCall = [](int kind, int subType, const char* text, const char* subject, const char* emails,
-                                   const CVantrel_DBRowValues& row, int time) {
-        return g_vantrelModule && g_vantrelModule->EnqueueMarginCall(kind, subType, text, subject, emails, row, time);
-    };
-    writers.enqueuePortfolioLog = [](const CVantrel_DBRowValues& row, int time) {
-        return g_vantrelModule && g_vantrelModule->EnqueuePortfolioLog(row, time);
-    };
-    writers.addMailMessage = [](const char* to, const char* cc, const char* bcc, const char* subject,
-                                const char* body, int option, char* error, size_t errorSize) {
-        return g_vantrelModule ? g_vantrelModule->AddMailMessage(to, cc, bcc, subject, body, option, error, errorSize)
-                               : 0;
-    };
-    return writers;
-}
-
-CLOSE_STAGING CloseStagingForAreas() {
-    CLOSE_STAGING staging;
-    staging.addCloseRequest = [](const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses) {
-        return g_vantrelModule ? g_vantrelModule->AddCloseRequest(clients, reportedClasses) : -1;
-    };
-    staging.collectPendingCancels = [](std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) {
-        return g_vantrelModule && g_vantrelModule->CollectPendingCancels(pending);
-    };
-    staging.clearCloseRequests = []() {
-        if (g_vantrelModule) g_vantrelModule->ClearCloseRequests();
-    };
-    return staging;
-}
-
 }  // namespace
 
 void RegisterModuleCommand(int localId) {
@@ -152,8 +117,17 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     SetStorageController(m_storage.get());
     InstallPositionRolloverEngine();
     m_marginRolloverCommand = &RunMarginalRollover;
-    SetModuleWriters(ModuleWritersForAreas());
-    SetCloseStaging(CloseStagingForAreas());
+    m_closingPorts.addCloseRequest = [this](const CLOSE_REQUEST_CLIENTS& clients,
+                                            const std::set<std::string>& reportedClasses) {
+        return AddCloseRequest(clients, reportedClasses);
+    };
+    m_closingPorts.collectPendingCancels = [this](std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) {
+        return CollectPendingCancels(pending);
+    };
+    m_closingPorts.clearCloseRequests = [this]() { ClearCloseRequests(); };
+    m_closingPorts.enqueuePortfolioLog = [this](const CVantrel_DBRowValues& row, int time) {
+        return EnqueuePortfolioLog(row, time);
+    };
     SetMarginCallTextDialog(ShowMarginCallDlg);
 }
 
@@ -181,8 +155,6 @@ CVantrel_Module::~CVantrel_Module() {
     m_pass->Clear();
     if (g_vantrelModule == this) {
         g_vantrelModule = nullptr;
-        SetModuleWriters(MODULE_WRITERS());
-        SetCloseStaging(CLOSE_STAGING());
     }
     g_notifyCommandId = -1;
     g_notifyTargetWindow = nullptr;
