@@ -115,7 +115,6 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     g_vantrelModule = this;
     SetNoticeSink(ShowNoticeInMessageWindow);
     SetStorageController(m_storage.get());
-    InstallPositionRolloverEngine();
     m_marginRolloverCommand = &RunMarginalRollover;
     m_closingPorts.addCloseRequest = [this](const CLOSE_REQUEST_CLIENTS& clients,
                                             const std::set<std::string>& reportedClasses) {

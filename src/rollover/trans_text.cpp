@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rollover/rollover_orders.h"
+#include "rollover/position/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
@@ -136,7 +137,7 @@ bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool file
             if (followUp && firstLegForm && (kind == kTransRepoM || kind == kTransCcp)) {
                 value = Format(2, first ? first->GetDealAmount() : 0.0);
             } else if (kind == kTransRepoM) {
-                if (!order.IsDiscountGiven()) value = Format(2, order.CalcVolume(true));
+                if (!order.IsDiscountGiven()) value = Format(2, order.CalcVolume(true, CalcOrderValue));
             } else if (kind == kTransRpsCcp || kind == kTransRepo) {
                 value = Format(rateDecimals, order.GetRefundRate() * 100);
             }

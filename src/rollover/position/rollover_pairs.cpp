@@ -75,7 +75,7 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
     ROLLOVER_VOLUMES madeVolumes;
     double madeCommission = 0;
     int64_t lotsLeft = block.lots;
-    auto sound = [](MOVE_ORDER_PAIR& pair) { return IsSoundRolloverPair(pair.first, &pair.followUp); };
+    auto sound = [](MOVE_ORDER_PAIR& pair) { return IsSoundRolloverPair(pair.first, &pair.followUp, CalcOrderValue); };
     while (lotsLeft > 0) {
         const int64_t lots = std::min(lotsLeft, block.largestLots);
         CLIENT_MOVE_ORDERS element(block.client);
@@ -115,7 +115,7 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
             const double commission = first.CalcCommission(true);
             madeCommission += commission;
             second.CalcCommission(kind == kOrderKindRpsCcp);
-            volume = first.CalcVolume(true);
+            volume = first.CalcVolume(true, CalcOrderValue);
             element.pairs.emplace_back(first, mirror(first));
             element.pairs.emplace_back(second, mirror(second), uint8_t{1}, block.price);
         } else {
@@ -134,7 +134,7 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
             }
             const double commission = order.CalcCommission(true);
             madeCommission += commission;
-            volume = order.CalcVolume(true);
+            volume = order.CalcVolume(true, CalcOrderValue);
             element.pairs.emplace_back(order, mirror(order));
         }
         if (!std::all_of(element.pairs.begin(), element.pairs.end(), sound)) return false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rollover/rollover_orders.h"
+#include "rollover/position/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/module_identity.h"
@@ -295,7 +296,7 @@ bool CVantrel_MoveOrdersTbl::GetCellText(int, int position, void* row, char* tex
             }
             break;
         case 12: {
-            const double volume = o.CalcVolume(false);
+            const double volume = o.CalcVolume(false, CalcOrderValue);
             number(volume, 2);
             PutDouble(value, volume);
             break;
