@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
 
     // ----- the result list: filled with the orders, then sorted by quantity and back.
     const std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG("F1", "C000000", "")};
-    CVantrel_ClosePosDlg dialog(clients, {});
+    CVantrel_ClosePosDlg dialog(clients, {}, CLOSING_PORTS());
     std::vector<double> fills, sorts, raws;
     int shown = 0;
     sim.Script().modalActions.push_back([&](HWND window) {

@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         LRESULT listed = 0;
         {
             const double start = Now();
-            std::unique_ptr<CVantrel_ClosePosDlg> dialog(new CVantrel_ClosePosDlg(clients, {*clients.begin()}));
+            std::unique_ptr<CVantrel_ClosePosDlg> dialog(
+                new CVantrel_ClosePosDlg(clients, {*clients.begin()}, CLOSING_PORTS()));
             sim.Script().modalActions.push_back([&](HWND window) {
                 open.push_back(Now() - start);
                 HWND combo = GetDlgItem(window, IDC_CP_CLIENTS);

@@ -6,7 +6,6 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "closing/close_staging.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/module_identity.h"
@@ -220,7 +219,7 @@ std::string FormatClosingReport(uint64_t sent, uint64_t waiting, uint64_t reject
 }
 
 bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool cancelActiveOrders, CLOSE_ORDER_COUNTS& orderCounts,
-                          CLOSE_EXECUTION& result) {
+                          const CLOSING_PORTS& ports, CLOSE_EXECUTION& result) {
     result = CLOSE_EXECUTION();
     if (planned.empty()) return false;
     CLOSE_REQUEST_CLIENTS staged;
@@ -284,7 +283,7 @@ bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool ca
         ShowClosingMessage(text, kNoticeError);
     }
     for (const auto& client : staged) result.Waiting += client.second.Orders.size();
-    if (!staged.empty()) result.CloseRequestId = AddCloseRequest(staged, reportedClasses);
+    if (!staged.empty()) result.CloseRequestId = ports.AddCloseRequest(staged, reportedClasses);
     const uint64_t total = planned.size();
     result.Rejected = total - result.Sent - result.Waiting;
     result.Report = FormatClosingReport(result.Sent, result.Waiting, result.Rejected);

@@ -14,6 +14,7 @@
 #include "closing/close_order.h"
 #include "closing/close_request.h"
 #include "closing/position_record.h"
+#include "closing/closing_ports.h"
 #include "closing/closing_run.h"
 #include "framework/support/notices.h"
 #include "records/client_keys.h"
@@ -64,10 +65,10 @@ struct CLOSE_EXECUTION {
 };
 
 // Sends the planned orders (killing active orders in the way first when `cancelActiveOrders` is set),
-// stages the orders that wait for kills, lowers the counts of clients whose orders failed, and shows
-// the report in the message window. False when nothing was planned; nothing is done then.
+// stages the orders that wait for kills through `ports`, lowers the counts of clients whose orders
+// failed, and shows the report in the message window. False when nothing was planned; nothing is done then.
 bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool cancelActiveOrders, CLOSE_ORDER_COUNTS& orderCounts,
-                          CLOSE_EXECUTION& result);
+                          const CLOSING_PORTS& ports, CLOSE_EXECUTION& result);
 
 // The report line: "Closing orders sent: N" with the waiting and rejected counts in brackets.
 std::string FormatClosingReport(uint64_t sent, uint64_t waiting, uint64_t rejected);

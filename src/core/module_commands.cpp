@@ -287,7 +287,7 @@ bool CVantrel_Module::ClosePositionsCommand(int localId) {
         GetTableClients(localId == ID_CMD_CLOSE_TABLE_CLIENTS, GetPassClientSet(), preselected);
         if (localId == ID_CMD_CLOSE_CLIENT && preselected.empty() && clients.size() == 1) preselected = clients;
     }
-    return RunClosePositions(owner, clients, preselected);
+    return RunClosePositions(owner, clients, preselected, m_closingPorts);
 }
 
 // ----- context menus -------------------------------------------------------------------------------
@@ -566,20 +566,10 @@ void CVantrel_Module::SendCommonMarginCalls(int command) {
     SetCursor(cursor);
 }
 
-// ----- forwarders to the writers -----------------------------------------------------------------
-
-bool CVantrel_Module::EnqueueMarginCall(int kind, int subType, const char* text, const char* subject,
-                                        const char* emails, const CVantrel_DBRowValues& row, int time) {
-    return m_dbClient && m_dbClient->EnqueueMarginCall(kind, subType, text, subject, emails, row, time);
-}
+// ----- the closing log's writer ----------------------------------------------------------------
 
 bool CVantrel_Module::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) {
     return m_dbClient && m_dbClient->EnqueuePortfolioLog(row, time);
-}
-
-int CVantrel_Module::AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject,
-                                    const char* body, int option, char* error, size_t errorSize) {
-    return m_mailClient ? m_mailClient->AddMessage(to, cc, bcc, subject, body, option, error, errorSize) : 0;
 }
 
 void CVantrel_Module::AddTableContextMenu(int tableKind, HMENU menu) {

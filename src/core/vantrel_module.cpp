@@ -33,7 +33,6 @@
 #include "platform/vazozu.h"
 #include "resources/resource.h"
 #include "settings/fx_settings.h"
-#include "settings/client_sink.h"
 #include "settings/vantrel_settings.h"
 
 CVantrel_Module* g_vantrelModule = nullptr;
@@ -65,41 +64,6 @@ std::string FormatResString(int id, const std::string& argument) {
     char text[1024];
     snprintf(text, sizeof text, format.c_str(), argument.c_str());
     return text;
-}
-
-// What the client model's calculations ask of the core: firms' portfolio currencies of the last pass,
-// the kind under which a client's row is stored, the stored rows and the host's flags of a position.
-// The areas below the module reach its writers and its staged closing requests through these; each
-// answers as without a module once the module is gone.
-MODULE_WRITERS ModuleWritersForAreas() {
-    MODULE_WRITERS writers;
-    writers.enqueueMarginCall = [](int kind, int subType, const char* text, const char* subject, const char* emails,
-                                   const CVantrel_DBRowValues& row, int time) {
-        return g_vantrelModule && g_vantrelModule->EnqueueMarginCall(kind, subType, text, subject, emails, row, time);
-    };
-    writers.enqueuePortfolioLog = [](const CVantrel_DBRowValues& row, int time) {
-        return g_vantrelModule && g_vantrelModule->EnqueuePortfolioLog(row, time);
-    };
-    writers.addMailMessage = [](const char* to, const char* cc, const char* bcc, const char* subject,
-                                const char* body, int option, char* error, size_t errorSize) {
-        return g_vantrelModule ? g_vantrelModule->AddMailMessage(to, cc, bcc, subject, body, option, error, errorSize)
-                               : 0;
-    };
-    return writers;
-}
-
-CLOSE_STAGING CloseStagingForAreas() {
-    CLOSE_STAGING staging;
-    staging.addCloseRequest = [](const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses) {
-        return g_vantrelModule ? g_vantrelModule->AddCloseRequest(clients, reportedClasses) : -1;
-    };
-    staging.collectPendingCancels = [](std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) {
-        return g_vantrelModule && g_vantrelModule->CollectPendingCancels(pending);
-    };
-    staging.clearCloseRequests = []() {
-        if (g_vantrelModule) g_vantrelModule->ClearCloseRequests();
-    };
-    return staging;
 }
 
 }  // namespace
@@ -134,7 +98,9 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
       m_storage(std::make_unique<CVantrel_StorageController>()),
       m_registry(std::make_unique<CVantrel_TableRegistry>(m_rolloverPorts)),
       m_frontClient(std::make_unique<CFrontClient>()),
-      m_settings(std::make_unique<CVantrel_Settings>()),
+      // The donors the settings name are the store's clients too.
+      m_settings(std::make_unique<CVantrel_Settings>(
+          [this](const FIRM_CLIENT& client) { m_storage->AddClient(client); })),
       m_mailClient(std::make_unique<CVantrel_MailClient>()),
       m_dbClient(std::make_unique<CVantrel_DBClient>()),
       m_sendMarginCall(sendMarginCall),
@@ -149,11 +115,18 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     g_vantrelModule = this;
     SetNoticeSink(ShowNoticeInMessageWindow);
     SetStorageController(m_storage.get());
-    InstallPositionRolloverEngine();
     m_marginRolloverCommand = &RunMarginalRollover;
-    SetModuleWriters(ModuleWritersForAreas());
-    SetCloseStaging(CloseStagingForAreas());
-    SetSettingsClientSink(AddStoredClient);
+    m_closingPorts.addCloseRequest = [this](const CLOSE_REQUEST_CLIENTS& clients,
+                                            const std::set<std::string>& reportedClasses) {
+        return AddCloseRequest(clients, reportedClasses);
+    };
+    m_closingPorts.collectPendingCancels = [this](std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) {
+        return CollectPendingCancels(pending);
+    };
+    m_closingPorts.clearCloseRequests = [this]() { ClearCloseRequests(); };
+    m_closingPorts.enqueuePortfolioLog = [this](const CVantrel_DBRowValues& row, int time) {
+        return EnqueuePortfolioLog(row, time);
+    };
     SetMarginCallTextDialog(ShowMarginCallDlg);
 }
 
@@ -181,9 +154,6 @@ CVantrel_Module::~CVantrel_Module() {
     m_pass->Clear();
     if (g_vantrelModule == this) {
         g_vantrelModule = nullptr;
-        SetModuleWriters(MODULE_WRITERS());
-        SetCloseStaging(CLOSE_STAGING());
-        SetSettingsClientSink(nullptr);
     }
     g_notifyCommandId = -1;
     g_notifyTargetWindow = nullptr;

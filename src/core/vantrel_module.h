@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "closing/close_request.h"
-#include "closing/close_staging.h"
+#include "closing/closing_ports.h"
 #include "core/margin_pass.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/plugin_module.h"
 #include "framework/support/module_clock.h"
 #include "margincall/mc_kind_names.h"
-#include "margincall/module_writers.h"
 #include "model/position_flags.h"
 #include "records/client_keys.h"
 #include "records/sorted_keys.h"
@@ -144,6 +143,8 @@ public:
     bool CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) const;
     // Commands 40005, 40012 and 40060: the close-positions dialog over the pass's clients.
     bool ClosePositionsCommand(int localId);
+    // What the closing command and its dialog stage and log through: this module's requests and writer.
+    const CLOSING_PORTS& GetClosingPorts() const { return m_closingPorts; }
 
     // ----- host callbacks and events
     // Worker threads' notifications arrive here; everything else goes to the base.
@@ -219,12 +220,8 @@ public:
     // Sending by hand with one text to the listed or all clients (40064, 40065 and their kinds).
     void SendCommonMarginCalls(int command);
 
-    // ----- forwarders of the margin-call senders and the closing dialog to the writers
-    bool EnqueueMarginCall(int kind, int subType, const char* text, const char* subject, const char* emails,
-                           const CVantrel_DBRowValues& row, int time);
+    // ----- the closing log's record, queued to the database writer
     bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time);
-    int AddMailMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body,
-                       int option, char* error, size_t errorSize);
 
     // ----- rollover orders (rollover/order_sending does the work)
     void WriteRolloverOrders(int rolloverKind, std::list<std::list<MOVE_ORDER_PAIR>>& result);
@@ -292,6 +289,7 @@ private:
     std::unique_ptr<CVantrel_StorageController> m_storage;
     std::unique_ptr<CVantrel_TableRegistry> m_registry;
     std::list<std::unique_ptr<CVantrel_CloseRequest>> m_closeRequests;
+    CLOSING_PORTS m_closingPorts;
     std::unique_ptr<CFrontClient> m_frontClient;
     std::unique_ptr<CFrontToolbar> m_toolbar;
     std::unique_ptr<CVantrel_Settings> m_settings;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rollover/rollover_orders.h"
+#include "rollover/position/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/resources.h"
 #include "framework/support/file_replace.h"
@@ -105,7 +106,7 @@ std::string FormatExportLine(CVantrel_MoveOrder& order) {
         case kTransRepoM: {
             char value[64] = "", discount[64] = "";
             if (order.IsDiscountGiven()) snprintf(discount, sizeof discount, "%.*f", priceDecimals, order.GetDiscount() * 100);
-            else snprintf(value, sizeof value, "%.*f", 2, order.CalcVolume(true));
+            else snprintf(value, sizeof value, "%.*f", 2, order.CalcVolume(true, CalcOrderValue));
             line += Printf(",M,,%s,%.*f,%.*f,%s,%d,%s", settle.c_str(), 2, refund, priceDecimals, repo, value,
                            order.GetRepoTerm(), discount);
             break;

@@ -9,6 +9,7 @@
 #include "rollover/position/position_rollover.h"
 #include "rollover/position/position_rollover_settings.h"
 #include "rollover/rollover_orders.h"
+#include "rollover/position/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
@@ -107,7 +108,7 @@ void StoreMarginRolloverOrders(MARGIN_ORDER_PAIRS& pairs) {
     for (auto& pair : pairs) {
         // The engine refuses such orders where it makes them, with the reason; what slips past it is still
         // never kept, so never sent.
-        if (!pair.first || !IsSoundRolloverPair(*pair.first, pair.second)) {
+        if (!pair.first || !IsSoundRolloverPair(*pair.first, pair.second, CalcOrderValue)) {
             LogWrite(1, "StoreMarginRolloverOrders", __LINE__,
                      "an order pair without a usable quantity, price or value is not kept");
             delete pair.first;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rollover/rollover_orders.h"
+#include "rollover/position/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
@@ -131,7 +132,7 @@ std::string RepoValueText(const TRANS_TEXT_ORDER& t, int rateDecimals) {
     if (t.followUp && t.firstLegForm && (kind == kTransRepoM || kind == kTransCcp)) {
         return Format(2, t.first ? t.first->GetDealAmount() : 0.0);
     }
-    if (kind == kTransRepoM) return t.order.IsDiscountGiven() ? std::string() : Format(2, t.order.CalcVolume(true));
+    if (kind == kTransRepoM) return t.order.IsDiscountGiven() ? std::string() : Format(2, t.order.CalcVolume(true, CalcOrderValue));
     if (kind == kTransRpsCcp || kind == kTransRepo) return Format(rateDecimals, t.order.GetRefundRate() * 100);
     return std::string();
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "settings/client_sink.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
@@ -221,7 +220,7 @@ const CVantrel_Settings::MARGIN_ROLLOVER_KEYS* const CVantrel_Settings::MARGIN_R
 
 // ----- life ------------------------------------------------------------------------------------------
 
-CVantrel_Settings::CVantrel_Settings() {
+CVantrel_Settings::CVantrel_Settings(ClientSink clientSink) : m_clientSink(std::move(clientSink)) {
     for (auto& filter : m_clientFilters) filter = std::make_unique<CODES_FILTER>();
     m_fx = std::make_unique<FX_SETTINGS>();
     m_closeFilter = std::make_unique<CODES_FILTER>();
@@ -610,7 +609,7 @@ void CVantrel_Settings::LoadDonors(const char* file) {
         if (!SplitCodes(entry.second, codes)) continue;
         for (const std::string& code : codes) {
             m_donors.emplace_back(entry.first.c_str(), code.c_str(), 0, 4);
-            TellSettingsClient(m_donors.back());
+            if (m_clientSink) m_clientSink(m_donors.back());
         }
     }
 }

@@ -38,7 +38,10 @@ constexpr int kDbLogCount = 2;
 
 class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues {
 public:
-    CVantrel_Settings();
+    // Who learns of the clients the settings name (the donors) as they are loaded: the module's store.
+    using ClientSink = std::function<void(const FIRM_CLIENT& client)>;
+    // Without a sink nobody is told.
+    explicit CVantrel_Settings(ClientSink clientSink = nullptr);
     ~CVantrel_Settings() override;
 
     bool Save(const char* fileName) override;
@@ -796,6 +799,7 @@ protected:
     // 23. Donors.
     bool m_useDonorCodesFromFile = false;
     std::vector<FIRM_CLIENT> m_donors;
+    ClientSink m_clientSink;
     std::string m_donorCodesFile;
     // 24. Class lists per rollover kind.
     std::set<std::string> m_classes[kRolloverKindCount];

@@ -12,8 +12,6 @@
 
 namespace {
 
-MOVE_ORDER_VALUE_FN g_orderValue = nullptr;
-
 double PowerOfTen(int decimals) {
     double factor = 1;
     for (int i = 0; i < decimals; ++i) factor *= 10;
@@ -199,10 +197,7 @@ double CVantrel_MoveOrder::GetDealAmount() const {
 
 double CVantrel_MoveOrder::GetDealPrice2() { return ReadAt<int32_t>(300) / PowerOfTen(GetPriceDecimals()); }
 
-void SetMoveOrderValueFunction(MOVE_ORDER_VALUE_FN value) { g_orderValue = value; }
-MOVE_ORDER_VALUE_FN GetMoveOrderValueFunction() { return g_orderValue; }
-
-double CVantrel_MoveOrder::CalcVolume(bool withAdditional) {
+double CVantrel_MoveOrder::CalcVolume(bool withAdditional, MOVE_ORDER_VALUE_FN value) {
     if (GetOrderNumber() != 0) {
         const double additional = withAdditional ? ReadAt<double>(224) : 0;
         return (ReadAt<double>(232) + additional) / PowerOfTen(CurrencyDecimals(m_record));
@@ -220,9 +215,9 @@ double CVantrel_MoveOrder::CalcVolume(bool withAdditional) {
             }
         }
     }
-    if (!g_orderValue) return 0;
-    return g_orderValue(m_transKind, m_priceMode, m_settleDayIndex, IsSell() ? 0 : 1, m_price, m_discount,
-                        ScaledToDouble(GetQuantity()), withAdditional, GetSecurityIndex(), GetSettleCode().c_str());
+    if (!value) return 0;
+    return value(m_transKind, m_priceMode, m_settleDayIndex, IsSell() ? 0 : 1, m_price, m_discount,
+                 ScaledToDouble(GetQuantity()), withAdditional, GetSecurityIndex(), GetSettleCode().c_str());
 }
 
 int CVantrel_MoveOrder::StateOfRecord(const HOST_NEG_DEAL_ORDER_ROW& record) {
@@ -267,7 +262,7 @@ bool FitsOrderPrice(double price, int priceDecimals) {
     return std::isfinite(price) && std::fabs(price) * PowerOfTen(priceDecimals) < kInt64Bound;
 }
 
-bool IsSoundRolloverOrder(CVantrel_MoveOrder& order) {
+bool IsSoundRolloverOrder(CVantrel_MoveOrder& order, MOVE_ORDER_VALUE_FN value) {
     if (order.GetQuantity().second <= 0) return false;
     const int decimals = order.GetPriceDecimals();
     const double price = order.GetPrice();
@@ -277,9 +272,9 @@ bool IsSoundRolloverOrder(CVantrel_MoveOrder& order) {
     // A REPO rate read from a client's record or a run's settings may be none (an INI text such as
     // "1e400" reads as infinite); a rate of a million (a hundred million percent) is no rate either.
     if (!(std::fabs(order.GetRepoRate()) < kLargestRepoRate)) return false;
-    return std::isfinite(order.CalcVolume(true));
+    return std::isfinite(order.CalcVolume(true, value));
 }
 
-bool IsSoundRolloverPair(CVantrel_MoveOrder& first, CVantrel_MoveOrder* followUp) {
-    return IsSoundRolloverOrder(first) && (!followUp || IsSoundRolloverOrder(*followUp));
+bool IsSoundRolloverPair(CVantrel_MoveOrder& first, CVantrel_MoveOrder* followUp, MOVE_ORDER_VALUE_FN value) {
+    return IsSoundRolloverOrder(first, value) && (!followUp || IsSoundRolloverOrder(*followUp, value));
 }

@@ -50,6 +50,11 @@ inline double ScaledToDouble(const SCALED_VALUE& value) {
     return static_cast<double>(value.second) / divisor;
 }
 
+// The money value of an order the host does not value itself, as the position rollover computes it.
+using MOVE_ORDER_VALUE_FN = double (*)(int transKind, int priceMode, int settleDayIndex, int buy, double price,
+                                       double discount, double quantity, bool withAdditional, int secIndex,
+                                       const char* settleCode);
+
 class CVantrel_MoveOrder : public TABLE_ITEM {
 public:
     CVantrel_MoveOrder(int rolloverKind = 0, int transKind = 0, int priceMode = 0, int stage = 0,
@@ -147,8 +152,9 @@ public:
     double GetDealAmount() const;
     double GetDealPrice2();
     // The order's money value; with the additional amount for transactions, the export and the
-    // rollover features, without it for the table.
-    double CalcVolume(bool withAdditional);
+    // rollover features, without it for the table. An order the host does not value itself is valued
+    // by `value` (null: worth 0, so none is valued on a guess).
+    double CalcVolume(bool withAdditional, MOVE_ORDER_VALUE_FN value);
     // The host's fee of the order, with the settings' additional commission of its side when `extra`
     // is set; stored on the order. 0 (the order unchanged) when its security or class is gone.
     double CalcCommission(bool extra);
@@ -213,14 +219,6 @@ private:
     std::string m_fileName;
 };
 
-// The money value of an order the host does not value itself, as the position rollover computes it.
-using MOVE_ORDER_VALUE_FN = double (*)(int transKind, int priceMode, int settleDayIndex, int buy, double price,
-                                       double discount, double quantity, bool withAdditional, int secIndex,
-                                       const char* settleCode);
-// The rollover installs its computation when the module starts (null: none); without one such an order
-// is worth 0, so none is valued on a guess.
-void SetMoveOrderValueFunction(MOVE_ORDER_VALUE_FN value);
-MOVE_ORDER_VALUE_FN GetMoveOrderValueFunction();
 
 // A price an order can carry at the given price decimals: finite and small enough that the price in
 // the security's smallest steps still fits the host's 64-bit value. The sign is the caller's rule.
@@ -229,10 +227,10 @@ bool FitsOrderPrice(double price, int priceDecimals);
 // Whether a rollover order may be made at all: a quantity above 0, a price that fits and (but for an FX
 // swap, whose price is the shift its rate gives, of either sign) lies above 0, a second-part price that
 // fits, a REPO rate that is finite and below a million, and a money value that is finite. Every rollover checks its orders with it where it makes them,
-// and the store checks them once more before it keeps a pair.
-bool IsSoundRolloverOrder(CVantrel_MoveOrder& order);
+// and the store checks them once more before it keeps a pair; `value` as for CalcVolume.
+bool IsSoundRolloverOrder(CVantrel_MoveOrder& order, MOVE_ORDER_VALUE_FN value);
 // Both orders of a pair; a missing follow-up counts as sound.
-bool IsSoundRolloverPair(CVantrel_MoveOrder& first, CVantrel_MoveOrder* followUp);
+bool IsSoundRolloverPair(CVantrel_MoveOrder& first, CVantrel_MoveOrder* followUp, MOVE_ORDER_VALUE_FN value);
 
 // The unit in which a rollover feature hands a pair of orders over for storing. The trailing values
 // belong to the creating feature; this module only copies them.

@@ -802,10 +802,6 @@ MARGIN_ROW_SET* GetMarginRows() {
     return storage ? &storage->GetMarginRows() : nullptr;
 }
 
-void AddStoredClient(const FIRM_CLIENT& client) {
-    if (CVantrel_StorageController* storage = GetStorageController()) storage->AddClient(client);
-}
-
 const std::set<FIRM_CLIENT>& GetStoredClients() {
     static const std::set<FIRM_CLIENT> kNone;
     CVantrel_StorageController* storage = GetStorageController();

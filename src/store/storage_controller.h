@@ -296,7 +296,6 @@ void ForgetStorageController(const CVantrel_StorageController* storage);
 CVantrel_MarginRow* FindMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind);
 CVantrel_MarginRow* FindClientMarginRow(const FIRM_CLIENT_TAG& key);
 MARGIN_ROW_SET* GetMarginRows();
-void AddStoredClient(const FIRM_CLIENT& client);
 const std::set<FIRM_CLIENT>& GetStoredClients();
 int CountPreparedMoveOrders(int secIndex, const char* clientCode, const char* reference, std::set<int>* numbers);
 bool HasSentUnansweredMoveOrder(int secIndex, const char* clientCode, const char* reference);

@@ -89,7 +89,7 @@ protected:
              bool reversed = false) {
         if (module->GetHostAppearance().size == 0) SetLook(7, 8);
         std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG("F1", "C1", ""), FIRM_CLIENT_TAG("F1", "C2", "")};
-        CVantrel_ClosePosDlg dialog(clients, {});
+        CVantrel_ClosePosDlg dialog(clients, {}, CLOSING_PORTS());
         sim.Script().modalActions.push_back([&](HWND window) {
             for (const CLOSE_PLANNED_ORDER& planned : orders) dialog.plannedOrders.push_back(planned);
             if (reversed) dialog.plannedOrders.reverse();

@@ -205,7 +205,7 @@ protected:
 
     // Opens the close-positions dialog and runs the action inside it; the modal result.
     INT_PTR Run(const std::set<FIRM_CLIENT_TAG>& preselected, std::function<void(CVantrel_ClosePosDlg&, HWND)> action) {
-        CVantrel_ClosePosDlg dialog(all, preselected);
+        CVantrel_ClosePosDlg dialog(all, preselected, CLOSING_PORTS());
         sim.Script().modalActions.push_back([&](HWND window) { action(dialog, window); });
         return dialog.DoModal(nullptr);
     }
@@ -710,7 +710,7 @@ TEST_F(ClosingDialogs, IsClientClosableFollowsMarketTypeClientTypeAndSwitches) {
 
 TEST_F(ClosingDialogs, TheCommandRefusesWhenTheSettingsForbidEveryClosing) {
     UseSwitches(*settings, "0000000");
-    EXPECT_FALSE(RunClosePositions(nullptr, all, {Client("C1")}));
+    EXPECT_FALSE(RunClosePositions(nullptr, all, {Client("C1")}, CLOSING_PORTS()));
     EXPECT_EQ(LastBoxText(), "Настройками запрещено закрытие позиций для всех типов клиентов");
     EXPECT_EQ(sim.MessageBoxes().back().caption, "Ошибка");
 }
@@ -719,12 +719,12 @@ TEST_F(ClosingDialogs, TheClientListFileLimitsTheOfferButNotThePreselection) {
     TempFolder folder;
     settings->SetLoadCloseCodesFilter(true);
     settings->SetCloseCodesFilterFile(folder.File("missing.txt").c_str());
-    EXPECT_FALSE(RunClosePositions(nullptr, all, {}));
+    EXPECT_FALSE(RunClosePositions(nullptr, all, {}, CLOSING_PORTS()));
     EXPECT_EQ(sim.MessageBoxes().back().caption, "Закрытие позиций");
     EXPECT_NE(LastBoxText(), "");
 
     settings->SetCloseCodesFilterFile(folder.NewFile("none", ".txt", "[Filter]\r\nIncludeClients=Z9\r\n").c_str());
-    EXPECT_FALSE(RunClosePositions(nullptr, all, {}));
+    EXPECT_FALSE(RunClosePositions(nullptr, all, {}, CLOSING_PORTS()));
     EXPECT_EQ(LastBoxText(), "Все выбранные клиенты запрещены настройками закрытия позиций");
 
     settings->SetCloseCodesFilterFile(folder.NewFile("c1", ".txt", "[Filter]\r\nIncludeClients=C1\r\n").c_str());
@@ -741,7 +741,7 @@ TEST_F(ClosingDialogs, TheClientListFileLimitsTheOfferButNotThePreselection) {
     // not known yet, so it is never offered.
     std::set<FIRM_CLIENT_TAG> withUnknown = all;
     withUnknown.insert(Client("C9", 255, 4));
-    EXPECT_FALSE(RunClosePositions(nullptr, withUnknown, {Client("C2"), Client("C9", 255, 4)}));
+    EXPECT_FALSE(RunClosePositions(nullptr, withUnknown, {Client("C2"), Client("C9", 255, 4)}, CLOSING_PORTS()));
     EXPECT_EQ(shown, Client("C2").ToString());
     // The list holds the one listed client (the shown C2 is dropped when the full list is built).
     EXPECT_EQ(count, 1);

@@ -67,7 +67,7 @@ protected:
         Pass();
         std::set<FIRM_CLIENT_TAG> all;
         for (const SimMarginClient& c : sim.Market().marginClients) all.insert(FIRM_CLIENT_TAG("MC0001", c.client.c_str(), ""));
-        CVantrel_ClosePosDlg dialog(all, all);
+        CVantrel_ClosePosDlg dialog(all, all, module->GetClosingPorts());
         Result result;
         sim.Script().messageBoxAnswers = answers;
         const size_t boxes = sim.MessageBoxes().size();

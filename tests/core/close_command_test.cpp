@@ -51,7 +51,7 @@ TEST_F(CloseCommandTest, TheAnswerToTheQuestionAboutWaitingClientsDropsKeepsOrEn
 
     // Cancel ends the command before the dialog.
     sim.Script().messageBoxAnswers = {IDCANCEL};
-    EXPECT_FALSE(RunClosePositions(nullptr, clients, {}));
+    EXPECT_FALSE(RunClosePositions(nullptr, clients, {}, module->GetClosingPorts()));
     EXPECT_EQ(opened, 0);
     ASSERT_FALSE(sim.MessageBoxes().empty());
     const HostMessageBoxCall box = sim.MessageBoxes().back();
@@ -66,19 +66,19 @@ TEST_F(CloseCommandTest, TheAnswerToTheQuestionAboutWaitingClientsDropsKeepsOrEn
     // No keeps them waiting and opens the dialog.
     sim.Script().messageBoxAnswers = {IDNO};
     sim.Script().modalActions.push_back(cancelDialog);
-    EXPECT_FALSE(RunClosePositions(nullptr, clients, {}));
+    EXPECT_FALSE(RunClosePositions(nullptr, clients, {}, module->GetClosingPorts()));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(PendingClients(), 12u);
 
     // Yes drops them for good; the next command asks nothing.
     sim.Script().messageBoxAnswers = {IDYES};
     sim.Script().modalActions.push_back(cancelDialog);
-    EXPECT_FALSE(RunClosePositions(nullptr, clients, {}));
+    EXPECT_FALSE(RunClosePositions(nullptr, clients, {}, module->GetClosingPorts()));
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(PendingClients(), 0u);
     const size_t boxes = sim.MessageBoxes().size();
     sim.Script().modalActions.push_back(cancelDialog);
-    RunClosePositions(nullptr, clients, {});
+    RunClosePositions(nullptr, clients, {}, module->GetClosingPorts());
     EXPECT_EQ(sim.MessageBoxes().size(), boxes);
     EXPECT_EQ(opened, 3);
 }

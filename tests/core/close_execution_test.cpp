@@ -134,7 +134,9 @@ protected:
         }
         return lines;
     }
-    bool Execute(bool cancel) { return ExecuteClosingOrders(planned, cancel, counts, result); }
+    bool Execute(bool cancel) {
+        return ExecuteClosingOrders(planned, cancel, counts, module->GetClosingPorts(), result);
+    }
 
     std::list<CLOSE_PLANNED_ORDER> planned;
     CLOSE_ORDER_COUNTS counts;
@@ -336,7 +338,7 @@ TEST_F(ClosingRun, ExecuteFromTheCloseDialogConfirmsSendsShowsTheResultAndCloses
     Plan("C1", "SBER");
     Plan("C2", "GAZP");
     const std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG(kFirm, "C1", ""), FIRM_CLIENT_TAG(kFirm, "C2", "")};
-    CVantrel_ClosePosDlg dialog(clients, {});
+    CVantrel_ClosePosDlg dialog(clients, {}, module->GetClosingPorts());
     bool resultShown = false;
     sim.Script().modalActions.push_back([&](HWND window) {
         dialog.plannedOrders = planned;
@@ -377,7 +379,7 @@ TEST_F(ClosingRun, TheConfirmationSpeaksTheTerminalsLanguage) {
     Plan("C1", "SBER");
     Plan("C2", "GAZP");
     const std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG(kFirm, "C1", ""), FIRM_CLIENT_TAG(kFirm, "C2", "")};
-    CVantrel_ClosePosDlg dialog(clients, {});
+    CVantrel_ClosePosDlg dialog(clients, {}, module->GetClosingPorts());
     sim.Script().modalActions.push_back([&](HWND window) {
         dialog.plannedOrders = planned;
         CheckRadioButton(window, IDC_CP_BY_CODES, IDC_CP_BY_DERIVATIVES, IDC_CP_BY_FUNDS_LEVEL);
@@ -542,7 +544,7 @@ TEST_F(ClosingRun, PortfolioLogOfTheClientsToCloseReachesTheDatabase) {
         module->GetDbClient()->Start("VantrelClosing", "", "", "MCalls", "PortfolioLog");
         std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG(kFirm, "C9", ""), FIRM_CLIENT_TAG(kFirm, "C8", ""),
                                              FIRM_CLIENT_TAG(kFirm, "C1", "")};
-        LogClosingPortfolios(clients);
+        LogClosingPortfolios(clients, module->GetClosingPorts());
         EXPECT_TRUE(clients.empty());
         if (!on) {
             EXPECT_EQ(module->GetDbClient()->GetQueueSize(), 0u);

@@ -11,6 +11,7 @@
 
 #include "rollover/margin/marginal_rollover.h"
 #include "rollover/rollover_ports.h"
+#include "rollover/position/rollover_terms.h"
 #include "module_fixture.h"
 
 namespace {
@@ -202,7 +203,7 @@ void MarginalRolloverEngineTest::RunBothPhases() {
         EXPECT_EQ(e.kind, order.GetTransKind()) << i;
         EXPECT_EQ(e.settle, order.GetSettleCode()) << i;
         EXPECT_NEAR(e.price, order.GetPrice(), 1e-9) << i;
-        EXPECT_NEAR(e.volume, order.CalcVolume(true), 1e-6) << i;
+        EXPECT_NEAR(e.volume, order.CalcVolume(true, CalcOrderValue), 1e-6) << i;
         EXPECT_GE(order.GetRepo2Price(), order.GetPrice()) << i << ": a positive REPO rate, a day";
         EXPECT_EQ("DONOR", mirror.GetClientCode()) << i;
         EXPECT_NE(order.IsSell(), mirror.IsSell()) << i;

@@ -12,6 +12,7 @@
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "rollover/ui/wait_dialog.h"
+#include "rollover/position/rollover_terms.h"
 #include "failing_disk.h"
 #include "framework/host/host_records.h"
 #include "framework/support/event_bus.h"
@@ -446,7 +447,7 @@ TEST_F(RolloverOrdersTest, NoOrderWithoutAQuantityPriceOrRateIsKept) {
             order.SetRepo2Price(c.second);
             order.SetRepoRate(c.rate);
             const bool sound = kind == kRolloverFx ? c.soundFx : c.soundPosition;
-            EXPECT_EQ(IsSoundRolloverOrder(order), sound);
+            EXPECT_EQ(IsSoundRolloverOrder(order, CalcOrderValue), sound);
             if (IsMarginFamily(kind)) continue;
             const size_t before = storage->GetMoveOrders().size();
             ROLLOVER_RESULT result(1);

@@ -402,6 +402,20 @@ TEST_F(VantrelSettingsTest, CompanionSectionsReadAndWriteBack) {
     EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "12.34567"}, {"C2", "0.0000"}}));
 }
 
+// The donors are the store's clients too: the settings tell each one, as they load it, to the sink they
+// were made with.
+TEST_F(VantrelSettingsTest, EachDonorLoadedIsToldToTheSinkTheSettingsAreMadeWith) {
+    NewFile("[Vantrel2_Donors]\nMC0001=D1,D2\nMC0002=D1\n");
+    Start(sim.Functions(), ini);
+    std::vector<std::string> told;
+    CVantrel_Settings withSink([&told](const FIRM_CLIENT& client) {
+        told.push_back(std::string(client.GetFirmCode()) + "/" + client.GetClientCode() + "/" +
+                       std::to_string(client.GetClientType()));
+    });
+    withSink.Load(ini.c_str(), false);
+    EXPECT_EQ(told, (std::vector<std::string>{"MC0001/D1/4", "MC0001/D2/4", "MC0002/D1/4"}));
+}
+
 // A firm or client code that cannot be a settings key, found in the file (written so before such codes
 // were refused): a code with "=" was cut there by the reader, so the entry comes back under another
 // code with the rest in its value; "[", "]" and ";" mean other things to readers. Each such entry is

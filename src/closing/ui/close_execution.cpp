@@ -9,12 +9,11 @@
 #include "framework/support/logger.h"
 #include "framework/support/module_clock.h"
 #include "framework/support/notices.h"
-#include "margincall/module_writers.h"
 #include "model/margin_row_values.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
-void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients) {
+void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients, const CLOSING_PORTS& ports) {
     if (CVantrel_Settings::GetSaveToDB(1)) {
         const time_t now = ModuleNow();
         tm local = {};
@@ -23,7 +22,7 @@ void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients) {
         for (const FIRM_CLIENT_TAG& client : clients) {
             CVantrel_MarginRow* row = FindClientMarginRow(client);
             if (!row) continue;
-            if (EnqueuePortfolioLog(CVantrel_MarginRowDBValues(*row), time)) continue;
+            if (ports.EnqueuePortfolioLog(CVantrel_MarginRowDBValues(*row), time)) continue;
             const std::string text = FormatResText(IDS_CLOSING_LOG_NOT_QUEUED, client.GetClientCode());
             LogWrite(2, "LogClosingToDB", __LINE__, "%s", text.c_str());
             PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(),

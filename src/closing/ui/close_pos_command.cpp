@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "closing/ui/close_pos_dlg.h"
-#include "closing/close_staging.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
@@ -64,15 +63,16 @@ std::string FormatPendingCancelsQuestion(const std::map<FIRM_CLIENT, std::list<C
     return text;
 }
 
-bool RunClosePositions(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, const std::set<FIRM_CLIENT_TAG>& preselected) {
+bool RunClosePositions(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, const std::set<FIRM_CLIENT_TAG>& preselected,
+                       const CLOSING_PORTS& ports) {
     std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>> pending;
-    if (CollectPendingCloseCancels(pending) && !pending.empty()) {
+    if (ports.CollectPendingCancels(pending) && !pending.empty()) {
         const std::string question = FormatPendingCancelsQuestion(pending);
         const int answer = HostMessageBox(owner, question.c_str(), LoadResString(IDS_ATTENTION).c_str(),
                                           MB_ICONWARNING | MB_YESNOCANCEL);
         if (answer == IDCANCEL) return false;
         // The orders that waited for those cancellations are not sent any more.
-        if (answer == IDYES) ClearCloseRequests();
+        if (answer == IDYES) ports.ClearCloseRequests();
     }
     if (!CVantrel_Settings::GetCloseByDiscounts() && !CVantrel_Settings::GetCloseByMarginLevel() &&
         !CVantrel_Settings::GetCloseCurrencyPositions() && !CVantrel_Settings::IsCloseFuturesEnabled()) {
@@ -102,7 +102,7 @@ bool RunClosePositions(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, con
         if (IsClientClosable(client, 0)) chosen.insert(chosen.end(), client);
     }
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    CVantrel_ClosePosDlg dialog(offered, chosen);
+    CVantrel_ClosePosDlg dialog(offered, chosen, ports);
     SetCursor(cursor);
     return dialog.DoModal(owner) == IDOK;
 }

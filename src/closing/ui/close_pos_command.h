@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "closing/closing_ports.h"
 #include "closing/position_record.h"
 #include "records/client_keys.h"
 
@@ -18,5 +19,7 @@ bool IsClientClosable(const FIRM_CLIENT_TAG& client, int flag);
 // The question about the cancellations that staged closings still wait for.
 std::string FormatPendingCancelsQuestion(const std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending);
 
-// True only when the dialog ended through "Execute".
-bool RunClosePositions(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, const std::set<FIRM_CLIENT_TAG>& preselected);
+// True only when the dialog ended through "Execute". The waiting cancellations, the sends and the closing
+// log go through `ports`.
+bool RunClosePositions(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, const std::set<FIRM_CLIENT_TAG>& preselected,
+                       const CLOSING_PORTS& ports);

@@ -69,11 +69,12 @@ std::string QuotedClientCodes(const std::set<std::pair<std::string, std::string>
 }  // namespace
 
 CVantrel_ClosePosDlg::CVantrel_ClosePosDlg(const std::set<FIRM_CLIENT_TAG>& clients,
-                                           const std::set<FIRM_CLIENT_TAG>& preselected)
+                                           const std::set<FIRM_CLIENT_TAG>& preselected, CLOSING_PORTS ports)
     : CBaseDlg(LoadResString(IDS_CLOSE_POSITIONS).c_str(), IDD_CLOSE_POSITIONS),
       allClients(clients),
       selectedClients(preselected),
-      filters(new CLOSE_FILTER()) {
+      filters(new CLOSE_FILTER()),
+      m_ports(std::move(ports)) {
     if (CVantrel_Settings::IsCloseFuturesEnabled() && IsMarketEnabled(kDerivativesMarketId)) {
         closingInstruments = GetSharedInstrumentSet();
     }
@@ -631,7 +632,7 @@ int CVantrel_ClosePosDlg::OnOK() {
     }
     if (plannedOrders.empty()) return 0;
     if (!ConfirmClosing()) return 0;
-    LogClosingPortfolios(closingLogClients);
+    LogClosingPortfolios(closingLogClients, m_ports);
     Execute();
     // The orders are sent: no check of the fields may keep the dialog open over them.
     EndDialog(IDOK);
@@ -640,7 +641,9 @@ int CVantrel_ClosePosDlg::OnOK() {
 
 void CVantrel_ClosePosDlg::Execute() {
     CLOSE_EXECUTION result;
-    if (!ExecuteClosingOrders(plannedOrders, IsChecked(IDC_CP_CANCEL_ORDERS), orderCountByClient, result)) return;
+    if (!ExecuteClosingOrders(plannedOrders, IsChecked(IDC_CP_CANCEL_ORDERS), orderCountByClient, m_ports, result)) {
+        return;
+    }
     ShowClosingResultDlg(GetDialog(), result.SentRequests, result.FailedCodes, orderCountByClient,
                          result.CloseRequestId);
     ClearResults();

@@ -14,6 +14,7 @@
 #include "closing/rule_choice.h"
 #include "closing/instrument_set.h"
 #include "closing/client_choice.h"
+#include "closing/closing_ports.h"
 #include "closing/closing_run.h"
 #include "closing/ui/close_filters_dlg.h"
 #include "framework/ui/base_dlg.h"
@@ -39,7 +40,9 @@ constexpr int kResultColumnQty = 10;
 
 class CVantrel_ClosePosDlg : public CBaseDlg {
 public:
-    CVantrel_ClosePosDlg(const std::set<FIRM_CLIENT_TAG>& clients, const std::set<FIRM_CLIENT_TAG>& preselected);
+    // The closing log and the sends go through `ports`.
+    CVantrel_ClosePosDlg(const std::set<FIRM_CLIENT_TAG>& clients, const std::set<FIRM_CLIENT_TAG>& preselected,
+                         CLOSING_PORTS ports);
     ~CVantrel_ClosePosDlg() override;
 
     int OnCommand(int controlId, int notifyCode, HWND control) override;
@@ -90,6 +93,7 @@ public:
     int16_t editPrecision = 0;
     const CLOSE_POS_RULE* closeTemplate = nullptr;
     CLOSE_FILTER* filters = nullptr;
+    CLOSING_PORTS m_ports;
     LIST_NOTIFY* lastListNotify = nullptr;
 
     // The results no longer match the choices: a choice that the calculation reads changed after the

@@ -29,6 +29,7 @@
 #include "resources/resource.h"
 #include "rollover/fx/fx_prices.h"
 #include "rollover/fx/fx_quantity.h"
+#include "rollover/position/rollover_terms.h"
 #include "settings/fx_settings.h"
 
 namespace {
@@ -139,7 +140,7 @@ struct FundingEntry {
 // position is refused whole, with the reason.
 bool AllPairsSound(std::list<MOVE_ORDER_PAIR>& pairs, std::string& message) {
     for (MOVE_ORDER_PAIR& pair : pairs) {
-        if (IsSoundRolloverPair(pair.first, &pair.followUp)) continue;
+        if (IsSoundRolloverPair(pair.first, &pair.followUp, CalcOrderValue)) continue;
         if (pair.first.GetQuantity().second <= 0) {
             Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
         } else {
@@ -494,7 +495,8 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS&
                 CVantrel_MoveOrder& order = pair.first;
                 SEC_INFO security;
                 const std::string trade = security.Load(order.GetSecurityIndex(), false) ? security.TradeCurrency() : "";
-                const double volume = order.CalcVolume(true) * CFrontClient::GetCrossRate(trade.c_str(), summary);
+                const double volume =
+                    order.CalcVolume(true, CalcOrderValue) * CFrontClient::GetCrossRate(trade.c_str(), summary);
                 const FIRM_CLIENT key(order.GetFirmCode().c_str(), order.GetClientCode().c_str());
                 if (order.GetStage() == 1) {
                     shortVolumes[key] += volume;

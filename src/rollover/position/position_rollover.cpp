@@ -162,12 +162,3 @@ bool BuildRolloverOrders(HWND owner, const ROLLOVER_PARAMS& params, bool moreGro
     if (ok && !moreGroups) ReportShortfalls(owner, params, state.cashEntries, state.shortfallBoxShown);
     return ok;
 }
-
-void InstallPositionRolloverEngine() {
-    SetMoveOrderValueFunction([](int transKind, int priceMode, int settleDayIndex, int buy, double price,
-                                 double discount, double quantity, bool withAdditional, int secIndex,
-                                 const char* settleCode) {
-        return CalcOrderValue(transKind, priceMode, settleDayIndex, buy, price, discount, quantity, withAdditional,
-                              secIndex, settleCode);
-    });
-}

@@ -33,7 +33,3 @@ bool BuildRolloverOrders(HWND owner, const ROLLOVER_PARAMS& params, bool moreGro
                          const ROLLOVER_CLIENT_ORDERS& orders, const std::set<std::string>& classes,
                          ROLLOVER_CLIENT_ROWS& clients, ROLLOVER_ORDERS_STATE& state, ROLLOVER_VOLUMES* volumes,
                          ROLLOVER_RESULT& result);
-
-
-// Gives the store the position rollover's money value of an order.
-void InstallPositionRolloverEngine();

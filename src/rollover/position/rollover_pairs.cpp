@@ -143,7 +143,7 @@ double AddTwoPartPairs(const PAIR_TERMS& t, int64_t lots, bool clientSellsFirst,
     second.SetDiscount(startDiscount, t.startGiven);
     commission += first.CalcCommission(true);
     second.CalcCommission(t.kind == kOrderKindRpsCcp);
-    const double volume = first.CalcVolume(true);
+    const double volume = first.CalcVolume(true, CalcOrderValue);
     element.pairs.emplace_back(first, MirrorOf(t, first));
     element.pairs.emplace_back(second, MirrorOf(t, second), uint8_t{1}, t.block.price);
     return volume;
@@ -168,7 +168,7 @@ double AddOneOrderPair(const PAIR_TERMS& t, int64_t lots, bool clientSellsFirst,
         }
     }
     commission += order.CalcCommission(true);
-    const double volume = order.CalcVolume(true);
+    const double volume = order.CalcVolume(true, CalcOrderValue);
     element.pairs.emplace_back(order, MirrorOf(t, order));
     return volume;
 }

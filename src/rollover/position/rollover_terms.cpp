@@ -493,7 +493,7 @@ double CalcRepoSecondPartPrice(CVantrel_MoveOrder& order, const double* price, c
     const double rate = order.GetRepoRate();
     double result = 0;
     if (order.GetTransKind() == kOrderKindRepoM) {
-        const double volume = order.CalcVolume(true);
+        const double volume = order.CalcVolume(true, CalcOrderValue);
         const double t = RoundToStep(volume * (1 + rate * years), 2, 1, kRoundStepNearest);
         const double u = ScaledToDouble(order.GetQuantity()) * GetLotSize(order.GetSecurityIndex());
         if (std::fabs(u) < 1e-12) return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rollover/rollover_orders.h"
+#include "rollover/position/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/module_identity.h"
@@ -308,7 +309,7 @@ const NUMBER_COLUMN kNumberColumns[] = {
          return cell;
      }},
     {12, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
-         const double volume = o.CalcVolume(false);
+         const double volume = o.CalcVolume(false, CalcOrderValue);
          return NUMBER_CELL{volume, 2, volume};
      }},
     {14, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {

@@ -1,0 +1,36 @@
+// What a manual closing needs from the module above it: the closing requests it stages while their orders
+// wait for the kills in their way, and the database writer of the closing log. The module makes the record
+// once and hands it to the closing command, which hands it to its dialog and the sending; a test makes the
+// ports it needs. Without a port nothing is staged (the request's id is -1), nothing is pending, nothing
+// is cleared and no portfolio log is queued.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+
+#include "closing/close_request.h"
+#include "closing/position_record.h"
+#include "records/client_keys.h"
+
+class CVantrel_DBRowValues;
+
+struct CLOSING_PORTS {
+    std::function<int32_t(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses)>
+        addCloseRequest;
+    std::function<bool(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending)> collectPendingCancels;
+    std::function<void()> clearCloseRequests;
+    std::function<bool(const CVantrel_DBRowValues& row, int time)> enqueuePortfolioLog;
+
+    // The new staged close request's id.
+    int32_t AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses) const;
+    // Every still-pending cancellation under its client, requests in list order; true when any.
+    bool CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) const;
+    // Destroys every staged request; those still holding orders report them first.
+    void ClearCloseRequests() const;
+    // True when the writer took the record.
+    bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) const;
+};
