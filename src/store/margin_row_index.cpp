@@ -52,9 +52,23 @@ bool MarginRowIndex::Add(CVantrel_MarginRow* row) {
     if ((m_count + 1) * 20 > m_slots.size() * 17) Grow();
     const Key key{row->GetClientCode(), row->GetFirmIndex(), row->GetTagIndex(), row->GetKind()};
     const uint64_t hash = Hash(key);
-    Place(pointer | TagOf(hash), hash);
+    __builtin_prefetch(&m_slots[SlotOf(hash)], 1);
+    std::pair<uintptr_t, uint64_t>& entry = m_pending[m_pendingNext];
+    if (m_pendingCount == kPendingRows) {
+        Place(entry.first, entry.second);
+    } else {
+        ++m_pendingCount;
+    }
+    entry = {pointer | TagOf(hash), hash};
+    m_pendingNext = (m_pendingNext + 1) % kPendingRows;
     ++m_count;
     return true;
+}
+
+void MarginRowIndex::PlacePending() {
+    for (size_t i = 0; i < m_pendingCount; ++i) Place(m_pending[i].first, m_pending[i].second);
+    m_pendingCount = 0;
+    m_pendingNext = 0;
 }
 
 void MarginRowIndex::Place(uintptr_t slotValue, uint64_t hash) {
@@ -67,6 +81,7 @@ void MarginRowIndex::Grow() {
     // By half again rather than double: the table stays between 57 and 85 % full (about 11 bytes per
     // row), and the hash bits in each slot keep the longer probes of a full table within a cache line
     // or two.
+    PlacePending();
     std::vector<uintptr_t> old;
     old.swap(m_slots);
     m_slots.assign(old.empty() ? kFirstSize : old.size() + old.size() / 2, 0);
@@ -86,6 +101,10 @@ CVantrel_MarginRow* MarginRowIndex::Find(const Key& key) const {
     if (m_slots.empty()) return nullptr;
     const uint64_t hash = Hash(key);
     const uintptr_t tag = TagOf(hash);
+    for (size_t i = 0; i < m_pendingCount; ++i) {
+        const uintptr_t value = m_pending[i].first;
+        if ((value & ~kPointerMask) == tag && Matches(*RowOf(value), key)) return RowOf(value);
+    }
     size_t slot = SlotOf(hash);
     for (;;) {
         const uintptr_t value = m_slots[slot];
@@ -96,6 +115,8 @@ CVantrel_MarginRow* MarginRowIndex::Find(const Key& key) const {
 }
 
 void MarginRowIndex::Clear(bool keepSlots) {
+    m_pendingCount = 0;
+    m_pendingNext = 0;
     if (keepSlots) {
         std::fill(m_slots.begin(), m_slots.end(), uintptr_t{0});
     } else {

@@ -7,8 +7,10 @@
 // when those bits match, and a miss stays within a cache line or two even with the table 85 % full.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CVantrel_MarginRow;
@@ -25,7 +27,8 @@ public:
     };
 
     // False when the row cannot be indexed (a firm or tag outside the code tables, or a pointer with
-    // its upper bits in use): such a row must be found another way.
+    // its upper bits in use): such a row must be found another way. A row added is found at once,
+    // though its slot is written a few rows later (below).
     bool Add(CVantrel_MarginRow* row);
     CVantrel_MarginRow* Find(const Key& key) const;
     static bool Matches(const CVantrel_MarginRow& row, const Key& key);
@@ -39,8 +42,17 @@ private:
     static uint64_t Hash(const Key& key);
     void Grow();
     void Place(uintptr_t slotValue, uint64_t hash);
+    void PlacePending();
     size_t SlotOf(uint64_t hash) const { return static_cast<size_t>(((hash >> 32) * m_slots.size()) >> 32); }
 
     std::vector<uintptr_t> m_slots;  // 0: empty; else the row's pointer with its hash's tag bits on top
     size_t m_count = 0;
+    // Rows added but not yet in their slots, each slot value with its hash. A first pass adds row after
+    // row, each to a slot anywhere in the table, which is rarely in the cache: the slot is asked for
+    // when its row is added and written when a few more rows have come, so that the memory's answers
+    // overlap instead of each row waiting for its own. Oldest at `m_pendingNext` once the ring is full.
+    static constexpr size_t kPendingRows = 8;
+    std::array<std::pair<uintptr_t, uint64_t>, kPendingRows> m_pending{};
+    size_t m_pendingCount = 0;
+    size_t m_pendingNext = 0;
 };

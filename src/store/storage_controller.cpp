@@ -217,7 +217,7 @@ CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firmIndex, 
     const MarginRowIndex::Key indexKey{code, firmIndex, tagIndex, kind};
     CVantrel_MarginRow* row = FindFollower(indexKey);
     if (!row) row = FindNearLastFound(indexKey);
-    if (!row) {
+    if (!row && !BeyondLastRow(indexKey)) {
         row = m_rowIndex.Find(indexKey);
         // Placed by a search again on the first lookup off it and then on every 64th: once for a pass
         // in key order, rarely for lookups in none.
@@ -225,6 +225,15 @@ CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firmIndex, 
     }
     if (row) NoteLookedUp(*row);
     return row;
+}
+
+bool CVantrel_StorageController::BeyondLastRow(const MarginRowIndex::Key& key) const {
+    if (m_marginRows.empty()) return true;
+    // The rows' order: the kind, then the client code; a key the last row is equal to in both goes on
+    // to the index, which tells firms and tags apart.
+    const CVantrel_MarginRow& last = *m_marginRows.rbegin();
+    if (key.kind != last.GetKind()) return key.kind > last.GetKind();
+    return strcmp(key.client, last.GetClientCode()) > 0;
 }
 
 MARGIN_ROW_SET::iterator CVantrel_StorageController::AfterLastFound() {

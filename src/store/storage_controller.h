@@ -222,6 +222,10 @@ private:
     CVantrel_MarginRow* FindNearLastFound(const MarginRowIndex::Key& key);
     // The row after the one found last; the end when there is none.
     MARGIN_ROW_SET::iterator AfterLastFound();
+    // True when the key comes after every stored row in their order, so that no row has it: a first
+    // pass in key order creates each row there, and its lookup needs no probe of the index, whose
+    // slots lie scattered over memory.
+    bool BeyondLastRow(const MarginRowIndex::Key& key) const;
     // The row looked up after the last one the time before (its follower), or the last one again, when
     // it has the key; null otherwise. Only while the index is ready: a row the set lost behind the
     // store's back may be named by a follower until the index is built anew.

@@ -2,6 +2,7 @@
 // shut-down, read back after what the list holds, damaged files and files that cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -97,6 +98,34 @@ TEST(StorageTables, SourcesByWindowType) {
 }
 
 // ----- the journal
+
+// Rows created in no order of their keys and looked up in another order each time, so that the lookups
+// go to the index rather than to the rows looked up before: each row is found as soon as it is created,
+// while the index grows and after the rows were cleared, and a row not created yet is not found.
+class StorageRowsTest : public HostTest {};
+
+TEST_F(StorageRowsTest, EveryRowIsFoundFromItsCreationOnAndNoneBefore) {
+    CVantrel_StorageController storage;
+    std::vector<std::string> clients;
+    for (int i = 0; i < 120; ++i) clients.push_back("R" + std::to_string(i * 37 % 120));
+    std::mt19937 random(81);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first rows" : "rows after a clear");
+        std::vector<CVantrel_MarginRow*> made;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            made.push_back(storage.FindOrCreateMarginRow("MC0001", clients[i].c_str(), "", 0, -1, true));
+            ASSERT_NE(made.back(), nullptr);
+            std::vector<size_t> order(clients.size());
+            for (size_t j = 0; j < order.size(); ++j) order[j] = j;
+            std::shuffle(order.begin(), order.end(), random);
+            for (size_t j : order) {
+                CVantrel_MarginRow* found = storage.FindItem("MC0001", clients[j].c_str(), "", 0);
+                ASSERT_EQ(found, j <= i ? made[j] : nullptr) << "after " << clients[i] << ": " << clients[j];
+            }
+        }
+        storage.ClearMarginRows();
+    }
+}
 
 class JournalTest : public HostTest {
 protected:
