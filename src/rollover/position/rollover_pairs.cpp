@@ -187,7 +187,7 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
     ROLLOVER_VOLUMES madeVolumes;
     double madeCommission = 0;
     int64_t lotsLeft = block.lots;
-    auto sound = [](MOVE_ORDER_PAIR& pair) { return IsSoundRolloverPair(pair.first, &pair.followUp); };
+    auto sound = [](MOVE_ORDER_PAIR& pair) { return IsSoundRolloverPair(pair.first, &pair.followUp, CalcOrderValue); };
     while (lotsLeft > 0) {
         const int64_t lots = std::min(lotsLeft, block.largestLots);
         CLIENT_MOVE_ORDERS element(block.client);
