@@ -19,11 +19,11 @@ namespace {
 using KeySet = std::set<FIRM_CLIENT_TAG>;
 
 // The client's rules: both start as the dialog's template; false when no usable pair is found.
-bool FindRules(const FIRM_CLIENT& client, const CLOSE_POS_RULE* chosen, const CLOSE_POS_RULE*& rule,
-               const CLOSE_POS_RULE*& derivativesRule) {
+bool FindRules(const FIRM_CLIENT& client, const CLOSING_RUN_SETTINGS& settings, const CLOSE_POS_RULE* chosen,
+               const CLOSE_POS_RULE*& rule, const CLOSE_POS_RULE*& derivativesRule) {
     rule = chosen;
     derivativesRule = chosen;
-    return SelectClientRules(client, &rule, &derivativesRule) && rule;
+    return SelectClientRules(client, settings, &rule, &derivativesRule) && rule;
 }
 
 // The code at the top of the client's chain of linked codes: the terminal's link followed from the
@@ -113,7 +113,7 @@ void CVantrel_ClosingRun::PlanClients(CLOSING_RUN_RESULT& result) {
                          const CLOSE_POS_RULE*& derivativesRule) {
         if (excluded.count(key)) return false;
         row = FindClientMarginRow(key);
-        if (!row || !FindRules(*row, closeTemplate, rule, derivativesRule)) return false;
+        if (!row || !FindRules(*row, m_settings, closeTemplate, rule, derivativesRule)) return false;
         return IsClientTaken(*row, params, options, m_settings, rule, derivativesRule);
     };
 

@@ -438,7 +438,7 @@ bool PlanShortBuyBacks(const ClosingConsentCallback& consent, const std::set<FIR
             }
             const CLOSE_POS_RULE* spotRule = templateRule;
             const CLOSE_POS_RULE* derivativesRule = templateRule;
-            if (!SelectClientRules(*row, &spotRule, &derivativesRule)) continue;
+            if (!SelectClientRules(*row, settings, &spotRule, &derivativesRule)) continue;
             if (!isClientInCloseFilters || !isClientInCloseFilters(*row, options, spotRule, derivativesRule)) continue;
             bool hasShorts = false;
             PlanShortBuyBack(*row, options, settings, main, flagged, oddLots, unclosable, hasShorts);
