@@ -13,6 +13,7 @@
 #include "framework/host/text_utils.h"
 #include "model/calculators.h"
 #include "model/fx_instruments.h"
+#include "model/instrument_lookups.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -44,6 +45,14 @@ double ClosableOf(const CVantrel_MarginRow& row, const std::string& currency, in
 }
 
 }  // namespace
+
+const std::vector<int32_t>& FX_INSTRUMENT_LIST::Get(const CURRENCY_RECORD* entry, const char* classCode) {
+    // The classes in which instruments are traded.
+    constexpr int kTradableClassKind = 2;
+    if (!m_filled) CollectCurrencyInstrumentIndexes(kTradableClassKind, entry, classCode, m_indexes);
+    m_filled = true;
+    return m_indexes;
+}
 
 bool CheckFxInstrument(const CVantrel_MarginRow& row, int secIndex, const SEC_INFO& security, const char* currency,
                        const LIMIT_KIND_CURRENCIES& kindCurrencies, const CURRENCY_PAIR_MAP& pairs,

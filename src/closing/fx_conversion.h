@@ -15,6 +15,7 @@
 #include "closing/skip_lists.h"
 #include "model/margin_row.h"
 
+struct CURRENCY_RECORD;
 struct SEC_INFO;
 
 // The kinds, the other kind and the money set go together: without them the discount test is left
@@ -35,6 +36,16 @@ int PickFxInstrument(const std::list<std::string>& codes, const char* currentCod
                      const char* currency, const CVantrel_MarginRow& row, const LIMIT_KIND_CURRENCIES& kindCurrencies,
                      const CURRENCY_PAIR_MAP& pairs, const std::vector<int>* kinds, std::optional<int> otherKind,
                      std::optional<int> expectedKind, MONEY_POSITION_SET* money);
+
+// The FX instruments of one currency's closing entry that can be traded in a class, listed once, when
+// first needed.
+struct FX_INSTRUMENT_LIST {
+    const std::vector<int32_t>& Get(const CURRENCY_RECORD* entry, const char* classCode);
+
+private:
+    bool m_filled = false;
+    std::vector<int32_t> m_indexes;
+};
 
 // Appends the currency record that converts `amount` of the money position (its own currency, signed)
 // through the instrument and returns the part the host lets the client trade now (in the instrument's
