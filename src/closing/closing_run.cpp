@@ -182,7 +182,8 @@ void CVantrel_ClosingRun::PlanSubbrokers(const SubbrokerPass& pass, CLOSING_RUN_
         // The clients closed through this sub-broker stay in its positions: only the intermediate
         // sub-brokers are left out.
         const bool reached =
-            CalcSubbrokerCloseOrders(*row, pass.intermediates, subclients, *rule, m_options, earlier, orders, needed);
+            CalcSubbrokerCloseOrders(*row, pass.intermediates, subclients, *rule, m_options, m_settings, earlier, orders,
+                                     needed);
         if (!reached && !orders.empty()) {
             result.orderCountByClient.emplace(subbroker.GetClientCode(), static_cast<int>(orders.size()));
         }

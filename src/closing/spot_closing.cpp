@@ -25,11 +25,9 @@
 #include "resources/resource.h"
 #include "records/currency_record.h"
 #include "model/fx_instruments.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
-constexpr int kFxClosingSlot = 2;
 constexpr int kTradableClassKind = 2;
 
 void ShowClosingError(int textId, const char* first, const char* second = nullptr) {
@@ -135,7 +133,7 @@ void BookConversion(ConversionContext& c, const char* currency, const std::strin
 
 void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
                              const MONEY_POSITION_SET& positions, const CLOSE_RUN_OPTIONS& options,
-                             const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::vector<int>& kinds,
+                             const CLOSING_RUN_SETTINGS& settings, const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::vector<int>& kinds,
                              const PositionRecord* driving, std::optional<double> fraction,
                              std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
     const char* firm = row.GetFirmCode();
@@ -148,18 +146,19 @@ void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE
     MONEY_POSITION_SET money = positions;
     const std::vector<std::string> currencies = CurrenciesInClosingOrder(rule, money);
     CURRENCY_PAIR_MAP pairs;
+    const CLOSING_MARKET_SETTINGS& fxMarket = settings.fxMarket;
     ConversionContext context{row,
                               kindCurrencies,
                               kinds,
                               maxKind,
-                              CVantrel_Settings::GetMarketClassCode(kFxClosingSlot),
-                              CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingSlot),
-                              CVantrel_Settings::GetUseSpecialLotsClass(kFxClosingSlot),
+                              fxMarket.classCode.c_str(),
+                              fxMarket.specialLotsClassCode.c_str(),
+                              fxMarket.useSpecialLotsClass,
                               money,
                               pairs};
 
     for (const std::string& currency : currencies) {
-        const CURRENCY_RECORD* entry = CVantrel_Settings::FindMarketClass(kFxClosingSlot, currency.c_str());
+        const CURRENCY_RECORD* entry = fxMarket.FindCurrency(currency.c_str());
         if (!entry) continue;
         FX_INSTRUMENT_LIST regularList, fractionalList;
         const char* e = currency.c_str();
@@ -222,7 +221,7 @@ void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE
 }
 
 void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                            const PositionRecord* driving, std::optional<double> fraction,
+                            const CLOSING_RUN_SETTINGS& settings, const PositionRecord* driving, std::optional<double> fraction,
                             std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
     const char* firm = row.GetFirmCode();
     const char* client = row.GetClientCode();
@@ -250,8 +249,8 @@ void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
         }
         // A driving record asks only for what closes it: its own kind of position.
         if (options.StockMarket && (!driving || driving->Kind == kPositionSecurity)) {
-            PlanClientStockPositions(*kindRow, depo, &options, main.c_str(), driving, fraction ? &*fraction : nullptr,
-                                     records, skipLists);
+            PlanClientStockPositions(*kindRow, depo, &options, settings, main.c_str(), driving,
+                                     fraction ? &*fraction : nullptr, records, skipLists);
         }
         if (options.FxMarket && (!driving || driving->Kind == kPositionCurrency)) kindCurrencies[kind] = main;
     }
@@ -261,6 +260,6 @@ void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
     for (const auto& item : CollectClientMoneyAssets(row, row.GetTag())) {
         if (kindCurrencies.count(item.second.limitKind)) positions.insert(item.second);
     }
-    PlanCurrencyConversions(row, rule, positions, options, kindCurrencies, kinds, driving, fraction, records,
+    PlanCurrencyConversions(row, rule, positions, options, settings, kindCurrencies, kinds, driving, fraction, records,
                             skipLists);
 }

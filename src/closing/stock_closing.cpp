@@ -131,14 +131,15 @@ bool CutToFilter(const PositionRecord& filter, const double* fraction, int lot, 
 
 // The odd pieces below a lot that the special-lot class lets the client close besides the whole lots,
 // with their price there (`smallLotPrice`, left as it is when the class does not list the security).
-double SmallLotRoom(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options, const std::string& firm,
-                    const std::string& client, const std::string& account, const std::string& secCode, int side,
-                    double quote, int lot, double& smallLotPrice) {
-    const char* smallClass = CVantrel_Settings::GetSpecialLotsClassCode(kCloseMarketStock);
-    const int smallSec = CFrontClient::GetSecIndex(smallClass ? smallClass : "", secCode.c_str());
+double SmallLotRoom(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options,
+                    const CLOSING_RUN_SETTINGS& settings, const std::string& firm, const std::string& client,
+                    const std::string& account, const std::string& secCode, int side, double quote, int lot,
+                    double& smallLotPrice) {
+    const char* smallClass = settings.stockMarket.specialLotsClassCode.c_str();
+    const int smallSec = CFrontClient::GetSecIndex(smallClass, secCode.c_str());
     if (smallSec < 0) return 0;
     const CLOSE_PRICE_LIMIT smallLimit = GetClosePriceLimit(smallSec, side, 0);
-    smallLotPrice = AdjustClosePrice(smallSec, side, quote, CVantrel_Settings::GetCloseSpread(true), &smallLimit);
+    smallLotPrice = AdjustClosePrice(smallSec, side, quote, settings.CloseSpread(true), &smallLimit);
     const double allowed = GetMaxOrderQty(row, options, firm.c_str(), smallClass, secCode.c_str(), client.c_str(),
                                           account.c_str(), smallLotPrice, side == kCloseSideBuy);
     const int smallLot = GetLotSize(smallSec);
@@ -161,7 +162,8 @@ double PositionDiscount(int clientType, double units, const DEPO_ROW& depo, cons
 // ----- the positions of a client
 
 void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int, DEPO_ROW>& depoRows,
-                              const CLOSE_RUN_OPTIONS* options, const char* mainCurrency,
+                              const CLOSE_RUN_OPTIONS* options, const CLOSING_RUN_SETTINGS& settings,
+                              const char* mainCurrency,
                               const PositionRecord* filter, const double* fraction,
                               std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
     const int clientType = row.GetClientType();
@@ -212,8 +214,7 @@ void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int,
             Skip(skipLists.NoCounterOffer, depo);
             continue;
         }
-        const double closePrice =
-            AdjustClosePrice(secIndex, side, quote, CVantrel_Settings::GetCloseSpread(false), &limit);
+        const double closePrice = AdjustClosePrice(secIndex, side, quote, settings.CloseSpread(false), &limit);
 
         const int lot = GetLotSize(secIndex);
         if (lot < 1) {
@@ -234,8 +235,9 @@ void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int,
                                    lot);
         double smallLotPrice = 0;
         const int64_t whole = static_cast<int64_t>(std::fabs(v));
-        if (!filter && CVantrel_Settings::GetUseSpecialLotsClass(kCloseMarketStock) && whole % lot != 0) {
-            maxQty += SmallLotRoom(row, options, firm, client, account, secCode, side, quote, lot, smallLotPrice);
+        if (!filter && settings.stockMarket.useSpecialLotsClass && whole % lot != 0) {
+            maxQty +=
+                SmallLotRoom(row, options, settings, firm, client, account, secCode, side, quote, lot, smallLotPrice);
         }
         if (DoubleLessEqPrec(maxQty, 0, 8)) continue;
 

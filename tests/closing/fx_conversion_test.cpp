@@ -399,7 +399,7 @@ TEST_F(FxClosing, KindsAreWalkedInAscendingOrderAndTheGivenRowServesTheLargest) 
     options.FxMarket = true;
     std::vector<PositionRecord> records;
     CLOSE_SKIP_LISTS skip;
-    PlanClientMoneyClosing(*row, rule, options, nullptr, std::nullopt, records, skip);
+    PlanClientMoneyClosing(*row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), nullptr, std::nullopt, records, skip);
     EXPECT_EQ(store->rowKinds, (std::vector<int>{0, 1}));
     // No currency qualifies as any kind's main currency: each kind is reported and skipped.
     int reports = 0;
@@ -445,7 +445,8 @@ TEST_F(FxClosing, ConversionsStopAtTheTradeAccountOrTheMarginTest) {
         options.CloseLongByNonMargin = c.closeLongByNonMargin;
         std::vector<PositionRecord> records;
         CLOSE_SKIP_LISTS skip;
-        PlanCurrencyConversions(*row, rule, money, options, {{0, "SUR"}}, kinds, nullptr, std::nullopt, records, skip);
+        PlanCurrencyConversions(*row, rule, money, options, CLOSING_RUN_SETTINGS::FromSettings(), {{0, "SUR"}}, kinds,
+                                nullptr, std::nullopt, records, skip);
         EXPECT_TRUE(records.empty());
         EXPECT_EQ(skip.Unallowable.count("USDRUB_TOM"), c.unallowable ? 1u : 0u);
         bool noticed = false;
@@ -494,8 +495,8 @@ TEST_F(FxClosing, WholeLotsInTheRegularClassAndTheRestInTheFractionalOne) {
         for (const char* code : {"USD", "SUR"}) Find(money, code, 0);
         std::vector<PositionRecord> records;
         CLOSE_SKIP_LISTS skip;
-        PlanCurrencyConversions(*row, CLOSE_POS_RULE(), money, options, {{0, "SUR"}}, {0}, nullptr, std::nullopt,
-                                records, skip);
+        PlanCurrencyConversions(*row, CLOSE_POS_RULE(), money, options, CLOSING_RUN_SETTINGS::FromSettings(),
+                                {{0, "SUR"}}, {0}, nullptr, std::nullopt, records, skip);
         ASSERT_EQ(records.size(), c.records);
         EXPECT_EQ(records[0].SecIndex, usd);
         EXPECT_DOUBLE_EQ(records[0].Qty, 1000);
