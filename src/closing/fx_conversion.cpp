@@ -14,7 +14,6 @@
 #include "model/calculators.h"
 #include "model/fx_instruments.h"
 #include "model/instrument_lookups.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -126,7 +125,8 @@ double MakeFxConversionRecord(const CVantrel_MarginRow& row, const CVantrel_Mone
                               int secIndex, const SEC_INFO& security, int companionIndex, bool fractional,
                               const char* tradeAccount, const char* mainCurrency, const PositionRecord* driving,
                               std::optional<double> fraction, const CLOSE_RUN_OPTIONS* options,
-                              std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
+                              const CLOSING_RUN_SETTINGS& settings, std::vector<PositionRecord>& records,
+                              CLOSE_SKIP_LISTS& skipLists) {
     const std::string base = GetFxBaseCurrency(secIndex, security);
     const std::string quote = GetFxQuoteCurrency(secIndex, security);
     const bool isBase = SameCurrencyCode(money.currency, base.c_str());
@@ -159,8 +159,7 @@ double MakeFxConversionRecord(const CVantrel_MarginRow& row, const CVantrel_Mone
         AddSkipEntry(skipLists.NoCounterOffer, security);
         return 0;
     }
-    const double spreadPrice =
-        AdjustClosePrice(secIndex, side, price, CVantrel_Settings::GetCloseSpread(fractional), &limit);
+    const double spreadPrice = AdjustClosePrice(secIndex, side, price, settings.CloseSpread(fractional), &limit);
 
     if (driving && driving->Kind == kPositionCurrency) {
         if (strcmp(driving->InstrumentCode, money.currency) != 0) return 0;

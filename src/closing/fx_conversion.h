@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/money_positions.h"
 #include "closing/position_record.h"
 #include "closing/skip_lists.h"
@@ -50,9 +51,10 @@ private:
 // Appends the currency record that converts `amount` of the money position (its own currency, signed)
 // through the instrument and returns the part the host lets the client trade now (in the instrument's
 // base units, signed); 0 when nothing was planned. A driving currency record limits the amount to its
-// own, and a fraction takes that part of it.
+// own, and a fraction takes that part of it. The price moves by the run's closing spread.
 double MakeFxConversionRecord(const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money, double amount,
                               int secIndex, const SEC_INFO& security, int companionIndex, bool fractional,
                               const char* tradeAccount, const char* mainCurrency, const PositionRecord* driving,
                               std::optional<double> fraction, const CLOSE_RUN_OPTIONS* options,
+                              const CLOSING_RUN_SETTINGS& settings,
                               std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists);

@@ -209,8 +209,8 @@ void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE
             }
             const double covered =
                 MakeFxConversionRecord(row, position, leg.quantity, index, security, leg.companion, inFractional,
-                                       account.c_str(), kindCurrency.c_str(), driving, fraction, &options, records,
-                                       skipLists);
+                                       account.c_str(), kindCurrency.c_str(), driving, fraction, &options, settings,
+                                       records, skipLists);
             if (DoubleEqual(covered, 0)) continue;
 
             BookConversion(context, e, isBase ? quote : base, kind, isBase ? covered : covered * rate,

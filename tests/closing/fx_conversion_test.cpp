@@ -284,14 +284,31 @@ protected:
         MONEY_POSITION_SET set;
         return *Find(set, "USD", 0);
     }
+    // By the run's record `taken`, else by the settings as they are.
     double Make(double amount, std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skip,
-                const PositionRecord* driving = nullptr, std::optional<double> fraction = std::nullopt) {
+                const PositionRecord* driving = nullptr, std::optional<double> fraction = std::nullopt,
+                const CLOSING_RUN_SETTINGS* taken = nullptr) {
         auto row = Row(0);
         CLOSE_RUN_OPTIONS options;
         return MakeFxConversionRecord(*row, Usd(), amount, usd, Sec(usd), 77, false, "ACC1", "SUR", driving, fraction,
-                                      &options, records, skip);
+                                      &options, taken ? *taken : CLOSING_RUN_SETTINGS::FromSettings(), records, skip);
     }
 };
+
+// A closing run prices the conversion by the spread it started with, whatever is saved since.
+TEST_F(FxConversionRecord, ThePriceMovesByTheRunsSpread) {
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    settings->SetCloseSpread(false, 0.01);
+    std::vector<PositionRecord> kept, anew;
+    CLOSE_SKIP_LISTS skip;
+    Make(5000, kept, skip, nullptr, std::nullopt, &taken);
+    market.maxOrderQty.push_back({"F1", "C1", "USDRUB_TOM", 3, 0, false});
+    Make(5000, anew, skip);
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(anew.size(), 1u);
+    EXPECT_DOUBLE_EQ(kept[0].ClosePrice, kept[0].QuotePrice);
+    EXPECT_NE(anew[0].ClosePrice, anew[0].QuotePrice);
+}
 
 TEST_F(FxConversionRecord, TheRecordKeepsTheAmountAndTheHostCapsWhatIsCovered) {
     std::vector<PositionRecord> records;

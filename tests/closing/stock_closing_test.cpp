@@ -255,8 +255,8 @@ TEST_F(StockClosing, PositionsFollowTheRunsSettingsNotThoseSavedSince) {
     };
     const std::vector<PositionRecord> started = plan(&taken);
     settings->SetUseSpecialLotsClass(kCloseMarketStock, false);
-    settings->SetCloseSpread(false, 5);
-    settings->SetCloseSpread(true, 5);
+    settings->SetCloseSpread(false, 0.01);
+    settings->SetCloseSpread(true, 0.01);
     const std::vector<PositionRecord> kept = plan(&taken);
     const std::vector<PositionRecord> anew = plan(nullptr);
     ASSERT_EQ(started.size(), 1u);
