@@ -139,12 +139,13 @@ bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_R
         needed = needed || plannerNeeded;
     }
     if (planners.spotToTarget) {
-        spotResult = PlanSpotClosingToTarget(row, skip, rule, options, earlier, output, skipLists, &plannerNeeded);
+        spotResult =
+            PlanSpotClosingToTarget(row, skip, rule, options, settings, earlier, output, skipLists, &plannerNeeded);
         needed = needed || plannerNeeded;
     }
     if (planners.byMarginLevel) {
         spotResult =
-            PlanClientClosingByMarginLevel(row, skip, rule, options, earlier, output, skipLists, &plannerNeeded);
+            PlanClientClosingByMarginLevel(row, skip, rule, options, settings, earlier, output, skipLists, &plannerNeeded);
         needed = needed || plannerNeeded;
     }
     if (planners.futures) {
@@ -162,19 +163,19 @@ bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_R
 
 bool CalcSubbrokerCloseOrders(CVantrel_MarginRow& row, const std::set<FIRM_CLIENT_TAG>& selected,
                               const std::set<FIRM_CLIENT_TAG>& subclients, const CLOSE_POS_RULE& rule,
-                              const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& earlier,
-                              std::vector<CLOSE_ORDER>& output, bool& needed) {
+                              const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                              const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output, bool& needed) {
     CLOSE_SKIP_LISTS skipLists;  // not reported for a sub-broker
     needed = false;
     const int kind =
         ClientClosingMarketKind(row, options.StockMarketEnabled, options.FxMarketEnabled, options.DerivativesMarketEnabled);
     switch (ChooseSubbrokerPlanner(kind, row.GetClientType(), rule)) {
         case SubbrokerPlanner::kSpotToTarget:
-            return PlanSubbrokerSpotClosingToTarget(row, selected, subclients, rule, options, earlier, output, skipLists,
-                                                    &needed);
+            return PlanSubbrokerSpotClosingToTarget(row, selected, subclients, rule, options, settings, earlier, output,
+                                                    skipLists, &needed);
         case SubbrokerPlanner::kSharedByMarginLevel:
-            return PlanSharedClosingByMarginLevel(row, selected, subclients, rule, options, earlier, output, skipLists,
-                                                  &needed);
+            return PlanSharedClosingByMarginLevel(row, selected, subclients, rule, options, settings, earlier, output,
+                                                  skipLists, &needed);
         default: return true;
     }
 }

@@ -74,8 +74,8 @@ bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_R
 // The same for a sub-broker closed through its sub-clients; nothing is reported.
 bool CalcSubbrokerCloseOrders(CVantrel_MarginRow& row, const std::set<FIRM_CLIENT_TAG>& selected,
                               const std::set<FIRM_CLIENT_TAG>& subclients, const CLOSE_POS_RULE& rule,
-                              const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& earlier,
-                              std::vector<CLOSE_ORDER>& output, bool& needed);
+                              const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                              const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output, bool& needed);
 
 // Clears the set, then follows the host's link from the client code code by code, adding every code
 // reached other than the start code, up to an empty code, a code the host cannot link, or a code

@@ -19,11 +19,11 @@ namespace {
 using KeySet = std::set<FIRM_CLIENT_TAG>;
 
 // The client's rules: both start as the dialog's template; false when no usable pair is found.
-bool FindRules(const FIRM_CLIENT& client, const CLOSE_POS_RULE* chosen, const CLOSE_POS_RULE*& rule,
-               const CLOSE_POS_RULE*& derivativesRule) {
+bool FindRules(const FIRM_CLIENT& client, const CLOSING_RUN_SETTINGS& settings, const CLOSE_POS_RULE* chosen,
+               const CLOSE_POS_RULE*& rule, const CLOSE_POS_RULE*& derivativesRule) {
     rule = chosen;
     derivativesRule = chosen;
-    return SelectClientRules(client, &rule, &derivativesRule) && rule;
+    return SelectClientRules(client, settings, &rule, &derivativesRule) && rule;
 }
 
 // The code at the top of the client's chain of linked codes: the terminal's link followed from the
@@ -93,110 +93,122 @@ bool CVantrel_ClosingRun::Run(CLOSING_RUN_RESULT& result) {
     return true;
 }
 
-void CVantrel_ClosingRun::PlanClients(CLOSING_RUN_RESULT& result) {
-    const std::set<FIRM_CLIENT_TAG>& candidates = Candidates();
-    const std::set<FIRM_CLIENT_TAG>& excluded = m_excluded;
-    const std::set<FIRM_CLIENT_TAG>& allClients = m_allClients;
-    const CLOSE_POS_RULE* closeTemplate = m_closeTemplate;
-    const CLOSE_RUN_PARAMS& params = m_params;
-    const CLOSE_RUN_OPTIONS& options = m_options;
-    std::set<FIRM_CLIENT_TAG>& closingLogClients = result.closingLogClients;
-    std::list<CLOSE_PLANNED_ORDER>& plannedOrders = result.plannedOrders;
-    std::map<std::string, int>& orderCountByClient = result.orderCountByClient;
-    const bool subbrokerMode = m_settings.closeSubbrokerViaSubclients;
+// What the sub-broker pass finds for the main pass and the sub-brokers' planning.
+struct CVantrel_ClosingRun::SubbrokerPass {
+    // Clients closed through a taken sub-broker, the sub-brokers between a client and the top of its
+    // chain, and clients whose sub-broker is not taken.
     KeySet closedThroughSubbroker, intermediates, subbrokerNotTaken;
     std::map<FIRM_CLIENT_TAG, KeySet> subclientsOf;
+    // The main pass's orders of the clients closed through a sub-broker.
     std::map<FIRM_CLIENT_TAG, std::vector<CLOSE_ORDER>> subclientOrders;
+};
 
-    // Whether a key qualifies: not excluded, with a margin row, rules and the client test.
-    auto qualifies = [&](const FIRM_CLIENT_TAG& key, CVantrel_MarginRow*& row, const CLOSE_POS_RULE*& rule,
-                         const CLOSE_POS_RULE*& derivativesRule) {
-        if (excluded.count(key)) return false;
-        row = FindClientMarginRow(key);
-        if (!row || !FindRules(*row, closeTemplate, rule, derivativesRule)) return false;
-        return IsClientTaken(*row, params, options, m_settings, rule, derivativesRule);
-    };
+// Whether a key qualifies: not excluded, with a margin row, rules and the client test.
+bool CVantrel_ClosingRun::Qualifies(const FIRM_CLIENT_TAG& key, CVantrel_MarginRow*& row, const CLOSE_POS_RULE*& rule,
+                                    const CLOSE_POS_RULE*& derivativesRule) const {
+    if (m_excluded.count(key)) return false;
+    row = FindClientMarginRow(key);
+    if (!row || !FindRules(*row, m_settings, m_closeTemplate, rule, derivativesRule)) return false;
+    return IsClientTaken(*row, m_params, m_options, m_settings, rule, derivativesRule);
+}
 
-    // 5. Sub-broker pass.
-    if (subbrokerMode) {
-        for (const FIRM_CLIENT_TAG& key : allClients) {
-            CVantrel_MarginRow* row = nullptr;
-            const CLOSE_POS_RULE* rule = nullptr;
-            const CLOSE_POS_RULE* derivativesRule = nullptr;
-            if (!qualifies(key, row, rule, derivativesRule)) continue;
-            if (row->GetMarketType() != FIRM_CLIENT::kSpotMarket && row->GetMarketType() != FIRM_CLIENT::kBothMarkets) {
-                continue;
-            }
-            std::set<std::string> chain;
-            CollectLinkedClientCodes(key.GetFirmCode(), key.GetClientCode(), chain);
-            if (chain.empty()) continue;
-            std::string top = TopOfChain(key.GetFirmCode(), key.GetClientCode(), chain);
-            if (top.empty()) top = *chain.rbegin();
-            for (const std::string& code : chain) {
-                if (code != top) intermediates.insert(FIRM_CLIENT_TAG(key.GetFirmCode(), code.c_str(), key.GetTag()));
-            }
-            const FIRM_CLIENT_TAG subbroker(key.GetFirmCode(), top.c_str(), key.GetTag());
-            CVantrel_MarginRow* subRow = nullptr;
-            const CLOSE_POS_RULE* subRule = nullptr;
-            const CLOSE_POS_RULE* subDerivativesRule = nullptr;
-            if (!allClients.count(subbroker) || !qualifies(subbroker, subRow, subRule, subDerivativesRule)) {
-                subbrokerNotTaken.insert(key);
-            } else {
-                closedThroughSubbroker.insert(key);
-                subclientsOf[subbroker].insert(key);
-            }
+void CVantrel_ClosingRun::FindSubbrokers(SubbrokerPass& pass) const {
+    for (const FIRM_CLIENT_TAG& key : m_allClients) {
+        CVantrel_MarginRow* row = nullptr;
+        const CLOSE_POS_RULE* rule = nullptr;
+        const CLOSE_POS_RULE* derivativesRule = nullptr;
+        if (!Qualifies(key, row, rule, derivativesRule)) continue;
+        if (row->GetMarketType() != FIRM_CLIENT::kSpotMarket && row->GetMarketType() != FIRM_CLIENT::kBothMarkets) {
+            continue;
+        }
+        std::set<std::string> chain;
+        CollectLinkedClientCodes(key.GetFirmCode(), key.GetClientCode(), chain);
+        if (chain.empty()) continue;
+        std::string top = TopOfChain(key.GetFirmCode(), key.GetClientCode(), chain);
+        if (top.empty()) top = *chain.rbegin();
+        for (const std::string& code : chain) {
+            if (code != top) pass.intermediates.insert(FIRM_CLIENT_TAG(key.GetFirmCode(), code.c_str(), key.GetTag()));
+        }
+        const FIRM_CLIENT_TAG subbroker(key.GetFirmCode(), top.c_str(), key.GetTag());
+        CVantrel_MarginRow* subRow = nullptr;
+        const CLOSE_POS_RULE* subRule = nullptr;
+        const CLOSE_POS_RULE* subDerivativesRule = nullptr;
+        if (!m_allClients.count(subbroker) || !Qualifies(subbroker, subRow, subRule, subDerivativesRule)) {
+            pass.subbrokerNotTaken.insert(key);
+        } else {
+            pass.closedThroughSubbroker.insert(key);
+            pass.subclientsOf[subbroker].insert(key);
         }
     }
+}
 
-    // 6. Clients whose sub-broker is not taken.
-    if (!subbrokerNotTaken.empty()) {
-        const ClosingConsent answer =
-            m_consent ? m_consent(ClosingQuestion::kSubbrokersNotTaken, subbrokerNotTaken) : ClosingConsent::kCancel;
-        if (answer == ClosingConsent::kCancel) return;
-        if (answer == ClosingConsent::kYes) subbrokerNotTaken.clear();
-    }
-
-    // 7. Main pass.
-    for (const FIRM_CLIENT_TAG& key : candidates) {
+void CVantrel_ClosingRun::PlanMainPass(bool subbrokerMode, SubbrokerPass& pass, CLOSING_RUN_RESULT& result) const {
+    for (const FIRM_CLIENT_TAG& key : Candidates()) {
         CVantrel_MarginRow* row = nullptr;
         const CLOSE_POS_RULE* rule = nullptr;
         const CLOSE_POS_RULE* derivativesRule = nullptr;
-        if (!qualifies(key, row, rule, derivativesRule)) continue;
-        const bool throughSubbroker = subbrokerMode && closedThroughSubbroker.count(key) != 0;
-        if (subbrokerMode && (subbrokerNotTaken.count(key) || subclientsOf.count(key))) continue;
+        if (!Qualifies(key, row, rule, derivativesRule)) continue;
+        const bool throughSubbroker = subbrokerMode && pass.closedThroughSubbroker.count(key) != 0;
+        if (subbrokerMode && (pass.subbrokerNotTaken.count(key) || pass.subclientsOf.count(key))) continue;
         std::vector<CLOSE_ORDER> orders;
         bool needed = false;
-        const bool reached = CalcClientCloseOrders(*row, throughSubbroker, *rule, derivativesRule, options, m_settings,
-                                                   {}, orders, needed);
-        if (throughSubbroker && !orders.empty()) subclientOrders[key] = orders;
-        if (needed) closingLogClients.insert(key);
-        AppendOrders(key, orders, m_settings, plannedOrders);
-        if (!reached && !orders.empty()) orderCountByClient.emplace(key.GetClientCode(), static_cast<int>(orders.size()));
+        const bool reached = CalcClientCloseOrders(*row, throughSubbroker, *rule, derivativesRule, m_options,
+                                                   m_settings, {}, orders, needed);
+        if (throughSubbroker && !orders.empty()) pass.subclientOrders[key] = orders;
+        if (needed) result.closingLogClients.insert(key);
+        AppendOrders(key, orders, m_settings, result.plannedOrders);
+        if (!reached && !orders.empty()) {
+            result.orderCountByClient.emplace(key.GetClientCode(), static_cast<int>(orders.size()));
+        }
     }
+}
 
-    // 8. Sub-brokers closed through their sub-clients.
-    if (!subbrokerMode) return;
-    for (const auto& [subbroker, subclients] : subclientsOf) {
-        if (!allClients.count(subbroker)) continue;
+void CVantrel_ClosingRun::PlanSubbrokers(const SubbrokerPass& pass, CLOSING_RUN_RESULT& result) const {
+    for (const auto& [subbroker, subclients] : pass.subclientsOf) {
+        if (!m_allClients.count(subbroker)) continue;
         CVantrel_MarginRow* row = nullptr;
         const CLOSE_POS_RULE* rule = nullptr;
         const CLOSE_POS_RULE* derivativesRule = nullptr;
-        if (!qualifies(subbroker, row, rule, derivativesRule)) continue;
+        if (!Qualifies(subbroker, row, rule, derivativesRule)) continue;
         std::vector<CLOSE_ORDER> earlier;
         for (const FIRM_CLIENT_TAG& subclient : subclients) {
-            auto found = subclientOrders.find(subclient);
-            if (found != subclientOrders.end()) earlier.insert(earlier.end(), found->second.begin(), found->second.end());
+            auto found = pass.subclientOrders.find(subclient);
+            if (found != pass.subclientOrders.end()) {
+                earlier.insert(earlier.end(), found->second.begin(), found->second.end());
+            }
         }
         std::vector<CLOSE_ORDER> orders;
         bool needed = false;
         // The clients closed through this sub-broker stay in its positions: only the intermediate
         // sub-brokers are left out.
         const bool reached =
-            CalcSubbrokerCloseOrders(*row, intermediates, subclients, *rule, options, earlier, orders, needed);
+            CalcSubbrokerCloseOrders(*row, pass.intermediates, subclients, *rule, m_options, m_settings, earlier, orders,
+                                     needed);
         if (!reached && !orders.empty()) {
-            orderCountByClient.emplace(subbroker.GetClientCode(), static_cast<int>(orders.size()));
+            result.orderCountByClient.emplace(subbroker.GetClientCode(), static_cast<int>(orders.size()));
         }
-        if (needed) closingLogClients.insert(subbroker);
-        AppendOrders(subbroker, orders, m_settings, plannedOrders);
+        if (needed) result.closingLogClients.insert(subbroker);
+        AppendOrders(subbroker, orders, m_settings, result.plannedOrders);
     }
+}
+
+void CVantrel_ClosingRun::PlanClients(CLOSING_RUN_RESULT& result) {
+    const bool subbrokerMode = m_settings.closeSubbrokerViaSubclients;
+    SubbrokerPass pass;
+    // 5. Sub-broker pass.
+    if (subbrokerMode) FindSubbrokers(pass);
+
+    // 6. Clients whose sub-broker is not taken.
+    if (!pass.subbrokerNotTaken.empty()) {
+        const ClosingConsent answer = m_consent ? m_consent(ClosingQuestion::kSubbrokersNotTaken, pass.subbrokerNotTaken)
+                                                : ClosingConsent::kCancel;
+        if (answer == ClosingConsent::kCancel) return;
+        if (answer == ClosingConsent::kYes) pass.subbrokerNotTaken.clear();
+    }
+
+    // 7. Main pass.
+    PlanMainPass(subbrokerMode, pass, result);
+
+    // 8. Sub-brokers closed through their sub-clients.
+    if (subbrokerMode) PlanSubbrokers(pass, result);
 }

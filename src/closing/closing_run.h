@@ -68,7 +68,17 @@ public:
     bool Run(CLOSING_RUN_RESULT& result);
 
 private:
+    struct SubbrokerPass;
+
     const std::set<FIRM_CLIENT_TAG>& Candidates() const;
+    bool Qualifies(const FIRM_CLIENT_TAG& key, CVantrel_MarginRow*& row, const CLOSE_POS_RULE*& rule,
+                   const CLOSE_POS_RULE*& derivativesRule) const;
+    // The sub-broker pass: whom each client of the run is closed through.
+    void FindSubbrokers(SubbrokerPass& pass) const;
+    // Every candidate's own planning, keeping the orders of those closed through a sub-broker.
+    void PlanMainPass(bool subbrokerMode, SubbrokerPass& pass, CLOSING_RUN_RESULT& result) const;
+    // The sub-brokers closed through their sub-clients, after the sub-clients' orders.
+    void PlanSubbrokers(const SubbrokerPass& pass, CLOSING_RUN_RESULT& result) const;
 
     const CLOSE_RUN_PARAMS& m_params;
     const CLOSE_RUN_OPTIONS& m_options;

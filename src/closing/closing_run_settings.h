@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "records/close_pos_rule.h"
 #include "records/currency_record.h"
 
 // What the run reads of one market slot of the closing (1 the securities market's small lots, 2 the
@@ -48,8 +49,17 @@ struct CLOSING_RUN_SETTINGS {
     std::set<std::string> closeMktClasses;
     CLOSING_MARKET_SETTINGS stockMarket;
     CLOSING_MARKET_SETTINGS fxMarket;
+    // The close-position rules. The rules a run applies to its clients point into this copy, so they
+    // stay what they were when the run started, and stay at all.
+    CLOSE_POS_RULE_SET closePosRules;
 
     double CloseSpread(bool smallLots) const { return smallLots ? closeSmallSpread : closeSpread; }
+
+    // The client's own rule of the closing type (template type 2), else the all-clients rule of that
+    // closing type (template type 0); null when neither stands. The two steps alone as well.
+    const CLOSE_POS_RULE* FindRule(int closingType, const char* clientCode) const;
+    const CLOSE_POS_RULE* FindClientRule(int closingType, const char* clientCode) const;
+    const CLOSE_POS_RULE* FindDefaultRule(int closingType) const;
 
     static CLOSING_RUN_SETTINGS FromSettings();
 };

@@ -281,7 +281,7 @@ bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_
     if (needed) *needed = short_;
 
     std::vector<PositionRecord> positions;
-    if (!skipSpot) PlanClientMoneyClosing(row, rule, options, nullptr, std::nullopt, positions, skipLists);
+    if (!skipSpot) PlanClientMoneyClosing(row, rule, options, settings, nullptr, std::nullopt, positions, skipLists);
     output.reserve(output.size() + positions.size());
     AddHoldings(row, rule, options, settings, positions, skipLists);
     if (positions.empty()) return false;

@@ -46,12 +46,12 @@ void CloseHoldingFraction(CVantrel_MarginRow& row, const PositionRecord& holding
 bool IsSpotMoneyClient(const CVantrel_MarginRow& row) { return row.IsClientType4() || row.IsClientType5(); }
 
 void CollectOwnRecords(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                       const PositionRecord* filter, std::optional<double> fraction,
+                       const CLOSING_RUN_SETTINGS& settings, const PositionRecord* filter, std::optional<double> fraction,
                        std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
     if (IsSpotMoneyClient(row)) {
-        PlanClientMoneyClosing(row, rule, options, filter, fraction, records, skipLists);
+        PlanClientMoneyClosing(row, rule, options, settings, filter, fraction, records, skipLists);
     } else {
-        CollectStockPositions(row, options, filter, fraction, records, skipLists);
+        CollectStockPositions(row, options, settings, filter, fraction, records, skipLists);
     }
 }
 
@@ -96,10 +96,10 @@ void ClosePositionsByFraction(CVantrel_MarginRow& row, const std::vector<Positio
 
 void BuildSubbrokerPositionRecords(CVantrel_MarginRow& row, const std::set<FIRM_CLIENT_TAG>& selected,
                                    const std::set<FIRM_CLIENT_TAG>& subclients, const CLOSE_RUN_OPTIONS& options,
-                                   const CLOSE_POS_RULE& rule, std::optional<double> fraction,
+                                   const CLOSING_RUN_SETTINGS& settings, const CLOSE_POS_RULE& rule, std::optional<double> fraction,
                                    std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
     std::vector<PositionRecord> own;
-    CollectOwnRecords(row, rule, options, nullptr, std::nullopt, own, skipLists);
+    CollectOwnRecords(row, rule, options, settings, nullptr, std::nullopt, own, skipLists);
     SortPositionsForClosing(own, rule);
 
     for (const PositionRecord& position : own) {
@@ -108,7 +108,7 @@ void BuildSubbrokerPositionRecords(CVantrel_MarginRow& row, const std::set<FIRM_
             if (selected.count(subclient)) continue;
             CVantrel_MarginRow* subRow = FindClientMarginRow(subclient);
             if (!subRow) continue;
-            CollectOwnRecords(*subRow, rule, options, &position, fraction, collected, skipLists);
+            CollectOwnRecords(*subRow, rule, options, settings, &position, fraction, collected, skipLists);
         }
         // Only the sub-clients' positions of the same kind stand for the sub-broker's position: a filter of
         // another kind filters nothing in the stock planner.

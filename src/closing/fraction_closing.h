@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "closing/position_record.h"
 #include "closing/skip_lists.h"
@@ -25,5 +26,5 @@ void ClosePositionsByFraction(CVantrel_MarginRow& row, const std::vector<Positio
 // sub-broker's own position. With a fraction, that part of each position.
 void BuildSubbrokerPositionRecords(CVantrel_MarginRow& row, const std::set<FIRM_CLIENT_TAG>& selected,
                                    const std::set<FIRM_CLIENT_TAG>& subclients, const CLOSE_RUN_OPTIONS& options,
-                                   const CLOSE_POS_RULE& rule, std::optional<double> fraction,
+                                   const CLOSING_RUN_SETTINGS& settings, const CLOSE_POS_RULE& rule, std::optional<double> fraction,
                                    std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists);

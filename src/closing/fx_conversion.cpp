@@ -13,7 +13,7 @@
 #include "framework/host/text_utils.h"
 #include "model/calculators.h"
 #include "model/fx_instruments.h"
-#include "settings/vantrel_settings.h"
+#include "model/instrument_lookups.h"
 
 namespace {
 
@@ -44,6 +44,14 @@ double ClosableOf(const CVantrel_MarginRow& row, const std::string& currency, in
 }
 
 }  // namespace
+
+const std::vector<int32_t>& FX_INSTRUMENT_LIST::Get(const CURRENCY_RECORD* entry, const char* classCode) {
+    // The classes in which instruments are traded.
+    constexpr int kTradableClassKind = 2;
+    if (!m_filled) CollectCurrencyInstrumentIndexes(kTradableClassKind, entry, classCode, m_indexes);
+    m_filled = true;
+    return m_indexes;
+}
 
 bool CheckFxInstrument(const CVantrel_MarginRow& row, int secIndex, const SEC_INFO& security, const char* currency,
                        const LIMIT_KIND_CURRENCIES& kindCurrencies, const CURRENCY_PAIR_MAP& pairs,
@@ -117,7 +125,8 @@ double MakeFxConversionRecord(const CVantrel_MarginRow& row, const CVantrel_Mone
                               int secIndex, const SEC_INFO& security, int companionIndex, bool fractional,
                               const char* tradeAccount, const char* mainCurrency, const PositionRecord* driving,
                               std::optional<double> fraction, const CLOSE_RUN_OPTIONS* options,
-                              std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
+                              const CLOSING_RUN_SETTINGS& settings, std::vector<PositionRecord>& records,
+                              CLOSE_SKIP_LISTS& skipLists) {
     const std::string base = GetFxBaseCurrency(secIndex, security);
     const std::string quote = GetFxQuoteCurrency(secIndex, security);
     const bool isBase = SameCurrencyCode(money.currency, base.c_str());
@@ -150,8 +159,7 @@ double MakeFxConversionRecord(const CVantrel_MarginRow& row, const CVantrel_Mone
         AddSkipEntry(skipLists.NoCounterOffer, security);
         return 0;
     }
-    const double spreadPrice =
-        AdjustClosePrice(secIndex, side, price, CVantrel_Settings::GetCloseSpread(fractional), &limit);
+    const double spreadPrice = AdjustClosePrice(secIndex, side, price, settings.CloseSpread(fractional), &limit);
 
     if (driving && driving->Kind == kPositionCurrency) {
         if (strcmp(driving->InstrumentCode, money.currency) != 0) return 0;

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/money_positions.h"
 #include "closing/position_record.h"
 #include "closing/skip_lists.h"
 #include "model/margin_row.h"
 
+struct CURRENCY_RECORD;
 struct SEC_INFO;
 
 // The kinds, the other kind and the money set go together: without them the discount test is left
@@ -36,12 +38,23 @@ int PickFxInstrument(const std::list<std::string>& codes, const char* currentCod
                      const CURRENCY_PAIR_MAP& pairs, const std::vector<int>* kinds, std::optional<int> otherKind,
                      std::optional<int> expectedKind, MONEY_POSITION_SET* money);
 
+// The FX instruments of one currency's closing entry that can be traded in a class, listed once, when
+// first needed.
+struct FX_INSTRUMENT_LIST {
+    const std::vector<int32_t>& Get(const CURRENCY_RECORD* entry, const char* classCode);
+
+private:
+    bool m_filled = false;
+    std::vector<int32_t> m_indexes;
+};
+
 // Appends the currency record that converts `amount` of the money position (its own currency, signed)
 // through the instrument and returns the part the host lets the client trade now (in the instrument's
 // base units, signed); 0 when nothing was planned. A driving currency record limits the amount to its
-// own, and a fraction takes that part of it.
+// own, and a fraction takes that part of it. The price moves by the run's closing spread.
 double MakeFxConversionRecord(const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money, double amount,
                               int secIndex, const SEC_INFO& security, int companionIndex, bool fractional,
                               const char* tradeAccount, const char* mainCurrency, const PositionRecord* driving,
                               std::optional<double> fraction, const CLOSE_RUN_OPTIONS* options,
+                              const CLOSING_RUN_SETTINGS& settings,
                               std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists);

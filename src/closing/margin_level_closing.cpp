@@ -136,12 +136,14 @@ double GetMarginLevelTarget(const CVantrel_MarginRow& row, const CLOSE_POS_RULE&
     return qualified && rule.QualClient != kNotSetValue ? rule.QualClient : rule.Reserve;
 }
 
-void CollectStockPositions(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, const PositionRecord* filter,
+void CollectStockPositions(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
+                           const CLOSING_RUN_SETTINGS& settings, const PositionRecord* filter,
                            std::optional<double> fraction, std::vector<PositionRecord>& records,
                            CLOSE_SKIP_LISTS& skipLists) {
     if (!options.StockMarket) return;
     const auto depo = CollectClientDepoAssets(row, row.GetKind());
-    PlanClientStockPositions(row, depo, &options, nullptr, filter, fraction ? &*fraction : nullptr, records, skipLists);
+    PlanClientStockPositions(row, depo, &options, settings, nullptr, filter, fraction ? &*fraction : nullptr, records,
+                             skipLists);
 }
 
 double FindCloseFractionForMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
@@ -214,7 +216,8 @@ bool CloseGreedyByMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& 
 }
 
 bool PlanClientClosingByMarginLevel(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_RULE& rule,
-                                    const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& earlier,
+                                    const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                                    const std::vector<CLOSE_ORDER>& earlier,
                                     std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool* needed) {
     if (skip) return true;
     const double target = GetMarginLevelTarget(row, rule);
@@ -222,7 +225,7 @@ bool PlanClientClosingByMarginLevel(CVantrel_MarginRow& row, bool skip, const CL
     if (needed) *needed = below;
     if (!below) return true;
     std::vector<PositionRecord> records;
-    CollectStockPositions(row, options, nullptr, std::nullopt, records, skipLists);
+    CollectStockPositions(row, options, settings, nullptr, std::nullopt, records, skipLists);
     output.reserve(output.size() + records.size());
     if (records.empty()) return false;
     SortPositionsForClosing(records, rule);
@@ -231,12 +234,14 @@ bool PlanClientClosingByMarginLevel(CVantrel_MarginRow& row, bool skip, const CL
 
 bool PlanSharedClosingByMarginLevel(CVantrel_MarginRow& row, const std::set<FIRM_CLIENT_TAG>& selected,
                                     const std::set<FIRM_CLIENT_TAG>& subclients, const CLOSE_POS_RULE& rule,
-                                    const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& earlier,
+                                    const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                                    const std::vector<CLOSE_ORDER>& earlier,
                                     std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool* needed) {
     const double target = GetMarginLevelTarget(row, rule);
     if (!DoubleLess(row.GetSpotMargin(), target)) return true;
     if (needed) *needed = true;
     std::vector<PositionRecord> records;
-    BuildSubbrokerPositionRecords(row, selected, subclients, options, rule, std::nullopt, records, skipLists);
+    BuildSubbrokerPositionRecords(row, selected, subclients, options, settings, rule, std::nullopt, records,
+                                  skipLists);
     return Dispatch(row, rule, options, records, target, earlier, output);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "closing/position_record.h"
 #include "closing/skip_lists.h"
@@ -21,12 +22,14 @@ double GetMarginLevelTarget(const CVantrel_MarginRow& row, const CLOSE_POS_RULE&
 // True when the target is reached or nothing is to be done; `needed` (when given) tells whether the
 // client's level was below the target.
 bool PlanClientClosingByMarginLevel(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_RULE& rule,
-                                    const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& earlier,
+                                    const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                                    const std::vector<CLOSE_ORDER>& earlier,
                                     std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool* needed);
 // The same for a sub-broker over its own and its sub-clients' positions.
 bool PlanSharedClosingByMarginLevel(CVantrel_MarginRow& row, const std::set<FIRM_CLIENT_TAG>& selected,
                                     const std::set<FIRM_CLIENT_TAG>& subclients, const CLOSE_POS_RULE& rule,
-                                    const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& earlier,
+                                    const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                                    const std::vector<CLOSE_ORDER>& earlier,
                                     std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool* needed);
 
 // Positions whole while the planned level stays below the target; the one that would reach it only in
@@ -49,6 +52,7 @@ double FindCloseFractionForMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_
                                        MONEY_ROW_MAP* moneyRows, bool& found);
 
 // Nothing without the stock market; otherwise the client's stock positions of the row's limit kind.
-void CollectStockPositions(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, const PositionRecord* filter,
+void CollectStockPositions(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
+                           const CLOSING_RUN_SETTINGS& settings, const PositionRecord* filter,
                            std::optional<double> fraction, std::vector<PositionRecord>& records,
                            CLOSE_SKIP_LISTS& skipLists);

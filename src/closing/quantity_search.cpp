@@ -73,6 +73,49 @@ double OrderUnits(const CLOSE_ORDER* order) {
     return order ? static_cast<double>(order->RawQty) / Pow10(order->QtyDecimals) : 0;
 }
 
+// The search's bracket over steps of the position: `lo` steps fall short of the target, `hi` reach it.
+struct QtyBracket {
+    int64_t lo;
+    int64_t hi;
+    double valueLo;
+    double valueHi;
+};
+
+enum class BracketEnd { kNarrowed, kNotMonotone, kFailed };
+
+// Narrows the bracket until its ends are one step apart. A value outside the bracket's ends means the
+// response does not move one way with the quantity (kNotMonotone: nothing beyond `lo` can be trusted);
+// kFailed when the host's calculation failed.
+BracketEnd NarrowBracket(CVantrel_MarginRow& row, const PositionRecord& position, const CLOSE_POS_RULE& rule,
+                         double target, int64_t step, bool smallLots, const std::vector<CLOSE_ORDER>& plannedOrders,
+                         PlannedValueMemo& values, QtyBracket& b) {
+    // Interpolation finds a straight response at once but may crawl on a curved one; it is held to the
+    // steps that bisection would need, so the search never costs more than bisection.
+    int budget = b.hi > b.lo ? CeilLog2(b.hi - b.lo) : 0;
+    std::vector<CLOSE_ORDER> work;
+    while (b.hi - b.lo > 1) {
+        int64_t c = InterpolationStep(target, b.hi, b.valueHi, b.lo, b.valueLo);
+        const int64_t reach = int64_t(1) << (budget > 0 ? budget - 1 : 0);
+        c = std::max(c, std::max(b.hi - reach, b.lo + 1));
+        c = std::min(c, std::min(b.lo + reach, b.hi - 1));
+        --budget;
+        work = plannedOrders;
+        MakeCloseOrdersForPosition(row, position, static_cast<double>(c * step), smallLots, work, nullptr, nullptr);
+        double valueC = 0;
+        if (!values.Value(work, valueC)) return BracketEnd::kFailed;
+        LogWrite(2, kLogName, __LINE__, "q_star %lld", static_cast<long long>(c * step));
+        if (!Between(valueC, b.valueLo, b.valueHi)) return BracketEnd::kNotMonotone;
+        if (Reached(valueC, target, rule)) {
+            b.hi = c;
+            b.valueHi = valueC;
+        } else {
+            b.lo = c;
+            b.valueLo = valueC;
+        }
+    }
+    return BracketEnd::kNarrowed;
+}
+
 }  // namespace
 
 double ReserveFactor(const CLOSE_POS_RULE& rule) {
@@ -135,6 +178,35 @@ bool PlannedValueMemo::Value(const std::vector<CLOSE_ORDER>& orders, double& val
     return true;
 }
 
+// The most of the position the search may close: its quantity less the contracts in active orders the
+// run keeps and the client's settings count, within the host's largest sale after the planned orders
+// and the position's own largest order. The host's calculation of that sale gives the value before the
+// search when it is not known yet. False when the calculation failed.
+bool LargestClosable(const PositionRecord& position, CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
+                     const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& plannedOrders,
+                     PlannedValueMemo& values, double& valueBefore, bool& beforeKnown, double& full) {
+    double reserved = 0;
+    if (position.Kind == kPositionHolding && position.QtyHeld != 0 && !options.CancelActiveOrders &&
+        CVantrel_Settings::GetConsiderActiveOrders(SettingsIndexOfClient(row.GetMarketType(), row.GetClientType()))) {
+        reserved = static_cast<double>(position.QtyInOrders);
+    }
+    auto readBefore = [&](MarginalCalcHandle& handle) {
+        if (!beforeKnown) beforeKnown = values.Value(plannedOrders, valueBefore, &handle);
+    };
+    bool maxFailed = false;
+    const double hostMax = CalculatePlannedBuySellPcs(row, options, position.ClassIndex, position.SecIndex,
+                                                      position.ClosePrice,
+                                                      GetPositionCloseSide(position) == kCloseSideSell,
+                                                      plannedOrders, &maxFailed, readBefore);
+    if (maxFailed) return false;
+    full = std::fabs(position.GetQty()) - reserved;
+    if (hostMax < full) full = hostMax;
+    // The position's own largest order caps every order made of it: quantities above it are the same
+    // orders, and the search's full closing is the walk's whole one.
+    if (position.Kind != kPositionHolding && position.QtyLimit < full) full = std::max(position.QtyLimit, 0.0);
+    return true;
+}
+
 // ----- the search
 
 int64_t CalcQtyByPosition(const PositionRecord& position, double current, double target, CVantrel_MarginRow& row,
@@ -148,30 +220,15 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     PlannedValueMemo ownMemo(row, rule, options);
     PlannedValueMemo& values = memo ? *memo : ownMemo;
 
-    double reserved = 0;
-    if (position.Kind == kPositionHolding && position.QtyHeld != 0 && !options.CancelActiveOrders &&
-        CVantrel_Settings::GetConsiderActiveOrders(SettingsIndexOfClient(row.GetMarketType(), row.GetClientType()))) {
-        reserved = static_cast<double>(position.QtyInOrders);
-    }
     // Without planned orders the value before is the stored one, which the caller passed as current;
     // with them, the host's calculation of the largest sale is that of the orders alone, and the value
     // is read from it.
     double valueBefore = current;
     bool beforeKnown = plannedOrders.empty() || values.Known(plannedOrders, valueBefore);
-    auto readBefore = [&](MarginalCalcHandle& handle) {
-        if (!beforeKnown) beforeKnown = values.Value(plannedOrders, valueBefore, &handle);
-    };
-    bool maxFailed = false;
-    const double hostMax = CalculatePlannedBuySellPcs(row, options, position.ClassIndex, position.SecIndex,
-                                                      position.ClosePrice,
-                                                      GetPositionCloseSide(position) == kCloseSideSell,
-                                                      plannedOrders, &maxFailed, readBefore);
-    if (maxFailed) return fail();
-    double full = std::fabs(position.GetQty()) - reserved;
-    if (hostMax < full) full = hostMax;
-    // The position's own largest order caps every order made of it: quantities above it are the same
-    // orders, and the search's full closing is the walk's whole one.
-    if (position.Kind != kPositionHolding && position.QtyLimit < full) full = std::max(position.QtyLimit, 0.0);
+    double full = 0;
+    if (!LargestClosable(position, row, rule, options, plannedOrders, values, valueBefore, beforeKnown, full)) {
+        return fail();
+    }
     if (DoubleLess(full, 1)) return 0;
     // Derivatives rules by a ratio keep the net positions from falling below their least value; for
     // every other rule the quantity stands.
@@ -216,37 +273,15 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     const bool wholeLots = (position.Kind == kPositionSecurity && !smallLots) ||
                            (position.Kind == kPositionCurrency && !position.InSmallLotClass);
     const int64_t step = wholeLots && lot > 1 ? lot : 1;
-    int64_t lo = 0;
     const int64_t top = static_cast<int64_t>(full) / step + (oddTop ? 1 : 0);
-    int64_t hi = top;
-    double valueLo = valueBefore, valueHi = valueFull;
+    QtyBracket bracket{0, top, valueBefore, valueFull};
     LogWrite(2, kLogName, __LINE__, "start iteration for firm '%s' client '%s'", row.GetFirmCode(),
              row.GetClientCode());
-    // Interpolation finds a straight response at once but may crawl on a curved one; it is held to the
-    // steps that bisection would need, so the search never costs more than bisection.
-    int budget = hi > lo ? CeilLog2(hi - lo) : 0;
-    while (hi - lo > 1) {
-        int64_t c = InterpolationStep(target, hi, valueHi, lo, valueLo);
-        const int64_t reach = int64_t(1) << (budget > 0 ? budget - 1 : 0);
-        c = std::max(c, std::max(hi - reach, lo + 1));
-        c = std::min(c, std::min(lo + reach, hi - 1));
-        --budget;
-        work = plannedOrders;
-        MakeCloseOrdersForPosition(row, position, static_cast<double>(c * step), smallLots, work, nullptr, nullptr);
-        double valueC = 0;
-        if (!values.Value(work, valueC)) return fail();
-        LogWrite(2, kLogName, __LINE__, "q_star %lld", static_cast<long long>(c * step));
-        // A value outside the bracket's ends: the response does not move one way with the quantity, and
-        // nothing beyond what is known to fall short can be trusted.
-        if (!Between(valueC, valueLo, valueHi)) return lo * step;
-        if (Reached(valueC, target, rule)) {
-            hi = c;
-            valueHi = valueC;
-        } else {
-            lo = c;
-            valueLo = valueC;
-        }
+    switch (NarrowBracket(row, position, rule, target, step, smallLots, plannedOrders, values, bracket)) {
+        case BracketEnd::kFailed: return fail();
+        case BracketEnd::kNotMonotone: return bracket.lo * step;
+        case BracketEnd::kNarrowed: break;
     }
     LogWrite(2, kLogName, __LINE__, "stop iteration for firm '%s' client '%s'", row.GetFirmCode(), row.GetClientCode());
-    return oddTop && hi == top ? fullUnits : hi * step;
+    return oddTop && bracket.hi == top ? fullUnits : bracket.hi * step;
 }

@@ -1,10 +1,10 @@
 #include "closing/rule_choice.h"
 
+#include "closing/closing_run_settings.h"
 #include "model/market_table.h"
-#include "settings/vantrel_settings.h"
 
-bool SelectClientRules(const FIRM_CLIENT& client, const CLOSE_POS_RULE** spotRule,
-                       const CLOSE_POS_RULE** derivativesRule) {
+bool SelectClientRules(const FIRM_CLIENT& client, const CLOSING_RUN_SETTINGS& settings,
+                       const CLOSE_POS_RULE** spotRule, const CLOSE_POS_RULE** derivativesRule) {
     if (!spotRule && !derivativesRule) return false;
     const CLOSE_POS_RULE* noSpot = nullptr;
     const CLOSE_POS_RULE* noDerivatives = nullptr;
@@ -23,21 +23,21 @@ bool SelectClientRules(const FIRM_CLIENT& client, const CLOSE_POS_RULE** spotRul
         }
         if (derivatives && derivatives->ClosingType != kClosingOnDerivatives) derivatives = nullptr;
         if (!spot) {
-            spot = CVantrel_Settings::FindClosePosRule(special ? kClosingByFundsLevel : kClosingByMarginLevel, code);
+            spot = settings.FindRule(special ? kClosingByFundsLevel : kClosingByMarginLevel, code);
         }
         if (!spot) return false;
         if (!derivatives) {
             if (client.GetMarketType() == 1 && special) {
-                derivatives = CVantrel_Settings::FindClientClosePosRule(kClosingOnDerivatives, client.GetLinkedCode());
+                derivatives = settings.FindClientRule(kClosingOnDerivatives, client.GetLinkedCode());
             }
-            if (!derivatives) derivatives = CVantrel_Settings::FindClientClosePosRule(kClosingOnDerivatives, code);
-            if (!derivatives) derivatives = CVantrel_Settings::FindDefaultClosePosRule(kClosingOnDerivatives);
+            if (!derivatives) derivatives = settings.FindClientRule(kClosingOnDerivatives, code);
+            if (!derivatives) derivatives = settings.FindDefaultRule(kClosingOnDerivatives);
         }
         return true;
     }
-    if (kind == 2 && CVantrel_Settings::GetCloseFuturesByFutRiskParams()) {
+    if (kind == 2 && settings.closeFuturesByFutRiskParams) {
         if (spot && spot->ClosingType != kClosingOnDerivatives) spot = nullptr;
-        if (!spot) spot = CVantrel_Settings::FindClosePosRule(kClosingOnDerivatives, code);
+        if (!spot) spot = settings.FindRule(kClosingOnDerivatives, code);
         return spot && spot->ClosingType == kClosingOnDerivatives;
     }
     return false;

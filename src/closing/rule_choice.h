@@ -4,7 +4,10 @@
 
 #include "records/close_pos_rule.h"
 
+struct CLOSING_RUN_SETTINGS;
+
 // The rules that apply to a client, by the markets it is closed on (the market table's flags): a given
-// rule that does not fit the client is dropped and looked up in the settings instead. Either pointer
+// rule that does not fit the client is dropped and looked up in the run's rules instead. Either pointer
 // may be null; false when no spot (or, for a derivatives-only client, no derivatives) rule stands.
-bool SelectClientRules(const FIRM_CLIENT& client, const CLOSE_POS_RULE** spotRule, const CLOSE_POS_RULE** derivativesRule);
+bool SelectClientRules(const FIRM_CLIENT& client, const CLOSING_RUN_SETTINGS& settings,
+                       const CLOSE_POS_RULE** spotRule, const CLOSE_POS_RULE** derivativesRule);

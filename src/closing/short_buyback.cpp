@@ -70,16 +70,83 @@ struct ShortContext {
 
 constexpr int kTradableClassKind = 2;
 
-// The FX instruments of one currency's entry tradable in a class, listed once when first needed.
-struct InstrumentList {
-    bool filled = false;
-    std::vector<int32_t> indexes;
-    const std::vector<int32_t>& Get(const CURRENCY_RECORD* entry, const char* classCode) {
-        if (!filled) CollectCurrencyInstrumentIndexes(kTradableClassKind, entry, classCode, indexes);
-        filled = true;
-        return indexes;
+
+// The client's money positions of the limit kinds that have a main currency.
+MONEY_POSITION_SET CollectKindMoney(CVantrel_MarginRow& row, const LIMIT_KIND_CURRENCIES& kindCurrencies) {
+    MONEY_POSITION_SET money;
+    for (const auto& [index, asset] : CollectClientMoneyAssets(row, row.GetTag())) {
+        if (kindCurrencies.count(asset.limitKind)) money.insert(asset);
     }
+    return money;
+}
+
+void ReportNoFxAccount(const CVantrel_MarginRow& row, const char* currency) {
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(IDS_FX_NO_TRADE_ACCOUNT).c_str(), currency, row.ToString().c_str());
+    PostNotice(text, kNoticeError, kNoticeFlagClear, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
+}
+
+// The short currency `a` and the companion instrument of the cover in the other class: the regular
+// class takes the whole lots of `baseAmount` (the companion in the fractional class the rest), the
+// fractional class the part below a lot of the regular companion. The quantity is signed like the
+// short; false when the rest has no fractional instrument (the client is refused as a whole).
+struct CoverLeg {
+    double qty = 0;
+    int companion = -1;
 };
+bool FindCoverLeg(CVantrel_MarginRow& row, const CVantrel_MoneyAsset& a, const CURRENCY_RECORD* entry,
+                  const std::string& code, bool inRegular, const SEC_INFO& sec, double baseAmount,
+                  const CLOSING_MARKET_SETTINGS& fxMarket, const LIMIT_KIND_CURRENCIES& kindCurrencies,
+                  CURRENCY_PAIR_MAP& pairs, FX_INSTRUMENT_LIST& regularList, FX_INSTRUMENT_LIST& fractionalList,
+                  CoverLeg& leg) {
+    const double sign = Sign(a.Position());
+    if (inRegular) {
+        if (sec.lotSize < 1) return true;
+        const int64_t whole = RoundQtyToLot(static_cast<int64_t>(baseAmount), sec.lotSize, false);
+        leg.qty = static_cast<double>(whole) * sign;
+        const double remainder = (baseAmount - static_cast<double>(whole)) * sign;
+        if (!DoubleEqual(remainder, 0) && fxMarket.useSpecialLotsClass) {
+            leg.companion = PickFxInstrument(entry->codes, code.c_str(),
+                                             fractionalList.Get(entry, fxMarket.specialLotsClassCode.c_str()),
+                                             a.currency, row, kindCurrencies, pairs, nullptr, std::nullopt,
+                                             a.limitKind, nullptr);
+            if (leg.companion < 0) return false;
+        }
+        return true;
+    }
+    leg.companion = PickFxInstrument(entry->codes, code.c_str(), regularList.Get(entry, fxMarket.classCode.c_str()),
+                                     a.currency, row, kindCurrencies, pairs, nullptr, std::nullopt, a.limitKind,
+                                     nullptr);
+    SEC_INFO companionSec;
+    if (leg.companion >= 0 && companionSec.Load(leg.companion, false) && companionSec.lotSize >= 1) {
+        const int64_t whole = RoundQtyToLot(static_cast<int64_t>(baseAmount), companionSec.lotSize, false);
+        leg.qty = (baseAmount - static_cast<double>(whole)) * sign;
+    } else {
+        leg.qty = baseAmount * sign;
+    }
+    return true;
+}
+
+// Buying back `covered` of the short currency costs `paid` of the pair's `other` currency, in the
+// short's kind and every later one.
+void BookCover(const CVantrel_MoneyAsset& a, const std::string& other, double covered, double paid,
+               const std::vector<int>& kinds, int clientType, MONEY_POSITION_SET& money) {
+    const std::string currency = a.currency;
+    const int shortKind = a.limitKind;
+    bool from = false;
+    for (const int kind : kinds) {
+        from = from || kind == shortKind;
+        if (!from) continue;
+        if (CVantrel_MoneyAsset* p =
+                FindOrAddMoneyPosition(a.firmCode, a.clientCode, a.tag, currency.c_str(), kind, clientType, money)) {
+            p->SetCurrentBalance(p->GetCurrentBalance() + covered);
+        }
+        if (CVantrel_MoneyAsset* p =
+                FindOrAddMoneyPosition(a.firmCode, a.clientCode, a.tag, other.c_str(), kind, clientType, money)) {
+            p->SetCurrentBalance(p->GetCurrentBalance() - paid);
+        }
+    }
+}
 
 // Buys back the client's short currencies that the host gives an infinite short discount, through the
 // FX instruments of their closing entries, into currency records of `records`. The balances of `money`
@@ -90,10 +157,7 @@ bool CoverShortCurrencies(const CLOSING_RUN_SETTINGS& settings, CVantrel_MarginR
                           const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::string& fxAccount,
                           std::vector<PositionRecord>& records, CLIENT_KEY_SET& unclosable, bool& hasShorts) {
     const int clientType = row.GetClientType();
-    MONEY_POSITION_SET money;
-    for (const auto& [index, asset] : CollectClientMoneyAssets(row, row.GetTag())) {
-        if (kindCurrencies.count(asset.limitKind)) money.insert(asset);
-    }
+    MONEY_POSITION_SET money = CollectKindMoney(row, kindCurrencies);
     // The positions as they were before any cover: a cover raises later kinds of the same currency,
     // which are then looked at with their new balances.
     const std::vector<CVantrel_MoneyAsset> shorts(money.begin(), money.end());
@@ -117,7 +181,7 @@ bool CoverShortCurrencies(const CLOSING_RUN_SETTINGS& settings, CVantrel_MarginR
             unclosable.insert(client);
             continue;
         }
-        InstrumentList regularList, fractionalList;
+        FX_INSTRUMENT_LIST regularList, fractionalList;
         for (const std::string& code : entry->codes) {
             const int regular = FindTradableSecurity(kTradableClassKind, regularClass, code.c_str());
             const int fractionalIndex =
@@ -137,44 +201,21 @@ bool CoverShortCurrencies(const CLOSING_RUN_SETTINGS& settings, CVantrel_MarginR
             if (!isBase && !SameCurrencyCode(a.currency, quote.c_str())) continue;
             const int side = isBase ? kCloseSideBuy : kCloseSideSell;
             if (fxAccount.empty()) {
-                char text[1024];
-                snprintf(text, sizeof text, LoadResString(IDS_FX_NO_TRADE_ACCOUNT).c_str(), a.currency,
-                         row.ToString().c_str());
-                PostNotice(text, kNoticeError, kNoticeFlagClear, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(),
-                           false);
+                ReportNoFxAccount(row, a.currency);
                 continue;
             }
             // The instrument trades in units of its base currency: a short of the quote currency is
             // bought back by selling the base amount it is worth.
             const double rate = CFrontClient::GetCrossRate(base.c_str(), quote.c_str());
             if (!(rate > 0)) continue;
-            const double sign = Sign(a.Position());
             const double baseAmount = isBase ? std::fabs(a.Position()) : std::fabs(a.Position()) / rate;
-            double qty = 0;
-            int companion = -1;
-            if (inRegular) {
-                if (sec.lotSize < 1) continue;
-                const int64_t whole = RoundQtyToLot(static_cast<int64_t>(baseAmount), sec.lotSize, false);
-                qty = static_cast<double>(whole) * sign;
-                const double remainder = (baseAmount - static_cast<double>(whole)) * sign;
-                if (!DoubleEqual(remainder, 0) && useFractional) {
-                    companion = PickFxInstrument(entry->codes, code.c_str(), fractionalList.Get(entry, fractionalClass),
-                                                 a.currency, row, kindCurrencies, pairs, nullptr, std::nullopt,
-                                                 a.limitKind, nullptr);
-                    if (companion < 0) return false;
-                }
-            } else {
-                companion = PickFxInstrument(entry->codes, code.c_str(), regularList.Get(entry, regularClass), a.currency,
-                                             row, kindCurrencies, pairs, nullptr, std::nullopt, a.limitKind, nullptr);
-                SEC_INFO companionSec;
-                if (companion >= 0 && companionSec.Load(companion, false) && companionSec.lotSize >= 1) {
-                    const int64_t whole =
-                        RoundQtyToLot(static_cast<int64_t>(baseAmount), companionSec.lotSize, false);
-                    qty = (baseAmount - static_cast<double>(whole)) * sign;
-                } else {
-                    qty = baseAmount * sign;
-                }
+            CoverLeg leg;
+            if (!FindCoverLeg(row, a, entry, code, inRegular, sec, baseAmount, fxMarket, kindCurrencies, pairs,
+                              regularList, fractionalList, leg)) {
+                return false;
             }
+            const double qty = leg.qty;
+            const int companion = leg.companion;
             if (DoubleEqual(qty, 0)) continue;
             const double price = ChooseClosePriceOrZero(secIndex, sec.type, side, kClosePriceQuoteOrPrev, false, false,
                                                         0, 0);
@@ -190,25 +231,9 @@ bool CoverShortCurrencies(const CLOSING_RUN_SETTINGS& settings, CVantrel_MarginR
                                  client.GetClientCode(), client.GetFirmCode(), mainCurrency.c_str());
             pairs[{base, quote}] = a.currency;
 
-            // Buying back `covered` of the short currency costs `paid` of the pair's other one.
             const double covered = isBase ? std::fabs(qty) : std::fabs(qty) * rate;
             const double paid = isBase ? std::fabs(qty) * rate : std::fabs(qty);
-            const std::string other = isBase ? quote : base;
-            const std::string currency = a.currency;
-            const int shortKind = a.limitKind;
-            bool from = false;
-            for (const int kind : kinds) {
-                from = from || kind == shortKind;
-                if (!from) continue;
-                if (CVantrel_MoneyAsset* p = FindOrAddMoneyPosition(a.firmCode, a.clientCode, a.tag, currency.c_str(),
-                                                                    kind, clientType, money)) {
-                    p->SetCurrentBalance(p->GetCurrentBalance() + covered);
-                }
-                if (CVantrel_MoneyAsset* p = FindOrAddMoneyPosition(a.firmCode, a.clientCode, a.tag, other.c_str(),
-                                                                    kind, clientType, money)) {
-                    p->SetCurrentBalance(p->GetCurrentBalance() - paid);
-                }
-            }
+            BookCover(a, isBase ? quote : base, covered, paid, kinds, clientType, money);
             if (DoubleGreaterEq(a.Position(), 0)) break;
         }
     }
@@ -438,7 +463,7 @@ bool PlanShortBuyBacks(const ClosingConsentCallback& consent, const std::set<FIR
             }
             const CLOSE_POS_RULE* spotRule = templateRule;
             const CLOSE_POS_RULE* derivativesRule = templateRule;
-            if (!SelectClientRules(*row, &spotRule, &derivativesRule)) continue;
+            if (!SelectClientRules(*row, settings, &spotRule, &derivativesRule)) continue;
             if (!isClientInCloseFilters || !isClientInCloseFilters(*row, options, spotRule, derivativesRule)) continue;
             bool hasShorts = false;
             PlanShortBuyBack(*row, options, settings, main, flagged, oddLots, unclosable, hasShorts);

@@ -25,11 +25,9 @@
 #include "resources/resource.h"
 #include "records/currency_record.h"
 #include "model/fx_instruments.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
-constexpr int kFxClosingSlot = 2;
 constexpr int kTradableClassKind = 2;
 
 void ShowClosingError(int textId, const char* first, const char* second = nullptr) {
@@ -51,21 +49,8 @@ void AddToBalance(CVantrel_MoneyAsset* position, double amount) {
     if (position) position->SetCurrentBalance(position->GetCurrentBalance() + amount);
 }
 
-}  // namespace
-
-void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
-                             const MONEY_POSITION_SET& positions, const CLOSE_RUN_OPTIONS& options,
-                             const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::vector<int>& kinds,
-                             const PositionRecord* driving, std::optional<double> fraction,
-                             std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
-    const char* firm = row.GetFirmCode();
-    const char* client = row.GetClientCode();
-    const char* tag = row.GetTag();
-    const int type = row.GetClientType();
-    const int maxKind = kinds.empty() ? 0 : kinds.back();
-    const std::string account = FindClientTradeAccount(row, options.FxAccounts);
-
-    MONEY_POSITION_SET money = positions;
+// The currencies of the positions, each once, in the order the rule closes their positions.
+std::vector<std::string> CurrenciesInClosingOrder(const CLOSE_POS_RULE& rule, const MONEY_POSITION_SET& money) {
     std::vector<CVantrel_MoneyAsset> ordered(money.begin(), money.end());
     std::stable_sort(ordered.begin(), ordered.end(), [&rule](const CVantrel_MoneyAsset& a, const CVantrel_MoneyAsset& b) {
         return CompareMoneyPositions(rule, a, b);
@@ -76,22 +61,113 @@ void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE
             currencies.push_back(asset.currency);
         }
     }
+    return currencies;
+}
 
-    const char* regularClass = CVantrel_Settings::GetMarketClassCode(kFxClosingSlot);
-    const bool useFractional = CVantrel_Settings::GetUseSpecialLotsClass(kFxClosingSlot);
-    const char* fractionalClass = CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingSlot);
+
+// What the conversions of one client's currencies share: the client's FX closing classes, its kinds and
+// the money positions and pairs as the conversions planned so far left them.
+struct ConversionContext {
+    const CVantrel_MarginRow& row;
+    const LIMIT_KIND_CURRENCIES& kindCurrencies;
+    const std::vector<int>& kinds;
+    int maxKind;
+    const char* regularClass;
+    const char* fractionalClass;
+    bool useFractional;
+    MONEY_POSITION_SET& money;
+    CURRENCY_PAIR_MAP& pairs;
+};
+
+// The conversion's quantity in the instrument of `code` and its companion in the other class: in the
+// regular class the whole lots of `baseUnits` (the companion in the fractional class takes the rest),
+// in the fractional class the part below a lot of the regular companion. Signed like `sign`.
+struct ConversionLeg {
+    double quantity = 0;
+    int companion = -1;
+};
+ConversionLeg FindConversionLeg(ConversionContext& c, const CURRENCY_RECORD* entry, const char* currency,
+                                const std::string& code, bool inFractional, const SEC_INFO& security, int kind,
+                                double baseUnits, int sign, FX_INSTRUMENT_LIST& regularList,
+                                FX_INSTRUMENT_LIST& fractionalList) {
+    ConversionLeg leg;
+    double lots = 0, rest = 0;
+    if (!inFractional) {
+        SplitLots(baseUnits, security.lotSize, sign, lots, rest);
+        if (!DoubleEqual(rest, 0) && c.useFractional) {
+            leg.companion = PickFxInstrument(entry->codes, code.c_str(), fractionalList.Get(entry, c.fractionalClass),
+                                             currency, c.row, c.kindCurrencies, c.pairs, nullptr, std::nullopt, kind,
+                                             nullptr);
+        }
+        leg.quantity = lots;
+        return leg;
+    }
+    leg.companion = PickFxInstrument(entry->codes, code.c_str(), regularList.Get(entry, c.regularClass), currency,
+                                     c.row, c.kindCurrencies, c.pairs, &c.kinds, c.maxKind, kind, &c.money);
+    SEC_INFO companionSec;
+    if (leg.companion >= 0 && companionSec.Load(leg.companion, false)) {
+        SplitLots(baseUnits, companionSec.lotSize, sign, lots, rest);
+    } else {
+        rest = baseUnits * sign;
+    }
+    leg.quantity = rest;
+    return leg;
+}
+
+// Every kind from the conversion's on carries it: `left` of the currency leaves, `came` of the pair's
+// `other` currency comes.
+void BookConversion(ConversionContext& c, const char* currency, const std::string& other, int kind, double left,
+                    double came) {
+    const char* firm = c.row.GetFirmCode();
+    const char* client = c.row.GetClientCode();
+    const char* tag = c.row.GetTag();
+    const int type = c.row.GetClientType();
+    for (int later : c.kinds) {
+        if (later < kind) continue;
+        AddToBalance(FindOrAddMoneyPosition(firm, client, tag, currency, later, type, c.money), -left);
+        AddToBalance(FindOrAddMoneyPosition(firm, client, tag, other.c_str(), later, type, c.money), came);
+    }
+}
+
+}  // namespace
+
+void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
+                             const MONEY_POSITION_SET& positions, const CLOSE_RUN_OPTIONS& options,
+                             const CLOSING_RUN_SETTINGS& settings, const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::vector<int>& kinds,
+                             const PositionRecord* driving, std::optional<double> fraction,
+                             std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
+    const char* firm = row.GetFirmCode();
+    const char* client = row.GetClientCode();
+    const char* tag = row.GetTag();
+    const int type = row.GetClientType();
+    const int maxKind = kinds.empty() ? 0 : kinds.back();
+    const std::string account = FindClientTradeAccount(row, options.FxAccounts);
+
+    MONEY_POSITION_SET money = positions;
+    const std::vector<std::string> currencies = CurrenciesInClosingOrder(rule, money);
     CURRENCY_PAIR_MAP pairs;
+    const CLOSING_MARKET_SETTINGS& fxMarket = settings.fxMarket;
+    ConversionContext context{row,
+                              kindCurrencies,
+                              kinds,
+                              maxKind,
+                              fxMarket.classCode.c_str(),
+                              fxMarket.specialLotsClassCode.c_str(),
+                              fxMarket.useSpecialLotsClass,
+                              money,
+                              pairs};
 
     for (const std::string& currency : currencies) {
-        const CURRENCY_RECORD* entry = CVantrel_Settings::FindMarketClass(kFxClosingSlot, currency.c_str());
+        const CURRENCY_RECORD* entry = fxMarket.FindCurrency(currency.c_str());
         if (!entry) continue;
-        std::vector<int32_t> regularIndexes, fractionalIndexes;
-        bool regularFilled = false, fractionalFilled = false;
+        FX_INSTRUMENT_LIST regularList, fractionalList;
         const char* e = currency.c_str();
 
         for (const std::string& code : entry->codes) {
-            const int regular = FindTradableSecurity(kTradableClassKind, regularClass, code.c_str());
-            const int odd = useFractional ? FindTradableSecurity(kTradableClassKind, fractionalClass, code.c_str()) : -1;
+            const int regular = FindTradableSecurity(kTradableClassKind, context.regularClass, code.c_str());
+            const int odd = context.useFractional
+                                ? FindTradableSecurity(kTradableClassKind, context.fractionalClass, code.c_str())
+                                : -1;
             const bool inFractional = regular < 0;
             const int index = inFractional ? odd : regular;
             SEC_INFO security;
@@ -117,37 +193,9 @@ void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE
             const double rate = CFrontClient::GetCrossRate(base.c_str(), quote.c_str());
             if (DoubleEqual(rate, 0)) continue;
             const double baseUnits = std::fabs(isBase ? amount : amount / rate);
-            const int sign = Sign(amount);
-
-            int companion = -1;
-            double lots = 0, rest = 0, quantity = 0;
-            if (!inFractional) {
-                SplitLots(baseUnits, security.lotSize, sign, lots, rest);
-                if (!DoubleEqual(rest, 0) && useFractional) {
-                    if (!fractionalFilled) {
-                        CollectCurrencyInstrumentIndexes(kTradableClassKind, entry, fractionalClass, fractionalIndexes);
-                        fractionalFilled = true;
-                    }
-                    companion = PickFxInstrument(entry->codes, code.c_str(), fractionalIndexes, e, row, kindCurrencies,
-                                                 pairs, nullptr, std::nullopt, kind, nullptr);
-                }
-                quantity = lots;
-            } else {
-                if (!regularFilled) {
-                    CollectCurrencyInstrumentIndexes(kTradableClassKind, entry, regularClass, regularIndexes);
-                    regularFilled = true;
-                }
-                companion = PickFxInstrument(entry->codes, code.c_str(), regularIndexes, e, row, kindCurrencies, pairs,
-                                             &kinds, maxKind, kind, &money);
-                SEC_INFO companionSec;
-                if (companion >= 0 && companionSec.Load(companion, false)) {
-                    SplitLots(baseUnits, companionSec.lotSize, sign, lots, rest);
-                } else {
-                    rest = baseUnits * sign;
-                }
-                quantity = rest;
-            }
-            if (DoubleEqual(quantity, 0)) continue;
+            const ConversionLeg leg = FindConversionLeg(context, entry, e, code, inFractional, security, kind,
+                                                        baseUnits, Sign(amount), regularList, fractionalList);
+            if (DoubleEqual(leg.quantity, 0)) continue;
 
             const bool margin = IsMarginCurrency(type, position);
             if ((margin && options.CloseOnlyByNonMargin) ||
@@ -160,27 +208,20 @@ void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE
                 continue;
             }
             const double covered =
-                MakeFxConversionRecord(row, position, quantity, index, security, companion, inFractional,
-                                       account.c_str(), kindCurrency.c_str(), driving, fraction, &options, records,
-                                       skipLists);
+                MakeFxConversionRecord(row, position, leg.quantity, index, security, leg.companion, inFractional,
+                                       account.c_str(), kindCurrency.c_str(), driving, fraction, &options, settings,
+                                       records, skipLists);
             if (DoubleEqual(covered, 0)) continue;
 
-            // Every later kind carries the conversion: the currency leaves, the pair's other currency comes.
-            const double left = isBase ? covered : covered * rate;
-            const double came = isBase ? covered * rate : covered;
-            const std::string other = isBase ? quote : base;
-            for (int later : kinds) {
-                if (later < kind) continue;
-                AddToBalance(FindOrAddMoneyPosition(firm, client, tag, e, later, type, money), -left);
-                AddToBalance(FindOrAddMoneyPosition(firm, client, tag, other.c_str(), later, type, money), came);
-            }
+            BookConversion(context, e, isBase ? quote : base, kind, isBase ? covered : covered * rate,
+                           isBase ? covered * rate : covered);
             pairs[{base, quote}] = currency;
         }
     }
 }
 
 void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                            const PositionRecord* driving, std::optional<double> fraction,
+                            const CLOSING_RUN_SETTINGS& settings, const PositionRecord* driving, std::optional<double> fraction,
                             std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
     const char* firm = row.GetFirmCode();
     const char* client = row.GetClientCode();
@@ -208,8 +249,8 @@ void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
         }
         // A driving record asks only for what closes it: its own kind of position.
         if (options.StockMarket && (!driving || driving->Kind == kPositionSecurity)) {
-            PlanClientStockPositions(*kindRow, depo, &options, main.c_str(), driving, fraction ? &*fraction : nullptr,
-                                     records, skipLists);
+            PlanClientStockPositions(*kindRow, depo, &options, settings, main.c_str(), driving,
+                                     fraction ? &*fraction : nullptr, records, skipLists);
         }
         if (options.FxMarket && (!driving || driving->Kind == kPositionCurrency)) kindCurrencies[kind] = main;
     }
@@ -219,6 +260,6 @@ void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
     for (const auto& item : CollectClientMoneyAssets(row, row.GetTag())) {
         if (kindCurrencies.count(item.second.limitKind)) positions.insert(item.second);
     }
-    PlanCurrencyConversions(row, rule, positions, options, kindCurrencies, kinds, driving, fraction, records,
+    PlanCurrencyConversions(row, rule, positions, options, settings, kindCurrencies, kinds, driving, fraction, records,
                             skipLists);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "closing/money_positions.h"
 #include "closing/position_record.h"
@@ -16,13 +17,14 @@
 // The row is the client's margin row of its largest limit kind. A driving record (with an optional
 // fraction of it) limits the plan to what closes that record.
 void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                            const PositionRecord* driving, std::optional<double> fraction,
+                            const CLOSING_RUN_SETTINGS& settings, const PositionRecord* driving, std::optional<double> fraction,
                             std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists);
 
 // The conversions of the currency positions, on a copy of `positions` (the caller's set stays as it
-// is). `kinds` is the client's sorted list of limit kinds.
+// is). `kinds` is the client's sorted list of limit kinds. The FX market's classes and currencies are
+// the run's.
 void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
                              const MONEY_POSITION_SET& positions, const CLOSE_RUN_OPTIONS& options,
-                             const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::vector<int>& kinds,
+                             const CLOSING_RUN_SETTINGS& settings, const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::vector<int>& kinds,
                              const PositionRecord* driving, std::optional<double> fraction,
                              std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists);

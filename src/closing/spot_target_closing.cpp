@@ -41,7 +41,8 @@ bool CloseInOrder(CVantrel_MarginRow& row, double value, const CLOSE_POS_RULE& r
 }  // namespace
 
 bool PlanSpotClosingToTarget(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_RULE& rule,
-                             const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& existing,
+                             const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                             const std::vector<CLOSE_ORDER>& existing,
                              std::vector<CLOSE_ORDER>& orders, CLOSE_SKIP_LISTS& skipLists, bool* needed) {
     if (skip) return true;
     const double value = GetCloseValue(row, rule);
@@ -50,7 +51,7 @@ bool PlanSpotClosingToTarget(CVantrel_MarginRow& row, bool skip, const CLOSE_POS
     if (!short_) return true;
 
     std::vector<PositionRecord> positions;
-    PlanClientMoneyClosing(row, rule, options, nullptr, std::nullopt, positions, skipLists);
+    PlanClientMoneyClosing(row, rule, options, settings, nullptr, std::nullopt, positions, skipLists);
     if (rule.PropPos == 2) {
         SortPlanCandidates(positions, rule);
     } else {
@@ -70,7 +71,8 @@ bool PlanSpotClosingToTarget(CVantrel_MarginRow& row, bool skip, const CLOSE_POS
 
 bool PlanSubbrokerSpotClosingToTarget(CVantrel_MarginRow& row, const std::set<FIRM_CLIENT_TAG>& selected,
                                       const std::set<FIRM_CLIENT_TAG>& subclients, const CLOSE_POS_RULE& rule,
-                                      const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& existing,
+                                      const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                                      const std::vector<CLOSE_ORDER>& existing,
                                       std::vector<CLOSE_ORDER>& orders, CLOSE_SKIP_LISTS& skipLists, bool* needed) {
     const double value = GetCloseValue(row, rule);
     const bool qualified = IsQualifiedForClosing(row);
@@ -82,16 +84,17 @@ bool PlanSubbrokerSpotClosingToTarget(CVantrel_MarginRow& row, const std::set<FI
 
     if (rule.PropPos == 0) {
         std::vector<PositionRecord> positions;
-        BuildSubbrokerPositionRecords(row, selected, subclients, options, rule, std::nullopt, positions, skipLists);
+        BuildSubbrokerPositionRecords(row, selected, subclients, options, settings, rule, std::nullopt, positions,
+                                      skipLists);
         return CloseInOrder(row, value, rule, options, positions, existing, money, orders);
     }
     if (rule.PropPos != 1) return false;
     std::vector<PositionRecord> own;
-    PlanClientMoneyClosing(row, rule, options, nullptr, std::nullopt, own, skipLists);
+    PlanClientMoneyClosing(row, rule, options, settings, nullptr, std::nullopt, own, skipLists);
     const auto [reachable, fraction] = CalcProportionalCloseFraction(row, value, rule, options, own, existing, money);
     if (fraction <= kDoubleTolerance) return false;
     std::vector<PositionRecord> positions;
-    BuildSubbrokerPositionRecords(row, selected, subclients, options, rule, fraction, positions, skipLists);
+    BuildSubbrokerPositionRecords(row, selected, subclients, options, settings, rule, fraction, positions, skipLists);
     const size_t first = orders.size();
     ClosePositionsByFraction(row, positions, 1.0, options, existing, money, orders);
     if (!reachable) return false;

@@ -118,12 +118,52 @@ int64_t PlanSecurityOrders(const PositionRecord& position, int64_t quantity, MON
     return mainOrder || oddLotOrder ? std::max<int64_t>(ordered, 1) : 0;
 }
 
+// A stock position cut to the filter position's security and quantity and, with a fraction, to that
+// part of it in whole lots; false when nothing of it is taken.
+bool CutToFilter(const PositionRecord& filter, const double* fraction, int lot, double& v) {
+    v = filter.IsLong() ? std::min(std::max(v, 0.0), filter.Qty) : std::max(std::min(v, 0.0), filter.Qty);
+    int64_t n = RoundQtyToLot(static_cast<int64_t>(std::fabs(v)), lot, false);
+    if (fraction && n > 0) n = RoundQtyToLot(static_cast<int64_t>(CeilPrec(*fraction * n, 0)), lot, true);
+    if (n == 0 || Sign(v) == 0) return false;
+    v = Sign(v) * static_cast<double>(n);
+    return true;
+}
+
+// The odd pieces below a lot that the special-lot class lets the client close besides the whole lots,
+// with their price there (`smallLotPrice`, left as it is when the class does not list the security).
+double SmallLotRoom(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options,
+                    const CLOSING_RUN_SETTINGS& settings, const std::string& firm, const std::string& client,
+                    const std::string& account, const std::string& secCode, int side, double quote, int lot,
+                    double& smallLotPrice) {
+    const char* smallClass = settings.stockMarket.specialLotsClassCode.c_str();
+    const int smallSec = CFrontClient::GetSecIndex(smallClass, secCode.c_str());
+    if (smallSec < 0) return 0;
+    const CLOSE_PRICE_LIMIT smallLimit = GetClosePriceLimit(smallSec, side, 0);
+    smallLotPrice = AdjustClosePrice(smallSec, side, quote, settings.CloseSpread(true), &smallLimit);
+    const double allowed = GetMaxOrderQty(row, options, firm.c_str(), smallClass, secCode.c_str(), client.c_str(),
+                                          account.c_str(), smallLotPrice, side == kCloseSideBuy);
+    const int smallLot = GetLotSize(smallSec);
+    if (allowed <= 0 || smallLot <= 0) return 0;
+    return static_cast<double>(static_cast<int64_t>(allowed * smallLot) % lot);
+}
+
+// The discount of a stock position of the depo row, for the clients whose money it counts in.
+double PositionDiscount(int clientType, double units, const DEPO_ROW& depo, const std::string& secCode,
+                        const std::string& firm, const std::string& client, const std::string& classCode) {
+    if (!FIRM_CLIENT::IsClientType4Value(clientType) && !FIRM_CLIENT::IsClientType5Value(clientType)) return 0;
+    return units > 0 ? GetSecDiscountLong(secCode.c_str(), firm.c_str(), client.c_str(), classCode.c_str(),
+                                          depo.limitKind)
+                     : GetSecDiscountShort(secCode.c_str(), firm.c_str(), client.c_str(), classCode.c_str(),
+                                           depo.limitKind);
+}
+
 }  // namespace
 
 // ----- the positions of a client
 
 void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int, DEPO_ROW>& depoRows,
-                              const CLOSE_RUN_OPTIONS* options, const char* mainCurrency,
+                              const CLOSE_RUN_OPTIONS* options, const CLOSING_RUN_SETTINGS& settings,
+                              const char* mainCurrency,
                               const PositionRecord* filter, const double* fraction,
                               std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
     const int clientType = row.GetClientType();
@@ -174,8 +214,7 @@ void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int,
             Skip(skipLists.NoCounterOffer, depo);
             continue;
         }
-        const double closePrice =
-            AdjustClosePrice(secIndex, side, quote, CVantrel_Settings::GetCloseSpread(false), &limit);
+        const double closePrice = AdjustClosePrice(secIndex, side, quote, settings.CloseSpread(false), &limit);
 
         const int lot = GetLotSize(secIndex);
         if (lot < 1) {
@@ -188,14 +227,7 @@ void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int,
         }
         double v = CFrontClient::IsFirmQtyInLots(firm.c_str()) ? u * lot : u;
 
-        if (stockFilter) {
-            if (secCode != filter->InstrumentCode) continue;
-            v = filter->IsLong() ? std::min(std::max(v, 0.0), filter->Qty) : std::max(std::min(v, 0.0), filter->Qty);
-            int64_t n = RoundQtyToLot(static_cast<int64_t>(std::fabs(v)), lot, false);
-            if (fraction && n > 0) n = RoundQtyToLot(static_cast<int64_t>(CeilPrec(*fraction * n, 0)), lot, true);
-            if (n == 0 || Sign(v) == 0) continue;
-            v = Sign(v) * static_cast<double>(n);
-        }
+        if (stockFilter && (secCode != filter->InstrumentCode || !CutToFilter(*filter, fraction, lot, v))) continue;
 
         const std::string classCode = RowText(classRow.code);
         double maxQty = std::trunc(GetMaxOrderQty(row, options, firm.c_str(), classCode.c_str(), secCode.c_str(),
@@ -203,30 +235,13 @@ void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int,
                                    lot);
         double smallLotPrice = 0;
         const int64_t whole = static_cast<int64_t>(std::fabs(v));
-        if (!filter && CVantrel_Settings::GetUseSpecialLotsClass(kCloseMarketStock) && whole % lot != 0) {
-            const char* smallClass = CVantrel_Settings::GetSpecialLotsClassCode(kCloseMarketStock);
-            const int smallSec = CFrontClient::GetSecIndex(smallClass ? smallClass : "", secCode.c_str());
-            if (smallSec >= 0) {
-                const CLOSE_PRICE_LIMIT smallLimit = GetClosePriceLimit(smallSec, side, 0);
-                smallLotPrice =
-                    AdjustClosePrice(smallSec, side, quote, CVantrel_Settings::GetCloseSpread(true), &smallLimit);
-                const double allowed = GetMaxOrderQty(row, options, firm.c_str(), smallClass, secCode.c_str(),
-                                                      client.c_str(), account.c_str(), smallLotPrice, !isLong);
-                const int smallLot = GetLotSize(smallSec);
-                if (allowed > 0 && smallLot > 0) {
-                    maxQty += static_cast<double>(static_cast<int64_t>(allowed * smallLot) % lot);
-                }
-            }
+        if (!filter && settings.stockMarket.useSpecialLotsClass && whole % lot != 0) {
+            maxQty +=
+                SmallLotRoom(row, options, settings, firm, client, account, secCode, side, quote, lot, smallLotPrice);
         }
         if (DoubleLessEqPrec(maxQty, 0, 8)) continue;
 
-        double discount = 0;
-        if (FIRM_CLIENT::IsClientType4Value(clientType) || FIRM_CLIENT::IsClientType5Value(clientType)) {
-            discount = u > 0 ? GetSecDiscountLong(secCode.c_str(), firm.c_str(), client.c_str(), classCode.c_str(),
-                                                  depo.limitKind)
-                             : GetSecDiscountShort(secCode.c_str(), firm.c_str(), client.c_str(), classCode.c_str(),
-                                                   depo.limitKind);
-        }
+        const double discount = PositionDiscount(clientType, u, depo, secCode, firm, client, classCode);
         records.emplace_back(0, hostKind, v, maxQty, quote, closePrice, smallLotPrice, discount, secIndex, classIndex,
                              secCode.c_str(), account.c_str(), client.c_str(), firm.c_str(), mainCurrency,
                              filter ? filter->ClientCode : nullptr);
@@ -238,6 +253,79 @@ void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int,
 double GetCloseValue(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule) {
     return rule.UpToTargetFundsLevel ? row.GetSpotFundsLevel() : CalcMarginDeficit(row, rule);
 }
+
+namespace {
+
+// A currency position in the fractional class below its pair's lot is tried as a position of the
+// pair's lot: when the search wants more of it than the position holds but less than a lot, the
+// probe's orders go into `working` (`probed`). `probe` is the record tried. False when the search failed.
+bool ProbeAtPairLot(CVantrel_MarginRow& row, const PositionRecord& position, const SEC_INFO& secRow, double x,
+                    double target, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
+                    PlannedValueMemo& memo, std::vector<CLOSE_ORDER>& working,
+                    std::unique_ptr<PositionRecord>& probe, bool& probed) {
+    probed = false;
+    if (position.Kind != kPositionCurrency || !position.InSmallLotClass || position.PairSecIndex < 0 ||
+        !DoubleLessPrec(std::fabs(position.Qty), position.QtyLimit, static_cast<uint16_t>(secRow.qtyScale))) {
+        return true;
+    }
+    const int pairLot = GetLotSize(position.PairSecIndex);
+    probe = std::make_unique<PositionRecord>(position, Sign(position.Qty) * static_cast<double>(pairLot));
+    bool searchFailed = false;
+    const int64_t k = CalcQtyByPosition(*probe, x, target, row, rule, options, working, &memo, &searchFailed);
+    if (searchFailed) return false;
+    if (k < pairLot && std::fabs(position.Qty) < static_cast<double>(k)) {
+        CLOSE_ORDER* made = nullptr;
+        CLOSE_ORDER* madeSmall = nullptr;
+        MakeFxCloseOrder(*probe, static_cast<double>(k), working, &made, &madeSmall);
+        probed = made || madeSmall;
+    }
+    return true;
+}
+
+// The orders that close a position whole, judged by the walk: a security by `whole`, a holding as far
+// as the host lets the client close it after the orders planned before this one, a currency whole.
+// `made` tells whether an order was made; false when the host's calculation failed.
+bool PlanWholeClosing(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, const PositionRecord& position,
+                      int64_t whole, const std::vector<CLOSE_ORDER>& earlierOrders, MONEY_ROW_MAP* moneyRows,
+                      std::vector<CLOSE_ORDER>& out, bool& made) {
+    made = false;
+    if (position.Kind == kPositionSecurity) {
+        made = PlanSecurityOrders(position, whole, moneyRows, out) > 0;
+    } else if (position.Kind == kPositionHolding) {
+        std::vector<CLOSE_ORDER> before = earlierOrders;
+        before.insert(before.end(), out.begin(), out.end());
+        bool maxFailed = false;
+        const double most = CalculatePlannedBuySellPcs(row, options, position.ClassIndex, position.SecIndex,
+                                                       position.ClosePrice,
+                                                       GetPositionCloseSide(position) == kCloseSideSell, before,
+                                                       &maxFailed);
+        if (maxFailed) return false;
+        const int64_t quantity =
+            std::min(ClosableContracts(row, options, position), static_cast<int64_t>(std::max(most, 0.0)));
+        made = quantity > 0 && MakeOrderFromHolding(row, position, quantity, out) != nullptr;
+    } else {
+        CLOSE_ORDER* mainOrder = nullptr;
+        CLOSE_ORDER* oddLotOrder = nullptr;
+        ClosePositionFraction(position, 1, moneyRows, out, &mainOrder, &oddLotOrder);
+        made = mainOrder || oddLotOrder;
+    }
+    return true;
+}
+
+// The orders for the `k` units the search found of the position (of `searched`, the probe at the pair's
+// lot when one was tried), a security at most `whole`; the units ordered, 0 when none.
+int64_t PlanPartClosing(const CVantrel_MarginRow& row, const PositionRecord& position,
+                        const PositionRecord& searched, int64_t k, int64_t whole, MONEY_ROW_MAP* moneyRows,
+                        std::vector<CLOSE_ORDER>& out) {
+    if (position.Kind == kPositionSecurity) return PlanSecurityOrders(position, std::min(k, whole), moneyRows, out);
+    if (position.Kind == kPositionHolding) return MakeOrderFromHolding(row, position, k, out) ? k : 0;
+    CLOSE_ORDER* mainOrder = nullptr;
+    CLOSE_ORDER* oddLotOrder = nullptr;
+    MakeFxCloseOrder(searched, static_cast<double>(k), out, &mainOrder, &oddLotOrder);
+    return mainOrder || oddLotOrder ? std::max<int64_t>(OrderedUnits(mainOrder, oddLotOrder), 1) : 0;
+}
+
+}  // namespace
 
 bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE_POS_RULE& rule,
                               const CLOSE_RUN_OPTIONS& options, const std::vector<PositionRecord>& positions,
@@ -274,20 +362,8 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
         int64_t whole = 0;
 
         bool probed = false;
-        if (position.Kind == kPositionCurrency && position.InSmallLotClass && position.PairSecIndex >= 0 &&
-            DoubleLessPrec(std::fabs(position.Qty), position.QtyLimit, static_cast<uint16_t>(secRow.qtyScale))) {
-            const int pairLot = GetLotSize(position.PairSecIndex);
-            probe = std::make_unique<PositionRecord>(position, Sign(position.Qty) * static_cast<double>(pairLot));
-            bool searchFailed = false;
-            const int64_t k =
-                CalcQtyByPosition(*probe, x, target, row, rule, options, working, &memo, &searchFailed);
-            if (searchFailed) return failed();
-            if (k < pairLot && std::fabs(position.Qty) < static_cast<double>(k)) {
-                CLOSE_ORDER* made = nullptr;
-                CLOSE_ORDER* madeSmall = nullptr;
-                MakeFxCloseOrder(*probe, static_cast<double>(k), working, &made, &madeSmall);
-                probed = made || madeSmall;
-            }
+        if (!ProbeAtPairLot(row, position, secRow, x, target, rule, options, memo, working, probe, probed)) {
+            return failed();
         }
         if (!probed) {
             probe.reset();
@@ -300,26 +376,7 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
 
         if (IsClosingNeeded(t, qualified, rule)) {
             bool made = false;
-            if (position.Kind == kPositionSecurity) {
-                made = PlanSecurityOrders(position, whole, moneyRows, out) > 0;
-            } else if (position.Kind == kPositionHolding) {
-                // As much as the host lets the client close after the orders planned before this one.
-                std::vector<CLOSE_ORDER> before = earlierOrders;
-                before.insert(before.end(), out.begin(), out.end());
-                bool maxFailed = false;
-                const double most = CalculatePlannedBuySellPcs(
-                    row, options, position.ClassIndex, position.SecIndex, position.ClosePrice,
-                    GetPositionCloseSide(position) == kCloseSideSell, before, &maxFailed);
-                if (maxFailed) return failed();
-                const int64_t quantity =
-                    std::min(ClosableContracts(row, options, position), static_cast<int64_t>(std::max(most, 0.0)));
-                made = quantity > 0 && MakeOrderFromHolding(row, position, quantity, out) != nullptr;
-            } else {
-                CLOSE_ORDER* mainOrder = nullptr;
-                CLOSE_ORDER* oddLotOrder = nullptr;
-                ClosePositionFraction(position, 1, moneyRows, out, &mainOrder, &oddLotOrder);
-                made = mainOrder || oddLotOrder;
-            }
+            if (!PlanWholeClosing(row, options, position, whole, earlierOrders, moneyRows, out, made)) return failed();
             if (made) x = t;
             continue;
         }
@@ -331,17 +388,7 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
         const int64_t k = CalcQtyByPosition(searched, x, target, row, rule, options, working, &memo, &searchFailed);
         if (searchFailed) return failed();
         if (k < 1) continue;
-        int64_t ordered = 0;
-        if (position.Kind == kPositionSecurity) {
-            ordered = PlanSecurityOrders(position, std::min(k, whole), moneyRows, out);
-        } else if (position.Kind == kPositionHolding) {
-            if (MakeOrderFromHolding(row, position, k, out)) ordered = k;
-        } else {
-            CLOSE_ORDER* mainOrder = nullptr;
-            CLOSE_ORDER* oddLotOrder = nullptr;
-            MakeFxCloseOrder(searched, static_cast<double>(k), out, &mainOrder, &oddLotOrder);
-            if (mainOrder || oddLotOrder) ordered = std::max<int64_t>(OrderedUnits(mainOrder, oddLotOrder), 1);
-        }
+        const int64_t ordered = PlanPartClosing(row, position, searched, k, whole, moneyRows, out);
         if (ordered == 0) continue;
         MakeRemainderPosition(position, ordered, remainder);
         stop = it;

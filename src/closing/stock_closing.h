@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "closing/position_record.h"
 #include "model/margin_row.h"
@@ -23,9 +24,11 @@ struct SEC_INFO;
 // the depo rows; positions the user can act on (no class, closing forbidden by the options, no price,
 // a security without a lot size) go to one skip list each. `options`, `mainCurrency`, `filter` and
 // `fraction` may be null. With a stock filter position only that security is taken, capped by the
-// filter's quantity and, with a fraction, cut to that part of it in whole lots.
+// filter's quantity and, with a fraction, cut to that part of it in whole lots. The closing spreads and
+// the special-lot class are the run's.
 void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int, DEPO_ROW>& depoRows,
-                              const CLOSE_RUN_OPTIONS* options, const char* mainCurrency,
+                              const CLOSE_RUN_OPTIONS* options, const CLOSING_RUN_SETTINGS& settings,
+                              const char* mainCurrency,
                               const PositionRecord* filter, const double* fraction,
                               std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists);
 

@@ -10,6 +10,7 @@
 
 #include "closing/class_lookup.h"
 #include "closing/close_order_makers.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "closing/close_request.h"
 #include "framework/host/host_records.h"
@@ -217,6 +218,8 @@ TEST_F(Closing, RulesOfAClientByMarketKindAndClientType) {
         rules.insert(rule);
     }
     settings->SetClosePosRules(rules);
+    // The rules found point into the record taken.
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
     struct Case {
         int marketType, clientType;
         bool result;
@@ -231,7 +234,7 @@ TEST_F(Closing, RulesOfAClientByMarketKindAndClientType) {
         const CLOSE_POS_RULE* spot = nullptr;
         const CLOSE_POS_RULE* derivatives = nullptr;
         SCOPED_TRACE(std::to_string(c.marketType) + "/" + std::to_string(c.clientType));
-        EXPECT_EQ(SelectClientRules(client, &spot, &derivatives), c.result);
+        EXPECT_EQ(SelectClientRules(client, taken, &spot, &derivatives), c.result);
         if (c.spotType >= 0) {
             ASSERT_NE(spot, nullptr);
             EXPECT_EQ(spot->ClosingType, c.spotType);
@@ -240,12 +243,13 @@ TEST_F(Closing, RulesOfAClientByMarketKindAndClientType) {
     }
     // A derivatives-only client is closed by the derivatives rule when the setting is on.
     settings->SetCloseFuturesByFutRiskParams(true);
+    const CLOSING_RUN_SETTINGS derivativesTaken = CLOSING_RUN_SETTINGS::FromSettings();
     FIRM_CLIENT client("F1", "C1", 2, 3);
     const CLOSE_POS_RULE* spot = nullptr;
-    EXPECT_TRUE(SelectClientRules(client, &spot, nullptr));
+    EXPECT_TRUE(SelectClientRules(client, derivativesTaken, &spot, nullptr));
     ASSERT_NE(spot, nullptr);
     EXPECT_EQ(spot->ClosingType, kClosingOnDerivatives);
-    EXPECT_FALSE(SelectClientRules(client, nullptr, nullptr));
+    EXPECT_FALSE(SelectClientRules(client, derivativesTaken, nullptr, nullptr));
 }
 
 TEST_F(Closing, ClassOfASecurity) {

@@ -269,7 +269,8 @@ TEST_F(ClosingEndToEnd, SubbrokerClosedThroughItsSubclients) {
     auto row = PassRow(sb);
     std::vector<CLOSE_ORDER> output;
     bool needed = false;
-    EXPECT_TRUE(CalcSubbrokerCloseOrders(*row, selected, subclients, rule, options, {}, output, needed));
+    EXPECT_TRUE(CalcSubbrokerCloseOrders(*row, selected, subclients, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), {}, output,
+                                         needed));
     EXPECT_TRUE(needed);
     SendAndFill(output);
     // The sub-clients' positions went first: 50 of S2 and 20 of S1 close the gap of 70.

@@ -232,7 +232,7 @@ TEST_F(ClosingPlans, ALevelAtTheTargetNeedsNothing) {
     options.StockMarket = true;
     std::vector<CLOSE_ORDER> output;
     bool needed = true;
-    EXPECT_TRUE(PlanClientClosingByMarginLevel(*row, false, rule, options, {}, output, skips, &needed));
+    EXPECT_TRUE(PlanClientClosingByMarginLevel(*row, false, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skips, &needed));
     EXPECT_FALSE(needed);
     EXPECT_TRUE(output.empty());
     EXPECT_EQ(Calculations(), 0);
@@ -368,7 +368,8 @@ TEST_F(ClosingPlans, SubbrokerPositionsGoFirstThroughItsSubclients) {
     };
     for (const Case& c : cases) {
         std::vector<PositionRecord> records;
-        BuildSubbrokerPositionRecords(*sb, selected, subclients, options, rule, c.fraction, records, skips);
+        BuildSubbrokerPositionRecords(*sb, selected, subclients, options, CLOSING_RUN_SETTINGS::FromSettings(), rule, c.fraction, records,
+                                      skips);
         ASSERT_EQ(records.size(), c.expected.size());
         for (size_t i = 0; i < records.size(); ++i) {
             EXPECT_STREQ(records[i].ClientCode, c.expected[i].first.c_str()) << i;
@@ -415,7 +416,9 @@ TEST_F(ClosingPlans, SpotPlanWithNothingToDoOrAnUnknownMode) {
         rule.PropPos = c.propPos;
         std::vector<CLOSE_ORDER> orders;
         bool needed = true;
-        EXPECT_EQ(PlanSpotClosingToTarget(*row, c.skip, rule, options, {}, orders, skips, &needed), c.result) << c.name;
+        EXPECT_EQ(PlanSpotClosingToTarget(*row, c.skip, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), {}, orders, skips, &needed),
+                  c.result)
+            << c.name;
         if (!c.skip) EXPECT_EQ(needed, c.needed) << c.name;
         EXPECT_EQ(orders.size(), c.orders) << c.name;
     }

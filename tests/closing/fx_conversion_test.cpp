@@ -284,14 +284,31 @@ protected:
         MONEY_POSITION_SET set;
         return *Find(set, "USD", 0);
     }
+    // By the run's record `taken`, else by the settings as they are.
     double Make(double amount, std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skip,
-                const PositionRecord* driving = nullptr, std::optional<double> fraction = std::nullopt) {
+                const PositionRecord* driving = nullptr, std::optional<double> fraction = std::nullopt,
+                const CLOSING_RUN_SETTINGS* taken = nullptr) {
         auto row = Row(0);
         CLOSE_RUN_OPTIONS options;
         return MakeFxConversionRecord(*row, Usd(), amount, usd, Sec(usd), 77, false, "ACC1", "SUR", driving, fraction,
-                                      &options, records, skip);
+                                      &options, taken ? *taken : CLOSING_RUN_SETTINGS::FromSettings(), records, skip);
     }
 };
+
+// A closing run prices the conversion by the spread it started with, whatever is saved since.
+TEST_F(FxConversionRecord, ThePriceMovesByTheRunsSpread) {
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    settings->SetCloseSpread(false, 0.01);
+    std::vector<PositionRecord> kept, anew;
+    CLOSE_SKIP_LISTS skip;
+    Make(5000, kept, skip, nullptr, std::nullopt, &taken);
+    market.maxOrderQty.push_back({"F1", "C1", "USDRUB_TOM", 3, 0, false});
+    Make(5000, anew, skip);
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(anew.size(), 1u);
+    EXPECT_DOUBLE_EQ(kept[0].ClosePrice, kept[0].QuotePrice);
+    EXPECT_NE(anew[0].ClosePrice, anew[0].QuotePrice);
+}
 
 TEST_F(FxConversionRecord, TheRecordKeepsTheAmountAndTheHostCapsWhatIsCovered) {
     std::vector<PositionRecord> records;
@@ -399,7 +416,7 @@ TEST_F(FxClosing, KindsAreWalkedInAscendingOrderAndTheGivenRowServesTheLargest) 
     options.FxMarket = true;
     std::vector<PositionRecord> records;
     CLOSE_SKIP_LISTS skip;
-    PlanClientMoneyClosing(*row, rule, options, nullptr, std::nullopt, records, skip);
+    PlanClientMoneyClosing(*row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), nullptr, std::nullopt, records, skip);
     EXPECT_EQ(store->rowKinds, (std::vector<int>{0, 1}));
     // No currency qualifies as any kind's main currency: each kind is reported and skipped.
     int reports = 0;
@@ -445,7 +462,8 @@ TEST_F(FxClosing, ConversionsStopAtTheTradeAccountOrTheMarginTest) {
         options.CloseLongByNonMargin = c.closeLongByNonMargin;
         std::vector<PositionRecord> records;
         CLOSE_SKIP_LISTS skip;
-        PlanCurrencyConversions(*row, rule, money, options, {{0, "SUR"}}, kinds, nullptr, std::nullopt, records, skip);
+        PlanCurrencyConversions(*row, rule, money, options, CLOSING_RUN_SETTINGS::FromSettings(), {{0, "SUR"}}, kinds,
+                                nullptr, std::nullopt, records, skip);
         EXPECT_TRUE(records.empty());
         EXPECT_EQ(skip.Unallowable.count("USDRUB_TOM"), c.unallowable ? 1u : 0u);
         bool noticed = false;
@@ -494,8 +512,8 @@ TEST_F(FxClosing, WholeLotsInTheRegularClassAndTheRestInTheFractionalOne) {
         for (const char* code : {"USD", "SUR"}) Find(money, code, 0);
         std::vector<PositionRecord> records;
         CLOSE_SKIP_LISTS skip;
-        PlanCurrencyConversions(*row, CLOSE_POS_RULE(), money, options, {{0, "SUR"}}, {0}, nullptr, std::nullopt,
-                                records, skip);
+        PlanCurrencyConversions(*row, CLOSE_POS_RULE(), money, options, CLOSING_RUN_SETTINGS::FromSettings(),
+                                {{0, "SUR"}}, {0}, nullptr, std::nullopt, records, skip);
         ASSERT_EQ(records.size(), c.records);
         EXPECT_EQ(records[0].SecIndex, usd);
         EXPECT_DOUBLE_EQ(records[0].Qty, 1000);

@@ -376,8 +376,11 @@ protected:
         runParams.selectedClients = &runClients;
         runOptions.StockMarket = runOptions.StockMarketEnabled = true;
     }
-    CVantrel_ClosingRun MakeRun(const CLOSING_RUN_SETTINGS& taken, ClosingConsentCallback consent) {
-        return CVantrel_ClosingRun(runParams, runOptions, taken, runClients, &runRule, std::move(consent));
+    // Without `template_` each client is closed by its own rules.
+    CVantrel_ClosingRun MakeRun(const CLOSING_RUN_SETTINGS& taken, ClosingConsentCallback consent,
+                                bool template_ = true) {
+        return CVantrel_ClosingRun(runParams, runOptions, taken, runClients, template_ ? &runRule : nullptr,
+                                   std::move(consent));
     }
     std::vector<std::string> boxes;
     std::set<FIRM_CLIENT_TAG> runClients;
@@ -528,16 +531,26 @@ TEST_F(ShortBuyBackStep, TheRunKeepsTheSettingsItStartedWith) {
     market.FindClient("F1", "C3")->secondCode = "SB";
     TakeByCodes({"C1", "C3"});
     static const std::set<std::string> kStockClasses = {"TQBR"};
+    static const CLOSE_POS_RULE_SET kFundsLevelRules = [] {
+        CLOSE_POS_RULE rule;
+        rule.TemplateType = kRuleAllClients;
+        rule.ClosingType = kClosingByFundsLevel;
+        return CLOSE_POS_RULE_SET{rule};
+    }();
     struct Case {
         const char* name;
         void (*set)(CVantrel_Settings& settings, bool on);
         ClosingConsent buyBack;  // the answer to the buy-back question
+        bool template_ = true;   // the dialog's rule, else each client's own
     } cases[] = {
         {"sub-brokers closed through their sub-clients",
          [](CVantrel_Settings& s, bool on) { s.SetCloseSubbrokerViaSubclients(on); }, ClosingConsent::kNo},
         {"buy-backs of the market-order classes listed at the market",
          [](CVantrel_Settings& s, bool on) { s.SetCloseMktClasses(on ? kStockClasses : std::set<std::string>{}); },
          ClosingConsent::kYes},
+        {"the clients' own rules",
+         [](CVantrel_Settings& s, bool on) { s.SetClosePosRules(on ? kFundsLevelRules : CLOSE_POS_RULE_SET{}); },
+         ClosingConsent::kNo, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -551,7 +564,7 @@ TEST_F(ShortBuyBackStep, TheRunKeepsTheSettingsItStartedWith) {
                 if (changed) c.set(*settings, !on);
                 return question == ClosingQuestion::kBuyBackShortsNow ? c.buyBack : ClosingConsent::kNo;
             };
-            CVantrel_ClosingRun run = MakeRun(CLOSING_RUN_SETTINGS::FromSettings(), consent);
+            CVantrel_ClosingRun run = MakeRun(CLOSING_RUN_SETTINGS::FromSettings(), consent, c.template_);
             CLOSING_RUN_RESULT result;
             const bool wentOn = run.Run(result);
             did << "went on " << wentOn << "; ";

@@ -65,13 +65,15 @@ protected:
         market.AddDepoPosition("F1", "C1", "L01", sec, kind, balance).classCode = "TQBR";
     }
 
-    // The records of the client's positions of kind 0, and the skip lists.
+    // The records of the client's positions of kind 0, and the skip lists; by the run's record `taken`,
+    // else by the settings as they are.
     std::vector<PositionRecord> Plan(const CLOSE_RUN_OPTIONS* options, const PositionRecord* filter = nullptr,
-                                     const double* fraction = nullptr) {
+                                     const double* fraction = nullptr, const CLOSING_RUN_SETTINGS* taken = nullptr) {
         CVantrel_MarginRow row("F1", "C1", "", 0, -1);
         const std::map<int, DEPO_ROW> depo = CollectClientDepoAssets(row);
         std::vector<PositionRecord> records;
-        PlanClientStockPositions(row, depo, options, "SUR", filter, fraction, records, skips);
+        PlanClientStockPositions(row, depo, options, taken ? *taken : CLOSING_RUN_SETTINGS::FromSettings(), "SUR",
+                                 filter, fraction, records, skips);
         return records;
     }
 
@@ -238,6 +240,35 @@ TEST_F(StockClosing, OddPartRaisesTheClosableQuantityInTheSpecialLotClass) {
     EXPECT_DOUBLE_EQ(records[0].LotPrice, 0);
 }
 
+// A closing run prices and sizes the positions by the settings it started with: the spreads and the
+// special-lot class saved while it runs change nothing of its plan, though they change a new one.
+TEST_F(StockClosing, PositionsFollowTheRunsSettingsNotThoseSavedSince) {
+    AddSecurity("SBER", "Sberbank", 1, 100, "SMAL");
+    market.securities[market.SecIndex("TQBR", "SBER")].row.lotSize = 100;
+    Hold("SBER", 250);
+    settings->SetUseSpecialLotsClass(kCloseMarketStock, true);
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    auto plan = [&](const CLOSING_RUN_SETTINGS* by) {
+        market.maxOrderQty.clear();
+        market.maxOrderQty.push_back({"F1", "C1", "SBER", 2, 0});
+        return Plan(nullptr, nullptr, nullptr, by);
+    };
+    const std::vector<PositionRecord> started = plan(&taken);
+    settings->SetUseSpecialLotsClass(kCloseMarketStock, false);
+    settings->SetCloseSpread(false, 0.01);
+    settings->SetCloseSpread(true, 0.01);
+    const std::vector<PositionRecord> kept = plan(&taken);
+    const std::vector<PositionRecord> anew = plan(nullptr);
+    ASSERT_EQ(started.size(), 1u);
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(anew.size(), 1u);
+    EXPECT_EQ(kept[0].QtyLimit, 202);
+    EXPECT_DOUBLE_EQ(kept[0].ClosePrice, started[0].ClosePrice);
+    EXPECT_DOUBLE_EQ(kept[0].LotPrice, started[0].LotPrice);
+    EXPECT_EQ(anew[0].QtyLimit, 200);
+    EXPECT_NE(anew[0].ClosePrice, started[0].ClosePrice);
+}
+
 // ----- the walk up to the target
 
 TEST_F(StockClosing, TargetAlreadyMetLeavesEverythingAsItWas) {
@@ -325,7 +356,8 @@ TEST_F(StockClosing, PlanOfAClientJudgedByTheMarginModel) {
     market.AddMoneyPosition("F1", "C1", "", "SUR", 0, -6000);
     CVantrel_MarginRow row("F1", "C1", "", 0, -1);
     std::vector<PositionRecord> records;
-    PlanClientStockPositions(row, CollectClientDepoAssets(row), nullptr, nullptr, nullptr, nullptr, records, skips);
+    PlanClientStockPositions(row, CollectClientDepoAssets(row), nullptr, CLOSING_RUN_SETTINGS::FromSettings(), nullptr, nullptr, nullptr,
+                             records, skips);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].QtyLimit, 100);
     CLOSE_POS_RULE rule;
