@@ -20,6 +20,7 @@
 #include "framework/support/notices.h"
 #include "records/time_windows.h"
 #include "resources/resource.h"
+#include "settings/access_helpers.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"
 #include "settings/settings_decisions.h"
@@ -27,16 +28,12 @@
 CVantrel_Settings* g_vantrelSettings = nullptr;
 
 using namespace main_section;
+using settings_access::ModuleIniFile;
 
 namespace {
 
 const char kTemplatesFolderName[] = "VantrelTemplates";
 const char kDisabledClientsSection[] = "Vantrel2_DisabledClients";
-const char kDonorsSection[] = "Vantrel2_Donors";
-const char kSecPrioritySection[] = "Vantrel2_ClientsSecPriority";
-const char kIntClientsQuotesSection[] = "Vantrel2_IntClientsQuotes";
-const char* const kClientsRepoParamsSections[3] = {"Vantrel2_ClientsRepoParams", "Vantrel2_ClientsMarginalRepoParams",
-                                                   "Vantrel2_ClientsMarginalRepoOTCParams"};
 const char kMarginCallLabel[] = "Margin Call";
 // Every section of the module's own begins so ("Vantrel", "Vantrel2", "Vantrel2_Donors", "VantrelFX", ...).
 const char kModuleSectionStem[] = "Vantrel";
@@ -55,15 +52,8 @@ using TextMap = std::map<std::string, std::string>;
 
 // ----- the text forms of section "Vantrel2"
 
-void CopyCode(char* target, size_t size, const std::string& text) { CopyTextToBuffer(target, size, text.c_str()); }
-
 void WritePath(const char* file, const char* key, const std::string& path) {
     WriteText(file, key, MakeTemplatePathRelative(path));
-}
-std::vector<std::string> SplitAll(const std::string& text, char separator) {
-    std::vector<std::string> items;
-    SplitStringToList(&items, text.c_str(), -1, separator, true);
-    return items;
 }
 // The schedule's stored form: its windows as numbers, separated by commas.
 std::string StoredSchedule(const std::set<int64_t>& windows) {
@@ -72,29 +62,8 @@ std::string StoredSchedule(const std::set<int64_t>& windows) {
     return Join(items, ",");
 }
 
-// A leverage filter from a long key, split at "," with '.' as the decimal point.
-void ReadLeverageFilter(const char* file, const char* key, CVantrel_LeverageFilter& filter) {
-    const std::string text = ReadLongText(file, key);
-    // Items the parser refuses are dropped from the filter; the log keeps what was lost.
-    if (!text.empty() && !ParseLeverageFilter(filter, SplitAll(text, ','), '.'))
-        LogWrite(1, "CVantrel_Settings::Load", __LINE__, "%s: invalid items dropped from '%s'", key, text.c_str());
-}
-
 void ShowMarginCallNotice(const std::string& text) {
     PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, kModuleCaption, kMarginCallLabel, false);
-}
-
-// Client or security codes of a companion section's value, at most 12 characters each; a value
-// with a longer one is refused whole.
-bool SplitCodes(const std::string& value, std::vector<std::string>& codes) {
-    codes = SplitAll(value, ',');
-    for (const std::string& code : codes) {
-        if (code.size() > 12) {
-            codes.clear();
-            return false;
-        }
-    }
-    return true;
 }
 
 // A text of the file as a message shows it: a control character as '?', cut after 64 characters.
@@ -139,90 +108,9 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
 
 }  // namespace
 
-// The keys of the margin rollover kinds in section "Vantrel2": the margin positions' (kind 1) and the OTC
-// REPO's (kind 2) are read and written alike, each under its own names; a key that a kind lacks is null.
-struct CVantrel_Settings::MARGIN_ROLLOVER_KEYS {
-    int kind;
-    const char* loadCodesFilter;
-    const char* codesFilterFile;
-    const char* classes;
-    const char* defaultClass;
-    // The classes are a remembered value of the rollover dialog: read with its other remembered values
-    // and written with them, not by a save.
-    bool classesRemembered;
-    const char* repoRate;
-    const char* brokerRef;
-    const char* refundRate;
-    // The kind's one amount: the money coefficient, the OTC order's least value.
-    const char* amountKey;
-    const char* amountText;
-    double amountDefault;
-    double CVantrel_Settings::*amount;
-    const char* useRepoTemplates;
-    const char* repoTemplatesFile;
-    const char* takePrevVolume;
-    const char* autoSelectRepoRateSign;
-    const char* accounts;
-    // Leverage filter slot 5.
-    const char* leverageTemplates;
-
-    static const MARGIN_ROLLOVER_KEYS kMarginPositions;
-    static const MARGIN_ROLLOVER_KEYS kOtc;
-    // In the order of the file.
-    static const MARGIN_ROLLOVER_KEYS* const kKinds[2];
-};
-
-const CVantrel_Settings::MARGIN_ROLLOVER_KEYS CVantrel_Settings::MARGIN_ROLLOVER_KEYS::kMarginPositions = {
-    1,
-    "LoadMoveMarginalCodesFilter",
-    "MoveMarginalCodesFilterFile",
-    "LastMoveMarginalClass",
-    "RPMA",
-    true,
-    "MoveMarginalRepoRate",
-    "MoveMarginalBrokerRef",
-    "MoveMarginalRefundRate",
-    "MoveMarginalMoneyCoeff",
-    "1.0",
-    1.0,
-    &CVantrel_Settings::m_moveMarginalMoneyCoeff,
-    "UseMarginalRolloverRepoTemplates",
-    "MarginalRolloverRepoTemplatesFile",
-    "MarginalRolloverTakePrevRoVolume",
-    "AutoSelectMarginalRepoRateSign",
-    "MoveMarginalAccounts",
-    "MarginalRolloverTemplates",
-};
-
-const CVantrel_Settings::MARGIN_ROLLOVER_KEYS CVantrel_Settings::MARGIN_ROLLOVER_KEYS::kOtc = {
-    2,
-    "LoadOTCCodesFilter",
-    "OTCCodesFilterFile",
-    "LastOTCClass",
-    "BPREN",
-    false,
-    "OTCRepoRate",
-    "OTCBrokerRef",
-    "OTCRefundRate",
-    "OTCMinOrderValue",
-    "0",
-    0,
-    &CVantrel_Settings::m_otcMinOrderValue,
-    "UseMarginalRolloverOtcRepoTemplates",
-    "MarginalRolloverOtcRepoTemplatesFile",
-    nullptr,
-    "AutoSelectOTCRepoRateSign",
-    nullptr,
-    nullptr,
-};
-
-const CVantrel_Settings::MARGIN_ROLLOVER_KEYS* const CVantrel_Settings::MARGIN_ROLLOVER_KEYS::kKinds[2] = {
-    &kMarginPositions, &kOtc};
-
 // ----- life ------------------------------------------------------------------------------------------
 
 CVantrel_Settings::CVantrel_Settings() {
-    for (auto& filter : m_clientFilters) filter = std::make_unique<CODES_FILTER>();
     m_fx = std::make_unique<FX_SETTINGS>();
     m_closeFilter = std::make_unique<CODES_FILTER>();
     m_considerActiveOrders = std::make_unique<bool[]>(4);
@@ -257,10 +145,6 @@ bool CVantrel_Settings::TakeSavedFlag() {
     return saved;
 }
 
-namespace {
-std::string ModuleIniFile() { return g_pluginModule ? g_pluginModule->GetIniFileName() : std::string(); }
-}  // namespace
-
 bool CVantrel_Settings::IsClosePositionStyleTypeS() {
     CVantrel_Settings* self = g_vantrelSettings;
     if (!self) return false;
@@ -275,17 +159,6 @@ bool CVantrel_Settings::IsClosePositionStyleTypeS() {
     return self->m_closePositionStyle == 1;
 }
 
-bool CVantrel_Settings::GetRolloverSpot() {
-    CVantrel_Settings* self = g_vantrelSettings;
-    if (!self) return false;
-    if (self->m_rolloverSpot == kNotSetInt) {
-        return ReadIniFlag(kMainSection, "RolloverSpot", 1, ModuleIniFile().c_str());
-    }
-    return self->m_rolloverSpot != 0;
-}
-
-void CVantrel_Settings::SetRolloverSpot(bool value) { m_rolloverSpot = value ? 1 : 0; }
-
 MCALL_SEND_OPTIONS& CVantrel_Settings::KindSendOptions(int kind) {
     std::unique_ptr<MCALL_SEND_OPTIONS>& options = m_sendOptions[kind];
     if (!options) {
@@ -299,8 +172,6 @@ CVantrel_LeverageFilter& CVantrel_Settings::LeverageFilterSlot(int slot) {
     if (!filter) filter = std::make_unique<CVantrel_LeverageFilter>();
     return *filter;
 }
-
-ROLLOVER_PARAM_VALUE& CVantrel_Settings::RolloverSlot(int kind, int slot) { return m_rolloverParams[kind][slot]; }
 
 // ----- load ------------------------------------------------------------------------------------------
 
@@ -321,7 +192,10 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     LoadFxSettings(*this, file);
     LoadClosingArea(file);
     if (IsClosePositionStyleTypeS()) {
-        for (const MARGIN_ROLLOVER_KEYS* keys : MARGIN_ROLLOVER_KEYS::kKinds) LoadMarginRolloverKind(file, *keys);
+        for (const MARGIN_ROLLOVER_KEYS* keys : kMarginRolloverKinds) {
+            if (LoadMarginRolloverClasses(file, *keys)) LoadRememberedMarginalRollover(file);
+            LoadMarginRolloverKind(file, *keys, LeverageFilterSlot(5));
+        }
     }
     ReloadTemplates(false);
     TellUnreadSettings(file, reads);
@@ -531,102 +405,6 @@ void CVantrel_Settings::LoadChannels(const char* file) {
     m_dbLogin = ReadText(file, "DbLogin");
 }
 
-void CVantrel_Settings::LoadRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey,
-                                             const char* refundKey, const char* brokerKey) {
-    ROLLOVER_PARAM_VALUE& value = RolloverSlot(kind, slot);
-    if (refundKey) value.refundRate = ReadTextNumber(file, Indexed(refundKey, slot).c_str(), "0", 0, "0");
-    if (repoKey) value.repoRate = ReadTextNumber(file, Indexed(repoKey, slot).c_str(), "0", 0, "0");
-    if (brokerKey) value.SetBrokerRef(ReadText(file, Indexed(brokerKey, slot).c_str()).c_str());
-}
-
-void CVantrel_Settings::LoadClientsRepoParams(const char* file, int kind) {
-    TextMap texts;
-    ReadCodeKeyedSection(texts, file, kClientsRepoParamsSections[kind]);
-    m_clientsRepoParams[kind].clear();
-    ParseClientsRepoParams(kind, texts, m_clientsRepoParams[kind]);
-}
-
-void CVantrel_Settings::LoadPositionRollover(const char* file) {
-    m_rolloverSpot = ReadFlag(file, "RolloverSpot", 1);
-    m_clientFilters[0]->SetEnabled(ReadFlag(file, "LoadMoveCodesFilter", 0));
-    m_clientFilters[0]->SetFileName(ReadText(file, "MoveCodesFilterFile"));
-    m_clientFilters[0]->SetExcludeLong(ReadFlag(file, "ExcludeRolloverLongPositions", 0));
-    m_onlyMarginalClients[0] = ReadFlag(file, "OnlyMarginalClients", 0);
-    m_moveShortPosWithValuationLessOne = ReadFlag(file, "MoveShortPosWithValuationLessOne", 0);
-    m_onlyMoneyLongPos = ReadFlag(file, "OnlyMoneyLongPos", 0);
-    m_enableSubClients = ReadFlag(file, "EnableSubClients", 1);
-    m_checkAsset4SingleDonor = ReadFlag(file, "CheckAsset4SingleDonor", 0);
-    m_minimizeCntTrade4MoveLongPos = ReadFlag(file, "MinimizeCntTrade4MoveLongPos", 0);
-    m_movePosOnlyByMarginalSec = ReadFlag(file, "MovePosOnlyByMarginalSec", 0);
-    m_separateMovingCashPositions = ReadFlag(file, "SeparateMovingCashPositions", 1);
-    m_maxValue4MoveLongPos = ReadDouble(file, "MaxValue4MoveLongPos", 0, 2);
-    m_alwaysMoveLongPos = ReadFlag(file, "AlwaysMoveLongPos", 0);
-    m_enableSimulClosingLongAndShortPos = ReadFlag(file, "EnableSimulClosingLongAndShortPos", 0);
-    CopyCode(m_donorMoneyPosCurrCode, sizeof m_donorMoneyPosCurrCode, ReadText(file, "DonorMoneyPosCurrCode", "SUR"));
-    CopyCode(m_donorMoneyPosTag, sizeof m_donorMoneyPosTag, ReadText(file, "DonorMoneyPosTag", "EQTV"));
-    m_useRepoTemplates[0] = ReadFlag(file, "UseMoveRepoTemplates", 0);
-    m_repoTemplatesFile[0] = ReadText(file, "MoveRepoTemplatesFile");
-    m_considerLongAndShortPosSummary[0] = ReadFlag(file, "ConsiderLongAndShortPosSummary", 0);
-    m_useDonorCodesFromFile = ReadFlag(file, "UseDonorCodesFromFile", 0);
-    LoadDonors(file);
-    m_donorCodesFile = ReadText(file, "DonorCodesFile");
-    m_additionalLongCommission = ReadTextNumber(file, "AdditionalLongCommission", "0", 0, "0");
-    m_additionalShortCommission = ReadTextNumber(file, "AdditionalShortCommission", "0", 0, "0");
-    ReadIniSet(m_classes[0], file, "MovingClasses", nullptr, ',', 12);
-    LoadSecPriorities(file);
-    RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs = ReadFlag(file, "AllowRolloverByOtherSecs1", 1);
-    RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs = ReadFlag(file, "AllowRolloverByOtherSecs0", 1);
-    LoadRolloverSlotKeys(file, 0, kLongSlot, "RepoRate", "RefundRate", "BrokerRef");
-    LoadRolloverSlotKeys(file, 0, kShortSlot, "RepoRate", "RefundRate", "BrokerRef");
-    auto longSlot = m_rolloverParams[0].find(kLongSlot);
-    if (longSlot != m_rolloverParams[0].end()) {
-        longSlot->second.autoRolloverDiscount = ReadFlag(file, "AutoRolloverDiscount0", 0);
-        longSlot->second.minRolloverDiscount = ReadDouble(file, "MinRolloverDiscount0", 0, 4);
-    }
-    ROLLOVER_PARAM_VALUE& triSlot = RolloverSlot(0, kTriFileSlot);
-    triSlot.saveToTriFile = ReadFlag(file, "SaveDonorsOrdersTri2", 0);
-    triSlot.triFileFolder = ReadText(file, "DonorsOrdersTri2");
-    LoadClientsRepoParams(file, 0);
-    m_autoSelectRepoRateSign[0] = ReadFlag(file, "AutoSelectRepoRateSign", 0);
-    m_internalClosing = ReadFlag(file, "InternalClosing", 0);
-    TextMap quotes;
-    ReadCodeKeyedSection(quotes, file, kIntClientsQuotesSection);
-    m_intClientsQuotes.clear();
-    for (const auto& entry : quotes) {
-        double quote = 0;
-        if (!ReadsAsIniNumber(entry.second.c_str(), &quote)) {
-            NoteUnreadableIniValue(kIntClientsQuotesSection, entry.first.c_str(), entry.second, kIniNumber, "0");
-        }
-        m_intClientsQuotes[entry.first] = quote;
-    }
-}
-
-void CVantrel_Settings::LoadDonors(const char* file) {
-    m_donors.clear();
-    TextMap section;
-    ReadCodeKeyedSection(section, file, kDonorsSection);
-    std::vector<std::string> codes;
-    for (const auto& entry : section) {
-        if (!SplitCodes(entry.second, codes)) continue;
-        for (const std::string& code : codes) {
-            m_donors.emplace_back(entry.first.c_str(), code.c_str(), 0, 4);
-            TellSettingsClient(m_donors.back());
-        }
-    }
-}
-
-void CVantrel_Settings::LoadSecPriorities(const char* file) {
-    m_clientsSecPriority.clear();
-    TextMap section;
-    ReadCodeKeyedSection(section, file, kSecPrioritySection);
-    std::vector<std::string> codes;
-    for (const auto& entry : section) {
-        if (!SplitCodes(entry.second, codes)) continue;
-        RemoveDuplicateCodes(codes);
-        m_clientsSecPriority[entry.first] = codes;
-    }
-}
-
 void CVantrel_Settings::LoadClosingArea(const char* file) {
     m_silentPeriodSeconds = ReadInt(file, "SilentPeriodSeconds", 60);
     m_maxSilentPeriodSeconds = ReadInt(file, "MaxSilentPeriodSeconds", 300);
@@ -670,29 +448,6 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
     m_useCloseFxFractQtyClass = ReadFlag(file, "UseCloseFxFractQtyClass", 0);
     CopyCode(m_closeFxFractQtyClassCode, sizeof m_closeFxFractQtyClassCode,
              ReadText(file, "CloseFxFractQtyClassCode", GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot)));
-}
-
-void CVantrel_Settings::LoadMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys) {
-    const int kind = keys.kind;
-    m_clientFilters[kind]->SetEnabled(ReadFlag(file, keys.loadCodesFilter, 0));
-    m_clientFilters[kind]->SetFileName(ReadText(file, keys.codesFilterFile));
-    ReadIniSet(m_classes[kind], file, keys.classes, keys.defaultClass, ',', 12);
-    if (keys.classesRemembered) LoadRememberedMarginalRollover(file);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
-    this->*keys.amount = ReadTextNumber(file, keys.amountKey, keys.amountText, keys.amountDefault, keys.amountText);
-    m_useRepoTemplates[kind] = ReadFlag(file, keys.useRepoTemplates, 0);
-    m_repoTemplatesFile[kind] = ReadText(file, keys.repoTemplatesFile);
-    if (keys.takePrevVolume) m_takePrevRolloverVolume[kind] = ReadFlag(file, keys.takePrevVolume, 0);
-    LoadClientsRepoParams(file, kind);
-    m_autoSelectRepoRateSign[kind] = ReadFlag(file, keys.autoSelectRepoRateSign, 0);
-    if (keys.accounts) {
-        std::set<std::string> accounts;
-        SplitStringToSet(&accounts, ReadLongText(file, keys.accounts).c_str(), 12, ',', true);
-        m_moveMarginalAccounts = accounts;
-    }
-    if (keys.leverageTemplates) ReadLeverageFilter(file, keys.leverageTemplates, LeverageFilterSlot(5));
 }
 
 // ----- save ------------------------------------------------------------------------------------------
@@ -772,7 +527,9 @@ bool CVantrel_Settings::WriteAll(const char* file) {
     WriteRememberedClosing(file);
     if (IsClosePositionStyleTypeS()) {
         WriteText(file, "ClosePositionStyle", "TypeS");
-        for (const MARGIN_ROLLOVER_KEYS* keys : MARGIN_ROLLOVER_KEYS::kKinds) SaveMarginRolloverKind(file, *keys);
+        for (const MARGIN_ROLLOVER_KEYS* keys : kMarginRolloverKinds) {
+            SaveMarginRolloverKind(file, *keys, LeverageFilterSlot(5));
+        }
         WriteRememberedMarginalRollover(file, m_classes[1]);
     }
     return stored;
@@ -920,74 +677,6 @@ void CVantrel_Settings::SaveDisabledClients(const char* file) const {
     WriteMapToIniSection(section, file, kDisabledClientsSection);
 }
 
-void CVantrel_Settings::SaveRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey,
-                                             const char* refundKey, const char* brokerKey) {
-    const ROLLOVER_PARAM_VALUE& value = RolloverSlot(kind, slot);
-    if (refundKey) WriteDouble(file, Indexed(refundKey, slot).c_str(), value.refundRate, 6);
-    if (repoKey) WriteDouble(file, Indexed(repoKey, slot).c_str(), value.repoRate, 6);
-    if (brokerKey) WriteText(file, Indexed(brokerKey, slot).c_str(), value.brokerRef);
-}
-
-void CVantrel_Settings::SaveClientsRepoParams(const char* file, int kind) const {
-    TextMap texts;
-    FormatClientsRepoParams(m_clientsRepoParams[kind], texts);
-    WriteMapToIniSection(texts, file, kClientsRepoParamsSections[kind]);
-}
-
-void CVantrel_Settings::SavePositionRollover(const char* file) {
-    WriteFlag(file, "RolloverSpot", GetRolloverSpot());
-    WriteFlag(file, "LoadMoveCodesFilter", m_clientFilters[0]->IsEnabled());
-    WriteText(file, "MoveCodesFilterFile", m_clientFilters[0]->GetFileName());
-    WriteFlag(file, "ExcludeRolloverLongPositions", m_clientFilters[0]->GetExcludeLong());
-    WriteFlag(file, "OnlyMarginalClients", m_onlyMarginalClients[0]);
-    WriteFlag(file, "MoveShortPosWithValuationLessOne", m_moveShortPosWithValuationLessOne != 0);
-    WriteFlag(file, "OnlyMoneyLongPos", m_onlyMoneyLongPos);
-    WriteFlag(file, "EnableSubClients", m_enableSubClients);
-    WriteFlag(file, "CheckAsset4SingleDonor", m_checkAsset4SingleDonor != 0);
-    WriteFlag(file, "MinimizeCntTrade4MoveLongPos", m_minimizeCntTrade4MoveLongPos != 0);
-    WriteFlag(file, "MovePosOnlyByMarginalSec", m_movePosOnlyByMarginalSec);
-    WriteFlag(file, "SeparateMovingCashPositions", m_separateMovingCashPositions);
-    WriteDouble(file, "MaxValue4MoveLongPos", m_maxValue4MoveLongPos, 2);
-    WriteFlag(file, "AlwaysMoveLongPos", m_alwaysMoveLongPos != 0);
-    WriteFlag(file, "EnableSimulClosingLongAndShortPos", m_enableSimulClosingLongAndShortPos != 0);
-    WriteText(file, "DonorMoneyPosCurrCode", m_donorMoneyPosCurrCode);
-    WriteText(file, "DonorMoneyPosTag", m_donorMoneyPosTag);
-    WriteFlag(file, "UseMoveRepoTemplates", m_useRepoTemplates[0]);
-    WriteText(file, "MoveRepoTemplatesFile", m_repoTemplatesFile[0]);
-    WriteFlag(file, "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0]);
-    WriteFlag(file, "UseDonorCodesFromFile", m_useDonorCodesFromFile);
-    TextMap donors;
-    for (const FIRM_CLIENT& donor : m_donors) {
-        std::string& codes = donors[donor.GetFirmCode()];
-        if (!codes.empty()) codes += ",";
-        codes += donor.GetClientCode();
-    }
-    WriteMapToIniSection(donors, file, kDonorsSection);
-    WriteText(file, "DonorCodesFile", m_donorCodesFile);
-    WriteDouble(file, "AdditionalLongCommission", m_additionalLongCommission, 2);
-    WriteDouble(file, "AdditionalShortCommission", m_additionalShortCommission, 2);
-    WriteText(file, "MovingClasses", Join(m_classes[0], ","));
-    TextMap priorities;
-    for (const auto& entry : m_clientsSecPriority) priorities[entry.first] = Join(entry.second, ",");
-    WriteMapToIniSection(priorities, file, kSecPrioritySection);
-    WriteFlag(file, "AllowRolloverByOtherSecs1", RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs);
-    WriteFlag(file, "AllowRolloverByOtherSecs0", RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs);
-    SaveRolloverSlotKeys(file, 0, kLongSlot, "RepoRate", "RefundRate", "BrokerRef");
-    SaveRolloverSlotKeys(file, 0, kShortSlot, "RepoRate", "RefundRate", "BrokerRef");
-    SaveClientsRepoParams(file, 0);
-    WriteFlag(file, "AutoRolloverDiscount0", RolloverSlot(0, kLongSlot).autoRolloverDiscount);
-    WriteDouble(file, "MinRolloverDiscount0", RolloverSlot(0, kLongSlot).minRolloverDiscount, 4);
-    WriteFlag(file, "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0]);
-    WriteFlag(file, "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile);
-    WriteText(file, "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder);
-    WriteFlag(file, "InternalClosing", m_internalClosing);
-    TextMap quotes;
-    for (const auto& entry : m_intClientsQuotes) {
-        quotes[entry.first] = FormatIniDouble(entry.second, 4);
-    }
-    WriteMapToIniSection(quotes, file, kIntClientsQuotesSection);
-}
-
 void CVantrel_Settings::SaveClosingArea(const char* file) {
     WriteFlag(file, "LoadCloseCodesFilter", m_closeFilter->IsEnabled());
     WriteText(file, "CloseCodesFilterFile", m_closeFilter->GetFileName());
@@ -1015,27 +704,6 @@ void CVantrel_Settings::SaveClosingArea(const char* file) {
     WriteText(file, "CurrencyClassCode", m_currencyClassCode);
     WriteFlag(file, "UseCloseFxFractQtyClass", m_useCloseFxFractQtyClass);
     WriteText(file, "CloseFxFractQtyClassCode", m_closeFxFractQtyClassCode);
-}
-
-void CVantrel_Settings::SaveMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys) {
-    const int kind = keys.kind;
-    WriteFlag(file, keys.loadCodesFilter, m_clientFilters[kind]->IsEnabled());
-    WriteText(file, keys.codesFilterFile, m_clientFilters[kind]->GetFileName());
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
-    WriteDouble(file, keys.amountKey, this->*keys.amount, 4);
-    WriteFlag(file, keys.useRepoTemplates, m_useRepoTemplates[kind]);
-    WriteText(file, keys.repoTemplatesFile, m_repoTemplatesFile[kind]);
-    if (keys.takePrevVolume) WriteFlag(file, keys.takePrevVolume, m_takePrevRolloverVolume[kind]);
-    SaveClientsRepoParams(file, kind);
-    WriteFlag(file, keys.autoSelectRepoRateSign, m_autoSelectRepoRateSign[kind]);
-    if (keys.accounts) WriteText(file, keys.accounts, Join(m_moveMarginalAccounts, ", "));
-    if (keys.leverageTemplates) {
-        WriteText(file, keys.leverageTemplates, FormatLeverageFilter(LeverageFilterSlot(5), '.', ",", -1));
-    }
-    // Remembered classes are written with the dialog's other remembered values, never by a save.
-    if (!keys.classesRemembered) WriteText(file, keys.classes, Join(m_classes[kind], ","));
 }
 
 // ----- remembered values -----------------------------------------------------------------------------
