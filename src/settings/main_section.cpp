@@ -4,6 +4,8 @@
 #include "framework/host/text_utils.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/logger.h"
+#include "framework/host/module_identity.h"
+#include "framework/support/notices.h"
 #include "settings/ini_formats.h"
 
 namespace main_section {
@@ -57,6 +59,10 @@ std::string Join(const std::set<std::string>& items, const char* separator) {
     return Join(std::vector<std::string>(items.begin(), items.end()), separator);
 }
 std::string Indexed(const char* stem, int index) { return MakeIndexedKey(stem, index); }
+
+void ShowNotice(const std::string& text) {
+    PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, kModuleCaption, "Margin Call", false);
+}
 
 std::vector<std::string> SplitAll(const std::string& text, char separator) {
     std::vector<std::string> items;

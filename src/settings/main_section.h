@@ -32,6 +32,8 @@ std::string Join(const std::set<std::string>& items, const char* separator);
 // The stem with the index appended ("RepoRate" 1 is "RepoRate1").
 std::string Indexed(const char* stem, int index);
 
+// A fault of the settings file said to the user in the message window, under "Margin Call".
+void ShowNotice(const std::string& text);
 // A list value split at `separator`, its items trimmed.
 std::vector<std::string> SplitAll(const std::string& text, char separator);
 // Client or security codes of a companion section's value, at most 12 characters each; a value with a

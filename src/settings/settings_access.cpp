@@ -15,7 +15,6 @@ constexpr size_t kClassCodeSize = 13;  // at most 12 characters
 int g_offlineMode = -1;
 
 bool IsStatus(int status) { return status >= 0 && status < kStatusCount; }
-bool IsDbLog(int log) { return log >= 0 && log < kDbLogCount; }
 bool IsClientSlot(int slot) { return slot >= 0 && slot <= 3; }
 bool IsLeverageFilterSlot(int slot) { return slot == 0 || slot == 5 || slot == 6; }
 // Kinds whose send flag and templates this object keeps (5, 6 and 9 keep theirs in section "Vantrel").
@@ -243,87 +242,6 @@ bool CVantrel_Settings::SetShortMCallSmsText(const char* name, const std::string
     settings->SetShortMCallSmsText(text);
     return true;
 }
-
-// ----- channels and database -------------------------------------------------------------------------
-
-int CVantrel_Settings::GetSendMCByEMail() { return SETTING_OR(m_sendMCByEMail, 0); }
-void CVantrel_Settings::SetSendMCByEMail(int value) { m_sendMCByEMail = value; }
-const char* CVantrel_Settings::GetSmtpServerUrl() { return Text(SETTING_OR(m_smtpServerUrl, g_emptyString)); }
-void CVantrel_Settings::SetSmtpServerUrl(const char* value) { m_smtpServerUrl = TextOrEmpty(value); }
-uint16_t CVantrel_Settings::GetSmtpServerPort() { return SETTING_OR(m_smtpServerPort, uint16_t(0)); }
-void CVantrel_Settings::SetSmtpServerPort(uint16_t value) { m_smtpServerPort = value; }
-const char* CVantrel_Settings::GetSmtpSenderAddress() { return Text(SETTING_OR(m_smtpSenderAddress, g_emptyString)); }
-void CVantrel_Settings::SetSmtpSenderAddress(const char* value) { m_smtpSenderAddress = TextOrEmpty(value); }
-int CVantrel_Settings::GetUseSmtpServerAuth() { return SETTING_OR(m_useSmtpServerAuth, 0); }
-void CVantrel_Settings::SetUseSmtpServerAuth(int value) { m_useSmtpServerAuth = value; }
-const char* CVantrel_Settings::GetSmtpServerLogin() { return Text(SETTING_OR(m_smtpServerLogin, g_emptyString)); }
-void CVantrel_Settings::SetSmtpServerLogin(const char* value) { m_smtpServerLogin = TextOrEmpty(value); }
-const char* CVantrel_Settings::GetEmailSubject() { return Text(SETTING_OR(m_emailSubject, g_emptyString)); }
-void CVantrel_Settings::SetEmailSubject(const char* value) { m_emailSubject = TextOrEmpty(value); }
-const char* CVantrel_Settings::GetCodeEMailsPairsFile() { return Text(SETTING_OR(m_codeEMailsPairsFile, g_emptyString)); }
-void CVantrel_Settings::SetCodeEMailsPairsFile(const char* value) { m_codeEMailsPairsFile = TextOrEmpty(value); }
-const std::vector<std::string>& CVantrel_Settings::GetCopyEmails() {
-    return SETTING_OR(m_copyEmails, EmptyValue<std::vector<std::string>>());
-}
-void CVantrel_Settings::SetCopyEmails(const std::vector<std::string>& list) { m_copyEmails = list; }
-bool CVantrel_Settings::GetHiddenEmailCopy() { return SETTING_OR(m_hiddenEmailCopy, false); }
-void CVantrel_Settings::SetHiddenEmailCopy(bool value) { m_hiddenEmailCopy = value; }
-bool CVantrel_Settings::GetSendIfIndividualMissed() { return SETTING_OR(m_sendIfIndividualMissed, false); }
-void CVantrel_Settings::SetSendIfIndividualMissed(bool value) { m_sendIfIndividualMissed = value; }
-bool CVantrel_Settings::GetIndividualMails() { return SETTING_OR(m_individualMails, false); }
-void CVantrel_Settings::SetIndividualMails(bool value) { m_individualMails = value; }
-int CVantrel_Settings::GetSendMCByTraderMsg() { return SETTING_OR(m_sendMCByTraderMsg, 0); }
-void CVantrel_Settings::SetSendMCByTraderMsg(int value) { m_sendMCByTraderMsg = value; }
-int CVantrel_Settings::GetSendMCByMC2Y() { return SETTING_OR(m_sendMCByMC2Y, 0); }
-void CVantrel_Settings::SetSendMCByMC2Y(int value) { m_sendMCByMC2Y = value; }
-int CVantrel_Settings::GetSendMc2yEmails() { return SETTING_OR(m_sendMc2yEmails, 0); }
-void CVantrel_Settings::SetSendMc2yEmails(int value) { m_sendMc2yEmails = value; }
-const std::vector<std::string>& CVantrel_Settings::GetMc2yEmails() {
-    return SETTING_OR(m_mc2yEmails, EmptyValue<std::vector<std::string>>());
-}
-void CVantrel_Settings::SetMc2yEmails(const std::vector<std::string>& list) { m_mc2yEmails = list; }
-int CVantrel_Settings::GetSendMCBySMS() { return SETTING_OR(m_sendMCBySMS, 0); }
-void CVantrel_Settings::SetSendMCBySMS(int value) { m_sendMCBySMS = value; }
-const char* CVantrel_Settings::GetCodeUIDsPairsFile() { return Text(SETTING_OR(m_codeUIDsPairsFile, g_emptyString)); }
-void CVantrel_Settings::SetCodeUIDsPairsFile(const char* value) { m_codeUIDsPairsFile = TextOrEmpty(value); }
-const std::vector<std::string>& CVantrel_Settings::GetMC2YFolders() {
-    return SETTING_OR(m_mc2yFolders, EmptyValue<std::vector<std::string>>());
-}
-void CVantrel_Settings::SetMC2YFolders(const std::vector<std::string>& list) { m_mc2yFolders = list; }
-
-bool CVantrel_Settings::GetSaveToDB(int log) {
-    if (!IsDbLog(log)) return false;
-    return SETTING_OR(m_dbLog[log].store, false);
-}
-void CVantrel_Settings::SetSaveToDB(int log, bool value) {
-    if (IsDbLog(log)) m_dbLog[log].store = value;
-}
-const char* CVantrel_Settings::GetDBTableName(int log) {
-    if (!IsDbLog(log)) return Text(g_emptyString);
-    return Text(SETTING_OR(m_dbLog[log].tableName, g_emptyString));
-}
-void CVantrel_Settings::SetDBTableName(int log, const char* name) {
-    if (IsDbLog(log)) m_dbLog[log].tableName = TextOrEmpty(name);
-}
-const char* CVantrel_Settings::GetDbDSN() { return Text(SETTING_OR(m_dbDSN, g_emptyString)); }
-void CVantrel_Settings::SetDbDSN(const char* value) { m_dbDSN = TextOrEmpty(value); }
-const char* CVantrel_Settings::GetDbLogin() { return Text(SETTING_OR(m_dbLogin, g_emptyString)); }
-void CVantrel_Settings::SetDbLogin(const char* value) { m_dbLogin = TextOrEmpty(value); }
-
-const char* CVantrel_Settings::GetSmtpServerPwd() { return Text(SETTING_OR(m_smtpServerPwd, g_emptyString)); }
-void CVantrel_Settings::SetSmtpServerPwd(const char* value) {
-    m_smtpServerPwd = TextOrEmpty(value);
-    m_smtpPwdKnown = true;
-    m_smtpPwdProtected = true;  // written protected from now on
-}
-bool CVantrel_Settings::IsSmtpServerPwdKnown() { return SETTING_OR(m_smtpPwdKnown, false); }
-const char* CVantrel_Settings::GetDbPwd() { return Text(SETTING_OR(m_dbPwd, g_emptyString)); }
-void CVantrel_Settings::SetDbPwd(const char* value) {
-    m_dbPwd = TextOrEmpty(value);
-    m_dbPwdKnown = true;
-    m_dbPwdProtected = true;  // written protected from now on
-}
-bool CVantrel_Settings::IsDbPwdKnown() { return SETTING_OR(m_dbPwdKnown, false); }
 
 // ----- disabled clients ------------------------------------------------------------------------------
 

@@ -34,7 +34,6 @@ namespace {
 
 const char kTemplatesFolderName[] = "VantrelTemplates";
 const char kDisabledClientsSection[] = "Vantrel2_DisabledClients";
-const char kMarginCallLabel[] = "Margin Call";
 // Every section of the module's own begins so ("Vantrel", "Vantrel2", "Vantrel2_Donors", "VantrelFX", ...).
 const char kModuleSectionStem[] = "Vantrel";
 // Default bodies of the margin-level statuses, the statuses by discount and the short position.
@@ -60,10 +59,6 @@ std::string StoredSchedule(const std::set<int64_t>& windows) {
     std::vector<std::string> items;
     for (int64_t window : windows) items.push_back(std::to_string(window));
     return Join(items, ",");
-}
-
-void ShowMarginCallNotice(const std::string& text) {
-    PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, kModuleCaption, kMarginCallLabel, false);
 }
 
 // A text of the file as a message shows it: a control character as '?', cut after 64 characters.
@@ -97,13 +92,13 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
         const std::string section = ShownFileText(unread.section);
         const std::string value = ShownFileText(unread.value);
         const std::string key = ShownFileText(unread.key);
-        ShowMarginCallNotice(unread.taken.empty()
+        ShowNotice(unread.taken.empty()
                                  ? FormatResText(IDS_SETTINGS_VALUE_NOT_READ_EMPTY, section.c_str(), value.c_str(),
                                                  key.c_str(), kind.c_str())
                                  : FormatResText(IDS_SETTINGS_VALUE_NOT_READ, section.c_str(), value.c_str(), key.c_str(),
                                                  kind.c_str(), ShownFileText(unread.taken).c_str()));
     }
-    if (*file && !HasModuleSection(file)) ShowMarginCallNotice(FormatResText(IDS_SETTINGS_NO_MODULE_SECTION, file));
+    if (*file && !HasModuleSection(file)) ShowNotice(FormatResText(IDS_SETTINGS_NO_MODULE_SECTION, file));
 }
 
 }  // namespace
@@ -187,6 +182,10 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
 
     LoadMarginCallArea(file, section);
     LoadChannels(file);
+    if (m_sendMCByEMail) LoadPairFileAsync(m_codeEMailsPairsFile.c_str(), kEMailPairKind, false);
+    if (m_sendMCByTraderMsg || m_sendMCByMC2Y || m_sendMCBySMS) {
+        LoadPairFileAsync(m_codeUIDsPairsFile.c_str(), kUIDPairKind, false);
+    }
     LoadPositionRollover(file);
     LoadMarginCallSettings(*this, file, templatesFolder);
     LoadFxSettings(*this, file);
@@ -340,71 +339,6 @@ void CVantrel_Settings::LoadDisabledClients(const char* file) {
     }
 }
 
-bool CVantrel_Settings::ReadPassword(const char* file, const char* key, int messageId, bool needed,
-                                     std::string& password, bool& known, bool& isProtected) {
-    std::string value;
-    bool valueProtected = false;
-    char error[257] = {};
-    if (!ReadProtectedIniValue(file, kMainSection, key, &value, &valueProtected, error, sizeof error)) {
-        if (needed) {
-            std::string text = LoadResString(messageId);
-            if (error[0]) text += std::string(" ") + error;
-            ShowMarginCallNotice(text);
-        }
-        known = false;
-        return false;
-    }
-    password = value;
-    isProtected = valueProtected;
-    known = true;
-    if (valueProtected) m_passwordsInFile[key] = value;
-    else m_passwordsInFile.erase(key);
-    return true;
-}
-
-void CVantrel_Settings::LoadChannels(const char* file) {
-    m_sendMCByEMail = ReadFlag(file, "SendMCByEMail", 0);
-    m_useSmtpServerAuth = ReadFlag(file, "UseSmtpServerAuth", 0);
-    ReadPassword(file, "SmtpServerPwd", IDS_NO_SMTP_PASSWORD, m_sendMCByEMail && m_useSmtpServerAuth, m_smtpServerPwd,
-                 m_smtpPwdKnown, m_smtpPwdProtected);
-    m_smtpServerUrl = ReadText(file, "SmtpServerUrl", "127.0.0.1");
-    const int port = ReadInt(file, "SmtpServerPort", 25);
-    if (port >= 1 && port <= 65535) {
-        m_smtpServerPort = static_cast<uint16_t>(port);
-    } else {
-        // A port out of range would wrap into another port: keep the default instead.
-        m_smtpServerPort = 25;
-        LogWrite(1, "CVantrel_Settings::Load", __LINE__, "SmtpServerPort %d is out of range, 25 is used", port);
-    }
-    m_smtpSenderAddress = ReadText(file, "SmtpSenderAddress");
-    m_smtpServerLogin = ReadText(file, "SmtpServerLogin");
-    m_emailSubject = ReadText(file, "EmailSubject");
-    m_codeEMailsPairsFile = ReadText(file, "CodeEMailsPairsFile");
-    if (m_sendMCByEMail) LoadPairFileAsync(m_codeEMailsPairsFile.c_str(), kEMailPairKind, false);
-    ReadIniList(m_copyEmails, file, "CopyEmails", nullptr, ',', -1);
-    m_hiddenEmailCopy = ReadFlag(file, "HiddenEmailCopy", 0);
-    m_sendIfIndividualMissed = ReadFlag(file, "SendIfIndividualMissed", 0);
-    m_individualMails = ReadFlag(file, "IndividualMails", 0);
-    m_sendMCByTraderMsg = ReadFlag(file, "SendMCByTraderMsg", 0);
-    m_sendMCByMC2Y = ReadFlag(file, "SendMCByMC2Y", 0);
-    m_sendMc2yEmails = ReadFlag(file, "SendMc2yEmails", 0);
-    ReadIniList(m_mc2yEmails, file, "Mc2yEmails", nullptr, ',', -1);
-    m_sendMCBySMS = ReadFlag(file, "SendMCBySMS", 0);
-    m_codeUIDsPairsFile = ReadText(file, "CodeUIDsPairsFile");
-    if (m_sendMCByTraderMsg || m_sendMCByMC2Y || m_sendMCBySMS) {
-        LoadPairFileAsync(m_codeUIDsPairsFile.c_str(), kUIDPairKind, false);
-    }
-    ReadIniList(m_mc2yFolders, file, "MC2YFolders", nullptr, ';', -1);
-    m_dbLog[0].store = ReadFlag(file, "SaveMCToDB", 0);
-    m_dbLog[1].store = ReadFlag(file, "SaveCLosingLogToDB", 0);
-    ReadPassword(file, "DbPwd", IDS_NO_DB_PASSWORD, m_dbLog[0].store || m_dbLog[1].store, m_dbPwd, m_dbPwdKnown,
-                 m_dbPwdProtected);
-    m_dbLog[0].tableName = ReadText(file, "DBTableName", "MCalls");
-    m_dbLog[1].tableName = ReadText(file, "ClosingLogDBTableName", "PortfolioLog");
-    m_dbDSN = ReadText(file, "DbDSN");
-    m_dbLogin = ReadText(file, "DbLogin");
-}
-
 void CVantrel_Settings::LoadClosingArea(const char* file) {
     m_silentPeriodSeconds = ReadInt(file, "SilentPeriodSeconds", 60);
     m_maxSilentPeriodSeconds = ReadInt(file, "MaxSilentPeriodSeconds", 300);
@@ -503,7 +437,7 @@ void CVantrel_Settings::ReportSaveFailure(const char* file, DWORD error) {
     if (why.empty()) why = "error " + std::to_string(error);
     const std::string text = FormatResText(IDS_SETTINGS_NOT_SAVED, file, why.c_str());
     LogWrite(1, "CVantrel_Settings::Save", __LINE__, "%s", text.c_str());
-    ShowMarginCallNotice(text);
+    ShowNotice(text);
 }
 
 bool CVantrel_Settings::WriteAll(const char* file) {
@@ -511,7 +445,8 @@ bool CVantrel_Settings::WriteAll(const char* file) {
     ReadIniSectionToMap(old, file, kMainSection);
     WriteIniSectionValues(kMainSection, "\0", file);
 
-    bool stored = SaveMarginCallArea(file, old);
+    SaveMarginCallArea(file);
+    const bool stored = SaveChannels(file, old);
     SavePositionRollover(file);
     SaveClosingArea(file);
     SaveMarginCallSettings(*this, file);
@@ -535,7 +470,7 @@ bool CVantrel_Settings::WriteAll(const char* file) {
     return stored;
 }
 
-bool CVantrel_Settings::SaveMarginCallArea(const char* file, const std::map<std::string, std::string>& old) {
+void CVantrel_Settings::SaveMarginCallArea(const char* file) {
     WriteFlag(file, "SwitchMCModeAtStart", m_switchMCModeAtStart != 0);
     WriteFlag(file, "SwitchMCModeInTimeInterval", m_switchMCModeInTimeInterval != 0);
     WriteText(file, "SwitchMCModeSchedule", StoredSchedule(m_switchMCModeSchedule));
@@ -586,85 +521,6 @@ bool CVantrel_Settings::SaveMarginCallArea(const char* file, const std::map<std:
     WritePath(file, "UnusedGlobalLimitSmsTemplateFile", m_mcallSmsTemplateFile[3]);
     WriteDouble(file, "UnsedGlobalLimitQuota", m_unusedGlobalLimitQuota, 4);
     WriteSendOptions(KindSendOptions(2), file, kMainSection, "ScheduledSendML", "ScheduleML", "EmailSubjectML");
-
-    WriteFlag(file, "SendMCByEMail", m_sendMCByEMail != 0);
-    WriteText(file, "SmtpServerUrl", m_smtpServerUrl);
-    WriteInt(file, "SmtpServerPort", m_smtpServerPort);
-    WriteText(file, "SmtpSenderAddress", m_smtpSenderAddress);
-    WriteFlag(file, "UseSmtpServerAuth", m_useSmtpServerAuth != 0);
-    WriteText(file, "SmtpServerLogin", m_smtpServerLogin);
-    bool stored = SavePassword(file, "SmtpServerPwd", IDS_SMTP_PASSWORD_KEPT, m_smtpServerPwd, m_smtpPwdKnown,
-                               m_smtpPwdProtected, old);
-    WriteText(file, "EmailSubject", m_emailSubject);
-    WriteText(file, "CodeEMailsPairsFile", m_codeEMailsPairsFile);
-    WriteText(file, "CopyEmails", Join(m_copyEmails, ","));
-    WriteFlag(file, "HiddenEmailCopy", m_hiddenEmailCopy);
-    WriteFlag(file, "SendIfIndividualMissed", m_sendIfIndividualMissed);
-    WriteFlag(file, "IndividualMails", m_individualMails);
-    WriteFlag(file, "SendMCByTraderMsg", m_sendMCByTraderMsg != 0);
-    WriteFlag(file, "SendMCByMC2Y", m_sendMCByMC2Y != 0);
-    WriteFlag(file, "SendMc2yEmails", m_sendMc2yEmails != 0);
-    WriteText(file, "Mc2yEmails", Join(m_mc2yEmails, ","));
-    WriteFlag(file, "SendMCBySMS", m_sendMCBySMS != 0);
-    WriteText(file, "CodeUIDsPairsFile", m_codeUIDsPairsFile);
-    WriteText(file, "MC2YFolders", JoinMc2yFolders());
-    WriteFlag(file, "SaveMCToDB", m_dbLog[0].store);
-    WriteText(file, "DBTableName", m_dbLog[0].tableName);
-    WriteFlag(file, "SaveCLosingLogToDB", m_dbLog[1].store);
-    WriteText(file, "ClosingLogDBTableName", m_dbLog[1].tableName);
-    WriteText(file, "DbDSN", m_dbDSN);
-    WriteText(file, "DbLogin", m_dbLogin);
-    stored = SavePassword(file, "DbPwd", IDS_DB_PASSWORD_KEPT, m_dbPwd, m_dbPwdKnown, m_dbPwdProtected, old) && stored;
-    return stored;
-}
-
-std::string CVantrel_Settings::JoinMc2yFolders() const { return Join(m_mc2yFolders, ";"); }
-
-std::vector<std::string> CVantrel_Settings::ParseMc2yFolders(const char* text) {
-    std::vector<std::string> folders;
-    SplitStringToList(&folders, text ? text : "", -1, ';', true);
-    return folders;
-}
-
-// A password is stored only in protected form. When protection fails the stored text stays as it was
-// and the user is told that the new password was not saved; a password that could not be read at
-// load is copied back unchanged. A clear password an administrator put in the file is written back
-// protected, and the log says so.
-bool CVantrel_Settings::SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password,
-                                     bool known, bool& isProtected, const std::map<std::string, std::string>& old) {
-    auto keepOld = [&] {
-        auto it = old.find(key);
-        if (it != old.end()) WriteText(file, key, it->second);
-    };
-    if (!known) {
-        keepOld();
-        return true;
-    }
-    const auto inFile = m_passwordsInFile.find(key);
-    if (isProtected && inFile != m_passwordsInFile.end() && inFile->second == password && old.count(key)) {
-        // Unchanged: protected again it would differ in every save, and a failure would be reported
-        // for a password nobody touched.
-        keepOld();
-        return true;
-    }
-    char error[257] = {};
-    IniWriteCheck fileWrite;
-    if (WriteProtectedIniValue(file, kMainSection, key, password.c_str(), true, error, sizeof error)) {
-        if (!isProtected) {
-            LogWrite(1, "CVantrel_Settings::Save", __LINE__, "%s was read in clear; it is now stored protected", key);
-            isProtected = true;
-        }
-        m_passwordsWritten[key] = password;
-        return true;
-    }
-    // The file refused the write: the whole save fails and says so once.
-    if (fileWrite.Error()) return true;
-    keepOld();
-    char text[1024];
-    snprintf(text, sizeof text, LoadResString(IDS_PASSWORD_STORE_FAILED).c_str(), error);
-    ShowMarginCallNotice(std::string(text) + " " + LoadResString(keptMessageId));
-    LogWrite(1, "CVantrel_Settings::Save", __LINE__, "%s was not stored: %s", key, error);
-    return false;
 }
 
 void CVantrel_Settings::SaveDisabledClients(const char* file) const {

@@ -23,6 +23,7 @@
 #include "settings/fx_settings.h"
 #include "records/close_pos_rule.h"
 #include "settings/md_template_settings.h"
+#include "settings/notice_channels.h"
 #include "settings/pair_files.h"
 #include "settings/remembered_values.h"
 #include "settings/rollover_options.h"
@@ -34,10 +35,9 @@ constexpr int kMarginCallKindCount = 12;
 constexpr int kStatusCount = 3;
 // Slots of the leverage filters that are used: margin calls by discount, margin-position rollover, FX.
 constexpr int kLeverageFilterSlots = 10;
-// Database logs: 0 margin calls, 1 closings.
-constexpr int kDbLogCount = 2;
 
-class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions {
+class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions,
+                          public CVantrel_NoticeChannels {
 public:
     CVantrel_Settings();
     ~CVantrel_Settings() override;
@@ -63,10 +63,6 @@ public:
     // The margin position rollover dialog's remembered values, written each time it is confirmed: the
     // file is written once, whole, or stays as it was and the user is told once.
     void SaveMarginalRolloverLastValues(const char* file);
-    // "MC2YFolders" joined by ";".
-    std::string JoinMc2yFolders() const;
-    // A folder list as the user types it: split at ";" into trimmed folders, empty ones left out.
-    static std::vector<std::string> ParseMc2yFolders(const char* text);
 
     // ----- access -----
     // Static getters read the one settings object through g_vantrelSettings; without one they answer
@@ -153,72 +149,6 @@ public:
     void SetShortMCallSmsTemplateFile(const char* name, const std::string& file);
     bool SetShortMCallText(const char* name, const std::string& text);
     bool SetShortMCallSmsText(const char* name, const std::string& text);
-
-    // Channels.
-    static int GetSendMCByEMail();
-    void SetSendMCByEMail(int value);
-    static const char* GetSmtpServerUrl();
-    void SetSmtpServerUrl(const char* value);
-    static uint16_t GetSmtpServerPort();
-    void SetSmtpServerPort(uint16_t value);
-    static const char* GetSmtpSenderAddress();
-    void SetSmtpSenderAddress(const char* value);
-    static int GetUseSmtpServerAuth();
-    void SetUseSmtpServerAuth(int value);
-    static const char* GetSmtpServerLogin();
-    void SetSmtpServerLogin(const char* value);
-    static const char* GetEmailSubject();
-    void SetEmailSubject(const char* value);
-    static const char* GetCodeEMailsPairsFile();
-    void SetCodeEMailsPairsFile(const char* value);
-    static const std::vector<std::string>& GetCopyEmails();
-    void SetCopyEmails(const std::vector<std::string>& list);
-    static bool GetHiddenEmailCopy();
-    void SetHiddenEmailCopy(bool value);
-    static bool GetSendIfIndividualMissed();
-    void SetSendIfIndividualMissed(bool value);
-    static bool GetIndividualMails();
-    void SetIndividualMails(bool value);
-    static int GetSendMCByTraderMsg();
-    void SetSendMCByTraderMsg(int value);
-    static int GetSendMCByMC2Y();
-    void SetSendMCByMC2Y(int value);
-    static int GetSendMc2yEmails();
-    void SetSendMc2yEmails(int value);
-    static const std::vector<std::string>& GetMc2yEmails();
-    void SetMc2yEmails(const std::vector<std::string>& list);
-    static int GetSendMCBySMS();
-    void SetSendMCBySMS(int value);
-    static const char* GetCodeUIDsPairsFile();
-    void SetCodeUIDsPairsFile(const char* value);
-    static const std::vector<std::string>& GetMC2YFolders();
-    void SetMC2YFolders(const std::vector<std::string>& list);
-    // Database logs: 0 margin calls, 1 closings.
-    static bool GetSaveToDB(int log);
-    void SetSaveToDB(int log, bool value);
-    static const char* GetDBTableName(int log);
-    void SetDBTableName(int log, const char* name);
-    static const char* GetDbDSN();
-    void SetDbDSN(const char* value);
-    static const char* GetDbLogin();
-    void SetDbLogin(const char* value);
-    bool GetDbPwdChanged() const { return m_dbPwdChanged; }
-    void SetDbPwdChanged(bool changed) { m_dbPwdChanged = changed; }
-    // The platform's ODBC administrator ran from the sheet: the data sources may differ under the same
-    // name, so the database writer restarts as for a new password.
-    bool GetOdbcSourcesEdited() const { return m_odbcSourcesEdited; }
-    void SetOdbcSourcesEdited(bool edited) { m_odbcSourcesEdited = edited; }
-    // Storing a password makes it known again.
-    static const char* GetSmtpServerPwd();
-    void SetSmtpServerPwd(const char* value);
-    static bool IsSmtpServerPwdKnown();
-    bool GetSmtpServerPwdProtection() const { return m_smtpPwdProtected; }
-    void SetSmtpServerPwdProtection(bool value) { m_smtpPwdProtected = value; }
-    static const char* GetDbPwd();
-    void SetDbPwd(const char* value);
-    static bool IsDbPwdKnown();
-    bool GetDbPwdProtection() const { return m_dbPwdProtected; }
-    void SetDbPwdProtection(bool value) { m_dbPwdProtected = value; }
 
     // Disabled clients: no notice goes to them.
     const std::set<FIRM_CLIENT>& GetDisabledClients() const { return m_disabledClients; }
@@ -464,14 +394,10 @@ protected:
     void LoadMarginCallArea(const char* file, const std::map<std::string, std::string>& section);
     void LoadLeverageTemplates(const char* file, const std::map<std::string, std::string>& section);
     void LoadDisabledClients(const char* file);
-    void LoadChannels(const char* file);
     void LoadClosingArea(const char* file);
     // A template file name; an empty one becomes the default file of the templates folder when a
     // default is given. Held absolute.
     static std::string LoadTemplatePath(const char* file, const char* key, const char* defaultName);
-    // False, with the user told, when the password could not be read.
-    bool ReadPassword(const char* file, const char* key, int messageId, bool needed, std::string& password,
-                      bool& known, bool& isProtected);
 
     // Every value into the file (its text held in memory); false when a password could not be protected.
     bool WriteAll(const char* file);
@@ -480,9 +406,7 @@ protected:
     // once. False on failure.
     bool RewriteWhole(const char* target, const std::function<void(const char* file)>& write);
     void ReportSaveFailure(const char* file, DWORD error);
-    bool SaveMarginCallArea(const char* file, const std::map<std::string, std::string>& old);
-    bool SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password, bool known,
-                      bool& isProtected, const std::map<std::string, std::string>& old);
+    void SaveMarginCallArea(const char* file);
     void SaveDisabledClients(const char* file) const;
     void SaveClosingArea(const char* file);
 
@@ -567,10 +491,6 @@ protected:
     bool m_saved = false;
     // The system's error of the last Save that left the file as it was; 0 after one that replaced it.
     DWORD m_lastSaveError = 0;
-    // The passwords the file holds protected, by key, as they read: one the user did not change keeps its
-    // stored form. Those a Save protected anew count only once the file is replaced.
-    std::map<std::string, std::string> m_passwordsInFile;
-    std::map<std::string, std::string> m_passwordsWritten;
     // 7. Leverage filters by slot, created on first request.
     std::unique_ptr<CVantrel_LeverageFilter> m_leverageFilters[kLeverageFilterSlots];
     // 8. Margin Call mode switching: schedule intervals begin * 1000000 + end (times HHMMSS).
@@ -609,45 +529,6 @@ protected:
     double m_unusedGlobalLimitQuota = 0;
     // 15. Kinds 4 to 11, section "Vantrel".
     MARGIN_CALL_KIND_SETTINGS m_mc;
-    // 16. E-mail.
-    int m_sendMCByEMail = 0;
-    std::string m_smtpServerUrl = "127.0.0.1";
-    uint16_t m_smtpServerPort = 25;
-    std::string m_smtpSenderAddress;
-    int m_useSmtpServerAuth = 0;
-    std::string m_smtpServerLogin;
-    std::string m_smtpServerPwd;
-    bool m_smtpPwdKnown = true;
-    bool m_smtpPwdProtected = false;
-    std::string m_emailSubject;
-    std::string m_codeEMailsPairsFile;
-    std::map<FIRM_CLIENT, std::vector<std::string>> m_codeEMails;
-    std::vector<std::string> m_copyEmails;
-    bool m_hiddenEmailCopy = false;
-    bool m_sendIfIndividualMissed = false;
-    bool m_individualMails = false;
-    // 17. Other channels.
-    int m_sendMCByTraderMsg = 0;
-    int m_sendMCByMC2Y = 0;
-    int m_sendMc2yEmails = 0;
-    std::vector<std::string> m_mc2yEmails;
-    int m_sendMCBySMS = 0;
-    std::string m_codeUIDsPairsFile;
-    std::map<FIRM_CLIENT, std::set<int>> m_codeUIDs;
-    std::vector<std::string> m_mc2yFolders;
-    // 18. Database log: 0 margin calls, 1 closings.
-    struct DB_LOG {
-        bool store = false;
-        std::string tableName;
-    };
-    DB_LOG m_dbLog[kDbLogCount];
-    std::string m_dbDSN;
-    std::string m_dbLogin;
-    std::string m_dbPwd;
-    bool m_dbPwdKnown = true;
-    bool m_dbPwdProtected = false;
-    bool m_dbPwdChanged = false;
-    bool m_odbcSourcesEdited = false;
     // 28. FX rollover (section "VantrelFX").
     std::unique_ptr<FX_SETTINGS> m_fx;
     // 29. The closing client filter.
