@@ -1,7 +1,11 @@
 #include "settings/main_section.h"
 
+#include "framework/host/plugin_module.h"
 #include "framework/host/text_utils.h"
 #include "framework/support/ini_file.h"
+#include "framework/support/logger.h"
+#include "framework/host/module_identity.h"
+#include "framework/support/notices.h"
 #include "settings/ini_formats.h"
 
 namespace main_section {
@@ -55,5 +59,34 @@ std::string Join(const std::set<std::string>& items, const char* separator) {
     return Join(std::vector<std::string>(items.begin(), items.end()), separator);
 }
 std::string Indexed(const char* stem, int index) { return MakeIndexedKey(stem, index); }
+
+void ShowNotice(const std::string& text) {
+    PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, kModuleCaption, "Margin Call", false);
+}
+
+std::vector<std::string> SplitAll(const std::string& text, char separator) {
+    std::vector<std::string> items;
+    SplitStringToList(&items, text.c_str(), -1, separator, true);
+    return items;
+}
+
+bool SplitCodes(const std::string& value, std::vector<std::string>& codes) {
+    codes = SplitAll(value, ',');
+    for (const std::string& code : codes) {
+        if (code.size() > 12) {
+            codes.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+void CopyCode(char* target, size_t size, const std::string& text) { CopyTextToBuffer(target, size, text.c_str()); }
+
+void ReadLeverageFilter(const char* file, const char* key, CVantrel_LeverageFilter& filter) {
+    const std::string text = ReadLongText(file, key);
+    if (!text.empty() && !ParseLeverageFilter(filter, SplitAll(text, ','), '.'))
+        LogWrite(1, "CVantrel_Settings::Load", __LINE__, "%s: invalid items dropped from '%s'", key, text.c_str());
+}
 
 }  // namespace main_section

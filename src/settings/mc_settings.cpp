@@ -143,13 +143,13 @@ bool ValidSlot(int slot) { return slot >= 0 && slot < kCompCriterionSlotCount; }
 
 // ----- reading
 
-bool ReadFlag(const char* file, const char* key) { return ReadIniFlag(kMarginCallSection, key, 0, file); }
+bool ReadMcFlag(const char* file, const char* key) { return ReadIniFlag(kMarginCallSection, key, 0, file); }
 
-int ReadInt(const char* file, const char* key, int defaultValue) {
+int ReadMcInt(const char* file, const char* key, int defaultValue) {
     return ReadIniInt(kMarginCallSection, key, defaultValue, file);
 }
 
-double ReadNumber(const char* file, const char* key, double defaultValue) {
+double ReadMcNumber(const char* file, const char* key, double defaultValue) {
     return ReadIniDouble(kMarginCallSection, key, defaultValue, kNumberPrecision, file);
 }
 
@@ -208,38 +208,38 @@ bool HasKey(const std::map<std::string, std::string>& section, const char* key) 
 
 // ----- writing
 
-void WriteText(const char* file, const char* key, const std::string& value) {
+void WriteMcText(const char* file, const char* key, const std::string& value) {
     WriteIniText(kMarginCallSection, key, value, file);
 }
 
-void WriteFlag(const char* file, const char* key, bool value) { WriteIniFlag(kMarginCallSection, key, value, file); }
+void WriteMcFlag(const char* file, const char* key, bool value) { WriteIniFlag(kMarginCallSection, key, value, file); }
 
-void WriteNumber(const char* file, const char* key, double value) {
+void WriteMcNumber(const char* file, const char* key, double value) {
     WriteIniDouble(kMarginCallSection, key, value, kNumberPrecision, file);
 }
 
-void WriteInt(const char* file, const char* key, int value) {
+void WriteMcInt(const char* file, const char* key, int value) {
     WriteIniDouble(kMarginCallSection, key, value, 0, file);
 }
 
-void WritePath(const char* file, const char* key, const std::string& path) { WriteText(file, key, RelativePath(path)); }
+void WritePath(const char* file, const char* key, const std::string& path) { WriteMcText(file, key, RelativePath(path)); }
 
 // ----- funds adequacy levels
 
 void LoadSFRLevel(SFR_LEVEL_SETTINGS& level, const SFR_LEVEL_KEYS& keys, const char* defaultFile, const char* file,
                   const std::string& templatesFolder) {
-    level.send = ReadFlag(file, keys.sendKey);
-    level.level = ReadNumber(file, keys.levelKey, keys.level == 0 ? 1.0 : 0.0);
+    level.send = ReadMcFlag(file, keys.sendKey);
+    level.level = ReadMcNumber(file, keys.levelKey, keys.level == 0 ? 1.0 : 0.0);
     level.templateFile = ReadBodyPath(file, keys.fileKey, templatesFolder, defaultFile, false);
-    level.useSms = ReadFlag(file, keys.useSmsKey);
+    level.useSms = ReadMcFlag(file, keys.useSmsKey);
     level.smsTemplateFile = ReadPath(file, keys.smsFileKey);
 }
 
 void SaveSFRLevel(const SFR_LEVEL_SETTINGS& level, const SFR_LEVEL_KEYS& keys, const char* file) {
-    WriteFlag(file, keys.sendKey, level.send);
-    WriteNumber(file, keys.levelKey, level.level);
+    WriteMcFlag(file, keys.sendKey, level.send);
+    WriteMcNumber(file, keys.levelKey, level.level);
     WritePath(file, keys.fileKey, level.templateFile);
-    WriteFlag(file, keys.useSmsKey, level.useSms);
+    WriteMcFlag(file, keys.useSmsKey, level.useSms);
     WritePath(file, keys.smsFileKey, level.smsTemplateFile);
 }
 
@@ -264,7 +264,7 @@ void LoadMarginCallSettings(CVantrel_Settings& settings, const char* file, const
     auto loadKindFiles = [&](const KIND_KEYS& keys) {
         settings.m_mcallTemplateFile[keys.kind] =
             ReadBodyPath(file, keys.fileKey, templatesFolder, keys.defaultFile, keys.staleRule);
-        settings.m_mcallUseSmsTemplate[keys.kind] = ReadFlag(file, keys.useSmsKey);
+        settings.m_mcallUseSmsTemplate[keys.kind] = ReadMcFlag(file, keys.useSmsKey);
         settings.m_mcallSmsTemplateFile[keys.kind] = ReadPath(file, keys.smsFileKey);
     };
     auto loadSchedule = [&](const KIND_KEYS& keys) {
@@ -272,10 +272,10 @@ void LoadMarginCallSettings(CVantrel_Settings& settings, const char* file, const
                         settings.KindSendOptions(keys.kind));
     };
 
-    settings.m_alwaysAllowManualSending = ReadFlag(file, kManualSendingKey);
+    settings.m_alwaysAllowManualSending = ReadMcFlag(file, kManualSendingKey);
 
     // Kind 4.
-    settings.m_sendMCall[4] = ReadFlag(file, kLowFundsKeys.sendKey);
+    settings.m_sendMCall[4] = ReadMcFlag(file, kLowFundsKeys.sendKey);
     loadKindFiles(kLowFundsKeys);
     loadSchedule(kLowFundsKeys);
 
@@ -283,31 +283,31 @@ void LoadMarginCallSettings(CVantrel_Settings& settings, const char* file, const
     for (int level = 0; level < kSFRLevelCount; ++level) {
         LoadSFRLevel(mc.sfr[level], kSFRLevelKeys[level], kSFRDefaultFiles[level], file, templatesFolder);
     }
-    mc.dontSendSFRifCLGO = ReadFlag(file, "DontSendSFRifCLGO");
-    mc.valCLGOforSFR = ReadNumber(file, "ValCLGOforSFR", 1.0);
+    mc.dontSendSFRifCLGO = ReadMcFlag(file, "DontSendSFRifCLGO");
+    mc.valCLGOforSFR = ReadMcNumber(file, "ValCLGOforSFR", 1.0);
     ReadSendOptionsEx(file, kMarginCallSection, kSFRScheduleKeys, "SFRSchedule", kSFRTopicKeys,
                       settings.KindSendOptions(5));
     for (int level = 0; level < kSFRLevelCount; ++level) {
         LoadSFRLevel(mc.sfrFp[level], kSFRLevelKeysFp[level], kSFRDefaultFilesFp[level], file, templatesFolder);
     }
-    mc.dontSendSFRifCLGOFp = ReadFlag(file, "DontSendSFRifCLGO_fp");
-    mc.valCLGOforSFRFp = ReadNumber(file, "ValCLGOforSFR_fp", 1.0);
+    mc.dontSendSFRifCLGOFp = ReadMcFlag(file, "DontSendSFRifCLGO_fp");
+    mc.valCLGOforSFRFp = ReadMcNumber(file, "ValCLGOforSFR_fp", 1.0);
     ReadSendOptionsEx(file, kMarginCallSection, kSFRScheduleKeysFp, "SFRSchedule_fp", kSFRTopicKeysFp,
                       settings.KindSendOptions(6));
 
     // Kind 7.
-    settings.m_sendMCall[7] = ReadFlag(file, kCLGOKeys.sendKey);
-    mc.clgoLevel = ReadNumber(file, "CLGOLevel", 0);
+    settings.m_sendMCall[7] = ReadMcFlag(file, kCLGOKeys.sendKey);
+    mc.clgoLevel = ReadMcNumber(file, "CLGOLevel", 0);
     loadKindFiles(kCLGOKeys);
-    mc.clgoLimitType = ReadInt(file, "CLGOLimitType", kStoredOpenLimitsLimitType) == kStoredOpenPosLimitType
+    mc.clgoLimitType = ReadMcInt(file, "CLGOLimitType", kStoredOpenLimitsLimitType) == kStoredOpenPosLimitType
                            ? kCLGOLimitTypeOpenPos
                            : kCLGOLimitTypeOpenLimits;
-    mc.clgoUseVMAI = ReadFlag(file, "CLGOUseVMAI");
+    mc.clgoUseVMAI = ReadMcFlag(file, "CLGOUseVMAI");
     loadSchedule(kCLGOKeys);
 
     // Kind 8.
-    settings.m_sendMCall[8] = ReadFlag(file, kECLGOKeys.sendKey);
-    mc.eclgoLevel = ReadNumber(file, "ECLGOLevel", 0);
+    settings.m_sendMCall[8] = ReadMcFlag(file, kECLGOKeys.sendKey);
+    mc.eclgoLevel = ReadMcNumber(file, "ECLGOLevel", 0);
     loadKindFiles(kECLGOKeys);
     loadSchedule(kECLGOKeys);
 
@@ -316,41 +316,41 @@ void LoadMarginCallSettings(CVantrel_Settings& settings, const char* file, const
     ReadIniSectionToMap(section, file, kMarginCallSection);
     bool hasSlotFlags = false;
     for (const CRITERION_SLOT_KEYS& keys : kCriterionSlotKeys) hasSlotFlags = hasSlotFlags || HasKey(section, keys.sendKey);
-    const bool oldFlag = !hasSlotFlags && ReadFlag(file, kOldMLSendKey);
+    const bool oldFlag = !hasSlotFlags && ReadMcFlag(file, kOldMLSendKey);
     for (int slot = 0; slot < kCompCriterionSlotCount; ++slot) {
         const CRITERION_SLOT_KEYS& keys = kCriterionSlotKeys[slot];
         COMP_CRITERION_SLOT& criterion = mc.compCriterion[slot];
-        criterion.send = hasSlotFlags ? ReadFlag(file, keys.sendKey) : oldFlag;
-        criterion.riskParam = ReadInt(file, keys.paramKey, keys.defaultParam);
-        criterion.riskParamVal = ReadNumber(file, keys.valKey, 0);
-        criterion.riskParam2 = ReadInt(file, keys.param2Key, 0);
-        criterion.riskParamVal2 = ReadNumber(file, keys.val2Key, 0);
-        criterion.riskParam3 = ReadInt(file, keys.param3Key, 0);
-        criterion.riskParamVal3 = ReadNumber(file, keys.val3Key, 0);
+        criterion.send = hasSlotFlags ? ReadMcFlag(file, keys.sendKey) : oldFlag;
+        criterion.riskParam = ReadMcInt(file, keys.paramKey, keys.defaultParam);
+        criterion.riskParamVal = ReadMcNumber(file, keys.valKey, 0);
+        criterion.riskParam2 = ReadMcInt(file, keys.param2Key, 0);
+        criterion.riskParamVal2 = ReadMcNumber(file, keys.val2Key, 0);
+        criterion.riskParam3 = ReadMcInt(file, keys.param3Key, 0);
+        criterion.riskParamVal3 = ReadMcNumber(file, keys.val3Key, 0);
     }
     loadKindFiles(kMLKeys);
     loadSchedule(kMLKeys);
 
     // Kind 10.
-    settings.m_sendMCall[10] = ReadFlag(file, kUPKeys.sendKey);
-    const int upParam = ReadInt(file, "UPParam", 0);
+    settings.m_sendMCall[10] = ReadMcFlag(file, kUPKeys.sendKey);
+    const int upParam = ReadMcInt(file, "UPParam", 0);
     mc.upParam = (upParam < 0 || upParam > kMaxUPParam) ? 0 : upParam;
-    mc.upLevel = ReadNumber(file, "UPLevel", 0);
-    mc.onlyUnitedPos = ReadFlag(file, "OnlyUnitedPos");
+    mc.upLevel = ReadMcNumber(file, "UPLevel", 0);
+    mc.onlyUnitedPos = ReadMcFlag(file, "OnlyUnitedPos");
     loadKindFiles(kUPKeys);
     loadSchedule(kUPKeys);
 
     // Kind 11.
-    settings.m_sendMCall[11] = ReadFlag(file, kGrossLimitKeys.sendKey);
+    settings.m_sendMCall[11] = ReadMcFlag(file, kGrossLimitKeys.sendKey);
     loadKindFiles(kGrossLimitKeys);
-    mc.grossLimit = ReadNumber(file, "GrossLimit", 0);
+    mc.grossLimit = ReadMcNumber(file, "GrossLimit", 0);
     mc.grossLimitByClientFile = ReadPath(file, "GrossLimitByClientFile");
     std::vector<char> uids;
     GetIniString(file, kMarginCallSection, "GrossLimitUIDs", uids);
     std::string uidText = uids.empty() ? std::string() : std::string(uids.data());
     TrimString(uidText, true, true);
     settings.SetGrossLimitUIDs(uidText.c_str(), false);
-    mc.grossLimitSendBySMS = ReadFlag(file, "GrossLimitSendBySMS");
+    mc.grossLimitSendBySMS = ReadMcFlag(file, "GrossLimitSendBySMS");
     loadSchedule(kGrossLimitKeys);
 }
 
@@ -361,7 +361,7 @@ void SaveMarginCallSettings(CVantrel_Settings& settings, const char* file) {
 
     auto saveKindFiles = [&](const KIND_KEYS& keys) {
         WritePath(file, keys.fileKey, settings.m_mcallTemplateFile[keys.kind]);
-        WriteFlag(file, keys.useSmsKey, settings.m_mcallUseSmsTemplate[keys.kind]);
+        WriteMcFlag(file, keys.useSmsKey, settings.m_mcallUseSmsTemplate[keys.kind]);
         WritePath(file, keys.smsFileKey, settings.m_mcallSmsTemplateFile[keys.kind]);
     };
     auto saveSchedule = [&](const KIND_KEYS& keys) {
@@ -369,70 +369,70 @@ void SaveMarginCallSettings(CVantrel_Settings& settings, const char* file) {
                          keys.timesKey, keys.topicKey);
     };
 
-    WriteFlag(file, kManualSendingKey, settings.m_alwaysAllowManualSending);
+    WriteMcFlag(file, kManualSendingKey, settings.m_alwaysAllowManualSending);
 
-    WriteFlag(file, kLowFundsKeys.sendKey, settings.m_sendMCall[4]);
+    WriteMcFlag(file, kLowFundsKeys.sendKey, settings.m_sendMCall[4]);
     saveKindFiles(kLowFundsKeys);
     saveSchedule(kLowFundsKeys);
 
     for (int level = 0; level < kSFRLevelCount; ++level) SaveSFRLevel(mc.sfr[level], kSFRLevelKeys[level], file);
-    WriteFlag(file, "DontSendSFRifCLGO", mc.dontSendSFRifCLGO);
-    WriteNumber(file, "ValCLGOforSFR", mc.valCLGOforSFR);
+    WriteMcFlag(file, "DontSendSFRifCLGO", mc.dontSendSFRifCLGO);
+    WriteMcNumber(file, "ValCLGOforSFR", mc.valCLGOforSFR);
     WriteSendOptionsEx(settings.KindSendOptions(5), file, kMarginCallSection, kSFRScheduleKeys, "SFRSchedule",
                        kSFRTopicKeys);
     for (int level = 0; level < kSFRLevelCount; ++level) SaveSFRLevel(mc.sfrFp[level], kSFRLevelKeysFp[level], file);
-    WriteFlag(file, "DontSendSFRifCLGO_fp", mc.dontSendSFRifCLGOFp);
-    WriteNumber(file, "ValCLGOforSFR_fp", mc.valCLGOforSFRFp);
+    WriteMcFlag(file, "DontSendSFRifCLGO_fp", mc.dontSendSFRifCLGOFp);
+    WriteMcNumber(file, "ValCLGOforSFR_fp", mc.valCLGOforSFRFp);
     WriteSendOptionsEx(settings.KindSendOptions(6), file, kMarginCallSection, kSFRScheduleKeysFp,
                        "SFRSchedule_fp", kSFRTopicKeysFp);
 
-    WriteFlag(file, kCLGOKeys.sendKey, settings.m_sendMCall[7]);
-    WriteNumber(file, "CLGOLevel", mc.clgoLevel);
+    WriteMcFlag(file, kCLGOKeys.sendKey, settings.m_sendMCall[7]);
+    WriteMcNumber(file, "CLGOLevel", mc.clgoLevel);
     saveKindFiles(kCLGOKeys);
     char limitType[16] = {};
     snprintf(limitType, sizeof limitType, "%d",
              mc.clgoLimitType == kCLGOLimitTypeOpenLimits ? kStoredOpenLimitsLimitType : kStoredOpenPosLimitType);
-    WriteText(file, "CLGOLimitType", limitType);
-    WriteFlag(file, "CLGOUseVMAI", mc.clgoUseVMAI);
+    WriteMcText(file, "CLGOLimitType", limitType);
+    WriteMcFlag(file, "CLGOUseVMAI", mc.clgoUseVMAI);
     saveSchedule(kCLGOKeys);
 
-    WriteFlag(file, kECLGOKeys.sendKey, settings.m_sendMCall[8]);
-    WriteNumber(file, "ECLGOLevel", mc.eclgoLevel);
+    WriteMcFlag(file, kECLGOKeys.sendKey, settings.m_sendMCall[8]);
+    WriteMcNumber(file, "ECLGOLevel", mc.eclgoLevel);
     saveKindFiles(kECLGOKeys);
     saveSchedule(kECLGOKeys);
 
     bool anySlot = false;
     for (const COMP_CRITERION_SLOT& criterion : mc.compCriterion) anySlot = anySlot || criterion.send;
-    WriteFlag(file, kOldMLSendKey, anySlot);
+    WriteMcFlag(file, kOldMLSendKey, anySlot);
     for (int slot = 0; slot < kCompCriterionSlotCount; ++slot) {
         const CRITERION_SLOT_KEYS& keys = kCriterionSlotKeys[slot];
         const COMP_CRITERION_SLOT& criterion = mc.compCriterion[slot];
-        WriteFlag(file, keys.sendKey, criterion.send);
-        WriteInt(file, keys.paramKey, criterion.riskParam);
-        WriteNumber(file, keys.valKey, criterion.riskParamVal);
-        WriteInt(file, keys.param2Key, criterion.riskParam2);
-        WriteNumber(file, keys.val2Key, criterion.riskParamVal2);
-        WriteInt(file, keys.param3Key, criterion.riskParam3);
-        WriteNumber(file, keys.val3Key, criterion.riskParamVal3);
+        WriteMcFlag(file, keys.sendKey, criterion.send);
+        WriteMcInt(file, keys.paramKey, criterion.riskParam);
+        WriteMcNumber(file, keys.valKey, criterion.riskParamVal);
+        WriteMcInt(file, keys.param2Key, criterion.riskParam2);
+        WriteMcNumber(file, keys.val2Key, criterion.riskParamVal2);
+        WriteMcInt(file, keys.param3Key, criterion.riskParam3);
+        WriteMcNumber(file, keys.val3Key, criterion.riskParamVal3);
     }
     saveKindFiles(kMLKeys);
     saveSchedule(kMLKeys);
 
-    WriteFlag(file, kUPKeys.sendKey, settings.m_sendMCall[10]);
-    WriteInt(file, "UPParam", mc.upParam);
-    WriteNumber(file, "UPLevel", mc.upLevel);
-    WriteFlag(file, "OnlyUnitedPos", mc.onlyUnitedPos);
+    WriteMcFlag(file, kUPKeys.sendKey, settings.m_sendMCall[10]);
+    WriteMcInt(file, "UPParam", mc.upParam);
+    WriteMcNumber(file, "UPLevel", mc.upLevel);
+    WriteMcFlag(file, "OnlyUnitedPos", mc.onlyUnitedPos);
     saveKindFiles(kUPKeys);
     saveSchedule(kUPKeys);
 
-    WriteFlag(file, kGrossLimitKeys.sendKey, settings.m_sendMCall[11]);
+    WriteMcFlag(file, kGrossLimitKeys.sendKey, settings.m_sendMCall[11]);
     saveKindFiles(kGrossLimitKeys);
-    WriteNumber(file, "GrossLimit", mc.grossLimit);
+    WriteMcNumber(file, "GrossLimit", mc.grossLimit);
     WritePath(file, "GrossLimitByClientFile", mc.grossLimitByClientFile);
     std::string uids;
     settings.FormatGrossLimitUIDs(uids, false);
-    WriteText(file, "GrossLimitUIDs", uids);
-    WriteFlag(file, "GrossLimitSendBySMS", mc.grossLimitSendBySMS);
+    WriteMcText(file, "GrossLimitUIDs", uids);
+    WriteMcFlag(file, "GrossLimitSendBySMS", mc.grossLimitSendBySMS);
     saveSchedule(kGrossLimitKeys);
 }
 

@@ -1,12 +1,11 @@
 #include "settings/vantrel_settings.h"
 
 #include "records/static_tables.h"
-#include "framework/host/plugin_module.h"
 #include "framework/support/ini_file.h"
+#include "settings/access_helpers.h"
 #include "settings/ini_formats.h"
 
-// Getters read the one object; while there is none they give the empty answer of their family.
-#define SETTING_OR(expr, none) (g_vantrelSettings ? (g_vantrelSettings->expr) : (none))
+using namespace settings_access;
 
 namespace {
 
@@ -15,19 +14,7 @@ constexpr size_t kClassCodeSize = 13;  // at most 12 characters
 // "OfflineMode": -1 until read.
 int g_offlineMode = -1;
 
-template <class T>
-const T& EmptyValue() {
-    static const T empty;
-    return empty;
-}
-
-const char* Text(const std::string& text) { return text.c_str(); }
-std::string TextOrEmpty(const char* text) { return text ? text : ""; }
-
-bool IsRolloverKind(int kind) { return kind >= 0 && kind < kRolloverKindCount; }
-bool IsParameterSlot(int slot) { return slot >= kLongSlot && slot <= kTriFileSlot; }
 bool IsStatus(int status) { return status >= 0 && status < kStatusCount; }
-bool IsDbLog(int log) { return log >= 0 && log < kDbLogCount; }
 bool IsClientSlot(int slot) { return slot >= 0 && slot <= 3; }
 bool IsLeverageFilterSlot(int slot) { return slot == 0 || slot == 5 || slot == 6; }
 // Kinds whose send flag and templates this object keeps (5, 6 and 9 keep theirs in section "Vantrel").
@@ -36,14 +23,7 @@ bool HasOwnSendFlag(int kind) {
 }
 bool HasOwnTemplates(int kind) { return HasOwnSendFlag(kind) || kind == 9; }
 
-std::string ModuleIniFile() { return g_pluginModule ? g_pluginModule->GetIniFileName() : std::string(); }
-
 void CopyClassCode(char* target, const char* code) { CopyTextToBuffer(target, kClassCodeSize, code ? code : ""); }
-
-const ROLLOVER_PARAM_VALUE* FindSlot(const std::map<int, ROLLOVER_PARAM_VALUE>& slots, int slot) {
-    auto it = slots.find(slot);
-    return it == slots.end() ? nullptr : &it->second;
-}
 
 }  // namespace
 
@@ -263,87 +243,6 @@ bool CVantrel_Settings::SetShortMCallSmsText(const char* name, const std::string
     return true;
 }
 
-// ----- channels and database -------------------------------------------------------------------------
-
-int CVantrel_Settings::GetSendMCByEMail() { return SETTING_OR(m_sendMCByEMail, 0); }
-void CVantrel_Settings::SetSendMCByEMail(int value) { m_sendMCByEMail = value; }
-const char* CVantrel_Settings::GetSmtpServerUrl() { return Text(SETTING_OR(m_smtpServerUrl, g_emptyString)); }
-void CVantrel_Settings::SetSmtpServerUrl(const char* value) { m_smtpServerUrl = TextOrEmpty(value); }
-uint16_t CVantrel_Settings::GetSmtpServerPort() { return SETTING_OR(m_smtpServerPort, uint16_t(0)); }
-void CVantrel_Settings::SetSmtpServerPort(uint16_t value) { m_smtpServerPort = value; }
-const char* CVantrel_Settings::GetSmtpSenderAddress() { return Text(SETTING_OR(m_smtpSenderAddress, g_emptyString)); }
-void CVantrel_Settings::SetSmtpSenderAddress(const char* value) { m_smtpSenderAddress = TextOrEmpty(value); }
-int CVantrel_Settings::GetUseSmtpServerAuth() { return SETTING_OR(m_useSmtpServerAuth, 0); }
-void CVantrel_Settings::SetUseSmtpServerAuth(int value) { m_useSmtpServerAuth = value; }
-const char* CVantrel_Settings::GetSmtpServerLogin() { return Text(SETTING_OR(m_smtpServerLogin, g_emptyString)); }
-void CVantrel_Settings::SetSmtpServerLogin(const char* value) { m_smtpServerLogin = TextOrEmpty(value); }
-const char* CVantrel_Settings::GetEmailSubject() { return Text(SETTING_OR(m_emailSubject, g_emptyString)); }
-void CVantrel_Settings::SetEmailSubject(const char* value) { m_emailSubject = TextOrEmpty(value); }
-const char* CVantrel_Settings::GetCodeEMailsPairsFile() { return Text(SETTING_OR(m_codeEMailsPairsFile, g_emptyString)); }
-void CVantrel_Settings::SetCodeEMailsPairsFile(const char* value) { m_codeEMailsPairsFile = TextOrEmpty(value); }
-const std::vector<std::string>& CVantrel_Settings::GetCopyEmails() {
-    return SETTING_OR(m_copyEmails, EmptyValue<std::vector<std::string>>());
-}
-void CVantrel_Settings::SetCopyEmails(const std::vector<std::string>& list) { m_copyEmails = list; }
-bool CVantrel_Settings::GetHiddenEmailCopy() { return SETTING_OR(m_hiddenEmailCopy, false); }
-void CVantrel_Settings::SetHiddenEmailCopy(bool value) { m_hiddenEmailCopy = value; }
-bool CVantrel_Settings::GetSendIfIndividualMissed() { return SETTING_OR(m_sendIfIndividualMissed, false); }
-void CVantrel_Settings::SetSendIfIndividualMissed(bool value) { m_sendIfIndividualMissed = value; }
-bool CVantrel_Settings::GetIndividualMails() { return SETTING_OR(m_individualMails, false); }
-void CVantrel_Settings::SetIndividualMails(bool value) { m_individualMails = value; }
-int CVantrel_Settings::GetSendMCByTraderMsg() { return SETTING_OR(m_sendMCByTraderMsg, 0); }
-void CVantrel_Settings::SetSendMCByTraderMsg(int value) { m_sendMCByTraderMsg = value; }
-int CVantrel_Settings::GetSendMCByMC2Y() { return SETTING_OR(m_sendMCByMC2Y, 0); }
-void CVantrel_Settings::SetSendMCByMC2Y(int value) { m_sendMCByMC2Y = value; }
-int CVantrel_Settings::GetSendMc2yEmails() { return SETTING_OR(m_sendMc2yEmails, 0); }
-void CVantrel_Settings::SetSendMc2yEmails(int value) { m_sendMc2yEmails = value; }
-const std::vector<std::string>& CVantrel_Settings::GetMc2yEmails() {
-    return SETTING_OR(m_mc2yEmails, EmptyValue<std::vector<std::string>>());
-}
-void CVantrel_Settings::SetMc2yEmails(const std::vector<std::string>& list) { m_mc2yEmails = list; }
-int CVantrel_Settings::GetSendMCBySMS() { return SETTING_OR(m_sendMCBySMS, 0); }
-void CVantrel_Settings::SetSendMCBySMS(int value) { m_sendMCBySMS = value; }
-const char* CVantrel_Settings::GetCodeUIDsPairsFile() { return Text(SETTING_OR(m_codeUIDsPairsFile, g_emptyString)); }
-void CVantrel_Settings::SetCodeUIDsPairsFile(const char* value) { m_codeUIDsPairsFile = TextOrEmpty(value); }
-const std::vector<std::string>& CVantrel_Settings::GetMC2YFolders() {
-    return SETTING_OR(m_mc2yFolders, EmptyValue<std::vector<std::string>>());
-}
-void CVantrel_Settings::SetMC2YFolders(const std::vector<std::string>& list) { m_mc2yFolders = list; }
-
-bool CVantrel_Settings::GetSaveToDB(int log) {
-    if (!IsDbLog(log)) return false;
-    return SETTING_OR(m_dbLog[log].store, false);
-}
-void CVantrel_Settings::SetSaveToDB(int log, bool value) {
-    if (IsDbLog(log)) m_dbLog[log].store = value;
-}
-const char* CVantrel_Settings::GetDBTableName(int log) {
-    if (!IsDbLog(log)) return Text(g_emptyString);
-    return Text(SETTING_OR(m_dbLog[log].tableName, g_emptyString));
-}
-void CVantrel_Settings::SetDBTableName(int log, const char* name) {
-    if (IsDbLog(log)) m_dbLog[log].tableName = TextOrEmpty(name);
-}
-const char* CVantrel_Settings::GetDbDSN() { return Text(SETTING_OR(m_dbDSN, g_emptyString)); }
-void CVantrel_Settings::SetDbDSN(const char* value) { m_dbDSN = TextOrEmpty(value); }
-const char* CVantrel_Settings::GetDbLogin() { return Text(SETTING_OR(m_dbLogin, g_emptyString)); }
-void CVantrel_Settings::SetDbLogin(const char* value) { m_dbLogin = TextOrEmpty(value); }
-
-const char* CVantrel_Settings::GetSmtpServerPwd() { return Text(SETTING_OR(m_smtpServerPwd, g_emptyString)); }
-void CVantrel_Settings::SetSmtpServerPwd(const char* value) {
-    m_smtpServerPwd = TextOrEmpty(value);
-    m_smtpPwdKnown = true;
-    m_smtpPwdProtected = true;  // written protected from now on
-}
-bool CVantrel_Settings::IsSmtpServerPwdKnown() { return SETTING_OR(m_smtpPwdKnown, false); }
-const char* CVantrel_Settings::GetDbPwd() { return Text(SETTING_OR(m_dbPwd, g_emptyString)); }
-void CVantrel_Settings::SetDbPwd(const char* value) {
-    m_dbPwd = TextOrEmpty(value);
-    m_dbPwdKnown = true;
-    m_dbPwdProtected = true;  // written protected from now on
-}
-bool CVantrel_Settings::IsDbPwdKnown() { return SETTING_OR(m_dbPwdKnown, false); }
-
 // ----- disabled clients ------------------------------------------------------------------------------
 
 bool CVantrel_Settings::IsClientEnabled(const char* firmCode, const char* clientCode) {
@@ -462,12 +361,6 @@ const std::set<std::string>& CVantrel_Settings::GetCloseMktClasses() {
     return SETTING_OR(m_closeMktClasses, EmptyValue<std::set<std::string>>());
 }
 void CVantrel_Settings::SetCloseMktClasses(const std::set<std::string>& classes) { m_closeMktClasses = classes; }
-bool CVantrel_Settings::GetInternalClosing() { return SETTING_OR(m_internalClosing, false); }
-void CVantrel_Settings::SetInternalClosing(bool value) { m_internalClosing = value; }
-const std::map<std::string, double>& CVantrel_Settings::GetIntClientsQuotes() {
-    return SETTING_OR(m_intClientsQuotes, (EmptyValue<std::map<std::string, double>>()));
-}
-void CVantrel_Settings::SetIntClientsQuotes(const std::map<std::string, double>& quotes) { m_intClientsQuotes = quotes; }
 
 // ----- market slots ----------------------------------------------------------------------------------
 
@@ -574,243 +467,3 @@ void CVantrel_Settings::SetLeverageFilter(int slot, const CVantrel_LeverageFilte
     CVantrel_LeverageFilter& target = LeverageFilterSlot(slot);
     if (&target != &filter) target = filter;
 }
-
-// ----- position rollover -----------------------------------------------------------------------------
-
-int CVantrel_Settings::GetAlwaysMoveLongPos() { return SETTING_OR(m_alwaysMoveLongPos, 0); }
-void CVantrel_Settings::SetAlwaysMoveLongPos(int value) { m_alwaysMoveLongPos = value; }
-bool CVantrel_Settings::GetEnableSubClients() { return SETTING_OR(m_enableSubClients, false); }
-void CVantrel_Settings::SetEnableSubClients(bool value) { m_enableSubClients = value; }
-int CVantrel_Settings::GetMoveShortPosWithValuationLessOne() { return SETTING_OR(m_moveShortPosWithValuationLessOne, 0); }
-void CVantrel_Settings::SetMoveShortPosWithValuationLessOne(int value) { m_moveShortPosWithValuationLessOne = value; }
-int CVantrel_Settings::GetCheckAsset4SingleDonor() { return SETTING_OR(m_checkAsset4SingleDonor, 0); }
-void CVantrel_Settings::SetCheckAsset4SingleDonor(int value) { m_checkAsset4SingleDonor = value; }
-double CVantrel_Settings::GetMaxValue4MoveLongPos() { return SETTING_OR(m_maxValue4MoveLongPos, 0.0); }
-void CVantrel_Settings::SetMaxValue4MoveLongPos(double value) { m_maxValue4MoveLongPos = value; }
-int CVantrel_Settings::GetMinimizeCntTrade4MoveLongPos() { return SETTING_OR(m_minimizeCntTrade4MoveLongPos, 0); }
-void CVantrel_Settings::SetMinimizeCntTrade4MoveLongPos(int value) { m_minimizeCntTrade4MoveLongPos = value; }
-bool CVantrel_Settings::GetMovePosOnlyByMarginalSec() { return SETTING_OR(m_movePosOnlyByMarginalSec, false); }
-void CVantrel_Settings::SetMovePosOnlyByMarginalSec(bool value) { m_movePosOnlyByMarginalSec = value; }
-bool CVantrel_Settings::GetSeparateMovingCashPositions() { return SETTING_OR(m_separateMovingCashPositions, false); }
-void CVantrel_Settings::SetSeparateMovingCashPositions(bool value) { m_separateMovingCashPositions = value; }
-int CVantrel_Settings::GetEnableSimulClosingLongAndShortPos() {
-    return SETTING_OR(m_enableSimulClosingLongAndShortPos, 0);
-}
-void CVantrel_Settings::SetEnableSimulClosingLongAndShortPos(int value) { m_enableSimulClosingLongAndShortPos = value; }
-bool CVantrel_Settings::GetOnlyMoneyLongPos() { return SETTING_OR(m_onlyMoneyLongPos, false); }
-void CVantrel_Settings::SetOnlyMoneyLongPos(bool value) { m_onlyMoneyLongPos = value; }
-
-const char* CVantrel_Settings::GetDonorMoneyPosCurrCode() {
-    return g_vantrelSettings ? g_vantrelSettings->m_donorMoneyPosCurrCode : Text(g_emptyString);
-}
-void CVantrel_Settings::SetDonorMoneyPosCurrCode(const char* code) {
-    if (code) CopyTextToBuffer(m_donorMoneyPosCurrCode, sizeof m_donorMoneyPosCurrCode, code);
-}
-const char* CVantrel_Settings::GetDonorMoneyPosTag() {
-    return g_vantrelSettings ? g_vantrelSettings->m_donorMoneyPosTag : Text(g_emptyString);
-}
-void CVantrel_Settings::SetDonorMoneyPosTag(const char* tag) {
-    if (tag) CopyTextToBuffer(m_donorMoneyPosTag, sizeof m_donorMoneyPosTag, tag);
-}
-
-bool CVantrel_Settings::GetUseDonorCodesFromFile() { return SETTING_OR(m_useDonorCodesFromFile, false); }
-void CVantrel_Settings::SetUseDonorCodesFromFile(bool value) { m_useDonorCodesFromFile = value; }
-const std::vector<FIRM_CLIENT>& CVantrel_Settings::GetDonors() {
-    return SETTING_OR(m_donors, EmptyValue<std::vector<FIRM_CLIENT>>());
-}
-void CVantrel_Settings::SetDonors(const std::vector<FIRM_CLIENT>& donors) { m_donors = donors; }
-const char* CVantrel_Settings::GetDonorCodesFile() { return Text(SETTING_OR(m_donorCodesFile, g_emptyString)); }
-void CVantrel_Settings::SetDonorCodesFile(const char* file) { m_donorCodesFile = TextOrEmpty(file); }
-double CVantrel_Settings::GetAdditionalLongCommission() { return SETTING_OR(m_additionalLongCommission, 0.0); }
-void CVantrel_Settings::SetAdditionalLongCommission(double value) { m_additionalLongCommission = value; }
-double CVantrel_Settings::GetAdditionalShortCommission() { return SETTING_OR(m_additionalShortCommission, 0.0); }
-void CVantrel_Settings::SetAdditionalShortCommission(double value) { m_additionalShortCommission = value; }
-void CVantrel_Settings::SetClientsSecPriority(const std::map<std::string, std::vector<std::string>>& priorities) {
-    m_clientsSecPriority = priorities;
-}
-
-// ----- per rollover kind -----------------------------------------------------------------------------
-
-bool CVantrel_Settings::GetAutoSelectRepoRateSign(int kind) {
-    if (!IsRolloverKind(kind)) return false;
-    return SETTING_OR(m_autoSelectRepoRateSign[kind], false);
-}
-void CVantrel_Settings::SetAutoSelectRepoRateSign(int kind, bool value) {
-    if (IsRolloverKind(kind)) m_autoSelectRepoRateSign[kind] = value;
-}
-bool CVantrel_Settings::GetUseRepoTemplates(int kind) {
-    if (!IsRolloverKind(kind)) return false;
-    return SETTING_OR(m_useRepoTemplates[kind], false);
-}
-void CVantrel_Settings::SetUseRepoTemplates(int kind, bool value) {
-    if (IsRolloverKind(kind)) m_useRepoTemplates[kind] = value;
-}
-const char* CVantrel_Settings::GetRepoTemplatesFile(int kind) {
-    if (!IsRolloverKind(kind)) return Text(g_emptyString);
-    return Text(SETTING_OR(m_repoTemplatesFile[kind], g_emptyString));
-}
-void CVantrel_Settings::SetRepoTemplatesFile(int kind, const char* file) {
-    if (IsRolloverKind(kind)) m_repoTemplatesFile[kind] = TextOrEmpty(file);
-}
-const std::map<std::string, REPO_TEMPLATE>& CVantrel_Settings::GetRepoTemplates(int kind) {
-    if (!IsRolloverKind(kind) || !g_vantrelSettings) return EmptyValue<std::map<std::string, REPO_TEMPLATE>>();
-    return g_vantrelSettings->m_repoTemplates[kind];
-}
-void CVantrel_Settings::SetRepoTemplates(int kind, const std::map<std::string, REPO_TEMPLATE>& templates) {
-    if (IsRolloverKind(kind)) m_repoTemplates[kind] = templates;
-}
-bool CVantrel_Settings::GetLoadCodesFilter(int kind) {
-    if (!IsRolloverKind(kind)) return false;
-    return SETTING_OR(m_clientFilters[kind]->IsEnabled(), false);
-}
-void CVantrel_Settings::SetLoadCodesFilter(int kind, bool value) {
-    if (IsRolloverKind(kind)) m_clientFilters[kind]->SetEnabled(value);
-}
-const std::string& CVantrel_Settings::GetCodesFilterFile(int kind) const {
-    return IsRolloverKind(kind) ? m_clientFilters[kind]->GetFileName() : g_emptyString;
-}
-void CVantrel_Settings::SetCodesFilterFile(int kind, const char* file) {
-    if (IsRolloverKind(kind)) m_clientFilters[kind]->SetFileName(TextOrEmpty(file));
-}
-const std::set<std::string>& CVantrel_Settings::GetRolloverClasses(int kind) {
-    if (!IsRolloverKind(kind) || !g_vantrelSettings) return EmptyValue<std::set<std::string>>();
-    return g_vantrelSettings->m_classes[kind];
-}
-void CVantrel_Settings::SetRolloverClasses(int kind, const std::set<std::string>& classes) {
-    // The FX rollover takes its instruments from the currency pairs and keeps no class list.
-    if (IsRolloverKind(kind) && kind != kFxRolloverKind) m_classes[kind] = classes;
-}
-const std::map<std::string, CLIENT_REPO_PARAMS>& CVantrel_Settings::GetClientsRepoParams(int kind) const {
-    if (!IsRolloverKind(kind)) return EmptyValue<std::map<std::string, CLIENT_REPO_PARAMS>>();
-    return m_clientsRepoParams[kind];
-}
-void CVantrel_Settings::SetClientsRepoParams(int kind, const std::map<std::string, CLIENT_REPO_PARAMS>& params) {
-    if (IsRolloverKind(kind)) m_clientsRepoParams[kind] = params;
-}
-
-bool CVantrel_Settings::GetConsiderLongAndShortPosSummary(int kind) {
-    if (kind != 0 && kind != kFxRolloverKind) return false;
-    return SETTING_OR(m_considerLongAndShortPosSummary[kind], false);
-}
-void CVantrel_Settings::SetConsiderLongAndShortPosSummary(int kind, bool value) {
-    if (kind == 0 || kind == kFxRolloverKind) m_considerLongAndShortPosSummary[kind] = value;
-}
-const char* CVantrel_Settings::GetSummarizeCurrCode(int kind) {
-    if (kind != kFxRolloverKind) return Text(g_emptyString);
-    return Text(SETTING_OR(m_summarizeCurrCode[kind], g_emptyString));
-}
-void CVantrel_Settings::SetSummarizeCurrCode(int kind, const char* code) {
-    if (kind == kFxRolloverKind && code) m_summarizeCurrCode[kind] = code;
-}
-bool CVantrel_Settings::GetMarginalRolloverTakePrevRoVolume(int kind) {
-    if (kind != 1) return false;
-    return SETTING_OR(m_takePrevRolloverVolume[kind], false);
-}
-void CVantrel_Settings::SetMarginalRolloverTakePrevRoVolume(int kind, bool value) {
-    if (kind == 1) m_takePrevRolloverVolume[kind] = value;
-}
-bool CVantrel_Settings::GetOnlyMarginalClients(int kind) {
-    if (kind != 0) return false;
-    return SETTING_OR(m_onlyMarginalClients[kind], false);
-}
-void CVantrel_Settings::SetOnlyMarginalClients(int kind, bool value) {
-    if (kind == 0) m_onlyMarginalClients[kind] = value;
-}
-bool CVantrel_Settings::GetExcludeRolloverLongPositions(int kind) {
-    if (kind != 0) return false;
-    return SETTING_OR(m_clientFilters[kind]->GetExcludeLong(), false);
-}
-void CVantrel_Settings::SetExcludeRolloverLongPositions(int kind, bool value) {
-    if (kind == 0) m_clientFilters[kind]->SetExcludeLong(value);
-}
-
-// ----- parameter slots -------------------------------------------------------------------------------
-
-namespace {
-// The slot's entry of an answered kind, or null.
-const ROLLOVER_PARAM_VALUE* SlotOf(const std::map<int, ROLLOVER_PARAM_VALUE>* slots, int slot) {
-    return slots ? FindSlot(*slots, slot) : nullptr;
-}
-}  // namespace
-
-#define KIND_SLOTS(kind) \
-    (IsRolloverKind(kind) && g_vantrelSettings ? &g_vantrelSettings->m_rolloverParams[kind] : nullptr)
-
-double CVantrel_Settings::GetRepoRate(int kind, int slot) {
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
-    return value ? value->repoRate : 0.0;
-}
-double CVantrel_Settings::GetRefundRate(int kind, int slot) {
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
-    return value ? value->refundRate : 0.0;
-}
-const char* CVantrel_Settings::GetBrokerRef(int kind, int slot) {
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
-    return value ? value->brokerRef : Text(g_emptyString);
-}
-bool CVantrel_Settings::GetAutoRolloverDiscount(int kind, int slot) {
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
-    return value && value->autoRolloverDiscount;
-}
-double CVantrel_Settings::GetMinRolloverDiscount(int kind, int slot) {
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
-    return value ? value->minRolloverDiscount : 0.0;
-}
-bool CVantrel_Settings::GetAllowRolloverByOtherSecs(int kind, int slot) {
-    if (kind != 0) return true;
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
-    return !value || value->allowRolloverByOtherSecs;
-}
-bool CVantrel_Settings::GetSaveDonorsOrdersTri(int kind) {
-    if (kind != 0) return false;
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), kTriFileSlot);
-    return value && value->saveToTriFile;
-}
-const char* CVantrel_Settings::GetDonorsOrdersTri(int kind) {
-    if (kind != 0) return Text(g_emptyString);
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), kTriFileSlot);
-    return value ? Text(value->triFileFolder) : Text(g_emptyString);
-}
-#undef KIND_SLOTS
-
-void CVantrel_Settings::SetRepoRate(int kind, int slot, double value) {
-    if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).repoRate = value;
-}
-void CVantrel_Settings::SetRefundRate(int kind, int slot, double value) {
-    if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).refundRate = value;
-}
-void CVantrel_Settings::SetBrokerRef(int kind, int slot, const char* ref) {
-    if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).SetBrokerRef(ref ? ref : "");
-}
-void CVantrel_Settings::SetAutoRolloverDiscount(int kind, int slot, bool value) {
-    if (!IsRolloverKind(kind)) return;
-    auto it = m_rolloverParams[kind].find(slot);
-    if (it != m_rolloverParams[kind].end()) it->second.autoRolloverDiscount = value;
-}
-void CVantrel_Settings::SetMinRolloverDiscount(int kind, int slot, double value) {
-    if (!IsRolloverKind(kind)) return;
-    auto it = m_rolloverParams[kind].find(slot);
-    if (it != m_rolloverParams[kind].end()) it->second.minRolloverDiscount = value;
-}
-void CVantrel_Settings::SetAllowRolloverByOtherSecs(int kind, int slot, bool value) {
-    if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).allowRolloverByOtherSecs = value;
-}
-void CVantrel_Settings::SetSaveDonorsOrdersTri(int kind, bool value) {
-    if (kind == 0) RolloverSlot(kind, kTriFileSlot).saveToTriFile = value;
-}
-void CVantrel_Settings::SetDonorsOrdersTri(int kind, const char* folder) {
-    if (kind == 0) RolloverSlot(kind, kTriFileSlot).triFileFolder = TextOrEmpty(folder);
-}
-
-// ----- margin-position rollover ----------------------------------------------------------------------
-
-double CVantrel_Settings::GetMoveMarginalMoneyCoeff() { return SETTING_OR(m_moveMarginalMoneyCoeff, 0.0); }
-void CVantrel_Settings::SetMoveMarginalMoneyCoeff(double value) { m_moveMarginalMoneyCoeff = value; }
-const std::set<std::string>& CVantrel_Settings::GetMoveMarginalAccounts() {
-    return SETTING_OR(m_moveMarginalAccounts, EmptyValue<std::set<std::string>>());
-}
-void CVantrel_Settings::SetMoveMarginalAccounts(const std::set<std::string>& accounts) {
-    m_moveMarginalAccounts = accounts;
-}
-double CVantrel_Settings::GetOTCMinOrderValue() { return SETTING_OR(m_otcMinOrderValue, 0.0); }
-void CVantrel_Settings::SetOTCMinOrderValue(double value) { m_otcMinOrderValue = value; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
@@ -19,6 +20,7 @@
 #include "framework/support/notices.h"
 #include "records/time_windows.h"
 #include "resources/resource.h"
+#include "settings/access_helpers.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"
 #include "settings/settings_decisions.h"
@@ -26,17 +28,12 @@
 CVantrel_Settings* g_vantrelSettings = nullptr;
 
 using namespace main_section;
+using settings_access::ModuleIniFile;
 
 namespace {
 
 const char kTemplatesFolderName[] = "VantrelTemplates";
 const char kDisabledClientsSection[] = "Vantrel2_DisabledClients";
-const char kDonorsSection[] = "Vantrel2_Donors";
-const char kSecPrioritySection[] = "Vantrel2_ClientsSecPriority";
-const char kIntClientsQuotesSection[] = "Vantrel2_IntClientsQuotes";
-const char* const kClientsRepoParamsSections[3] = {"Vantrel2_ClientsRepoParams", "Vantrel2_ClientsMarginalRepoParams",
-                                                   "Vantrel2_ClientsMarginalRepoOTCParams"};
-const char kMarginCallLabel[] = "Margin Call";
 // Every section of the module's own begins so ("Vantrel", "Vantrel2", "Vantrel2_Donors", "VantrelFX", ...).
 const char kModuleSectionStem[] = "Vantrel";
 // Default bodies of the margin-level statuses, the statuses by discount and the short position.
@@ -54,46 +51,14 @@ using TextMap = std::map<std::string, std::string>;
 
 // ----- the text forms of section "Vantrel2"
 
-void CopyCode(char* target, size_t size, const std::string& text) { CopyTextToBuffer(target, size, text.c_str()); }
-
 void WritePath(const char* file, const char* key, const std::string& path) {
     WriteText(file, key, MakeTemplatePathRelative(path));
-}
-std::vector<std::string> SplitAll(const std::string& text, char separator) {
-    std::vector<std::string> items;
-    SplitStringToList(&items, text.c_str(), -1, separator, true);
-    return items;
 }
 // The schedule's stored form: its windows as numbers, separated by commas.
 std::string StoredSchedule(const std::set<int64_t>& windows) {
     std::vector<std::string> items;
     for (int64_t window : windows) items.push_back(std::to_string(window));
     return Join(items, ",");
-}
-
-// A leverage filter from a long key, split at "," with '.' as the decimal point.
-void ReadLeverageFilter(const char* file, const char* key, CVantrel_LeverageFilter& filter) {
-    const std::string text = ReadLongText(file, key);
-    // Items the parser refuses are dropped from the filter; the log keeps what was lost.
-    if (!text.empty() && !ParseLeverageFilter(filter, SplitAll(text, ','), '.'))
-        LogWrite(1, "CVantrel_Settings::Load", __LINE__, "%s: invalid items dropped from '%s'", key, text.c_str());
-}
-
-void ShowMarginCallNotice(const std::string& text) {
-    PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, kModuleCaption, kMarginCallLabel, false);
-}
-
-// Client or security codes of a companion section's value, at most 12 characters each; a value
-// with a longer one is refused whole.
-bool SplitCodes(const std::string& value, std::vector<std::string>& codes) {
-    codes = SplitAll(value, ',');
-    for (const std::string& code : codes) {
-        if (code.size() > 12) {
-            codes.clear();
-            return false;
-        }
-    }
-    return true;
 }
 
 // A text of the file as a message shows it: a control character as '?', cut after 64 characters.
@@ -127,101 +92,21 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
         const std::string section = ShownFileText(unread.section);
         const std::string value = ShownFileText(unread.value);
         const std::string key = ShownFileText(unread.key);
-        ShowMarginCallNotice(unread.taken.empty()
+        ShowNotice(unread.taken.empty()
                                  ? FormatResText(IDS_SETTINGS_VALUE_NOT_READ_EMPTY, section.c_str(), value.c_str(),
                                                  key.c_str(), kind.c_str())
                                  : FormatResText(IDS_SETTINGS_VALUE_NOT_READ, section.c_str(), value.c_str(), key.c_str(),
                                                  kind.c_str(), ShownFileText(unread.taken).c_str()));
     }
-    if (*file && !HasModuleSection(file)) ShowMarginCallNotice(FormatResText(IDS_SETTINGS_NO_MODULE_SECTION, file));
+    if (*file && !HasModuleSection(file)) ShowNotice(FormatResText(IDS_SETTINGS_NO_MODULE_SECTION, file));
 }
 
 }  // namespace
 
-// The keys of the margin rollover kinds in section "Vantrel2": the margin positions' (kind 1) and the OTC
-// REPO's (kind 2) are read and written alike, each under its own names; a key that a kind lacks is null.
-struct CVantrel_Settings::MARGIN_ROLLOVER_KEYS {
-    int kind;
-    const char* loadCodesFilter;
-    const char* codesFilterFile;
-    const char* classes;
-    const char* defaultClass;
-    // The classes are a remembered value of the rollover dialog: read with its other remembered values
-    // and written with them, not by a save.
-    bool classesRemembered;
-    const char* repoRate;
-    const char* brokerRef;
-    const char* refundRate;
-    // The kind's one amount: the money coefficient, the OTC order's least value.
-    const char* amountKey;
-    const char* amountText;
-    double amountDefault;
-    double CVantrel_Settings::*amount;
-    const char* useRepoTemplates;
-    const char* repoTemplatesFile;
-    const char* takePrevVolume;
-    const char* autoSelectRepoRateSign;
-    const char* accounts;
-    // Leverage filter slot 5.
-    const char* leverageTemplates;
-
-    static const MARGIN_ROLLOVER_KEYS kMarginPositions;
-    static const MARGIN_ROLLOVER_KEYS kOtc;
-    // In the order of the file.
-    static const MARGIN_ROLLOVER_KEYS* const kKinds[2];
-};
-
-const CVantrel_Settings::MARGIN_ROLLOVER_KEYS CVantrel_Settings::MARGIN_ROLLOVER_KEYS::kMarginPositions = {
-    1,
-    "LoadMoveMarginalCodesFilter",
-    "MoveMarginalCodesFilterFile",
-    "LastMoveMarginalClass",
-    "RPMA",
-    true,
-    "MoveMarginalRepoRate",
-    "MoveMarginalBrokerRef",
-    "MoveMarginalRefundRate",
-    "MoveMarginalMoneyCoeff",
-    "1.0",
-    1.0,
-    &CVantrel_Settings::m_moveMarginalMoneyCoeff,
-    "UseMarginalRolloverRepoTemplates",
-    "MarginalRolloverRepoTemplatesFile",
-    "MarginalRolloverTakePrevRoVolume",
-    "AutoSelectMarginalRepoRateSign",
-    "MoveMarginalAccounts",
-    "MarginalRolloverTemplates",
-};
-
-const CVantrel_Settings::MARGIN_ROLLOVER_KEYS CVantrel_Settings::MARGIN_ROLLOVER_KEYS::kOtc = {
-    2,
-    "LoadOTCCodesFilter",
-    "OTCCodesFilterFile",
-    "LastOTCClass",
-    "BPREN",
-    false,
-    "OTCRepoRate",
-    "OTCBrokerRef",
-    "OTCRefundRate",
-    "OTCMinOrderValue",
-    "0",
-    0,
-    &CVantrel_Settings::m_otcMinOrderValue,
-    "UseMarginalRolloverOtcRepoTemplates",
-    "MarginalRolloverOtcRepoTemplatesFile",
-    nullptr,
-    "AutoSelectOTCRepoRateSign",
-    nullptr,
-    nullptr,
-};
-
-const CVantrel_Settings::MARGIN_ROLLOVER_KEYS* const CVantrel_Settings::MARGIN_ROLLOVER_KEYS::kKinds[2] = {
-    &kMarginPositions, &kOtc};
-
 // ----- life ------------------------------------------------------------------------------------------
 
-CVantrel_Settings::CVantrel_Settings(ClientSink clientSink) : m_clientSink(std::move(clientSink)) {
-    for (auto& filter : m_clientFilters) filter = std::make_unique<CODES_FILTER>();
+CVantrel_Settings::CVantrel_Settings(ClientSink clientSink) {
+    m_clientSink = std::move(clientSink);
     m_fx = std::make_unique<FX_SETTINGS>();
     m_closeFilter = std::make_unique<CODES_FILTER>();
     m_considerActiveOrders = std::make_unique<bool[]>(4);
@@ -256,10 +141,6 @@ bool CVantrel_Settings::TakeSavedFlag() {
     return saved;
 }
 
-namespace {
-std::string ModuleIniFile() { return g_pluginModule ? g_pluginModule->GetIniFileName() : std::string(); }
-}  // namespace
-
 bool CVantrel_Settings::IsClosePositionStyleTypeS() {
     CVantrel_Settings* self = g_vantrelSettings;
     if (!self) return false;
@@ -273,17 +154,6 @@ bool CVantrel_Settings::IsClosePositionStyleTypeS() {
     }
     return self->m_closePositionStyle == 1;
 }
-
-bool CVantrel_Settings::GetRolloverSpot() {
-    CVantrel_Settings* self = g_vantrelSettings;
-    if (!self) return false;
-    if (self->m_rolloverSpot == kNotSetInt) {
-        return ReadIniFlag(kMainSection, "RolloverSpot", 1, ModuleIniFile().c_str());
-    }
-    return self->m_rolloverSpot != 0;
-}
-
-void CVantrel_Settings::SetRolloverSpot(bool value) { m_rolloverSpot = value ? 1 : 0; }
 
 MCALL_SEND_OPTIONS& CVantrel_Settings::KindSendOptions(int kind) {
     std::unique_ptr<MCALL_SEND_OPTIONS>& options = m_sendOptions[kind];
@@ -299,8 +169,6 @@ CVantrel_LeverageFilter& CVantrel_Settings::LeverageFilterSlot(int slot) {
     return *filter;
 }
 
-ROLLOVER_PARAM_VALUE& CVantrel_Settings::RolloverSlot(int kind, int slot) { return m_rolloverParams[kind][slot]; }
-
 // ----- load ------------------------------------------------------------------------------------------
 
 bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
@@ -315,12 +183,19 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
 
     LoadMarginCallArea(file, section);
     LoadChannels(file);
+    if (m_sendMCByEMail) LoadPairFileAsync(m_codeEMailsPairsFile.c_str(), kEMailPairKind, false);
+    if (m_sendMCByTraderMsg || m_sendMCByMC2Y || m_sendMCBySMS) {
+        LoadPairFileAsync(m_codeUIDsPairsFile.c_str(), kUIDPairKind, false);
+    }
     LoadPositionRollover(file);
     LoadMarginCallSettings(*this, file, templatesFolder);
     LoadFxSettings(*this, file);
     LoadClosingArea(file);
     if (IsClosePositionStyleTypeS()) {
-        for (const MARGIN_ROLLOVER_KEYS* keys : MARGIN_ROLLOVER_KEYS::kKinds) LoadMarginRolloverKind(file, *keys);
+        for (const MARGIN_ROLLOVER_KEYS* keys : kMarginRolloverKinds) {
+            if (LoadMarginRolloverClasses(file, *keys)) LoadRememberedMarginalRollover(file);
+            LoadMarginRolloverKind(file, *keys, LeverageFilterSlot(5));
+        }
     }
     ReloadTemplates(false);
     TellUnreadSettings(file, reads);
@@ -465,167 +340,6 @@ void CVantrel_Settings::LoadDisabledClients(const char* file) {
     }
 }
 
-bool CVantrel_Settings::ReadPassword(const char* file, const char* key, int messageId, bool needed,
-                                     std::string& password, bool& known, bool& isProtected) {
-    std::string value;
-    bool valueProtected = false;
-    char error[257] = {};
-    if (!ReadProtectedIniValue(file, kMainSection, key, &value, &valueProtected, error, sizeof error)) {
-        if (needed) {
-            std::string text = LoadResString(messageId);
-            if (error[0]) text += std::string(" ") + error;
-            ShowMarginCallNotice(text);
-        }
-        known = false;
-        return false;
-    }
-    password = value;
-    isProtected = valueProtected;
-    known = true;
-    if (valueProtected) m_passwordsInFile[key] = value;
-    else m_passwordsInFile.erase(key);
-    return true;
-}
-
-void CVantrel_Settings::LoadChannels(const char* file) {
-    m_sendMCByEMail = ReadFlag(file, "SendMCByEMail", 0);
-    m_useSmtpServerAuth = ReadFlag(file, "UseSmtpServerAuth", 0);
-    ReadPassword(file, "SmtpServerPwd", IDS_NO_SMTP_PASSWORD, m_sendMCByEMail && m_useSmtpServerAuth, m_smtpServerPwd,
-                 m_smtpPwdKnown, m_smtpPwdProtected);
-    m_smtpServerUrl = ReadText(file, "SmtpServerUrl", "127.0.0.1");
-    const int port = ReadInt(file, "SmtpServerPort", 25);
-    if (port >= 1 && port <= 65535) {
-        m_smtpServerPort = static_cast<uint16_t>(port);
-    } else {
-        // A port out of range would wrap into another port: keep the default instead.
-        m_smtpServerPort = 25;
-        LogWrite(1, "CVantrel_Settings::Load", __LINE__, "SmtpServerPort %d is out of range, 25 is used", port);
-    }
-    m_smtpSenderAddress = ReadText(file, "SmtpSenderAddress");
-    m_smtpServerLogin = ReadText(file, "SmtpServerLogin");
-    m_emailSubject = ReadText(file, "EmailSubject");
-    m_codeEMailsPairsFile = ReadText(file, "CodeEMailsPairsFile");
-    if (m_sendMCByEMail) LoadPairFileAsync(m_codeEMailsPairsFile.c_str(), kEMailPairKind, false);
-    ReadIniList(m_copyEmails, file, "CopyEmails", nullptr, ',', -1);
-    m_hiddenEmailCopy = ReadFlag(file, "HiddenEmailCopy", 0);
-    m_sendIfIndividualMissed = ReadFlag(file, "SendIfIndividualMissed", 0);
-    m_individualMails = ReadFlag(file, "IndividualMails", 0);
-    m_sendMCByTraderMsg = ReadFlag(file, "SendMCByTraderMsg", 0);
-    m_sendMCByMC2Y = ReadFlag(file, "SendMCByMC2Y", 0);
-    m_sendMc2yEmails = ReadFlag(file, "SendMc2yEmails", 0);
-    ReadIniList(m_mc2yEmails, file, "Mc2yEmails", nullptr, ',', -1);
-    m_sendMCBySMS = ReadFlag(file, "SendMCBySMS", 0);
-    m_codeUIDsPairsFile = ReadText(file, "CodeUIDsPairsFile");
-    if (m_sendMCByTraderMsg || m_sendMCByMC2Y || m_sendMCBySMS) {
-        LoadPairFileAsync(m_codeUIDsPairsFile.c_str(), kUIDPairKind, false);
-    }
-    ReadIniList(m_mc2yFolders, file, "MC2YFolders", nullptr, ';', -1);
-    m_dbLog[0].store = ReadFlag(file, "SaveMCToDB", 0);
-    m_dbLog[1].store = ReadFlag(file, "SaveCLosingLogToDB", 0);
-    ReadPassword(file, "DbPwd", IDS_NO_DB_PASSWORD, m_dbLog[0].store || m_dbLog[1].store, m_dbPwd, m_dbPwdKnown,
-                 m_dbPwdProtected);
-    m_dbLog[0].tableName = ReadText(file, "DBTableName", "MCalls");
-    m_dbLog[1].tableName = ReadText(file, "ClosingLogDBTableName", "PortfolioLog");
-    m_dbDSN = ReadText(file, "DbDSN");
-    m_dbLogin = ReadText(file, "DbLogin");
-}
-
-void CVantrel_Settings::LoadRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey,
-                                             const char* refundKey, const char* brokerKey) {
-    ROLLOVER_PARAM_VALUE& value = RolloverSlot(kind, slot);
-    if (refundKey) value.refundRate = ReadTextNumber(file, Indexed(refundKey, slot).c_str(), "0", 0, "0");
-    if (repoKey) value.repoRate = ReadTextNumber(file, Indexed(repoKey, slot).c_str(), "0", 0, "0");
-    if (brokerKey) value.SetBrokerRef(ReadText(file, Indexed(brokerKey, slot).c_str()).c_str());
-}
-
-void CVantrel_Settings::LoadClientsRepoParams(const char* file, int kind) {
-    TextMap texts;
-    ReadCodeKeyedSection(texts, file, kClientsRepoParamsSections[kind]);
-    m_clientsRepoParams[kind].clear();
-    ParseClientsRepoParams(kind, texts, m_clientsRepoParams[kind]);
-}
-
-void CVantrel_Settings::LoadPositionRollover(const char* file) {
-    m_rolloverSpot = ReadFlag(file, "RolloverSpot", 1);
-    m_clientFilters[0]->SetEnabled(ReadFlag(file, "LoadMoveCodesFilter", 0));
-    m_clientFilters[0]->SetFileName(ReadText(file, "MoveCodesFilterFile"));
-    m_clientFilters[0]->SetExcludeLong(ReadFlag(file, "ExcludeRolloverLongPositions", 0));
-    m_onlyMarginalClients[0] = ReadFlag(file, "OnlyMarginalClients", 0);
-    m_moveShortPosWithValuationLessOne = ReadFlag(file, "MoveShortPosWithValuationLessOne", 0);
-    m_onlyMoneyLongPos = ReadFlag(file, "OnlyMoneyLongPos", 0);
-    m_enableSubClients = ReadFlag(file, "EnableSubClients", 1);
-    m_checkAsset4SingleDonor = ReadFlag(file, "CheckAsset4SingleDonor", 0);
-    m_minimizeCntTrade4MoveLongPos = ReadFlag(file, "MinimizeCntTrade4MoveLongPos", 0);
-    m_movePosOnlyByMarginalSec = ReadFlag(file, "MovePosOnlyByMarginalSec", 0);
-    m_separateMovingCashPositions = ReadFlag(file, "SeparateMovingCashPositions", 1);
-    m_maxValue4MoveLongPos = ReadDouble(file, "MaxValue4MoveLongPos", 0, 2);
-    m_alwaysMoveLongPos = ReadFlag(file, "AlwaysMoveLongPos", 0);
-    m_enableSimulClosingLongAndShortPos = ReadFlag(file, "EnableSimulClosingLongAndShortPos", 0);
-    CopyCode(m_donorMoneyPosCurrCode, sizeof m_donorMoneyPosCurrCode, ReadText(file, "DonorMoneyPosCurrCode", "SUR"));
-    CopyCode(m_donorMoneyPosTag, sizeof m_donorMoneyPosTag, ReadText(file, "DonorMoneyPosTag", "EQTV"));
-    m_useRepoTemplates[0] = ReadFlag(file, "UseMoveRepoTemplates", 0);
-    m_repoTemplatesFile[0] = ReadText(file, "MoveRepoTemplatesFile");
-    m_considerLongAndShortPosSummary[0] = ReadFlag(file, "ConsiderLongAndShortPosSummary", 0);
-    m_useDonorCodesFromFile = ReadFlag(file, "UseDonorCodesFromFile", 0);
-    LoadDonors(file);
-    m_donorCodesFile = ReadText(file, "DonorCodesFile");
-    m_additionalLongCommission = ReadTextNumber(file, "AdditionalLongCommission", "0", 0, "0");
-    m_additionalShortCommission = ReadTextNumber(file, "AdditionalShortCommission", "0", 0, "0");
-    ReadIniSet(m_classes[0], file, "MovingClasses", nullptr, ',', 12);
-    LoadSecPriorities(file);
-    RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs = ReadFlag(file, "AllowRolloverByOtherSecs1", 1);
-    RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs = ReadFlag(file, "AllowRolloverByOtherSecs0", 1);
-    LoadRolloverSlotKeys(file, 0, kLongSlot, "RepoRate", "RefundRate", "BrokerRef");
-    LoadRolloverSlotKeys(file, 0, kShortSlot, "RepoRate", "RefundRate", "BrokerRef");
-    auto longSlot = m_rolloverParams[0].find(kLongSlot);
-    if (longSlot != m_rolloverParams[0].end()) {
-        longSlot->second.autoRolloverDiscount = ReadFlag(file, "AutoRolloverDiscount0", 0);
-        longSlot->second.minRolloverDiscount = ReadDouble(file, "MinRolloverDiscount0", 0, 4);
-    }
-    ROLLOVER_PARAM_VALUE& triSlot = RolloverSlot(0, kTriFileSlot);
-    triSlot.saveToTriFile = ReadFlag(file, "SaveDonorsOrdersTri2", 0);
-    triSlot.triFileFolder = ReadText(file, "DonorsOrdersTri2");
-    LoadClientsRepoParams(file, 0);
-    m_autoSelectRepoRateSign[0] = ReadFlag(file, "AutoSelectRepoRateSign", 0);
-    m_internalClosing = ReadFlag(file, "InternalClosing", 0);
-    TextMap quotes;
-    ReadCodeKeyedSection(quotes, file, kIntClientsQuotesSection);
-    m_intClientsQuotes.clear();
-    for (const auto& entry : quotes) {
-        double quote = 0;
-        if (!ReadsAsIniNumber(entry.second.c_str(), &quote)) {
-            NoteUnreadableIniValue(kIntClientsQuotesSection, entry.first.c_str(), entry.second, kIniNumber, "0");
-        }
-        m_intClientsQuotes[entry.first] = quote;
-    }
-}
-
-void CVantrel_Settings::LoadDonors(const char* file) {
-    m_donors.clear();
-    TextMap section;
-    ReadCodeKeyedSection(section, file, kDonorsSection);
-    std::vector<std::string> codes;
-    for (const auto& entry : section) {
-        if (!SplitCodes(entry.second, codes)) continue;
-        for (const std::string& code : codes) {
-            m_donors.emplace_back(entry.first.c_str(), code.c_str(), 0, 4);
-            if (m_clientSink) m_clientSink(m_donors.back());
-        }
-    }
-}
-
-void CVantrel_Settings::LoadSecPriorities(const char* file) {
-    m_clientsSecPriority.clear();
-    TextMap section;
-    ReadCodeKeyedSection(section, file, kSecPrioritySection);
-    std::vector<std::string> codes;
-    for (const auto& entry : section) {
-        if (!SplitCodes(entry.second, codes)) continue;
-        RemoveDuplicateCodes(codes);
-        m_clientsSecPriority[entry.first] = codes;
-    }
-}
-
 void CVantrel_Settings::LoadClosingArea(const char* file) {
     m_silentPeriodSeconds = ReadInt(file, "SilentPeriodSeconds", 60);
     m_maxSilentPeriodSeconds = ReadInt(file, "MaxSilentPeriodSeconds", 300);
@@ -669,29 +383,6 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
     m_useCloseFxFractQtyClass = ReadFlag(file, "UseCloseFxFractQtyClass", 0);
     CopyCode(m_closeFxFractQtyClassCode, sizeof m_closeFxFractQtyClassCode,
              ReadText(file, "CloseFxFractQtyClassCode", GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot)));
-}
-
-void CVantrel_Settings::LoadMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys) {
-    const int kind = keys.kind;
-    m_clientFilters[kind]->SetEnabled(ReadFlag(file, keys.loadCodesFilter, 0));
-    m_clientFilters[kind]->SetFileName(ReadText(file, keys.codesFilterFile));
-    ReadIniSet(m_classes[kind], file, keys.classes, keys.defaultClass, ',', 12);
-    if (keys.classesRemembered) LoadRememberedMarginalRollover(file);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
-    this->*keys.amount = ReadTextNumber(file, keys.amountKey, keys.amountText, keys.amountDefault, keys.amountText);
-    m_useRepoTemplates[kind] = ReadFlag(file, keys.useRepoTemplates, 0);
-    m_repoTemplatesFile[kind] = ReadText(file, keys.repoTemplatesFile);
-    if (keys.takePrevVolume) m_takePrevRolloverVolume[kind] = ReadFlag(file, keys.takePrevVolume, 0);
-    LoadClientsRepoParams(file, kind);
-    m_autoSelectRepoRateSign[kind] = ReadFlag(file, keys.autoSelectRepoRateSign, 0);
-    if (keys.accounts) {
-        std::set<std::string> accounts;
-        SplitStringToSet(&accounts, ReadLongText(file, keys.accounts).c_str(), 12, ',', true);
-        m_moveMarginalAccounts = accounts;
-    }
-    if (keys.leverageTemplates) ReadLeverageFilter(file, keys.leverageTemplates, LeverageFilterSlot(5));
 }
 
 // ----- save ------------------------------------------------------------------------------------------
@@ -747,7 +438,7 @@ void CVantrel_Settings::ReportSaveFailure(const char* file, DWORD error) {
     if (why.empty()) why = "error " + std::to_string(error);
     const std::string text = FormatResText(IDS_SETTINGS_NOT_SAVED, file, why.c_str());
     LogWrite(1, "CVantrel_Settings::Save", __LINE__, "%s", text.c_str());
-    ShowMarginCallNotice(text);
+    ShowNotice(text);
 }
 
 bool CVantrel_Settings::WriteAll(const char* file) {
@@ -755,7 +446,8 @@ bool CVantrel_Settings::WriteAll(const char* file) {
     ReadIniSectionToMap(old, file, kMainSection);
     WriteIniSectionValues(kMainSection, "\0", file);
 
-    bool stored = SaveMarginCallArea(file, old);
+    SaveMarginCallArea(file);
+    const bool stored = SaveChannels(file, old);
     SavePositionRollover(file);
     SaveClosingArea(file);
     SaveMarginCallSettings(*this, file);
@@ -771,13 +463,15 @@ bool CVantrel_Settings::WriteAll(const char* file) {
     WriteRememberedClosing(file);
     if (IsClosePositionStyleTypeS()) {
         WriteText(file, "ClosePositionStyle", "TypeS");
-        for (const MARGIN_ROLLOVER_KEYS* keys : MARGIN_ROLLOVER_KEYS::kKinds) SaveMarginRolloverKind(file, *keys);
+        for (const MARGIN_ROLLOVER_KEYS* keys : kMarginRolloverKinds) {
+            SaveMarginRolloverKind(file, *keys, LeverageFilterSlot(5));
+        }
         WriteRememberedMarginalRollover(file, m_classes[1]);
     }
     return stored;
 }
 
-bool CVantrel_Settings::SaveMarginCallArea(const char* file, const std::map<std::string, std::string>& old) {
+void CVantrel_Settings::SaveMarginCallArea(const char* file) {
     WriteFlag(file, "SwitchMCModeAtStart", m_switchMCModeAtStart != 0);
     WriteFlag(file, "SwitchMCModeInTimeInterval", m_switchMCModeInTimeInterval != 0);
     WriteText(file, "SwitchMCModeSchedule", StoredSchedule(m_switchMCModeSchedule));
@@ -828,85 +522,6 @@ bool CVantrel_Settings::SaveMarginCallArea(const char* file, const std::map<std:
     WritePath(file, "UnusedGlobalLimitSmsTemplateFile", m_mcallSmsTemplateFile[3]);
     WriteDouble(file, "UnsedGlobalLimitQuota", m_unusedGlobalLimitQuota, 4);
     WriteSendOptions(KindSendOptions(2), file, kMainSection, "ScheduledSendML", "ScheduleML", "EmailSubjectML");
-
-    WriteFlag(file, "SendMCByEMail", m_sendMCByEMail != 0);
-    WriteText(file, "SmtpServerUrl", m_smtpServerUrl);
-    WriteInt(file, "SmtpServerPort", m_smtpServerPort);
-    WriteText(file, "SmtpSenderAddress", m_smtpSenderAddress);
-    WriteFlag(file, "UseSmtpServerAuth", m_useSmtpServerAuth != 0);
-    WriteText(file, "SmtpServerLogin", m_smtpServerLogin);
-    bool stored = SavePassword(file, "SmtpServerPwd", IDS_SMTP_PASSWORD_KEPT, m_smtpServerPwd, m_smtpPwdKnown,
-                               m_smtpPwdProtected, old);
-    WriteText(file, "EmailSubject", m_emailSubject);
-    WriteText(file, "CodeEMailsPairsFile", m_codeEMailsPairsFile);
-    WriteText(file, "CopyEmails", Join(m_copyEmails, ","));
-    WriteFlag(file, "HiddenEmailCopy", m_hiddenEmailCopy);
-    WriteFlag(file, "SendIfIndividualMissed", m_sendIfIndividualMissed);
-    WriteFlag(file, "IndividualMails", m_individualMails);
-    WriteFlag(file, "SendMCByTraderMsg", m_sendMCByTraderMsg != 0);
-    WriteFlag(file, "SendMCByMC2Y", m_sendMCByMC2Y != 0);
-    WriteFlag(file, "SendMc2yEmails", m_sendMc2yEmails != 0);
-    WriteText(file, "Mc2yEmails", Join(m_mc2yEmails, ","));
-    WriteFlag(file, "SendMCBySMS", m_sendMCBySMS != 0);
-    WriteText(file, "CodeUIDsPairsFile", m_codeUIDsPairsFile);
-    WriteText(file, "MC2YFolders", JoinMc2yFolders());
-    WriteFlag(file, "SaveMCToDB", m_dbLog[0].store);
-    WriteText(file, "DBTableName", m_dbLog[0].tableName);
-    WriteFlag(file, "SaveCLosingLogToDB", m_dbLog[1].store);
-    WriteText(file, "ClosingLogDBTableName", m_dbLog[1].tableName);
-    WriteText(file, "DbDSN", m_dbDSN);
-    WriteText(file, "DbLogin", m_dbLogin);
-    stored = SavePassword(file, "DbPwd", IDS_DB_PASSWORD_KEPT, m_dbPwd, m_dbPwdKnown, m_dbPwdProtected, old) && stored;
-    return stored;
-}
-
-std::string CVantrel_Settings::JoinMc2yFolders() const { return Join(m_mc2yFolders, ";"); }
-
-std::vector<std::string> CVantrel_Settings::ParseMc2yFolders(const char* text) {
-    std::vector<std::string> folders;
-    SplitStringToList(&folders, text ? text : "", -1, ';', true);
-    return folders;
-}
-
-// A password is stored only in protected form. When protection fails the stored text stays as it was
-// and the user is told that the new password was not saved; a password that could not be read at
-// load is copied back unchanged. A clear password an administrator put in the file is written back
-// protected, and the log says so.
-bool CVantrel_Settings::SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password,
-                                     bool known, bool& isProtected, const std::map<std::string, std::string>& old) {
-    auto keepOld = [&] {
-        auto it = old.find(key);
-        if (it != old.end()) WriteText(file, key, it->second);
-    };
-    if (!known) {
-        keepOld();
-        return true;
-    }
-    const auto inFile = m_passwordsInFile.find(key);
-    if (isProtected && inFile != m_passwordsInFile.end() && inFile->second == password && old.count(key)) {
-        // Unchanged: protected again it would differ in every save, and a failure would be reported
-        // for a password nobody touched.
-        keepOld();
-        return true;
-    }
-    char error[257] = {};
-    IniWriteCheck fileWrite;
-    if (WriteProtectedIniValue(file, kMainSection, key, password.c_str(), true, error, sizeof error)) {
-        if (!isProtected) {
-            LogWrite(1, "CVantrel_Settings::Save", __LINE__, "%s was read in clear; it is now stored protected", key);
-            isProtected = true;
-        }
-        m_passwordsWritten[key] = password;
-        return true;
-    }
-    // The file refused the write: the whole save fails and says so once.
-    if (fileWrite.Error()) return true;
-    keepOld();
-    char text[1024];
-    snprintf(text, sizeof text, LoadResString(IDS_PASSWORD_STORE_FAILED).c_str(), error);
-    ShowMarginCallNotice(std::string(text) + " " + LoadResString(keptMessageId));
-    LogWrite(1, "CVantrel_Settings::Save", __LINE__, "%s was not stored: %s", key, error);
-    return false;
 }
 
 void CVantrel_Settings::SaveDisabledClients(const char* file) const {
@@ -917,74 +532,6 @@ void CVantrel_Settings::SaveDisabledClients(const char* file) const {
         codes += client.GetClientCode();
     }
     WriteMapToIniSection(section, file, kDisabledClientsSection);
-}
-
-void CVantrel_Settings::SaveRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey,
-                                             const char* refundKey, const char* brokerKey) {
-    const ROLLOVER_PARAM_VALUE& value = RolloverSlot(kind, slot);
-    if (refundKey) WriteDouble(file, Indexed(refundKey, slot).c_str(), value.refundRate, 6);
-    if (repoKey) WriteDouble(file, Indexed(repoKey, slot).c_str(), value.repoRate, 6);
-    if (brokerKey) WriteText(file, Indexed(brokerKey, slot).c_str(), value.brokerRef);
-}
-
-void CVantrel_Settings::SaveClientsRepoParams(const char* file, int kind) const {
-    TextMap texts;
-    FormatClientsRepoParams(m_clientsRepoParams[kind], texts);
-    WriteMapToIniSection(texts, file, kClientsRepoParamsSections[kind]);
-}
-
-void CVantrel_Settings::SavePositionRollover(const char* file) {
-    WriteFlag(file, "RolloverSpot", GetRolloverSpot());
-    WriteFlag(file, "LoadMoveCodesFilter", m_clientFilters[0]->IsEnabled());
-    WriteText(file, "MoveCodesFilterFile", m_clientFilters[0]->GetFileName());
-    WriteFlag(file, "ExcludeRolloverLongPositions", m_clientFilters[0]->GetExcludeLong());
-    WriteFlag(file, "OnlyMarginalClients", m_onlyMarginalClients[0]);
-    WriteFlag(file, "MoveShortPosWithValuationLessOne", m_moveShortPosWithValuationLessOne != 0);
-    WriteFlag(file, "OnlyMoneyLongPos", m_onlyMoneyLongPos);
-    WriteFlag(file, "EnableSubClients", m_enableSubClients);
-    WriteFlag(file, "CheckAsset4SingleDonor", m_checkAsset4SingleDonor != 0);
-    WriteFlag(file, "MinimizeCntTrade4MoveLongPos", m_minimizeCntTrade4MoveLongPos != 0);
-    WriteFlag(file, "MovePosOnlyByMarginalSec", m_movePosOnlyByMarginalSec);
-    WriteFlag(file, "SeparateMovingCashPositions", m_separateMovingCashPositions);
-    WriteDouble(file, "MaxValue4MoveLongPos", m_maxValue4MoveLongPos, 2);
-    WriteFlag(file, "AlwaysMoveLongPos", m_alwaysMoveLongPos != 0);
-    WriteFlag(file, "EnableSimulClosingLongAndShortPos", m_enableSimulClosingLongAndShortPos != 0);
-    WriteText(file, "DonorMoneyPosCurrCode", m_donorMoneyPosCurrCode);
-    WriteText(file, "DonorMoneyPosTag", m_donorMoneyPosTag);
-    WriteFlag(file, "UseMoveRepoTemplates", m_useRepoTemplates[0]);
-    WriteText(file, "MoveRepoTemplatesFile", m_repoTemplatesFile[0]);
-    WriteFlag(file, "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0]);
-    WriteFlag(file, "UseDonorCodesFromFile", m_useDonorCodesFromFile);
-    TextMap donors;
-    for (const FIRM_CLIENT& donor : m_donors) {
-        std::string& codes = donors[donor.GetFirmCode()];
-        if (!codes.empty()) codes += ",";
-        codes += donor.GetClientCode();
-    }
-    WriteMapToIniSection(donors, file, kDonorsSection);
-    WriteText(file, "DonorCodesFile", m_donorCodesFile);
-    WriteDouble(file, "AdditionalLongCommission", m_additionalLongCommission, 2);
-    WriteDouble(file, "AdditionalShortCommission", m_additionalShortCommission, 2);
-    WriteText(file, "MovingClasses", Join(m_classes[0], ","));
-    TextMap priorities;
-    for (const auto& entry : m_clientsSecPriority) priorities[entry.first] = Join(entry.second, ",");
-    WriteMapToIniSection(priorities, file, kSecPrioritySection);
-    WriteFlag(file, "AllowRolloverByOtherSecs1", RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs);
-    WriteFlag(file, "AllowRolloverByOtherSecs0", RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs);
-    SaveRolloverSlotKeys(file, 0, kLongSlot, "RepoRate", "RefundRate", "BrokerRef");
-    SaveRolloverSlotKeys(file, 0, kShortSlot, "RepoRate", "RefundRate", "BrokerRef");
-    SaveClientsRepoParams(file, 0);
-    WriteFlag(file, "AutoRolloverDiscount0", RolloverSlot(0, kLongSlot).autoRolloverDiscount);
-    WriteDouble(file, "MinRolloverDiscount0", RolloverSlot(0, kLongSlot).minRolloverDiscount, 4);
-    WriteFlag(file, "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0]);
-    WriteFlag(file, "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile);
-    WriteText(file, "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder);
-    WriteFlag(file, "InternalClosing", m_internalClosing);
-    TextMap quotes;
-    for (const auto& entry : m_intClientsQuotes) {
-        quotes[entry.first] = FormatIniDouble(entry.second, 4);
-    }
-    WriteMapToIniSection(quotes, file, kIntClientsQuotesSection);
 }
 
 void CVantrel_Settings::SaveClosingArea(const char* file) {
@@ -1014,27 +561,6 @@ void CVantrel_Settings::SaveClosingArea(const char* file) {
     WriteText(file, "CurrencyClassCode", m_currencyClassCode);
     WriteFlag(file, "UseCloseFxFractQtyClass", m_useCloseFxFractQtyClass);
     WriteText(file, "CloseFxFractQtyClassCode", m_closeFxFractQtyClassCode);
-}
-
-void CVantrel_Settings::SaveMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys) {
-    const int kind = keys.kind;
-    WriteFlag(file, keys.loadCodesFilter, m_clientFilters[kind]->IsEnabled());
-    WriteText(file, keys.codesFilterFile, m_clientFilters[kind]->GetFileName());
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
-    WriteDouble(file, keys.amountKey, this->*keys.amount, 4);
-    WriteFlag(file, keys.useRepoTemplates, m_useRepoTemplates[kind]);
-    WriteText(file, keys.repoTemplatesFile, m_repoTemplatesFile[kind]);
-    if (keys.takePrevVolume) WriteFlag(file, keys.takePrevVolume, m_takePrevRolloverVolume[kind]);
-    SaveClientsRepoParams(file, kind);
-    WriteFlag(file, keys.autoSelectRepoRateSign, m_autoSelectRepoRateSign[kind]);
-    if (keys.accounts) WriteText(file, keys.accounts, Join(m_moveMarginalAccounts, ", "));
-    if (keys.leverageTemplates) {
-        WriteText(file, keys.leverageTemplates, FormatLeverageFilter(LeverageFilterSlot(5), '.', ",", -1));
-    }
-    // Remembered classes are written with the dialog's other remembered values, never by a save.
-    if (!keys.classesRemembered) WriteText(file, keys.classes, Join(m_classes[kind], ","));
 }
 
 // ----- remembered values -----------------------------------------------------------------------------

@@ -23,8 +23,10 @@
 #include "settings/fx_settings.h"
 #include "records/close_pos_rule.h"
 #include "settings/md_template_settings.h"
+#include "settings/notice_channels.h"
 #include "settings/pair_files.h"
 #include "settings/remembered_values.h"
+#include "settings/rollover_options.h"
 #include "settings/repo_templates.h"
 #include "records/settings_records.h"
 
@@ -33,14 +35,11 @@ constexpr int kMarginCallKindCount = 12;
 constexpr int kStatusCount = 3;
 // Slots of the leverage filters that are used: margin calls by discount, margin-position rollover, FX.
 constexpr int kLeverageFilterSlots = 10;
-// Database logs: 0 margin calls, 1 closings.
-constexpr int kDbLogCount = 2;
 
-class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues {
+class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions,
+                          public CVantrel_NoticeChannels {
 public:
-    // Who learns of the clients the settings name (the donors) as they are loaded: the module's store.
-    using ClientSink = std::function<void(const FIRM_CLIENT& client)>;
-    // Without a sink nobody is told.
+    // `clientSink` learns of the donors as they are loaded; without one nobody is told.
     explicit CVantrel_Settings(ClientSink clientSink = nullptr);
     ~CVantrel_Settings() override;
 
@@ -56,22 +55,15 @@ public:
     // Read and cleared in one call.
     bool TakeSavedFlag();
 
-    // Read from the module's INI file on first use, so that menus built before the full load know them:
-    // the closing style ("ClosePositionStyle" = "TypeS", kept for the life of the process) and whether
-    // the position-rollover command is available ("RolloverSpot", until the full load stores it).
+    // Read from the module's INI file on first use, so that menus built before the full load know it:
+    // the closing style ("ClosePositionStyle" = "TypeS", kept for the life of the process).
     static bool IsClosePositionStyleTypeS();
-    static bool GetRolloverSpot();
-    void SetRolloverSpot(bool value);
 
     // The dialogs' remembered values, written at shut-down.
     void SaveLastValues();
     // The margin position rollover dialog's remembered values, written each time it is confirmed: the
     // file is written once, whole, or stays as it was and the user is told once.
     void SaveMarginalRolloverLastValues(const char* file);
-    // "MC2YFolders" joined by ";".
-    std::string JoinMc2yFolders() const;
-    // A folder list as the user types it: split at ";" into trimmed folders, empty ones left out.
-    static std::vector<std::string> ParseMc2yFolders(const char* text);
 
     // ----- access -----
     // Static getters read the one settings object through g_vantrelSettings; without one they answer
@@ -159,72 +151,6 @@ public:
     bool SetShortMCallText(const char* name, const std::string& text);
     bool SetShortMCallSmsText(const char* name, const std::string& text);
 
-    // Channels.
-    static int GetSendMCByEMail();
-    void SetSendMCByEMail(int value);
-    static const char* GetSmtpServerUrl();
-    void SetSmtpServerUrl(const char* value);
-    static uint16_t GetSmtpServerPort();
-    void SetSmtpServerPort(uint16_t value);
-    static const char* GetSmtpSenderAddress();
-    void SetSmtpSenderAddress(const char* value);
-    static int GetUseSmtpServerAuth();
-    void SetUseSmtpServerAuth(int value);
-    static const char* GetSmtpServerLogin();
-    void SetSmtpServerLogin(const char* value);
-    static const char* GetEmailSubject();
-    void SetEmailSubject(const char* value);
-    static const char* GetCodeEMailsPairsFile();
-    void SetCodeEMailsPairsFile(const char* value);
-    static const std::vector<std::string>& GetCopyEmails();
-    void SetCopyEmails(const std::vector<std::string>& list);
-    static bool GetHiddenEmailCopy();
-    void SetHiddenEmailCopy(bool value);
-    static bool GetSendIfIndividualMissed();
-    void SetSendIfIndividualMissed(bool value);
-    static bool GetIndividualMails();
-    void SetIndividualMails(bool value);
-    static int GetSendMCByTraderMsg();
-    void SetSendMCByTraderMsg(int value);
-    static int GetSendMCByMC2Y();
-    void SetSendMCByMC2Y(int value);
-    static int GetSendMc2yEmails();
-    void SetSendMc2yEmails(int value);
-    static const std::vector<std::string>& GetMc2yEmails();
-    void SetMc2yEmails(const std::vector<std::string>& list);
-    static int GetSendMCBySMS();
-    void SetSendMCBySMS(int value);
-    static const char* GetCodeUIDsPairsFile();
-    void SetCodeUIDsPairsFile(const char* value);
-    static const std::vector<std::string>& GetMC2YFolders();
-    void SetMC2YFolders(const std::vector<std::string>& list);
-    // Database logs: 0 margin calls, 1 closings.
-    static bool GetSaveToDB(int log);
-    void SetSaveToDB(int log, bool value);
-    static const char* GetDBTableName(int log);
-    void SetDBTableName(int log, const char* name);
-    static const char* GetDbDSN();
-    void SetDbDSN(const char* value);
-    static const char* GetDbLogin();
-    void SetDbLogin(const char* value);
-    bool GetDbPwdChanged() const { return m_dbPwdChanged; }
-    void SetDbPwdChanged(bool changed) { m_dbPwdChanged = changed; }
-    // The platform's ODBC administrator ran from the sheet: the data sources may differ under the same
-    // name, so the database writer restarts as for a new password.
-    bool GetOdbcSourcesEdited() const { return m_odbcSourcesEdited; }
-    void SetOdbcSourcesEdited(bool edited) { m_odbcSourcesEdited = edited; }
-    // Storing a password makes it known again.
-    static const char* GetSmtpServerPwd();
-    void SetSmtpServerPwd(const char* value);
-    static bool IsSmtpServerPwdKnown();
-    bool GetSmtpServerPwdProtection() const { return m_smtpPwdProtected; }
-    void SetSmtpServerPwdProtection(bool value) { m_smtpPwdProtected = value; }
-    static const char* GetDbPwd();
-    void SetDbPwd(const char* value);
-    static bool IsDbPwdKnown();
-    bool GetDbPwdProtection() const { return m_dbPwdProtected; }
-    void SetDbPwdProtection(bool value) { m_dbPwdProtected = value; }
-
     // Disabled clients: no notice goes to them.
     const std::set<FIRM_CLIENT>& GetDisabledClients() const { return m_disabledClients; }
     static bool IsClientEnabled(const char* firmCode, const char* clientCode);
@@ -286,10 +212,6 @@ public:
     void SetComment(const char* text);
     static const std::set<std::string>& GetCloseMktClasses();
     void SetCloseMktClasses(const std::set<std::string>& classes);
-    static bool GetInternalClosing();
-    void SetInternalClosing(bool value);
-    static const std::map<std::string, double>& GetIntClientsQuotes();
-    void SetIntClientsQuotes(const std::map<std::string, double>& quotes);
 
     // Market slots: 1 small lots of the securities market, 2 closing on the currency market, 6 FX
     // rollover. Class codes are kept to 12 characters.
@@ -314,105 +236,6 @@ public:
     static CVantrel_LeverageFilter* GetLeverageFilter(int slot);
     void SetLeverageFilter(int slot, const CVantrel_LeverageFilter& filter);
 
-    // Position rollover (kind 0) options.
-    static int GetAlwaysMoveLongPos();
-    void SetAlwaysMoveLongPos(int value);
-    static bool GetEnableSubClients();
-    void SetEnableSubClients(bool value);
-    static int GetMoveShortPosWithValuationLessOne();
-    void SetMoveShortPosWithValuationLessOne(int value);
-    static int GetCheckAsset4SingleDonor();
-    void SetCheckAsset4SingleDonor(int value);
-    static double GetMaxValue4MoveLongPos();
-    void SetMaxValue4MoveLongPos(double value);
-    static int GetMinimizeCntTrade4MoveLongPos();
-    void SetMinimizeCntTrade4MoveLongPos(int value);
-    static bool GetMovePosOnlyByMarginalSec();
-    void SetMovePosOnlyByMarginalSec(bool value);
-    static bool GetSeparateMovingCashPositions();
-    void SetSeparateMovingCashPositions(bool value);
-    static int GetEnableSimulClosingLongAndShortPos();
-    void SetEnableSimulClosingLongAndShortPos(int value);
-    static bool GetOnlyMoneyLongPos();
-    void SetOnlyMoneyLongPos(bool value);
-    // At most 4 characters; a null text leaves the value.
-    static const char* GetDonorMoneyPosCurrCode();
-    void SetDonorMoneyPosCurrCode(const char* code);
-    static const char* GetDonorMoneyPosTag();
-    void SetDonorMoneyPosTag(const char* tag);
-    static bool GetUseDonorCodesFromFile();
-    void SetUseDonorCodesFromFile(bool value);
-    static const std::vector<FIRM_CLIENT>& GetDonors();
-    void SetDonors(const std::vector<FIRM_CLIENT>& donors);
-    static const char* GetDonorCodesFile();
-    void SetDonorCodesFile(const char* file);
-    static double GetAdditionalLongCommission();
-    void SetAdditionalLongCommission(double value);
-    static double GetAdditionalShortCommission();
-    void SetAdditionalShortCommission(double value);
-    const std::map<std::string, std::vector<std::string>>& GetClientsSecPriority() const { return m_clientsSecPriority; }
-    void SetClientsSecPriority(const std::map<std::string, std::vector<std::string>>& priorities);
-
-    // Per rollover kind 0 to 3.
-    static bool GetAutoSelectRepoRateSign(int kind);
-    void SetAutoSelectRepoRateSign(int kind, bool value);
-    static bool GetUseRepoTemplates(int kind);
-    void SetUseRepoTemplates(int kind, bool value);
-    static const char* GetRepoTemplatesFile(int kind);
-    void SetRepoTemplatesFile(int kind, const char* file);
-    static const std::map<std::string, REPO_TEMPLATE>& GetRepoTemplates(int kind);
-    void SetRepoTemplates(int kind, const std::map<std::string, REPO_TEMPLATE>& templates);
-    static bool GetLoadCodesFilter(int kind);
-    void SetLoadCodesFilter(int kind, bool value);
-    const std::string& GetCodesFilterFile(int kind) const;
-    void SetCodesFilterFile(int kind, const char* file);
-    // Kind 0 "MovingClasses", 1 "LastMoveMarginalClass", 2 "LastOTCClass"; kind 3 has none.
-    static const std::set<std::string>& GetRolloverClasses(int kind);
-    void SetRolloverClasses(int kind, const std::set<std::string>& classes);
-    const std::map<std::string, CLIENT_REPO_PARAMS>& GetClientsRepoParams(int kind) const;
-    void SetClientsRepoParams(int kind, const std::map<std::string, CLIENT_REPO_PARAMS>& params);
-    // Kinds 0 and 3.
-    static bool GetConsiderLongAndShortPosSummary(int kind);
-    void SetConsiderLongAndShortPosSummary(int kind, bool value);
-    // Kind 3.
-    static const char* GetSummarizeCurrCode(int kind);
-    void SetSummarizeCurrCode(int kind, const char* code);
-    // Kind 1.
-    static bool GetMarginalRolloverTakePrevRoVolume(int kind);
-    void SetMarginalRolloverTakePrevRoVolume(int kind, bool value);
-    // Kind 0.
-    static bool GetOnlyMarginalClients(int kind);
-    void SetOnlyMarginalClients(int kind, bool value);
-    static bool GetExcludeRolloverLongPositions(int kind);
-    void SetExcludeRolloverLongPositions(int kind, bool value);
-
-    // Parameter slots: 0 long positions, 1 short positions, 2 the transaction-file options (kind 0).
-    static double GetRepoRate(int kind, int slot);
-    void SetRepoRate(int kind, int slot, double value);
-    static double GetRefundRate(int kind, int slot);
-    void SetRefundRate(int kind, int slot, double value);
-    static const char* GetBrokerRef(int kind, int slot);
-    void SetBrokerRef(int kind, int slot, const char* ref);
-    // Change an existing slot only.
-    static bool GetAutoRolloverDiscount(int kind, int slot);
-    void SetAutoRolloverDiscount(int kind, int slot, bool value);
-    static double GetMinRolloverDiscount(int kind, int slot);
-    void SetMinRolloverDiscount(int kind, int slot, double value);
-    // True wherever nothing says otherwise: for kinds other than 0 and for a slot without an entry.
-    static bool GetAllowRolloverByOtherSecs(int kind, int slot);
-    void SetAllowRolloverByOtherSecs(int kind, int slot, bool value);
-    static bool GetSaveDonorsOrdersTri(int kind);
-    void SetSaveDonorsOrdersTri(int kind, bool value);
-    static const char* GetDonorsOrdersTri(int kind);
-    void SetDonorsOrdersTri(int kind, const char* folder);
-
-    // Margin-position rollover (kind 1); its remembered values are in CVantrel_RememberedValues.
-    static double GetMoveMarginalMoneyCoeff();
-    void SetMoveMarginalMoneyCoeff(double value);
-    static const std::set<std::string>& GetMoveMarginalAccounts();
-    void SetMoveMarginalAccounts(const std::set<std::string>& accounts);
-    static double GetOTCMinOrderValue();
-    void SetOTCMinOrderValue(double value);
     // ----- decisions drawn from several settings; none of them changes anything -----
     // Send types: 0 automatic, 1 scheduled (with the time hhmm), 2 manual to selected clients, 3 manual
     // to a table's or all clients.
@@ -568,28 +391,14 @@ protected:
     // and the leverage filter of a slot, created on first use.
     MCALL_SEND_OPTIONS& KindSendOptions(int kind);
     CVantrel_LeverageFilter& LeverageFilterSlot(int slot);
-    // A rollover parameter slot of a kind, created on first use.
-    ROLLOVER_PARAM_VALUE& RolloverSlot(int kind, int slot);
 
     void LoadMarginCallArea(const char* file, const std::map<std::string, std::string>& section);
     void LoadLeverageTemplates(const char* file, const std::map<std::string, std::string>& section);
     void LoadDisabledClients(const char* file);
-    void LoadChannels(const char* file);
-    void LoadPositionRollover(const char* file);
-    void LoadDonors(const char* file);
-    void LoadSecPriorities(const char* file);
-    void LoadClientsRepoParams(const char* file, int kind);
-    void LoadRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey, const char* refundKey,
-                              const char* brokerKey);
     void LoadClosingArea(const char* file);
-    struct MARGIN_ROLLOVER_KEYS;
-    void LoadMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys);
     // A template file name; an empty one becomes the default file of the templates folder when a
     // default is given. Held absolute.
     static std::string LoadTemplatePath(const char* file, const char* key, const char* defaultName);
-    // False, with the user told, when the password could not be read.
-    bool ReadPassword(const char* file, const char* key, int messageId, bool needed, std::string& password,
-                      bool& known, bool& isProtected);
 
     // Every value into the file (its text held in memory); false when a password could not be protected.
     bool WriteAll(const char* file);
@@ -598,16 +407,9 @@ protected:
     // once. False on failure.
     bool RewriteWhole(const char* target, const std::function<void(const char* file)>& write);
     void ReportSaveFailure(const char* file, DWORD error);
-    bool SaveMarginCallArea(const char* file, const std::map<std::string, std::string>& old);
-    bool SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password, bool known,
-                      bool& isProtected, const std::map<std::string, std::string>& old);
+    void SaveMarginCallArea(const char* file);
     void SaveDisabledClients(const char* file) const;
-    void SavePositionRollover(const char* file);
-    void SaveClientsRepoParams(const char* file, int kind) const;
-    void SaveRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey, const char* refundKey,
-                              const char* brokerKey);
     void SaveClosingArea(const char* file);
-    void SaveMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys);
 
     // ----- templates, pair files, repo templates and close rules -----
 public:
@@ -690,10 +492,6 @@ protected:
     bool m_saved = false;
     // The system's error of the last Save that left the file as it was; 0 after one that replaced it.
     DWORD m_lastSaveError = 0;
-    // The passwords the file holds protected, by key, as they read: one the user did not change keeps its
-    // stored form. Those a Save protected anew count only once the file is replaced.
-    std::map<std::string, std::string> m_passwordsInFile;
-    std::map<std::string, std::string> m_passwordsWritten;
     // 7. Leverage filters by slot, created on first request.
     std::unique_ptr<CVantrel_LeverageFilter> m_leverageFilters[kLeverageFilterSlots];
     // 8. Margin Call mode switching: schedule intervals begin * 1000000 + end (times HHMMSS).
@@ -732,86 +530,6 @@ protected:
     double m_unusedGlobalLimitQuota = 0;
     // 15. Kinds 4 to 11, section "Vantrel".
     MARGIN_CALL_KIND_SETTINGS m_mc;
-    // 16. E-mail.
-    int m_sendMCByEMail = 0;
-    std::string m_smtpServerUrl = "127.0.0.1";
-    uint16_t m_smtpServerPort = 25;
-    std::string m_smtpSenderAddress;
-    int m_useSmtpServerAuth = 0;
-    std::string m_smtpServerLogin;
-    std::string m_smtpServerPwd;
-    bool m_smtpPwdKnown = true;
-    bool m_smtpPwdProtected = false;
-    std::string m_emailSubject;
-    std::string m_codeEMailsPairsFile;
-    std::map<FIRM_CLIENT, std::vector<std::string>> m_codeEMails;
-    std::vector<std::string> m_copyEmails;
-    bool m_hiddenEmailCopy = false;
-    bool m_sendIfIndividualMissed = false;
-    bool m_individualMails = false;
-    // 17. Other channels.
-    int m_sendMCByTraderMsg = 0;
-    int m_sendMCByMC2Y = 0;
-    int m_sendMc2yEmails = 0;
-    std::vector<std::string> m_mc2yEmails;
-    int m_sendMCBySMS = 0;
-    std::string m_codeUIDsPairsFile;
-    std::map<FIRM_CLIENT, std::set<int>> m_codeUIDs;
-    std::vector<std::string> m_mc2yFolders;
-    // 18. Database log: 0 margin calls, 1 closings.
-    struct DB_LOG {
-        bool store = false;
-        std::string tableName;
-    };
-    DB_LOG m_dbLog[kDbLogCount];
-    std::string m_dbDSN;
-    std::string m_dbLogin;
-    std::string m_dbPwd;
-    bool m_dbPwdKnown = true;
-    bool m_dbPwdProtected = false;
-    bool m_dbPwdChanged = false;
-    bool m_odbcSourcesEdited = false;
-    // 19. kNotSetInt until read.
-    int m_rolloverSpot = kNotSetInt;
-    // 20. Per rollover kind.
-    bool m_onlyMarginalClients[kRolloverKindCount] = {};
-    std::unique_ptr<CODES_FILTER> m_clientFilters[kRolloverKindCount];
-    // 21. Position rollover options.
-    int m_alwaysMoveLongPos = 0;
-    bool m_enableSubClients = true;
-    int m_moveShortPosWithValuationLessOne = 0;
-    int m_checkAsset4SingleDonor = 0;
-    double m_maxValue4MoveLongPos = 0;
-    int m_minimizeCntTrade4MoveLongPos = 0;
-    bool m_movePosOnlyByMarginalSec = false;
-    bool m_separateMovingCashPositions = true;
-    int m_enableSimulClosingLongAndShortPos = 0;
-    bool m_onlyMoneyLongPos = false;
-    char m_donorMoneyPosCurrCode[5] = {};
-    char m_donorMoneyPosTag[5] = {};
-    // 22. Per rollover kind.
-    bool m_useRepoTemplates[kRolloverKindCount] = {};
-    std::string m_repoTemplatesFile[kRolloverKindCount];
-    std::map<std::string, REPO_TEMPLATE> m_repoTemplates[kRolloverKindCount];
-    bool m_takePrevRolloverVolume[kRolloverKindCount] = {};
-    bool m_considerLongAndShortPosSummary[kRolloverKindCount] = {};
-    std::string m_summarizeCurrCode[kRolloverKindCount];
-    // 23. Donors.
-    bool m_useDonorCodesFromFile = false;
-    std::vector<FIRM_CLIENT> m_donors;
-    ClientSink m_clientSink;
-    std::string m_donorCodesFile;
-    // 24. Class lists per rollover kind.
-    std::set<std::string> m_classes[kRolloverKindCount];
-    // 25. Securities priority per client.
-    std::map<std::string, std::vector<std::string>> m_clientsSecPriority;
-    // 26. Per rollover kind.
-    std::map<int, ROLLOVER_PARAM_VALUE> m_rolloverParams[kRolloverKindCount];
-    std::map<std::string, CLIENT_REPO_PARAMS> m_clientsRepoParams[kRolloverKindCount];
-    bool m_autoSelectRepoRateSign[kRolloverKindCount] = {};
-    // 27. Internal closing.
-    bool m_internalClosing = false;
-    std::map<std::string, double> m_intClientsQuotes;
     // 28. FX rollover (section "VantrelFX").
     std::unique_ptr<FX_SETTINGS> m_fx;
     // 29. The closing client filter.
@@ -844,13 +562,6 @@ protected:
     // 34. Fractional-quantity class of FX closing (slot 2); slot 6 is the FX rollover's.
     bool m_useCloseFxFractQtyClass = false;
     char m_closeFxFractQtyClassCode[13] = {};
-    // 35. Margin-position rollover (kind 1) and OTC REPO (kind 2).
-    double m_moveMarginalMoneyCoeff = 1.0;
-    std::set<std::string> m_moveMarginalAccounts;
-    double m_otcMinOrderValue = 0;
-    // 36. Commissions.
-    double m_additionalLongCommission = 0;
-    double m_additionalShortCommission = 0;
 };
 
 // The one settings object of the process; null while there is none.

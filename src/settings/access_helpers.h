@@ -1,0 +1,32 @@
+// What the settings' section records share in their accessors: the static getters read the one settings
+// object and, while there is none, give the empty answer of their family; kinds and slots out of range
+// read as that empty answer too.
+#pragma once
+
+#include <string>
+
+#include "framework/host/plugin_module.h"
+#include "records/settings_records.h"
+#include "records/static_tables.h"
+
+// Only in units that include settings/vantrel_settings.h, where the one object's type is known.
+#define SETTING_OR(expr, none) (g_vantrelSettings ? (g_vantrelSettings->expr) : (none))
+
+namespace settings_access {
+
+template <class T>
+const T& EmptyValue() {
+    static const T empty;
+    return empty;
+}
+
+inline const char* Text(const std::string& text) { return text.c_str(); }
+inline std::string TextOrEmpty(const char* text) { return text ? text : ""; }
+
+inline bool IsRolloverKind(int kind) { return kind >= 0 && kind < kRolloverKindCount; }
+inline bool IsParameterSlot(int slot) { return slot >= kLongSlot && slot <= kTriFileSlot; }
+
+// The settings file the host names; empty before the host named one.
+inline std::string ModuleIniFile() { return g_pluginModule ? g_pluginModule->GetIniFileName() : std::string(); }
+
+}  // namespace settings_access

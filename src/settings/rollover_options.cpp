@@ -1,0 +1,588 @@
+#include "settings/rollover_options.h"
+
+#include "framework/host/text_utils.h"
+#include "framework/support/ini_file.h"
+#include "settings/access_helpers.h"
+#include "settings/ini_formats.h"
+#include "settings/main_section.h"
+#include "settings/settings_decisions.h"
+#include "settings/vantrel_settings.h"
+
+using namespace main_section;
+using namespace settings_access;
+
+namespace {
+
+const char kDonorsSection[] = "Vantrel2_Donors";
+const char kSecPrioritySection[] = "Vantrel2_ClientsSecPriority";
+const char kIntClientsQuotesSection[] = "Vantrel2_IntClientsQuotes";
+const char* const kClientsRepoParamsSections[3] = {"Vantrel2_ClientsRepoParams", "Vantrel2_ClientsMarginalRepoParams",
+                                                   "Vantrel2_ClientsMarginalRepoOTCParams"};
+using TextMap = std::map<std::string, std::string>;
+
+const ROLLOVER_PARAM_VALUE* FindSlot(const std::map<int, ROLLOVER_PARAM_VALUE>& slots, int slot) {
+    auto it = slots.find(slot);
+    return it == slots.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+// The keys of the margin rollover kinds in section "Vantrel2": the margin positions' (kind 1) and the OTC
+// REPO's (kind 2) are read and written alike, each under its own names; a key that a kind lacks is null.
+struct CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS {
+    int kind;
+    const char* loadCodesFilter;
+    const char* codesFilterFile;
+    const char* classes;
+    const char* defaultClass;
+    // The classes are a remembered value of the rollover dialog: read with its other remembered values
+    // and written with them, not by a save.
+    bool classesRemembered;
+    const char* repoRate;
+    const char* brokerRef;
+    const char* refundRate;
+    // The kind's one amount: the money coefficient, the OTC order's least value.
+    const char* amountKey;
+    const char* amountText;
+    double amountDefault;
+    double CVantrel_RolloverOptions::*amount;
+    const char* useRepoTemplates;
+    const char* repoTemplatesFile;
+    const char* takePrevVolume;
+    const char* autoSelectRepoRateSign;
+    const char* accounts;
+    // The kind's leverage templates, into the leverage filter the load is handed.
+    const char* leverageTemplates;
+
+    static const MARGIN_ROLLOVER_KEYS kMarginPositions;
+    static const MARGIN_ROLLOVER_KEYS kOtc;
+};
+
+const CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS::kMarginPositions = {
+    1,
+    "LoadMoveMarginalCodesFilter",
+    "MoveMarginalCodesFilterFile",
+    "LastMoveMarginalClass",
+    "RPMA",
+    true,
+    "MoveMarginalRepoRate",
+    "MoveMarginalBrokerRef",
+    "MoveMarginalRefundRate",
+    "MoveMarginalMoneyCoeff",
+    "1.0",
+    1.0,
+    &CVantrel_RolloverOptions::m_moveMarginalMoneyCoeff,
+    "UseMarginalRolloverRepoTemplates",
+    "MarginalRolloverRepoTemplatesFile",
+    "MarginalRolloverTakePrevRoVolume",
+    "AutoSelectMarginalRepoRateSign",
+    "MoveMarginalAccounts",
+    "MarginalRolloverTemplates",
+};
+
+const CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS::kOtc = {
+    2,
+    "LoadOTCCodesFilter",
+    "OTCCodesFilterFile",
+    "LastOTCClass",
+    "BPREN",
+    false,
+    "OTCRepoRate",
+    "OTCBrokerRef",
+    "OTCRefundRate",
+    "OTCMinOrderValue",
+    "0",
+    0,
+    &CVantrel_RolloverOptions::m_otcMinOrderValue,
+    "UseMarginalRolloverOtcRepoTemplates",
+    "MarginalRolloverOtcRepoTemplatesFile",
+    nullptr,
+    "AutoSelectOTCRepoRateSign",
+    nullptr,
+    nullptr,
+};
+
+const CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS* const CVantrel_RolloverOptions::kMarginRolloverKinds[2] = {
+    &MARGIN_ROLLOVER_KEYS::kMarginPositions, &MARGIN_ROLLOVER_KEYS::kOtc};
+
+CVantrel_RolloverOptions::CVantrel_RolloverOptions() {
+    for (auto& filter : m_clientFilters) filter = std::make_unique<CODES_FILTER>();
+}
+
+// ----- load and save ---------------------------------------------------------------------------------
+
+bool CVantrel_RolloverOptions::GetRolloverSpot() {
+    const CVantrel_RolloverOptions* self = g_vantrelSettings;
+    if (!self) return false;
+    if (self->m_rolloverSpot == kNotSetInt) {
+        return ReadIniFlag(kMainSection, "RolloverSpot", 1, ModuleIniFile().c_str());
+    }
+    return self->m_rolloverSpot != 0;
+}
+
+void CVantrel_RolloverOptions::SetRolloverSpot(bool value) { m_rolloverSpot = value ? 1 : 0; }
+
+ROLLOVER_PARAM_VALUE& CVantrel_RolloverOptions::RolloverSlot(int kind, int slot) { return m_rolloverParams[kind][slot]; }
+
+void CVantrel_RolloverOptions::LoadRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey,
+                                             const char* refundKey, const char* brokerKey) {
+    ROLLOVER_PARAM_VALUE& value = RolloverSlot(kind, slot);
+    if (refundKey) value.refundRate = ReadTextNumber(file, Indexed(refundKey, slot).c_str(), "0", 0, "0");
+    if (repoKey) value.repoRate = ReadTextNumber(file, Indexed(repoKey, slot).c_str(), "0", 0, "0");
+    if (brokerKey) value.SetBrokerRef(ReadText(file, Indexed(brokerKey, slot).c_str()).c_str());
+}
+
+void CVantrel_RolloverOptions::LoadClientsRepoParams(const char* file, int kind) {
+    TextMap texts;
+    ReadCodeKeyedSection(texts, file, kClientsRepoParamsSections[kind]);
+    m_clientsRepoParams[kind].clear();
+    ParseClientsRepoParams(kind, texts, m_clientsRepoParams[kind]);
+}
+
+void CVantrel_RolloverOptions::LoadPositionRollover(const char* file) {
+    m_rolloverSpot = ReadFlag(file, "RolloverSpot", 1);
+    m_clientFilters[0]->SetEnabled(ReadFlag(file, "LoadMoveCodesFilter", 0));
+    m_clientFilters[0]->SetFileName(ReadText(file, "MoveCodesFilterFile"));
+    m_clientFilters[0]->SetExcludeLong(ReadFlag(file, "ExcludeRolloverLongPositions", 0));
+    m_onlyMarginalClients[0] = ReadFlag(file, "OnlyMarginalClients", 0);
+    m_moveShortPosWithValuationLessOne = ReadFlag(file, "MoveShortPosWithValuationLessOne", 0);
+    m_onlyMoneyLongPos = ReadFlag(file, "OnlyMoneyLongPos", 0);
+    m_enableSubClients = ReadFlag(file, "EnableSubClients", 1);
+    m_checkAsset4SingleDonor = ReadFlag(file, "CheckAsset4SingleDonor", 0);
+    m_minimizeCntTrade4MoveLongPos = ReadFlag(file, "MinimizeCntTrade4MoveLongPos", 0);
+    m_movePosOnlyByMarginalSec = ReadFlag(file, "MovePosOnlyByMarginalSec", 0);
+    m_separateMovingCashPositions = ReadFlag(file, "SeparateMovingCashPositions", 1);
+    m_maxValue4MoveLongPos = ReadDouble(file, "MaxValue4MoveLongPos", 0, 2);
+    m_alwaysMoveLongPos = ReadFlag(file, "AlwaysMoveLongPos", 0);
+    m_enableSimulClosingLongAndShortPos = ReadFlag(file, "EnableSimulClosingLongAndShortPos", 0);
+    CopyCode(m_donorMoneyPosCurrCode, sizeof m_donorMoneyPosCurrCode, ReadText(file, "DonorMoneyPosCurrCode", "SUR"));
+    CopyCode(m_donorMoneyPosTag, sizeof m_donorMoneyPosTag, ReadText(file, "DonorMoneyPosTag", "EQTV"));
+    m_useRepoTemplates[0] = ReadFlag(file, "UseMoveRepoTemplates", 0);
+    m_repoTemplatesFile[0] = ReadText(file, "MoveRepoTemplatesFile");
+    m_considerLongAndShortPosSummary[0] = ReadFlag(file, "ConsiderLongAndShortPosSummary", 0);
+    m_useDonorCodesFromFile = ReadFlag(file, "UseDonorCodesFromFile", 0);
+    LoadDonors(file);
+    m_donorCodesFile = ReadText(file, "DonorCodesFile");
+    m_additionalLongCommission = ReadTextNumber(file, "AdditionalLongCommission", "0", 0, "0");
+    m_additionalShortCommission = ReadTextNumber(file, "AdditionalShortCommission", "0", 0, "0");
+    ReadIniSet(m_classes[0], file, "MovingClasses", nullptr, ',', 12);
+    LoadSecPriorities(file);
+    RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs = ReadFlag(file, "AllowRolloverByOtherSecs1", 1);
+    RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs = ReadFlag(file, "AllowRolloverByOtherSecs0", 1);
+    LoadRolloverSlotKeys(file, 0, kLongSlot, "RepoRate", "RefundRate", "BrokerRef");
+    LoadRolloverSlotKeys(file, 0, kShortSlot, "RepoRate", "RefundRate", "BrokerRef");
+    auto longSlot = m_rolloverParams[0].find(kLongSlot);
+    if (longSlot != m_rolloverParams[0].end()) {
+        longSlot->second.autoRolloverDiscount = ReadFlag(file, "AutoRolloverDiscount0", 0);
+        longSlot->second.minRolloverDiscount = ReadDouble(file, "MinRolloverDiscount0", 0, 4);
+    }
+    ROLLOVER_PARAM_VALUE& triSlot = RolloverSlot(0, kTriFileSlot);
+    triSlot.saveToTriFile = ReadFlag(file, "SaveDonorsOrdersTri2", 0);
+    triSlot.triFileFolder = ReadText(file, "DonorsOrdersTri2");
+    LoadClientsRepoParams(file, 0);
+    m_autoSelectRepoRateSign[0] = ReadFlag(file, "AutoSelectRepoRateSign", 0);
+    m_internalClosing = ReadFlag(file, "InternalClosing", 0);
+    TextMap quotes;
+    ReadCodeKeyedSection(quotes, file, kIntClientsQuotesSection);
+    m_intClientsQuotes.clear();
+    for (const auto& entry : quotes) {
+        double quote = 0;
+        if (!ReadsAsIniNumber(entry.second.c_str(), &quote)) {
+            NoteUnreadableIniValue(kIntClientsQuotesSection, entry.first.c_str(), entry.second, kIniNumber, "0");
+        }
+        m_intClientsQuotes[entry.first] = quote;
+    }
+}
+
+void CVantrel_RolloverOptions::LoadDonors(const char* file) {
+    m_donors.clear();
+    TextMap section;
+    ReadCodeKeyedSection(section, file, kDonorsSection);
+    std::vector<std::string> codes;
+    for (const auto& entry : section) {
+        if (!SplitCodes(entry.second, codes)) continue;
+        for (const std::string& code : codes) {
+            m_donors.emplace_back(entry.first.c_str(), code.c_str(), 0, 4);
+            if (m_clientSink) m_clientSink(m_donors.back());
+        }
+    }
+}
+
+void CVantrel_RolloverOptions::LoadSecPriorities(const char* file) {
+    m_clientsSecPriority.clear();
+    TextMap section;
+    ReadCodeKeyedSection(section, file, kSecPrioritySection);
+    std::vector<std::string> codes;
+    for (const auto& entry : section) {
+        if (!SplitCodes(entry.second, codes)) continue;
+        RemoveDuplicateCodes(codes);
+        m_clientsSecPriority[entry.first] = codes;
+    }
+}
+
+bool CVantrel_RolloverOptions::LoadMarginRolloverClasses(const char* file, const MARGIN_ROLLOVER_KEYS& keys) {
+    const int kind = keys.kind;
+    m_clientFilters[kind]->SetEnabled(ReadFlag(file, keys.loadCodesFilter, 0));
+    m_clientFilters[kind]->SetFileName(ReadText(file, keys.codesFilterFile));
+    ReadIniSet(m_classes[kind], file, keys.classes, keys.defaultClass, ',', 12);
+    return keys.classesRemembered;
+}
+
+void CVantrel_RolloverOptions::LoadMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys,
+                                                      CVantrel_LeverageFilter& leverageFilter) {
+    const int kind = keys.kind;
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
+    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
+    this->*keys.amount = ReadTextNumber(file, keys.amountKey, keys.amountText, keys.amountDefault, keys.amountText);
+    m_useRepoTemplates[kind] = ReadFlag(file, keys.useRepoTemplates, 0);
+    m_repoTemplatesFile[kind] = ReadText(file, keys.repoTemplatesFile);
+    if (keys.takePrevVolume) m_takePrevRolloverVolume[kind] = ReadFlag(file, keys.takePrevVolume, 0);
+    LoadClientsRepoParams(file, kind);
+    m_autoSelectRepoRateSign[kind] = ReadFlag(file, keys.autoSelectRepoRateSign, 0);
+    if (keys.accounts) {
+        std::set<std::string> accounts;
+        SplitStringToSet(&accounts, ReadLongText(file, keys.accounts).c_str(), 12, ',', true);
+        m_moveMarginalAccounts = accounts;
+    }
+    if (keys.leverageTemplates) ReadLeverageFilter(file, keys.leverageTemplates, leverageFilter);
+}
+
+void CVantrel_RolloverOptions::SaveRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey,
+                                             const char* refundKey, const char* brokerKey) {
+    const ROLLOVER_PARAM_VALUE& value = RolloverSlot(kind, slot);
+    if (refundKey) WriteDouble(file, Indexed(refundKey, slot).c_str(), value.refundRate, 6);
+    if (repoKey) WriteDouble(file, Indexed(repoKey, slot).c_str(), value.repoRate, 6);
+    if (brokerKey) WriteText(file, Indexed(brokerKey, slot).c_str(), value.brokerRef);
+}
+
+void CVantrel_RolloverOptions::SaveClientsRepoParams(const char* file, int kind) const {
+    TextMap texts;
+    FormatClientsRepoParams(m_clientsRepoParams[kind], texts);
+    WriteMapToIniSection(texts, file, kClientsRepoParamsSections[kind]);
+}
+
+void CVantrel_RolloverOptions::SavePositionRollover(const char* file) {
+    WriteFlag(file, "RolloverSpot", GetRolloverSpot());
+    WriteFlag(file, "LoadMoveCodesFilter", m_clientFilters[0]->IsEnabled());
+    WriteText(file, "MoveCodesFilterFile", m_clientFilters[0]->GetFileName());
+    WriteFlag(file, "ExcludeRolloverLongPositions", m_clientFilters[0]->GetExcludeLong());
+    WriteFlag(file, "OnlyMarginalClients", m_onlyMarginalClients[0]);
+    WriteFlag(file, "MoveShortPosWithValuationLessOne", m_moveShortPosWithValuationLessOne != 0);
+    WriteFlag(file, "OnlyMoneyLongPos", m_onlyMoneyLongPos);
+    WriteFlag(file, "EnableSubClients", m_enableSubClients);
+    WriteFlag(file, "CheckAsset4SingleDonor", m_checkAsset4SingleDonor != 0);
+    WriteFlag(file, "MinimizeCntTrade4MoveLongPos", m_minimizeCntTrade4MoveLongPos != 0);
+    WriteFlag(file, "MovePosOnlyByMarginalSec", m_movePosOnlyByMarginalSec);
+    WriteFlag(file, "SeparateMovingCashPositions", m_separateMovingCashPositions);
+    WriteDouble(file, "MaxValue4MoveLongPos", m_maxValue4MoveLongPos, 2);
+    WriteFlag(file, "AlwaysMoveLongPos", m_alwaysMoveLongPos != 0);
+    WriteFlag(file, "EnableSimulClosingLongAndShortPos", m_enableSimulClosingLongAndShortPos != 0);
+    WriteText(file, "DonorMoneyPosCurrCode", m_donorMoneyPosCurrCode);
+    WriteText(file, "DonorMoneyPosTag", m_donorMoneyPosTag);
+    WriteFlag(file, "UseMoveRepoTemplates", m_useRepoTemplates[0]);
+    WriteText(file, "MoveRepoTemplatesFile", m_repoTemplatesFile[0]);
+    WriteFlag(file, "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0]);
+    WriteFlag(file, "UseDonorCodesFromFile", m_useDonorCodesFromFile);
+    TextMap donors;
+    for (const FIRM_CLIENT& donor : m_donors) {
+        std::string& codes = donors[donor.GetFirmCode()];
+        if (!codes.empty()) codes += ",";
+        codes += donor.GetClientCode();
+    }
+    WriteMapToIniSection(donors, file, kDonorsSection);
+    WriteText(file, "DonorCodesFile", m_donorCodesFile);
+    WriteDouble(file, "AdditionalLongCommission", m_additionalLongCommission, 2);
+    WriteDouble(file, "AdditionalShortCommission", m_additionalShortCommission, 2);
+    WriteText(file, "MovingClasses", Join(m_classes[0], ","));
+    TextMap priorities;
+    for (const auto& entry : m_clientsSecPriority) priorities[entry.first] = Join(entry.second, ",");
+    WriteMapToIniSection(priorities, file, kSecPrioritySection);
+    WriteFlag(file, "AllowRolloverByOtherSecs1", RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs);
+    WriteFlag(file, "AllowRolloverByOtherSecs0", RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs);
+    SaveRolloverSlotKeys(file, 0, kLongSlot, "RepoRate", "RefundRate", "BrokerRef");
+    SaveRolloverSlotKeys(file, 0, kShortSlot, "RepoRate", "RefundRate", "BrokerRef");
+    SaveClientsRepoParams(file, 0);
+    WriteFlag(file, "AutoRolloverDiscount0", RolloverSlot(0, kLongSlot).autoRolloverDiscount);
+    WriteDouble(file, "MinRolloverDiscount0", RolloverSlot(0, kLongSlot).minRolloverDiscount, 4);
+    WriteFlag(file, "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0]);
+    WriteFlag(file, "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile);
+    WriteText(file, "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder);
+    WriteFlag(file, "InternalClosing", m_internalClosing);
+    TextMap quotes;
+    for (const auto& entry : m_intClientsQuotes) {
+        quotes[entry.first] = FormatIniDouble(entry.second, 4);
+    }
+    WriteMapToIniSection(quotes, file, kIntClientsQuotesSection);
+}
+
+void CVantrel_RolloverOptions::SaveMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys,
+                                                      const CVantrel_LeverageFilter& leverageFilter) {
+    const int kind = keys.kind;
+    WriteFlag(file, keys.loadCodesFilter, m_clientFilters[kind]->IsEnabled());
+    WriteText(file, keys.codesFilterFile, m_clientFilters[kind]->GetFileName());
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
+    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
+    WriteDouble(file, keys.amountKey, this->*keys.amount, 4);
+    WriteFlag(file, keys.useRepoTemplates, m_useRepoTemplates[kind]);
+    WriteText(file, keys.repoTemplatesFile, m_repoTemplatesFile[kind]);
+    if (keys.takePrevVolume) WriteFlag(file, keys.takePrevVolume, m_takePrevRolloverVolume[kind]);
+    SaveClientsRepoParams(file, kind);
+    WriteFlag(file, keys.autoSelectRepoRateSign, m_autoSelectRepoRateSign[kind]);
+    if (keys.accounts) WriteText(file, keys.accounts, Join(m_moveMarginalAccounts, ", "));
+    if (keys.leverageTemplates) {
+        WriteText(file, keys.leverageTemplates, FormatLeverageFilter(leverageFilter, '.', ",", -1));
+    }
+    // Remembered classes are written with the dialog's other remembered values, never by a save.
+    if (!keys.classesRemembered) WriteText(file, keys.classes, Join(m_classes[kind], ","));
+}
+
+// ----- access ----------------------------------------------------------------------------------------
+
+bool CVantrel_RolloverOptions::GetInternalClosing() { return SETTING_OR(m_internalClosing, false); }
+void CVantrel_RolloverOptions::SetInternalClosing(bool value) { m_internalClosing = value; }
+const std::map<std::string, double>& CVantrel_RolloverOptions::GetIntClientsQuotes() {
+    return SETTING_OR(m_intClientsQuotes, (EmptyValue<std::map<std::string, double>>()));
+}
+void CVantrel_RolloverOptions::SetIntClientsQuotes(const std::map<std::string, double>& quotes) { m_intClientsQuotes = quotes; }
+
+// ----- position rollover -----------------------------------------------------------------------------
+
+int CVantrel_RolloverOptions::GetAlwaysMoveLongPos() { return SETTING_OR(m_alwaysMoveLongPos, 0); }
+void CVantrel_RolloverOptions::SetAlwaysMoveLongPos(int value) { m_alwaysMoveLongPos = value; }
+bool CVantrel_RolloverOptions::GetEnableSubClients() { return SETTING_OR(m_enableSubClients, false); }
+void CVantrel_RolloverOptions::SetEnableSubClients(bool value) { m_enableSubClients = value; }
+int CVantrel_RolloverOptions::GetMoveShortPosWithValuationLessOne() { return SETTING_OR(m_moveShortPosWithValuationLessOne, 0); }
+void CVantrel_RolloverOptions::SetMoveShortPosWithValuationLessOne(int value) { m_moveShortPosWithValuationLessOne = value; }
+int CVantrel_RolloverOptions::GetCheckAsset4SingleDonor() { return SETTING_OR(m_checkAsset4SingleDonor, 0); }
+void CVantrel_RolloverOptions::SetCheckAsset4SingleDonor(int value) { m_checkAsset4SingleDonor = value; }
+double CVantrel_RolloverOptions::GetMaxValue4MoveLongPos() { return SETTING_OR(m_maxValue4MoveLongPos, 0.0); }
+void CVantrel_RolloverOptions::SetMaxValue4MoveLongPos(double value) { m_maxValue4MoveLongPos = value; }
+int CVantrel_RolloverOptions::GetMinimizeCntTrade4MoveLongPos() { return SETTING_OR(m_minimizeCntTrade4MoveLongPos, 0); }
+void CVantrel_RolloverOptions::SetMinimizeCntTrade4MoveLongPos(int value) { m_minimizeCntTrade4MoveLongPos = value; }
+bool CVantrel_RolloverOptions::GetMovePosOnlyByMarginalSec() { return SETTING_OR(m_movePosOnlyByMarginalSec, false); }
+void CVantrel_RolloverOptions::SetMovePosOnlyByMarginalSec(bool value) { m_movePosOnlyByMarginalSec = value; }
+bool CVantrel_RolloverOptions::GetSeparateMovingCashPositions() { return SETTING_OR(m_separateMovingCashPositions, false); }
+void CVantrel_RolloverOptions::SetSeparateMovingCashPositions(bool value) { m_separateMovingCashPositions = value; }
+int CVantrel_RolloverOptions::GetEnableSimulClosingLongAndShortPos() {
+    return SETTING_OR(m_enableSimulClosingLongAndShortPos, 0);
+}
+void CVantrel_RolloverOptions::SetEnableSimulClosingLongAndShortPos(int value) { m_enableSimulClosingLongAndShortPos = value; }
+bool CVantrel_RolloverOptions::GetOnlyMoneyLongPos() { return SETTING_OR(m_onlyMoneyLongPos, false); }
+void CVantrel_RolloverOptions::SetOnlyMoneyLongPos(bool value) { m_onlyMoneyLongPos = value; }
+
+const char* CVantrel_RolloverOptions::GetDonorMoneyPosCurrCode() {
+    return g_vantrelSettings ? g_vantrelSettings->m_donorMoneyPosCurrCode : Text(g_emptyString);
+}
+void CVantrel_RolloverOptions::SetDonorMoneyPosCurrCode(const char* code) {
+    if (code) CopyTextToBuffer(m_donorMoneyPosCurrCode, sizeof m_donorMoneyPosCurrCode, code);
+}
+const char* CVantrel_RolloverOptions::GetDonorMoneyPosTag() {
+    return g_vantrelSettings ? g_vantrelSettings->m_donorMoneyPosTag : Text(g_emptyString);
+}
+void CVantrel_RolloverOptions::SetDonorMoneyPosTag(const char* tag) {
+    if (tag) CopyTextToBuffer(m_donorMoneyPosTag, sizeof m_donorMoneyPosTag, tag);
+}
+
+bool CVantrel_RolloverOptions::GetUseDonorCodesFromFile() { return SETTING_OR(m_useDonorCodesFromFile, false); }
+void CVantrel_RolloverOptions::SetUseDonorCodesFromFile(bool value) { m_useDonorCodesFromFile = value; }
+const std::vector<FIRM_CLIENT>& CVantrel_RolloverOptions::GetDonors() {
+    return SETTING_OR(m_donors, EmptyValue<std::vector<FIRM_CLIENT>>());
+}
+void CVantrel_RolloverOptions::SetDonors(const std::vector<FIRM_CLIENT>& donors) { m_donors = donors; }
+const char* CVantrel_RolloverOptions::GetDonorCodesFile() { return Text(SETTING_OR(m_donorCodesFile, g_emptyString)); }
+void CVantrel_RolloverOptions::SetDonorCodesFile(const char* file) { m_donorCodesFile = TextOrEmpty(file); }
+double CVantrel_RolloverOptions::GetAdditionalLongCommission() { return SETTING_OR(m_additionalLongCommission, 0.0); }
+void CVantrel_RolloverOptions::SetAdditionalLongCommission(double value) { m_additionalLongCommission = value; }
+double CVantrel_RolloverOptions::GetAdditionalShortCommission() { return SETTING_OR(m_additionalShortCommission, 0.0); }
+void CVantrel_RolloverOptions::SetAdditionalShortCommission(double value) { m_additionalShortCommission = value; }
+void CVantrel_RolloverOptions::SetClientsSecPriority(const std::map<std::string, std::vector<std::string>>& priorities) {
+    m_clientsSecPriority = priorities;
+}
+
+// ----- per rollover kind -----------------------------------------------------------------------------
+
+bool CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(int kind) {
+    if (!IsRolloverKind(kind)) return false;
+    return SETTING_OR(m_autoSelectRepoRateSign[kind], false);
+}
+void CVantrel_RolloverOptions::SetAutoSelectRepoRateSign(int kind, bool value) {
+    if (IsRolloverKind(kind)) m_autoSelectRepoRateSign[kind] = value;
+}
+bool CVantrel_RolloverOptions::GetUseRepoTemplates(int kind) {
+    if (!IsRolloverKind(kind)) return false;
+    return SETTING_OR(m_useRepoTemplates[kind], false);
+}
+void CVantrel_RolloverOptions::SetUseRepoTemplates(int kind, bool value) {
+    if (IsRolloverKind(kind)) m_useRepoTemplates[kind] = value;
+}
+const char* CVantrel_RolloverOptions::GetRepoTemplatesFile(int kind) {
+    if (!IsRolloverKind(kind)) return Text(g_emptyString);
+    return Text(SETTING_OR(m_repoTemplatesFile[kind], g_emptyString));
+}
+void CVantrel_RolloverOptions::SetRepoTemplatesFile(int kind, const char* file) {
+    if (IsRolloverKind(kind)) m_repoTemplatesFile[kind] = TextOrEmpty(file);
+}
+const std::map<std::string, REPO_TEMPLATE>& CVantrel_RolloverOptions::GetRepoTemplates(int kind) {
+    if (!IsRolloverKind(kind) || !g_vantrelSettings) return EmptyValue<std::map<std::string, REPO_TEMPLATE>>();
+    return g_vantrelSettings->m_repoTemplates[kind];
+}
+void CVantrel_RolloverOptions::SetRepoTemplates(int kind, const std::map<std::string, REPO_TEMPLATE>& templates) {
+    if (IsRolloverKind(kind)) m_repoTemplates[kind] = templates;
+}
+bool CVantrel_RolloverOptions::GetLoadCodesFilter(int kind) {
+    if (!IsRolloverKind(kind)) return false;
+    return SETTING_OR(m_clientFilters[kind]->IsEnabled(), false);
+}
+void CVantrel_RolloverOptions::SetLoadCodesFilter(int kind, bool value) {
+    if (IsRolloverKind(kind)) m_clientFilters[kind]->SetEnabled(value);
+}
+const std::string& CVantrel_RolloverOptions::GetCodesFilterFile(int kind) const {
+    return IsRolloverKind(kind) ? m_clientFilters[kind]->GetFileName() : g_emptyString;
+}
+void CVantrel_RolloverOptions::SetCodesFilterFile(int kind, const char* file) {
+    if (IsRolloverKind(kind)) m_clientFilters[kind]->SetFileName(TextOrEmpty(file));
+}
+const std::set<std::string>& CVantrel_RolloverOptions::GetRolloverClasses(int kind) {
+    if (!IsRolloverKind(kind) || !g_vantrelSettings) return EmptyValue<std::set<std::string>>();
+    return g_vantrelSettings->m_classes[kind];
+}
+void CVantrel_RolloverOptions::SetRolloverClasses(int kind, const std::set<std::string>& classes) {
+    // The FX rollover takes its instruments from the currency pairs and keeps no class list.
+    if (IsRolloverKind(kind) && kind != kFxRolloverKind) m_classes[kind] = classes;
+}
+const std::map<std::string, CLIENT_REPO_PARAMS>& CVantrel_RolloverOptions::GetClientsRepoParams(int kind) const {
+    if (!IsRolloverKind(kind)) return EmptyValue<std::map<std::string, CLIENT_REPO_PARAMS>>();
+    return m_clientsRepoParams[kind];
+}
+void CVantrel_RolloverOptions::SetClientsRepoParams(int kind, const std::map<std::string, CLIENT_REPO_PARAMS>& params) {
+    if (IsRolloverKind(kind)) m_clientsRepoParams[kind] = params;
+}
+
+bool CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(int kind) {
+    if (kind != 0 && kind != kFxRolloverKind) return false;
+    return SETTING_OR(m_considerLongAndShortPosSummary[kind], false);
+}
+void CVantrel_RolloverOptions::SetConsiderLongAndShortPosSummary(int kind, bool value) {
+    if (kind == 0 || kind == kFxRolloverKind) m_considerLongAndShortPosSummary[kind] = value;
+}
+const char* CVantrel_RolloverOptions::GetSummarizeCurrCode(int kind) {
+    if (kind != kFxRolloverKind) return Text(g_emptyString);
+    return Text(SETTING_OR(m_summarizeCurrCode[kind], g_emptyString));
+}
+void CVantrel_RolloverOptions::SetSummarizeCurrCode(int kind, const char* code) {
+    if (kind == kFxRolloverKind && code) m_summarizeCurrCode[kind] = code;
+}
+bool CVantrel_RolloverOptions::GetMarginalRolloverTakePrevRoVolume(int kind) {
+    if (kind != 1) return false;
+    return SETTING_OR(m_takePrevRolloverVolume[kind], false);
+}
+void CVantrel_RolloverOptions::SetMarginalRolloverTakePrevRoVolume(int kind, bool value) {
+    if (kind == 1) m_takePrevRolloverVolume[kind] = value;
+}
+bool CVantrel_RolloverOptions::GetOnlyMarginalClients(int kind) {
+    if (kind != 0) return false;
+    return SETTING_OR(m_onlyMarginalClients[kind], false);
+}
+void CVantrel_RolloverOptions::SetOnlyMarginalClients(int kind, bool value) {
+    if (kind == 0) m_onlyMarginalClients[kind] = value;
+}
+bool CVantrel_RolloverOptions::GetExcludeRolloverLongPositions(int kind) {
+    if (kind != 0) return false;
+    return SETTING_OR(m_clientFilters[kind]->GetExcludeLong(), false);
+}
+void CVantrel_RolloverOptions::SetExcludeRolloverLongPositions(int kind, bool value) {
+    if (kind == 0) m_clientFilters[kind]->SetExcludeLong(value);
+}
+
+// ----- parameter slots -------------------------------------------------------------------------------
+
+namespace {
+// The slot's entry of an answered kind, or null.
+const ROLLOVER_PARAM_VALUE* SlotOf(const std::map<int, ROLLOVER_PARAM_VALUE>* slots, int slot) {
+    return slots ? FindSlot(*slots, slot) : nullptr;
+}
+}  // namespace
+
+#define KIND_SLOTS(kind) \
+    (IsRolloverKind(kind) && g_vantrelSettings ? &g_vantrelSettings->m_rolloverParams[kind] : nullptr)
+
+double CVantrel_RolloverOptions::GetRepoRate(int kind, int slot) {
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    return value ? value->repoRate : 0.0;
+}
+double CVantrel_RolloverOptions::GetRefundRate(int kind, int slot) {
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    return value ? value->refundRate : 0.0;
+}
+const char* CVantrel_RolloverOptions::GetBrokerRef(int kind, int slot) {
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    return value ? value->brokerRef : Text(g_emptyString);
+}
+bool CVantrel_RolloverOptions::GetAutoRolloverDiscount(int kind, int slot) {
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    return value && value->autoRolloverDiscount;
+}
+double CVantrel_RolloverOptions::GetMinRolloverDiscount(int kind, int slot) {
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    return value ? value->minRolloverDiscount : 0.0;
+}
+bool CVantrel_RolloverOptions::GetAllowRolloverByOtherSecs(int kind, int slot) {
+    if (kind != 0) return true;
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    return !value || value->allowRolloverByOtherSecs;
+}
+bool CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(int kind) {
+    if (kind != 0) return false;
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), kTriFileSlot);
+    return value && value->saveToTriFile;
+}
+const char* CVantrel_RolloverOptions::GetDonorsOrdersTri(int kind) {
+    if (kind != 0) return Text(g_emptyString);
+    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), kTriFileSlot);
+    return value ? Text(value->triFileFolder) : Text(g_emptyString);
+}
+#undef KIND_SLOTS
+
+void CVantrel_RolloverOptions::SetRepoRate(int kind, int slot, double value) {
+    if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).repoRate = value;
+}
+void CVantrel_RolloverOptions::SetRefundRate(int kind, int slot, double value) {
+    if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).refundRate = value;
+}
+void CVantrel_RolloverOptions::SetBrokerRef(int kind, int slot, const char* ref) {
+    if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).SetBrokerRef(ref ? ref : "");
+}
+void CVantrel_RolloverOptions::SetAutoRolloverDiscount(int kind, int slot, bool value) {
+    if (!IsRolloverKind(kind)) return;
+    auto it = m_rolloverParams[kind].find(slot);
+    if (it != m_rolloverParams[kind].end()) it->second.autoRolloverDiscount = value;
+}
+void CVantrel_RolloverOptions::SetMinRolloverDiscount(int kind, int slot, double value) {
+    if (!IsRolloverKind(kind)) return;
+    auto it = m_rolloverParams[kind].find(slot);
+    if (it != m_rolloverParams[kind].end()) it->second.minRolloverDiscount = value;
+}
+void CVantrel_RolloverOptions::SetAllowRolloverByOtherSecs(int kind, int slot, bool value) {
+    if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).allowRolloverByOtherSecs = value;
+}
+void CVantrel_RolloverOptions::SetSaveDonorsOrdersTri(int kind, bool value) {
+    if (kind == 0) RolloverSlot(kind, kTriFileSlot).saveToTriFile = value;
+}
+void CVantrel_RolloverOptions::SetDonorsOrdersTri(int kind, const char* folder) {
+    if (kind == 0) RolloverSlot(kind, kTriFileSlot).triFileFolder = TextOrEmpty(folder);
+}
+
+// ----- margin-position rollover ----------------------------------------------------------------------
+
+double CVantrel_RolloverOptions::GetMoveMarginalMoneyCoeff() { return SETTING_OR(m_moveMarginalMoneyCoeff, 0.0); }
+void CVantrel_RolloverOptions::SetMoveMarginalMoneyCoeff(double value) { m_moveMarginalMoneyCoeff = value; }
+const std::set<std::string>& CVantrel_RolloverOptions::GetMoveMarginalAccounts() {
+    return SETTING_OR(m_moveMarginalAccounts, EmptyValue<std::set<std::string>>());
+}
+void CVantrel_RolloverOptions::SetMoveMarginalAccounts(const std::set<std::string>& accounts) {
+    m_moveMarginalAccounts = accounts;
+}
+double CVantrel_RolloverOptions::GetOTCMinOrderValue() { return SETTING_OR(m_otcMinOrderValue, 0.0); }
+void CVantrel_RolloverOptions::SetOTCMinOrderValue(double value) { m_otcMinOrderValue = value; }
