@@ -10,18 +10,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# A layer's library: one object defining `defines` and calling `calls` (either may be empty).
+# A layer's library: one object defining `defines` and calling `calls` (either may be empty). A library
+# whose source a case leaves as it was is kept: each start of the compiler costs most of the run here.
 layer() {
   local name=$1 defines=$2 calls=$3
   {
     [ -n "$calls" ] && echo "extern void $calls(void);"
     echo "void ${name}_own(void) { ${calls:+$calls();} }"
     [ -n "$defines" ] && echo "void $defines(void) {}"
-  } >"$work/$name.c"
+  } >"$work/$name.c.new"
+  if [ -f "$work/libvantrel_$name.a" ] && cmp -s "$work/$name.c.new" "$work/$name.c"; then return 0; fi
+  mv "$work/$name.c.new" "$work/$name.c"
+  rm -f "$work/libvantrel_$name.a"
   "$cc" -c "$work/$name.c" -o "$work/$name.o" && "$ar" rc "$work/libvantrel_$name.a" "$work/$name.o"
 }
 build() {
-  rm -f "$work"/libvantrel_*.a
   for name in framework resources records store dialogs core; do layer "$name" "" ""; done
   layer settings SettingsGetter ""
   layer margincall MarginCallSender ""
