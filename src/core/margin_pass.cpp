@@ -59,7 +59,7 @@ bool CriterionHolds(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& 
 void CheckAndSend(MarginCallSender send, int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds,
                   bool& online) {
     if (HasKind(kinds.sendable, kind) && CheckMarginCallCriterion(kind, kModeSend, nullptr, row, online)) {
-        send(kind, kModeSend, row, nullptr);
+        send(kind, kModeSend, row, nullptr, nullptr);
         // A notice may show a window, whose message loop lets the terminal's events in.
         online = IsOnline();
     }

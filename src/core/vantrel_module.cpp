@@ -26,8 +26,6 @@
 #include "framework/ui/splitters.h"
 #include "margincall/db_client.h"
 #include "margincall/mail_client.h"
-#include "margincall/mc_senders.h"
-#include "margincall/ui/mc_text_dialog.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "platform/vazozu.h"
@@ -127,7 +125,6 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     m_closingPorts.enqueuePortfolioLog = [this](const CVantrel_DBRowValues& row, int time) {
         return EnqueuePortfolioLog(row, time);
     };
-    SetMarginCallTextDialog(ShowMarginCallDlg);
 }
 
 CVantrel_Module::~CVantrel_Module() {

@@ -38,11 +38,13 @@ bool CheckFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const int* v
 bool CheckFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const int* value) {
     return row.CheckFundsAdequacyMCall(1, sendType, value);
 }
-void SendFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const std::string* text) {
-    SendFundsAdequacyMCall(0, row, sendType, text);
+void SendFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                            MarginCallTextDialog dialog) {
+    SendFundsAdequacyMCall(0, row, sendType, text, dialog);
 }
-void SendFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const std::string* text) {
-    SendFundsAdequacyMCall(1, row, sendType, text);
+void SendFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                             MarginCallTextDialog dialog) {
+    SendFundsAdequacyMCall(1, row, sendType, text, dialog);
 }
 
 // The gates in front of a row's test (a member of the row, or a function of it); a market that is off
@@ -102,15 +104,16 @@ bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel
     return entry && entry->check(row, sendType, value);
 }
 
-void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text) {
-    SendMarginCall(kind, sendType, row, text, kMarginCallKindTable);
+void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
+                    MarginCallTextDialog dialog) {
+    SendMarginCall(kind, sendType, row, text, dialog, kMarginCallKindTable);
 }
 
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
-                    const MCALL_KIND_ENTRY* kinds) {
+                    MarginCallTextDialog dialog, const MCALL_KIND_ENTRY* kinds) {
     const MCALL_KIND_ENTRY* entry = KindEntry(kind, kinds);
     if (!entry) return;
-    entry->send(row, sendType, text);
+    entry->send(row, sendType, text, dialog);
 }
 
 uint16_t SendableMarginCallKinds(const char* firm, int sendType) {

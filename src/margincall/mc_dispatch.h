@@ -3,6 +3,8 @@
 // the kinds scheduled at a minute and the bounded formatting of the subsystem's writers.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -23,11 +25,15 @@ enum MCALL_SEND_TYPE : int {
 extern const int kMarginCallKindList[];
 extern const size_t kMarginCallKindListCount;
 
+// The text dialog of a send by hand to one client: true when the user pressed Send; the text is edited
+// in place. The dialog is a window of the layer above: the module hands it in with the send.
+using MarginCallTextDialog = bool (*)(HWND owner, int kind, bool forSms, const char* clientCode, std::string& text);
+
 // One margin-call kind: whether its notice is due for a row under a send type (`value` as below; the
 // connection is asked by the caller), the kind's sender, and the market the kind belongs to.
 struct MCALL_KIND_ENTRY {
     bool (*check)(CVantrel_MarginRow& row, int sendType, const int* value);
-    void (*send)(CVantrel_MarginRow& row, int sendType, const std::string* text);
+    void (*send)(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog);
     int market;
 };
 // The kinds 0 to 11, one entry each in kind order.
@@ -40,13 +46,16 @@ bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel
 // The same for a caller that asked itself whether the terminal is connected or "OfflineMode" is on
 // (`online`): a pass asks once for a row's kinds, not once for each.
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row, bool online);
-// Hands the notice to the kind's sender; callers test first. `text` is the common text of send type 3.
-void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text);
+// Hands the notice to the kind's sender; callers test first. `text` is the common text of send type 3;
+// `dialog` shows the texts of send type 2 (null for the other types: nothing goes by hand without one).
+void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
+                    MarginCallTextDialog dialog);
 // The same through the senders of `kinds`, a table of kMarginCallKinds entries in kind order.
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
-                    const MCALL_KIND_ENTRY* kinds);
+                    MarginCallTextDialog dialog, const MCALL_KIND_ENTRY* kinds);
 // Who hears a notice that is due: SendMarginCall for the module, what a test stands in for a test.
-using MarginCallSender = void (*)(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text);
+using MarginCallSender = void (*)(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
+                                  MarginCallTextDialog dialog);
 // The kinds whose notices the settings let go at all to a firm's clients under a send type (no value), bit
 // k for kind k: every kind's test asks the settings so before it looks at the row, so a kind left out is
 // due for none of the firm's rows and its test need not run.

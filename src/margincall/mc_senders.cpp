@@ -29,9 +29,6 @@ const std::string kEmptyText;
 constexpr int kGrossLimitKind = 11;
 constexpr size_t kPositionNameLength = 32;
 
-MarginCallTextDialog g_textDialog = nullptr;
-MarginCallTextDialog g_installedTextDialog = nullptr;
-
 // Undelivered notices by firm, client, tag, limit kind and margin-call kind: the time of the attempt.
 using UndeliveredKey = std::tuple<std::string, std::string, std::string, int, int>;
 std::map<UndeliveredKey, int64_t> g_undelivered;
@@ -91,11 +88,8 @@ bool UsesSmsTemplate(const char* firmCode, int kind, const int* status) {
     }
 }
 
-bool EditText(int kind, bool forSms, const CVantrel_MarginRow* row, std::string& text) {
-    const HWND owner = CFrontClient::GetParentWindow();
-    const char* client = row ? row->GetClientCode() : nullptr;
-    if (g_textDialog) return g_textDialog(owner, kind, forSms, client, text);
-    return g_installedTextDialog && g_installedTextDialog(owner, kind, forSms, client, text);
+bool EditText(MarginCallTextDialog dialog, int kind, bool forSms, const CVantrel_MarginRow& row, std::string& text) {
+    return dialog && dialog(CFrontClient::GetParentWindow(), kind, forSms, row.GetClientCode(), text);
 }
 
 std::string ComposeSubject(int kind, const CVantrel_MarginRow& row, const int* status) {
@@ -140,7 +134,8 @@ void SaveNoticeMemory(CVantrel_MarginRow& row, int kind, int64_t now) {
 }
 
 // Kinds 0, 2 and 4 to 11.
-void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::string* common) {
+void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::string* common,
+                   MarginCallTextDialog dialog) {
     const int64_t now = MarginCallNow();
     if (IsRetryHeldBack(row, kind, sendType, now)) return;
     int status = 0;
@@ -157,10 +152,12 @@ void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::s
     }
     if (sendType == MCALL_MANUAL) {
         if (SmsOnlyChannel(kind)) {
-            if (!EditText(kind, true, &row, sms)) return;
+            if (!EditText(dialog, kind, true, row, sms)) return;
         } else {
-            if (!EditText(kind, false, &row, body)) return;
-            if (SmsOn(kind) && UsesSmsTemplate(firm, kind, statusPtr) && !EditText(kind, true, &row, sms)) return;
+            if (!EditText(dialog, kind, false, row, body)) return;
+            if (SmsOn(kind) && UsesSmsTemplate(firm, kind, statusPtr) && !EditText(dialog, kind, true, row, sms)) {
+                return;
+            }
         }
     }
     row.ShowMCallNotice(kind, "", sendType);
@@ -178,23 +175,23 @@ struct PositionTexts {
     std::string sms;
 };
 
-bool OfferPlainTexts(CVantrel_MarginRow& row, int kind, PositionTexts& texts) {
+bool OfferPlainTexts(CVantrel_MarginRow& row, int kind, MarginCallTextDialog dialog, PositionTexts& texts) {
     const char* firm = row.GetFirmCode();
     if (SmsOnlyChannel(kind)) {
         if (IsMarginCallTemplatePlain(firm, kind, true, nullptr)) {
             texts.sms = GetMarginCallTemplate(firm, kind, true, nullptr);
-            if (!EditText(kind, true, &row, texts.sms)) return false;
+            if (!EditText(dialog, kind, true, row, texts.sms)) return false;
             texts.hasSms = true;
         }
         return true;
     }
     if (IsMarginCallTemplatePlain(firm, kind, false, nullptr)) {
         texts.body = GetMarginCallTemplate(firm, kind, false, nullptr);
-        if (!EditText(kind, false, &row, texts.body)) return false;
+        if (!EditText(dialog, kind, false, row, texts.body)) return false;
         texts.hasBody = true;
         if (SmsOn(kind) && UsesSmsTemplate(firm, kind, nullptr) && IsMarginCallTemplatePlain(firm, kind, true, nullptr)) {
             texts.sms = GetMarginCallTemplate(firm, kind, true, nullptr);
-            if (!EditText(kind, true, &row, texts.sms)) return false;
+            if (!EditText(dialog, kind, true, row, texts.sms)) return false;
             texts.hasSms = true;
         }
     }
@@ -311,15 +308,17 @@ std::string BuildMarginCallSubject(const char* firmCode, int kind, const int* st
     return subject;
 }
 
-void SendPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const std::string* text) {
-    SendOneNotice(row, 0, sendType, text);
+void SendPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                                 MarginCallTextDialog dialog) {
+    SendOneNotice(row, 0, sendType, text, dialog);
 }
 
-void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text) {
+void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                            MarginCallTextDialog dialog) {
     const int64_t now = MarginCallNow();
     if (IsRetryHeldBack(row, 1, sendType, now)) return;
     PositionTexts texts;
-    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, 1, texts)) return;
+    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, 1, dialog, texts)) return;
     bool any = false;
     bool all = true;
     for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
@@ -336,15 +335,15 @@ void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::st
     if (any && sendType != MCALL_SCHEDULED) NoteDelivery(row, 1, all, now);
 }
 
-void SendMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const std::string* text) {
-    SendOneNotice(row, 2, sendType, text);
+void SendMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog) {
+    SendOneNotice(row, 2, sendType, text, dialog);
 }
 
-void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::string* text) {
+void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog) {
     const int64_t now = MarginCallNow();
     if (IsRetryHeldBack(row, 3, sendType, now)) return;
     PositionTexts texts;
-    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, 3, texts)) return;
+    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, 3, dialog, texts)) return;
     bool any = false;
     bool all = true;
     for (const auto& entry : CollectClientMoneyAssets(row, row.GetTag(), row.GetKind())) {
@@ -372,32 +371,34 @@ void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::stri
     if (any && sendType != MCALL_SCHEDULED) NoteDelivery(row, 3, all, now);
 }
 
-void SendNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const std::string* text) {
-    SendOneNotice(row, 4, sendType, text);
+void SendNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                            MarginCallTextDialog dialog) {
+    SendOneNotice(row, 4, sendType, text, dialog);
 }
-void SendFundsAdequacyMCall(int levelSet, CVantrel_MarginRow& row, int sendType, const std::string* text) {
+void SendFundsAdequacyMCall(int levelSet, CVantrel_MarginRow& row, int sendType, const std::string* text,
+                            MarginCallTextDialog dialog) {
     if (levelSet != 0 && levelSet != 1) return;
-    SendOneNotice(row, 5 + levelSet, sendType, text);
+    SendOneNotice(row, 5 + levelSet, sendType, text, dialog);
 }
-void SendCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text) {
-    SendOneNotice(row, 7, sendType, text);
+void SendCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                              MarginCallTextDialog dialog) {
+    SendOneNotice(row, 7, sendType, text, dialog);
 }
-void SendPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text) {
-    SendOneNotice(row, 8, sendType, text);
+void SendPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                                     MarginCallTextDialog dialog) {
+    SendOneNotice(row, 8, sendType, text, dialog);
 }
-void SendCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text) {
-    SendOneNotice(row, 9, sendType, text);
+void SendCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                                 MarginCallTextDialog dialog) {
+    SendOneNotice(row, 9, sendType, text, dialog);
 }
-void SendRiskParamMCall(CVantrel_MarginRow& row, int sendType, const std::string* text) {
-    SendOneNotice(row, 10, sendType, text);
+void SendRiskParamMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog) {
+    SendOneNotice(row, 10, sendType, text, dialog);
 }
-void SendGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const std::string* text) {
-    SendOneNotice(row, 11, sendType, text);
+void SendGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog) {
+    SendOneNotice(row, 11, sendType, text, dialog);
 }
-
-void SetMarginCallTextDialog(MarginCallTextDialog dialog) { g_installedTextDialog = dialog; }
 
 namespace margincall_testing {
-void SetTextDialog(MarginCallTextDialog dialog) { g_textDialog = dialog; }
 void ResetUndelivered() { g_undelivered.clear(); }
 }  // namespace margincall_testing

@@ -1,27 +1,35 @@
 // The senders of the twelve margin-call kinds: each composes its kind's notice for one margin row,
 // shows it, hands it to the channels and, unless the send is scheduled, writes the row's notice memory.
 // The send type is that of the check that found the notice due; the text is the common text of send
-// type 3, or null.
+// type 3, or null; the dialog shows the user each text of a send by hand to one client (type 2) before
+// it goes, and without one no text goes out by hand.
 #pragma once
-
-#include <windows.h>
 
 #include <string>
 
+#include "margincall/mc_dispatch.h"
+
 class CVantrel_MarginRow;
 
-void SendPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
-void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
-void SendMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
-void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
-void SendNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
+void SendPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                                 MarginCallTextDialog dialog);
+void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                            MarginCallTextDialog dialog);
+void SendMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog);
+void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog);
+void SendNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                            MarginCallTextDialog dialog);
 // Level set 0 (kind 5) or 1 (kind 6).
-void SendFundsAdequacyMCall(int levelSet, CVantrel_MarginRow& row, int sendType, const std::string* text);
-void SendCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
-void SendPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
-void SendCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
-void SendRiskParamMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
-void SendGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const std::string* text);
+void SendFundsAdequacyMCall(int levelSet, CVantrel_MarginRow& row, int sendType, const std::string* text,
+                            MarginCallTextDialog dialog);
+void SendCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                              MarginCallTextDialog dialog);
+void SendPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                                     MarginCallTextDialog dialog);
+void SendCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                                 MarginCallTextDialog dialog);
+void SendRiskParamMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog);
+void SendGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog);
 
 // The template of a kind for the firm (null: the default parameter set), e-mail or SMS, and the
 // status or level where the kind has one; an empty text when none.
@@ -34,18 +42,11 @@ std::string BuildMarginCallSubject(const char* firmCode, int kind, const int* st
 // placeholder was found.
 bool ComposeMarginCallText(int kind, const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out);
 
-// The manual text dialog: true when the user pressed Send; the text is edited in place. The module
-// installs it (the dialog is a window of the layer above); without one no text goes out by hand.
-using MarginCallTextDialog = bool (*)(HWND owner, int kind, bool forSms, const char* clientCode, std::string& text);
-void SetMarginCallTextDialog(MarginCallTextDialog dialog);
-
 // A notice that no enabled channel took is tried again no sooner than this many seconds, or
 // "MinSendingTimeDelta" when that is longer.
 constexpr int kUndeliveredRetrySeconds = 60;
 
 namespace margincall_testing {
-// Stands in for the manual text dialog while set (null: the installed dialog).
-void SetTextDialog(MarginCallTextDialog dialog);
 // Forgets the undelivered notices.
 void ResetUndelivered();
 }  // namespace margincall_testing

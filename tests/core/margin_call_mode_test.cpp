@@ -16,6 +16,7 @@
 #include "framework/host/resources.h"
 #include "hostsim.h"
 #include "margincall/mc_dispatch.h"
+#include "margincall/ui/mc_text_dialog.h"
 #include "records/send_options.h"
 #include "records/time_windows.h"
 #include "model/margin_row.h"
@@ -52,12 +53,20 @@ TEST(ScheduleMinutes, EachMinuteSinceThePreviousTickOnceAcrossMidnightToo) {
 }
 
 // What the margin-call engine sent: kind/send type/client.
-// With a common text: kind/send type/client/text.
+// With a common text: kind/send type/client/text. With a text dialog, which the stand-in shows the
+// text "Composed" in as a sender would: kind/send type/client/the text sent, or "kept back" on Cancel.
 std::vector<std::string> g_sends;
-void RecordSend(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text) {
+void RecordSend(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
+                MarginCallTextDialog dialog) {
     char line[160];
     snprintf(line, sizeof line, "%d/%d/%s", kind, sendType, row.GetClientCode());
-    g_sends.push_back(text ? std::string(line) + "/" + *text : std::string(line));
+    std::string sent = line;
+    if (text) sent += "/" + *text;
+    if (dialog) {
+        std::string typed = "Composed";
+        sent += dialog(nullptr, kind, false, row.GetClientCode(), typed) ? "/" + typed : "/kept back";
+    }
+    g_sends.push_back(sent);
 }
 
 // Two clients of the spot market: C001 judged by its funds (type 4), C002 by its margin level
@@ -252,6 +261,7 @@ class ManualSendingTest : public SchedulerTest {
 protected:
     void SetUp() override {
         SchedulerTest::SetUp();
+        ASSERT_NE(LoadLibraryA("riched20.dll"), nullptr);
         settings->SetAlwaysAllowManualSending(false);
         settings->SetSendMCByTraderMsg(1);
         // Kinds 2 and 3 can be sent by hand; kind 3 serves only global-limit rows, so no client here
@@ -275,9 +285,23 @@ protected:
         strcpy(record.currency, "SUR");
         return record;
     }
+    // The text dialog's caption and text, then the text typed and the button pressed.
+    void AnswerDialog(const char* typed, int button) {
+        sim.Script().modalActions.push_back([this, typed, button](HWND dialog) {
+            char text[300] = {};
+            GetWindowTextA(dialog, text, sizeof text);
+            captions.push_back(text);
+            GetDlgItemTextA(dialog, 1020, text, sizeof text);
+            shown.push_back(text);
+            if (typed) SetDlgItemTextA(dialog, 1020, typed);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        });
+    }
 
     std::set<FIRM_CLIENT_TAG_KIND> selection;
     std::vector<HOST_CLIENT_RECORD> listed;
+    std::vector<std::string> captions;
+    std::vector<std::string> shown;
 };
 
 TEST_F(ManualSendingTest, AllClientsKindsComeFromOneScanAndEachAnswerIsConsumed) {
@@ -326,7 +350,9 @@ TEST_F(ManualSendingTest, EverythingIsDisabledWhileAPassRuns) {
     EXPECT_TRUE(Enabled(40066 + 3 * 2));
 }
 
-TEST_F(ManualSendingTest, PerClientSendingGoesToTheSelectedRowsThatQualify) {
+// The sending to one client hands the sender the module's text dialog: the user sees the client's text
+// under the client's name and sends what they typed, or keeps it back.
+TEST_F(ManualSendingTest, PerClientSendingGoesToTheSelectedRowsThatQualifyThroughTheTextDialog) {
     Select("C001");
     EXPECT_FALSE(Enabled(40063));
     EXPECT_FALSE(Enabled(40066 + 3 * 2));
@@ -334,11 +360,16 @@ TEST_F(ManualSendingTest, PerClientSendingGoesToTheSelectedRowsThatQualify) {
     EXPECT_TRUE(Enabled(40066 + 3 * 2));
     sim.Script().selectionDelivered = true;
     sim.Script().selection = {Record("C001"), Record("C002")};
+    AnswerDialog("For C002", IDOK);
     EXPECT_EQ(module->ExecuteCommand(40066 + 3 * 2), 1);
-    EXPECT_EQ(g_sends, std::vector<std::string>{"2/2/C002"});
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/2/C002/For C002"});
+    EXPECT_EQ(shown, std::vector<std::string>{"Composed"});
+    EXPECT_EQ(captions, std::vector<std::string>{CVantrel_MarginCallDlg::MakeCaption("C002", 2, false)});
     g_sends.clear();
+    AnswerDialog("Changed", IDCANCEL);
     EXPECT_EQ(module->ExecuteCommand(40063), 1);
-    EXPECT_EQ(g_sends, std::vector<std::string>{"2/2/C002"});
+    EXPECT_EQ(g_sends, std::vector<std::string>{"2/2/C002/kept back"});
+    EXPECT_TRUE(sim.Script().modalActions.empty());
 }
 
 TEST_F(ManualSendingTest, OneKindForAllClientsIsOneItemAndNoneIsADisabledItem) {
@@ -374,23 +405,8 @@ class CommonTextSendingTest : public ManualSendingTest {
 protected:
     void SetUp() override {
         ManualSendingTest::SetUp();
-        ASSERT_NE(LoadLibraryA("riched20.dll"), nullptr);
         for (int status = 0; status < 3; ++status) settings->SetMLStatusBodyText(status, "Margin level is low");
     }
-    // The dialog's caption and text, then the text typed and the button pressed.
-    void AnswerDialog(const char* typed, int button) {
-        sim.Script().modalActions.push_back([this, typed, button](HWND dialog) {
-            char text[300] = {};
-            GetWindowTextA(dialog, text, sizeof text);
-            captions.push_back(text);
-            GetDlgItemTextA(dialog, 1020, text, sizeof text);
-            shown.push_back(text);
-            if (typed) SetDlgItemTextA(dialog, 1020, typed);
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        });
-    }
-    std::vector<std::string> captions;
-    std::vector<std::string> shown;
 };
 
 TEST_F(CommonTextSendingTest, AllClientsGetTheEditedTextOfTheKindsTemplate) {

@@ -62,7 +62,6 @@ protected:
     }
     void FinishTest() override {
         module_testing::SetClock(nullptr);
-        margincall_testing::SetTextDialog(nullptr);
         margincall_testing::ResetUndelivered();
         settings.reset();
     }
@@ -482,31 +481,31 @@ TEST_F(Notices, AnUndeliveredNoticeKeepsTheMemoryAndIsRetriedAfterTheDelay) {
     settings->SetBodyText(4, "Funds %val");
     auto row = Row("R1", 2, 1);
     row->SetValue(kRiskPlannedNettoPositions, -100);
-    SendNegativeFundsMCall(*row, 0, nullptr);  // no channel is on
+    SendNegativeFundsMCall(*row, 0, nullptr, nullptr);  // no channel is on
     EXPECT_EQ(row->GetSnapshotTime(4), 0);
     EXPECT_FALSE(row->IsNotified(4));
     ASSERT_EQ(LinesOfKind(2).size(), 1u);
     EXPECT_NE(LinesOfKind(2)[0].text.find(row->ToString()), std::string::npos);
     const size_t shown = sim.MessageWindowCopy().size();
     g_now += 59;
-    SendNegativeFundsMCall(*row, 0, nullptr);
+    SendNegativeFundsMCall(*row, 0, nullptr, nullptr);
     EXPECT_EQ(sim.MessageWindowCopy().size(), shown);  // held back, nothing shown
     g_now += 1;
-    SendNegativeFundsMCall(*row, 0, nullptr);
+    SendNegativeFundsMCall(*row, 0, nullptr, nullptr);
     EXPECT_GT(sim.MessageWindowCopy().size(), shown);  // tried again...
     EXPECT_EQ(LinesOfKind(2).size(), 1u);              // ...without naming the client again
     // Once a channel takes it the memory is written.
     settings->SetSendMCByTraderMsg(1);
     SetUIDs("R1", {4});
     g_now += 60;
-    SendNegativeFundsMCall(*row, 0, nullptr);
+    SendNegativeFundsMCall(*row, 0, nullptr, nullptr);
     EXPECT_EQ(row->GetSnapshotTime(4), g_now);
     EXPECT_TRUE(row->IsNotified(4));
     EXPECT_EQ(sim.CallsTo(host_entry::SendUserMessage).back().args, "4|0|1|Funds -100.00");
     // A scheduled send leaves the memory alone.
     g_now += 600;
     row->SetNotified(4, false);
-    SendNegativeFundsMCall(*row, 1, nullptr);
+    SendNegativeFundsMCall(*row, 1, nullptr, nullptr);
     EXPECT_EQ(row->GetSnapshotTime(4), g_now - 600);
     EXPECT_FALSE(row->IsNotified(4));
 }
@@ -546,7 +545,9 @@ TEST_F(Notices, TheDatabaseRecordAloneDoesNotDeliverANotice) {
         if (!c.addresses.empty()) SetEMails("D1", c.addresses);
         // The automatic road, with the repeat rules.
         auto check = [&] {
-            if (CheckMarginCallCriterion(4, MCALL_AUTO, nullptr, *row)) SendMarginCall(4, MCALL_AUTO, *row, nullptr);
+            if (CheckMarginCallCriterion(4, MCALL_AUTO, nullptr, *row)) {
+                SendMarginCall(4, MCALL_AUTO, *row, nullptr, nullptr);
+            }
         };
         check();
         EXPECT_EQ(row->IsNotified(4), c.sent);
@@ -589,8 +590,7 @@ TEST_F(Notices, AManualSendShowsTheTextsItSends) {
     auto row = Row("M1", 2, 1);
     SetUIDs("M1", {8});
     g_dialogs.clear();
-    margincall_testing::SetTextDialog(RecordDialog);
-    SendRiskParamMCall(*row, 2, nullptr);
+    SendRiskParamMCall(*row, 2, nullptr, RecordDialog);
     ASSERT_EQ(g_dialogs.size(), 2u);
     EXPECT_EQ(g_dialogs[0], std::make_pair(false, std::string("Mail M1")));
     EXPECT_EQ(g_dialogs[1], std::make_pair(true, std::string("Sms M1")));
@@ -601,14 +601,17 @@ TEST_F(Notices, AManualSendShowsTheTextsItSends) {
     settings->SetSendMCByTraderMsg(0);
     g_dialogs.clear();
     row->SetNotified(10, false);
-    margincall_testing::SetTextDialog(CancelDialog);
     const size_t sent = market.sentTransactions.size();
-    SendRiskParamMCall(*row, 2, nullptr);
+    SendRiskParamMCall(*row, 2, nullptr, CancelDialog);
+    EXPECT_EQ(market.sentTransactions.size(), sent);
+    EXPECT_FALSE(row->IsNotified(10));
+    // Without a dialog nothing goes by hand.
+    SendRiskParamMCall(*row, 2, nullptr, nullptr);
     EXPECT_EQ(market.sentTransactions.size(), sent);
     EXPECT_FALSE(row->IsNotified(10));
     // A common text goes out unchanged.
     const std::string common = "Common %cc";
-    SendRiskParamMCall(*row, 3, &common);
+    SendRiskParamMCall(*row, 3, &common, nullptr);
     EXPECT_EQ(market.sentTransactions.back().text, "ACTION=SEND_SMS[]|UID=8[]|TEXT=Common %cc[]|");
 }
 
