@@ -68,6 +68,14 @@ public:
         AnswerInEnglish();
         return Reopen(title);
     }
+    // Opens the sheet again by the module's command without restarting the module. A refused OK and a
+    // Cancel leave the module's settings as they were, so the rows of a table of refusals start each from
+    // a sheet opened afresh on the same settings without paying for a restart.
+    void Reopen() {
+        AnswerInEnglish();
+        module->OpenSettings();
+        ASSERT_TRUE(sheet.IsOpen());
+    }
     // Opens the shown sheet again on the page of the title without restarting the module.
     int Reopen(const char* title) {
         module->OpenSettings();

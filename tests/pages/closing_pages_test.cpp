@@ -323,9 +323,10 @@ TEST_F(ClosingPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          },
          &fx, "Value of field \"Small lot mode class\" is not defined.", IDC_FXP_SMALL_LOTS_CLASS},
     };
+    Open("CloseFuturesBySpotRiskParams=0\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Open("CloseFuturesBySpotRiskParams=0\r\n");
+        if (&c != cases) Reopen();
         c.change(*this);
         ExpectRefusal(*c.page, c.message, c.focus);
     }

@@ -58,6 +58,11 @@ public:  // the cases' actions reach the sheet through the fixture
     void OpenSheet(const std::string& iniText, const std::function<void()>& prepare = nullptr) {
         Begin(iniText);
         if (prepare) prepare();
+        Reopen();
+    }
+    // Opens the sheet by the module's command without restarting the module: a refused OK and the
+    // closing leave its settings as they were, so each row of the refusals starts from a fresh sheet.
+    void Reopen() {
         sim.Script().language = LANG_ENGLISH;
         sim.Script().subLanguage = SUBLANG_ENGLISH_US;
         callbacks = module->GetCallbackTable();
@@ -321,9 +326,10 @@ TEST_F(MarginCallPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
          },
          "Value of field \"Table name\" is not defined.", IDC_DSP_MC_TABLE},
     };
+    OpenSheet("");
     for (const Case& c : cases) {
-        OpenSheet("");
         SCOPED_TRACE(c.message);
+        if (&c != cases) Reopen();
         const std::string before = ReadFile(iniPath);
         const size_t boxes = sim.MessageBoxes().size();
         c.change(*this);

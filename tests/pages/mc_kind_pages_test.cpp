@@ -49,12 +49,6 @@ public:
         AddClient("D1", 2, 1, 1000);
         AddClient("D2", 2, 1, 1000);
     }
-    // Opens the sheet again by the module's command without restarting the module.
-    void Reopen() {
-        AnswerInEnglish();
-        module->OpenSettings();
-        ASSERT_TRUE(sheet.IsOpen());
-    }
     int Page(const char* title) const {
         const int page = sheet.FindPage(title);
         EXPECT_GE(page, 0) << title;

@@ -263,9 +263,10 @@ TEST_F(RolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          [](RolloverPagesTest& t) { t.sheet.SetCheck(t.internal, IDC_IC_ENABLE, true); }, &internal,
          "Value of field \"Settings of using part assets of donors\" is not defined.", IDC_IC_LIST},
     };
+    Open("[Vantrel2_ClientsSecPriority]\r\nC01=SBER\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Open("[Vantrel2_ClientsSecPriority]\r\nC01=SBER\r\n");
+        if (&c != cases) Reopen();
         c.change(*this);
         ExpectRefusal(*c.page, c.message, c.focus);
     }
