@@ -15,7 +15,6 @@ constexpr size_t kClassCodeSize = 13;  // at most 12 characters
 int g_offlineMode = -1;
 
 bool IsStatus(int status) { return status >= 0 && status < kStatusCount; }
-bool IsClientSlot(int slot) { return slot >= 0 && slot <= 3; }
 bool IsLeverageFilterSlot(int slot) { return slot == 0 || slot == 5 || slot == 6; }
 // Kinds whose send flag and templates this object keeps (5, 6 and 9 keep theirs in section "Vantrel").
 bool HasOwnSendFlag(int kind) {
@@ -302,65 +301,6 @@ int CVantrel_Settings::GetSuspendedMakeOrdersDelayMs() {
     if (file.empty()) return kDefaultDelayMs;
     return ReadIniInt(kMainSection, "SuspendedMakeOrdersDelayMs", kDefaultDelayMs, file.c_str());
 }
-
-// ----- closing ---------------------------------------------------------------------------------------
-
-bool CVantrel_Settings::GetLoadCloseCodesFilter() { return SETTING_OR(m_closeFilter->IsEnabled(), false); }
-void CVantrel_Settings::SetLoadCloseCodesFilter(bool value) { m_closeFilter->SetEnabled(value); }
-const std::string& CVantrel_Settings::GetCloseCodesFilterFile() const { return m_closeFilter->GetFileName(); }
-void CVantrel_Settings::SetCloseCodesFilterFile(const char* file) { m_closeFilter->SetFileName(TextOrEmpty(file)); }
-
-bool CVantrel_Settings::GetCloseByDiscounts() { return SETTING_OR(m_closeByDiscounts, false); }
-void CVantrel_Settings::SetCloseByDiscounts(bool value) { m_closeByDiscounts = value; }
-bool CVantrel_Settings::GetCloseByMarginLevel() { return SETTING_OR(m_closeByMarginLevel, false); }
-void CVantrel_Settings::SetCloseByMarginLevel(bool value) { m_closeByMarginLevel = value; }
-bool CVantrel_Settings::GetCloseLongNonMarginPositions() { return SETTING_OR(m_closeLongNonMarginPositions, false); }
-void CVantrel_Settings::SetCloseLongNonMarginPositions(bool value) { m_closeLongNonMarginPositions = value; }
-bool CVantrel_Settings::GetCloseLongWithCurrencyPos() { return SETTING_OR(m_closeLongWithCurrencyPos, false); }
-void CVantrel_Settings::SetCloseLongWithCurrencyPos(bool value) { m_closeLongWithCurrencyPos = value; }
-bool CVantrel_Settings::GetCloseCurrencyPositions() { return SETTING_OR(m_closeCurrencyPositions, false); }
-void CVantrel_Settings::SetCloseCurrencyPositions(bool value) { m_closeCurrencyPositions = value; }
-bool CVantrel_Settings::GetCloseFuturesBySpotRiskParams() { return SETTING_OR(m_closeFuturesBySpotRiskParams, false); }
-void CVantrel_Settings::SetCloseFuturesBySpotRiskParams(bool value) { m_closeFuturesBySpotRiskParams = value; }
-bool CVantrel_Settings::GetCloseFuturesByFutRiskParams() { return SETTING_OR(m_closeFuturesByFutRiskParams, false); }
-void CVantrel_Settings::SetCloseFuturesByFutRiskParams(bool value) { m_closeFuturesByFutRiskParams = value; }
-bool CVantrel_Settings::GetCloseOptionsPositions() { return SETTING_OR(m_closeOptionsPositions, false); }
-void CVantrel_Settings::SetCloseOptionsPositions(bool value) { m_closeOptionsPositions = value; }
-bool CVantrel_Settings::GetUseTheoreticalPrice() { return SETTING_OR(m_useTheoreticalPrice, false); }
-void CVantrel_Settings::SetUseTheoreticalPrice(bool value) { m_useTheoreticalPrice = value; }
-bool CVantrel_Settings::GetSkipOppositePositions() { return SETTING_OR(m_skipOppositePositions, false); }
-void CVantrel_Settings::SetSkipOppositePositions(bool value) { m_skipOppositePositions = value; }
-
-bool CVantrel_Settings::GetConsiderActiveOrders(int clientSlot) {
-    if (!IsClientSlot(clientSlot)) return false;
-    return SETTING_OR(m_considerActiveOrders[clientSlot], false);
-}
-void CVantrel_Settings::SetConsiderActiveOrders(int clientSlot, bool value) {
-    if (IsClientSlot(clientSlot)) m_considerActiveOrders[clientSlot] = value;
-}
-
-bool CVantrel_Settings::GetCloseSubbrokerViaSubclients() { return SETTING_OR(m_closeSubbrokerViaSubclients, false); }
-void CVantrel_Settings::SetCloseSubbrokerViaSubclients(bool value) { m_closeSubbrokerViaSubclients = value; }
-const char* CVantrel_Settings::GetMainClosePositionCurrencyCode() {
-    return Text(SETTING_OR(m_mainClosePositionCurrencyCode, g_emptyString));
-}
-void CVantrel_Settings::SetMainClosePositionCurrencyCode(const char* code) {
-    m_mainClosePositionCurrencyCode = TextOrEmpty(code);
-}
-double CVantrel_Settings::GetCloseSpread(bool smallLots) {
-    const CVantrel_Settings* self = g_vantrelSettings;
-    if (!self) return 0;
-    return smallLots ? self->m_closeSmallSpread : self->m_closeSpread;
-}
-void CVantrel_Settings::SetCloseSpread(bool smallLots, double value) {
-    (smallLots ? m_closeSmallSpread : m_closeSpread) = value;
-}
-const char* CVantrel_Settings::GetComment() { return Text(SETTING_OR(m_comment, g_emptyString)); }
-void CVantrel_Settings::SetComment(const char* text) { m_comment = TextOrEmpty(text); }
-const std::set<std::string>& CVantrel_Settings::GetCloseMktClasses() {
-    return SETTING_OR(m_closeMktClasses, EmptyValue<std::set<std::string>>());
-}
-void CVantrel_Settings::SetCloseMktClasses(const std::set<std::string>& classes) { m_closeMktClasses = classes; }
 
 // ----- market slots ----------------------------------------------------------------------------------
 

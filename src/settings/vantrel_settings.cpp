@@ -108,9 +108,6 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
 CVantrel_Settings::CVantrel_Settings(ClientSink clientSink) {
     m_clientSink = std::move(clientSink);
     m_fx = std::make_unique<FX_SETTINGS>();
-    m_closeFilter = std::make_unique<CODES_FILTER>();
-    m_considerActiveOrders = std::make_unique<bool[]>(4);
-    for (int i = 0; i < 4; ++i) m_considerActiveOrders[i] = true;
     g_vantrelSettings = this;
     // Tagged client keys show their tag only in offline mode.
     SetOfflineModeSource(&CVantrel_Settings::GetOfflineMode);
@@ -355,34 +352,8 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
     m_zazevLogRotation = ReadFlag(file, "ZAzevEnableLogRotation", 0);
     m_zazevLogDepth = ReadInt(file, "ZAzevLogDepth", 5);
 
-    m_closeFilter->SetEnabled(ReadFlag(file, "LoadCloseCodesFilter", 0));
-    m_closeFilter->SetFileName(ReadText(file, "CloseCodesFilterFile"));
     LoadClosePosRules(file, m_closePosRules);
-    m_closeByDiscounts = ReadFlag(file, "CloseByDiscounts", 1);
-    m_closeByMarginLevel = ReadFlag(file, "CloseByMarginLevel", 0);
-    m_closeLongNonMarginPositions = ReadFlag(file, "CloseLongNonMarginPositions", 0);
-    m_closeLongWithCurrencyPos = ReadFlag(file, "CloseLongWithCurrencyPos", 0);
-    m_closeCurrencyPositions = ReadFlag(file, "CloseCurrencyPositions", 0);
-    m_enableSmallLots = ReadFlag(file, "EnableSmallLots", 0);
-    CopyCode(m_smallLotsClassCode, sizeof m_smallLotsClassCode, ReadText(file, "SmallLotsClassCode", GetDefaultSpecialLotsClassCode(1)));
-    m_closeFuturesBySpotRiskParams = ReadFlag(file, "CloseFuturesBySpotRiskParams", 0);
-    m_closeFuturesByFutRiskParams = ReadFlag(file, "CloseFuturesByFutRiskParams", 0);
-    m_closeOptionsPositions = ReadFlag(file, "CloseOptionsPositions", 0);
-    m_useTheoreticalPrice = ReadFlag(file, "UseTheoreticalPrice", 0);
-    m_skipOppositePositions = ReadFlag(file, "SkipOppositePositions", 0);
-    const bool considerActiveOrders = ReadFlag(file, "ConsiderActiveOrders", 1);
-    for (int slot : {3, 0, 1, 2}) m_considerActiveOrders[slot] = considerActiveOrders;
-    m_closeSubbrokerViaSubclients = ReadFlag(file, "CloseSubbrokerViaSubclients", 0);
-    m_mainClosePositionCurrencyCode = ReadText(file, "MainClosePositionCurrencyCode", "SUR");
-    m_closeSpread = ReadDouble(file, "CloseSpread", 0, 4);
-    m_closeSmallSpread = ReadDouble(file, "CloseSmalSpread", m_closeSpread, 4);
-    m_comment = ReadText(file, "Comment");
-    ReadIniSet(m_closeMktClasses, file, "CloseMktClasses", nullptr, ',', 12);
-    LoadClosingCurrencyPairs(file, m_currencyPairs);
-    CopyCode(m_currencyClassCode, sizeof m_currencyClassCode, ReadText(file, "CurrencyClassCode", GetDefaultMarketClassCode(kFxClosingMarketSlot)));
-    m_useCloseFxFractQtyClass = ReadFlag(file, "UseCloseFxFractQtyClass", 0);
-    CopyCode(m_closeFxFractQtyClassCode, sizeof m_closeFxFractQtyClassCode,
-             ReadText(file, "CloseFxFractQtyClassCode", GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot)));
+    LoadClosing(file);
 }
 
 // ----- save ------------------------------------------------------------------------------------------
@@ -535,32 +506,8 @@ void CVantrel_Settings::SaveDisabledClients(const char* file) const {
 }
 
 void CVantrel_Settings::SaveClosingArea(const char* file) {
-    WriteFlag(file, "LoadCloseCodesFilter", m_closeFilter->IsEnabled());
-    WriteText(file, "CloseCodesFilterFile", m_closeFilter->GetFileName());
     SaveClosePosRules(m_closePosRules, file);
-    WriteFlag(file, "CloseByDiscounts", m_closeByDiscounts);
-    WriteFlag(file, "CloseByMarginLevel", m_closeByMarginLevel);
-    WriteFlag(file, "CloseLongNonMarginPositions", m_closeLongNonMarginPositions);
-    WriteFlag(file, "CloseLongWithCurrencyPos", m_closeLongWithCurrencyPos);
-    WriteFlag(file, "CloseCurrencyPositions", m_closeCurrencyPositions);
-    WriteFlag(file, "EnableSmallLots", m_enableSmallLots);
-    WriteText(file, "SmallLotsClassCode", m_smallLotsClassCode);
-    WriteFlag(file, "CloseFuturesBySpotRiskParams", m_closeFuturesBySpotRiskParams);
-    WriteFlag(file, "CloseFuturesByFutRiskParams", m_closeFuturesByFutRiskParams);
-    WriteFlag(file, "CloseOptionsPositions", m_closeOptionsPositions);
-    WriteFlag(file, "UseTheoreticalPrice", m_useTheoreticalPrice);
-    WriteFlag(file, "SkipOppositePositions", m_skipOppositePositions);
-    WriteFlag(file, "ConsiderActiveOrders", m_considerActiveOrders[3]);
-    WriteFlag(file, "CloseSubbrokerViaSubclients", m_closeSubbrokerViaSubclients);
-    WriteText(file, "MainClosePositionCurrencyCode", m_mainClosePositionCurrencyCode);
-    WriteDouble(file, "CloseSpread", m_closeSpread, 4);
-    WriteDouble(file, "CloseSmalSpread", m_closeSmallSpread, 4);
-    WriteText(file, "Comment", m_comment);
-    WriteText(file, "CloseMktClasses", Join(m_closeMktClasses, ","));
-    SaveClosingCurrencyPairs(file, m_currencyPairs);
-    WriteText(file, "CurrencyClassCode", m_currencyClassCode);
-    WriteFlag(file, "UseCloseFxFractQtyClass", m_useCloseFxFractQtyClass);
-    WriteText(file, "CloseFxFractQtyClassCode", m_closeFxFractQtyClassCode);
+    SaveClosing(file);
 }
 
 // ----- remembered values -----------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "records/send_options.h"
 #include "records/client_keys.h"
 #include "records/leverage_filter.h"
+#include "settings/closing_settings.h"
 #include "settings/codes_filter.h"
 #include "records/currency_record.h"
 #include "settings/fx_settings.h"
@@ -37,7 +38,7 @@ constexpr int kStatusCount = 3;
 constexpr int kLeverageFilterSlots = 10;
 
 class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions,
-                          public CVantrel_NoticeChannels {
+                          public CVantrel_NoticeChannels, public CVantrel_ClosingSettings {
 public:
     // `clientSink` learns of the donors as they are loaded; without one nobody is told.
     explicit CVantrel_Settings(ClientSink clientSink = nullptr);
@@ -172,46 +173,6 @@ public:
     static bool GetOfflineMode();
     static int GetDebugLevel(bool reread);
     static int GetSuspendedMakeOrdersDelayMs();
-
-    // Closing.
-    static bool GetLoadCloseCodesFilter();
-    void SetLoadCloseCodesFilter(bool value);
-    const std::string& GetCloseCodesFilterFile() const;
-    void SetCloseCodesFilterFile(const char* file);
-    static bool GetCloseByDiscounts();
-    void SetCloseByDiscounts(bool value);
-    static bool GetCloseByMarginLevel();
-    void SetCloseByMarginLevel(bool value);
-    static bool GetCloseLongNonMarginPositions();
-    void SetCloseLongNonMarginPositions(bool value);
-    static bool GetCloseLongWithCurrencyPos();
-    void SetCloseLongWithCurrencyPos(bool value);
-    static bool GetCloseCurrencyPositions();
-    void SetCloseCurrencyPositions(bool value);
-    static bool GetCloseFuturesBySpotRiskParams();
-    void SetCloseFuturesBySpotRiskParams(bool value);
-    static bool GetCloseFuturesByFutRiskParams();
-    void SetCloseFuturesByFutRiskParams(bool value);
-    static bool GetCloseOptionsPositions();
-    void SetCloseOptionsPositions(bool value);
-    static bool GetUseTheoreticalPrice();
-    void SetUseTheoreticalPrice(bool value);
-    static bool GetSkipOppositePositions();
-    void SetSkipOppositePositions(bool value);
-    // Client slots 0 to 3 of the closing engine; 4 means none.
-    static bool GetConsiderActiveOrders(int clientSlot);
-    void SetConsiderActiveOrders(int clientSlot, bool value);
-    static bool GetCloseSubbrokerViaSubclients();
-    void SetCloseSubbrokerViaSubclients(bool value);
-    static const char* GetMainClosePositionCurrencyCode();
-    void SetMainClosePositionCurrencyCode(const char* code);
-    // false: "CloseSpread", true: "CloseSmalSpread".
-    static double GetCloseSpread(bool smallLots);
-    void SetCloseSpread(bool smallLots, double value);
-    static const char* GetComment();
-    void SetComment(const char* text);
-    static const std::set<std::string>& GetCloseMktClasses();
-    void SetCloseMktClasses(const std::set<std::string>& classes);
 
     // Market slots: 1 small lots of the securities market, 2 closing on the currency market, 6 FX
     // rollover. Class codes are kept to 12 characters.
@@ -532,36 +493,6 @@ protected:
     MARGIN_CALL_KIND_SETTINGS m_mc;
     // 28. FX rollover (section "VantrelFX").
     std::unique_ptr<FX_SETTINGS> m_fx;
-    // 29. The closing client filter.
-    std::unique_ptr<CODES_FILTER> m_closeFilter;
-    // 30. Closing options.
-    bool m_closeByDiscounts = true;
-    bool m_closeByMarginLevel = false;
-    bool m_closeLongNonMarginPositions = false;
-    bool m_closeFuturesByFutRiskParams = false;
-    bool m_closeOptionsPositions = false;
-    bool m_useTheoreticalPrice = false;
-    bool m_skipOppositePositions = false;
-    std::unique_ptr<bool[]> m_considerActiveOrders;
-    bool m_closeSubbrokerViaSubclients = false;
-    std::string m_mainClosePositionCurrencyCode = "SUR";
-    bool m_closeCurrencyPositions = false;
-    bool m_closeFuturesBySpotRiskParams = false;
-    bool m_closeLongWithCurrencyPos = false;
-    // 31. FX closing (market slot 2).
-    CURRENCY_RECORD_SET m_currencyPairs;
-    char m_currencyClassCode[13] = {};
-    // 32. Small lots (market slot 1).
-    bool m_enableSmallLots = false;
-    char m_smallLotsClassCode[13] = {};
-    // 33. Spreads, comment, closing market classes.
-    double m_closeSpread = 0;
-    double m_closeSmallSpread = 0;
-    std::string m_comment;
-    std::set<std::string> m_closeMktClasses;
-    // 34. Fractional-quantity class of FX closing (slot 2); slot 6 is the FX rollover's.
-    bool m_useCloseFxFractQtyClass = false;
-    char m_closeFxFractQtyClassCode[13] = {};
 };
 
 // The one settings object of the process; null while there is none.
