@@ -58,15 +58,16 @@ void CollectOwnRecords(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, cons
 }  // namespace
 
 void ClosePositionsByFraction(CVantrel_MarginRow& row, const std::vector<PositionRecord>& positions, double fraction,
-                              const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& earlier,
-                              MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& output) {
+                              const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                              const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
+                              std::vector<CLOSE_ORDER>& output) {
     std::set<int32_t> closedPartners;
     for (const PositionRecord& position : positions) {
         CLOSE_ORDER* main = nullptr;
         CLOSE_ORDER* odd = nullptr;
         switch (position.Kind) {
             case kPositionSecurity:
-                ClosePositionFraction(position, fraction, moneyRows, output, &main, &odd);
+                ClosePositionFraction(settings, position, fraction, moneyRows, output, &main, &odd);
                 break;
             case kPositionCurrency: {
                 if (closedPartners.count(position.SecIndex)) break;
@@ -75,14 +76,14 @@ void ClosePositionsByFraction(CVantrel_MarginRow& row, const std::vector<Positio
                     if (partner != positions.end()) {
                         const PositionRecord combined(
                             position, (std::fabs(position.Qty) + std::fabs(partner->Qty)) * Sign(position.Qty));
-                        ClosePositionFraction(combined, fraction, nullptr, output, &main, &odd);
+                        ClosePositionFraction(settings, combined, fraction, nullptr, output, &main, &odd);
                         if (main || odd) {
                             closedPartners.insert(position.PairSecIndex);
                             break;
                         }
                     }
                 }
-                ClosePositionFraction(position, fraction, nullptr, output, &main, &odd);
+                ClosePositionFraction(settings, position, fraction, nullptr, output, &main, &odd);
                 break;
             }
             case kPositionHolding:

@@ -92,7 +92,8 @@ TEST_F(MixedClosing, FractionOfAHoldingLeavesWhatActiveOrdersClose) {
         options.CancelActiveOrders = c.cancel;
         CVantrel_MarginRow row("F1", "D1", "", 0, -1);
         std::vector<CLOSE_ORDER> output;
-        ClosePositionsByFraction(row, {Holding("FUTA", -7, 2, 100)}, c.fraction, options, {}, nullptr, output);
+        ClosePositionsByFraction(row, {Holding("FUTA", -7, 2, 100)}, c.fraction, options,
+                                 CLOSING_RUN_SETTINGS::FromSettings(), {}, nullptr, output);
         ASSERT_EQ(output.size(), c.contracts ? 1u : 0u) << c.fraction << c.cancel;
         if (c.contracts) {
             EXPECT_EQ(output[0].RawQty, c.contracts) << c.fraction << c.cancel;
@@ -123,7 +124,8 @@ TEST_F(MixedClosing, TheDerivativesContinuationRunsOnlyForARuleUsedThere) {
         rule.UseOnFutMarket = useOnFutures ? 1 : 0;
         std::vector<CLOSE_ORDER> output;
         // The spot target is met (no deficit): only the continuation can plan anything.
-        PlanSpotThenFutures(row, -1, rule, &futRule, options, holdings, {}, nullptr, output);
+        PlanSpotThenFutures(row, -1, rule, &futRule, options, CLOSING_RUN_SETTINGS::FromSettings(), holdings, {},
+                            nullptr, output);
         if (!useOnFutures) {
             EXPECT_TRUE(output.empty());
             continue;
@@ -240,7 +242,9 @@ TEST_F(MixedClosing, TheDerivativesContinuationGoesOnAfterAHoldingTheWalkOrdered
         CVantrel_MarginRow row("F1", "D1", "", 0, -1);
         StoreCurrentValues(row, options);
         std::vector<CLOSE_ORDER> output;
-        EXPECT_TRUE(PlanSpotThenFutures(row, x, rule, &futRule, options, positions, {}, nullptr, output)) << c.name;
+        EXPECT_TRUE(PlanSpotThenFutures(row, x, rule, &futRule, options, CLOSING_RUN_SETTINGS::FromSettings(),
+                                        positions, {}, nullptr, output))
+            << c.name;
         EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, output)) << c.name;
         std::map<std::string, Ordered> ordered = BySecurity(output);
         EXPECT_EQ(ordered["SBER"].contracts, 10) << c.name;
@@ -282,7 +286,8 @@ TEST_F(MixedClosing, TheDerivativesContinuationStartsAtAPositionTheWalkDidNotOrd
     CVantrel_MarginRow row("F1", "D1", "", 0, -1);
     StoreCurrentValues(row, options);
     std::vector<CLOSE_ORDER> output;
-    EXPECT_TRUE(PlanSpotThenFutures(row, -1, rule, &futRule, options, positions, {}, nullptr, output));
+    EXPECT_TRUE(PlanSpotThenFutures(row, -1, rule, &futRule, options, CLOSING_RUN_SETTINGS::FromSettings(), positions,
+                                    {}, nullptr, output));
     ASSERT_EQ(output.size(), 1u);
     EXPECT_STREQ(output[0].SecCode, "FUTA");
     EXPECT_EQ(output[0].RawQty, 5);
