@@ -84,19 +84,23 @@ TEST_F(MixedClosing, FractionOfAHoldingLeavesWhatActiveOrdersClose) {
         double fraction;
         bool cancel;
         int64_t contracts;
+        // The count of active orders turned off after the run started: the run counts them still.
+        bool countOffSince = false;
     };
     // ceil(7 x 0.5) - 2 = 2 while the active orders stay; all 4 when they are cancelled.
     for (const Case& c : {Case{0.5, false, 2}, Case{0.5, true, 4}, Case{1, false, 5}, Case{1, true, 7},
-                          Case{0.2, false, 0}}) {
+                          Case{0.2, false, 0}, Case{0.5, false, 2, true}}) {
         CLOSE_RUN_OPTIONS options;
         options.CancelActiveOrders = c.cancel;
         CVantrel_MarginRow row("F1", "D1", "", 0, -1);
         std::vector<CLOSE_ORDER> output;
-        ClosePositionsByFraction(row, {Holding("FUTA", -7, 2, 100)}, c.fraction, options,
-                                 CLOSING_RUN_SETTINGS::FromSettings(), {}, nullptr, output);
-        ASSERT_EQ(output.size(), c.contracts ? 1u : 0u) << c.fraction << c.cancel;
+        const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+        settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), !c.countOffSince);
+        ClosePositionsByFraction(row, {Holding("FUTA", -7, 2, 100)}, c.fraction, options, taken, {}, nullptr, output);
+        settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), true);
+        ASSERT_EQ(output.size(), c.contracts ? 1u : 0u) << c.fraction << c.cancel << c.countOffSince;
         if (c.contracts) {
-            EXPECT_EQ(output[0].RawQty, c.contracts) << c.fraction << c.cancel;
+            EXPECT_EQ(output[0].RawQty, c.contracts) << c.fraction << c.cancel << c.countOffSince;
             EXPECT_EQ(output[0].Sell, 0);
         }
     }
