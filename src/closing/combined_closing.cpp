@@ -64,20 +64,23 @@ std::vector<CLOSE_ORDER> CloseAlone(CVantrel_MarginRow& row, double x, const CLO
 // The derivatives rule asks for closing; a calculation that fails counts as asking (nothing is known to
 // be enough).
 bool FutRuleNeedsClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& futRule, const CLOSE_RUN_OPTIONS& options,
-                         const std::vector<CLOSE_ORDER>& earlier) {
-    return CheckFutRiskParamByRule(row, futRule, options, earlier);
+                         const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& earlier) {
+    return CheckFutRiskParamByRule(row, futRule, options, settings, earlier);
 }
 
 // The continuation of a plan on the derivatives holdings left open. True when it decided the plan's
 // result (into `result`); `minimumVolume` is cleared when the spot refinement is not to run.
 bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_POS_RULE* futRule,
-                           const CLOSE_RUN_OPTIONS& options, const std::vector<PositionRecord>& positions,
+                           const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                           const std::vector<PositionRecord>& positions,
                            std::vector<PositionRecord>::const_iterator stop, const PositionRecord* remainder,
                            const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output,
                            bool& minimumVolume, bool& result) {
     if (!rule.UseOnFutMarket || !futRule) return false;
     bool failed = false;
-    if (!CheckFutRiskParamByRule(row, *futRule, options, Joined(earlier, output), &failed) && !failed) return false;
+    if (!CheckFutRiskParamByRule(row, *futRule, options, settings, Joined(earlier, output), &failed) && !failed) {
+        return false;
+    }
     if (failed) {
         ReportFutCalculationFailure(row);
         result = false;
@@ -237,7 +240,7 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
     bool minimumVolume = rule.PropPos == 2;
 
     bool result = false;
-    if (ContinueOnDerivatives(row, rule, futRule, options, positions, stop, remainder.get(), earlier, output,
+    if (ContinueOnDerivatives(row, rule, futRule, options, settings, positions, stop, remainder.get(), earlier, output,
                               minimumVolume, result)) {
         return result;
     }
@@ -281,7 +284,7 @@ bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_
                             std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool* needed) {
     const double x = GetCloseValue(row, rule);
     const bool qualified = IsQualifiedForClosing(row);
-    const bool short_ = futRule ? FutRuleNeedsClosing(row, *futRule, options, earlier)
+    const bool short_ = futRule ? FutRuleNeedsClosing(row, *futRule, options, settings, earlier)
                                 : IsClosingNeeded(x, qualified, rule);
     if (needed) *needed = short_;
 

@@ -72,7 +72,7 @@ bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, con
                         const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& earlierOrders,
                         std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool& needed) {
     bool failed = false;
-    needed = CheckFutRiskParamByRule(row, rule, options, earlierOrders, &failed);
+    needed = CheckFutRiskParamByRule(row, rule, options, settings, earlierOrders, &failed);
     if (failed) {
         ReportFutCalculationFailure(row);
         return false;

@@ -276,7 +276,8 @@ TEST_F(FutClosing, FailedCalculationIsNoValue) {
     }
     // A debit of 0 would pass the rule: the failure says that closing is still needed, and why.
     bool failed = false;
-    EXPECT_TRUE(CheckFutRiskParamByRule(row, FutRule(17, 0), options, orders, &failed));
+    EXPECT_TRUE(CheckFutRiskParamByRule(row, FutRule(17, 0), options, CLOSING_RUN_SETTINGS::FromSettings(), orders,
+                                        &failed));
     EXPECT_TRUE(failed);
     market.marginal.failCalculations = false;
     market.marginal.missingParams.insert(69);
@@ -292,14 +293,17 @@ TEST_F(FutClosing, ClosingIsNeededWhileNeitherTheCurrentNorThePlannedValuePasses
     StoreCurrentValues(row, options);  // funds adequacy 500 / 1000
     const PositionRecord holding = Holding("FUTA", 10, 0, 100);
     const CLOSE_POS_RULE rule = FutRule(18, 0.8);
-    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, {}));
-    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, OrdersFor(row, {holding}, {2})));   // 500 / 800
-    EXPECT_FALSE(CheckFutRiskParamByRule(row, rule, options, OrdersFor(row, {holding}, {4})));  // 500 / 600
-    EXPECT_FALSE(CheckFutRiskParamByRule(row, FutRule(18, 0.5), options, {}));  // passes already
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, taken, {}));
+    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, taken, OrdersFor(row, {holding}, {2})));   // 500 / 800
+    EXPECT_FALSE(CheckFutRiskParamByRule(row, rule, options, taken, OrdersFor(row, {holding}, {4})));  // 500 / 600
+    EXPECT_FALSE(CheckFutRiskParamByRule(row, FutRule(18, 0.5), options, taken, {}));  // passes already
     settings->SetCloseFuturesByFutRiskParams(false);
-    EXPECT_FALSE(CheckFutRiskParamByRule(row, rule, options, {}));
+    EXPECT_FALSE(CheckFutRiskParamByRule(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), {}));
+    // A run goes on closing derivatives as it started, whatever is saved since.
+    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, taken, {}));
     settings->SetCloseFuturesBySpotRiskParams(true);
-    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, {}));
+    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), {}));
 }
 
 TEST_F(FutClosing, RatioClosingKeepsTheLeastNetPositions) {
