@@ -195,6 +195,7 @@ bool RunDerivatives(HostMarket& market, int holdings, double tickUs) {
     market.AddHoldingEx("F1", "D1", "FUTC", -3, 0, 0, 2);
     const int classIndex = market.ClassIndex("SPBFUT");
     const CLOSE_RUN_OPTIONS options;
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
     CVantrel_MarginRow row("F1", "D1", "", 0, -1);
     uint32_t seed = 20261212;
     auto random = [&seed]() {
@@ -230,7 +231,7 @@ bool RunDerivatives(HostMarket& market, int holdings, double tickUs) {
             const int64_t start = Ticks();
             std::vector<CLOSE_ORDER> out;
             size_t stop = 0;
-            const bool planned = MakeFutOrdersByPositions(row, rule, options, list, {}, stop, out);
+            const bool planned = MakeFutOrdersByPositions(row, rule, options, taken, list, {}, stop, out);
             ticks += Ticks() - start;
             hostTicks += g_hostTicks - hostBefore;
             if (!planned) {

@@ -101,7 +101,7 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
     }
     rest.insert(rest.end(), from, positions.cend());
     size_t reached = 0;
-    if (!MakeFutOrdersByPositions(row, *futRule, options, rest, earlier, reached, output)) {
+    if (!MakeFutOrdersByPositions(row, *futRule, options, settings, rest, earlier, reached, output)) {
         result = false;
         return true;
     }
@@ -132,7 +132,7 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
     const std::vector<CLOSE_ORDER> kept = Joined(earlier, WithoutSecurity(output, last.SecIndex));
     std::vector<CLOSE_ORDER> fresh;
     size_t end = 0;
-    if (!MakeFutOrdersByPositions(row, *futRule, options, candidates, kept, end, fresh)) return false;
+    if (!MakeFutOrdersByPositions(row, *futRule, options, settings, candidates, kept, end, fresh)) return false;
     if (!IsPlannedFutRiskParamOk(row, *futRule, options, Joined(kept, fresh))) return false;
     output = Joined(WithoutSecurity(output, last.SecIndex), fresh);
     result = true;

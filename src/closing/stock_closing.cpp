@@ -260,9 +260,9 @@ namespace {
 // A currency position in the fractional class below its pair's lot is tried as a position of the
 // pair's lot: when the search wants more of it than the position holds but less than a lot, the
 // probe's orders go into `working` (`probed`). `probe` is the record tried. False when the search failed.
-bool ProbeAtPairLot(CVantrel_MarginRow& row, const PositionRecord& position, const SEC_INFO& secRow, double x,
-                    double target, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                    PlannedValueMemo& memo, std::vector<CLOSE_ORDER>& working,
+bool ProbeAtPairLot(CVantrel_MarginRow& row, const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position,
+                    const SEC_INFO& secRow, double x, double target, const CLOSE_POS_RULE& rule,
+                    const CLOSE_RUN_OPTIONS& options, PlannedValueMemo& memo, std::vector<CLOSE_ORDER>& working,
                     std::unique_ptr<PositionRecord>& probe, bool& probed) {
     probed = false;
     if (position.Kind != kPositionCurrency || !position.InSmallLotClass || position.PairSecIndex < 0 ||
@@ -272,7 +272,7 @@ bool ProbeAtPairLot(CVantrel_MarginRow& row, const PositionRecord& position, con
     const int pairLot = GetLotSize(position.PairSecIndex);
     probe = std::make_unique<PositionRecord>(position, Sign(position.Qty) * static_cast<double>(pairLot));
     bool searchFailed = false;
-    const int64_t k = CalcQtyByPosition(*probe, x, target, row, rule, options, working, &memo, &searchFailed);
+    const int64_t k = CalcQtyByPosition(*probe, x, target, row, rule, options, settings, working, &memo, &searchFailed);
     if (searchFailed) return false;
     if (k < pairLot && std::fabs(position.Qty) < static_cast<double>(k)) {
         CLOSE_ORDER* made = nullptr;
@@ -366,7 +366,7 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
         int64_t whole = 0;
 
         bool probed = false;
-        if (!ProbeAtPairLot(row, position, secRow, x, target, rule, options, memo, working, probe, probed)) {
+        if (!ProbeAtPairLot(row, settings, position, secRow, x, target, rule, options, memo, working, probe, probed)) {
             return failed();
         }
         if (!probed) {
@@ -393,7 +393,8 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
         working.insert(working.end(), out.begin(), out.end());
         const PositionRecord& searched = probe ? *probe : position;
         bool searchFailed = false;
-        const int64_t k = CalcQtyByPosition(searched, x, target, row, rule, options, working, &memo, &searchFailed);
+        const int64_t k =
+            CalcQtyByPosition(searched, x, target, row, rule, options, settings, working, &memo, &searchFailed);
         if (searchFailed) return failed();
         if (k < 1) continue;
         const int64_t ordered = PlanPartClosing(row, settings, position, searched, k, whole, moneyRows, out);

@@ -392,8 +392,8 @@ TEST_F(FutClosing, SearchFindsTheSmallestNumberOfContractsUnderEachRiskParameter
                                  std::to_string(f) + (cancel ? " cancel" : ""));
                     market.marginal.calculations.clear();
                     bool failed = true;
-                    const int64_t found = CalcQtyByPosition(holding, v0, rule.Reserve, row, rule, options, {},
-                                                            nullptr, &failed);
+                    const int64_t found = CalcQtyByPosition(holding, v0, rule.Reserve, row, rule, options,
+                                                            CLOSING_RUN_SETTINGS::FromSettings(), {}, nullptr, &failed);
                     EXPECT_FALSE(failed);
                     const int bound =
                         static_cast<int>(std::ceil(std::log2(static_cast<double>(std::max<int64_t>(closable, 1))))) + 2;
@@ -426,7 +426,8 @@ TEST_F(FutClosing, WalkStopsAtTheHoldingWhoseOrderPassesTheRule) {
         StoreCurrentValues(row, options);
         std::vector<CLOSE_ORDER> output;
         size_t stop = 0;
-        ASSERT_TRUE(MakeFutOrdersByPositions(row, rule, options, holdings, {}, stop, output));
+        ASSERT_TRUE(MakeFutOrdersByPositions(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), holdings, {},
+                                             stop, output));
         EXPECT_EQ(stop, 1u);
         ASSERT_EQ(output.size(), 2u);
         // The first closed as far as it may be (its 2 contracts in active sells stay unless cancelled).
@@ -457,7 +458,8 @@ TEST_F(FutClosing, WalkEndsOnAFailedCalculationWithoutAnOrderDecidedOnIt) {
     const size_t linesBefore = sim.MessageWindow().size();
     std::vector<CLOSE_ORDER> output;
     size_t stop = 0;
-    EXPECT_FALSE(MakeFutOrdersByPositions(row, FutRule(17, 0), options, holdings, {}, stop, output));
+    EXPECT_FALSE(MakeFutOrdersByPositions(row, FutRule(17, 0), options, CLOSING_RUN_SETTINGS::FromSettings(), holdings,
+                                          {}, stop, output));
     EXPECT_TRUE(output.empty());
     EXPECT_EQ(stop, 0u);
     ASSERT_EQ(sim.MessageWindow().size(), linesBefore + 1);
@@ -478,7 +480,8 @@ TEST_F(FutClosing, HoldingThatCannotHelpGetsNoOrder) {
     StoreCurrentValues(row, options);
     std::vector<CLOSE_ORDER> output;
     size_t stop = 0;
-    ASSERT_TRUE(MakeFutOrdersByPositions(row, FutRule(17, 0), options, holdings, {}, stop, output));
+    ASSERT_TRUE(MakeFutOrdersByPositions(row, FutRule(17, 0), options, CLOSING_RUN_SETTINGS::FromSettings(), holdings,
+                                         {}, stop, output));
     ASSERT_EQ(output.size(), 1u);
     EXPECT_STREQ(output[0].SecCode, "FUTA");
     EXPECT_EQ(output[0].RawQty, 2);  // debit min(0, 800 - 100 n) reaches 0 at 8 contracts left
