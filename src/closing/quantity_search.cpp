@@ -13,7 +13,6 @@
 #include "framework/support/numbers.h"
 #include "closing/marginal_calc.h"
 #include "records/settings_records.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 

@@ -28,7 +28,6 @@
 #include "framework/support/notices.h"
 #include "model/calculators.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
