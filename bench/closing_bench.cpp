@@ -195,6 +195,7 @@ bool RunDerivatives(HostMarket& market, int holdings, double tickUs) {
     market.AddHoldingEx("F1", "D1", "FUTC", -3, 0, 0, 2);
     const int classIndex = market.ClassIndex("SPBFUT");
     const CLOSE_RUN_OPTIONS options;
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
     CVantrel_MarginRow row("F1", "D1", "", 0, -1);
     uint32_t seed = 20261212;
     auto random = [&seed]() {
@@ -230,7 +231,7 @@ bool RunDerivatives(HostMarket& market, int holdings, double tickUs) {
             const int64_t start = Ticks();
             std::vector<CLOSE_ORDER> out;
             size_t stop = 0;
-            const bool planned = MakeFutOrdersByPositions(row, rule, options, list, {}, stop, out);
+            const bool planned = MakeFutOrdersByPositions(row, rule, options, taken, list, {}, stop, out);
             ticks += Ticks() - start;
             hostTicks += g_hostTicks - hostBefore;
             if (!planned) {
@@ -324,6 +325,7 @@ bool RunWalkCases(HostMarket& market, CVantrel_Settings& settings, int positions
         int64_t limit = pieces - kept;
         if (c.limitBelow) limit = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(limit) * random()));
         settings.SetUseSpecialLotsClass(kCloseMarketStock, c.oddPieces);
+        const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
         held.row.values[2] = static_cast<double>(pieces);
         if (c.activeSells) {
             market.activeSellPieces["F1|C1"] = static_cast<double>(kept);
@@ -359,8 +361,9 @@ bool RunWalkCases(HostMarket& market, CVantrel_Settings& settings, int positions
         auto stop = list.begin();
         std::unique_ptr<PositionRecord> remainder;
         const double value = market.responses["F1|C1"](0);
-        if (!ClosePositionsUpToTarget(row, value, rule, options, list, c.earlier ? earlier : std::vector<CLOSE_ORDER>(),
-                                      nullptr, out, stop, remainder)) {
+        if (!ClosePositionsUpToTarget(row, value, rule, options, taken, list,
+                                      c.earlier ? earlier : std::vector<CLOSE_ORDER>(), nullptr, out, stop,
+                                      remainder)) {
             fprintf(stderr, "closing_bench: the walk failed at position %d\n", i);
             return false;
         }
@@ -466,6 +469,7 @@ int main(int argc, char** argv) {
     CLOSE_POS_RULE rule;
     rule.Reserve = 0;
     const CLOSE_RUN_OPTIONS options;
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
     Figures byShape[kShapeCount];
     Figures all;
     int64_t totalTicks = 0;
@@ -512,7 +516,7 @@ int main(int argc, char** argv) {
         auto stop = list.begin();
         std::unique_ptr<PositionRecord> remainder;
         const double value = market.responses["F1|C1"](0);
-        if (!ClosePositionsUpToTarget(row, value, rule, options, list, {}, nullptr, out, stop, remainder)) {
+        if (!ClosePositionsUpToTarget(row, value, rule, options, taken, list, {}, nullptr, out, stop, remainder)) {
             fprintf(stderr, "closing_bench: the plan failed at position %d\n", i);
             return 1;
         }
@@ -569,6 +573,7 @@ int main(int argc, char** argv) {
     PlanFigures greedy, proportional, minimumVolume;
     const int books = std::max(1, positions / kBookSize);
     const CLOSE_RUN_OPTIONS planOptions;
+    const CLOSING_RUN_SETTINGS planSettings = CLOSING_RUN_SETTINGS::FromSettings();
     for (int b = 0; b < books; ++b) {
         std::vector<PositionRecord> book;
         double total = 0;
@@ -601,14 +606,15 @@ int main(int argc, char** argv) {
             row.SetSpotMargin(start);
             std::vector<CLOSE_ORDER> out;
             if (mode == 0) {
-                CloseGreedyByMarginLevel(row, planOptions, book, 50, {}, nullptr, out);
+                CloseGreedyByMarginLevel(row, planOptions, planSettings, book, 50, {}, nullptr, out);
             } else if (mode == 1) {
-                CloseProportionallyByMarginLevel(row, planOptions, book, 50, {}, nullptr, out);
+                CloseProportionallyByMarginLevel(row, planOptions, planSettings, book, 50, {}, nullptr, out);
             } else {
                 CLOSE_POS_RULE volume;
                 volume.PropPos = 2;
                 volume.Reserve = 0;
-                PlanSpotThenFutures(row, deficit(0), volume, nullptr, planOptions, book, {}, nullptr, out);
+                PlanSpotThenFutures(row, deficit(0), volume, nullptr, planOptions, planSettings, book, {}, nullptr,
+                                    out);
             }
             const int64_t ticks = Ticks() - t0;
             const int used = market.marginal.Calculations("F1", "C1");

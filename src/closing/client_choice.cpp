@@ -106,7 +106,7 @@ bool IsClientTaken(CVantrel_MarginRow& row, const CLOSE_RUN_PARAMS& params, cons
             if (marketType == FIRM_CLIENT::kDerivativesMarket) return true;
             if (IsSpotClientType(clientType)) {
                 if (marketType == FIRM_CLIENT::kBothMarkets && derivativesRule &&
-                    CheckFutRiskParamByRule(row, *derivativesRule, options, {})) {
+                    CheckFutRiskParamByRule(row, *derivativesRule, options, settings, {})) {
                     return true;
                 }
                 return DoubleLess(row.GetSpotFundsLevel(), kFundsLevelTrigger);

@@ -128,7 +128,7 @@ bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_R
     facts.closeFuturesBySpotParams = settings.closeFuturesBySpotRiskParams;
     facts.hasSpotPositions = [&row, &settings] { return HasSpotPositions(row, settings); };
     facts.futuresClosingNeeded = [&](const CLOSE_POS_RULE& futRule) {
-        return CheckFutRiskParamByRule(row, futRule, options, earlier);
+        return CheckFutRiskParamByRule(row, futRule, options, settings, earlier);
     };
     const CLIENT_CLOSING_PLANNERS planners =
         ChooseClientPlanners(kind, row.GetClientType(), rule, derivativesRule, options, facts);

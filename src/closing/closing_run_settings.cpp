@@ -42,6 +42,9 @@ CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
     settings.useTheoreticalPrice = CVantrel_Settings::GetUseTheoreticalPrice();
     settings.closeOptionsPositions = CVantrel_Settings::GetCloseOptionsPositions();
     settings.skipOppositePositions = CVantrel_Settings::GetSkipOppositePositions();
+    for (size_t slot = 0; slot < settings.considerActiveOrders.size(); ++slot) {
+        settings.considerActiveOrders[slot] = CVantrel_Settings::GetConsiderActiveOrders(static_cast<int>(slot));
+    }
     settings.closeSpread = CVantrel_Settings::GetCloseSpread(false);
     settings.closeSmallSpread = CVantrel_Settings::GetCloseSpread(true);
     settings.closeMktClasses = CVantrel_Settings::GetCloseMktClasses();
@@ -49,6 +52,15 @@ CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
     settings.fxMarket = MarketFromSettings(kCloseMarketFx);
     settings.closePosRules = CVantrel_Settings::GetClosePosRules();
     return settings;
+}
+
+const CLOSING_MARKET_SETTINGS& CLOSING_RUN_SETTINGS::Market(int marketSlot) const {
+    static const CLOSING_MARKET_SETTINGS kNone;
+    switch (marketSlot) {
+        case kCloseMarketStock: return stockMarket;
+        case kCloseMarketFx: return fxMarket;
+        default: return kNone;
+    }
 }
 
 const CLOSE_POS_RULE* CLOSING_RUN_SETTINGS::FindClientRule(int closingType, const char* clientCode) const {

@@ -3,6 +3,7 @@
 // dialog takes them the same way for the quotes it asks for before the run.
 #pragma once
 
+#include <array>
 #include <set>
 #include <string>
 
@@ -42,6 +43,9 @@ struct CLOSING_RUN_SETTINGS {
     // "CloseOptionsPositions" and "SkipOppositePositions" of the derivatives holdings.
     bool closeOptionsPositions = false;
     bool skipOppositePositions = false;
+    // "ConsiderActiveOrders" of each client slot (SettingsIndexOfClient): the contracts in active
+    // orders count as closing already, where the run keeps those orders.
+    std::array<bool, 4> considerActiveOrders{};
     // "CloseSpread" and "CloseSmalSpread".
     double closeSpread = 0;
     double closeSmallSpread = 0;
@@ -54,6 +58,14 @@ struct CLOSING_RUN_SETTINGS {
     CLOSE_POS_RULE_SET closePosRules;
 
     double CloseSpread(bool smallLots) const { return smallLots ? closeSmallSpread : closeSpread; }
+    // The record of a market slot of the closing; for any other slot (the derivatives market) an empty
+    // one, without a special-lot class.
+    const CLOSING_MARKET_SETTINGS& Market(int marketSlot) const;
+    // False for a slot without the flag.
+    bool ConsiderActiveOrders(int clientSlot) const {
+        return clientSlot >= 0 && clientSlot < static_cast<int>(considerActiveOrders.size()) &&
+               considerActiveOrders[clientSlot];
+    }
 
     // The client's own rule of the closing type (template type 2), else the all-clients rule of that
     // closing type (template type 0); null when neither stands. The two steps alone as well.

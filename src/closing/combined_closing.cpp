@@ -48,13 +48,14 @@ double PlannedValue(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const C
 
 // The orders that close one position alone up to the target, on top of the kept orders.
 std::vector<CLOSE_ORDER> CloseAlone(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE& rule,
-                                    const CLOSE_RUN_OPTIONS& options, const PositionRecord& position,
-                                    const std::vector<CLOSE_ORDER>& kept, MONEY_ROW_MAP* moneyRows) {
+                                    const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                                    const PositionRecord& position, const std::vector<CLOSE_ORDER>& kept,
+                                    MONEY_ROW_MAP* moneyRows) {
     const std::vector<PositionRecord> single = {position};
     auto stop = single.cbegin();
     std::unique_ptr<PositionRecord> remainder;
     std::vector<CLOSE_ORDER> orders;
-    if (!ClosePositionsUpToTarget(row, x, rule, options, single, kept, moneyRows, orders, stop, remainder)) {
+    if (!ClosePositionsUpToTarget(row, x, rule, options, settings, single, kept, moneyRows, orders, stop, remainder)) {
         orders.clear();
     }
     return orders;
@@ -63,20 +64,23 @@ std::vector<CLOSE_ORDER> CloseAlone(CVantrel_MarginRow& row, double x, const CLO
 // The derivatives rule asks for closing; a calculation that fails counts as asking (nothing is known to
 // be enough).
 bool FutRuleNeedsClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& futRule, const CLOSE_RUN_OPTIONS& options,
-                         const std::vector<CLOSE_ORDER>& earlier) {
-    return CheckFutRiskParamByRule(row, futRule, options, earlier);
+                         const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& earlier) {
+    return CheckFutRiskParamByRule(row, futRule, options, settings, earlier);
 }
 
 // The continuation of a plan on the derivatives holdings left open. True when it decided the plan's
 // result (into `result`); `minimumVolume` is cleared when the spot refinement is not to run.
 bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_POS_RULE* futRule,
-                           const CLOSE_RUN_OPTIONS& options, const std::vector<PositionRecord>& positions,
+                           const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                           const std::vector<PositionRecord>& positions,
                            std::vector<PositionRecord>::const_iterator stop, const PositionRecord* remainder,
                            const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output,
                            bool& minimumVolume, bool& result) {
     if (!rule.UseOnFutMarket || !futRule) return false;
     bool failed = false;
-    if (!CheckFutRiskParamByRule(row, *futRule, options, Joined(earlier, output), &failed) && !failed) return false;
+    if (!CheckFutRiskParamByRule(row, *futRule, options, settings, Joined(earlier, output), &failed) && !failed) {
+        return false;
+    }
     if (failed) {
         ReportFutCalculationFailure(row);
         result = false;
@@ -97,7 +101,7 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
     }
     rest.insert(rest.end(), from, positions.cend());
     size_t reached = 0;
-    if (!MakeFutOrdersByPositions(row, *futRule, options, rest, earlier, reached, output)) {
+    if (!MakeFutOrdersByPositions(row, *futRule, options, settings, rest, earlier, reached, output)) {
         result = false;
         return true;
     }
@@ -128,7 +132,7 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
     const std::vector<CLOSE_ORDER> kept = Joined(earlier, WithoutSecurity(output, last.SecIndex));
     std::vector<CLOSE_ORDER> fresh;
     size_t end = 0;
-    if (!MakeFutOrdersByPositions(row, *futRule, options, candidates, kept, end, fresh)) return false;
+    if (!MakeFutOrdersByPositions(row, *futRule, options, settings, candidates, kept, end, fresh)) return false;
     if (!IsPlannedFutRiskParamOk(row, *futRule, options, Joined(kept, fresh))) return false;
     output = Joined(WithoutSecurity(output, last.SecIndex), fresh);
     result = true;
@@ -157,13 +161,14 @@ bool IsQualifiedForClosing(const CVantrel_MarginRow& row) { return row.IsClientT
 
 std::pair<bool, double> CalcProportionalCloseFraction(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE& rule,
                                                       const CLOSE_RUN_OPTIONS& options,
+                                                      const CLOSING_RUN_SETTINGS& settings,
                                                       const std::vector<PositionRecord>& positions,
                                                       const std::vector<CLOSE_ORDER>& earlier,
                                                       MONEY_ROW_MAP* moneyRows) {
     std::vector<CLOSE_ORDER> all = earlier;
     MONEY_ROW_MAP copy;
     if (moneyRows) copy = *moneyRows;
-    ClosePositionsByFraction(row, positions, 1, options, earlier, moneyRows ? &copy : nullptr, all);
+    ClosePositionsByFraction(row, positions, 1, options, settings, earlier, moneyRows ? &copy : nullptr, all);
     double a = 0;
     if (!CalcPlannedCloseValue(row, rule, &options, all, a) || !IsBetterCloseValue(a, x, rule)) return {false, 0};
     const bool reached = !IsClosingNeeded(a, IsQualifiedForClosing(row), rule);
@@ -176,15 +181,16 @@ std::pair<bool, double> CalcProportionalCloseFraction(CVantrel_MarginRow& row, d
 }
 
 bool PlanProportionalClosing(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE& rule,
-                             const CLOSE_RUN_OPTIONS& options, const std::vector<PositionRecord>& positions,
-                             const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
-                             std::vector<CLOSE_ORDER>& output) {
+                             const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                             const std::vector<PositionRecord>& positions, const std::vector<CLOSE_ORDER>& earlier,
+                             MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& output) {
     const bool qualified = IsQualifiedForClosing(row);
     if (!IsClosingNeeded(x, qualified, rule)) return true;
-    const auto [reachable, f] = CalcProportionalCloseFraction(row, x, rule, options, positions, earlier, moneyRows);
+    const auto [reachable, f] =
+        CalcProportionalCloseFraction(row, x, rule, options, settings, positions, earlier, moneyRows);
     if (f <= kDoubleTolerance) return false;
     const size_t first = output.size();
-    ClosePositionsByFraction(row, positions, f, options, earlier, moneyRows, output);
+    ClosePositionsByFraction(row, positions, f, options, settings, earlier, moneyRows, output);
     if (!reachable) return false;
     // The fraction comes from a straight line through two planned values; whether its orders reach the
     // target is for the host to say.
@@ -216,15 +222,16 @@ bool HasSpotPositions(const CVantrel_MarginRow& row, const CLOSING_RUN_SETTINGS&
 }
 
 bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE& rule, const CLOSE_POS_RULE* futRule,
-                         const CLOSE_RUN_OPTIONS& options, const std::vector<PositionRecord>& positions,
-                         const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
-                         std::vector<CLOSE_ORDER>& output) {
+                         const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                         const std::vector<PositionRecord>& positions, const std::vector<CLOSE_ORDER>& earlier,
+                         MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& output) {
     MONEY_ROW_MAP saved;
     if (moneyRows) saved = *moneyRows;
     auto stop = positions.cbegin();
     std::unique_ptr<PositionRecord> remainder;
     // A failed calculation ends the plan with the orders decided before it; nothing more is decided on it.
-    if (!ClosePositionsUpToTarget(row, x, rule, options, positions, earlier, moneyRows, output, stop, remainder)) {
+    if (!ClosePositionsUpToTarget(row, x, rule, options, settings, positions, earlier, moneyRows, output, stop,
+                                  remainder)) {
         return false;
     }
     const bool allUsed = stop == positions.cend() && !remainder;
@@ -233,7 +240,7 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
     bool minimumVolume = rule.PropPos == 2;
 
     bool result = false;
-    if (ContinueOnDerivatives(row, rule, futRule, options, positions, stop, remainder.get(), earlier, output,
+    if (ContinueOnDerivatives(row, rule, futRule, options, settings, positions, stop, remainder.get(), earlier, output,
                               minimumVolume, result)) {
         return result;
     }
@@ -245,7 +252,7 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
         for (auto p = stop + 1; p != positions.cend(); ++p) {
             MONEY_ROW_MAP copy = saved;
             const std::vector<CLOSE_ORDER> alone =
-                CloseAlone(row, x, rule, options, *p, kept, moneyRows ? &copy : nullptr);
+                CloseAlone(row, x, rule, options, settings, *p, kept, moneyRows ? &copy : nullptr);
             double u = 0;
             if (!CalcPlannedCloseValue(row, rule, &options, Joined(kept, alone), u)) continue;
             if (IsClosingNeeded(u, qualified, rule) || IsBetterCloseValue(u, v, rule)) continue;
@@ -255,7 +262,8 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
             }
         }
         if (best) {
-            const std::vector<CLOSE_ORDER> alone = CloseAlone(row, x, rule, options, *best, kept, moneyRows ? &saved : nullptr);
+            const std::vector<CLOSE_ORDER> alone =
+                CloseAlone(row, x, rule, options, settings, *best, kept, moneyRows ? &saved : nullptr);
             double u = 0;
             if (CalcPlannedCloseValue(row, rule, &options, Joined(kept, alone), u) && !IsClosingNeeded(u, qualified, rule) &&
                 !IsBetterCloseValue(u, v, rule)) {
@@ -276,7 +284,7 @@ bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_
                             std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool* needed) {
     const double x = GetCloseValue(row, rule);
     const bool qualified = IsQualifiedForClosing(row);
-    const bool short_ = futRule ? FutRuleNeedsClosing(row, *futRule, options, earlier)
+    const bool short_ = futRule ? FutRuleNeedsClosing(row, *futRule, options, settings, earlier)
                                 : IsClosingNeeded(x, qualified, rule);
     if (needed) *needed = short_;
 
@@ -294,13 +302,12 @@ bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_
         money = &rows;
     }
     switch (rule.PropPos) {
-        case 1: return PlanProportionalClosing(row, x, rule, options, positions, earlier, money, output);
+        case 1: return PlanProportionalClosing(row, x, rule, options, settings, positions, earlier, money, output);
         case 0:
         case 2:
-            return PlanSpotThenFutures(row, x, rule,
-                                       options.DerivativesMarket && settings.closeFuturesByFutRiskParams ? futRule
-                                                                                                        : nullptr,
-                                       options, positions, earlier, money, output);
+            return PlanSpotThenFutures(
+                row, x, rule, options.DerivativesMarket && settings.closeFuturesByFutRiskParams ? futRule : nullptr,
+                options, settings, positions, earlier, money, output);
         default: return false;
     }
 }

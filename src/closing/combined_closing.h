@@ -26,22 +26,23 @@ bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_
 // Position after position up to the target from the control value x, going on to the holdings left open
 // by `futRule` when one is given; true when the target is reached or not every position was needed.
 bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE& rule, const CLOSE_POS_RULE* futRule,
-                         const CLOSE_RUN_OPTIONS& options, const std::vector<PositionRecord>& positions,
-                         const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
-                         std::vector<CLOSE_ORDER>& output);
+                         const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                         const std::vector<PositionRecord>& positions, const std::vector<CLOSE_ORDER>& earlier,
+                         MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& output);
 
 // The same fraction of every position; true when the planned value of the orders made reaches the
 // target (or nothing was needed).
 bool PlanProportionalClosing(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE& rule,
-                             const CLOSE_RUN_OPTIONS& options, const std::vector<PositionRecord>& positions,
-                             const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
-                             std::vector<CLOSE_ORDER>& output);
+                             const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                             const std::vector<PositionRecord>& positions, const std::vector<CLOSE_ORDER>& earlier,
+                             MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& output);
 
 // The fraction that takes the control value from x to the rule's target on the line to the value a of
 // closing everything, and whether closing everything reaches the target; (false, 0) when closing
 // everything does not improve on x.
 std::pair<bool, double> CalcProportionalCloseFraction(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE& rule,
                                                       const CLOSE_RUN_OPTIONS& options,
+                                                      const CLOSING_RUN_SETTINGS& settings,
                                                       const std::vector<PositionRecord>& positions,
                                                       const std::vector<CLOSE_ORDER>& earlier,
                                                       MONEY_ROW_MAP* moneyRows);

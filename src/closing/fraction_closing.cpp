@@ -16,7 +16,6 @@
 #include "framework/support/numbers.h"
 #include "model/calculators.h"
 #include "store/storage_controller.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -28,14 +27,14 @@ std::vector<PositionRecord>::const_iterator FindPartner(const std::vector<Positi
 }
 
 void CloseHoldingFraction(CVantrel_MarginRow& row, const PositionRecord& holding, double fraction,
-                          const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& earlier,
-                          std::vector<CLOSE_ORDER>& output) {
+                          const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                          const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output) {
     const bool sell = GetPositionCloseSide(holding) == kCloseSideSell;
     const double planned = CalculatePlannedBuySellPcs(row, options, holding.ClassIndex, holding.SecIndex,
                                                       holding.ClosePrice, sell, earlier);
-    const bool countActive = holding.GetQtyHeld() != 0 && !options.CancelActiveOrders &&
-                             CVantrel_Settings::GetConsiderActiveOrders(
-                                 SettingsIndexOfClient(row.GetMarketType(), row.GetClientType()));
+    const int clientSlot = SettingsIndexOfClient(row.GetMarketType(), row.GetClientType());
+    const bool countActive =
+        holding.GetQtyHeld() != 0 && !options.CancelActiveOrders && settings.ConsiderActiveOrders(clientSlot);
     const double active = countActive ? static_cast<double>(holding.QtyInOrders) : 0;
     const double wanted = CeilPrec(std::fabs(static_cast<double>(holding.GetQtyHeld())) * fraction, 0) - active;
     const double quantity = std::min(wanted, planned);
@@ -58,15 +57,16 @@ void CollectOwnRecords(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, cons
 }  // namespace
 
 void ClosePositionsByFraction(CVantrel_MarginRow& row, const std::vector<PositionRecord>& positions, double fraction,
-                              const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& earlier,
-                              MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& output) {
+                              const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                              const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
+                              std::vector<CLOSE_ORDER>& output) {
     std::set<int32_t> closedPartners;
     for (const PositionRecord& position : positions) {
         CLOSE_ORDER* main = nullptr;
         CLOSE_ORDER* odd = nullptr;
         switch (position.Kind) {
             case kPositionSecurity:
-                ClosePositionFraction(position, fraction, moneyRows, output, &main, &odd);
+                ClosePositionFraction(settings, position, fraction, moneyRows, output, &main, &odd);
                 break;
             case kPositionCurrency: {
                 if (closedPartners.count(position.SecIndex)) break;
@@ -75,18 +75,18 @@ void ClosePositionsByFraction(CVantrel_MarginRow& row, const std::vector<Positio
                     if (partner != positions.end()) {
                         const PositionRecord combined(
                             position, (std::fabs(position.Qty) + std::fabs(partner->Qty)) * Sign(position.Qty));
-                        ClosePositionFraction(combined, fraction, nullptr, output, &main, &odd);
+                        ClosePositionFraction(settings, combined, fraction, nullptr, output, &main, &odd);
                         if (main || odd) {
                             closedPartners.insert(position.PairSecIndex);
                             break;
                         }
                     }
                 }
-                ClosePositionFraction(position, fraction, nullptr, output, &main, &odd);
+                ClosePositionFraction(settings, position, fraction, nullptr, output, &main, &odd);
                 break;
             }
             case kPositionHolding:
-                CloseHoldingFraction(row, position, fraction, options, earlier, output);
+                CloseHoldingFraction(row, position, fraction, options, settings, earlier, output);
                 break;
             default:
                 break;

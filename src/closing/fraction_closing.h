@@ -18,8 +18,9 @@
 // orders already close and stay within the host's planned maximum over the earlier orders. Sales of
 // security positions are booked against the money rows when they are given.
 void ClosePositionsByFraction(CVantrel_MarginRow& row, const std::vector<PositionRecord>& positions, double fraction,
-                              const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& earlier,
-                              MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& output);
+                              const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                              const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
+                              std::vector<CLOSE_ORDER>& output);
 
 // For each of the sub-broker's own positions (in closing order under the rule): the same-side positions
 // of its sub-clients that are not selected themselves (the larger first), then what remains of the

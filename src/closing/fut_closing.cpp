@@ -22,7 +22,7 @@ std::vector<CLOSE_ORDER> Joined(const std::vector<CLOSE_ORDER>& first, const std
 }  // namespace
 
 bool MakeFutOrdersByPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                              const std::vector<PositionRecord>& positions,
+                              const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& positions,
                               const std::vector<CLOSE_ORDER>& earlierOrders, size_t& stop,
                               std::vector<CLOSE_ORDER>& output) {
     // Both stay fixed for the whole walk: each search starts from the client's current value.
@@ -36,7 +36,7 @@ bool MakeFutOrdersByPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
         std::vector<CLOSE_ORDER> working = Joined(earlierOrders, output);
         bool failed = false;
         const int64_t quantity =
-            CalcQtyByPosition(position, current, target, row, rule, options, working, &memo, &failed);
+            CalcQtyByPosition(position, current, target, row, rule, options, settings, working, &memo, &failed);
         LogWrite(2, kOrdersLogName, __LINE__, "CalcQtyByPosition return %lld firm '%s' client '%s'",
                  static_cast<long long>(quantity), row.GetFirmCode(), row.GetClientCode());
         if (failed) {
@@ -72,7 +72,7 @@ bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, con
                         const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& earlierOrders,
                         std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool& needed) {
     bool failed = false;
-    needed = CheckFutRiskParamByRule(row, rule, options, earlierOrders, &failed);
+    needed = CheckFutRiskParamByRule(row, rule, options, settings, earlierOrders, &failed);
     if (failed) {
         ReportFutCalculationFailure(row);
         return false;
@@ -85,7 +85,7 @@ bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, con
     SortPositionsForClosing(positions, rule);
     output.reserve(output.size() + positions.size());
     size_t stop = 0;
-    if (!MakeFutOrdersByPositions(row, rule, options, positions, earlierOrders, stop, output)) return false;
+    if (!MakeFutOrdersByPositions(row, rule, options, settings, positions, earlierOrders, stop, output)) return false;
     const bool reached = IsPlannedFutRiskParamOk(row, rule, options, Joined(earlierOrders, output), &failed);
     if (failed) ReportFutCalculationFailure(row);
     return reached;

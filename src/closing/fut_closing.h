@@ -31,6 +31,6 @@ bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, con
 // the walk ended at that position without an order decided on the failed calculation, and the user
 // has been told.
 bool MakeFutOrdersByPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                              const std::vector<PositionRecord>& positions,
+                              const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& positions,
                               const std::vector<CLOSE_ORDER>& earlierOrders, size_t& stop,
                               std::vector<CLOSE_ORDER>& output);

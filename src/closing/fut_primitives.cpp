@@ -17,7 +17,6 @@
 #include "model/margin_row.h"
 #include "closing/marginal_calc.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -115,9 +114,10 @@ bool IsPlannedFutRiskParamOk(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule
 }
 
 bool CheckFutRiskParamByRule(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                             const std::vector<CLOSE_ORDER>& orders, bool* failed) {
+                             const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
+                             bool* failed) {
     if (failed) *failed = false;
-    if (!CVantrel_Settings::IsCloseFuturesEnabled()) return false;
+    if (!settings.closeFuturesEnabled) return false;
     if (IsRiskParamWithinRule(row.GetValue(rule.FutRiskParam, true), rule.Reserve, rule)) return false;
     if (orders.empty()) return true;
     bool plannedFailed = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "closing/position_record.h"
 
@@ -41,11 +42,12 @@ bool IsPlannedFutRiskParamOk(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule
                              const std::vector<CLOSE_ORDER>& orders, bool* failed = nullptr);
 
 // Whether the client's derivatives still have to be closed: derivatives closing is enabled in the
-// settings, the current value does not pass the rule, and the orders are empty or their planned value
+// run's settings, the current value does not pass the rule, and the orders are empty or their planned value
 // does not pass either. A failed calculation sets `failed` and answers true (nothing is known to be
 // enough).
 bool CheckFutRiskParamByRule(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                             const std::vector<CLOSE_ORDER>& orders, bool* failed = nullptr);
+                             const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
+                             bool* failed = nullptr);
 
 // The closing order of `quantity` contracts of a holding, appended to the orders; null for a quantity
 // below 1 or when the security's or its class's row cannot be read. The pointer holds until the

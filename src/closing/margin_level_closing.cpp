@@ -24,15 +24,17 @@ constexpr double kFailedLevel = -1e50;
 // back to order sets they have already valued, and every value costs the host a calculation.
 class LevelSearch {
 public:
-    LevelSearch(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, const MONEY_ROW_MAP* moneyRows)
-        : m_handle(row), m_row(row), m_options(options), m_money(moneyRows) {}
+    LevelSearch(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                const MONEY_ROW_MAP* moneyRows)
+        : m_handle(row), m_row(row), m_options(options), m_settings(settings), m_money(moneyRows) {}
 
     // The orders that close the fraction of each position, booked against a fresh copy of the money rows.
     std::vector<CLOSE_ORDER> Orders(double fraction, const std::vector<PositionRecord>& positions) {
         MONEY_ROW_MAP copy;
         if (m_money) copy = *m_money;
         std::vector<CLOSE_ORDER> orders;
-        ClosePositionsByFraction(m_row, positions, fraction, m_options, {}, m_money ? &copy : nullptr, orders);
+        ClosePositionsByFraction(m_row, positions, fraction, m_options, m_settings, {}, m_money ? &copy : nullptr,
+                                 orders);
         return orders;
     }
 
@@ -53,6 +55,7 @@ private:
     MarginalCalcHandle m_handle;
     CVantrel_MarginRow& m_row;
     const CLOSE_RUN_OPTIONS& m_options;
+    const CLOSING_RUN_SETTINGS& m_settings;
     const MONEY_ROW_MAP* m_money;
     std::unordered_map<std::string, double> m_levels;
 };
@@ -116,13 +119,14 @@ MONEY_ROW_MAP* CollectMoneyRows(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS
 }
 
 bool Dispatch(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-              const std::vector<PositionRecord>& records, double target, const std::vector<CLOSE_ORDER>& earlier,
-              std::vector<CLOSE_ORDER>& output) {
+              const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& records, double target,
+              const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output) {
     MONEY_ROW_MAP rows;
     MONEY_ROW_MAP* money = CollectMoneyRows(row, options, rows);
     switch (rule.PropPos) {
-        case 0: return CloseGreedyByMarginLevel(row, options, records, target, earlier, money, output);
-        case 1: return CloseProportionallyByMarginLevel(row, options, records, target, earlier, money, output);
+        case 0: return CloseGreedyByMarginLevel(row, options, settings, records, target, earlier, money, output);
+        case 1:
+            return CloseProportionallyByMarginLevel(row, options, settings, records, target, earlier, money, output);
         default: return false;
     }
 }
@@ -147,9 +151,10 @@ void CollectStockPositions(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& opt
 }
 
 double FindCloseFractionForMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
+                                       const CLOSING_RUN_SETTINGS& settings,
                                        const std::vector<PositionRecord>& positions, double target,
                                        MONEY_ROW_MAP* moneyRows, bool& found) {
-    LevelSearch search(row, options, moneyRows);
+    LevelSearch search(row, options, settings, moneyRows);
     const auto reaches = [&](double f) { return !DoubleLess(search.Level(search.Orders(f, positions)), target); };
     // Closing everything first: when even that falls short, everything is what can be done.
     found = reaches(1);
@@ -173,23 +178,24 @@ double FindCloseFractionForMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_
 }
 
 bool CloseProportionallyByMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
+                                      const CLOSING_RUN_SETTINGS& settings,
                                       const std::vector<PositionRecord>& positions, double target,
                                       const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
                                       std::vector<CLOSE_ORDER>& output) {
     bool found = false;
-    const double f = FindCloseFractionForMarginLevel(row, options, positions, target, moneyRows, found);
-    if (f > 0) ClosePositionsByFraction(row, positions, f, options, earlier, moneyRows, output);
+    const double f = FindCloseFractionForMarginLevel(row, options, settings, positions, target, moneyRows, found);
+    if (f > 0) ClosePositionsByFraction(row, positions, f, options, settings, earlier, moneyRows, output);
     return found;
 }
 
 bool CloseGreedyByMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
-                              const std::vector<PositionRecord>& positions, double target,
-                              const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
+                              const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& positions,
+                              double target, const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
                               std::vector<CLOSE_ORDER>& output) {
     std::vector<PositionRecord> chosen;
     double final = 0;
     {
-        LevelSearch search(row, options, moneyRows);
+        LevelSearch search(row, options, settings, moneyRows);
         double best = row.GetSpotMargin();
         for (const PositionRecord& position : positions) {
             const std::vector<CLOSE_ORDER> whole = search.Orders(1, With(chosen, position));
@@ -211,7 +217,7 @@ bool CloseGreedyByMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& 
         }
         final = search.Level(search.Orders(1, chosen));
     }
-    ClosePositionsByFraction(row, chosen, 1, options, earlier, moneyRows, output);
+    ClosePositionsByFraction(row, chosen, 1, options, settings, earlier, moneyRows, output);
     return !DoubleLess(final, target);
 }
 
@@ -229,7 +235,7 @@ bool PlanClientClosingByMarginLevel(CVantrel_MarginRow& row, bool skip, const CL
     output.reserve(output.size() + records.size());
     if (records.empty()) return false;
     SortPositionsForClosing(records, rule);
-    return Dispatch(row, rule, options, records, target, earlier, output);
+    return Dispatch(row, rule, options, settings, records, target, earlier, output);
 }
 
 bool PlanSharedClosingByMarginLevel(CVantrel_MarginRow& row, const std::set<FIRM_CLIENT_TAG>& selected,
@@ -243,5 +249,5 @@ bool PlanSharedClosingByMarginLevel(CVantrel_MarginRow& row, const std::set<FIRM
     std::vector<PositionRecord> records;
     BuildSubbrokerPositionRecords(row, selected, subclients, options, settings, rule, std::nullopt, records,
                                   skipLists);
-    return Dispatch(row, rule, options, records, target, earlier, output);
+    return Dispatch(row, rule, options, settings, records, target, earlier, output);
 }

@@ -36,11 +36,12 @@ bool PlanSharedClosingByMarginLevel(CVantrel_MarginRow& row, const std::set<FIRM
 // the part a bisection finds; a position that does not raise the level is left out. True when the
 // planned level of the orders made reaches the target.
 bool CloseGreedyByMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
-                              const std::vector<PositionRecord>& positions, double target,
-                              const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
+                              const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& positions,
+                              double target, const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
                               std::vector<CLOSE_ORDER>& output);
 // One fraction of every position. True when the planned level of the orders made reaches the target.
 bool CloseProportionallyByMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
+                                      const CLOSING_RUN_SETTINGS& settings,
                                       const std::vector<PositionRecord>& positions, double target,
                                       const std::vector<CLOSE_ORDER>& earlier, MONEY_ROW_MAP* moneyRows,
                                       std::vector<CLOSE_ORDER>& output);
@@ -48,6 +49,7 @@ bool CloseProportionallyByMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_O
 // over the whole lots of the largest position; 1 when even closing everything does not. `found` tells
 // whether the returned fraction's planned level reaches the target.
 double FindCloseFractionForMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
+                                       const CLOSING_RUN_SETTINGS& settings,
                                        const std::vector<PositionRecord>& positions, double target,
                                        MONEY_ROW_MAP* moneyRows, bool& found);
 

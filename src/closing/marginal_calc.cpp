@@ -150,11 +150,11 @@ bool MarginalCalcHandle::Calculate(const CLOSE_RUN_OPTIONS* options) {
 }
 
 bool MarginalCalcHandle::CalcPlannedMarginLevel(double fraction, const CLOSE_RUN_OPTIONS& options,
-                                                const std::vector<PositionRecord>& positions,
-                                                MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>* outOrders,
-                                                double& level) {
+                                                const CLOSING_RUN_SETTINGS& settings,
+                                                const std::vector<PositionRecord>& positions, MONEY_ROW_MAP* moneyRows,
+                                                std::vector<CLOSE_ORDER>* outOrders, double& level) {
     std::vector<CLOSE_ORDER> orders;
-    BuildPlannedOrdersForFraction(m_row, fraction, options, positions, moneyRows, orders);
+    BuildPlannedOrdersForFraction(m_row, fraction, options, settings, positions, moneyRows, orders);
     if (outOrders) *outOrders = orders;
     return CalcMarginLevelByOrders(options, orders, level);
 }
@@ -316,7 +316,7 @@ bool SamePlannedOrders(const std::vector<CLOSE_ORDER>& a, const std::vector<CLOS
 }
 
 void BuildPlannedOrdersForFraction(CVantrel_MarginRow& row, double fraction, const CLOSE_RUN_OPTIONS& options,
-                                   const std::vector<PositionRecord>& positions, MONEY_ROW_MAP* moneyRows,
-                                   std::vector<CLOSE_ORDER>& out) {
-    ClosePositionsByFraction(row, positions, fraction, options, {}, moneyRows, out);
+                                   const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& positions,
+                                   MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& out) {
+    ClosePositionsByFraction(row, positions, fraction, options, settings, {}, moneyRows, out);
 }

@@ -20,6 +20,7 @@
 #include "model/margin_row.h"
 
 struct PositionRecord;  // the closing engine's position record
+struct CLOSING_RUN_SETTINGS;
 
 // Row parameters of the marginal calculation; these hold doubles, every other id a 64-bit integer.
 enum MarginalParam : int {
@@ -88,7 +89,7 @@ public:
 
     // The planned MARGINAL_MARGIN after closing the fraction (0 to 1) of each of the positions; the
     // planned orders are copied out when asked. False when the host's calculation or read fails.
-    bool CalcPlannedMarginLevel(double fraction, const CLOSE_RUN_OPTIONS& options,
+    bool CalcPlannedMarginLevel(double fraction, const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
                                 const std::vector<PositionRecord>& positions, MONEY_ROW_MAP* moneyRows,
                                 std::vector<CLOSE_ORDER>* outOrders, double& level);
     // The planned MARGINAL_MARGIN with these orders.
@@ -144,5 +145,5 @@ bool SamePlannedOrders(const std::vector<CLOSE_ORDER>& a, const std::vector<CLOS
 // The closing engine's orders for the fraction of each position, appended to the list (sales booked
 // against the money rows when given).
 void BuildPlannedOrdersForFraction(CVantrel_MarginRow& row, double fraction, const CLOSE_RUN_OPTIONS& options,
-                                   const std::vector<PositionRecord>& positions, MONEY_ROW_MAP* moneyRows,
-                                   std::vector<CLOSE_ORDER>& out);
+                                   const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& positions,
+                                   MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& out);

@@ -13,7 +13,6 @@
 #include "framework/support/numbers.h"
 #include "closing/marginal_calc.h"
 #include "records/settings_records.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -183,11 +182,12 @@ bool PlannedValueMemo::Value(const std::vector<CLOSE_ORDER>& orders, double& val
 // and the position's own largest order. The host's calculation of that sale gives the value before the
 // search when it is not known yet. False when the calculation failed.
 bool LargestClosable(const PositionRecord& position, CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
-                     const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& plannedOrders,
-                     PlannedValueMemo& values, double& valueBefore, bool& beforeKnown, double& full) {
+                     const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                     const std::vector<CLOSE_ORDER>& plannedOrders, PlannedValueMemo& values, double& valueBefore,
+                     bool& beforeKnown, double& full) {
     double reserved = 0;
     if (position.Kind == kPositionHolding && position.QtyHeld != 0 && !options.CancelActiveOrders &&
-        CVantrel_Settings::GetConsiderActiveOrders(SettingsIndexOfClient(row.GetMarketType(), row.GetClientType()))) {
+        settings.ConsiderActiveOrders(SettingsIndexOfClient(row.GetMarketType(), row.GetClientType()))) {
         reserved = static_cast<double>(position.QtyInOrders);
     }
     auto readBefore = [&](MarginalCalcHandle& handle) {
@@ -211,7 +211,8 @@ bool LargestClosable(const PositionRecord& position, CVantrel_MarginRow& row, co
 
 int64_t CalcQtyByPosition(const PositionRecord& position, double current, double target, CVantrel_MarginRow& row,
                           const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                          const std::vector<CLOSE_ORDER>& plannedOrders, PlannedValueMemo* memo, bool* failed) {
+                          const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& plannedOrders,
+                          PlannedValueMemo* memo, bool* failed) {
     if (failed) *failed = false;
     auto fail = [failed]() -> int64_t {
         if (failed) *failed = true;
@@ -226,7 +227,8 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     double valueBefore = current;
     bool beforeKnown = plannedOrders.empty() || values.Known(plannedOrders, valueBefore);
     double full = 0;
-    if (!LargestClosable(position, row, rule, options, plannedOrders, values, valueBefore, beforeKnown, full)) {
+    if (!LargestClosable(position, row, rule, options, settings, plannedOrders, values, valueBefore, beforeKnown,
+                         full)) {
         return fail();
     }
     if (DoubleLess(full, 1)) return 0;
@@ -237,7 +239,7 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     if (adjustFailed) return fail();
 
     const int32_t marketSlot = position.MarketCode();
-    const bool specialLots = CVantrel_Settings::GetUseSpecialLotsClass(marketSlot);
+    const bool specialLots = settings.Market(marketSlot).useSpecialLotsClass;
     const int lot = GetLotSize(position.SecIndex);
     const bool smallLots = specialLots && DoubleLess(full, lot);
 

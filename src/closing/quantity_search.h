@@ -13,6 +13,7 @@
 #include "model/margin_row.h"
 
 struct PositionRecord;
+struct CLOSING_RUN_SETTINGS;
 class MarginalCalcHandle;
 
 // The current deficit from the row's stored values: (the minimal margin for a qualified client of type
@@ -60,11 +61,12 @@ double GetCloseTarget(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule)
 // holdings) whose closing, together with the planned orders, brings the client's planned value from
 // `current` to `target`; 0 when the position does not help or cannot be closed; the whole closable
 // quantity when even that leaves the client short of the target. Securities are searched in whole
-// lots, in pieces only where the whole position is below a lot and goes to the special-lot class.
+// lots, in pieces only where the whole position is below a lot and goes to the special-lot class (as
+// the run's settings have it; they say too whether a holding's contracts in active orders count).
 // When the value proves not to move one way with the quantity, the largest quantity known to fall
 // short is returned. `memo` may be null (the search then keeps its own). A failed host calculation
 // sets `failed` and gives 0: nothing is decided on it.
 int64_t CalcQtyByPosition(const PositionRecord& position, double current, double target, CVantrel_MarginRow& row,
                           const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                          const std::vector<CLOSE_ORDER>& plannedOrders, PlannedValueMemo* memo = nullptr,
-                          bool* failed = nullptr);
+                          const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& plannedOrders,
+                          PlannedValueMemo* memo = nullptr, bool* failed = nullptr);

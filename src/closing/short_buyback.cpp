@@ -389,8 +389,11 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
     flagged.insert(flagged.end(), ownFlagged.begin(), ownFlagged.end());
 }
 
-void CloseWholePositions(const std::vector<PositionRecord>& records, std::vector<CLOSE_ORDER>& orders) {
-    for (const PositionRecord& record : records) ClosePositionFraction(record, 1.0, nullptr, orders, nullptr, nullptr);
+void CloseWholePositions(const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& records,
+                         std::vector<CLOSE_ORDER>& orders) {
+    for (const PositionRecord& record : records) {
+        ClosePositionFraction(settings, record, 1.0, nullptr, orders, nullptr, nullptr);
+    }
 }
 
 namespace {
@@ -498,7 +501,7 @@ bool PlanShortBuyBacks(const ClosingConsentCallback& consent, const std::set<FIR
     if (answer == ClosingConsent::kYes) {
         WaitCursor wait;
         std::vector<CLOSE_ORDER> orders;
-        CloseWholePositions(main, orders);
+        CloseWholePositions(settings, main, orders);
         AddOrdersToList(orders, settings, list);
         return true;
     }

@@ -53,7 +53,8 @@ bool PlanShortBuyBacks(const ClosingConsentCallback& consent, const std::set<FIR
                        CLIENT_KEY_SET& withShorts, CLIENT_KEY_SET& refused, CLIENT_CLOSE_ORDER_LIST& list);
 
 // The orders of every record's whole position, in the records' order, appended to `orders`.
-void CloseWholePositions(const std::vector<PositionRecord>& records, std::vector<CLOSE_ORDER>& orders);
+void CloseWholePositions(const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& records,
+                         std::vector<CLOSE_ORDER>& orders);
 
 // Appends every order with its client (the order's firm, and its client code or, without one, its
 // account), valued by the host at the planned price; an order of a stock or derivatives class listed in

@@ -23,11 +23,12 @@ MONEY_ROW_MAP* CollectMoneyRows(const CVantrel_MarginRow& row, const CLOSE_RUN_O
 // Up to the target in the rule's order; when every position was needed, the host says whether the
 // orders reach it.
 bool CloseInOrder(CVantrel_MarginRow& row, double value, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                  const std::vector<PositionRecord>& positions, const std::vector<CLOSE_ORDER>& existing,
-                  MONEY_ROW_MAP* money, std::vector<CLOSE_ORDER>& orders) {
+                  const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& positions,
+                  const std::vector<CLOSE_ORDER>& existing, MONEY_ROW_MAP* money, std::vector<CLOSE_ORDER>& orders) {
     auto stop = positions.cbegin();
     std::unique_ptr<PositionRecord> remainder;
-    if (!ClosePositionsUpToTarget(row, value, rule, options, positions, existing, money, orders, stop, remainder)) {
+    if (!ClosePositionsUpToTarget(row, value, rule, options, settings, positions, existing, money, orders, stop,
+                                  remainder)) {
         return false;
     }
     if (stop != positions.cend() || remainder) return true;
@@ -62,9 +63,11 @@ bool PlanSpotClosingToTarget(CVantrel_MarginRow& row, bool skip, const CLOSE_POS
     MONEY_ROW_MAP* money = CollectMoneyRows(row, options, rows);
 
     switch (rule.PropPos) {
-        case 0: return CloseInOrder(row, value, rule, options, positions, existing, money, orders);
-        case 1: return PlanProportionalClosing(row, value, rule, options, positions, existing, money, orders);
-        case 2: return PlanSpotThenFutures(row, value, rule, nullptr, options, positions, existing, money, orders);
+        case 0: return CloseInOrder(row, value, rule, options, settings, positions, existing, money, orders);
+        case 1: return PlanProportionalClosing(row, value, rule, options, settings, positions, existing, money, orders);
+        case 2:
+            return PlanSpotThenFutures(row, value, rule, nullptr, options, settings, positions, existing, money,
+                                       orders);
         default: return false;
     }
 }
@@ -86,17 +89,18 @@ bool PlanSubbrokerSpotClosingToTarget(CVantrel_MarginRow& row, const std::set<FI
         std::vector<PositionRecord> positions;
         BuildSubbrokerPositionRecords(row, selected, subclients, options, settings, rule, std::nullopt, positions,
                                       skipLists);
-        return CloseInOrder(row, value, rule, options, positions, existing, money, orders);
+        return CloseInOrder(row, value, rule, options, settings, positions, existing, money, orders);
     }
     if (rule.PropPos != 1) return false;
     std::vector<PositionRecord> own;
     PlanClientMoneyClosing(row, rule, options, settings, nullptr, std::nullopt, own, skipLists);
-    const auto [reachable, fraction] = CalcProportionalCloseFraction(row, value, rule, options, own, existing, money);
+    const auto [reachable, fraction] =
+        CalcProportionalCloseFraction(row, value, rule, options, settings, own, existing, money);
     if (fraction <= kDoubleTolerance) return false;
     std::vector<PositionRecord> positions;
     BuildSubbrokerPositionRecords(row, selected, subclients, options, settings, rule, fraction, positions, skipLists);
     const size_t first = orders.size();
-    ClosePositionsByFraction(row, positions, 1.0, options, existing, money, orders);
+    ClosePositionsByFraction(row, positions, 1.0, options, settings, existing, money, orders);
     if (!reachable) return false;
     // As in the client's own proportional plan: reached is what the host says of the orders made.
     std::vector<CLOSE_ORDER> planned = existing;

@@ -28,7 +28,6 @@
 #include "framework/support/notices.h"
 #include "model/calculators.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -58,7 +57,8 @@ int64_t OrderedUnits(const CLOSE_ORDER* mainOrder, const CLOSE_ORDER* oddLotOrde
 
 // The price at which a security position is sold or bought back: its quote, converted from percent of
 // the face value for bonds quoted so, moved by the closing spread and kept within the side's limit.
-double PositionClosePrice(const PositionRecord& position, const SEC_INFO& secRow, int side) {
+double PositionClosePrice(const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position, const SEC_INFO& secRow,
+                          int side) {
     double price = position.QuotePrice;
     if (secRow.type == kBondInPercent) {
         price = price / 100 * CFrontClient::GetCrossRate(secRow.faceCurrency, secRow.TradeCurrency().c_str()) *
@@ -66,7 +66,7 @@ double PositionClosePrice(const PositionRecord& position, const SEC_INFO& secRow
                 GetAccruedInt(position.SecIndex);
     }
     const CLOSE_PRICE_LIMIT limit = GetClosePriceLimit(position.SecIndex, side, secRow.type);
-    return AdjustClosePrice(position.SecIndex, side, price, CVantrel_Settings::GetCloseSpread(false), &limit);
+    return AdjustClosePrice(position.SecIndex, side, price, settings.CloseSpread(false), &limit);
 }
 
 // The host's tag of the money that a security position is traded against.
@@ -82,10 +82,10 @@ bool LoadPositionRows(const PositionRecord& position, CLASS_INFO& classRow, SEC_
 // A holding's contracts less those in active orders, where the run keeps active orders and the
 // client's settings count them.
 int64_t ClosableContracts(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
-                          const PositionRecord& position) {
+                          const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position) {
     int64_t contracts = position.QtyHeld < 0 ? -position.QtyHeld : position.QtyHeld;
     if (position.QtyHeld != 0 && !options.CancelActiveOrders &&
-        CVantrel_Settings::GetConsiderActiveOrders(SettingsIndexOfClient(row.GetMarketType(), row.GetClientType()))) {
+        settings.ConsiderActiveOrders(SettingsIndexOfClient(row.GetMarketType(), row.GetClientType()))) {
         contracts -= position.QtyInOrders;
     }
     return contracts;
@@ -101,18 +101,18 @@ void ReportFailedCalculation(const CVantrel_MarginRow& row) {
 
 // A security position closed by `quantity` into the orders, the sale booked against the money rows
 // when given; the units ordered.
-int64_t PlanSecurityOrders(const PositionRecord& position, int64_t quantity, MONEY_ROW_MAP* moneyRows,
-                           std::vector<CLOSE_ORDER>& orders) {
+int64_t PlanSecurityOrders(const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position, int64_t quantity,
+                           MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& orders) {
     CLOSE_ORDER* mainOrder = nullptr;
     CLOSE_ORDER* oddLotOrder = nullptr;
-    MakeCloseOrderFromPosition(position, quantity, CVantrel_Settings::GetUseSpecialLotsClass(position.MarketCode()),
-                               orders, &mainOrder, &oddLotOrder);
+    MakeCloseOrderFromPosition(position, quantity, settings.Market(position.MarketCode()).useSpecialLotsClass, orders,
+                               &mainOrder, &oddLotOrder);
     const int64_t ordered = OrderedUnits(mainOrder, oddLotOrder);
     if (moneyRows && (mainOrder || oddLotOrder)) {
         CLASS_INFO classRow;
         SEC_INFO secRow;
         if (LoadPositionRows(position, classRow, secRow)) {
-            CoverCurrencyDebt(ordered, position, classRow, secRow, *moneyRows);
+            CoverCurrencyDebt(settings, ordered, position, classRow, secRow, *moneyRows);
         }
     }
     return mainOrder || oddLotOrder ? std::max<int64_t>(ordered, 1) : 0;
@@ -259,9 +259,9 @@ namespace {
 // A currency position in the fractional class below its pair's lot is tried as a position of the
 // pair's lot: when the search wants more of it than the position holds but less than a lot, the
 // probe's orders go into `working` (`probed`). `probe` is the record tried. False when the search failed.
-bool ProbeAtPairLot(CVantrel_MarginRow& row, const PositionRecord& position, const SEC_INFO& secRow, double x,
-                    double target, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                    PlannedValueMemo& memo, std::vector<CLOSE_ORDER>& working,
+bool ProbeAtPairLot(CVantrel_MarginRow& row, const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position,
+                    const SEC_INFO& secRow, double x, double target, const CLOSE_POS_RULE& rule,
+                    const CLOSE_RUN_OPTIONS& options, PlannedValueMemo& memo, std::vector<CLOSE_ORDER>& working,
                     std::unique_ptr<PositionRecord>& probe, bool& probed) {
     probed = false;
     if (position.Kind != kPositionCurrency || !position.InSmallLotClass || position.PairSecIndex < 0 ||
@@ -271,7 +271,7 @@ bool ProbeAtPairLot(CVantrel_MarginRow& row, const PositionRecord& position, con
     const int pairLot = GetLotSize(position.PairSecIndex);
     probe = std::make_unique<PositionRecord>(position, Sign(position.Qty) * static_cast<double>(pairLot));
     bool searchFailed = false;
-    const int64_t k = CalcQtyByPosition(*probe, x, target, row, rule, options, working, &memo, &searchFailed);
+    const int64_t k = CalcQtyByPosition(*probe, x, target, row, rule, options, settings, working, &memo, &searchFailed);
     if (searchFailed) return false;
     if (k < pairLot && std::fabs(position.Qty) < static_cast<double>(k)) {
         CLOSE_ORDER* made = nullptr;
@@ -285,12 +285,12 @@ bool ProbeAtPairLot(CVantrel_MarginRow& row, const PositionRecord& position, con
 // The orders that close a position whole, judged by the walk: a security by `whole`, a holding as far
 // as the host lets the client close it after the orders planned before this one, a currency whole.
 // `made` tells whether an order was made; false when the host's calculation failed.
-bool PlanWholeClosing(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, const PositionRecord& position,
-                      int64_t whole, const std::vector<CLOSE_ORDER>& earlierOrders, MONEY_ROW_MAP* moneyRows,
-                      std::vector<CLOSE_ORDER>& out, bool& made) {
+bool PlanWholeClosing(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                      const PositionRecord& position, int64_t whole, const std::vector<CLOSE_ORDER>& earlierOrders,
+                      MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& out, bool& made) {
     made = false;
     if (position.Kind == kPositionSecurity) {
-        made = PlanSecurityOrders(position, whole, moneyRows, out) > 0;
+        made = PlanSecurityOrders(settings, position, whole, moneyRows, out) > 0;
     } else if (position.Kind == kPositionHolding) {
         std::vector<CLOSE_ORDER> before = earlierOrders;
         before.insert(before.end(), out.begin(), out.end());
@@ -301,12 +301,12 @@ bool PlanWholeClosing(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
                                                        &maxFailed);
         if (maxFailed) return false;
         const int64_t quantity =
-            std::min(ClosableContracts(row, options, position), static_cast<int64_t>(std::max(most, 0.0)));
+            std::min(ClosableContracts(row, options, settings, position), static_cast<int64_t>(std::max(most, 0.0)));
         made = quantity > 0 && MakeOrderFromHolding(row, position, quantity, out) != nullptr;
     } else {
         CLOSE_ORDER* mainOrder = nullptr;
         CLOSE_ORDER* oddLotOrder = nullptr;
-        ClosePositionFraction(position, 1, moneyRows, out, &mainOrder, &oddLotOrder);
+        ClosePositionFraction(settings, position, 1, moneyRows, out, &mainOrder, &oddLotOrder);
         made = mainOrder || oddLotOrder;
     }
     return true;
@@ -314,10 +314,12 @@ bool PlanWholeClosing(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
 
 // The orders for the `k` units the search found of the position (of `searched`, the probe at the pair's
 // lot when one was tried), a security at most `whole`; the units ordered, 0 when none.
-int64_t PlanPartClosing(const CVantrel_MarginRow& row, const PositionRecord& position,
-                        const PositionRecord& searched, int64_t k, int64_t whole, MONEY_ROW_MAP* moneyRows,
-                        std::vector<CLOSE_ORDER>& out) {
-    if (position.Kind == kPositionSecurity) return PlanSecurityOrders(position, std::min(k, whole), moneyRows, out);
+int64_t PlanPartClosing(const CVantrel_MarginRow& row, const CLOSING_RUN_SETTINGS& settings,
+                        const PositionRecord& position, const PositionRecord& searched, int64_t k, int64_t whole,
+                        MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& out) {
+    if (position.Kind == kPositionSecurity) {
+        return PlanSecurityOrders(settings, position, std::min(k, whole), moneyRows, out);
+    }
     if (position.Kind == kPositionHolding) return MakeOrderFromHolding(row, position, k, out) ? k : 0;
     CLOSE_ORDER* mainOrder = nullptr;
     CLOSE_ORDER* oddLotOrder = nullptr;
@@ -328,7 +330,8 @@ int64_t PlanPartClosing(const CVantrel_MarginRow& row, const PositionRecord& pos
 }  // namespace
 
 bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE_POS_RULE& rule,
-                              const CLOSE_RUN_OPTIONS& options, const std::vector<PositionRecord>& positions,
+                              const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                              const std::vector<PositionRecord>& positions,
                               const std::vector<CLOSE_ORDER>& earlierOrders, MONEY_ROW_MAP* moneyRows,
                               std::vector<CLOSE_ORDER>& out, std::vector<PositionRecord>::const_iterator& stop,
                               std::unique_ptr<PositionRecord>& remainder) {
@@ -362,12 +365,14 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
         int64_t whole = 0;
 
         bool probed = false;
-        if (!ProbeAtPairLot(row, position, secRow, x, target, rule, options, memo, working, probe, probed)) {
+        if (!ProbeAtPairLot(row, settings, position, secRow, x, target, rule, options, memo, working, probe, probed)) {
             return failed();
         }
         if (!probed) {
             probe.reset();
-            if (!CloseWholePosition(row, options, position, classRow, secRow, moneyRows, working, whole)) continue;
+            if (!CloseWholePosition(row, options, settings, position, classRow, secRow, moneyRows, working, whole)) {
+                continue;
+            }
         }
 
         double t = 0;
@@ -376,7 +381,9 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
 
         if (IsClosingNeeded(t, qualified, rule)) {
             bool made = false;
-            if (!PlanWholeClosing(row, options, position, whole, earlierOrders, moneyRows, out, made)) return failed();
+            if (!PlanWholeClosing(row, options, settings, position, whole, earlierOrders, moneyRows, out, made)) {
+                return failed();
+            }
             if (made) x = t;
             continue;
         }
@@ -385,10 +392,11 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
         working.insert(working.end(), out.begin(), out.end());
         const PositionRecord& searched = probe ? *probe : position;
         bool searchFailed = false;
-        const int64_t k = CalcQtyByPosition(searched, x, target, row, rule, options, working, &memo, &searchFailed);
+        const int64_t k =
+            CalcQtyByPosition(searched, x, target, row, rule, options, settings, working, &memo, &searchFailed);
         if (searchFailed) return failed();
         if (k < 1) continue;
-        const int64_t ordered = PlanPartClosing(row, position, searched, k, whole, moneyRows, out);
+        const int64_t ordered = PlanPartClosing(row, settings, position, searched, k, whole, moneyRows, out);
         if (ordered == 0) continue;
         MakeRemainderPosition(position, ordered, remainder);
         stop = it;
@@ -399,8 +407,9 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
 }
 
 bool CloseWholePosition(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
-                        const PositionRecord& position, const CLASS_INFO& classRow, const SEC_INFO& secRow,
-                        MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& orders, int64_t& quantity) {
+                        const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position,
+                        const CLASS_INFO& classRow, const SEC_INFO& secRow, MONEY_ROW_MAP* moneyRows,
+                        std::vector<CLOSE_ORDER>& orders, int64_t& quantity) {
     switch (position.Kind) {
         case kPositionSecurity: {
             int64_t w = std::min(static_cast<int64_t>(std::fabs(position.Qty)),
@@ -408,7 +417,7 @@ bool CloseWholePosition(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& 
             if (position.IsLong() && moneyRows) {
                 // Only a trial: the caller books the sale once the orders stand.
                 MONEY_ROW_MAP trial = *moneyRows;
-                w = CoverCurrencyDebt(w, position, classRow, secRow, trial);
+                w = CoverCurrencyDebt(settings, w, position, classRow, secRow, trial);
             } else {
                 MONEY_ROW_MAP own;
                 if (!moneyRows) {
@@ -424,7 +433,7 @@ bool CloseWholePosition(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& 
                               : GetCurrencyDiscountLong(position.FirmCode, position.ClientCode, currency.c_str(),
                                                         row.GetKind());
                 if (DoubleLess(position.Discount, currencyDiscount)) {
-                    const double price = PositionClosePrice(position, secRow, GetPositionCloseSide(position));
+                    const double price = PositionClosePrice(settings, position, secRow, GetPositionCloseSide(position));
                     if (price <= 0) return false;
                     const int lot = secRow.lotSize;
                     if (lot >= 1 && !IsInSpecialLotsClass(position.MarketCode(), position.InstrumentCode)) {
@@ -437,25 +446,25 @@ bool CloseWholePosition(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& 
             if (w < 1) return false;
             CLOSE_ORDER* mainOrder = nullptr;
             CLOSE_ORDER* oddLotOrder = nullptr;
-            MakeCloseOrderFromPosition(position, w, CVantrel_Settings::GetUseSpecialLotsClass(position.MarketCode()),
-                                       orders, &mainOrder, &oddLotOrder);
+            MakeCloseOrderFromPosition(position, w, settings.Market(position.MarketCode()).useSpecialLotsClass, orders,
+                                       &mainOrder, &oddLotOrder);
             return mainOrder || oddLotOrder;
         }
         case kPositionCurrency: {
             CLOSE_ORDER* mainOrder = nullptr;
             CLOSE_ORDER* oddLotOrder = nullptr;
-            ClosePositionFraction(position, 1, moneyRows, orders, &mainOrder, &oddLotOrder);
+            ClosePositionFraction(settings, position, 1, moneyRows, orders, &mainOrder, &oddLotOrder);
             return mainOrder || oddLotOrder;
         }
         case kPositionHolding:
-            quantity = ClosableContracts(row, options, position);
+            quantity = ClosableContracts(row, options, settings, position);
             return MakeOrderFromHolding(row, position, quantity, orders) != nullptr;
         default: return false;
     }
 }
 
-int64_t CoverCurrencyDebt(int64_t quantity, const PositionRecord& position, const CLASS_INFO& classRow,
-                          const SEC_INFO& secRow, MONEY_ROW_MAP& moneyRows) {
+int64_t CoverCurrencyDebt(const CLOSING_RUN_SETTINGS& settings, int64_t quantity, const PositionRecord& position,
+                          const CLASS_INFO& classRow, const SEC_INFO& secRow, MONEY_ROW_MAP& moneyRows) {
     if (!position.IsLong()) return quantity;
     const std::string tag = PositionMoneyTag(position, classRow);
     const std::string currency = secRow.TradeCurrency();
@@ -463,7 +472,7 @@ int64_t CoverCurrencyDebt(int64_t quantity, const PositionRecord& position, cons
     if (money == moneyRows.end()) return 0;
     const double balance = money->second.Position();
     if (balance >= 0) return 0;
-    const double price = PositionClosePrice(position, secRow, kCloseSideSell);
+    const double price = PositionClosePrice(settings, position, secRow, kCloseSideSell);
     if (price <= 0) return 0;
     int64_t n = static_cast<int64_t>(CeilPrec(-balance / price, 0));
     if (secRow.lotSize >= 1) n = RoundQtyToLot(n, secRow.lotSize, true);
@@ -543,8 +552,9 @@ int64_t QtyForFraction(const PositionRecord& position, double fraction, int64_t*
     return RoundQtyToLot(std::llabs(result), lot, false);
 }
 
-void ClosePositionFraction(const PositionRecord& position, double fraction, MONEY_ROW_MAP* moneyRows,
-                           std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder, CLOSE_ORDER** oddLotOrder) {
+void ClosePositionFraction(const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position, double fraction,
+                           MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder,
+                           CLOSE_ORDER** oddLotOrder) {
     if (mainOrder) *mainOrder = nullptr;
     if (oddLotOrder) *oddLotOrder = nullptr;
     switch (position.Kind) {
@@ -555,13 +565,12 @@ void ClosePositionFraction(const PositionRecord& position, double fraction, MONE
                 CLASS_INFO classRow;
                 SEC_INFO secRow;
                 if (!LoadPositionRows(position, classRow, secRow)) return;
-                n = CoverCurrencyDebt(n, position, classRow, secRow, *moneyRows);
+                n = CoverCurrencyDebt(settings, n, position, classRow, secRow, *moneyRows);
                 units = n + (secRow.lotSize >= 1 ? units % secRow.lotSize : 0);
             }
             if (units < 1) return;
-            MakeCloseOrderFromPosition(position, units,
-                                       CVantrel_Settings::GetUseSpecialLotsClass(position.MarketCode()), orders,
-                                       mainOrder, oddLotOrder);
+            MakeCloseOrderFromPosition(position, units, settings.Market(position.MarketCode()).useSpecialLotsClass,
+                                       orders, mainOrder, oddLotOrder);
             break;
         }
         case kPositionCurrency: {

@@ -47,9 +47,11 @@ double GetCloseValue(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule);
 // False when the host's margin calculation failed: the walk then ends with the orders decided before,
 // `stop` at the end and no remainder, and the failure is shown in the message window.
 // Derivatives holdings are closed in whole contracts: whole as far as the host lets the client close
-// them (less the contracts in active orders that the run keeps and the client's settings count).
+// them (less the contracts in active orders that the run keeps and the client's settings count). Prices,
+// the special-lot class and the count of active orders are the run's (`settings`).
 bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE_POS_RULE& rule,
-                              const CLOSE_RUN_OPTIONS& options, const std::vector<PositionRecord>& positions,
+                              const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                              const std::vector<PositionRecord>& positions,
                               const std::vector<CLOSE_ORDER>& earlierOrders, MONEY_ROW_MAP* moneyRows,
                               std::vector<CLOSE_ORDER>& out, std::vector<PositionRecord>::const_iterator& stop,
                               std::unique_ptr<PositionRecord>& remainder);
@@ -60,14 +62,16 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
 // money in that currency where the position's discount is below the currency's. A holding is closed by
 // its contracts less those in active orders that the run keeps and the client's settings count.
 bool CloseWholePosition(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
-                        const PositionRecord& position, const CLASS_INFO& classRow, const SEC_INFO& secRow,
-                        MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& orders, int64_t& quantity);
+                        const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position,
+                        const CLASS_INFO& classRow, const SEC_INFO& secRow, MONEY_ROW_MAP* moneyRows,
+                        std::vector<CLOSE_ORDER>& orders, int64_t& quantity);
 
 // The part (at most `quantity`, in whole lots) of a long security position whose sale covers the
-// negative balance of its trade currency under the position's money tag, booked into that money row;
-// the quantity unchanged for a position that is not long; 0 when there is no debt to cover.
-int64_t CoverCurrencyDebt(int64_t quantity, const PositionRecord& position, const CLASS_INFO& classRow,
-                          const SEC_INFO& secRow, MONEY_ROW_MAP& moneyRows);
+// negative balance of its trade currency under the position's money tag (priced by the run's spread),
+// booked into that money row; the quantity unchanged for a position that is not long; 0 when there is
+// no debt to cover.
+int64_t CoverCurrencyDebt(const CLOSING_RUN_SETTINGS& settings, int64_t quantity, const PositionRecord& position,
+                          const CLASS_INFO& classRow, const SEC_INFO& secRow, MONEY_ROW_MAP& moneyRows);
 
 // Replaces `out` by the part of the position that stays open after `ordered` units (pieces, currency
 // units or contracts, as the position counts) are closed; empty when nothing stays (a short currency
@@ -87,5 +91,6 @@ int64_t QtyForFraction(const PositionRecord& position, double fraction, int64_t*
 
 // The orders for the fraction of a security or currency position; for a security with money rows only
 // the part that covers its trade currency's debt (booked). Outputs may be null; they point into `orders`.
-void ClosePositionFraction(const PositionRecord& position, double fraction, MONEY_ROW_MAP* moneyRows,
-                           std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder, CLOSE_ORDER** oddLotOrder);
+void ClosePositionFraction(const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position, double fraction,
+                           MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder,
+                           CLOSE_ORDER** oddLotOrder);

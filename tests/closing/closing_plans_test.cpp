@@ -142,7 +142,8 @@ TEST_F(ClosingPlans, GreedyLeavesOutWhatLowersTheLevelAndClosesTheLastOneInPart)
     auto row = Row("C1", 50);
     const std::vector<PositionRecord> positions = {Position("DDD", -100), Position("BBB", 300), Position("AAA", 500)};
     std::vector<CLOSE_ORDER> output;
-    EXPECT_TRUE(CloseGreedyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), positions, 70, {}, nullptr, output));
+    EXPECT_TRUE(CloseGreedyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(), positions, 70,
+                                         {}, nullptr, output));
     // The short DDD would lower the level; BBB whole would reach 80, so only 200 of it (20 lots) are sold.
     ASSERT_EQ(output.size(), 1u);
     EXPECT_STREQ(output[0].SecCode, "BBB");
@@ -173,7 +174,8 @@ TEST_F(ClosingPlans, GreedyWholePositionsThenPartWithinTheBudget) {
         const std::vector<PositionRecord> positions = {Position("AAA", 500), Position("BBB", 300),
                                                        Position("CCC", 1000)};
         std::vector<CLOSE_ORDER> output;
-        EXPECT_EQ(CloseGreedyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), positions, c.target, {}, nullptr, output),
+        EXPECT_EQ(CloseGreedyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(), positions,
+                                           c.target, {}, nullptr, output),
                   c.reached)
             << c.target;
         std::map<std::string, int64_t> pieces;
@@ -203,7 +205,8 @@ TEST_F(ClosingPlans, ProportionalFindsOneFractionForAll) {
         const std::vector<PositionRecord> positions = {Position("AAA", 500), Position("BBB", 300),
                                                        Position("CCC", 1000)};
         bool found = false;
-        const double f = FindCloseFractionForMarginLevel(*row, CLOSE_RUN_OPTIONS(), positions, c.target, nullptr, found);
+        const double f = FindCloseFractionForMarginLevel(
+            *row, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(), positions, c.target, nullptr, found);
         EXPECT_EQ(found, c.reached) << c.target;
         EXPECT_GT(f, 0);
         EXPECT_LE(f, 1);
@@ -212,7 +215,8 @@ TEST_F(ClosingPlans, ProportionalFindsOneFractionForAll) {
         EXPECT_LE(Calculations(), 9 + 2) << c.target;
 
         std::vector<CLOSE_ORDER> output;
-        EXPECT_EQ(CloseProportionallyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), positions, c.target, {}, nullptr, output),
+        EXPECT_EQ(CloseProportionallyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+                                                   positions, c.target, {}, nullptr, output),
                   c.reached)
             << c.target;
         ExpectWithinHoldings(positions, output, "proportional");
@@ -267,12 +271,13 @@ TEST_F(ClosingPlans, ProportionalFractionMeetsTheTarget) {
         rule.UpToTargetFundsLevel = c.fundsLevel;
         rule.Reserve = c.reserve;
         const std::vector<PositionRecord> positions = {Position("AAA", 1000)};
-        const auto [reached, f] =
-            CalcProportionalCloseFraction(*row, c.current, rule, CLOSE_RUN_OPTIONS(), positions, {}, nullptr);
+        const auto [reached, f] = CalcProportionalCloseFraction(
+            *row, c.current, rule, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(), positions, {}, nullptr);
         EXPECT_EQ(reached, c.reached) << c.name;
         EXPECT_NEAR(f, c.fraction, 1e-12) << c.name;
         std::vector<CLOSE_ORDER> output;
-        EXPECT_EQ(PlanProportionalClosing(*row, c.current, rule, CLOSE_RUN_OPTIONS(), positions, {}, nullptr, output),
+        EXPECT_EQ(PlanProportionalClosing(*row, c.current, rule, CLOSE_RUN_OPTIONS(),
+                                          CLOSING_RUN_SETTINGS::FromSettings(), positions, {}, nullptr, output),
                   c.planReached)
             << c.name;
         EXPECT_EQ(output.size(), c.fraction > 0 ? 1u : 0u) << c.name;
@@ -297,7 +302,8 @@ TEST_F(ClosingPlans, MinimumVolumeReplacesALargePositionByASmallerOneThatIsEnoug
     // CCC (lots of 100) comes first and needs 200 pieces to cover 150; DDD (lots of 1) needs 150 alone.
     const std::vector<PositionRecord> positions = {Position("CCC", 1000), Position("DDD", 400), Position("AAA", 100)};
     std::vector<CLOSE_ORDER> output;
-    EXPECT_TRUE(PlanSpotThenFutures(*row, 150, rule, nullptr, CLOSE_RUN_OPTIONS(), positions, {}, nullptr, output));
+    EXPECT_TRUE(PlanSpotThenFutures(*row, 150, rule, nullptr, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+                                    positions, {}, nullptr, output));
     ASSERT_EQ(output.size(), 1u);
     EXPECT_STREQ(output[0].SecCode, "DDD");
     EXPECT_EQ(output[0].RawQty, 150);
@@ -306,7 +312,8 @@ TEST_F(ClosingPlans, MinimumVolumeReplacesALargePositionByASmallerOneThatIsEnoug
     // In the fixed order (no minimum volume) the plan keeps the first position's part.
     rule.PropPos = 0;
     output.clear();
-    EXPECT_TRUE(PlanSpotThenFutures(*row, 150, rule, nullptr, CLOSE_RUN_OPTIONS(), positions, {}, nullptr, output));
+    EXPECT_TRUE(PlanSpotThenFutures(*row, 150, rule, nullptr, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+                                    positions, {}, nullptr, output));
     ASSERT_EQ(output.size(), 1u);
     EXPECT_STREQ(output[0].SecCode, "CCC");
     EXPECT_EQ(output[0].RawQty, 200);
@@ -325,7 +332,8 @@ TEST_F(ClosingPlans, FractionOfEveryPosition) {
     // Whole lots, at least one lot of whatever is asked, never more than the position.
     for (const Case& c : {Case{1, 250, 90, 1000}, Case{0.5, 125, 50, 500}, Case{0.001, 1, 10, 100}}) {
         std::vector<CLOSE_ORDER> output;
-        ClosePositionsByFraction(*row, positions, c.fraction, CLOSE_RUN_OPTIONS(), {}, nullptr, output);
+        ClosePositionsByFraction(*row, positions, c.fraction, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+                                 {}, nullptr, output);
         std::map<std::string, int64_t> pieces;
         for (const CLOSE_ORDER& o : output) pieces[o.SecCode] += o.RawQty;
         EXPECT_EQ(pieces["AAA"], c.aaa) << c.fraction;
@@ -524,9 +532,11 @@ TEST_F(ClosingPlans, RandomBooksKeepBothPromises) {
             auto row = Row("C1", level(0));
             std::vector<CLOSE_ORDER> output;
             const bool reached =
-                mode == 0 ? CloseGreedyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), positions, 50, {}, nullptr, output)
-                          : CloseProportionallyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), positions, 50, {}, nullptr,
-                                                             output);
+                mode == 0
+                    ? CloseGreedyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+                                               positions, 50, {}, nullptr, output)
+                    : CloseProportionallyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+                                                       positions, 50, {}, nullptr, output);
             ExpectWithinHoldings(positions, output, what.c_str());
             if (reached) EXPECT_GE(PlannedLevel(*row, output), 50 - 1e-8) << what << " mode " << mode;
         }
@@ -539,9 +549,10 @@ TEST_F(ClosingPlans, RandomBooksKeepBothPromises) {
             std::vector<CLOSE_ORDER> output;
             const bool reached =
                 propPos == 1
-                    ? PlanProportionalClosing(*row, deficit(0), rule, CLOSE_RUN_OPTIONS(), positions, {}, nullptr, output)
-                    : PlanSpotThenFutures(*row, deficit(0), rule, nullptr, CLOSE_RUN_OPTIONS(), positions, {}, nullptr,
-                                          output);
+                    ? PlanProportionalClosing(*row, deficit(0), rule, CLOSE_RUN_OPTIONS(),
+                                              CLOSING_RUN_SETTINGS::FromSettings(), positions, {}, nullptr, output)
+                    : PlanSpotThenFutures(*row, deficit(0), rule, nullptr, CLOSE_RUN_OPTIONS(),
+                                          CLOSING_RUN_SETTINGS::FromSettings(), positions, {}, nullptr, output);
             ExpectWithinHoldings(positions, output, what.c_str());
             double value = 0;
             ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, output, value));

@@ -276,7 +276,8 @@ TEST_F(FutClosing, FailedCalculationIsNoValue) {
     }
     // A debit of 0 would pass the rule: the failure says that closing is still needed, and why.
     bool failed = false;
-    EXPECT_TRUE(CheckFutRiskParamByRule(row, FutRule(17, 0), options, orders, &failed));
+    EXPECT_TRUE(CheckFutRiskParamByRule(row, FutRule(17, 0), options, CLOSING_RUN_SETTINGS::FromSettings(), orders,
+                                        &failed));
     EXPECT_TRUE(failed);
     market.marginal.failCalculations = false;
     market.marginal.missingParams.insert(69);
@@ -292,14 +293,17 @@ TEST_F(FutClosing, ClosingIsNeededWhileNeitherTheCurrentNorThePlannedValuePasses
     StoreCurrentValues(row, options);  // funds adequacy 500 / 1000
     const PositionRecord holding = Holding("FUTA", 10, 0, 100);
     const CLOSE_POS_RULE rule = FutRule(18, 0.8);
-    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, {}));
-    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, OrdersFor(row, {holding}, {2})));   // 500 / 800
-    EXPECT_FALSE(CheckFutRiskParamByRule(row, rule, options, OrdersFor(row, {holding}, {4})));  // 500 / 600
-    EXPECT_FALSE(CheckFutRiskParamByRule(row, FutRule(18, 0.5), options, {}));  // passes already
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, taken, {}));
+    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, taken, OrdersFor(row, {holding}, {2})));   // 500 / 800
+    EXPECT_FALSE(CheckFutRiskParamByRule(row, rule, options, taken, OrdersFor(row, {holding}, {4})));  // 500 / 600
+    EXPECT_FALSE(CheckFutRiskParamByRule(row, FutRule(18, 0.5), options, taken, {}));  // passes already
     settings->SetCloseFuturesByFutRiskParams(false);
-    EXPECT_FALSE(CheckFutRiskParamByRule(row, rule, options, {}));
+    EXPECT_FALSE(CheckFutRiskParamByRule(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), {}));
+    // A run goes on closing derivatives as it started, whatever is saved since.
+    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, taken, {}));
     settings->SetCloseFuturesBySpotRiskParams(true);
-    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, {}));
+    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), {}));
 }
 
 TEST_F(FutClosing, RatioClosingKeepsTheLeastNetPositions) {
@@ -388,8 +392,8 @@ TEST_F(FutClosing, SearchFindsTheSmallestNumberOfContractsUnderEachRiskParameter
                                  std::to_string(f) + (cancel ? " cancel" : ""));
                     market.marginal.calculations.clear();
                     bool failed = true;
-                    const int64_t found = CalcQtyByPosition(holding, v0, rule.Reserve, row, rule, options, {},
-                                                            nullptr, &failed);
+                    const int64_t found = CalcQtyByPosition(holding, v0, rule.Reserve, row, rule, options,
+                                                            CLOSING_RUN_SETTINGS::FromSettings(), {}, nullptr, &failed);
                     EXPECT_FALSE(failed);
                     const int bound =
                         static_cast<int>(std::ceil(std::log2(static_cast<double>(std::max<int64_t>(closable, 1))))) + 2;
@@ -422,7 +426,8 @@ TEST_F(FutClosing, WalkStopsAtTheHoldingWhoseOrderPassesTheRule) {
         StoreCurrentValues(row, options);
         std::vector<CLOSE_ORDER> output;
         size_t stop = 0;
-        ASSERT_TRUE(MakeFutOrdersByPositions(row, rule, options, holdings, {}, stop, output));
+        ASSERT_TRUE(MakeFutOrdersByPositions(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), holdings, {},
+                                             stop, output));
         EXPECT_EQ(stop, 1u);
         ASSERT_EQ(output.size(), 2u);
         // The first closed as far as it may be (its 2 contracts in active sells stay unless cancelled).
@@ -453,7 +458,8 @@ TEST_F(FutClosing, WalkEndsOnAFailedCalculationWithoutAnOrderDecidedOnIt) {
     const size_t linesBefore = sim.MessageWindow().size();
     std::vector<CLOSE_ORDER> output;
     size_t stop = 0;
-    EXPECT_FALSE(MakeFutOrdersByPositions(row, FutRule(17, 0), options, holdings, {}, stop, output));
+    EXPECT_FALSE(MakeFutOrdersByPositions(row, FutRule(17, 0), options, CLOSING_RUN_SETTINGS::FromSettings(), holdings,
+                                          {}, stop, output));
     EXPECT_TRUE(output.empty());
     EXPECT_EQ(stop, 0u);
     ASSERT_EQ(sim.MessageWindow().size(), linesBefore + 1);
@@ -474,7 +480,8 @@ TEST_F(FutClosing, HoldingThatCannotHelpGetsNoOrder) {
     StoreCurrentValues(row, options);
     std::vector<CLOSE_ORDER> output;
     size_t stop = 0;
-    ASSERT_TRUE(MakeFutOrdersByPositions(row, FutRule(17, 0), options, holdings, {}, stop, output));
+    ASSERT_TRUE(MakeFutOrdersByPositions(row, FutRule(17, 0), options, CLOSING_RUN_SETTINGS::FromSettings(), holdings,
+                                         {}, stop, output));
     ASSERT_EQ(output.size(), 1u);
     EXPECT_STREQ(output[0].SecCode, "FUTA");
     EXPECT_EQ(output[0].RawQty, 2);  // debit min(0, 800 - 100 n) reaches 0 at 8 contracts left

@@ -380,7 +380,8 @@ TEST_F(FutHoldings, WalkUpToASpotTargetClosesHoldingsInWholeContracts) {
     std::vector<CLOSE_ORDER> out;
     auto stop = positions.cbegin();
     std::unique_ptr<PositionRecord> remainder;
-    ASSERT_TRUE(ClosePositionsUpToTarget(row, 100, rule, run, positions, {}, nullptr, out, stop, remainder));
+    ASSERT_TRUE(ClosePositionsUpToTarget(row, 100, rule, run, CLOSING_RUN_SETTINGS::FromSettings(), positions, {},
+                                         nullptr, out, stop, remainder));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_STREQ(out[0].SecCode, "FUTA");
     EXPECT_EQ(out[0].RawQty, 6);
@@ -389,6 +390,39 @@ TEST_F(FutHoldings, WalkUpToASpotTargetClosesHoldingsInWholeContracts) {
     EXPECT_EQ(stop, positions.cbegin() + 1);
     ASSERT_TRUE(remainder);
     EXPECT_EQ(remainder->QtyHeld, 16);
+}
+
+// The contracts in active orders count as closing already as the run's settings said when it started:
+// turning the count off since changes nothing of its walk, though it changes a new run's.
+TEST_F(FutHoldings, WalkCountsActiveOrdersAsTheRunStarted) {
+    Hold({{"FUTA", 6, 0, 2}});
+    market.responses["F1|D1"] = [](double sold) { return 100 - 10 * sold; };
+    CVantrel_MarginRow row("F1", "D1", "", 0, -1);
+    CLOSE_RUN_OPTIONS run;
+    run.DerivativesMarket = true;
+    const std::vector<PositionRecord> positions = Collect({}, false);
+    ASSERT_EQ(positions.size(), 1u);
+    CLOSE_POS_RULE rule;
+    rule.Reserve = 0;
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), false);
+    const struct {
+        const char* name;
+        CLOSING_RUN_SETTINGS by;
+        int64_t contracts;
+    } cases[] = {
+        {"the run's", taken, 4},
+        {"a new run's", CLOSING_RUN_SETTINGS::FromSettings(), 6},
+    };
+    for (const auto& c : cases) {
+        std::vector<CLOSE_ORDER> out;
+        auto stop = positions.cbegin();
+        std::unique_ptr<PositionRecord> remainder;
+        ASSERT_TRUE(ClosePositionsUpToTarget(row, 100, rule, run, c.by, positions, {}, nullptr, out, stop, remainder))
+            << c.name;
+        ASSERT_EQ(out.size(), 1u) << c.name;
+        EXPECT_EQ(out[0].RawQty, c.contracts) << c.name;
+    }
 }
 
 TEST_F(FutHoldings, EveryOutcomeIsLoggedAtLevelTwo) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/position_record.h"
 #include "closing_fixture.h"
 #include "closing/marginal_calc.h"
@@ -225,12 +226,14 @@ TEST_F(MarginalCalcTest, PlannedLevelAsksTheHostOncePerStepOnOneRow) {
         std::vector<CLOSE_ORDER> planned = {Order("SBER", true, 10, 1, 1)};
         double level = 0;
         // No positions: the host is asked with an empty list.
-        ASSERT_TRUE(handle.CalcPlannedMarginLevel(0.5, options, noPositions, nullptr, &planned, level));
+        ASSERT_TRUE(handle.CalcPlannedMarginLevel(0.5, options, CLOSING_RUN_SETTINGS::FromSettings(), noPositions,
+                                                  nullptr, &planned, level));
         EXPECT_NEAR(level, 100.0 * 2000 / 18000, 1e-9);
         EXPECT_TRUE(planned.empty());
         market.marginal.failCalculations = true;
         level = 77;
-        EXPECT_FALSE(handle.CalcPlannedMarginLevel(0.5, options, noPositions, nullptr, nullptr, level));
+        EXPECT_FALSE(handle.CalcPlannedMarginLevel(0.5, options, CLOSING_RUN_SETTINGS::FromSettings(), noPositions,
+                                                   nullptr, nullptr, level));
         EXPECT_EQ(level, 77);
         EXPECT_EQ(sim.CountCalls(host_entry::YMCreateMarginalRow), 1);
         EXPECT_EQ(sim.CountCalls(host_entry::VEMO_YMCalcMarginalRowEx2), 2);

@@ -84,18 +84,23 @@ TEST_F(MixedClosing, FractionOfAHoldingLeavesWhatActiveOrdersClose) {
         double fraction;
         bool cancel;
         int64_t contracts;
+        // The count of active orders turned off after the run started: the run counts them still.
+        bool countOffSince = false;
     };
     // ceil(7 x 0.5) - 2 = 2 while the active orders stay; all 4 when they are cancelled.
     for (const Case& c : {Case{0.5, false, 2}, Case{0.5, true, 4}, Case{1, false, 5}, Case{1, true, 7},
-                          Case{0.2, false, 0}}) {
+                          Case{0.2, false, 0}, Case{0.5, false, 2, true}}) {
         CLOSE_RUN_OPTIONS options;
         options.CancelActiveOrders = c.cancel;
         CVantrel_MarginRow row("F1", "D1", "", 0, -1);
         std::vector<CLOSE_ORDER> output;
-        ClosePositionsByFraction(row, {Holding("FUTA", -7, 2, 100)}, c.fraction, options, {}, nullptr, output);
-        ASSERT_EQ(output.size(), c.contracts ? 1u : 0u) << c.fraction << c.cancel;
+        const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+        settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), !c.countOffSince);
+        ClosePositionsByFraction(row, {Holding("FUTA", -7, 2, 100)}, c.fraction, options, taken, {}, nullptr, output);
+        settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), true);
+        ASSERT_EQ(output.size(), c.contracts ? 1u : 0u) << c.fraction << c.cancel << c.countOffSince;
         if (c.contracts) {
-            EXPECT_EQ(output[0].RawQty, c.contracts) << c.fraction << c.cancel;
+            EXPECT_EQ(output[0].RawQty, c.contracts) << c.fraction << c.cancel << c.countOffSince;
             EXPECT_EQ(output[0].Sell, 0);
         }
     }
@@ -123,7 +128,8 @@ TEST_F(MixedClosing, TheDerivativesContinuationRunsOnlyForARuleUsedThere) {
         rule.UseOnFutMarket = useOnFutures ? 1 : 0;
         std::vector<CLOSE_ORDER> output;
         // The spot target is met (no deficit): only the continuation can plan anything.
-        PlanSpotThenFutures(row, -1, rule, &futRule, options, holdings, {}, nullptr, output);
+        PlanSpotThenFutures(row, -1, rule, &futRule, options, CLOSING_RUN_SETTINGS::FromSettings(), holdings, {},
+                            nullptr, output);
         if (!useOnFutures) {
             EXPECT_TRUE(output.empty());
             continue;
@@ -240,7 +246,9 @@ TEST_F(MixedClosing, TheDerivativesContinuationGoesOnAfterAHoldingTheWalkOrdered
         CVantrel_MarginRow row("F1", "D1", "", 0, -1);
         StoreCurrentValues(row, options);
         std::vector<CLOSE_ORDER> output;
-        EXPECT_TRUE(PlanSpotThenFutures(row, x, rule, &futRule, options, positions, {}, nullptr, output)) << c.name;
+        EXPECT_TRUE(PlanSpotThenFutures(row, x, rule, &futRule, options, CLOSING_RUN_SETTINGS::FromSettings(),
+                                        positions, {}, nullptr, output))
+            << c.name;
         EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, output)) << c.name;
         std::map<std::string, Ordered> ordered = BySecurity(output);
         EXPECT_EQ(ordered["SBER"].contracts, 10) << c.name;
@@ -282,7 +290,8 @@ TEST_F(MixedClosing, TheDerivativesContinuationStartsAtAPositionTheWalkDidNotOrd
     CVantrel_MarginRow row("F1", "D1", "", 0, -1);
     StoreCurrentValues(row, options);
     std::vector<CLOSE_ORDER> output;
-    EXPECT_TRUE(PlanSpotThenFutures(row, -1, rule, &futRule, options, positions, {}, nullptr, output));
+    EXPECT_TRUE(PlanSpotThenFutures(row, -1, rule, &futRule, options, CLOSING_RUN_SETTINGS::FromSettings(), positions,
+                                    {}, nullptr, output));
     ASSERT_EQ(output.size(), 1u);
     EXPECT_STREQ(output[0].SecCode, "FUTA");
     EXPECT_EQ(output[0].RawQty, 5);

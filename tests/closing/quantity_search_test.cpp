@@ -63,7 +63,8 @@ protected:
         CVantrel_MarginRow row("F1", "C1", "", 0, -1);
         CLOSE_POS_RULE rule;
         rule.Reserve = 0;
-        return CalcQtyByPosition(Position(pieces), response(0), 0, row, rule, options, {}, nullptr, failed);
+        return CalcQtyByPosition(Position(pieces), response(0), 0, row, rule, options,
+                                 CLOSING_RUN_SETTINGS::FromSettings(), {}, nullptr, failed);
     }
 
     std::unique_ptr<CVantrel_Settings> settings;

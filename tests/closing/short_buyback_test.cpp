@@ -218,7 +218,7 @@ TEST_F(ShortBuyBack, BoughtBackOrdersFilledByTheTerminalLeaveNoShort) {
     Plan plan = PlanClient();
     ASSERT_EQ(plan.main.size(), 1u);
     std::vector<CLOSE_ORDER> orders;
-    CloseWholePositions(plan.main, orders);
+    CloseWholePositions(CLOSING_RUN_SETTINGS::FromSettings(), plan.main, orders);
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0].RawQty, 30);
     EXPECT_EQ(orders[0].Sell, 0);
@@ -823,7 +823,7 @@ TEST_F(CurrencyBuyBack, FilledPairOrdersMoveBothCurrenciesOfTheClient) {
     const Plan plan = PlanClient();
     ASSERT_EQ(plan.main.size(), 1u);
     std::vector<CLOSE_ORDER> orders;
-    CloseWholePositions(plan.main, orders);
+    CloseWholePositions(CLOSING_RUN_SETTINGS::FromSettings(), plan.main, orders);
     ASSERT_EQ(orders.size(), 1u);
     const CLOSE_ORDER order = orders[0];
     EXPECT_NE(order.Sell, 0);

@@ -98,8 +98,9 @@ protected:
         rule.Reserve = 0;
         Walk walk;
         auto stop = positions.begin();
-        walk.result = ClosePositionsUpToTarget(row, value == kUseResponse ? response(0) : value, rule, CLOSE_RUN_OPTIONS(),
-                                               positions, earlier, money, walk.orders, stop, walk.remainder);
+        walk.result = ClosePositionsUpToTarget(row, value == kUseResponse ? response(0) : value, rule,
+                                               CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(), positions,
+                                               earlier, money, walk.orders, stop, walk.remainder);
         walk.stop = stop - positions.begin();
         return walk;
     }
@@ -278,8 +279,8 @@ TEST_F(StockClosing, TargetAlreadyMetLeavesEverythingAsItWas) {
     std::vector<CLOSE_ORDER> out(2);
     auto stop = positions.begin();
     auto remainder = std::make_unique<PositionRecord>(positions[0]);
-    EXPECT_TRUE(ClosePositionsUpToTarget(row, -5, rule, CLOSE_RUN_OPTIONS(), positions, {}, nullptr, out, stop,
-                                         remainder));
+    EXPECT_TRUE(ClosePositionsUpToTarget(row, -5, rule, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+                                         positions, {}, nullptr, out, stop, remainder));
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(stop == positions.begin());
     EXPECT_NE(remainder, nullptr);
@@ -366,8 +367,8 @@ TEST_F(StockClosing, PlanOfAClientJudgedByTheMarginModel) {
     auto stop = records.cbegin();
     std::unique_ptr<PositionRecord> remainder;
     const std::vector<CLOSE_ORDER> none;
-    EXPECT_TRUE(ClosePositionsUpToTarget(row, 6000, rule, CLOSE_RUN_OPTIONS(), records, none, nullptr, out, stop,
-                                         remainder));
+    EXPECT_TRUE(ClosePositionsUpToTarget(row, 6000, rule, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+                                         records, none, nullptr, out, stop, remainder));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].RawQty, 60);
     EXPECT_EQ(out[0].Sell, 1);
@@ -414,8 +415,8 @@ TEST_F(StockClosing, RuleUpToAFundsLevelStopsWhereTheLevelIsReached) {
     std::vector<CLOSE_ORDER> out;
     auto stop = positions.cbegin();
     std::unique_ptr<PositionRecord> remainder;
-    EXPECT_TRUE(ClosePositionsUpToTarget(row, 1, rule, CLOSE_RUN_OPTIONS(), positions, {}, nullptr, out, stop,
-                                         remainder));
+    EXPECT_TRUE(ClosePositionsUpToTarget(row, 1, rule, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+                                         positions, {}, nullptr, out, stop, remainder));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].RawQty, 50);
     ASSERT_NE(remainder, nullptr);
@@ -423,8 +424,8 @@ TEST_F(StockClosing, RuleUpToAFundsLevelStopsWhereTheLevelIsReached) {
     // At the level already: nothing to do.
     out.clear();
     remainder.reset();
-    EXPECT_TRUE(ClosePositionsUpToTarget(row, 1.5, rule, CLOSE_RUN_OPTIONS(), positions, {}, nullptr, out, stop,
-                                         remainder));
+    EXPECT_TRUE(ClosePositionsUpToTarget(row, 1.5, rule, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+                                         positions, {}, nullptr, out, stop, remainder));
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(remainder, nullptr);
 }
@@ -547,7 +548,7 @@ TEST_F(StockClosing, FractionOfACurrencyPositionStartsFromItsPriceDecimals) {
         std::vector<CLOSE_ORDER> orders;
         CLOSE_ORDER* main = nullptr;
         CLOSE_ORDER* small = nullptr;
-        ClosePositionFraction(usd, 1, nullptr, orders, &main, &small);
+        ClosePositionFraction(CLOSING_RUN_SETTINGS::FromSettings(), usd, 1, nullptr, orders, &main, &small);
         ASSERT_NE(small, nullptr);
         EXPECT_EQ(main, nullptr);
         // Long: rounded half up at two decimals; short: toward zero.
