@@ -18,16 +18,6 @@ CLOSING_MARKET_SETTINGS MarketFromSettings(int marketSlot) {
     return market;
 }
 
-const CLOSE_POS_RULE* FindRuleByKey(const CLOSE_POS_RULE_SET& rules, int templateType, int closingType,
-                                    const char* name) {
-    CLOSE_POS_RULE key;
-    key.TemplateType = templateType;
-    key.ClosingType = closingType;
-    key.SetName(name);
-    const auto it = rules.find(key);
-    return it == rules.end() ? nullptr : &*it;
-}
-
 }  // namespace
 
 CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
@@ -65,11 +55,11 @@ const CLOSING_MARKET_SETTINGS& CLOSING_RUN_SETTINGS::Market(int marketSlot) cons
 
 const CLOSE_POS_RULE* CLOSING_RUN_SETTINGS::FindClientRule(int closingType, const char* clientCode) const {
     if (!clientCode) return nullptr;
-    return FindRuleByKey(closePosRules, kRuleClient, closingType, clientCode);
+    return FindClosePosRuleByKey(closePosRules, kRuleClient, closingType, clientCode);
 }
 
 const CLOSE_POS_RULE* CLOSING_RUN_SETTINGS::FindDefaultRule(int closingType) const {
-    return FindRuleByKey(closePosRules, kRuleAllClients, closingType, "");
+    return FindClosePosRuleByKey(closePosRules, kRuleAllClients, closingType, "");
 }
 
 const CLOSE_POS_RULE* CLOSING_RUN_SETTINGS::FindRule(int closingType, const char* clientCode) const {

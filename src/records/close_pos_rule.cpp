@@ -49,6 +49,16 @@ bool ClosePosRuleKeyEqual(const CLOSE_POS_RULE& a, const CLOSE_POS_RULE& b) {
     return !ClosePosRuleKeyLess(a, b) && !ClosePosRuleKeyLess(b, a);
 }
 
+const CLOSE_POS_RULE* FindClosePosRuleByKey(const CLOSE_POS_RULE_SET& rules, int templateType, int closingType,
+                                            const char* name) {
+    CLOSE_POS_RULE key;
+    key.TemplateType = templateType;
+    key.ClosingType = closingType;
+    key.SetName(name);
+    const auto it = rules.find(key);
+    return it == rules.end() ? nullptr : &*it;
+}
+
 int DefaultClosingMode(int closingType) {
     switch (closingType) {
         case 0:

@@ -64,6 +64,9 @@ struct ClosePosRuleLess {
     bool operator()(const CLOSE_POS_RULE& a, const CLOSE_POS_RULE& b) const { return ClosePosRuleKeyLess(a, b); }
 };
 using CLOSE_POS_RULE_SET = std::set<CLOSE_POS_RULE, ClosePosRuleLess>;
+// The rule of the set with the key; null when there is none. A null name is an empty one.
+const CLOSE_POS_RULE* FindClosePosRuleByKey(const CLOSE_POS_RULE_SET& rules, int templateType, int closingType,
+                                            const char* name);
 
 // The closing mode a rule of the closing type starts with: 0 and 3 minimum volume, 1 proportionally,
 // others the fixed order.

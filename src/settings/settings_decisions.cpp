@@ -205,22 +205,6 @@ const CURRENCY_RECORD* CVantrel_Settings::FindCurrencyPair(int marketSlot, const
     return FindCurrencyRecord(GetCurrencyPairs(marketSlot), currencyCode);
 }
 
-namespace {
-
-const CLOSE_POS_RULE* FindRuleByKey(int templateType, int closingType, const char* name) {
-    const CVantrel_Settings* self = g_vantrelSettings;
-    if (!self) return nullptr;
-    CLOSE_POS_RULE key;
-    key.TemplateType = templateType;
-    key.ClosingType = closingType;
-    key.SetName(name ? name : "");
-    const CLOSE_POS_RULE_SET& rules = CVantrel_Settings::GetClosePosRules();
-    auto it = rules.find(key);
-    return it == rules.end() ? nullptr : &*it;
-}
-
-}  // namespace
-
 const CLOSE_POS_RULE_SET& CVantrel_Settings::GetClosePosRules() {
     static const CLOSE_POS_RULE_SET kNoRules;
     return g_vantrelSettings ? g_vantrelSettings->m_closePosRules : kNoRules;
@@ -228,11 +212,11 @@ const CLOSE_POS_RULE_SET& CVantrel_Settings::GetClosePosRules() {
 
 const CLOSE_POS_RULE* CVantrel_Settings::FindClientClosePosRule(int closingType, const char* clientCode) {
     if (!clientCode) return nullptr;
-    return FindRuleByKey(kRuleClient, closingType, clientCode);
+    return FindClosePosRuleByKey(GetClosePosRules(), kRuleClient, closingType, clientCode);
 }
 
 const CLOSE_POS_RULE* CVantrel_Settings::FindDefaultClosePosRule(int closingType) {
-    return FindRuleByKey(kRuleAllClients, closingType, "");
+    return FindClosePosRuleByKey(GetClosePosRules(), kRuleAllClients, closingType, "");
 }
 
 const CLOSE_POS_RULE* CVantrel_Settings::FindClosePosRule(int closingType, const char* clientCode) {
