@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
     SimDepoPosition& held = market.AddDepoPosition("F1", "C1", "L01", "SBER", 0, 0);
     held.classCode = "TQBR";
     // The client's money is not margined: no discount of its currency limits what it may sell.
-    market.discounts.push_back({"F1", "C1", "SUR", 0, 0, 0, 0, 0, 0});
+    market.discounts.AddDiscount({"F1", "C1", "SUR", 0, 0, 0, 0, 0, 0});
 
     HOST_FUNCTION_TABLE table = sim.Functions();
     // Every entry the terminal has; the module's planned-trade callback runs inside 270 and 271 and is

@@ -76,7 +76,7 @@ void BuildMarket(HostMarket& market, int clients, int securityRows) {
     };
     auto position = [&](const std::string& code, const std::string& sec, double balance) {
         market.AddDepoPosition(kFirm, code, "L01", sec, 0, balance).classCode = "TQBR";
-        market.discounts.push_back({kFirm, code, sec, 0, 0, 0, 0, 0, 8});
+        market.discounts.AddDiscount({kFirm, code, sec, 0, 0, 0, 0, 0, 8});
     };
     client(kDonor, 1e9);
     for (int s = 0; s < kSecurities; s += 2) position(kDonor, Code("S", s), -50);

@@ -196,20 +196,15 @@ struct SimDiscount {
 // The discounts, as a list the tests fill and change like a vector. A lookup by firm, client, code and
 // limit kind finds the first entry listed, as a walk of the list does, through an index that is built
 // again after any change made through the list (adding, clearing, or taking an entry to change it).
-class SimDiscountList : public std::vector<SimDiscount> {
+class SimDiscountList : private std::vector<SimDiscount> {
 public:
     using Base = std::vector<SimDiscount>;
     using Base::back;
     using Base::begin;
     using Base::end;
     using Base::operator[];
-    void push_back(const SimDiscount& entry) { Changed(); Base::push_back(entry); }
-    void push_back(SimDiscount&& entry) { Changed(); Base::push_back(std::move(entry)); }
-    template <typename... Args>
-    SimDiscount& emplace_back(Args&&... args) {
-        Changed();
-        return Base::emplace_back(std::forward<Args>(args)...);
-    }
+    void AddDiscount(const SimDiscount& entry) { Changed(); Base::push_back(entry); }
+    void AddDiscount(SimDiscount&& entry) { Changed(); Base::push_back(std::move(entry)); }
     void clear() { Changed(); Base::clear(); }
     SimDiscount& operator[](size_t i) { Changed(); return Base::operator[](i); }
     SimDiscount& back() { Changed(); return Base::back(); }

@@ -278,7 +278,7 @@ void LoadMarket(const std::string& book, HostMarket& market) {
             discount.minimalLong = atof(f[3].c_str());
             discount.minimalShort = atof(f[4].c_str());
             discount.flags = static_cast<int>(strtol(f[5].c_str(), nullptr, 0));
-            market.discounts.push_back(discount);
+            market.discounts.AddDiscount(discount);
         }
     }
 }

@@ -22,7 +22,7 @@ const char* const kHoldingClassParams[] = {"BID",      "BIDDEPTH", "OFFER",    "
 int64_t NetOf(const HOLDING_ROW& holding) { return holding.values[1]; }
 
 const INSTRUMENT_ENTRY* FindInstrument(const INSTRUMENT_SET& instruments, const char* code, int firmIndex) {
-    const auto found = instruments.find(CODE_VALUE(code, firmIndex));
+    const auto found = instruments.FindByKey(CODE_VALUE(code, firmIndex));
     return found != instruments.end() ? &*found : nullptr;
 }
 

@@ -965,13 +965,13 @@ std::vector<INSTRUMENT_SET::value_type*>::const_iterator INSTRUMENT_SET::LowerBo
     });
 }
 
-INSTRUMENT_SET::iterator INSTRUMENT_SET::find(const CODE_VALUE& key) {
+INSTRUMENT_SET::iterator INSTRUMENT_SET::FindByKey(const CODE_VALUE& key) {
     const auto at = LowerBound(key.Code);
     return at != m_order.cend() && CompareInstrumentCodes((*at)->Code(), key.Code) == 0 ? iterator(at) : end();
 }
 
-INSTRUMENT_SET::const_iterator INSTRUMENT_SET::find(const CODE_VALUE& key) const {
-    return const_cast<INSTRUMENT_SET*>(this)->find(key);
+INSTRUMENT_SET::const_iterator INSTRUMENT_SET::FindByKey(const CODE_VALUE& key) const {
+    return const_cast<INSTRUMENT_SET*>(this)->FindByKey(key);
 }
 
 INSTRUMENT_SET::value_type* INSTRUMENT_SET::Store(const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry) {
@@ -988,7 +988,7 @@ INSTRUMENT_SET::value_type* INSTRUMENT_SET::Store(const CODE_VALUE& key, const I
     return &stored;
 }
 
-std::pair<INSTRUMENT_SET::iterator, bool> INSTRUMENT_SET::emplace(const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry) {
+std::pair<INSTRUMENT_SET::iterator, bool> INSTRUMENT_SET::InsertEntry(const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry) {
     const auto at = LowerBound(key.Code);
     if (at != m_order.cend() && CompareInstrumentCodes((*at)->Code(), key.Code) == 0) {
         return {iterator(at), false};

@@ -162,12 +162,12 @@ public:
     iterator end() { return iterator(m_order.cend()); }
     const_iterator begin() const { return const_iterator(m_order.cbegin()); }
     const_iterator end() const { return const_iterator(m_order.cend()); }
-    iterator find(const CODE_VALUE& key);
-    const_iterator find(const CODE_VALUE& key) const;
-    size_t count(const CODE_VALUE& key) const { return find(key) != end() ? 1 : 0; }
+    iterator FindByKey(const CODE_VALUE& key);
+    const_iterator FindByKey(const CODE_VALUE& key) const;
+    size_t count(const CODE_VALUE& key) const { return FindByKey(key) != end() ? 1 : 0; }
     // The entry under its key unless the key is there already; the entry under the key, and whether
     // this one was added.
-    std::pair<iterator, bool> emplace(const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry);
+    std::pair<iterator, bool> InsertEntry(const CODE_VALUE& key, const INSTRUMENT_ENTRY& entry);
 
     // The place of one of the set's entries among all it stores (not the key order; an entry added
     // later has a higher one), below OrdinalCount(); -1 for an entry that is not the set's.

@@ -133,7 +133,7 @@ void RequestGrossLimitPrices() {
                                                  row.GetClientCode(), &holdings);
                 built = true;
             }
-            const auto found = instruments.find(CODE_VALUE(holding.secCode, FindFirmCode(holding.firmCode)));
+            const auto found = instruments.FindByKey(CODE_VALUE(holding.secCode, FindFirmCode(holding.firmCode)));
             if (found != instruments.end()) RequestInstrumentPrices(*found);
         }
     }

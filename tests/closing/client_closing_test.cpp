@@ -270,7 +270,7 @@ protected:
             market.SetClientParam("F1", code, "", 0, 77, 0, true);
             market.SetClientParam("F1", code, "", 0, 58, type, true);
             market.AddMoneyPosition("F1", code, "", "SUR", 0, 1000);
-            market.discounts.push_back({"F1", code, "SUR", 0, 0, 0, 0, 0, 0});
+            market.discounts.AddDiscount({"F1", code, "SUR", 0, 0, 0, 0, 0, 0});
             market.AddDepoPosition("F1", code, "L01", "AAA", 0, 100).classCode = "TQBR";
         }
         sim.SetRecording(false);

@@ -87,7 +87,7 @@ protected:
         market.SetClientParam("F1", c.code, "", 0, 77, 0, true);
         market.SetClientParam("F1", c.code, "", 0, 58, c.clientType, true);
         market.AddMoneyPosition("F1", c.code, "", "SUR", 0, 1000);
-        market.discounts.push_back({"F1", c.code, "SUR", 0, 0, 0, 0, 0, 0});
+        market.discounts.AddDiscount({"F1", c.code, "SUR", 0, 0, 0, 0, 0, 0});
         market.AddDepoPosition("F1", c.code, "L01", "AAA", 0, c.held).classCode = "TQBR";
         if (c.shortBbb) market.AddDepoPosition("F1", c.code, "L01", "BBB", 0, c.shortBbb).classCode = "TQBR";
         for (const char* sec : {"AAA", "BBB"}) {
@@ -247,7 +247,7 @@ TEST_F(ClosingEndToEnd, SubbrokerClosedThroughItsSubclients) {
         market.SetClientParam("F1", h.code, "", 0, 77, 0, true);
         market.SetClientParam("F1", h.code, "", 0, 58, 4, true);
         market.AddMoneyPosition("F1", h.code, "", "SUR", 0, 1000);
-        market.discounts.push_back({"F1", h.code, "SUR", 0, 0, 0, 0, 0, 0});
+        market.discounts.AddDiscount({"F1", h.code, "SUR", 0, 0, 0, 0, 0, 0});
         market.AddDepoPosition("F1", h.code, "L01", "AAA", 0, h.held).classCode = "TQBR";
         market.positionTags.push_back({"F1", h.code, market.ClassIndex("TQBR"), market.SecIndex("TQBR", "AAA"), 0, ""});
     }
@@ -304,9 +304,9 @@ TEST_F(ClosingEndToEnd, FxClientByFundsLevelThroughItsPair) {
     market.SetClientParam("F1", "FX4", "", 0, 58, 4, true);
     market.SetTradeLimitKind("F1", "FX4", "CETS", "USDRUB_TOM", 0, "");
     market.AddMoneyPosition("F1", "FX4", "", "SUR", 0, 1000);
-    market.discounts.push_back({"F1", "FX4", "SUR", 0, 0, 0, 0, 0, 0});
+    market.discounts.AddDiscount({"F1", "FX4", "SUR", 0, 0, 0, 0, 0, 0});
     market.AddMoneyPosition("F1", "FX4", "", "USD", 0, 5000);
-    market.discounts.push_back({"F1", "FX4", "USD", 0, 0.1, 0.2, 0.1, 0.2, 0});
+    market.discounts.AddDiscount({"F1", "FX4", "USD", 0, 0.1, 0.2, 0.1, 0.2, 0});
     market.AddDepoPosition("F1", "FX4", "FX01", "NONE", 0, 0);
     auto dollars = [this] {
         for (const SimMoneyPosition& m : market.moneyPositions) {

@@ -395,7 +395,7 @@ TEST_F(ClosingPlans, SpotPlanWithNothingToDoOrAnUnknownMode) {
     market.FindClient("F1", "C1")->limitKinds = {0};
     // Roubles, without a discount, are the currency the positions are closed into.
     market.AddMoneyPosition("F1", "C1", "", "SUR", 0, 1000);
-    market.discounts.push_back({"F1", "C1", "SUR", 0, 0, 0, 0, 0, 0});
+    market.discounts.AddDiscount({"F1", "C1", "SUR", 0, 0, 0, 0, 0, 0});
     Hold("C1", "AAA", 100);
     market.responses["F1|C1"] = [](double sold) { return 50 - sold; };
     CLOSE_RUN_OPTIONS options;

@@ -21,8 +21,8 @@ CVantrel_MoneyAsset Money(const char* currency) {
 }
 
 TEST_F(Discounts, MarginCurrencyByClientTypeAndFlags) {
-    market.discounts.push_back({"F1", "C1", "USD", 0, 0.1, 0.2, 0.05, 0.1, 4});
-    market.discounts.push_back({"F1", "C1", "EUR", 0, 0.1, 0.2, 0.05, 0.1, 16});
+    market.discounts.AddDiscount({"F1", "C1", "USD", 0, 0.1, 0.2, 0.05, 0.1, 4});
+    market.discounts.AddDiscount({"F1", "C1", "EUR", 0, 0.1, 0.2, 0.05, 0.1, 16});
     const struct {
         int clientType;
         const char* currency;
@@ -36,7 +36,7 @@ TEST_F(Discounts, MarginCurrencyByClientTypeAndFlags) {
 }
 
 TEST_F(Discounts, SecurityDiscountsBySideAndAFailureNotice) {
-    market.discounts.push_back({"F1", "C1", "SBER", 0, 0.25, 0.4, 0.1, 0.2, 0});
+    market.discounts.AddDiscount({"F1", "C1", "SBER", 0, 0.25, 0.4, 0.1, 0.2, 0});
     EXPECT_DOUBLE_EQ(GetSecDiscountLong("SBER", "F1", "C1", "TQBR", 0), 0.25);
     EXPECT_DOUBLE_EQ(GetSecDiscountShort("SBER", "F1", "C1", "TQBR", 0), 0.4);
     EXPECT_DOUBLE_EQ(GetSecDiscountShort("GAZP", "F1", "C1", "TQBR", 0), 0);

@@ -216,7 +216,7 @@ TEST_F(FutHoldings, HoldingWithoutAPriceIsReportedAndOneWithoutASecurityRowIsSki
     CVantrel_MarginRow row("F1", "D1", "", 0, -1);
     FUT_CLOSE_CONTEXT context;
     context.Built = true;
-    context.Instruments.emplace(CODE_VALUE("FUTX", row.GetFirmIndex()),
+    context.Instruments.InsertEntry(CODE_VALUE("FUTX", row.GetFirmIndex()),
                                 INSTRUMENT_ENTRY(500, 3, "FUTX", "X", false, "SBER"));
     market.SetSecParam(500, "BID", 100);
     market.SetSecParam(500, "BIDDEPTH", 5);

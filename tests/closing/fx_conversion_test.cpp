@@ -71,7 +71,7 @@ protected:
         market.AddMoneyPosition("F1", "C1", kClientTag, currency, kind, balance);
     }
     void Discount(const char* code, int kind, double longDiscount, double shortDiscount, int flags = 0) {
-        market.discounts.push_back({"F1", "C1", code, kind, longDiscount, shortDiscount, longDiscount, shortDiscount,
+        market.discounts.AddDiscount({"F1", "C1", code, kind, longDiscount, shortDiscount, longDiscount, shortDiscount,
                                     flags});
     }
     std::unique_ptr<CVantrel_MarginRow> Row(int kind) {

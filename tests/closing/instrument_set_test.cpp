@@ -377,7 +377,7 @@ TEST_F(InstrumentSet, MarksOnEntries) {
     // Added entries go into blocks of their own once the first is full.
     for (int i = 0; i < 40; ++i) {
         const std::string code = "X" + std::to_string(i);
-        set.emplace(CODE_VALUE(code.c_str(), -1), INSTRUMENT_ENTRY(-1, 1, code.c_str(), "", false, nullptr));
+        set.InsertEntry(CODE_VALUE(code.c_str(), -1), INSTRUMENT_ENTRY(-1, 1, code.c_str(), "", false, nullptr));
     }
     std::vector<const INSTRUMENT_ENTRY*> entries;
     std::set<ptrdiff_t> ordinals;
@@ -413,10 +413,10 @@ TEST_F(InstrumentSet, MarksOnEntries) {
 
 TEST_F(InstrumentSet, KeysAndUpperCaseCaches) {
     INSTRUMENT_SET set;
-    set.emplace(CODE_VALUE("Sber", 1), INSTRUMENT_ENTRY(1, 1, "Sber", "n", false, nullptr));
-    EXPECT_FALSE(set.emplace(CODE_VALUE("SBER", 2), INSTRUMENT_ENTRY(2, 1, "SBER", "n", false, nullptr)).second);
-    EXPECT_TRUE(set.emplace(CODE_VALUE("sur", 0), INSTRUMENT_ENTRY(3, 18, "sur", "", false, nullptr)).second);
-    EXPECT_FALSE(set.emplace(CODE_VALUE("RUB", 0), INSTRUMENT_ENTRY(4, 18, "RUB", "", false, nullptr)).second);
+    set.InsertEntry(CODE_VALUE("Sber", 1), INSTRUMENT_ENTRY(1, 1, "Sber", "n", false, nullptr));
+    EXPECT_FALSE(set.InsertEntry(CODE_VALUE("SBER", 2), INSTRUMENT_ENTRY(2, 1, "SBER", "n", false, nullptr)).second);
+    EXPECT_TRUE(set.InsertEntry(CODE_VALUE("sur", 0), INSTRUMENT_ENTRY(3, 18, "sur", "", false, nullptr)).second);
+    EXPECT_FALSE(set.InsertEntry(CODE_VALUE("RUB", 0), INSTRUMENT_ENTRY(4, 18, "RUB", "", false, nullptr)).second);
     EXPECT_EQ(set.size(), 2u);
     EXPECT_EQ(set.begin()->SecIndex, 3);  // "RUR" < "SBER"
 
@@ -458,7 +458,7 @@ TEST_F(InstrumentSet, TextsOfTheLongestLength) {
 
     INSTRUMENT_SET copy(set);
     EXPECT_EQ(Describe(copy), expected);
-    const auto found = set.find(CODE_VALUE("futa", -1));
+    const auto found = set.FindByKey(CODE_VALUE("futa", -1));
     ASSERT_NE(found, set.end());
     INSTRUMENT_ENTRY entry(*found);
     EXPECT_NE(entry.Name(), found->Name());
@@ -473,13 +473,13 @@ TEST_F(InstrumentSet, TextsOfTheLongestLength) {
     const INSTRUMENT_ENTRY outside(7, 4, "opt", longer.c_str(), false, (longCode + "XYZ").c_str(), 3);
     EXPECT_EQ(outside.Name(), longName);
     EXPECT_EQ(outside.BaseCode(), longCode);
-    const auto added = copy.emplace(CODE_VALUE("OPT", 5), outside);
+    const auto added = copy.InsertEntry(CODE_VALUE("OPT", 5), outside);
     ASSERT_TRUE(added.second);
     EXPECT_STREQ(added.first->Code(), "OPT");
     EXPECT_EQ(added.first->KeyValue(), 5);
     EXPECT_EQ(added.first->Name(), longName);
     EXPECT_EQ(added.first->BaseCode(), longCode);
-    EXPECT_EQ(copy.find(CODE_VALUE("Opt", -1)), added.first);
+    EXPECT_EQ(copy.FindByKey(CODE_VALUE("Opt", -1)), added.first);
     EXPECT_EQ(Describe(set), expected);
 }
 

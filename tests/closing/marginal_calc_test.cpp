@@ -33,7 +33,7 @@ protected:
         SetClientTypes("F1", "C1", "", 0, 0, 1);
         market.AddMoneyPosition("F1", "C1", "", "SUR", 0, -8000);
         market.AddDepoPosition("F1", "C1", "L01", "SBER", 0, 100).classCode = "TQBR";
-        market.discounts.push_back({"F1", "C1", "SBER", 0, 0.5, 0.6, 0.25, 0.3, 0});
+        market.discounts.AddDiscount({"F1", "C1", "SBER", 0, 0.5, 0.6, 0.25, 0.3, 0});
     }
     void FinishTest() override {
         // Every host row and asset made during a test was given back exactly once.

@@ -64,7 +64,7 @@ protected:
     }
     void Hold(const std::string& code, double balance, int flags = 0) {
         market.AddDepoPosition("F1", "C1", "L01", code, 0, balance).classCode = "TQBR";
-        if (flags) market.discounts.push_back({"F1", "C1", code, 0, 0, 0, 0, 0, flags});
+        if (flags) market.discounts.AddDiscount({"F1", "C1", code, 0, 0, 0, 0, 0, flags});
     }
 
     struct Plan {
@@ -333,7 +333,7 @@ protected:
     void HoldFor(const char* client, const char* code, double balance, int flags = 0) {
         market.AddDepoPosition("F1", client, "L01", code, 0, balance).classCode = "TQBR";
         market.positionTags.push_back({"F1", client, market.ClassIndex("TQBR"), market.SecIndex("TQBR", code), 0, ""});
-        if (flags) market.discounts.push_back({"F1", client, code, 0, 0, 0, 0, 0, flags});
+        if (flags) market.discounts.AddDiscount({"F1", client, code, 0, 0, 0, 0, 0, flags});
     }
     // Answers the next message box with a list by pressing the button, and keeps its texts.
     void Answer(int button) { closing_test::AnswerNextBox(sim, button, boxes); }
@@ -727,7 +727,7 @@ protected:
     // A short whose short discount the host gives as infinite (or as `discount`).
     void Short(const char* currency, int kind, double balance, double discount = kHostInfinity) {
         market.AddMoneyPosition("F1", "C1", "", currency, kind, balance);
-        market.discounts.push_back({"F1", "C1", currency, kind, 0, discount, 0, discount, 0});
+        market.discounts.AddDiscount({"F1", "C1", currency, kind, 0, discount, 0, discount, 0});
     }
     struct Plan {
         std::vector<PositionRecord> main, flagged;

@@ -189,8 +189,8 @@ TEST_F(StockClosing, PositionsThatCannotBeClosedGoToTheirSkipList) {
 TEST_F(StockClosing, UnifiedMoneyClientTakesDiscountsAndMarginFlags) {
     market.SetClientParam("F1", "C1", "", 0, 58, 4, true);
     // SBER is a margin instrument for the client (flag 8), GAZP is not.
-    market.discounts.push_back({"F1", "C1", "SBER", 0, 0.3, 0.6, 0.2, 0.4, 8});
-    market.discounts.push_back({"F1", "C1", "GAZP", 0, 0.25, 0.55, 0.1, 0.3, 0});
+    market.discounts.AddDiscount({"F1", "C1", "SBER", 0, 0.3, 0.6, 0.2, 0.4, 8});
+    market.discounts.AddDiscount({"F1", "C1", "GAZP", 0, 0.25, 0.55, 0.1, 0.3, 0});
     Hold("SBER", 50);
     Hold("GAZP", -20);
     market.maxOrderQty.push_back({"F1", "C1", "GAZP", 20, 0});

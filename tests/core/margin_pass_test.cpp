@@ -473,7 +473,7 @@ TEST_F(PassTest, PositionFlagsByClientType) {
     snprintf(row.firmCode, sizeof row.firmCode, "MC0001");
     snprintf(row.clientCode, sizeof row.clientCode, "C001");
     snprintf(row.secCode, sizeof row.secCode, "SBER");
-    sim.Market().discounts.push_back({"MC0001", "C001", "SBER", 0, 0, 0, 0, 0, 0x10});
+    sim.Market().discounts.AddDiscount({"MC0001", "C001", "SBER", 0, 0, 0, 0, 0, 0x10});
     sim.ClearCalls();
     for (int type : {0, 1, 3}) EXPECT_FALSE(IsPositionFlagged(type, "", row)) << type;
     EXPECT_EQ(sim.CountCalls(host_entry::GetDiscounts) + sim.CountCalls(host_entry::RequestPositionParams), 0);

@@ -376,7 +376,7 @@ TEST_F(MarginLevels, ShortPositionSnapshots) {
     EXPECT_EQ(row.GetShortPositionSnapshotValue(Position("gazp", "L01", 0)), -10);
     EXPECT_EQ(row.GetShortPositionSnapshotTime(Position("GAZP", "L01", 0)), 100);
 
-    market.discounts.push_back({"MC01", "C1", "SBER", 0, 0, 0, 0, 0, 0x10});  // the host blocks SBER: exempt
+    market.discounts.AddDiscount({"MC01", "C1", "SBER", 0, 0, 0, 0, 0, 0x10});  // the host blocks SBER: exempt
     row.SaveShortPositionSnapshots(200);
     EXPECT_EQ(row.GetShortPositionSnapshotValue(Position("GAZP", "L01", 0)), 0);
     EXPECT_EQ(row.GetShortPositionSnapshotTime(Position("GAZP", "L01", 0)), 200);

@@ -197,14 +197,14 @@ TEST_F(Positions, TerminalLookupsFollowRowsChangedAfterAQuestion) {
     EXPECT_EQ(classOf("SBER"), "-");
 
     market.discounts.clear();
-    market.discounts.push_back({"MC01", "C1", "SBER", 0, 0, 0, 0, 0, 8});
+    market.discounts.AddDiscount({"MC01", "C1", "SBER", 0, 0, 0, 0, 0, 8});
     EXPECT_EQ(flagsOf("SBER"), 8);
     EXPECT_EQ(flagsOf("GAZP"), -1);
     market.discounts.clear();
-    market.discounts.push_back({"MC01", "C1", "GAZP", 0, 0, 0, 0, 0, 16});
+    market.discounts.AddDiscount({"MC01", "C1", "GAZP", 0, 0, 0, 0, 0, 16});
     EXPECT_EQ(flagsOf("SBER"), -1);
     EXPECT_EQ(flagsOf("GAZP"), 16);
-    market.discounts.push_back({"MC01", "C1", "GAZP", 0, 0, 0, 0, 0, 32});
+    market.discounts.AddDiscount({"MC01", "C1", "GAZP", 0, 0, 0, 0, 0, 32});
     EXPECT_EQ(flagsOf("GAZP"), 16) << "the first entry listed";
 }
 

@@ -130,7 +130,7 @@ protected:
         if (*priceName) market.SetSecParam(market.SecIndex(classCode, code), priceName, price);
     }
     void Discount(const char* client, const char* code, double il, double is, double ml, double ms) {
-        market.discounts.push_back({"F1", client, code, 0, il, is, ml, ms, 0});
+        market.discounts.AddDiscount({"F1", client, code, 0, il, is, ml, ms, 0});
     }
     void AddRow(const char* client) { store->Row("F1", client); }
     void Control(const char* className, int id, DWORD style) {

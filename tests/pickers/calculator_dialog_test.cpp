@@ -44,8 +44,8 @@ protected:
             SetClientTypes("F1", client, "", 0, std::string(client) == "D1" ? 2 : 0, 1);
             market.AddMoneyPosition("F1", client, "", "SUR", 0, 1000);
             market.AddDepoPosition("F1", client, "L01", "SBER", 0, 30).classCode = "TQBR";
-            market.discounts.push_back({"F1", client, "SUR", 0, 0, 0, 0, 0, 0});
-            market.discounts.push_back({"F1", client, "SBER", 0, 0.25, 0.5, 0.125, 0.25, 0});
+            market.discounts.AddDiscount({"F1", client, "SUR", 0, 0, 0, 0, 0, 0});
+            market.discounts.AddDiscount({"F1", client, "SBER", 0, 0.25, 0.5, 0.125, 0.25, 0});
             market.SetClientParam("F1", client, "", 0, 7, 100000);
             market.SetClientParam("F1", client, "", 0, 52, 20000);
             market.SetClientParam("F1", client, "", 0, 53, 10000);

@@ -96,7 +96,7 @@ protected:
     }
     void Position(const char* client, const char* sec, double balance, const char* account = "L01") {
         sim.Market().AddDepoPosition(kFirm, client, account, sec, 0, balance);
-        sim.Market().discounts.push_back({kFirm, client, sec, 0, 0, 0, 0, 0, 8});
+        sim.Market().discounts.AddDiscount({kFirm, client, sec, 0, 0, 0, 0, 0, 8});
     }
     void Row(const char* client) { rows.emplace(kFirm, client, "", 0, -1); }
     // C1, rich in money, short in AAA, and L1 owing money and holding a security it may lend; both rows of

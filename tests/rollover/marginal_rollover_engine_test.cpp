@@ -60,7 +60,7 @@ protected:
         m.AddClient("PF2", "DONOR");
         m.AddMoneyPosition("PF2", "DONOR", "EQTV", "SUR", 0, 1e6);
         m.AddDepoPosition("PF2", "DONOR", "D01", "BBB", 0, -4);
-        m.discounts.push_back({"PF2", "DONOR", "BBB", 0, 0, 0, 0, 0, 8});
+        m.discounts.AddDiscount({"PF2", "DONOR", "BBB", 0, 0, 0, 0, 0, 8});
         for (const char* cls : {"RPMA", "OTCR"}) {
             for (const char* code : {"AAA", "BBB"}) {
                 m.positionTags.push_back({"PF2", "DONOR", m.ClassIndex(cls), m.SecIndex(cls, code), 0, "EQTV"});
@@ -74,7 +74,7 @@ protected:
         m.AddMoneyPosition(kFirm, code, "", "SUR", 0, money);
         for (const auto& p : positions) {
             m.AddDepoPosition(kFirm, code, "L01", p.first, 0, p.second).classCode = "TQBR";
-            m.discounts.push_back({kFirm, code, p.first, 0, 0, 0, 0, 0, 8});
+            m.discounts.AddDiscount({kFirm, code, p.first, 0, 0, 0, 0, 0, 8});
         }
     }
     // The module's margin rows: made once the module runs, as they take the client's type from it.

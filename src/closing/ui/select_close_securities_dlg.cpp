@@ -309,7 +309,7 @@ void CVantrel_SelectCloseSecuritiesDlg::LoadSelection(const std::vector<RULE_INS
                                           : (ClosingType() == kClosingOnDerivatives ? kTypeFutures : kTypeStock);
         const INSTRUMENT_ENTRY unknown(-1, kind, key.Code, "", item.isBaseAsset, item.isBaseAsset ? item.code : nullptr);
         if (!found) {
-            found = &*m_unknown.emplace(key, unknown).first;
+            found = &*m_unknown.InsertEntry(key, unknown).first;
         } else if (item.isBaseAsset && _stricmp(GroupCode(*found).c_str(), item.code) != 0) {
             // The bracketed key of a long code names another underlying: this one is kept apart, so
             // that the rule keeps the code it had.
@@ -322,9 +322,9 @@ void CVantrel_SelectCloseSecuritiesDlg::LoadSelection(const std::vector<RULE_INS
 }
 
 const INSTRUMENT_ENTRY* CVantrel_SelectCloseSecuritiesDlg::FindEntry(const CODE_VALUE& key) const {
-    const auto found = m_universe->find(key);
+    const auto found = m_universe->FindByKey(key);
     if (found != m_universe->end()) return &*found;
-    const auto unknown = m_unknown.find(key);
+    const auto unknown = m_unknown.FindByKey(key);
     return unknown != m_unknown.end() ? &*unknown : nullptr;
 }
 
