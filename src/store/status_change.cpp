@@ -107,3 +107,17 @@ const ROW_STYLE* CVantrel_StatusChange::GetRowColors() const {
     }
     return TABLE_ITEM::GetStyle();
 }
+
+void STATUS_CHANGE_LIST::ChunkDeleter::operator()(char* chunk) const { ::operator delete(chunk); }
+
+void STATUS_CHANGE_LIST::AddChunk() {
+    std::unique_ptr<char, ChunkDeleter> chunk(
+        static_cast<char*>(::operator new(kChunkEntries * sizeof(CVantrel_StatusChange))));
+    m_chunks.push_back(std::move(chunk));
+}
+
+void STATUS_CHANGE_LIST::clear() {
+    for (size_t i = 0; i < m_size; ++i) At(i)->~CVantrel_StatusChange();
+    m_size = 0;
+    m_chunks.clear();
+}

@@ -2,8 +2,13 @@
 // derivatives view (1) of its margin row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "framework/support/table_item.h"
 
@@ -45,9 +50,88 @@ public:
 };
 
 // The journal's entries in the order they were made. Entries never move while kept (windows point at
-// them) and go only all at once; a pass that changes many levels adds them in blocks of several, not
-// one heap block each.
-using STATUS_CHANGE_LIST = std::deque<CVantrel_StatusChange>;
+// them) and go only all at once. They lie in chunks of hundreds, one after the other: a pass that
+// changes many levels asks the heap once per chunk, not once per few entries, and the list's own
+// bookkeeping grows by one pointer per chunk.
+class STATUS_CHANGE_LIST {
+    template <typename Entry>
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CVantrel_StatusChange;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Entry*;
+        using reference = Entry&;
+
+        Iterator() = default;
+        Iterator(const STATUS_CHANGE_LIST* list, size_t index) : m_list(list), m_index(index) {}
+
+        reference operator*() const { return *m_list->At(m_index); }
+        pointer operator->() const { return m_list->At(m_index); }
+        Iterator& operator++() {
+            ++m_index;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return m_index == other.m_index && m_list == other.m_list; }
+        bool operator!=(const Iterator& other) const { return !(*this == other); }
+
+    private:
+        const STATUS_CHANGE_LIST* m_list = nullptr;
+        size_t m_index = 0;
+    };
+
+public:
+    using value_type = CVantrel_StatusChange;
+    using iterator = Iterator<CVantrel_StatusChange>;
+    using const_iterator = Iterator<const CVantrel_StatusChange>;
+
+    STATUS_CHANGE_LIST() = default;
+    ~STATUS_CHANGE_LIST() { clear(); }
+    STATUS_CHANGE_LIST(const STATUS_CHANGE_LIST&) = delete;
+    STATUS_CHANGE_LIST& operator=(const STATUS_CHANGE_LIST&) = delete;
+
+    // Throws std::bad_alloc, as operator new does, when no chunk can be had; the list is then as before.
+    template <typename... Args>
+    CVantrel_StatusChange& emplace_back(Args&&... args) {
+        if (m_size == m_chunks.size() * kChunkEntries) AddChunk();
+        CVantrel_StatusChange* entry = new (Slot(m_size)) CVantrel_StatusChange(std::forward<Args>(args)...);
+        ++m_size;
+        return *entry;
+    }
+    void clear();
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    CVantrel_StatusChange& front() { return *At(0); }
+    const CVantrel_StatusChange& front() const { return *At(0); }
+    CVantrel_StatusChange& back() { return *At(m_size - 1); }
+    const CVantrel_StatusChange& back() const { return *At(m_size - 1); }
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, m_size); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, m_size); }
+
+private:
+    // About 45 KB a chunk.
+    static constexpr size_t kChunkEntries = 512;
+
+    void AddChunk();
+    void* Slot(size_t index) const {
+        return m_chunks[index / kChunkEntries].get() + index % kChunkEntries * sizeof(CVantrel_StatusChange);
+    }
+    CVantrel_StatusChange* At(size_t index) const { return static_cast<CVantrel_StatusChange*>(Slot(index)); }
+
+    struct ChunkDeleter {
+        void operator()(char* chunk) const;
+    };
+    std::vector<std::unique_ptr<char, ChunkDeleter>> m_chunks;
+    size_t m_size = 0;
+};
 
 namespace status_change_testing {
 // The number the next entry takes.

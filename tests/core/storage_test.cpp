@@ -97,6 +97,34 @@ TEST(StorageTables, SourcesByWindowType) {
     EXPECT_EQ(storage.GetTableSource(kTableMarginRollover), nullptr);
 }
 
+// The status changes of a long day: windows point at the entries, so none may move while the list grows
+// by thousands, and they come back in the order they were made; a cleared list takes new ones.
+TEST(StatusChangeList, EntriesStayWhereTheyWereMadeAndInTheirOrderAsTheListGrows) {
+    STATUS_CHANGE_LIST list;
+    std::vector<const CVantrel_StatusChange*> made;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string client = "C" + std::to_string(i);
+        made.push_back(&list.emplace_back("MC0001", client.c_str(), 4, i % 2, 20240131, 101500, 3, 1.5, i % 3, 0.75));
+    }
+    ASSERT_EQ(list.size(), made.size());
+    EXPECT_EQ(&list.front(), made.front());
+    EXPECT_EQ(&list.back(), made.back());
+    size_t at = 0;
+    for (const CVantrel_StatusChange& entry : static_cast<const STATUS_CHANGE_LIST&>(list)) {
+        ASSERT_LT(at, made.size());
+        EXPECT_EQ(&entry, made[at]) << at;
+        EXPECT_EQ(entry.clientCode, "C" + std::to_string(at)) << at;
+        EXPECT_EQ(entry.sequenceNumber, made.front()->sequenceNumber + static_cast<int32_t>(at)) << at;
+        ++at;
+    }
+    EXPECT_EQ(at, made.size());
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.begin(), list.end());
+    EXPECT_STREQ(list.emplace_back("MC0001", "AFTER", 4, 0, 20240131, 101500, 3, 1.5, 1, 0.75).clientCode, "AFTER");
+    EXPECT_EQ(list.size(), 1u);
+}
+
 // ----- the journal
 
 // Rows created in no order of their keys and looked up in another order each time, so that the lookups
