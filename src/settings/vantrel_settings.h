@@ -25,7 +25,6 @@
 #include "records/close_pos_rule.h"
 #include "settings/md_template_settings.h"
 #include "settings/notice_channels.h"
-#include "settings/pair_files.h"
 #include "settings/remembered_values.h"
 #include "settings/rollover_options.h"
 #include "settings/repo_templates.h"
@@ -372,7 +371,7 @@ protected:
     void SaveDisabledClients(const char* file) const;
     void SaveClosingArea(const char* file);
 
-    // ----- templates, pair files, repo templates and close rules -----
+    // ----- templates, repo templates and close rules -----
 public:
     // Message templates of kinds 3, 4 and 7 to 11; any other kind gives the empty text or false.
     static const std::string& GetTemplateFile(int kind);
@@ -404,18 +403,6 @@ public:
     // that are on; quiet: no messages, and a loader only when its file changed.
     void ReloadTemplates(bool quiet);
 
-    // Pair files (kind 0 e-mail, 1 user ids): a loader per kind on its own thread, its map installed
-    // by ApplyPairFileMaps on the user-interface thread.
-    void LoadPairFileAsync(const char* fileName, int kind, bool quiet);
-    // Takes the job.
-    void ApplyPairFileMaps(PAIR_FILE_JOB* job);
-    // The entry of (firm, client), else of (no firm, client); null when none.
-    const std::vector<std::string>* FindClientEMails(const char* clientCode, const char* firmCode) const;
-    const std::set<int>* FindClientUIDs(const char* clientCode, const char* firmCode) const;
-    // Tells running loaders that their result is no longer wanted and waits for them at most
-    // `waitMilliseconds`; a loader that outlasts the wait ends on its own and hands nothing over.
-    static void StopPairFileLoaders(DWORD waitMilliseconds);
-
     // Repo-template files and codes-filter files of the rollover kinds 0 to 3.
     bool ReadRepoTemplatesFile(int rolloverKind, std::string& errorText);
     bool ReadCodesFilterFile(int rolloverKind, std::string& errorText);
@@ -428,10 +415,8 @@ public:
 protected:
     void ReadStatusBodies(STATUS_SEND_PARAMS& status, bool quiet);
 
-    // The file each installed pair map came from.
-    std::string m_pairMapFiles[kPairKindCount];
     CLOSE_POS_RULE_SET m_closePosRules;
-    // ----- end of templates, pair files, repo templates and close rules -----
+    // ----- end of templates, repo templates and close rules -----
 
     // 1. Timing of the test whether the host's data have settled.
     int m_silentPeriodSeconds = 60;
