@@ -22,7 +22,7 @@
 #include "settings/codes_filter.h"
 #include "records/currency_record.h"
 #include "settings/fx_settings.h"
-#include "records/close_pos_rule.h"
+#include "settings/close_rules.h"
 #include "settings/md_template_settings.h"
 #include "settings/notice_channels.h"
 #include "settings/remembered_values.h"
@@ -37,7 +37,8 @@ constexpr int kStatusCount = 3;
 constexpr int kLeverageFilterSlots = 10;
 
 class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions,
-                          public CVantrel_NoticeChannels, public CVantrel_ClosingSettings {
+                          public CVantrel_NoticeChannels, public CVantrel_ClosingSettings,
+                          public CVantrel_CloseRules {
 public:
     // `clientSink` learns of the donors as they are loaded; without one nobody is told.
     explicit CVantrel_Settings(ClientSink clientSink = nullptr);
@@ -213,14 +214,6 @@ public:
     static const std::vector<std::string>* FindClientSecPriority(const char* clientCode);
     static double GetIntClientQuote(const char* clientCode);
     static const CURRENCY_RECORD* FindCurrencyPair(int marketSlot, const char* currencyCode);
-    // The client's own rule of the closing type (template type 2), else the all-clients rule of that
-    // closing type (template type 0); null when neither stands. The two steps alone as well.
-    static const CLOSE_POS_RULE* FindClosePosRule(int closingType, const char* clientCode);
-    static const CLOSE_POS_RULE* FindClientClosePosRule(int closingType, const char* clientCode);
-    static const CLOSE_POS_RULE* FindDefaultClosePosRule(int closingType);
-    // The close-position rules (the closing templates), as the settings page edits them.
-    static const CLOSE_POS_RULE_SET& GetClosePosRules();
-    void SetClosePosRules(const CLOSE_POS_RULE_SET& rules) { m_closePosRules = rules; }
     static bool HasLeverageFilter(int slot);
     static bool LeverageFilterMatches(int slot, double value);
     static bool IsCloseFuturesEnabled();
@@ -371,7 +364,7 @@ protected:
     void SaveDisabledClients(const char* file) const;
     void SaveClosingArea(const char* file);
 
-    // ----- templates, repo templates and close rules -----
+    // ----- templates and repo templates -----
 public:
     // Message templates of kinds 3, 4 and 7 to 11; any other kind gives the empty text or false.
     static const std::string& GetTemplateFile(int kind);
@@ -408,15 +401,10 @@ public:
     bool ReadCodesFilterFile(int rolloverKind, std::string& errorText);
     bool ReadCloseCodesFilterFile(std::string& errorText);
 
-    // Close-position rules: the list section and one section per rule.
-    bool LoadClosePosRules(const char* file, CLOSE_POS_RULE_SET& rules);
-    void SaveClosePosRules(const CLOSE_POS_RULE_SET& rules, const char* file);
-
 protected:
     void ReadStatusBodies(STATUS_SEND_PARAMS& status, bool quiet);
 
-    CLOSE_POS_RULE_SET m_closePosRules;
-    // ----- end of templates, repo templates and close rules -----
+    // ----- end of templates and repo templates -----
 
     // 1. Timing of the test whether the host's data have settled.
     int m_silentPeriodSeconds = 60;
