@@ -82,7 +82,28 @@ bool ReadClosePosRule(const char* ruleName, int closingType, const char* file, C
     return true;
 }
 
-bool CVantrel_Settings::LoadClosePosRules(const char* file, CLOSE_POS_RULE_SET& rules) {
+// ----- the settings' rules ---------------------------------------------------------------------------
+
+const CLOSE_POS_RULE_SET& CVantrel_CloseRules::GetClosePosRules() {
+    static const CLOSE_POS_RULE_SET kNoRules;
+    return g_vantrelSettings ? g_vantrelSettings->m_closePosRules : kNoRules;
+}
+
+const CLOSE_POS_RULE* CVantrel_CloseRules::FindClientClosePosRule(int closingType, const char* clientCode) {
+    if (!clientCode) return nullptr;
+    return FindClosePosRuleByKey(GetClosePosRules(), kRuleClient, closingType, clientCode);
+}
+
+const CLOSE_POS_RULE* CVantrel_CloseRules::FindDefaultClosePosRule(int closingType) {
+    return FindClosePosRuleByKey(GetClosePosRules(), kRuleAllClients, closingType, "");
+}
+
+const CLOSE_POS_RULE* CVantrel_CloseRules::FindClosePosRule(int closingType, const char* clientCode) {
+    const CLOSE_POS_RULE* rule = FindClientClosePosRule(closingType, clientCode);
+    return rule ? rule : FindDefaultClosePosRule(closingType);
+}
+
+bool CVantrel_CloseRules::LoadClosePosRules(const char* file, CLOSE_POS_RULE_SET& rules) {
     if (!file || !file[0]) return false;
     rules.clear();
     for (const CLOSE_RULE_LIST_KEY& listKey : kCloseRuleListKeys) {
@@ -98,7 +119,7 @@ bool CVantrel_Settings::LoadClosePosRules(const char* file, CLOSE_POS_RULE_SET& 
     return true;
 }
 
-void CVantrel_Settings::SaveClosePosRules(const CLOSE_POS_RULE_SET& rules, const char* file) {
+void CVantrel_CloseRules::SaveClosePosRules(const CLOSE_POS_RULE_SET& rules, const char* file) {
     if (!file || !file[0]) return;
     // The sections of the rules listed now go first, so that a removed or renamed rule leaves none; a
     // rule that stays keeps its section where it stands, emptied, so that saving again moves nothing.

@@ -1,6 +1,7 @@
 // The channels of the margin-call notices in section "Vantrel2": e-mail, trader messages, UID files, SMS
-// transactions and the database logs, with the two passwords they need (stored protected). A base of
-// the settings object, whose static getters read the one object.
+// transactions and the database logs, with the two passwords they need (stored protected), and the pair
+// files that route a client's notices to its addresses and user ids. A base of the settings object, whose
+// static getters read the one object.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "records/client_keys.h"
+#include "settings/pair_files.h"
 
 // Database logs: 0 margin calls, 1 closings.
 constexpr int kDbLogCount = 2;
@@ -85,12 +87,27 @@ public:
     // A folder list as the user types it: split at ";" into trimmed folders, empty ones left out.
     static std::vector<std::string> ParseMc2yFolders(const char* text);
 
+    // Pair files (kind 0 e-mail, 1 user ids): a loader per kind on its own thread, its map installed
+    // by ApplyPairFileMaps on the user-interface thread.
+    void LoadPairFileAsync(const char* fileName, int kind, bool quiet);
+    // Takes the job.
+    void ApplyPairFileMaps(PAIR_FILE_JOB* job);
+    // The entry of (firm, client), else of (no firm, client); null when none.
+    const std::vector<std::string>* FindClientEMails(const char* clientCode, const char* firmCode) const;
+    const std::set<int>* FindClientUIDs(const char* clientCode, const char* firmCode) const;
+    // Tells running loaders that their result is no longer wanted and waits for them at most
+    // `waitMilliseconds`; a loader that outlasts the wait ends on its own and hands nothing over.
+    static void StopPairFileLoaders(DWORD waitMilliseconds);
+
 protected:
-    // The channels' keys; the pair files they name are loaded by the caller. The passwords are read as
+    // The channels' keys; the pair files they name are loaded by StartPairFileLoaders. The passwords are read as
     // they are needed by the channels that are on: one that could not be read is said.
     void LoadChannels(const char* file);
     // False when a password could not be stored protected; `old` is the section's text before the save.
     bool SaveChannels(const char* file, const std::map<std::string, std::string>& old);
+    // Starts the loaders of the pair files that the channels which are on send by; quiet: no messages, and
+    // a loader only when its file changed.
+    void StartPairFileLoaders(bool quiet);
 
     // E-mail.
     int m_sendMCByEMail = 0;
@@ -118,6 +135,8 @@ protected:
     std::string m_codeUIDsPairsFile;
     std::map<FIRM_CLIENT, std::set<int>> m_codeUIDs;
     std::vector<std::string> m_mc2yFolders;
+    // The file each installed pair map came from.
+    std::string m_pairMapFiles[kPairKindCount];
     // Database log: 0 margin calls, 1 closings.
     struct DB_LOG {
         bool store = false;

@@ -24,7 +24,7 @@
 #include "framework/support/worker_thread.h"
 #include "framework/support/notices.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
+#include "settings/notice_channels.h"
 
 namespace {
 
@@ -181,9 +181,16 @@ HANDLE GetPairFileLoaderThread(int kind) {
     return kind >= 0 && kind < kPairKindCount ? g_pairLoaders[kind].thread : nullptr;
 }
 
-// ----- the settings' side, on the user-interface thread --------------------------------------------
+// ----- the channels' side, on the user-interface thread --------------------------------------------
 
-void CVantrel_Settings::LoadPairFileAsync(const char* fileName, int kind, bool quiet) {
+void CVantrel_NoticeChannels::StartPairFileLoaders(bool quiet) {
+    if (m_sendMCByEMail) LoadPairFileAsync(m_codeEMailsPairsFile.c_str(), kEMailPairKind, quiet);
+    if (m_sendMCByTraderMsg || m_sendMCByMC2Y || m_sendMCBySMS) {
+        LoadPairFileAsync(m_codeUIDsPairsFile.c_str(), kUIDPairKind, quiet);
+    }
+}
+
+void CVantrel_NoticeChannels::LoadPairFileAsync(const char* fileName, int kind, bool quiet) {
     if (!fileName || !fileName[0]) return;
     if (kind != kEMailPairKind && kind != kUIDPairKind) return;
     PAIR_LOADER_STATE& state = g_pairLoaders[kind];
@@ -196,7 +203,7 @@ void CVantrel_Settings::LoadPairFileAsync(const char* fileName, int kind, bool q
     if (!target || g_notifyCommandId <= 0) {
         // Without the host's window or the notify command no map could ever come back, and the kind
         // would count as loading for good.
-        LogWrite(1, "CVantrel_Settings::LoadPairFileAsync", __LINE__, "No way back for the pairs of %s",
+        LogWrite(1, "CVantrel_NoticeChannels::LoadPairFileAsync", __LINE__, "No way back for the pairs of %s",
                  settingFile.c_str());
         return;
     }
@@ -215,13 +222,13 @@ void CVantrel_Settings::LoadPairFileAsync(const char* fileName, int kind, bool q
         state.thread = thread;
         state.control = control;
     } else {
-        LogWrite(1, "CVantrel_Settings::LoadPairFileAsync", __LINE__, "No loader thread for %s: %s",
+        LogWrite(1, "CVantrel_NoticeChannels::LoadPairFileAsync", __LINE__, "No loader thread for %s: %s",
                  settingFile.c_str(), LastErrorText(true).c_str());
     }
     state.startedFileTime = fileTime;
 }
 
-void CVantrel_Settings::ApplyPairFileMaps(PAIR_FILE_JOB* job) {
+void CVantrel_NoticeChannels::ApplyPairFileMaps(PAIR_FILE_JOB* job) {
     if (!job) return;
     std::unique_ptr<PAIR_FILE_JOB> owned(job);
     if (job->kind != kEMailPairKind && job->kind != kUIDPairKind) return;
@@ -236,7 +243,7 @@ void CVantrel_Settings::ApplyPairFileMaps(PAIR_FILE_JOB* job) {
     if (!job->opened && job->quiet && _stricmp(installedFile.c_str(), job->fileName.c_str()) == 0) {
         // A file that is briefly away (replaced, on a share that dropped) must not wipe every route of
         // its kind; the map read before stays until the file can be read again.
-        LogWrite(1, "CVantrel_Settings::ApplyPairFileMaps", __LINE__, "Pair file %s cannot be opened, %s",
+        LogWrite(1, "CVantrel_NoticeChannels::ApplyPairFileMaps", __LINE__, "Pair file %s cannot be opened, %s",
                  job->fileName.c_str(), "the pairs read before are kept");
         return;
     }
@@ -254,7 +261,7 @@ void CVantrel_Settings::ApplyPairFileMaps(PAIR_FILE_JOB* job) {
     installedFile = job->fileName;
 }
 
-void CVantrel_Settings::StopPairFileLoaders(DWORD waitMilliseconds) {
+void CVantrel_NoticeChannels::StopPairFileLoaders(DWORD waitMilliseconds) {
     for (PAIR_LOADER_STATE& state : g_pairLoaders) {
         if (state.control) {
             std::lock_guard<std::mutex> guard(LoaderLock());
@@ -262,7 +269,7 @@ void CVantrel_Settings::StopPairFileLoaders(DWORD waitMilliseconds) {
         }
         if (state.thread) {
             if (!WaitForWorker(state.thread, waitMilliseconds)) {
-                LogWrite(1, "CVantrel_Settings::StopPairFileLoaders", __LINE__,
+                LogWrite(1, "CVantrel_NoticeChannels::StopPairFileLoaders", __LINE__,
                          "A pair-file loader is still reading; it ends on its own");
             }
             CloseHandle(state.thread);
@@ -281,11 +288,11 @@ static const typename Map::mapped_type* FindPair(const Map& map, const char* cli
     return it == map.end() ? nullptr : &it->second;
 }
 
-const std::vector<std::string>* CVantrel_Settings::FindClientEMails(const char* clientCode,
+const std::vector<std::string>* CVantrel_NoticeChannels::FindClientEMails(const char* clientCode,
                                                                     const char* firmCode) const {
     return FindPair(m_codeEMails, clientCode, firmCode);
 }
 
-const std::set<int>* CVantrel_Settings::FindClientUIDs(const char* clientCode, const char* firmCode) const {
+const std::set<int>* CVantrel_NoticeChannels::FindClientUIDs(const char* clientCode, const char* firmCode) const {
     return FindPair(m_codeUIDs, clientCode, firmCode);
 }

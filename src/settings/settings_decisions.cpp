@@ -205,25 +205,6 @@ const CURRENCY_RECORD* CVantrel_Settings::FindCurrencyPair(int marketSlot, const
     return FindCurrencyRecord(GetCurrencyPairs(marketSlot), currencyCode);
 }
 
-const CLOSE_POS_RULE_SET& CVantrel_Settings::GetClosePosRules() {
-    static const CLOSE_POS_RULE_SET kNoRules;
-    return g_vantrelSettings ? g_vantrelSettings->m_closePosRules : kNoRules;
-}
-
-const CLOSE_POS_RULE* CVantrel_Settings::FindClientClosePosRule(int closingType, const char* clientCode) {
-    if (!clientCode) return nullptr;
-    return FindClosePosRuleByKey(GetClosePosRules(), kRuleClient, closingType, clientCode);
-}
-
-const CLOSE_POS_RULE* CVantrel_Settings::FindDefaultClosePosRule(int closingType) {
-    return FindClosePosRuleByKey(GetClosePosRules(), kRuleAllClients, closingType, "");
-}
-
-const CLOSE_POS_RULE* CVantrel_Settings::FindClosePosRule(int closingType, const char* clientCode) {
-    const CLOSE_POS_RULE* rule = FindClientClosePosRule(closingType, clientCode);
-    return rule ? rule : FindDefaultClosePosRule(closingType);
-}
-
 bool CVantrel_Settings::HasLeverageFilter(int slot) {
     const CVantrel_Settings* self = g_vantrelSettings;
     if (!self || !IsLeverageFilterSlot(slot)) return false;

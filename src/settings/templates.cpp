@@ -130,8 +130,5 @@ void CVantrel_Settings::ReloadTemplates(bool quiet) {
         if (m_mcallUseSmsTemplate[3]) m_mcallSmsBody[3] = ReadTemplateBody(m_mcallSmsTemplateFile[3], quiet);
     }
     LoadMarginCallBodies(quiet);
-    if (m_sendMCByEMail) LoadPairFileAsync(m_codeEMailsPairsFile.c_str(), kEMailPairKind, quiet);
-    if (m_sendMCByTraderMsg || m_sendMCByMC2Y || m_sendMCBySMS) {
-        LoadPairFileAsync(m_codeUIDsPairsFile.c_str(), kUIDPairKind, quiet);
-    }
+    StartPairFileLoaders(quiet);
 }

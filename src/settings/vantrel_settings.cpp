@@ -180,10 +180,7 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
 
     LoadMarginCallArea(file, section);
     LoadChannels(file);
-    if (m_sendMCByEMail) LoadPairFileAsync(m_codeEMailsPairsFile.c_str(), kEMailPairKind, false);
-    if (m_sendMCByTraderMsg || m_sendMCByMC2Y || m_sendMCBySMS) {
-        LoadPairFileAsync(m_codeUIDsPairsFile.c_str(), kUIDPairKind, false);
-    }
+    StartPairFileLoaders(false);
     LoadPositionRollover(file);
     LoadMarginCallSettings(*this, file, templatesFolder);
     LoadFxSettings(*this, file);

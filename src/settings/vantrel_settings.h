@@ -22,10 +22,9 @@
 #include "settings/codes_filter.h"
 #include "records/currency_record.h"
 #include "settings/fx_settings.h"
-#include "records/close_pos_rule.h"
+#include "settings/close_rules.h"
 #include "settings/md_template_settings.h"
 #include "settings/notice_channels.h"
-#include "settings/pair_files.h"
 #include "settings/remembered_values.h"
 #include "settings/rollover_options.h"
 #include "settings/repo_templates.h"
@@ -38,7 +37,8 @@ constexpr int kStatusCount = 3;
 constexpr int kLeverageFilterSlots = 10;
 
 class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions,
-                          public CVantrel_NoticeChannels, public CVantrel_ClosingSettings {
+                          public CVantrel_NoticeChannels, public CVantrel_ClosingSettings,
+                          public CVantrel_CloseRules {
 public:
     // `clientSink` learns of the donors as they are loaded; without one nobody is told.
     explicit CVantrel_Settings(ClientSink clientSink = nullptr);
@@ -214,14 +214,6 @@ public:
     static const std::vector<std::string>* FindClientSecPriority(const char* clientCode);
     static double GetIntClientQuote(const char* clientCode);
     static const CURRENCY_RECORD* FindCurrencyPair(int marketSlot, const char* currencyCode);
-    // The client's own rule of the closing type (template type 2), else the all-clients rule of that
-    // closing type (template type 0); null when neither stands. The two steps alone as well.
-    static const CLOSE_POS_RULE* FindClosePosRule(int closingType, const char* clientCode);
-    static const CLOSE_POS_RULE* FindClientClosePosRule(int closingType, const char* clientCode);
-    static const CLOSE_POS_RULE* FindDefaultClosePosRule(int closingType);
-    // The close-position rules (the closing templates), as the settings page edits them.
-    static const CLOSE_POS_RULE_SET& GetClosePosRules();
-    void SetClosePosRules(const CLOSE_POS_RULE_SET& rules) { m_closePosRules = rules; }
     static bool HasLeverageFilter(int slot);
     static bool LeverageFilterMatches(int slot, double value);
     static bool IsCloseFuturesEnabled();
@@ -372,7 +364,7 @@ protected:
     void SaveDisabledClients(const char* file) const;
     void SaveClosingArea(const char* file);
 
-    // ----- templates, pair files, repo templates and close rules -----
+    // ----- templates and repo templates -----
 public:
     // Message templates of kinds 3, 4 and 7 to 11; any other kind gives the empty text or false.
     static const std::string& GetTemplateFile(int kind);
@@ -404,34 +396,15 @@ public:
     // that are on; quiet: no messages, and a loader only when its file changed.
     void ReloadTemplates(bool quiet);
 
-    // Pair files (kind 0 e-mail, 1 user ids): a loader per kind on its own thread, its map installed
-    // by ApplyPairFileMaps on the user-interface thread.
-    void LoadPairFileAsync(const char* fileName, int kind, bool quiet);
-    // Takes the job.
-    void ApplyPairFileMaps(PAIR_FILE_JOB* job);
-    // The entry of (firm, client), else of (no firm, client); null when none.
-    const std::vector<std::string>* FindClientEMails(const char* clientCode, const char* firmCode) const;
-    const std::set<int>* FindClientUIDs(const char* clientCode, const char* firmCode) const;
-    // Tells running loaders that their result is no longer wanted and waits for them at most
-    // `waitMilliseconds`; a loader that outlasts the wait ends on its own and hands nothing over.
-    static void StopPairFileLoaders(DWORD waitMilliseconds);
-
     // Repo-template files and codes-filter files of the rollover kinds 0 to 3.
     bool ReadRepoTemplatesFile(int rolloverKind, std::string& errorText);
     bool ReadCodesFilterFile(int rolloverKind, std::string& errorText);
     bool ReadCloseCodesFilterFile(std::string& errorText);
 
-    // Close-position rules: the list section and one section per rule.
-    bool LoadClosePosRules(const char* file, CLOSE_POS_RULE_SET& rules);
-    void SaveClosePosRules(const CLOSE_POS_RULE_SET& rules, const char* file);
-
 protected:
     void ReadStatusBodies(STATUS_SEND_PARAMS& status, bool quiet);
 
-    // The file each installed pair map came from.
-    std::string m_pairMapFiles[kPairKindCount];
-    CLOSE_POS_RULE_SET m_closePosRules;
-    // ----- end of templates, pair files, repo templates and close rules -----
+    // ----- end of templates and repo templates -----
 
     // 1. Timing of the test whether the host's data have settled.
     int m_silentPeriodSeconds = 60;
