@@ -3,25 +3,15 @@
 #include <windows.h>
 #include <shlwapi.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "records/static_tables.h"
 #include "framework/host/module_identity.h"
-#include "framework/host/resources.h"
 #include "framework/support/ini_file.h"
-#include "framework/support/numbers.h"
 #include "framework/host/text_utils.h"
-#include "framework/support/notices.h"
 #include "records/send_options.h"
-#include "resources/resource.h"
 #include "settings/ini_formats.h"
-#include "settings/template_body.h"
-#include "settings/vantrel_settings.h"
+#include "settings/margin_call_kinds.h"
 
 const char kMarginCallSection[] = "Vantrel";
 
@@ -43,11 +33,8 @@ const std::map<int, std::string> kSFRTopicKeysFp = {{0, "SFRTopic_fp"}, {1, "SFR
 namespace {
 
 constexpr char kManualSendingKey[] = "AlwaysAllowManualSending";
-constexpr char kGrossLimitClientsSection[] = "Clients";
-constexpr char kNoticeLabel[] = "Margin Call";
 constexpr DWORD kPathBufferSize = 1023;  // at most 1022 characters
 constexpr int kNumberPrecision = 2;
-constexpr size_t kNoticeSize = 257;     // at most 256 characters
 
 // Default template files of the two levels of kinds 5 and 6.
 const char* const kSFRDefaultFiles[kSFRLevelCount] = {"SFRBody.txt", "SFR2Body.txt"};
@@ -138,8 +125,6 @@ constexpr char kOldMLSendKey[] = "SendMLMsg";
 constexpr int kStoredOpenPosLimitType = 2;
 constexpr int kStoredOpenLimitsLimitType = 1;
 
-bool ValidLevel(int level) { return level >= 0 && level < kSFRLevelCount; }
-bool ValidSlot(int slot) { return slot >= 0 && slot < kCompCriterionSlotCount; }
 
 // ----- reading
 
@@ -243,20 +228,11 @@ void SaveSFRLevel(const SFR_LEVEL_SETTINGS& level, const SFR_LEVEL_KEYS& keys, c
     WritePath(file, keys.smsFileKey, level.smsTemplateFile);
 }
 
-void ReadSFRBodies(SFR_LEVEL_SETTINGS& level, bool silent) {
-    level.bodyText = ReadTemplateBody(level.templateFile, silent);
-    if (level.useSms) level.smsBodyText = ReadTemplateBody(level.smsTemplateFile, silent);
-}
-
-void ShowGrossLimitNotice(const char* text) {
-    PostNotice(text, kNoticeError, kNoticeFlagSet, kModuleCaption, kNoticeLabel, false);
-}
-
 }  // namespace
 
 // ----- section "Vantrel"
 
-void LoadMarginCallSettings(CVantrel_Settings& settings, const char* file, const std::string& templatesFolder) {
+void LoadMarginCallSettings(CVantrel_MarginCallKinds& settings, const char* file, const std::string& templatesFolder) {
     if (!file || !*file) return;
     MARGIN_CALL_KIND_SETTINGS& mc = settings.m_mc;
 
@@ -354,7 +330,7 @@ void LoadMarginCallSettings(CVantrel_Settings& settings, const char* file, const
     loadSchedule(kGrossLimitKeys);
 }
 
-void SaveMarginCallSettings(CVantrel_Settings& settings, const char* file) {
+void SaveMarginCallSettings(CVantrel_MarginCallKinds& settings, const char* file) {
     if (!file || !*file) return;
     const MARGIN_CALL_KIND_SETTINGS& mc = settings.m_mc;
     EnsureIniSection(file, kMarginCallSection);
@@ -434,262 +410,4 @@ void SaveMarginCallSettings(CVantrel_Settings& settings, const char* file) {
     WriteMcText(file, "GrossLimitUIDs", uids);
     WriteMcFlag(file, "GrossLimitSendBySMS", mc.grossLimitSendBySMS);
     saveSchedule(kGrossLimitKeys);
-}
-
-// ----- accessors
-
-const MARGIN_CALL_KIND_SETTINGS& CVantrel_Settings::MarginCallValues() {
-    static const MARGIN_CALL_KIND_SETTINGS defaults;
-    return g_vantrelSettings ? g_vantrelSettings->m_mc : defaults;
-}
-
-// Kind 5.
-bool CVantrel_Settings::GetSendSFRMsg(int level) { return ValidLevel(level) && MarginCallValues().sfr[level].send; }
-void CVantrel_Settings::SetSendSFRMsg(int level, bool send) {
-    if (ValidLevel(level)) m_mc.sfr[level].send = send;
-}
-double CVantrel_Settings::GetSFRLevel(int level) { return ValidLevel(level) ? MarginCallValues().sfr[level].level : 0.0; }
-void CVantrel_Settings::SetSFRLevel(int level, double value) {
-    if (ValidLevel(level)) m_mc.sfr[level].level = value;
-}
-const std::string& CVantrel_Settings::GetSFRFile(int level) const {
-    return ValidLevel(level) ? m_mc.sfr[level].templateFile : g_emptyString;
-}
-void CVantrel_Settings::SetSFRFile(int level, const std::string& file) {
-    if (ValidLevel(level)) m_mc.sfr[level].templateFile = file;
-}
-const std::string& CVantrel_Settings::GetSFRBody(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfr[level].bodyText : g_emptyString;
-}
-void CVantrel_Settings::SetSFRBody(int level, const std::string& text) {
-    if (ValidLevel(level)) m_mc.sfr[level].bodyText = text;
-}
-bool CVantrel_Settings::GetUseSmsSFRFile(int level) { return ValidLevel(level) && MarginCallValues().sfr[level].useSms; }
-void CVantrel_Settings::SetUseSmsSFRFile(int level, bool use) {
-    if (ValidLevel(level)) m_mc.sfr[level].useSms = use;
-}
-const std::string& CVantrel_Settings::GetSmsSFRFile(int level) const {
-    return ValidLevel(level) ? m_mc.sfr[level].smsTemplateFile : g_emptyString;
-}
-void CVantrel_Settings::SetSmsSFRFile(int level, const std::string& file) {
-    if (ValidLevel(level)) m_mc.sfr[level].smsTemplateFile = file;
-}
-const std::string& CVantrel_Settings::GetSmsSFRBody(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfr[level].smsBodyText : g_emptyString;
-}
-void CVantrel_Settings::SetSmsSFRBody(int level, const std::string& text) {
-    if (ValidLevel(level)) m_mc.sfr[level].smsBodyText = text;
-}
-bool CVantrel_Settings::GetDontSendSFRifCLGO() { return MarginCallValues().dontSendSFRifCLGO; }
-void CVantrel_Settings::SetDontSendSFRifCLGO(bool value) { m_mc.dontSendSFRifCLGO = value; }
-double CVantrel_Settings::GetValCLGOforSFR() { return MarginCallValues().valCLGOforSFR; }
-void CVantrel_Settings::SetValCLGOforSFR(double value) { m_mc.valCLGOforSFR = value; }
-
-// Kind 6.
-bool CVantrel_Settings::GetSendSFRMsgFp(int level) { return ValidLevel(level) && MarginCallValues().sfrFp[level].send; }
-void CVantrel_Settings::SetSendSFRMsgFp(int level, bool send) {
-    if (ValidLevel(level)) m_mc.sfrFp[level].send = send;
-}
-double CVantrel_Settings::GetSFRLevelFp(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfrFp[level].level : 0.0;
-}
-void CVantrel_Settings::SetSFRLevelFp(int level, double value) {
-    if (ValidLevel(level)) m_mc.sfrFp[level].level = value;
-}
-const std::string& CVantrel_Settings::GetSFRFileFp(int level) const {
-    return ValidLevel(level) ? m_mc.sfrFp[level].templateFile : g_emptyString;
-}
-void CVantrel_Settings::SetSFRFileFp(int level, const std::string& file) {
-    if (ValidLevel(level)) m_mc.sfrFp[level].templateFile = file;
-}
-const std::string& CVantrel_Settings::GetSFRBodyFp(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfrFp[level].bodyText : g_emptyString;
-}
-void CVantrel_Settings::SetSFRBodyFp(int level, const std::string& text) {
-    if (ValidLevel(level)) m_mc.sfrFp[level].bodyText = text;
-}
-bool CVantrel_Settings::GetUseSmsSFRFileFp(int level) {
-    return ValidLevel(level) && MarginCallValues().sfrFp[level].useSms;
-}
-void CVantrel_Settings::SetUseSmsSFRFileFp(int level, bool use) {
-    if (ValidLevel(level)) m_mc.sfrFp[level].useSms = use;
-}
-const std::string& CVantrel_Settings::GetSmsSFRFileFp(int level) const {
-    return ValidLevel(level) ? m_mc.sfrFp[level].smsTemplateFile : g_emptyString;
-}
-void CVantrel_Settings::SetSmsSFRFileFp(int level, const std::string& file) {
-    if (ValidLevel(level)) m_mc.sfrFp[level].smsTemplateFile = file;
-}
-const std::string& CVantrel_Settings::GetSmsSFRBodyFp(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfrFp[level].smsBodyText : g_emptyString;
-}
-void CVantrel_Settings::SetSmsSFRBodyFp(int level, const std::string& text) {
-    if (ValidLevel(level)) m_mc.sfrFp[level].smsBodyText = text;
-}
-bool CVantrel_Settings::GetDontSendSFRifCLGOFp() { return MarginCallValues().dontSendSFRifCLGOFp; }
-void CVantrel_Settings::SetDontSendSFRifCLGOFp(bool value) { m_mc.dontSendSFRifCLGOFp = value; }
-double CVantrel_Settings::GetValCLGOforSFRFp() { return MarginCallValues().valCLGOforSFRFp; }
-void CVantrel_Settings::SetValCLGOforSFRFp(double value) { m_mc.valCLGOforSFRFp = value; }
-
-// Kinds 7 and 8.
-double CVantrel_Settings::GetCLGOLevel() { return MarginCallValues().clgoLevel; }
-void CVantrel_Settings::SetCLGOLevel(double value) { m_mc.clgoLevel = value; }
-int CVantrel_Settings::GetCLGOLimitType() { return MarginCallValues().clgoLimitType; }
-void CVantrel_Settings::SetCLGOLimitType(int limitType) { m_mc.clgoLimitType = limitType; }
-bool CVantrel_Settings::GetCLGOUseVMAI() { return MarginCallValues().clgoUseVMAI; }
-void CVantrel_Settings::SetCLGOUseVMAI(bool value) { m_mc.clgoUseVMAI = value; }
-double CVantrel_Settings::GetECLGOLevel() { return MarginCallValues().eclgoLevel; }
-void CVantrel_Settings::SetECLGOLevel(double value) { m_mc.eclgoLevel = value; }
-
-// Kind 9.
-bool CVantrel_Settings::GetSendMLMsg(int slot) { return ValidSlot(slot) && MarginCallValues().compCriterion[slot].send; }
-void CVantrel_Settings::SetSendMLMsg(int slot, bool send) {
-    if (ValidSlot(slot)) m_mc.compCriterion[slot].send = send;
-}
-int CVantrel_Settings::GetCompCriterionRiskParam(int slot) {
-    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParam : 0;
-}
-void CVantrel_Settings::SetCompCriterionRiskParam(int slot, int param) {
-    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParam = param;
-}
-double CVantrel_Settings::GetCompCriterionRiskParamVal(int slot) {
-    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParamVal : 0.0;
-}
-void CVantrel_Settings::SetCompCriterionRiskParamVal(int slot, double value) {
-    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParamVal = value;
-}
-int CVantrel_Settings::GetCompCriterionRiskParam2(int slot) {
-    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParam2 : 0;
-}
-void CVantrel_Settings::SetCompCriterionRiskParam2(int slot, int param) {
-    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParam2 = param;
-}
-double CVantrel_Settings::GetCompCriterionRiskParamVal2(int slot) {
-    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParamVal2 : 0.0;
-}
-void CVantrel_Settings::SetCompCriterionRiskParamVal2(int slot, double value) {
-    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParamVal2 = value;
-}
-int CVantrel_Settings::GetCompCriterionRiskParam3(int slot) {
-    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParam3 : 0;
-}
-void CVantrel_Settings::SetCompCriterionRiskParam3(int slot, int param) {
-    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParam3 = param;
-}
-double CVantrel_Settings::GetCompCriterionRiskParamVal3(int slot) {
-    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParamVal3 : 0.0;
-}
-void CVantrel_Settings::SetCompCriterionRiskParamVal3(int slot, double value) {
-    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParamVal3 = value;
-}
-
-// Kind 11.
-double CVantrel_Settings::GetGrossLimit(const char* clientCode) {
-    const MARGIN_CALL_KIND_SETTINGS& mc = MarginCallValues();
-    if (clientCode && *clientCode) {
-        const auto found = mc.grossLimitByClient.find(clientCode);
-        if (found != mc.grossLimitByClient.end()) return found->second;
-    }
-    return mc.grossLimit;
-}
-void CVantrel_Settings::SetGrossLimit(double value) { m_mc.grossLimit = value; }
-const std::string& CVantrel_Settings::GetGrossLimitByClientFile() { return MarginCallValues().grossLimitByClientFile; }
-void CVantrel_Settings::SetGrossLimitByClientFile(const std::string& file) { m_mc.grossLimitByClientFile = file; }
-const std::vector<int32_t>& CVantrel_Settings::GetGrossLimitUIDs() { return MarginCallValues().grossLimitUIDs; }
-bool CVantrel_Settings::GetGrossLimitSendBySMS() { return MarginCallValues().grossLimitSendBySMS; }
-void CVantrel_Settings::SetGrossLimitSendBySMS(bool value) { m_mc.grossLimitSendBySMS = value; }
-
-void CVantrel_Settings::SetGrossLimitUIDs(const char* text, bool useListSeparator) {
-    std::vector<int32_t>& uids = m_mc.grossLimitUIDs;
-    uids.clear();
-    if (!text || !*text) return;
-    char separator = ',';
-    if (useListSeparator) {
-        separator = GetListSeparator();
-        if (!separator) separator = ';';
-    }
-    std::vector<std::string> items;
-    SplitStringToList(&items, text, 0, separator, true);
-    for (const std::string& item : items) {
-        errno = 0;
-        const long long value = strtoll(item.c_str(), nullptr, 10);
-        // A number beyond the id range must not turn into another user's id.
-        if (errno == ERANGE || value <= 0 || value > INT32_MAX) continue;
-        const int32_t uid = static_cast<int32_t>(value);
-        if (std::find(uids.begin(), uids.end(), uid) == uids.end()) uids.push_back(uid);
-    }
-}
-
-void CVantrel_Settings::FormatGrossLimitUIDs(std::string& text, bool useListSeparator) const {
-    std::string separator = ",";
-    if (useListSeparator) {
-        const char listSeparator = GetListSeparator();
-        separator = std::string(1, listSeparator ? listSeparator : ';') + " ";
-    }
-    text.clear();
-    for (const int32_t uid : m_mc.grossLimitUIDs) {
-        if (!text.empty()) text += separator;
-        text += std::to_string(uid);
-    }
-}
-
-// Kind 10.
-int CVantrel_Settings::GetUPParam() { return MarginCallValues().upParam; }
-void CVantrel_Settings::SetUPParam(int param) { m_mc.upParam = param; }
-double CVantrel_Settings::GetUPLevel() { return MarginCallValues().upLevel; }
-void CVantrel_Settings::SetUPLevel(double value) { m_mc.upLevel = value; }
-bool CVantrel_Settings::GetOnlyUnitedPos() { return MarginCallValues().onlyUnitedPos; }
-void CVantrel_Settings::SetOnlyUnitedPos(bool value) { m_mc.onlyUnitedPos = value; }
-
-// ----- template bodies and per-client gross limits
-
-void CVantrel_Settings::ReadKindBodies(int kind, bool silent) {
-    m_mcallBody[kind] = ReadTemplateBody(m_mcallTemplateFile[kind], silent);
-    if (m_mcallUseSmsTemplate[kind]) m_mcallSmsBody[kind] = ReadTemplateBody(m_mcallSmsTemplateFile[kind], silent);
-}
-
-void CVantrel_Settings::LoadMarginCallBodies(bool silent) {
-    // Manual sending may pick any kind, so then every kind needs its texts.
-    const bool all = m_alwaysAllowManualSending;
-    for (int level = 0; level < kSFRLevelCount; ++level) {
-        if (all || m_mc.sfr[level].send) ReadSFRBodies(m_mc.sfr[level], silent);
-        if (all || m_mc.sfrFp[level].send) ReadSFRBodies(m_mc.sfrFp[level], silent);
-    }
-    bool criterionOn = false;
-    for (const COMP_CRITERION_SLOT& criterion : m_mc.compCriterion) criterionOn = criterionOn || criterion.send;
-    if (all || criterionOn) ReadKindBodies(9, silent);
-    for (const int kind : {4, 7, 8, 10, 11}) {
-        if (all || m_sendMCall[kind]) ReadKindBodies(kind, silent);
-    }
-    if (all || m_sendMCall[11]) LoadGrossLimitByClientFile(silent);
-}
-
-void CVantrel_Settings::LoadGrossLimitByClientFile(bool silent) {
-    m_mc.grossLimitByClient.clear();
-    const std::string path = m_mc.grossLimitByClientFile;
-    if (path.empty()) return;
-
-    char notice[kNoticeSize] = {};
-    FILE* file = fopen(path.c_str(), "r");
-    if (!file) {
-        if (silent) return;
-        snprintf(notice, sizeof notice, LoadResString(IDS_FILE_OPEN_ERROR).c_str(), path.c_str(),
-                 LastErrorText(true).c_str());
-        ShowGrossLimitNotice(notice);
-        return;
-    }
-    fclose(file);
-
-    if (IniSectionExists(path.c_str(), kGrossLimitClientsSection)) {
-        std::map<std::string, std::string> clients;
-        ReadIniSectionToMap(clients, path.c_str(), kGrossLimitClientsSection);
-        for (const auto& client : clients) {
-            const double limit = strtod(client.second.c_str(), nullptr);
-            if (!DoubleLess(limit, 0)) m_mc.grossLimitByClient[client.first] = std::max(limit, 0.0);
-        }
-        return;
-    }
-    if (silent) return;
-    snprintf(notice, sizeof notice, LoadResString(IDS_INCORRECT_FILE_FORMAT).c_str(), path.c_str());
-    ShowGrossLimitNotice(notice);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class CVantrel_Settings;
+class CVantrel_MarginCallKinds;
 
 // The margin-call section of the INI file.
 extern const char kMarginCallSection[];  // "Vantrel"
@@ -94,5 +94,5 @@ extern const std::map<int, std::string> kSFRTopicKeysFp;
 
 // Section "Vantrel": read within the settings' full load (given the templates folder), written within
 // their save. Neither reads a template file or the per-client gross-limit file.
-void LoadMarginCallSettings(CVantrel_Settings& settings, const char* file, const std::string& templatesFolder);
-void SaveMarginCallSettings(CVantrel_Settings& settings, const char* file);
+void LoadMarginCallSettings(CVantrel_MarginCallKinds& settings, const char* file, const std::string& templatesFolder);
+void SaveMarginCallSettings(CVantrel_MarginCallKinds& settings, const char* file);

@@ -16,11 +16,6 @@ int g_offlineMode = -1;
 
 bool IsStatus(int status) { return status >= 0 && status < kStatusCount; }
 bool IsLeverageFilterSlot(int slot) { return slot == 0 || slot == 5 || slot == 6; }
-// Kinds whose send flag and templates this object keeps (5, 6 and 9 keep theirs in section "Vantrel").
-bool HasOwnSendFlag(int kind) {
-    return kind == 3 || kind == 4 || kind == 7 || kind == 8 || kind == 10 || kind == 11;
-}
-bool HasOwnTemplates(int kind) { return HasOwnSendFlag(kind) || kind == 9; }
 
 void CopyClassCode(char* target, const char* code) { CopyTextToBuffer(target, kClassCodeSize, code ? code : ""); }
 
@@ -64,8 +59,6 @@ double CVantrel_Settings::GetMinSendingFundsLevelDelta() { return SETTING_OR(m_m
 void CVantrel_Settings::SetMinSendingFundsLevelDelta(double value) { m_minSendingFundsLevelDelta = value; }
 bool CVantrel_Settings::GetDisableSendAfterTempImprove() { return SETTING_OR(m_disableSendAfterTempImprove, false); }
 void CVantrel_Settings::SetDisableSendAfterTempImprove(bool value) { m_disableSendAfterTempImprove = value; }
-bool CVantrel_Settings::GetAlwaysAllowManualSending() { return SETTING_OR(m_alwaysAllowManualSending, false); }
-void CVantrel_Settings::SetAlwaysAllowManualSending(bool value) { m_alwaysAllowManualSending = value; }
 bool CVantrel_Settings::GetSystemMsgOnMCall() { return SETTING_OR(m_systemMsgOnMCall, false); }
 void CVantrel_Settings::SetSystemMsgOnMCall(bool value) { m_systemMsgOnMCall = value; }
 bool CVantrel_Settings::GetPlaySoundOnMCall() { return SETTING_OR(m_playSoundOnMCall, false); }
@@ -81,30 +74,7 @@ void CVantrel_Settings::SetClearDisabledClientsAtTradeSession(bool value) { m_cl
 double CVantrel_Settings::GetUnsedGlobalLimitQuota() { return SETTING_OR(m_unusedGlobalLimitQuota, 0.0); }
 void CVantrel_Settings::SetUnsedGlobalLimitQuota(double value) { m_unusedGlobalLimitQuota = value; }
 
-// ----- kinds kept here, margin-level statuses ----------------------------------------------------------
-
-bool CVantrel_Settings::GetSendMsg(int kind) {
-    if (!HasOwnSendFlag(kind)) return false;
-    return SETTING_OR(m_sendMCall[kind], false);
-}
-void CVantrel_Settings::SetSendMsg(int kind, bool send) {
-    if (HasOwnSendFlag(kind)) m_sendMCall[kind] = send;
-}
-void CVantrel_Settings::SetTemplateFile(int kind, const std::string& file) {
-    if (HasOwnTemplates(kind)) m_mcallTemplateFile[kind] = file;
-}
-void CVantrel_Settings::SetBodyText(int kind, const std::string& text) {
-    if (HasOwnTemplates(kind)) m_mcallBody[kind] = text;
-}
-void CVantrel_Settings::SetUseSmsTemplate(int kind, bool use) {
-    if (HasOwnTemplates(kind)) m_mcallUseSmsTemplate[kind] = use;
-}
-void CVantrel_Settings::SetSmsTemplateFile(int kind, const std::string& file) {
-    if (HasOwnTemplates(kind)) m_mcallSmsTemplateFile[kind] = file;
-}
-void CVantrel_Settings::SetSmsBodyText(int kind, const std::string& text) {
-    if (HasOwnTemplates(kind)) m_mcallSmsBody[kind] = text;
-}
+// ----- margin-level statuses --------------------------------------------------------------------------
 
 bool CVantrel_Settings::GetSendMLStatus(int status) {
     if (!IsStatus(status)) return false;

@@ -152,14 +152,6 @@ bool CVantrel_Settings::IsClosePositionStyleTypeS() {
     return self->m_closePositionStyle == 1;
 }
 
-MCALL_SEND_OPTIONS& CVantrel_Settings::KindSendOptions(int kind) {
-    std::unique_ptr<MCALL_SEND_OPTIONS>& options = m_sendOptions[kind];
-    if (!options) {
-        options = std::make_unique<MCALL_SEND_OPTIONS>(kind == 5 || kind == 6 ? std::set<int>{0, 1} : MakeSingleLevelSet());
-    }
-    return *options;
-}
-
 CVantrel_LeverageFilter& CVantrel_Settings::LeverageFilterSlot(int slot) {
     std::unique_ptr<CVantrel_LeverageFilter>& filter = m_leverageFilters[slot];
     if (!filter) filter = std::make_unique<CVantrel_LeverageFilter>();

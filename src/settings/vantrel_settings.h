@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "framework/support/settings.h"
-#include "settings/mc_settings.h"
+#include "settings/margin_call_kinds.h"
 #include "records/send_options.h"
 #include "records/client_keys.h"
 #include "records/leverage_filter.h"
@@ -30,15 +30,14 @@
 #include "settings/repo_templates.h"
 #include "records/settings_records.h"
 
-// Margin-call kinds 0 to 11 and statuses 0 restriction, 1 demand, 2 close.
-constexpr int kMarginCallKindCount = 12;
+// Statuses 0 restriction, 1 demand, 2 close.
 constexpr int kStatusCount = 3;
 // Slots of the leverage filters that are used: margin calls by discount, margin-position rollover, FX.
 constexpr int kLeverageFilterSlots = 10;
 
 class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions,
                           public CVantrel_NoticeChannels, public CVantrel_ClosingSettings,
-                          public CVantrel_CloseRules {
+                          public CVantrel_CloseRules, public CVantrel_MarginCallKinds {
 public:
     // `clientSink` learns of the donors as they are loaded; without one nobody is told.
     explicit CVantrel_Settings(ClientSink clientSink = nullptr);
@@ -89,8 +88,6 @@ public:
     void SetMinSendingFundsLevelDelta(double value);
     static bool GetDisableSendAfterTempImprove();
     void SetDisableSendAfterTempImprove(bool value);
-    static bool GetAlwaysAllowManualSending();
-    void SetAlwaysAllowManualSending(bool value);
     static bool GetSystemMsgOnMCall();
     void SetSystemMsgOnMCall(bool value);
     static bool GetPlaySoundOnMCall();
@@ -104,16 +101,6 @@ public:
     static double GetUnsedGlobalLimitQuota();
     void SetUnsedGlobalLimitQuota(double value);
 
-    // Send flags of the kinds kept here: 3 "SendUnsedGlobalLimit", 4, 7, 8, 10, 11. Kinds 5, 6 and 9 have
-    // their own flags in section "Vantrel" and are asked through IsSendEnabled.
-    static bool GetSendMsg(int kind);
-    void SetSendMsg(int kind, bool send);
-    // Template values of kinds 3, 4 and 7 to 11; other kinds are ignored.
-    void SetTemplateFile(int kind, const std::string& file);
-    void SetBodyText(int kind, const std::string& text);
-    void SetUseSmsTemplate(int kind, bool use);
-    void SetSmsTemplateFile(int kind, const std::string& file);
-    void SetSmsBodyText(int kind, const std::string& text);
     // Margin-level statuses 0 to 2 (kind 2).
     static bool GetSendMLStatus(int status);
     void SetSendMLStatus(int status, bool send);
@@ -219,103 +206,6 @@ public:
     static bool IsCloseFuturesEnabled();
     // ----- end of access -----
 
-    // ----- margin-call kinds 4 to 11 (section "Vantrel") -----
-    // Funds adequacy of kind 5 by level (0 warning, 1 critical). Another level reads as false, 0 or an
-    // empty text, and a setter given one stores nothing.
-    static bool GetSendSFRMsg(int level);
-    void SetSendSFRMsg(int level, bool send);
-    static double GetSFRLevel(int level);
-    void SetSFRLevel(int level, double value);
-    const std::string& GetSFRFile(int level) const;
-    void SetSFRFile(int level, const std::string& file);
-    static const std::string& GetSFRBody(int level);
-    void SetSFRBody(int level, const std::string& text);
-    static bool GetUseSmsSFRFile(int level);
-    void SetUseSmsSFRFile(int level, bool use);
-    const std::string& GetSmsSFRFile(int level) const;
-    void SetSmsSFRFile(int level, const std::string& file);
-    static const std::string& GetSmsSFRBody(int level);
-    void SetSmsSFRBody(int level, const std::string& text);
-    static bool GetDontSendSFRifCLGO();
-    void SetDontSendSFRifCLGO(bool value);
-    static double GetValCLGOforSFR();
-    void SetValCLGOforSFR(double value);
-    // Funds adequacy for open positions, kind 6, the same way.
-    static bool GetSendSFRMsgFp(int level);
-    void SetSendSFRMsgFp(int level, bool send);
-    static double GetSFRLevelFp(int level);
-    void SetSFRLevelFp(int level, double value);
-    const std::string& GetSFRFileFp(int level) const;
-    void SetSFRFileFp(int level, const std::string& file);
-    static const std::string& GetSFRBodyFp(int level);
-    void SetSFRBodyFp(int level, const std::string& text);
-    static bool GetUseSmsSFRFileFp(int level);
-    void SetUseSmsSFRFileFp(int level, bool use);
-    const std::string& GetSmsSFRFileFp(int level) const;
-    void SetSmsSFRFileFp(int level, const std::string& file);
-    static const std::string& GetSmsSFRBodyFp(int level);
-    void SetSmsSFRBodyFp(int level, const std::string& text);
-    static bool GetDontSendSFRifCLGOFp();
-    void SetDontSendSFRifCLGOFp(bool value);
-    static double GetValCLGOforSFRFp();
-    void SetValCLGOforSFRFp(double value);
-    // Collateral liquidity ratio, kind 7; the limit kind is 4 or 5.
-    static double GetCLGOLevel();
-    void SetCLGOLevel(double value);
-    static int GetCLGOLimitType();
-    void SetCLGOLimitType(int limitType);
-    static bool GetCLGOUseVMAI();
-    void SetCLGOUseVMAI(bool value);
-    // Planned collateral liquidity ratio, kind 8.
-    static double GetECLGOLevel();
-    void SetECLGOLevel(double value);
-    // Composite criterion, kind 9, by criterion slot (0 "MD", 1 "ML", 2 "F").
-    static bool GetSendMLMsg(int slot);
-    void SetSendMLMsg(int slot, bool send);
-    static int GetCompCriterionRiskParam(int slot);
-    void SetCompCriterionRiskParam(int slot, int param);
-    static double GetCompCriterionRiskParamVal(int slot);
-    void SetCompCriterionRiskParamVal(int slot, double value);
-    static int GetCompCriterionRiskParam2(int slot);
-    void SetCompCriterionRiskParam2(int slot, int param);
-    static double GetCompCriterionRiskParamVal2(int slot);
-    void SetCompCriterionRiskParamVal2(int slot, double value);
-    static int GetCompCriterionRiskParam3(int slot);
-    void SetCompCriterionRiskParam3(int slot, int param);
-    static double GetCompCriterionRiskParamVal3(int slot);
-    void SetCompCriterionRiskParamVal3(int slot, double value);
-    // Gross limit excess, kind 11: a client's own limit (exactly that code), else the general one.
-    static double GetGrossLimit(const char* clientCode = nullptr);
-    void SetGrossLimit(double value);
-    static const std::string& GetGrossLimitByClientFile();
-    void SetGrossLimitByClientFile(const std::string& file);
-    static const std::vector<int32_t>& GetGrossLimitUIDs();
-    // The user ids split at the regional list separator (the page's form) or at "," (the file's).
-    void SetGrossLimitUIDs(const char* text, bool useListSeparator);
-    void FormatGrossLimitUIDs(std::string& text, bool useListSeparator) const;
-    static bool GetGrossLimitSendBySMS();
-    void SetGrossLimitSendBySMS(bool value);
-    // Arbitrary risk parameter, kind 10.
-    static int GetUPParam();
-    void SetUPParam(int param);
-    static double GetUPLevel();
-    void SetUPLevel(double value);
-    static bool GetOnlyUnitedPos();
-    void SetOnlyUnitedPos(bool value);
-
-    // Reads the template bodies of the kinds 4 to 11 that can be sent, then the per-client gross limits;
-    // silent: no notice when a file cannot be read.
-    void LoadMarginCallBodies(bool silent);
-    void LoadGrossLimitByClientFile(bool silent);
-
-private:
-    // The loaded object's values, or the defaults while there is none.
-    static const MARGIN_CALL_KIND_SETTINGS& MarginCallValues();
-    void ReadKindBodies(int kind, bool silent);
-
-public:
-    // ----- end of margin-call kinds 4 to 11 -----
-
     // ----- FX rollover (section "VantrelFX") -----
     // The FX accessors are free functions (rollover/fx/fx_settings.h) over the FX members.
     friend bool IsFxRolloverEnabled();
@@ -334,15 +224,11 @@ public:
     // ----- end of FX rollover -----
 
 protected:
-    friend void LoadMarginCallSettings(CVantrel_Settings&, const char*, const std::string&);
-    friend void SaveMarginCallSettings(CVantrel_Settings&, const char*);
     friend void LoadFxSettings(CVantrel_Settings&, const char*);
     friend void SaveFxSettings(CVantrel_Settings&, const char*);
     friend void SaveFxLastValues(CVantrel_Settings&, const char*);
 
-    // The sending options of a margin-call kind (slots {0, 1} for kinds 5 and 6, {0} for the others)
-    // and the leverage filter of a slot, created on first use.
-    MCALL_SEND_OPTIONS& KindSendOptions(int kind);
+    // The leverage filter of a slot, created on first use.
     CVantrel_LeverageFilter& LeverageFilterSlot(int slot);
 
     void LoadMarginCallArea(const char* file, const std::map<std::string, std::string>& section);
@@ -440,7 +326,6 @@ protected:
     bool m_minSendingDimensionlessThresholdInUnits = true;
     double m_minSendingFundsLevelDelta = 0;
     bool m_disableSendAfterTempImprove = false;
-    bool m_alwaysAllowManualSending = false;  // section "Vantrel"
     bool m_systemMsgOnMCall = false;
     bool m_playSoundOnMCall = false;
     bool m_playSoundOnMCallFromFile = false;
@@ -448,22 +333,12 @@ protected:
     // 10. Clients for whom no notice is sent.
     std::set<FIRM_CLIENT> m_disabledClients;
     bool m_clearDisabledClientsAtTradeSession = false;
-    // 11. Per margin-call kind (kinds 3, 4 and 7 to 11 use them).
-    bool m_sendMCall[kMarginCallKindCount] = {};
-    std::string m_mcallTemplateFile[kMarginCallKindCount];
-    std::string m_mcallBody[kMarginCallKindCount];
-    bool m_mcallUseSmsTemplate[kMarginCallKindCount] = {};
-    std::string m_mcallSmsTemplateFile[kMarginCallKindCount];
-    std::string m_mcallSmsBody[kMarginCallKindCount];
-    std::unique_ptr<MCALL_SEND_OPTIONS> m_sendOptions[kMarginCallKindCount];
     // 12. Leverage-template settings; the empty name is the default template.
     std::map<std::string, MD_TEMPLATE_SETTINGS> m_mdTemplates;
     // 13. Margin-level statuses 0 to 2 (kind 2).
     STATUS_SEND_PARAMS m_mlStatus[kStatusCount];
     // 14. Unused global position quota (kind 3).
     double m_unusedGlobalLimitQuota = 0;
-    // 15. Kinds 4 to 11, section "Vantrel".
-    MARGIN_CALL_KIND_SETTINGS m_mc;
     // 28. FX rollover (section "VantrelFX").
     std::unique_ptr<FX_SETTINGS> m_fx;
 };

@@ -1,0 +1,344 @@
+#include "settings/margin_call_kinds.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "framework/host/module_identity.h"
+#include "framework/host/resources.h"
+#include "framework/host/text_utils.h"
+#include "framework/support/ini_file.h"
+#include "framework/support/notices.h"
+#include "framework/support/numbers.h"
+#include "records/static_tables.h"
+#include "resources/resource.h"
+#include "settings/access_helpers.h"
+#include "settings/ini_formats.h"
+#include "settings/template_body.h"
+#include "settings/vantrel_settings.h"
+
+using namespace settings_access;
+
+namespace {
+
+constexpr char kGrossLimitClientsSection[] = "Clients";
+constexpr char kNoticeLabel[] = "Margin Call";
+constexpr size_t kNoticeSize = 257;  // at most 256 characters
+
+bool ValidLevel(int level) { return level >= 0 && level < kSFRLevelCount; }
+bool ValidSlot(int slot) { return slot >= 0 && slot < kCompCriterionSlotCount; }
+// Kinds whose send flag and templates are kept in the per-kind slots (5, 6 and 9 keep theirs in their
+// own records of section "Vantrel").
+bool HasOwnSendFlag(int kind) {
+    return kind == 3 || kind == 4 || kind == 7 || kind == 8 || kind == 10 || kind == 11;
+}
+bool HasOwnTemplates(int kind) { return HasOwnSendFlag(kind) || kind == 9; }
+
+void ReadSFRBodies(SFR_LEVEL_SETTINGS& level, bool silent) {
+    level.bodyText = ReadTemplateBody(level.templateFile, silent);
+    if (level.useSms) level.smsBodyText = ReadTemplateBody(level.smsTemplateFile, silent);
+}
+
+void ShowGrossLimitNotice(const char* text) {
+    PostNotice(text, kNoticeError, kNoticeFlagSet, kModuleCaption, kNoticeLabel, false);
+}
+
+}  // namespace
+
+MCALL_SEND_OPTIONS& CVantrel_MarginCallKinds::KindSendOptions(int kind) {
+    std::unique_ptr<MCALL_SEND_OPTIONS>& options = m_sendOptions[kind];
+    if (!options) {
+        options = std::make_unique<MCALL_SEND_OPTIONS>(kind == 5 || kind == 6 ? std::set<int>{0, 1} : MakeSingleLevelSet());
+    }
+    return *options;
+}
+
+// ----- the per-kind slots
+
+bool CVantrel_MarginCallKinds::GetAlwaysAllowManualSending() { return SETTING_OR(m_alwaysAllowManualSending, false); }
+void CVantrel_MarginCallKinds::SetAlwaysAllowManualSending(bool value) { m_alwaysAllowManualSending = value; }
+
+bool CVantrel_MarginCallKinds::GetSendMsg(int kind) {
+    if (!HasOwnSendFlag(kind)) return false;
+    return SETTING_OR(m_sendMCall[kind], false);
+}
+void CVantrel_MarginCallKinds::SetSendMsg(int kind, bool send) {
+    if (HasOwnSendFlag(kind)) m_sendMCall[kind] = send;
+}
+void CVantrel_MarginCallKinds::SetTemplateFile(int kind, const std::string& file) {
+    if (HasOwnTemplates(kind)) m_mcallTemplateFile[kind] = file;
+}
+void CVantrel_MarginCallKinds::SetBodyText(int kind, const std::string& text) {
+    if (HasOwnTemplates(kind)) m_mcallBody[kind] = text;
+}
+void CVantrel_MarginCallKinds::SetUseSmsTemplate(int kind, bool use) {
+    if (HasOwnTemplates(kind)) m_mcallUseSmsTemplate[kind] = use;
+}
+void CVantrel_MarginCallKinds::SetSmsTemplateFile(int kind, const std::string& file) {
+    if (HasOwnTemplates(kind)) m_mcallSmsTemplateFile[kind] = file;
+}
+void CVantrel_MarginCallKinds::SetSmsBodyText(int kind, const std::string& text) {
+    if (HasOwnTemplates(kind)) m_mcallSmsBody[kind] = text;
+}
+
+// ----- kinds 5 to 11
+
+const MARGIN_CALL_KIND_SETTINGS& CVantrel_MarginCallKinds::MarginCallValues() {
+    static const MARGIN_CALL_KIND_SETTINGS defaults;
+    return g_vantrelSettings ? g_vantrelSettings->m_mc : defaults;
+}
+
+// Kind 5.
+bool CVantrel_MarginCallKinds::GetSendSFRMsg(int level) { return ValidLevel(level) && MarginCallValues().sfr[level].send; }
+void CVantrel_MarginCallKinds::SetSendSFRMsg(int level, bool send) {
+    if (ValidLevel(level)) m_mc.sfr[level].send = send;
+}
+double CVantrel_MarginCallKinds::GetSFRLevel(int level) { return ValidLevel(level) ? MarginCallValues().sfr[level].level : 0.0; }
+void CVantrel_MarginCallKinds::SetSFRLevel(int level, double value) {
+    if (ValidLevel(level)) m_mc.sfr[level].level = value;
+}
+const std::string& CVantrel_MarginCallKinds::GetSFRFile(int level) const {
+    return ValidLevel(level) ? m_mc.sfr[level].templateFile : g_emptyString;
+}
+void CVantrel_MarginCallKinds::SetSFRFile(int level, const std::string& file) {
+    if (ValidLevel(level)) m_mc.sfr[level].templateFile = file;
+}
+const std::string& CVantrel_MarginCallKinds::GetSFRBody(int level) {
+    return ValidLevel(level) ? MarginCallValues().sfr[level].bodyText : g_emptyString;
+}
+void CVantrel_MarginCallKinds::SetSFRBody(int level, const std::string& text) {
+    if (ValidLevel(level)) m_mc.sfr[level].bodyText = text;
+}
+bool CVantrel_MarginCallKinds::GetUseSmsSFRFile(int level) { return ValidLevel(level) && MarginCallValues().sfr[level].useSms; }
+void CVantrel_MarginCallKinds::SetUseSmsSFRFile(int level, bool use) {
+    if (ValidLevel(level)) m_mc.sfr[level].useSms = use;
+}
+const std::string& CVantrel_MarginCallKinds::GetSmsSFRFile(int level) const {
+    return ValidLevel(level) ? m_mc.sfr[level].smsTemplateFile : g_emptyString;
+}
+void CVantrel_MarginCallKinds::SetSmsSFRFile(int level, const std::string& file) {
+    if (ValidLevel(level)) m_mc.sfr[level].smsTemplateFile = file;
+}
+const std::string& CVantrel_MarginCallKinds::GetSmsSFRBody(int level) {
+    return ValidLevel(level) ? MarginCallValues().sfr[level].smsBodyText : g_emptyString;
+}
+void CVantrel_MarginCallKinds::SetSmsSFRBody(int level, const std::string& text) {
+    if (ValidLevel(level)) m_mc.sfr[level].smsBodyText = text;
+}
+bool CVantrel_MarginCallKinds::GetDontSendSFRifCLGO() { return MarginCallValues().dontSendSFRifCLGO; }
+void CVantrel_MarginCallKinds::SetDontSendSFRifCLGO(bool value) { m_mc.dontSendSFRifCLGO = value; }
+double CVantrel_MarginCallKinds::GetValCLGOforSFR() { return MarginCallValues().valCLGOforSFR; }
+void CVantrel_MarginCallKinds::SetValCLGOforSFR(double value) { m_mc.valCLGOforSFR = value; }
+
+// Kind 6.
+bool CVantrel_MarginCallKinds::GetSendSFRMsgFp(int level) { return ValidLevel(level) && MarginCallValues().sfrFp[level].send; }
+void CVantrel_MarginCallKinds::SetSendSFRMsgFp(int level, bool send) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].send = send;
+}
+double CVantrel_MarginCallKinds::GetSFRLevelFp(int level) {
+    return ValidLevel(level) ? MarginCallValues().sfrFp[level].level : 0.0;
+}
+void CVantrel_MarginCallKinds::SetSFRLevelFp(int level, double value) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].level = value;
+}
+const std::string& CVantrel_MarginCallKinds::GetSFRFileFp(int level) const {
+    return ValidLevel(level) ? m_mc.sfrFp[level].templateFile : g_emptyString;
+}
+void CVantrel_MarginCallKinds::SetSFRFileFp(int level, const std::string& file) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].templateFile = file;
+}
+const std::string& CVantrel_MarginCallKinds::GetSFRBodyFp(int level) {
+    return ValidLevel(level) ? MarginCallValues().sfrFp[level].bodyText : g_emptyString;
+}
+void CVantrel_MarginCallKinds::SetSFRBodyFp(int level, const std::string& text) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].bodyText = text;
+}
+bool CVantrel_MarginCallKinds::GetUseSmsSFRFileFp(int level) {
+    return ValidLevel(level) && MarginCallValues().sfrFp[level].useSms;
+}
+void CVantrel_MarginCallKinds::SetUseSmsSFRFileFp(int level, bool use) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].useSms = use;
+}
+const std::string& CVantrel_MarginCallKinds::GetSmsSFRFileFp(int level) const {
+    return ValidLevel(level) ? m_mc.sfrFp[level].smsTemplateFile : g_emptyString;
+}
+void CVantrel_MarginCallKinds::SetSmsSFRFileFp(int level, const std::string& file) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].smsTemplateFile = file;
+}
+const std::string& CVantrel_MarginCallKinds::GetSmsSFRBodyFp(int level) {
+    return ValidLevel(level) ? MarginCallValues().sfrFp[level].smsBodyText : g_emptyString;
+}
+void CVantrel_MarginCallKinds::SetSmsSFRBodyFp(int level, const std::string& text) {
+    if (ValidLevel(level)) m_mc.sfrFp[level].smsBodyText = text;
+}
+bool CVantrel_MarginCallKinds::GetDontSendSFRifCLGOFp() { return MarginCallValues().dontSendSFRifCLGOFp; }
+void CVantrel_MarginCallKinds::SetDontSendSFRifCLGOFp(bool value) { m_mc.dontSendSFRifCLGOFp = value; }
+double CVantrel_MarginCallKinds::GetValCLGOforSFRFp() { return MarginCallValues().valCLGOforSFRFp; }
+void CVantrel_MarginCallKinds::SetValCLGOforSFRFp(double value) { m_mc.valCLGOforSFRFp = value; }
+
+// Kinds 7 and 8.
+double CVantrel_MarginCallKinds::GetCLGOLevel() { return MarginCallValues().clgoLevel; }
+void CVantrel_MarginCallKinds::SetCLGOLevel(double value) { m_mc.clgoLevel = value; }
+int CVantrel_MarginCallKinds::GetCLGOLimitType() { return MarginCallValues().clgoLimitType; }
+void CVantrel_MarginCallKinds::SetCLGOLimitType(int limitType) { m_mc.clgoLimitType = limitType; }
+bool CVantrel_MarginCallKinds::GetCLGOUseVMAI() { return MarginCallValues().clgoUseVMAI; }
+void CVantrel_MarginCallKinds::SetCLGOUseVMAI(bool value) { m_mc.clgoUseVMAI = value; }
+double CVantrel_MarginCallKinds::GetECLGOLevel() { return MarginCallValues().eclgoLevel; }
+void CVantrel_MarginCallKinds::SetECLGOLevel(double value) { m_mc.eclgoLevel = value; }
+
+// Kind 9.
+bool CVantrel_MarginCallKinds::GetSendMLMsg(int slot) { return ValidSlot(slot) && MarginCallValues().compCriterion[slot].send; }
+void CVantrel_MarginCallKinds::SetSendMLMsg(int slot, bool send) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].send = send;
+}
+int CVantrel_MarginCallKinds::GetCompCriterionRiskParam(int slot) {
+    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParam : 0;
+}
+void CVantrel_MarginCallKinds::SetCompCriterionRiskParam(int slot, int param) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParam = param;
+}
+double CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal(int slot) {
+    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParamVal : 0.0;
+}
+void CVantrel_MarginCallKinds::SetCompCriterionRiskParamVal(int slot, double value) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParamVal = value;
+}
+int CVantrel_MarginCallKinds::GetCompCriterionRiskParam2(int slot) {
+    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParam2 : 0;
+}
+void CVantrel_MarginCallKinds::SetCompCriterionRiskParam2(int slot, int param) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParam2 = param;
+}
+double CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal2(int slot) {
+    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParamVal2 : 0.0;
+}
+void CVantrel_MarginCallKinds::SetCompCriterionRiskParamVal2(int slot, double value) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParamVal2 = value;
+}
+int CVantrel_MarginCallKinds::GetCompCriterionRiskParam3(int slot) {
+    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParam3 : 0;
+}
+void CVantrel_MarginCallKinds::SetCompCriterionRiskParam3(int slot, int param) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParam3 = param;
+}
+double CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal3(int slot) {
+    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParamVal3 : 0.0;
+}
+void CVantrel_MarginCallKinds::SetCompCriterionRiskParamVal3(int slot, double value) {
+    if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParamVal3 = value;
+}
+
+// Kind 11.
+double CVantrel_MarginCallKinds::GetGrossLimit(const char* clientCode) {
+    const MARGIN_CALL_KIND_SETTINGS& mc = MarginCallValues();
+    if (clientCode && *clientCode) {
+        const auto found = mc.grossLimitByClient.find(clientCode);
+        if (found != mc.grossLimitByClient.end()) return found->second;
+    }
+    return mc.grossLimit;
+}
+void CVantrel_MarginCallKinds::SetGrossLimit(double value) { m_mc.grossLimit = value; }
+const std::string& CVantrel_MarginCallKinds::GetGrossLimitByClientFile() { return MarginCallValues().grossLimitByClientFile; }
+void CVantrel_MarginCallKinds::SetGrossLimitByClientFile(const std::string& file) { m_mc.grossLimitByClientFile = file; }
+const std::vector<int32_t>& CVantrel_MarginCallKinds::GetGrossLimitUIDs() { return MarginCallValues().grossLimitUIDs; }
+bool CVantrel_MarginCallKinds::GetGrossLimitSendBySMS() { return MarginCallValues().grossLimitSendBySMS; }
+void CVantrel_MarginCallKinds::SetGrossLimitSendBySMS(bool value) { m_mc.grossLimitSendBySMS = value; }
+
+void CVantrel_MarginCallKinds::SetGrossLimitUIDs(const char* text, bool useListSeparator) {
+    std::vector<int32_t>& uids = m_mc.grossLimitUIDs;
+    uids.clear();
+    if (!text || !*text) return;
+    char separator = ',';
+    if (useListSeparator) {
+        separator = CSettings::GetListSeparator();
+        if (!separator) separator = ';';
+    }
+    std::vector<std::string> items;
+    SplitStringToList(&items, text, 0, separator, true);
+    for (const std::string& item : items) {
+        errno = 0;
+        const long long value = strtoll(item.c_str(), nullptr, 10);
+        // A number beyond the id range must not turn into another user's id.
+        if (errno == ERANGE || value <= 0 || value > INT32_MAX) continue;
+        const int32_t uid = static_cast<int32_t>(value);
+        if (std::find(uids.begin(), uids.end(), uid) == uids.end()) uids.push_back(uid);
+    }
+}
+
+void CVantrel_MarginCallKinds::FormatGrossLimitUIDs(std::string& text, bool useListSeparator) const {
+    std::string separator = ",";
+    if (useListSeparator) {
+        const char listSeparator = CSettings::GetListSeparator();
+        separator = std::string(1, listSeparator ? listSeparator : ';') + " ";
+    }
+    text.clear();
+    for (const int32_t uid : m_mc.grossLimitUIDs) {
+        if (!text.empty()) text += separator;
+        text += std::to_string(uid);
+    }
+}
+
+// Kind 10.
+int CVantrel_MarginCallKinds::GetUPParam() { return MarginCallValues().upParam; }
+void CVantrel_MarginCallKinds::SetUPParam(int param) { m_mc.upParam = param; }
+double CVantrel_MarginCallKinds::GetUPLevel() { return MarginCallValues().upLevel; }
+void CVantrel_MarginCallKinds::SetUPLevel(double value) { m_mc.upLevel = value; }
+bool CVantrel_MarginCallKinds::GetOnlyUnitedPos() { return MarginCallValues().onlyUnitedPos; }
+void CVantrel_MarginCallKinds::SetOnlyUnitedPos(bool value) { m_mc.onlyUnitedPos = value; }
+
+// ----- template bodies and per-client gross limits
+
+void CVantrel_MarginCallKinds::ReadKindBodies(int kind, bool silent) {
+    m_mcallBody[kind] = ReadTemplateBody(m_mcallTemplateFile[kind], silent);
+    if (m_mcallUseSmsTemplate[kind]) m_mcallSmsBody[kind] = ReadTemplateBody(m_mcallSmsTemplateFile[kind], silent);
+}
+
+void CVantrel_MarginCallKinds::LoadMarginCallBodies(bool silent) {
+    // Manual sending may pick any kind, so then every kind needs its texts.
+    const bool all = m_alwaysAllowManualSending;
+    for (int level = 0; level < kSFRLevelCount; ++level) {
+        if (all || m_mc.sfr[level].send) ReadSFRBodies(m_mc.sfr[level], silent);
+        if (all || m_mc.sfrFp[level].send) ReadSFRBodies(m_mc.sfrFp[level], silent);
+    }
+    bool criterionOn = false;
+    for (const COMP_CRITERION_SLOT& criterion : m_mc.compCriterion) criterionOn = criterionOn || criterion.send;
+    if (all || criterionOn) ReadKindBodies(9, silent);
+    for (const int kind : {4, 7, 8, 10, 11}) {
+        if (all || m_sendMCall[kind]) ReadKindBodies(kind, silent);
+    }
+    if (all || m_sendMCall[11]) LoadGrossLimitByClientFile(silent);
+}
+
+void CVantrel_MarginCallKinds::LoadGrossLimitByClientFile(bool silent) {
+    m_mc.grossLimitByClient.clear();
+    const std::string path = m_mc.grossLimitByClientFile;
+    if (path.empty()) return;
+
+    char notice[kNoticeSize] = {};
+    FILE* file = fopen(path.c_str(), "r");
+    if (!file) {
+        if (silent) return;
+        snprintf(notice, sizeof notice, LoadResString(IDS_FILE_OPEN_ERROR).c_str(), path.c_str(),
+                 LastErrorText(true).c_str());
+        ShowGrossLimitNotice(notice);
+        return;
+    }
+    fclose(file);
+
+    if (IniSectionExists(path.c_str(), kGrossLimitClientsSection)) {
+        std::map<std::string, std::string> clients;
+        ReadIniSectionToMap(clients, path.c_str(), kGrossLimitClientsSection);
+        for (const auto& client : clients) {
+            const double limit = strtod(client.second.c_str(), nullptr);
+            if (!DoubleLess(limit, 0)) m_mc.grossLimitByClient[client.first] = std::max(limit, 0.0);
+        }
+        return;
+    }
+    if (silent) return;
+    snprintf(notice, sizeof notice, LoadResString(IDS_INCORRECT_FILE_FORMAT).c_str(), path.c_str());
+    ShowGrossLimitNotice(notice);
+}
