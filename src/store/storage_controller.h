@@ -1,8 +1,9 @@
 // The module's in-memory store: what must outlive a single host event. One object, owned by the
-// module, which registers it while it lives; the layers above the store reach it through
-// GetStorageController or the small forwarding functions below, and a test registers a store of its
-// own. The store never calls windows: whoever adds a status change or an order tells the table
-// registry.
+// module, which hands it to those above the store that need it (the rollover ports, the tables, the
+// calculator) and a test hands in a store of its own; the closing, the margin-call texts, the host's
+// reference records of the rollovers and the position rollover page still reach the one the module
+// registers while it lives. The store never calls windows: whoever adds a status change or an order
+// tells the table registry.
 #pragma once
 
 #include <cstdint>

@@ -63,8 +63,8 @@ protected:
     }
 };
 
-// The layers above the store reach the pass's data through the store the module registers while it
-// lives.
+// The layers above the store read the pass's data in the store the module hands them; the module
+// registers it too while it lives, for those that still reach it that way.
 TEST_F(PassTest, TheModelSeesThePassOfTheModule) {
     Connect();
     Pass();
