@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_module.h"
@@ -54,8 +56,10 @@ CVantrel_MoveOrder NewOrder(const std::string& client, bool sell, int secIndex, 
 }
 
 CVantrel_MoveOrdersTbl* NewWindow(CVantrel_StorageController& storage) {
+    auto ports = std::make_shared<ROLLOVER_PORTS>();
+    ports->storage = &storage;
     auto* window = new CVantrel_MoveOrdersTbl(BuildJournalColumns(kTablePositionOrders), "Orders",
-                                              &storage.GetMoveOrders(), nullptr);
+                                              &storage.GetMoveOrders(), std::move(ports));
     window->GetView()->SetAskColumnsOnCreate(false);
     if (window->Create()) return window;
     delete window;

@@ -115,7 +115,7 @@ int ExcludeActiveOrdersFlag(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
 // ----- the handle
 
 MarginalCalcHandle::MarginalCalcHandle(CVantrel_MarginRow& row)
-    : m_hostRow(CreateHostHandle(row)), m_row(row), m_currency(GetFirmCurrency(row.GetFirmCode())) {}
+    : m_hostRow(CreateHostHandle(row)), m_row(row), m_currency(GetFirmCurrency(GetStorageController(), row.GetFirmCode())) {}
 
 MarginalCalcHandle::~MarginalCalcHandle() {
     // A row the host refused is nothing to give back.

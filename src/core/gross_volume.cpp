@@ -5,7 +5,6 @@
 
 #include "closing/close_price.h"
 #include "closing/instrument_set.h"
-#include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/sec_params.h"
@@ -14,6 +13,7 @@
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "model/positions.h"
+#include "model/stored_rows.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -113,11 +113,9 @@ void AddTradeVolume(const TRADE_CONTEXT& context, const HOST_TRADE_ROW& trade, T
     (sell ? entry.sold : entry.bought) += amount;
 }
 
-void RequestGrossLimitPrices() {
+void RequestGrossLimitPrices(CVantrel_StoredRows& stored) {
     if (!IsMarketEnabled(kDerivativesMarketId) || !CVantrel_Settings::GetSendMsg(kGrossLimitKind)) return;
-    CVantrel_StorageController* storage = GetStorageController();
-    if (!storage) return;
-    for (const CVantrel_MarginRow* rowInStore : storage->StoredRows()) {
+    for (const CVantrel_MarginRow* rowInStore : stored.StoredRows()) {
         const CVantrel_MarginRow& row = *rowInStore;
         const uint8_t market = row.GetMarketType();
         if (market != FIRM_CLIENT::kBothMarkets && market != FIRM_CLIENT::kDerivativesMarket) continue;

@@ -9,6 +9,7 @@
 #include "framework/host/host_rows.h"
 
 class CVantrel_MarginRow;
+class CVantrel_StoredRows;
 
 // Base-asset codes that differ only in letter case are one entry.
 struct BaseAssetLess {
@@ -33,5 +34,5 @@ void AddTradeVolume(const TRADE_CONTEXT& context, const HOST_TRADE_ROW& trade, T
 
 // Asks the host for the prices, price steps and step costs of the instruments that clients of the
 // derivatives market hold, so that the gross volume can value their trades. Runs on every price refresh
-// while margin calls are on; nothing is remembered between refreshes.
-void RequestGrossLimitPrices();
+// while margin calls are on; nothing is remembered between refreshes. The clients are the stored rows'.
+void RequestGrossLimitPrices(CVantrel_StoredRows& stored);

@@ -254,7 +254,7 @@ void CVantrel_Module::OnTick(void*, void*) {
 void CVantrel_Module::OnPricesRequest() {
     FireEvent(1006, 0, 0, 0);
     SubscribeFxParams();
-    if (IsMarginCallModeOn()) RequestGrossLimitPrices();
+    if (IsMarginCallModeOn()) RequestGrossLimitPrices(*m_storage);
 }
 
 int CVantrel_Module::OnHostRequest(int requestId, int* buffer, int size) {

@@ -169,7 +169,7 @@ BOOL CVantrel_Module::OnControlCommand(HWND window, int controlId, HWND control,
 
 bool CVantrel_Module::OpenCalculator() {
     const std::set<FIRM_CLIENT_TAG> clients = GetPassClientSet().ToSet();
-    return OpenMarginalCalculatorDlg(clients);
+    return OpenMarginalCalculatorDlg(clients, m_storage.get());
 }
 
 void CVantrel_Module::OpenSettings() { CFrontClient::OpenSettings(GetModuleCaption()); }
@@ -313,9 +313,8 @@ bool ClosingOn() {
            CVantrel_Settings::GetCloseCurrencyPositions() || CVantrel_Settings::IsCloseFuturesEnabled();
 }
 
-CVantrel_MarginRow* StoredRow(const FIRM_CLIENT_TAG_KIND& key) {
-    CVantrel_StorageController* storage = GetStorageController();
-    return storage ? storage->FindItem(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), key.GetKind()) : nullptr;
+CVantrel_MarginRow* StoredRow(CVantrel_StorageController& storage, const FIRM_CLIENT_TAG_KIND& key) {
+    return storage.FindItem(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), key.GetKind());
 }
 
 FIRM_CLIENT_TAG_KIND RecordKey(const HOST_CLIENT_RECORD& record) {
@@ -325,8 +324,9 @@ FIRM_CLIENT_TAG_KIND RecordKey(const HOST_CLIENT_RECORD& record) {
 }
 
 // Sets every kind's flag that the client's row qualifies for; true once every flag is set.
-bool ScanRowForCache(const FIRM_CLIENT_TAG_KIND& key, std::map<int, bool>& cache) {
-    CVantrel_MarginRow* row = StoredRow(key);
+bool ScanRowForCache(CVantrel_StorageController& storage, const FIRM_CLIENT_TAG_KIND& key,
+                     std::map<int, bool>& cache) {
+    CVantrel_MarginRow* row = StoredRow(storage, key);
     if (!row) return false;
     bool all = true;
     for (auto& entry : cache) {
@@ -373,7 +373,7 @@ bool CVantrel_Module::IsContextCommandEnabled(int command, const std::set<FIRM_C
     auto listedInPass = [&]() { return FindPassRowInList(listed) != nullptr; };
     auto anySelectedRowMeets = [&](int firstKind, int lastKind) {
         for (const FIRM_CLIENT_TAG_KIND& key : selection) {
-            CVantrel_MarginRow* row = StoredRow(key);
+            CVantrel_MarginRow* row = StoredRow(*m_storage, key);
             if (!row) continue;
             for (int kind = firstKind; kind <= lastKind; ++kind) {
                 if (CheckMarginCallCriterion(kind, kManualPerClient, nullptr, *row)) return true;
@@ -416,11 +416,11 @@ bool CVantrel_Module::IsContextCommandEnabled(int command, const std::set<FIRM_C
         if (IsFromTableMarginCallCommand(command)) {
             for (const HOST_CLIENT_RECORD& record : listed) {
                 auto it = GetPassRowSet().find(RecordKey(record));
-                if (it != GetPassRowSet().end() && ScanRowForCache(*it, cache)) break;
+                if (it != GetPassRowSet().end() && ScanRowForCache(*m_storage, *it, cache)) break;
             }
         } else {
             for (const FIRM_CLIENT_TAG_KIND& key : GetPassRowSet()) {
-                if (ScanRowForCache(key, cache)) break;
+                if (ScanRowForCache(*m_storage, key, cache)) break;
             }
         }
     }
@@ -469,7 +469,7 @@ void CVantrel_Module::SendSelectedClientsMarginCalls(int firstKind, int lastKind
     std::set<FIRM_CLIENT_TAG_KIND> selected;
     GetTableMarginRows(false, GetPassRowSet(), selected);
     for (const FIRM_CLIENT_TAG_KIND& key : selected) {
-        CVantrel_MarginRow* row = StoredRow(key);
+        CVantrel_MarginRow* row = StoredRow(*m_storage, key);
         if (!row) continue;
         for (int kind = firstKind; kind <= lastKind; ++kind) {
             if (CheckMarginCallCriterion(kind, kManualPerClient, nullptr, *row)) {
@@ -512,11 +512,11 @@ void CVantrel_Module::SendCommonMarginCalls(int command) {
         std::set<FIRM_CLIENT_TAG_KIND> keys;
         readable = GetTableMarginRows(true, GetPassRowSet(), keys);
         for (const FIRM_CLIENT_TAG_KIND& key : keys) {
-            if (CVantrel_MarginRow* row = StoredRow(key)) rows.push_back(row);
+            if (CVantrel_MarginRow* row = StoredRow(*m_storage, key)) rows.push_back(row);
         }
     } else {
         for (const FIRM_CLIENT_TAG_KIND& key : GetPassRowSet()) {
-            if (CVantrel_MarginRow* row = StoredRow(key)) rows.push_back(row);
+            if (CVantrel_MarginRow* row = StoredRow(*m_storage, key)) rows.push_back(row);
         }
     }
     if (!readable || kind < 0) {

@@ -93,10 +93,10 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
     }
     // The lists let go of the rows before the store frees them.
     m_registry->ClearTables(kTableMarginOrders);
-    StoreMarginRolloverOrders(pairs);
+    StoreMarginRolloverOrders(*m_rolloverPorts, pairs);
     m_registry->RefreshTables(kTableMarginOrders);
     m_registry->ClearTables(kTableMarginBalances);
-    StoreMarginRolloverBalances(balances);
+    StoreMarginRolloverBalances(*m_rolloverPorts, balances);
     m_registry->RefreshTables(kTableMarginBalances);
     m_registry->RestoreWindow(kTableMarginRollover, false, nullptr);
 }
@@ -108,7 +108,7 @@ void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& res
 }
 
 bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& error) {
-    return SendRolloverOrder(order, error);
+    return SendRolloverOrder(m_storage.get(), order, error);
 }
 
 void CVantrel_Module::OnTransReplyReceived(int requestId, int flags, int status, uint64_t entity, const char* text) {

@@ -18,19 +18,22 @@ namespace {
 
 constexpr size_t kMaxTableName = 128;
 
-CVantrel_StatusChangesTbl* NewStatusTable(const char* title) {
-    auto* list = static_cast<STATUS_CHANGE_LIST*>(GetTableSource(kTableStatusChanges));
+CVantrel_StatusChangesTbl* NewStatusTable(CVantrel_StorageController& storage, const char* title) {
+    auto* list = static_cast<STATUS_CHANGE_LIST*>(storage.GetTableSource(kTableStatusChanges));
     return new CVantrel_StatusChangesTbl(BuildJournalColumns(kTableStatusChanges), title, list);
 }
 
-CVantrel_MoveOrdersTbl* NewOrdersTable(const char* title, std::shared_ptr<const ROLLOVER_PORTS> ports) {
-    auto* orders = static_cast<std::map<int32_t, CVantrel_MoveOrder>*>(GetTableSource(kTablePositionOrders));
+CVantrel_MoveOrdersTbl* NewOrdersTable(CVantrel_StorageController& storage, const char* title,
+                                       std::shared_ptr<const ROLLOVER_PORTS> ports) {
+    auto* orders =
+        static_cast<std::map<int32_t, CVantrel_MoveOrder>*>(storage.GetTableSource(kTablePositionOrders));
     return new CVantrel_MoveOrdersTbl(BuildJournalColumns(kTablePositionOrders), title, orders, std::move(ports));
 }
 
-CBaseWnd* NewTable(int windowType, const char* title, std::shared_ptr<const ROLLOVER_PORTS> ports) {
-    if (windowType == kTablePositionOrders) return NewOrdersTable(title, std::move(ports));
-    return NewStatusTable(title);
+CBaseWnd* NewTable(CVantrel_StorageController& storage, int windowType, const char* title,
+                   std::shared_ptr<const ROLLOVER_PORTS> ports) {
+    if (windowType == kTablePositionOrders) return NewOrdersTable(storage, title, std::move(ports));
+    return NewStatusTable(storage, title);
 }
 
 int TitleId(int windowType) {
@@ -69,8 +72,9 @@ CVantrel_MarginalRolloverTbl* CVantrel_TableRegistry::OpenMarginRolloverWindow()
         return m_marginWindow;
     }
     auto* window = new CVantrel_MarginalRolloverTbl(
-        [this]() { OnWindowClosed(kTableMarginRollover); }, static_cast<MARGIN_ORDER_MAP*>(GetTableSource(kTableMarginOrders)),
-        static_cast<MARGIN_BALANCE_ROWS*>(GetTableSource(kTableMarginBalances)), m_ports);
+        [this]() { OnWindowClosed(kTableMarginRollover); },
+        static_cast<MARGIN_ORDER_MAP*>(m_storage.GetTableSource(kTableMarginOrders)),
+        static_cast<MARGIN_BALANCE_ROWS*>(m_storage.GetTableSource(kTableMarginBalances)), m_ports);
     if (!window->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {
         delete window;
@@ -93,7 +97,7 @@ HWND CVantrel_TableRegistry::RestoreWindow(int windowType, bool restoring, const
     if (!list) return nullptr;
     const std::string title =
         restoring && savedTitle ? std::string(savedTitle) : LoadResString(TitleId(windowType));
-    CBaseWnd* table = NewTable(windowType, title.c_str(), m_ports);
+    CBaseWnd* table = NewTable(m_storage, windowType, title.c_str(), m_ports);
     if (restoring) {
         if (!table->LoadState(nullptr)) {
             delete table;
@@ -114,7 +118,7 @@ HWND CVantrel_TableRegistry::CreateTableWindow(int windowType, CTablePlugin* sou
     char name[kMaxTableName + 1] = {};
     CopyTextToBuffer(name, sizeof name, from->GetView()->GetTitle());
     CFrontClient::SetTableName(name, nullptr);
-    CBaseWnd* table = NewTable(windowType, name, m_ports);
+    CBaseWnd* table = NewTable(m_storage, windowType, name, m_ports);
     table->GetView()->VisibleColumns() = from->GetView()->VisibleColumns();
     table->GetView()->SetAskColumnsOnCreate(false);
     HWND window = CreateListed(table, *list);
@@ -204,6 +208,8 @@ bool CVantrel_TableRegistry::Notify(int kind, void* item) {
 
 void ClearStatusChanges() {
     // The windows let go of the entries before the list frees them.
-    if (CVantrel_TableRegistry* registry = GetTableRegistry()) registry->ClearTables(kTableStatusChanges);
-    if (CVantrel_StorageController* storage = GetStorageController()) storage->ClearStatusChanges();
+    CVantrel_TableRegistry* registry = GetTableRegistry();
+    if (!registry) return;
+    registry->ClearTables(kTableStatusChanges);
+    registry->GetStorage().ClearStatusChanges();
 }

@@ -13,6 +13,7 @@
 #include "rollover/rollover_ports.h"
 
 class CTablePlugin;
+class CVantrel_StorageController;
 class CVantrel_MarginalRolloverTbl;
 class CYPluginDialog;
 struct TABLE_ITEM;
@@ -27,8 +28,10 @@ enum TableNotifyKind : int {
 
 class CVantrel_TableRegistry {
 public:
-    // The rollover orders' windows send, remove and export with `ports`.
-    explicit CVantrel_TableRegistry(std::shared_ptr<const ROLLOVER_PORTS> ports) : m_ports(std::move(ports)) {}
+    // The windows show the collections of `storage`, which outlives the registry's windows; the rollover
+    // orders' windows send, remove and export with `ports`.
+    CVantrel_TableRegistry(CVantrel_StorageController& storage, std::shared_ptr<const ROLLOVER_PORTS> ports)
+        : m_storage(storage), m_ports(std::move(ports)) {}
     CVantrel_TableRegistry(const CVantrel_TableRegistry&) = delete;
     CVantrel_TableRegistry& operator=(const CVantrel_TableRegistry&) = delete;
 
@@ -62,6 +65,7 @@ public:
     const std::list<CTablePlugin*>& GetOrderWindows() const { return m_orderWindows; }
     const std::list<CTablePlugin*>& GetStatusWindows() const { return m_statusWindows; }
     const std::list<CYPluginDialog*>& GetDialogs() const { return m_dialogs; }
+    CVantrel_StorageController& GetStorage() const { return m_storage; }
 
 private:
     std::list<CTablePlugin*>* WindowsOf(int windowType);
@@ -72,6 +76,7 @@ private:
     std::list<CTablePlugin*> m_statusWindows;
     std::list<CYPluginDialog*> m_dialogs;
     CVantrel_MarginalRolloverTbl* m_marginWindow = nullptr;
+    CVantrel_StorageController& m_storage;
     std::shared_ptr<const ROLLOVER_PORTS> m_ports;
 };
 

@@ -94,7 +94,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     : CVemoPluginModule(instance),
       m_rolloverPorts(MakeModuleRolloverPorts()),
       m_storage(std::make_unique<CVantrel_StorageController>()),
-      m_registry(std::make_unique<CVantrel_TableRegistry>(m_rolloverPorts)),
+      m_registry(std::make_unique<CVantrel_TableRegistry>(*m_storage, m_rolloverPorts)),
       m_frontClient(std::make_unique<CFrontClient>()),
       // The donors the settings name are the store's clients too.
       m_settings(std::make_unique<CVantrel_Settings>(
@@ -113,6 +113,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     g_vantrelModule = this;
     SetNoticeSink(ShowNoticeInMessageWindow);
     SetStorageController(m_storage.get());
+    m_rolloverPorts->storage = m_storage.get();
     m_marginRolloverCommand = &RunMarginalRollover;
     m_closingPorts.addCloseRequest = [this](const CLOSE_REQUEST_CLIENTS& clients,
                                             const std::set<std::string>& reportedClasses) {

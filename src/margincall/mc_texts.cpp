@@ -192,7 +192,7 @@ void FillSpotPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row) {
     tokens.AddNumber("%im1", shortfall > 0 ? shortfall : 0, 2);
     int decimals = 2;
     if (row) {
-        const std::string currency = GetFirmCurrency(row->GetFirmCode());
+        const std::string currency = GetFirmCurrency(GetStorageController(), row->GetFirmCode());
         if (!currency.empty()) decimals = CFrontClient::GetCurrencyScale(currency.c_str(), -1);
     }
     tokens.AddNumber("%npr1", row ? row->GetSpotNcr1() : 0, decimals);

@@ -19,7 +19,6 @@
 #include "platform/vazozu.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
-#include "store/storage_controller.h"
 
 namespace {
 
@@ -46,8 +45,11 @@ int DecimalsOf(int id) { return id == IDC_CALC_TARGET ? 2 : 0; }
 
 }  // namespace
 
-CVantrel_MarginalCalculatorDlg::CVantrel_MarginalCalculatorDlg(const std::set<FIRM_CLIENT_TAG>& clients)
-    : CBaseDlg(LoadResString(IDS_MARGINAL_CALCULATOR).c_str(), IDD_MARGINAL_CALCULATOR), m_clients(clients) {
+CVantrel_MarginalCalculatorDlg::CVantrel_MarginalCalculatorDlg(const std::set<FIRM_CLIENT_TAG>& clients,
+                                                               CVantrel_StoredRows* stored)
+    : CBaseDlg(LoadResString(IDS_MARGINAL_CALCULATOR).c_str(), IDD_MARGINAL_CALCULATOR),
+      m_clients(clients),
+      m_stored(stored) {
     auto big = static_cast<HICON>(LoadThemedImage(IDI_TB_CALC, IDI_TB_CALC_DARK, 32, IMAGE_ICON));
     auto small = static_cast<HICON>(LoadThemedImage(IDI_TB_CALC, IDI_TB_CALC_DARK, 16, IMAGE_ICON));
     SetIcons(small, big);
@@ -136,7 +138,7 @@ void CVantrel_MarginalCalculatorDlg::FillClients() {
 
 void CVantrel_MarginalCalculatorDlg::OnClientChanged() {
     FillInstrumentsCombo(GetItem(IDC_CALC_INSTRUMENT), SelectedClient(), IsChecked(IDC_CALC_OPEN_ONLY),
-                         GetStorageController());
+                         m_stored);
     ResetTargetAndRecalculate();
 }
 
@@ -150,7 +152,7 @@ void CVantrel_MarginalCalculatorDlg::ResetTargetAndRecalculate() {
 void CVantrel_MarginalCalculatorDlg::Recalculate(bool solve) {
     if (m_busy) return;
     m_busy = true;
-    std::unique_ptr<ICalculator> calculator = CreateCalculator(m_hDlg, SelectedClient(), GetStorageController());
+    std::unique_ptr<ICalculator> calculator = CreateCalculator(m_hDlg, SelectedClient(), m_stored);
     if (!calculator) {
         m_busy = false;
         EnableItem(IDC_CALC_CALCULATE, false);
@@ -301,7 +303,7 @@ int CVantrel_MarginalCalculatorDlg::OnCommand(int controlId, int notifyCode, HWN
         case IDC_CALC_OPEN_ONLY:
             if (notifyCode == BN_CLICKED) {
                 FillInstrumentsCombo(GetItem(IDC_CALC_INSTRUMENT), SelectedClient(),
-                                     IsChecked(IDC_CALC_OPEN_ONLY), GetStorageController());
+                                     IsChecked(IDC_CALC_OPEN_ONLY), m_stored);
                 ResetTargetAndRecalculate();
             }
             break;
@@ -364,9 +366,9 @@ LRESULT CVantrel_MarginalCalculatorDlg::DialogProc(UINT message, WPARAM wParam, 
     return CBaseDlg::DialogProc(message, wParam, lParam);
 }
 
-bool OpenMarginalCalculatorDlg(const std::set<FIRM_CLIENT_TAG>& clients) {
-    if (!CheckClientsPortfolioCurrency(CFrontClient::GetHostWindow(1), clients, GetStorageController())) return false;
-    auto* dialog = new CVantrel_MarginalCalculatorDlg(clients);
+bool OpenMarginalCalculatorDlg(const std::set<FIRM_CLIENT_TAG>& clients, CVantrel_StoredRows* stored) {
+    if (!CheckClientsPortfolioCurrency(CFrontClient::GetHostWindow(1), clients, stored)) return false;
+    auto* dialog = new CVantrel_MarginalCalculatorDlg(clients, stored);
     if (!dialog->CreateModeless(kPluginWindowClass, 0)) {
         // A window that was never made does not take its object with it.
         if (!dialog->GetHwnd()) delete dialog;

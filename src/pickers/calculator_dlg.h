@@ -14,6 +14,8 @@
 #include "model/calculators.h"
 #include "records/client_keys.h"
 
+class CVantrel_StoredRows;
+
 // Fired by the application when the host's data changed: an open calculator recalculates.
 constexpr int kEventRecalculateCalculator = 1007;
 // The host tells its windows that the user's rights changed.
@@ -21,7 +23,8 @@ constexpr UINT kMsgRightsChanged = 4042;
 
 class CVantrel_MarginalCalculatorDlg : public CBaseDlg {
 public:
-    explicit CVantrel_MarginalCalculatorDlg(const std::set<FIRM_CLIENT_TAG>& clients);
+    // `stored`: the rows the calculations read, kept by the module while the dialog lives (null: none).
+    CVantrel_MarginalCalculatorDlg(const std::set<FIRM_CLIENT_TAG>& clients, CVantrel_StoredRows* stored);
     ~CVantrel_MarginalCalculatorDlg() override;
 
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -57,6 +60,7 @@ private:
     void OnInstrumentKillFocus();
 
     std::set<FIRM_CLIENT_TAG> m_clients;
+    CVantrel_StoredRows* m_stored;
     std::set<FIRM_CLIENT_TAG> m_selected;
     bool m_solve = false;
     bool m_busy = false;
@@ -66,5 +70,5 @@ private:
 };
 
 // Opens the calculator over the clients unless their portfolio currency is refused (with a message);
-// whether it opened.
-bool OpenMarginalCalculatorDlg(const std::set<FIRM_CLIENT_TAG>& clients);
+// whether it opened. The clients' rows are those of `stored`.
+bool OpenMarginalCalculatorDlg(const std::set<FIRM_CLIENT_TAG>& clients, CVantrel_StoredRows* stored);

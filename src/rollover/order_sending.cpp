@@ -118,7 +118,7 @@ const std::map<int, int>& GetRolloverTransFileCounters() { return g_transFileCou
 void ClearRolloverTransFileCounters() { g_transFileCounters.clear(); }
 
 void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVER_RESULT& result) {
-    CVantrel_StorageController* storage = GetStorageController();
+    CVantrel_StorageController* storage = ports.storage;
     if (!storage) return;
     int date = 0, time = 0;
     GetCurrentDateTime(&date, &time);
@@ -192,10 +192,8 @@ bool LoadOrderForm(const CVantrel_MoveOrder& order, int* classIndex, int* positi
 
 // Whether the follow-up of a first order can be written (into its file or for the host) with the values
 // it has now; a first order whose mirror cannot follow must not go out alone.
-bool FollowUpTextBuilds(const CVantrel_MoveOrder& order, std::string& error) {
-    if (order.HasNoNextOrder()) return true;
-    CVantrel_StorageController* storage = GetStorageController();
-    if (!storage) return true;
+bool FollowUpTextBuilds(CVantrel_StorageController* storage, const CVantrel_MoveOrder& order, std::string& error) {
+    if (order.HasNoNextOrder() || !storage) return true;
     CVantrel_MoveOrder* next = IsMarginFamily(order.GetRolloverKind()) ? storage->FindMarginOrder(order.GetNextNumber())
                                                                         : storage->FindById(order.GetNextNumber());
     if (!next || next->GetState() != kMoveOrderPrepared) return true;
@@ -203,14 +201,14 @@ bool FollowUpTextBuilds(const CVantrel_MoveOrder& order, std::string& error) {
     TRANS_INFO form;
     if (!LoadOrderForm(*next, &classIndex, &position, form, error)) return false;
     char text[kTransTextSize];
-    return BuildTransText(form, *next, GoesToTransFile(*next), text, sizeof text, &error);
+    return BuildTransText(form, *next, storage, GoesToTransFile(*next), text, sizeof text, &error);
 }
 
 }  // namespace
 
-bool SendRolloverOrder(CVantrel_MoveOrder& order, std::string& error) {
+bool SendRolloverOrder(CVantrel_StorageController* storage, CVantrel_MoveOrder& order, std::string& error) {
     if (order.GetState() != kMoveOrderPrepared) return false;
-    if (!FollowUpTextBuilds(order, error)) return false;
+    if (!FollowUpTextBuilds(storage, order, error)) return false;
     int classIndex = -1, position = -1;
     TRANS_INFO form;
     if (!LoadOrderForm(order, &classIndex, &position, form, error)) return false;
@@ -218,7 +216,7 @@ bool SendRolloverOrder(CVantrel_MoveOrder& order, std::string& error) {
 
     char text[kTransTextSize];
     if (!GoesToTransFile(order)) {
-        if (!BuildTransText(form, order, false, text, sizeof text, &error)) return false;
+        if (!BuildTransText(form, order, storage, false, text, sizeof text, &error)) return false;
         int requestId = -1;
         char hostError[kHostErrorSize] = {};
         if (!CFrontClient::SendTransaction(classIndex, position, text, false, &requestId, hostError,
@@ -228,8 +226,7 @@ bool SendRolloverOrder(CVantrel_MoveOrder& order, std::string& error) {
             return false;
         }
         LogWrite(2, "SendRolloverOrder", __LINE__, "trans '%s', requestID %d", text, requestId);
-        if (CVantrel_StorageController* storage = GetStorageController())
-            storage->SetRequestOrder(requestId, order.GetNumber(), IsMarginFamily(order.GetRolloverKind()));
+        if (storage) storage->SetRequestOrder(requestId, order.GetNumber(), IsMarginFamily(order.GetRolloverKind()));
         order.SetState(kMoveOrderSent);
         return true;
     }
@@ -240,7 +237,7 @@ bool SendRolloverOrder(CVantrel_MoveOrder& order, std::string& error) {
     }
     const std::string path = CombinePath(CVantrel_Settings::GetDonorsOrdersTri(kRolloverPosition), order.GetFileName());
     const int transId = NextTransId(path);
-    if (!BuildTransText(form, order, true, text, sizeof text, &error)) return false;
+    if (!BuildTransText(form, order, storage, true, text, sizeof text, &error)) return false;
     const std::string line = "TRANS_ID=" + std::to_string(transId) + ";CLASSCODE=" + classCode + ";ACTION=" +
                              std::string(form.actionName, strnlen(form.actionName, sizeof form.actionName)) + ";" +
                              text + "\r\n";
@@ -261,7 +258,7 @@ void TakeRolloverReply(const ROLLOVER_PORTS& ports, int requestId, int flags, in
                        const char* text) {
     LogWrite(2, "TakeRolloverReply", __LINE__, "reqID %d, flags %d, status %d, entity_num %llu, msg '%s'",
              requestId, flags, status, static_cast<unsigned long long>(entity), text ? text : "");
-    CVantrel_StorageController* storage = GetStorageController();
+    CVantrel_StorageController* storage = ports.storage;
     bool margin = false;
     CVantrel_MoveOrder* order = storage ? storage->FindMoveOrderByRequest(requestId) : nullptr;
     if (!order && storage) {
@@ -312,7 +309,7 @@ bool TakeRolloverDealRow(const ROLLOVER_PORTS& ports, const HOST_NEG_DEAL_ORDER_
     CLASS_INFO cls;
     if (!security.Load(secIndex, false) || !cls.Load(security.classIndex, false)) return false;
     const std::string classCode = RowText(cls.code);
-    CVantrel_StorageController* storage = GetStorageController();
+    CVantrel_StorageController* storage = ports.storage;
     if (!storage) return true;
     bool margin = false;
     CVantrel_MoveOrder* order = storage->FindMoveOrderByDeal(static_cast<int64_t>(number), classCode.c_str());
@@ -332,7 +329,7 @@ bool TakeRolloverDealRow(const ROLLOVER_PORTS& ports, const HOST_NEG_DEAL_ORDER_
 }
 
 void AdvanceRolloverPair(const ROLLOVER_PORTS& ports, CVantrel_MoveOrder& order, bool marginFamily) {
-    CVantrel_StorageController* storage = GetStorageController();
+    CVantrel_StorageController* storage = ports.storage;
     if (order.HasNoNextOrder() || !storage) return;
     CVantrel_MoveOrder* next = marginFamily ? storage->FindMarginOrder(order.GetNextNumber())
                                             : storage->FindById(order.GetNextNumber());
@@ -347,7 +344,7 @@ void AdvanceRolloverPair(const ROLLOVER_PORTS& ports, CVantrel_MoveOrder& order,
     }
     if (order.GetOrderNumber() != 0) next->SetLinkedNumber(order.GetOrderNumber());
     std::string error;
-    if (!SendRolloverOrder(*next, error)) ShowRolloverMessage(error, kNoticeError, next->GetRolloverKind());
+    if (!SendRolloverOrder(storage, *next, error)) ShowRolloverMessage(error, kNoticeError, next->GetRolloverKind());
     ports.Notify(marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders, next);
 }
 
@@ -356,7 +353,7 @@ void AdvanceRolloverPair(const ROLLOVER_PORTS& ports, CVantrel_MoveOrder& order,
 namespace {
 
 void SendPrepared(const ROLLOVER_PORTS& ports, const std::set<int>& numbers, bool marginFamily) {
-    CVantrel_StorageController* storage = GetStorageController();
+    CVantrel_StorageController* storage = ports.storage;
     if (!storage) return;
     std::vector<CVantrel_MoveOrder*> firstGroup, secondGroup;
     std::set<std::string> clients;
@@ -423,7 +420,7 @@ int SendRolloverOrders(const ROLLOVER_PORTS& ports, const std::vector<CVantrel_M
     int sent = 0;
     for (CVantrel_MoveOrder* order : orders) {
         std::string error;
-        if (SendRolloverOrder(*order, error)) {
+        if (SendRolloverOrder(ports.storage, *order, error)) {
             ++sent;
             if (awaited && !GoesToTransFile(*order)) awaited->insert(order->GetNumber());
         } else {

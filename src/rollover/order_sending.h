@@ -26,10 +26,11 @@ struct HOST_NEG_DEAL_ORDER_ROW;
 
 // The pairs of a position or FX run are stored by CreateRolloverOrders (rollover_orders.h).
 // The pairs of a margin rollover replace its prepared orders (the tables let go of them first); each
-// stored order is stamped and the count told. The pairs' orders are the store's, or freed.
-void StoreMarginRolloverOrders(MARGIN_ORDER_PAIRS& pairs);
-// The balances of a margin rollover replace the ones kept; they are the store's from now on.
-void StoreMarginRolloverBalances(MARGIN_BALANCES& balances);
+// stored order is stamped and the count told. The pairs' orders are the ports' store's, or freed.
+void StoreMarginRolloverOrders(const ROLLOVER_PORTS& ports, MARGIN_ORDER_PAIRS& pairs);
+// The balances of a margin rollover replace the ones kept; they are the ports' store's from now on, or
+// freed.
+void StoreMarginRolloverBalances(const ROLLOVER_PORTS& ports, MARGIN_BALANCES& balances);
 // Counters of the transaction files' names by rollover kind.
 const std::map<int, int>& GetRolloverTransFileCounters();
 // A new trading session names its transaction files from the first counter again.
@@ -38,8 +39,9 @@ void ClearRolloverTransFileCounters();
 // ----- sending
 
 // True when the order went to the host or into its transaction file; false with the reason (the
-// reason untouched for an order that is not prepared).
-bool SendRolloverOrder(CVantrel_MoveOrder& order, std::string& error);
+// reason untouched for an order that is not prepared). The order's other half is looked up in
+// `storage`, which also learns the request that carried the order (null: neither).
+bool SendRolloverOrder(CVantrel_StorageController* storage, CVantrel_MoveOrder& order, std::string& error);
 // Sends each order; the numbers of those that went to the host join `awaited`. The count sent.
 int SendRolloverOrders(const ROLLOVER_PORTS& ports, const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind,
                        std::set<int>* awaited);

@@ -33,8 +33,7 @@ void ShowOpenError(const ROLLOVER_PORTS& ports, const char* path) {
 }
 
 // The account of the order's other half: the follow-up's for a first order, the first's for a follow-up.
-std::string OtherAccount(CVantrel_MoveOrder& order) {
-    CVantrel_StorageController* storage = GetStorageController();
+std::string OtherAccount(CVantrel_StorageController* storage, CVantrel_MoveOrder& order) {
     if (!storage) return std::string();
     const CVantrel_MoveOrder* other =
         storage->FindById(order.HasNoNextOrder() ? order.GetPartnerNumber() : order.GetNextNumber());
@@ -51,10 +50,10 @@ bool FitsExportField(const std::string& text) {
 }
 
 // The first text of the order's line that the export cannot carry; false when every one fits.
-bool FindUnexportableText(CVantrel_MoveOrder& order, std::string& found) {
+bool FindUnexportableText(CVantrel_StorageController* storage, CVantrel_MoveOrder& order, std::string& found) {
     const std::string texts[] = {order.GetClassCode(),   order.GetSecurityCode(), order.GetAccount(),
                                  order.GetPartnerCode(), order.GetClientCode(),   order.GetCommentBuffer(),
-                                 order.GetSettleCode(),  order.GetDonorCode(),    OtherAccount(order)};
+                                 order.GetSettleCode(),  order.GetDonorCode(),    OtherAccount(storage, order)};
     for (const std::string& text : texts) {
         if (FitsExportField(text)) continue;
         found = text;
@@ -82,7 +81,7 @@ int GetMoveOrderExportFlags(const CVantrel_MoveOrder& order) {
     return order.GetState() == kMoveOrderPrepared ? 0 : (order.GetHostFlags() & 0x83);
 }
 
-std::string FormatExportLine(CVantrel_MoveOrder& order) {
+std::string FormatExportLine(CVantrel_StorageController* storage, CVantrel_MoveOrder& order) {
     const int priceDecimals = order.GetPriceDecimals();
     const int quantityDecimals = order.GetQuantityDecimals();
     const std::string settle = order.GetSettleCode();
@@ -117,7 +116,7 @@ std::string FormatExportLine(CVantrel_MoveOrder& order) {
             break;
         default: break;
     }
-    const std::string otherAccount = OtherAccount(order);
+    const std::string otherAccount = OtherAccount(storage, order);
     const int state = order.GetState();
     line += Printf(",%s,%s,%d,%d,%ld\n", order.GetDonorCode(), otherAccount.c_str(), state != kMoveOrderPrepared ? 1 : 0,
                    state >= kMoveOrderActive ? 1 : 0, static_cast<long>(GetMoveOrderExportFlags(order)));
@@ -128,19 +127,19 @@ void ExportMoveOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers)
     if (numbers.empty()) return;
     std::string text;
     std::vector<std::string> leftOut;
-    CVantrel_StorageController* storage = GetStorageController();
+    CVantrel_StorageController* storage = ports.storage;
     for (int number : numbers) {
         CVantrel_MoveOrder* order = storage ? storage->FindById(number) : nullptr;
         if (!order) continue;
         std::string refused;
-        if (FindUnexportableText(*order, refused)) {
+        if (FindUnexportableText(storage, *order, refused)) {
             leftOut.push_back(CleanControlCharacters(FormatResText(IDS_EXPORT_ORDER_LEFT_OUT,
                                                                    order->GetClientCode().c_str(),
                                                                    order->GetSecurityCode().c_str(), refused.c_str())));
             continue;
         }
         // Lines end as a text file's do on this platform.
-        for (char c : FormatExportLine(*order)) {
+        for (char c : FormatExportLine(storage, *order)) {
             if (c == '\n') text += '\r';
             text += c;
         }

@@ -40,10 +40,10 @@ int CheckFollowUpFirm(CVantrel_MoveOrder& followUp, std::map<std::string, std::s
 
 namespace {
 
-bool CanSend(const CVantrel_MoveOrder& order, bool marginFamily) {
+bool CanSend(const ROLLOVER_PORTS& ports, const CVantrel_MoveOrder& order, bool marginFamily) {
     if (order.GetState() != kMoveOrderPrepared) return false;
     if (!order.HasNoNextOrder()) return true;
-    CVantrel_StorageController* storage = GetStorageController();
+    CVantrel_StorageController* storage = ports.storage;
     if (!storage) return false;
     const CVantrel_MoveOrder* first = marginFamily ? storage->FindMarginOrder(order.GetPartnerNumber())
                                                    : storage->FindById(order.GetPartnerNumber());
@@ -52,15 +52,19 @@ bool CanSend(const CVantrel_MoveOrder& order, bool marginFamily) {
 
 }  // namespace
 
-bool CanSendMoveOrder(const CVantrel_MoveOrder& order) { return CanSend(order, false); }
-bool CanSendMarginMoveOrder(const CVantrel_MoveOrder& order) { return CanSend(order, true); }
+bool CanSendMoveOrder(const ROLLOVER_PORTS& ports, const CVantrel_MoveOrder& order) {
+    return CanSend(ports, order, false);
+}
+bool CanSendMarginMoveOrder(const ROLLOVER_PORTS& ports, const CVantrel_MoveOrder& order) {
+    return CanSend(ports, order, true);
+}
 
 // ----- deleting ----------------------------------------------------------------------------------------
 
 namespace {
 
 int DeletePairs(const ROLLOVER_PORTS& ports, const std::set<int>& numbers, bool marginFamily) {
-    CVantrel_StorageController* storage = GetStorageController();
+    CVantrel_StorageController* storage = ports.storage;
     if (!storage) return 0;
     const int kind = marginFamily ? kNotifyMarginOrders : kNotifyMoveOrders;
     for (int number : numbers) {

@@ -35,9 +35,10 @@ int FindTransFormIndex(int classIndex, int transKind);
 
 // The transaction text of an order in a form: NAME=value pairs, each followed by ";" in file mode and
 // by "[]|" for the host's send service. False (the output empty, the reason in `error`) when the text
-// does not fit or a value holds the separator, which would add fields of its own.
-bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool fileMode, char* out, size_t size,
-                    std::string* error);
+// does not fit or a value holds the separator, which would add fields of its own. The first order of a
+// follow-up is the one `storage` keeps (null: none is found).
+bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, CVantrel_StorageController* storage,
+                    bool fileMode, char* out, size_t size, std::string* error);
 
 // "RolloverOrders_%08d_%03lu.tri".
 std::string TransFileName(int date, unsigned long counter);
@@ -47,23 +48,25 @@ std::string TransFileName(int date, unsigned long counter);
 // once per class through the cache. The number of the pair's orders that count: 2, or 1.
 int CheckFollowUpFirm(CVantrel_MoveOrder& followUp, std::map<std::string, std::string>& classFirms);
 
-// Without a registered store nothing is stored, sent or deleted. What asks, waits or tells the tables
+// Without the ports' store nothing is stored, sent or deleted. What asks, waits or tells the tables
 // does it through the ports it is given.
 // Stores the pairs of a position or FX run, stamps them, names the transaction file of a position
 // rollover whose donors' orders go into one, and tells how many orders count.
 void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVER_RESULT& result);
 void SendPreparedOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers);
 void SendPreparedMarginOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers);
-bool CanSendMoveOrder(const CVantrel_MoveOrder& order);
-bool CanSendMarginMoveOrder(const CVantrel_MoveOrder& order);
+// A follow-up can be sent while its first order, in the ports' store, is prepared too.
+bool CanSendMoveOrder(const ROLLOVER_PORTS& ports, const CVantrel_MoveOrder& order);
+bool CanSendMarginMoveOrder(const ROLLOVER_PORTS& ports, const CVantrel_MoveOrder& order);
 int DeleteMoveOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers);
 int DeleteMarginMoveOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers);
 // The file comes from the ports' `chooseFile`; without it no file is chosen, as when the user cancels.
 void ExportMoveOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers);
 // The export's flag value of an order: its host flags with bits 0, 1 and 7 for a sent order, else 0.
 int GetMoveOrderExportFlags(const CVantrel_MoveOrder& order);
-// One line of the orders export (without the line end's carriage return, which text mode adds).
-std::string FormatExportLine(CVantrel_MoveOrder& order);
+// One line of the orders export (without the line end's carriage return, which text mode adds), with
+// the account of the order's other half in `storage` (null: none).
+std::string FormatExportLine(CVantrel_StorageController* storage, CVantrel_MoveOrder& order);
 // The first run of a confirmed position rollover; the run that makes the orders follows on a timer. Both
 // are the ports' `positionRun` of the parameters, or the engine.
 bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params);

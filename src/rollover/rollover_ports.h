@@ -1,9 +1,10 @@
-// What a rollover run needs from above it: asking the user, a security's price entered by hand, the
-// export's file, the wait for a sent group, telling the tables about a changed order, and the run the
-// position rollover's timer starts. The module makes one record from its dialogs and the terminal when
-// it starts and hands it to every run and to the orders' windows; a test makes the ports it needs. A
-// port left empty answers as a refusal: no question is shown (the refused answer stands), no price or
-// file is chosen, nothing waits, no table hears.
+// What a rollover run needs from above it: the module's store, asking the user, a security's price
+// entered by hand, the export's file, the wait for a sent group, telling the tables about a changed
+// order, and the run the position rollover's timer starts. The module makes one record from its store,
+// its dialogs and the terminal when it starts and hands it to every run and to the orders' windows; a
+// test makes the ports it needs. A port left empty answers as a refusal: without a store no order is
+// stored, sent, found or deleted; no question is shown (the refused answer stands), no price or file is
+// chosen, nothing waits, no table hears.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include "store/move_order.h"
 #include "rollover/rollover_questions.h"
 
+class CVantrel_StorageController;
 class ROLLOVER_PARAMS;
 struct SEC_INFO;
 
@@ -39,6 +41,9 @@ using POSITION_ROLLOVER_RUN = bool (*)(HWND owner, const ROLLOVER_PARAMS& params
                                        std::list<std::list<MOVE_ORDER_PAIR>>& result);
 
 struct ROLLOVER_PORTS {
+    // Where the orders are kept and the host's replies and order rows find them; the module's, which
+    // outlives every run and window that holds the ports.
+    CVantrel_StorageController* storage = nullptr;
     // The position rollover's questions, over the owner the question names.
     RolloverAskCallback askPosition;
     // The FX rollover's questions, over the window active when they come.

@@ -90,8 +90,8 @@ void CALLBACK OnPositionRolloverTimer(HWND window, UINT, UINT_PTR timerId, DWORD
     SetCursor(cursor);
 }
 
-void StoreMarginRolloverOrders(MARGIN_ORDER_PAIRS& pairs) {
-    CVantrel_StorageController* storage = GetStorageController();
+void StoreMarginRolloverOrders(const ROLLOVER_PORTS& ports, MARGIN_ORDER_PAIRS& pairs) {
+    CVantrel_StorageController* storage = ports.storage;
     if (!storage) {
         for (auto& pair : pairs) {
             delete pair.first;
@@ -128,8 +128,8 @@ void StoreMarginRolloverOrders(MARGIN_ORDER_PAIRS& pairs) {
                false);
 }
 
-void StoreMarginRolloverBalances(MARGIN_BALANCES& balances) {
-    CVantrel_StorageController* storage = GetStorageController();
+void StoreMarginRolloverBalances(const ROLLOVER_PORTS& ports, MARGIN_BALANCES& balances) {
+    CVantrel_StorageController* storage = ports.storage;
     if (!storage) {
         for (auto& balance : balances) delete balance.second;
         balances.clear();

@@ -103,8 +103,7 @@ struct TRANS_TEXT_ORDER {
 };
 
 // The first order of a follow-up, from the store of its rollover family.
-CVantrel_MoveOrder* FirstOrderOf(const CVantrel_MoveOrder& order) {
-    CVantrel_StorageController* storage = GetStorageController();
+CVantrel_MoveOrder* FirstOrderOf(CVantrel_StorageController* storage, const CVantrel_MoveOrder& order) {
     if (!storage) return nullptr;
     return IsMarginFamily(order.GetRolloverKind()) ? storage->FindMarginOrder(order.GetPartnerNumber())
                                                    : storage->FindById(order.GetPartnerNumber());
@@ -189,8 +188,8 @@ std::string FieldValue(const TRANS_TEXT_ORDER& t, const HOST_TRANS_FIELD& field)
 
 }  // namespace
 
-bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool fileMode, char* out, size_t size,
-                    std::string* error) {
+bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, CVantrel_StorageController* storage,
+                    bool fileMode, char* out, size_t size, std::string* error) {
     if (!out || size == 0) return false;
     out[0] = 0;
     const char* separator = fileMode ? ";" : "[]|";
@@ -198,7 +197,7 @@ bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, bool file
     const TRANS_TEXT_ORDER textOrder{order,
                                      order.GetTransKind(),
                                      followUp,
-                                     followUp ? FirstOrderOf(order) : nullptr,
+                                     followUp ? FirstOrderOf(storage, order) : nullptr,
                                      form.FindField(kFieldReference) != nullptr,
                                      form.value148 == kFormIdFirstLegValues && form.FindField(kFieldFirstLegNumber)};
     std::string text;

@@ -796,66 +796,55 @@ void ForgetStorageController(const CVantrel_StorageController* storage) {
     if (g_storage == storage) g_storage = nullptr;
 }
 
-CVantrel_MarginRow* FindMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind) {
-    CVantrel_StorageController* storage = GetStorageController();
-    return storage ? storage->FindStoredRow(firmCode, clientCode, tag, kind) : nullptr;
+CVantrel_MarginRow* FindMarginRow(CVantrel_StoredRows* stored, const char* firmCode, const char* clientCode,
+                                  const char* tag, int kind) {
+    return stored ? stored->FindStoredRow(firmCode, clientCode, tag, kind) : nullptr;
 }
 
-CVantrel_MarginRow* FindClientMarginRow(const FIRM_CLIENT_TAG& key) {
-    CVantrel_StorageController* storage = GetStorageController();
-    return storage ? storage->FindClientRow(key) : nullptr;
+CVantrel_MarginRow* FindClientMarginRow(CVantrel_StoredRows* stored, const FIRM_CLIENT_TAG& key) {
+    return stored ? stored->FindClientRow(key) : nullptr;
 }
 
-MARGIN_ROW_SET* GetMarginRows() {
-    CVantrel_StorageController* storage = GetStorageController();
+MARGIN_ROW_SET* GetMarginRows(CVantrel_StorageController* storage) {
     return storage ? &storage->GetMarginRows() : nullptr;
 }
 
-const std::set<FIRM_CLIENT>& GetStoredClients() {
+const std::set<FIRM_CLIENT>& GetStoredClients(const CVantrel_StorageController* storage) {
     static const std::set<FIRM_CLIENT> kNone;
-    CVantrel_StorageController* storage = GetStorageController();
     return storage ? storage->GetClients() : kNone;
 }
 
-int CountPreparedMoveOrders(int secIndex, const char* clientCode, const char* reference, std::set<int>* numbers) {
-    CVantrel_StorageController* storage = GetStorageController();
+int CountPreparedMoveOrders(const CVantrel_StorageController* storage, int secIndex, const char* clientCode,
+                            const char* reference, std::set<int>* numbers) {
     return storage ? storage->CountPreparedMoveOrders(secIndex, clientCode, reference, numbers) : 0;
 }
 
-bool HasSentUnansweredMoveOrder(int secIndex, const char* clientCode, const char* reference) {
-    CVantrel_StorageController* storage = GetStorageController();
+bool HasSentUnansweredMoveOrder(const CVantrel_StorageController* storage, int secIndex, const char* clientCode,
+                                const char* reference) {
     return storage && storage->HasSentUnansweredMoveOrder(secIndex, clientCode, reference);
 }
 
-const HOST_DATED_VALUE* FindDatedHostRecord(const char* firstCode, const char* currencyCode, int date) {
-    CVantrel_StorageController* storage = GetStorageController();
+const HOST_DATED_VALUE* FindDatedHostRecord(const CVantrel_StorageController* storage, const char* firstCode,
+                                            const char* currencyCode, int date) {
     return storage ? storage->FindDatedHostRecord(firstCode, currencyCode, date) : nullptr;
 }
 
-const HOST_CODE_DATE* FindCodePairRecord(const char* firstCode, const char* secondCode) {
-    CVantrel_StorageController* storage = GetStorageController();
+const HOST_CODE_DATE* FindCodePairRecord(const CVantrel_StorageController* storage, const char* firstCode,
+                                         const char* secondCode) {
     return storage ? storage->FindCodePairRecord(firstCode, secondCode) : nullptr;
 }
 
-bool IsKnownDataCode(const char* code) {
-    CVantrel_StorageController* storage = GetStorageController();
+bool IsKnownDataCode(const CVantrel_StorageController* storage, const char* code) {
     return storage && storage->HasCodePairRecord(code);
 }
 
-void* GetTableSource(int tableType) {
-    CVantrel_StorageController* storage = GetStorageController();
-    return storage ? storage->GetTableSource(tableType) : nullptr;
+std::string GetFirmCurrency(const CVantrel_StoredRows* stored, const char* firm) {
+    return stored ? stored->FirmCurrency(firm) : std::string();
 }
 
-std::string GetFirmCurrency(const char* firm) {
-    CVantrel_StorageController* storage = GetStorageController();
-    return storage ? storage->FirmCurrency(firm) : std::string();
-}
-
-double GetCrossRateToBase(const char* code) {
+double GetCrossRateToBase(CVantrel_StorageController* storage, const char* code) {
     if (!code || !*code) return 1.0;
     const char* setting = CSettings::GetCurrencyForCrossRate();
-    CVantrel_StorageController* storage = GetStorageController();
     if (!setting || !*setting || !storage) return 1.0;
     if (SameCurrencyCode(code, storage->GetBaseCurrency())) return 1.0;
     return CFrontClient::GetCrossRate(code, setting);

@@ -1,8 +1,9 @@
 // The module's in-memory store: what must outlive a single host event. One object, owned by the
-// module, which registers it while it lives; the layers above the store reach it through
-// GetStorageController or the small forwarding functions below, and a test registers a store of its
-// own. The store never calls windows: whoever adds a status change or an order tells the table
-// registry.
+// module, which hands it to those above the store that need it (the rollover ports, the tables, the
+// calculator) and a test hands in a store of its own; the closing, the margin-call texts, the host's
+// reference records of the rollovers and the position rollover page still reach the one the module
+// registers while it lives. The store never calls windows: whoever adds a status change or an order
+// tells the table registry.
 #pragma once
 
 #include <cstdint>
@@ -296,22 +297,27 @@ CVantrel_StorageController* GetStorageController();
 void SetStorageController(CVantrel_StorageController* storage);
 // The store is going away: no store is registered any more when it was that one.
 void ForgetStorageController(const CVantrel_StorageController* storage);
-// Forwarding functions for the other subsystems; they do nothing without a registered store.
-CVantrel_MarginRow* FindMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind);
-CVantrel_MarginRow* FindClientMarginRow(const FIRM_CLIENT_TAG& key);
-MARGIN_ROW_SET* GetMarginRows();
-const std::set<FIRM_CLIENT>& GetStoredClients();
-int CountPreparedMoveOrders(int secIndex, const char* clientCode, const char* reference, std::set<int>* numbers);
-bool HasSentUnansweredMoveOrder(int secIndex, const char* clientCode, const char* reference);
-const HOST_DATED_VALUE* FindDatedHostRecord(const char* firstCode, const char* currencyCode, int date);
-const HOST_CODE_DATE* FindCodePairRecord(const char* firstCode, const char* secondCode);
-bool IsKnownDataCode(const char* code);
-void* GetTableSource(int tableType);
+// What the other subsystems read of the store their caller hands them; without a store (null) they find
+// nothing.
+CVantrel_MarginRow* FindMarginRow(CVantrel_StoredRows* stored, const char* firmCode, const char* clientCode,
+                                  const char* tag, int kind);
+CVantrel_MarginRow* FindClientMarginRow(CVantrel_StoredRows* stored, const FIRM_CLIENT_TAG& key);
+MARGIN_ROW_SET* GetMarginRows(CVantrel_StorageController* storage);
+const std::set<FIRM_CLIENT>& GetStoredClients(const CVantrel_StorageController* storage);
+int CountPreparedMoveOrders(const CVantrel_StorageController* storage, int secIndex, const char* clientCode,
+                            const char* reference, std::set<int>* numbers);
+bool HasSentUnansweredMoveOrder(const CVantrel_StorageController* storage, int secIndex, const char* clientCode,
+                                const char* reference);
+const HOST_DATED_VALUE* FindDatedHostRecord(const CVantrel_StorageController* storage, const char* firstCode,
+                                            const char* currencyCode, int date);
+const HOST_CODE_DATE* FindCodePairRecord(const CVantrel_StorageController* storage, const char* firstCode,
+                                         const char* secondCode);
+bool IsKnownDataCode(const CVantrel_StorageController* storage, const char* code);
 // The firm's portfolio currency of the last pass; empty without a store or when none was reported.
-std::string GetFirmCurrency(const char* firm);
+std::string GetFirmCurrency(const CVantrel_StoredRows* stored, const char* firm);
 // The factor of an amount in the currency into the cross-rate currency; 1 where no conversion applies,
 // and without a store.
-double GetCrossRateToBase(const char* code);
+double GetCrossRateToBase(CVantrel_StorageController* storage, const char* code);
 
 namespace storage_testing {
 // Where the journal is read and written; empty: beside the host's executable.

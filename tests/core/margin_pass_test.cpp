@@ -63,22 +63,22 @@ protected:
     }
 };
 
-// The layers above the store reach the pass's data through the store the module registers while it
-// lives.
+// The layers above the store read the pass's data in the store the module hands them; the module
+// registers it too while it lives, for those that still reach it that way.
 TEST_F(PassTest, TheModelSeesThePassOfTheModule) {
     Connect();
     Pass();
     ASSERT_EQ(GetStorageController(), storage);
-    EXPECT_EQ(GetFirmCurrency("MC0001"), "SUR");
-    EXPECT_EQ(GetFirmCurrency("MC9999"), "");
+    EXPECT_EQ(GetFirmCurrency(storage, "MC0001"), "SUR");
+    EXPECT_EQ(GetFirmCurrency(storage, "MC9999"), "");
     EXPECT_EQ(storage->StoredRows().size(), 3u);
     const FIRM_CLIENT client("MC0001", "C002");
     const int kind = GetClientHostKind(client);
-    EXPECT_NE(FindMarginRow("MC0001", "C002", "", kind), nullptr);
-    EXPECT_EQ(FindMarginRow("MC0001", "C999", "", kind), nullptr);
+    EXPECT_NE(FindMarginRow(storage, "MC0001", "C002", "", kind), nullptr);
+    EXPECT_EQ(FindMarginRow(storage, "MC0001", "C999", "", kind), nullptr);
     module.reset();
     EXPECT_EQ(GetStorageController(), nullptr);
-    EXPECT_EQ(GetMarginRows(), nullptr);
+    EXPECT_EQ(GetMarginRows(GetStorageController()), nullptr);
 }
 
 TEST_F(PassTest, PriceMoveAcrossALevelGivesOneChangePerClientAndView) {
@@ -132,7 +132,7 @@ TEST_F(PassTest, AGlobalLimitAnswerLastsForTheRowsWorkOnly) {
     Connect();
     sim.Market().FindClient(kFirm, "C002")->globalLimit = true;
     Pass();
-    CVantrel_MarginRow* row = FindMarginRow(kFirm, "C002", "", GetClientHostKind(FIRM_CLIENT(kFirm, "C002")));
+    CVantrel_MarginRow* row = FindMarginRow(storage, kFirm, "C002", "", GetClientHostKind(FIRM_CLIENT(kFirm, "C002")));
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->IsGlobalLimitRow());
     sim.Market().FindClient(kFirm, "C002")->globalLimit = false;
@@ -490,7 +490,7 @@ TEST_F(PassTest, PositionFlagsByClientType) {
 
 TEST_F(PassTest, BaseCurrencyWithoutACurrencyClass) {
     EXPECT_STREQ(module->GetBaseCurrency(), "SUR");
-    EXPECT_DOUBLE_EQ(GetCrossRateToBase("EUR"), 1.0);
+    EXPECT_DOUBLE_EQ(GetCrossRateToBase(storage, "EUR"), 1.0);
 }
 
 // ----- the portfolio request, one serving row after row

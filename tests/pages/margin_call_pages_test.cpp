@@ -434,7 +434,7 @@ TEST_F(MarginCallPagesTest, ANewTableNameRestartsTheDatabaseWriterOnTheNewTable)
     // ends.
     AddClient("C1", 0, 4, 1000);
     Pass();
-    CVantrel_MarginRow* row = FindMarginRow("MC0001", "C1", "", 0);
+    CVantrel_MarginRow* row = FindMarginRow(module->GetStorage(), "MC0001", "C1", "", 0);
     ASSERT_NE(row, nullptr);
     const std::string subject = "Margin call C1", body = "Please top up.", sms = "top up";
     // No channel is on: the notice reaches nobody, and only the log keeps it.

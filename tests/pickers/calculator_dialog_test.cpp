@@ -71,7 +71,7 @@ protected:
 
     CVantrel_MarginalCalculatorDlg* Open() {
         const size_t before = module->GetOpenDialogs().size();
-        EXPECT_TRUE(OpenMarginalCalculatorDlg(clients));
+        EXPECT_TRUE(OpenMarginalCalculatorDlg(clients, store.get()));
         if (module->GetOpenDialogs().size() != before + 1) return nullptr;
         auto* dialog = dynamic_cast<CVantrel_MarginalCalculatorDlg*>(module->GetOpenDialogs().back());
         if (dialog) window = dialog->GetDialog();

@@ -111,7 +111,7 @@ protected:
     CLIENT_MOVE_ORDERS_LIST Roll(const FX_ROLLOVER_PARAMS& params, const char* client = "C1", bool* done = nullptr,
                                  std::string* message = nullptr) {
         CLIENT_MOVE_ORDERS_LIST groups;
-        const CVantrel_MarginRow* row = FindMarginRow(kFirm, client, kTag, 0);
+        const CVantrel_MarginRow* row = FindMarginRow(storage, kFirm, client, kTag, 0);
         EXPECT_NE(row, nullptr);
         if (!row) return groups;
         const auto moneyRows = CollectClientMoneyAssets(*row, row->GetTag(), row->GetKind());
@@ -590,7 +590,7 @@ TEST_P(FxAccountTest, IsTheRecordsOrThatOfTheFxPosition) {
     params.SetAutoSelectAccount(c.autoSelect);
     const std::set<std::string> classes = CollectFxClassCodes();
     EXPECT_EQ(classes, (std::set<std::string>{"CNGD", "CNGD_SU"}));
-    const CVantrel_MarginRow* row = FindMarginRow(kFirm, "C1", kTag, 0);
+    const CVantrel_MarginRow* row = FindMarginRow(storage, kFirm, "C1", kTag, 0);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(ChooseFxTradeAccount(params, *row, c.autoSelect ? &classes : nullptr), c.account);
     if (*c.account) return;

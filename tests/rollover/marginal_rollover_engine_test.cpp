@@ -105,22 +105,26 @@ TEST_F(MarginalRolloverEngineTest, BothPhasesOfAFirmCountingInLots) {
     RunBothPhases();
 }
 
-// The money debtors' stage is a position rollover of its own: a debtor whose securities cannot cover
-// its debt is put before the user through the ports the run was handed, once, like the command's own
-// questions; a run handed none passes the notice over without a box.
+// The money debtors' stage is a position rollover of its own, over the rows of the store the run's
+// ports hand in: a debtor whose securities cannot cover its debt is put before the user through the
+// ports the run was handed, once, like the command's own questions; a run handed no way to ask passes
+// the notice over without a box.
 TEST_F(MarginalRolloverEngineTest, TheMoneyDebtorsStageAsksThroughTheRunsPorts) {
     for (SimMoneyPosition& position : sim.Market().moneyPositions) {
         if (position.firm == kFirm && strcmp(position.row.clientCode, "L1") == 0) position.row.values[2] *= 1000;
     }
     MakeRows();
     for (const bool handed : {true, false}) {
-        SCOPED_TRACE(handed ? "ports handed" : "no ports");
+        SCOPED_TRACE(handed ? "question port handed" : "no question port");
         std::vector<RolloverQuestion> asked;
         auto ports = std::make_shared<ROLLOVER_PORTS>();
-        ports->askPosition = [&asked](const ROLLOVER_QUESTION& question) {
-            asked.push_back(question.question);
-            return IDOK;
-        };
+        ports->storage = storage;
+        if (handed) {
+            ports->askPosition = [&asked](const ROLLOVER_QUESTION& question) {
+                asked.push_back(question.question);
+                return IDOK;
+            };
+        }
         MARGIN_ROLLOVER_RUN run;
         run.partnerFirmCode = "PF2";
         run.partnerFirmName = "Partner";
@@ -130,7 +134,7 @@ TEST_F(MarginalRolloverEngineTest, TheMoneyDebtorsStageAsksThroughTheRunsPorts) 
         run.phase1Classes = {"RPMA"};
         run.marginRows = &rows;
         run.settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
-        if (handed) run.ports = ports;
+        run.ports = ports;
         MARGIN_ORDER_PAIRS pairs;
         MARGIN_BALANCES balances;
         std::string message;

@@ -16,12 +16,6 @@
 
 namespace {
 
-class TestStore : public CVantrel_StorageController {
-public:
-    TestStore() { SetStorageController(this); }
-    ~TestStore() override { ForgetStorageController(this); }
-};
-
 struct ExportCase {
     const char* name;
     bool given;        // the ports hold a file choice
@@ -48,7 +42,7 @@ class OrdersExport : public OrdersExportTest, public testing::WithParamInterface
 
 TEST_P(OrdersExport, GoesThroughTheGivenChoiceAndWritesNothingWithoutOne) {
     const ExportCase& c = GetParam();
-    TestStore store;
+    CVantrel_StorageController store;
     MOVE_ORDER_PAIR pair(TestMoveOrder("C1", "L01", true), TestMoveOrder("D1", "L02", false));
     pair.followUp.SetDonorCode("D1");
     const ORDER_PAIR_KEY key = *store.AddMoveOrderPair(pair);
@@ -65,6 +59,7 @@ TEST_P(OrdersExport, GoesThroughTheGivenChoiceAndWritesNothingWithoutOne) {
     std::string offered;
     int asked = 0;
     ROLLOVER_PORTS ports;
+    ports.storage = &store;
     if (c.given) {
         ports.chooseFile = [&](std::string& path) {
             ++asked;
@@ -120,7 +115,7 @@ TEST_F(OrdersExportTest, OrdersWhoseTextsTheLinesCannotCarryAreLeftOutAndSaid) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TestStore store;
+        CVantrel_StorageController store;
         MOVE_ORDER_PAIR pair(TestMoveOrder("C1", "L01", true), TestMoveOrder("D1", "L02", false));
         pair.followUp.SetDonorCode("D1");
         c.spoil(pair);
@@ -129,6 +124,7 @@ TEST_F(OrdersExportTest, OrdersWhoseTextsTheLinesCannotCarryAreLeftOutAndSaid) {
         int asked = 0;
         std::vector<ROLLOVER_QUESTION> questions;
         ROLLOVER_PORTS ports;
+        ports.storage = &store;
         ports.chooseFile = [&](std::string& chosen) {
             ++asked;
             chosen = path;

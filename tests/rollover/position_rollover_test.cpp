@@ -579,16 +579,16 @@ TEST_F(RolloverRunTest, OrdersSentWithoutAnAnswerCountAsExisting) {
     CreateRolloverOrders(*module->GetRolloverPorts(), kRolloverPosition, result);
     const ROLLOVER_CLIENT_ORDERS none;
     std::set<int> numbers;
-    EXPECT_TRUE(HasOrderForSecurity(none, rpSber, "A", "ROLL1", nullptr, &numbers));
+    EXPECT_TRUE(HasOrderForSecurity(storage, none, rpSber, "A", "ROLL1", nullptr, &numbers));
     EXPECT_EQ(numbers.size(), 2u);
     for (auto& entry : storage->GetMoveOrders()) {
         if (entry.second.GetState() == kMoveOrderPrepared) entry.second.SetState(kMoveOrderSent);
     }
     numbers.clear();
-    EXPECT_TRUE(HasOrderForSecurity(none, rpSber, "A", "ROLL1", nullptr, &numbers));
+    EXPECT_TRUE(HasOrderForSecurity(storage, none, rpSber, "A", "ROLL1", nullptr, &numbers));
     EXPECT_TRUE(numbers.empty());
-    EXPECT_FALSE(HasOrderForSecurity(none, rpSber, "A", "OTHER", nullptr, &numbers));
-    EXPECT_FALSE(HasOrderForSecurity(none, rpSber, "B", "ROLL1", nullptr, &numbers));
+    EXPECT_FALSE(HasOrderForSecurity(storage, none, rpSber, "A", "OTHER", nullptr, &numbers));
+    EXPECT_FALSE(HasOrderForSecurity(storage, none, rpSber, "B", "ROLL1", nullptr, &numbers));
 }
 
 TEST_F(RolloverRunTest, InstrumentWithoutALotSizeIsLeftOutAndReported) {
@@ -634,6 +634,7 @@ protected:
     void SetUp() override {
         RolloverRunTest::SetUp();
         auto answering = std::make_shared<ROLLOVER_PORTS>();
+        answering->storage = storage;
         if (GetParam().withCallback) {
             answering->askPosition = [this](const ROLLOVER_QUESTION& question) {
                 asked.push_back(question.question);
@@ -704,6 +705,7 @@ TEST_F(RolloverRunTest, ARunKeepsTheSettingsItStartedWith) {
     SetText(row.clientCode, "A");
     memcpy(reinterpret_cast<char*>(&row) + 192, "ROLL1", 6);
     auto emptying = std::make_shared<ROLLOVER_PORTS>();
+    emptying->storage = storage;
     emptying->askPosition = [this](const ROLLOVER_QUESTION&) {
         settings->SetRolloverClasses(0, {});
         return IDYES;
@@ -866,6 +868,7 @@ protected:
 
 TEST_F(SampleBookRolloverTest, TheShortClientBorrowsFromTheDonor) {
     ROLLOVER_PARAMS params(0);
+    params.SetPorts(module->GetRolloverPorts());
     params.SetSettings(POSITION_ROLLOVER_SETTINGS::FromSettings(0));
     ASSERT_TRUE(LoadRolloverDonors(nullptr, params));
     ASSERT_EQ(params.GetDonors().size(), 1u);

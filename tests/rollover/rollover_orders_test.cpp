@@ -96,7 +96,7 @@ protected:
         EXPECT_TRUE(form.Load(0, 0, true));
         char text[1024];
         std::string reason;
-        if (!BuildTransText(form, order, fileMode, text, sizeof text, &reason)) {
+        if (!BuildTransText(form, order, storage, fileMode, text, sizeof text, &reason)) {
             if (error) *error = reason;
             return "(refused)";
         }
@@ -289,7 +289,7 @@ TEST_F(RolloverOrdersTest, ValuesHoldingTheSeparatorAndTextsThatDoNotFitAreRefus
     TRANS_INFO form;
     ASSERT_TRUE(form.Load(0, 0, true));
     char small[40] = "untouched";
-    EXPECT_FALSE(BuildTransText(form, order, false, small, sizeof small, &error));
+    EXPECT_FALSE(BuildTransText(form, order, storage, false, small, sizeof small, &error));
     EXPECT_STREQ(small, "");
 }
 
@@ -535,8 +535,8 @@ TEST_F(RolloverOrdersTest, KilledOrRejectedFirstLegSendsNoMirrorOrder) {
     const ORDER_PAIR_KEY rejected = AddPair();
     sim.Script().transactionRefusals.push_back("refused");
     EXPECT_FALSE(module->SendMoveOrder(*storage->FindById(rejected.first), error));
-    EXPECT_FALSE(CanSendMoveOrder(*storage->FindById(rejected.second)));
-    EXPECT_TRUE(CanSendMoveOrder(*storage->FindById(AddPair().second)));
+    EXPECT_FALSE(CanSendMoveOrder(*module->GetRolloverPorts(), *storage->FindById(rejected.second)));
+    EXPECT_TRUE(CanSendMoveOrder(*module->GetRolloverPorts(), *storage->FindById(AddPair().second)));
 }
 
 TEST_F(RolloverOrdersTest, PartlyFilledFirstLegAdvancesThePair) {
@@ -675,10 +675,10 @@ TEST_F(RolloverOrdersTest, DeletingFollowUpNumbersDeletesNothing) {
 TEST_F(RolloverOrdersTest, ExportLinesByTransactionKind) {
     const ORDER_PAIR_KEY key = AddPair();
     CVantrel_MoveOrder* first = storage->FindById(key.first);
-    EXPECT_EQ(FormatExportLine(*first),
+    EXPECT_EQ(FormatExportLine(storage, *first),
               "EQRP,SBER,L01,S,F1,C1,C1/roll,10.000000,RPS,101.50,Y0,,,,,,,L02,0,0,0\n");
     first->SetHostRecord(MakeNegDealRow(1, 5, 0, 0x80 | kNegDealSell | 0x10, 10, 0));
-    const std::string line = FormatExportLine(*first);
+    const std::string line = FormatExportLine(storage, *first);
     EXPECT_EQ(line.substr(line.size() - 13), ",L02,1,1,128\n");
 
     CVantrel_MoveOrder m(0, kTransRepoM, 0, 0, 0, 0);
@@ -686,7 +686,7 @@ TEST_F(RolloverOrdersTest, ExportLinesByTransactionKind) {
     m.SetRefundRate(0.1);
     m.SetRepoTerm(7);
     m.SetDiscount(0.2, true);
-    EXPECT_EQ(FormatExportLine(m), "EQRP,SBER,,B,,,,0.000000,M,,,10.00,5.00,,7,20.00,,,0,0,0\n");
+    EXPECT_EQ(FormatExportLine(storage, m), "EQRP,SBER,,B,,,,0.000000,M,,,10.00,5.00,,7,20.00,,,0,0,0\n");
 }
 
 TEST_F(RolloverOrdersTest, ExportAsksBeforeOverwritingAndCancelKeepsTheFile) {

@@ -1,9 +1,10 @@
 // The parameters of a position rollover run: defaults, the start discount's "not given", the donors'
-// stored copies, and a client's REPO rate and term from the run's settings or the run.
+// copies in the store the ports hand in, and a client's REPO rate and term from the run's settings or the run.
 #include <gtest/gtest.h>
 
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -16,7 +17,6 @@ namespace {
 class RolloverParamsTest : public testing::Test {
 protected:
     void SetUp() override {
-        SetStorageController(&store);
         std::map<std::string, CLIENT_REPO_PARAMS> own;
         CLIENT_REPO_PARAMS rated;
         rated.clientCode = "RATED";
@@ -31,8 +31,6 @@ protected:
         settings.clientsRepoParams = own;
         settings.repoRate[kLongSlot] = 0.03;
     }
-    void TearDown() override { ForgetStorageController(&store); }
-
     CVantrel_StorageController store;
     POSITION_ROLLOVER_SETTINGS settings;
 };
@@ -60,7 +58,10 @@ TEST_F(RolloverParamsTest, FreshRecordHasTheDefaults) {
 
 TEST_F(RolloverParamsTest, DonorsTakeTheStoredCopiesInTheGivenOrder) {
     store.AddClient(FIRM_CLIENT("F1", "D2", 1, 5));
+    auto ports = std::make_shared<ROLLOVER_PORTS>();
+    ports->storage = &store;
     ROLLOVER_PARAMS params(0);
+    params.SetPorts(ports);
     params.SetDonors({FIRM_CLIENT("F1", "D2"), FIRM_CLIENT("F1", "D1"), FIRM_CLIENT("F1", "D2")});
     ASSERT_EQ(params.GetDonors().size(), 3u);
     auto donor = params.GetDonors().begin();

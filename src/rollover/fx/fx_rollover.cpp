@@ -360,7 +360,7 @@ std::string ChooseFxTradeAccount(const FX_ROLLOVER_PARAMS& params, const CVantre
 bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
                            std::set<std::string>& blocked) {
     ROLLOVER_CLIENT_ORDERS active;
-    CollectActiveNegDealOrders(params.GetClients(), active);
+    CollectActiveNegDealOrders(params.GetPorts().storage, params.GetClients(), active);
     std::vector<int> instruments;
     const int steps = settings.useTwoStepSchema ? 2 : 1;
     for (int s = 0; s < steps; ++s) {
@@ -377,7 +377,7 @@ bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
     for (const FIRM_CLIENT_TAG& client : params.GetClients()) {
         for (int secIndex : instruments) {
             std::list<HOST_NEG_DEAL_ORDER_ROW> rows;
-            if (!HasOrderForSecurity(active, secIndex, client.GetClientCode(), nullptr, &rows, &stored)) continue;
+            if (!HasOrderForSecurity(params.GetPorts().storage, active, secIndex, client.GetClientCode(), nullptr, &rows, &stored)) continue;
             withOrders.insert(FIRM_CLIENT(client.GetFirmCode(), client.GetClientCode()));
             auto& list = kills[client.GetClientCode()];
             list.splice(list.end(), rows);
@@ -445,8 +445,8 @@ bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
     return true;
 }
 
-bool IsFxRolloverClient(const FIRM_CLIENT_TAG& client) {
-    const CVantrel_MarginRow* row = FindMarginRow(client.GetFirmCode(), client.GetClientCode(), client.GetTag(), 0);
+bool IsFxRolloverClient(CVantrel_StorageController* storage, const FIRM_CLIENT_TAG& client) {
+    const CVantrel_MarginRow* row = FindMarginRow(storage, client.GetFirmCode(), client.GetClientCode(), client.GetTag(), 0);
     return row && row->GetMarketType() != FIRM_CLIENT::kDerivativesMarket && HasLeverage(*row, rmFx);
 }
 
@@ -462,7 +462,8 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS&
     CLIENT_MOVE_ORDERS_LIST groups;
     for (const FIRM_CLIENT_TAG& client : params.GetClients()) {
         if (blocked.count(client.GetClientCode())) continue;
-        const CVantrel_MarginRow* row = FindMarginRow(client.GetFirmCode(), client.GetClientCode(), client.GetTag(), 0);
+        const CVantrel_MarginRow* row =
+            FindMarginRow(params.GetPorts().storage, client.GetFirmCode(), client.GetClientCode(), client.GetTag(), 0);
         if (!row) continue;
         const std::string account = ChooseFxTradeAccount(params, *row, autoSelect ? &classes : nullptr);
         if (account.empty()) {

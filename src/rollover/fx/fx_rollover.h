@@ -13,6 +13,7 @@
 
 class CVantrel_MarginRow;
 class CVantrel_MoneyAsset;
+class CVantrel_StorageController;
 
 // How many times one order's quantity is widened to cover a rouble commission before the money
 // position is given up.
@@ -34,8 +35,8 @@ struct FX_RUN_STATS {
 };
 
 // A client the FX rollover may offer: its margin row exists, it trades more than derivatives, and its
-// leverage passes the FX templates filter when one is set.
-bool IsFxRolloverClient(const FIRM_CLIENT_TAG& client);
+// leverage passes the FX templates filter when one is set. The rows are those of `storage`.
+bool IsFxRolloverClient(CVantrel_StorageController* storage, const FIRM_CLIENT_TAG& client);
 
 // The whole run, handing its pairs to the module core. False when the check of existing orders
 // stopped it. `settings` are taken once for the run by its caller (FX_ROLLOVER_SETTINGS::FromSettings).

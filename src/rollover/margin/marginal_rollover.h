@@ -134,10 +134,12 @@ public:
     std::set<std::string> phase2Classes;
     bool considerPrevious = false;
     double minOtcOrderValue = 0;
-    // The margin rows the run reads; the module's rows when not set.
+    // The margin rows the run reads; the rows of the ports' store when not set.
     MARGIN_ROW_SET* marginRows = nullptr;
     MARGIN_ROLLOVER_SETTINGS settings;
     std::shared_ptr<const ROLLOVER_PORTS> ports;  // the money debtors' stage asks through them
+    // The ports' store; null without ports or store.
+    CVantrel_StorageController* Storage() const;
 
     // ----- results
     ROLLOVER_ORDER_PAIRS& GetOrderPairs() { return m_pairs; }
@@ -404,7 +406,7 @@ struct MARGIN_ROLLOVER_RUN {
     double otcRepoRateLong = 0, otcRefundRateLong = 0, otcRepoRateShort = 0, otcRefundRateShort = 0;
     double minOtcOrderValue = 0;
     bool considerPrevious = false;
-    // The margin rows the run reads; the module's rows when not set.
+    // The margin rows the run reads; the rows of the ports' store when not set.
     MARGIN_ROW_SET* marginRows = nullptr;
     MARGIN_ROLLOVER_SETTINGS settings;
     // What the money debtors' stage asks the user through; without it its questions take the refusal.

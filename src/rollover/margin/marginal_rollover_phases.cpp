@@ -707,7 +707,7 @@ void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vec
 void MarginalRolloverAlgorithm::FindOtcHolders() {
     m_otcHolders.clear();
     m_otcHoldings.clear();
-    MARGIN_ROW_SET* rows = marginRows ? marginRows : GetMarginRows();
+    MARGIN_ROW_SET* rows = marginRows ? marginRows : GetMarginRows(Storage());
     if (!rows) return;
     for (const CVantrel_MarginRow& margin : *rows) {
         if (margin.GetMarketType() == FIRM_CLIENT::kDerivativesMarket || margin.GetKind() != 0) continue;

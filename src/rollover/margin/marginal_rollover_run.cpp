@@ -231,11 +231,13 @@ std::string MarginalRolloverAlgorithm::FindDonorTag() {
     return std::string();
 }
 
+CVantrel_StorageController* MarginalRolloverAlgorithm::Storage() const { return ports ? ports->storage : nullptr; }
+
 bool MarginalRolloverAlgorithm::Run(std::string* message) {
     WaitCursor cursor;
     m_donorTag = FindDonorTag();
     const char* tag = m_donorTag.c_str();
-    MARGIN_ROW_SET* rows = marginRows ? marginRows : GetMarginRows();
+    MARGIN_ROW_SET* rows = marginRows ? marginRows : GetMarginRows(Storage());
     MARGIN_ROW_SET none;
     if (!rows) rows = &none;
 
@@ -447,7 +449,7 @@ ROLLOVER_PARAMS MarginalRolloverAlgorithm::MoneyDebtorsStage::Params(int orderKi
 // The engine's orders, kind by kind; false when the user stopped the stage.
 bool MarginalRolloverAlgorithm::MoneyDebtorsStage::BuildOrders(PREVIOUS_VOLUMES* volumes, ROLLOVER_RESULT& result) {
     ROLLOVER_CLIENT_ORDERS orders;
-    CollectActiveNegDealOrders(keys, orders);
+    CollectActiveNegDealOrders(run.Storage(), keys, orders);
     const std::map<int, std::set<std::string>> groups = ClassesByOrderKind();
     const std::string donorAccount = DonorAccount();
     HWND owner = CFrontClient::GetOwnerWindow();

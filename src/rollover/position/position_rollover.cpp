@@ -20,7 +20,8 @@ bool IsSelectable(const ROLLOVER_PARAMS& params, const FIRM_CLIENT_TAG& key) {
     const int kind = params.GetRolloverKind();
     const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
     if (!settings.CodesFilterAllows(key.GetClientCode())) return false;
-    CVantrel_MarginRow* row = FindMarginRow(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), params.GetSettlementDay());
+    CVantrel_MarginRow* row = FindMarginRow(params.GetPorts().storage, key.GetFirmCode(), key.GetClientCode(),
+                                            key.GetTag(), params.GetSettlementDay());
     if (!row) return false;
     if (kind == 0 && settings.onlyMarginalClients) {
         const int type = row->GetClientType();
@@ -90,9 +91,10 @@ bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPa
     const int day = params.GetSettlementDay();
     const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
     const std::string donorTag = settings.donorMoneyPosTag;
+    CVantrel_StorageController* storage = params.GetPorts().storage;
     ROLLOVER_CLIENT_ROWS donorRows;
     for (const FIRM_CLIENT& donor : params.GetDonors()) {
-        CVantrel_MarginRow* row = FindMarginRow(donor.GetFirmCode(), donor.GetClientCode(), donorTag.c_str(), day);
+        CVantrel_MarginRow* row = FindMarginRow(storage, donor.GetFirmCode(), donor.GetClientCode(), donorTag.c_str(), day);
         if (!row) continue;
         CVantrel_MarginRow4Correct copy(*row);
         LoadRow(copy);
@@ -102,7 +104,7 @@ bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPa
     if (!CollectDonorAssets(params, owner, donorRows, donorTag.c_str(), donors)) return false;
     ROLLOVER_CLIENT_ROWS clients;
     for (const FIRM_CLIENT_TAG& key : selected) {
-        CVantrel_MarginRow* row = FindMarginRow(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), day);
+        CVantrel_MarginRow* row = FindMarginRow(storage, key.GetFirmCode(), key.GetClientCode(), key.GetTag(), day);
         if (!row || row->GetMarketType() == 2) continue;
         // Loaded where it is kept: a row's positions are copied once.
         const auto made = clients.try_emplace(static_cast<const FIRM_CLIENT_TAG_KIND&>(*row), *row);
@@ -117,7 +119,7 @@ bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPa
         return false;
     }
     ROLLOVER_CLIENT_ORDERS orders;
-    CollectActiveNegDealOrders(selected, orders);
+    CollectActiveNegDealOrders(storage, selected, orders);
     const bool templates = settings.repoRates.useRepoTemplates;
     ROLLOVER_VOLUMES shortVolumes, longVolumes;
     CLIENT_MOVE_ORDERS_LIST list;

@@ -159,7 +159,7 @@ InstrumentStep AskAboutEarlierOrder(ROLLOVER_INSTRUMENT& instrument, const SEC_I
                                     HWND owner, const ROLLOVER_PARAMS& params, bool checkPass,
                                     const ROLLOVER_CLIENT_ORDERS& orders) {
     if (!instrument.askAboutOrders ||
-        !HasOrderForSecurity(orders, instrument.secIndex, clientCode.c_str(), params.GetReference().c_str(), nullptr,
+        !HasOrderForSecurity(params.GetPorts().storage, orders, instrument.secIndex, clientCode.c_str(), params.GetReference().c_str(), nullptr,
                              nullptr)) {
         return InstrumentStep::kDone;
     }

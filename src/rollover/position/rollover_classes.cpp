@@ -122,7 +122,7 @@ bool FindSecurityInClasses(std::string& classCode, const char* account, const DE
 
 bool FindSettleDate(const char* classCode, const std::string& settleCode, int* date) {
     if (settleCode.empty()) return false;
-    if (const HOST_CODE_DATE* record = FindCodePairRecord(classCode ? classCode : "", settleCode.c_str())) {
+    if (const HOST_CODE_DATE* record = FindCodePairRecord(GetStorageController(), classCode ? classCode : "", settleCode.c_str())) {
         *date = record->date;
         return true;
     }

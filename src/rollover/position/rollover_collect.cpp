@@ -65,10 +65,10 @@ bool IsRollableLongPosition(const POSITION_ROLLOVER_SETTINGS& settings, const CV
     return false;
 }
 
-int CollectActiveNegDealOrders(const std::set<FIRM_CLIENT_TAG>& clients, ROLLOVER_CLIENT_ORDERS& orders) {
+int CollectActiveNegDealOrders(CVantrel_StorageController* storage, const std::set<FIRM_CLIENT_TAG>& clients,
+                               ROLLOVER_CLIENT_ORDERS& orders) {
     orders.clear();
     const int count = CFrontClient::GetTableRowCount(18);
-    CVantrel_StorageController* storage = GetStorageController();
     if (!storage) return count;
     const auto& firmTags = storage->GetFirmTagsMap();
     for (int i = 0; i < count; ++i) {
@@ -85,7 +85,7 @@ int CollectActiveNegDealOrders(const std::set<FIRM_CLIENT_TAG>& clients, ROLLOVE
     return count;
 }
 
-bool HasOrderForSecurity(const ROLLOVER_CLIENT_ORDERS& orders, int secIndex, const char* clientCode,
+bool HasOrderForSecurity(const CVantrel_StorageController* storage, const ROLLOVER_CLIENT_ORDERS& orders, int secIndex, const char* clientCode,
                          const char* reference, std::list<HOST_NEG_DEAL_ORDER_ROW>* rows, std::set<int>* numbers) {
     const std::string client = clientCode ? clientCode : "";
     auto list = orders.find(client);
@@ -102,9 +102,9 @@ bool HasOrderForSecurity(const ROLLOVER_CLIENT_ORDERS& orders, int secIndex, con
             return true;
         }
     }
-    if (CountPreparedMoveOrders(secIndex, client.c_str(), reference, numbers) > 0) return true;
+    if (CountPreparedMoveOrders(storage, secIndex, client.c_str(), reference, numbers) > 0) return true;
     // An order sent but not answered yet has no host row: it is there all the same.
-    return HasSentUnansweredMoveOrder(secIndex, client.c_str(), reference);
+    return HasSentUnansweredMoveOrder(storage, secIndex, client.c_str(), reference);
 }
 
 std::string FormatClientList(const std::set<FIRM_CLIENT>& clients, bool withNames, size_t largestCount) {
@@ -214,7 +214,7 @@ bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params) {
         return false;
     }
     std::list<FIRM_CLIENT> donors;
-    const std::set<FIRM_CLIENT>& stored = GetStoredClients();
+    const std::set<FIRM_CLIENT>& stored = GetStoredClients(params.GetPorts().storage);
     for (const std::string& code : codes) {
         for (const FIRM_CLIENT& key : stored) {
             if (_stricmp(key.GetClientCode(), code.c_str()) == 0) donors.push_back(key);

@@ -37,11 +37,15 @@ bool HasNegativeMoney(CVantrel_MarginRow4Correct& row);
 bool IsRollableLongPosition(const POSITION_ROLLOVER_SETTINGS& settings, const CVantrel_DepoAsset& position,
                             int clientType, const char* tag);
 
-int CollectActiveNegDealOrders(const std::set<FIRM_CLIENT_TAG>& clients, ROLLOVER_CLIENT_ORDERS& orders);
-// A host order of the client on the security (and reference), or a leading order the module prepared
-// (whose numbers go to `numbers`) or sent without an answer yet (never in `numbers`).
-bool HasOrderForSecurity(const ROLLOVER_CLIENT_ORDERS& orders, int secIndex, const char* clientCode,
-                         const char* reference, std::list<HOST_NEG_DEAL_ORDER_ROW>* rows, std::set<int>* numbers);
+// The host's active negotiated-deal orders of the clients, under the tags of the firms `storage` keeps
+// (null: none is collected); the count of the host's rows.
+int CollectActiveNegDealOrders(CVantrel_StorageController* storage, const std::set<FIRM_CLIENT_TAG>& clients,
+                               ROLLOVER_CLIENT_ORDERS& orders);
+// A host order of the client on the security (and reference), or a leading order prepared in `storage`
+// (whose numbers go to `numbers`) or sent from it without an answer yet (never in `numbers`).
+bool HasOrderForSecurity(const CVantrel_StorageController* storage, const ROLLOVER_CLIENT_ORDERS& orders, int secIndex,
+                         const char* clientCode, const char* reference, std::list<HOST_NEG_DEAL_ORDER_ROW>* rows,
+                         std::set<int>* numbers);
 
 bool CollectDonorAssets(const ROLLOVER_PARAMS& params, HWND owner, const ROLLOVER_CLIENT_ROWS& donorRows,
                         const char* donorTag, DONOR_ASSETS_LIST& donors);

@@ -11,7 +11,7 @@ bool IsNotGiven(double value) { return std::fabs(value - kNotSetValue) < 1e-8; }
 
 void ROLLOVER_PARAMS::SetDonors(const std::list<FIRM_CLIENT>& donors) {
     m_donors.clear();
-    const std::set<FIRM_CLIENT>& stored = GetStoredClients();
+    const std::set<FIRM_CLIENT>& stored = GetStoredClients(GetPorts().storage);
     for (const FIRM_CLIENT& key : donors) {
         auto found = stored.find(key);
         m_donors.push_back(found != stored.end() ? *found : key);

@@ -111,7 +111,7 @@ void KeepRolloverInstrumentLookup(const ROLLOVER_INSTRUMENT& copy, ROLLOVER_INST
 double GetAccruedIntOnDate(const char* classCode, const SEC_INFO& sec, int date) {
     if (!classCode || !*classCode) return 0;
     const std::string code = RowText(sec.code);
-    if (const HOST_DATED_VALUE* record = FindDatedHostRecord(code.c_str(), sec.TradeCurrency().c_str(), date)) {
+    if (const HOST_DATED_VALUE* record = FindDatedHostRecord(GetStorageController(), code.c_str(), sec.TradeCurrency().c_str(), date)) {
         return static_cast<double>(record->value) / Pow10(record->scale);
     }
     return GetAccruedInt(sec.ownIndex);
@@ -475,7 +475,7 @@ double CalcRepoSecondPartPrice(CVantrel_MoveOrder& order, const double* price, c
     const double f = bond ? m.faceValue : 0;
     double coupon = 0;
     if (bond) {
-        if (const HOST_DATED_VALUE* record = FindDatedHostRecord(RowText(s.code).c_str(), s.TradeCurrency().c_str(), d2)) {
+        if (const HOST_DATED_VALUE* record = FindDatedHostRecord(GetStorageController(), RowText(s.code).c_str(), s.TradeCurrency().c_str(), d2)) {
             coupon = static_cast<double>(record->value) / Pow10(record->scale);
         } else {
             int16_t period = 0;

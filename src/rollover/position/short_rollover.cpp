@@ -29,7 +29,8 @@ INTERNAL_POOL BuildInternalPool(const ROLLOVER_PARAMS& params) {
     const auto& quotes = params.GetSettings().intClientsQuotes;
     for (const FIRM_CLIENT_TAG& key : params.GetInternalClosingClients()) {
         CVantrel_MarginRow* row =
-            FindMarginRow(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), params.GetSettlementDay());
+            FindMarginRow(params.GetPorts().storage, key.GetFirmCode(), key.GetClientCode(), key.GetTag(),
+                          params.GetSettlementDay());
         if (!row) continue;
         auto quote = quotes.find(key.GetClientCode());
         const double share = quote == quotes.end() ? 0 : quote->second;
@@ -240,7 +241,7 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
             }
             // A position the user declined in the checking run stays out of the run that makes the orders.
             if (params.IsPositionDeclined(clientCode, index)) continue;
-            if (checkPass && HasOrderForSecurity(orders, index, clientCode.c_str(), params.GetReference().c_str(), nullptr, nullptr)) {
+            if (checkPass && HasOrderForSecurity(params.GetPorts().storage, orders, index, clientCode.c_str(), params.GetReference().c_str(), nullptr, nullptr)) {
                 const std::string text = FormatResText(IDS_ORDER_ALREADY_SENT, CFrontClient::ClientCodeToFio(clientCode.c_str()),
                                                 secCode.c_str(), secName.c_str());
                 const int answer = AskPositionRollover(params, RolloverQuestion::kOrderAlreadySent, owner, text, IDS_ATTENTION,

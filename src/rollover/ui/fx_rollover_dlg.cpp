@@ -769,7 +769,7 @@ bool RunFxRolloverCommand(HWND owner, const std::set<FIRM_CLIENT_TAG>& passClien
         std::set<FIRM_CLIENT_TAG> chosen = params.GetClients();
         for (const FIRM_CLIENT_TAG& client : passClients) {
             const bool passes = (!codesFilter || CVantrel_Settings::CodesFilterAllows(kFxRolloverKind, client.GetClientCode())) &&
-                                (!templatesFilter || IsFxRolloverClient(client));
+                                (!templatesFilter || IsFxRolloverClient(params.GetPorts().storage, client));
             if (passes) {
                 offered.insert(client);
             } else {

@@ -394,11 +394,11 @@ bool OrdersTable::IsCommandEnabled(int commandId) {
     switch (commandId) {
         case ID_CMD_MO_SEND_TABLE:
             return CFrontClient::IsConnected() &&
-                   any([&](CVantrel_MoveOrder& o) { return IsHeld(o) && CanSendMarginMoveOrder(o); });
+                   any([&](CVantrel_MoveOrder& o) { return IsHeld(o) && CanSendMarginMoveOrder(*m_ports, o); });
         case ID_CMD_MR_SEND_SECURITY:
         case ID_CMD_MO_SEND_CLIENT: {
             CVantrel_MoveOrder* selected = Selected();
-            return CFrontClient::IsConnected() && selected && CanSendMarginMoveOrder(*selected);
+            return CFrontClient::IsConnected() && selected && CanSendMarginMoveOrder(*m_ports, *selected);
         }
         case ID_CMD_MO_REMOVE_UNSENT:
             return any([&](CVantrel_MoveOrder& o) { return leading(o) && o.GetState() == kMoveOrderPrepared; });

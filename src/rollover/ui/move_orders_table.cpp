@@ -81,7 +81,7 @@ bool CVantrel_MoveOrdersTbl::IsCommandEnabled(int commandId) {
         case ID_CMD_MO_SEND_ORDER:
         case ID_CMD_MO_SEND_CLIENT: {
             CVantrel_MoveOrder* selected = Selected();
-            return CFrontClient::IsConnected() && selected && CanSendMoveOrder(*selected);
+            return CFrontClient::IsConnected() && selected && CanSendMoveOrder(*m_ports, *selected);
         }
         case ID_HOST_KILL_ORDER: {
             CVantrel_MoveOrder* selected = Selected();
@@ -91,7 +91,7 @@ bool CVantrel_MoveOrdersTbl::IsCommandEnabled(int commandId) {
         case ID_CMD_MO_SEND_TABLE:
             if (!CFrontClient::IsConnected() || !m_orders) return false;
             for (auto& [number, order] : *m_orders) {
-                if (order.IsValid() && CanSendMoveOrder(order) && IsShown(order)) return true;
+                if (order.IsValid() && CanSendMoveOrder(*m_ports, order) && IsShown(order)) return true;
             }
             return false;
         case ID_CMD_MO_REMOVE_UNSENT:

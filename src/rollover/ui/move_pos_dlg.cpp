@@ -85,7 +85,8 @@ int FirstModeDate(const std::string& settleCode) {
     std::set<std::string> classes;
     GetModeClasses(kOrderKindRps, classes);
     for (const std::string& code : classes) {
-        if (const HOST_CODE_DATE* record = FindCodePairRecord(code.c_str(), settleCode.c_str())) return record->date;
+        const HOST_CODE_DATE* record = FindCodePairRecord(GetStorageController(), code.c_str(), settleCode.c_str());
+        if (record) return record->date;
     }
     return 0;
 }
@@ -146,7 +147,8 @@ bool IsPriceModeAllowed(int mode, int price) {
 bool IsSettleCodeOffered(int orderKind, const std::set<std::string>& classes, const char* settleCode) {
     for (const std::string& code : classes) {
         if (IsTransFormType10006(CFrontClient::GetClassIndex(code.c_str()), orderKind)) continue;
-        if (!IsKnownDataCode(code.c_str()) || FindCodePairRecord(code.c_str(), settleCode)) return true;
+        if (!IsKnownDataCode(GetStorageController(), code.c_str()) ||
+            FindCodePairRecord(GetStorageController(), code.c_str(), settleCode)) return true;
     }
     return false;
 }
