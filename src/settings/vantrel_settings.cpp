@@ -18,7 +18,6 @@
 #include "framework/support/protected_values.h"
 #include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
-#include "records/time_windows.h"
 #include "resources/resource.h"
 #include "settings/access_helpers.h"
 #include "settings/ini_formats.h"
@@ -33,14 +32,8 @@ using settings_access::ModuleIniFile;
 namespace {
 
 const char kTemplatesFolderName[] = "VantrelTemplates";
-const char kDisabledClientsSection[] = "Vantrel2_DisabledClients";
 // Every section of the module's own begins so ("Vantrel", "Vantrel2", "Vantrel2_Donors", "VantrelFX", ...).
 const char kModuleSectionStem[] = "Vantrel";
-// Default bodies of the margin-level statuses, the statuses by discount and the short position.
-const char* const kMlStatusDefaults[kStatusCount] = {"MargRestBody.txt", "MargDemandBody.txt", "MargCloseBody.txt"};
-const char* const kMdStatusDefaults[kStatusCount] = {"DiscRestBody.txt", "DiscDemandBody.txt", "DiscCloseBody.txt"};
-const char kShortDefault[] = "ForbShortBody.txt";
-const char kUnusedGlobalLimitDefault[] = "UGLBody.txt";
 // Keys that only the file sets: a save copies their old text back and never writes them from memory.
 // "SuspendedMakeOrdersDelayMs" is read by its getter at every use, so it must survive a save as well.
 const char* const kPreservedKeys[] = {"SilentPeriodSeconds",    "MaxSilentPeriodSeconds",   "LimitChangeMiliSeconds",
@@ -48,18 +41,6 @@ const char* const kPreservedKeys[] = {"SilentPeriodSeconds",    "MaxSilentPeriod
                                       "ZAzevLogFile",           "ZAzevLogLevel",            "ZAzevEnableLogRotation",
                                       "ZAzevLogDepth",          "OfflineMode",              "SuspendedMakeOrdersDelayMs"};
 using TextMap = std::map<std::string, std::string>;
-
-// ----- the text forms of section "Vantrel2"
-
-void WritePath(const char* file, const char* key, const std::string& path) {
-    WriteText(file, key, MakeTemplatePathRelative(path));
-}
-// The schedule's stored form: its windows as numbers, separated by commas.
-std::string StoredSchedule(const std::set<int64_t>& windows) {
-    std::vector<std::string> items;
-    for (int64_t window : windows) items.push_back(std::to_string(window));
-    return Join(items, ",");
-}
 
 // A text of the file as a message shows it: a control character as '?', cut after 64 characters.
 std::string ShownFileText(const std::string& text) {
@@ -170,7 +151,7 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     ReadIniSectionToMap(section, file, kMainSection);
     const std::string templatesFolder = GetTemplatesFolder();
 
-    LoadMarginCallArea(file, section);
+    LoadMarginCallArea(file, section, LeverageFilterSlot(0));
     LoadChannels(file);
     StartPairFileLoaders(false);
     LoadPositionRollover(file);
@@ -190,140 +171,6 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     // file refuse the protected form, the next load tries again.
     if (text.Changed()) text.Store();
     return loaded;
-}
-
-void CVantrel_Settings::LoadMarginCallArea(const char* file, const std::map<std::string, std::string>& section) {
-    m_switchMCModeAtStart = ReadFlag(file, "SwitchMCModeAtStart", 1);
-    m_switchMCModeInTimeInterval = ReadFlag(file, "SwitchMCModeInTimeInterval", 0);
-    m_switchMCModeSchedule.clear();
-    if (section.count("SwitchMCModeBeginTime") && section.count("SwitchMCModeEndTime")) {
-        const int begin = ReadInt(file, "SwitchMCModeBeginTime", 0);
-        const int end = ReadInt(file, "SwitchMCModeEndTime", 0);
-        if (begin != end) m_switchMCModeSchedule.insert(PackTimeWindow(begin, end));
-    } else {
-        std::set<int64_t> schedule;
-        const std::string text = ReadLongText(file, "SwitchMCModeSchedule");
-        bool everyItemRead = true;
-        for (const std::string& item : SplitAll(text, ',')) {
-            int64_t window = 0;
-            if (ReadStoredTimeWindow(item, window)) {
-                schedule.insert(window);
-            } else {
-                everyItemRead = false;
-                LogWrite(1, "CVantrel_Settings::Load", __LINE__,
-                         "SwitchMCModeSchedule: item '%s' is no time window, dropped", item.c_str());
-            }
-        }
-        if (TimeWindowsDisjoint(schedule)) {
-            m_switchMCModeSchedule = schedule;
-        } else {
-            everyItemRead = false;
-            LogWrite(1, "CVantrel_Settings::Load", __LINE__, "SwitchMCModeSchedule has overlapping intervals");
-        }
-        if (!everyItemRead) {
-            NoteUnreadableIniValue(kMainSection, "SwitchMCModeSchedule", text, kIniTimeWindows,
-                                   StoredSchedule(m_switchMCModeSchedule));
-        }
-    }
-    m_minSendingTimeDelta = ReadInt(file, "MinSendingTimeDelta", 0);
-    m_minSendingThreshold = ReadDouble(file, "MinSendingThreshold", 0, 4);
-    m_minSendingThresholdInUnits = ReadFlag(file, "MinSendingThresholdInUnits", 1);
-    m_minSendingDimensionlessThreshold = ReadDouble(file, "MinSendingDimensionlessThreshold", 0, 4);
-    m_minSendingDimensionlessThresholdInUnits = ReadFlag(file, "MinSendingDimensionlessThresholdInUnits", 1);
-    m_minSendingFundsLevelDelta = ReadDouble(file, "MinSendingFundsLevelDelta", 0, 2);
-    m_disableSendAfterTempImprove = ReadFlag(file, "DisableSendAfterTempImprove", 0);
-    m_systemMsgOnMCall = ReadFlag(file, "SystemMsgOnMCall", 0);
-    m_playSoundOnMCall = ReadFlag(file, "PlaySoundOnMCall", 0);
-    m_playSoundOnMCallFromFile = ReadFlag(file, "PlaySoundOnMCallFromFile", 0);
-    m_playSoundOnMCallFile = ReadText(file, "PlaySoundOnMCallFile");
-    LoadDisabledClients(file);
-    m_clearDisabledClientsAtTradeSession = ReadFlag(file, "ClearDisabledClientsAtTradeSession", 0);
-    ReadLeverageFilter(file, "MCallLeverageTemplates", LeverageFilterSlot(0));
-    LoadLeverageTemplates(file, section);
-
-    for (int s = 0; s < kStatusCount; ++s) {
-        STATUS_SEND_PARAMS& status = m_mlStatus[s];
-        status.send = ReadFlag(file, Indexed("SendMLStatus", s).c_str(), 0);
-        status.templateFile = LoadTemplatePath(file, Indexed("MLStatusTemplateFile", s).c_str(), kMlStatusDefaults[s]);
-        status.useSmsTemplate = ReadFlag(file, Indexed("MLStatusUseSmsTemplate", s).c_str(), 0);
-        status.smsTemplateFile = LoadTemplatePath(file, Indexed("MLStatusSmsTemplateFile", s).c_str(), nullptr);
-    }
-    m_sendMCall[3] = ReadFlag(file, "SendUnsedGlobalLimit", 0);
-    m_mcallTemplateFile[3] = LoadTemplatePath(file, "UnsedGlobalLimitTemplateFile", kUnusedGlobalLimitDefault);
-    m_mcallUseSmsTemplate[3] = ReadFlag(file, "UnusedGlobalLimitUseSmsTemplate", 0);
-    m_mcallSmsTemplateFile[3] = LoadTemplatePath(file, "UnusedGlobalLimitSmsTemplateFile", nullptr);
-    m_unusedGlobalLimitQuota = ReadDouble(file, "UnsedGlobalLimitQuota", 0, 4);
-    ReadSendOptions(file, kMainSection, "ScheduledSendML", "ScheduleML", "EmailSubjectML", KindSendOptions(2));
-}
-
-std::string CVantrel_Settings::LoadTemplatePath(const char* file, const char* key, const char* defaultName) {
-    std::string path = ReadText(file, key);
-    if (path.empty() && defaultName) path = DefaultTemplatePath(defaultName);
-    return MakeTemplatePathAbsolute(path);
-}
-
-void CVantrel_Settings::LoadLeverageTemplates(const char* file, const std::map<std::string, std::string>& section) {
-    std::set<std::string> names = {std::string()};
-    std::map<std::string, std::string> skipped;  // name in the key -> the code it was written for
-    static const char kStem[] = "SendMDStatus";
-    for (const auto& entry : section) {
-        const std::string& key = entry.first;
-        if (_strnicmp(key.c_str(), kStem, sizeof kStem - 1) != 0) continue;
-        int status = 0;
-        char name[64] = {};
-        int used = 0;
-        if (sscanf(key.c_str(), "SendMDStatus%d_%63[^ ]%n", &status, name, &used) != 2) continue;
-        // A template name is at most 12 characters; a longer one would come back cut and name
-        // another template.
-        if (strlen(name) > 12) {
-            LogWrite(1, "CVantrel_Settings::Load", __LINE__, "Leverage template name too long in key %s",
-                     key.c_str());
-            continue;
-        }
-        // A firm code that cannot be a key would read back as another firm's, or with its files lost.
-        std::string code;
-        if (!ReadBackSettingsKeyCode(name, entry.second, code)) {
-            skipped.emplace(name, code);
-            continue;
-        }
-        names.insert(name);
-    }
-    for (const auto& entry : skipped) {
-        names.erase(entry.first);
-        ReportSkippedSettingsKey(file, kMainSection, entry.second);
-    }
-    for (const std::string& name : names) {
-        MD_TEMPLATE_SETTINGS& settings = m_mdTemplates[name];
-        const std::string suffix = name.empty() ? std::string() : "_" + name;
-        const bool isDefault = name.empty();
-        for (int s = 0; s < kStatusCount; ++s) {
-            const std::string index = std::to_string(s) + suffix;
-            settings.SetSendStatus(s, ReadFlag(file, ("SendMDStatus" + index).c_str(), 0));
-            settings.SetTemplateFile(s, LoadTemplatePath(file, ("MDStatusTemplateFile" + index).c_str(),
-                                                         isDefault ? kMdStatusDefaults[s] : nullptr));
-            settings.SetUseSmsTemplate(s, ReadFlag(file, ("MDStatusUseSmsTemplate" + index).c_str(), 0));
-            settings.SetSmsTemplateFile(s, LoadTemplatePath(file, ("MDStatusSmsTemplateFile" + index).c_str(), nullptr));
-        }
-        settings.SetSendShortMCall(ReadFlag(file, ("SendShortMCall" + suffix).c_str(), 0));
-        settings.SetShortMCallTemplateFile(
-            LoadTemplatePath(file, ("ShortMCallTemplateFile" + suffix).c_str(), isDefault ? kShortDefault : nullptr));
-        settings.SetShortMCallUseSmsTemplate(ReadFlag(file, ("ShortMCallUseSmsTemplate" + suffix).c_str(), 0));
-        settings.SetShortMCallSmsTemplateFile(
-            LoadTemplatePath(file, ("ShortMCallSmsTemplateFile" + suffix).c_str(), nullptr));
-        ReadSendOptions(file, kMainSection, ("ScheduledSendMD" + suffix).c_str(), ("ScheduleMD" + suffix).c_str(),
-                        ("EmailSubjectMD" + suffix).c_str(), *settings.GetSendDescriptors());
-    }
-}
-
-void CVantrel_Settings::LoadDisabledClients(const char* file) {
-    m_disabledClients.clear();
-    TextMap section;
-    ReadCodeKeyedSection(section, file, kDisabledClientsSection);
-    std::vector<std::string> codes;
-    for (const auto& entry : section) {
-        if (!SplitCodes(entry.second, codes)) continue;
-        for (const std::string& code : codes) m_disabledClients.insert(FIRM_CLIENT(entry.first.c_str(), code.c_str()));
-    }
 }
 
 void CVantrel_Settings::LoadClosingArea(const char* file) {
@@ -406,7 +253,7 @@ bool CVantrel_Settings::WriteAll(const char* file) {
     ReadIniSectionToMap(old, file, kMainSection);
     WriteIniSectionValues(kMainSection, "\0", file);
 
-    SaveMarginCallArea(file);
+    SaveMarginCallArea(file, LeverageFilterSlot(0));
     const bool stored = SaveChannels(file, old);
     SavePositionRollover(file);
     SaveClosingArea(file);
@@ -429,69 +276,6 @@ bool CVantrel_Settings::WriteAll(const char* file) {
         WriteRememberedMarginalRollover(file, m_classes[1]);
     }
     return stored;
-}
-
-void CVantrel_Settings::SaveMarginCallArea(const char* file) {
-    WriteFlag(file, "SwitchMCModeAtStart", m_switchMCModeAtStart != 0);
-    WriteFlag(file, "SwitchMCModeInTimeInterval", m_switchMCModeInTimeInterval != 0);
-    WriteText(file, "SwitchMCModeSchedule", StoredSchedule(m_switchMCModeSchedule));
-    WriteInt(file, "MinSendingTimeDelta", m_minSendingTimeDelta);
-    WriteDouble(file, "MinSendingThreshold", m_minSendingThreshold, 4);
-    WriteFlag(file, "MinSendingThresholdInUnits", m_minSendingThresholdInUnits);
-    WriteDouble(file, "MinSendingDimensionlessThreshold", m_minSendingDimensionlessThreshold, 4);
-    WriteFlag(file, "MinSendingDimensionlessThresholdInUnits", m_minSendingDimensionlessThresholdInUnits);
-    WriteDouble(file, "MinSendingFundsLevelDelta", m_minSendingFundsLevelDelta, 2);
-    WriteFlag(file, "DisableSendAfterTempImprove", m_disableSendAfterTempImprove);
-    WriteFlag(file, "SystemMsgOnMCall", m_systemMsgOnMCall);
-    WriteFlag(file, "PlaySoundOnMCall", m_playSoundOnMCall);
-    WriteFlag(file, "PlaySoundOnMCallFromFile", m_playSoundOnMCallFromFile);
-    WriteText(file, "PlaySoundOnMCallFile", m_playSoundOnMCallFile);
-    SaveDisabledClients(file);
-    WriteFlag(file, "ClearDisabledClientsAtTradeSession", m_clearDisabledClientsAtTradeSession);
-    WriteText(file, "MCallLeverageTemplates", FormatLeverageFilter(LeverageFilterSlot(0), '.', ",", -1));
-
-    // The default template (the empty name) sorts first.
-    for (const auto& entry : m_mdTemplates) {
-        const MD_TEMPLATE_SETTINGS& settings = entry.second;
-        const std::string suffix = entry.first.empty() ? std::string() : "_" + entry.first;
-        for (int s = 0; s < kStatusCount; ++s) {
-            const std::string index = std::to_string(s) + suffix;
-            WriteFlag(file, ("SendMDStatus" + index).c_str(), settings.GetSendStatus(s));
-            WritePath(file, ("MDStatusTemplateFile" + index).c_str(), settings.GetTemplateFile(s));
-            WriteFlag(file, ("MDStatusUseSmsTemplate" + index).c_str(), settings.GetUseSmsTemplate(s));
-            WritePath(file, ("MDStatusSmsTemplateFile" + index).c_str(), settings.GetSmsTemplateFile(s));
-        }
-        WriteFlag(file, ("SendShortMCall" + suffix).c_str(), settings.GetSendShortMCall());
-        WritePath(file, ("ShortMCallTemplateFile" + suffix).c_str(), settings.GetShortMCallTemplateFile());
-        WriteFlag(file, ("ShortMCallUseSmsTemplate" + suffix).c_str(), settings.GetShortMCallUseSmsTemplate());
-        WritePath(file, ("ShortMCallSmsTemplateFile" + suffix).c_str(), settings.GetShortMCallSmsTemplateFile());
-        WriteSendOptions(*settings.GetSendDescriptors(), file, kMainSection, ("ScheduledSendMD" + suffix).c_str(),
-                         ("ScheduleMD" + suffix).c_str(), ("EmailSubjectMD" + suffix).c_str());
-    }
-
-    for (int s = 0; s < kStatusCount; ++s) {
-        const STATUS_SEND_PARAMS& status = m_mlStatus[s];
-        WriteFlag(file, Indexed("SendMLStatus", s).c_str(), status.send != 0);
-        WritePath(file, Indexed("MLStatusTemplateFile", s).c_str(), status.templateFile);
-        WriteFlag(file, Indexed("MLStatusUseSmsTemplate", s).c_str(), status.useSmsTemplate);
-        WritePath(file, Indexed("MLStatusSmsTemplateFile", s).c_str(), status.smsTemplateFile);
-    }
-    WriteFlag(file, "SendUnsedGlobalLimit", m_sendMCall[3]);
-    WritePath(file, "UnsedGlobalLimitTemplateFile", m_mcallTemplateFile[3]);
-    WriteFlag(file, "UnusedGlobalLimitUseSmsTemplate", m_mcallUseSmsTemplate[3]);
-    WritePath(file, "UnusedGlobalLimitSmsTemplateFile", m_mcallSmsTemplateFile[3]);
-    WriteDouble(file, "UnsedGlobalLimitQuota", m_unusedGlobalLimitQuota, 4);
-    WriteSendOptions(KindSendOptions(2), file, kMainSection, "ScheduledSendML", "ScheduleML", "EmailSubjectML");
-}
-
-void CVantrel_Settings::SaveDisabledClients(const char* file) const {
-    TextMap section;
-    for (const FIRM_CLIENT& client : m_disabledClients) {
-        std::string& codes = section[client.GetFirmCode()];
-        if (!codes.empty()) codes += ",";
-        codes += client.GetClientCode();
-    }
-    WriteMapToIniSection(section, file, kDisabledClientsSection);
 }
 
 void CVantrel_Settings::SaveClosingArea(const char* file) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "framework/support/settings.h"
-#include "settings/margin_call_kinds.h"
+#include "settings/main_margin_calls.h"
 #include "records/send_options.h"
 #include "records/client_keys.h"
 #include "records/leverage_filter.h"
@@ -30,14 +30,12 @@
 #include "settings/repo_templates.h"
 #include "records/settings_records.h"
 
-// Statuses 0 restriction, 1 demand, 2 close.
-constexpr int kStatusCount = 3;
 // Slots of the leverage filters that are used: margin calls by discount, margin-position rollover, FX.
 constexpr int kLeverageFilterSlots = 10;
 
 class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions,
                           public CVantrel_NoticeChannels, public CVantrel_ClosingSettings,
-                          public CVantrel_CloseRules, public CVantrel_MarginCallKinds {
+                          public CVantrel_CloseRules, public CVantrel_MainMarginCalls {
 public:
     // `clientSink` learns of the donors as they are loaded; without one nobody is told.
     explicit CVantrel_Settings(ClientSink clientSink = nullptr);
@@ -69,81 +67,6 @@ public:
     // Static getters read the one settings object through g_vantrelSettings; without one they answer
     // like an index out of range: false, 0, the empty text or a shared empty container. Setters act on
     // the instance. A text or container handed out stays valid until the value is set or loaded again.
-
-    // Margin Call mode switching and sending rules.
-    static int GetSwitchMCModeAtStart();
-    void SetSwitchMCModeAtStart(int value);
-    static int GetSwitchMCModeInTimeInterval();
-    void SetSwitchMCModeInTimeInterval(int value);
-    static const std::set<int64_t>& GetSwitchMCModeSchedule();
-    void SetSwitchMCModeSchedule(const std::set<int64_t>& schedule);
-    static int GetMinSendingTimeDelta();
-    void SetMinSendingTimeDelta(int value);
-    // true: the threshold in money units, false: the dimensionless one.
-    static double GetMinSendingThreshold(bool inMoney);
-    void SetMinSendingThreshold(bool inMoney, double value);
-    static bool GetMinSendingThresholdInUnits(bool inMoney);
-    void SetMinSendingThresholdInUnits(bool inMoney, bool value);
-    static double GetMinSendingFundsLevelDelta();
-    void SetMinSendingFundsLevelDelta(double value);
-    static bool GetDisableSendAfterTempImprove();
-    void SetDisableSendAfterTempImprove(bool value);
-    static bool GetSystemMsgOnMCall();
-    void SetSystemMsgOnMCall(bool value);
-    static bool GetPlaySoundOnMCall();
-    void SetPlaySoundOnMCall(bool value);
-    static bool GetPlaySoundOnMCallFromFile();
-    void SetPlaySoundOnMCallFromFile(bool value);
-    static const char* GetPlaySoundOnMCallFile();
-    void SetPlaySoundOnMCallFile(const char* file);
-    static bool GetClearDisabledClientsAtTradeSession();
-    void SetClearDisabledClientsAtTradeSession(bool value);
-    static double GetUnsedGlobalLimitQuota();
-    void SetUnsedGlobalLimitQuota(double value);
-
-    // Margin-level statuses 0 to 2 (kind 2).
-    static bool GetSendMLStatus(int status);
-    void SetSendMLStatus(int status, bool send);
-    void SetMLStatusTemplateFile(int status, const std::string& file);
-    void SetMLStatusBodyText(int status, const std::string& text);
-    void SetMLStatusUseSmsTemplate(int status, bool use);
-    void SetMLStatusSmsTemplateFile(int status, const std::string& file);
-    void SetMLStatusSmsBodyText(int status, const std::string& text);
-
-    // Leverage templates of kinds 0 and 1; the empty name is the default template.
-    static const std::map<std::string, MD_TEMPLATE_SETTINGS>& GetParamSets();
-    // Replaces every template at once, as the settings sheet hands back its working copy.
-    void SetParamSets(const std::map<std::string, MD_TEMPLATE_SETTINGS>& templates);
-    MD_TEMPLATE_SETTINGS& GetOrAddParamSet(const std::string& name);
-    // The template of the name; when it is absent and useDefault is exactly 1, the default template.
-    static MD_TEMPLATE_SETTINGS* FindParamSet(const char* name, int useDefault);
-    static bool GetSendMDStatus(const char* name, int useDefault, int status);
-    static bool GetSendShortMCall(const char* name, int useDefault);
-    static bool GetShortMCallUseSmsTemplate(const char* name, int useDefault);
-    static const std::string& GetShortMCallText(const char* name, int useDefault);
-    static const std::string& GetShortMCallSmsText(const char* name, int useDefault);
-    const std::string& GetShortMCallTemplateFile(const char* name) const;
-    const std::string& GetShortMCallSmsTemplateFile(const char* name) const;
-    static const MCALL_SEND_OPTIONS& GetTemplateSchedule(const char* name);
-    // By exact name; an unknown name is left alone.
-    void SetSendMDStatus(const char* name, int status, bool send);
-    void SetMDStatusTemplateFile(const char* name, int status, const std::string& file);
-    void SetMDStatusUseSmsTemplate(const char* name, int status, bool use);
-    void SetMDStatusSmsTemplateFile(const char* name, int status, const std::string& file);
-    void SetMDStatusBodyText(const char* name, int status, const std::string& text);
-    void SetMDStatusSmsBodyText(const char* name, int status, const std::string& text);
-    void SetSendShortMCall(const char* name, bool send);
-    void SetShortMCallTemplateFile(const char* name, const std::string& file);
-    void SetShortMCallUseSmsTemplate(const char* name, bool use);
-    void SetShortMCallSmsTemplateFile(const char* name, const std::string& file);
-    bool SetShortMCallText(const char* name, const std::string& text);
-    bool SetShortMCallSmsText(const char* name, const std::string& text);
-
-    // Disabled clients: no notice goes to them.
-    const std::set<FIRM_CLIENT>& GetDisabledClients() const { return m_disabledClients; }
-    static bool IsClientEnabled(const char* firmCode, const char* clientCode);
-    void SetClientEnabled(const char* firmCode, const char* clientCode, bool enabled);
-    void ClearDisabledClients() { m_disabledClients.clear(); }
 
     // Values that only the file sets.
     static int GetSilentPeriodSeconds();
@@ -231,13 +154,7 @@ protected:
     // The leverage filter of a slot, created on first use.
     CVantrel_LeverageFilter& LeverageFilterSlot(int slot);
 
-    void LoadMarginCallArea(const char* file, const std::map<std::string, std::string>& section);
-    void LoadLeverageTemplates(const char* file, const std::map<std::string, std::string>& section);
-    void LoadDisabledClients(const char* file);
     void LoadClosingArea(const char* file);
-    // A template file name; an empty one becomes the default file of the templates folder when a
-    // default is given. Held absolute.
-    static std::string LoadTemplatePath(const char* file, const char* key, const char* defaultName);
 
     // Every value into the file (its text held in memory); false when a password could not be protected.
     bool WriteAll(const char* file);
@@ -246,8 +163,6 @@ protected:
     // once. False on failure.
     bool RewriteWhole(const char* target, const std::function<void(const char* file)>& write);
     void ReportSaveFailure(const char* file, DWORD error);
-    void SaveMarginCallArea(const char* file);
-    void SaveDisabledClients(const char* file) const;
     void SaveClosingArea(const char* file);
 
     // ----- templates and repo templates -----
@@ -314,31 +229,6 @@ protected:
     DWORD m_lastSaveError = 0;
     // 7. Leverage filters by slot, created on first request.
     std::unique_ptr<CVantrel_LeverageFilter> m_leverageFilters[kLeverageFilterSlots];
-    // 8. Margin Call mode switching: schedule intervals begin * 1000000 + end (times HHMMSS).
-    int m_switchMCModeAtStart = 1;
-    int m_switchMCModeInTimeInterval = 0;
-    std::set<int64_t> m_switchMCModeSchedule;
-    // 9. Sending thresholds and the sound.
-    int m_minSendingTimeDelta = 0;
-    double m_minSendingThreshold = 0;
-    bool m_minSendingThresholdInUnits = true;
-    double m_minSendingDimensionlessThreshold = 0;
-    bool m_minSendingDimensionlessThresholdInUnits = true;
-    double m_minSendingFundsLevelDelta = 0;
-    bool m_disableSendAfterTempImprove = false;
-    bool m_systemMsgOnMCall = false;
-    bool m_playSoundOnMCall = false;
-    bool m_playSoundOnMCallFromFile = false;
-    std::string m_playSoundOnMCallFile;
-    // 10. Clients for whom no notice is sent.
-    std::set<FIRM_CLIENT> m_disabledClients;
-    bool m_clearDisabledClientsAtTradeSession = false;
-    // 12. Leverage-template settings; the empty name is the default template.
-    std::map<std::string, MD_TEMPLATE_SETTINGS> m_mdTemplates;
-    // 13. Margin-level statuses 0 to 2 (kind 2).
-    STATUS_SEND_PARAMS m_mlStatus[kStatusCount];
-    // 14. Unused global position quota (kind 3).
-    double m_unusedGlobalLimitQuota = 0;
     // 28. FX rollover (section "VantrelFX").
     std::unique_ptr<FX_SETTINGS> m_fx;
 };

@@ -1,0 +1,134 @@
+// The main margin-call options of section "Vantrel2": the switching of "Margin Call" mode, the sending
+// thresholds and the sound, the margin-level statuses (kind 2), the unused global position quota (kind
+// 3), the leverage templates (kinds 0 and 1) and the clients no notice goes to (their own section). Built
+// on the per-kind slots of the kinds; a base of the settings object, whose static getters read the one
+// object.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include "records/client_keys.h"
+#include "records/leverage_filter.h"
+#include "records/send_options.h"
+#include "records/settings_records.h"
+#include "settings/margin_call_kinds.h"
+#include "settings/md_template_settings.h"
+
+// Statuses 0 restriction, 1 demand, 2 close.
+constexpr int kStatusCount = 3;
+
+class CVantrel_MainMarginCalls : public CVantrel_MarginCallKinds {
+public:
+    // Margin Call mode switching and sending rules.
+    static int GetSwitchMCModeAtStart();
+    void SetSwitchMCModeAtStart(int value);
+    static int GetSwitchMCModeInTimeInterval();
+    void SetSwitchMCModeInTimeInterval(int value);
+    static const std::set<int64_t>& GetSwitchMCModeSchedule();
+    void SetSwitchMCModeSchedule(const std::set<int64_t>& schedule);
+    static int GetMinSendingTimeDelta();
+    void SetMinSendingTimeDelta(int value);
+    // true: the threshold in money units, false: the dimensionless one.
+    static double GetMinSendingThreshold(bool inMoney);
+    void SetMinSendingThreshold(bool inMoney, double value);
+    static bool GetMinSendingThresholdInUnits(bool inMoney);
+    void SetMinSendingThresholdInUnits(bool inMoney, bool value);
+    static double GetMinSendingFundsLevelDelta();
+    void SetMinSendingFundsLevelDelta(double value);
+    static bool GetDisableSendAfterTempImprove();
+    void SetDisableSendAfterTempImprove(bool value);
+    static bool GetSystemMsgOnMCall();
+    void SetSystemMsgOnMCall(bool value);
+    static bool GetPlaySoundOnMCall();
+    void SetPlaySoundOnMCall(bool value);
+    static bool GetPlaySoundOnMCallFromFile();
+    void SetPlaySoundOnMCallFromFile(bool value);
+    static const char* GetPlaySoundOnMCallFile();
+    void SetPlaySoundOnMCallFile(const char* file);
+    static bool GetClearDisabledClientsAtTradeSession();
+    void SetClearDisabledClientsAtTradeSession(bool value);
+    static double GetUnsedGlobalLimitQuota();
+    void SetUnsedGlobalLimitQuota(double value);
+
+    // Margin-level statuses 0 to 2 (kind 2).
+    static bool GetSendMLStatus(int status);
+    void SetSendMLStatus(int status, bool send);
+    void SetMLStatusTemplateFile(int status, const std::string& file);
+    void SetMLStatusBodyText(int status, const std::string& text);
+    void SetMLStatusUseSmsTemplate(int status, bool use);
+    void SetMLStatusSmsTemplateFile(int status, const std::string& file);
+    void SetMLStatusSmsBodyText(int status, const std::string& text);
+
+    // Leverage templates of kinds 0 and 1; the empty name is the default template.
+    static const std::map<std::string, MD_TEMPLATE_SETTINGS>& GetParamSets();
+    // Replaces every template at once, as the settings sheet hands back its working copy.
+    void SetParamSets(const std::map<std::string, MD_TEMPLATE_SETTINGS>& templates);
+    MD_TEMPLATE_SETTINGS& GetOrAddParamSet(const std::string& name);
+    // The template of the name; when it is absent and useDefault is exactly 1, the default template.
+    static MD_TEMPLATE_SETTINGS* FindParamSet(const char* name, int useDefault);
+    static bool GetSendMDStatus(const char* name, int useDefault, int status);
+    static bool GetSendShortMCall(const char* name, int useDefault);
+    static bool GetShortMCallUseSmsTemplate(const char* name, int useDefault);
+    static const std::string& GetShortMCallText(const char* name, int useDefault);
+    static const std::string& GetShortMCallSmsText(const char* name, int useDefault);
+    const std::string& GetShortMCallTemplateFile(const char* name) const;
+    const std::string& GetShortMCallSmsTemplateFile(const char* name) const;
+    static const MCALL_SEND_OPTIONS& GetTemplateSchedule(const char* name);
+    // By exact name; an unknown name is left alone.
+    void SetSendMDStatus(const char* name, int status, bool send);
+    void SetMDStatusTemplateFile(const char* name, int status, const std::string& file);
+    void SetMDStatusUseSmsTemplate(const char* name, int status, bool use);
+    void SetMDStatusSmsTemplateFile(const char* name, int status, const std::string& file);
+    void SetMDStatusBodyText(const char* name, int status, const std::string& text);
+    void SetMDStatusSmsBodyText(const char* name, int status, const std::string& text);
+    void SetSendShortMCall(const char* name, bool send);
+    void SetShortMCallTemplateFile(const char* name, const std::string& file);
+    void SetShortMCallUseSmsTemplate(const char* name, bool use);
+    void SetShortMCallSmsTemplateFile(const char* name, const std::string& file);
+    bool SetShortMCallText(const char* name, const std::string& text);
+    bool SetShortMCallSmsText(const char* name, const std::string& text);
+
+    // Disabled clients: no notice goes to them.
+    const std::set<FIRM_CLIENT>& GetDisabledClients() const { return m_disabledClients; }
+    static bool IsClientEnabled(const char* firmCode, const char* clientCode);
+    void SetClientEnabled(const char* firmCode, const char* clientCode, bool enabled);
+    void ClearDisabledClients() { m_disabledClients.clear(); }
+
+protected:
+    // The main section's margin-call keys; the leverage filter is that of the margin calls (slot 0).
+    void LoadMarginCallArea(const char* file, const std::map<std::string, std::string>& section,
+                            CVantrel_LeverageFilter& leverageFilter);
+    void LoadLeverageTemplates(const char* file, const std::map<std::string, std::string>& section);
+    void LoadDisabledClients(const char* file);
+    void SaveMarginCallArea(const char* file, const CVantrel_LeverageFilter& leverageFilter);
+    void SaveDisabledClients(const char* file) const;
+
+    // Margin Call mode switching: schedule intervals begin * 1000000 + end (times HHMMSS).
+    int m_switchMCModeAtStart = 1;
+    int m_switchMCModeInTimeInterval = 0;
+    std::set<int64_t> m_switchMCModeSchedule;
+    // Sending thresholds and the sound.
+    int m_minSendingTimeDelta = 0;
+    double m_minSendingThreshold = 0;
+    bool m_minSendingThresholdInUnits = true;
+    double m_minSendingDimensionlessThreshold = 0;
+    bool m_minSendingDimensionlessThresholdInUnits = true;
+    double m_minSendingFundsLevelDelta = 0;
+    bool m_disableSendAfterTempImprove = false;
+    bool m_systemMsgOnMCall = false;
+    bool m_playSoundOnMCall = false;
+    bool m_playSoundOnMCallFromFile = false;
+    std::string m_playSoundOnMCallFile;
+    // Clients for whom no notice is sent.
+    std::set<FIRM_CLIENT> m_disabledClients;
+    bool m_clearDisabledClientsAtTradeSession = false;
+    // Leverage-template settings; the empty name is the default template.
+    std::map<std::string, MD_TEMPLATE_SETTINGS> m_mdTemplates;
+    // Margin-level statuses 0 to 2 (kind 2).
+    STATUS_SEND_PARAMS m_mlStatus[kStatusCount];
+    // Unused global position quota (kind 3).
+    double m_unusedGlobalLimitQuota = 0;
+};
