@@ -37,6 +37,7 @@ CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
     }
     settings.closeSpread = CVantrel_Settings::GetCloseSpread(false);
     settings.closeSmallSpread = CVantrel_Settings::GetCloseSpread(true);
+    settings.comment = CVantrel_Settings::GetComment();
     settings.closeMktClasses = CVantrel_Settings::GetCloseMktClasses();
     settings.stockMarket = MarketFromSettings(kCloseMarketStock);
     settings.fxMarket = MarketFromSettings(kCloseMarketFx);

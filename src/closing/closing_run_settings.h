@@ -49,6 +49,8 @@ struct CLOSING_RUN_SETTINGS {
     // "CloseSpread" and "CloseSmalSpread".
     double closeSpread = 0;
     double closeSmallSpread = 0;
+    // "Comment": the closing orders' comment, written beside the client code.
+    std::string comment;
     // "CloseMktClasses": the classes whose closing orders are listed as market orders.
     std::set<std::string> closeMktClasses;
     CLOSING_MARKET_SETTINGS stockMarket;
