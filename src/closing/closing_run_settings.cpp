@@ -22,6 +22,7 @@ CLOSING_MARKET_SETTINGS MarketFromSettings(int marketSlot) {
 
 CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
     CLOSING_RUN_SETTINGS settings;
+    settings.offlineMode = CVantrel_Settings::GetOfflineMode();
     settings.closeSubbrokerViaSubclients = CVantrel_Settings::GetCloseSubbrokerViaSubclients();
     settings.closeByMarginLevel = CVantrel_Settings::GetCloseByMarginLevel();
     settings.closeByDiscounts = CVantrel_Settings::GetCloseByDiscounts();

@@ -27,6 +27,8 @@ struct CLOSING_MARKET_SETTINGS {
 };
 
 struct CLOSING_RUN_SETTINGS {
+    // "OfflineMode": the run's messages name a tagged client with its tag.
+    bool offlineMode = false;
     // "CloseSubbrokerViaSubclients".
     bool closeSubbrokerViaSubclients = false;
     // "CloseByMarginLevel", "CloseByDiscounts", "CloseFuturesBySpotRiskParams", "CloseCurrencyPositions".

@@ -82,7 +82,7 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
         return false;
     }
     if (failed) {
-        ReportFutCalculationFailure(row);
+        ReportFutCalculationFailure(settings, row);
         result = false;
         return true;
     }

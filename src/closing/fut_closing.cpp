@@ -41,7 +41,7 @@ bool MakeFutOrdersByPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
                  static_cast<long long>(quantity), row.GetFirmCode(), row.GetClientCode());
         if (failed) {
             stop = i;
-            ReportFutCalculationFailure(row);
+            ReportFutCalculationFailure(settings, row);
             return false;
         }
         if (quantity <= 0) continue;
@@ -56,7 +56,7 @@ bool MakeFutOrdersByPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
         double planned = 0;
         if (!memo.Value(working, planned)) {
             stop = i;
-            ReportFutCalculationFailure(row);
+            ReportFutCalculationFailure(settings, row);
             return false;
         }
         if (IsRiskParamWithinRule(planned, rule.Reserve, rule)) {
@@ -74,7 +74,7 @@ bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, con
     bool failed = false;
     needed = CheckFutRiskParamByRule(row, rule, options, settings, earlierOrders, &failed);
     if (failed) {
-        ReportFutCalculationFailure(row);
+        ReportFutCalculationFailure(settings, row);
         return false;
     }
     if (!needed) return true;
@@ -87,6 +87,6 @@ bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, con
     size_t stop = 0;
     if (!MakeFutOrdersByPositions(row, rule, options, settings, positions, earlierOrders, stop, output)) return false;
     const bool reached = IsPlannedFutRiskParamOk(row, rule, options, settings, Joined(earlierOrders, output), &failed);
-    if (failed) ReportFutCalculationFailure(row);
+    if (failed) ReportFutCalculationFailure(settings, row);
     return reached;
 }

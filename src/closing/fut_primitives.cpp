@@ -194,8 +194,9 @@ bool IsOppositePosition(const HOST_SEC_ROW& a, int64_t netA, const HOST_SEC_ROW&
     return isCall(option) ? futuresSign != optionSign : futuresSign == optionSign;
 }
 
-void ReportFutCalculationFailure(const CVantrel_MarginRow& row) {
+void ReportFutCalculationFailure(const CLOSING_RUN_SETTINGS& settings, const CVantrel_MarginRow& row) {
     char text[512];
-    snprintf(text, sizeof text, LoadResString(IDS_CLOSE_CALC_FAILED).c_str(), row.ToString().c_str());
+    snprintf(text, sizeof text, LoadResString(IDS_CLOSE_CALC_FAILED).c_str(),
+             row.ToString(settings.offlineMode).c_str());
     PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
 }

@@ -71,4 +71,4 @@ bool IsOppositePosition(const HOST_SEC_ROW& a, int64_t netA, const HOST_SEC_ROW&
 
 // Tells the user in the message window that the derivatives plan of the client ended on a failed host
 // calculation.
-void ReportFutCalculationFailure(const CVantrel_MarginRow& row);
+void ReportFutCalculationFailure(const CLOSING_RUN_SETTINGS& settings, const CVantrel_MarginRow& row);

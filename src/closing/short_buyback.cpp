@@ -80,9 +80,10 @@ MONEY_POSITION_SET CollectKindMoney(CVantrel_MarginRow& row, const LIMIT_KIND_CU
     return money;
 }
 
-void ReportNoFxAccount(const CVantrel_MarginRow& row, const char* currency) {
+void ReportNoFxAccount(const CLOSING_RUN_SETTINGS& settings, const CVantrel_MarginRow& row, const char* currency) {
     char text[1024];
-    snprintf(text, sizeof text, LoadResString(IDS_FX_NO_TRADE_ACCOUNT).c_str(), currency, row.ToString().c_str());
+    snprintf(text, sizeof text, LoadResString(IDS_FX_NO_TRADE_ACCOUNT).c_str(), currency,
+             row.ToString(settings.offlineMode).c_str());
     PostNotice(text, kNoticeError, kNoticeFlagClear, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
 }
 
@@ -201,7 +202,7 @@ bool CoverShortCurrencies(const CLOSING_RUN_SETTINGS& settings, CVantrel_MarginR
             if (!isBase && !SameCurrencyCode(a.currency, quote.c_str())) continue;
             const int side = isBase ? kCloseSideBuy : kCloseSideSell;
             if (fxAccount.empty()) {
-                ReportNoFxAccount(row, a.currency);
+                ReportNoFxAccount(settings, row, a.currency);
                 continue;
             }
             // The instrument trades in units of its base currency: a short of the quote currency is

@@ -93,9 +93,10 @@ int64_t ClosableContracts(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS
 
 bool IsQualified(const CVantrel_MarginRow& row) { return row.IsClientType5() && row.IsQualifiedClient(); }
 
-void ReportFailedCalculation(const CVantrel_MarginRow& row) {
+void ReportFailedCalculation(const CLOSING_RUN_SETTINGS& settings, const CVantrel_MarginRow& row) {
     char text[512];
-    snprintf(text, sizeof text, LoadResString(IDS_CLOSE_CALC_FAILED).c_str(), row.ToString().c_str());
+    snprintf(text, sizeof text, LoadResString(IDS_CLOSE_CALC_FAILED).c_str(),
+             row.ToString(settings.offlineMode).c_str());
     PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), true);
 }
 
@@ -344,7 +345,7 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
     PlannedValueMemo memo(row, rule, options, settings);
     auto failed = [&]() {
         stop = positions.end();
-        ReportFailedCalculation(row);
+        ReportFailedCalculation(settings, row);
         return false;
     };
 
