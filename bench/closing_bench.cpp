@@ -173,7 +173,7 @@ int Log2Bound(int64_t lots) { return static_cast<int>(std::ceil(std::log2(static
 double HostValue(CVantrel_MarginRow& row, int param, const std::vector<CLOSE_ORDER>& orders,
                  const CLOSE_RUN_OPTIONS& options) {
     MARGINAL_PARAM_REQUEST request = {RiskParamToMarginalParam(param), 0, {0}};
-    CalcPlannedMarginValuesByOrders(row, &options, orders, &request, 1);
+    CalcPlannedMarginValuesByOrders(row, &options, CLOSING_RUN_SETTINGS::FromSettings(), orders, &request, 1);
     return request.value.number;
 }
 
@@ -302,7 +302,7 @@ bool RunWalkCases(HostMarket& market, CVantrel_Settings& settings, int positions
     const PositionRecord other(0, 0, kLot, kLot, 100, 100, 99, 0, gazpIndex, market.ClassIndex("TQBR"), "GAZP",
                                "L01", "C1", "F1");
     std::vector<CLOSE_ORDER> earlier;
-    MakeCloseOrderFromPosition(other, kLot, false, earlier, nullptr, nullptr);
+    MakeCloseOrderFromPosition(CLOSING_RUN_SETTINGS::FromSettings(), other, kLot, false, earlier, nullptr, nullptr);
     const double earlierPieces = kLot;
 
     CLOSE_POS_RULE rule;

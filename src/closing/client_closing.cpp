@@ -102,10 +102,10 @@ std::string ComposeAssetsMessage(const std::string& displayText, int marketKind,
     return text;
 }
 
-void ReportClientClosingFailure(const FIRM_CLIENT& client, int marketKind, bool spotResult, bool derivativesResult,
-                                const SKIP_LIST& noCounterOffer, const SKIP_LIST& unallowable,
-                                const SKIP_LIST& noTrading) {
-    const std::string displayText = client.ToString();
+void ReportClientClosingFailure(const CLOSING_RUN_SETTINGS& settings, const FIRM_CLIENT& client, int marketKind,
+                                bool spotResult, bool derivativesResult, const SKIP_LIST& noCounterOffer,
+                                const SKIP_LIST& unallowable, const SKIP_LIST& noTrading) {
+    const std::string displayText = client.ToString(settings.offlineMode);
     const std::string skipText = ComposeSkipText(noCounterOffer, unallowable, noTrading);
     if (!skipText.empty()) {
         char heading[kSkipLineSize];
@@ -155,7 +155,7 @@ bool CalcClientCloseOrders(CVantrel_MarginRow& row, bool skip, const CLOSE_POS_R
         needed = needed || plannerNeeded;
     }
     if (!spotResult || !derivativesResult) {
-        ReportClientClosingFailure(row, kind, spotResult, derivativesResult, skipLists.NoCounterOffer,
+        ReportClientClosingFailure(settings, row, kind, spotResult, derivativesResult, skipLists.NoCounterOffer,
                                    skipLists.Unallowable, skipLists.NoTrading);
     }
     return spotResult && derivativesResult;

@@ -57,9 +57,9 @@ std::string ComposeAssetsMessage(const std::string& displayText, int marketKind,
                                  bool derivativesResult);
 // The two notices of a client that did not reach its target, in the host's message window: the skipped
 // positions (only when a list has entries), then the assets message.
-void ReportClientClosingFailure(const FIRM_CLIENT& client, int marketKind, bool spotResult, bool derivativesResult,
-                                const SKIP_LIST& noCounterOffer, const SKIP_LIST& unallowable,
-                                const SKIP_LIST& noTrading);
+void ReportClientClosingFailure(const CLOSING_RUN_SETTINGS& settings, const FIRM_CLIENT& client, int marketKind,
+                                bool spotResult, bool derivativesResult, const SKIP_LIST& noCounterOffer,
+                                const SKIP_LIST& unallowable, const SKIP_LIST& noTrading);
 
 class CVantrel_MarginRow;
 

@@ -5,13 +5,13 @@
 #include <cstdlib>
 
 #include "closing/close_price.h"
+#include "closing/closing_run_settings.h"
 #include "closing/fut_primitives.h"
 #include "model/closing_shared.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
 #include "records/settings_records.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -48,18 +48,18 @@ CLOSE_ORDER NewOrder(const PositionRecord& position, const LoadedRows& rows) {
 
 }  // namespace
 
-bool IsInSpecialLotsClass(int32_t marketSlot, const char* secCode) {
-    if (!CVantrel_Settings::GetUseSpecialLotsClass(marketSlot) || !secCode || !*secCode) return false;
-    const char* classCode = CVantrel_Settings::GetSpecialLotsClassCode(marketSlot);
-    return CFrontClient::GetSecIndex(classCode ? classCode : "", secCode) >= 0;
+bool IsInSpecialLotsClass(const CLOSING_MARKET_SETTINGS& market, const char* secCode) {
+    if (!market.useSpecialLotsClass || !secCode || !*secCode) return false;
+    return CFrontClient::GetSecIndex(market.specialLotsClassCode.c_str(), secCode) >= 0;
 }
 
-CLOSE_ORDER* MakeOddLotOrder(const CLOSE_ORDER& order, int64_t units, double price, std::vector<CLOSE_ORDER>& orders) {
-    if (!IsInSpecialLotsClass(order.MarketCode, order.SecCode)) return nullptr;
+CLOSE_ORDER* MakeOddLotOrder(const CLOSING_RUN_SETTINGS& settings, const CLOSE_ORDER& order, int64_t units,
+                             double price, std::vector<CLOSE_ORDER>& orders) {
+    const CLOSING_MARKET_SETTINGS& market = settings.Market(order.MarketCode);
+    if (!IsInSpecialLotsClass(market, order.SecCode)) return nullptr;
     if (CFrontClient::IsFirmQtyInLots(order.FirmCode)) return nullptr;
     if (order.QtyDivisor < 1 || units % order.QtyDivisor == 0) return nullptr;
-    const char* classCode = CVantrel_Settings::GetSpecialLotsClassCode(order.MarketCode);
-    const int classIndex = CFrontClient::GetClassIndex(classCode ? classCode : "");
+    const int classIndex = CFrontClient::GetClassIndex(market.specialLotsClassCode.c_str());
     CLASS_INFO cls;
     if (classIndex < 0 || !cls.Load(classIndex, false)) return nullptr;
     const int secIndex = CFrontClient::GetSecIndex(RowText(cls.code).c_str(), order.SecCode);
@@ -82,8 +82,9 @@ CLOSE_ORDER* MakeOddLotOrder(const CLOSE_ORDER& order, int64_t units, double pri
     return &orders.back();
 }
 
-void MakeCloseOrderFromPosition(const PositionRecord& position, int64_t quantity, bool oddLots,
-                                std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder, CLOSE_ORDER** oddLotOrder) {
+void MakeCloseOrderFromPosition(const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position, int64_t quantity,
+                                bool oddLots, std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder,
+                                CLOSE_ORDER** oddLotOrder) {
     LoadedRows rows;
     if (!LoadRows(position.ClassIndex, position.SecIndex, rows)) return;
     const int32_t lot = rows.sec.lotSize;
@@ -104,8 +105,8 @@ void MakeCloseOrderFromPosition(const PositionRecord& position, int64_t quantity
     if (!oddLots || position.GetLinkedClientCode() || lot <= 1) return;
     const int64_t odd = units % lot;
     if (!DoubleLessEqPrec(static_cast<double>(odd + order.RawQty), position.QtyLimit, 8)) return;
-    if (!IsInSpecialLotsClass(position.MarketCode(), position.InstrumentCode)) return;
-    CLOSE_ORDER* made = odd == 0 ? nullptr : MakeOddLotOrder(order, units, position.LotPrice, orders);
+    if (!IsInSpecialLotsClass(settings.Market(position.MarketCode()), position.InstrumentCode)) return;
+    CLOSE_ORDER* made = odd == 0 ? nullptr : MakeOddLotOrder(settings, order, units, position.LotPrice, orders);
     if (oddLotOrder) *oddLotOrder = made;
 }
 
@@ -135,11 +136,12 @@ void MakeFxCloseOrder(const PositionRecord& position, double quantity, std::vect
     if (target) *target = &orders.back();
 }
 
-void MakeCloseOrdersForPosition(const PositionRecord& position, double quantity, bool oddLots,
-                                std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder, CLOSE_ORDER** oddLotOrder) {
+void MakeCloseOrdersForPosition(const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position, double quantity,
+                                bool oddLots, std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder,
+                                CLOSE_ORDER** oddLotOrder) {
     switch (position.Kind) {
         case kPositionSecurity:
-            MakeCloseOrderFromPosition(position, static_cast<int64_t>(quantity), oddLots, orders, mainOrder,
+            MakeCloseOrderFromPosition(settings, position, static_cast<int64_t>(quantity), oddLots, orders, mainOrder,
                                        oddLotOrder);
             break;
         case kPositionCurrency: MakeFxCloseOrder(position, quantity, orders, mainOrder, oddLotOrder); break;
@@ -147,11 +149,11 @@ void MakeCloseOrdersForPosition(const PositionRecord& position, double quantity,
     }
 }
 
-void MakeCloseOrdersForPosition(const CVantrel_MarginRow& row, const PositionRecord& position, double quantity,
-                                bool oddLots, std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder,
-                                CLOSE_ORDER** oddLotOrder) {
+void MakeCloseOrdersForPosition(const CLOSING_RUN_SETTINGS& settings, const CVantrel_MarginRow& row,
+                                const PositionRecord& position, double quantity, bool oddLots,
+                                std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder, CLOSE_ORDER** oddLotOrder) {
     if (position.Kind != kPositionHolding) {
-        MakeCloseOrdersForPosition(position, quantity, oddLots, orders, mainOrder, oddLotOrder);
+        MakeCloseOrdersForPosition(settings, position, quantity, oddLots, orders, mainOrder, oddLotOrder);
         return;
     }
     CLOSE_ORDER* made = MakeOrderFromHolding(row, position, static_cast<int64_t>(quantity), orders);

@@ -11,20 +11,25 @@
 #include "closing/position_record.h"
 
 class CVantrel_MarginRow;
+struct CLOSING_MARKET_SETTINGS;
+struct CLOSING_RUN_SETTINGS;
 
 // The market's special-lot class is on and lists the security.
-bool IsInSpecialLotsClass(int32_t marketSlot, const char* secCode);
+bool IsInSpecialLotsClass(const CLOSING_MARKET_SETTINGS& market, const char* secCode);
 
-// An order in the special-lot class for the part of `units` that is not a whole number of the order's
-// lots, appended to the list; null when the market has no such class, the firm counts in lots, the
-// units are whole lots, or the odd part is less than one lot of the special class.
-CLOSE_ORDER* MakeOddLotOrder(const CLOSE_ORDER& order, int64_t units, double price, std::vector<CLOSE_ORDER>& orders);
+// An order in the special-lot class of the order's market (as the run's settings have it) for the part
+// of `units` that is not a whole number of the order's lots, appended to the list; null when the market
+// has no such class, the firm counts in lots, the units are whole lots, or the odd part is less than
+// one lot of the special class.
+CLOSE_ORDER* MakeOddLotOrder(const CLOSING_RUN_SETTINGS& settings, const CLOSE_ORDER& order, int64_t units,
+                             double price, std::vector<CLOSE_ORDER>& orders);
 
 // A security position's whole lots (capped by QtyLimit, rounded down to lots) and, with `oddLots`, the
 // odd part in the special-lot class. Nothing when the class or security cannot be read or its lot is
 // below 1; the pointers point into `orders` and hold until it changes again.
-void MakeCloseOrderFromPosition(const PositionRecord& position, int64_t quantity, bool oddLots,
-                                std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder, CLOSE_ORDER** oddLotOrder);
+void MakeCloseOrderFromPosition(const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position, int64_t quantity,
+                                bool oddLots, std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder,
+                                CLOSE_ORDER** oddLotOrder);
 // A currency position's order in its pair (at most one): into `smallLotOrder` for a record of the
 // fractional-lot class, else into `order`.
 void MakeFxCloseOrder(const PositionRecord& position, double quantity, std::vector<CLOSE_ORDER>& orders,
@@ -32,12 +37,13 @@ void MakeFxCloseOrder(const PositionRecord& position, double quantity, std::vect
 // By the record's kind: a security position in whole lots (and the odd part), a currency position in
 // its pair, a derivatives holding in whole contracts (only the main order is set; the client's codes
 // come from its margin row).
-void MakeCloseOrdersForPosition(const CVantrel_MarginRow& row, const PositionRecord& position, double quantity,
+void MakeCloseOrdersForPosition(const CLOSING_RUN_SETTINGS& settings, const CVantrel_MarginRow& row,
+                                const PositionRecord& position, double quantity, bool oddLots,
+                                std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder, CLOSE_ORDER** oddLotOrder);
+// The same for security and currency positions, which need no margin row; a holding makes nothing.
+void MakeCloseOrdersForPosition(const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position, double quantity,
                                 bool oddLots, std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder,
                                 CLOSE_ORDER** oddLotOrder);
-// The same for security and currency positions, which need no margin row; a holding makes nothing.
-void MakeCloseOrdersForPosition(const PositionRecord& position, double quantity, bool oddLots,
-                                std::vector<CLOSE_ORDER>& orders, CLOSE_ORDER** mainOrder, CLOSE_ORDER** oddLotOrder);
 
 // Whether a client at this close value still has to be closed under the rule: a planned deficit above
 // 0, or (up to a target funds level) a level below the target (QualClient for a qualified client

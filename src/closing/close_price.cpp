@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "closing/closing_run_settings.h"
 #include "closing/position_record.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
@@ -11,7 +12,6 @@
 #include "framework/support/numbers.h"
 #include "framework/host/text_utils.h"
 #include "model/fx_instruments.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -113,8 +113,8 @@ double AdjustClosePrice(int secIndex, int side, double price, double spread, con
     return price;
 }
 
-bool ChooseClosePrice(int secIndex, int secType, int side, int mode, bool limitAsFallback, bool percentOfFace,
-                      double spread, double& price, CLOSE_PRICE_LIMIT* limit) {
+bool ChooseClosePrice(int secIndex, int secType, int side, int mode, bool limitAsFallback, bool theoreticalFirst,
+                      bool percentOfFace, double spread, double& price, CLOSE_PRICE_LIMIT* limit) {
     CLOSE_PRICE_LIMIT ownLimit;
     CLOSE_PRICE_LIMIT& used = limit ? *limit : ownLimit;
     used = GetClosePriceLimit(secIndex, side, secType);
@@ -129,7 +129,7 @@ bool ChooseClosePrice(int secIndex, int secType, int side, int mode, bool limitA
                         price = quote;
                         chosen = true;
                     }
-                } else if (secType == kTypeOption && limitAsFallback && CVantrel_Settings::GetUseTheoreticalPrice()) {
+                } else if (secType == kTypeOption && limitAsFallback && theoreticalFirst) {
                     double theoretical = 0;
                     if (ReadParam(secIndex, "THEORPRICE", theoretical)) {
                         const bool inside = !used.present || (sell ? DoubleGreaterEq(theoretical, used.value)
@@ -180,8 +180,11 @@ bool ChooseClosePrice(int secIndex, int secType, int side, int mode, bool limitA
 }
 
 double ChooseClosePriceOrZero(int secIndex, int secType, int side, int mode, bool limitAsFallback,
-                              bool percentOfFace, double spread, double price) {
-    return ChooseClosePrice(secIndex, secType, side, mode, limitAsFallback, percentOfFace, spread, price) ? price : 0;
+                              bool theoreticalFirst, bool percentOfFace, double spread, double price) {
+    return ChooseClosePrice(secIndex, secType, side, mode, limitAsFallback, theoreticalFirst, percentOfFace, spread,
+                            price)
+               ? price
+               : 0;
 }
 
 int GetPositionCloseSide(const PositionRecord& position) {
@@ -203,7 +206,7 @@ int GetPositionCloseSide(const PositionRecord& position) {
     }
 }
 
-double CalcPositionLotValue(const PositionRecord& position) {
+double CalcPositionLotValue(const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position) {
     const int side = GetPositionCloseSide(position);
     switch (position.Kind) {
         case kPositionSecurity: {
@@ -216,7 +219,7 @@ double CalcPositionLotValue(const PositionRecord& position) {
                                      CFrontClient::GetCrossRate(sec.faceCurrency, sec.TradeCurrency().c_str()), price,
                                      limit);
             }
-            price = AdjustClosePrice(position.SecIndex, side, price, CVantrel_Settings::GetCloseSpread(false), &limit);
+            price = AdjustClosePrice(position.SecIndex, side, price, settings.CloseSpread(false), &limit);
             return price * sec.lotSize * position.Discount;
         }
         case kPositionCurrency: {
@@ -226,8 +229,8 @@ double CalcPositionLotValue(const PositionRecord& position) {
             if (!sec.Load(secIndex, false)) return 0;
             const CLOSE_PRICE_LIMIT limit = GetClosePriceLimit(secIndex, side, 0);
             const bool smallSpread = position.InSmallLotClass && position.PairSecIndex < -1;
-            const double price = AdjustClosePrice(secIndex, side, position.QuotePrice,
-                                                  CVantrel_Settings::GetCloseSpread(smallSpread), &limit);
+            const double price =
+                AdjustClosePrice(secIndex, side, position.QuotePrice, settings.CloseSpread(smallSpread), &limit);
             return price * sec.lotSize * position.Discount;
         }
         case kPositionHolding: return position.LotPrice * position.Discount;

@@ -31,18 +31,21 @@ CLOSE_PRICE_LIMIT GetClosePriceLimit(int secIndex, int side, int secType);
 double AdjustClosePrice(int secIndex, int side, double price, double spread, const CLOSE_PRICE_LIMIT* limit);
 
 // True when a price was chosen and written to `price`; on false `price` may hold a value read on the way
-// and must not be used. `limit`, when given, receives the limit that was used.
-bool ChooseClosePrice(int secIndex, int secType, int side, int mode, bool limitAsFallback, bool percentOfFace,
-                      double spread, double& price, CLOSE_PRICE_LIMIT* limit = nullptr);
+// and must not be used. `limit`, when given, receives the limit that was used. With `limitAsFallback` a
+// side without a quote takes the limit; an option then takes its theoretical price first when
+// `theoreticalFirst` ("UseTheoreticalPrice" of the run's settings).
+bool ChooseClosePrice(int secIndex, int secType, int side, int mode, bool limitAsFallback, bool theoreticalFirst,
+                      bool percentOfFace, double spread, double& price, CLOSE_PRICE_LIMIT* limit = nullptr);
 // The chosen price, or 0 when none is chosen.
 double ChooseClosePriceOrZero(int secIndex, int secType, int side, int mode, bool limitAsFallback,
-                              bool percentOfFace, double spread, double price);
+                              bool theoreticalFirst, bool percentOfFace, double spread, double price);
 
 struct PositionRecord;
+struct CLOSING_RUN_SETTINGS;
 
 // 1 sell, 0 buy. Securities and holdings: sell a long. Currency records: in the base currency of the
 // pair a long sells, in its quote currency a long buys and a short sells; in neither, buy.
 int GetPositionCloseSide(const PositionRecord& position);
-// The money weight of one lot at the position's closing price (holdings: a contract's value); x the
-// record's discount; 0 when it cannot be worked out.
-double CalcPositionLotValue(const PositionRecord& position);
+// The money weight of one lot at the position's closing price with the run's spread (holdings: a
+// contract's value); x the record's discount; 0 when it cannot be worked out.
+double CalcPositionLotValue(const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position);

@@ -15,7 +15,6 @@
 #include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -43,8 +42,8 @@ void ShowClosingMessage(const std::string& text) {
 }
 
 // The transaction text of the order in the form; false with the reason when a value cannot be written.
-bool BuildCloseTransText(const TRANS_INFO& form, const CLOSE_ORDER& order, const SEC_INFO& sec,
-                         const CLASS_INFO& cls, std::string& text, std::string& error) {
+bool BuildCloseTransText(const TRANS_INFO& form, const CLOSE_ORDER& order, const std::string& comment,
+                         const SEC_INFO& sec, const CLASS_INFO& cls, std::string& text, std::string& error) {
     const bool market = DoubleEqual(order.Price, kMarketOrderPrice);
     text.clear();
     for (int i = 0; i < form.GetFieldCount(); ++i) {
@@ -71,7 +70,7 @@ bool BuildCloseTransText(const TRANS_INFO& form, const CLOSE_ORDER& order, const
             value = market ? "M" : "L";
         } else if (flags & 0x400000) {
             const char* code = cls.type == 3 || cls.type == 4 ? order.Account : order.ClientCode;
-            value = ComposeClientCodeComment(static_cast<int>(cls.flags), code, CVantrel_Settings::GetComment());
+            value = ComposeClientCodeComment(static_cast<int>(cls.flags), code, comment.c_str());
             // The comment may be cut to the field; the code itself never is.
             if (field->maxLength > 0 && value.size() > static_cast<size_t>(field->maxLength)) {
                 if (strlen(code) > static_cast<size_t>(field->maxLength)) {
@@ -144,8 +143,8 @@ std::string DescribeCloseOrders(const std::vector<CLOSE_ORDER>& orders) {
     return text;
 }
 
-bool SendCloseOrder(const CLOSE_ORDER& order, std::set<std::string>& reportedClasses, int* requestId,
-                    std::ostringstream& errors) {
+bool SendCloseOrder(const CLOSE_ORDER& order, const std::string& comment, std::set<std::string>& reportedClasses,
+                    int* requestId, std::ostringstream& errors) {
     SEC_INFO sec;
     CLASS_INFO cls;
     if (!sec.Load(order.SecIndex, false) || !cls.Load(order.ClassIndex, false)) {
@@ -166,7 +165,7 @@ bool SendCloseOrder(const CLOSE_ORDER& order, std::set<std::string>& reportedCla
         return false;
     }
     std::string text, reason;
-    if (!BuildCloseTransText(form, order, sec, cls, text, reason)) {
+    if (!BuildCloseTransText(form, order, comment, sec, cls, text, reason)) {
         errors << reason;
         return false;
     }
@@ -182,11 +181,12 @@ bool SendCloseOrder(const CLOSE_ORDER& order, std::set<std::string>& reportedCla
     return true;
 }
 
-void SendCloseOrders(int32_t requestId, const std::vector<CLOSE_ORDER>& orders, std::set<std::string>& reportedClasses) {
+void SendCloseOrders(int32_t requestId, const std::vector<CLOSE_ORDER>& orders, const std::string& comment,
+                     std::set<std::string>& reportedClasses) {
     for (const CLOSE_ORDER& order : orders) {
         int transId = -1;
         std::ostringstream errors;
-        if (!SendCloseOrder(order, reportedClasses, &transId, errors)) {
+        if (!SendCloseOrder(order, comment, reportedClasses, &transId, errors)) {
             transId = -1;
             const std::string text = errors.str();
             if (!text.empty()) ShowClosingMessage(text);
@@ -277,8 +277,9 @@ void CVantrel_CloseRequest::Finish(const FIRM_CLIENT& client, std::list<CLOSE_PE
     // The client leaves the map before its orders go, so that an answer fired while they are sent finds
     // nothing of it.
     const std::vector<CLOSE_ORDER> orders = std::move(found->second.Orders);
+    const std::string comment = std::move(found->second.Comment);
     m_clients.erase(found);
-    SendCloseOrders(m_id, orders, m_reportedClasses);
+    SendCloseOrders(m_id, orders, comment, m_reportedClasses);
 }
 
 bool CVantrel_CloseRequest::Complete(int32_t tableId, int32_t key) {

@@ -16,16 +16,21 @@
 #include "framework/host/host_rows.h"
 #include "records/client_keys.h"
 
-// Sends one order with the class's transaction form. On failure a text goes into `errors`, except
-// for a class without a form that was already reported (once per class of `reportedClasses`).
-bool SendCloseOrder(const CLOSE_ORDER& order, std::set<std::string>& reportedClasses, int* requestId,
-                    std::ostringstream& errors);
+// Sends one order with the class's transaction form, the comment (the closing run's) beside the client
+// code. On failure a text goes into `errors`, except for a class without a form that was already
+// reported (once per class of `reportedClasses`).
+bool SendCloseOrder(const CLOSE_ORDER& order, const std::string& comment, std::set<std::string>& reportedClasses,
+                    int* requestId, std::ostringstream& errors);
 // Sends the orders in order, shows and logs each failure, and fires event 1017 per order.
-void SendCloseOrders(int32_t requestId, const std::vector<CLOSE_ORDER>& orders, std::set<std::string>& reportedClasses);
+void SendCloseOrders(int32_t requestId, const std::vector<CLOSE_ORDER>& orders, const std::string& comment,
+                     std::set<std::string>& reportedClasses);
 
 struct CLOSE_REQUEST_CLIENT {
     std::list<CLOSE_PENDING_CANCEL> Pending;
     std::vector<CLOSE_ORDER> Orders;
+    // The comment the orders go out with: the one of the run that planned them, whatever is saved while
+    // they wait.
+    std::string Comment;
 };
 using CLOSE_REQUEST_CLIENTS = std::map<FIRM_CLIENT, CLOSE_REQUEST_CLIENT>;
 

@@ -218,8 +218,9 @@ std::string FormatClosingReport(uint64_t sent, uint64_t waiting, uint64_t reject
     return report;
 }
 
-bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool cancelActiveOrders, CLOSE_ORDER_COUNTS& orderCounts,
-                          const CLOSING_PORTS& ports, CLOSE_EXECUTION& result) {
+bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool cancelActiveOrders,
+                          const std::string& comment, CLOSE_ORDER_COUNTS& orderCounts, const CLOSING_PORTS& ports,
+                          CLOSE_EXECUTION& result) {
     result = CLOSE_EXECUTION();
     if (planned.empty()) return false;
     CLOSE_REQUEST_CLIENTS staged;
@@ -262,7 +263,7 @@ bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool ca
         }
         int requestId = -1;
         std::ostringstream errors;
-        if (SendCloseOrder(entry.order, reportedClasses, &requestId, errors)) {
+        if (SendCloseOrder(entry.order, comment, reportedClasses, &requestId, errors)) {
             result.SentRequests[requestId] = OrderCode(entry.order);
             ++result.Sent;
             continue;
@@ -282,7 +283,10 @@ bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool ca
         LogWrite(2, "CVantrel_ClosePosDlg::Execute", __LINE__, "%s", text.c_str());
         ShowClosingMessage(text, kNoticeError);
     }
-    for (const auto& client : staged) result.Waiting += client.second.Orders.size();
+    for (auto& client : staged) {
+        result.Waiting += client.second.Orders.size();
+        client.second.Comment = comment;
+    }
     if (!staged.empty()) result.CloseRequestId = ports.AddCloseRequest(staged, reportedClasses);
     const uint64_t total = planned.size();
     result.Rejected = total - result.Sent - result.Waiting;

@@ -64,11 +64,13 @@ struct CLOSE_EXECUTION {
     int ReportKind = kNoticeInformation;
 };
 
-// Sends the planned orders (killing active orders in the way first when `cancelActiveOrders` is set),
-// stages the orders that wait for kills through `ports`, lowers the counts of clients whose orders
-// failed, and shows the report in the message window. False when nothing was planned; nothing is done then.
-bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool cancelActiveOrders, CLOSE_ORDER_COUNTS& orderCounts,
-                          const CLOSING_PORTS& ports, CLOSE_EXECUTION& result);
+// Sends the planned orders with the run's comment (killing active orders in the way first when
+// `cancelActiveOrders` is set), stages the orders that wait for kills through `ports`, lowers the counts
+// of clients whose orders failed, and shows the report in the message window. False when nothing was
+// planned; nothing is done then.
+bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool cancelActiveOrders,
+                          const std::string& comment, CLOSE_ORDER_COUNTS& orderCounts, const CLOSING_PORTS& ports,
+                          CLOSE_EXECUTION& result);
 
 // The report line: "Closing orders sent: N" with the waiting and rejected counts in brackets.
 std::string FormatClosingReport(uint64_t sent, uint64_t waiting, uint64_t rejected);

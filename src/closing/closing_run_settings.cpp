@@ -22,6 +22,7 @@ CLOSING_MARKET_SETTINGS MarketFromSettings(int marketSlot) {
 
 CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
     CLOSING_RUN_SETTINGS settings;
+    settings.offlineMode = CVantrel_Settings::GetOfflineMode();
     settings.closeSubbrokerViaSubclients = CVantrel_Settings::GetCloseSubbrokerViaSubclients();
     settings.closeByMarginLevel = CVantrel_Settings::GetCloseByMarginLevel();
     settings.closeByDiscounts = CVantrel_Settings::GetCloseByDiscounts();
@@ -37,6 +38,7 @@ CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
     }
     settings.closeSpread = CVantrel_Settings::GetCloseSpread(false);
     settings.closeSmallSpread = CVantrel_Settings::GetCloseSpread(true);
+    settings.comment = CVantrel_Settings::GetComment();
     settings.closeMktClasses = CVantrel_Settings::GetCloseMktClasses();
     settings.stockMarket = MarketFromSettings(kCloseMarketStock);
     settings.fxMarket = MarketFromSettings(kCloseMarketFx);

@@ -27,6 +27,8 @@ struct CLOSING_MARKET_SETTINGS {
 };
 
 struct CLOSING_RUN_SETTINGS {
+    // "OfflineMode": the run's messages name a tagged client with its tag.
+    bool offlineMode = false;
     // "CloseSubbrokerViaSubclients".
     bool closeSubbrokerViaSubclients = false;
     // "CloseByMarginLevel", "CloseByDiscounts", "CloseFuturesBySpotRiskParams", "CloseCurrencyPositions".
@@ -49,6 +51,8 @@ struct CLOSING_RUN_SETTINGS {
     // "CloseSpread" and "CloseSmalSpread".
     double closeSpread = 0;
     double closeSmallSpread = 0;
+    // "Comment": the closing orders' comment, written beside the client code.
+    std::string comment;
     // "CloseMktClasses": the classes whose closing orders are listed as market orders.
     std::set<std::string> closeMktClasses;
     CLOSING_MARKET_SETTINGS stockMarket;

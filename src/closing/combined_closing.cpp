@@ -41,9 +41,9 @@ std::vector<CLOSE_ORDER> WithoutSecurity(const std::vector<CLOSE_ORDER>& orders,
 // The planned control value; a calculation that fails stands for the value before any order, which
 // never reads as a reached target for a client that needs closing.
 double PlannedValue(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                    const std::vector<CLOSE_ORDER>& orders, double fallback) {
+                    const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders, double fallback) {
     double value = 0;
-    return CalcPlannedCloseValue(row, rule, &options, orders, value) ? value : fallback;
+    return CalcPlannedCloseValue(row, rule, &options, settings, orders, value) ? value : fallback;
 }
 
 // The orders that close one position alone up to the target, on top of the kept orders.
@@ -82,7 +82,7 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
         return false;
     }
     if (failed) {
-        ReportFutCalculationFailure(row);
+        ReportFutCalculationFailure(settings, row);
         result = false;
         return true;
     }
@@ -105,7 +105,7 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
         result = false;
         return true;
     }
-    if (!IsPlannedFutRiskParamOk(row, *futRule, options, Joined(earlier, output))) {
+    if (!IsPlannedFutRiskParamOk(row, *futRule, options, settings, Joined(earlier, output))) {
         result = false;
         return true;
     }
@@ -118,10 +118,10 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
     minimumVolume = false;
     if (!atRecord) return false;
     const PositionRecord& last = rest[reached];
-    const double w = CalcPositionLotValue(last);
+    const double w = CalcPositionLotValue(settings, last);
     std::vector<std::pair<double, PositionRecord>> smaller;
     for (size_t i = reached + 1; i < rest.size(); ++i) {
-        const double value = CalcPositionLotValue(rest[i]);
+        const double value = CalcPositionLotValue(settings, rest[i]);
         if (DoubleLess(value, w)) smaller.emplace_back(value, rest[i]);
     }
     if (smaller.empty()) return false;
@@ -133,7 +133,7 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
     std::vector<CLOSE_ORDER> fresh;
     size_t end = 0;
     if (!MakeFutOrdersByPositions(row, *futRule, options, settings, candidates, kept, end, fresh)) return false;
-    if (!IsPlannedFutRiskParamOk(row, *futRule, options, Joined(kept, fresh))) return false;
+    if (!IsPlannedFutRiskParamOk(row, *futRule, options, settings, Joined(kept, fresh))) return false;
     output = Joined(WithoutSecurity(output, last.SecIndex), fresh);
     result = true;
     return true;
@@ -170,7 +170,9 @@ std::pair<bool, double> CalcProportionalCloseFraction(CVantrel_MarginRow& row, d
     if (moneyRows) copy = *moneyRows;
     ClosePositionsByFraction(row, positions, 1, options, settings, earlier, moneyRows ? &copy : nullptr, all);
     double a = 0;
-    if (!CalcPlannedCloseValue(row, rule, &options, all, a) || !IsBetterCloseValue(a, x, rule)) return {false, 0};
+    if (!CalcPlannedCloseValue(row, rule, &options, settings, all, a) || !IsBetterCloseValue(a, x, rule)) {
+        return {false, 0};
+    }
     const bool reached = !IsClosingNeeded(a, IsQualifiedForClosing(row), rule);
     if (!reached || DoubleEqual(x, a)) return {reached, 1};
     // On the line from x (nothing closed) to a (everything closed), the point where the value meets the
@@ -196,7 +198,7 @@ bool PlanProportionalClosing(CVantrel_MarginRow& row, double x, const CLOSE_POS_
     // target is for the host to say.
     std::vector<CLOSE_ORDER> planned = earlier;
     planned.insert(planned.end(), output.begin() + static_cast<std::ptrdiff_t>(first), output.end());
-    return !IsClosingNeeded(PlannedValue(row, rule, options, planned, x), qualified, rule);
+    return !IsClosingNeeded(PlannedValue(row, rule, options, settings, planned, x), qualified, rule);
 }
 
 bool HasSpotPositions(const CVantrel_MarginRow& row, const CLOSING_RUN_SETTINGS& settings) {
@@ -236,7 +238,7 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
     }
     const bool allUsed = stop == positions.cend() && !remainder;
     const bool qualified = IsQualifiedForClosing(row);
-    const double v = PlannedValue(row, rule, options, Joined(earlier, output), x);
+    const double v = PlannedValue(row, rule, options, settings, Joined(earlier, output), x);
     bool minimumVolume = rule.PropPos == 2;
 
     bool result = false;
@@ -254,7 +256,7 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
             const std::vector<CLOSE_ORDER> alone =
                 CloseAlone(row, x, rule, options, settings, *p, kept, moneyRows ? &copy : nullptr);
             double u = 0;
-            if (!CalcPlannedCloseValue(row, rule, &options, Joined(kept, alone), u)) continue;
+            if (!CalcPlannedCloseValue(row, rule, &options, settings, Joined(kept, alone), u)) continue;
             if (IsClosingNeeded(u, qualified, rule) || IsBetterCloseValue(u, v, rule)) continue;
             if (!best || IsBetterCloseValue(u, bestValue, rule)) {
                 best = &*p;
@@ -265,8 +267,8 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
             const std::vector<CLOSE_ORDER> alone =
                 CloseAlone(row, x, rule, options, settings, *best, kept, moneyRows ? &saved : nullptr);
             double u = 0;
-            if (CalcPlannedCloseValue(row, rule, &options, Joined(kept, alone), u) && !IsClosingNeeded(u, qualified, rule) &&
-                !IsBetterCloseValue(u, v, rule)) {
+            if (CalcPlannedCloseValue(row, rule, &options, settings, Joined(kept, alone), u) &&
+                !IsClosingNeeded(u, qualified, rule) && !IsBetterCloseValue(u, v, rule)) {
                 output = Joined(WithoutSecurity(output, stop->SecIndex), alone);
                 if (moneyRows) {
                     for (const auto& entry : saved) (*moneyRows)[entry.first] = entry.second;
@@ -293,7 +295,7 @@ bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_
     output.reserve(output.size() + positions.size());
     AddHoldings(row, rule, options, settings, positions, skipLists);
     if (positions.empty()) return false;
-    SortPlanCandidates(positions, rule);
+    SortPlanCandidates(positions, rule, settings);
 
     MONEY_ROW_MAP rows;
     MONEY_ROW_MAP* money = nullptr;

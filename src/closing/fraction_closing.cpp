@@ -30,7 +30,7 @@ void CloseHoldingFraction(CVantrel_MarginRow& row, const PositionRecord& holding
                           const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
                           const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output) {
     const bool sell = GetPositionCloseSide(holding) == kCloseSideSell;
-    const double planned = CalculatePlannedBuySellPcs(row, options, holding.ClassIndex, holding.SecIndex,
+    const double planned = CalculatePlannedBuySellPcs(row, options, settings, holding.ClassIndex, holding.SecIndex,
                                                       holding.ClosePrice, sell, earlier);
     const int clientSlot = SettingsIndexOfClient(row.GetMarketType(), row.GetClientType());
     const bool countActive =
@@ -100,7 +100,7 @@ void BuildSubbrokerPositionRecords(CVantrel_MarginRow& row, const std::set<FIRM_
                                    std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
     std::vector<PositionRecord> own;
     CollectOwnRecords(row, rule, options, settings, nullptr, std::nullopt, own, skipLists);
-    SortPositionsForClosing(own, rule);
+    SortPositionsForClosing(own, rule, settings);
 
     for (const PositionRecord& position : own) {
         std::vector<PositionRecord> collected;

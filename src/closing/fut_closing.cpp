@@ -29,7 +29,7 @@ bool MakeFutOrdersByPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
     const double current = row.GetValue(rule.FutRiskParam, true);
     const double target = rule.Reserve;
     // One memo for the walk: the value of the orders so far, just judged, is where the next search starts.
-    PlannedValueMemo memo(row, rule, options);
+    PlannedValueMemo memo(row, rule, options, settings);
     for (size_t i = stop; i < positions.size(); ++i) {
         const PositionRecord& position = positions[i];
         if (position.Kind != kPositionHolding) continue;
@@ -41,7 +41,7 @@ bool MakeFutOrdersByPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
                  static_cast<long long>(quantity), row.GetFirmCode(), row.GetClientCode());
         if (failed) {
             stop = i;
-            ReportFutCalculationFailure(row);
+            ReportFutCalculationFailure(settings, row);
             return false;
         }
         if (quantity <= 0) continue;
@@ -56,7 +56,7 @@ bool MakeFutOrdersByPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
         double planned = 0;
         if (!memo.Value(working, planned)) {
             stop = i;
-            ReportFutCalculationFailure(row);
+            ReportFutCalculationFailure(settings, row);
             return false;
         }
         if (IsRiskParamWithinRule(planned, rule.Reserve, rule)) {
@@ -74,7 +74,7 @@ bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, con
     bool failed = false;
     needed = CheckFutRiskParamByRule(row, rule, options, settings, earlierOrders, &failed);
     if (failed) {
-        ReportFutCalculationFailure(row);
+        ReportFutCalculationFailure(settings, row);
         return false;
     }
     if (!needed) return true;
@@ -82,11 +82,11 @@ bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, con
     std::vector<PositionRecord> positions;
     CollectFutHoldingsByRule(row, rule.SecOrder, options, settings, rule.UseOnlyFixedFutList != 0, positions,
                              skipLists.NoCounterOffer);
-    SortPositionsForClosing(positions, rule);
+    SortPositionsForClosing(positions, rule, settings);
     output.reserve(output.size() + positions.size());
     size_t stop = 0;
     if (!MakeFutOrdersByPositions(row, rule, options, settings, positions, earlierOrders, stop, output)) return false;
-    const bool reached = IsPlannedFutRiskParamOk(row, rule, options, Joined(earlierOrders, output), &failed);
-    if (failed) ReportFutCalculationFailure(row);
+    const bool reached = IsPlannedFutRiskParamOk(row, rule, options, settings, Joined(earlierOrders, output), &failed);
+    if (failed) ReportFutCalculationFailure(settings, row);
     return reached;
 }

@@ -109,9 +109,9 @@ void AddFutHoldingToClosePositions(const CVantrel_MarginRow& row, double factor,
         return;
     }
     double price = 0;
-    if (!ChooseClosePrice(entry->SecIndex, entry->Kind, net > 0 ? kCloseSideSell : kCloseSideBuy,
-                          kClosePriceBestQuote, options.CloseIfNoCounterOrders, false,
-                          settings.closeSpread, price)) {
+    if (!ChooseClosePrice(entry->SecIndex, entry->Kind, net > 0 ? kCloseSideSell : kCloseSideBuy, kClosePriceBestQuote,
+                          options.CloseIfNoCounterOrders, settings.useTheoreticalPrice, false, settings.closeSpread,
+                          price)) {
         noCounterOffers[entry->Code()] = entry->Name();
         return;
     }

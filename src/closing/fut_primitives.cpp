@@ -80,8 +80,8 @@ bool IsRiskParamWithinRule(double value, double level, const CLOSE_POS_RULE& rul
 }
 
 bool CalcPlannedFutRiskParam(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                             const std::vector<CLOSE_ORDER>& orders, double& value,
-                             MarginalCalcHandle* calculated) {
+                             const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
+                             double& value, MarginalCalcHandle* calculated) {
     if (orders.empty()) {
         value = row.GetValue(rule.FutRiskParam, true);
         return true;
@@ -90,7 +90,7 @@ bool CalcPlannedFutRiskParam(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule
     if (code < 0) return false;
     if (!IsCollateralRatio(rule.FutRiskParam)) {
         MARGINAL_PARAM_REQUEST request = {code, 0, {0}};
-        if (!CalcPlannedMarginValuesByOrders(row, &options, orders, &request, 1, calculated)) return false;
+        if (!CalcPlannedMarginValuesByOrders(row, &options, settings, orders, &request, 1, calculated)) return false;
         if (request.status != kYmParamSuccess) return false;
         value = request.value.number;
         LogWrite(2, kPlannedLogName, __LINE__, "params[0].responseValue %f for '%s' by client firm '%s' client '%s'",
@@ -99,16 +99,17 @@ bool CalcPlannedFutRiskParam(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule
         return true;
     }
     MARGINAL_PARAM_REQUEST requests[2] = {{code, 0, {0}}, {RiskParamToMarginalParam(kRiskNettoPositions), 0, {0}}};
-    if (!CalcPlannedMarginValuesByOrders(row, &options, orders, requests, 2, calculated)) return false;
+    if (!CalcPlannedMarginValuesByOrders(row, &options, settings, orders, requests, 2, calculated)) return false;
     if (requests[0].status != kYmParamSuccess || requests[1].status != kYmParamSuccess) return false;
     value = CapRatio(requests[0].value.number, requests[1].value.number);
     return true;
 }
 
 bool IsPlannedFutRiskParamOk(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                             const std::vector<CLOSE_ORDER>& orders, bool* failed) {
+                             const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
+                             bool* failed) {
     double value = 0;
-    const bool calculated = CalcPlannedFutRiskParam(row, rule, options, orders, value);
+    const bool calculated = CalcPlannedFutRiskParam(row, rule, options, settings, orders, value);
     if (failed) *failed = !calculated;
     return calculated && IsRiskParamWithinRule(value, rule.Reserve, rule);
 }
@@ -121,7 +122,7 @@ bool CheckFutRiskParamByRule(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule
     if (IsRiskParamWithinRule(row.GetValue(rule.FutRiskParam, true), rule.Reserve, rule)) return false;
     if (orders.empty()) return true;
     bool plannedFailed = false;
-    const bool ok = IsPlannedFutRiskParamOk(row, rule, options, orders, &plannedFailed);
+    const bool ok = IsPlannedFutRiskParamOk(row, rule, options, settings, orders, &plannedFailed);
     if (failed) *failed = plannedFailed;
     return !ok;
 }
@@ -153,7 +154,8 @@ CLOSE_ORDER* MakeOrderFromHolding(const CVantrel_MarginRow& row, const PositionR
 }
 
 double AdjustFutQtyForNetPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
-                                   const CLOSE_RUN_OPTIONS& options, double quantity, const PositionRecord& position,
+                                   const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                                   double quantity, const PositionRecord& position,
                                    const std::vector<CLOSE_ORDER>& orders, bool* failed) {
     if (failed) *failed = false;
     const int param = rule.FutRiskParam;
@@ -162,7 +164,7 @@ double AdjustFutQtyForNetPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE
         return quantity;
     }
     double netPositions = 0;
-    if (!CalcPlannedFutRiskParam(row, NetPositionsRule(), options, orders, netPositions)) {
+    if (!CalcPlannedFutRiskParam(row, NetPositionsRule(), options, settings, orders, netPositions)) {
         if (failed) *failed = true;
         return 0;
     }
@@ -192,8 +194,9 @@ bool IsOppositePosition(const HOST_SEC_ROW& a, int64_t netA, const HOST_SEC_ROW&
     return isCall(option) ? futuresSign != optionSign : futuresSign == optionSign;
 }
 
-void ReportFutCalculationFailure(const CVantrel_MarginRow& row) {
+void ReportFutCalculationFailure(const CLOSING_RUN_SETTINGS& settings, const CVantrel_MarginRow& row) {
     char text[512];
-    snprintf(text, sizeof text, LoadResString(IDS_CLOSE_CALC_FAILED).c_str(), row.ToString().c_str());
+    snprintf(text, sizeof text, LoadResString(IDS_CLOSE_CALC_FAILED).c_str(),
+             row.ToString(settings.offlineMode).c_str());
     PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
 }

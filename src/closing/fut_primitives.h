@@ -33,13 +33,14 @@ bool IsRiskParamWithinRule(double value, double level, const CLOSE_POS_RULE& rul
 // when the host's calculation fails or leaves a value out. `calculated` as for
 // CalcPlannedMarginValuesByOrders.
 bool CalcPlannedFutRiskParam(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                             const std::vector<CLOSE_ORDER>& orders, double& value,
-                             MarginalCalcHandle* calculated = nullptr);
+                             const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
+                             double& value, MarginalCalcHandle* calculated = nullptr);
 
 // Whether the planned value passes the rule at its Reserve; false with `failed` set when it cannot be
 // calculated.
 bool IsPlannedFutRiskParamOk(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                             const std::vector<CLOSE_ORDER>& orders, bool* failed = nullptr);
+                             const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
+                             bool* failed = nullptr);
 
 // Whether the client's derivatives still have to be closed: derivatives closing is enabled in the
 // run's settings, the current value does not pass the rule, and the orders are empty or their planned value
@@ -59,7 +60,8 @@ CLOSE_ORDER* MakeOrderFromHolding(const CVantrel_MarginRow& row, const PositionR
 // planned net positions below 0.01 (each contract frees the coefficient times its deposit); the
 // quantity unchanged for every other rule and record. A failed calculation sets `failed` and gives 0.
 double AdjustFutQtyForNetPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
-                                   const CLOSE_RUN_OPTIONS& options, double quantity, const PositionRecord& position,
+                                   const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                                   double quantity, const PositionRecord& position,
                                    const std::vector<CLOSE_ORDER>& orders, bool* failed = nullptr);
 
 // Whether two holdings on one base asset cover each other (a, b: the securities' host rows; the nets
@@ -69,4 +71,4 @@ bool IsOppositePosition(const HOST_SEC_ROW& a, int64_t netA, const HOST_SEC_ROW&
 
 // Tells the user in the message window that the derivatives plan of the client ended on a failed host
 // calculation.
-void ReportFutCalculationFailure(const CVantrel_MarginRow& row);
+void ReportFutCalculationFailure(const CLOSING_RUN_SETTINGS& settings, const CVantrel_MarginRow& row);

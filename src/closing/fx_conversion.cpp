@@ -154,7 +154,8 @@ double MakeFxConversionRecord(const CVantrel_MarginRow& row, const CVantrel_Mone
     double price = 0;
     CLOSE_PRICE_LIMIT limit;
     const bool noCounterFallback = options && options->CloseIfNoCounterOrders;
-    if (!ChooseClosePrice(secIndex, security.type, side, 0, noCounterFallback, false, 0, price, &limit) ||
+    if (!ChooseClosePrice(secIndex, security.type, side, 0, noCounterFallback, settings.useTheoreticalPrice, false, 0,
+                          price, &limit) ||
         DoubleEqual(price, 0)) {
         AddSkipEntry(skipLists.NoCounterOffer, security);
         return 0;
@@ -170,7 +171,7 @@ double MakeFxConversionRecord(const CVantrel_MarginRow& row, const CVantrel_Mone
 
     CLASS_INFO cls;
     if (!cls.Load(security.classIndex, false)) return 0;
-    const double most = GetMaxOrderQty(row, options, money.firmCode, RowText(cls.code).c_str(),
+    const double most = GetMaxOrderQty(row, options, settings, money.firmCode, RowText(cls.code).c_str(),
                                        RowText(security.code).c_str(), money.clientCode, tradeAccount, spreadPrice,
                                        side == kCloseSideBuy);
     if (DoubleLessEqPrec(most, 0, security.qtyScale)) return 0;

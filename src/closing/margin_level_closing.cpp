@@ -46,7 +46,7 @@ public:
         const auto found = m_levels.find(key);
         if (found != m_levels.end()) return found->second;
         double level = 0;
-        if (!m_handle.CalcMarginLevelByOrders(m_options, orders, level)) return kFailedLevel;
+        if (!m_handle.CalcMarginLevelByOrders(m_options, m_settings, orders, level)) return kFailedLevel;
         m_levels.emplace(key, level);
         return level;
     }
@@ -72,13 +72,14 @@ PositionRecord PartOf(const PositionRecord& position, int64_t units) {
 
 // The smallest part (as a fraction of the position) that brings the level of the chosen records and that
 // part to the target; `wholeOrders` are the orders of the whole position, whose level reaches it.
-double FindPartForTarget(LevelSearch& search, const std::vector<PositionRecord>& chosen, const PositionRecord& position,
-                         double target, const std::vector<CLOSE_ORDER>& wholeOrders) {
+double FindPartForTarget(LevelSearch& search, const CLOSING_RUN_SETTINGS& settings,
+                         const std::vector<PositionRecord>& chosen, const PositionRecord& position, double target,
+                         const std::vector<CLOSE_ORDER>& wholeOrders) {
     double f = 0.5, hi = 1, lo = 0;
     std::vector<CLOSE_ORDER> ordersHi = wholeOrders, ordersLo;
     while (f > 0 && f <= 1) {
         int64_t units = 0;
-        QtyForFraction(position, f, &units);
+        QtyForFraction(settings, position, f, &units);
         if (units == 0) {
             f = 0;
             break;
@@ -206,10 +207,10 @@ bool CloseGreedyByMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& 
                 chosen.push_back(position);
                 continue;
             }
-            const double f = FindPartForTarget(search, chosen, position, target, whole);
+            const double f = FindPartForTarget(search, settings, chosen, position, target, whole);
             if (f <= 0) continue;
             int64_t units = 0;
-            QtyForFraction(position, f, &units);
+            QtyForFraction(settings, position, f, &units);
             if (units == 0) continue;
             chosen.push_back(PartOf(position, units));
             // The part reaches the target: a later position would only sell more than is needed.
@@ -234,7 +235,7 @@ bool PlanClientClosingByMarginLevel(CVantrel_MarginRow& row, bool skip, const CL
     CollectStockPositions(row, options, settings, nullptr, std::nullopt, records, skipLists);
     output.reserve(output.size() + records.size());
     if (records.empty()) return false;
-    SortPositionsForClosing(records, rule);
+    SortPositionsForClosing(records, rule, settings);
     return Dispatch(row, rule, options, settings, records, target, earlier, output);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "closing/closing_run_settings.h"
 #include "closing/fraction_closing.h"
 #include "closing/quantity_search.h"
 #include "framework/host/module_identity.h"
@@ -15,7 +16,6 @@
 #include "framework/support/notices.h"
 #include "store/storage_controller.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -106,10 +106,10 @@ std::string YmParamErrorName(int code) { return NameOrNumber(kErrors, code); }
 bool IsMarginalParamInteger(int id) { return FindName(kRowParams, id) == nullptr; }
 bool IsMarginalActvParamInteger(int id) { return FindName(kActvParams, id) != nullptr; }
 
-int ExcludeActiveOrdersFlag(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options) {
+int ExcludeActiveOrdersFlag(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options,
+                            const CLOSING_RUN_SETTINGS& settings) {
     if (options && options->CancelActiveOrders) return 1;
-    const int slot = SettingsIndexOfClient(row.GetMarketType(), row.GetClientType());
-    return CVantrel_Settings::GetConsiderActiveOrders(slot) ? 0 : 1;
+    return settings.ConsiderActiveOrders(SettingsIndexOfClient(row.GetMarketType(), row.GetClientType())) ? 0 : 1;
 }
 
 // ----- the handle
@@ -135,7 +135,7 @@ bool MarginalCalcHandle::TakeReport() {
     return report;
 }
 
-bool MarginalCalcHandle::Calculate(const CLOSE_RUN_OPTIONS* options) {
+bool MarginalCalcHandle::Calculate(const CLOSE_RUN_OPTIONS* options, const CLOSING_RUN_SETTINGS& settings) {
     if (!m_hostRow) return false;
     const int bad = FindUnplannableOrder(m_orders);
     if (bad >= 0) {
@@ -145,8 +145,9 @@ bool MarginalCalcHandle::Calculate(const CLOSE_RUN_OPTIONS* options) {
                  m_row.GetClientCode());
         return false;
     }
-    return CallHost<host_entry::VEMO_YMCalcMarginalRowEx2>(m_hostRow, m_currency.c_str(), m_row.GetTag(), 0, ExcludeActiveOrdersFlag(m_row, options),
-                         &YMGetPlannedClientTradeEx, static_cast<void*>(this)) != 0;
+    return CallHost<host_entry::VEMO_YMCalcMarginalRowEx2>(m_hostRow, m_currency.c_str(), m_row.GetTag(), 0,
+                                                           ExcludeActiveOrdersFlag(m_row, options, settings),
+                                                           &YMGetPlannedClientTradeEx, static_cast<void*>(this)) != 0;
 }
 
 bool MarginalCalcHandle::CalcPlannedMarginLevel(double fraction, const CLOSE_RUN_OPTIONS& options,
@@ -156,13 +157,13 @@ bool MarginalCalcHandle::CalcPlannedMarginLevel(double fraction, const CLOSE_RUN
     std::vector<CLOSE_ORDER> orders;
     BuildPlannedOrdersForFraction(m_row, fraction, options, settings, positions, moneyRows, orders);
     if (outOrders) *outOrders = orders;
-    return CalcMarginLevelByOrders(options, orders, level);
+    return CalcMarginLevelByOrders(options, settings, orders, level);
 }
 
-bool MarginalCalcHandle::CalcMarginLevelByOrders(const CLOSE_RUN_OPTIONS& options,
+bool MarginalCalcHandle::CalcMarginLevelByOrders(const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
                                                  const std::vector<CLOSE_ORDER>& orders, double& level) {
     m_orders = orders;
-    const bool calculated = Calculate(&options);
+    const bool calculated = Calculate(&options, settings);
     m_orders.clear();
     MARGINAL_PARAM_REQUEST request = {MARGINAL_MARGIN, 0, {0}};
     if (!GetCalcMarginalResults(*this, "CalcPlannedMarginLevel", nullptr, calculated, &request, 1)) return false;
@@ -266,18 +267,18 @@ int YMGetPlannedClientTradeEx(int tradeIndex, PLANNED_TRADE* trade, void* userDa
 // ----- planned figures
 
 bool CalcPlannedMarginValuesByOrders(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options,
-                                     const std::vector<CLOSE_ORDER>& orders, MARGINAL_PARAM_REQUEST* requests,
-                                     int count, MarginalCalcHandle* ran) {
+                                     const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
+                                     MARGINAL_PARAM_REQUEST* requests, int count, MarginalCalcHandle* ran) {
     if (ran) return GetCalcMarginalResults(*ran, "CalcPlannedMarginValuesByOrders", nullptr, true, requests, count);
     MarginalCalcHandle handle(row);
     handle.GetOrders() = orders;
-    const bool calculated = handle.Calculate(options);
+    const bool calculated = handle.Calculate(options, settings);
     return GetCalcMarginalResults(handle, "CalcPlannedMarginValuesByOrders", nullptr, calculated, requests, count);
 }
 
 bool CalcPlannedMarginDeficit(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
-                              const std::vector<CLOSE_ORDER>& orders, double& deficit,
-                              MarginalCalcHandle* calculated) {
+                              const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
+                              double& deficit, MarginalCalcHandle* calculated) {
     if (orders.empty()) {
         deficit = CalcMarginDeficit(row, rule);
         return true;
@@ -285,7 +286,7 @@ bool CalcPlannedMarginDeficit(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
     const bool byMinimal = row.IsClientType5() && row.IsQualifiedClient();
     MARGINAL_PARAM_REQUEST requests[2] = {{MARGINAL_ASSETS, 0, {0}},
                                           {byMinimal ? MARGINAL_MIN_MARGIN : MARGINAL_START_MARGIN, 0, {0}}};
-    if (!CalcPlannedMarginValuesByOrders(row, options, orders, requests, 2, calculated)) return false;
+    if (!CalcPlannedMarginValuesByOrders(row, options, settings, orders, requests, 2, calculated)) return false;
     // A value the host left out is not a zero: without it there is no deficit to tell.
     if (requests[0].status != kYmParamSuccess || requests[1].status != kYmParamSuccess) return false;
     deficit = requests[1].value.number * ReserveFactor(rule) - requests[0].value.number;
@@ -293,15 +294,17 @@ bool CalcPlannedMarginDeficit(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
 }
 
 bool CalcPlannedCloseValue(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
-                           const std::vector<CLOSE_ORDER>& orders, double& value,
+                           const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders, double& value,
                            MarginalCalcHandle* calculated) {
-    if (!rule.UpToTargetFundsLevel) return CalcPlannedMarginDeficit(row, rule, options, orders, value, calculated);
+    if (!rule.UpToTargetFundsLevel) {
+        return CalcPlannedMarginDeficit(row, rule, options, settings, orders, value, calculated);
+    }
     if (orders.empty()) {
         value = row.GetSpotFundsLevel();
         return true;
     }
     MARGINAL_PARAM_REQUEST request = {MARGINAL_FUNDS_LEVEL, 0, {0}};
-    if (!CalcPlannedMarginValuesByOrders(row, options, orders, &request, 1, calculated)) return false;
+    if (!CalcPlannedMarginValuesByOrders(row, options, settings, orders, &request, 1, calculated)) return false;
     if (request.status != kYmParamSuccess) return false;
     value = request.value.number;
     return true;

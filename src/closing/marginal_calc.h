@@ -69,8 +69,9 @@ bool IsMarginalActvParamInteger(int id);
 using MONEY_ROW_MAP = std::map<int, CVantrel_MoneyAsset>;
 
 // The exclude-active-orders flag of the host's calculations: 1 when the run cancels active orders or
-// the client's settings slot does not consider them, else 0.
-int ExcludeActiveOrdersFlag(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options);
+// the client's settings slot does not consider them (as the run's settings have it), else 0.
+int ExcludeActiveOrdersFlag(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options,
+                            const CLOSING_RUN_SETTINGS& settings);
 
 // The planned-trade callback that the host calls from entries 270 and 271 with the handle as user data.
 int YMGetPlannedClientTradeEx(int tradeIndex, PLANNED_TRADE* trade, void* userData);
@@ -93,12 +94,12 @@ public:
                                 const std::vector<PositionRecord>& positions, MONEY_ROW_MAP* moneyRows,
                                 std::vector<CLOSE_ORDER>* outOrders, double& level);
     // The planned MARGINAL_MARGIN with these orders.
-    bool CalcMarginLevelByOrders(const CLOSE_RUN_OPTIONS& options, const std::vector<CLOSE_ORDER>& orders,
-                                 double& level);
+    bool CalcMarginLevelByOrders(const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
+                                 const std::vector<CLOSE_ORDER>& orders, double& level);
 
     // Entry 270 over the planned orders as they stand; false without a host row, with an order that
     // cannot be turned into lots, or when the host does not calculate.
-    bool Calculate(const CLOSE_RUN_OPTIONS* options);
+    bool Calculate(const CLOSE_RUN_OPTIONS* options, const CLOSING_RUN_SETTINGS& settings);
 
     void* GetHostRow() const { return m_hostRow; }
     CVantrel_MarginRow& GetRow() const { return m_row; }
@@ -125,18 +126,19 @@ bool GetCalcMarginalResults(MarginalCalcHandle& handle, const char* callerName, 
 // `calculated`, the host's calculation over the same orders has just run on that handle and its answers
 // are read without calculating again.
 bool CalcPlannedMarginValuesByOrders(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options,
-                                     const std::vector<CLOSE_ORDER>& orders, MARGINAL_PARAM_REQUEST* requests,
-                                     int count, MarginalCalcHandle* calculated = nullptr);
+                                     const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
+                                     MARGINAL_PARAM_REQUEST* requests, int count,
+                                     MarginalCalcHandle* calculated = nullptr);
 // The planned margin deficit with the rule's reserve; without orders the current one from the row's
 // stored values. False when the host's calculation or a needed value fails.
 bool CalcPlannedMarginDeficit(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
-                              const std::vector<CLOSE_ORDER>& orders, double& deficit,
-                              MarginalCalcHandle* calculated = nullptr);
+                              const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
+                              double& deficit, MarginalCalcHandle* calculated = nullptr);
 // The value a closing rule drives: the planned funds level for a rule up to a target funds level (the
 // stored one without orders), else the planned deficit. False when the host's calculation fails.
 // `calculated` as for CalcPlannedMarginValuesByOrders.
 bool CalcPlannedCloseValue(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
-                           const std::vector<CLOSE_ORDER>& orders, double& value,
+                           const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders, double& value,
                            MarginalCalcHandle* calculated = nullptr);
 
 // Same length and, position by position, the same security index and raw quantity.

@@ -25,10 +25,11 @@ int SideOrder(const PositionRecord& a, const PositionRecord& b, const CLOSE_POS_
 
 }  // namespace
 
-bool PlanCandidateLess(const PositionRecord& a, const PositionRecord& b, const CLOSE_POS_RULE& rule) {
+bool PlanCandidateLess(const PositionRecord& a, const PositionRecord& b, const CLOSE_POS_RULE& rule,
+                       const CLOSING_RUN_SETTINGS& settings) {
     if (const int side = SideOrder(a, b, rule)) return side < 0;
     if (rule.PropPos == 1 || rule.PropPos == 2) {
-        return DoubleGreater(CalcPositionLotValue(a), CalcPositionLotValue(b));
+        return DoubleGreater(CalcPositionLotValue(settings, a), CalcPositionLotValue(settings, b));
     }
     if (rule.PropPos != 0) return false;
     const auto& list = rule.SecOrder;
@@ -41,7 +42,8 @@ bool PlanCandidateLess(const PositionRecord& a, const PositionRecord& b, const C
     return (ea - list.begin()) < (eb - list.begin());
 }
 
-void SortPlanCandidates(std::vector<PositionRecord>& positions, const CLOSE_POS_RULE& rule) {
+void SortPlanCandidates(std::vector<PositionRecord>& positions, const CLOSE_POS_RULE& rule,
+                        const CLOSING_RUN_SETTINGS& settings) {
     const size_t count = positions.size();
     const auto& list = rule.SecOrder;
     std::vector<size_t> place(count);
@@ -68,7 +70,7 @@ void SortPlanCandidates(std::vector<PositionRecord>& positions, const CLOSE_POS_
     }
     std::vector<double> lotValue(count, 0);
     if (rule.PropPos == 1 || rule.PropPos == 2) {
-        for (size_t i = 0; i < count; ++i) lotValue[i] = CalcPositionLotValue(positions[i]);
+        for (size_t i = 0; i < count; ++i) lotValue[i] = CalcPositionLotValue(settings, positions[i]);
     }
 
     const auto less = [&](size_t i, size_t j) {

@@ -28,9 +28,10 @@ private:
 
 }  // namespace
 
-double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, int classIndex,
-                                  int secIndex, double price, bool sell, const std::vector<CLOSE_ORDER>& orders,
-                                  bool* failed, const std::function<void(MarginalCalcHandle&)>& rowCalculated) {
+double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
+                                  const CLOSING_RUN_SETTINGS& settings, int classIndex, int secIndex, double price,
+                                  bool sell, const std::vector<CLOSE_ORDER>& orders, bool* failed,
+                                  const std::function<void(MarginalCalcHandle&)>& rowCalculated) {
     if (failed) *failed = true;
     MarginalCalcHandle handle(row);
     if (!handle.GetHostRow()) {
@@ -39,7 +40,7 @@ double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
         return 0;
     }
     handle.GetOrders() = orders;
-    if (!handle.Calculate(&options)) {
+    if (!handle.Calculate(&options, settings)) {
         LogWrite(2, kLogName, __LINE__, "error call VEMO_YMCalcMarginalRowEx2 firm '%s' client '%s' cur '%s' tag '%s'",
                  row.GetFirmCode(), row.GetClientCode(), handle.GetCurrency().c_str(), row.GetTag());
         return 0;
@@ -53,7 +54,7 @@ double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
         return 0;
     }
     AssetGuard guard(asset);
-    const int exclude = ExcludeActiveOrdersFlag(row, &options);
+    const int exclude = ExcludeActiveOrdersFlag(row, &options, settings);
     if (!CallHost<host_entry::VEMO_YMCalcMarginalActvEx>(handle.GetHostRow(), asset, price, 0, 0, 0, exclude, &YMGetPlannedClientTradeEx,
                        static_cast<void*>(&handle))) {
         LogWrite(2, kLogName, __LINE__, "error call VEMO_YMCalcMarginalActvEx firm '%s' client '%s' tag '%s'",
@@ -79,10 +80,10 @@ double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
     return quantity;
 }
 
-double GetMaxOrderQty(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options, const char* firm,
-                      const char* classCode, const char* secCode, const char* client, const char* account,
-                      double price, bool buy) {
-    const int exclude = ExcludeActiveOrdersFlag(row, options);
+double GetMaxOrderQty(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* options,
+                      const CLOSING_RUN_SETTINGS& settings, const char* firm, const char* classCode,
+                      const char* secCode, const char* client, const char* account, double price, bool buy) {
+    const int exclude = ExcludeActiveOrdersFlag(row, options, settings);
     int16_t scale = 0;
     const int64_t quantity = CallHost<host_entry::GetMaxOrderQty>(0, firm, classCode, secCode, client, account, price, 0, buy ? 1 : 0, 0, 0,
                                            0, nullptr, 0, 0, exclude, &scale);

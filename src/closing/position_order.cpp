@@ -32,13 +32,14 @@ bool FixedOrderBefore(const CLOSE_POS_RULE& rule, const PositionRecord& x, const
 
 }  // namespace
 
-bool ClosingPositionBefore(const CLOSE_POS_RULE& rule, const PositionRecord& x, const PositionRecord& y) {
+bool ClosingPositionBefore(const CLOSE_POS_RULE& rule, const CLOSING_RUN_SETTINGS& settings, const PositionRecord& x,
+                           const PositionRecord& y) {
     if (rule.CloseOrder == 0 || rule.CloseOrder == 1) {
         if (x.IsLong() != y.IsLong()) return rule.CloseOrder == 0 ? x.IsLong() : y.IsLong();
     }
     switch (rule.PropPos) {
         case 0: return FixedOrderBefore(rule, x, y);
-        case 2: return DoubleGreater(CalcPositionLotValue(x), CalcPositionLotValue(y));
+        case 2: return DoubleGreater(CalcPositionLotValue(settings, x), CalcPositionLotValue(settings, y));
         default: return false;
     }
 }
@@ -50,10 +51,13 @@ bool LargerPositionBefore(const PositionRecord& x, const PositionRecord& y) {
     return std::fabs(x.GetQty()) > std::fabs(y.GetQty());
 }
 
-void SortPositionsForClosing(std::vector<PositionRecord>& positions, const CLOSE_POS_RULE& rule) {
+void SortPositionsForClosing(std::vector<PositionRecord>& positions, const CLOSE_POS_RULE& rule,
+                             const CLOSING_RUN_SETTINGS& settings) {
     if (rule.CloseOrder == 2 && rule.PropPos == 1) return;
     std::stable_sort(positions.begin(), positions.end(),
-                     [&rule](const PositionRecord& x, const PositionRecord& y) { return ClosingPositionBefore(rule, x, y); });
+                     [&rule, &settings](const PositionRecord& x, const PositionRecord& y) {
+                         return ClosingPositionBefore(rule, settings, x, y);
+                     });
 }
 
 void SortSubclientPositions(std::vector<PositionRecord>& positions) {

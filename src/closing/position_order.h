@@ -7,13 +7,15 @@
 #include "closing/rule_choice.h"
 #include "closing/position_record.h"
 
-// x goes before y under the rule.
-bool ClosingPositionBefore(const CLOSE_POS_RULE& rule, const PositionRecord& x, const PositionRecord& y);
+// x goes before y under the rule (lot values with the run's spread).
+bool ClosingPositionBefore(const CLOSE_POS_RULE& rule, const CLOSING_RUN_SETTINGS& settings, const PositionRecord& x,
+                           const PositionRecord& y);
 // The larger |Qty| first; derivatives holdings never go first.
 bool LargerPositionBefore(const PositionRecord& x, const PositionRecord& y);
 
 // Stable sort by ClosingPositionBefore; a rule closing all positions together proportionally leaves the
 // list as it is.
-void SortPositionsForClosing(std::vector<PositionRecord>& positions, const CLOSE_POS_RULE& rule);
+void SortPositionsForClosing(std::vector<PositionRecord>& positions, const CLOSE_POS_RULE& rule,
+                             const CLOSING_RUN_SETTINGS& settings);
 // Stable sort by LargerPositionBefore.
 void SortSubclientPositions(std::vector<PositionRecord>& positions);

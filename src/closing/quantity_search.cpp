@@ -85,9 +85,9 @@ enum class BracketEnd { kNarrowed, kNotMonotone, kFailed };
 // Narrows the bracket until its ends are one step apart. A value outside the bracket's ends means the
 // response does not move one way with the quantity (kNotMonotone: nothing beyond `lo` can be trusted);
 // kFailed when the host's calculation failed.
-BracketEnd NarrowBracket(CVantrel_MarginRow& row, const PositionRecord& position, const CLOSE_POS_RULE& rule,
-                         double target, int64_t step, bool smallLots, const std::vector<CLOSE_ORDER>& plannedOrders,
-                         PlannedValueMemo& values, QtyBracket& b) {
+BracketEnd NarrowBracket(CVantrel_MarginRow& row, const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position,
+                         const CLOSE_POS_RULE& rule, double target, int64_t step, bool smallLots,
+                         const std::vector<CLOSE_ORDER>& plannedOrders, PlannedValueMemo& values, QtyBracket& b) {
     // Interpolation finds a straight response at once but may crawl on a curved one; it is held to the
     // steps that bisection would need, so the search never costs more than bisection.
     int budget = b.hi > b.lo ? CeilLog2(b.hi - b.lo) : 0;
@@ -99,7 +99,8 @@ BracketEnd NarrowBracket(CVantrel_MarginRow& row, const PositionRecord& position
         c = std::min(c, std::min(b.lo + reach, b.hi - 1));
         --budget;
         work = plannedOrders;
-        MakeCloseOrdersForPosition(row, position, static_cast<double>(c * step), smallLots, work, nullptr, nullptr);
+        MakeCloseOrdersForPosition(settings, row, position, static_cast<double>(c * step), smallLots, work, nullptr,
+                                   nullptr);
         double valueC = 0;
         if (!values.Value(work, valueC)) return BracketEnd::kFailed;
         LogWrite(2, kLogName, __LINE__, "q_star %lld", static_cast<long long>(c * step));
@@ -137,8 +138,8 @@ double GetCloseTarget(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule)
 // ----- the memo
 
 PlannedValueMemo::PlannedValueMemo(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
-                                   const CLOSE_RUN_OPTIONS& options)
-    : m_row(row), m_rule(rule), m_options(options) {}
+                                   const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings)
+    : m_row(row), m_rule(rule), m_options(options), m_settings(settings) {}
 
 void PlannedValueMemo::MakeKey(const std::vector<CLOSE_ORDER>& orders) {
     // Everything of an order that the host's calculation is given (the order number is not).
@@ -170,8 +171,8 @@ bool PlannedValueMemo::Known(const std::vector<CLOSE_ORDER>& orders, double& val
 bool PlannedValueMemo::Value(const std::vector<CLOSE_ORDER>& orders, double& value, MarginalCalcHandle* calculated) {
     if (Known(orders, value)) return true;
     const bool done = m_rule.ClosingType == kClosingOnDerivatives
-                          ? CalcPlannedFutRiskParam(m_row, m_rule, m_options, orders, value, calculated)
-                          : CalcPlannedCloseValue(m_row, m_rule, &m_options, orders, value, calculated);
+                          ? CalcPlannedFutRiskParam(m_row, m_rule, m_options, m_settings, orders, value, calculated)
+                          : CalcPlannedCloseValue(m_row, m_rule, &m_options, m_settings, orders, value, calculated);
     if (!done) return false;
     m_values.emplace(m_key, value);
     return true;
@@ -194,10 +195,9 @@ bool LargestClosable(const PositionRecord& position, CVantrel_MarginRow& row, co
         if (!beforeKnown) beforeKnown = values.Value(plannedOrders, valueBefore, &handle);
     };
     bool maxFailed = false;
-    const double hostMax = CalculatePlannedBuySellPcs(row, options, position.ClassIndex, position.SecIndex,
-                                                      position.ClosePrice,
-                                                      GetPositionCloseSide(position) == kCloseSideSell,
-                                                      plannedOrders, &maxFailed, readBefore);
+    const double hostMax = CalculatePlannedBuySellPcs(
+        row, options, settings, position.ClassIndex, position.SecIndex, position.ClosePrice,
+        GetPositionCloseSide(position) == kCloseSideSell, plannedOrders, &maxFailed, readBefore);
     if (maxFailed) return false;
     full = std::fabs(position.GetQty()) - reserved;
     if (hostMax < full) full = hostMax;
@@ -218,7 +218,7 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
         if (failed) *failed = true;
         return 0;
     };
-    PlannedValueMemo ownMemo(row, rule, options);
+    PlannedValueMemo ownMemo(row, rule, options, settings);
     PlannedValueMemo& values = memo ? *memo : ownMemo;
 
     // Without planned orders the value before is the stored one, which the caller passed as current;
@@ -235,7 +235,7 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     // Derivatives rules by a ratio keep the net positions from falling below their least value; for
     // every other rule the quantity stands.
     bool adjustFailed = false;
-    full = AdjustFutQtyForNetPositions(row, rule, options, full, position, plannedOrders, &adjustFailed);
+    full = AdjustFutQtyForNetPositions(row, rule, options, settings, full, position, plannedOrders, &adjustFailed);
     if (adjustFailed) return fail();
 
     const int32_t marketSlot = position.MarketCode();
@@ -251,7 +251,7 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     std::vector<CLOSE_ORDER> work = plannedOrders;
     CLOSE_ORDER* mainOrder = nullptr;
     CLOSE_ORDER* oddOrder = nullptr;
-    MakeCloseOrdersForPosition(row, position, full, specialLots, work, &mainOrder, &oddOrder);
+    MakeCloseOrdersForPosition(settings, row, position, full, specialLots, work, &mainOrder, &oddOrder);
     if (!mainOrder && !oddOrder) return 0;
     const int64_t fullUnits = static_cast<int64_t>(OrderUnits(mainOrder) + OrderUnits(oddOrder));
     double valueFull = 0;
@@ -259,7 +259,7 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     if (oddOrder && !smallLots && !oddTop) {
         work = plannedOrders;
         mainOrder = nullptr;
-        MakeCloseOrdersForPosition(row, position, full, false, work, &mainOrder, nullptr);
+        MakeCloseOrdersForPosition(settings, row, position, full, false, work, &mainOrder, nullptr);
         if (!mainOrder) return 0;
     }
 
@@ -279,7 +279,7 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     QtyBracket bracket{0, top, valueBefore, valueFull};
     LogWrite(2, kLogName, __LINE__, "start iteration for firm '%s' client '%s'", row.GetFirmCode(),
              row.GetClientCode());
-    switch (NarrowBracket(row, position, rule, target, step, smallLots, plannedOrders, values, bracket)) {
+    switch (NarrowBracket(row, settings, position, rule, target, step, smallLots, plannedOrders, values, bracket)) {
         case BracketEnd::kFailed: return fail();
         case BracketEnd::kNotMonotone: return bracket.lo * step;
         case BracketEnd::kNarrowed: break;

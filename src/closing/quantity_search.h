@@ -29,7 +29,8 @@ double ReserveFactor(const CLOSE_POS_RULE& rule);
 // move between plans.
 class PlannedValueMemo {
 public:
-    PlannedValueMemo(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options);
+    PlannedValueMemo(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
+                     const CLOSING_RUN_SETTINGS& settings);
 
     // The planned control value (the deficit, or the funds level for a rule up to a target funds
     // level); false when the host's calculation fails. With `calculated`, a host calculation over these
@@ -48,6 +49,7 @@ private:
     CVantrel_MarginRow& m_row;
     const CLOSE_POS_RULE& m_rule;
     const CLOSE_RUN_OPTIONS& m_options;
+    const CLOSING_RUN_SETTINGS& m_settings;
     std::unordered_map<std::string, double> m_values;
     std::string m_key;
 };

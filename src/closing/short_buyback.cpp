@@ -80,9 +80,10 @@ MONEY_POSITION_SET CollectKindMoney(CVantrel_MarginRow& row, const LIMIT_KIND_CU
     return money;
 }
 
-void ReportNoFxAccount(const CVantrel_MarginRow& row, const char* currency) {
+void ReportNoFxAccount(const CLOSING_RUN_SETTINGS& settings, const CVantrel_MarginRow& row, const char* currency) {
     char text[1024];
-    snprintf(text, sizeof text, LoadResString(IDS_FX_NO_TRADE_ACCOUNT).c_str(), currency, row.ToString().c_str());
+    snprintf(text, sizeof text, LoadResString(IDS_FX_NO_TRADE_ACCOUNT).c_str(), currency,
+             row.ToString(settings.offlineMode).c_str());
     PostNotice(text, kNoticeError, kNoticeFlagClear, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
 }
 
@@ -201,7 +202,7 @@ bool CoverShortCurrencies(const CLOSING_RUN_SETTINGS& settings, CVantrel_MarginR
             if (!isBase && !SameCurrencyCode(a.currency, quote.c_str())) continue;
             const int side = isBase ? kCloseSideBuy : kCloseSideSell;
             if (fxAccount.empty()) {
-                ReportNoFxAccount(row, a.currency);
+                ReportNoFxAccount(settings, row, a.currency);
                 continue;
             }
             // The instrument trades in units of its base currency: a short of the quote currency is
@@ -217,8 +218,8 @@ bool CoverShortCurrencies(const CLOSING_RUN_SETTINGS& settings, CVantrel_MarginR
             const double qty = leg.qty;
             const int companion = leg.companion;
             if (DoubleEqual(qty, 0)) continue;
-            const double price = ChooseClosePriceOrZero(secIndex, sec.type, side, kClosePriceQuoteOrPrev, false, false,
-                                                        0, 0);
+            const double price =
+                ChooseClosePriceOrZero(secIndex, sec.type, side, kClosePriceQuoteOrPrev, false, false, false, 0, 0);
             if (price == 0) {
                 unclosable.insert(client);
                 continue;
@@ -279,7 +280,7 @@ ShortResult PlanShortPosition(ShortContext& c, const CVantrel_MarginRow& rowOfKi
 
     const std::string classCode = RowText(cls.code);
     const int mode = IsInCloseMktClasses(c.settings, classCode.c_str()) ? kClosePriceBestQuote : kClosePriceQuoteOrPrev;
-    const double price = ChooseClosePriceOrZero(secIndex, sec.type, kCloseSideBuy, mode, false, false, 0, 0);
+    const double price = ChooseClosePriceOrZero(secIndex, sec.type, kCloseSideBuy, mode, false, false, false, 0, 0);
     if (price == 0) {
         c.unclosable.insert(c.client);
         return ShortResult::kNext;
@@ -292,7 +293,7 @@ ShortResult PlanShortPosition(ShortContext& c, const CVantrel_MarginRow& rowOfKi
     double lotPrice = 0;
     const int64_t whole = static_cast<int64_t>(qty);
     if (whole % sec.lotSize != 0) {
-        if (!IsInSpecialLotsClass(kCloseMarketStock, depo.secCode)) return ShortResult::kRefuseClient;
+        if (!IsInSpecialLotsClass(c.settings.stockMarket, depo.secCode)) return ShortResult::kRefuseClient;
         const int smallIndex =
             CFrontClient::GetSecIndex(c.settings.stockMarket.specialLotsClassCode.c_str(), depo.secCode);
         const CLOSE_PRICE_LIMIT smallLimit = GetClosePriceLimit(smallIndex, kCloseSideBuy, sec.type);

@@ -204,7 +204,7 @@ void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE
                 continue;
             }
             if (account.empty()) {
-                ShowClosingError(IDS_FX_NO_TRADE_ACCOUNT, e, row.ToString().c_str());
+                ShowClosingError(IDS_FX_NO_TRADE_ACCOUNT, e, row.ToString(settings.offlineMode).c_str());
                 continue;
             }
             const double covered =
@@ -244,7 +244,7 @@ void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
         }
         const std::string main = GetClientPositionCurrency(*kindRow, codes);
         if (main.empty()) {
-            ShowClosingError(IDS_NO_MAIN_CURRENCY, row.ToString().c_str());
+            ShowClosingError(IDS_NO_MAIN_CURRENCY, row.ToString(settings.offlineMode).c_str());
             continue;
         }
         // A driving record asks only for what closes it: its own kind of position.

@@ -35,7 +35,7 @@ bool CloseInOrder(CVantrel_MarginRow& row, double value, const CLOSE_POS_RULE& r
     std::vector<CLOSE_ORDER> planned = existing;
     planned.insert(planned.end(), orders.begin(), orders.end());
     double after = 0;
-    return CalcPlannedCloseValue(row, rule, &options, planned, after) &&
+    return CalcPlannedCloseValue(row, rule, &options, settings, planned, after) &&
            !IsClosingNeeded(after, IsQualifiedForClosing(row), rule);
 }
 
@@ -54,9 +54,9 @@ bool PlanSpotClosingToTarget(CVantrel_MarginRow& row, bool skip, const CLOSE_POS
     std::vector<PositionRecord> positions;
     PlanClientMoneyClosing(row, rule, options, settings, nullptr, std::nullopt, positions, skipLists);
     if (rule.PropPos == 2) {
-        SortPlanCandidates(positions, rule);
+        SortPlanCandidates(positions, rule, settings);
     } else {
-        SortPositionsForClosing(positions, rule);
+        SortPositionsForClosing(positions, rule, settings);
     }
     orders.reserve(orders.size() + positions.size());
     MONEY_ROW_MAP rows;
@@ -106,5 +106,6 @@ bool PlanSubbrokerSpotClosingToTarget(CVantrel_MarginRow& row, const std::set<FI
     std::vector<CLOSE_ORDER> planned = existing;
     planned.insert(planned.end(), orders.begin() + static_cast<std::ptrdiff_t>(first), orders.end());
     double after = 0;
-    return CalcPlannedCloseValue(row, rule, &options, planned, after) && !IsClosingNeeded(after, qualified, rule);
+    return CalcPlannedCloseValue(row, rule, &options, settings, planned, after) &&
+           !IsClosingNeeded(after, qualified, rule);
 }

@@ -93,9 +93,10 @@ int64_t ClosableContracts(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS
 
 bool IsQualified(const CVantrel_MarginRow& row) { return row.IsClientType5() && row.IsQualifiedClient(); }
 
-void ReportFailedCalculation(const CVantrel_MarginRow& row) {
+void ReportFailedCalculation(const CLOSING_RUN_SETTINGS& settings, const CVantrel_MarginRow& row) {
     char text[512];
-    snprintf(text, sizeof text, LoadResString(IDS_CLOSE_CALC_FAILED).c_str(), row.ToString().c_str());
+    snprintf(text, sizeof text, LoadResString(IDS_CLOSE_CALC_FAILED).c_str(),
+             row.ToString(settings.offlineMode).c_str());
     PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), true);
 }
 
@@ -105,8 +106,8 @@ int64_t PlanSecurityOrders(const CLOSING_RUN_SETTINGS& settings, const PositionR
                            MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& orders) {
     CLOSE_ORDER* mainOrder = nullptr;
     CLOSE_ORDER* oddLotOrder = nullptr;
-    MakeCloseOrderFromPosition(position, quantity, settings.Market(position.MarketCode()).useSpecialLotsClass, orders,
-                               &mainOrder, &oddLotOrder);
+    MakeCloseOrderFromPosition(settings, position, quantity, settings.Market(position.MarketCode()).useSpecialLotsClass,
+                               orders, &mainOrder, &oddLotOrder);
     const int64_t ordered = OrderedUnits(mainOrder, oddLotOrder);
     if (moneyRows && (mainOrder || oddLotOrder)) {
         CLASS_INFO classRow;
@@ -140,8 +141,8 @@ double SmallLotRoom(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS* opti
     if (smallSec < 0) return 0;
     const CLOSE_PRICE_LIMIT smallLimit = GetClosePriceLimit(smallSec, side, 0);
     smallLotPrice = AdjustClosePrice(smallSec, side, quote, settings.CloseSpread(true), &smallLimit);
-    const double allowed = GetMaxOrderQty(row, options, firm.c_str(), smallClass, secCode.c_str(), client.c_str(),
-                                          account.c_str(), smallLotPrice, side == kCloseSideBuy);
+    const double allowed = GetMaxOrderQty(row, options, settings, firm.c_str(), smallClass, secCode.c_str(),
+                                          client.c_str(), account.c_str(), smallLotPrice, side == kCloseSideBuy);
     const int smallLot = GetLotSize(smallSec);
     if (allowed <= 0 || smallLot <= 0) return 0;
     return static_cast<double>(static_cast<int64_t>(allowed * smallLot) % lot);
@@ -208,8 +209,8 @@ void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int,
         double quote = 0;
         CLOSE_PRICE_LIMIT limit;
         const bool fallBack = options && options->CloseIfNoCounterOrders;
-        if (!ChooseClosePrice(secIndex, GetSecType(secIndex), side, kClosePriceBestQuote, fallBack, false, 0, quote,
-                              &limit) ||
+        if (!ChooseClosePrice(secIndex, GetSecType(secIndex), side, kClosePriceBestQuote, fallBack,
+                              settings.useTheoreticalPrice, false, 0, quote, &limit) ||
             quote == 0) {
             Skip(skipLists.NoCounterOffer, depo);
             continue;
@@ -230,9 +231,10 @@ void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int,
         if (stockFilter && (secCode != filter->InstrumentCode || !CutToFilter(*filter, fraction, lot, v))) continue;
 
         const std::string classCode = RowText(classRow.code);
-        double maxQty = std::trunc(GetMaxOrderQty(row, options, firm.c_str(), classCode.c_str(), secCode.c_str(),
-                                                  client.c_str(), account.c_str(), closePrice, !isLong) *
-                                   lot);
+        double maxQty =
+            std::trunc(GetMaxOrderQty(row, options, settings, firm.c_str(), classCode.c_str(), secCode.c_str(),
+                                      client.c_str(), account.c_str(), closePrice, !isLong) *
+                       lot);
         double smallLotPrice = 0;
         const int64_t whole = static_cast<int64_t>(std::fabs(v));
         if (!filter && settings.stockMarket.useSpecialLotsClass && whole % lot != 0) {
@@ -295,10 +297,9 @@ bool PlanWholeClosing(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
         std::vector<CLOSE_ORDER> before = earlierOrders;
         before.insert(before.end(), out.begin(), out.end());
         bool maxFailed = false;
-        const double most = CalculatePlannedBuySellPcs(row, options, position.ClassIndex, position.SecIndex,
-                                                       position.ClosePrice,
-                                                       GetPositionCloseSide(position) == kCloseSideSell, before,
-                                                       &maxFailed);
+        const double most = CalculatePlannedBuySellPcs(
+            row, options, settings, position.ClassIndex, position.SecIndex, position.ClosePrice,
+            GetPositionCloseSide(position) == kCloseSideSell, before, &maxFailed);
         if (maxFailed) return false;
         const int64_t quantity =
             std::min(ClosableContracts(row, options, settings, position), static_cast<int64_t>(std::max(most, 0.0)));
@@ -341,10 +342,10 @@ bool ClosePositionsUpToTarget(CVantrel_MarginRow& row, double value, const CLOSE
     const double target = GetCloseTarget(row, rule);
     // One memo for the walk: the value of the orders planned so far is the one the step before has
     // just calculated, and the search starts from it.
-    PlannedValueMemo memo(row, rule, options);
+    PlannedValueMemo memo(row, rule, options, settings);
     auto failed = [&]() {
         stop = positions.end();
-        ReportFailedCalculation(row);
+        ReportFailedCalculation(settings, row);
         return false;
     };
 
@@ -436,7 +437,8 @@ bool CloseWholePosition(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& 
                     const double price = PositionClosePrice(settings, position, secRow, GetPositionCloseSide(position));
                     if (price <= 0) return false;
                     const int lot = secRow.lotSize;
-                    if (lot >= 1 && !IsInSpecialLotsClass(position.MarketCode(), position.InstrumentCode)) {
+                    if (lot >= 1 &&
+                        !IsInSpecialLotsClass(settings.Market(position.MarketCode()), position.InstrumentCode)) {
                         w = RoundQtyToLot(w, lot, true);
                     }
                     w = std::min(w, static_cast<int64_t>(std::floor(std::fabs(funds) / price + 0.5 + 1e-8)));
@@ -446,8 +448,9 @@ bool CloseWholePosition(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& 
             if (w < 1) return false;
             CLOSE_ORDER* mainOrder = nullptr;
             CLOSE_ORDER* oddLotOrder = nullptr;
-            MakeCloseOrderFromPosition(position, w, settings.Market(position.MarketCode()).useSpecialLotsClass, orders,
-                                       &mainOrder, &oddLotOrder);
+            MakeCloseOrderFromPosition(settings, position, w,
+                                       settings.Market(position.MarketCode()).useSpecialLotsClass, orders, &mainOrder,
+                                       &oddLotOrder);
             return mainOrder || oddLotOrder;
         }
         case kPositionCurrency: {
@@ -532,7 +535,8 @@ double SumMoneyPositions(const MONEY_ROW_MAP& moneyRows, const char* currency, c
 
 // ----- a fraction of one position
 
-int64_t QtyForFraction(const PositionRecord& position, double fraction, int64_t* units) {
+int64_t QtyForFraction(const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position, double fraction,
+                       int64_t* units) {
     if (units) *units = 0;
     SEC_INFO secRow;
     if (!secRow.Load(position.SecIndex, false)) return 0;
@@ -543,7 +547,7 @@ int64_t QtyForFraction(const PositionRecord& position, double fraction, int64_t*
     // The closable part of a short is taken as of a long: by its size against the limit.
     const double a = std::min(std::fabs(r), position.GetQtyLimit());
     const int64_t t = static_cast<int64_t>(CeilPrec(a * fraction, 0));
-    const int64_t whole = IsInSpecialLotsClass(position.MarketCode(), position.InstrumentCode)
+    const int64_t whole = IsInSpecialLotsClass(settings.Market(position.MarketCode()), position.InstrumentCode)
                               ? static_cast<int64_t>(a)
                               : RoundQtyToLot(static_cast<int64_t>(a), lot, false);
     const int64_t asked = RoundQtyToLot(std::max<int64_t>(t, 0), lot, true);
@@ -560,7 +564,7 @@ void ClosePositionFraction(const CLOSING_RUN_SETTINGS& settings, const PositionR
     switch (position.Kind) {
         case kPositionSecurity: {
             int64_t units = 0;
-            int64_t n = QtyForFraction(position, fraction, &units);
+            int64_t n = QtyForFraction(settings, position, fraction, &units);
             if (moneyRows) {
                 CLASS_INFO classRow;
                 SEC_INFO secRow;
@@ -569,8 +573,9 @@ void ClosePositionFraction(const CLOSING_RUN_SETTINGS& settings, const PositionR
                 units = n + (secRow.lotSize >= 1 ? units % secRow.lotSize : 0);
             }
             if (units < 1) return;
-            MakeCloseOrderFromPosition(position, units, settings.Market(position.MarketCode()).useSpecialLotsClass,
-                                       orders, mainOrder, oddLotOrder);
+            MakeCloseOrderFromPosition(settings, position, units,
+                                       settings.Market(position.MarketCode()).useSpecialLotsClass, orders, mainOrder,
+                                       oddLotOrder);
             break;
         }
         case kPositionCurrency: {

@@ -86,8 +86,9 @@ double SumMoneyPositions(const MONEY_ROW_MAP& moneyRows, const char* currency, c
 
 // The whole-lot quantity for the fraction of the position's closable part (at least one lot when
 // anything is asked); the units before the last rounding to lots (the odd part kept in the special-lot
-// class) go to `units`. 0 when the security cannot be read or has no lot.
-int64_t QtyForFraction(const PositionRecord& position, double fraction, int64_t* units);
+// class of the run's settings) go to `units`. 0 when the security cannot be read or has no lot.
+int64_t QtyForFraction(const CLOSING_RUN_SETTINGS& settings, const PositionRecord& position, double fraction,
+                       int64_t* units);
 
 // The orders for the fraction of a security or currency position; for a security with money rows only
 // the part that covers its trade currency's debt (booked). Outputs may be null; they point into `orders`.

@@ -90,7 +90,7 @@ void AddTradeVolume(const TRADE_CONTEXT& context, const HOST_TRADE_ROW& trade, T
     if (security.type == kTypeFutures) {
         double price = 0;
         if (ChooseClosePrice(trade.secIndex, kTypeFutures, sell ? kCloseSideBuy : kCloseSideSell,
-                             kClosePriceQuoteOrClose, false, false, 0, price)) {
+                             kClosePriceQuoteOrClose, false, false, false, 0, price)) {
             value = price;
         }
     } else if (security.type == kTypeOption) {

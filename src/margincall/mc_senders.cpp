@@ -60,7 +60,8 @@ void NoteDelivery(const CVantrel_MarginRow& row, int kind, bool taken, int64_t n
     if (known) return;
     char text[kChannelErrorSize + 1];
     snprintf(text, sizeof text, LoadResString(IDS_MC_NOT_DELIVERED).c_str(),
-             LoadResString(MarginCallKindNameId(kind)).c_str(), row.ToString().c_str());
+             LoadResString(MarginCallKindNameId(kind)).c_str(),
+             row.ToString(CVantrel_Settings::GetOfflineMode()).c_str());
     PostNotice(text, kNoticeWarning, kNoticeFlagClear, GetModuleCaption(), "Margin Call", false);
 }
 

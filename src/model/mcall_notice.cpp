@@ -87,8 +87,8 @@ void CVantrel_MarginRow::ShowMCallNotice(int kind, const char* extra, int sendTy
     if (CVantrel_Settings::GetSystemMsgOnMCall()) {
         std::string status = MCallStatusText(*this, kind, extra ? extra : "");
         if (status.size() > 256) status.resize(256);
-        std::string line = FormatResText(IDS_MC_NOTICE_LINE, ToString().c_str(), status.c_str(),
-                                         MCallReasonText(sendType).c_str());
+        std::string line = FormatResText(IDS_MC_NOTICE_LINE, ToString(CVantrel_Settings::GetOfflineMode()).c_str(),
+                                         status.c_str(), MCallReasonText(sendType).c_str());
         if (line.size() > kNoticeLineSize) line.resize(kNoticeLineSize);
         PostNotice(line.c_str(), kNoticeInformation, kNoticeFlagClear, GetModuleCaption(), kMarginCallLabel, false);
     }

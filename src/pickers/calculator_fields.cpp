@@ -429,7 +429,8 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
     const std::string portfolio = GetRowPortfolioCurrency(*row);
     if (portfolio.empty()) {
         char text[512];
-        snprintf(text, sizeof text, LoadResString(IDS_NO_MAIN_CURRENCY).c_str(), row->ToString().c_str());
+        snprintf(text, sizeof text, LoadResString(IDS_NO_MAIN_CURRENCY).c_str(),
+                 row->ToString(CVantrel_Settings::GetOfflineMode()).c_str());
         ShowError(dialog, text);
         return nullptr;
     }

@@ -21,7 +21,7 @@ constexpr size_t kDisplaySize = FIRM_CLIENT::kDisplayLength + 1;
 
 std::string DisplayText(const FIRM_CLIENT_TAG& client) {
     char text[kDisplaySize] = {};
-    client.Format(text, sizeof text);
+    client.Format(text, sizeof text, CVantrel_Settings::GetOfflineMode());
     return text;
 }
 

@@ -10,6 +10,7 @@
 #include "framework/ui/wait_cursor.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
+#include "settings/vantrel_settings.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::string ClassItemText(const char* code) {
 
 std::string ClientItemText(const FIRM_CLIENT_TAG& client) {
     char text[kItemTextSize] = {};
-    client.Format(text, sizeof text);
+    client.Format(text, sizeof text, CVantrel_Settings::GetOfflineMode());
     return text;
 }
 
@@ -41,7 +42,9 @@ const char* ClientListItemText(void* context, int index) {
     static char text[kItemTextSize];
     text[0] = 0;
     const auto* keys = static_cast<const ClientKeyVector*>(context);
-    if (keys && index >= 0 && static_cast<size_t>(index) < keys->size()) (*keys)[index]->Format(text, sizeof text);
+    if (keys && index >= 0 && static_cast<size_t>(index) < keys->size()) {
+        (*keys)[index]->Format(text, sizeof text, CVantrel_Settings::GetOfflineMode());
+    }
     return text;
 }
 

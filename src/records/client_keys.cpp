@@ -21,7 +21,6 @@ std::vector<std::string>& Tags() {
 }
 
 size_t g_tableLimit = kMaxCodeTableEntries;
-bool (*g_isOfflineMode)() = nullptr;
 
 // The index found last in each table: a pass asks for the same firm and tag row after row.
 size_t g_lastFirm = 0;
@@ -96,8 +95,6 @@ bool IsMarketTypeEnabled(int marketType, bool spotEnabled, bool derivativesEnabl
         default: return false;
     }
 }
-
-void SetOfflineModeSource(bool (*isOfflineMode)()) { g_isOfflineMode = isOfflineMode; }
 
 // ----- FIRM_CLIENT
 
@@ -194,7 +191,7 @@ int FIRM_CLIENT::FindFirstTable10Row() const {
     return index >= 0 ? index : -1;
 }
 
-char* FIRM_CLIENT::Format(char* buffer, size_t size) const { return FormatWithTag(buffer, size, nullptr); }
+char* FIRM_CLIENT::Format(char* buffer, size_t size, bool) const { return FormatWithTag(buffer, size, nullptr); }
 
 char* FIRM_CLIENT::FormatWithTag(char* buffer, size_t size, const char* tag) const {
     if (!buffer) return nullptr;
@@ -212,9 +209,9 @@ char* FIRM_CLIENT::FormatWithTag(char* buffer, size_t size, const char* tag) con
     return buffer;
 }
 
-std::string FIRM_CLIENT::ToString() const {
+std::string FIRM_CLIENT::ToString(bool showTag) const {
     char text[kDisplayLength + 1];
-    return Format(text, sizeof text);
+    return Format(text, sizeof text, showTag);
 }
 
 bool FIRM_CLIENT::operator<(const FIRM_CLIENT& other) const {
@@ -256,10 +253,10 @@ bool FIRM_CLIENT_TAG::SetTag(const char* tag) {
     return HasTag();
 }
 
-char* FIRM_CLIENT_TAG::Format(char* buffer, size_t size) const {
+char* FIRM_CLIENT_TAG::Format(char* buffer, size_t size, bool showTag) const {
     const char* tag = GetTag();
-    if (*tag && g_isOfflineMode && g_isOfflineMode()) return FormatWithTag(buffer, size, tag);
-    return FIRM_CLIENT::Format(buffer, size);
+    if (*tag && showTag) return FormatWithTag(buffer, size, tag);
+    return FIRM_CLIENT::Format(buffer, size, false);
 }
 
 bool FIRM_CLIENT_TAG::operator<(const FIRM_CLIENT_TAG& other) const {

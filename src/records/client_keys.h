@@ -38,10 +38,6 @@ std::string ShownClientCode(const char* code);
 // other value refused.
 bool IsMarketTypeEnabled(int marketType, bool spotEnabled, bool derivativesEnabled);
 
-// Whether the module runs in offline mode decides if tagged keys show their tag. The settings object
-// installs its getter here; without one, offline mode counts as off.
-void SetOfflineModeSource(bool (*isOfflineMode)());
-
 class FIRM_CLIENT {
 public:
     static constexpr uint8_t kUnsetType = 255;
@@ -74,8 +70,9 @@ public:
     uint8_t GetKeptClientType() const { return m_clientType; }
     // The display text, cut to size - 1 characters and terminated: "client [firm]", or for market type 1
     // "client / linked code [firm]", codes as the host shows them (names when it is set so). A null
-    // buffer gives null and nothing is written.
-    virtual char* Format(char* buffer, size_t size) const;
+    // buffer gives null and nothing is written. `showTag`: the caller runs in offline mode, where a tagged
+    // key shows its tag; a key without a tag ignores it.
+    virtual char* Format(char* buffer, size_t size, bool showTag) const;
 
     // Empty when the key has no firm.
     const char* GetFirmCode() const;
@@ -108,7 +105,7 @@ public:
     bool operator<(const FIRM_CLIENT& other) const;
     bool operator==(const FIRM_CLIENT& other) const;
     bool operator!=(const FIRM_CLIENT& other) const { return !(*this == other); }
-    std::string ToString() const;
+    std::string ToString(bool showTag) const;
 
 protected:
     // The display text of a key of this firm and client with the tag joined to the brackets.
@@ -130,8 +127,8 @@ public:
     FIRM_CLIENT_TAG(const FIRM_CLIENT_TAG& other) = default;
     FIRM_CLIENT_TAG& operator=(const FIRM_CLIENT_TAG& other) = default;
 
-    // In offline mode a non-empty tag joins the brackets: "client [firm, tag]".
-    char* Format(char* buffer, size_t size) const override;
+    // With `showTag` (offline mode) a non-empty tag joins the brackets: "client [firm, tag]".
+    char* Format(char* buffer, size_t size, bool showTag) const override;
 
     // Empty when the key has no tag.
     const char* GetTag() const;

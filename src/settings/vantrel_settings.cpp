@@ -90,8 +90,6 @@ CVantrel_Settings::CVantrel_Settings(ClientSink clientSink) {
     m_clientSink = std::move(clientSink);
     m_fx = std::make_unique<FX_SETTINGS>();
     g_vantrelSettings = this;
-    // Tagged client keys show their tag only in offline mode.
-    SetOfflineModeSource(&CVantrel_Settings::GetOfflineMode);
 }
 
 CVantrel_Settings::~CVantrel_Settings() {

@@ -175,8 +175,9 @@ TEST_F(ClientClosing, AssetsMessageNamesTheMarketThatFailed) {
 TEST_F(ClientClosing, FailureNoticesInTheMessageWindow) {
     market.AddClient("F1", "C1");
     const FIRM_CLIENT client("F1", "C1", 0, 5);
-    ReportClientClosingFailure(client, 0, false, true, {{"AAA", ""}}, {}, {});
-    ReportClientClosingFailure(client, 0, false, true, {}, {}, {});
+    const CLOSING_RUN_SETTINGS run;
+    ReportClientClosingFailure(run, client, 0, false, true, {{"AAA", ""}}, {}, {});
+    ReportClientClosingFailure(run, client, 0, false, true, {}, {}, {});
     const auto& lines = sim.MessageWindow();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "Positions of client C1 [F1] skipped:\nno counter-offer (AAA).");
@@ -185,6 +186,19 @@ TEST_F(ClientClosing, FailureNoticesInTheMessageWindow) {
     for (const auto& line : lines) {
         EXPECT_EQ(line.kind, 2);
         EXPECT_EQ(line.label, "Closing");
+    }
+}
+
+// A tagged client is named with its tag only when the run's settings say offline mode.
+TEST_F(ClientClosing, FailureNoticeNamesATaggedClientAsTheRunsModeSays) {
+    market.AddClient("F1", "C1");
+    const FIRM_CLIENT_TAG client("F1", "C1", "T1", 0, 5);
+    for (const bool offline : {false, true}) {
+        CLOSING_RUN_SETTINGS run;
+        run.offlineMode = offline;
+        ReportClientClosingFailure(run, client, 0, false, true, {}, {}, {});
+        EXPECT_EQ(sim.MessageWindow().back().text, std::string("Client ") + (offline ? "C1 [F1, T1]" : "C1 [F1]") +
+                                                       " has not enough assets to close positions");
     }
 }
 

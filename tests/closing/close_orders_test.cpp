@@ -112,8 +112,8 @@ TEST_F(Closing, OrdersFromAPositionInWholeLotsAndTheOddPart) {
         std::vector<CLOSE_ORDER> orders;
         CLOSE_ORDER* main = reinterpret_cast<CLOSE_ORDER*>(1);
         CLOSE_ORDER* odd = nullptr;
-        MakeCloseOrderFromPosition(Position(c.qty, c.limit, c.linked), static_cast<int64_t>(c.qty), true, orders,
-                                   &main, &odd);
+        MakeCloseOrderFromPosition(CLOSING_RUN_SETTINGS::FromSettings(), Position(c.qty, c.limit, c.linked),
+                                   static_cast<int64_t>(c.qty), true, orders, &main, &odd);
         SCOPED_TRACE(c.qty);
         ASSERT_EQ(orders.size(), static_cast<size_t>((c.main ? 1 : 0) + (c.odd ? 1 : 0)));
         if (c.main) {
@@ -156,7 +156,8 @@ TEST_F(Closing, OddPartOfLongsAndShortsAgainstTheCap) {
             CLOSE_ORDER* main = nullptr;
             CLOSE_ORDER* odd = nullptr;
             PositionRecord position = Position(sign * 1234, c.limit);
-            MakeCloseOrderFromPosition(position, static_cast<int64_t>(sign * 1234), true, orders, &main, &odd);
+            MakeCloseOrderFromPosition(CLOSING_RUN_SETTINGS::FromSettings(), position,
+                                       static_cast<int64_t>(sign * 1234), true, orders, &main, &odd);
             ASSERT_NE(main, nullptr);
             EXPECT_EQ(main->RawQty, c.main);
             EXPECT_EQ(main->Sell, sign > 0 ? 1 : 0);
@@ -169,12 +170,13 @@ TEST_F(Closing, NoOrderForALotBelowOneOrAnOddPartBelowTheSpecialLot) {
     market.securities[market.SecIndex("TQBR", "SBER")].row.lotSize = 0;
     std::vector<CLOSE_ORDER> orders;
     CLOSE_ORDER *main = nullptr, *odd = nullptr;
-    MakeCloseOrderFromPosition(Position(250, 1000), 250, true, orders, &main, &odd);
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    MakeCloseOrderFromPosition(taken, Position(250, 1000), 250, true, orders, &main, &odd);
     EXPECT_TRUE(orders.empty());
 
     market.securities[market.SecIndex("TQBR", "SBER")].row.lotSize = 100;
     market.securities[market.SecIndex("SMAL", "SBER")].row.lotSize = 10;
-    MakeCloseOrderFromPosition(Position(205, 1000), 205, true, orders, &main, &odd);
+    MakeCloseOrderFromPosition(taken, Position(205, 1000), 205, true, orders, &main, &odd);
     ASSERT_EQ(orders.size(), 1u);  // 5 pieces cannot go in lots of 10
     EXPECT_EQ(odd, nullptr);
 }
@@ -284,7 +286,6 @@ TEST_F(Closing, ClassOfASecurity) {
 }
 
 TEST_F(Closing, TransactionTextsByteForByte) {
-    settings->SetComment("close");
     struct Case {
         bool sell;
         double price;
@@ -310,7 +311,7 @@ TEST_F(Closing, TransactionTextsByteForByte) {
         std::set<std::string> reported;
         std::ostringstream errors;
         int id = -1;
-        ASSERT_TRUE(SendCloseOrder(Order(c.sell, c.price), reported, &id, errors)) << errors.str();
+        ASSERT_TRUE(SendCloseOrder(Order(c.sell, c.price), "close", reported, &id, errors)) << errors.str();
         ASSERT_EQ(market.sentTransactions.size(), 1u);
         EXPECT_EQ(market.sentTransactions[0].text, c.text);
         EXPECT_EQ(id, market.sentTransactions[0].requestId);
@@ -318,7 +319,6 @@ TEST_F(Closing, TransactionTextsByteForByte) {
 }
 
 TEST_F(Closing, RefusedTextsAlwaysSayWhy) {
-    settings->SetComment("a long comment");
     std::set<std::string> reported;
     struct Case {
         const char* client;
@@ -331,10 +331,9 @@ TEST_F(Closing, RefusedTextsAlwaysSayWhy) {
         {"C1", "x[]|y", false, ""},
     };
     for (const Case& c : cases) {
-        settings->SetComment(c.comment);
         market.sentTransactions.clear();
         std::ostringstream errors;
-        const bool sent = SendCloseOrder(Order(true, 100, c.client), reported, nullptr, errors);
+        const bool sent = SendCloseOrder(Order(true, 100, c.client), c.comment, reported, nullptr, errors);
         EXPECT_EQ(sent, c.sent) << c.client;
         if (sent) {
             EXPECT_NE(market.sentTransactions[0].text.find(std::string("CLIENT_CODE=") + c.field + "[]|"),
@@ -347,7 +346,7 @@ TEST_F(Closing, RefusedTextsAlwaysSayWhy) {
     // A field shorter than the code itself refuses the order with a text.
     market.classes[market.ClassIndex("TQBR")].transactions[0].fields[7].field.maxLength = 4;
     std::ostringstream errors;
-    EXPECT_FALSE(SendCloseOrder(Order(true, 100, "CLIENT1"), reported, nullptr, errors));
+    EXPECT_FALSE(SendCloseOrder(Order(true, 100, "CLIENT1"), "a long comment", reported, nullptr, errors));
     EXPECT_NE(errors.str().find("CLIENT1"), std::string::npos);
 }
 

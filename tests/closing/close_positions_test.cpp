@@ -241,7 +241,7 @@ TEST_F(ClosingDialogs, OpeningShowsRememberedValuesParametersAndAsksForPricesOnc
         }
         EXPECT_EQ(ComboGetSelectedInt(params), 18);
         // The combo shows the preselected client before it lists the others.
-        EXPECT_EQ(GetWindowString(GetDlgItem(h, IDC_CP_CLIENTS)), Client("C2").ToString());
+        EXPECT_EQ(GetWindowString(GetDlgItem(h, IDC_CP_CLIENTS)), Client("C2").ToString(false));
         EXPECT_EQ(SendMessageA(GetDlgItem(h, IDC_CP_CLIENTS), CB_GETCOUNT, 0, 0), 1);
         // Entry 246 was answered with prices at once; later prices ask for nothing more.
         EXPECT_EQ(d.priceDataEvents, 1);
@@ -742,7 +742,7 @@ TEST_F(ClosingDialogs, TheClientListFileLimitsTheOfferButNotThePreselection) {
     std::set<FIRM_CLIENT_TAG> withUnknown = all;
     withUnknown.insert(Client("C9", 255, 4));
     EXPECT_FALSE(RunClosePositions(nullptr, withUnknown, {Client("C2"), Client("C9", 255, 4)}, CLOSING_PORTS()));
-    EXPECT_EQ(shown, Client("C2").ToString());
+    EXPECT_EQ(shown, Client("C2").ToString(false));
     // The list holds the one listed client (the shown C2 is dropped when the full list is built).
     EXPECT_EQ(count, 1);
 }

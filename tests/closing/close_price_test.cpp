@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "closing/close_price.h"
+#include "closing/closing_run_settings.h"
 #include "closing/position_record.h"
 #include "host_test.h"
 #include "settings/vantrel_settings.h"
@@ -143,10 +144,10 @@ TEST_F(ClosePrice, ModesChooseFromQuotesAndFallBacks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        settings->SetUseTheoreticalPrice(c.useTheoretical);
         const int sec = Security(c.type, 0, 2, c.params);
         double price = 42;
-        ASSERT_EQ(ChooseClosePrice(sec, c.type, c.side, c.mode, c.fallback, false, 0.01, price), c.chosen);
+        ASSERT_EQ(ChooseClosePrice(sec, c.type, c.side, c.mode, c.fallback, c.useTheoretical, false, 0.01, price),
+                  c.chosen);
         if (c.chosen) {
             EXPECT_NEAR(price, c.price, 1e-9);
         }
@@ -160,7 +161,7 @@ TEST_F(ClosePrice, PercentOfFaceValueBecomesMoney) {
     bond.row.accruedInterest = 123;
     bond.row.accruedScale = 1;
     double price = 0;
-    ASSERT_TRUE(ChooseClosePrice(sec, 2, kCloseSideSell, 0, false, true, 0, price));
+    ASSERT_TRUE(ChooseClosePrice(sec, 2, kCloseSideSell, 0, false, false, true, 0, price));
     EXPECT_NEAR(price, 997.3, 1e-9);
 }
 
@@ -190,14 +191,14 @@ TEST_F(ClosePrice, PercentOfFaceLimitsBecomeMoneyBeforeTheClamp) {
         bond.row.lotSize = 1;
         double price = 0;
         CLOSE_PRICE_LIMIT limit;
-        ASSERT_TRUE(ChooseClosePrice(sec, 2, c.side, 0, c.fallback, true, 0, price, &limit));
+        ASSERT_TRUE(ChooseClosePrice(sec, 2, c.side, 0, c.fallback, false, true, 0, price, &limit));
         EXPECT_NEAR(price, c.price, 1e-9);
         // The lot value of a position priced from the same quote follows the same limit.
         const double quote = c.params.count("BID") ? c.params.at("BID") : c.params.count("OFFER") ? c.params.at("OFFER") : 0;
         if (quote == 0) continue;
         const PositionRecord position(0, 0, c.side == kCloseSideSell ? 10 : -10, 10, quote, 0, 0, 1, sec, -1, "B",
                                       "A", "C", "F");
-        EXPECT_NEAR(CalcPositionLotValue(position), c.price, 1e-9);
+        EXPECT_NEAR(CalcPositionLotValue(CLOSING_RUN_SETTINGS(), position), c.price, 1e-9);
     }
 }
 

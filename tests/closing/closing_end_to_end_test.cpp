@@ -104,7 +104,9 @@ protected:
     std::unique_ptr<CVantrel_MarginRow> PassRow(const BookClient& c) {
         auto row = std::make_unique<CVantrel_MarginRow>("F1", c.code, "", 0, -1);
         MARGINAL_PARAM_REQUEST requests[] = {{kMarginalAssets, 0, {0}}, {kMarginalMargin, 0, {0}}};
-        EXPECT_TRUE(CalcPlannedMarginValuesByOrders(*row, nullptr, {}, requests, 2)) << c.code;
+        EXPECT_TRUE(
+            CalcPlannedMarginValuesByOrders(*row, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), {}, requests, 2))
+            << c.code;
         if (c.target == Target::kMarginLevel) {
             row->SetSpotMargin(requests[1].value.number);
         } else {
@@ -128,7 +130,7 @@ protected:
         for (const CLOSE_ORDER& order : orders) {
             std::ostringstream errors;
             int requestId = 0;
-            EXPECT_TRUE(SendCloseOrder(order, reportedClasses, &requestId, errors)) << errors.str();
+            EXPECT_TRUE(SendCloseOrder(order, "", reportedClasses, &requestId, errors)) << errors.str();
         }
         EXPECT_EQ(market.FillSentOrders(), static_cast<int>(orders.size()));
     }
@@ -384,7 +386,9 @@ TEST_F(ClosingEndToEnd, DerivativesByRiskParameterThroughTheNextCalculation) {
     auto passRow = [&](const DerivativesClient& c) {
         auto row = std::make_unique<CVantrel_MarginRow>("F1", c.code, "", 0, -1);
         MARGINAL_PARAM_REQUEST requests[] = {{70, 0, {0}}, {63, 0, {0}}};
-        EXPECT_TRUE(CalcPlannedMarginValuesByOrders(*row, &options, {}, requests, 2)) << c.code;
+        EXPECT_TRUE(
+            CalcPlannedMarginValuesByOrders(*row, &options, CLOSING_RUN_SETTINGS::FromSettings(), {}, requests, 2))
+            << c.code;
         row->SetValue(kRiskFundsAdequacy, requests[0].value.number);
         row->SetValue(kRiskNettoPositions, requests[1].value.number);
         return row;
@@ -416,7 +420,7 @@ TEST_F(ClosingEndToEnd, DerivativesByRiskParameterThroughTheNextCalculation) {
     for (const CLOSE_ORDER& order : all) {
         std::ostringstream errors;
         int requestId = 0;
-        EXPECT_TRUE(SendCloseOrder(order, reportedClasses, &requestId, errors)) << errors.str();
+        EXPECT_TRUE(SendCloseOrder(order, "", reportedClasses, &requestId, errors)) << errors.str();
     }
     EXPECT_EQ(market.FillSentOrders(), static_cast<int>(all.size()));
 

@@ -39,7 +39,10 @@ TEST_F(ClientClosing, MessagesGoToTheInstalledSinkAndNotToTheWindow) {
         bool fromWorker;
     } cases[] = {
         {"a client not closed in full",
-         [] { ReportClientClosingFailure(FIRM_CLIENT("F1", "C1", 0, 5), 0, false, true, {}, {}, {}); },
+         [] {
+             ReportClientClosingFailure(CLOSING_RUN_SETTINGS(), FIRM_CLIENT("F1", "C1", 0, 5), 0, false, true, {}, {},
+                                        {});
+         },
          "Client C1 [F1] has not enough assets to close positions", kNoticeWarning, kNoticeFlagClear, false},
         {"a discount the terminal does not give", [] { GetSecDiscountShort("GAZP", "F1", "C1", "TQBR", 0); },
          "Error call GetSecDiscounts (F1, C1, GAZP, TQBR, 0)", kNoticeError, kNoticeFlagSet, true},
@@ -58,7 +61,7 @@ TEST_F(ClientClosing, MessagesGoToTheInstalledSinkAndNotToTheWindow) {
          [] {
              CLOSE_ORDER_COUNTS counts;
              CLOSE_EXECUTION result;
-             ExecuteClosingOrders({{SberSale(), FIRM_CLIENT_TAG("F1", "C1", "")}}, false, counts, CLOSING_PORTS(),
+             ExecuteClosingOrders({{SberSale(), FIRM_CLIENT_TAG("F1", "C1", "")}}, false, "", counts, CLOSING_PORTS(),
                                   result);
          },
          "Closing orders sent: 0 [rejected: 1]", kNoticeWarning, kNoticeFlagSet, false},

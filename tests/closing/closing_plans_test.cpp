@@ -102,7 +102,8 @@ protected:
     double PlannedLevel(CVantrel_MarginRow& row, const std::vector<CLOSE_ORDER>& orders) {
         MarginalCalcHandle handle(row);
         double level = 0;
-        EXPECT_TRUE(handle.CalcMarginLevelByOrders(CLOSE_RUN_OPTIONS(), orders, level));
+        EXPECT_TRUE(
+            handle.CalcMarginLevelByOrders(CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(), orders, level));
         return level;
     }
     int Calculations(const char* client = "C1") { return market.marginal.Calculations("F1", client); }
@@ -555,7 +556,8 @@ TEST_F(ClosingPlans, RandomBooksKeepBothPromises) {
                                           CLOSING_RUN_SETTINGS::FromSettings(), positions, {}, nullptr, output);
             ExpectWithinHoldings(positions, output, what.c_str());
             double value = 0;
-            ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, output, value));
+            ASSERT_TRUE(
+                CalcPlannedCloseValue(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), output, value));
             if (reached) EXPECT_LE(value, 1e-8) << what << " PropPos " << propPos;
         }
     }

@@ -176,7 +176,8 @@ protected:
     double HostValue(CVantrel_MarginRow& row, int param, const std::vector<CLOSE_ORDER>& orders,
                      const CLOSE_RUN_OPTIONS& options) {
         MARGINAL_PARAM_REQUEST request = {RiskParamToMarginalParam(param), 0, {0}};
-        EXPECT_TRUE(CalcPlannedMarginValuesByOrders(row, &options, orders, &request, 1));
+        EXPECT_TRUE(
+            CalcPlannedMarginValuesByOrders(row, &options, CLOSING_RUN_SETTINGS::FromSettings(), orders, &request, 1));
         return request.value.number;
     }
 
@@ -224,7 +225,8 @@ TEST_F(FutClosing, OrderOfAHoldingCarriesTheHoldingsCodesAndWholeContracts) {
     CVantrel_MarginRow both("F1", "D1", "", 0, -1);
     std::vector<CLOSE_ORDER> more;
     CLOSE_ORDER* main = nullptr;
-    MakeCloseOrdersForPosition(both, Holding("FUTA", 4, 0, 100), 3.7, false, more, &main, nullptr);
+    MakeCloseOrdersForPosition(CLOSING_RUN_SETTINGS::FromSettings(), both, Holding("FUTA", 4, 0, 100), 3.7, false, more,
+                               &main, nullptr);
     ASSERT_NE(main, nullptr);
     EXPECT_STREQ(main->ClientCode, "D1");
     EXPECT_EQ(main->Sell, 1);
@@ -245,17 +247,19 @@ TEST_F(FutClosing, PlannedCollateralRatioOfOneWithoutNetPositionsIsUnlimited) {
     for (int param : {20, 21}) {
         const CLOSE_POS_RULE rule = FutRule(param, 1);
         double value = 0;
-        ASSERT_TRUE(CalcPlannedFutRiskParam(row, rule, options, OrdersFor(row, {holding}, {5}), value));
+        ASSERT_TRUE(CalcPlannedFutRiskParam(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(),
+                                            OrdersFor(row, {holding}, {5}), value));
         EXPECT_DOUBLE_EQ(value, 400.0 / 500);
         // All closed: the terminal's ratio stands at 1 with no net positions.
-        ASSERT_TRUE(CalcPlannedFutRiskParam(row, rule, options, OrdersFor(row, {holding}, {10}), value));
+        ASSERT_TRUE(CalcPlannedFutRiskParam(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(),
+                                            OrdersFor(row, {holding}, {10}), value));
         EXPECT_EQ(value, kMarginUnlimited);
     }
     // Without orders the row's own value, with the same mark.
     row.SetValue(20, 1);
     row.SetValue(6, 0);
     double value = 0;
-    ASSERT_TRUE(CalcPlannedFutRiskParam(row, FutRule(20, 1), options, {}, value));
+    ASSERT_TRUE(CalcPlannedFutRiskParam(row, FutRule(20, 1), options, CLOSING_RUN_SETTINGS::FromSettings(), {}, value));
     EXPECT_EQ(value, kMarginUnlimited);
 }
 
@@ -269,9 +273,12 @@ TEST_F(FutClosing, FailedCalculationIsNoValue) {
     market.marginal.failCalculations = true;
     for (int param : {17, 18, 20}) {
         double value = 0;
-        EXPECT_FALSE(CalcPlannedFutRiskParam(row, FutRule(param, 0), options, orders, value)) << param;
+        EXPECT_FALSE(CalcPlannedFutRiskParam(row, FutRule(param, 0), options, CLOSING_RUN_SETTINGS::FromSettings(),
+                                             orders, value))
+            << param;
         bool failed = false;
-        EXPECT_FALSE(IsPlannedFutRiskParamOk(row, FutRule(param, 0), options, orders, &failed));
+        EXPECT_FALSE(IsPlannedFutRiskParamOk(row, FutRule(param, 0), options, CLOSING_RUN_SETTINGS::FromSettings(),
+                                             orders, &failed));
         EXPECT_TRUE(failed);
     }
     // A debit of 0 would pass the rule: the failure says that closing is still needed, and why.
@@ -282,7 +289,8 @@ TEST_F(FutClosing, FailedCalculationIsNoValue) {
     market.marginal.failCalculations = false;
     market.marginal.missingParams.insert(69);
     double value = 0;
-    EXPECT_FALSE(CalcPlannedFutRiskParam(row, FutRule(17, 0), options, orders, value));
+    EXPECT_FALSE(
+        CalcPlannedFutRiskParam(row, FutRule(17, 0), options, CLOSING_RUN_SETTINGS::FromSettings(), orders, value));
 }
 
 TEST_F(FutClosing, ClosingIsNeededWhileNeitherTheCurrentNorThePlannedValuePasses) {
@@ -327,21 +335,31 @@ TEST_F(FutClosing, RatioClosingKeepsTheLeastNetPositions) {
         CLOSE_POS_RULE rule = FutRule(c.param, 1);
         rule.ClosingType = c.closingType;
         bool failed = true;
-        EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, rule, options, 10, holding, orders, &failed), c.expected)
+        EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), 10,
+                                                     holding, orders, &failed),
+                         c.expected)
             << c.closingType << " " << c.param;
         EXPECT_FALSE(failed);
     }
     // Net positions of at least 0.01 leave the quantity; a coefficient of 0 leaves nothing to close.
     row.SetValue(6, 0.01);
-    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, 10, holding, {}), 10);
+    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, CLOSING_RUN_SETTINGS::FromSettings(), 10,
+                                                 holding, {}),
+                     10);
     row.SetValue(6, 0.002);
-    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, 10, holding, {}), 2);
+    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, CLOSING_RUN_SETTINGS::FromSettings(), 10,
+                                                 holding, {}),
+                     2);
     market.SetFutCoefficient("F1", "D1", 0);
-    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, 10, holding, {}), 0);
+    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, CLOSING_RUN_SETTINGS::FromSettings(), 10,
+                                                 holding, {}),
+                     0);
     // Not a holding: unchanged.
     PositionRecord security = holding;
     security.Kind = kPositionSecurity;
-    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, 10, security, {}), 10);
+    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, CLOSING_RUN_SETTINGS::FromSettings(), 10,
+                                                 security, {}),
+                     10);
 }
 
 // The smallest number of contracts of one holding whose closing passes the rule, by trying each; -1
@@ -352,7 +370,8 @@ int64_t BruteForceContracts(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
         std::vector<CLOSE_ORDER> orders = earlier;
         MakeOrderFromHolding(row, holding, q, orders);
         double value = 0;
-        if (!CalcPlannedFutRiskParam(row, rule, options, orders, value)) return -2;
+        if (!CalcPlannedFutRiskParam(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), orders, value))
+            return -2;
         if (IsRiskParamWithinRule(value, rule.Reserve, rule)) return q;
     }
     return -1;
@@ -442,7 +461,7 @@ TEST_F(FutClosing, WalkStopsAtTheHoldingWhoseOrderPassesTheRule) {
         EXPECT_STREQ(output[1].SecCode, "FUTB");
         EXPECT_EQ(output[1].RawQty, second);
         EXPECT_NE(output[0].Number, output[1].Number);
-        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, rule, options, output));
+        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), output));
     }
 }
 

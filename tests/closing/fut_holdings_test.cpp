@@ -307,7 +307,8 @@ TEST_F(FutHoldings, PlanClosesTheFirstHoldingsUntilTheRiskParameterPasses) {
             run.DerivativesMarket = true;
             run.CancelActiveOrders = cancel;
             MARGINAL_PARAM_REQUEST request = {70, 0, {0}};
-            ASSERT_TRUE(CalcPlannedMarginValuesByOrders(row, &run, {}, &request, 1));
+            ASSERT_TRUE(
+                CalcPlannedMarginValuesByOrders(row, &run, CLOSING_RUN_SETTINGS::FromSettings(), {}, &request, 1));
             row.SetValue(kRiskFundsAdequacy, request.value.number);
             row.SetValue(kRiskNettoPositions, 3110);
             std::vector<CLOSE_ORDER> output;
@@ -331,7 +332,7 @@ TEST_F(FutHoldings, PlanClosesTheFirstHoldingsUntilTheRiskParameterPasses) {
                 std::vector<CLOSE_ORDER> orders = earlier;
                 orders.push_back(output.back());
                 orders.back().RawQty = q;
-                if (IsPlannedFutRiskParamOk(row, rule, run, orders)) smallest = q;
+                if (IsPlannedFutRiskParamOk(row, rule, run, CLOSING_RUN_SETTINGS::FromSettings(), orders)) smallest = q;
             }
             EXPECT_EQ(output.back().RawQty, smallest);
             // N of 2310 (2110 with the active sells cancelled; 100 less with the call closed) must come

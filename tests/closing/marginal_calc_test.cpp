@@ -86,7 +86,9 @@ TEST_F(MarginalCalcTest, PlannedValuesFollowTheOrders) {
         auto row = Row();
         MARGINAL_PARAM_REQUEST requests[4] = {{MARGINAL_ASSETS, 9, {7}}, {MARGINAL_START_MARGIN, 9, {7}},
                                               {MARGINAL_MIN_MARGIN, 9, {7}}, {MARGINAL_MARGIN, 9, {7}}};
-        ASSERT_TRUE(CalcPlannedMarginValuesByOrders(*row, nullptr, c.orders, requests, 4)) << c.name;
+        ASSERT_TRUE(
+            CalcPlannedMarginValuesByOrders(*row, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), c.orders, requests, 4))
+            << c.name;
         for (const auto& item : requests) EXPECT_EQ(item.status, 0) << c.name << " id " << item.id;
         EXPECT_NEAR(requests[0].value.number, c.assets, 1e-6) << c.name;
         EXPECT_NEAR(requests[1].value.number, c.initial, 1e-6) << c.name;
@@ -103,7 +105,8 @@ TEST_F(MarginalCalcTest, HostPullsEveryPlannedTradeAsTheCallbackFillsIt) {
     MARGINAL_PARAM_REQUEST request = {MARGINAL_ASSETS, 0, {0}};
     CLOSE_RUN_OPTIONS options;
     options.CancelActiveOrders = true;
-    ASSERT_TRUE(CalcPlannedMarginValuesByOrders(*row, &options, orders, &request, 1));
+    ASSERT_TRUE(
+        CalcPlannedMarginValuesByOrders(*row, &options, CLOSING_RUN_SETTINGS::FromSettings(), orders, &request, 1));
     const auto calls = sim.CallsTo(host_entry::VEMO_YMCalcMarginalRowEx2);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, "F1|C1|SUR||0|1|trades 2");
@@ -124,12 +127,12 @@ TEST_F(MarginalCalcTest, ActiveOrdersFlagFollowsTheRunAndTheClientsSettings) {
     auto row = Row();
     CLOSE_RUN_OPTIONS keep;
     settings->SetConsiderActiveOrders(1, false);
-    EXPECT_EQ(ExcludeActiveOrdersFlag(*row, &keep), 1);
+    EXPECT_EQ(ExcludeActiveOrdersFlag(*row, &keep, CLOSING_RUN_SETTINGS::FromSettings()), 1);
     settings->SetConsiderActiveOrders(1, true);
-    EXPECT_EQ(ExcludeActiveOrdersFlag(*row, &keep), 0);
+    EXPECT_EQ(ExcludeActiveOrdersFlag(*row, &keep, CLOSING_RUN_SETTINGS::FromSettings()), 0);
     CLOSE_RUN_OPTIONS cancel;
     cancel.CancelActiveOrders = true;
-    EXPECT_EQ(ExcludeActiveOrdersFlag(*row, &cancel), 1);
+    EXPECT_EQ(ExcludeActiveOrdersFlag(*row, &cancel, CLOSING_RUN_SETTINGS::FromSettings()), 1);
 }
 
 TEST_F(MarginalCalcTest, DeficitAndCloseValue) {
@@ -155,7 +158,8 @@ TEST_F(MarginalCalcTest, DeficitAndCloseValue) {
         CLOSE_POS_RULE rule;
         rule.Reserve = c.reserve;
         double deficit = -1;
-        ASSERT_TRUE(CalcPlannedMarginDeficit(*row, rule, nullptr, sale, deficit)) << c.name;
+        ASSERT_TRUE(CalcPlannedMarginDeficit(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), sale, deficit))
+            << c.name;
         EXPECT_NEAR(deficit, c.deficit, 1e-6) << c.name;
     }
 
@@ -168,17 +172,17 @@ TEST_F(MarginalCalcTest, DeficitAndCloseValue) {
     CLOSE_POS_RULE rule;
     rule.Reserve = 10;
     double value = 0;
-    ASSERT_TRUE(CalcPlannedMarginDeficit(*row, rule, nullptr, {}, value));
+    ASSERT_TRUE(CalcPlannedMarginDeficit(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), {}, value));
     EXPECT_DOUBLE_EQ(value, 200);
     rule.UpToTargetFundsLevel = 1;
-    ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, {}, value));
+    ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), {}, value));
     EXPECT_DOUBLE_EQ(value, 1.25);
     EXPECT_EQ(sim.CountCalls(host_entry::YMCreateMarginalRow), 0);
     // With orders: the planned funds level V / A.
-    ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, sale, value));
+    ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), sale, value));
     EXPECT_NEAR(value, 2000.0 / 3500, 1e-9);
     rule.UpToTargetFundsLevel = 0;
-    ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, sale, value));
+    ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), sale, value));
     EXPECT_NEAR(value, 3500 * 1.1 - 2000, 1e-6);
 }
 
@@ -206,9 +210,12 @@ TEST_F(MarginalCalcTest, FailuresAreNotZeros) {
         auto row = Row();
         CLOSE_POS_RULE rule;
         double value = 12345;
-        EXPECT_FALSE(CalcPlannedMarginDeficit(*row, rule, nullptr, c.orders, value)) << c.name;
+        EXPECT_FALSE(
+            CalcPlannedMarginDeficit(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), c.orders, value))
+            << c.name;
         rule.UpToTargetFundsLevel = 1;
-        EXPECT_FALSE(CalcPlannedCloseValue(*row, rule, nullptr, c.orders, value)) << c.name;
+        EXPECT_FALSE(CalcPlannedCloseValue(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), c.orders, value))
+            << c.name;
         EXPECT_EQ(value, 12345) << c.name;
         EXPECT_EQ(sim.CountCalls(host_entry::VEMO_YMCalcMarginalRowEx2) > 0, c.reachesCalculation) << c.name;
         // A refused row is never handed back; a made one is handed back once per calculation.

@@ -70,7 +70,8 @@ protected:
     void StoreCurrentValues(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options) {
         for (int param : {6, 17, 18, 19, 20, 21, 28}) {
             MARGINAL_PARAM_REQUEST request = {RiskParamToMarginalParam(param), 0, {0}};
-            ASSERT_TRUE(CalcPlannedMarginValuesByOrders(row, &options, {}, &request, 1));
+            ASSERT_TRUE(
+                CalcPlannedMarginValuesByOrders(row, &options, CLOSING_RUN_SETTINGS::FromSettings(), {}, &request, 1));
             row.SetValue(param, request.value.number);
         }
     }
@@ -134,7 +135,7 @@ TEST_F(MixedClosing, TheDerivativesContinuationRunsOnlyForARuleUsedThere) {
             EXPECT_TRUE(output.empty());
             continue;
         }
-        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, output));
+        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, CLOSING_RUN_SETTINGS::FromSettings(), output));
         // No holding is ordered beyond what it holds.
         std::map<std::string, int64_t> ordered;
         for (const CLOSE_ORDER& o : output) ordered[o.SecCode] += o.RawQty;
@@ -249,7 +250,8 @@ TEST_F(MixedClosing, TheDerivativesContinuationGoesOnAfterAHoldingTheWalkOrdered
         EXPECT_TRUE(PlanSpotThenFutures(row, x, rule, &futRule, options, CLOSING_RUN_SETTINGS::FromSettings(),
                                         positions, {}, nullptr, output))
             << c.name;
-        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, output)) << c.name;
+        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, CLOSING_RUN_SETTINGS::FromSettings(), output))
+            << c.name;
         std::map<std::string, Ordered> ordered = BySecurity(output);
         EXPECT_EQ(ordered["SBER"].contracts, 10) << c.name;
         // All FUTA is sold, in one order unless the walk left a part open for the continuation.
@@ -295,7 +297,7 @@ TEST_F(MixedClosing, TheDerivativesContinuationStartsAtAPositionTheWalkDidNotOrd
     ASSERT_EQ(output.size(), 1u);
     EXPECT_STREQ(output[0].SecCode, "FUTA");
     EXPECT_EQ(output[0].RawQty, 5);
-    EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, output));
+    EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, CLOSING_RUN_SETTINGS::FromSettings(), output));
 }
 
 }  // namespace

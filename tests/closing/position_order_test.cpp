@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "closing/closing_run_settings.h"
 #include "closing/position_order.h"
 #include "host_test.h"
 
@@ -27,7 +28,11 @@ struct OrderCase {
     const char* expected;
 };
 
-class PositionOrder : public HostTest {};
+class PositionOrder : public HostTest {
+protected:
+    // The lot values of holdings need none of the run's settings.
+    const CLOSING_RUN_SETTINGS run;
+};
 
 TEST_F(PositionOrder, EveryCloseOrderAndClosingMode) {
     // Lot values (deposit x discount 1): A 10, B 30, C 20, D 40; B and D short. The list names C, then
@@ -46,7 +51,7 @@ TEST_F(PositionOrder, EveryCloseOrderAndClosingMode) {
         rule.PropPos = c.propPos;
         rule.SecOrder = {RULE_INSTRUMENT("C", false), RULE_INSTRUMENT("BA", true), RULE_INSTRUMENT("B", false)};
         std::vector<PositionRecord> sorted = list;
-        SortPositionsForClosing(sorted, rule);
+        SortPositionsForClosing(sorted, rule, run);
         EXPECT_EQ(Codes(sorted), c.expected) << "CloseOrder " << c.closeOrder << " PropPos " << c.propPos;
     }
 }
@@ -65,19 +70,19 @@ TEST_F(PositionOrder, HoldingsOnOneBaseAssetFormAStrictWeakOrder) {
                                   100.0 * small(random), small(random)));
         }
         for (const auto& x : set) {
-            EXPECT_FALSE(ClosingPositionBefore(rule, x, x));
+            EXPECT_FALSE(ClosingPositionBefore(rule, run, x, x));
             for (const auto& y : set) {
-                const bool xy = ClosingPositionBefore(rule, x, y), yx = ClosingPositionBefore(rule, y, x);
+                const bool xy = ClosingPositionBefore(rule, run, x, y), yx = ClosingPositionBefore(rule, run, y, x);
                 EXPECT_FALSE(xy && yx);
                 // Equal deposits go by expiry alone.
                 if (x.LotPrice == y.LotPrice && x.SortKey < y.SortKey) EXPECT_TRUE(xy);
                 for (const auto& z : set) {
-                    const bool yz = ClosingPositionBefore(rule, y, z), xz = ClosingPositionBefore(rule, x, z);
+                    const bool yz = ClosingPositionBefore(rule, run, y, z), xz = ClosingPositionBefore(rule, run, x, z);
                     if (xy && yz) EXPECT_TRUE(xz);
                     // Incomparability is transitive too.
                     const bool xEqY = !xy && !yx;
-                    const bool yEqZ = !yz && !ClosingPositionBefore(rule, z, y);
-                    if (xEqY && yEqZ) EXPECT_TRUE(!xz && !ClosingPositionBefore(rule, z, x));
+                    const bool yEqZ = !yz && !ClosingPositionBefore(rule, run, z, y);
+                    if (xEqY && yEqZ) EXPECT_TRUE(!xz && !ClosingPositionBefore(rule, run, z, x));
                 }
             }
         }

@@ -225,7 +225,7 @@ TEST_F(ShortBuyBack, BoughtBackOrdersFilledByTheTerminalLeaveNoShort) {
     std::set<std::string> reported;
     std::ostringstream errors;
     int requestId = 0;
-    ASSERT_TRUE(SendCloseOrder(orders[0], reported, &requestId, errors)) << errors.str();
+    ASSERT_TRUE(SendCloseOrder(orders[0], "", reported, &requestId, errors)) << errors.str();
 
     EXPECT_EQ(market.FillSentOrders(), 1);
     EXPECT_EQ(market.FillSentOrders(), 0);  // filled once
@@ -831,7 +831,7 @@ TEST_F(CurrencyBuyBack, FilledPairOrdersMoveBothCurrenciesOfTheClient) {
     std::set<std::string> reported;
     std::ostringstream errors;
     int requestId = 0;
-    ASSERT_TRUE(SendCloseOrder(order, reported, &requestId, errors)) << errors.str();
+    ASSERT_TRUE(SendCloseOrder(order, "", reported, &requestId, errors)) << errors.str();
     ASSERT_EQ(market.FillSentOrders(), 1);
     std::map<std::string, double> money;
     for (const SimMoneyPosition& m : market.moneyPositions) {

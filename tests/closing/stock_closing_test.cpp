@@ -312,7 +312,8 @@ TEST_F(StockClosing, SearchWithinTheLargestOrderWithOddPiecesAndEarlierOrders) {
     settings->SetConsiderActiveOrders(SettingsIndexOfClient(0, 1), true);
     Hold("GAZP", 10);
     std::vector<CLOSE_ORDER> earlier;
-    MakeCloseOrderFromPosition(Security("GAZP", 10, 10, 150), 10, false, earlier, nullptr, nullptr);
+    MakeCloseOrderFromPosition(CLOSING_RUN_SETTINGS::FromSettings(), Security("GAZP", 10, 10, 150), 10, false, earlier,
+                               nullptr, nullptr);
     struct Case {
         const char* name;
         double held, activeSells, limit, needed;
@@ -376,7 +377,7 @@ TEST_F(StockClosing, PlanOfAClientJudgedByTheMarginModel) {
     ASSERT_NE(remainder, nullptr);
     EXPECT_EQ(remainder->Qty, 40);
     double planned = 0;
-    ASSERT_TRUE(CalcPlannedCloseValue(row, rule, nullptr, out, planned));
+    ASSERT_TRUE(CalcPlannedCloseValue(row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), out, planned));
     EXPECT_NEAR(planned, 0, 1e-6);
 }
 
@@ -530,7 +531,9 @@ TEST_F(StockClosing, QuantityForAFraction) {
         settings->SetUseSpecialLotsClass(kCloseMarketStock, c.special);
         SCOPED_TRACE(std::to_string(c.qty) + " of " + std::to_string(c.limit) + " x " + std::to_string(c.fraction));
         int64_t units = -1;
-        EXPECT_EQ(QtyForFraction(Security("SBER", c.qty, c.limit, 100), c.fraction, &units), c.result);
+        EXPECT_EQ(QtyForFraction(CLOSING_RUN_SETTINGS::FromSettings(), Security("SBER", c.qty, c.limit, 100),
+                                 c.fraction, &units),
+                  c.result);
         EXPECT_EQ(units, c.units);
     }
 }

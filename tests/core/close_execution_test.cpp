@@ -135,10 +135,12 @@ protected:
         return lines;
     }
     bool Execute(bool cancel) {
-        return ExecuteClosingOrders(planned, cancel, counts, module->GetClosingPorts(), result);
+        return ExecuteClosingOrders(planned, cancel, comment, counts, module->GetClosingPorts(), result);
     }
 
     std::list<CLOSE_PLANNED_ORDER> planned;
+    // The comment of the run that planned the orders.
+    std::string comment;
     CLOSE_ORDER_COUNTS counts;
     CLOSE_EXECUTION result;
 };
@@ -204,6 +206,19 @@ TEST_F(ClosingRun, AnOrderInTheWayIsKilledAndTheClientsOrdersFollowItsAnswer) {
         std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>> pending;
         EXPECT_FALSE(module->CollectPendingCancels(pending));
     }
+}
+
+// The orders that wait for a kill's answer go out with the comment of the run that planned them, not
+// with one the risk manager saves while they wait.
+TEST_F(ClosingRun, OrdersWaitingForAKillGoWithTheRunsComment) {
+    Active(8, "C1", "SBER", 11, 9011);
+    Plan("C1", "SBER");
+    Plan("C2", "GAZP");
+    comment = "run";
+    ASSERT_TRUE(Execute(true));
+    settings->SetComment("saved later");
+    EXPECT_EQ(AnswerSentTransactions(Deliver), 3);
+    EXPECT_EQ(Received(), (Texts{"KILL_ORDER 9011", "NEW_ORDER GAZP C2/run", "NEW_ORDER SBER C1/run"}));
 }
 
 TEST_F(ClosingRun, ActiveOrdersNotInTheWayAreLeftAlone) {

@@ -14,6 +14,7 @@
 
 #include "closing/close_order.h"
 #include "closing/close_request.h"
+#include "closing/closing_run_settings.h"
 #include "dialog_probe.h"
 #include "framework/host/resources.h"
 #include "margincall/mail_client.h"
@@ -86,7 +87,8 @@ public:
             strncpy(field.field.defaultValue, f.value, sizeof field.field.defaultValue - 1);
         }
     }
-    // A closing order of the client in SBER; true when the terminal got it, its text then in `text`.
+    // A closing order of the client in SBER with the comment a closing run takes from the settings; true
+    // when the terminal got it, its text then in `text`.
     bool SendClosing(const std::string& client, std::string& text, std::string& error) {
         CLOSE_ORDER order(kCloseMarketStock, 0);
         order.SetClassCode("TQBR");
@@ -103,7 +105,7 @@ public:
         const size_t sent = sim.Market().sentTransactions.size();
         std::set<std::string> reported;
         std::ostringstream errors;
-        const bool ok = SendCloseOrder(order, reported, nullptr, errors);
+        const bool ok = SendCloseOrder(order, CLOSING_RUN_SETTINGS::FromSettings().comment, reported, nullptr, errors);
         error = errors.str();
         EXPECT_EQ(sim.Market().sentTransactions.size(), sent + (ok ? 1 : 0));
         text = ok ? sim.Market().sentTransactions.back().text : "";

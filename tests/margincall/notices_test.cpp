@@ -460,7 +460,7 @@ TEST_F(Notices, TheMessageWindowLineNamesClientStatusAndReason) {
     const std::vector<HostMessageLine> lines = LinesOfKind(1);
     ASSERT_EQ(lines.size(), 2u);
     char expected[kChannelErrorSize + 1];
-    snprintf(expected, sizeof expected, LoadResString(IDS_MC_NOTICE_LINE).c_str(), row->ToString().c_str(),
+    snprintf(expected, sizeof expected, LoadResString(IDS_MC_NOTICE_LINE).c_str(), row->ToString(false).c_str(),
              LoadResString(IDS_MC_NEG_FUNDS).c_str(), LoadResString(IDS_MC_REASON_AUTO).c_str());
     EXPECT_EQ(lines[0].text, expected);
     EXPECT_EQ(lines[0].label, "Margin Call");
@@ -485,7 +485,7 @@ TEST_F(Notices, AnUndeliveredNoticeKeepsTheMemoryAndIsRetriedAfterTheDelay) {
     EXPECT_EQ(row->GetSnapshotTime(4), 0);
     EXPECT_FALSE(row->IsNotified(4));
     ASSERT_EQ(LinesOfKind(2).size(), 1u);
-    EXPECT_NE(LinesOfKind(2)[0].text.find(row->ToString()), std::string::npos);
+    EXPECT_NE(LinesOfKind(2)[0].text.find(row->ToString(false)), std::string::npos);
     const size_t shown = sim.MessageWindowCopy().size();
     g_now += 59;
     SendNegativeFundsMCall(*row, 0, nullptr, nullptr);
@@ -556,7 +556,7 @@ TEST_F(Notices, TheDatabaseRecordAloneDoesNotDeliverANotice) {
         if (!c.sent) {
             char expected[kChannelErrorSize + 1];
             snprintf(expected, sizeof expected, LoadResString(IDS_MC_NOT_DELIVERED).c_str(),
-                     LoadResString(IDS_MC_KIND_4).c_str(), row->ToString().c_str());
+                     LoadResString(IDS_MC_KIND_4).c_str(), row->ToString(false).c_str());
             EXPECT_EQ(LinesOfKind(2).back().text, expected);
         }
         g_now += 60;

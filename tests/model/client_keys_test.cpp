@@ -153,19 +153,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, MarketTypes,
 
 // ----- against the simulated terminal
 
-bool g_offline = false;
-bool IsOffline() { return g_offline; }
-
 class ClientKeysHost : public HostTest {
 protected:
     void PrepareTest() override {
         market.AddClient("F1", "C1");
         market.AddClient("F1", "C2").parentCode = "D2";
         market.AddClient("F1", "C3", "Ivanov");
-        SetOfflineModeSource(IsOffline);
-        g_offline = false;
     }
-    void FinishTest() override { SetOfflineModeSource(nullptr); }
 };
 
 struct DisplayCase {
@@ -181,14 +175,13 @@ class KeyDisplay : public ClientKeysHost, public testing::WithParamInterface<Dis
 
 TEST_P(KeyDisplay, ShowsCodesAsTheHostDoes) {
     const DisplayCase& c = GetParam();
-    g_offline = c.offline;
     const FIRM_CLIENT plain("F1", c.client, c.marketType, 0);
     const FIRM_CLIENT_TAG tagged("F1", c.client, c.tag ? c.tag : "", c.marketType, 0);
     const FIRM_CLIENT& key = c.tag ? static_cast<const FIRM_CLIENT&>(tagged) : plain;
     char buffer[64];
-    EXPECT_EQ(key.Format(buffer, sizeof buffer), buffer);
+    EXPECT_EQ(key.Format(buffer, sizeof buffer, c.offline), buffer);
     EXPECT_STREQ(buffer, c.text);
-    EXPECT_EQ(key.ToString(), c.text);
+    EXPECT_EQ(key.ToString(c.offline), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,18 +203,18 @@ TEST_F(ClientKeysHost, DisplayTextsAreCutNeverOverrun) {
     const FIRM_CLIENT key("F1", "C1", 0, 0);
     char buffer[8];
     memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(key.Format(buffer, 5), buffer);
+    EXPECT_EQ(key.Format(buffer, 5, false), buffer);
     EXPECT_STREQ(buffer, "C1 [");
     EXPECT_EQ(buffer[5], 'x');
-    EXPECT_EQ(key.Format(nullptr, 10), nullptr);
+    EXPECT_EQ(key.Format(nullptr, 10, false), nullptr);
 
     const std::string longFirm(300, 'L');
-    EXPECT_EQ(FIRM_CLIENT(longFirm.c_str(), "C1").ToString(), ("C1 [" + longFirm).substr(0, 128));
+    EXPECT_EQ(FIRM_CLIENT(longFirm.c_str(), "C1").ToString(false), ("C1 [" + longFirm).substr(0, 128));
 }
 
 TEST_F(ClientKeysHost, TheLinkedCodeIsAskedOnceUntilReset) {
     FIRM_CLIENT key("F1", "C1", 1, 0);
-    EXPECT_EQ(key.ToString(), "C1 / C1 [F1]");
+    EXPECT_EQ(key.ToString(false), "C1 / C1 [F1]");
     EXPECT_STREQ(key.GetLinkedCode(), "C1");
     EXPECT_EQ(sim.CountCalls(host_entry::GetParentClientCode), 1);
     EXPECT_EQ(sim.CallsTo(host_entry::GetParentClientCode)[0].args, "F1|C1|13");
@@ -349,7 +342,7 @@ TEST_F(FullCodeTable, ANewFirmIsRefusedAndNoIndexWraps) {
     EXPECT_STREQ(refused.GetFirmCode(), "");
     EXPECT_EQ(FindFirmCode("FULL_F2"), -1);
     EXPECT_EQ(GetFirmCodeTable().size(), size + 1);
-    EXPECT_EQ(refused.ToString(), "C1 []");
+    EXPECT_EQ(refused.ToString(false), "C1 []");
     // The refused key is not taken for a key of a firm in the table.
     EXPECT_FALSE(refused == before);
     EXPECT_FALSE(refused == last);

@@ -48,7 +48,6 @@ protected:
     }
     void FinishTest() override {
         settings.reset();
-        SetOfflineModeSource(nullptr);
         settings_testing::ForgetOfflineMode();
     }
 
@@ -360,21 +359,14 @@ TEST_F(SettingsAccessTest, RememberedValuesOfTheRolloverDialog) {
 
 // ----- values that the getters read from the file ---------------------------------------------------------
 
-TEST_F(SettingsAccessTest, OfflineModeIsReadOnceAndTagsTheClientKeys) {
+TEST_F(SettingsAccessTest, OfflineModeIsReadOnce) {
     WriteIni("[Vantrel2]\nOfflineMode=1\n");
     EXPECT_TRUE(CVantrel_Settings::GetOfflineMode());
     WriteIni("[Vantrel2]\nOfflineMode=0\n");
     EXPECT_TRUE(CVantrel_Settings::GetOfflineMode());
-    // The settings object installed its getter as the keys' source.
-    const FIRM_CLIENT_TAG key("F1", "C1", "T1", 0, 0);
-    EXPECT_EQ(key.ToString(), "C1 [F1, T1]");
 }
 
-TEST_F(SettingsAccessTest, OfflineModeDefaultsToOff) {
-    EXPECT_FALSE(CVantrel_Settings::GetOfflineMode());
-    const FIRM_CLIENT_TAG key("F1", "C1", "T1", 0, 0);
-    EXPECT_EQ(key.ToString(), "C1 [F1]");
-}
+TEST_F(SettingsAccessTest, OfflineModeDefaultsToOff) { EXPECT_FALSE(CVantrel_Settings::GetOfflineMode()); }
 
 TEST_F(SettingsAccessTest, DebugLevelIsReadAgainOnlyWhenAsked) {
     WriteIni("[Vantrel2]\nDebugLevel=2\n");

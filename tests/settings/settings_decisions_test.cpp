@@ -33,10 +33,7 @@ protected:
         Start(sim.Functions(), folder.File("vantrel.ini"));
         settings = std::make_unique<FilterProbe>();
     }
-    void FinishTest() override {
-        settings.reset();
-        SetOfflineModeSource(nullptr);
-    }
+    void FinishTest() override { settings.reset(); }
 
     // Only the given kind's own send flags on (every status or level of it), with the default leverage
     // template present for kinds 0 and 1.

@@ -62,7 +62,9 @@ void CVantrel_ClosePosDlg::Calculate() {
     options.Instruments = &flagged;
 
     // 3. The run: unallowable shorts first, then the clients.
-    CVantrel_ClosingRun run(params, options, CLOSING_RUN_SETTINGS::FromSettings(), allClients, closeTemplate,
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    plannedComment = taken.comment;
+    CVantrel_ClosingRun run(params, options, taken, allClients, closeTemplate,
                             ClosingConsentByMessageBoxes(GetDialog()));
     CLOSING_RUN_RESULT result;
     const bool stop = run.PlanShortBuyBacks(result);

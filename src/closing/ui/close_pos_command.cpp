@@ -34,7 +34,7 @@ std::string FormatPendingCancelsQuestion(const std::map<FIRM_CLIENT, std::list<C
             text += "\n...";
             break;
         }
-        text += "\n" + entry.first.ToString() + ": ";
+        text += "\n" + entry.first.ToString(CVantrel_Settings::GetOfflineMode()) + ": ";
         size_t records = 0;
         for (const CLOSE_PENDING_CANCEL& cancel : entry.second) {
             if (records == 3) {

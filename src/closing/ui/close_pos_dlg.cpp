@@ -641,7 +641,8 @@ int CVantrel_ClosePosDlg::OnOK() {
 
 void CVantrel_ClosePosDlg::Execute() {
     CLOSE_EXECUTION result;
-    if (!ExecuteClosingOrders(plannedOrders, IsChecked(IDC_CP_CANCEL_ORDERS), orderCountByClient, m_ports, result)) {
+    if (!ExecuteClosingOrders(plannedOrders, IsChecked(IDC_CP_CANCEL_ORDERS), plannedComment, orderCountByClient,
+                              m_ports, result)) {
         return;
     }
     ShowClosingResultDlg(GetDialog(), result.SentRequests, result.FailedCodes, orderCountByClient,

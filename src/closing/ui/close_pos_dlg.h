@@ -87,6 +87,8 @@ public:
     std::shared_ptr<const INSTRUMENT_SET> closingInstruments;
     std::set<FIRM_CLIENT_TAG> closingLogClients;
     std::list<CLOSE_PLANNED_ORDER> plannedOrders;
+    // The comment of the run that planned them, which they go out with.
+    std::string plannedComment;
     std::map<std::string, int> orderCountByClient;
     int editColumn = -1;
     CLOSE_ORDER* editOrder = nullptr;

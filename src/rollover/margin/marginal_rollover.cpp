@@ -204,12 +204,13 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
         }
         if (fromFile) {
             if (!IsPhase1ClientAllowed(row.GetClientCode())) {
-                LogWrite(1, "MarginalRolloverAlgorithm::Init", __LINE__, "Allowed(%s) == false", row.ToString().c_str());
+                LogWrite(1, "MarginalRolloverAlgorithm::Init", __LINE__, "Allowed(%s) == false",
+                         row.ToString(settings.offlineMode).c_str());
                 continue;
             }
         } else if (!HasLeverage(row, rmMarginal, &settings.leverageFilter)) {
             LogWrite(1, "MarginalRolloverAlgorithm::Init", __LINE__, "HasLeverage(%s, rmMarginal) == false",
-                     row.ToString().c_str());
+                     row.ToString(settings.offlineMode).c_str());
             continue;
         }
 

@@ -45,6 +45,8 @@ struct MARGIN_ROLLOVER_SETTINGS {
     ROLLOVER_KIND_SETTINGS phase1, phase2;
     REPO_RATE_SETTINGS phase1Rates, phase2Rates;
     CVantrel_LeverageFilter leverageFilter;
+    // "OfflineMode": the run's log names a tagged client with its tag.
+    bool offlineMode = false;
     // Null: the stage runs with a record's defaults.
     std::shared_ptr<const POSITION_ROLLOVER_SETTINGS> moneyDebtStage;
 

@@ -21,6 +21,7 @@ MARGIN_ROLLOVER_SETTINGS MARGIN_ROLLOVER_SETTINGS::FromSettings() {
     taken.phase2Rates = REPO_RATE_SETTINGS::FromSettings(2);
     taken.moneyDebtStage = std::make_shared<const POSITION_ROLLOVER_SETTINGS>(POSITION_ROLLOVER_SETTINGS::FromSettings(1));
     if (const CVantrel_LeverageFilter* filter = SetLeverageFilter(kMarginalLeverageSlot)) taken.leverageFilter = *filter;
+    taken.offlineMode = CVantrel_Settings::GetOfflineMode();
     return taken;
 }
 

@@ -116,7 +116,8 @@ std::string FormatClientList(const std::set<FIRM_CLIENT>& clients, bool withName
         ++n;
         if (n <= largestCount) {
             text += "\n";
-            text += withNames ? key.ToString() : std::string(key.GetClientCode());
+            // A key without a tag shows none, whatever the mode.
+            text += withNames ? key.ToString(false) : std::string(key.GetClientCode());
         } else {
             text += "\n...";
         }

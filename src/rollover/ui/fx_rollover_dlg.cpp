@@ -665,7 +665,7 @@ bool Vantrel_RolloverFxDlg::Validate(bool show) {
             others += "\n...";
             break;
         }
-        others += "\n" + client.ToString();
+        others += "\n" + client.ToString(CVantrel_Settings::GetOfflineMode());
     }
     if (otherCount > 0) return Fail(show, Format(IDS_FX_NO_CLASS_RIGHTS, className) + others, IDC_FXD_CLIENTS);
     if (!IsChecked(IDC_FXD_AUTO_ACCOUNT) && !CheckRequiredItem(IDC_FXD_ACCOUNT, show, IDC_FXD_ACCOUNT_LABEL)) return false;
