@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     settings.SetClosePosRules(rules);
     settings.SetCloseByMarginLevel(true);
     HWND templates = CreateSettingsPage(true, IDD_CLOSE_TEMPLATES_PAGE, sim.MainWindow(), CloseTemplatesPage_DlgProc,
-                                        nullptr);
+                                        {});
     const bench::Sample load = bench::PerOperation([&] { CloseTemplatesPage_Load(templates, &settings); }, 100);
     HWND list = GetDlgItem(templates, IDC_TP_LIST);
     const int listed = GetNRows(list) - 1;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         sim.Market().AddClass(name, name).row.type = 3;
     }
     HWND orders = CreateSettingsPage(true, IDD_CLOSE_ORDER_PARAMS_PAGE, sim.MainWindow(), CloseOrderParamsPage_DlgProc,
-                                     nullptr);
+                                     {});
     CloseOrderParamsPage_Load(orders, &settings);
     double start = 0;
     std::vector<double> offered;

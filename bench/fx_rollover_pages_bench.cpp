@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
 
     // "Rollover parameters": Load, the two-step schema on with Yes (from the page as loaded), Save.
     HWND params = CreateSettingsPage(true, IDD_FX_ROLLOVER_PARAMS_PAGE, sim.MainWindow(), FxRolloverParamsPage_DlgProc,
-                                     nullptr);
+                                     {});
     HWND list = GetDlgItem(params, IDC_RP_LIST);
     const bench::Sample paramsLoad =
         bench::PerOperation(bench::kRuns, 20, [] {}, [&] { FxRolloverParamsPage_Load(params, &settings); });
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     DestroyWindow(params);
 
     // "Classes and instruments": Load, Reset to the default pair (from the page as loaded), Save.
-    HWND classes = CreateSettingsPage(true, IDD_FX_CLASSES_PAGE, sim.MainWindow(), FxClassesPage_DlgProc, nullptr);
+    HWND classes = CreateSettingsPage(true, IDD_FX_CLASSES_PAGE, sim.MainWindow(), FxClassesPage_DlgProc, {});
     HWND pairList = GetDlgItem(classes, IDC_FXC_LIST);
     const bench::Sample classesLoad =
         bench::PerOperation(bench::kRuns, 20, [] {}, [&] { FxClassesPage_Load(classes, &settings); });

@@ -72,13 +72,13 @@ int main(int argc, char** argv) {
     settings.SetClientsSecPriority(priorities);
 
     HWND params = CreateSettingsPage(true, IDD_POS_ROLLOVER_PARAMS_PAGE, sim.MainWindow(), PosRolloverParamsPage_DlgProc,
-                                     nullptr);
+                                     {});
     const PageFigures rates = Measure(params, IDC_RP_LIST, settings, PosRolloverParamsPage_Load, PosRolloverParamsPage_Save);
     const size_t savedRates = settings.GetClientsRepoParams(0).size();
     DestroyWindow(params);
 
     HWND classes = CreateSettingsPage(true, IDD_CLASSES_INSTRUMENTS_PAGE, sim.MainWindow(),
-                                      ClassesInstrumentsPage_DlgProc, nullptr);
+                                      ClassesInstrumentsPage_DlgProc, {});
     const PageFigures lists = Measure(classes, IDC_CI_LIST, settings, ClassesInstrumentsPage_Load,
                                       ClassesInstrumentsPage_Save);
     const size_t savedLists = settings.GetClientsSecPriority().size();
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     for (auto& entry : phaseRecords) entry.second.rolloverKind = kMarginPhase1Kind;
     settings.SetClientsRepoParams(kMarginPhase1Kind, phaseRecords);
     HWND phase1 = CreateSettingsPage(true, IDD_PHASE1_ROLLOVER_PARAMS_PAGE, sim.MainWindow(), RolloverPhase1Page_DlgProc,
-                                     nullptr);
+                                     {});
     const PageFigures margin = Measure(phase1, IDC_RP_LIST, settings, RolloverPhase1Page_Load, RolloverPhase1Page_Save);
     const size_t savedMargin = settings.GetClientsRepoParams(kMarginPhase1Kind).size();
     DestroyWindow(phase1);

@@ -266,7 +266,7 @@ int CVantrel_Module::OnHostRequest(int requestId, int* buffer, int size) {
             if (!buffer || size != sizeof(SETTINGS_PAGES_REQUEST)) break;
             TakeSettingsSnapshot();
             return BuildSettingsPages(*reinterpret_cast<SETTINGS_PAGES_REQUEST*>(buffer), m_settings.get(),
-                                      GetPluginName(false));
+                                      m_storage.get(), GetPluginName(false));
         case 17235: {
             if (!buffer || size != 24) break;
             static const std::string caption = GetModuleCaption();

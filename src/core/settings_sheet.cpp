@@ -178,7 +178,8 @@ const PASS_CLIENTS_SOURCE kPassClients = {WatchPassClients, ForgetPassClientsRea
 
 const std::vector<SETTINGS_PAGE>& SettingsPageList() { return PageList(); }
 
-int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* settings, const char* caption) {
+int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* settings,
+                       const CVantrel_StorageController* storage, const char* caption) {
     SetPassClientsSource(&kPassClients);
     std::vector<SETTINGS_PAGE>& list = PageList();
     std::set<HWND>& pending = SettingsPagesAwaitingSave();
@@ -210,7 +211,7 @@ int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* setti
         // live in it.
         const bool ownProcedure = available || spec.feature == &kMarginRolloverPage;
         page.window = CreateSettingsPage(ownProcedure, templateId, request.window,
-                                         spec.feature ? spec.feature->procedure : nullptr, spec.images);
+                                         spec.feature ? spec.feature->procedure : nullptr, {spec.images, storage});
         if (!page.window) {
             missing[i] = true;
             LogWrite(1, "BuildSettingsPages", __LINE__, "settings page '%s' (template %d) could not be created",

@@ -13,8 +13,10 @@ class CVantrel_Settings;
 
 // Builds the pages into the request's window and writes the list's address and count into it. A page
 // the host could not create is left out with the pages under it, so that an accepted sheet is still
-// written; the user is told, and their settings keep their values. Always 1.
-int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* settings, const char* caption);
+// written; the user is told, and their settings keep their values. The pages are handed the module's
+// store (`storage`) when they are made. Always 1.
+int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* settings,
+                       const CVantrel_StorageController* storage, const char* caption);
 
 // The records of the last build, in tree order.
 const std::vector<SETTINGS_PAGE>& SettingsPageList();

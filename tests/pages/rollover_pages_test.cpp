@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rollover/ui/pages/rollover_pages.h"
+#include "framework/ui/edit_table_dialog.h"
 #include "framework/ui/host_list.h"
 #include "hostsim.h"
 #include "model/market_table.h"
@@ -134,6 +135,26 @@ TEST_F(RolloverPagesTest, ADonorWhoseFirmCodeCannotBeASettingsKeyIsRefused) {
                           "its ends.",
                       IDC_PR_CHOOSE_DONORS);
     }
+}
+
+// The default donors are picked among the clients of the store the module hands the sheet.
+TEST_F(RolloverPagesTest, TheDonorsPickerOffersTheStoredClients) {
+    Open("", [this] {
+        for (const char* code : {"C02", "C01"}) sim.Market().AddMarginClient(kFirm, code, "", 4);
+        Pass();
+    });
+    std::vector<std::string> offered;
+    sim.Script().modalActions.push_back([&](HWND picker) {
+        HWND list = GetDlgItem(picker, kIdAvailableList);
+        for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+            char text[256] = {};
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            offered.push_back(text);
+        }
+        SendMessageA(picker, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    sheet.Click(position, IDC_PR_CHOOSE_DONORS);
+    EXPECT_EQ(offered, (std::vector<std::string>{"C01 [MC0001]", "C02 [MC0001]"}));
 }
 
 TEST_F(RolloverPagesTest, TheOtherPagesFollowRollOverSpotPositionsAtOnce) {

@@ -81,11 +81,11 @@ void FillBSettleCodes(HWND combo, int first, int select) {
     }
 }
 
-int FirstModeDate(const std::string& settleCode) {
+int FirstModeDate(const CVantrel_StorageController* storage, const std::string& settleCode) {
     std::set<std::string> classes;
     GetModeClasses(kOrderKindRps, classes);
     for (const std::string& code : classes) {
-        const HOST_CODE_DATE* record = FindCodePairRecord(GetStorageController(), code.c_str(), settleCode.c_str());
+        const HOST_CODE_DATE* record = FindCodePairRecord(storage, code.c_str(), settleCode.c_str());
         if (record) return record->date;
     }
     return 0;
@@ -144,11 +144,11 @@ bool IsPriceModeAllowed(int mode, int price) {
     }
 }
 
-bool IsSettleCodeOffered(int orderKind, const std::set<std::string>& classes, const char* settleCode) {
+bool IsSettleCodeOffered(const CVantrel_StorageController* storage, int orderKind,
+                         const std::set<std::string>& classes, const char* settleCode) {
     for (const std::string& code : classes) {
         if (IsTransFormType10006(CFrontClient::GetClassIndex(code.c_str()), orderKind)) continue;
-        if (!IsKnownDataCode(GetStorageController(), code.c_str()) ||
-            FindCodePairRecord(GetStorageController(), code.c_str(), settleCode)) return true;
+        if (!IsKnownDataCode(storage, code.c_str()) || FindCodePairRecord(storage, code.c_str(), settleCode)) return true;
     }
     return false;
 }
@@ -385,8 +385,9 @@ void CVantrel_MovePosDlg::FillSettleCodes(int mode) {
             const bool any10006 = HasClassWithForm10006(kOrderKindRepoM, classes);
             const char* special = day == 0 ? "Rb" : "S01";
             const char* plain = day == 0 ? "T0" : "T1";
-            if (IsSettleCodeOffered(kOrderKindRepoM, classes, special)) add(special);
-            if (any10006 || IsSettleCodeOffered(kOrderKindRepoM, classes, plain)) add(plain);
+            const CVantrel_StorageController* storage = m_params->GetPorts().storage;
+            if (IsSettleCodeOffered(storage, kOrderKindRepoM, classes, special)) add(special);
+            if (any10006 || IsSettleCodeOffered(storage, kOrderKindRepoM, classes, plain)) add(plain);
             break;
         }
         case kOrderKindRepoCcp:
@@ -727,8 +728,9 @@ bool CVantrel_MovePosDlg::ValidateDates(bool show) {
     std::string text;
     int focus = IDC_MPD_FIRST_CODE;
     if (mode == kOrderKindRps) {
-        const int date1 = FirstModeDate(GetItemText(IDC_MPD_FIRST_CODE));
-        const int date2 = FirstModeDate(GetItemText(IDC_MPD_SECOND_CODE));
+        const CVantrel_StorageController* storage = m_params->GetPorts().storage;
+        const int date1 = FirstModeDate(storage, GetItemText(IDC_MPD_FIRST_CODE));
+        const int date2 = FirstModeDate(storage, GetItemText(IDC_MPD_SECOND_CODE));
         const bool first = date1 != 0 && IsWeekendDate(date1);
         const bool second = date2 != 0 && IsWeekendDate(date2);
         if (!first && !second) return true;

@@ -84,7 +84,9 @@ private:
 // The order kinds' lists of the dialog.
 bool HasT1Classes();
 bool IsPriceModeAllowed(int classesMode, int priceMode);
-bool IsSettleCodeOffered(int orderKind, const std::set<std::string>& classes, const char* settleCode);
+// The host's reference records are looked up in `storage`.
+bool IsSettleCodeOffered(const CVantrel_StorageController* storage, int orderKind,
+                         const std::set<std::string>& classes, const char* settleCode);
 
 // The module's dialog hook: checks that some class can roll, applies the rollover's codes filter and
 // repo templates, and runs the dialog; true when it ended with OK.

@@ -27,12 +27,13 @@ bool& SheetManualSendingFlag() {
     return flag;
 }
 
-HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC procedure, const void* parameter) {
+HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC procedure,
+                        const SETTINGS_PAGE_START& start) {
     const void* dialogTemplate = LoadPluginResource(RT_DIALOG, templateId);
     if (!dialogTemplate) return nullptr;
     return CallHost<host_entry::CreateModeless>(GetPluginInstance(), dialogTemplate, static_cast<HFONT>(nullptr), 1, parent,
                          available && procedure ? procedure : ScrollingPageProc,
-                         reinterpret_cast<LPARAM>(parameter));
+                         reinterpret_cast<LPARAM>(&start));
 }
 
 namespace {
@@ -132,7 +133,8 @@ INT_PTR CALLBACK ScrollingPageProc(HWND window, UINT message, WPARAM wParam, LPA
     switch (message) {
         case WM_INITDIALOG: {
             if (g_pluginModule) CVemoPluginModule::SetFontAll(window, g_pluginModule->GetHostAppearance().dialogFont);
-            for (auto* image = reinterpret_cast<const PAGE_BUTTON_IMAGE*>(lParam); image && image->controlId;
+            const auto* start = reinterpret_cast<const SETTINGS_PAGE_START*>(lParam);
+            for (const PAGE_BUTTON_IMAGE* image = start ? start->images : nullptr; image && image->controlId;
                  ++image) {
                 SendDialogItemMessage(window, image->controlId, BM_SETIMAGE, IMAGE_ICON,
                                       reinterpret_cast<LPARAM>(PageButtonIcon(*image)));

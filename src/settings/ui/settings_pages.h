@@ -16,6 +16,7 @@
 #include "settings/ini_formats.h"
 
 class CVantrel_Settings;
+class CVantrel_StorageController;
 
 // A page's own dialog procedure and callbacks; pages of features that do not supply them yet are shown
 // as an empty page with the default callbacks.
@@ -44,9 +45,17 @@ bool& SettingsSheetWritten();
 // margin-call pages read it when they validate. Cleared once the sheet is saved.
 bool& SheetManualSendingFlag();
 
+// What a page dialog is handed when it is made (its WM_INITDIALOG parameter, read there only): its
+// button-image table, null for none, and the module's store, for the page that offers the stored clients.
+struct SETTINGS_PAGE_START {
+    const PAGE_BUTTON_IMAGE* images;
+    const CVantrel_StorageController* storage;
+};
+
 // A page dialog of the template in the module's language, created by the host in the parent window with
 // the procedure when the page is available, else with ScrollingPageProc. Null when the host made none.
-HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC procedure, const void* parameter);
+HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC procedure,
+                        const SETTINGS_PAGE_START& start);
 // The page's own callbacks, or the defaults of an unavailable page; the page's window is made first. An
 // available page's check refuses first what every page refuses (a typed text holding a control
 // character, CheckEditTexts), then runs the page's own.

@@ -193,7 +193,8 @@ INT_PTR CALLBACK PositionRolloverPage_DlgProc(HWND page, UINT message, WPARAM wP
             SendDialogItemMessage(page, IDC_PR_POSITION_TAG, EM_LIMITTEXT, kMoneyCodeLength, 0);
             if (CVantrel_Settings::GetVirtualCombo()) AttachVirtualCombo(DialogItem(page, IDC_PR_DONORS), ComboCompareItemText);
             auto* params = new DEFAULT_DONORS_PARAMS;
-            for (const FIRM_CLIENT& client : GetStoredClients(GetStorageController())) {
+            const auto* start = reinterpret_cast<const SETTINGS_PAGE_START*>(lParam);
+            for (const FIRM_CLIENT& client : GetStoredClients(start ? start->storage : nullptr)) {
                 params->allClients.insert(FIRM_CLIENT_TAG(client.GetFirmCode(), client.GetClientCode(), "",
                                                           client.GetMarketType(), client.GetClientType()));
             }
