@@ -127,7 +127,7 @@ bool CVantrel_ClosePosDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, I
     for (const FIRM_CLIENT_TAG& key : dialog->allClients) rows.push_back(FindClientMarginRow(dialog->m_ports.store, key));
     static const INSTRUMENT_SET kNone;
     RequestClosingQuotesForRows(rows, dialog->closingInstruments ? *dialog->closingInstruments : kNone,
-                                CLOSING_RUN_SETTINGS::FromSettings());
+                                CLOSING_RUN_SETTINGS::FromSettings(dialog->m_ports.store));
     return false;
 }
 
