@@ -390,10 +390,10 @@ int main(int argc, char** argv) {
     sim.SetRecording(false);
     HostMarket& market = sim.Market();
     auto settings = std::make_unique<CVantrel_Settings>();
-    // The store of the closing code's lookups, in which the last pass reported firm "F1" in "SUR".
+    // The store the closing runs' records hand the closing code for its lookups, in which the last pass
+    // reported firm "F1" in "SUR".
     auto store = std::make_unique<CVantrel_StorageController>();
     store->GetFirmCurrencyMap()["F1"] = "SUR";
-    SetStorageController(store.get());
     constexpr int kLot = 10;
     market.AddFirm("F1");
     market.AddClass("TQBR", "Shares", "F1");
@@ -647,7 +647,6 @@ int main(int argc, char** argv) {
     settings->SetCloseFuturesByFutRiskParams(true);
     const bool derivativesOk = RunDerivatives(market, store.get(), positions, tickUs);
     module.reset();
-    ForgetStorageController(store.get());
     store.reset();
     settings.reset();
     sim.Reset();
