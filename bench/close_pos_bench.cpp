@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     params.criterion = 1;
     params.filters = &filter;
     const CLOSE_RUN_OPTIONS options;
-    const CLOSING_RUN_SETTINGS runSettings = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS runSettings = CLOSING_RUN_SETTINGS::FromSettings(nullptr);
     int taken = 0;
     const bench::Sample test = bench::PerOperation(
         [&] {

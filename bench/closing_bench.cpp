@@ -171,14 +171,14 @@ int Log2Bound(int64_t lots) { return static_cast<int>(std::ceil(std::log2(static
 
 // The terminal's value of a risk parameter with the orders (the row's current value without any).
 double HostValue(CVantrel_MarginRow& row, int param, const std::vector<CLOSE_ORDER>& orders,
-                 const CLOSE_RUN_OPTIONS& options) {
+                 const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& taken) {
     MARGINAL_PARAM_REQUEST request = {RiskParamToMarginalParam(param), 0, {0}};
-    CalcPlannedMarginValuesByOrders(row, &options, CLOSING_RUN_SETTINGS::FromSettings(), orders, &request, 1);
+    CalcPlannedMarginValuesByOrders(row, &options, taken, orders, &request, 1);
     return request.value.number;
 }
 
 // False when a plan failed or a holding took more host calculations than its bound.
-bool RunDerivatives(HostMarket& market, int holdings, double tickUs) {
+bool RunDerivatives(HostMarket& market, CVantrel_StoredRows* store, int holdings, double tickUs) {
     market.AddClass("SPBFUT", "Futures", "F1");
     market.AddFutures("SPBFUT", "FUTA", "TQBR", "SBER", 20261218);
     market.AddFutures("SPBFUT", "FUTC", "TQBR", "SBER", 20270319);
@@ -195,7 +195,7 @@ bool RunDerivatives(HostMarket& market, int holdings, double tickUs) {
     market.AddHoldingEx("F1", "D1", "FUTC", -3, 0, 0, 2);
     const int classIndex = market.ClassIndex("SPBFUT");
     const CLOSE_RUN_OPTIONS options;
-    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings(store);
     CVantrel_MarginRow row("F1", "D1", "", 0, -1);
     uint32_t seed = 20261212;
     auto random = [&seed]() {
@@ -215,12 +215,12 @@ bool RunDerivatives(HostMarket& market, int holdings, double tickUs) {
             const std::vector<PositionRecord> list = {
                 PositionRecord(futa, classIndex, "FUTA", "D1", "F1", contracts, 0, 100, 100, 1, 20261218)};
             // The row's values as a pass leaves them, and the rule's level: outside the measure.
-            row.SetValue(param, HostValue(row, param, {}, options));
-            row.SetValue(6, HostValue(row, 6, {}, options));
+            row.SetValue(param, HostValue(row, param, {}, options, taken));
+            row.SetValue(6, HostValue(row, 6, {}, options, taken));
             std::vector<CLOSE_ORDER> all;
             MakeOrderFromHolding(row, list[0], contracts, all);
             const double before = row.GetValue(param, true);
-            const double after = HostValue(row, param, all, options);
+            const double after = HostValue(row, param, all, options, taken);
             CLOSE_POS_RULE rule;
             rule.ClosingType = kClosingOnDerivatives;
             rule.FutRiskParam = param;
@@ -279,7 +279,8 @@ const WalkCase kWalkCases[] = {
 constexpr int kWalkCaseCount = sizeof kWalkCases / sizeof kWalkCases[0];
 
 // False when a plan failed or a position took more host calculations than its bound.
-bool RunWalkCases(HostMarket& market, CVantrel_Settings& settings, int positions, Figures (&byCase)[kWalkCaseCount]) {
+bool RunWalkCases(HostMarket& market, CVantrel_Settings& settings, CVantrel_StoredRows* store, int positions,
+                  Figures (&byCase)[kWalkCaseCount]) {
     constexpr int kLot = 10;
     const int secIndex = market.SecIndex("TQBR", "SBER");
     const int classIndex = market.ClassIndex("TQBR");
@@ -302,7 +303,7 @@ bool RunWalkCases(HostMarket& market, CVantrel_Settings& settings, int positions
     const PositionRecord other(0, 0, kLot, kLot, 100, 100, 99, 0, gazpIndex, market.ClassIndex("TQBR"), "GAZP",
                                "L01", "C1", "F1");
     std::vector<CLOSE_ORDER> earlier;
-    MakeCloseOrderFromPosition(CLOSING_RUN_SETTINGS::FromSettings(), other, kLot, false, earlier, nullptr, nullptr);
+    MakeCloseOrderFromPosition(CLOSING_RUN_SETTINGS::FromSettings(store), other, kLot, false, earlier, nullptr, nullptr);
     const double earlierPieces = kLot;
 
     CLOSE_POS_RULE rule;
@@ -325,7 +326,7 @@ bool RunWalkCases(HostMarket& market, CVantrel_Settings& settings, int positions
         int64_t limit = pieces - kept;
         if (c.limitBelow) limit = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(limit) * random()));
         settings.SetUseSpecialLotsClass(kCloseMarketStock, c.oddPieces);
-        const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+        const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings(store);
         held.row.values[2] = static_cast<double>(pieces);
         if (c.activeSells) {
             market.activeSellPieces["F1|C1"] = static_cast<double>(kept);
@@ -389,10 +390,10 @@ int main(int argc, char** argv) {
     sim.SetRecording(false);
     HostMarket& market = sim.Market();
     auto settings = std::make_unique<CVantrel_Settings>();
-    // The store of the closing code's lookups, in which the last pass reported firm "F1" in "SUR".
+    // The store the closing runs' records hand the closing code for its lookups, in which the last pass
+    // reported firm "F1" in "SUR".
     auto store = std::make_unique<CVantrel_StorageController>();
     store->GetFirmCurrencyMap()["F1"] = "SUR";
-    SetStorageController(store.get());
     constexpr int kLot = 10;
     market.AddFirm("F1");
     market.AddClass("TQBR", "Shares", "F1");
@@ -469,7 +470,7 @@ int main(int argc, char** argv) {
     CLOSE_POS_RULE rule;
     rule.Reserve = 0;
     const CLOSE_RUN_OPTIONS options;
-    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings(store.get());
     Figures byShape[kShapeCount];
     Figures all;
     int64_t totalTicks = 0;
@@ -573,7 +574,7 @@ int main(int argc, char** argv) {
     PlanFigures greedy, proportional, minimumVolume;
     const int books = std::max(1, positions / kBookSize);
     const CLOSE_RUN_OPTIONS planOptions;
-    const CLOSING_RUN_SETTINGS planSettings = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS planSettings = CLOSING_RUN_SETTINGS::FromSettings(store.get());
     for (int b = 0; b < books; ++b) {
         std::vector<PositionRecord> book;
         double total = 0;
@@ -634,7 +635,7 @@ int main(int argc, char** argv) {
                    all.overBound, "0", all.overBound == 0);
     bench::Shown("closing", "module's CPU time per position", bench::Summarize(moduleUsPerPosition), 1, "us");
     Figures walkCases[kWalkCaseCount];
-    const bool walkOk = RunWalkCases(market, *settings, positions, walkCases);
+    const bool walkOk = RunWalkCases(market, *settings, store.get(), positions, walkCases);
     for (int c = 0; c < kWalkCaseCount; ++c) {
         const Figures& f = walkCases[c];
         if (!f.positions) continue;
@@ -644,9 +645,8 @@ int main(int argc, char** argv) {
                        f.overBound, "0", f.overBound == 0);
     }
     settings->SetCloseFuturesByFutRiskParams(true);
-    const bool derivativesOk = RunDerivatives(market, positions, tickUs);
+    const bool derivativesOk = RunDerivatives(market, store.get(), positions, tickUs);
     module.reset();
-    ForgetStorageController(store.get());
     store.reset();
     settings.reset();
     sim.Reset();

@@ -1,8 +1,9 @@
-// What a manual closing needs from the module above it: the closing requests it stages while their orders
-// wait for the kills in their way, and the database writer of the closing log. The module makes the record
-// once and hands it to the closing command, which hands it to its dialog and the sending; a test makes the
-// ports it needs. Without a port nothing is staged (the request's id is -1), nothing is pending, nothing
-// is cleared and no portfolio log is queued.
+// What a manual closing needs from the module above it: the module's store, where its clients' margin rows
+// are found, the closing requests it stages while their orders wait for the kills in their way, and the
+// database writer of the closing log. The module makes the record once and hands it to the closing
+// command, which hands it to its dialog and the sending; a test makes the ports it needs. Without a store
+// no client has a row; without a port nothing is staged (the request's id is -1), nothing is pending,
+// nothing is cleared and no portfolio log is queued.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,11 @@
 #include "records/client_keys.h"
 
 class CVantrel_DBRowValues;
+class CVantrel_StoredRows;
 
 struct CLOSING_PORTS {
+    // The module's, which outlives every dialog and run that holds the ports.
+    CVantrel_StoredRows* store = nullptr;
     std::function<int32_t(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses)>
         addCloseRequest;
     std::function<bool(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending)> collectPendingCancels;

@@ -78,6 +78,6 @@ void RequestClosingQuotes(const std::set<FIRM_CLIENT_TAG_KIND>& selected, const 
                           const CLOSING_RUN_SETTINGS& settings) {
     std::vector<CVantrel_MarginRow*> rows;
     rows.reserve(selected.size());
-    for (const FIRM_CLIENT_TAG_KIND& key : selected) rows.push_back(FindClientMarginRow(GetStorageController(), key));
+    for (const FIRM_CLIENT_TAG_KIND& key : selected) rows.push_back(FindClientMarginRow(settings.store, key));
     RequestClosingQuotesForRows(rows, futInstruments, settings);
 }

@@ -107,7 +107,7 @@ struct CVantrel_ClosingRun::SubbrokerPass {
 bool CVantrel_ClosingRun::Qualifies(const FIRM_CLIENT_TAG& key, CVantrel_MarginRow*& row, const CLOSE_POS_RULE*& rule,
                                     const CLOSE_POS_RULE*& derivativesRule) const {
     if (m_excluded.count(key)) return false;
-    row = FindClientMarginRow(GetStorageController(), key);
+    row = FindClientMarginRow(m_settings.store, key);
     if (!row || !FindRules(*row, m_settings, m_closeTemplate, rule, derivativesRule)) return false;
     return IsClientTaken(*row, m_params, m_options, m_settings, rule, derivativesRule);
 }

@@ -20,8 +20,9 @@ CLOSING_MARKET_SETTINGS MarketFromSettings(int marketSlot) {
 
 }  // namespace
 
-CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings() {
+CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings(CVantrel_StoredRows* store) {
     CLOSING_RUN_SETTINGS settings;
+    settings.store = store;
     settings.offlineMode = CVantrel_Settings::GetOfflineMode();
     settings.closeSubbrokerViaSubclients = CVantrel_Settings::GetCloseSubbrokerViaSubclients();
     settings.closeByMarginLevel = CVantrel_Settings::GetCloseByMarginLevel();

@@ -1,6 +1,7 @@
 // The settings a closing run reads, copied once when the run starts: the run goes on with the values it
 // started with, whatever the risk manager saves while it waits for an answer. The close-positions
-// dialog takes them the same way for the quotes it asks for before the run.
+// dialog takes them the same way for the quotes it asks for before the run. Beside them the record holds
+// the store the run finds its clients' margin rows in, handed in by whoever makes the record.
 #pragma once
 
 #include <array>
@@ -9,6 +10,8 @@
 
 #include "records/close_pos_rule.h"
 #include "records/currency_record.h"
+
+class CVantrel_StoredRows;
 
 // What the run reads of one market slot of the closing (1 the securities market's small lots, 2 the
 // currency market).
@@ -27,6 +30,9 @@ struct CLOSING_MARKET_SETTINGS {
 };
 
 struct CLOSING_RUN_SETTINGS {
+    // The module's store itself, not a copy: the rows of the run's clients and of their other limit kinds
+    // and the firms' portfolio currencies are its current ones. Null: no client has a row.
+    CVantrel_StoredRows* store = nullptr;
     // "OfflineMode": the run's messages name a tagged client with its tag.
     bool offlineMode = false;
     // "CloseSubbrokerViaSubclients".
@@ -77,5 +83,6 @@ struct CLOSING_RUN_SETTINGS {
     const CLOSE_POS_RULE* FindClientRule(int closingType, const char* clientCode) const;
     const CLOSE_POS_RULE* FindDefaultRule(int closingType) const;
 
-    static CLOSING_RUN_SETTINGS FromSettings();
+    // The settings as they stand now, over the store given.
+    static CLOSING_RUN_SETTINGS FromSettings(CVantrel_StoredRows* store);
 };

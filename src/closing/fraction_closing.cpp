@@ -106,7 +106,7 @@ void BuildSubbrokerPositionRecords(CVantrel_MarginRow& row, const std::set<FIRM_
         std::vector<PositionRecord> collected;
         for (const FIRM_CLIENT_TAG& subclient : subclients) {
             if (selected.count(subclient)) continue;
-            CVantrel_MarginRow* subRow = FindClientMarginRow(GetStorageController(), subclient);
+            CVantrel_MarginRow* subRow = FindClientMarginRow(settings.store, subclient);
             if (!subRow) continue;
             CollectOwnRecords(*subRow, rule, options, settings, &position, fraction, collected, skipLists);
         }

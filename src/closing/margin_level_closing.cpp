@@ -26,7 +26,7 @@ class LevelSearch {
 public:
     LevelSearch(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
                 const MONEY_ROW_MAP* moneyRows)
-        : m_handle(row), m_row(row), m_options(options), m_settings(settings), m_money(moneyRows) {}
+        : m_handle(row, settings.store), m_row(row), m_options(options), m_settings(settings), m_money(moneyRows) {}
 
     // The orders that close the fraction of each position, booked against a fresh copy of the money rows.
     std::vector<CLOSE_ORDER> Orders(double fraction, const std::vector<PositionRecord>& positions) {

@@ -114,8 +114,8 @@ int ExcludeActiveOrdersFlag(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
 
 // ----- the handle
 
-MarginalCalcHandle::MarginalCalcHandle(CVantrel_MarginRow& row)
-    : m_hostRow(CreateHostHandle(row)), m_row(row), m_currency(GetFirmCurrency(GetStorageController(), row.GetFirmCode())) {}
+MarginalCalcHandle::MarginalCalcHandle(CVantrel_MarginRow& row, const CVantrel_StoredRows* store)
+    : m_hostRow(CreateHostHandle(row)), m_row(row), m_currency(GetFirmCurrency(store, row.GetFirmCode())) {}
 
 MarginalCalcHandle::~MarginalCalcHandle() {
     // A row the host refused is nothing to give back.
@@ -270,7 +270,7 @@ bool CalcPlannedMarginValuesByOrders(CVantrel_MarginRow& row, const CLOSE_RUN_OP
                                      const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
                                      MARGINAL_PARAM_REQUEST* requests, int count, MarginalCalcHandle* ran) {
     if (ran) return GetCalcMarginalResults(*ran, "CalcPlannedMarginValuesByOrders", nullptr, true, requests, count);
-    MarginalCalcHandle handle(row);
+    MarginalCalcHandle handle(row, settings.store);
     handle.GetOrders() = orders;
     const bool calculated = handle.Calculate(options, settings);
     return GetCalcMarginalResults(handle, "CalcPlannedMarginValuesByOrders", nullptr, calculated, requests, count);

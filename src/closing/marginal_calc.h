@@ -21,6 +21,7 @@
 
 struct PositionRecord;  // the closing engine's position record
 struct CLOSING_RUN_SETTINGS;
+class CVantrel_StoredRows;
 
 // Row parameters of the marginal calculation; these hold doubles, every other id a 64-bit integer.
 enum MarginalParam : int {
@@ -78,8 +79,9 @@ int YMGetPlannedClientTradeEx(int tradeIndex, PLANNED_TRADE* trade, void* userDa
 
 class MarginalCalcHandle {
 public:
-    // Creates the host's row of the client; the row stays the caller's.
-    explicit MarginalCalcHandle(CVantrel_MarginRow& row);
+    // Creates the host's row of the client; the row stays the caller's. The firm's portfolio currency is
+    // the store's (none without a store).
+    MarginalCalcHandle(CVantrel_MarginRow& row, const CVantrel_StoredRows* store);
     // Releases the host's row once.
     ~MarginalCalcHandle();
     MarginalCalcHandle(const MarginalCalcHandle&) = delete;

@@ -33,7 +33,7 @@ double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
                                   bool sell, const std::vector<CLOSE_ORDER>& orders, bool* failed,
                                   const std::function<void(MarginalCalcHandle&)>& rowCalculated) {
     if (failed) *failed = true;
-    MarginalCalcHandle handle(row);
+    MarginalCalcHandle handle(row, settings.store);
     if (!handle.GetHostRow()) {
         LogWrite(2, kLogName, __LINE__, "error create marginal row firm '%s' client '%s' tag '%s'", row.GetFirmCode(),
                  row.GetClientCode(), row.GetTag());

@@ -357,7 +357,7 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
 
     for (const int kind : kinds) {
         CVantrel_MarginRow* rowOfKind =
-            kind == row.GetKind() ? &row : FindMarginRow(GetStorageController(), row.GetFirmCode(), row.GetClientCode(), row.GetTag(), kind);
+            kind == row.GetKind() ? &row : FindMarginRow(settings.store, row.GetFirmCode(), row.GetClientCode(), row.GetTag(), kind);
         if (!rowOfKind) continue;
         const std::string mainCurrency = GetClientPositionCurrency(*rowOfKind, instruments);
         // Every kind of the client takes part in the cover of its short currencies, whether or not it
@@ -458,7 +458,7 @@ bool PlanShortBuyBacks(const ClosingConsentCallback& consent, const std::set<FIR
     {
         WaitCursor wait;
         for (const FIRM_CLIENT_TAG& key : selected) {
-            CVantrel_MarginRow* row = FindClientMarginRow(GetStorageController(), key);
+            CVantrel_MarginRow* row = FindClientMarginRow(settings.store, key);
             if (!row) continue;
             const int clientType = row->GetClientType();
             if (row->GetMarketType() == FIRM_CLIENT::kDerivativesMarket ||

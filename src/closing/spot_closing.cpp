@@ -237,7 +237,7 @@ void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
     for (int kind : kinds) {
         // A kind without a stored row gets a row of its own for this kind only.
         std::unique_ptr<CVantrel_MarginRow> temporary;
-        CVantrel_MarginRow* kindRow = kind == maxKind ? &row : FindMarginRow(GetStorageController(), firm, client, row.GetTag(), kind);
+        CVantrel_MarginRow* kindRow = kind == maxKind ? &row : FindMarginRow(settings.store, firm, client, row.GetTag(), kind);
         if (!kindRow) {
             temporary = std::make_unique<CVantrel_MarginRow>(firm, client, row.GetTag(), kind, -1);
             kindRow = temporary.get();

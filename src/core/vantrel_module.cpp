@@ -114,6 +114,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     SetNoticeSink(ShowNoticeInMessageWindow);
     SetStorageController(m_storage.get());
     m_rolloverPorts->storage = m_storage.get();
+    m_closingPorts.store = m_storage.get();
     m_marginRolloverCommand = &RunMarginalRollover;
     m_closingPorts.addCloseRequest = [this](const CLOSE_REQUEST_CLIENTS& clients,
                                             const std::set<std::string>& reportedClasses) {

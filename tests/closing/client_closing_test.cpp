@@ -245,7 +245,7 @@ TEST_F(ClientClosing, AMissingDerivativesRuleFailsTheDerivativesSideWithItsNotic
     options.StockMarket = options.DerivativesMarket = true;
     std::vector<CLOSE_ORDER> output;
     bool needed = true;
-    EXPECT_FALSE(CalcClientCloseOrders(row, false, rule, nullptr, options, CLOSING_RUN_SETTINGS::FromSettings(), {},
+    EXPECT_FALSE(CalcClientCloseOrders(row, false, rule, nullptr, options, RunSettings(), {},
                                        output, needed));
     EXPECT_FALSE(needed);
     EXPECT_TRUE(output.empty());
@@ -254,7 +254,7 @@ TEST_F(ClientClosing, AMissingDerivativesRuleFailsTheDerivativesSideWithItsNotic
     // A client of type 2 is not closed by this rule at all.
     market.SetClientParam("F1", "C1", "", 0, 58, 2, true);
     CVantrel_MarginRow other("F1", "C1", "", 0, -1);
-    EXPECT_TRUE(CalcClientCloseOrders(other, false, rule, nullptr, options, CLOSING_RUN_SETTINGS::FromSettings(), {},
+    EXPECT_TRUE(CalcClientCloseOrders(other, false, rule, nullptr, options, RunSettings(), {},
                                       output, needed));
     EXPECT_EQ(sim.MessageWindow().size(), 1u);
 }
@@ -295,7 +295,6 @@ protected:
         settings.reset();
     }
     std::unique_ptr<CVantrel_Settings> settings;
-    std::unique_ptr<TestStore> store;
 };
 
 TEST_F(ClientCalculation, PlannedReportedOrLeftAlone) {
@@ -327,7 +326,7 @@ TEST_F(ClientCalculation, PlannedReportedOrLeftAlone) {
         std::vector<CLOSE_ORDER> output;
         bool needed = !c.needed;
         const size_t lines = sim.MessageWindow().size();
-        EXPECT_EQ(CalcClientCloseOrders(row, false, rule, nullptr, options, CLOSING_RUN_SETTINGS::FromSettings(), {},
+        EXPECT_EQ(CalcClientCloseOrders(row, false, rule, nullptr, options, RunSettings(), {},
                                         output, needed), c.result);
         EXPECT_EQ(needed, c.needed);
         EXPECT_EQ(!output.empty(), c.orders);

@@ -99,7 +99,7 @@ TEST_F(ClosingClientTest, ClientTestByCriterionTypesLevelsBoundsAndFilters) {
         // The derivatives block was never filled: no data is no reason to close.
         {3, 1, 4, 5, 500, kUnset, 0.5, kUnset, false, 0, false, "parameter never filled"},
     };
-    const CLOSING_RUN_SETTINGS runSettings = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS runSettings = CLOSING_RUN_SETTINGS::FromSettings(nullptr);
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -130,7 +130,7 @@ TEST_F(ClosingClientTest, TemplateForOneClientTakesOnlyThatClient) {
     CLOSE_POS_RULE rule;
     rule.TemplateType = kRuleClient;
     rule.SetName("C9");
-    const CLOSING_RUN_SETTINGS runSettings = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS runSettings = CLOSING_RUN_SETTINGS::FromSettings(nullptr);
     EXPECT_FALSE(IsClientTaken(*row, params, CLOSE_RUN_OPTIONS(), runSettings, &rule, nullptr));
     rule.SetName("C1");
     EXPECT_TRUE(IsClientTaken(*row, params, CLOSE_RUN_OPTIONS(), runSettings, &rule, nullptr));
@@ -155,7 +155,7 @@ TEST_F(ClosingClientTest, PositionFiltersWalkOnlyTheClientsRowsAndStopAtTheTable
     CLOSE_FILTER all;
     all.stock = all.fx = all.derivatives = true;
     CLOSE_FILTER off;
-    const CLOSING_RUN_SETTINGS runSettings = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS runSettings = CLOSING_RUN_SETTINGS::FromSettings(nullptr);
 
     sim.ClearCalls();
     EXPECT_FALSE(PassesStockFilter(*c1, all));  // only rows of kind 2, and they are the last rows

@@ -112,7 +112,7 @@ TEST_F(Closing, OrdersFromAPositionInWholeLotsAndTheOddPart) {
         std::vector<CLOSE_ORDER> orders;
         CLOSE_ORDER* main = reinterpret_cast<CLOSE_ORDER*>(1);
         CLOSE_ORDER* odd = nullptr;
-        MakeCloseOrderFromPosition(CLOSING_RUN_SETTINGS::FromSettings(), Position(c.qty, c.limit, c.linked),
+        MakeCloseOrderFromPosition(CLOSING_RUN_SETTINGS::FromSettings(nullptr), Position(c.qty, c.limit, c.linked),
                                    static_cast<int64_t>(c.qty), true, orders, &main, &odd);
         SCOPED_TRACE(c.qty);
         ASSERT_EQ(orders.size(), static_cast<size_t>((c.main ? 1 : 0) + (c.odd ? 1 : 0)));
@@ -156,7 +156,7 @@ TEST_F(Closing, OddPartOfLongsAndShortsAgainstTheCap) {
             CLOSE_ORDER* main = nullptr;
             CLOSE_ORDER* odd = nullptr;
             PositionRecord position = Position(sign * 1234, c.limit);
-            MakeCloseOrderFromPosition(CLOSING_RUN_SETTINGS::FromSettings(), position,
+            MakeCloseOrderFromPosition(CLOSING_RUN_SETTINGS::FromSettings(nullptr), position,
                                        static_cast<int64_t>(sign * 1234), true, orders, &main, &odd);
             ASSERT_NE(main, nullptr);
             EXPECT_EQ(main->RawQty, c.main);
@@ -170,7 +170,7 @@ TEST_F(Closing, NoOrderForALotBelowOneOrAnOddPartBelowTheSpecialLot) {
     market.securities[market.SecIndex("TQBR", "SBER")].row.lotSize = 0;
     std::vector<CLOSE_ORDER> orders;
     CLOSE_ORDER *main = nullptr, *odd = nullptr;
-    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings(nullptr);
     MakeCloseOrderFromPosition(taken, Position(250, 1000), 250, true, orders, &main, &odd);
     EXPECT_TRUE(orders.empty());
 
@@ -221,7 +221,7 @@ TEST_F(Closing, RulesOfAClientByMarketKindAndClientType) {
     }
     settings->SetClosePosRules(rules);
     // The rules found point into the record taken.
-    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings(nullptr);
     struct Case {
         int marketType, clientType;
         bool result;
@@ -245,7 +245,7 @@ TEST_F(Closing, RulesOfAClientByMarketKindAndClientType) {
     }
     // A derivatives-only client is closed by the derivatives rule when the setting is on.
     settings->SetCloseFuturesByFutRiskParams(true);
-    const CLOSING_RUN_SETTINGS derivativesTaken = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS derivativesTaken = CLOSING_RUN_SETTINGS::FromSettings(nullptr);
     FIRM_CLIENT client("F1", "C1", 2, 3);
     const CLOSE_POS_RULE* spot = nullptr;
     EXPECT_TRUE(SelectClientRules(client, derivativesTaken, &spot, nullptr));

@@ -105,7 +105,7 @@ protected:
         auto row = std::make_unique<CVantrel_MarginRow>("F1", c.code, "", 0, -1);
         MARGINAL_PARAM_REQUEST requests[] = {{kMarginalAssets, 0, {0}}, {kMarginalMargin, 0, {0}}};
         EXPECT_TRUE(
-            CalcPlannedMarginValuesByOrders(*row, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), {}, requests, 2))
+            CalcPlannedMarginValuesByOrders(*row, nullptr, RunSettings(), {}, requests, 2))
             << c.code;
         if (c.target == Target::kMarginLevel) {
             row->SetSpotMargin(requests[1].value.number);
@@ -142,7 +142,6 @@ protected:
     }
 
     std::unique_ptr<CVantrel_Settings> settings;
-    std::unique_ptr<TestStore> store;
 };
 
 TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
@@ -175,7 +174,7 @@ TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
     EXPECT_TRUE(PlanShortBuyBacks(
         ClosingConsentByMessageBoxes(sim.MainWindow()), selected, &templateRule,
         [](CVantrel_MarginRow&, const CLOSE_RUN_OPTIONS&, const CLOSE_POS_RULE*, const CLOSE_POS_RULE*) { return true; },
-        stepOptions, CLOSING_RUN_SETTINGS::FromSettings(), withShorts, refused, buyBacks));
+        stepOptions, RunSettings(), withShorts, refused, buyBacks));
     EXPECT_EQ(boxes.size(), 1u);
     ASSERT_EQ(withShorts.size(), 1u);
     EXPECT_STREQ(withShorts.begin()->GetClientCode(), "SHRT");
@@ -202,7 +201,7 @@ TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
         std::vector<CLOSE_ORDER> output;
         bool needed = false;
         reported[c.code] = CalcClientCloseOrders(*row, false, rule, nullptr, options,
-                                                 CLOSING_RUN_SETTINGS::FromSettings(), {}, output, needed);
+                                                 RunSettings(), {}, output, needed);
         EXPECT_TRUE(needed);  // every client of the book starts short of its target
         EXPECT_FALSE(output.empty());
         all.insert(all.end(), output.begin(), output.end());
@@ -271,7 +270,7 @@ TEST_F(ClosingEndToEnd, SubbrokerClosedThroughItsSubclients) {
     auto row = PassRow(sb);
     std::vector<CLOSE_ORDER> output;
     bool needed = false;
-    EXPECT_TRUE(CalcSubbrokerCloseOrders(*row, selected, subclients, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), {}, output,
+    EXPECT_TRUE(CalcSubbrokerCloseOrders(*row, selected, subclients, rule, options, RunSettings(), {}, output,
                                          needed));
     EXPECT_TRUE(needed);
     SendAndFill(output);
@@ -331,7 +330,7 @@ TEST_F(ClosingEndToEnd, FxClientByFundsLevelThroughItsPair) {
     auto row = PassRow(fx);
     std::vector<CLOSE_ORDER> output;
     bool needed = false;
-    EXPECT_TRUE(CalcClientCloseOrders(*row, false, rule, nullptr, options, CLOSING_RUN_SETTINGS::FromSettings(), {},
+    EXPECT_TRUE(CalcClientCloseOrders(*row, false, rule, nullptr, options, RunSettings(), {},
                                       output, needed));
     EXPECT_TRUE(needed);
     ASSERT_FALSE(output.empty());
@@ -387,7 +386,7 @@ TEST_F(ClosingEndToEnd, DerivativesByRiskParameterThroughTheNextCalculation) {
         auto row = std::make_unique<CVantrel_MarginRow>("F1", c.code, "", 0, -1);
         MARGINAL_PARAM_REQUEST requests[] = {{70, 0, {0}}, {63, 0, {0}}};
         EXPECT_TRUE(
-            CalcPlannedMarginValuesByOrders(*row, &options, CLOSING_RUN_SETTINGS::FromSettings(), {}, requests, 2))
+            CalcPlannedMarginValuesByOrders(*row, &options, RunSettings(), {}, requests, 2))
             << c.code;
         row->SetValue(kRiskFundsAdequacy, requests[0].value.number);
         row->SetValue(kRiskNettoPositions, requests[1].value.number);
@@ -410,7 +409,7 @@ TEST_F(ClosingEndToEnd, DerivativesByRiskParameterThroughTheNextCalculation) {
         std::vector<CLOSE_ORDER> output;
         bool needed = false;
         reported[c.code] = CalcClientCloseOrders(*row, false, rule, nullptr, options,
-                                                 CLOSING_RUN_SETTINGS::FromSettings(), {}, output, needed);
+                                                 RunSettings(), {}, output, needed);
         EXPECT_TRUE(needed);
         EXPECT_EQ(reported[c.code], c.reached);
         all.insert(all.end(), output.begin(), output.end());

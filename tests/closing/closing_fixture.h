@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "closing/close_order.h"
+#include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "host_test.h"
 #include "settings/vantrel_settings.h"
@@ -40,10 +41,20 @@ inline CLOSE_PERMISSIONS Permissions(const char* bits) {
     return SurFirmStore();
 }
 
+// A store of the test's own (none until the test makes it), and the closing run's record of the settings as
+// they stand, over that store.
+template <class Store = TestStore>
+class OwnStore {
+protected:
+    CLOSING_RUN_SETTINGS RunSettings() const { return CLOSING_RUN_SETTINGS::FromSettings(store.get()); }
+
+    std::unique_ptr<Store> store;
+};
+
 // Firm "F1" with its shares class "TQBR" (SBER) and futures class "SPBFUT", a store with the firm in
 // "SUR", and settings that close futures by their risk parameters counting the active orders of
 // derivatives clients. Every marginal row and asset taken from the terminal is given back.
-class DerivativesMarketTest : public HostTest {
+class DerivativesMarketTest : public HostTest, protected OwnStore<> {
 protected:
     void PrepareDerivativesMarket() {
         settings = std::make_unique<CVantrel_Settings>();
@@ -61,7 +72,6 @@ protected:
     }
 
     std::unique_ptr<CVantrel_Settings> settings;
-    std::unique_ptr<TestStore> store;
 };
 
 // A new-order form of the class whose fields the terminal's fills read: class, security, account, side,
@@ -93,8 +103,8 @@ inline void AnswerNextBox(HostSim& sim, int button, std::vector<std::string>& ca
 
 }  // namespace closing_test
 
-// The closing calculation's tests: notices read in English.
-class ClientClosing : public HostTest {
+// The closing calculation's tests: notices read in English, and a store of the test's own when it makes one.
+class ClientClosing : public HostTest, protected closing_test::OwnStore<> {
 protected:
     void PrepareTest() override { UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US); }
 };

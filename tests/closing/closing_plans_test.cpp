@@ -38,7 +38,7 @@ public:
     using CVantrel_Settings::m_values;
 };
 
-class ClosingPlans : public HostTest {
+class ClosingPlans : public HostTest, protected closing_test::OwnStore<> {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<PlanSettings>();
@@ -100,16 +100,15 @@ protected:
         }
     }
     double PlannedLevel(CVantrel_MarginRow& row, const std::vector<CLOSE_ORDER>& orders) {
-        MarginalCalcHandle handle(row);
+        MarginalCalcHandle handle(row, store.get());
         double level = 0;
         EXPECT_TRUE(
-            handle.CalcMarginLevelByOrders(CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(), orders, level));
+            handle.CalcMarginLevelByOrders(CLOSE_RUN_OPTIONS(), RunSettings(), orders, level));
         return level;
     }
     int Calculations(const char* client = "C1") { return market.marginal.Calculations("F1", client); }
 
     std::unique_ptr<PlanSettings> settings;
-    std::unique_ptr<TestStore> store;
     CLOSE_SKIP_LISTS skips;
 };
 
@@ -143,7 +142,7 @@ TEST_F(ClosingPlans, GreedyLeavesOutWhatLowersTheLevelAndClosesTheLastOneInPart)
     auto row = Row("C1", 50);
     const std::vector<PositionRecord> positions = {Position("DDD", -100), Position("BBB", 300), Position("AAA", 500)};
     std::vector<CLOSE_ORDER> output;
-    EXPECT_TRUE(CloseGreedyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(), positions, 70,
+    EXPECT_TRUE(CloseGreedyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), RunSettings(), positions, 70,
                                          {}, nullptr, output));
     // The short DDD would lower the level; BBB whole would reach 80, so only 200 of it (20 lots) are sold.
     ASSERT_EQ(output.size(), 1u);
@@ -175,7 +174,7 @@ TEST_F(ClosingPlans, GreedyWholePositionsThenPartWithinTheBudget) {
         const std::vector<PositionRecord> positions = {Position("AAA", 500), Position("BBB", 300),
                                                        Position("CCC", 1000)};
         std::vector<CLOSE_ORDER> output;
-        EXPECT_EQ(CloseGreedyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(), positions,
+        EXPECT_EQ(CloseGreedyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), RunSettings(), positions,
                                            c.target, {}, nullptr, output),
                   c.reached)
             << c.target;
@@ -207,7 +206,7 @@ TEST_F(ClosingPlans, ProportionalFindsOneFractionForAll) {
                                                        Position("CCC", 1000)};
         bool found = false;
         const double f = FindCloseFractionForMarginLevel(
-            *row, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(), positions, c.target, nullptr, found);
+            *row, CLOSE_RUN_OPTIONS(), RunSettings(), positions, c.target, nullptr, found);
         EXPECT_EQ(found, c.reached) << c.target;
         EXPECT_GT(f, 0);
         EXPECT_LE(f, 1);
@@ -216,7 +215,7 @@ TEST_F(ClosingPlans, ProportionalFindsOneFractionForAll) {
         EXPECT_LE(Calculations(), 9 + 2) << c.target;
 
         std::vector<CLOSE_ORDER> output;
-        EXPECT_EQ(CloseProportionallyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+        EXPECT_EQ(CloseProportionallyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), RunSettings(),
                                                    positions, c.target, {}, nullptr, output),
                   c.reached)
             << c.target;
@@ -237,7 +236,7 @@ TEST_F(ClosingPlans, ALevelAtTheTargetNeedsNothing) {
     options.StockMarket = true;
     std::vector<CLOSE_ORDER> output;
     bool needed = true;
-    EXPECT_TRUE(PlanClientClosingByMarginLevel(*row, false, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skips, &needed));
+    EXPECT_TRUE(PlanClientClosingByMarginLevel(*row, false, rule, options, RunSettings(), {}, output, skips, &needed));
     EXPECT_FALSE(needed);
     EXPECT_TRUE(output.empty());
     EXPECT_EQ(Calculations(), 0);
@@ -273,12 +272,12 @@ TEST_F(ClosingPlans, ProportionalFractionMeetsTheTarget) {
         rule.Reserve = c.reserve;
         const std::vector<PositionRecord> positions = {Position("AAA", 1000)};
         const auto [reached, f] = CalcProportionalCloseFraction(
-            *row, c.current, rule, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(), positions, {}, nullptr);
+            *row, c.current, rule, CLOSE_RUN_OPTIONS(), RunSettings(), positions, {}, nullptr);
         EXPECT_EQ(reached, c.reached) << c.name;
         EXPECT_NEAR(f, c.fraction, 1e-12) << c.name;
         std::vector<CLOSE_ORDER> output;
         EXPECT_EQ(PlanProportionalClosing(*row, c.current, rule, CLOSE_RUN_OPTIONS(),
-                                          CLOSING_RUN_SETTINGS::FromSettings(), positions, {}, nullptr, output),
+                                          RunSettings(), positions, {}, nullptr, output),
                   c.planReached)
             << c.name;
         EXPECT_EQ(output.size(), c.fraction > 0 ? 1u : 0u) << c.name;
@@ -303,7 +302,7 @@ TEST_F(ClosingPlans, MinimumVolumeReplacesALargePositionByASmallerOneThatIsEnoug
     // CCC (lots of 100) comes first and needs 200 pieces to cover 150; DDD (lots of 1) needs 150 alone.
     const std::vector<PositionRecord> positions = {Position("CCC", 1000), Position("DDD", 400), Position("AAA", 100)};
     std::vector<CLOSE_ORDER> output;
-    EXPECT_TRUE(PlanSpotThenFutures(*row, 150, rule, nullptr, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+    EXPECT_TRUE(PlanSpotThenFutures(*row, 150, rule, nullptr, CLOSE_RUN_OPTIONS(), RunSettings(),
                                     positions, {}, nullptr, output));
     ASSERT_EQ(output.size(), 1u);
     EXPECT_STREQ(output[0].SecCode, "DDD");
@@ -313,7 +312,7 @@ TEST_F(ClosingPlans, MinimumVolumeReplacesALargePositionByASmallerOneThatIsEnoug
     // In the fixed order (no minimum volume) the plan keeps the first position's part.
     rule.PropPos = 0;
     output.clear();
-    EXPECT_TRUE(PlanSpotThenFutures(*row, 150, rule, nullptr, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+    EXPECT_TRUE(PlanSpotThenFutures(*row, 150, rule, nullptr, CLOSE_RUN_OPTIONS(), RunSettings(),
                                     positions, {}, nullptr, output));
     ASSERT_EQ(output.size(), 1u);
     EXPECT_STREQ(output[0].SecCode, "CCC");
@@ -333,7 +332,7 @@ TEST_F(ClosingPlans, FractionOfEveryPosition) {
     // Whole lots, at least one lot of whatever is asked, never more than the position.
     for (const Case& c : {Case{1, 250, 90, 1000}, Case{0.5, 125, 50, 500}, Case{0.001, 1, 10, 100}}) {
         std::vector<CLOSE_ORDER> output;
-        ClosePositionsByFraction(*row, positions, c.fraction, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+        ClosePositionsByFraction(*row, positions, c.fraction, CLOSE_RUN_OPTIONS(), RunSettings(),
                                  {}, nullptr, output);
         std::map<std::string, int64_t> pieces;
         for (const CLOSE_ORDER& o : output) pieces[o.SecCode] += o.RawQty;
@@ -377,7 +376,7 @@ TEST_F(ClosingPlans, SubbrokerPositionsGoFirstThroughItsSubclients) {
     };
     for (const Case& c : cases) {
         std::vector<PositionRecord> records;
-        BuildSubbrokerPositionRecords(*sb, selected, subclients, options, CLOSING_RUN_SETTINGS::FromSettings(), rule, c.fraction, records,
+        BuildSubbrokerPositionRecords(*sb, selected, subclients, options, RunSettings(), rule, c.fraction, records,
                                       skips);
         ASSERT_EQ(records.size(), c.expected.size());
         for (size_t i = 0; i < records.size(); ++i) {
@@ -425,7 +424,7 @@ TEST_F(ClosingPlans, SpotPlanWithNothingToDoOrAnUnknownMode) {
         rule.PropPos = c.propPos;
         std::vector<CLOSE_ORDER> orders;
         bool needed = true;
-        EXPECT_EQ(PlanSpotClosingToTarget(*row, c.skip, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), {}, orders, skips, &needed),
+        EXPECT_EQ(PlanSpotClosingToTarget(*row, c.skip, rule, options, RunSettings(), {}, orders, skips, &needed),
                   c.result)
             << c.name;
         if (!c.skip) EXPECT_EQ(needed, c.needed) << c.name;
@@ -496,7 +495,7 @@ TEST_F(ClosingPlans, SpotPositionsOfTheRowsKind) {
         market.moneyPositions.clear();
         c.fill();
         auto row = Row("C1");
-        EXPECT_EQ(HasSpotPositions(*row, CLOSING_RUN_SETTINGS::FromSettings()), c.has) << c.name;
+        EXPECT_EQ(HasSpotPositions(*row, RunSettings()), c.has) << c.name;
     }
 }
 
@@ -534,9 +533,9 @@ TEST_F(ClosingPlans, RandomBooksKeepBothPromises) {
             std::vector<CLOSE_ORDER> output;
             const bool reached =
                 mode == 0
-                    ? CloseGreedyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+                    ? CloseGreedyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), RunSettings(),
                                                positions, 50, {}, nullptr, output)
-                    : CloseProportionallyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+                    : CloseProportionallyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), RunSettings(),
                                                        positions, 50, {}, nullptr, output);
             ExpectWithinHoldings(positions, output, what.c_str());
             if (reached) EXPECT_GE(PlannedLevel(*row, output), 50 - 1e-8) << what << " mode " << mode;
@@ -551,13 +550,13 @@ TEST_F(ClosingPlans, RandomBooksKeepBothPromises) {
             const bool reached =
                 propPos == 1
                     ? PlanProportionalClosing(*row, deficit(0), rule, CLOSE_RUN_OPTIONS(),
-                                              CLOSING_RUN_SETTINGS::FromSettings(), positions, {}, nullptr, output)
+                                              RunSettings(), positions, {}, nullptr, output)
                     : PlanSpotThenFutures(*row, deficit(0), rule, nullptr, CLOSE_RUN_OPTIONS(),
-                                          CLOSING_RUN_SETTINGS::FromSettings(), positions, {}, nullptr, output);
+                                          RunSettings(), positions, {}, nullptr, output);
             ExpectWithinHoldings(positions, output, what.c_str());
             double value = 0;
             ASSERT_TRUE(
-                CalcPlannedCloseValue(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), output, value));
+                CalcPlannedCloseValue(*row, rule, nullptr, RunSettings(), output, value));
             if (reached) EXPECT_LE(value, 1e-8) << what << " PropPos " << propPos;
         }
     }

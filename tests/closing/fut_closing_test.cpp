@@ -177,7 +177,7 @@ protected:
                      const CLOSE_RUN_OPTIONS& options) {
         MARGINAL_PARAM_REQUEST request = {RiskParamToMarginalParam(param), 0, {0}};
         EXPECT_TRUE(
-            CalcPlannedMarginValuesByOrders(row, &options, CLOSING_RUN_SETTINGS::FromSettings(), orders, &request, 1));
+            CalcPlannedMarginValuesByOrders(row, &options, RunSettings(), orders, &request, 1));
         return request.value.number;
     }
 
@@ -225,7 +225,7 @@ TEST_F(FutClosing, OrderOfAHoldingCarriesTheHoldingsCodesAndWholeContracts) {
     CVantrel_MarginRow both("F1", "D1", "", 0, -1);
     std::vector<CLOSE_ORDER> more;
     CLOSE_ORDER* main = nullptr;
-    MakeCloseOrdersForPosition(CLOSING_RUN_SETTINGS::FromSettings(), both, Holding("FUTA", 4, 0, 100), 3.7, false, more,
+    MakeCloseOrdersForPosition(RunSettings(), both, Holding("FUTA", 4, 0, 100), 3.7, false, more,
                                &main, nullptr);
     ASSERT_NE(main, nullptr);
     EXPECT_STREQ(main->ClientCode, "D1");
@@ -247,11 +247,11 @@ TEST_F(FutClosing, PlannedCollateralRatioOfOneWithoutNetPositionsIsUnlimited) {
     for (int param : {20, 21}) {
         const CLOSE_POS_RULE rule = FutRule(param, 1);
         double value = 0;
-        ASSERT_TRUE(CalcPlannedFutRiskParam(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(),
+        ASSERT_TRUE(CalcPlannedFutRiskParam(row, rule, options, RunSettings(),
                                             OrdersFor(row, {holding}, {5}), value));
         EXPECT_DOUBLE_EQ(value, 400.0 / 500);
         // All closed: the terminal's ratio stands at 1 with no net positions.
-        ASSERT_TRUE(CalcPlannedFutRiskParam(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(),
+        ASSERT_TRUE(CalcPlannedFutRiskParam(row, rule, options, RunSettings(),
                                             OrdersFor(row, {holding}, {10}), value));
         EXPECT_EQ(value, kMarginUnlimited);
     }
@@ -259,7 +259,7 @@ TEST_F(FutClosing, PlannedCollateralRatioOfOneWithoutNetPositionsIsUnlimited) {
     row.SetValue(20, 1);
     row.SetValue(6, 0);
     double value = 0;
-    ASSERT_TRUE(CalcPlannedFutRiskParam(row, FutRule(20, 1), options, CLOSING_RUN_SETTINGS::FromSettings(), {}, value));
+    ASSERT_TRUE(CalcPlannedFutRiskParam(row, FutRule(20, 1), options, RunSettings(), {}, value));
     EXPECT_EQ(value, kMarginUnlimited);
 }
 
@@ -273,24 +273,24 @@ TEST_F(FutClosing, FailedCalculationIsNoValue) {
     market.marginal.failCalculations = true;
     for (int param : {17, 18, 20}) {
         double value = 0;
-        EXPECT_FALSE(CalcPlannedFutRiskParam(row, FutRule(param, 0), options, CLOSING_RUN_SETTINGS::FromSettings(),
+        EXPECT_FALSE(CalcPlannedFutRiskParam(row, FutRule(param, 0), options, RunSettings(),
                                              orders, value))
             << param;
         bool failed = false;
-        EXPECT_FALSE(IsPlannedFutRiskParamOk(row, FutRule(param, 0), options, CLOSING_RUN_SETTINGS::FromSettings(),
+        EXPECT_FALSE(IsPlannedFutRiskParamOk(row, FutRule(param, 0), options, RunSettings(),
                                              orders, &failed));
         EXPECT_TRUE(failed);
     }
     // A debit of 0 would pass the rule: the failure says that closing is still needed, and why.
     bool failed = false;
-    EXPECT_TRUE(CheckFutRiskParamByRule(row, FutRule(17, 0), options, CLOSING_RUN_SETTINGS::FromSettings(), orders,
+    EXPECT_TRUE(CheckFutRiskParamByRule(row, FutRule(17, 0), options, RunSettings(), orders,
                                         &failed));
     EXPECT_TRUE(failed);
     market.marginal.failCalculations = false;
     market.marginal.missingParams.insert(69);
     double value = 0;
     EXPECT_FALSE(
-        CalcPlannedFutRiskParam(row, FutRule(17, 0), options, CLOSING_RUN_SETTINGS::FromSettings(), orders, value));
+        CalcPlannedFutRiskParam(row, FutRule(17, 0), options, RunSettings(), orders, value));
 }
 
 TEST_F(FutClosing, ClosingIsNeededWhileNeitherTheCurrentNorThePlannedValuePasses) {
@@ -301,17 +301,17 @@ TEST_F(FutClosing, ClosingIsNeededWhileNeitherTheCurrentNorThePlannedValuePasses
     StoreCurrentValues(row, options);  // funds adequacy 500 / 1000
     const PositionRecord holding = Holding("FUTA", 10, 0, 100);
     const CLOSE_POS_RULE rule = FutRule(18, 0.8);
-    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS taken = RunSettings();
     EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, taken, {}));
     EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, taken, OrdersFor(row, {holding}, {2})));   // 500 / 800
     EXPECT_FALSE(CheckFutRiskParamByRule(row, rule, options, taken, OrdersFor(row, {holding}, {4})));  // 500 / 600
     EXPECT_FALSE(CheckFutRiskParamByRule(row, FutRule(18, 0.5), options, taken, {}));  // passes already
     settings->SetCloseFuturesByFutRiskParams(false);
-    EXPECT_FALSE(CheckFutRiskParamByRule(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), {}));
+    EXPECT_FALSE(CheckFutRiskParamByRule(row, rule, options, RunSettings(), {}));
     // A run goes on closing derivatives as it started, whatever is saved since.
     EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, taken, {}));
     settings->SetCloseFuturesBySpotRiskParams(true);
-    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), {}));
+    EXPECT_TRUE(CheckFutRiskParamByRule(row, rule, options, RunSettings(), {}));
 }
 
 TEST_F(FutClosing, RatioClosingKeepsTheLeastNetPositions) {
@@ -335,7 +335,7 @@ TEST_F(FutClosing, RatioClosingKeepsTheLeastNetPositions) {
         CLOSE_POS_RULE rule = FutRule(c.param, 1);
         rule.ClosingType = c.closingType;
         bool failed = true;
-        EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), 10,
+        EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, rule, options, RunSettings(), 10,
                                                      holding, orders, &failed),
                          c.expected)
             << c.closingType << " " << c.param;
@@ -343,21 +343,21 @@ TEST_F(FutClosing, RatioClosingKeepsTheLeastNetPositions) {
     }
     // Net positions of at least 0.01 leave the quantity; a coefficient of 0 leaves nothing to close.
     row.SetValue(6, 0.01);
-    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, CLOSING_RUN_SETTINGS::FromSettings(), 10,
+    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, RunSettings(), 10,
                                                  holding, {}),
                      10);
     row.SetValue(6, 0.002);
-    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, CLOSING_RUN_SETTINGS::FromSettings(), 10,
+    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, RunSettings(), 10,
                                                  holding, {}),
                      2);
     market.SetFutCoefficient("F1", "D1", 0);
-    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, CLOSING_RUN_SETTINGS::FromSettings(), 10,
+    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, RunSettings(), 10,
                                                  holding, {}),
                      0);
     // Not a holding: unchanged.
     PositionRecord security = holding;
     security.Kind = kPositionSecurity;
-    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, CLOSING_RUN_SETTINGS::FromSettings(), 10,
+    EXPECT_DOUBLE_EQ(AdjustFutQtyForNetPositions(row, FutRule(18, 1), options, RunSettings(), 10,
                                                  security, {}),
                      10);
 }
@@ -365,12 +365,13 @@ TEST_F(FutClosing, RatioClosingKeepsTheLeastNetPositions) {
 // The smallest number of contracts of one holding whose closing passes the rule, by trying each; -1
 // when even all of them do not.
 int64_t BruteForceContracts(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
-                            const std::vector<CLOSE_ORDER>& earlier, const PositionRecord& holding, int64_t most) {
+                            const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& earlier,
+                            const PositionRecord& holding, int64_t most) {
     for (int64_t q = 1; q <= most; ++q) {
         std::vector<CLOSE_ORDER> orders = earlier;
         MakeOrderFromHolding(row, holding, q, orders);
         double value = 0;
-        if (!CalcPlannedFutRiskParam(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), orders, value))
+        if (!CalcPlannedFutRiskParam(row, rule, options, settings, orders, value))
             return -2;
         if (IsRiskParamWithinRule(value, rule.Reserve, rule)) return q;
     }
@@ -412,12 +413,12 @@ TEST_F(FutClosing, SearchFindsTheSmallestNumberOfContractsUnderEachRiskParameter
                     market.marginal.calculations.clear();
                     bool failed = true;
                     const int64_t found = CalcQtyByPosition(holding, v0, rule.Reserve, row, rule, options,
-                                                            CLOSING_RUN_SETTINGS::FromSettings(), {}, nullptr, &failed);
+                                                            RunSettings(), {}, nullptr, &failed);
                     EXPECT_FALSE(failed);
                     const int bound =
                         static_cast<int>(std::ceil(std::log2(static_cast<double>(std::max<int64_t>(closable, 1))))) + 2;
                     EXPECT_LE(market.marginal.Calculations("F1", "D1"), bound);
-                    int64_t expected = BruteForceContracts(row, rule, options, {}, holding, closable);
+                    int64_t expected = BruteForceContracts(row, rule, options, RunSettings(), {}, holding, closable);
                     if (IsRiskParamWithinRule(v0, rule.Reserve, rule)) continue;  // nothing to search for
                     if (expected < 0) expected = closable;
                     EXPECT_EQ(found, expected);
@@ -445,7 +446,7 @@ TEST_F(FutClosing, WalkStopsAtTheHoldingWhoseOrderPassesTheRule) {
         StoreCurrentValues(row, options);
         std::vector<CLOSE_ORDER> output;
         size_t stop = 0;
-        ASSERT_TRUE(MakeFutOrdersByPositions(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), holdings, {},
+        ASSERT_TRUE(MakeFutOrdersByPositions(row, rule, options, RunSettings(), holdings, {},
                                              stop, output));
         EXPECT_EQ(stop, 1u);
         ASSERT_EQ(output.size(), 2u);
@@ -456,12 +457,12 @@ TEST_F(FutClosing, WalkStopsAtTheHoldingWhoseOrderPassesTheRule) {
         EXPECT_EQ(output[0].Sell, 1);
         // The second by the smallest number of contracts that passes.
         const std::vector<CLOSE_ORDER> earlier = OrdersFor(row, holdings, {first, 0, 0});
-        const int64_t second = BruteForceContracts(row, rule, options, earlier, holdings[1], 20);
+        const int64_t second = BruteForceContracts(row, rule, options, RunSettings(), earlier, holdings[1], 20);
         EXPECT_EQ(second, cancel ? 10 : 14);
         EXPECT_STREQ(output[1].SecCode, "FUTB");
         EXPECT_EQ(output[1].RawQty, second);
         EXPECT_NE(output[0].Number, output[1].Number);
-        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), output));
+        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, rule, options, RunSettings(), output));
     }
 }
 
@@ -477,7 +478,7 @@ TEST_F(FutClosing, WalkEndsOnAFailedCalculationWithoutAnOrderDecidedOnIt) {
     const size_t linesBefore = sim.MessageWindow().size();
     std::vector<CLOSE_ORDER> output;
     size_t stop = 0;
-    EXPECT_FALSE(MakeFutOrdersByPositions(row, FutRule(17, 0), options, CLOSING_RUN_SETTINGS::FromSettings(), holdings,
+    EXPECT_FALSE(MakeFutOrdersByPositions(row, FutRule(17, 0), options, RunSettings(), holdings,
                                           {}, stop, output));
     EXPECT_TRUE(output.empty());
     EXPECT_EQ(stop, 0u);
@@ -499,7 +500,7 @@ TEST_F(FutClosing, HoldingThatCannotHelpGetsNoOrder) {
     StoreCurrentValues(row, options);
     std::vector<CLOSE_ORDER> output;
     size_t stop = 0;
-    ASSERT_TRUE(MakeFutOrdersByPositions(row, FutRule(17, 0), options, CLOSING_RUN_SETTINGS::FromSettings(), holdings,
+    ASSERT_TRUE(MakeFutOrdersByPositions(row, FutRule(17, 0), options, RunSettings(), holdings,
                                          {}, stop, output));
     ASSERT_EQ(output.size(), 1u);
     EXPECT_STREQ(output[0].SecCode, "FUTA");

@@ -96,7 +96,7 @@ protected:
         options.DerivativesMarket = true;
         std::vector<PositionRecord> records;
         NO_COUNTER_OFFER_MAP own;
-        CollectFutHoldingsByRule(row, list, options, CLOSING_RUN_SETTINGS::FromSettings(), onlyListed, records,
+        CollectFutHoldingsByRule(row, list, options, RunSettings(), onlyListed, records,
                                  noCounter ? *noCounter : own);
         return records;
     }
@@ -229,7 +229,7 @@ TEST_F(FutHoldings, HoldingWithoutAPriceIsReportedAndOneWithoutASecurityRowIsSki
     options.DerivativesMarket = true;
     std::vector<PositionRecord> records;
     noCounter.clear();
-    AddFutHoldingToClosePositions(row, 1, holding, context, options, CLOSING_RUN_SETTINGS::FromSettings(), records,
+    AddFutHoldingToClosePositions(row, 1, holding, context, options, RunSettings(), records,
                                   noCounter);
     EXPECT_TRUE(records.empty());
     EXPECT_TRUE(noCounter.empty());
@@ -237,7 +237,7 @@ TEST_F(FutHoldings, HoldingWithoutAPriceIsReportedAndOneWithoutASecurityRowIsSki
     context.Built = false;
     holding.values[1] = 3;
     strcpy(holding.secCode, "FUTA");
-    AddFutHoldingToClosePositions(row, 1, holding, context, options, CLOSING_RUN_SETTINGS::FromSettings(), records,
+    AddFutHoldingToClosePositions(row, 1, holding, context, options, RunSettings(), records,
                                   noCounter);
     EXPECT_TRUE(records.empty());
 }
@@ -256,7 +256,7 @@ TEST_F(FutHoldings, PricesComeOnlyForRequestedQuotes) {
     const INSTRUMENT_SET set = BuildInstrumentSet(kInstrumentScopeClient, "F1", "D1", &holdings);
     sim.SetRecording(true);
     sim.ClearCalls();
-    RequestFutHoldingQuotes(row, set, CLOSING_RUN_SETTINGS::FromSettings());
+    RequestFutHoldingQuotes(row, set, RunSettings());
     // The securities of the non-zero holdings, each with the class parameters in order.
     std::vector<std::string> securities, classParams;
     for (const auto& call : sim.Calls()) {
@@ -278,7 +278,7 @@ TEST_F(FutHoldings, PricesComeOnlyForRequestedQuotes) {
     // Nothing is asked while derivatives closing is off.
     settings->SetCloseFuturesByFutRiskParams(false);
     market.requestedSecurities.clear();
-    RequestFutHoldingQuotes(row, set, CLOSING_RUN_SETTINGS::FromSettings());
+    RequestFutHoldingQuotes(row, set, RunSettings());
     EXPECT_TRUE(market.requestedSecurities.empty());
 }
 
@@ -302,20 +302,20 @@ TEST_F(FutHoldings, PlanClosesTheFirstHoldingsUntilTheRiskParameterPasses) {
             CVantrel_MarginRow row("F1", "D1", "", 0, -1);
             const std::map<int, HOLDING_ROW> holdings = CollectClientTable9Rows(row);
             RequestFutHoldingQuotes(row, BuildInstrumentSet(kInstrumentScopeClient, "F1", "D1", &holdings),
-                                    CLOSING_RUN_SETTINGS::FromSettings());
+                                    RunSettings());
             CLOSE_RUN_OPTIONS run;
             run.DerivativesMarket = true;
             run.CancelActiveOrders = cancel;
             MARGINAL_PARAM_REQUEST request = {70, 0, {0}};
             ASSERT_TRUE(
-                CalcPlannedMarginValuesByOrders(row, &run, CLOSING_RUN_SETTINGS::FromSettings(), {}, &request, 1));
+                CalcPlannedMarginValuesByOrders(row, &run, RunSettings(), {}, &request, 1));
             row.SetValue(kRiskFundsAdequacy, request.value.number);
             row.SetValue(kRiskNettoPositions, 3110);
             std::vector<CLOSE_ORDER> output;
             CLOSE_SKIP_LISTS skip;
             bool needed = false;
             ASSERT_TRUE(
-                PlanFuturesClosing(row, rule, run, CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skip, needed));
+                PlanFuturesClosing(row, rule, run, RunSettings(), {}, output, skip, needed));
             EXPECT_TRUE(needed);
             EXPECT_TRUE(skip.NoCounterOffer.empty());
             CodeList codes;
@@ -332,7 +332,7 @@ TEST_F(FutHoldings, PlanClosesTheFirstHoldingsUntilTheRiskParameterPasses) {
                 std::vector<CLOSE_ORDER> orders = earlier;
                 orders.push_back(output.back());
                 orders.back().RawQty = q;
-                if (IsPlannedFutRiskParamOk(row, rule, run, CLOSING_RUN_SETTINGS::FromSettings(), orders)) smallest = q;
+                if (IsPlannedFutRiskParamOk(row, rule, run, RunSettings(), orders)) smallest = q;
             }
             EXPECT_EQ(output.back().RawQty, smallest);
             // N of 2310 (2110 with the active sells cancelled; 100 less with the call closed) must come
@@ -356,12 +356,12 @@ TEST_F(FutHoldings, PlanDoesNothingWhenNotNeededAndNeedsTheDerivativesMarket) {
     std::vector<CLOSE_ORDER> output;
     CLOSE_SKIP_LISTS skip;
     bool needed = true;
-    EXPECT_TRUE(PlanFuturesClosing(row, rule, run, CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skip, needed));
+    EXPECT_TRUE(PlanFuturesClosing(row, rule, run, RunSettings(), {}, output, skip, needed));
     EXPECT_FALSE(needed);
     EXPECT_TRUE(output.empty());
     row.SetValue(kRiskFundsAdequacy, 0.5);
     run.DerivativesMarket = false;
-    EXPECT_FALSE(PlanFuturesClosing(row, rule, run, CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skip, needed));
+    EXPECT_FALSE(PlanFuturesClosing(row, rule, run, RunSettings(), {}, output, skip, needed));
     EXPECT_TRUE(needed);
     EXPECT_TRUE(output.empty());
 }
@@ -381,7 +381,7 @@ TEST_F(FutHoldings, WalkUpToASpotTargetClosesHoldingsInWholeContracts) {
     std::vector<CLOSE_ORDER> out;
     auto stop = positions.cbegin();
     std::unique_ptr<PositionRecord> remainder;
-    ASSERT_TRUE(ClosePositionsUpToTarget(row, 100, rule, run, CLOSING_RUN_SETTINGS::FromSettings(), positions, {},
+    ASSERT_TRUE(ClosePositionsUpToTarget(row, 100, rule, run, RunSettings(), positions, {},
                                          nullptr, out, stop, remainder));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_STREQ(out[0].SecCode, "FUTA");
@@ -405,7 +405,7 @@ TEST_F(FutHoldings, WalkCountsActiveOrdersAsTheRunStarted) {
     ASSERT_EQ(positions.size(), 1u);
     CLOSE_POS_RULE rule;
     rule.Reserve = 0;
-    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS taken = RunSettings();
     settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), false);
     const struct {
         const char* name;
@@ -413,7 +413,7 @@ TEST_F(FutHoldings, WalkCountsActiveOrdersAsTheRunStarted) {
         int64_t contracts;
     } cases[] = {
         {"the run's", taken, 4},
-        {"a new run's", CLOSING_RUN_SETTINGS::FromSettings(), 6},
+        {"a new run's", RunSettings(), 6},
     };
     for (const auto& c : cases) {
         std::vector<CLOSE_ORDER> out;
@@ -444,7 +444,7 @@ TEST_F(FutHoldings, EveryOutcomeIsLoggedAtLevelTwo) {
     std::vector<CLOSE_ORDER> output;
     CLOSE_SKIP_LISTS skip;
     bool needed = false;
-    EXPECT_TRUE(PlanFuturesClosing(row, rule, run, CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skip, needed));
+    EXPECT_TRUE(PlanFuturesClosing(row, rule, run, RunSettings(), {}, output, skip, needed));
     CloseLogger();
     std::string log;
     for (const auto& call : sim.CallsTo(host_entry::LogSink)) log += call.args + "\n";
@@ -496,7 +496,7 @@ TEST_F(ClosingQuotes, EachSecurityIsRequestedOncePerFirmAndAccount) {
     const INSTRUMENT_SET set = BuildInstrumentSet(kInstrumentScopeClient, "F1", "D1", &holdings);
     sim.SetRecording(true);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&c1, &c2, nullptr, &d1}, set, CLOSING_RUN_SETTINGS::FromSettings());
+    RequestClosingQuotesForRows({&c1, &c2, nullptr, &d1}, set, RunSettings());
     // SBER once for both clients (GAZP is not held); the holding's futures; D1 holds no securities.
     EXPECT_EQ(Requests(153), (std::vector<std::string>{"TQBR|SBER", "SPBFUT|FUTA"}));
     const std::vector<std::string> classParams = Requests(154);
@@ -512,21 +512,21 @@ TEST_F(ClosingQuotes, ClosingKindsAndMarketsDecideWhatIsRequested) {
     // Closing by margin level off: a client of type 2 requests nothing.
     settings->SetCloseByMarginLevel(false);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
+    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET(), RunSettings());
     EXPECT_TRUE(Requests(153).empty());
     // A client of the derivatives market only never gets stock requests.
     settings->SetCloseByMarginLevel(true);
     market.SetClientParam("F1", "C1", "", 0, 77, 2, true);
     CVantrel_MarginRow derivativesOnly("F1", "C1", "", 0, -1);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&derivativesOnly}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
+    RequestClosingQuotesForRows({&derivativesOnly}, INSTRUMENT_SET(), RunSettings());
     EXPECT_TRUE(Requests(153).empty());
     // Discount clients ask for the last and previous prices too.
     market.SetClientParam("F1", "C2", "", 0, 58, 4, true);
     CVantrel_MarginRow c2("F1", "C2", "", 0, -1);
     settings->SetCloseByDiscounts(true);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&c2}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
+    RequestClosingQuotesForRows({&c2}, INSTRUMENT_SET(), RunSettings());
     EXPECT_EQ(Requests(154), (std::vector<std::string>{"TQBR|BID", "TQBR|OFFER", "TQBR|PRICEMAX", "TQBR|PRICEMIN",
                                                       "TQBR|LAST", "TQBR|PREVPRICE"}));
 }
@@ -569,7 +569,7 @@ TEST_F(ClosingQuotes, DiscountClientsOnTheFxMarketRequestTheFxClosingInstruments
 
     settings->SetCloseCurrencyPositions(true);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&c1, &c2}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
+    RequestClosingQuotesForRows({&c1, &c2}, INSTRUMENT_SET(), RunSettings());
     // Two discount clients, one round of FX requests in the currencies' order; an instrument the class does
     // not list is skipped.
     EXPECT_EQ(secRequests(), (std::vector<std::string>{"CETS|EUR_RUB__TOM", "CETS|USD000UTSTOM",
@@ -580,12 +580,12 @@ TEST_F(ClosingQuotes, DiscountClientsOnTheFxMarketRequestTheFxClosingInstruments
     // Not closing currency positions, or the FX market switched off: nothing of the FX classes.
     settings->SetCloseCurrencyPositions(false);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
+    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET(), RunSettings());
     EXPECT_TRUE(secRequests().empty());
     settings->SetCloseCurrencyPositions(true);
     SetMarketEnabled(1056, 0);
     sim.ClearCalls();
-    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
+    RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET(), RunSettings());
     EXPECT_TRUE(secRequests().empty());
     EnableAllMarkets();
 }
@@ -593,7 +593,7 @@ TEST_F(ClosingQuotes, DiscountClientsOnTheFxMarketRequestTheFxClosingInstruments
 TEST_F(ClosingQuotes, TheCursorComesBackAlsoWithoutClients) {
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     SetCursor(arrow);
-    RequestClosingQuotes({}, INSTRUMENT_SET(), CLOSING_RUN_SETTINGS::FromSettings());
+    RequestClosingQuotes({}, INSTRUMENT_SET(), RunSettings());
     EXPECT_EQ(GetCursor(), arrow);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "closing/fx_conversion.h"
+#include "closing_fixture.h"
 #include "closing/money_positions.h"
 #include "closing/spot_closing.h"
 #include "framework/host/host_records.h"
@@ -35,7 +36,7 @@ public:
     std::vector<int> rowKinds;
 };
 
-class FxClosing : public HostTest {
+class FxClosing : public HostTest, protected closing_test::OwnStore<KindNotingStore> {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
@@ -90,7 +91,6 @@ protected:
     }
 
     std::unique_ptr<CVantrel_Settings> settings;
-    std::unique_ptr<KindNotingStore> store;
     int usd = -1, eur = -1;
 };
 
@@ -291,13 +291,13 @@ protected:
         auto row = Row(0);
         CLOSE_RUN_OPTIONS options;
         return MakeFxConversionRecord(*row, Usd(), amount, usd, Sec(usd), 77, false, "ACC1", "SUR", driving, fraction,
-                                      &options, taken ? *taken : CLOSING_RUN_SETTINGS::FromSettings(), records, skip);
+                                      &options, taken ? *taken : RunSettings(), records, skip);
     }
 };
 
 // A closing run prices the conversion by the spread it started with, whatever is saved since.
 TEST_F(FxConversionRecord, ThePriceMovesByTheRunsSpread) {
-    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS taken = RunSettings();
     settings->SetCloseSpread(false, 0.01);
     std::vector<PositionRecord> kept, anew;
     CLOSE_SKIP_LISTS skip;
@@ -416,7 +416,7 @@ TEST_F(FxClosing, KindsAreWalkedInAscendingOrderAndTheGivenRowServesTheLargest) 
     options.FxMarket = true;
     std::vector<PositionRecord> records;
     CLOSE_SKIP_LISTS skip;
-    PlanClientMoneyClosing(*row, rule, options, CLOSING_RUN_SETTINGS::FromSettings(), nullptr, std::nullopt, records, skip);
+    PlanClientMoneyClosing(*row, rule, options, RunSettings(), nullptr, std::nullopt, records, skip);
     EXPECT_EQ(store->rowKinds, (std::vector<int>{0, 1}));
     // No currency qualifies as any kind's main currency: each kind is reported and skipped.
     int reports = 0;
@@ -462,7 +462,7 @@ TEST_F(FxClosing, ConversionsStopAtTheTradeAccountOrTheMarginTest) {
         options.CloseLongByNonMargin = c.closeLongByNonMargin;
         std::vector<PositionRecord> records;
         CLOSE_SKIP_LISTS skip;
-        PlanCurrencyConversions(*row, rule, money, options, CLOSING_RUN_SETTINGS::FromSettings(), {{0, "SUR"}}, kinds,
+        PlanCurrencyConversions(*row, rule, money, options, RunSettings(), {{0, "SUR"}}, kinds,
                                 nullptr, std::nullopt, records, skip);
         EXPECT_TRUE(records.empty());
         EXPECT_EQ(skip.Unallowable.count("USDRUB_TOM"), c.unallowable ? 1u : 0u);
@@ -512,7 +512,7 @@ TEST_F(FxClosing, WholeLotsInTheRegularClassAndTheRestInTheFractionalOne) {
         for (const char* code : {"USD", "SUR"}) Find(money, code, 0);
         std::vector<PositionRecord> records;
         CLOSE_SKIP_LISTS skip;
-        PlanCurrencyConversions(*row, CLOSE_POS_RULE(), money, options, CLOSING_RUN_SETTINGS::FromSettings(),
+        PlanCurrencyConversions(*row, CLOSE_POS_RULE(), money, options, RunSettings(),
                                 {{0, "SUR"}}, {0}, nullptr, std::nullopt, records, skip);
         ASSERT_EQ(records.size(), c.records);
         EXPECT_EQ(records[0].SecIndex, usd);

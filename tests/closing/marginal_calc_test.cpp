@@ -18,7 +18,7 @@
 
 namespace {
 
-class MarginalCalcTest : public ModelTest {
+class MarginalCalcTest : public ModelTest, protected closing_test::OwnStore<> {
 protected:
     void PrepareTest() override {
         ModelTest::PrepareTest();
@@ -60,7 +60,6 @@ protected:
         order.SecIndex = HostSim::Instance().Market().SecIndex("TQBR", sec);
         return order;
     }
-    std::unique_ptr<TestStore> store;
 };
 
 struct PlannedCase {
@@ -87,7 +86,7 @@ TEST_F(MarginalCalcTest, PlannedValuesFollowTheOrders) {
         MARGINAL_PARAM_REQUEST requests[4] = {{MARGINAL_ASSETS, 9, {7}}, {MARGINAL_START_MARGIN, 9, {7}},
                                               {MARGINAL_MIN_MARGIN, 9, {7}}, {MARGINAL_MARGIN, 9, {7}}};
         ASSERT_TRUE(
-            CalcPlannedMarginValuesByOrders(*row, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), c.orders, requests, 4))
+            CalcPlannedMarginValuesByOrders(*row, nullptr, RunSettings(), c.orders, requests, 4))
             << c.name;
         for (const auto& item : requests) EXPECT_EQ(item.status, 0) << c.name << " id " << item.id;
         EXPECT_NEAR(requests[0].value.number, c.assets, 1e-6) << c.name;
@@ -106,7 +105,7 @@ TEST_F(MarginalCalcTest, HostPullsEveryPlannedTradeAsTheCallbackFillsIt) {
     CLOSE_RUN_OPTIONS options;
     options.CancelActiveOrders = true;
     ASSERT_TRUE(
-        CalcPlannedMarginValuesByOrders(*row, &options, CLOSING_RUN_SETTINGS::FromSettings(), orders, &request, 1));
+        CalcPlannedMarginValuesByOrders(*row, &options, RunSettings(), orders, &request, 1));
     const auto calls = sim.CallsTo(host_entry::VEMO_YMCalcMarginalRowEx2);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, "F1|C1|SUR||0|1|trades 2");
@@ -127,12 +126,12 @@ TEST_F(MarginalCalcTest, ActiveOrdersFlagFollowsTheRunAndTheClientsSettings) {
     auto row = Row();
     CLOSE_RUN_OPTIONS keep;
     settings->SetConsiderActiveOrders(1, false);
-    EXPECT_EQ(ExcludeActiveOrdersFlag(*row, &keep, CLOSING_RUN_SETTINGS::FromSettings()), 1);
+    EXPECT_EQ(ExcludeActiveOrdersFlag(*row, &keep, RunSettings()), 1);
     settings->SetConsiderActiveOrders(1, true);
-    EXPECT_EQ(ExcludeActiveOrdersFlag(*row, &keep, CLOSING_RUN_SETTINGS::FromSettings()), 0);
+    EXPECT_EQ(ExcludeActiveOrdersFlag(*row, &keep, RunSettings()), 0);
     CLOSE_RUN_OPTIONS cancel;
     cancel.CancelActiveOrders = true;
-    EXPECT_EQ(ExcludeActiveOrdersFlag(*row, &cancel, CLOSING_RUN_SETTINGS::FromSettings()), 1);
+    EXPECT_EQ(ExcludeActiveOrdersFlag(*row, &cancel, RunSettings()), 1);
 }
 
 TEST_F(MarginalCalcTest, DeficitAndCloseValue) {
@@ -158,7 +157,7 @@ TEST_F(MarginalCalcTest, DeficitAndCloseValue) {
         CLOSE_POS_RULE rule;
         rule.Reserve = c.reserve;
         double deficit = -1;
-        ASSERT_TRUE(CalcPlannedMarginDeficit(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), sale, deficit))
+        ASSERT_TRUE(CalcPlannedMarginDeficit(*row, rule, nullptr, RunSettings(), sale, deficit))
             << c.name;
         EXPECT_NEAR(deficit, c.deficit, 1e-6) << c.name;
     }
@@ -172,17 +171,17 @@ TEST_F(MarginalCalcTest, DeficitAndCloseValue) {
     CLOSE_POS_RULE rule;
     rule.Reserve = 10;
     double value = 0;
-    ASSERT_TRUE(CalcPlannedMarginDeficit(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), {}, value));
+    ASSERT_TRUE(CalcPlannedMarginDeficit(*row, rule, nullptr, RunSettings(), {}, value));
     EXPECT_DOUBLE_EQ(value, 200);
     rule.UpToTargetFundsLevel = 1;
-    ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), {}, value));
+    ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, RunSettings(), {}, value));
     EXPECT_DOUBLE_EQ(value, 1.25);
     EXPECT_EQ(sim.CountCalls(host_entry::YMCreateMarginalRow), 0);
     // With orders: the planned funds level V / A.
-    ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), sale, value));
+    ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, RunSettings(), sale, value));
     EXPECT_NEAR(value, 2000.0 / 3500, 1e-9);
     rule.UpToTargetFundsLevel = 0;
-    ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), sale, value));
+    ASSERT_TRUE(CalcPlannedCloseValue(*row, rule, nullptr, RunSettings(), sale, value));
     EXPECT_NEAR(value, 3500 * 1.1 - 2000, 1e-6);
 }
 
@@ -211,10 +210,10 @@ TEST_F(MarginalCalcTest, FailuresAreNotZeros) {
         CLOSE_POS_RULE rule;
         double value = 12345;
         EXPECT_FALSE(
-            CalcPlannedMarginDeficit(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), c.orders, value))
+            CalcPlannedMarginDeficit(*row, rule, nullptr, RunSettings(), c.orders, value))
             << c.name;
         rule.UpToTargetFundsLevel = 1;
-        EXPECT_FALSE(CalcPlannedCloseValue(*row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), c.orders, value))
+        EXPECT_FALSE(CalcPlannedCloseValue(*row, rule, nullptr, RunSettings(), c.orders, value))
             << c.name;
         EXPECT_EQ(value, 12345) << c.name;
         EXPECT_EQ(sim.CountCalls(host_entry::VEMO_YMCalcMarginalRowEx2) > 0, c.reachesCalculation) << c.name;
@@ -229,17 +228,17 @@ TEST_F(MarginalCalcTest, PlannedLevelAsksTheHostOncePerStepOnOneRow) {
     CLOSE_RUN_OPTIONS options;
     const std::vector<PositionRecord> noPositions;
     {
-        MarginalCalcHandle handle(*row);
+        MarginalCalcHandle handle(*row, store.get());
         std::vector<CLOSE_ORDER> planned = {Order("SBER", true, 10, 1, 1)};
         double level = 0;
         // No positions: the host is asked with an empty list.
-        ASSERT_TRUE(handle.CalcPlannedMarginLevel(0.5, options, CLOSING_RUN_SETTINGS::FromSettings(), noPositions,
+        ASSERT_TRUE(handle.CalcPlannedMarginLevel(0.5, options, RunSettings(), noPositions,
                                                   nullptr, &planned, level));
         EXPECT_NEAR(level, 100.0 * 2000 / 18000, 1e-9);
         EXPECT_TRUE(planned.empty());
         market.marginal.failCalculations = true;
         level = 77;
-        EXPECT_FALSE(handle.CalcPlannedMarginLevel(0.5, options, CLOSING_RUN_SETTINGS::FromSettings(), noPositions,
+        EXPECT_FALSE(handle.CalcPlannedMarginLevel(0.5, options, RunSettings(), noPositions,
                                                    nullptr, nullptr, level));
         EXPECT_EQ(level, 77);
         EXPECT_EQ(sim.CountCalls(host_entry::YMCreateMarginalRow), 1);
@@ -251,14 +250,14 @@ TEST_F(MarginalCalcTest, PlannedLevelAsksTheHostOncePerStepOnOneRow) {
 TEST_F(MarginalCalcTest, DerivativesOnlyClientGetsItsRowByFirmAndClient) {
     SetClientTypes("F1", "C2", "", 0, 2, 1);
     CVantrel_MarginRow row("F1", "C2", "", 0, -1);
-    { MarginalCalcHandle handle(row); }
+    { MarginalCalcHandle handle(row, store.get()); }
     EXPECT_EQ(sim.CountCalls(host_entry::YMCreateMarginalRowFut), 1);
     EXPECT_EQ(sim.CountCalls(host_entry::YMCreateMarginalRow), 0);
 }
 
 TEST_F(MarginalCalcTest, AssetResultsAreReadForTheCaller) {
     auto row = Row();
-    MarginalCalcHandle handle(*row);
+    MarginalCalcHandle handle(*row, store.get());
     handle.GetOrders().push_back(Order("SBER", true, 30, 10, 100));
     const int sec = market.SecIndex("TQBR", "SBER");
     void* asset = CallHost<host_entry::VEMO_YMCreateMarginalActv>(handle.GetHostRow(), market.ClassIndex("TQBR"), sec, 1);
@@ -276,7 +275,7 @@ TEST_F(MarginalCalcTest, AssetResultsAreReadForTheCaller) {
 
 TEST_F(MarginalCalcTest, CallbackRefusalsAndFill) {
     auto row = Row();
-    MarginalCalcHandle handle(*row);
+    MarginalCalcHandle handle(*row, store.get());
     CLOSE_ORDER order = Order("SBER", true, 30, 10, 101.5);
     order.PriceDecimals = 1;
     handle.GetOrders().push_back(order);
@@ -328,7 +327,7 @@ TEST_F(MarginalCalcTest, CallbackRefusalsAndFill) {
 
 TEST_F(MarginalCalcTest, CallbackErrorsAreNoticesThatNeverWaitInABox) {
     auto row = Row();
-    MarginalCalcHandle handle(*row);
+    MarginalCalcHandle handle(*row, store.get());
     handle.GetOrders().push_back(Order("SBER", true, 30, 10, 101.5));
     NoticeRecorder notices;
     sim.ClearCalls();

@@ -71,7 +71,7 @@ protected:
         for (int param : {6, 17, 18, 19, 20, 21, 28}) {
             MARGINAL_PARAM_REQUEST request = {RiskParamToMarginalParam(param), 0, {0}};
             ASSERT_TRUE(
-                CalcPlannedMarginValuesByOrders(row, &options, CLOSING_RUN_SETTINGS::FromSettings(), {}, &request, 1));
+                CalcPlannedMarginValuesByOrders(row, &options, RunSettings(), {}, &request, 1));
             row.SetValue(param, request.value.number);
         }
     }
@@ -95,7 +95,7 @@ TEST_F(MixedClosing, FractionOfAHoldingLeavesWhatActiveOrdersClose) {
         options.CancelActiveOrders = c.cancel;
         CVantrel_MarginRow row("F1", "D1", "", 0, -1);
         std::vector<CLOSE_ORDER> output;
-        const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+        const CLOSING_RUN_SETTINGS taken = RunSettings();
         settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), !c.countOffSince);
         ClosePositionsByFraction(row, {Holding("FUTA", -7, 2, 100)}, c.fraction, options, taken, {}, nullptr, output);
         settings->SetConsiderActiveOrders(SettingsIndexOfClient(2, 1), true);
@@ -129,13 +129,13 @@ TEST_F(MixedClosing, TheDerivativesContinuationRunsOnlyForARuleUsedThere) {
         rule.UseOnFutMarket = useOnFutures ? 1 : 0;
         std::vector<CLOSE_ORDER> output;
         // The spot target is met (no deficit): only the continuation can plan anything.
-        PlanSpotThenFutures(row, -1, rule, &futRule, options, CLOSING_RUN_SETTINGS::FromSettings(), holdings, {},
+        PlanSpotThenFutures(row, -1, rule, &futRule, options, RunSettings(), holdings, {},
                             nullptr, output);
         if (!useOnFutures) {
             EXPECT_TRUE(output.empty());
             continue;
         }
-        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, CLOSING_RUN_SETTINGS::FromSettings(), output));
+        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, RunSettings(), output));
         // No holding is ordered beyond what it holds.
         std::map<std::string, int64_t> ordered;
         for (const CLOSE_ORDER& o : output) ordered[o.SecCode] += o.RawQty;
@@ -171,7 +171,7 @@ TEST_F(MixedClosing, TheDerivativesContinuationFollowsTheRunsRecord) {
         options.DerivativesMarket = true;
         CVantrel_MarginRow row("F1", "D1", "", 0, -1);
         StoreCurrentValues(row, options);
-        CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+        CLOSING_RUN_SETTINGS taken = RunSettings();
         taken.closeFuturesByFutRiskParams = byFutParams;
         std::vector<CLOSE_ORDER> output;
         CLOSE_SKIP_LISTS skips;
@@ -193,7 +193,7 @@ TEST_F(MixedClosing, HoldingsJoinThePlanOnlyWithTheDerivativesMarket) {
         std::vector<CLOSE_ORDER> output;
         CLOSE_SKIP_LISTS skips;
         const bool result = PlanMixedClientClosing(row, true, rule, nullptr, options,
-                                                   CLOSING_RUN_SETTINGS::FromSettings(), {}, output, skips, nullptr);
+                                                   RunSettings(), {}, output, skips, nullptr);
         if (!derivatives) {
             // Nothing to plan with: reported as not done.
             EXPECT_FALSE(result);
@@ -247,10 +247,10 @@ TEST_F(MixedClosing, TheDerivativesContinuationGoesOnAfterAHoldingTheWalkOrdered
         CVantrel_MarginRow row("F1", "D1", "", 0, -1);
         StoreCurrentValues(row, options);
         std::vector<CLOSE_ORDER> output;
-        EXPECT_TRUE(PlanSpotThenFutures(row, x, rule, &futRule, options, CLOSING_RUN_SETTINGS::FromSettings(),
+        EXPECT_TRUE(PlanSpotThenFutures(row, x, rule, &futRule, options, RunSettings(),
                                         positions, {}, nullptr, output))
             << c.name;
-        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, CLOSING_RUN_SETTINGS::FromSettings(), output))
+        EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, RunSettings(), output))
             << c.name;
         std::map<std::string, Ordered> ordered = BySecurity(output);
         EXPECT_EQ(ordered["SBER"].contracts, 10) << c.name;
@@ -292,12 +292,12 @@ TEST_F(MixedClosing, TheDerivativesContinuationStartsAtAPositionTheWalkDidNotOrd
     CVantrel_MarginRow row("F1", "D1", "", 0, -1);
     StoreCurrentValues(row, options);
     std::vector<CLOSE_ORDER> output;
-    EXPECT_TRUE(PlanSpotThenFutures(row, -1, rule, &futRule, options, CLOSING_RUN_SETTINGS::FromSettings(), positions,
+    EXPECT_TRUE(PlanSpotThenFutures(row, -1, rule, &futRule, options, RunSettings(), positions,
                                     {}, nullptr, output));
     ASSERT_EQ(output.size(), 1u);
     EXPECT_STREQ(output[0].SecCode, "FUTA");
     EXPECT_EQ(output[0].RawQty, 5);
-    EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, CLOSING_RUN_SETTINGS::FromSettings(), output));
+    EXPECT_TRUE(IsPlannedFutRiskParamOk(row, futRule, options, RunSettings(), output));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr int kLot = 10;
 
 using Response = std::function<double(double)>;
 
-class QuantitySearch : public HostTest {
+class QuantitySearch : public HostTest, protected closing_test::OwnStore<> {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
@@ -64,11 +64,10 @@ protected:
         CLOSE_POS_RULE rule;
         rule.Reserve = 0;
         return CalcQtyByPosition(Position(pieces), response(0), 0, row, rule, options,
-                                 CLOSING_RUN_SETTINGS::FromSettings(), {}, nullptr, failed);
+                                 RunSettings(), {}, nullptr, failed);
     }
 
     std::unique_ptr<CVantrel_Settings> settings;
-    std::unique_ptr<TestStore> store;
 };
 
 // The smallest multiple of `step` up to `most` whose deficit is at or below 0; the whole when none.

@@ -32,7 +32,7 @@ namespace {
 
 constexpr double kAbsent = -1e9;
 
-class ShortBuyBack : public HostTest {
+class ShortBuyBack : public HostTest, protected closing_test::OwnStore<> {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
@@ -76,13 +76,12 @@ protected:
         Plan plan;
         CVantrel_MarginRow row("F1", "C1", "", 0, -1);
         CLOSE_RUN_OPTIONS options;
-        PlanShortBuyBack(row, options, CLOSING_RUN_SETTINGS::FromSettings(), plan.main, plan.flagged, plan.oddLots,
+        PlanShortBuyBack(row, options, RunSettings(), plan.main, plan.flagged, plan.oddLots,
                          plan.unclosable, plan.hasShorts);
         return plan;
     }
 
     std::unique_ptr<CVantrel_Settings> settings;
-    std::unique_ptr<TestStore> store;
 };
 
 TEST_F(ShortBuyBack, ShortsAsRecordsOrRefusals) {
@@ -218,7 +217,7 @@ TEST_F(ShortBuyBack, BoughtBackOrdersFilledByTheTerminalLeaveNoShort) {
     Plan plan = PlanClient();
     ASSERT_EQ(plan.main.size(), 1u);
     std::vector<CLOSE_ORDER> orders;
-    CloseWholePositions(CLOSING_RUN_SETTINGS::FromSettings(), plan.main, orders);
+    CloseWholePositions(RunSettings(), plan.main, orders);
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0].RawQty, 30);
     EXPECT_EQ(orders[0].Sell, 0);
@@ -351,7 +350,7 @@ protected:
         run.stop = PlanShortBuyBacks(ClosingConsentByMessageBoxes(sim.MainWindow()), selected, &rule,
                                      [&](CVantrel_MarginRow&, const CLOSE_RUN_OPTIONS&, const CLOSE_POS_RULE* spot,
                                          const CLOSE_POS_RULE*) { return filterPasses && spot == &rule; },
-                                     options, CLOSING_RUN_SETTINGS::FromSettings(), run.withShorts, run.refused,
+                                     options, RunSettings(), run.withShorts, run.refused,
                                      run.list);
         return run;
     }
@@ -490,10 +489,13 @@ TEST_F(ShortBuyBackStep, TheRunAsksItsCallbackAndFollowsTheAnswer) {
         {ClosingConsent::kNo, true, {}},
         {ClosingConsent::kCancel, false, {}},
     };
+    // The record's own defaults, over the test's store.
+    CLOSING_RUN_SETTINGS defaults;
+    defaults.store = store.get();
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         std::vector<std::pair<ClosingQuestion, std::set<std::string>>> asked;
-        CVantrel_ClosingRun run = MakeRun(CLOSING_RUN_SETTINGS(),
+        CVantrel_ClosingRun run = MakeRun(defaults,
                                           [&](ClosingQuestion question, const std::set<FIRM_CLIENT_TAG>& concerned) {
                                               asked.emplace_back(question, Codes(concerned));
                                               return c.answer;
@@ -564,7 +566,7 @@ TEST_F(ShortBuyBackStep, TheRunKeepsTheSettingsItStartedWith) {
                 if (changed) c.set(*settings, !on);
                 return question == ClosingQuestion::kBuyBackShortsNow ? c.buyBack : ClosingConsent::kNo;
             };
-            CVantrel_ClosingRun run = MakeRun(CLOSING_RUN_SETTINGS::FromSettings(), consent, c.template_);
+            CVantrel_ClosingRun run = MakeRun(RunSettings(), consent, c.template_);
             CLOSING_RUN_RESULT result;
             const bool wentOn = run.Run(result);
             did << "went on " << wentOn << "; ";
@@ -611,7 +613,7 @@ TEST_F(PlannedOrderList, EntriesWithTheHostsAmountsAtThePlannedPrice) {
                                              Order(kCloseMarketFx, "", "L02", 1),
                                              Order(kCloseMarketDerivatives, "C3", "L03", 1)};
     CLIENT_CLOSE_ORDER_LIST list;
-    AddOrdersToList(orders, CLOSING_RUN_SETTINGS::FromSettings(), list);
+    AddOrdersToList(orders, CLOSING_RUN_SETTINGS::FromSettings(nullptr), list);
     ASSERT_EQ(list.size(), 3u);
     const char* clients[] = {"C1", "L02", "C3"};
     const double prices[] = {kMarketOrderPrice, 250, kMarketOrderPrice};  // FX orders keep their price
@@ -636,7 +638,7 @@ TEST_F(PlannedOrderList, EntriesWithTheHostsAmountsAtThePlannedPrice) {
     priced.Amount = 11;
     priced.Amount2 = 12;
     list.clear();
-    AddClientOrdersToList(FIRM_CLIENT("F1", "X9"), {priced, priced}, CLOSING_RUN_SETTINGS::FromSettings(),
+    AddClientOrdersToList(FIRM_CLIENT("F1", "X9"), {priced, priced}, CLOSING_RUN_SETTINGS::FromSettings(nullptr),
                           list);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_STREQ(list[1].Client.GetClientCode(), "X9");
@@ -679,7 +681,7 @@ TEST_F(QuotedCodes, AppendedWithinTheText) {
 namespace {
 
 // Short currencies bought back through FX instruments, with the client's kinds 0 and 1.
-class CurrencyBuyBack : public HostTest {
+class CurrencyBuyBack : public HostTest, protected closing_test::OwnStore<> {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
@@ -741,13 +743,12 @@ protected:
         store->Row("F1", "C1", "", 1);
         CLOSE_RUN_OPTIONS options;
         options.FxAccounts = &accounts;
-        PlanShortBuyBack(*row, options, CLOSING_RUN_SETTINGS::FromSettings(), plan.main, plan.flagged, plan.oddLots,
+        PlanShortBuyBack(*row, options, RunSettings(), plan.main, plan.flagged, plan.oddLots,
                          plan.unclosable, plan.hasShorts);
         return plan;
     }
 
     std::unique_ptr<CVantrel_Settings> settings;
-    std::unique_ptr<TestStore> store;
 };
 
 TEST_F(CurrencyBuyBack, ShortCurrenciesBoughtBackThroughTheirPairs) {
@@ -823,7 +824,7 @@ TEST_F(CurrencyBuyBack, FilledPairOrdersMoveBothCurrenciesOfTheClient) {
     const Plan plan = PlanClient();
     ASSERT_EQ(plan.main.size(), 1u);
     std::vector<CLOSE_ORDER> orders;
-    CloseWholePositions(CLOSING_RUN_SETTINGS::FromSettings(), plan.main, orders);
+    CloseWholePositions(RunSettings(), plan.main, orders);
     ASSERT_EQ(orders.size(), 1u);
     const CLOSE_ORDER order = orders[0];
     EXPECT_NE(order.Sell, 0);

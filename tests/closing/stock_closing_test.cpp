@@ -26,7 +26,7 @@
 
 namespace {
 
-class StockClosing : public HostTest {
+class StockClosing : public HostTest, protected closing_test::OwnStore<> {
 protected:
     void PrepareTest() override {
         settings = std::make_unique<CVantrel_Settings>();
@@ -72,7 +72,7 @@ protected:
         CVantrel_MarginRow row("F1", "C1", "", 0, -1);
         const std::map<int, DEPO_ROW> depo = CollectClientDepoAssets(row);
         std::vector<PositionRecord> records;
-        PlanClientStockPositions(row, depo, options, taken ? *taken : CLOSING_RUN_SETTINGS::FromSettings(), "SUR",
+        PlanClientStockPositions(row, depo, options, taken ? *taken : RunSettings(), "SUR",
                                  filter, fraction, records, skips);
         return records;
     }
@@ -99,7 +99,7 @@ protected:
         Walk walk;
         auto stop = positions.begin();
         walk.result = ClosePositionsUpToTarget(row, value == kUseResponse ? response(0) : value, rule,
-                                               CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(), positions,
+                                               CLOSE_RUN_OPTIONS(), RunSettings(), positions,
                                                earlier, money, walk.orders, stop, walk.remainder);
         walk.stop = stop - positions.begin();
         return walk;
@@ -108,7 +108,6 @@ protected:
 
     CLOSE_SKIP_LISTS skips;
     std::unique_ptr<CVantrel_Settings> settings;
-    std::unique_ptr<TestStore> store;
 };
 
 // ----- the positions of a client
@@ -248,7 +247,7 @@ TEST_F(StockClosing, PositionsFollowTheRunsSettingsNotThoseSavedSince) {
     market.securities[market.SecIndex("TQBR", "SBER")].row.lotSize = 100;
     Hold("SBER", 250);
     settings->SetUseSpecialLotsClass(kCloseMarketStock, true);
-    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS taken = RunSettings();
     auto plan = [&](const CLOSING_RUN_SETTINGS* by) {
         market.maxOrderQty.clear();
         market.maxOrderQty.push_back({"F1", "C1", "SBER", 2, 0});
@@ -279,7 +278,7 @@ TEST_F(StockClosing, TargetAlreadyMetLeavesEverythingAsItWas) {
     std::vector<CLOSE_ORDER> out(2);
     auto stop = positions.begin();
     auto remainder = std::make_unique<PositionRecord>(positions[0]);
-    EXPECT_TRUE(ClosePositionsUpToTarget(row, -5, rule, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+    EXPECT_TRUE(ClosePositionsUpToTarget(row, -5, rule, CLOSE_RUN_OPTIONS(), RunSettings(),
                                          positions, {}, nullptr, out, stop, remainder));
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(stop == positions.begin());
@@ -312,7 +311,7 @@ TEST_F(StockClosing, SearchWithinTheLargestOrderWithOddPiecesAndEarlierOrders) {
     settings->SetConsiderActiveOrders(SettingsIndexOfClient(0, 1), true);
     Hold("GAZP", 10);
     std::vector<CLOSE_ORDER> earlier;
-    MakeCloseOrderFromPosition(CLOSING_RUN_SETTINGS::FromSettings(), Security("GAZP", 10, 10, 150), 10, false, earlier,
+    MakeCloseOrderFromPosition(RunSettings(), Security("GAZP", 10, 10, 150), 10, false, earlier,
                                nullptr, nullptr);
     struct Case {
         const char* name;
@@ -358,7 +357,7 @@ TEST_F(StockClosing, PlanOfAClientJudgedByTheMarginModel) {
     market.AddMoneyPosition("F1", "C1", "", "SUR", 0, -6000);
     CVantrel_MarginRow row("F1", "C1", "", 0, -1);
     std::vector<PositionRecord> records;
-    PlanClientStockPositions(row, CollectClientDepoAssets(row), nullptr, CLOSING_RUN_SETTINGS::FromSettings(), nullptr, nullptr, nullptr,
+    PlanClientStockPositions(row, CollectClientDepoAssets(row), nullptr, RunSettings(), nullptr, nullptr, nullptr,
                              records, skips);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].QtyLimit, 100);
@@ -368,7 +367,7 @@ TEST_F(StockClosing, PlanOfAClientJudgedByTheMarginModel) {
     auto stop = records.cbegin();
     std::unique_ptr<PositionRecord> remainder;
     const std::vector<CLOSE_ORDER> none;
-    EXPECT_TRUE(ClosePositionsUpToTarget(row, 6000, rule, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+    EXPECT_TRUE(ClosePositionsUpToTarget(row, 6000, rule, CLOSE_RUN_OPTIONS(), RunSettings(),
                                          records, none, nullptr, out, stop, remainder));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].RawQty, 60);
@@ -377,7 +376,7 @@ TEST_F(StockClosing, PlanOfAClientJudgedByTheMarginModel) {
     ASSERT_NE(remainder, nullptr);
     EXPECT_EQ(remainder->Qty, 40);
     double planned = 0;
-    ASSERT_TRUE(CalcPlannedCloseValue(row, rule, nullptr, CLOSING_RUN_SETTINGS::FromSettings(), out, planned));
+    ASSERT_TRUE(CalcPlannedCloseValue(row, rule, nullptr, RunSettings(), out, planned));
     EXPECT_NEAR(planned, 0, 1e-6);
 }
 
@@ -416,7 +415,7 @@ TEST_F(StockClosing, RuleUpToAFundsLevelStopsWhereTheLevelIsReached) {
     std::vector<CLOSE_ORDER> out;
     auto stop = positions.cbegin();
     std::unique_ptr<PositionRecord> remainder;
-    EXPECT_TRUE(ClosePositionsUpToTarget(row, 1, rule, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+    EXPECT_TRUE(ClosePositionsUpToTarget(row, 1, rule, CLOSE_RUN_OPTIONS(), RunSettings(),
                                          positions, {}, nullptr, out, stop, remainder));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].RawQty, 50);
@@ -425,7 +424,7 @@ TEST_F(StockClosing, RuleUpToAFundsLevelStopsWhereTheLevelIsReached) {
     // At the level already: nothing to do.
     out.clear();
     remainder.reset();
-    EXPECT_TRUE(ClosePositionsUpToTarget(row, 1.5, rule, CLOSE_RUN_OPTIONS(), CLOSING_RUN_SETTINGS::FromSettings(),
+    EXPECT_TRUE(ClosePositionsUpToTarget(row, 1.5, rule, CLOSE_RUN_OPTIONS(), RunSettings(),
                                          positions, {}, nullptr, out, stop, remainder));
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(remainder, nullptr);
@@ -531,7 +530,7 @@ TEST_F(StockClosing, QuantityForAFraction) {
         settings->SetUseSpecialLotsClass(kCloseMarketStock, c.special);
         SCOPED_TRACE(std::to_string(c.qty) + " of " + std::to_string(c.limit) + " x " + std::to_string(c.fraction));
         int64_t units = -1;
-        EXPECT_EQ(QtyForFraction(CLOSING_RUN_SETTINGS::FromSettings(), Security("SBER", c.qty, c.limit, 100),
+        EXPECT_EQ(QtyForFraction(RunSettings(), Security("SBER", c.qty, c.limit, 100),
                                  c.fraction, &units),
                   c.result);
         EXPECT_EQ(units, c.units);
@@ -551,7 +550,7 @@ TEST_F(StockClosing, FractionOfACurrencyPositionStartsFromItsPriceDecimals) {
         std::vector<CLOSE_ORDER> orders;
         CLOSE_ORDER* main = nullptr;
         CLOSE_ORDER* small = nullptr;
-        ClosePositionFraction(CLOSING_RUN_SETTINGS::FromSettings(), usd, 1, nullptr, orders, &main, &small);
+        ClosePositionFraction(RunSettings(), usd, 1, nullptr, orders, &main, &small);
         ASSERT_NE(small, nullptr);
         EXPECT_EQ(main, nullptr);
         // Long: rounded half up at two decimals; short: toward zero.

@@ -105,7 +105,7 @@ public:
         const size_t sent = sim.Market().sentTransactions.size();
         std::set<std::string> reported;
         std::ostringstream errors;
-        const bool ok = SendCloseOrder(order, CLOSING_RUN_SETTINGS::FromSettings().comment, reported, nullptr, errors);
+        const bool ok = SendCloseOrder(order, CLOSING_RUN_SETTINGS::FromSettings(nullptr).comment, reported, nullptr, errors);
         error = errors.str();
         EXPECT_EQ(sim.Market().sentTransactions.size(), sent + (ok ? 1 : 0));
         text = ok ? sim.Market().sentTransactions.back().text : "";

@@ -62,7 +62,7 @@ void CVantrel_ClosePosDlg::Calculate() {
     options.Instruments = &flagged;
 
     // 3. The run: unallowable shorts first, then the clients.
-    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings();
+    const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings(m_ports.store);
     plannedComment = taken.comment;
     CVantrel_ClosingRun run(params, options, taken, allClients, closeTemplate,
                             ClosingConsentByMessageBoxes(GetDialog()));

@@ -20,7 +20,7 @@ void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients, const CLOSING_PORT
         localtime_s(&local, &now);
         const int time = local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
         for (const FIRM_CLIENT_TAG& client : clients) {
-            CVantrel_MarginRow* row = FindClientMarginRow(GetStorageController(), client);
+            CVantrel_MarginRow* row = FindClientMarginRow(ports.store, client);
             if (!row) continue;
             if (ports.EnqueuePortfolioLog(CVantrel_MarginRowDBValues(*row), time)) continue;
             const std::string text = FormatResText(IDS_CLOSING_LOG_NOT_QUEUED, client.GetClientCode());

@@ -7,6 +7,7 @@
 #include "closing/closing_ports.h"
 #include "records/client_keys.h"
 
-// Queues the portfolio-log record of each client that has a margin row, all with one time of day, when
-// the closing log goes to the database; a record that cannot be queued is reported. Empties the set.
+// Queues the portfolio-log record of each client that has a margin row in the ports' store, all with one
+// time of day, when the closing log goes to the database; a record that cannot be queued is reported.
+// Empties the set.
 void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients, const CLOSING_PORTS& ports);

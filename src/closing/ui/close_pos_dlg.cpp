@@ -124,10 +124,10 @@ bool CVantrel_ClosePosDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, I
     ++dialog->priceDataEvents;
     std::vector<CVantrel_MarginRow*> rows;
     rows.reserve(dialog->allClients.size());
-    for (const FIRM_CLIENT_TAG& key : dialog->allClients) rows.push_back(FindClientMarginRow(GetStorageController(), key));
+    for (const FIRM_CLIENT_TAG& key : dialog->allClients) rows.push_back(FindClientMarginRow(dialog->m_ports.store, key));
     static const INSTRUMENT_SET kNone;
     RequestClosingQuotesForRows(rows, dialog->closingInstruments ? *dialog->closingInstruments : kNone,
-                                CLOSING_RUN_SETTINGS::FromSettings());
+                                CLOSING_RUN_SETTINGS::FromSettings(dialog->m_ports.store));
     return false;
 }
 

@@ -40,7 +40,7 @@ constexpr int kResultColumnQty = 10;
 
 class CVantrel_ClosePosDlg : public CBaseDlg {
 public:
-    // The closing log and the sends go through `ports`.
+    // The clients' rows are found in the store of `ports`; the closing log and the sends go through them.
     CVantrel_ClosePosDlg(const std::set<FIRM_CLIENT_TAG>& clients, const std::set<FIRM_CLIENT_TAG>& preselected,
                          CLOSING_PORTS ports);
     ~CVantrel_ClosePosDlg() override;
