@@ -1,9 +1,8 @@
 // The module's in-memory store: what must outlive a single host event. One object, owned by the
 // module, which hands it to those above the store that need it (the rollover ports, the tables, the
 // calculator, the settings pages, the margin-call senders) and a test hands in a store of its own; the
-// closing and the host's reference records that price the rollovers' repo orders still reach the one the
-// module registers while it lives. The store never calls windows: whoever adds a status change or an order
-// tells the table registry.
+// closing still reaches the one the module registers while it lives. The store never calls windows:
+// whoever adds a status change or an order tells the table registry.
 #pragma once
 
 #include <cstdint>
