@@ -56,10 +56,10 @@ bool CriterionHolds(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& 
     return HasKind(kinds.holdable, kind) && CheckMarginCallCriterion(kind, kModeHolds, nullptr, row, online);
 }
 
-void CheckAndSend(MarginCallSender send, int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds,
+void CheckAndSend(const MARGIN_PASS_LINKS& links, int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds,
                   bool& online) {
     if (HasKind(kinds.sendable, kind) && CheckMarginCallCriterion(kind, kModeSend, nullptr, row, online)) {
-        send(kind, kModeSend, row, nullptr, nullptr);
+        links.sendMarginCall(kind, kModeSend, row, nullptr, {nullptr, links.storage});
         // A notice may show a window, whose message loop lets the terminal's events in.
         online = IsOnline();
     }
@@ -469,7 +469,7 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
     if (globalLimit.IsGlobalLimitRow()) {
         if (mc) {
             if (m_settings.keepSnapshots) row->SaveQuotaSnapshots(now);
-            CheckAndSend(m_links.sendMarginCall, 3, *row, kinds, online);
+            CheckAndSend(m_links, 3, *row, kinds, online);
         }
         return;
     }
@@ -542,8 +542,8 @@ void CVantrel_MarginPass::ProcessSpotPortfolio(RowWork& work) {
             if (changed && m_settings.keepSnapshots && IsStatusAbove(oldSendLevel, row.GetSpotLevel(true))) {
                 row.SaveSpotLevelSnapshot(work.now, true);
             }
-            CheckAndSend(m_links.sendMarginCall, 0, row, work.kinds, work.online);
-            CheckAndSend(m_links.sendMarginCall, 1, row, work.kinds, work.online);
+            CheckAndSend(m_links, 0, row, work.kinds, work.online);
+            CheckAndSend(m_links, 1, row, work.kinds, work.online);
         }
     }
     if (mc && m_settings.keepSnapshots) row.SaveShortPositionSnapshots(work.now);
@@ -572,7 +572,7 @@ void CVantrel_MarginPass::ProcessSpotMargin(RowWork& work) {
         if (changed && m_settings.keepSnapshots && IsStatusAbove(oldSendLevel, row.GetSpotMarginLevel(true))) {
             row.SaveSpotMarginLevelSnapshot(work.now, true);
         }
-        CheckAndSend(m_links.sendMarginCall, 2, row, work.kinds, work.online);
+        CheckAndSend(m_links, 2, row, work.kinds, work.online);
     }
 }
 
@@ -647,6 +647,6 @@ void CVantrel_MarginPass::CheckDerivativesKinds(RowWork& work, const DERIVATIVES
     const uint16_t sendable = kinds.sendable & DerivativesKinds();
     for (size_t i = 0; sendable != 0 && i < kMarginCallKindListCount; ++i) {
         const int kind = kMarginCallKindList[i];
-        if (HasKind(sendable, kind)) CheckAndSend(m_links.sendMarginCall, kind, row, kinds, work.online);
+        if (HasKind(sendable, kind)) CheckAndSend(m_links, kind, row, kinds, work.online);
     }
 }

@@ -473,7 +473,7 @@ void CVantrel_Module::SendSelectedClientsMarginCalls(int firstKind, int lastKind
         if (!row) continue;
         for (int kind = firstKind; kind <= lastKind; ++kind) {
             if (CheckMarginCallCriterion(kind, kManualPerClient, nullptr, *row)) {
-                m_sendMarginCall(kind, kManualPerClient, *row, nullptr, ShowMarginCallDlg);
+                m_sendMarginCall(kind, kManualPerClient, *row, nullptr, {ShowMarginCallDlg, m_storage.get()});
             }
         }
     }
@@ -560,7 +560,7 @@ void CVantrel_Module::SendCommonMarginCalls(int command) {
     }
     for (CVantrel_MarginRow* row : rows) {
         if (CheckMarginCallCriterion(kind, kManualToAll, nullptr, *row)) {
-            m_sendMarginCall(kind, kManualToAll, *row, withText ? &text : nullptr, nullptr);
+            m_sendMarginCall(kind, kManualToAll, *row, withText ? &text : nullptr, {nullptr, m_storage.get()});
         }
     }
     SetCursor(cursor);

@@ -112,7 +112,6 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     EnableAllMarkets();
     g_vantrelModule = this;
     SetNoticeSink(ShowNoticeInMessageWindow);
-    SetStorageController(m_storage.get());
     m_rolloverPorts->storage = m_storage.get();
     m_closingPorts.store = m_storage.get();
     m_marginRolloverCommand = &RunMarginalRollover;
@@ -141,7 +140,6 @@ CVantrel_Module::~CVantrel_Module() {
     m_dbClient.reset();
     // The workers that post notices have stopped.
     SetNoticeSink(nullptr);
-    ForgetStorageController(m_storage.get());
     m_storage.reset();
     m_registry.reset();
     m_settings.reset();

@@ -39,12 +39,12 @@ bool CheckFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const int* 
     return row.CheckFundsAdequacyMCall(1, sendType, value);
 }
 void SendFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                            MarginCallTextDialog dialog) {
-    SendFundsAdequacyMCall(0, row, sendType, text, dialog);
+                            const MCALL_SEND_PORTS& ports) {
+    SendFundsAdequacyMCall(0, row, sendType, text, ports);
 }
 void SendFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                             MarginCallTextDialog dialog) {
-    SendFundsAdequacyMCall(1, row, sendType, text, dialog);
+                             const MCALL_SEND_PORTS& ports) {
+    SendFundsAdequacyMCall(1, row, sendType, text, ports);
 }
 
 // The gates in front of a row's test (a member of the row, or a function of it); a market that is off
@@ -105,15 +105,15 @@ bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel
 }
 
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
-                    MarginCallTextDialog dialog) {
-    SendMarginCall(kind, sendType, row, text, dialog, kMarginCallKindTable);
+                    const MCALL_SEND_PORTS& ports) {
+    SendMarginCall(kind, sendType, row, text, ports, kMarginCallKindTable);
 }
 
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
-                    MarginCallTextDialog dialog, const MCALL_KIND_ENTRY* kinds) {
+                    const MCALL_SEND_PORTS& ports, const MCALL_KIND_ENTRY* kinds) {
     const MCALL_KIND_ENTRY* entry = KindEntry(kind, kinds);
     if (!entry) return;
-    entry->send(row, sendType, text, dialog);
+    entry->send(row, sendType, text, ports);
 }
 
 uint16_t SendableMarginCallKinds(const char* firm, int sendType) {

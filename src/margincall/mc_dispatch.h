@@ -11,6 +11,7 @@
 #include <string>
 
 class CVantrel_MarginRow;
+class CVantrel_StoredRows;
 
 // Send types: every check, send and settings test carries one.
 enum MCALL_SEND_TYPE : int {
@@ -29,11 +30,19 @@ extern const size_t kMarginCallKindListCount;
 // in place. The dialog is a window of the layer above: the module hands it in with the send.
 using MarginCallTextDialog = bool (*)(HWND owner, int kind, bool forSms, const char* clientCode, std::string& text);
 
+// What a send needs from the module above it: the text dialog of a send by hand (null: nothing goes by
+// hand), and the store whose last pass told each firm's portfolio currency, whose decimals the amounts
+// of kinds 0 and 1 take (null: none is known, and they take two).
+struct MCALL_SEND_PORTS {
+    MarginCallTextDialog dialog = nullptr;
+    const CVantrel_StoredRows* stored = nullptr;
+};
+
 // One margin-call kind: whether its notice is due for a row under a send type (`value` as below; the
 // connection is asked by the caller), the kind's sender, and the market the kind belongs to.
 struct MCALL_KIND_ENTRY {
     bool (*check)(CVantrel_MarginRow& row, int sendType, const int* value);
-    void (*send)(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog);
+    void (*send)(CVantrel_MarginRow& row, int sendType, const std::string* text, const MCALL_SEND_PORTS& ports);
     int market;
 };
 // The kinds 0 to 11, one entry each in kind order.
@@ -47,15 +56,16 @@ bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel
 // (`online`): a pass asks once for a row's kinds, not once for each.
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row, bool online);
 // Hands the notice to the kind's sender; callers test first. `text` is the common text of send type 3;
-// `dialog` shows the texts of send type 2 (null for the other types: nothing goes by hand without one).
+// the ports' dialog shows the texts of send type 2 (none for the other types: nothing goes by hand
+// without one).
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
-                    MarginCallTextDialog dialog);
+                    const MCALL_SEND_PORTS& ports);
 // The same through the senders of `kinds`, a table of kMarginCallKinds entries in kind order.
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
-                    MarginCallTextDialog dialog, const MCALL_KIND_ENTRY* kinds);
+                    const MCALL_SEND_PORTS& ports, const MCALL_KIND_ENTRY* kinds);
 // Who hears a notice that is due: SendMarginCall for the module, what a test stands in for a test.
 using MarginCallSender = void (*)(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
-                                  MarginCallTextDialog dialog);
+                                  const MCALL_SEND_PORTS& ports);
 // The kinds whose notices the settings let go at all to a firm's clients under a send type (no value), bit
 // k for kind k: every kind's test asks the settings so before it looks at the row, so a kind left out is
 // due for none of the firm's rows and its test need not run.

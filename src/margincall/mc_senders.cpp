@@ -89,14 +89,16 @@ bool UsesSmsTemplate(const char* firmCode, int kind, const int* status) {
     }
 }
 
-bool EditText(MarginCallTextDialog dialog, int kind, bool forSms, const CVantrel_MarginRow& row, std::string& text) {
-    return dialog && dialog(CFrontClient::GetParentWindow(), kind, forSms, row.GetClientCode(), text);
+bool EditText(const MCALL_SEND_PORTS& ports, int kind, bool forSms, const CVantrel_MarginRow& row,
+              std::string& text) {
+    return ports.dialog && ports.dialog(CFrontClient::GetParentWindow(), kind, forSms, row.GetClientCode(), text);
 }
 
-std::string ComposeSubject(int kind, const CVantrel_MarginRow& row, const int* status) {
+std::string ComposeSubject(int kind, const CVantrel_MarginRow& row, const int* status,
+                           const CVantrel_StoredRows* stored) {
     std::string subject;
     if (CVantrel_Settings::GetSendMCByEMail()) {
-        ComposeMarginCallText(kind, BuildMarginCallSubject(row.GetFirmCode(), kind, status), &row, subject);
+        ComposeMarginCallText(kind, BuildMarginCallSubject(row.GetFirmCode(), kind, status), &row, stored, subject);
     }
     return subject;
 }
@@ -136,27 +138,27 @@ void SaveNoticeMemory(CVantrel_MarginRow& row, int kind, int64_t now) {
 
 // Kinds 0, 2 and 4 to 11.
 void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::string* common,
-                   MarginCallTextDialog dialog) {
+                   const MCALL_SEND_PORTS& ports) {
     const int64_t now = MarginCallNow();
     if (IsRetryHeldBack(row, kind, sendType, now)) return;
     int status = 0;
     const int* statusPtr = NoticeStatus(row, kind, status) ? &status : nullptr;
     const char* firm = row.GetFirmCode();
-    std::string subject = ComposeSubject(kind, row, statusPtr);
+    std::string subject = ComposeSubject(kind, row, statusPtr, ports.stored);
     std::string body;
     std::string sms;
     if (sendType == MCALL_MANUAL_ALL && common) {
         body = sms = *common;
     } else {
-        ComposeMarginCallText(kind, GetMarginCallTemplate(firm, kind, false, statusPtr), &row, body);
-        ComposeMarginCallText(kind, GetMarginCallTemplate(firm, kind, true, statusPtr), &row, sms);
+        ComposeMarginCallText(kind, GetMarginCallTemplate(firm, kind, false, statusPtr), &row, ports.stored, body);
+        ComposeMarginCallText(kind, GetMarginCallTemplate(firm, kind, true, statusPtr), &row, ports.stored, sms);
     }
     if (sendType == MCALL_MANUAL) {
         if (SmsOnlyChannel(kind)) {
-            if (!EditText(dialog, kind, true, row, sms)) return;
+            if (!EditText(ports, kind, true, row, sms)) return;
         } else {
-            if (!EditText(dialog, kind, false, row, body)) return;
-            if (SmsOn(kind) && UsesSmsTemplate(firm, kind, statusPtr) && !EditText(dialog, kind, true, row, sms)) {
+            if (!EditText(ports, kind, false, row, body)) return;
+            if (SmsOn(kind) && UsesSmsTemplate(firm, kind, statusPtr) && !EditText(ports, kind, true, row, sms)) {
                 return;
             }
         }
@@ -176,23 +178,23 @@ struct PositionTexts {
     std::string sms;
 };
 
-bool OfferPlainTexts(CVantrel_MarginRow& row, int kind, MarginCallTextDialog dialog, PositionTexts& texts) {
+bool OfferPlainTexts(CVantrel_MarginRow& row, int kind, const MCALL_SEND_PORTS& ports, PositionTexts& texts) {
     const char* firm = row.GetFirmCode();
     if (SmsOnlyChannel(kind)) {
         if (IsMarginCallTemplatePlain(firm, kind, true, nullptr)) {
             texts.sms = GetMarginCallTemplate(firm, kind, true, nullptr);
-            if (!EditText(dialog, kind, true, row, texts.sms)) return false;
+            if (!EditText(ports, kind, true, row, texts.sms)) return false;
             texts.hasSms = true;
         }
         return true;
     }
     if (IsMarginCallTemplatePlain(firm, kind, false, nullptr)) {
         texts.body = GetMarginCallTemplate(firm, kind, false, nullptr);
-        if (!EditText(dialog, kind, false, row, texts.body)) return false;
+        if (!EditText(ports, kind, false, row, texts.body)) return false;
         texts.hasBody = true;
         if (SmsOn(kind) && UsesSmsTemplate(firm, kind, nullptr) && IsMarginCallTemplatePlain(firm, kind, true, nullptr)) {
             texts.sms = GetMarginCallTemplate(firm, kind, true, nullptr);
-            if (!EditText(dialog, kind, true, row, texts.sms)) return false;
+            if (!EditText(ports, kind, true, row, texts.sms)) return false;
             texts.hasSms = true;
         }
     }
@@ -256,10 +258,11 @@ const std::string& GetMarginCallTemplate(const char* firmCode, int kind, bool fo
     }
 }
 
-bool ComposeMarginCallText(int kind, const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
+bool ComposeMarginCallText(int kind, const std::string& tmpl, const CVantrel_MarginRow* row,
+                           const CVantrel_StoredRows* stored, std::string& out) {
     switch (kind) {
-        case 0: return ComposePortfolioValuationText(tmpl, row, out);
-        case 1: return ComposeShortPositionText(tmpl, row, nullptr, out);
+        case 0: return ComposePortfolioValuationText(tmpl, row, stored, out);
+        case 1: return ComposeShortPositionText(tmpl, row, stored, nullptr, out);
         case 2: return ComposeMarginLevelText(tmpl, row, out);
         case 3: return ComposeSecurityQuotaText(tmpl, row, nullptr, out);
         case 4: return ComposeNegativeFundsText(tmpl, row, out);
@@ -284,7 +287,7 @@ bool IsMarginCallTemplatePlain(const char* firmCode, int kind, bool forSms, cons
         // Either kind-3 composer knows the same tokens.
         return !ComposeSecurityQuotaText(tmpl, nullptr, nullptr, out);
     }
-    return !ComposeMarginCallText(kind, tmpl, nullptr, out);
+    return !ComposeMarginCallText(kind, tmpl, nullptr, nullptr, out);
 }
 
 std::string BuildMarginCallSubject(const char* firmCode, int kind, const int* status) {
@@ -310,16 +313,16 @@ std::string BuildMarginCallSubject(const char* firmCode, int kind, const int* st
 }
 
 void SendPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                                 MarginCallTextDialog dialog) {
-    SendOneNotice(row, 0, sendType, text, dialog);
+                                 const MCALL_SEND_PORTS& ports) {
+    SendOneNotice(row, 0, sendType, text, ports);
 }
 
 void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                            MarginCallTextDialog dialog) {
+                            const MCALL_SEND_PORTS& ports) {
     const int64_t now = MarginCallNow();
     if (IsRetryHeldBack(row, 1, sendType, now)) return;
     PositionTexts texts;
-    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, 1, dialog, texts)) return;
+    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, 1, ports, texts)) return;
     bool any = false;
     bool all = true;
     for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
@@ -327,7 +330,7 @@ void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::st
         if (!IsShortPositionDue(row, position, sendType)) continue;
         const bool taken = SendPositionNotice(row, 1, sendType, text, texts, PositionName(position),
                                               [&](const std::string& tmpl, std::string& out) {
-                                                  ComposeShortPositionText(tmpl, &row, &position, out);
+                                                  ComposeShortPositionText(tmpl, &row, ports.stored, &position, out);
                                               });
         any = true;
         all = all && taken;
@@ -336,15 +339,17 @@ void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::st
     if (any && sendType != MCALL_SCHEDULED) NoteDelivery(row, 1, all, now);
 }
 
-void SendMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog) {
-    SendOneNotice(row, 2, sendType, text, dialog);
+void SendMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                          const MCALL_SEND_PORTS& ports) {
+    SendOneNotice(row, 2, sendType, text, ports);
 }
 
-void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog) {
+void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                          const MCALL_SEND_PORTS& ports) {
     const int64_t now = MarginCallNow();
     if (IsRetryHeldBack(row, 3, sendType, now)) return;
     PositionTexts texts;
-    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, 3, dialog, texts)) return;
+    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, 3, ports, texts)) return;
     bool any = false;
     bool all = true;
     for (const auto& entry : CollectClientMoneyAssets(row, row.GetTag(), row.GetKind())) {
@@ -373,31 +378,33 @@ void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::stri
 }
 
 void SendNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                            MarginCallTextDialog dialog) {
-    SendOneNotice(row, 4, sendType, text, dialog);
+                            const MCALL_SEND_PORTS& ports) {
+    SendOneNotice(row, 4, sendType, text, ports);
 }
 void SendFundsAdequacyMCall(int levelSet, CVantrel_MarginRow& row, int sendType, const std::string* text,
-                            MarginCallTextDialog dialog) {
+                            const MCALL_SEND_PORTS& ports) {
     if (levelSet != 0 && levelSet != 1) return;
-    SendOneNotice(row, 5 + levelSet, sendType, text, dialog);
+    SendOneNotice(row, 5 + levelSet, sendType, text, ports);
 }
 void SendCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                              MarginCallTextDialog dialog) {
-    SendOneNotice(row, 7, sendType, text, dialog);
+                              const MCALL_SEND_PORTS& ports) {
+    SendOneNotice(row, 7, sendType, text, ports);
 }
 void SendPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                                     MarginCallTextDialog dialog) {
-    SendOneNotice(row, 8, sendType, text, dialog);
+                                     const MCALL_SEND_PORTS& ports) {
+    SendOneNotice(row, 8, sendType, text, ports);
 }
 void SendCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                                 MarginCallTextDialog dialog) {
-    SendOneNotice(row, 9, sendType, text, dialog);
+                                 const MCALL_SEND_PORTS& ports) {
+    SendOneNotice(row, 9, sendType, text, ports);
 }
-void SendRiskParamMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog) {
-    SendOneNotice(row, 10, sendType, text, dialog);
+void SendRiskParamMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                        const MCALL_SEND_PORTS& ports) {
+    SendOneNotice(row, 10, sendType, text, ports);
 }
-void SendGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, MarginCallTextDialog dialog) {
-    SendOneNotice(row, 11, sendType, text, dialog);
+void SendGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
+                         const MCALL_SEND_PORTS& ports) {
+    SendOneNotice(row, 11, sendType, text, ports);
 }
 
 namespace margincall_testing {

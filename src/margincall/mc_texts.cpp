@@ -183,7 +183,7 @@ void FillMarginLimitPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow*
     tokens.AddNumber("%mm", row ? row->GetSpotMinMargin() : 0, 2);
 }
 
-void FillSpotPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row) {
+void FillSpotPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row, const CVantrel_StoredRows* stored) {
     FillMarginLimitPlaceholders(tokens, row);
     const double assets = row ? row->GetSpotAssets() : 0;
     tokens.AddValueTokens(assets);
@@ -192,7 +192,7 @@ void FillSpotPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row) {
     tokens.AddNumber("%im1", shortfall > 0 ? shortfall : 0, 2);
     int decimals = 2;
     if (row) {
-        const std::string currency = GetFirmCurrency(GetStorageController(), row->GetFirmCode());
+        const std::string currency = GetFirmCurrency(stored, row->GetFirmCode());
         if (!currency.empty()) decimals = CFrontClient::GetCurrencyScale(currency.c_str(), -1);
     }
     tokens.AddNumber("%npr1", row ? row->GetSpotNcr1() : 0, decimals);
@@ -227,18 +227,19 @@ void FillPositionPlaceholders(NoticeTokens& tokens, int limitKind, const char* c
 
 }  // namespace
 
-bool ComposePortfolioValuationText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
+bool ComposePortfolioValuationText(const std::string& tmpl, const CVantrel_MarginRow* row,
+                                   const CVantrel_StoredRows* stored, std::string& out) {
     NoticeTokens tokens;
     FillClientPlaceholders(tokens, row);
-    FillSpotPlaceholders(tokens, row);
+    FillSpotPlaceholders(tokens, row, stored);
     return tokens.Compose(tmpl, out);
 }
 
-bool ComposeShortPositionText(const std::string& tmpl, const CVantrel_MarginRow* row, const DEPO_ROW* position,
-                              std::string& out) {
+bool ComposeShortPositionText(const std::string& tmpl, const CVantrel_MarginRow* row, const CVantrel_StoredRows* stored,
+                              const DEPO_ROW* position, std::string& out) {
     NoticeTokens tokens;
     FillClientPlaceholders(tokens, row);
-    FillSpotPlaceholders(tokens, row);
+    FillSpotPlaceholders(tokens, row, stored);
     char name[kSecNameSize] = {};
     if (position) GetDepoRowSecName(*position, name, sizeof name);
     static const char* const kNames[3] = {"%nmsc", "%nmsn", "%nmta"};

@@ -10,6 +10,7 @@
 class CVantrel_MarginRow;
 class CVantrel_DepoAsset;
 class CVantrel_MoneyAsset;
+class CVantrel_StoredRows;
 struct DEPO_ROW;
 
 // Fixed-point with "." and a leading "-", rounded half away from zero; "INF"/"-INF" for the host's
@@ -50,17 +51,20 @@ void ReplaceValueTokens(std::string& text, double value, bool& found);
 void FillClientPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row);
 // "%lk" as "T<kind>".
 void FillLimitKindPlaceholder(NoticeTokens& tokens, int limitKind);
-// "%sm", "%mm", value tokens (spot assets), "%cm", "%im1", "%npr1", "%npr2".
-void FillSpotPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row);
+// "%sm", "%mm", value tokens (spot assets), "%cm", "%im1", "%npr1", "%npr2"; the last two with the
+// decimals of the firm's portfolio currency that the last pass of `stored` told (two when none is known).
+void FillSpotPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row, const CVantrel_StoredRows* stored);
 // "%lk", "%m", "%vd", "%vm", "%eq", "%M1", "%M2", "%M3", "%cm".
 void FillMarginLevelPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row);
 // "%sm", "%mm".
 void FillMarginLimitPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row);
 
-// The composers: the result starts as the template; true when some placeholder was found.
-bool ComposePortfolioValuationText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out);
-bool ComposeShortPositionText(const std::string& tmpl, const CVantrel_MarginRow* row, const DEPO_ROW* position,
-                              std::string& out);
+// The composers: the result starts as the template; true when some placeholder was found. Kinds 0 and 1
+// read the firms' currencies of `stored`, as FillSpotPlaceholders.
+bool ComposePortfolioValuationText(const std::string& tmpl, const CVantrel_MarginRow* row,
+                                   const CVantrel_StoredRows* stored, std::string& out);
+bool ComposeShortPositionText(const std::string& tmpl, const CVantrel_MarginRow* row, const CVantrel_StoredRows* stored,
+                              const DEPO_ROW* position, std::string& out);
 bool ComposeMarginLevelText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out);
 bool ComposeNegativeFundsText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out);
 // openPositions: kind 6.

@@ -139,7 +139,7 @@ void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVE
         for (MOVE_ORDER_PAIR& pair : group) {
             // The engines refuse such orders where they make them, with the reason; what slips past them
             // is still never kept, so never sent.
-            if (!IsSoundRolloverPair(pair.first, &pair.followUp, CalcOrderValue)) {
+            if (!IsSoundRolloverPair(pair.first, &pair.followUp, {CalcOrderValue, storage})) {
                 LogWrite(1, "CreateRolloverOrders", __LINE__,
                          "an order pair of client %s without a usable quantity, price or value is not kept",
                          pair.first.GetClientCode().c_str());

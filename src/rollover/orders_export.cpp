@@ -105,7 +105,7 @@ std::string FormatExportLine(CVantrel_StorageController* storage, CVantrel_MoveO
         case kTransRepoM: {
             char value[64] = "", discount[64] = "";
             if (order.IsDiscountGiven()) snprintf(discount, sizeof discount, "%.*f", priceDecimals, order.GetDiscount() * 100);
-            else snprintf(value, sizeof value, "%.*f", 2, order.CalcVolume(true, CalcOrderValue));
+            else snprintf(value, sizeof value, "%.*f", 2, order.CalcVolume(true, {CalcOrderValue, storage}));
             line += Printf(",M,,%s,%.*f,%.*f,%s,%d,%s", settle.c_str(), 2, refund, priceDecimals, repo, value,
                            order.GetRepoTerm(), discount);
             break;

@@ -108,7 +108,7 @@ void StoreMarginRolloverOrders(const ROLLOVER_PORTS& ports, MARGIN_ORDER_PAIRS& 
     for (auto& pair : pairs) {
         // The engine refuses such orders where it makes them, with the reason; what slips past it is still
         // never kept, so never sent.
-        if (!pair.first || !IsSoundRolloverPair(*pair.first, pair.second, CalcOrderValue)) {
+        if (!pair.first || !IsSoundRolloverPair(*pair.first, pair.second, {CalcOrderValue, storage})) {
             LogWrite(1, "StoreMarginRolloverOrders", __LINE__,
                      "an order pair without a usable quantity, price or value is not kept");
             delete pair.first;

@@ -92,7 +92,8 @@ int FindTransFormIndex(int classIndex, int transKind) {
 namespace {
 
 // What every field of an order's transaction text is worked out from: the order, its kind, whether it
-// is the follow-up of a first order (and that order, when the store has it) and the form's make-up.
+// is the follow-up of a first order (and that order, when the store has it), the form's make-up and the
+// store whose host records value the order.
 struct TRANS_TEXT_ORDER {
     CVantrel_MoveOrder& order;
     int kind;
@@ -100,6 +101,7 @@ struct TRANS_TEXT_ORDER {
     CVantrel_MoveOrder* first;
     bool hasReferenceField;
     bool firstLegForm;
+    const CVantrel_StorageController* storage;
 };
 
 // The first order of a follow-up, from the store of its rollover family.
@@ -131,7 +133,10 @@ std::string RepoValueText(const TRANS_TEXT_ORDER& t, int rateDecimals) {
     if (t.followUp && t.firstLegForm && (kind == kTransRepoM || kind == kTransCcp)) {
         return Format(2, t.first ? t.first->GetDealAmount() : 0.0);
     }
-    if (kind == kTransRepoM) return t.order.IsDiscountGiven() ? std::string() : Format(2, t.order.CalcVolume(true, CalcOrderValue));
+    if (kind == kTransRepoM) {
+        if (t.order.IsDiscountGiven()) return std::string();
+        return Format(2, t.order.CalcVolume(true, {CalcOrderValue, t.storage}));
+    }
     if (kind == kTransRpsCcp || kind == kTransRepo) return Format(rateDecimals, t.order.GetRefundRate() * 100);
     return std::string();
 }
@@ -199,7 +204,8 @@ bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, CVantrel_
                                      followUp,
                                      followUp ? FirstOrderOf(storage, order) : nullptr,
                                      form.FindField(kFieldReference) != nullptr,
-                                     form.value148 == kFormIdFirstLegValues && form.FindField(kFieldFirstLegNumber)};
+                                     form.value148 == kFormIdFirstLegValues && form.FindField(kFieldFirstLegNumber),
+                                     storage};
     std::string text;
     for (int i = 0; i < form.GetFieldCount(); ++i) {
         const HOST_TRANS_FIELD* field = form.GetField(i);

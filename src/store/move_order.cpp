@@ -197,7 +197,7 @@ double CVantrel_MoveOrder::GetDealAmount() const {
 
 double CVantrel_MoveOrder::GetDealPrice2() { return ReadAt<int32_t>(300) / PowerOfTen(GetPriceDecimals()); }
 
-double CVantrel_MoveOrder::CalcVolume(bool withAdditional, MOVE_ORDER_VALUE_FN value) {
+double CVantrel_MoveOrder::CalcVolume(bool withAdditional, const MOVE_ORDER_VALUE& value) {
     if (GetOrderNumber() != 0) {
         const double additional = withAdditional ? ReadAt<double>(224) : 0;
         return (ReadAt<double>(232) + additional) / PowerOfTen(CurrencyDecimals(m_record));
@@ -215,9 +215,10 @@ double CVantrel_MoveOrder::CalcVolume(bool withAdditional, MOVE_ORDER_VALUE_FN v
             }
         }
     }
-    if (!value) return 0;
-    return value(m_transKind, m_priceMode, m_settleDayIndex, IsSell() ? 0 : 1, m_price, m_discount,
-                 ScaledToDouble(GetQuantity()), withAdditional, GetSecurityIndex(), GetSettleCode().c_str());
+    if (!value.function) return 0;
+    return value.function(value.storage, m_transKind, m_priceMode, m_settleDayIndex, IsSell() ? 0 : 1, m_price,
+                          m_discount, ScaledToDouble(GetQuantity()), withAdditional, GetSecurityIndex(),
+                          GetSettleCode().c_str());
 }
 
 int CVantrel_MoveOrder::StateOfRecord(const HOST_NEG_DEAL_ORDER_ROW& record) {
@@ -262,7 +263,7 @@ bool FitsOrderPrice(double price, int priceDecimals) {
     return std::isfinite(price) && std::fabs(price) * PowerOfTen(priceDecimals) < kInt64Bound;
 }
 
-bool IsSoundRolloverOrder(CVantrel_MoveOrder& order, MOVE_ORDER_VALUE_FN value) {
+bool IsSoundRolloverOrder(CVantrel_MoveOrder& order, const MOVE_ORDER_VALUE& value) {
     if (order.GetQuantity().second <= 0) return false;
     const int decimals = order.GetPriceDecimals();
     const double price = order.GetPrice();
@@ -275,6 +276,6 @@ bool IsSoundRolloverOrder(CVantrel_MoveOrder& order, MOVE_ORDER_VALUE_FN value) 
     return std::isfinite(order.CalcVolume(true, value));
 }
 
-bool IsSoundRolloverPair(CVantrel_MoveOrder& first, CVantrel_MoveOrder* followUp, MOVE_ORDER_VALUE_FN value) {
+bool IsSoundRolloverPair(CVantrel_MoveOrder& first, CVantrel_MoveOrder* followUp, const MOVE_ORDER_VALUE& value) {
     return IsSoundRolloverOrder(first, value) && (!followUp || IsSoundRolloverOrder(*followUp, value));
 }

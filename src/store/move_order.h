@@ -50,10 +50,18 @@ inline double ScaledToDouble(const SCALED_VALUE& value) {
     return static_cast<double>(value.second) / divisor;
 }
 
-// The money value of an order the host does not value itself, as the position rollover computes it.
-using MOVE_ORDER_VALUE_FN = double (*)(int transKind, int priceMode, int settleDayIndex, int buy, double price,
-                                       double discount, double quantity, bool withAdditional, int secIndex,
-                                       const char* settleCode);
+class CVantrel_StorageController;
+
+// The money value of an order the host does not value itself, as the position rollover computes it, with
+// the host's reference records that the store keeps.
+using MOVE_ORDER_VALUE_FN = double (*)(const CVantrel_StorageController* storage, int transKind, int priceMode,
+                                       int settleDayIndex, int buy, double price, double discount, double quantity,
+                                       bool withAdditional, int secIndex, const char* settleCode);
+// The function and the store whose records it reads; without a function no order is valued.
+struct MOVE_ORDER_VALUE {
+    MOVE_ORDER_VALUE_FN function = nullptr;
+    const CVantrel_StorageController* storage = nullptr;
+};
 
 class CVantrel_MoveOrder : public TABLE_ITEM {
 public:
@@ -153,8 +161,8 @@ public:
     double GetDealPrice2();
     // The order's money value; with the additional amount for transactions, the export and the
     // rollover features, without it for the table. An order the host does not value itself is valued
-    // by `value` (null: worth 0, so none is valued on a guess).
-    double CalcVolume(bool withAdditional, MOVE_ORDER_VALUE_FN value);
+    // by `value` (without a function: worth 0, so none is valued on a guess).
+    double CalcVolume(bool withAdditional, const MOVE_ORDER_VALUE& value);
     // The host's fee of the order, with the settings' additional commission of its side when `extra`
     // is set; stored on the order. 0 (the order unchanged) when its security or class is gone.
     double CalcCommission(bool extra);
@@ -228,9 +236,9 @@ bool FitsOrderPrice(double price, int priceDecimals);
 // swap, whose price is the shift its rate gives, of either sign) lies above 0, a second-part price that
 // fits, a REPO rate that is finite and below a million, and a money value that is finite. Every rollover checks its orders with it where it makes them,
 // and the store checks them once more before it keeps a pair; `value` as for CalcVolume.
-bool IsSoundRolloverOrder(CVantrel_MoveOrder& order, MOVE_ORDER_VALUE_FN value);
+bool IsSoundRolloverOrder(CVantrel_MoveOrder& order, const MOVE_ORDER_VALUE& value);
 // Both orders of a pair; a missing follow-up counts as sound.
-bool IsSoundRolloverPair(CVantrel_MoveOrder& first, CVantrel_MoveOrder* followUp, MOVE_ORDER_VALUE_FN value);
+bool IsSoundRolloverPair(CVantrel_MoveOrder& first, CVantrel_MoveOrder* followUp, const MOVE_ORDER_VALUE& value);
 
 // The unit in which a rollover feature hands a pair of orders over for storing. The trailing values
 // belong to the creating feature; this module only copies them.

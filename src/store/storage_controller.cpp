@@ -782,19 +782,7 @@ void CVantrel_StorageController::SaveAndClear() {
     m_codePairRecords.clear();
 }
 
-// ----- the registered store and its forwarding functions ---------------------------------------------------
-
-namespace {
-CVantrel_StorageController* g_storage = nullptr;
-}
-
-CVantrel_StorageController* GetStorageController() { return g_storage; }
-
-void SetStorageController(CVantrel_StorageController* storage) { g_storage = storage; }
-
-void ForgetStorageController(const CVantrel_StorageController* storage) {
-    if (g_storage == storage) g_storage = nullptr;
-}
+// ----- the lookups over the store a caller hands in ---------------------------------------------------------
 
 CVantrel_MarginRow* FindMarginRow(CVantrel_StoredRows* stored, const char* firmCode, const char* clientCode,
                                   const char* tag, int kind) {

@@ -1,9 +1,8 @@
 // The module's in-memory store: what must outlive a single host event. One object, owned by the
 // module, which hands it to those above the store that need it (the rollover ports, the closing ports and
-// through them each closing run's record, the tables, the calculator, the settings pages) and a test hands
-// in a store of its own; the margin-call texts and the host's reference records that price the rollovers'
-// repo orders still reach the one the module registers while it lives. The store never calls windows: whoever adds a status change or an order
-// tells the table registry.
+// through them each closing run's record, the tables, the calculator, the settings pages, the margin-call
+// senders); a test hands in a store of its own. The store never calls windows: whoever adds a status
+// change or an order tells the table registry.
 #pragma once
 
 #include <cstdint>
@@ -291,12 +290,6 @@ constexpr int kTableMarginRollover = 261216;
 constexpr int kTableMarginOrders = 261217;
 constexpr int kTableMarginBalances = 261218;
 
-// The registered store (the module's); null while none is registered.
-CVantrel_StorageController* GetStorageController();
-// Registers the store, which its owner keeps; null: none.
-void SetStorageController(CVantrel_StorageController* storage);
-// The store is going away: no store is registered any more when it was that one.
-void ForgetStorageController(const CVantrel_StorageController* storage);
 // What the other subsystems read of the store their caller hands them; without a store (null) they find
 // nothing.
 CVantrel_MarginRow* FindMarginRow(CVantrel_StoredRows* stored, const char* firmCode, const char* clientCode,

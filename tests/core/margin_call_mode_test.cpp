@@ -57,14 +57,14 @@ TEST(ScheduleMinutes, EachMinuteSinceThePreviousTickOnceAcrossMidnightToo) {
 // text "Composed" in as a sender would: kind/send type/client/the text sent, or "kept back" on Cancel.
 std::vector<std::string> g_sends;
 void RecordSend(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
-                MarginCallTextDialog dialog) {
+                const MCALL_SEND_PORTS& ports) {
     char line[160];
     snprintf(line, sizeof line, "%d/%d/%s", kind, sendType, row.GetClientCode());
     std::string sent = line;
     if (text) sent += "/" + *text;
-    if (dialog) {
+    if (ports.dialog) {
         std::string typed = "Composed";
-        sent += dialog(nullptr, kind, false, row.GetClientCode(), typed) ? "/" + typed : "/kept back";
+        sent += ports.dialog(nullptr, kind, false, row.GetClientCode(), typed) ? "/" + typed : "/kept back";
     }
     g_sends.push_back(sent);
 }

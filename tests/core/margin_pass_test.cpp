@@ -63,12 +63,10 @@ protected:
     }
 };
 
-// The layers above the store read the pass's data in the store the module hands them; the module
-// registers it too while it lives, for those that still reach it that way.
+// The layers above the store read the pass's data in the store the module hands them.
 TEST_F(PassTest, TheModelSeesThePassOfTheModule) {
     Connect();
     Pass();
-    ASSERT_EQ(GetStorageController(), storage);
     EXPECT_EQ(GetFirmCurrency(storage, "MC0001"), "SUR");
     EXPECT_EQ(GetFirmCurrency(storage, "MC9999"), "");
     EXPECT_EQ(storage->StoredRows().size(), 3u);
@@ -76,9 +74,6 @@ TEST_F(PassTest, TheModelSeesThePassOfTheModule) {
     const int kind = GetClientHostKind(client);
     EXPECT_NE(FindMarginRow(storage, "MC0001", "C002", "", kind), nullptr);
     EXPECT_EQ(FindMarginRow(storage, "MC0001", "C999", "", kind), nullptr);
-    module.reset();
-    EXPECT_EQ(GetStorageController(), nullptr);
-    EXPECT_EQ(GetMarginRows(GetStorageController()), nullptr);
 }
 
 TEST_F(PassTest, PriceMoveAcrossALevelGivesOneChangePerClientAndView) {

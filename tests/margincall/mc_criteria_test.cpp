@@ -415,7 +415,7 @@ TEST_F(MarginCallCriteria, DispatchGatesByConnectionMarketAndKind) {
 
 std::vector<std::pair<int, int>> g_sent;
 template <int kind>
-void RecordSend(CVantrel_MarginRow&, int sendType, const std::string*, MarginCallTextDialog) {
+void RecordSend(CVantrel_MarginRow&, int sendType, const std::string*, const MCALL_SEND_PORTS&) {
     g_sent.push_back({kind, sendType});
 }
 template <int... kinds>
@@ -427,7 +427,7 @@ TEST_F(MarginCallCriteria, SendHandsEachKindToItsSender) {
     g_sent.clear();
     const std::vector<MCALL_KIND_ENTRY> recording = RecordingKinds(std::make_integer_sequence<int, kMarginCallKinds>());
     auto row = Row("D1", 2, 1);
-    for (int kind : {-1, 0, 5, 6, 11, 12}) SendMarginCall(kind, 3, *row, nullptr, nullptr, recording.data());
+    for (int kind : {-1, 0, 5, 6, 11, 12}) SendMarginCall(kind, 3, *row, nullptr, {}, recording.data());
     const std::vector<std::pair<int, int>> expected = {{0, 3}, {5, 3}, {6, 3}, {11, 3}};
     EXPECT_EQ(g_sent, expected);
     ASSERT_EQ(kMarginCallKindListCount, 12u);
@@ -557,7 +557,7 @@ TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
         // The notice line names the kind's own state; the status of kinds 1 and 3 names the position after it.
         const std::string status = MCallStatusText(*row, c.kind, "");
         const size_t before = sim.MessageWindowCopy().size();
-        SendMarginCall(c.kind, MCALL_MANUAL, *row, nullptr, KeepText);
+        SendMarginCall(c.kind, MCALL_MANUAL, *row, nullptr, {KeepText});
         std::vector<std::string> notices;
         const std::vector<HostMessageLine> lines = sim.MessageWindowCopy();
         for (size_t j = before; j < lines.size(); ++j) {

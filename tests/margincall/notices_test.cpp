@@ -27,6 +27,7 @@
 #include "model/mcall_notice.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
+#include "store/storage_controller.h"
 #include "temp_folder.h"
 #include "test_clock.h"
 #include "zazev_control.h"
@@ -155,7 +156,8 @@ TEST_F(Notices, ComposersFillEveryPlaceholderOfTheirKind) {
     SetEMails("C1", {"a@x", "", "b@x"});
     SetUIDs("C1", {7, 12});
     std::string out;
-    EXPECT_TRUE(ComposePortfolioValuationText("%cc <%em> <%UIDs> %sm %mm %val %Aval %cm %im1 %npr1 %npr2", row.get(), out));
+    EXPECT_TRUE(ComposePortfolioValuationText("%cc <%em> <%UIDs> %sm %mm %val %Aval %cm %im1 %npr1 %npr2", row.get(),
+                                              nullptr, out));
     EXPECT_EQ(out, "C1 <a@x, b@x> <7, 12> 1000.00 500.56 900.00 900.00 750.00 100.00 12.35 -1.00");
     EXPECT_TRUE(ComposeMarginLevelText("%lk %m %mm %vd %vm %eq", row.get(), out));
     EXPECT_EQ(out, "T0 42.13 42.13m 3.00 30.00 900.00");
@@ -166,6 +168,34 @@ TEST_F(Notices, ComposersFillEveryPlaceholderOfTheirKind) {
     std::regex clock("\\d\\d:\\d\\d:\\d\\d 15\\.01\\.2024");
     EXPECT_TRUE(ComposeGrossLimitText("%ct %cd", row.get(), out));
     EXPECT_TRUE(std::regex_match(out, clock)) << out;
+}
+
+// The amounts of kinds 0 and 1 that are money of the portfolio take its currency's decimals: the currency
+// the last pass of the store handed in told for the client's firm.
+TEST_F(Notices, PortfolioAmountsTakeTheDecimalsOfTheFirmsCurrencyInTheStoreHandedIn) {
+    market.currencyDecimals["JPY"] = 0;
+    market.currencyDecimals["KWD"] = 3;
+    DEPO_ROW position;
+    strcpy(position.firmCode, "MC01");
+    strcpy(position.clientCode, "C1");
+    strcpy(position.secCode, "SBER");
+    auto row = Row("C1", 0, 4);
+    row->SetSpotNcr1(12.3456);
+    row->SetSpotParam82(-1);
+    CVantrel_StorageController store;
+    const struct {
+        const char* currency;  // null: no store
+        const char* text;
+    } cases[] = {{nullptr, "12.35 -1.00"}, {"", "12.35 -1.00"}, {"JPY", "12 -1"}, {"KWD", "12.346 -1.000"}};
+    for (const auto& c : cases) {
+        if (c.currency) store.GetFirmCurrencyMap()["MC01"] = c.currency;
+        const CVantrel_StoredRows* stored = c.currency ? &store : nullptr;
+        std::string out;
+        EXPECT_TRUE(ComposePortfolioValuationText("%npr1 %npr2", row.get(), stored, out));
+        EXPECT_EQ(out, c.text) << (c.currency ? c.currency : "no store");
+        EXPECT_TRUE(ComposeShortPositionText("%npr1 %npr2", row.get(), stored, &position, out));
+        EXPECT_EQ(out, c.text) << (c.currency ? c.currency : "no store");
+    }
 }
 
 TEST_F(Notices, WithoutARowCodesAreEmptyAndNumbersZero) {
@@ -211,7 +241,10 @@ TEST_F(Notices, InsertedTextsAreNeverReadAgain) {
     strcpy(money.tag, "%cc");
     using Composer = std::function<bool(const std::string&, const CVantrel_MarginRow*, std::string&)>;
     const Composer shortPosition = [&](const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
-        return ComposeShortPositionText(tmpl, row, &bond, out);
+        return ComposeShortPositionText(tmpl, row, nullptr, &bond, out);
+    };
+    const Composer portfolioValuation = [](const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
+        return ComposePortfolioValuationText(tmpl, row, nullptr, out);
     };
     const Composer currencyQuota = [&](const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
         return ComposeCurrencyQuotaText(tmpl, row, &money, out);
@@ -226,7 +259,7 @@ TEST_F(Notices, InsertedTextsAreNeverReadAgain) {
         {"C%.1Aval", ComposeNegativeFundsText, "%cc %.1Aval", "C%.1Aval 28.5"},
         {"%ct%cd", ComposeMarginLevelText, "[%cc] %lk", "[%ct%cd] T0"},
         {"%m%eq", ComposeMarginLevelText, "%cc|%m", "%m%eq|42.13"},
-        {"%sm%npr1", ComposePortfolioValuationText, "%cc %sm", "%sm%npr1 1000.00"},
+        {"%sm%npr1", portfolioValuation, "%cc %sm", "%sm%npr1 1000.00"},
         {"%em", ComposeGrossLimitText, "%em/%UIDs/%cc", "a%UIDs@x/7/%em"},
         {"S%lk", shortPosition, "%cc %nmsc %nmsn %nmta %lk", "S%lk B%nmsn Bond 7%nmta ACC02 T2"},
         {"Q%val", currencyQuota, "%cc %glsc %glsn %glta %lk", "Q%val %lk %lk %cc T0"},
@@ -481,31 +514,31 @@ TEST_F(Notices, AnUndeliveredNoticeKeepsTheMemoryAndIsRetriedAfterTheDelay) {
     settings->SetBodyText(4, "Funds %val");
     auto row = Row("R1", 2, 1);
     row->SetValue(kRiskPlannedNettoPositions, -100);
-    SendNegativeFundsMCall(*row, 0, nullptr, nullptr);  // no channel is on
+    SendNegativeFundsMCall(*row, 0, nullptr, {});  // no channel is on
     EXPECT_EQ(row->GetSnapshotTime(4), 0);
     EXPECT_FALSE(row->IsNotified(4));
     ASSERT_EQ(LinesOfKind(2).size(), 1u);
     EXPECT_NE(LinesOfKind(2)[0].text.find(row->ToString(false)), std::string::npos);
     const size_t shown = sim.MessageWindowCopy().size();
     g_now += 59;
-    SendNegativeFundsMCall(*row, 0, nullptr, nullptr);
+    SendNegativeFundsMCall(*row, 0, nullptr, {});
     EXPECT_EQ(sim.MessageWindowCopy().size(), shown);  // held back, nothing shown
     g_now += 1;
-    SendNegativeFundsMCall(*row, 0, nullptr, nullptr);
+    SendNegativeFundsMCall(*row, 0, nullptr, {});
     EXPECT_GT(sim.MessageWindowCopy().size(), shown);  // tried again...
     EXPECT_EQ(LinesOfKind(2).size(), 1u);              // ...without naming the client again
     // Once a channel takes it the memory is written.
     settings->SetSendMCByTraderMsg(1);
     SetUIDs("R1", {4});
     g_now += 60;
-    SendNegativeFundsMCall(*row, 0, nullptr, nullptr);
+    SendNegativeFundsMCall(*row, 0, nullptr, {});
     EXPECT_EQ(row->GetSnapshotTime(4), g_now);
     EXPECT_TRUE(row->IsNotified(4));
     EXPECT_EQ(sim.CallsTo(host_entry::SendUserMessage).back().args, "4|0|1|Funds -100.00");
     // A scheduled send leaves the memory alone.
     g_now += 600;
     row->SetNotified(4, false);
-    SendNegativeFundsMCall(*row, 1, nullptr, nullptr);
+    SendNegativeFundsMCall(*row, 1, nullptr, {});
     EXPECT_EQ(row->GetSnapshotTime(4), g_now - 600);
     EXPECT_FALSE(row->IsNotified(4));
 }
@@ -546,7 +579,7 @@ TEST_F(Notices, TheDatabaseRecordAloneDoesNotDeliverANotice) {
         // The automatic road, with the repeat rules.
         auto check = [&] {
             if (CheckMarginCallCriterion(4, MCALL_AUTO, nullptr, *row)) {
-                SendMarginCall(4, MCALL_AUTO, *row, nullptr, nullptr);
+                SendMarginCall(4, MCALL_AUTO, *row, nullptr, {});
             }
         };
         check();
@@ -590,7 +623,7 @@ TEST_F(Notices, AManualSendShowsTheTextsItSends) {
     auto row = Row("M1", 2, 1);
     SetUIDs("M1", {8});
     g_dialogs.clear();
-    SendRiskParamMCall(*row, 2, nullptr, RecordDialog);
+    SendRiskParamMCall(*row, 2, nullptr, {RecordDialog});
     ASSERT_EQ(g_dialogs.size(), 2u);
     EXPECT_EQ(g_dialogs[0], std::make_pair(false, std::string("Mail M1")));
     EXPECT_EQ(g_dialogs[1], std::make_pair(true, std::string("Sms M1")));
@@ -602,16 +635,16 @@ TEST_F(Notices, AManualSendShowsTheTextsItSends) {
     g_dialogs.clear();
     row->SetNotified(10, false);
     const size_t sent = market.sentTransactions.size();
-    SendRiskParamMCall(*row, 2, nullptr, CancelDialog);
+    SendRiskParamMCall(*row, 2, nullptr, {CancelDialog});
     EXPECT_EQ(market.sentTransactions.size(), sent);
     EXPECT_FALSE(row->IsNotified(10));
     // Without a dialog nothing goes by hand.
-    SendRiskParamMCall(*row, 2, nullptr, nullptr);
+    SendRiskParamMCall(*row, 2, nullptr, {});
     EXPECT_EQ(market.sentTransactions.size(), sent);
     EXPECT_FALSE(row->IsNotified(10));
     // A common text goes out unchanged.
     const std::string common = "Common %cc";
-    SendRiskParamMCall(*row, 3, &common, nullptr);
+    SendRiskParamMCall(*row, 3, &common, {});
     EXPECT_EQ(market.sentTransactions.back().text, "ACTION=SEND_SMS[]|UID=8[]|TEXT=Common %cc[]|");
 }
 

@@ -207,7 +207,7 @@ void MarginalRolloverEngineTest::RunBothPhases() {
         EXPECT_EQ(e.kind, order.GetTransKind()) << i;
         EXPECT_EQ(e.settle, order.GetSettleCode()) << i;
         EXPECT_NEAR(e.price, order.GetPrice(), 1e-9) << i;
-        EXPECT_NEAR(e.volume, order.CalcVolume(true, CalcOrderValue), 1e-6) << i;
+        EXPECT_NEAR(e.volume, order.CalcVolume(true, {CalcOrderValue, storage}), 1e-6) << i;
         EXPECT_GE(order.GetRepo2Price(), order.GetPrice()) << i << ": a positive REPO rate, a day";
         EXPECT_EQ("DONOR", mirror.GetClientCode()) << i;
         EXPECT_NE(order.IsSell(), mirror.IsSell()) << i;

@@ -222,7 +222,7 @@ TEST_F(PositionRolloverTest, MarketPriceOfZeroNamesTheSecurityAndClass) {
     ASSERT_TRUE(row.Load(share, false));
     double base = 0;
     std::string error;
-    EXPECT_FALSE(GetRepoBaseValue(4, 0, "T0", row, share, base, nullptr, &error));
+    EXPECT_FALSE(GetRepoBaseValue(storage, 4, 0, "T0", row, share, base, nullptr, &error));
     EXPECT_EQ(error, "Can't detemine price for order by 'SBER' in class 'RPEX'. Position rollover by this instrument "
                      "will not execute");
 }
@@ -238,7 +238,7 @@ TEST_F(PositionRolloverTest, ExchangeCcpBaseValueComesFromTheRepoInfoClass) {
     double base = 7;
     std::string error;
     // Without the class "EQRP_INFO" there is no base value, said so.
-    EXPECT_FALSE(GetRepoBaseValue(5, 0, "T0", shareRow, share, base, nullptr, &error));
+    EXPECT_FALSE(GetRepoBaseValue(storage, 5, 0, "T0", shareRow, share, base, nullptr, &error));
     EXPECT_EQ(error, "Can't find class with code \"EQRP_INFO\".");
 
     m.AddClass("EQRP_INFO", "Repo info", kFirm);
@@ -249,16 +249,16 @@ TEST_F(PositionRolloverTest, ExchangeCcpBaseValueComesFromTheRepoInfoClass) {
     m.SetSecParam(infoSber, "REPODISCOUNT", 15);
     m.SetSecParam(infoBond, "RCRUB", 90000);
     double discount = 0;
-    ASSERT_TRUE(GetRepoBaseValue(5, 0, "T0", shareRow, share, base, &discount, &error)) << error;
+    ASSERT_TRUE(GetRepoBaseValue(storage, 5, 0, "T0", shareRow, share, base, &discount, &error)) << error;
     EXPECT_DOUBLE_EQ(base, 252);
     EXPECT_DOUBLE_EQ(discount, 0.15);
     // A bond in dollars: roubles divided by the dollar's settlement price.
     m.SetSecParam(infoUsd, "RC", 90);
-    ASSERT_TRUE(GetRepoBaseValue(5, 0, "T0", bondRow, bond, base, nullptr, &error)) << error;
+    ASSERT_TRUE(GetRepoBaseValue(storage, 5, 0, "T0", bondRow, bond, base, nullptr, &error)) << error;
     EXPECT_DOUBLE_EQ(base, 1000);
     // A settlement price of 0 would divide by zero: no base value, the instrument is left out.
     m.SetSecParam(infoUsd, "RC", 0);
-    EXPECT_FALSE(GetRepoBaseValue(5, 0, "T0", bondRow, bond, base, nullptr, &error));
+    EXPECT_FALSE(GetRepoBaseValue(storage, 5, 0, "T0", bondRow, bond, base, nullptr, &error));
     EXPECT_NE(error.find("USBOND"), std::string::npos);
 }
 
@@ -349,9 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PositionRolloverTest, SettleDateRecordsGoBeforeTheCodesAndABackwardSecondPartMakesNoPair) {
     Deliver(876, SettleDateData({"RPEQ"}, "Y9", 20240318));
     int date = 0;
-    EXPECT_TRUE(FindSettleDate("RPEQ", "Y9", &date));
+    EXPECT_TRUE(FindSettleDate(storage, "RPEQ", "Y9", &date));
     EXPECT_EQ(date, 20240318);
-    EXPECT_FALSE(FindSettleDate("RPEQ", "Y8", &date));
+    EXPECT_FALSE(FindSettleDate(storage, "RPEQ", "Y8", &date));
 
     ROLLOVER_PARAMS params = Params(1, 1);
     params.SetSettleCode1("B03");
@@ -434,7 +434,7 @@ TEST_F(PositionRolloverTest, FxTemplateRatesPriceBothOrdersByTheRatesShift) {
         CLIENT_MOVE_ORDERS element(FIRM_CLIENT_TAG(kFirm, "C1", ""));
         element.pairs.emplace_back(order, mirror);
         CLIENT_MOVE_ORDERS_LIST list{element};
-        ASSERT_TRUE(ApplyRepoTemplateRates(rates, 3, 0, &volumes, &volumes, currency, list));
+        ASSERT_TRUE(ApplyRepoTemplateRates(storage, rates, 3, 0, &volumes, &volumes, currency, list));
         const MOVE_ORDER_PAIR& pair = list.front().pairs.front();
         // 100 x 10 % x 30 / 365 = 0.8219... on the price grid.
         const double price = currency ? 0.82 : 5;
@@ -908,11 +908,11 @@ TEST_F(SampleBookRolloverTest, TheShortClientBorrowsFromTheDonor) {
 
 TEST_F(PositionRolloverTest, OrderValueWithoutTheTerminalsAnswerIsComputed) {
     sim.Script().orderValueAdditional = 7;
-    EXPECT_DOUBLE_EQ(CalcOrderValue(3, 1, 0, 1, 250, 0, 1, true, rpSber, "T0"), 2507);  // the terminal's value
+    EXPECT_DOUBLE_EQ(CalcOrderValue(storage, 3, 1, 0, 1, 250, 0, 1, true, rpSber, "T0"), 2507);  // the terminal's value
     sim.Script().orderValueFails = true;
-    EXPECT_DOUBLE_EQ(CalcOrderValue(3, 1, 0, 1, 250, 0, 1, true, rpSber, "T0"), 2500);  // price x lot
-    EXPECT_DOUBLE_EQ(CalcOrderValue(3, 1, 0, 1, 0, 0, 1, true, rpSber, "T0"), 0);
-    EXPECT_DOUBLE_EQ(CalcOrderValue(3, 1, 0, 1, 250, 0, 1, true, -1, "T0"), 0);
+    EXPECT_DOUBLE_EQ(CalcOrderValue(storage, 3, 1, 0, 1, 250, 0, 1, true, rpSber, "T0"), 2500);  // price x lot
+    EXPECT_DOUBLE_EQ(CalcOrderValue(storage, 3, 1, 0, 1, 0, 0, 1, true, rpSber, "T0"), 0);
+    EXPECT_DOUBLE_EQ(CalcOrderValue(storage, 3, 1, 0, 1, 250, 0, 1, true, -1, "T0"), 0);
 }
 
 // The accrued interest of a first part is taken on the date its settle code names; without a record
@@ -920,14 +920,55 @@ TEST_F(PositionRolloverTest, OrderValueWithoutTheTerminalsAnswerIsComputed) {
 TEST_F(PositionRolloverTest, AccruedInterestOnTheFirstPartsDate) {
     SEC_INFO bond;
     ASSERT_TRUE(bond.Load(rpUsBond, false));
-    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode("RPEQ", bond, "B01"), 12.5);  // no record: the row's value
+    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode(storage, "RPEQ", bond, "B01"), 12.5);  // no record: the row's value
     Deliver(881, AccruedInterestData("USBOND", "USD", {{15, 20240311}, {20, 20240312}}));
-    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode("RPEQ", bond, "T0"), 15);
-    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode("RPEQ", bond, "B01"), 20);
-    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode("RPEQ", bond, "Y5"), 15);
-    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode("RPEQ", bond, ""), 0);
+    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode(storage, "RPEQ", bond, "T0"), 15);
+    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode(storage, "RPEQ", bond, "B01"), 20);
+    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode(storage, "RPEQ", bond, "Y5"), 15);
+    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode(storage, "RPEQ", bond, ""), 0);
     Deliver(876, SettleDateData({"RPEQ"}, "Y5", 20240312));
-    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode("RPEQ", bond, "Y5"), 20);
+    EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode(storage, "RPEQ", bond, "Y5"), 20);
+}
+
+// The host's records that price an order are those of the store handed in: another store's records
+// change nothing of the module's, and without a store the codes and the security rows answer alone.
+TEST_F(PositionRolloverTest, TheRecordsOfTheStoreHandedInPriceTheOrders) {
+    CVantrel_StorageController other;
+    const std::vector<uint8_t> accrued = AccruedInterestData("USBOND", "USD", {{30, 20240311}, {40, 20240318}});
+    const SimHostDataRecord accruedRecord = {881, static_cast<int32_t>(accrued.size()), accrued.data()};
+    other.LoadDatedHostRecords(&accruedRecord, 1);
+    const std::vector<uint8_t> dates = SettleDateData({"RPEQ"}, "Y9", 20240318);
+    const SimHostDataRecord datesRecord = {876, static_cast<int32_t>(dates.size()), dates.data()};
+    other.LoadCodePairRecords(&datesRecord);
+    SEC_INFO bond;
+    ASSERT_TRUE(bond.Load(rpUsBond, false));
+    const struct {
+        const char* name;
+        const CVantrel_StorageController* store;
+        double onTradeDate, onY9;
+    } cases[] = {{"the module's", storage, 12.5, 12.5}, {"another", &other, 30, 40}, {"none", nullptr, 12.5, 12.5}};
+    std::map<std::string, double> values, secondParts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode(c.store, "RPEQ", bond, "T0"), c.onTradeDate);
+        EXPECT_DOUBLE_EQ(GetAccruedIntForSettleCode(c.store, "RPEQ", bond, "Y9"), c.onY9);
+        int date = 0;
+        EXPECT_EQ(FindSettleDate(c.store, "RPEQ", "Y9", &date), c.store == &other);
+        // A REPO-M order on the bond, which the host does not value: its value takes the accrued interest.
+        CVantrel_MoveOrder order(0, kOrderKindRepoM, kPriceLastTrade, 0, 0, rpUsBond, rpUsBond);
+        order.SetQuantity(1, false);
+        order.SetPrice(99);
+        order.SetSettleCode("T0");
+        order.SetRepoTerm(7);
+        order.SetRepoRate(0.1);
+        values[c.name] = order.CalcVolume(true, {CalcOrderValue, c.store});
+        // Its second part settles on the date of "Y9" where that is known, less the coupon of that date.
+        secondParts[c.name] = CalcRepoSecondPartPrice(c.store, order, nullptr, "T0", "Y9");
+    }
+    EXPECT_DOUBLE_EQ(values["the module's"], values["none"]);
+    EXPECT_NE(values["another"], values["the module's"]);
+    EXPECT_DOUBLE_EQ(secondParts["the module's"], secondParts["none"]);
+    EXPECT_NE(secondParts["another"], secondParts["the module's"]);
 }
 
 }  // namespace

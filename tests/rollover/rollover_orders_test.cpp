@@ -447,7 +447,7 @@ TEST_F(RolloverOrdersTest, NoOrderWithoutAQuantityPriceOrRateIsKept) {
             order.SetRepo2Price(c.second);
             order.SetRepoRate(c.rate);
             const bool sound = kind == kRolloverFx ? c.soundFx : c.soundPosition;
-            EXPECT_EQ(IsSoundRolloverOrder(order, CalcOrderValue), sound);
+            EXPECT_EQ(IsSoundRolloverOrder(order, {CalcOrderValue, storage}), sound);
             if (IsMarginFamily(kind)) continue;
             const size_t before = storage->GetMoveOrders().size();
             ROLLOVER_RESULT result(1);

@@ -138,9 +138,9 @@ struct FundingEntry {
 
 // The pairs made for one position join the run only when every order of them may be made; otherwise the
 // position is refused whole, with the reason.
-bool AllPairsSound(std::list<MOVE_ORDER_PAIR>& pairs, std::string& message) {
+bool AllPairsSound(const MOVE_ORDER_VALUE& value, std::list<MOVE_ORDER_PAIR>& pairs, std::string& message) {
     for (MOVE_ORDER_PAIR& pair : pairs) {
-        if (IsSoundRolloverPair(pair.first, &pair.followUp, CalcOrderValue)) continue;
+        if (IsSoundRolloverPair(pair.first, &pair.followUp, value)) continue;
         if (pair.first.GetQuantity().second <= 0) {
             Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
         } else {
@@ -333,7 +333,7 @@ bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETT
                                              message, group.pairs, stats)
                           : RunOneStepSchema(params, settings, row, money, classFlags, partnerName, account, message,
                                              group.pairs);
-    if (!done || !AllPairsSound(group.pairs, message)) return false;
+    if (!done || !AllPairsSound({CalcOrderValue, params.GetPorts().storage}, group.pairs, message)) return false;
     if (stats) stats->pairs += static_cast<int>(group.pairs.size());
     if (!group.pairs.empty()) groups.push_back(std::move(group));
     return true;
@@ -497,7 +497,8 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS&
                 SEC_INFO security;
                 const std::string trade = security.Load(order.GetSecurityIndex(), false) ? security.TradeCurrency() : "";
                 const double volume =
-                    order.CalcVolume(true, CalcOrderValue) * CFrontClient::GetCrossRate(trade.c_str(), summary);
+                    order.CalcVolume(true, {CalcOrderValue, params.GetPorts().storage}) *
+                    CFrontClient::GetCrossRate(trade.c_str(), summary);
                 const FIRM_CLIENT key(order.GetFirmCode().c_str(), order.GetClientCode().c_str());
                 if (order.GetStage() == 1) {
                     shortVolumes[key] += volume;
@@ -509,8 +510,8 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS&
             }
         }
         const int mode = anyShort && anyLong ? kRollAll : (anyShort ? kRollShort : kRollLong);
-        ApplyRepoTemplateRates(settings.repoRates, kFxRolloverKind, mode, &shortVolumes, &longVolumes,
-                               params.GetCurrency(), groups);
+        ApplyRepoTemplateRates(params.GetPorts().storage, settings.repoRates, kFxRolloverKind, mode, &shortVolumes,
+                               &longVolumes, params.GetCurrency(), groups);
     }
 
     ROLLOVER_RESULT result;

@@ -666,6 +666,7 @@ int MarginalRolloverAlgorithm::FindSecurityIndexInClasses(const CVantrel_DepoAss
 bool MarginalRolloverAlgorithm::GetRolloverTerms(int mainIndex, int rolloverIndex, double* price, double* unitValue) {
     const int kind = GetRolloverOrderKind(rolloverIndex);
     ROLLOVER_PARAMS params(1);
+    params.SetPorts(ports);
     params.SetPriceMode(1);
     params.SetClassesMode(kind);
     params.SetSettlementDay(0);
@@ -679,7 +680,7 @@ bool MarginalRolloverAlgorithm::GetRolloverTerms(int mainIndex, int rolloverInde
 }
 
 double MarginalRolloverAlgorithm::CalcRepoSecondPart(CVantrel_MoveOrder& order) {
-    return CalcRepoSecondPartPrice(order, nullptr, order.GetSettleCode(), std::string());
+    return CalcRepoSecondPartPrice(Storage(), order, nullptr, order.GetSettleCode(), std::string());
 }
 
 void GetMarginRolloverClasses(int, std::set<std::string>& classes) {

@@ -54,7 +54,7 @@ void MarginalRolloverAlgorithm::ReportUncovered(const CVantrel_DepoAsset& positi
 bool MarginalRolloverAlgorithm::KeepSoundOrder(CVantrel_MoveOrder*& order) {
     // The donor's mirror repeats the order's price, quantity and second-part price: the client's order
     // answers for both.
-    if (IsSoundRolloverOrder(*order, CalcOrderValue)) return true;
+    if (IsSoundRolloverOrder(*order, {CalcOrderValue, Storage()})) return true;
     delete order;
     order = nullptr;
     return false;
@@ -140,7 +140,7 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
         }
         ChangeBalance(position, static_cast<double>(quantity));
         commissionSum += CalcOrderCommission(*order);
-        volumeSum += order->CalcVolume(true, CalcOrderValue);
+        volumeSum += order->CalcVolume(true, {CalcOrderValue, Storage()});
         const std::string account =
             CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
         auto* mirror = new CVantrel_MoveOrder(*order);
@@ -485,7 +485,7 @@ bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& dono
         ReportUncovered(position, n);
         return false;
     }
-    const double orderVolume = order->CalcVolume(true, CalcOrderValue);
+    const double orderVolume = order->CalcVolume(true, {CalcOrderValue, Storage()});
     if (volumes) (*volumes)[FIRM_CLIENT(row.GetFirmCode(), row.GetClientCode())] += orderVolume;
     const std::string account = CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
     auto* mirror = new CVantrel_MoveOrder(*order);
@@ -655,7 +655,7 @@ void MarginalRolloverAlgorithm::ApplyOrderToRow(CVantrel_MarginRow4Correct& row,
     const bool sell = order.IsSell();
     CVantrel_MoneyAsset* money = FindClientMoneyRow(row);
     if (money) {
-        const double volume = order.CalcVolume(true, CalcOrderValue);
+        const double volume = order.CalcVolume(true, {CalcOrderValue, Storage()});
         money->SetCurrentBalance(money->GetCurrentBalance() + (sell ? volume : -volume));
     }
     DONOR_POSITIONS* positions = row.GetDepoAssets();
@@ -856,7 +856,7 @@ void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offe
             if (!KeepSoundOrder(order)) continue;
             if (volumes) {
                 (*volumes)[FIRM_CLIENT(CodeOf(position.firmCode).c_str(), CodeOf(position.clientCode).c_str())] +=
-                    order->CalcVolume(true, CalcOrderValue);
+                    order->CalcVolume(true, {CalcOrderValue, Storage()});
             }
             auto* mirror = new CVantrel_MoveOrder(*order);
             const double repo2Price = order->GetRepo2Price();

@@ -139,8 +139,8 @@ bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPa
                                 templates ? &longVolumes : nullptr, list);
     }
     if (ok && templates) {
-        ApplyRepoTemplateRates(settings.repoRates, params.GetRolloverKind(), type, &shortVolumes, &longVolumes, nullptr,
-                               list);
+        ApplyRepoTemplateRates(params.GetPorts().storage, settings.repoRates, params.GetRolloverKind(), type,
+                               &shortVolumes, &longVolumes, nullptr, list);
     }
     if (ok && checkPass && CFrontClient::IsConnected()) CallHost<host_entry::RequestDataRefresh>();
     ToRolloverResult(list, out);

@@ -233,7 +233,8 @@ bool SizeInstrument(const CVantrel_MarginRow4Correct& client, const ROLLOVER_INS
         terms.faceCrossRate = RolloverCrossRate(RowText(sec.faceCurrency), sec.TradeCurrency());
         CLASS_INFO cls;
         if (cls.Load(sec.classIndex, false)) {
-            terms.accrued = GetAccruedIntForSettleCode(RowText(cls.code).c_str(), sec, params.GetSettleCode1());
+            terms.accrued = GetAccruedIntForSettleCode(params.GetPorts().storage, RowText(cls.code).c_str(), sec,
+                                                       params.GetSettleCode1());
         }
     }
     const double a = size.AmountOf(1);

@@ -120,18 +120,19 @@ bool FindSecurityInClasses(std::string& classCode, const char* account, const DE
     return *secIndex >= 0;
 }
 
-bool FindSettleDate(const char* classCode, const std::string& settleCode, int* date) {
+bool FindSettleDate(const CVantrel_StorageController* storage, const char* classCode, const std::string& settleCode,
+                    int* date) {
     if (settleCode.empty()) return false;
-    if (const HOST_CODE_DATE* record = FindCodePairRecord(GetStorageController(), classCode ? classCode : "", settleCode.c_str())) {
+    if (const HOST_CODE_DATE* record = FindCodePairRecord(storage, classCode ? classCode : "", settleCode.c_str())) {
         *date = record->date;
         return true;
     }
     return SettleDateOfCode(settleCode, CFrontClient::GetTradeDate(), date);
 }
 
-bool GetRepoPartDates(const char* classCode, const std::string& firstCode, const std::string& secondCode,
-                      int fallbackTerm, int* d1, int* d2) {
-    if (!FindSettleDate(classCode, firstCode, d1)) *d1 = CFrontClient::GetTradeDate();
-    if (!FindSettleDate(classCode, secondCode, d2)) *d2 = AddDaysToDate(*d1, fallbackTerm);
+bool GetRepoPartDates(const CVantrel_StorageController* storage, const char* classCode, const std::string& firstCode,
+                      const std::string& secondCode, int fallbackTerm, int* d1, int* d2) {
+    if (!FindSettleDate(storage, classCode, firstCode, d1)) *d1 = CFrontClient::GetTradeDate();
+    if (!FindSettleDate(storage, classCode, secondCode, d2)) *d2 = AddDaysToDate(*d1, fallbackTerm);
     return *d2 > *d1;
 }

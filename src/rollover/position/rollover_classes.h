@@ -8,6 +8,8 @@
 #include "framework/host/host_rows.h"
 #include "model/positions.h"
 
+class CVantrel_StorageController;
+
 // The class row's kind masks (64-bit flags word) by order kind.
 constexpr int64_t kClassRpsFlag = 0x100;
 constexpr int64_t kClassCcpFlag = 0x200000000LL;
@@ -42,11 +44,13 @@ std::string FindClassForPosition(const DEPO_ROW& position, const std::set<std::s
 bool FindSecurityInClasses(std::string& classCode, const char* account, const DEPO_ROW& position,
                            const std::set<std::string>& classes, const void* unused, int* secIndex);
 
-// The settle date of a code in a class: the module's settle-date record, else what the code itself
-// names (T0, B0, Bnn); false when neither knows it.
-bool FindSettleDate(const char* classCode, const std::string& settleCode, int* date);
+// The settle date of a code in a class: the settle-date record that `storage` keeps of the host's, else
+// what the code itself names (T0, B0, Bnn); false when neither knows it. Without a store no record is
+// known.
+bool FindSettleDate(const CVantrel_StorageController* storage, const char* classCode, const std::string& settleCode,
+                    int* date);
 // The dates of the two parts of a REPO: each from its code when known; an unknown first date is the
 // trade date, an unknown second date the first plus the term. The term from D1 to D2 through `term`.
-// False when the second date is not after the first.
-bool GetRepoPartDates(const char* classCode, const std::string& firstCode, const std::string& secondCode,
-                      int fallbackTerm, int* d1, int* d2);
+// False when the second date is not after the first. The records as FindSettleDate's.
+bool GetRepoPartDates(const CVantrel_StorageController* storage, const char* classCode, const std::string& firstCode,
+                      const std::string& secondCode, int fallbackTerm, int* d1, int* d2);

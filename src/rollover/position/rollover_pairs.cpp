@@ -86,7 +86,10 @@ bool FindPairTerms(PAIR_TERMS& t) {
         // would be a wrong deal.
         int d1 = 0, d2 = 0;
         const std::string classCode = RowText(cls.code);
-        if (!GetRepoPartDates(classCode.c_str(), params.GetSettleCode1(), t.secondCode, term, &d1, &d2)) return false;
+        if (!GetRepoPartDates(params.GetPorts().storage, classCode.c_str(), params.GetSettleCode1(), t.secondCode, term,
+                              &d1, &d2)) {
+            return false;
+        }
         t.repoTerm = DaysBetweenDates(d1, d2);
     }
     const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
@@ -137,13 +140,14 @@ double AddTwoPartPairs(const PAIR_TERMS& t, int64_t lots, bool clientSellsFirst,
     CVantrel_MoveOrder first = MakeClientOrder(t, lots, clientSellsFirst, t.block.price, params.GetSettleCode1());
     first.SetRefundRate(0);
     first.SetDiscount(startDiscount, t.startGiven);
-    const double secondPrice = CalcRepoSecondPartPrice(first, nullptr, params.GetSettleCode1(), t.secondCode);
+    const CVantrel_StorageController* storage = params.GetPorts().storage;
+    const double secondPrice = CalcRepoSecondPartPrice(storage, first, nullptr, params.GetSettleCode1(), t.secondCode);
     CVantrel_MoveOrder second = MakeClientOrder(t, lots, !clientSellsFirst, secondPrice, t.secondCode);
     second.SetRefundRate(0);
     second.SetDiscount(startDiscount, t.startGiven);
     commission += first.CalcCommission(true);
     second.CalcCommission(t.kind == kOrderKindRpsCcp);
-    const double volume = first.CalcVolume(true, CalcOrderValue);
+    const double volume = first.CalcVolume(true, {CalcOrderValue, storage});
     element.pairs.emplace_back(first, MirrorOf(t, first));
     element.pairs.emplace_back(second, MirrorOf(t, second), uint8_t{1}, t.block.price);
     return volume;
@@ -168,7 +172,7 @@ double AddOneOrderPair(const PAIR_TERMS& t, int64_t lots, bool clientSellsFirst,
         }
     }
     commission += order.CalcCommission(true);
-    const double volume = order.CalcVolume(true, CalcOrderValue);
+    const double volume = order.CalcVolume(true, {CalcOrderValue, params.GetPorts().storage});
     element.pairs.emplace_back(order, MirrorOf(t, order));
     return volume;
 }
@@ -187,7 +191,8 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
     ROLLOVER_VOLUMES madeVolumes;
     double madeCommission = 0;
     int64_t lotsLeft = block.lots;
-    auto sound = [](MOVE_ORDER_PAIR& pair) { return IsSoundRolloverPair(pair.first, &pair.followUp, CalcOrderValue); };
+    const MOVE_ORDER_VALUE value{CalcOrderValue, params.GetPorts().storage};
+    auto sound = [&value](MOVE_ORDER_PAIR& pair) { return IsSoundRolloverPair(pair.first, &pair.followUp, value); };
     while (lotsLeft > 0) {
         const int64_t lots = std::min(lotsLeft, block.largestLots);
         CLIENT_MOVE_ORDERS element(block.client);
@@ -207,7 +212,8 @@ bool BuildRolloverOrderPairs(const ROLLOVER_PARAMS& params, int side, bool clien
     return true;
 }
 
-bool ApplyRepoTemplateRates(const REPO_RATE_SETTINGS& rates, int rolloverKind, int positionsType,
+bool ApplyRepoTemplateRates(const CVantrel_StorageController* storage, const REPO_RATE_SETTINGS& rates,
+                            int rolloverKind, int positionsType,
                             const ROLLOVER_VOLUMES* shortVolumes, const ROLLOVER_VOLUMES* longVolumes,
                             const char* priceCurrency, CLIENT_MOVE_ORDERS_LIST& list) {
     if (!rates.useRepoTemplates) return false;
@@ -239,7 +245,8 @@ bool ApplyRepoTemplateRates(const REPO_RATE_SETTINGS& rates, int rolloverKind, i
                 pair.followUp.SetRepoRate(rate);
                 if (pair.flag == 1) {
                     const std::string firstCode = previous ? previous->first.GetSettleCode() : std::string();
-                    const double price = CalcRepoSecondPartPrice(order, &pair.amount, firstCode, order.GetSettleCode());
+                    const double price =
+                        CalcRepoSecondPartPrice(storage, order, &pair.amount, firstCode, order.GetSettleCode());
                     order.SetPrice(price);
                     pair.followUp.SetPrice(price);
                 }

@@ -50,8 +50,9 @@ void MakeDonorMirrorOrder(CVantrel_MoveOrder& order, int classFlags, const char*
                           const char* comment);
 // The REPO templates' rates (of the kind's `rates`) by the clients' volumes. With kind 3 and a price
 // currency (the FX rollover's), both orders of a pair are also priced by the rate's price shift in that
-// currency; null or empty: the prices stay.
-bool ApplyRepoTemplateRates(const REPO_RATE_SETTINGS& rates, int rolloverKind, int positionsType,
+// currency; null or empty: the prices stay. Second parts are priced with the host's records of `storage`.
+bool ApplyRepoTemplateRates(const CVantrel_StorageController* storage, const REPO_RATE_SETTINGS& rates,
+                            int rolloverKind, int positionsType,
                             const ROLLOVER_VOLUMES* shortVolumes, const ROLLOVER_VOLUMES* longVolumes,
                             const char* priceCurrency, CLIENT_MOVE_ORDERS_LIST& list);
 

@@ -108,36 +108,39 @@ void KeepRolloverInstrumentLookup(const ROLLOVER_INSTRUMENT& copy, ROLLOVER_INST
     instrument.built = true;
 }
 
-double GetAccruedIntOnDate(const char* classCode, const SEC_INFO& sec, int date) {
+double GetAccruedIntOnDate(const CVantrel_StorageController* storage, const char* classCode, const SEC_INFO& sec,
+                           int date) {
     if (!classCode || !*classCode) return 0;
     const std::string code = RowText(sec.code);
-    if (const HOST_DATED_VALUE* record = FindDatedHostRecord(GetStorageController(), code.c_str(), sec.TradeCurrency().c_str(), date)) {
+    if (const HOST_DATED_VALUE* record = FindDatedHostRecord(storage, code.c_str(), sec.TradeCurrency().c_str(), date)) {
         return static_cast<double>(record->value) / Pow10(record->scale);
     }
     return GetAccruedInt(sec.ownIndex);
 }
 
-double GetAccruedIntForSettleCode(const char* classCode, const SEC_INFO& sec, const std::string& settleCode) {
+double GetAccruedIntForSettleCode(const CVantrel_StorageController* storage, const char* classCode,
+                                  const SEC_INFO& sec, const std::string& settleCode) {
     if (!classCode || !*classCode || settleCode.empty()) return 0;
     // The date that prices the pair: the settle-date record, else what the code names, else the trade date.
     int date = 0;
-    if (!FindSettleDate(classCode, settleCode, &date)) date = CFrontClient::GetTradeDate();
-    return GetAccruedIntOnDate(classCode, sec, date);
+    if (!FindSettleDate(storage, classCode, settleCode, &date)) date = CFrontClient::GetTradeDate();
+    return GetAccruedIntOnDate(storage, classCode, sec, date);
 }
 
-double PriceToUnitValue(double price, const SEC_INFO& sec, int secIndex, const char* classCode,
-                        const std::string& settleCode) {
+double PriceToUnitValue(const CVantrel_StorageController* storage, double price, const SEC_INFO& sec, int secIndex,
+                        const char* classCode, const std::string& settleCode) {
     if (sec.type == kPricePercentOfFace) {
         const double cross = RolloverCrossRate(RowText(sec.faceCurrency), sec.TradeCurrency());
-        return PriceFromRate(price, GetFaceValue(secIndex) * cross, GetAccruedIntForSettleCode(classCode, sec, settleCode),
-                             kPricePercentOfFace);
+        return PriceFromRate(price, GetFaceValue(secIndex) * cross,
+                             GetAccruedIntForSettleCode(storage, classCode, sec, settleCode), kPricePercentOfFace);
     }
     if (sec.type == kPricePerUnit) return price;
     return 0;
 }
 
-bool GetRepoBaseValue(int orderKind, int settlementDay, const std::string& settleCode, const SEC_INFO& sec,
-                      int secIndex, double& base, double* discount, std::string* error) {
+bool GetRepoBaseValue(const CVantrel_StorageController* storage, int orderKind, int settlementDay,
+                      const std::string& settleCode, const SEC_INFO& sec, int secIndex, double& base,
+                      double* discount, std::string* error) {
     CLASS_INFO cls;
     if (!cls.Load(sec.classIndex, false)) return false;
     const std::string classCode = RowText(cls.code);
@@ -166,7 +169,7 @@ bool GetRepoBaseValue(int orderKind, int settlementDay, const std::string& settl
             }
             return false;
         }
-        base = PriceToUnitValue(marketPrice, sec, secIndex, classCode.c_str(), settleCode);
+        base = PriceToUnitValue(storage, marketPrice, sec, secIndex, classCode.c_str(), settleCode);
         return true;
     }
     if (exchange && orderKind == kOrderKindRepoCcp) {
@@ -197,8 +200,8 @@ bool GetRepoBaseValue(int orderKind, int settlementDay, const std::string& settl
         }
         if (sec.type == kPricePercentOfFace && settlementDay == 1) {
             const int tradeDate = CFrontClient::GetTradeDate();
-            base += GetAccruedIntOnDate(classCode.c_str(), sec, NextWorkingDay(tradeDate)) -
-                    GetAccruedIntOnDate(classCode.c_str(), sec, tradeDate);
+            base += GetAccruedIntOnDate(storage, classCode.c_str(), sec, NextWorkingDay(tradeDate)) -
+                    GetAccruedIntOnDate(storage, classCode.c_str(), sec, tradeDate);
         }
         if (discount) {
             const double value = Param(info, "REPODISCOUNT", &found);
@@ -212,7 +215,7 @@ bool GetRepoBaseValue(int orderKind, int settlementDay, const std::string& settl
         const double prev = GetPrevPrice(secIndex);
         rc = prev > 0 ? prev : base;
     }
-    base = PriceToUnitValue(rc, sec, secIndex, classCode.c_str(), settleCode);
+    base = PriceToUnitValue(storage, rc, sec, secIndex, classCode.c_str(), settleCode);
     return true;
 }
 
@@ -240,7 +243,9 @@ bool GetInstrumentRolloverTerms(HWND owner, const ROLLOVER_PARAMS& params, bool 
     const std::string classCode = RowText(bClass.code);
     const int kind = params.GetClassesMode();
     const bool bond = b.type == kPricePercentOfFace;
-    const double accrued = bond ? GetAccruedIntForSettleCode(classCode.c_str(), b, params.GetSettleCode1()) : 0;
+    const CVantrel_StorageController* storage = params.GetPorts().storage;
+    const double accrued =
+        bond ? GetAccruedIntForSettleCode(storage, classCode.c_str(), b, params.GetSettleCode1()) : 0;
     const double cross =
         bond ? 1 : RolloverCrossRate(m.TradeCurrency(), b.TradeCurrency());
     const int mode = params.GetPriceMode();
@@ -267,13 +272,13 @@ bool GetInstrumentRolloverTerms(HWND owner, const ROLLOVER_PARAMS& params, bool 
         }
         baseValue = price;
         if (kind == kOrderKindRepoM &&
-            !GetRepoBaseValue(kOrderKindRepoM, params.GetSettlementDay(), params.GetSettleCode1(), b, rolloverIndex,
-                              baseValue, nullptr, error)) {
+            !GetRepoBaseValue(storage, kOrderKindRepoM, params.GetSettlementDay(), params.GetSettleCode1(), b,
+                              rolloverIndex, baseValue, nullptr, error)) {
             return false;
         }
     } else if (mode == kPriceViaStartDiscount) {
-        if (GetRepoBaseValue(kind, params.GetSettlementDay(), params.GetSettleCode1(), b, rolloverIndex, baseValue,
-                             nullptr, error)) {
+        if (GetRepoBaseValue(storage, kind, params.GetSettlementDay(), params.GetSettleCode1(), b, rolloverIndex,
+                             baseValue, nullptr, error)) {
             price = PriceFromBase(baseValue * (1 - params.GetStartDiscount()), b, accrued);
         }
     } else if (mode == kPriceViaDiscount) {
@@ -282,8 +287,8 @@ bool GetInstrumentRolloverTerms(HWND owner, const ROLLOVER_PARAMS& params, bool 
         double r = Param(rolloverIndex, "REPODISCOUNT", &own) / 100;
         if (!own) r = 0;
         const bool askDiscount = !own && !params.HasStartDiscount();
-        if (GetRepoBaseValue(kind, params.GetSettlementDay(), params.GetSettleCode1(), b, rolloverIndex, baseValue,
-                             askDiscount ? &r : nullptr, error)) {
+        if (GetRepoBaseValue(storage, kind, params.GetSettlementDay(), params.GetSettleCode1(), b, rolloverIndex,
+                             baseValue, askDiscount ? &r : nullptr, error)) {
             double d = r;
             if (params.HasStartDiscount()) d = params.GetStartDiscount();
             else if (params.IsAutoDiscountForLong() && autoDiscount) d = std::min(*autoDiscount, r);
@@ -397,8 +402,9 @@ double CalcOrderDiscount(int priceMode, double price, double discount, double ma
     return 0;
 }
 
-double CalcOrderValue(int orderKind, int priceMode, int settlementDay, int hostFlag, double price, double discount,
-                      double quantity, bool withAccrued, int secIndex, const char* settleCode) {
+double CalcOrderValue(const CVantrel_StorageController* storage, int orderKind, int priceMode, int settlementDay,
+                      int hostFlag, double price, double discount, double quantity, bool withAccrued, int secIndex,
+                      const char* settleCode) {
     SEC_INFO sec;
     CLASS_INFO cls;
     if (!Loads(secIndex, sec, cls)) return 0;
@@ -425,12 +431,12 @@ double CalcOrderValue(int orderKind, int priceMode, int settlementDay, int hostF
     const bool bond = sec.type == kPricePercentOfFace;
     const double cross = bond ? RolloverCrossRate(RowText(sec.faceCurrency), sec.TradeCurrency()) : 1;
     const std::string code = settleCode ? settleCode : "";
-    const double accrued = bond ? GetAccruedIntForSettleCode(classCode.c_str(), sec, code) : 0;
+    const double accrued = bond ? GetAccruedIntForSettleCode(storage, classCode.c_str(), sec, code) : 0;
     if (orderKind == kOrderKindRepoM) {
         double base = 0;
-        GetRepoBaseValue(kOrderKindRepoM, settlementDay, code, sec, secIndex, base, nullptr, nullptr);
+        GetRepoBaseValue(storage, kOrderKindRepoM, settlementDay, code, sec, secIndex, base, nullptr, nullptr);
         const double ratio = CalcOrderDiscount(priceMode, price, discount, base, face, cross, accrued, sec.type);
-        const double accruedT0 = bond ? GetAccruedIntForSettleCode(classCode.c_str(), sec, "T0") : 0;
+        const double accruedT0 = bond ? GetAccruedIntForSettleCode(storage, classCode.c_str(), sec, "T0") : 0;
         const double j = RoundToStep(quantity * lotSize * (base - accruedT0), 2, 1, kRoundStepNearest);
         const double l = RoundToStep(accrued * quantity * lotSize, 2, 1, kRoundStepNearest);
         const double mValue = RoundToStep((1 - ratio) * (j + l), 2, 1, kRoundStepNearest);
@@ -460,8 +466,8 @@ double CalcOrderValueByKind(const ORDER_VALUE_TERMS& terms, double quantity, con
     }
 }
 
-double CalcRepoSecondPartPrice(CVantrel_MoveOrder& order, const double* price, const std::string& firstCode,
-                               const std::string& secondCode) {
+double CalcRepoSecondPartPrice(const CVantrel_StorageController* storage, CVantrel_MoveOrder& order,
+                               const double* price, const std::string& firstCode, const std::string& secondCode) {
     SEC_INFO s, m;
     CLASS_INFO cls;
     if (!Loads(order.GetSecurityIndex(), s, cls)) return 0;
@@ -469,13 +475,13 @@ double CalcRepoSecondPartPrice(CVantrel_MoveOrder& order, const double* price, c
     if (!m.Load(mainIndex, false)) m = s;
     const std::string classCode = RowText(cls.code);
     int d1 = 0, d2 = 0;
-    GetRepoPartDates(classCode.c_str(), firstCode, secondCode, order.GetRepoTerm(), &d1, &d2);
+    GetRepoPartDates(storage, classCode.c_str(), firstCode, secondCode, order.GetRepoTerm(), &d1, &d2);
     const bool bond = m.type == kPricePercentOfFace;
     const double c = RolloverCrossRate(RowText(m.faceCurrency), s.TradeCurrency());
     const double f = bond ? m.faceValue : 0;
     double coupon = 0;
     if (bond) {
-        if (const HOST_DATED_VALUE* record = FindDatedHostRecord(GetStorageController(), RowText(s.code).c_str(), s.TradeCurrency().c_str(), d2)) {
+        if (const HOST_DATED_VALUE* record = FindDatedHostRecord(storage, RowText(s.code).c_str(), s.TradeCurrency().c_str(), d2)) {
             coupon = static_cast<double>(record->value) / Pow10(record->scale);
         } else {
             int16_t period = 0;
@@ -493,7 +499,7 @@ double CalcRepoSecondPartPrice(CVantrel_MoveOrder& order, const double* price, c
     const double rate = order.GetRepoRate();
     double result = 0;
     if (order.GetTransKind() == kOrderKindRepoM) {
-        const double volume = order.CalcVolume(true, CalcOrderValue);
+        const double volume = order.CalcVolume(true, {CalcOrderValue, storage});
         const double t = RoundToStep(volume * (1 + rate * years), 2, 1, kRoundStepNearest);
         const double u = ScaledToDouble(order.GetQuantity()) * GetLotSize(order.GetSecurityIndex());
         if (std::fabs(u) < 1e-12) return 0;
@@ -506,7 +512,7 @@ double CalcRepoSecondPartPrice(CVantrel_MoveOrder& order, const double* price, c
     } else {
         double p0 = price ? *price : order.GetPrice();
         if (bond) p0 = p0 / 100 * f * c;
-        const double a1 = bond ? GetAccruedIntOnDate(classCode.c_str(), s, d1) : 0;
+        const double a1 = bond ? GetAccruedIntOnDate(storage, classCode.c_str(), s, d1) : 0;
         const double x = p0 + (a1 - coupon) + (p0 + a1) * rate * years;
         if (bond) {
             const double denominator = f * c;

@@ -1,6 +1,8 @@
 // What the rollover knows of one instrument of a client's position: where it rolls, whether it may,
 // at which price, base value, discount and unit value; and the money values, commissions and second
-// part prices of the orders made from it.
+// part prices of the orders made from it. The host's reference records that price them (settle dates,
+// accrued interest on a date) are those of the store handed in (a run's: its ports'); without a store
+// none is known, and the settle codes and the security rows answer alone.
 #pragma once
 
 #include <windows.h>
@@ -61,13 +63,16 @@ bool BuildRolloverInstrument(ROLLOVER_INSTRUMENT& instrument, const ROLLOVER_INS
 // What a copy's lookups found, taken over by the instrument it was copied from.
 void KeepRolloverInstrumentLookup(const ROLLOVER_INSTRUMENT& copy, ROLLOVER_INSTRUMENT& instrument);
 
-double GetAccruedIntOnDate(const char* classCode, const SEC_INFO& sec, int date);
-double GetAccruedIntForSettleCode(const char* classCode, const SEC_INFO& sec, const std::string& settleCode);
-double PriceToUnitValue(double price, const SEC_INFO& sec, int secIndex, const char* classCode,
-                        const std::string& settleCode);
+double GetAccruedIntOnDate(const CVantrel_StorageController* storage, const char* classCode, const SEC_INFO& sec,
+                           int date);
+double GetAccruedIntForSettleCode(const CVantrel_StorageController* storage, const char* classCode,
+                                  const SEC_INFO& sec, const std::string& settleCode);
+double PriceToUnitValue(const CVantrel_StorageController* storage, double price, const SEC_INFO& sec, int secIndex,
+                        const char* classCode, const std::string& settleCode);
 
-bool GetRepoBaseValue(int orderKind, int settlementDay, const std::string& settleCode, const SEC_INFO& sec,
-                      int secIndex, double& base, double* discount, std::string* error);
+bool GetRepoBaseValue(const CVantrel_StorageController* storage, int orderKind, int settlementDay,
+                      const std::string& settleCode, const SEC_INFO& sec, int secIndex, double& base,
+                      double* discount, std::string* error);
 
 bool GetInstrumentRolloverTerms(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, int rolloverIndex,
                                 int mainIndex, std::optional<double> autoDiscount, ROLLOVER_PRICE_CACHE& cache,
@@ -86,8 +91,10 @@ bool HasUsableSizes(int secIndex);
 double CalcOrderDiscount(int priceMode, double price, double discount, double marketValue, double faceValue,
                          double crossRate, double accrued, int priceKind);
 
-double CalcOrderValue(int orderKind, int priceMode, int settlementDay, int hostFlag, double price, double discount,
-                      double quantity, bool withAccrued, int secIndex, const char* settleCode);
+// Of the form CVantrel_MoveOrder::CalcVolume takes: an order is valued as {CalcOrderValue, storage}.
+double CalcOrderValue(const CVantrel_StorageController* storage, int orderKind, int priceMode, int settlementDay,
+                      int hostFlag, double price, double discount, double quantity, bool withAccrued, int secIndex,
+                      const char* settleCode);
 
 // The money value of `quantity` units at the terms of one instrument.
 struct ORDER_VALUE_TERMS {
@@ -104,5 +111,5 @@ double CalcOrderValueByKind(const ORDER_VALUE_TERMS& terms, double quantity, con
 
 // The REPO second-part price of an order (its rate, term, quantity and security); the first part
 // settles on the date of `firstCode`, the second on that of `secondCode` when either is known.
-double CalcRepoSecondPartPrice(CVantrel_MoveOrder& order, const double* price, const std::string& firstCode,
-                               const std::string& secondCode);
+double CalcRepoSecondPartPrice(const CVantrel_StorageController* storage, CVantrel_MoveOrder& order,
+                               const double* price, const std::string& firstCode, const std::string& secondCode);

@@ -160,8 +160,9 @@ bool LendShortPosition(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass
             return false;
         }
         if (money) {
-            const double value = CalcOrderValue(kind, params.GetPriceMode(), day, 1, price, discount,
-                                                static_cast<double>(lots), true, index, params.GetSettleCode1().c_str());
+            const double value = CalcOrderValue(params.GetPorts().storage, kind, params.GetPriceMode(), day, 1, price,
+                                                discount, static_cast<double>(lots), true, index,
+                                                params.GetSettleCode1().c_str());
             money->SetCurrentBalance(money->GetCurrentBalance() - value - commission);
         }
         asset.SetCurrentBalance((asset.GetCurrentBalance() * lotFactor + static_cast<double>(lotSize * lots)) / lotFactor);
@@ -279,8 +280,8 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
                 if (!checkPass) Report(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
                 continue;
             }
-            const double oneUnit = CalcOrderValue(kind, params.GetPriceMode(), day, 1, price, discount, 1, true, index,
-                                                  params.GetSettleCode1().c_str());
+            const double oneUnit = CalcOrderValue(params.GetPorts().storage, kind, params.GetPriceMode(), day, 1, price,
+                                                  discount, 1, true, index, params.GetSettleCode1().c_str());
             const double maxValue = settings.maxValue4MoveLongPos;
             if (maxValue > 0 && oneUnit > maxValue) {
                 if (checkPass) Report(FormatResText(IDS_LOT_ABOVE_MAX_VOLUME, secCode.c_str(), classCode.c_str()));

@@ -285,9 +285,10 @@ struct NUMBER_CELL {
     double sorted;
 };
 // The columns of numbers; an order without the number has an empty cell that sorts as no number.
+// `value` values an order the host does not value itself.
 struct NUMBER_COLUMN {
     int id;
-    std::optional<NUMBER_CELL> (*cell)(CVantrel_MoveOrder& order);
+    std::optional<NUMBER_CELL> (*cell)(CVantrel_MoveOrder& order, const MOVE_ORDER_VALUE& value);
 };
 NUMBER_CELL ScaledCell(const SCALED_VALUE& scaled) {
     return {ScaledToDouble(scaled), scaled.first, ScaledToDouble(scaled)};
@@ -298,36 +299,38 @@ NUMBER_CELL PercentCell(CVantrel_MoveOrder& o, double fraction, double sorted) {
     return {RoundPrec(fraction * 100, static_cast<uint16_t>(decimals)), decimals, sorted};
 }
 const NUMBER_COLUMN kNumberColumns[] = {
-    {9, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> { return ScaledCell(o.GetQuantity()); }},
-    {10, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+    {9, [](CVantrel_MoveOrder& o, const MOVE_ORDER_VALUE&) -> std::optional<NUMBER_CELL> {
+         return ScaledCell(o.GetQuantity());
+     }},
+    {10, [](CVantrel_MoveOrder& o, const MOVE_ORDER_VALUE&) -> std::optional<NUMBER_CELL> {
          return NUMBER_CELL{o.GetPrice(), o.GetPriceDecimals(), o.GetPrice()};
      }},
-    {11, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+    {11, [](CVantrel_MoveOrder& o, const MOVE_ORDER_VALUE&) -> std::optional<NUMBER_CELL> {
          if (!o.IsDiscountGiven() && o.GetTransKind() != kTransCcp) return std::nullopt;
          NUMBER_CELL cell = PercentCell(o, o.GetDiscount(), 0);
          cell.sorted = cell.shown;
          return cell;
      }},
-    {12, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
-         const double volume = o.CalcVolume(false, CalcOrderValue);
+    {12, [](CVantrel_MoveOrder& o, const MOVE_ORDER_VALUE& value) -> std::optional<NUMBER_CELL> {
+         const double volume = o.CalcVolume(false, value);
          return NUMBER_CELL{volume, 2, volume};
      }},
-    {14, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+    {14, [](CVantrel_MoveOrder& o, const MOVE_ORDER_VALUE&) -> std::optional<NUMBER_CELL> {
          return PercentCell(o, o.GetRepoRate(), o.GetRepoRate() * 100);
      }},
-    {15, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+    {15, [](CVantrel_MoveOrder& o, const MOVE_ORDER_VALUE&) -> std::optional<NUMBER_CELL> {
          if (DoubleEqual(o.GetRefundRate(), 0.0)) return std::nullopt;
          const double rate = o.GetRefundRate() * 100;
          return NUMBER_CELL{rate, 2, rate};
      }},
-    {17, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+    {17, [](CVantrel_MoveOrder& o, const MOVE_ORDER_VALUE&) -> std::optional<NUMBER_CELL> {
          if (o.GetTransKind() == kTransRps) return std::nullopt;
          return NUMBER_CELL{static_cast<double>(o.GetRepoTerm()), 0, static_cast<double>(o.GetRepoTerm())};
      }},
-    {24, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+    {24, [](CVantrel_MoveOrder& o, const MOVE_ORDER_VALUE&) -> std::optional<NUMBER_CELL> {
          return NUMBER_CELL{o.GetCommission(), 2, o.GetCommission()};
      }},
-    {26, [](CVantrel_MoveOrder& o) -> std::optional<NUMBER_CELL> {
+    {26, [](CVantrel_MoveOrder& o, const MOVE_ORDER_VALUE&) -> std::optional<NUMBER_CELL> {
          if (o.GetState() == kMoveOrderPrepared) return std::nullopt;
          return ScaledCell(o.GetBalance());
      }},
@@ -381,7 +384,7 @@ bool CVantrel_MoveOrdersTbl::GetCellText(int, int position, void* row, char* tex
     }
     for (const NUMBER_COLUMN& column : kNumberColumns) {
         if (column.id != id) continue;
-        const std::optional<NUMBER_CELL> cell = column.cell(o);
+        const std::optional<NUMBER_CELL> cell = column.cell(o, {CalcOrderValue, m_ports->storage});
         if (cell) CVemoPluginModule::FormatDouble(text, room, cell->shown, cell->decimals, true, group);
         PutDouble(value, cell ? cell->sorted : kNoNumber);
         return true;
