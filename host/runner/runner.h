@@ -261,8 +261,9 @@ void PlayOrdersTable(Day& day, const std::string& args);
 // The module's windows (windows.cpp): windows, columns.
 void PlayWindows(Day& day, const std::string& args);
 void PlayColumns(Day& day, const std::string& args);
-// The settings sheet (sheet.cpp).
+// The settings sheet (sheet.cpp); PlaySheetAccepted also says whether OK closed it, every page accepting.
 void PlaySheet(Day& day, const std::string& args);
+bool PlaySheetAccepted(Day& day, const std::string& args);
 // Every transaction the terminal received so far, whole, as it got them (report.cpp): transactions.
 void PlayTransactionTexts(Day& day, const std::string& args);
 

@@ -71,7 +71,7 @@ std::string TypedText(const std::string& written) {
 // page opens, "ini=SECTION/KEY,..." shows those keys after OK, "picture=NAME" names the page's picture),
 // shows the page and pictures it, then presses OK, or Cancel when asked. A text typed into an edit or a
 // dialog's box takes the escapes of TypedText; the summary shows it as the book writes it.
-void PlaySheet(Day& day, const std::string& args) {
+bool PlaySheetAccepted(Day& day, const std::string& args) {
     HostSim& sim = day.sim;
     Report& report = day.report;
     static bool treeShown = false;
@@ -81,14 +81,14 @@ void PlaySheet(Day& day, const std::string& args) {
     day.showState = true;
     if (!command || !sheet.IsOpen()) {
         day.Say("The risk manager picks \"Settings...\": the settings window does not open");
-        return;
+        return false;
     }
     const size_t bar = args.find('|');
     const int page = atoi(args.substr(0, bar).c_str());
     if (page < 0 || static_cast<size_t>(page) >= sheet.Pages().size()) {
         day.Say("The risk manager opens the module's settings: there is no page " + std::to_string(page));
         sheet.PressCancel();
-        return;
+        return false;
     }
     std::string changes = bar == std::string::npos ? std::string() : args.substr(bar + 1);
     std::vector<std::string> shownKeys;  // SECTION/KEY of the module's INI file shown after OK
@@ -187,7 +187,7 @@ void PlaySheet(Day& day, const std::string& args) {
     if (cancel) {
         sheet.PressCancel();
         report.Line("  Cancel: the settings window closed");
-        return;
+        return false;
     }
     const int refused = sheet.PressOk();
     if (refused < 0) {
@@ -203,10 +203,13 @@ void PlaySheet(Day& day, const std::string& args) {
                                      sizeof value, day.iniPath.c_str());
             report.Line("    [" + shown.substr(0, slash) + "] " + shown.substr(slash + 1) + "=" + value);
         }
-        return;
+        return true;
     }
     report.Line("  OK refused on \"" + std::string(sheet.Pages()[refused].title) + "\"");
     sheet.PressCancel();
+    return false;
 }
+
+void PlaySheet(Day& day, const std::string& args) { PlaySheetAccepted(day, args); }
 
 }  // namespace runner

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -289,27 +290,43 @@ void PlaySettings(Day& day, const std::string& args) {
 // window), and presses OK; "until open" and "until close" wait for the first window's edges. The window
 // is placed from the step's own time, so that the day meets both edges however long it took to get
 // here; the rest of the day keeps the mode going on with each later connection.
+// The times are typed before OK, and on a busy machine the settings window can take longer than the
+// lead: the day would then meet the opening before its next step. So a window the settings took
+// is given again with twice the lead until it is still ahead when the settings window has closed.
 void PlaySchedule(Day& day, const std::string& args) {
     const std::vector<std::string> f = SplitText(args, ' ');
     const int in = f.size() > 1 ? atoi(f[1].c_str()) : 0;
     const int length = f.size() > 2 ? atoi(f[2].c_str()) : 0;
     constexpr int kPause = 3;
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    const int seconds = now.wHour * 3600 + now.wMinute * 60 + now.wSecond;
-    auto clock = [seconds](int offset) {
-        const int t = ((seconds + offset) % 86400 + 86400) % 86400;
-        char text[16];
-        snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
-        return std::string(text);
-    };
-    const DWORD ticks = GetTickCount();
-    day.scheduleOpen = ticks + static_cast<DWORD>(in + 1) * 1000;
-    day.scheduleClose = ticks + static_cast<DWORD>(in + length + 1) * 1000;
-    const std::string windows = clock(in) + " - " + clock(in + length) + ", " + clock(in + length + kPause + 1) + " - " +
-                                clock(in - 60);
-    // No picture of the page, whose clock times change with every run.
-    PlaySheet(day, (f.empty() ? std::string("1") : f[0]) + "|1558=" + windows + ";picture=");
+    // What the next step needs before the opening (a tick of the terminal's timer), with the second the
+    // typed times of day may lose to rounding.
+    constexpr int kAheadMilliseconds = 3000;
+    constexpr int kMaxLead = 600;
+    for (int lead = in;; lead *= 2) {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        const int seconds = now.wHour * 3600 + now.wMinute * 60 + now.wSecond;
+        auto clock = [seconds](int offset) {
+            const int t = ((seconds + offset) % 86400 + 86400) % 86400;
+            char text[16];
+            snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+            return std::string(text);
+        };
+        const DWORD ticks = GetTickCount();
+        day.scheduleOpen = ticks + static_cast<DWORD>(lead + 1) * 1000;
+        day.scheduleClose = ticks + static_cast<DWORD>(lead + length + 1) * 1000;
+        // The rest of the day never takes in the moment the window is given.
+        const std::string windows = clock(lead) + " - " + clock(lead + length) + ", " + clock(lead + length + kPause + 1) +
+                                    " - " + clock(std::min(lead - 60, -1));
+        // No picture of the page, whose clock times change with every run.
+        const bool saved = PlaySheetAccepted(day, (f.empty() ? std::string("1") : f[0]) + "|1558=" + windows + ";picture=");
+        if (!saved || static_cast<int>(day.scheduleOpen - GetTickCount()) > kAheadMilliseconds || lead <= 0 ||
+            lead * 2 > kMaxLead) {
+            return;
+        }
+        day.report.Line("  The settings window closed too near the schedule's opening: the risk manager gives the window "
+                        "again, " + std::to_string(lead * 2) + " seconds from now");
+    }
 }
 
 // Waits, with the terminal's messages running, until the schedule's window has opened ("until open")

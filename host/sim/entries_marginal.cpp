@@ -17,7 +17,7 @@ namespace {
 constexpr int kMaxPulledTrades = 100000;
 constexpr int kStatusNotFound = -5;
 
-std::string RowText(const char* text, size_t size) {
+std::string SizedRowText(const char* text, size_t size) {
     size_t length = 0;
     while (length < size && text[length]) ++length;
     return std::string(text, length);
@@ -37,7 +37,7 @@ int FindSecurity(const std::string& classCode, const std::string& secCode, int* 
         return *classIndex >= 0 ? m.SecIndex(classCode, secCode) : -1;
     }
     for (size_t c = 0; c < m.classes.size(); ++c) {
-        const std::string code = RowText(m.classes[c].row.code, sizeof m.classes[c].row.code);
+        const std::string code = SizedRowText(m.classes[c].row.code, sizeof m.classes[c].row.code);
         const int sec = m.SecIndex(code, secCode);
         if (sec >= 0) {
             *classIndex = static_cast<int>(c);
@@ -70,8 +70,8 @@ double QuotedPrice(int secIndex) {
 
 std::string TradeCurrency(int secIndex) {
     const HOST_SEC_ROW& sec = Market().securities[secIndex].row;
-    const std::string second = RowText(sec.secondCurrency, sizeof sec.secondCurrency);
-    return second.empty() ? RowText(sec.faceCurrency, sizeof sec.faceCurrency) : second;
+    const std::string second = SizedRowText(sec.secondCurrency, sizeof sec.secondCurrency);
+    return second.empty() ? SizedRowText(sec.faceCurrency, sizeof sec.faceCurrency) : second;
 }
 
 int LotOf(int secIndex) {
@@ -112,17 +112,17 @@ Portfolio Collect(const SimMarginalRow& row, const std::string& tag) {
     p.kind = row.kind;
     HostMarket& m = Market();
     for (const auto& money : m.moneyPositions) {
-        if (money.firm != row.firm || RowText(money.row.clientCode, kCodeSize) != row.client) continue;
+        if (money.firm != row.firm || SizedRowText(money.row.clientCode, kCodeSize) != row.client) continue;
         if (!KindMatches(row, money.row.limitKind)) continue;
-        if (!tag.empty() && _stricmp(RowText(money.row.tag, kCurrencySize).c_str(), tag.c_str()) != 0) continue;
-        const std::string currency = RowText(money.row.currency, kCurrencySize);
+        if (!tag.empty() && _stricmp(SizedRowText(money.row.tag, kCurrencySize).c_str(), tag.c_str()) != 0) continue;
+        const std::string currency = SizedRowText(money.row.currency, kCurrencySize);
         const double scale = std::pow(10.0, m.CurrencyDecimals(currency));
         p.money[currency] += (money.row.values[2] + money.row.values[3] - money.row.values[1]) / scale;
     }
     for (const auto& depo : m.depoPositions) {
-        if (depo.firm != row.firm || RowText(depo.row.clientCode, kCodeSize) != row.client) continue;
+        if (depo.firm != row.firm || SizedRowText(depo.row.clientCode, kCodeSize) != row.client) continue;
         if (!KindMatches(row, depo.row.limitKind)) continue;
-        const std::string code = RowText(depo.row.secCode, kCodeSize);
+        const std::string code = SizedRowText(depo.row.secCode, kCodeSize);
         Holding& h = p.holdings[code];
         if (h.secIndex < 0) h.secIndex = FindSecurity(depo.classCode, code, &h.classIndex);
         h.quantity += depo.row.values[2] + depo.row.values[3] - depo.row.values[1];
@@ -141,8 +141,8 @@ bool ApplyPlannedTrades(SimMarginalRow& row, Portfolio& p, const std::string& cu
         trade.kind = -1;
         if (!callback(i, &trade, userData)) break;
         row.pulledTrades.push_back(trade);
-        const std::string classCode = RowText(trade.classCode, kCodeSize);
-        const std::string secCode = RowText(trade.secCode, kCodeSize);
+        const std::string classCode = SizedRowText(trade.classCode, kCodeSize);
+        const std::string secCode = SizedRowText(trade.secCode, kCodeSize);
         int classIndex = -1;
         const int secIndex = FindSecurity(classCode, secCode, &classIndex);
         if (secIndex < 0) return false;
@@ -219,9 +219,9 @@ std::map<std::string, FutHolding> FutHoldings(const SimMarginalRow& row, const P
     std::map<std::string, FutHolding> result;
     *any = m.futAccounts.count(row.firm + "|" + account) != 0;
     for (const SimHolding& holding : m.holdings) {
-        if (holding.firm != row.firm || RowText(holding.row.tradeAccount, kCodeSize) != account) continue;
+        if (holding.firm != row.firm || SizedRowText(holding.row.tradeAccount, kCodeSize) != account) continue;
         *any = true;
-        FutHolding& h = result[RowText(holding.row.secCode, kCodeSize)];
+        FutHolding& h = result[SizedRowText(holding.row.secCode, kCodeSize)];
         h.net += holding.row.netPosition;
         h.activeBuy += holding.row.value64;
         h.activeSell += holding.row.value68;
@@ -246,7 +246,7 @@ double FutDeposit(int secIndex, double net) {
 double FutCoefficient(const SimMarginalRow& row) {
     const std::string account = FutAccountOf(row);
     for (const SimClientAccount& entry : Market().clientAccounts) {
-        if (entry.firm != row.firm || RowText(entry.row.code, kCodeSize) != account) continue;
+        if (entry.firm != row.firm || SizedRowText(entry.row.code, kCodeSize) != account) continue;
         if (entry.row.value26 == 0) return entry.row.value44 / 100.0;
     }
     return 1;
@@ -286,7 +286,7 @@ bool AnswerFutAsset(SimMarginalAsset& asset, const Portfolio& p, int excludeActi
     if (sec.type != 3 && sec.type != 4) return false;
     bool any = false;
     const std::map<std::string, FutHolding> holdings = FutHoldings(*asset.row, p, &any);
-    const auto held = holdings.find(RowText(sec.code, kCodeSize));
+    const auto held = holdings.find(SizedRowText(sec.code, kCodeSize));
     FutHolding h;
     if (held != holdings.end()) h = held->second;
     double sell = std::max(h.net, 0.0), buy = std::max(-h.net, 0.0);
@@ -321,7 +321,7 @@ double SoldPieces(const SimMarginalRow& row) {
     for (const PLANNED_TRADE& trade : row.pulledTrades) {
         int classIndex = -1;
         const int secIndex =
-            FindSecurity(RowText(trade.classCode, kCodeSize), RowText(trade.secCode, kCodeSize), &classIndex);
+            FindSecurity(SizedRowText(trade.classCode, kCodeSize), SizedRowText(trade.secCode, kCodeSize), &classIndex);
         if (secIndex < 0) continue;
         const double pieces = static_cast<double>(trade.lots) * LotOf(secIndex);
         sold += trade.operation == 'S' ? pieces : -pieces;
@@ -333,7 +333,7 @@ double SoldPieces(const SimMarginalRow& row) {
 double AssetUnit(const SimMarginalAsset& asset) {
     const HostMarket& m = Market();
     if (asset.classIndex >= 0 && asset.classIndex < static_cast<int>(m.classes.size())) {
-        const int firm = m.FirmIndex(RowText(m.classes[asset.classIndex].row.firmCode, kCodeSize));
+        const int firm = m.FirmIndex(SizedRowText(m.classes[asset.classIndex].row.firmCode, kCodeSize));
         if (firm >= 0 && m.firms[firm].qtyInLots) return 1;
     }
     return LotOf(asset.secIndex);
@@ -489,7 +489,7 @@ int Entry271_CalcAsset(void* handle, void* assetHandle, double price, int a, int
     if (AnswerFutAsset(*asset, p, excludeActiveOrders)) return 1;
     const HOST_SEC_ROW& sec = Market().securities[asset->secIndex].row;
     if (FindResponse(*row)) {
-        const auto held = p.holdings.find(RowText(sec.code, kCodeSize));
+        const auto held = p.holdings.find(SizedRowText(sec.code, kCodeSize));
         double pieces = held != p.holdings.end() ? std::max(held->second.quantity, 0.0) : 0.0;
         // A currency pair sells the client's base currency: its money less what the planned trades in
         // the pair already sold.
@@ -511,7 +511,7 @@ int Entry271_CalcAsset(void* handle, void* assetHandle, double price, int a, int
         return 1;
     }
     const Figures f = Value(*row, p, "");
-    const std::string code = RowText(sec.code, kCodeSize);
+    const std::string code = SizedRowText(sec.code, kCodeSize);
     const Discounts d = FindDiscounts(*row, code, row->kind);
     const double quoted = price != 0 ? price : QuotedPrice(asset->secIndex);
     const double lotValue = UnitValue(asset->classIndex, asset->secIndex, quoted) * LotOf(asset->secIndex);
@@ -570,15 +570,15 @@ int64_t Entry333_GetMaxOrderQty(int reserved, const char* firm, const char* clas
     if (m.PairCurrencies(secIndex, base, quote)) {
         // A currency pair sells the client's base currency.
         for (const auto& money : m.moneyPositions) {
-            if (money.firm != Str(firm) || RowText(money.row.clientCode, kCodeSize) != Str(client)) continue;
-            if (RowText(money.row.currency, kCurrencySize) != base) continue;
+            if (money.firm != Str(firm) || SizedRowText(money.row.clientCode, kCodeSize) != Str(client)) continue;
+            if (SizedRowText(money.row.currency, kCurrencySize) != base) continue;
             pieces += (money.row.values[2] + money.row.values[3] - money.row.values[1]) /
                       std::pow(10.0, m.CurrencyDecimals(base));
         }
     }
     for (const auto& depo : m.depoPositions) {
-        if (depo.firm != Str(firm) || RowText(depo.row.clientCode, kCodeSize) != Str(client)) continue;
-        if (RowText(depo.row.secCode, kCodeSize) != Str(secCode)) continue;
+        if (depo.firm != Str(firm) || SizedRowText(depo.row.clientCode, kCodeSize) != Str(client)) continue;
+        if (SizedRowText(depo.row.secCode, kCodeSize) != Str(secCode)) continue;
         pieces += depo.row.values[2] + depo.row.values[3] - depo.row.values[1];
     }
     return pieces > 0 ? static_cast<int64_t>(std::floor(pieces / LotOf(secIndex))) : 0;

@@ -15,14 +15,14 @@ constexpr int kParamClientType = 58;
 constexpr int kParamMarketType = 77;
 constexpr int kParamFlag80 = 80;
 
-bool IsEmpty(const char* text) { return !text || !*text; }
+bool IsEmptyCode(const char* text) { return !text || !*text; }
 
 // The byte of a type the host gave; 255 (unset) when it gave none.
 uint8_t TypeByte(bool answered, int value) { return answered ? static_cast<uint8_t>(value) : FIRM_CLIENT::kUnsetType; }
 
 // A type byte asked for a row under construction (firm, client, tag, kind and request argument).
 uint8_t AskType(const char* firm, const char* client, const char* tag, int kind, int requestArg, int code) {
-    if (IsEmpty(firm) || IsEmpty(client)) return FIRM_CLIENT::kUnsetType;
+    if (IsEmptyCode(firm) || IsEmptyCode(client)) return FIRM_CLIENT::kUnsetType;
     int value = 0;
     const bool answered = QueryClientIntParam(firm, client, tag, kind, requestArg, code, &value) == 0;
     return TypeByte(answered, value);

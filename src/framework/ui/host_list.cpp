@@ -8,7 +8,7 @@
 
 namespace {
 
-const HOST_APPEARANCE& Appearance() {
+const HOST_APPEARANCE& ListAppearance() {
     static const HOST_APPEARANCE none = {};
     return g_pluginModule ? g_pluginModule->GetHostAppearance() : none;
 }
@@ -22,7 +22,7 @@ bool IsTextColumnType(int type) { return type == 3 || type == 5 || type == 6; }
 bool SetupList(HWND list, ListCellCallback textCallback, const LIST_COLUMN_DESC* columns, int count,
                ListCompareCallback defaultSort, void* userData) {
     if (!columns && count > 0) return false;
-    const HOST_APPEARANCE& look = Appearance();
+    const HOST_APPEARANCE& look = ListAppearance();
     if (!ListSortEnable(list, textCallback, userData)) return false;
     if (!SetFixed(list, 1, 1)) return false;
     for (int i = 0; i < count; ++i) {

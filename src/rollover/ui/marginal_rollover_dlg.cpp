@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kPriceDataEvent = 1006;
+constexpr int kMarginalPriceDataEvent = 1006;
 constexpr int kNumberIntegerDigits = 10;
 constexpr int kRateDecimals = 4;
 constexpr int kRefundDecimals = 2;
@@ -86,7 +86,7 @@ int CVantrel_MarginalRolloverDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
 
     UpdateButtons();
     const int result = CBaseDlg::OnInitDialog(wParam, lParam);
-    SubscribeEvent(kPriceDataEvent, this, &CVantrel_MarginalRolloverDlg::OnPriceData);
+    SubscribeEvent(kMarginalPriceDataEvent, this, &CVantrel_MarginalRolloverDlg::OnPriceData);
     RequestRefresh();
     SetFocus(GetItem(IDC_MR_CHOOSE_CLASSES));
     return result;
@@ -229,11 +229,11 @@ void CVantrel_MarginalRolloverDlg::SaveControls() {
 
 bool CVantrel_MarginalRolloverDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, INT_PTR, INT_PTR) {
     auto* dialog = static_cast<CVantrel_MarginalRolloverDlg*>(subscriber);
-    if (eventId != kPriceDataEvent || !dialog) return false;
+    if (eventId != kMarginalPriceDataEvent || !dialog) return false;
     std::set<std::string> classes;
     SplitStringToSet(&classes, dialog->GetItemText(IDC_MR_CLASSES).c_str(), 0, ',', true);
     RequestRolloverClassParams(nullptr, 2, &classes, 0);
-    UnsubscribeEvent(kPriceDataEvent, dialog);
+    UnsubscribeEvent(kMarginalPriceDataEvent, dialog);
     return true;
 }
 
