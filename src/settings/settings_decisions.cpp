@@ -201,10 +201,6 @@ double CVantrel_Settings::GetIntClientQuote(const char* clientCode) {
     return it == self->m_intClientsQuotes.end() ? 0.0 : it->second;
 }
 
-const CURRENCY_RECORD* CVantrel_Settings::FindCurrencyPair(int marketSlot, const char* currencyCode) {
-    return FindCurrencyRecord(GetCurrencyPairs(marketSlot), currencyCode);
-}
-
 bool CVantrel_Settings::HasLeverageFilter(int slot) {
     const CVantrel_Settings* self = g_vantrelSettings;
     if (!self || !IsLeverageFilterSlot(slot)) return false;

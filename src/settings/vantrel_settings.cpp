@@ -88,7 +88,6 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
 
 CVantrel_Settings::CVantrel_Settings(ClientSink clientSink) {
     m_clientSink = std::move(clientSink);
-    m_fx = std::make_unique<FX_SETTINGS>();
     g_vantrelSettings = this;
 }
 

@@ -18,10 +18,9 @@
 #include "records/send_options.h"
 #include "records/client_keys.h"
 #include "records/leverage_filter.h"
-#include "settings/closing_settings.h"
+#include "settings/market_slots.h"
 #include "settings/codes_filter.h"
 #include "records/currency_record.h"
-#include "settings/fx_settings.h"
 #include "settings/close_rules.h"
 #include "settings/md_template_settings.h"
 #include "settings/notice_channels.h"
@@ -34,7 +33,7 @@
 constexpr int kLeverageFilterSlots = 10;
 
 class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions,
-                          public CVantrel_NoticeChannels, public CVantrel_ClosingSettings,
+                          public CVantrel_NoticeChannels, public CVantrel_MarketSlots,
                           public CVantrel_CloseRules, public CVantrel_MainMarginCalls {
 public:
     // `clientSink` learns of the donors as they are loaded; without one nobody is told.
@@ -84,24 +83,6 @@ public:
     static int GetDebugLevel(bool reread);
     static int GetSuspendedMakeOrdersDelayMs();
 
-    // Market slots: 1 small lots of the securities market, 2 closing on the currency market, 6 FX
-    // rollover. Class codes are kept to 12 characters.
-    static const char* GetMarketClassCode(int marketSlot);
-    void SetMarketClassCode(int marketSlot, const char* code);
-    static bool GetUseSpecialLotsClass(int marketSlot);
-    void SetUseSpecialLotsClass(int marketSlot, bool use);
-    static const char* GetSpecialLotsClassCode(int marketSlot);
-    void SetSpecialLotsClassCode(int marketSlot, const char* code);
-    static const CURRENCY_RECORD_SET& GetCurrencyPairs(int marketSlot);
-    void SetCurrencyPairs(int marketSlot, const CURRENCY_RECORD_SET& pairs);
-    // The slot's record of the currency (FindCurrencyPair); null for a null code or when absent.
-    static const CURRENCY_RECORD* FindMarketClass(int marketSlot, const char* currencyCode);
-    static const char* GetDefaultMarketClassCode(int marketSlot);
-    static const char* GetDefaultSpecialLotsClassCode(int marketSlot);
-    // The records the FX market page resets to: for slot 2 USD with USD000UTSTOM, EUR with EUR_RUB__TOM
-    // and GBP with GBPRUB_TOM (a missing section still loads USD alone); the rollover's pair for slot 6.
-    static CURRENCY_RECORD_SET GetDefaultMarketClassSet(int marketSlot);
-
     // Leverage filters of slots 0 (margin calls), 5 (margin-position rollover) and 6 (FX rollover),
     // created empty on first request; null for other slots.
     static CVantrel_LeverageFilter* GetLeverageFilter(int slot);
@@ -123,28 +104,10 @@ public:
     // The client's own list, else that of "DEFAULT_CLIENT".
     static const std::vector<std::string>* FindClientSecPriority(const char* clientCode);
     static double GetIntClientQuote(const char* clientCode);
-    static const CURRENCY_RECORD* FindCurrencyPair(int marketSlot, const char* currencyCode);
     static bool HasLeverageFilter(int slot);
     static bool LeverageFilterMatches(int slot, double value);
     static bool IsCloseFuturesEnabled();
     // ----- end of access -----
-
-    // ----- FX rollover (section "VantrelFX") -----
-    // The FX accessors are free functions (rollover/fx/fx_settings.h) over the FX members.
-    friend bool IsFxRolloverEnabled();
-    friend void SetFxRolloverEnabled(CVantrel_Settings&, int);
-    friend const std::set<std::string>& GetFxCurrencies();
-    friend const std::set<std::string>& GetFxCheckTags();
-    friend void SetFxCurrencies(CVantrel_Settings&, const char*);
-    friend void SetFxCheckTags(CVantrel_Settings&, const char*);
-    friend bool GetFxUseTwoStepSchema();
-    friend bool GetFxRolloverFirstByClearingRequirements();
-    friend void SetFxUseTwoStepSchema(CVantrel_Settings&, bool);
-    friend void SetFxRolloverFirstByClearingRequirements(CVantrel_Settings&, bool);
-    friend const char* GetFxPartner();
-    friend void SetFxPartner(CVantrel_Settings&, const char*);
-    friend FX_LAST_VALUES& GetFxLastValues();
-    // ----- end of FX rollover -----
 
 protected:
     friend void LoadFxSettings(CVantrel_Settings&, const char*);
@@ -229,8 +192,6 @@ protected:
     DWORD m_lastSaveError = 0;
     // 7. Leverage filters by slot, created on first request.
     std::unique_ptr<CVantrel_LeverageFilter> m_leverageFilters[kLeverageFilterSlots];
-    // 28. FX rollover (section "VantrelFX").
-    std::unique_ptr<FX_SETTINGS> m_fx;
 };
 
 // The one settings object of the process; null while there is none.
