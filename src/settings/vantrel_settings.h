@@ -22,6 +22,7 @@
 #include "settings/codes_filter.h"
 #include "records/currency_record.h"
 #include "settings/close_rules.h"
+#include "settings/file_only_values.h"
 #include "settings/md_template_settings.h"
 #include "settings/notice_channels.h"
 #include "settings/remembered_values.h"
@@ -34,7 +35,8 @@ constexpr int kLeverageFilterSlots = 10;
 
 class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions,
                           public CVantrel_NoticeChannels, public CVantrel_MarketSlots,
-                          public CVantrel_CloseRules, public CVantrel_MainMarginCalls {
+                          public CVantrel_CloseRules, public CVantrel_MainMarginCalls,
+                          public CVantrel_FileOnlyValues {
 public:
     // `clientSink` learns of the donors as they are loaded; without one nobody is told.
     explicit CVantrel_Settings(ClientSink clientSink = nullptr);
@@ -52,10 +54,6 @@ public:
     // Read and cleared in one call.
     bool TakeSavedFlag();
 
-    // Read from the module's INI file on first use, so that menus built before the full load know it:
-    // the closing style ("ClosePositionStyle" = "TypeS", kept for the life of the process).
-    static bool IsClosePositionStyleTypeS();
-
     // The dialogs' remembered values, written at shut-down.
     void SaveLastValues();
     // The margin position rollover dialog's remembered values, written each time it is confirmed: the
@@ -66,22 +64,6 @@ public:
     // Static getters read the one settings object through g_vantrelSettings; without one they answer
     // like an index out of range: false, 0, the empty text or a shared empty container. Setters act on
     // the instance. A text or container handed out stays valid until the value is set or loaded again.
-
-    // Values that only the file sets.
-    static int GetSilentPeriodSeconds();
-    static int GetMaxSilentPeriodSeconds();
-    static int GetLimitChangeMiliSeconds();
-    static bool GetVirtualCombo();
-    static bool GetClosePosCalcualteOnlyByCalcBtn();
-    static const char* GetZAzevLogFile();
-    static int GetZAzevLogLevel();
-    static bool GetZAzevEnableLogRotation();
-    static int GetZAzevLogDepth();
-    // Read from the file by the getter: "OfflineMode" once per process; "DebugLevel" again whenever
-    // asked to (the tick does); "SuspendedMakeOrdersDelayMs" at every call.
-    static bool GetOfflineMode();
-    static int GetDebugLevel(bool reread);
-    static int GetSuspendedMakeOrdersDelayMs();
 
     // Leverage filters of slots 0 (margin calls), 5 (margin-position rollover) and 6 (FX rollover),
     // created empty on first request; null for other slots.
@@ -170,23 +152,7 @@ protected:
 
     // ----- end of templates and repo templates -----
 
-    // 1. Timing of the test whether the host's data have settled.
-    int m_silentPeriodSeconds = 60;
-    int m_maxSilentPeriodSeconds = 300;
-    int m_limitChangeMiliSeconds = 1500;
-    // 2. Closing style: kNotSetInt until first read from "ClosePositionStyle" (1 for "TypeS").
-    int m_closePositionStyle = kNotSetInt;
-    // 3. Dialog options that only the file sets.
-    bool m_virtualCombo = true;
-    bool m_closePosCalculateOnlyByCalcBtn = true;
-    // 4. Logging level: -1 until read.
-    int m_debugLevel = -1;
-    // 5. The mail library's log.
-    std::string m_zazevLogFile;
-    int m_zazevLogLevel = 1;
-    bool m_zazevLogRotation = false;
-    int m_zazevLogDepth = 5;
-    // 6. Set by Save, taken by the module when it applies changes.
+    // Set by Save, taken by the module when it applies changes.
     bool m_saved = false;
     // The system's error of the last Save that left the file as it was; 0 after one that replaced it.
     DWORD m_lastSaveError = 0;
@@ -199,8 +165,3 @@ extern CVantrel_Settings* g_vantrelSettings;
 
 // Whether status a (0 restriction, 1 demand, 2 close, 3 none, 4 neither) is more severe than status b.
 bool IsStatusAbove(int a, int b);
-
-// Seam for tests: "OfflineMode" is read again on the next request.
-namespace settings_testing {
-void ForgetOfflineMode();
-}
