@@ -110,12 +110,6 @@ bool CVantrel_Settings::TakeSavedFlag() {
     return saved;
 }
 
-CVantrel_LeverageFilter& CVantrel_Settings::LeverageFilterSlot(int slot) {
-    std::unique_ptr<CVantrel_LeverageFilter>& filter = m_leverageFilters[slot];
-    if (!filter) filter = std::make_unique<CVantrel_LeverageFilter>();
-    return *filter;
-}
-
 // ----- load ------------------------------------------------------------------------------------------
 
 bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {

@@ -17,7 +17,7 @@
 #include "settings/main_margin_calls.h"
 #include "records/send_options.h"
 #include "records/client_keys.h"
-#include "records/leverage_filter.h"
+#include "settings/leverage_filters.h"
 #include "settings/market_slots.h"
 #include "settings/codes_filter.h"
 #include "records/currency_record.h"
@@ -30,13 +30,10 @@
 #include "settings/repo_templates.h"
 #include "records/settings_records.h"
 
-// Slots of the leverage filters that are used: margin calls by discount, margin-position rollover, FX.
-constexpr int kLeverageFilterSlots = 10;
-
 class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions,
                           public CVantrel_NoticeChannels, public CVantrel_MarketSlots,
                           public CVantrel_CloseRules, public CVantrel_MainMarginCalls,
-                          public CVantrel_FileOnlyValues {
+                          public CVantrel_FileOnlyValues, public CVantrel_LeverageFilters {
 public:
     // `clientSink` learns of the donors as they are loaded; without one nobody is told.
     explicit CVantrel_Settings(ClientSink clientSink = nullptr);
@@ -65,11 +62,6 @@ public:
     // like an index out of range: false, 0, the empty text or a shared empty container. Setters act on
     // the instance. A text or container handed out stays valid until the value is set or loaded again.
 
-    // Leverage filters of slots 0 (margin calls), 5 (margin-position rollover) and 6 (FX rollover),
-    // created empty on first request; null for other slots.
-    static CVantrel_LeverageFilter* GetLeverageFilter(int slot);
-    void SetLeverageFilter(int slot, const CVantrel_LeverageFilter& filter);
-
     // ----- decisions drawn from several settings; none of them changes anything -----
     // Send types: 0 automatic, 1 scheduled (with the time hhmm), 2 manual to selected clients, 3 manual
     // to a table's or all clients.
@@ -86,8 +78,6 @@ public:
     // The client's own list, else that of "DEFAULT_CLIENT".
     static const std::vector<std::string>* FindClientSecPriority(const char* clientCode);
     static double GetIntClientQuote(const char* clientCode);
-    static bool HasLeverageFilter(int slot);
-    static bool LeverageFilterMatches(int slot, double value);
     static bool IsCloseFuturesEnabled();
     // ----- end of access -----
 
@@ -95,9 +85,6 @@ protected:
     friend void LoadFxSettings(CVantrel_Settings&, const char*);
     friend void SaveFxSettings(CVantrel_Settings&, const char*);
     friend void SaveFxLastValues(CVantrel_Settings&, const char*);
-
-    // The leverage filter of a slot, created on first use.
-    CVantrel_LeverageFilter& LeverageFilterSlot(int slot);
 
     void LoadClosingArea(const char* file);
 
@@ -156,8 +143,6 @@ protected:
     bool m_saved = false;
     // The system's error of the last Save that left the file as it was; 0 after one that replaced it.
     DWORD m_lastSaveError = 0;
-    // 7. Leverage filters by slot, created on first request.
-    std::unique_ptr<CVantrel_LeverageFilter> m_leverageFilters[kLeverageFilterSlots];
 };
 
 // The one settings object of the process; null while there is none.
