@@ -271,10 +271,8 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
     if (!templates.empty()) {
         std::vector<std::string> items;
         SplitStringToList(&items, templates.c_str(), 0, ',', true);
-        auto& filter = settings.m_leverageFilters[kLeverageFilterSlot];
-        if (!filter) filter = std::make_unique<CVantrel_LeverageFilter>();
         // Items the parser refuses are dropped from the filter; the log keeps what was lost.
-        if (!ParseLeverageFilter(*filter, items, '.'))
+        if (!ParseLeverageFilter(settings.LeverageFilterSlot(kLeverageFilterSlot), items, '.'))
             LogWrite(1, "CVantrel_Settings::Load", __LINE__, "FxRolloverTemplates: invalid items dropped from '%s'",
                      templates.c_str());
     }

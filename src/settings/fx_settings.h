@@ -98,3 +98,25 @@ void SetFxRolloverFirstByClearingRequirements(CVantrel_Settings& settings, bool 
 const char* GetFxPartner();
 void SetFxPartner(CVantrel_Settings& settings, const char* code);
 FX_LAST_VALUES& GetFxLastValues();
+
+// The FX rollover's record of the settings object: its options, its market slot (6) and the dialog's
+// last-used values, read and written by LoadFxSettings and SaveFxSettings within the settings' load and
+// save. A base of the settings object; the accessors above read and set the one object's.
+class CVantrel_FxSettings {
+protected:
+    friend bool IsFxRolloverEnabled();
+    friend void SetFxRolloverEnabled(CVantrel_Settings&, int);
+    friend const std::set<std::string>& GetFxCurrencies();
+    friend const std::set<std::string>& GetFxCheckTags();
+    friend void SetFxCurrencies(CVantrel_Settings&, const char*);
+    friend void SetFxCheckTags(CVantrel_Settings&, const char*);
+    friend bool GetFxUseTwoStepSchema();
+    friend bool GetFxRolloverFirstByClearingRequirements();
+    friend void SetFxUseTwoStepSchema(CVantrel_Settings&, bool);
+    friend void SetFxRolloverFirstByClearingRequirements(CVantrel_Settings&, bool);
+    friend const char* GetFxPartner();
+    friend void SetFxPartner(CVantrel_Settings&, const char*);
+    friend FX_LAST_VALUES& GetFxLastValues();
+
+    std::unique_ptr<FX_SETTINGS> m_fx = std::make_unique<FX_SETTINGS>();
+};

@@ -40,8 +40,6 @@ const REPO_TEMPLATE* FindTemplateOf(const std::map<std::string, REPO_TEMPLATE>& 
     return nullptr;
 }
 
-bool IsLeverageFilterSlot(int slot) { return slot == 0 || slot == 5 || slot == 6; }
-
 }  // namespace
 
 // ----- margin-call sending ---------------------------------------------------------------------------
@@ -199,24 +197,6 @@ double CVantrel_Settings::GetIntClientQuote(const char* clientCode) {
     if (!self || !clientCode) return 0.0;
     auto it = self->m_intClientsQuotes.find(clientCode);
     return it == self->m_intClientsQuotes.end() ? 0.0 : it->second;
-}
-
-const CURRENCY_RECORD* CVantrel_Settings::FindCurrencyPair(int marketSlot, const char* currencyCode) {
-    return FindCurrencyRecord(GetCurrencyPairs(marketSlot), currencyCode);
-}
-
-bool CVantrel_Settings::HasLeverageFilter(int slot) {
-    const CVantrel_Settings* self = g_vantrelSettings;
-    if (!self || !IsLeverageFilterSlot(slot)) return false;
-    const auto& filter = self->m_leverageFilters[slot];
-    return filter && filter->IsActive();
-}
-
-bool CVantrel_Settings::LeverageFilterMatches(int slot, double value) {
-    const CVantrel_Settings* self = g_vantrelSettings;
-    if (!self || !IsLeverageFilterSlot(slot)) return false;
-    const auto& filter = self->m_leverageFilters[slot];
-    return filter && filter->Accept(value);
 }
 
 bool CVantrel_Settings::IsCloseFuturesEnabled() {

@@ -34,12 +34,6 @@ namespace {
 const char kTemplatesFolderName[] = "VantrelTemplates";
 // Every section of the module's own begins so ("Vantrel", "Vantrel2", "Vantrel2_Donors", "VantrelFX", ...).
 const char kModuleSectionStem[] = "Vantrel";
-// Keys that only the file sets: a save copies their old text back and never writes them from memory.
-// "SuspendedMakeOrdersDelayMs" is read by its getter at every use, so it must survive a save as well.
-const char* const kPreservedKeys[] = {"SilentPeriodSeconds",    "MaxSilentPeriodSeconds",   "LimitChangeMiliSeconds",
-                                      "VirtualCombo",           "ClosePosCalcualteOnlyByCalcBtn", "DebugLevel",
-                                      "ZAzevLogFile",           "ZAzevLogLevel",            "ZAzevEnableLogRotation",
-                                      "ZAzevLogDepth",          "OfflineMode",              "SuspendedMakeOrdersDelayMs"};
 using TextMap = std::map<std::string, std::string>;
 
 // A text of the file as a message shows it: a control character as '?', cut after 64 characters.
@@ -88,7 +82,6 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
 
 CVantrel_Settings::CVantrel_Settings(ClientSink clientSink) {
     m_clientSink = std::move(clientSink);
-    m_fx = std::make_unique<FX_SETTINGS>();
     g_vantrelSettings = this;
 }
 
@@ -115,26 +108,6 @@ bool CVantrel_Settings::TakeSavedFlag() {
     const bool saved = m_saved;
     m_saved = false;
     return saved;
-}
-
-bool CVantrel_Settings::IsClosePositionStyleTypeS() {
-    CVantrel_Settings* self = g_vantrelSettings;
-    if (!self) return false;
-    if (self->m_closePositionStyle == kNotSetInt) {
-        // Without the module's file there is nothing to read yet, and nothing is kept.
-        const std::string file = ModuleIniFile();
-        if (file.empty()) return false;
-        char text[129] = {};
-        GetIniProfileString(kMainSection, "ClosePositionStyle", "", text, sizeof text, file.c_str());
-        self->m_closePositionStyle = _stricmp(text, "TypeS") == 0 ? 1 : 0;
-    }
-    return self->m_closePositionStyle == 1;
-}
-
-CVantrel_LeverageFilter& CVantrel_Settings::LeverageFilterSlot(int slot) {
-    std::unique_ptr<CVantrel_LeverageFilter>& filter = m_leverageFilters[slot];
-    if (!filter) filter = std::make_unique<CVantrel_LeverageFilter>();
-    return *filter;
 }
 
 // ----- load ------------------------------------------------------------------------------------------
@@ -172,20 +145,10 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
 }
 
 void CVantrel_Settings::LoadClosingArea(const char* file) {
-    m_silentPeriodSeconds = ReadInt(file, "SilentPeriodSeconds", 60);
-    m_maxSilentPeriodSeconds = ReadInt(file, "MaxSilentPeriodSeconds", 300);
-    m_limitChangeMiliSeconds = ReadInt(file, "LimitChangeMiliSeconds", 1500);
+    LoadFileOnlyValues(file);
     LoadRememberedRollover(file);
     m_lastChangePosType = ReadInt(file, "LastChangePosType", 0);
-    m_virtualCombo = ReadFlag(file, "VirtualCombo", 1);
-    m_closePosCalculateOnlyByCalcBtn = ReadFlag(file, "ClosePosCalcualteOnlyByCalcBtn", 1);
     LoadRememberedClosing(file);
-    m_debugLevel = ReadInt(file, "DebugLevel", 0);
-    m_zazevLogFile = ReadText(file, "ZAzevLogFile");
-    m_zazevLogLevel = ReadInt(file, "ZAzevLogLevel", 1);
-    m_zazevLogRotation = ReadFlag(file, "ZAzevEnableLogRotation", 0);
-    m_zazevLogDepth = ReadInt(file, "ZAzevLogDepth", 5);
-
     LoadClosePosRules(file, m_closePosRules);
     LoadClosing(file);
 }
@@ -257,10 +220,7 @@ bool CVantrel_Settings::WriteAll(const char* file) {
     SaveClosingArea(file);
     SaveMarginCallSettings(*this, file);
     SaveFxSettings(*this, file);
-    for (const char* key : kPreservedKeys) {
-        auto it = old.find(key);
-        if (it != old.end()) WriteText(file, key, it->second);
-    }
+    WriteBackFileOnlyValues(file, old);
     // The dialogs' remembered values are otherwise written only at shut-down: a crash in between
     // would lose them with the emptied section.
     WriteRememberedRollover(file);

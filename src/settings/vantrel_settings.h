@@ -17,12 +17,12 @@
 #include "settings/main_margin_calls.h"
 #include "records/send_options.h"
 #include "records/client_keys.h"
-#include "records/leverage_filter.h"
-#include "settings/closing_settings.h"
+#include "settings/leverage_filters.h"
+#include "settings/market_slots.h"
 #include "settings/codes_filter.h"
 #include "records/currency_record.h"
-#include "settings/fx_settings.h"
 #include "settings/close_rules.h"
+#include "settings/file_only_values.h"
 #include "settings/md_template_settings.h"
 #include "settings/notice_channels.h"
 #include "settings/remembered_values.h"
@@ -30,12 +30,10 @@
 #include "settings/repo_templates.h"
 #include "records/settings_records.h"
 
-// Slots of the leverage filters that are used: margin calls by discount, margin-position rollover, FX.
-constexpr int kLeverageFilterSlots = 10;
-
 class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions,
-                          public CVantrel_NoticeChannels, public CVantrel_ClosingSettings,
-                          public CVantrel_CloseRules, public CVantrel_MainMarginCalls {
+                          public CVantrel_NoticeChannels, public CVantrel_MarketSlots,
+                          public CVantrel_CloseRules, public CVantrel_MainMarginCalls,
+                          public CVantrel_FileOnlyValues, public CVantrel_LeverageFilters {
 public:
     // `clientSink` learns of the donors as they are loaded; without one nobody is told.
     explicit CVantrel_Settings(ClientSink clientSink = nullptr);
@@ -53,10 +51,6 @@ public:
     // Read and cleared in one call.
     bool TakeSavedFlag();
 
-    // Read from the module's INI file on first use, so that menus built before the full load know it:
-    // the closing style ("ClosePositionStyle" = "TypeS", kept for the life of the process).
-    static bool IsClosePositionStyleTypeS();
-
     // The dialogs' remembered values, written at shut-down.
     void SaveLastValues();
     // The margin position rollover dialog's remembered values, written each time it is confirmed: the
@@ -67,45 +61,6 @@ public:
     // Static getters read the one settings object through g_vantrelSettings; without one they answer
     // like an index out of range: false, 0, the empty text or a shared empty container. Setters act on
     // the instance. A text or container handed out stays valid until the value is set or loaded again.
-
-    // Values that only the file sets.
-    static int GetSilentPeriodSeconds();
-    static int GetMaxSilentPeriodSeconds();
-    static int GetLimitChangeMiliSeconds();
-    static bool GetVirtualCombo();
-    static bool GetClosePosCalcualteOnlyByCalcBtn();
-    static const char* GetZAzevLogFile();
-    static int GetZAzevLogLevel();
-    static bool GetZAzevEnableLogRotation();
-    static int GetZAzevLogDepth();
-    // Read from the file by the getter: "OfflineMode" once per process; "DebugLevel" again whenever
-    // asked to (the tick does); "SuspendedMakeOrdersDelayMs" at every call.
-    static bool GetOfflineMode();
-    static int GetDebugLevel(bool reread);
-    static int GetSuspendedMakeOrdersDelayMs();
-
-    // Market slots: 1 small lots of the securities market, 2 closing on the currency market, 6 FX
-    // rollover. Class codes are kept to 12 characters.
-    static const char* GetMarketClassCode(int marketSlot);
-    void SetMarketClassCode(int marketSlot, const char* code);
-    static bool GetUseSpecialLotsClass(int marketSlot);
-    void SetUseSpecialLotsClass(int marketSlot, bool use);
-    static const char* GetSpecialLotsClassCode(int marketSlot);
-    void SetSpecialLotsClassCode(int marketSlot, const char* code);
-    static const CURRENCY_RECORD_SET& GetCurrencyPairs(int marketSlot);
-    void SetCurrencyPairs(int marketSlot, const CURRENCY_RECORD_SET& pairs);
-    // The slot's record of the currency (FindCurrencyPair); null for a null code or when absent.
-    static const CURRENCY_RECORD* FindMarketClass(int marketSlot, const char* currencyCode);
-    static const char* GetDefaultMarketClassCode(int marketSlot);
-    static const char* GetDefaultSpecialLotsClassCode(int marketSlot);
-    // The records the FX market page resets to: for slot 2 USD with USD000UTSTOM, EUR with EUR_RUB__TOM
-    // and GBP with GBPRUB_TOM (a missing section still loads USD alone); the rollover's pair for slot 6.
-    static CURRENCY_RECORD_SET GetDefaultMarketClassSet(int marketSlot);
-
-    // Leverage filters of slots 0 (margin calls), 5 (margin-position rollover) and 6 (FX rollover),
-    // created empty on first request; null for other slots.
-    static CVantrel_LeverageFilter* GetLeverageFilter(int slot);
-    void SetLeverageFilter(int slot, const CVantrel_LeverageFilter& filter);
 
     // ----- decisions drawn from several settings; none of them changes anything -----
     // Send types: 0 automatic, 1 scheduled (with the time hhmm), 2 manual to selected clients, 3 manual
@@ -123,36 +78,13 @@ public:
     // The client's own list, else that of "DEFAULT_CLIENT".
     static const std::vector<std::string>* FindClientSecPriority(const char* clientCode);
     static double GetIntClientQuote(const char* clientCode);
-    static const CURRENCY_RECORD* FindCurrencyPair(int marketSlot, const char* currencyCode);
-    static bool HasLeverageFilter(int slot);
-    static bool LeverageFilterMatches(int slot, double value);
     static bool IsCloseFuturesEnabled();
     // ----- end of access -----
-
-    // ----- FX rollover (section "VantrelFX") -----
-    // The FX accessors are free functions (rollover/fx/fx_settings.h) over the FX members.
-    friend bool IsFxRolloverEnabled();
-    friend void SetFxRolloverEnabled(CVantrel_Settings&, int);
-    friend const std::set<std::string>& GetFxCurrencies();
-    friend const std::set<std::string>& GetFxCheckTags();
-    friend void SetFxCurrencies(CVantrel_Settings&, const char*);
-    friend void SetFxCheckTags(CVantrel_Settings&, const char*);
-    friend bool GetFxUseTwoStepSchema();
-    friend bool GetFxRolloverFirstByClearingRequirements();
-    friend void SetFxUseTwoStepSchema(CVantrel_Settings&, bool);
-    friend void SetFxRolloverFirstByClearingRequirements(CVantrel_Settings&, bool);
-    friend const char* GetFxPartner();
-    friend void SetFxPartner(CVantrel_Settings&, const char*);
-    friend FX_LAST_VALUES& GetFxLastValues();
-    // ----- end of FX rollover -----
 
 protected:
     friend void LoadFxSettings(CVantrel_Settings&, const char*);
     friend void SaveFxSettings(CVantrel_Settings&, const char*);
     friend void SaveFxLastValues(CVantrel_Settings&, const char*);
-
-    // The leverage filter of a slot, created on first use.
-    CVantrel_LeverageFilter& LeverageFilterSlot(int slot);
 
     void LoadClosingArea(const char* file);
 
@@ -207,30 +139,10 @@ protected:
 
     // ----- end of templates and repo templates -----
 
-    // 1. Timing of the test whether the host's data have settled.
-    int m_silentPeriodSeconds = 60;
-    int m_maxSilentPeriodSeconds = 300;
-    int m_limitChangeMiliSeconds = 1500;
-    // 2. Closing style: kNotSetInt until first read from "ClosePositionStyle" (1 for "TypeS").
-    int m_closePositionStyle = kNotSetInt;
-    // 3. Dialog options that only the file sets.
-    bool m_virtualCombo = true;
-    bool m_closePosCalculateOnlyByCalcBtn = true;
-    // 4. Logging level: -1 until read.
-    int m_debugLevel = -1;
-    // 5. The mail library's log.
-    std::string m_zazevLogFile;
-    int m_zazevLogLevel = 1;
-    bool m_zazevLogRotation = false;
-    int m_zazevLogDepth = 5;
-    // 6. Set by Save, taken by the module when it applies changes.
+    // Set by Save, taken by the module when it applies changes.
     bool m_saved = false;
     // The system's error of the last Save that left the file as it was; 0 after one that replaced it.
     DWORD m_lastSaveError = 0;
-    // 7. Leverage filters by slot, created on first request.
-    std::unique_ptr<CVantrel_LeverageFilter> m_leverageFilters[kLeverageFilterSlots];
-    // 28. FX rollover (section "VantrelFX").
-    std::unique_ptr<FX_SETTINGS> m_fx;
 };
 
 // The one settings object of the process; null while there is none.
@@ -238,8 +150,3 @@ extern CVantrel_Settings* g_vantrelSettings;
 
 // Whether status a (0 restriction, 1 demand, 2 close, 3 none, 4 neither) is more severe than status b.
 bool IsStatusAbove(int a, int b);
-
-// Seam for tests: "OfflineMode" is read again on the next request.
-namespace settings_testing {
-void ForgetOfflineMode();
-}

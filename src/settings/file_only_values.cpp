@@ -1,0 +1,106 @@
+#include "settings/file_only_values.h"
+
+#include <cstring>
+
+#include "framework/support/ini_file.h"
+#include "records/static_tables.h"
+#include "settings/access_helpers.h"
+#include "settings/ini_formats.h"
+#include "settings/main_section.h"
+#include "settings/vantrel_settings.h"
+
+using namespace main_section;
+using settings_access::ModuleIniFile;
+using settings_access::Text;
+
+namespace {
+
+// "OfflineMode": -1 until read.
+int g_offlineMode = -1;
+
+// A save copies their old text back and never writes them from memory. "SuspendedMakeOrdersDelayMs" is read
+// by its getter at every use, so it must survive a save as well.
+const char* const kFileOnlyKeys[] = {"SilentPeriodSeconds",    "MaxSilentPeriodSeconds",   "LimitChangeMiliSeconds",
+                                     "VirtualCombo",           "ClosePosCalcualteOnlyByCalcBtn", "DebugLevel",
+                                     "ZAzevLogFile",           "ZAzevLogLevel",            "ZAzevEnableLogRotation",
+                                     "ZAzevLogDepth",          "OfflineMode",              "SuspendedMakeOrdersDelayMs"};
+
+}  // namespace
+
+namespace settings_testing {
+void ForgetOfflineMode() { g_offlineMode = -1; }
+}  // namespace settings_testing
+
+int CVantrel_FileOnlyValues::GetSilentPeriodSeconds() { return SETTING_OR(m_silentPeriodSeconds, 0); }
+int CVantrel_FileOnlyValues::GetMaxSilentPeriodSeconds() { return SETTING_OR(m_maxSilentPeriodSeconds, 0); }
+int CVantrel_FileOnlyValues::GetLimitChangeMiliSeconds() { return SETTING_OR(m_limitChangeMiliSeconds, 0); }
+bool CVantrel_FileOnlyValues::GetVirtualCombo() { return SETTING_OR(m_virtualCombo, false); }
+bool CVantrel_FileOnlyValues::GetClosePosCalcualteOnlyByCalcBtn() {
+    return SETTING_OR(m_closePosCalculateOnlyByCalcBtn, false);
+}
+const char* CVantrel_FileOnlyValues::GetZAzevLogFile() { return Text(SETTING_OR(m_zazevLogFile, g_emptyString)); }
+int CVantrel_FileOnlyValues::GetZAzevLogLevel() { return SETTING_OR(m_zazevLogLevel, 0); }
+bool CVantrel_FileOnlyValues::GetZAzevEnableLogRotation() { return SETTING_OR(m_zazevLogRotation, false); }
+int CVantrel_FileOnlyValues::GetZAzevLogDepth() { return SETTING_OR(m_zazevLogDepth, 0); }
+
+bool CVantrel_FileOnlyValues::GetOfflineMode() {
+    if (g_offlineMode < 0) {
+        // Before the host named the file there is nothing to read, and nothing is kept.
+        const std::string file = ModuleIniFile();
+        if (file.empty()) return false;
+        g_offlineMode = ReadIniFlag(kMainSection, "OfflineMode", 0, file.c_str()) ? 1 : 0;
+    }
+    return g_offlineMode == 1;
+}
+
+int CVantrel_FileOnlyValues::GetDebugLevel(bool reread) {
+    CVantrel_Settings* self = g_vantrelSettings;
+    const std::string file = ModuleIniFile();
+    if (reread && !file.empty()) {
+        const int level = ReadIniInt(kMainSection, "DebugLevel", 0, file.c_str());
+        if (!self) return level;
+        self->m_debugLevel = level;
+    }
+    return self ? self->m_debugLevel : 0;
+}
+
+int CVantrel_FileOnlyValues::GetSuspendedMakeOrdersDelayMs() {
+    constexpr int kDefaultDelayMs = 1000;
+    const std::string file = ModuleIniFile();
+    if (file.empty()) return kDefaultDelayMs;
+    return ReadIniInt(kMainSection, "SuspendedMakeOrdersDelayMs", kDefaultDelayMs, file.c_str());
+}
+
+bool CVantrel_FileOnlyValues::IsClosePositionStyleTypeS() {
+    CVantrel_Settings* self = g_vantrelSettings;
+    if (!self) return false;
+    if (self->m_closePositionStyle == kNotSetInt) {
+        // Without the module's file there is nothing to read yet, and nothing is kept.
+        const std::string file = ModuleIniFile();
+        if (file.empty()) return false;
+        char text[129] = {};
+        GetIniProfileString(kMainSection, "ClosePositionStyle", "", text, sizeof text, file.c_str());
+        self->m_closePositionStyle = _stricmp(text, "TypeS") == 0 ? 1 : 0;
+    }
+    return self->m_closePositionStyle == 1;
+}
+
+void CVantrel_FileOnlyValues::LoadFileOnlyValues(const char* file) {
+    m_silentPeriodSeconds = ReadInt(file, "SilentPeriodSeconds", 60);
+    m_maxSilentPeriodSeconds = ReadInt(file, "MaxSilentPeriodSeconds", 300);
+    m_limitChangeMiliSeconds = ReadInt(file, "LimitChangeMiliSeconds", 1500);
+    m_virtualCombo = ReadFlag(file, "VirtualCombo", 1);
+    m_closePosCalculateOnlyByCalcBtn = ReadFlag(file, "ClosePosCalcualteOnlyByCalcBtn", 1);
+    m_debugLevel = ReadInt(file, "DebugLevel", 0);
+    m_zazevLogFile = ReadText(file, "ZAzevLogFile");
+    m_zazevLogLevel = ReadInt(file, "ZAzevLogLevel", 1);
+    m_zazevLogRotation = ReadFlag(file, "ZAzevEnableLogRotation", 0);
+    m_zazevLogDepth = ReadInt(file, "ZAzevLogDepth", 5);
+}
+
+void CVantrel_FileOnlyValues::WriteBackFileOnlyValues(const char* file, const std::map<std::string, std::string>& old) {
+    for (const char* key : kFileOnlyKeys) {
+        auto it = old.find(key);
+        if (it != old.end()) WriteText(file, key, it->second);
+    }
+}
