@@ -167,8 +167,8 @@ int main(int argc, char** argv) {
     callbacks.size = sizeof callbacks;
     module->InitEx(nullptr, &sim.Functions(), &callbacks, "", kHostInterfaceVersion, 0, nullptr, nullptr, 0);
     CVantrel_Settings settings;
-    CVantrel_Settings::SetSelCloseSecDlgShowSpot(true);
-    CVantrel_Settings::SetSelCloseSecDlgShowFut(true);
+    CVantrel_RememberedValues::SetSelCloseSecDlgShowSpot(true);
+    CVantrel_RememberedValues::SetSelCloseSecDlgShowFut(true);
 
     CLOSE_INSTRUMENT_PARAMS params;
     params.Permissions.ByFundsLevel = 1;

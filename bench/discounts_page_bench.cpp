@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     int valid = 0;
     const bench::Sample validate = bench::PerOperation([&] { valid = page.Validate(page.window, 0); }, 50);
     const bench::Sample save = bench::PerOperation([&] { page.Save(page.window, page.context); }, 50);
-    const size_t saved = CVantrel_Settings::GetParamSets().size();
+    const size_t saved = CVantrel_MainMarginCalls::GetParamSets().size();
     sheet.Close();
 
     const std::string size = " (" + std::to_string(firms) + " firms)";

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     const int afterReset = GetNRows(pairList) - 1;
     FxClassesPage_Load(classes, &settings);
     const bench::Sample classesSave = bench::MeasurePageSave(classes, settings, FxClassesPage_Save);
-    const size_t savedPairs = CVantrel_Settings::GetCurrencyPairs(kFxRolloverMarketSlot).size();
+    const size_t savedPairs = CVantrel_MarketSlots::GetCurrencyPairs(kFxRolloverMarketSlot).size();
     DestroyWindow(classes);
 
     printf("fx_rollover_pages_bench clients=%d pairs=%d params_load_ms=%.2f two_step_yes_ms=%.2f params_save_ms=%.2f "

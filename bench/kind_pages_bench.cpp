@@ -120,10 +120,10 @@ int main(int argc, char** argv) {
         bodiesRead += read(CVantrel_Settings::GetSmsBodyText(kind));
     }
     for (int level = 0; level < kSFRLevelCount; ++level) {
-        bodiesRead += read(CVantrel_Settings::GetSFRBody(level));
-        bodiesRead += read(CVantrel_Settings::GetSmsSFRBody(level));
-        bodiesRead += read(CVantrel_Settings::GetSFRBodyFp(level));
-        bodiesRead += read(CVantrel_Settings::GetSmsSFRBodyFp(level));
+        bodiesRead += read(CVantrel_MarginCallKinds::GetSFRBody(level));
+        bodiesRead += read(CVantrel_MarginCallKinds::GetSmsSFRBody(level));
+        bodiesRead += read(CVantrel_MarginCallKinds::GetSFRBodyFp(level));
+        bodiesRead += read(CVantrel_MarginCallKinds::GetSmsSFRBodyFp(level));
     }
     // The rest of the sheet saves and the file is written.
     const bench::Sample fileWork = bench::PerOperation(bench::kRuns, 1, open, [&] { sheet.PressOk(); });

@@ -11,10 +11,10 @@ std::string ClassCode(const char* code) { return code ? code : ""; }
 
 CLOSING_MARKET_SETTINGS MarketFromSettings(int marketSlot) {
     CLOSING_MARKET_SETTINGS market;
-    market.classCode = ClassCode(CVantrel_Settings::GetMarketClassCode(marketSlot));
-    market.useSpecialLotsClass = CVantrel_Settings::GetUseSpecialLotsClass(marketSlot);
-    market.specialLotsClassCode = ClassCode(CVantrel_Settings::GetSpecialLotsClassCode(marketSlot));
-    market.currencies = CVantrel_Settings::GetCurrencyPairs(marketSlot);
+    market.classCode = ClassCode(CVantrel_MarketSlots::GetMarketClassCode(marketSlot));
+    market.useSpecialLotsClass = CVantrel_MarketSlots::GetUseSpecialLotsClass(marketSlot);
+    market.specialLotsClassCode = ClassCode(CVantrel_MarketSlots::GetSpecialLotsClassCode(marketSlot));
+    market.currencies = CVantrel_MarketSlots::GetCurrencyPairs(marketSlot);
     return market;
 }
 
@@ -23,27 +23,27 @@ CLOSING_MARKET_SETTINGS MarketFromSettings(int marketSlot) {
 CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings(CVantrel_StoredRows* store) {
     CLOSING_RUN_SETTINGS settings;
     settings.store = store;
-    settings.offlineMode = CVantrel_Settings::GetOfflineMode();
-    settings.closeSubbrokerViaSubclients = CVantrel_Settings::GetCloseSubbrokerViaSubclients();
-    settings.closeByMarginLevel = CVantrel_Settings::GetCloseByMarginLevel();
-    settings.closeByDiscounts = CVantrel_Settings::GetCloseByDiscounts();
-    settings.closeFuturesBySpotRiskParams = CVantrel_Settings::GetCloseFuturesBySpotRiskParams();
-    settings.closeCurrencyPositions = CVantrel_Settings::GetCloseCurrencyPositions();
+    settings.offlineMode = CVantrel_FileOnlyValues::GetOfflineMode();
+    settings.closeSubbrokerViaSubclients = CVantrel_ClosingSettings::GetCloseSubbrokerViaSubclients();
+    settings.closeByMarginLevel = CVantrel_ClosingSettings::GetCloseByMarginLevel();
+    settings.closeByDiscounts = CVantrel_ClosingSettings::GetCloseByDiscounts();
+    settings.closeFuturesBySpotRiskParams = CVantrel_ClosingSettings::GetCloseFuturesBySpotRiskParams();
+    settings.closeCurrencyPositions = CVantrel_ClosingSettings::GetCloseCurrencyPositions();
     settings.closeFuturesEnabled = CVantrel_Settings::IsCloseFuturesEnabled();
-    settings.closeFuturesByFutRiskParams = CVantrel_Settings::GetCloseFuturesByFutRiskParams();
-    settings.useTheoreticalPrice = CVantrel_Settings::GetUseTheoreticalPrice();
-    settings.closeOptionsPositions = CVantrel_Settings::GetCloseOptionsPositions();
-    settings.skipOppositePositions = CVantrel_Settings::GetSkipOppositePositions();
+    settings.closeFuturesByFutRiskParams = CVantrel_ClosingSettings::GetCloseFuturesByFutRiskParams();
+    settings.useTheoreticalPrice = CVantrel_ClosingSettings::GetUseTheoreticalPrice();
+    settings.closeOptionsPositions = CVantrel_ClosingSettings::GetCloseOptionsPositions();
+    settings.skipOppositePositions = CVantrel_ClosingSettings::GetSkipOppositePositions();
     for (size_t slot = 0; slot < settings.considerActiveOrders.size(); ++slot) {
-        settings.considerActiveOrders[slot] = CVantrel_Settings::GetConsiderActiveOrders(static_cast<int>(slot));
+        settings.considerActiveOrders[slot] = CVantrel_ClosingSettings::GetConsiderActiveOrders(static_cast<int>(slot));
     }
-    settings.closeSpread = CVantrel_Settings::GetCloseSpread(false);
-    settings.closeSmallSpread = CVantrel_Settings::GetCloseSpread(true);
-    settings.comment = CVantrel_Settings::GetComment();
-    settings.closeMktClasses = CVantrel_Settings::GetCloseMktClasses();
+    settings.closeSpread = CVantrel_ClosingSettings::GetCloseSpread(false);
+    settings.closeSmallSpread = CVantrel_ClosingSettings::GetCloseSpread(true);
+    settings.comment = CVantrel_ClosingSettings::GetComment();
+    settings.closeMktClasses = CVantrel_ClosingSettings::GetCloseMktClasses();
     settings.stockMarket = MarketFromSettings(kCloseMarketStock);
     settings.fxMarket = MarketFromSettings(kCloseMarketFx);
-    settings.closePosRules = CVantrel_Settings::GetClosePosRules();
+    settings.closePosRules = CVantrel_CloseRules::GetClosePosRules();
     return settings;
 }
 

@@ -14,7 +14,7 @@
 #include "model/market_table.h"
 #include "model/positions.h"
 #include "model/stored_rows.h"
-#include "settings/vantrel_settings.h"
+#include "settings/margin_call_kinds.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ void AddTradeVolume(const TRADE_CONTEXT& context, const HOST_TRADE_ROW& trade, T
 }
 
 void RequestGrossLimitPrices(CVantrel_StoredRows& stored) {
-    if (!IsMarketEnabled(kDerivativesMarketId) || !CVantrel_Settings::GetSendMsg(kGrossLimitKind)) return;
+    if (!IsMarketEnabled(kDerivativesMarketId) || !CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind)) return;
     for (const CVantrel_MarginRow* rowInStore : stored.StoredRows()) {
         const CVantrel_MarginRow& row = *rowInStore;
         const uint8_t market = row.GetMarketType();

@@ -173,8 +173,8 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             m_storage->ClearDatedHostRecords();
             m_storage->ClearCodePairRecords();
             if (CVantrel_Settings::IsAnySendEnabled(0) &&
-                (CVantrel_Settings::GetSwitchMCModeAtStart() ||
-                 (CVantrel_Settings::GetSwitchMCModeInTimeInterval() &&
+                (CVantrel_MainMarginCalls::GetSwitchMCModeAtStart() ||
+                 (CVantrel_MainMarginCalls::GetSwitchMCModeInTimeInterval() &&
                   IsInMarginCallSchedule(LocalTimeOfDay(m_pass->GetConnectionTime()))))) {
                 SwitchMarginCallMode(true, 2);
             }
@@ -202,7 +202,7 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             m_pass->NoteConnection(ModuleNow());
             m_storage->ClearDatedHostRecords();
             m_storage->ClearCodePairRecords();
-            if (CVantrel_Settings::GetClearDisabledClientsAtTradeSession() && m_settings) {
+            if (CVantrel_MainMarginCalls::GetClearDisabledClientsAtTradeSession() && m_settings) {
                 m_settings->ClearDisabledClients();
             }
             ClearStatusChanges();
@@ -247,7 +247,7 @@ void CVantrel_Module::OnTick(void*, void*) {
     const time_t now = ModuleNow();
     RunSchedule(now, m_pass->GetLastTickTime());
     m_pass->NoteTick(now);
-    int level = CVantrel_Settings::GetDebugLevel(true);
+    int level = CVantrel_FileOnlyValues::GetDebugLevel(true);
     InitLogger(&level);
 }
 

@@ -9,7 +9,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
 #include "framework/host/text_utils.h"
-#include "settings/vantrel_settings.h"
+#include "settings/main_margin_calls.h"
 
 // ----- depo-limit rows ----------------------------------------------------------------------------------
 
@@ -17,7 +17,7 @@ void CVantrel_MarginPass::DropShortPositionEntries(const HOST_DEPO_POS_ROW& row,
     const char* firm = row.firmCode ? row.firmCode : "";
     char client[kCodeSize] = {};
     memcpy(client, row.clientCode, sizeof client - 1);
-    if (!CVantrel_Settings::GetSendShortMCall(firm, 1)) return;
+    if (!CVantrel_MainMarginCalls::GetSendShortMCall(firm, 1)) return;
     const auto& firmTags = m_storage->GetFirmTagsMap();
     auto tags = firmTags.find(firm);
     if (tags == firmTags.end()) return;

@@ -20,7 +20,7 @@ constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
 }  // namespace
 
 bool IsInMarginCallSchedule(int time) {
-    for (int64_t window : CVantrel_Settings::GetSwitchMCModeSchedule()) {
+    for (int64_t window : CVantrel_MainMarginCalls::GetSwitchMCModeSchedule()) {
         if (IsTimeInWindow(time, window)) return true;
     }
     return false;
@@ -49,7 +49,7 @@ void CVantrel_MarginPass::RunSchedule(int64_t now, int64_t previousTick) {
     // Without an earlier tick there is no interval to look back on: nothing has passed since.
     const time_t previous = previousTick > 0 ? static_cast<time_t>(previousTick) : current;
 
-    if (CVantrel_Settings::GetSwitchMCModeInTimeInterval() && CVantrel_Settings::IsAnySendEnabled(0)) {
+    if (CVantrel_MainMarginCalls::GetSwitchMCModeInTimeInterval() && CVantrel_Settings::IsAnySendEnabled(0)) {
         const bool inCurrent = IsInMarginCallSchedule(LocalTimeOfDay(current));
         const bool inPrevious = IsInMarginCallSchedule(LocalTimeOfDay(previous));
         if (inCurrent != inPrevious) m_links.switchMode(inCurrent, 1);

@@ -49,7 +49,7 @@ uint16_t DerivativesKinds() {
 }
 
 // Whether the terminal is connected or the module works offline: no kind is due otherwise.
-bool IsOnline() { return CFrontClient::IsConnected() || CVantrel_Settings::GetOfflineMode(); }
+bool IsOnline() { return CFrontClient::IsConnected() || CVantrel_FileOnlyValues::GetOfflineMode(); }
 
 // A kind the settings do not let send is due for no row: its test is not run. `online` as last asked.
 bool CriterionHolds(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds, bool online) {
@@ -189,9 +189,9 @@ bool RequestLease::s_inUse = false;
 
 SETTLING_PERIODS SETTLING_PERIODS::FromSettings() {
     SETTLING_PERIODS periods;
-    periods.silent = CVantrel_Settings::GetSilentPeriodSeconds();
-    periods.maxSilent = CVantrel_Settings::GetMaxSilentPeriodSeconds();
-    periods.limitChange = CVantrel_Settings::GetLimitChangeMiliSeconds() / 1000;
+    periods.silent = CVantrel_FileOnlyValues::GetSilentPeriodSeconds();
+    periods.maxSilent = CVantrel_FileOnlyValues::GetMaxSilentPeriodSeconds();
+    periods.limitChange = CVantrel_FileOnlyValues::GetLimitChangeMiliSeconds() / 1000;
     return periods;
 }
 
@@ -209,9 +209,9 @@ bool IsTooEarlyForMarginCalls(int64_t passStart, int64_t connection, int64_t las
 MARGIN_PASS_SETTINGS MARGIN_PASS_SETTINGS::FromSettings() {
     MARGIN_PASS_SETTINGS taken;
     taken.settling = SETTLING_PERIODS::FromSettings();
-    taken.offlineMode = CVantrel_Settings::GetOfflineMode();
-    taken.keepSnapshots = !CVantrel_Settings::GetDisableSendAfterTempImprove();
-    taken.grossVolume = CVantrel_Settings::GetSendMsg(kGrossLimitKind);
+    taken.offlineMode = CVantrel_FileOnlyValues::GetOfflineMode();
+    taken.keepSnapshots = !CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove();
+    taken.grossVolume = CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind);
     taken.highlightUcpMode = CSettings::GetHighlightUcpMode();
     taken.logRows = CLogger::GetLevel() >= 2;
     return taken;
@@ -463,7 +463,7 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
     const int64_t now = mc ? static_cast<int64_t>(ModuleNow()) : 0;
     static const MARGIN_PASS_KINDS kNoKinds;
     const MARGIN_PASS_KINDS& kinds = mc ? KindsOfFirm(*row) : kNoKinds;
-    bool online = mc && (connected || CVantrel_Settings::GetOfflineMode());
+    bool online = mc && (connected || CVantrel_FileOnlyValues::GetOfflineMode());
 
     const GlobalLimitHold globalLimit(*row);
     if (globalLimit.IsGlobalLimitRow()) {

@@ -86,7 +86,7 @@ template <class Keys>
 bool AllClientsEnabled(const Keys& keys) {
     if (keys.empty()) return false;
     for (const auto& key : keys) {
-        if (!CVantrel_Settings::IsClientEnabled(key.GetFirmCode(), key.GetClientCode())) return false;
+        if (!CVantrel_MainMarginCalls::IsClientEnabled(key.GetFirmCode(), key.GetClientCode())) return false;
     }
     return true;
 }
@@ -309,8 +309,8 @@ constexpr int kLastKindCommand = 40101;
 bool ManualToAllEnabled(int kind) { return CVantrel_Settings::IsSendEnabled(nullptr, kind, kManualToAll, nullptr); }
 
 bool ClosingOn() {
-    return CVantrel_Settings::GetCloseByDiscounts() || CVantrel_Settings::GetCloseByMarginLevel() ||
-           CVantrel_Settings::GetCloseCurrencyPositions() || CVantrel_Settings::IsCloseFuturesEnabled();
+    return CVantrel_ClosingSettings::GetCloseByDiscounts() || CVantrel_ClosingSettings::GetCloseByMarginLevel() ||
+           CVantrel_ClosingSettings::GetCloseCurrencyPositions() || CVantrel_Settings::IsCloseFuturesEnabled();
 }
 
 CVantrel_MarginRow* StoredRow(CVantrel_StorageController& storage, const FIRM_CLIENT_TAG_KIND& key) {
@@ -387,7 +387,7 @@ bool CVantrel_Module::IsContextCommandEnabled(int command, const std::set<FIRM_C
         case ID_CMD_ROLLOVER_CLIENT_FX: return selected && noPass && IsMarketEnabled(kFxMarketId);
         case ID_CMD_CLOSE_CLIENT: return selected && noPass && ClosingOn();
         case ID_CMD_MARGIN_ROLLOVER_CLIENT:
-            return selected && noPass && CVantrel_Settings::IsClosePositionStyleTypeS() &&
+            return selected && noPass && CVantrel_FileOnlyValues::IsClosePositionStyleTypeS() &&
                    IsMarketEnabled(kStockMarketId);
         case ID_CMD_CLOSE_TABLE_CLIENTS: return noPass && ClosingOn() && listedInPass();
         case ID_CMD_ROLLOVER_TABLE_STOCK: return noPass && IsMarketEnabled(kStockMarketId) && listedInPass();
@@ -404,7 +404,7 @@ bool CVantrel_Module::IsContextCommandEnabled(int command, const std::set<FIRM_C
 
     // Sending by hand to the listed or to all clients.
     const int kind = MarginCallCommandKind(command);
-    if (!noPass || !(CFrontClient::IsConnected() || CVantrel_Settings::GetOfflineMode()) ||
+    if (!noPass || !(CFrontClient::IsConnected() || CVantrel_FileOnlyValues::GetOfflineMode()) ||
         !CVantrel_Settings::IsAnySendEnabled(kManualToAll) || kind < 0 || !ManualToAllEnabled(kind)) {
         return false;
     }
@@ -496,9 +496,10 @@ bool CommonLevelOf(int kind, const CVantrel_MarginRow& row, int& level) {
 
 // SMS is the kind's only channel: the common text is then the SMS template.
 bool SmsOnlyForKind(int kind) {
-    return CVantrel_Settings::GetSendMCBySMS() && (kind != 11 || CVantrel_Settings::GetGrossLimitSendBySMS()) &&
-           !CVantrel_Settings::GetSendMCByEMail() && !CVantrel_Settings::GetSendMCByTraderMsg() &&
-           !CVantrel_Settings::GetSendMCByMC2Y() && !CVantrel_Settings::GetSaveToDB(0);
+    return CVantrel_NoticeChannels::GetSendMCBySMS() &&
+           (kind != 11 || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS()) &&
+           !CVantrel_NoticeChannels::GetSendMCByEMail() && !CVantrel_NoticeChannels::GetSendMCByTraderMsg() &&
+           !CVantrel_NoticeChannels::GetSendMCByMC2Y() && !CVantrel_NoticeChannels::GetSaveToDB(0);
 }
 
 }  // namespace
@@ -592,7 +593,7 @@ void CVantrel_Module::AddTableContextMenu(int tableKind, HMENU menu) {
         };
         // Rollovers: a popup of both markets when both rollovers are on, else the one entry.
         auto insertRollover = [&](int stockCommand, int fxCommand, const std::string& text) {
-            const bool spot = CVantrel_Settings::GetRolloverSpot();
+            const bool spot = CVantrel_RolloverOptions::GetRolloverSpot();
             const bool fx = IsFxRolloverEnabled();
             if (spot && fx) {
                 HMENU popup = CreatePopupMenu();
@@ -621,7 +622,7 @@ void CVantrel_Module::AddTableContextMenu(int tableKind, HMENU menu) {
             if (AddMarginCallMenu(menu, 0, group, text.c_str(), kinds, 12, selected, listed)) ++counter;
         };
 
-        if (CVantrel_Settings::IsClosePositionStyleTypeS()) {
+        if (CVantrel_FileOnlyValues::IsClosePositionStyleTypeS()) {
             insert(ID_CMD_MARGIN_ROLLOVER_CLIENT, FormatWithName(IDS_CTX_MARGIN_ROLLOVER_CLIENT, name));
         }
         insert(ID_CMD_CLOSE_TABLE_CLIENTS, LoadResString(IDS_CTX_CLOSE_TABLE_CLIENTS));

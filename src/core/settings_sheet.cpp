@@ -186,7 +186,7 @@ int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* setti
     list.clear();
     pending.clear();
     SettingsSheetWritten() = false;
-    const bool typeS = CVantrel_Settings::IsClosePositionStyleTypeS();
+    const bool typeS = CVantrel_FileOnlyValues::IsClosePositionStyleTypeS();
     HWND windows[kPageCount] = {};
     bool missing[kPageCount] = {};
     std::string missingTitles;

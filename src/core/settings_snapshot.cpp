@@ -12,9 +12,9 @@
 void GetCompCriterionParams(std::map<int, std::vector<int>>& params) {
     params.clear();
     for (int status = 0; status < 3; ++status) {
-        params[status] = {CVantrel_Settings::GetCompCriterionRiskParam(status),
-                          CVantrel_Settings::GetCompCriterionRiskParam2(status),
-                          CVantrel_Settings::GetCompCriterionRiskParam3(status)};
+        params[status] = {CVantrel_MarginCallKinds::GetCompCriterionRiskParam(status),
+                          CVantrel_MarginCallKinds::GetCompCriterionRiskParam2(status),
+                          CVantrel_MarginCallKinds::GetCompCriterionRiskParam3(status)};
     }
 }
 
@@ -46,23 +46,24 @@ constexpr int kRiskParamKind = 10;
 }  // namespace
 
 bool MailClientNeedsRestart(const SETTINGS_SNAPSHOT& before) {
-    const bool auth = CVantrel_Settings::GetUseSmtpServerAuth() != 0;
+    const bool auth = CVantrel_NoticeChannels::GetUseSmtpServerAuth() != 0;
     return !before.sendMCByEMail || (before.useSmtpServerAuth != 0) != auth ||
-           before.smtpServerUrl != Text(CVantrel_Settings::GetSmtpServerUrl()) ||
-           before.smtpServerPort != CVantrel_Settings::GetSmtpServerPort() ||
-           before.smtpSenderAddress != Text(CVantrel_Settings::GetSmtpSenderAddress()) ||
-           (auth && (before.smtpServerLogin != Text(CVantrel_Settings::GetSmtpServerLogin()) ||
-                     before.smtpServerPwd != Text(CVantrel_Settings::GetSmtpServerPwd())));
+           before.smtpServerUrl != Text(CVantrel_NoticeChannels::GetSmtpServerUrl()) ||
+           before.smtpServerPort != CVantrel_NoticeChannels::GetSmtpServerPort() ||
+           before.smtpSenderAddress != Text(CVantrel_NoticeChannels::GetSmtpSenderAddress()) ||
+           (auth && (before.smtpServerLogin != Text(CVantrel_NoticeChannels::GetSmtpServerLogin()) ||
+                     before.smtpServerPwd != Text(CVantrel_NoticeChannels::GetSmtpServerPwd())));
 }
 
 bool DbWriterNeedsRestart(const SETTINGS_SNAPSHOT& before, bool dbPasswordChanged) {
-    const bool marginCalls = CVantrel_Settings::GetSaveToDB(0);
-    const bool closings = CVantrel_Settings::GetSaveToDB(1);
+    const bool marginCalls = CVantrel_NoticeChannels::GetSaveToDB(0);
+    const bool closings = CVantrel_NoticeChannels::GetSaveToDB(1);
     return (marginCalls && !before.saveMCToDB) || (closings && !before.saveClosingLogToDB) ||
-           before.dbDsn != Text(CVantrel_Settings::GetDbDSN()) || before.dbLogin != Text(CVantrel_Settings::GetDbLogin()) ||
-           before.dbPwd != Text(CVantrel_Settings::GetDbPwd()) ||
-           (marginCalls && before.dbTableName != Text(CVantrel_Settings::GetDBTableName(0))) ||
-           (closings && before.closingLogDbTableName != Text(CVantrel_Settings::GetDBTableName(1))) ||
+           before.dbDsn != Text(CVantrel_NoticeChannels::GetDbDSN()) ||
+           before.dbLogin != Text(CVantrel_NoticeChannels::GetDbLogin()) ||
+           before.dbPwd != Text(CVantrel_NoticeChannels::GetDbPwd()) ||
+           (marginCalls && before.dbTableName != Text(CVantrel_NoticeChannels::GetDBTableName(0))) ||
+           (closings && before.closingLogDbTableName != Text(CVantrel_NoticeChannels::GetDBTableName(1))) ||
            dbPasswordChanged;
 }
 
@@ -72,22 +73,22 @@ void CVantrel_Module::TakeSettingsSnapshot() {
     s.marginalUseColor = CSettings::GetMarginalUseColor();
     GetStatusColors(s.colors);
     GetCompCriterionParams(s.compCriterionParams);
-    s.upParam = CVantrel_Settings::GetUPParam();
-    s.sendMCByEMail = CVantrel_Settings::GetSendMCByEMail();
-    s.useSmtpServerAuth = CVantrel_Settings::GetUseSmtpServerAuth();
-    s.smtpServerUrl = Text(CVantrel_Settings::GetSmtpServerUrl());
-    s.smtpServerPort = CVantrel_Settings::GetSmtpServerPort();
-    s.smtpServerLogin = Text(CVantrel_Settings::GetSmtpServerLogin());
-    s.smtpServerPwd = Text(CVantrel_Settings::GetSmtpServerPwd());
-    s.smtpSenderAddress = Text(CVantrel_Settings::GetSmtpSenderAddress());
-    s.dbDsn = Text(CVantrel_Settings::GetDbDSN());
-    s.dbLogin = Text(CVantrel_Settings::GetDbLogin());
-    s.dbPwd = Text(CVantrel_Settings::GetDbPwd());
-    s.saveMCToDB = CVantrel_Settings::GetSaveToDB(0);
-    s.dbTableName = Text(CVantrel_Settings::GetDBTableName(0));
-    s.saveClosingLogToDB = CVantrel_Settings::GetSaveToDB(1);
-    s.closingLogDbTableName = Text(CVantrel_Settings::GetDBTableName(1));
-    s.rolloverSpot = CVantrel_Settings::GetRolloverSpot();
+    s.upParam = CVantrel_MarginCallKinds::GetUPParam();
+    s.sendMCByEMail = CVantrel_NoticeChannels::GetSendMCByEMail();
+    s.useSmtpServerAuth = CVantrel_NoticeChannels::GetUseSmtpServerAuth();
+    s.smtpServerUrl = Text(CVantrel_NoticeChannels::GetSmtpServerUrl());
+    s.smtpServerPort = CVantrel_NoticeChannels::GetSmtpServerPort();
+    s.smtpServerLogin = Text(CVantrel_NoticeChannels::GetSmtpServerLogin());
+    s.smtpServerPwd = Text(CVantrel_NoticeChannels::GetSmtpServerPwd());
+    s.smtpSenderAddress = Text(CVantrel_NoticeChannels::GetSmtpSenderAddress());
+    s.dbDsn = Text(CVantrel_NoticeChannels::GetDbDSN());
+    s.dbLogin = Text(CVantrel_NoticeChannels::GetDbLogin());
+    s.dbPwd = Text(CVantrel_NoticeChannels::GetDbPwd());
+    s.saveMCToDB = CVantrel_NoticeChannels::GetSaveToDB(0);
+    s.dbTableName = Text(CVantrel_NoticeChannels::GetDBTableName(0));
+    s.saveClosingLogToDB = CVantrel_NoticeChannels::GetSaveToDB(1);
+    s.closingLogDbTableName = Text(CVantrel_NoticeChannels::GetDBTableName(1));
+    s.rolloverSpot = CVantrel_RolloverOptions::GetRolloverSpot();
     s.rolloverFx = IsFxRolloverEnabled();
     m_snapshot = std::move(snapshot);
     m_settings->SetDbPwdChanged(false);
@@ -125,10 +126,10 @@ void CVantrel_Module::ApplySettingsChanges() {
         std::map<int, std::vector<int>> compCriterion;
         GetCompCriterionParams(compCriterion);
         if (compCriterion != before.compCriterionParams) m_storage->ClearNotifiedSnapshots(kCompositeCriterionKind);
-        if (before.upParam != CVantrel_Settings::GetUPParam()) m_storage->ClearNotifiedSnapshots(kRiskParamKind);
+        if (before.upParam != CVantrel_MarginCallKinds::GetUPParam()) m_storage->ClearNotifiedSnapshots(kRiskParamKind);
     }
 
-    if (CVantrel_Settings::GetSendMCByEMail()) {
+    if (CVantrel_NoticeChannels::GetSendMCByEMail()) {
         if (MailClientNeedsRestart(before)) {
             StopMailClient();
             StartMailClient();
@@ -137,7 +138,7 @@ void CVantrel_Module::ApplySettingsChanges() {
         StopMailClient();
     }
 
-    if (!CVantrel_Settings::GetSaveToDB(0) && !CVantrel_Settings::GetSaveToDB(1)) {
+    if (!CVantrel_NoticeChannels::GetSaveToDB(0) && !CVantrel_NoticeChannels::GetSaveToDB(1)) {
         StopDbWriter();
     } else if (DbWriterNeedsRestart(before, dbPasswordChanged)) {
         StopDbWriter();
@@ -146,7 +147,8 @@ void CVantrel_Module::ApplySettingsChanges() {
     m_settings->SetDbPwdChanged(false);
     m_settings->SetOdbcSourcesEdited(false);
 
-    if (before.rolloverSpot != CVantrel_Settings::GetRolloverSpot() || before.rolloverFx != IsFxRolloverEnabled()) {
+    if (before.rolloverSpot != CVantrel_RolloverOptions::GetRolloverSpot() ||
+        before.rolloverFx != IsFxRolloverEnabled()) {
         CallHost<host_entry::RemoveMenu>(kModuleCaption);
         AddMenu();
         AddToolbar();

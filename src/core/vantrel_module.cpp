@@ -172,7 +172,7 @@ bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, P
     g_notifyTargetWindow = CFrontClient::GetHostWindow(1);
     m_settings->Load(GetIniFileName().c_str(), false);
 
-    int level = CVantrel_Settings::GetDebugLevel(false);
+    int level = CVantrel_FileOnlyValues::GetDebugLevel(false);
     if (level != 0) {
         CFrontClient::ShowMessage(LoadResString(IDS_LOGGING_ENABLED).c_str(), 2, 1, GetModuleCaption(), "", false);
     }
@@ -182,7 +182,7 @@ bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, P
     StartDbWriter();
     // The closing style "TypeS" shows windows split between two tables: without their window classes
     // the module does not start.
-    if (CVantrel_Settings::IsClosePositionStyleTypeS() && !RegisterSplitterClasses()) {
+    if (CVantrel_FileOnlyValues::IsClosePositionStyleTypeS() && !RegisterSplitterClasses()) {
         // As for a failed framework start: what was started and given to the host is taken back, and
         // nothing is saved, since the host never shuts this module down.
         StopMailClient();
@@ -206,7 +206,7 @@ bool CVantrel_Module::Shutdown() {
     KillPositionRolloverTimers();
     ClearCloseRequests();
     if (m_toolbar) m_toolbar->Destroy();
-    CVantrel_Settings::StopPairFileLoaders(5000);
+    CVantrel_NoticeChannels::StopPairFileLoaders(5000);
     m_settings->SaveLastValues();
     m_snapshot.reset();
     StopMailClient();
@@ -246,19 +246,19 @@ bool CVantrel_Module::CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOS
 // ----- mail client and database writer ---------------------------------------------------------------
 
 MailClientMode MailClientModeFromSettings() {
-    if (!CVantrel_Settings::GetSendMCByEMail()) return kMailClientStopped;
-    if (!CVantrel_Settings::GetUseSmtpServerAuth()) return kMailClientWithoutLogin;
-    return CVantrel_Settings::IsSmtpServerPwdKnown() ? kMailClientWithLogin : kMailClientStopped;
+    if (!CVantrel_NoticeChannels::GetSendMCByEMail()) return kMailClientStopped;
+    if (!CVantrel_NoticeChannels::GetUseSmtpServerAuth()) return kMailClientWithoutLogin;
+    return CVantrel_NoticeChannels::IsSmtpServerPwdKnown() ? kMailClientWithLogin : kMailClientStopped;
 }
 
 DB_WRITER_PLAN DbWriterPlanFromSettings() {
     DB_WRITER_PLAN plan;
-    const bool marginCalls = CVantrel_Settings::GetSaveToDB(0);
-    const bool closings = CVantrel_Settings::GetSaveToDB(1);
-    if ((!marginCalls && !closings) || !CVantrel_Settings::IsDbPwdKnown()) return plan;
+    const bool marginCalls = CVantrel_NoticeChannels::GetSaveToDB(0);
+    const bool closings = CVantrel_NoticeChannels::GetSaveToDB(1);
+    if ((!marginCalls && !closings) || !CVantrel_NoticeChannels::IsDbPwdKnown()) return plan;
     plan.start = true;
-    if (marginCalls) plan.marginCallTable = CVantrel_Settings::GetDBTableName(0);
-    if (closings) plan.closingLogTable = CVantrel_Settings::GetDBTableName(1);
+    if (marginCalls) plan.marginCallTable = CVantrel_NoticeChannels::GetDBTableName(0);
+    if (closings) plan.closingLogTable = CVantrel_NoticeChannels::GetDBTableName(1);
     return plan;
 }
 
@@ -283,8 +283,9 @@ void CVantrel_Module::StartDbWriter() {
     m_dbClient->SetKeepingFile(keeping);
     const std::string& mcTable = m_dbWriter.marginCallTable;
     const std::string& logTable = m_dbWriter.closingLogTable;
-    m_dbClient->Start(CVantrel_Settings::GetDbDSN(), CVantrel_Settings::GetDbLogin(), CVantrel_Settings::GetDbPwd(),
-                      mcTable.empty() ? nullptr : mcTable.c_str(), logTable.empty() ? nullptr : logTable.c_str());
+    m_dbClient->Start(CVantrel_NoticeChannels::GetDbDSN(), CVantrel_NoticeChannels::GetDbLogin(),
+                      CVantrel_NoticeChannels::GetDbPwd(), mcTable.empty() ? nullptr : mcTable.c_str(),
+                      logTable.empty() ? nullptr : logTable.c_str());
 }
 
 void CVantrel_Module::StopDbWriter() {
@@ -336,9 +337,9 @@ bool CVantrel_Module::AddMenu() {
         const int hostId = LocalIdToHostId(localId);
         if (hostId != -1) DeleteMenu(m_hostMenu, static_cast<UINT>(hostId), MF_BYCOMMAND);
     };
-    if (!CVantrel_Settings::GetRolloverSpot()) removeItem(ID_CMD_POSITION_ROLLOVER);
+    if (!CVantrel_RolloverOptions::GetRolloverSpot()) removeItem(ID_CMD_POSITION_ROLLOVER);
     if (!IsFxRolloverEnabled()) removeItem(ID_CMD_FX_ROLLOVER);
-    if (!CVantrel_Settings::IsClosePositionStyleTypeS()) removeItem(ID_CMD_MARGIN_ROLLOVER);
+    if (!CVantrel_FileOnlyValues::IsClosePositionStyleTypeS()) removeItem(ID_CMD_MARGIN_ROLLOVER);
     return true;
 }
 
@@ -377,10 +378,10 @@ bool CVantrel_Module::AddToolbar() {
     }
     add(2, ID_CMD_CALCULATOR, kStyleAutosize, calculator);
     add(3, ID_CMD_CLOSE_POSITIONS, kStyleAutosize, LoadResString(IDS_TB_CLOSING_POSITIONS));
-    if (CVantrel_Settings::IsClosePositionStyleTypeS()) {
+    if (CVantrel_FileOnlyValues::IsClosePositionStyleTypeS()) {
         add(4, ID_CMD_MARGIN_ROLLOVER, kStyleAutosize, LoadResString(IDS_TB_MARGINAL_ROLLOVER));
     }
-    if (CVantrel_Settings::GetRolloverSpot()) {
+    if (CVantrel_RolloverOptions::GetRolloverSpot()) {
         add(5, ID_CMD_POSITION_ROLLOVER, kStyleAutosize, LoadResString(IDS_TB_POSITION_ROLLOVER));
     }
     m_toolbar->LoadDarkImageList(GetInstance(), size == 32 ? IDP_TB_STRIP32 : IDP_TB_STRIP16, 0, 0);
@@ -395,12 +396,12 @@ bool CVantrel_Module::IsCommandAvailable(int localId) const {
         case ID_CMD_CALCULATOR:
         case ID_CMD_CLOSE_POSITIONS: return noPass;
         case ID_CMD_MARGIN_CALL_MODE:
-            return noPass && (CFrontClient::IsConnected() || CVantrel_Settings::GetOfflineMode()) &&
+            return noPass && (CFrontClient::IsConnected() || CVantrel_FileOnlyValues::GetOfflineMode()) &&
                    CVantrel_Settings::IsAnySendEnabled(0);
         case ID_CMD_POSITION_ROLLOVER:
-            return noPass && CVantrel_Settings::GetRolloverSpot() && IsMarketEnabled(kStockMarketId);
+            return noPass && CVantrel_RolloverOptions::GetRolloverSpot() && IsMarketEnabled(kStockMarketId);
         case ID_CMD_MARGIN_ROLLOVER:
-            return noPass && CVantrel_Settings::IsClosePositionStyleTypeS() && IsMarketEnabled(kStockMarketId);
+            return noPass && CVantrel_FileOnlyValues::IsClosePositionStyleTypeS() && IsMarketEnabled(kStockMarketId);
         case ID_CMD_FX_ROLLOVER: return noPass && IsFxRolloverEnabled() && IsMarketEnabled(kFxMarketId);
         default: return false;
     }

@@ -142,7 +142,7 @@ bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* tex
                                           const char* emails, const CVantrel_DBRowValues& row, int time) {
     if (!text || !subject) return false;
     const std::string firm = row.GetFirmCode();
-    MCALL_DB_ITEM item(0, CVantrel_Settings::GetDBTableName(0), time, firm.c_str(), row.GetClientCode().c_str());
+    MCALL_DB_ITEM item(0, CVantrel_NoticeChannels::GetDBTableName(0), time, firm.c_str(), row.GetClientCode().c_str());
     item.Margin = 0;
     item.MinMargin = 0;
     auto fillAsPortfolioValuation = [&] {
@@ -170,38 +170,38 @@ bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* tex
         item.Margin = row.GetValue(28);
         break;
     case 5:
-        item.MCLevel = CVantrel_Settings::GetSFRLevel(
+        item.MCLevel = CVantrel_MarginCallKinds::GetSFRLevel(
             row.GetDerivativesLevel(0, CVantrel_Settings::IsSendEnabled(firm.c_str(), 5, 0, nullptr)));
         item.Margin = row.GetValue(18);
         break;
     case 6:
-        item.MCLevel = CVantrel_Settings::GetSFRLevelFp(
+        item.MCLevel = CVantrel_MarginCallKinds::GetSFRLevelFp(
             row.GetDerivativesLevel(1, CVantrel_Settings::IsSendEnabled(firm.c_str(), 6, 0, nullptr)));
         item.Margin = row.GetValue(19);
         break;
     case 7: {
         const double value = row.GetValue(20);
-        const bool below = DoubleLess(value, CVantrel_Settings::GetCLGOLevel());
+        const bool below = DoubleLess(value, CVantrel_MarginCallKinds::GetCLGOLevel());
         item.MCLevel = below ? 0.0 : 1.0;
         item.Margin = below ? value : row.GetSumValue();
         break;
     }
     case 8:
-        item.MCLevel = CVantrel_Settings::GetECLGOLevel();
+        item.MCLevel = CVantrel_MarginCallKinds::GetECLGOLevel();
         item.Margin = row.GetValue(21);
         break;
     case 9:
-        item.RiskParam = CVantrel_Settings::GetCompCriterionRiskParam(row.GetRowKind());
+        item.RiskParam = CVantrel_MarginCallKinds::GetCompCriterionRiskParam(row.GetRowKind());
         if (item.RiskParam == 31) {
             fillAsPortfolioValuation();
         } else {
-            item.MCLevel = CVantrel_Settings::GetCompCriterionRiskParamVal(row.GetRowKind());
+            item.MCLevel = CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal(row.GetRowKind());
             item.Margin = row.GetValue(item.RiskParam);
         }
         break;
     case 10:
-        item.MCLevel = CVantrel_Settings::GetUPLevel();
-        item.Margin = row.GetValue(CVantrel_Settings::GetUPParam());
+        item.MCLevel = CVantrel_MarginCallKinds::GetUPLevel();
+        item.Margin = row.GetValue(CVantrel_MarginCallKinds::GetUPParam());
         break;
     case 11:
         item.MCLevel = row.GetGrossLimitOfClient();
@@ -243,7 +243,7 @@ bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* tex
 }
 
 bool CVantrel_DBClient::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) {
-    MCALL_DB_ITEM item(1, CVantrel_Settings::GetDBTableName(1), time, row.GetFirmCode().c_str(),
+    MCALL_DB_ITEM item(1, CVantrel_NoticeChannels::GetDBTableName(1), time, row.GetFirmCode().c_str(),
                        row.GetClientCode().c_str());
     item.RecordType = 1;
     const int marketType = row.GetMarketType();

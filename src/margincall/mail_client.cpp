@@ -13,7 +13,8 @@
 #include "framework/support/notices.h"
 #include "platform/zazev.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
+#include "settings/file_only_values.h"
+#include "settings/notice_channels.h"
 
 CVantrel_MailClient* g_mailClient = nullptr;
 
@@ -138,10 +139,11 @@ void OnMailError(const char* text, void* reserved) {
 
 void EnableMailLog() {
     if (g_mailLogEnabled) return;
-    const char* file = CVantrel_Settings::GetZAzevLogFile();
+    const char* file = CVantrel_FileOnlyValues::GetZAzevLogFile();
     if (!file || !file[0]) return;
-    LogEnableEx(file, CVantrel_Settings::GetZAzevLogLevel(), CVantrel_Settings::GetZAzevEnableLogRotation() ? 1 : 0,
-                CVantrel_Settings::GetZAzevLogDepth());
+    LogEnableEx(file, CVantrel_FileOnlyValues::GetZAzevLogLevel(),
+                CVantrel_FileOnlyValues::GetZAzevEnableLogRotation() ? 1 : 0,
+                CVantrel_FileOnlyValues::GetZAzevLogDepth());
     g_mailLogEnabled = true;
 }
 
@@ -265,18 +267,18 @@ int CVantrel_MailClient::AddMessage(const char* to, const char* cc, const char* 
 }
 
 void CVantrel_MailClient::StartBySettings() {
-    if (!CVantrel_Settings::GetUseSmtpServerAuth()) {
-        Start(CVantrel_Settings::GetSmtpServerUrl(), CVantrel_Settings::GetSmtpServerPort(),
-              CVantrel_Settings::GetSmtpSenderAddress());
-    } else if (CVantrel_Settings::IsSmtpServerPwdKnown()) {
-        StartWithLogin(CVantrel_Settings::GetSmtpServerUrl(), CVantrel_Settings::GetSmtpServerPort(),
-                       CVantrel_Settings::GetSmtpServerLogin(), CVantrel_Settings::GetSmtpServerPwd(),
-                       CVantrel_Settings::GetSmtpSenderAddress());
+    if (!CVantrel_NoticeChannels::GetUseSmtpServerAuth()) {
+        Start(CVantrel_NoticeChannels::GetSmtpServerUrl(), CVantrel_NoticeChannels::GetSmtpServerPort(),
+              CVantrel_NoticeChannels::GetSmtpSenderAddress());
+    } else if (CVantrel_NoticeChannels::IsSmtpServerPwdKnown()) {
+        StartWithLogin(CVantrel_NoticeChannels::GetSmtpServerUrl(), CVantrel_NoticeChannels::GetSmtpServerPort(),
+                       CVantrel_NoticeChannels::GetSmtpServerLogin(), CVantrel_NoticeChannels::GetSmtpServerPwd(),
+                       CVantrel_NoticeChannels::GetSmtpSenderAddress());
     }
 }
 
 void CVantrel_MailClient::ApplyRestartRule() {
-    const bool sending = CVantrel_Settings::GetSendMCByEMail() != 0;
+    const bool sending = CVantrel_NoticeChannels::GetSendMCByEMail() != 0;
     if (sending && !IsUp()) {
         StartBySettings();
     } else if (!sending && IsUp()) {

@@ -63,7 +63,8 @@ std::string ClientName(const CVantrel_MarginRow& row) {
 }
 
 bool SmsOnFor(int kind) {
-    return CVantrel_Settings::GetSendMCBySMS() && (kind != kGrossLimitKind || CVantrel_Settings::GetGrossLimitSendBySMS());
+    return CVantrel_NoticeChannels::GetSendMCBySMS() &&
+           (kind != kGrossLimitKind || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
 }
 
 std::string CleanSmsText(const char* text) {
@@ -107,13 +108,13 @@ bool MakeUIDFileName(const std::string& folder, int date, int time, int counter,
 
 bool SendMCallByEmail(const char* to, const char* subject, const char* body, char* error, size_t errorSize) {
     if (!subject || !body) return false;
-    const std::string copy = JoinAddresses(CVantrel_Settings::GetCopyEmails());
+    const std::string copy = JoinAddresses(CVantrel_NoticeChannels::GetCopyEmails());
     std::string addressee;
     std::string cc;
     std::string bcc;
     if (to) {
         addressee = to;
-        (CVantrel_Settings::GetHiddenEmailCopy() ? bcc : cc) = copy;
+        (CVantrel_NoticeChannels::GetHiddenEmailCopy() ? bcc : cc) = copy;
     } else {
         addressee = copy;
     }
@@ -205,9 +206,9 @@ bool SendMCallByUIDFile(const char* clientCode, int time, const std::vector<int>
         if (i) uidLine += ",";
         uidLine += std::to_string(uids[i]);
     }
-    if (CVantrel_Settings::GetSendMc2yEmails()) {
-        const auto& copies = CVantrel_Settings::GetMc2yEmails();
-        if (CVantrel_Settings::GetIndividualMails()) {
+    if (CVantrel_NoticeChannels::GetSendMc2yEmails()) {
+        const auto& copies = CVantrel_NoticeChannels::GetMc2yEmails();
+        if (CVantrel_NoticeChannels::GetIndividualMails()) {
             for (const std::string& address : copies) {
                 if (!SendMCallByEmail(address.c_str(), uidLine.c_str(), body, error, errorSize)) return false;
             }
@@ -221,7 +222,7 @@ bool SendMCallByUIDFile(const char* clientCode, int time, const std::vector<int>
     }
     const int date = CFrontClient::GetTradeDate();
     bool written = false;
-    for (std::string folder : CVantrel_Settings::GetMC2YFolders()) {
+    for (std::string folder : CVantrel_NoticeChannels::GetMC2YFolders()) {
         if (folder.empty() || folder.back() != '\\') folder += '\\';
         std::string name;
         bool free = false;
@@ -260,16 +261,16 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
         }
     };
     std::string emailList;
-    if (CVantrel_Settings::GetSendMCByEMail()) {
+    if (CVantrel_NoticeChannels::GetSendMCByEMail()) {
         const std::vector<std::string>* list = nullptr;
         if (kind == kGrossLimitKind) {
-            list = &CVantrel_Settings::GetCopyEmails();
+            list = &CVantrel_NoticeChannels::GetCopyEmails();
         } else if (g_vantrelSettings) {
             list = g_vantrelSettings->FindClientEMails(row.GetClientCode(), row.GetFirmCode());
         }
         if (list) {
             emailList = JoinAddresses(*list);
-            if (CVantrel_Settings::GetIndividualMails()) {
+            if (CVantrel_NoticeChannels::GetIndividualMails()) {
                 for (const std::string& address : *list) {
                     if (address.empty()) continue;
                     run([&] { return SendMCallByEmail(address.c_str(), subject->c_str(), body->c_str(), error, kChannelErrorSize); });
@@ -277,7 +278,7 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
             } else if (!emailList.empty()) {
                 run([&] { return SendMCallByEmail(emailList.c_str(), subject->c_str(), body->c_str(), error, kChannelErrorSize); });
             }
-        } else if (CVantrel_Settings::GetSendIfIndividualMissed()) {
+        } else if (CVantrel_NoticeChannels::GetSendIfIndividualMissed()) {
             run([&] { return SendMCallByEmail(nullptr, subject->c_str(), body->c_str(), error, kChannelErrorSize); });
         } else {
             FormatResource(error, sizeof error, IDS_MC_NO_EMAILS, ClientName(row).c_str(), row.GetFirmCode());
@@ -285,14 +286,14 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
         }
     }
     const int time = GetLocalTimeOfDay();
-    const bool traderMsg = CVantrel_Settings::GetSendMCByTraderMsg() != 0;
+    const bool traderMsg = CVantrel_NoticeChannels::GetSendMCByTraderMsg() != 0;
     const bool sms = SmsOnFor(kind);
-    const bool files = CVantrel_Settings::GetSendMCByMC2Y() != 0;
+    const bool files = CVantrel_NoticeChannels::GetSendMCByMC2Y() != 0;
     if (traderMsg || sms || files) {
         std::vector<int> uids;
         bool haveList = true;
         if (kind == kGrossLimitKind) {
-            for (int32_t uid : CVantrel_Settings::GetGrossLimitUIDs()) uids.push_back(uid);
+            for (int32_t uid : CVantrel_MarginCallKinds::GetGrossLimitUIDs()) uids.push_back(uid);
         } else if (const std::set<int>* list =
                        g_vantrelSettings ? g_vantrelSettings->FindClientUIDs(row.GetClientCode(), row.GetFirmCode())
                                          : nullptr) {
@@ -314,7 +315,7 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
     }
     // The record keeps the notice; it tells nobody. Were it counted as sent, a notice that reached no one
     // would be remembered and the client left silent by the repeat rules.
-    if (kind != 1 && kind != 3 && CVantrel_Settings::GetSaveToDB(0) && g_dbClient) {
+    if (kind != 1 && kind != 3 && CVantrel_NoticeChannels::GetSaveToDB(0) && g_dbClient) {
         const CVantrel_MarginRowDBValues values(row);
         error[0] = '\0';
         if (!g_dbClient->EnqueueMarginCall(kind, subType, body->c_str(), subject->c_str(), emailList.c_str(), values,

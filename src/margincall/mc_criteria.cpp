@@ -26,7 +26,7 @@ bool BelowAtTwo(double a, double b) { return DoubleLessPrec(a, b, kThresholdDeci
 // The client filter that every test applies after its own type tests.
 bool PassesClientFilter(CVantrel_MarginRow& row, int kind, int sendType, const int* value, bool derivatives) {
     if (!CVantrel_Settings::IsSendEnabled(row.GetFirmCode(), kind, sendType, value)) return false;
-    if (!CVantrel_Settings::IsClientEnabled(row.GetFirmCode(), row.GetClientCode())) return false;
+    if (!CVantrel_MainMarginCalls::IsClientEnabled(row.GetFirmCode(), row.GetClientCode())) return false;
     return !derivatives || row.HasDerivativesActivity();
 }
 
@@ -37,7 +37,7 @@ bool IsSpotClientType(int clientType) {
 // The share of a position's quota still free, against "UnsedGlobalLimitQuota", with the repeat rules
 // of an automatic notice on the saved share and time.
 bool IsQuotaDue(double share, double savedShare, int64_t savedTime, int sendType, int64_t now) {
-    if (!DoubleLess(share, CVantrel_Settings::GetUnsedGlobalLimitQuota())) return false;
+    if (!DoubleLess(share, CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota())) return false;
     if (sendType != kAutomatic) return true;
     return IsValueChangeEnough(false, share * 100, savedShare * 100) && IsSendIntervalPassed(now, savedTime);
 }
@@ -45,7 +45,7 @@ bool IsQuotaDue(double share, double savedShare, int64_t savedTime, int sendType
 // Steps shared by kinds 4, 8 and 10: the notified flag and the saved value hold a repeated notice back
 // while "DisableSendAfterTempImprove" is on, the standing notice while it is off; then the interval.
 bool RepeatAllowed(CVantrel_MarginRow& row, int kind, double value, int paramId) {
-    if (CVantrel_Settings::GetDisableSendAfterTempImprove()) {
+    if (CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove()) {
         if (row.IsNotified(kind)) return false;
         if (IsWithinThreshold(value, row.GetSnapshotValue(kind), paramId)) return false;
     } else if (IsMarginCallConditionMet(kind, row)) {
@@ -96,11 +96,11 @@ bool CVantrel_MarginRow::IsCurrencyQuotaLow(const CVantrel_MoneyAsset& position)
 }
 
 bool CVantrel_MarginRow::IsSecurityQuotaConditionMet(const DEPO_ROW& position) const {
-    return DoubleLess(GetSecurityQuotaSnapshotValue(position), CVantrel_Settings::GetUnsedGlobalLimitQuota());
+    return DoubleLess(GetSecurityQuotaSnapshotValue(position), CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
 }
 
 bool CVantrel_MarginRow::IsCurrencyQuotaConditionMet(const CVantrel_MoneyAsset& position) const {
-    return DoubleLess(GetCurrencyQuotaSnapshotValue(position), CVantrel_Settings::GetUnsedGlobalLimitQuota());
+    return DoubleLess(GetCurrencyQuotaSnapshotValue(position), CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
 }
 
 bool CVantrel_MarginRow::IsShortPositionConditionMet(const DEPO_ROW& position) const {
@@ -145,15 +145,16 @@ bool CVantrel_MarginRow::CheckPortfolioValuationMCall(int sendType, const int* v
     const double margin = GetSpotShortfall();
     const double savedMargin = GetSpotLevelSnapshotShortfall();
     if (!DoubleLess(margin, savedMargin)) return false;
-    const double threshold = CVantrel_Settings::GetMinSendingThreshold(true);
+    const double threshold = CVantrel_MainMarginCalls::GetMinSendingThreshold(true);
     if (threshold > 0) {
         double change = std::fabs(margin - savedMargin);
         const double savedValue = std::fabs(GetSpotLevelSnapshotValue());
-        if (!CVantrel_Settings::GetMinSendingThresholdInUnits(true) && savedValue != 0) change = change / savedValue * 100;
+        if (!CVantrel_MainMarginCalls::GetMinSendingThresholdInUnits(true) && savedValue != 0)
+            change = change / savedValue * 100;
         if (!DoubleGreater(change, threshold)) return false;
     }
     if (!IsSendIntervalPassed(MarginCallNow(), GetSpotLevelSnapshotTime())) return false;
-    const double delta = CVantrel_Settings::GetMinSendingFundsLevelDelta();
+    const double delta = CVantrel_MainMarginCalls::GetMinSendingFundsLevelDelta();
     if (delta > 0 && BelowAtTwo(GetSpotLevelSnapshotFundsLevel() - GetSpotFundsLevel(), delta)) return false;
     return true;
 }
@@ -172,8 +173,9 @@ bool CVantrel_MarginRow::CheckMarginLevelMCall(int sendType, const int* value) {
     if (GetMarketType() == kDerivativesMarket || IsSpotClientType(GetClientType())) return false;
     if (m_kind != 0 || IsGlobalLimitRow()) return false;
     if (!PassesClientFilter(*this, 2, sendType, value, false)) return false;
-    const bool restricted = CVantrel_Settings::GetSendMLStatus(0) || CVantrel_Settings::GetSendMLStatus(1) ||
-                            CVantrel_Settings::GetSendMLStatus(2);
+    const bool restricted = CVantrel_MainMarginCalls::GetSendMLStatus(0) ||
+                            CVantrel_MainMarginCalls::GetSendMLStatus(1) ||
+                            CVantrel_MainMarginCalls::GetSendMLStatus(2);
     const int current = GetSpotMarginLevel(restricted);
     if (current == kNoStatus) return false;
     const int notified = GetSpotMarginLevelSnapshotLevel();
@@ -213,12 +215,12 @@ bool CVantrel_MarginRow::CheckFundsAdequacyMCall(int levelSet, int sendType, con
     if (sendType != kAutomatic) return true;
     const DERIV_LEVEL_SNAPSHOT* saved = GetDerivLevelSnapshot(levelSet);
     if (!saved) return true;
-    if (CVantrel_Settings::GetDisableSendAfterTempImprove()) {
+    if (CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove()) {
         if (IsNotified(kind)) return false;
         const int adequacyId = levelSet == 0 ? kRiskFundsAdequacy : kRiskFundsAdequacyOpen;
         if (IsWithinThreshold(GetValue(adequacyId, false), saved->value, adequacyId)) {
-            const bool byRatio = levelSet == 0 ? CVantrel_Settings::GetDontSendSFRifCLGO()
-                                               : CVantrel_Settings::GetDontSendSFRifCLGOFp();
+            const bool byRatio = levelSet == 0 ? CVantrel_MarginCallKinds::GetDontSendSFRifCLGO()
+                                               : CVantrel_MarginCallKinds::GetDontSendSFRifCLGOFp();
             if (!byRatio) return false;
             if (IsWithinThreshold(GetValue(kRiskCollateralRatio, false), saved->collateralRatio, kRiskCollateralRatio)) {
                 return false;
@@ -234,10 +236,10 @@ bool CVantrel_MarginRow::CheckCollateralRatioMCall(int sendType, const int* valu
     if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 7, sendType, value, true)) return false;
     const double ratio = GetValue(kRiskCollateralRatio, false);
     const double sum = GetSumValue();
-    if (!BelowAtTwo(ratio, CVantrel_Settings::GetCLGOLevel()) && !BelowAtTwo(sum, 0)) return false;
+    if (!BelowAtTwo(ratio, CVantrel_MarginCallKinds::GetCLGOLevel()) && !BelowAtTwo(sum, 0)) return false;
     const KIND7_SNAPSHOT* saved = GetKind7Snapshot();
     if (sendType != kAutomatic || !saved) return true;
-    if (CVantrel_Settings::GetDisableSendAfterTempImprove()) {
+    if (CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove()) {
         if (IsNotified(7)) return false;
         if (IsWithinThreshold(ratio, saved->collateralRatio, kRiskCollateralRatio) && !BelowAtTwo(sum, saved->sumValue)) {
             return false;
@@ -251,7 +253,7 @@ bool CVantrel_MarginRow::CheckCollateralRatioMCall(int sendType, const int* valu
 bool CVantrel_MarginRow::CheckPlannedCollateralRatioMCall(int sendType, const int* value) {
     if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 8, sendType, value, true)) return false;
     const double ratio = GetValue(kRiskPlannedCollateralRatio, false);
-    if (!BelowAtTwo(ratio, CVantrel_Settings::GetECLGOLevel())) return false;
+    if (!BelowAtTwo(ratio, CVantrel_MarginCallKinds::GetECLGOLevel())) return false;
     if (sendType != kAutomatic) return true;
     return RepeatAllowed(*this, 8, ratio, kRiskPlannedCollateralRatio);
 }
@@ -259,13 +261,13 @@ bool CVantrel_MarginRow::CheckPlannedCollateralRatioMCall(int sendType, const in
 bool CVantrel_MarginRow::CheckCompositeCriterionMCall(int sendType, const int* value) {
     if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 9, sendType, value, true)) return false;
     const int slot = GetRowKind();
-    const int params[3] = {CVantrel_Settings::GetCompCriterionRiskParam(slot),
-                           CVantrel_Settings::GetCompCriterionRiskParam2(slot),
-                           CVantrel_Settings::GetCompCriterionRiskParam3(slot)};
+    const int params[3] = {CVantrel_MarginCallKinds::GetCompCriterionRiskParam(slot),
+                           CVantrel_MarginCallKinds::GetCompCriterionRiskParam2(slot),
+                           CVantrel_MarginCallKinds::GetCompCriterionRiskParam3(slot)};
     if (params[0] == kRiskNotUsed || sendType < 0) return false;
-    const bool slotSends = CVantrel_Settings::GetSendMLMsg(slot);
+    const bool slotSends = CVantrel_MarginCallKinds::GetSendMLMsg(slot);
     if (sendType == 2 || sendType == 3) {
-        if (!CVantrel_Settings::GetAlwaysAllowManualSending() && !slotSends) return false;
+        if (!CVantrel_MarginCallKinds::GetAlwaysAllowManualSending() && !slotSends) return false;
     } else if (sendType > 1 || !slotSends) {
         return false;
     }
@@ -274,7 +276,7 @@ bool CVantrel_MarginRow::CheckCompositeCriterionMCall(int sendType, const int* v
     if (!IsCompositeCriterionMet(slot, values, limit0)) return false;
     const KIND9_SNAPSHOT* saved = GetKind9Snapshot();
     if (sendType != kAutomatic || !saved) return true;
-    if (CVantrel_Settings::GetDisableSendAfterTempImprove()) {
+    if (CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove()) {
         if (IsNotified(9)) return false;
         auto within = [&](int i) { return IsWithinThreshold(values[i], saved->values[i], params[i]); };
         if (within(0) && (params[1] == kRiskNotUsed || within(1)) && (params[2] == kRiskNotUsed || within(2))) {
@@ -295,10 +297,10 @@ bool CVantrel_MarginRow::CheckCompositeCriterionMCall(int sendType, const int* v
 
 bool CVantrel_MarginRow::CheckRiskParamMCall(int sendType, const int* value) {
     if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 10, sendType, value, true)) return false;
-    if (GetMarketType() == kDerivativesMarket && CVantrel_Settings::GetOnlyUnitedPos()) return false;
-    const int param = CVantrel_Settings::GetUPParam();
+    if (GetMarketType() == kDerivativesMarket && CVantrel_MarginCallKinds::GetOnlyUnitedPos()) return false;
+    const int param = CVantrel_MarginCallKinds::GetUPParam();
     const double current = GetValue(param, false);
-    if (IsWithinThreshold(current, CVantrel_Settings::GetUPLevel(), param)) return false;
+    if (IsWithinThreshold(current, CVantrel_MarginCallKinds::GetUPLevel(), param)) return false;
     if (sendType != kAutomatic) return true;
     return RepeatAllowed(*this, 10, current, param);
 }

@@ -25,10 +25,10 @@ bool DerivativesEnabled() { return IsMarketEnabled(kDerivativesMarketId); }
 // Kinds 0 to 3 reach only clients whose leverage passes the margin-call leverage filter, once it holds
 // anything; a client without a leverage never passes a filter that does.
 bool PassesLeverageGate(const CVantrel_MarginRow& row) {
-    if (!CVantrel_Settings::HasLeverageFilter(kLeverageFilterSlot)) return true;
+    if (!CVantrel_LeverageFilters::HasLeverageFilter(kLeverageFilterSlot)) return true;
     const double leverage = row.GetLeverage();
     if (DoubleEqualPrec(leverage, kMarginNoValue, 2)) return false;
-    return CVantrel_Settings::LeverageFilterMatches(kLeverageFilterSlot, leverage);
+    return CVantrel_LeverageFilters::LeverageFilterMatches(kLeverageFilterSlot, leverage);
 }
 
 // Kinds 5 and 6: the funds adequacy on all positions and on open positions.
@@ -95,7 +95,7 @@ const MCALL_KIND_ENTRY* KindEntry(int kind, const MCALL_KIND_ENTRY* kinds) {
 
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row) {
     return CheckMarginCallCriterion(kind, sendType, value, row,
-                                    CFrontClient::IsConnected() || CVantrel_Settings::GetOfflineMode());
+                                    CFrontClient::IsConnected() || CVantrel_FileOnlyValues::GetOfflineMode());
 }
 
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row, bool online) {
@@ -143,7 +143,7 @@ void CollectScheduledMarginCallKinds(int minute, std::set<int>& kinds) {
         const int kind = kMarginCallKindList[i];
         if (!CVantrel_Settings::IsSendEnabled(nullptr, kind, 1, &minute)) continue;
         if (kind == 0 || kind == 1) {
-            for (const auto& set : CVantrel_Settings::GetParamSets()) {
+            for (const auto& set : CVantrel_MainMarginCalls::GetParamSets()) {
                 if (scheduledAt(set.second.GetSendDescriptors())) {
                     kinds.insert(kind);
                     break;

@@ -5,7 +5,8 @@
 #include "framework/support/module_clock.h"
 #include "framework/support/numbers.h"
 #include "model/margin_row.h"
-#include "settings/vantrel_settings.h"
+#include "settings/main_margin_calls.h"
+#include "settings/margin_call_kinds.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ bool BelowAtTwo(double a, double b) { return DoubleLessPrec(a, b, kThresholdDeci
 double Threshold(int slot, int position, int paramId, double spotLimit0) {
     if (paramId == kRiskPortfolioValue) return spotLimit0;
     switch (position) {
-        case 0: return CVantrel_Settings::GetCompCriterionRiskParamVal(slot);
-        case 1: return CVantrel_Settings::GetCompCriterionRiskParamVal2(slot);
-        default: return CVantrel_Settings::GetCompCriterionRiskParamVal3(slot);
+        case 0: return CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal(slot);
+        case 1: return CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal2(slot);
+        default: return CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal3(slot);
     }
 }
 
@@ -26,23 +27,24 @@ double Threshold(int slot, int position, int paramId, double spotLimit0) {
 
 bool IsValueChangeEnough(bool money, double current, double saved) {
     if (!DoubleLess(current, saved)) return false;
-    const double threshold = CVantrel_Settings::GetMinSendingThreshold(money);
+    const double threshold = CVantrel_MainMarginCalls::GetMinSendingThreshold(money);
     if (!(threshold > 0)) return true;
     double change = std::fabs(current - saved);
-    if (!CVantrel_Settings::GetMinSendingThresholdInUnits(money) && saved != 0) change = change / std::fabs(saved) * 100;
+    if (!CVantrel_MainMarginCalls::GetMinSendingThresholdInUnits(money) && saved != 0)
+        change = change / std::fabs(saved) * 100;
     return DoubleGreater(change, threshold);
 }
 
 bool IsSendIntervalPassed(int64_t now, int64_t lastTime) {
     if (lastTime >= now) return false;
-    const int delta = CVantrel_Settings::GetMinSendingTimeDelta();
+    const int delta = CVantrel_MainMarginCalls::GetMinSendingTimeDelta();
     return !(delta > 0 && now - lastTime < delta);
 }
 
 bool IsCompositeCriterionMet(int slot, const double values[3], double spotLimit0) {
-    const int params[3] = {CVantrel_Settings::GetCompCriterionRiskParam(slot),
-                           CVantrel_Settings::GetCompCriterionRiskParam2(slot),
-                           CVantrel_Settings::GetCompCriterionRiskParam3(slot)};
+    const int params[3] = {CVantrel_MarginCallKinds::GetCompCriterionRiskParam(slot),
+                           CVantrel_MarginCallKinds::GetCompCriterionRiskParam2(slot),
+                           CVantrel_MarginCallKinds::GetCompCriterionRiskParam3(slot)};
     for (int i = 0; i < 3; ++i) {
         // A parameter left unused ends the criterion, except the first, which is always asked.
         if (i > 0 && params[i] == kRiskNotUsed) return true;
@@ -57,18 +59,17 @@ bool IsMarginCallConditionMet(int kind, CVantrel_MarginRow& row) {
             return BelowAtTwo(row.GetSnapshotValue(4), 0);
         case 7: {
             const KIND7_SNAPSHOT* saved = row.GetKind7Snapshot();
-            return saved && (BelowAtTwo(saved->collateralRatio, CVantrel_Settings::GetCLGOLevel()) ||
+            return saved && (BelowAtTwo(saved->collateralRatio, CVantrel_MarginCallKinds::GetCLGOLevel()) ||
                              BelowAtTwo(saved->sumValue, 0));
         }
-        case 8:
-            return BelowAtTwo(row.GetSnapshotValue(8), CVantrel_Settings::GetECLGOLevel());
+        case 8: return BelowAtTwo(row.GetSnapshotValue(8), CVantrel_MarginCallKinds::GetECLGOLevel());
         case 9: {
             const KIND9_SNAPSHOT* saved = row.GetKind9Snapshot();
             return saved && IsCompositeCriterionMet(row.GetRowKind(), saved->values, saved->correctedMargin);
         }
         case 10: {
-            const int param = CVantrel_Settings::GetUPParam();
-            return !IsWithinThreshold(row.GetSnapshotValue(10), CVantrel_Settings::GetUPLevel(), param);
+            const int param = CVantrel_MarginCallKinds::GetUPParam();
+            return !IsWithinThreshold(row.GetSnapshotValue(10), CVantrel_MarginCallKinds::GetUPLevel(), param);
         }
         case 11:
             return !IsWithinThreshold(row.GetSnapshotValue(11), row.GetGrossLimitOfClient(), kRiskGrossValue);

@@ -38,7 +38,7 @@ UndeliveredKey KeyOf(const CVantrel_MarginRow& row, int kind) {
 }
 
 int64_t RetryDelay() {
-    return std::max<int64_t>(CVantrel_Settings::GetMinSendingTimeDelta(), kUndeliveredRetrySeconds);
+    return std::max<int64_t>(CVantrel_MainMarginCalls::GetMinSendingTimeDelta(), kUndeliveredRetrySeconds);
 }
 
 // An automatic notice that no channel took a moment ago waits for the retry delay.
@@ -61,17 +61,19 @@ void NoteDelivery(const CVantrel_MarginRow& row, int kind, bool taken, int64_t n
     char text[kChannelErrorSize + 1];
     snprintf(text, sizeof text, LoadResString(IDS_MC_NOT_DELIVERED).c_str(),
              LoadResString(MarginCallKindNameId(kind)).c_str(),
-             row.ToString(CVantrel_Settings::GetOfflineMode()).c_str());
+             row.ToString(CVantrel_FileOnlyValues::GetOfflineMode()).c_str());
     PostNotice(text, kNoticeWarning, kNoticeFlagClear, GetModuleCaption(), "Margin Call", false);
 }
 
 bool SmsOn(int kind) {
-    return CVantrel_Settings::GetSendMCBySMS() && (kind != kGrossLimitKind || CVantrel_Settings::GetGrossLimitSendBySMS());
+    return CVantrel_NoticeChannels::GetSendMCBySMS() &&
+           (kind != kGrossLimitKind || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
 }
 
 bool SmsOnlyChannel(int kind) {
-    return SmsOn(kind) && !CVantrel_Settings::GetSendMCByEMail() && !CVantrel_Settings::GetSendMCByTraderMsg() &&
-           !CVantrel_Settings::GetSendMCByMC2Y() && !CVantrel_Settings::GetSaveToDB(0);
+    return SmsOn(kind) && !CVantrel_NoticeChannels::GetSendMCByEMail() &&
+           !CVantrel_NoticeChannels::GetSendMCByTraderMsg() && !CVantrel_NoticeChannels::GetSendMCByMC2Y() &&
+           !CVantrel_NoticeChannels::GetSaveToDB(0);
 }
 
 const char* FirmOrDefault(const char* firmCode) { return firmCode ? firmCode : ""; }
@@ -81,10 +83,10 @@ bool UsesSmsTemplate(const char* firmCode, int kind, const int* status) {
     const char* firm = FirmOrDefault(firmCode);
     switch (kind) {
         case 0: return status && CVantrel_Settings::GetMDStatusUseSmsTemplate(firm, 1, *status);
-        case 1: return CVantrel_Settings::GetShortMCallUseSmsTemplate(firm, 1);
+        case 1: return CVantrel_MainMarginCalls::GetShortMCallUseSmsTemplate(firm, 1);
         case 2: return status && CVantrel_Settings::GetMLStatusUseSmsTemplate(*status);
-        case 5: return status && CVantrel_Settings::GetUseSmsSFRFile(*status);
-        case 6: return status && CVantrel_Settings::GetUseSmsSFRFileFp(*status);
+        case 5: return status && CVantrel_MarginCallKinds::GetUseSmsSFRFile(*status);
+        case 6: return status && CVantrel_MarginCallKinds::GetUseSmsSFRFileFp(*status);
         default: return CVantrel_Settings::GetUseSmsTemplate(kind);
     }
 }
@@ -97,7 +99,7 @@ bool EditText(const MCALL_SEND_PORTS& ports, int kind, bool forSms, const CVantr
 std::string ComposeSubject(int kind, const CVantrel_MarginRow& row, const int* status,
                            const CVantrel_StoredRows* stored) {
     std::string subject;
-    if (CVantrel_Settings::GetSendMCByEMail()) {
+    if (CVantrel_NoticeChannels::GetSendMCByEMail()) {
         ComposeMarginCallText(kind, BuildMarginCallSubject(row.GetFirmCode(), kind, status), &row, stored, subject);
     }
     return subject;
@@ -111,8 +113,9 @@ bool NoticeStatus(CVantrel_MarginRow& row, int kind, int& status) {
             status = row.GetSpotLevel(CVantrel_Settings::IsSendEnabled(firm, 0, MCALL_AUTO, nullptr));
             return true;
         case 2:
-            status = row.GetSpotMarginLevel(CVantrel_Settings::GetSendMLStatus(0) || CVantrel_Settings::GetSendMLStatus(1) ||
-                                            CVantrel_Settings::GetSendMLStatus(2));
+            status = row.GetSpotMarginLevel(CVantrel_MainMarginCalls::GetSendMLStatus(0) ||
+                                            CVantrel_MainMarginCalls::GetSendMLStatus(1) ||
+                                            CVantrel_MainMarginCalls::GetSendMLStatus(2));
             return true;
         case 5:
         case 6:
@@ -207,7 +210,7 @@ bool SendPositionNotice(CVantrel_MarginRow& row, int kind, int sendType, const s
                         const PositionTexts& texts, const std::string& extra, Compose compose) {
     const char* firm = row.GetFirmCode();
     std::string subject;
-    if (CVantrel_Settings::GetSendMCByEMail()) compose(BuildMarginCallSubject(firm, kind, nullptr), subject);
+    if (CVantrel_NoticeChannels::GetSendMCByEMail()) compose(BuildMarginCallSubject(firm, kind, nullptr), subject);
     std::string body;
     std::string sms;
     if (kind == 1 && sendType == MCALL_MANUAL_ALL && common) {
@@ -237,11 +240,12 @@ const std::string& GetMarginCallTemplate(const char* firmCode, int kind, bool fo
     const bool sms = forSms && UsesSmsTemplate(firmCode, kind, status);
     switch (kind) {
         case 0:
-            if (!status || !CVantrel_Settings::FindParamSet(firm, 1)) return kEmptyText;
+            if (!status || !CVantrel_MainMarginCalls::FindParamSet(firm, 1)) return kEmptyText;
             return sms ? CVantrel_Settings::GetMDStatusSmsBodyText(firm, 1, *status)
                        : CVantrel_Settings::GetMDStatusBodyText(firm, 1, *status);
         case 1:
-            return sms ? CVantrel_Settings::GetShortMCallSmsText(firm, 1) : CVantrel_Settings::GetShortMCallText(firm, 1);
+            return sms ? CVantrel_MainMarginCalls::GetShortMCallSmsText(firm, 1)
+                       : CVantrel_MainMarginCalls::GetShortMCallText(firm, 1);
         case 2:
             if (!status) return kEmptyText;
             return sms ? CVantrel_Settings::GetMLStatusSmsBodyText(*status) : CVantrel_Settings::GetMLStatusBodyText(*status);
@@ -249,10 +253,12 @@ const std::string& GetMarginCallTemplate(const char* firmCode, int kind, bool fo
             return sms ? CVantrel_Settings::GetSmsBodyText(kind) : CVantrel_Settings::GetBodyText(kind);
         case 5:
             if (!status) return kEmptyText;
-            return sms ? CVantrel_Settings::GetSmsSFRBody(*status) : CVantrel_Settings::GetSFRBody(*status);
+            return sms ? CVantrel_MarginCallKinds::GetSmsSFRBody(*status)
+                       : CVantrel_MarginCallKinds::GetSFRBody(*status);
         case 6:
             if (!status) return kEmptyText;
-            return sms ? CVantrel_Settings::GetSmsSFRBodyFp(*status) : CVantrel_Settings::GetSFRBodyFp(*status);
+            return sms ? CVantrel_MarginCallKinds::GetSmsSFRBodyFp(*status)
+                       : CVantrel_MarginCallKinds::GetSFRBodyFp(*status);
         default:
             return kEmptyText;
     }
@@ -278,7 +284,7 @@ bool ComposeMarginCallText(int kind, const std::string& tmpl, const CVantrel_Mar
 }
 
 bool IsMarginCallTemplatePlain(const char* firmCode, int kind, bool forSms, const int* status) {
-    if (kind == 0 && CVantrel_Settings::GetParamSets().size() > 1) return false;
+    if (kind == 0 && CVantrel_MainMarginCalls::GetParamSets().size() > 1) return false;
     const std::string& tmpl = GetMarginCallTemplate(firmCode, kind, forSms, status);
     if ((kind == 0 || kind == 2) && !status) return false;
     if (kind < 0 || kind > 11) return false;
@@ -301,14 +307,14 @@ std::string BuildMarginCallSubject(const char* firmCode, int kind, const int* st
         const int scheduleKind = kind == 3 ? 2 : kind;
         int slot = 0;
         if (kind == 5 || kind == 6) {
-            if (!status) return CVantrel_Settings::GetEmailSubject();
+            if (!status) return CVantrel_NoticeChannels::GetEmailSubject();
             slot = *status;
         }
         if (const MCALL_SEND_OPTIONS* options = g_vantrelSettings->GetSendScheduleOrEmpty(scheduleKind)) {
             subject = options->GetText(slot);
         }
     }
-    if (subject.empty()) subject = CVantrel_Settings::GetEmailSubject();
+    if (subject.empty()) subject = CVantrel_NoticeChannels::GetEmailSubject();
     return subject;
 }
 

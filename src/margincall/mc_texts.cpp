@@ -281,7 +281,7 @@ bool ComposeCollateralRatioText(const std::string& tmpl, const CVantrel_MarginRo
     double value = 0;
     if (row) {
         const double ratio = row->GetValue(kRiskCollateralRatio, false);
-        value = DoubleLess(ratio, CVantrel_Settings::GetCLGOLevel()) ? ratio : row->GetSumValue();
+        value = DoubleLess(ratio, CVantrel_MarginCallKinds::GetCLGOLevel()) ? ratio : row->GetSumValue();
     }
     return ComposeWithValue(tmpl, row, value, out);
 }
@@ -291,12 +291,12 @@ bool ComposePlannedCollateralRatioText(const std::string& tmpl, const CVantrel_M
 }
 
 bool ComposeCompositeCriterionText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
-    const int param = row ? CVantrel_Settings::GetCompCriterionRiskParam(row->GetRowKind()) : 0;
+    const int param = row ? CVantrel_MarginCallKinds::GetCompCriterionRiskParam(row->GetRowKind()) : 0;
     return ComposeWithValue(tmpl, row, Param(row, param), out, row && param == kRiskPortfolioValue);
 }
 
 bool ComposeRiskParamText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {
-    return ComposeWithValue(tmpl, row, Param(row, CVantrel_Settings::GetUPParam()), out);
+    return ComposeWithValue(tmpl, row, Param(row, CVantrel_MarginCallKinds::GetUPParam()), out);
 }
 
 bool ComposeGrossLimitText(const std::string& tmpl, const CVantrel_MarginRow* row, std::string& out) {

@@ -11,7 +11,7 @@
 #include "framework/host/text_utils.h"
 #include "model/stored_rows.h"
 #include "model/positions.h"
-#include "settings/vantrel_settings.h"
+#include "settings/closing_settings.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::string GetClientPositionCurrency(const FIRM_CLIENT_TAG_KIND& client, const 
     }
     if (found.empty()) return std::string();
     if (found.size() > 1) {
-        const char* main = CVantrel_Settings::GetMainClosePositionCurrencyCode();
+        const char* main = CVantrel_ClosingSettings::GetMainClosePositionCurrencyCode();
         for (const std::string& code : found) {
             if (main && *main && SameCurrencyCode(code.c_str(), main)) return code;
         }

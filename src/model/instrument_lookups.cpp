@@ -5,7 +5,8 @@
 #include "framework/host/host_rows.h"
 #include "records/currency_record.h"
 #include "settings/fx_settings.h"
-#include "settings/vantrel_settings.h"
+#include "settings/closing_settings.h"
+#include "settings/market_slots.h"
 
 namespace {
 
@@ -84,14 +85,14 @@ void RequestFxClassParams(const char* classCode) {
 }  // namespace
 
 void RequestFxClosingParams() {
-    if (!CVantrel_Settings::GetCloseCurrencyPositions()) return;
-    const char* regularClass = CVantrel_Settings::GetMarketClassCode(kFxClosingMarketSlot);
-    const char* fractionalClass = CVantrel_Settings::GetUseSpecialLotsClass(kFxClosingMarketSlot)
-                                      ? CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingMarketSlot)
+    if (!CVantrel_ClosingSettings::GetCloseCurrencyPositions()) return;
+    const char* regularClass = CVantrel_MarketSlots::GetMarketClassCode(kFxClosingMarketSlot);
+    const char* fractionalClass = CVantrel_MarketSlots::GetUseSpecialLotsClass(kFxClosingMarketSlot)
+                                      ? CVantrel_MarketSlots::GetSpecialLotsClassCode(kFxClosingMarketSlot)
                                       : nullptr;
     bool anyRegular = false;
     bool anyFractional = false;
-    for (const CURRENCY_RECORD& record : CVantrel_Settings::GetCurrencyPairs(kFxClosingMarketSlot)) {
+    for (const CURRENCY_RECORD& record : CVantrel_MarketSlots::GetCurrencyPairs(kFxClosingMarketSlot)) {
         anyRegular |= RequestCurrencyInstruments(record, regularClass);
         if (fractionalClass) anyFractional |= RequestCurrencyInstruments(record, fractionalClass);
     }

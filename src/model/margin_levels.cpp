@@ -3,7 +3,8 @@
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
 #include "model/margin_row.h"
-#include "settings/vantrel_settings.h"
+#include "settings/main_margin_calls.h"
+#include "settings/margin_call_kinds.h"
 
 namespace {
 
@@ -20,23 +21,25 @@ constexpr int kStatusClosing = 2;
 // The derivatives settings of a variant: 0 on all positions, 1 on open positions. Levels 0 warning,
 // 1 critical.
 double SfrLevel(int variant, int level) {
-    return variant == 0 ? CVantrel_Settings::GetSFRLevel(level) : CVantrel_Settings::GetSFRLevelFp(level);
+    return variant == 0 ? CVantrel_MarginCallKinds::GetSFRLevel(level) : CVantrel_MarginCallKinds::GetSFRLevelFp(level);
 }
 bool SendSfr(int variant, int level) {
-    return variant == 0 ? CVantrel_Settings::GetSendSFRMsg(level) : CVantrel_Settings::GetSendSFRMsgFp(level);
+    return variant == 0 ? CVantrel_MarginCallKinds::GetSendSFRMsg(level)
+                        : CVantrel_MarginCallKinds::GetSendSFRMsgFp(level);
 }
 bool DontSendSfrIfClgo(int variant) {
-    return variant == 0 ? CVantrel_Settings::GetDontSendSFRifCLGO() : CVantrel_Settings::GetDontSendSFRifCLGOFp();
+    return variant == 0 ? CVantrel_MarginCallKinds::GetDontSendSFRifCLGO()
+                        : CVantrel_MarginCallKinds::GetDontSendSFRifCLGOFp();
 }
 double ValClgoForSfr(int variant) {
-    return variant == 0 ? CVantrel_Settings::GetValCLGOforSFR() : CVantrel_Settings::GetValCLGOforSFRFp();
+    return variant == 0 ? CVantrel_MarginCallKinds::GetValCLGOforSFR() : CVantrel_MarginCallKinds::GetValCLGOforSFRFp();
 }
 
 }  // namespace
 
 bool IsMDStatusEnabled(const char* templateName, bool useDefault, int status) {
     if (status < kStatusRestriction || status > kStatusClosing) return false;
-    return CVantrel_Settings::GetSendMDStatus(templateName, useDefault ? 1 : 0, status);
+    return CVantrel_MainMarginCalls::GetSendMDStatus(templateName, useDefault ? 1 : 0, status);
 }
 
 int SpotLevelFromValues(bool settingsMode, const char* firmCode, double assets, double initialMargin,
@@ -65,7 +68,7 @@ double GetMarginLevelThreshold(int status, bool qualified) {
 }
 
 int MarginLevelFromValue(bool settingsMode, double marginLevel, bool qualified) {
-    auto counts = [&](int status) { return !settingsMode || CVantrel_Settings::GetSendMLStatus(status); };
+    auto counts = [&](int status) { return !settingsMode || CVantrel_MainMarginCalls::GetSendMLStatus(status); };
     if (counts(kStatusClosing) && Below(marginLevel, GetMarginLevelThreshold(kStatusClosing, qualified))) {
         return kSpotLevelClosing;
     }

@@ -6,7 +6,7 @@
 #include "framework/host/front_client.h"
 #include "framework/support/block_pool.h"
 #include "framework/support/numbers.h"
-#include "settings/vantrel_settings.h"
+#include "settings/margin_call_kinds.h"
 
 namespace {
 
@@ -296,19 +296,19 @@ int CVantrel_MarginRow::GetRowKind() const {
 }
 
 double CVantrel_MarginRow::GetSumValue() const {
-    double sum = GetValue(CVantrel_Settings::GetCLGOLimitType(), false);
-    if (CVantrel_Settings::GetCLGOUseVMAI()) sum += GetValue(kRiskVariationMargin, false) + GetValue(kRiskAccruedInt, false);
+    double sum = GetValue(CVantrel_MarginCallKinds::GetCLGOLimitType(), false);
+    if (CVantrel_MarginCallKinds::GetCLGOUseVMAI())
+        sum += GetValue(kRiskVariationMargin, false) + GetValue(kRiskAccruedInt, false);
     return sum;
 }
 
 double CVantrel_MarginRow::GetGrossLimitOfClient() const {
-    const double general = CVantrel_Settings::GetGrossLimit();
+    const double general = CVantrel_MarginCallKinds::GetGrossLimit();
     switch (GetMarketType()) {
-        case kDerivativesMarket:
-            return CVantrel_Settings::GetGrossLimit(GetClientCode());
+        case kDerivativesMarket: return CVantrel_MarginCallKinds::GetGrossLimit(GetClientCode());
         case kBothMarkets: {
-            const double own = CVantrel_Settings::GetGrossLimit(GetClientCode());
-            return DoubleEqual(own, general) ? CVantrel_Settings::GetGrossLimit(GetLinkedCode()) : own;
+            const double own = CVantrel_MarginCallKinds::GetGrossLimit(GetClientCode());
+            return DoubleEqual(own, general) ? CVantrel_MarginCallKinds::GetGrossLimit(GetLinkedCode()) : own;
         }
         default:
             return general;

@@ -52,8 +52,8 @@ std::string MCallStatusText(CVantrel_MarginRow& row, int kind, const std::string
         case 2: return MarginLevelStatusText(row.GetSpotMarginLevel(sendEnabled(2)));
         case 3: {
             char number[64];
-            CVemoPluginModule::FormatDouble(number, sizeof number, CVantrel_Settings::GetUnsedGlobalLimitQuota() * 100, 2,
-                                            true, true);
+            CVemoPluginModule::FormatDouble(number, sizeof number,
+                                            CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota() * 100, 2, true, true);
             return withExtra(GlobalQuotaConditionText() + " " + number);
         }
         case 4: return LoadResString(IDS_MC_NEG_FUNDS);
@@ -61,8 +61,8 @@ std::string MCallStatusText(CVantrel_MarginRow& row, int kind, const std::string
         case 6: return ParamCaption(kRiskFundsAdequacyOpen) + ": " + fundsStatus(1);
         case 7: {
             std::string text = ParamCaption(kRiskCollateralRatio);
-            if (!DoubleLess(row.GetValue(kRiskCollateralRatio, false), CVantrel_Settings::GetCLGOLevel())) {
-                text += " (" + ParamCaption(CVantrel_Settings::GetCLGOLimitType()) + ")";
+            if (!DoubleLess(row.GetValue(kRiskCollateralRatio, false), CVantrel_MarginCallKinds::GetCLGOLevel())) {
+                text += " (" + ParamCaption(CVantrel_MarginCallKinds::GetCLGOLimitType()) + ")";
             }
             return text;
         }
@@ -70,31 +70,34 @@ std::string MCallStatusText(CVantrel_MarginRow& row, int kind, const std::string
         case 9: {
             const int slot = row.GetRowKind();
             std::string text = LoadResString(IDS_MC_COMPOSITE) + " (" +
-                               ParamCaption(CVantrel_Settings::GetCompCriterionRiskParam(slot));
-            for (int param : {CVantrel_Settings::GetCompCriterionRiskParam2(slot),
-                              CVantrel_Settings::GetCompCriterionRiskParam3(slot)}) {
+                               ParamCaption(CVantrel_MarginCallKinds::GetCompCriterionRiskParam(slot));
+            for (int param : {CVantrel_MarginCallKinds::GetCompCriterionRiskParam2(slot),
+                              CVantrel_MarginCallKinds::GetCompCriterionRiskParam3(slot)}) {
                 if (param != 0) text += ", " + ParamCaption(param);
             }
             return text + ")";
         }
-        case 10: return LoadResString(IDS_MC_ARBITRARY_PARAM) + " (" + ParamCaption(CVantrel_Settings::GetUPParam()) + ")";
+        case 10:
+            return LoadResString(IDS_MC_ARBITRARY_PARAM) + " (" + ParamCaption(CVantrel_MarginCallKinds::GetUPParam()) +
+                   ")";
         case 11: return LoadResString(IDS_MC_GROSS_EXCESS);
         default: return std::string();
     }
 }
 
 void CVantrel_MarginRow::ShowMCallNotice(int kind, const char* extra, int sendType) {
-    if (CVantrel_Settings::GetSystemMsgOnMCall()) {
+    if (CVantrel_MainMarginCalls::GetSystemMsgOnMCall()) {
         std::string status = MCallStatusText(*this, kind, extra ? extra : "");
         if (status.size() > 256) status.resize(256);
-        std::string line = FormatResText(IDS_MC_NOTICE_LINE, ToString(CVantrel_Settings::GetOfflineMode()).c_str(),
-                                         status.c_str(), MCallReasonText(sendType).c_str());
+        std::string line =
+            FormatResText(IDS_MC_NOTICE_LINE, ToString(CVantrel_FileOnlyValues::GetOfflineMode()).c_str(),
+                          status.c_str(), MCallReasonText(sendType).c_str());
         if (line.size() > kNoticeLineSize) line.resize(kNoticeLineSize);
         PostNotice(line.c_str(), kNoticeInformation, kNoticeFlagClear, GetModuleCaption(), kMarginCallLabel, false);
     }
-    if (CVantrel_Settings::GetPlaySoundOnMCall()) {
-        if (CVantrel_Settings::GetPlaySoundOnMCallFromFile()) {
-            PlaySoundA(CVantrel_Settings::GetPlaySoundOnMCallFile(), nullptr, SND_FILENAME | SND_ASYNC);
+    if (CVantrel_MainMarginCalls::GetPlaySoundOnMCall()) {
+        if (CVantrel_MainMarginCalls::GetPlaySoundOnMCallFromFile()) {
+            PlaySoundA(CVantrel_MainMarginCalls::GetPlaySoundOnMCallFile(), nullptr, SND_FILENAME | SND_ASYNC);
         } else {
             PlaySoundA(reinterpret_cast<LPCSTR>(SND_ALIAS_SYSTEMDEFAULT), nullptr, SND_ALIAS_ID | SND_ASYNC);
         }

@@ -9,7 +9,7 @@
 #include "framework/support/logger.h"
 #include "framework/host/text_utils.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
+#include "settings/file_only_values.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOptio
     const std::string classCode = RowText(cls.code);
     char formError[512] = {};
     int position = -1;
-    const bool online = !CVantrel_Settings::GetOfflineMode();
+    const bool online = !CVantrel_FileOnlyValues::GetOfflineMode();
     if (!FindClassTransaction(classCode.c_str(), formFlags, nullptr, false, online, formError, sizeof formError,
                               &position)) {
         error = formError;

@@ -9,7 +9,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "model/class_search.h"
-#include "settings/vantrel_settings.h"
+#include "settings/file_only_values.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ double CVantrel_MoneyAsset::GetQuotaRatio() const {
 }
 
 double CVantrel_MoneyAsset::Position() const {
-    if (CVantrel_Settings::GetDebugLevel(false) > 0) {
+    if (CVantrel_FileOnlyValues::GetDebugLevel(false) > 0) {
         static const char kFunction[] = "CVantrel_MoneyAsset::Position";
         const int index = CFrontClient::FindMoneyPosIndex(firmCode, clientCode, tag, currency, limitKind);
         HOST_MONEY_POS_ROW row = {};

@@ -6,7 +6,8 @@
 #include "model/margin_levels.h"
 #include "model/margin_row.h"
 #include "model/position_flags.h"
-#include "settings/vantrel_settings.h"
+#include "settings/main_margin_calls.h"
+#include "settings/margin_call_kinds.h"
 
 namespace {
 
@@ -136,15 +137,15 @@ void CVantrel_MarginRow::SaveDerivLevelSnapshot(int variant, int64_t time, bool 
         constexpr int kCritical = 1;
         switch (GetDerivativesLevel(variant, true)) {
             case kDerivLevelDangerous:
-                value = variant == 0 ? CVantrel_Settings::GetSFRLevel(kCritical)
-                                     : CVantrel_Settings::GetSFRLevelFp(kCritical);
+                value = variant == 0 ? CVantrel_MarginCallKinds::GetSFRLevel(kCritical)
+                                     : CVantrel_MarginCallKinds::GetSFRLevelFp(kCritical);
                 break;
             case kDerivLevelCritical:
                 value = adequacy;
                 break;
             default:
-                value = variant == 0 ? CVantrel_Settings::GetSFRLevel(kWarning)
-                                     : CVantrel_Settings::GetSFRLevelFp(kWarning);
+                value = variant == 0 ? CVantrel_MarginCallKinds::GetSFRLevel(kWarning)
+                                     : CVantrel_MarginCallKinds::GetSFRLevelFp(kWarning);
                 break;
         }
     }
@@ -168,7 +169,7 @@ void CVantrel_MarginRow::SaveTypeSnapshot(int kind, int64_t time) {
     switch (kind) {
         case 4: id = kRiskPlannedNettoPositions; break;
         case 8: id = kRiskPlannedCollateralRatio; break;
-        case 10: id = CVantrel_Settings::GetUPParam(); break;
+        case 10: id = CVantrel_MarginCallKinds::GetUPParam(); break;
         case 11: id = kRiskGrossValue; break;
         default: return;
     }
@@ -184,9 +185,9 @@ void CVantrel_MarginRow::SaveType9Snapshot(int64_t time) {
     if (!m_deriv->kind9) m_deriv->kind9 = std::make_unique<KIND9_SNAPSHOT>();
     KIND9_SNAPSHOT& record = *m_deriv->kind9;
     record.time = time;
-    record.values[0] = GetValue(CVantrel_Settings::GetCompCriterionRiskParam(group), false);
-    record.values[1] = GetValue(CVantrel_Settings::GetCompCriterionRiskParam2(group), false);
-    record.values[2] = GetValue(CVantrel_Settings::GetCompCriterionRiskParam3(group), false);
+    record.values[0] = GetValue(CVantrel_MarginCallKinds::GetCompCriterionRiskParam(group), false);
+    record.values[1] = GetValue(CVantrel_MarginCallKinds::GetCompCriterionRiskParam2(group), false);
+    record.values[2] = GetValue(CVantrel_MarginCallKinds::GetCompCriterionRiskParam3(group), false);
     record.correctedMargin = m_spot ? m_spot->values[kSpotCorrectedMargin] : kMarginNoValue;
 }
 
@@ -194,7 +195,7 @@ void CVantrel_MarginRow::SaveSecurityQuotaSnapshot(const DEPO_ROW& position, int
     if (!m_securityQuotas) m_securityQuotas = std::make_unique<SEC_SNAPSHOT_MAP>();
     POSITION_SNAPSHOT& entry = (*m_securityQuotas)[KeyOf(position)];
     entry.time = time;
-    entry.value = useQuota ? CVantrel_Settings::GetUnsedGlobalLimitQuota() : position.GetQuotaRatio();
+    entry.value = useQuota ? CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota() : position.GetQuotaRatio();
 }
 
 void CVantrel_MarginRow::SaveCurrencyQuotaSnapshot(const CVantrel_MoneyAsset& position, int64_t time,
@@ -202,7 +203,7 @@ void CVantrel_MarginRow::SaveCurrencyQuotaSnapshot(const CVantrel_MoneyAsset& po
     if (!m_currencyQuotas) m_currencyQuotas = std::make_unique<CURRENCY_SNAPSHOT_MAP>();
     POSITION_SNAPSHOT& entry = (*m_currencyQuotas)[KeyOf(position)];
     entry.time = time;
-    entry.value = useQuota ? CVantrel_Settings::GetUnsedGlobalLimitQuota() : position.GetQuotaRatio();
+    entry.value = useQuota ? CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota() : position.GetQuotaRatio();
 }
 
 void CVantrel_MarginRow::SaveShortPositionSnapshot(const DEPO_ROW& position, int64_t time, bool zero) {
@@ -214,7 +215,7 @@ void CVantrel_MarginRow::SaveShortPositionSnapshot(const DEPO_ROW& position, int
 }
 
 void CVantrel_MarginRow::SaveQuotaSnapshots(int64_t time) {
-    const double quota = CVantrel_Settings::GetUnsedGlobalLimitQuota();
+    const double quota = CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota();
     const auto belowQuota = [quota](double value) { return DoubleLess(value, quota); };
     // A position notified while below the quota that has come back to it starts over from the quota.
     if (!m_currencyQuotas) m_currencyQuotas = std::make_unique<CURRENCY_SNAPSHOT_MAP>();
@@ -276,7 +277,7 @@ double CVantrel_MarginRow::GetSnapshotValue(int kind) const {
     switch (kind) {
         case 4: id = kRiskPlannedNettoPositions; break;
         case 8: id = kRiskPlannedCollateralRatio; break;
-        case 10: id = CVantrel_Settings::GetUPParam(); break;
+        case 10: id = CVantrel_MarginCallKinds::GetUPParam(); break;
         case 11: id = kRiskGrossValue; break;
         default: return 0;
     }

@@ -18,7 +18,8 @@
 #include "pickers/clients_combo.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
+#include "settings/file_only_values.h"
+#include "settings/remembered_values.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ const FIRM_CLIENT_TAG* CVantrel_MarginalCalculatorDlg::SelectedClient() const {
 int CVantrel_MarginalCalculatorDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     HWND clients = GetItem(IDC_CALC_CLIENT);
     HWND instruments = GetItem(IDC_CALC_INSTRUMENT);
-    if (CVantrel_Settings::GetVirtualCombo()) {
+    if (CVantrel_FileOnlyValues::GetVirtualCombo()) {
         AttachVirtualCombo(clients, ComboCompareItemText);
         AttachVirtualCombo(instruments, nullptr);
         if (CSettings::GetUseContextSearch()) {
@@ -79,7 +80,7 @@ int CVantrel_MarginalCalculatorDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     SubclassNumberEditItem(IDC_CALC_CHANGE);
     SubclassNumberEditItem(IDC_CALC_TARGET);
     SetChecked(IDC_CALC_OPEN_ONLY, 1);
-    const bool buySell = CVantrel_Settings::GetLastChangePosType() == 1;
+    const bool buySell = CVantrel_RememberedValues::GetLastChangePosType() == 1;
     CheckRadioButton(m_hDlg, IDC_CALC_DEPOSIT, IDC_CALC_BUY_SELL, buySell ? IDC_CALC_BUY_SELL : IDC_CALC_DEPOSIT);
 
     // The rights are read before the first listing: a user with limited rights never sees clients that
@@ -312,7 +313,7 @@ int CVantrel_MarginalCalculatorDlg::OnCommand(int controlId, int notifyCode, HWN
             if (notifyCode == BN_CLICKED) {
                 SetTarget(0);
                 Recalculate(false);
-                CVantrel_Settings::SetLastChangePosType(IsChecked(IDC_CALC_DEPOSIT) ? 0 : 1);
+                CVantrel_RememberedValues::SetLastChangePosType(IsChecked(IDC_CALC_DEPOSIT) ? 0 : 1);
             }
             break;
         case IDC_CALC_STOCK_RISK:

@@ -29,7 +29,8 @@
 #include "resources/resource.h"
 #include "settings/class_rows.h"
 #include "settings/fx_settings.h"
-#include "settings/vantrel_settings.h"
+#include "settings/file_only_values.h"
+#include "settings/market_slots.h"
 
 namespace {
 
@@ -326,8 +327,8 @@ std::unique_ptr<ICalculator> MakeCurrencyBuySellCalculator(const CALCULATOR_CLIE
                                                            const MARGINAL_TERMS& discounts) {
     std::vector<int32_t> indexes;
     CollectCurrencyInstrumentIndexes(kFxClosingMarketSlot,
-                                     CVantrel_Settings::FindMarketClass(kFxClosingMarketSlot, currency.c_str()),
-                                     CVantrel_Settings::GetMarketClassCode(kFxClosingMarketSlot), indexes);
+                                     CVantrel_MarketSlots::FindMarketClass(kFxClosingMarketSlot, currency.c_str()),
+                                     CVantrel_MarketSlots::GetMarketClassCode(kFxClosingMarketSlot), indexes);
     SEC_INFO trade;
     int tradeIndex = -1;
     for (int32_t index : indexes) {
@@ -417,8 +418,8 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
     const bool moneyLike =
         instrument == kMoneyAssetsItem ||
         (isCurrency && DoubleEqual(GetCurrencyDiscountShort(firm, code, currency.c_str(), kind), 0));
-    if (buySell && (moneyLike || (isCurrency && !CVantrel_Settings::FindMarketClass(kFxClosingMarketSlot,
-                                                                                    currency.c_str())))) {
+    if (buySell &&
+        (moneyLike || (isCurrency && !CVantrel_MarketSlots::FindMarketClass(kFxClosingMarketSlot, currency.c_str())))) {
         SetDlgItemTextA(dialog, IDC_CALC_STATUS, LoadResString(IDS_ONLY_DEPOSIT_WITHDRAW).c_str());
         return nullptr;
     }
@@ -430,7 +431,7 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
     if (portfolio.empty()) {
         char text[512];
         snprintf(text, sizeof text, LoadResString(IDS_NO_MAIN_CURRENCY).c_str(),
-                 row->ToString(CVantrel_Settings::GetOfflineMode()).c_str());
+                 row->ToString(CVantrel_FileOnlyValues::GetOfflineMode()).c_str());
         ShowError(dialog, text);
         return nullptr;
     }

@@ -16,7 +16,7 @@
 #include "platform/vazozu.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
-#include "settings/vantrel_settings.h"
+#include "settings/file_only_values.h"
 
 const char kDefaultClientCode[] = "DEFAULT_CLIENT";
 
@@ -65,7 +65,7 @@ CVantrel_EditClientCodeDlg::CVantrel_EditClientCodeDlg(std::string* clientCode, 
 
 int CVantrel_EditClientCodeDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     HWND combo = GetItem(IDC_CLIENT_CODE);
-    if (CVantrel_Settings::GetVirtualCombo()) {
+    if (CVantrel_FileOnlyValues::GetVirtualCombo()) {
         AttachVirtualCombo(combo, ComboCompareItemText);
         if (CSettings::GetUseContextSearch()) ycontrols::InitContextSearchComboBox(combo);
     }

@@ -12,7 +12,7 @@
 #include "model/market_table.h"
 #include "pickers/selection_dlgs.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
+#include "settings/file_only_values.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr size_t kDisplaySize = FIRM_CLIENT::kDisplayLength + 1;
 
 std::string DisplayText(const FIRM_CLIENT_TAG& client) {
     char text[kDisplaySize] = {};
-    client.Format(text, sizeof text, CVantrel_Settings::GetOfflineMode());
+    client.Format(text, sizeof text, CVantrel_FileOnlyValues::GetOfflineMode());
     return text;
 }
 
@@ -127,7 +127,7 @@ void OnComboNotify(HWND combo, int notifyCode, Selection* selected) {
             if (HasCountRow(combo)) {
                 SendMessageA(combo, CB_DELETESTRING, 0, 0);
                 // A virtual list draws its own selection, which the deletion does not move.
-                if (CVantrel_Settings::GetVirtualCombo()) {
+                if (CVantrel_FileOnlyValues::GetVirtualCombo()) {
                     SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(current - 1), 0);
                 }
             }

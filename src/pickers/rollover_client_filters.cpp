@@ -20,6 +20,6 @@ int FilterDonorClient(const FIRM_CLIENT_TAG& client, LPARAM) { return HasSpotSid
 
 int FilterInternalClosingClient(const FIRM_CLIENT_TAG& client, LPARAM) {
     if (!HasSpotSide(client)) return 0;
-    const auto& quotes = CVantrel_Settings::GetIntClientsQuotes();
+    const auto& quotes = CVantrel_RolloverOptions::GetIntClientsQuotes();
     return quotes.count(client.GetClientCode()) != 0;
 }

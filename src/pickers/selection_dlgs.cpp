@@ -10,7 +10,7 @@
 #include "framework/ui/wait_cursor.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
+#include "settings/file_only_values.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::string ClassItemText(const char* code) {
 
 std::string ClientItemText(const FIRM_CLIENT_TAG& client) {
     char text[kItemTextSize] = {};
-    client.Format(text, sizeof text, CVantrel_Settings::GetOfflineMode());
+    client.Format(text, sizeof text, CVantrel_FileOnlyValues::GetOfflineMode());
     return text;
 }
 
@@ -43,7 +43,7 @@ const char* ClientListItemText(void* context, int index) {
     text[0] = 0;
     const auto* keys = static_cast<const ClientKeyVector*>(context);
     if (keys && index >= 0 && static_cast<size_t>(index) < keys->size()) {
-        (*keys)[index]->Format(text, sizeof text, CVantrel_Settings::GetOfflineMode());
+        (*keys)[index]->Format(text, sizeof text, CVantrel_FileOnlyValues::GetOfflineMode());
     }
     return text;
 }

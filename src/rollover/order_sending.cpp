@@ -28,7 +28,7 @@
 #include "framework/host/text_utils.h"
 #include "resources/move_pos_dlg_ids.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
+#include "settings/rollover_options.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ std::map<int, int> g_transFileCounters;
 // A follow-up of a position rollover goes into the day's transaction file while the settings ask for it.
 bool GoesToTransFile(const CVantrel_MoveOrder& order) {
     return order.HasNoNextOrder() && order.GetRolloverKind() == kRolloverPosition &&
-           CVantrel_Settings::GetSaveDonorsOrdersTri(kRolloverPosition);
+           CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(kRolloverPosition);
 }
 
 std::string CombinePath(const std::string& folder, const std::string& name) {
@@ -123,8 +123,8 @@ void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVE
     int date = 0, time = 0;
     GetCurrentDateTime(&date, &time);
     std::string fileName;
-    if (rolloverKind == kRolloverPosition && CVantrel_Settings::GetSaveDonorsOrdersTri(kRolloverPosition)) {
-        const std::string folder = CVantrel_Settings::GetDonorsOrdersTri(kRolloverPosition);
+    if (rolloverKind == kRolloverPosition && CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(kRolloverPosition)) {
+        const std::string folder = CVantrel_RolloverOptions::GetDonorsOrdersTri(kRolloverPosition);
         unsigned long counter = static_cast<unsigned long>(g_transFileCounters[kRolloverPosition]);
         fileName = TransFileName(date, counter);
         while (FileExists(CombinePath(folder, fileName)) && counter < kMaxTransFileCounter) {
@@ -235,7 +235,8 @@ bool SendRolloverOrder(CVantrel_StorageController* storage, CVantrel_MoveOrder& 
         error = LoadResString(IDS_TRANS_FILE_NOT_NAMED);
         return false;
     }
-    const std::string path = CombinePath(CVantrel_Settings::GetDonorsOrdersTri(kRolloverPosition), order.GetFileName());
+    const std::string path =
+        CombinePath(CVantrel_RolloverOptions::GetDonorsOrdersTri(kRolloverPosition), order.GetFileName());
     const int transId = NextTransId(path);
     if (!BuildTransText(form, order, storage, true, text, sizeof text, &error)) return false;
     const std::string line = "TRANS_ID=" + std::to_string(transId) + ";CLASSCODE=" + classCode + ";ACTION=" +
@@ -357,7 +358,7 @@ void SendPrepared(const ROLLOVER_PORTS& ports, const std::set<int>& numbers, boo
     if (!storage) return;
     std::vector<CVantrel_MoveOrder*> firstGroup, secondGroup;
     std::set<std::string> clients;
-    const bool toFile = CVantrel_Settings::GetSaveDonorsOrdersTri(kRolloverPosition);
+    const bool toFile = CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(kRolloverPosition);
     for (int number : numbers) {
         CVantrel_MoveOrder* order = marginFamily ? storage->FindMarginOrder(number) : storage->FindById(number);
         if (!order || order->HasNoNextOrder() || order->GetState() != kMoveOrderPrepared) continue;

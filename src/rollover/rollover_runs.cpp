@@ -17,7 +17,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
+#include "settings/file_only_values.h"
 
 namespace {
 // Timers without a window get an id of the system's choosing; this one is only passed.
@@ -58,8 +58,9 @@ bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
         return false;
     }
     g_pendingRollover = std::make_unique<ROLLOVER_PARAMS>(params);
-    const UINT_PTR timer = SetTimer(nullptr, kRolloverTimerId, static_cast<UINT>(CVantrel_Settings::GetSuspendedMakeOrdersDelayMs()),
-                                    &OnPositionRolloverTimer);
+    const UINT_PTR timer =
+        SetTimer(nullptr, kRolloverTimerId, static_cast<UINT>(CVantrel_FileOnlyValues::GetSuspendedMakeOrdersDelayMs()),
+                 &OnPositionRolloverTimer);
     if (timer) g_rolloverTimers.insert(timer);
     SetCursor(cursor);
     return true;

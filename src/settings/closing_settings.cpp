@@ -27,7 +27,7 @@ void CVantrel_ClosingSettings::LoadClosing(const char* file) {
     m_closeCurrencyPositions = ReadFlag(file, "CloseCurrencyPositions", 0);
     m_enableSmallLots = ReadFlag(file, "EnableSmallLots", 0);
     CopyCode(m_smallLotsClassCode, sizeof m_smallLotsClassCode,
-             ReadText(file, "SmallLotsClassCode", CVantrel_Settings::GetDefaultSpecialLotsClassCode(1)));
+             ReadText(file, "SmallLotsClassCode", CVantrel_MarketSlots::GetDefaultSpecialLotsClassCode(1)));
     m_closeFuturesBySpotRiskParams = ReadFlag(file, "CloseFuturesBySpotRiskParams", 0);
     m_closeFuturesByFutRiskParams = ReadFlag(file, "CloseFuturesByFutRiskParams", 0);
     m_closeOptionsPositions = ReadFlag(file, "CloseOptionsPositions", 0);
@@ -42,12 +42,13 @@ void CVantrel_ClosingSettings::LoadClosing(const char* file) {
     m_comment = ReadText(file, "Comment");
     ReadIniSet(m_closeMktClasses, file, "CloseMktClasses", nullptr, ',', 12);
     LoadClosingCurrencyPairs(file, m_currencyPairs);
-    CopyCode(m_currencyClassCode, sizeof m_currencyClassCode,
-             ReadText(file, "CurrencyClassCode", CVantrel_Settings::GetDefaultMarketClassCode(kFxClosingMarketSlot)));
+    CopyCode(
+        m_currencyClassCode, sizeof m_currencyClassCode,
+        ReadText(file, "CurrencyClassCode", CVantrel_MarketSlots::GetDefaultMarketClassCode(kFxClosingMarketSlot)));
     m_useCloseFxFractQtyClass = ReadFlag(file, "UseCloseFxFractQtyClass", 0);
     CopyCode(m_closeFxFractQtyClassCode, sizeof m_closeFxFractQtyClassCode,
              ReadText(file, "CloseFxFractQtyClassCode",
-                      CVantrel_Settings::GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot)));
+                      CVantrel_MarketSlots::GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot)));
 }
 
 void CVantrel_ClosingSettings::SaveClosing(const char* file) const {

@@ -161,12 +161,12 @@ const ROLLOVER_PARAM_VALUE* CVantrel_Settings::FindClientRepoParam(int kind, con
 ROLLOVER_KIND_SETTINGS ROLLOVER_KIND_SETTINGS::FromSettings(int kind) {
     ROLLOVER_KIND_SETTINGS taken;
     for (int slot = kLongSlot; slot <= kShortSlot; ++slot) {
-        taken.repoRate[slot] = CVantrel_Settings::GetRepoRate(kind, slot);
+        taken.repoRate[slot] = CVantrel_RolloverOptions::GetRepoRate(kind, slot);
     }
     for (int slot = kLongSlot; slot <= kTriFileSlot; ++slot) {
-        taken.brokerRef[slot] = CVantrel_Settings::GetBrokerRef(kind, slot);
+        taken.brokerRef[slot] = CVantrel_RolloverOptions::GetBrokerRef(kind, slot);
     }
-    taken.loadCodesFilter = CVantrel_Settings::GetLoadCodesFilter(kind);
+    taken.loadCodesFilter = CVantrel_RolloverOptions::GetLoadCodesFilter(kind);
     if (const CODES_FILTER* filter = CVantrel_Settings::FindCodesFilter(kind)) taken.codesFilter = *filter;
     if (const CVantrel_Settings* self = g_vantrelSettings) taken.clientsRepoParams = self->GetClientsRepoParams(kind);
     return taken;

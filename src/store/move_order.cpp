@@ -8,7 +8,7 @@
 #include "framework/support/logger.h"
 #include "framework/host/text_utils.h"
 #include "platform/vazozu.h"
-#include "settings/vantrel_settings.h"
+#include "settings/rollover_options.h"
 
 namespace {
 
@@ -248,8 +248,8 @@ double CVantrel_MoveOrder::CalcCommission(bool extra) {
                                         IsSell() ? 0 : 1, 0, GetRepoTerm(), nullptr, nullptr, &fee, 0);
     if (!std::isfinite(fee)) fee = 0;
     if (extra) {
-        fee += IsSell() ? CVantrel_Settings::GetAdditionalLongCommission()
-                        : CVantrel_Settings::GetAdditionalShortCommission();
+        fee += IsSell() ? CVantrel_RolloverOptions::GetAdditionalLongCommission()
+                        : CVantrel_RolloverOptions::GetAdditionalShortCommission();
     }
     m_commission = fee;
     return fee;

@@ -344,7 +344,7 @@ TEST_F(ClosePosResults, ColumnLayoutIsReadAtOpeningAndStoredAtClosing) {
         EXPECT_EQ(GetColumnWidth(list, 2), 20 * 7);
     });
     const std::vector<std::pair<int, int>> stored = {{0, 5}, {10, 9}, {1, 20}, {13, 4}};
-    EXPECT_EQ(CVantrel_Settings::GetClosePosLastSelectedColumns(), stored);
+    EXPECT_EQ(CVantrel_RememberedValues::GetClosePosLastSelectedColumns(), stored);
 }
 
 }  // namespace

@@ -187,13 +187,13 @@ protected:
         settings = std::make_unique<ClosingSettings>();
         UseSwitches(*settings, "1111111");
         UseMarkets("111");
-        CVantrel_Settings::SetClosePosLastCriticFundsLevel(0);
-        CVantrel_Settings::SetClosePosLastDangerFundsLevel(1);
-        CVantrel_Settings::SetClosePosLastClosingMarginLevel(25);
-        CVantrel_Settings::SetClosePosLastRestrictionMarginLevel(50);
-        CVantrel_Settings::SetClosePosLastFutParam(0);
-        CVantrel_Settings::SetClosePosLastMinFutParamLevel(kNotSetValue);
-        CVantrel_Settings::SetClosePosLastMaxFutParamLevel(kNotSetValue);
+        CVantrel_RememberedValues::SetClosePosLastCriticFundsLevel(0);
+        CVantrel_RememberedValues::SetClosePosLastDangerFundsLevel(1);
+        CVantrel_RememberedValues::SetClosePosLastClosingMarginLevel(25);
+        CVantrel_RememberedValues::SetClosePosLastRestrictionMarginLevel(50);
+        CVantrel_RememberedValues::SetClosePosLastFutParam(0);
+        CVantrel_RememberedValues::SetClosePosLastMinFutParamLevel(kNotSetValue);
+        CVantrel_RememberedValues::SetClosePosLastMaxFutParamLevel(kNotSetValue);
         sim.MdiClient();
         all = {Client("C1"), Client("C2"), Client("C3", 1, 2), Client("C4", 2, 4)};
     }
@@ -217,8 +217,8 @@ protected:
 };
 
 TEST_F(ClosingDialogs, OpeningShowsRememberedValuesParametersAndAsksForPricesOnce) {
-    CVantrel_Settings::SetClosePosLastCriticFundsLevel(0.5);
-    CVantrel_Settings::SetClosePosLastFutParam(18);
+    CVantrel_RememberedValues::SetClosePosLastCriticFundsLevel(0.5);
+    CVantrel_RememberedValues::SetClosePosLastFutParam(18);
     int answered = 0;
     static int* s_answered = nullptr;
     s_answered = &answered;
@@ -398,14 +398,14 @@ TEST_F(ClosingDialogs, TypingOnlyRestartsTheTimerWhoseRecalculationFailsSilently
             Type(h, IDC_CP_FUNDS_TO, "8");
             SendMessageA(h, WM_TIMER, kRecalcTimerId, 0);
             // Without the button only the automatic recalculation remembers the bounds.
-            EXPECT_EQ(CVantrel_Settings::GetClosePosLastDangerFundsLevel(), onlyByButton ? 1.0 : 8.0);
+            EXPECT_EQ(CVantrel_RememberedValues::GetClosePosLastDangerFundsLevel(), onlyByButton ? 1.0 : 8.0);
             Click(h, IDC_CP_CALCULATE);
             EXPECT_EQ(sim.MessageBoxes().size(), boxes);
             Click(h, IDCANCEL);
         });
-        EXPECT_EQ(CVantrel_Settings::GetClosePosLastCriticFundsLevel(), 5.0);
-        EXPECT_EQ(CVantrel_Settings::GetClosePosLastDangerFundsLevel(), 8.0);
-        CVantrel_Settings::SetClosePosLastDangerFundsLevel(1);
+        EXPECT_EQ(CVantrel_RememberedValues::GetClosePosLastCriticFundsLevel(), 5.0);
+        EXPECT_EQ(CVantrel_RememberedValues::GetClosePosLastDangerFundsLevel(), 8.0);
+        CVantrel_RememberedValues::SetClosePosLastDangerFundsLevel(1);
     }
 }
 
@@ -424,8 +424,8 @@ TEST_F(ClosingDialogs, LeavingAMarginLevelEditClampsItAndAnEmptyBoundIsRemembere
         Click(h, IDC_CP_CALCULATE);
         Click(h, IDCANCEL);
     });
-    EXPECT_EQ(CVantrel_Settings::GetClosePosLastClosingMarginLevel(), -100.0);
-    EXPECT_EQ(CVantrel_Settings::GetClosePosLastRestrictionMarginLevel(), kNotSetValue);
+    EXPECT_EQ(CVantrel_RememberedValues::GetClosePosLastClosingMarginLevel(), -100.0);
+    EXPECT_EQ(CVantrel_RememberedValues::GetClosePosLastRestrictionMarginLevel(), kNotSetValue);
 }
 
 TEST_F(ClosingDialogs, CriterionSetsTheFilterMarketsUntilTheUserConfirmedTheFilters) {
@@ -464,7 +464,7 @@ TEST_F(ClosingDialogs, TheConfirmationNamesTheChoicesTheListWasCalculatedWith) {
     rule.PropPos = 1;
     rules.insert(rule);
     settings->SetClosePosRules(rules);
-    const CLOSE_POS_RULE* chosen = &*CVantrel_Settings::GetClosePosRules().begin();
+    const CLOSE_POS_RULE* chosen = &*CVantrel_CloseRules::GetClosePosRules().begin();
     sim.Script().messageBoxAnswers = {IDNO, IDNO};
     Run({Client("C1")}, [&](CVantrel_ClosePosDlg& d, HWND h) {
         Click(h, IDC_CP_BY_FUNDS_LEVEL);

@@ -177,12 +177,12 @@ TEST_F(CloseSecurities, ViewOptionsClosingTypeAndPermissionsDecideWhatIsListedAn
         SCOPED_TRACE(std::string(c.permissions) + " type " + std::to_string(c.closingType) + " ucp " +
                      std::to_string(c.atUcp) + " base " + std::to_string(c.baseOn));
         // The dialog stores what its boxes showed: every option is set again for each case.
-        CVantrel_Settings::SetSelCloseSecDlgShowSecName(false);
-        CVantrel_Settings::SetSelCloseSecDlgShowSpot(true);
-        CVantrel_Settings::SetSelCloseSecDlgShowCurrency(true);
-        CVantrel_Settings::SetSelCloseSecDlgShowFut(true);
-        CVantrel_Settings::SetSelCloseSecDlgShowCurrPairs(c.pairsOn);
-        CVantrel_Settings::SetSelCloseSecDlgShowBaseActive(c.baseOn);
+        CVantrel_RememberedValues::SetSelCloseSecDlgShowSecName(false);
+        CVantrel_RememberedValues::SetSelCloseSecDlgShowSpot(true);
+        CVantrel_RememberedValues::SetSelCloseSecDlgShowCurrency(true);
+        CVantrel_RememberedValues::SetSelCloseSecDlgShowFut(true);
+        CVantrel_RememberedValues::SetSelCloseSecDlgShowCurrPairs(c.pairsOn);
+        CVantrel_RememberedValues::SetSelCloseSecDlgShowBaseActive(c.baseOn);
         std::vector<RULE_INSTRUMENT> list;
         unsigned char onlyFixed = 0;
         EXPECT_FALSE(Pick(Params(c.permissions, c.closingType, c.atUcp), list, onlyFixed, [&](HWND dialog) {
@@ -235,7 +235,7 @@ TEST_F(CloseSecurities, UnknownCodesStayWithAWarningAndGroupsKeepTheirWholeCode)
 // The instruments the host knows are shared between pickers; the codes it does not know belong to the
 // picker whose rule holds them.
 TEST_F(CloseSecurities, UnknownCodesTakeTheirSortedPlaceAndStayWithTheirPicker) {
-    CVantrel_Settings::SetSelCloseSecDlgShowSecName(false);
+    CVantrel_RememberedValues::SetSelCloseSecDlgShowSecName(false);
     std::vector<RULE_INSTRUMENT> list = Rule({"SBER", "GONE", "ABC"});
     unsigned char onlyFixed = 0;
     Pick(Params("1111111", 0), list, onlyFixed, [&](HWND dialog) {
@@ -257,7 +257,7 @@ TEST_F(CloseSecurities, UnknownCodesTakeTheirSortedPlaceAndStayWithTheirPicker) 
 }
 
 TEST_F(CloseSecurities, NamesAreShownForInstrumentsAndNeverForGroups) {
-    CVantrel_Settings::SetSelCloseSecDlgShowSecName(true);
+    CVantrel_RememberedValues::SetSelCloseSecDlgShowSecName(true);
     std::vector<RULE_INSTRUMENT> list = Rule({"SBER", "[Si]"});
     unsigned char onlyFixed = 0;
     Pick(Params("1111111", 0, true), list, onlyFixed, [&](HWND dialog) {
@@ -268,7 +268,7 @@ TEST_F(CloseSecurities, NamesAreShownForInstrumentsAndNeverForGroups) {
         Click(dialog, IDCANCEL);
     });
     // The option stays as the dialog left it, after Cancel too.
-    EXPECT_FALSE(CVantrel_Settings::GetSelCloseSecDlgShowSecName());
+    EXPECT_FALSE(CVantrel_RememberedValues::GetSelCloseSecDlgShowSecName());
 }
 
 TEST_F(CloseSecurities, AFilteredSelectionRemovesExactlyWhatIsRemovedAndLocksTheWholeListCommands) {
@@ -334,7 +334,7 @@ TEST_F(CloseSecurities, MovingAndOrderingGiveTheSavedOrder) {
     }));
     EXPECT_EQ(Codes(list), "RIH5 SBER SiH5 SiOP");
     EXPECT_EQ(onlyFixed, 0);
-    EXPECT_FALSE(CVantrel_Settings::GetSelCloseSecDlgShowFut());
+    EXPECT_FALSE(CVantrel_RememberedValues::GetSelCloseSecDlgShowFut());
 }
 
 TEST_F(CloseSecurities, MovedItemsTakeTheirSortedPlaceAndEveryListKeepsWhatIsChosenInIt) {
@@ -377,7 +377,7 @@ TEST_F(CloseSecurities, CancelKeepsTheRuleButStoresTheViewOptions) {
     }));
     EXPECT_EQ(Codes(list), "SBER");
     EXPECT_EQ(onlyFixed, 1);
-    EXPECT_FALSE(CVantrel_Settings::GetSelCloseSecDlgShowFut());
+    EXPECT_FALSE(CVantrel_RememberedValues::GetSelCloseSecDlgShowFut());
 }
 
 TEST_F(CloseSecurities, ImportFiles) {

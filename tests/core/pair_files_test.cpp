@@ -306,7 +306,7 @@ TEST_F(PairLoaderTest, StoppedLoaderEndsOnItsOwnAndHandsNothingOver) {
     EXPECT_EQ(GetPairFileLoaderThread(kEMailPairKind), running);
 
     // Shut-down does not wait for the read to finish; the loader is left to end by itself.
-    CVantrel_Settings::StopPairFileLoaders(0);
+    CVantrel_NoticeChannels::StopPairFileLoaders(0);
     EXPECT_EQ(GetPairFileLoaderThread(kEMailPairKind), nullptr);
     slow.Write("C3=mailC\n");
     slow.Close();
@@ -327,7 +327,7 @@ TEST_F(PairLoaderTest, JobOfAStoppedLoaderIsNotInstalled) {
     // The loader has sent its job before the stop; the message is still in the queue.
     ASSERT_EQ(WaitForSingleObject(loader, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
     CloseHandle(loader);
-    CVantrel_Settings::StopPairFileLoaders(kPairLoaderStopWaitMs);
+    CVantrel_NoticeChannels::StopPairFileLoaders(kPairLoaderStopWaitMs);
     ASSERT_TRUE(WaitForHandOver(1));
     EXPECT_EQ(settings->FindClientEMails("C1", ""), nullptr);
 }

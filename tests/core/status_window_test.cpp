@@ -30,7 +30,7 @@ protected:
         ModuleTest::Begin(iniText);
         // The settings' loader threads end before the test's windows are made: a thread ending inside
         // a window's creation holds up the platform's loader there.
-        CVantrel_Settings::StopPairFileLoaders(5000);
+        CVantrel_NoticeChannels::StopPairFileLoaders(5000);
     }
     void TearDown() override {
         if (module) Registry().CloseAll();

@@ -155,11 +155,11 @@ TEST_F(MarginRolloverPagesTest, ARateChangedOnThePageClearsTheLaunchDialogsLastR
     sheet.SetText(phase1, IDC_RP_REPO_LONG, Local("6.0000"));
     sheet.SetText(phase1, IDC_RP_REFUND_SHORT, Local("0.50"));
     ASSERT_EQ(sheet.PressOk(), -1);
-    EXPECT_NEAR(CVantrel_Settings::GetRepoRate(1, 0), 0.06, 1e-12);
-    EXPECT_EQ(CVantrel_Settings::GetLastMoveMarginalRepoRate(0), kNotSetValue);
-    EXPECT_NEAR(CVantrel_Settings::GetLastMoveMarginalRepoRate(1), 0.06, 1e-12);  // unchanged rate: kept
-    EXPECT_NEAR(CVantrel_Settings::GetLastMoveMarginalRefundRate(0), 0.02, 1e-12);
-    EXPECT_EQ(CVantrel_Settings::GetLastMoveMarginalRefundRate(1), kNotSetValue);
+    EXPECT_NEAR(CVantrel_RolloverOptions::GetRepoRate(1, 0), 0.06, 1e-12);
+    EXPECT_EQ(CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(0), kNotSetValue);
+    EXPECT_NEAR(CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(1), 0.06, 1e-12);  // unchanged rate: kept
+    EXPECT_NEAR(CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(0), 0.02, 1e-12);
+    EXPECT_EQ(CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(1), kNotSetValue);
     EXPECT_NEAR(atof(Key("MoveMarginalRepoRate0").c_str()), 0.06, 1e-9);
     EXPECT_NEAR(atof(Key("LastMoveMarginalRepoRate1").c_str()), 0.06, 1e-9);
 }

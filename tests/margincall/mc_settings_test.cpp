@@ -128,24 +128,24 @@ TEST_F(MarginCallSettings, EmptyFileLoadsTheDefaults) {
     EXPECT_FALSE(settings.m_alwaysAllowManualSending);
     for (int kind : {4, 7, 8, 10, 11}) EXPECT_FALSE(settings.m_sendMCall[kind]) << kind;
     for (int level = 0; level < 2; ++level) {
-        EXPECT_FALSE(CVantrel_Settings::GetSendSFRMsg(level));
-        EXPECT_FALSE(CVantrel_Settings::GetSendSFRMsgFp(level));
-        EXPECT_FALSE(CVantrel_Settings::GetUseSmsSFRFile(level));
+        EXPECT_FALSE(CVantrel_MarginCallKinds::GetSendSFRMsg(level));
+        EXPECT_FALSE(CVantrel_MarginCallKinds::GetSendSFRMsgFp(level));
+        EXPECT_FALSE(CVantrel_MarginCallKinds::GetUseSmsSFRFile(level));
         EXPECT_EQ(settings.GetSmsSFRFile(level), "");
         EXPECT_EQ(settings.GetSmsSFRFileFp(level), "");
     }
-    EXPECT_EQ(CVantrel_Settings::GetSFRLevel(0), 1.0);
-    EXPECT_EQ(CVantrel_Settings::GetSFRLevel(1), 0.0);
-    EXPECT_EQ(CVantrel_Settings::GetSFRLevelFp(0), 1.0);
-    EXPECT_EQ(CVantrel_Settings::GetSFRLevelFp(1), 0.0);
-    EXPECT_EQ(CVantrel_Settings::GetValCLGOforSFR(), 1.0);
-    EXPECT_EQ(CVantrel_Settings::GetValCLGOforSFRFp(), 1.0);
-    EXPECT_EQ(CVantrel_Settings::GetCLGOLimitType(), 5);
-    EXPECT_EQ(CVantrel_Settings::GetCompCriterionRiskParam(0), 28);
-    EXPECT_EQ(CVantrel_Settings::GetCompCriterionRiskParam(1), 30);
-    EXPECT_EQ(CVantrel_Settings::GetCompCriterionRiskParam(2), 28);
-    EXPECT_EQ(CVantrel_Settings::GetUPParam(), 0);
-    EXPECT_TRUE(CVantrel_Settings::GetGrossLimitUIDs().empty());
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetSFRLevel(0), 1.0);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetSFRLevel(1), 0.0);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetSFRLevelFp(0), 1.0);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetSFRLevelFp(1), 0.0);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetValCLGOforSFR(), 1.0);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetValCLGOforSFRFp(), 1.0);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetCLGOLimitType(), 5);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetCompCriterionRiskParam(0), 28);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetCompCriterionRiskParam(1), 30);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetCompCriterionRiskParam(2), 28);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetUPParam(), 0);
+    EXPECT_TRUE(CVantrel_MarginCallKinds::GetGrossLimitUIDs().empty());
 
     EXPECT_EQ(settings.GetSFRFile(0), Template("SFRBody.txt"));
     EXPECT_EQ(settings.GetSFRFile(1), Template("SFR2Body.txt"));
@@ -185,41 +185,54 @@ TEST_P(MarginCallKeys, LoadAs) {
 INSTANTIATE_TEST_SUITE_P(
     Section, MarginCallKeys,
     testing::Values(
-        KeyCase{"SFRWarningLevel=2.5", [] { return CVantrel_Settings::GetSFRLevel(0); }, 2.5},
-        KeyCase{"SFRCriticalLevel=abc", [] { return CVantrel_Settings::GetSFRLevel(1); }, 0},
-        KeyCase{"SFRCriticalLevel_fp=0.35", [] { return CVantrel_Settings::GetSFRLevelFp(1); }, 0.35},
-        KeyCase{"SFRCriticalLevel=0.35", [] { return CVantrel_Settings::GetSFRLevelFp(1); }, 0},
-        KeyCase{"SendSFRCriticalMsg_fp=5", [] { return double(CVantrel_Settings::GetSendSFRMsgFp(1)); }, 1},
-        KeyCase{"UseSmsSFRWarningFile=1", [] { return double(CVantrel_Settings::GetUseSmsSFRFile(0)); }, 1},
-        KeyCase{"DontSendSFRifCLGO_fp=1", [] { return double(CVantrel_Settings::GetDontSendSFRifCLGOFp()); }, 1},
-        KeyCase{"DontSendSFRifCLGO_fp=1", [] { return double(CVantrel_Settings::GetDontSendSFRifCLGO()); }, 0},
-        KeyCase{"ValCLGOforSFR=", [] { return CVantrel_Settings::GetValCLGOforSFR(); }, 0},
-        KeyCase{"CLGOLevel=1.5", [] { return CVantrel_Settings::GetCLGOLevel(); }, 1.5},
-        KeyCase{"CLGOLimitType=2", [] { return double(CVantrel_Settings::GetCLGOLimitType()); }, 4},
-        KeyCase{"CLGOLimitType=1", [] { return double(CVantrel_Settings::GetCLGOLimitType()); }, 5},
-        KeyCase{"CLGOLimitType=7", [] { return double(CVantrel_Settings::GetCLGOLimitType()); }, 5},
-        KeyCase{"CLGOLimitType=x", [] { return double(CVantrel_Settings::GetCLGOLimitType()); }, 5},
-        KeyCase{"CLGOUseVMAI=1", [] { return double(CVantrel_Settings::GetCLGOUseVMAI()); }, 1},
-        KeyCase{"ECLGOLevel=0.75", [] { return CVantrel_Settings::GetECLGOLevel(); }, 0.75},
-        KeyCase{"CompCriterionRiskParamML=12", [] { return double(CVantrel_Settings::GetCompCriterionRiskParam(1)); }, 12},
-        KeyCase{"MLLevel=1.25", [] { return CVantrel_Settings::GetCompCriterionRiskParamVal(1); }, 1.25},
-        KeyCase{"CompCriterionRiskParamValF=3", [] { return CVantrel_Settings::GetCompCriterionRiskParamVal(2); }, 3},
-        KeyCase{"CompCriterionRiskParam3MD=17", [] { return double(CVantrel_Settings::GetCompCriterionRiskParam3(0)); }, 17},
-        KeyCase{"CompCriterionRiskParamVal2F=-2", [] { return CVantrel_Settings::GetCompCriterionRiskParamVal2(2); }, -2},
-        KeyCase{"UPParam=33", [] { return double(CVantrel_Settings::GetUPParam()); }, 33},
-        KeyCase{"UPParam=34", [] { return double(CVantrel_Settings::GetUPParam()); }, 0},
-        KeyCase{"UPParam=-1", [] { return double(CVantrel_Settings::GetUPParam()); }, 0},
-        KeyCase{"UPLevel=0.1", [] { return CVantrel_Settings::GetUPLevel(); }, 0.1},
-        KeyCase{"OnlyUnitedPos=1", [] { return double(CVantrel_Settings::GetOnlyUnitedPos()); }, 1},
-        KeyCase{"GrossLimit=1e3", [] { return CVantrel_Settings::GetGrossLimit(); }, 1000},
-        KeyCase{"GrossLimitSendBySMS=1", [] { return double(CVantrel_Settings::GetGrossLimitSendBySMS()); }, 1},
+        KeyCase{"SFRWarningLevel=2.5", [] { return CVantrel_MarginCallKinds::GetSFRLevel(0); }, 2.5},
+        KeyCase{"SFRCriticalLevel=abc", [] { return CVantrel_MarginCallKinds::GetSFRLevel(1); }, 0},
+        KeyCase{"SFRCriticalLevel_fp=0.35", [] { return CVantrel_MarginCallKinds::GetSFRLevelFp(1); }, 0.35},
+        KeyCase{"SFRCriticalLevel=0.35", [] { return CVantrel_MarginCallKinds::GetSFRLevelFp(1); }, 0},
+        KeyCase{"SendSFRCriticalMsg_fp=5", [] { return double(CVantrel_MarginCallKinds::GetSendSFRMsgFp(1)); }, 1},
+        KeyCase{"UseSmsSFRWarningFile=1", [] { return double(CVantrel_MarginCallKinds::GetUseSmsSFRFile(0)); }, 1},
+        KeyCase{"DontSendSFRifCLGO_fp=1", [] { return double(CVantrel_MarginCallKinds::GetDontSendSFRifCLGOFp()); }, 1},
+        KeyCase{"DontSendSFRifCLGO_fp=1", [] { return double(CVantrel_MarginCallKinds::GetDontSendSFRifCLGO()); }, 0},
+        KeyCase{"ValCLGOforSFR=", [] { return CVantrel_MarginCallKinds::GetValCLGOforSFR(); }, 0},
+        KeyCase{"CLGOLevel=1.5", [] { return CVantrel_MarginCallKinds::GetCLGOLevel(); }, 1.5},
+        KeyCase{"CLGOLimitType=2", [] { return double(CVantrel_MarginCallKinds::GetCLGOLimitType()); }, 4},
+        KeyCase{"CLGOLimitType=1", [] { return double(CVantrel_MarginCallKinds::GetCLGOLimitType()); }, 5},
+        KeyCase{"CLGOLimitType=7", [] { return double(CVantrel_MarginCallKinds::GetCLGOLimitType()); }, 5},
+        KeyCase{"CLGOLimitType=x", [] { return double(CVantrel_MarginCallKinds::GetCLGOLimitType()); }, 5},
+        KeyCase{"CLGOUseVMAI=1", [] { return double(CVantrel_MarginCallKinds::GetCLGOUseVMAI()); }, 1},
+        KeyCase{"ECLGOLevel=0.75", [] { return CVantrel_MarginCallKinds::GetECLGOLevel(); }, 0.75},
+        KeyCase{"CompCriterionRiskParamML=12",
+                [] { return double(CVantrel_MarginCallKinds::GetCompCriterionRiskParam(1)); }, 12},
+        KeyCase{"MLLevel=1.25", [] { return CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal(1); }, 1.25},
+        KeyCase{"CompCriterionRiskParamValF=3",
+                [] { return CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal(2); }, 3},
+        KeyCase{"CompCriterionRiskParam3MD=17",
+                [] { return double(CVantrel_MarginCallKinds::GetCompCriterionRiskParam3(0)); }, 17},
+        KeyCase{"CompCriterionRiskParamVal2F=-2",
+                [] { return CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal2(2); }, -2},
+        KeyCase{"UPParam=33", [] { return double(CVantrel_MarginCallKinds::GetUPParam()); }, 33},
+        KeyCase{"UPParam=34", [] { return double(CVantrel_MarginCallKinds::GetUPParam()); }, 0},
+        KeyCase{"UPParam=-1", [] { return double(CVantrel_MarginCallKinds::GetUPParam()); }, 0},
+        KeyCase{"UPLevel=0.1", [] { return CVantrel_MarginCallKinds::GetUPLevel(); }, 0.1},
+        KeyCase{"OnlyUnitedPos=1", [] { return double(CVantrel_MarginCallKinds::GetOnlyUnitedPos()); }, 1},
+        KeyCase{"GrossLimit=1e3", [] { return CVantrel_MarginCallKinds::GetGrossLimit(); }, 1000},
+        KeyCase{"GrossLimitSendBySMS=1", [] { return double(CVantrel_MarginCallKinds::GetGrossLimitSendBySMS()); }, 1},
         // The older single flag of the composite criterion counts only while no slot has its own.
-        KeyCase{"SendMLMsg=1", [] { return double(CVantrel_Settings::GetSendMLMsg(0) + CVantrel_Settings::GetSendMLMsg(1) +
-                                                  CVantrel_Settings::GetSendMLMsg(2)); }, 3},
-        KeyCase{"SendMLMsg=1\nSendMLMsgML=0", [] { return double(CVantrel_Settings::GetSendMLMsg(0) +
-                                                                   CVantrel_Settings::GetSendMLMsg(1) +
-                                                                   CVantrel_Settings::GetSendMLMsg(2)); }, 0},
-        KeyCase{"SendMLMsg=0\nsendmlmsgf=1", [] { return double(CVantrel_Settings::GetSendMLMsg(2)); }, 1}));
+        KeyCase{"SendMLMsg=1",
+                [] {
+                    return double(CVantrel_MarginCallKinds::GetSendMLMsg(0) +
+                                  CVantrel_MarginCallKinds::GetSendMLMsg(1) +
+                                  CVantrel_MarginCallKinds::GetSendMLMsg(2));
+                },
+                3},
+        KeyCase{"SendMLMsg=1\nSendMLMsgML=0",
+                [] {
+                    return double(CVantrel_MarginCallKinds::GetSendMLMsg(0) +
+                                  CVantrel_MarginCallKinds::GetSendMLMsg(1) +
+                                  CVantrel_MarginCallKinds::GetSendMLMsg(2));
+                },
+                0},
+        KeyCase{"SendMLMsg=0\nsendmlmsgf=1", [] { return double(CVantrel_MarginCallKinds::GetSendMLMsg(2)); }, 1}));
 
 TEST_F(MarginCallSettings, SchedulesAndSubjectsLoadPerKind) {
     LoadSection("UseSFRWarnSchedule=1\nSFRSchedule=9:05, 23:59\nSFRTopic=Warn\nSFRTopic2=  Critical  \n"
@@ -393,7 +406,7 @@ TEST_F(MarginCallSettings, SaveWritesTwoDecimalsAndTheStoredLimitType) {
         EXPECT_EQ(ReadKey(ini, key), "1") << key;
     }
     LoadMarginCallSettings(settings, ini.c_str(), templates);
-    EXPECT_DOUBLE_EQ(CVantrel_Settings::GetCLGOLevel(), 1.236);
+    EXPECT_DOUBLE_EQ(CVantrel_MarginCallKinds::GetCLGOLevel(), 1.236);
 }
 
 TEST_F(MarginCallSettings, SaveKeepsOtherKeysAndSections) {
@@ -422,30 +435,30 @@ TEST_F(MarginCallSettings, IndexesOutsideTheirRangeGiveNothingAndStoreNothing) {
     settings.SetSFRLevel(2, 9);
     settings.SetSendSFRMsg(-1, true);
     settings.SetSendMLMsg(3, true);
-    EXPECT_EQ(CVantrel_Settings::GetSFRLevel(1), 0.5);
-    EXPECT_EQ(CVantrel_Settings::GetSFRLevel(2), 0.0);
-    EXPECT_EQ(CVantrel_Settings::GetSFRLevelFp(-1), 0.0);
-    EXPECT_FALSE(CVantrel_Settings::GetSendSFRMsg(2));
-    EXPECT_FALSE(CVantrel_Settings::GetSendMLMsg(3));
-    EXPECT_FALSE(CVantrel_Settings::GetSendMLMsg(-1));
-    EXPECT_EQ(CVantrel_Settings::GetCompCriterionRiskParam(3), 0);
-    EXPECT_EQ(CVantrel_Settings::GetCompCriterionRiskParamVal3(-1), 0.0);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetSFRLevel(1), 0.5);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetSFRLevel(2), 0.0);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetSFRLevelFp(-1), 0.0);
+    EXPECT_FALSE(CVantrel_MarginCallKinds::GetSendSFRMsg(2));
+    EXPECT_FALSE(CVantrel_MarginCallKinds::GetSendMLMsg(3));
+    EXPECT_FALSE(CVantrel_MarginCallKinds::GetSendMLMsg(-1));
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetCompCriterionRiskParam(3), 0);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal3(-1), 0.0);
     EXPECT_EQ(settings.GetSFRFile(5), "");
-    EXPECT_EQ(CVantrel_Settings::GetSmsSFRBodyFp(2), "");
-    EXPECT_FALSE(CVantrel_Settings::GetSendSFRMsg(0) || CVantrel_Settings::GetSendSFRMsg(1));
-    EXPECT_FALSE(CVantrel_Settings::GetSendMLMsg(0) || CVantrel_Settings::GetSendMLMsg(1) ||
-                 CVantrel_Settings::GetSendMLMsg(2));
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetSmsSFRBodyFp(2), "");
+    EXPECT_FALSE(CVantrel_MarginCallKinds::GetSendSFRMsg(0) || CVantrel_MarginCallKinds::GetSendSFRMsg(1));
+    EXPECT_FALSE(CVantrel_MarginCallKinds::GetSendMLMsg(0) || CVantrel_MarginCallKinds::GetSendMLMsg(1) ||
+                 CVantrel_MarginCallKinds::GetSendMLMsg(2));
 }
 
 TEST_F(MarginCallSettings, GrossLimitOfAClientIsItsOwnExactly) {
     settings.SetGrossLimit(100);
     settings.m_mc.grossLimitByClient["A1"] = 0;
     settings.m_mc.grossLimitByClient["B2"] = 50;
-    EXPECT_EQ(CVantrel_Settings::GetGrossLimit("A1"), 0);
-    EXPECT_EQ(CVantrel_Settings::GetGrossLimit("B2"), 50);
-    EXPECT_EQ(CVantrel_Settings::GetGrossLimit("a1"), 100);
-    EXPECT_EQ(CVantrel_Settings::GetGrossLimit(), 100);
-    EXPECT_EQ(CVantrel_Settings::GetGrossLimit(""), 100);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimit("A1"), 0);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimit("B2"), 50);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimit("a1"), 100);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimit(), 100);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimit(""), 100);
 }
 
 struct UidCase {
@@ -465,7 +478,7 @@ TEST_F(MarginCallSettings, UserIdsParseAndFormat) {
     };
     for (const UidCase& c : cases) {
         settings.SetGrossLimitUIDs(c.text, c.useListSeparator);
-        EXPECT_EQ(CVantrel_Settings::GetGrossLimitUIDs(), c.uids) << c.text;
+        EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimitUIDs(), c.uids) << c.text;
     }
 
     settings.SetGrossLimitUIDs("5,7,12", false);
@@ -478,7 +491,7 @@ TEST_F(MarginCallSettings, UserIdsParseAndFormat) {
     settings.FormatGrossLimitUIDs(text, true);
     EXPECT_EQ(text, "5| 7| 12");
     settings.SetGrossLimitUIDs("4| 8", true);
-    EXPECT_EQ(CVantrel_Settings::GetGrossLimitUIDs(), (std::vector<int32_t>{4, 8}));
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimitUIDs(), (std::vector<int32_t>{4, 8}));
 }
 
 // ----- per-client gross limits --------------------------------------------------------------------------
@@ -493,7 +506,7 @@ TEST_F(MarginCallSettings, GrossLimitFileFillsTheClients) {
 
     const std::map<std::string, double> expected = {{"ABC", 0}, {"A1", 2.5}, {"TINY", 0}};
     EXPECT_EQ(settings.m_mc.grossLimitByClient, expected);
-    EXPECT_EQ(CVantrel_Settings::GetGrossLimit("NEG"), 100);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimit("NEG"), 100);
     EXPECT_TRUE(sim.MessageWindow().empty());
 }
 
@@ -592,9 +605,9 @@ TEST_F(MarginCallSettings, BodiesLoadOnlyForKindsThatCanBeSent) {
     EXPECT_EQ(settings.m_mcallBody[7], "old clgo");
     EXPECT_EQ(settings.m_mcallBody[10], "text of up.txt");
     EXPECT_EQ(settings.m_mcallSmsBody[10], "old up sms");
-    EXPECT_EQ(CVantrel_Settings::GetSFRBody(1), "text of sfr.txt");
-    EXPECT_EQ(CVantrel_Settings::GetSmsSFRBody(1), "text of sfr_sms.txt");
-    EXPECT_EQ(CVantrel_Settings::GetSFRBody(0), "old sfr");
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetSFRBody(1), "text of sfr.txt");
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetSmsSFRBody(1), "text of sfr_sms.txt");
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetSFRBody(0), "old sfr");
     EXPECT_EQ(settings.m_mcallBody[9], "text of ml.txt");
     EXPECT_TRUE(sim.MessageWindow().empty());
 
@@ -603,7 +616,7 @@ TEST_F(MarginCallSettings, BodiesLoadOnlyForKindsThatCanBeSent) {
     settings.LoadMarginCallBodies(false);
     EXPECT_EQ(settings.m_mcallBody[7], "text of clgo.txt");
     EXPECT_EQ(settings.m_mcallSmsBody[7], "text of clgo_sms.txt");
-    EXPECT_EQ(CVantrel_Settings::GetSFRBody(0), "text of sfr.txt");
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetSFRBody(0), "text of sfr.txt");
 }
 
 TEST_F(MarginCallSettings, SilentReloadWithMissingFilesEmptiesAndTellsNothing) {
@@ -627,9 +640,9 @@ TEST_F(MarginCallSettings, EnabledGrossLimitLoadsTheClientFile) {
     const std::string file = NewFile("limits");
     WriteFileBytes(file, "[Clients]\r\nC1=10\r\n");
     LoadSection("SendGrossLimit=1\nGrossLimitByClientFile=" + file + "\nGrossLimit=3", settings);
-    EXPECT_EQ(CVantrel_Settings::GetGrossLimit("C1"), 3);  // the load alone reads no client file
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimit("C1"), 3);  // the load alone reads no client file
     settings.LoadMarginCallBodies(true);
-    EXPECT_EQ(CVantrel_Settings::GetGrossLimit("C1"), 10);
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimit("C1"), 10);
 }
 
 }  // namespace

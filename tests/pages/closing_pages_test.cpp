@@ -208,7 +208,7 @@ TEST_F(ClosingPagesTest, EachControlReachesItsKeyOnOk) {
             EXPECT_EQ(value, k.value);
         }
     }
-    for (int kind = 0; kind < 4; ++kind) EXPECT_FALSE(CVantrel_Settings::GetConsiderActiveOrders(kind)) << kind;
+    for (int kind = 0; kind < 4; ++kind) EXPECT_FALSE(CVantrel_ClosingSettings::GetConsiderActiveOrders(kind)) << kind;
 }
 
 TEST_F(ClosingPagesTest, WithoutPartialLotsTheSecondSpreadIsEmptyDisabledAndStoredAsTheFirst) {
@@ -464,7 +464,7 @@ TEST_F(ClosingPagesTest, EditAndMakeDefaultRefuseACollisionAndLoseNoRule) {
         << sim.MessageBoxes().back().text;
     EXPECT_EQ(ListedRules(), (std::vector<std::string>{"Same", "Chosen", "Same"}));
     ASSERT_EQ(sheet.PressOk(), -1);
-    EXPECT_EQ(CVantrel_Settings::GetClosePosRules().size(), 3u);
+    EXPECT_EQ(CVantrel_CloseRules::GetClosePosRules().size(), 3u);
 }
 
 TEST_F(ClosingPagesTest, FxRecordsListedEditedResetAndSaved) {

@@ -229,7 +229,7 @@ TEST_F(KindPagesTest, EveryControlStoresItsKeyAndShowsItAgain) {
         EXPECT_EQ(IniValue(iniPath, "Vantrel", c.key.c_str()), expected(c)) << c.page << " " << c.id << " " << c.key;
     }
     EXPECT_EQ(IniValue(iniPath, "Vantrel", "GrossLimitByClientFile"), clientFile);
-    EXPECT_EQ(CVantrel_Settings::GetGrossLimit("D1"), 500);  // the new file was read at once
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimit("D1"), 500);  // the new file was read at once
 
     // A new start on the written file shows every value again.
     const std::string written = ReadFileBytes(iniPath);
@@ -354,7 +354,7 @@ TEST_F(KindPagesTest, CancelAfterChangingEveryPageLeavesTheFileAsItWas) {
     }
     sheet.PressCancel();
     EXPECT_EQ(ReadFileBytes(iniPath), before);
-    EXPECT_FALSE(CVantrel_Settings::GetSendMsg(4));
+    EXPECT_FALSE(CVantrel_MarginCallKinds::GetSendMsg(4));
 }
 
 // ----- when template bodies are read again
@@ -681,9 +681,9 @@ TEST_F(KindPagesTest, GrossLimitUidsFollowTheListSeparatorAndTheClientFileIsRead
     WriteFileBytes(clients, "[Clients]\r\nD1=600\r\n");
     sheet.SetText(page, IDC_GL_UIDS, "3|3| 0|4");
     ASSERT_EQ(sheet.PressOk(), -1);
-    EXPECT_EQ(CVantrel_Settings::GetGrossLimitUIDs(), std::vector<int32_t>({3, 4}));
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimitUIDs(), std::vector<int32_t>({3, 4}));
     EXPECT_EQ(IniValue(iniPath, "Vantrel", "GrossLimitUIDs"), "3,4");
-    EXPECT_EQ(CVantrel_Settings::GetGrossLimit("D1"), 0);  // never read: the common limit
+    EXPECT_EQ(CVantrel_MarginCallKinds::GetGrossLimit("D1"), 0);  // never read: the common limit
     // Notify off: the limit, the file name and the UIDs are stored all the same, the file not read.
     Reopen();
     sheet.SetCheck(page, IDC_GL_NOTIFY, false);

@@ -116,7 +116,7 @@ TEST_F(RolloverPagesTest, DonorsOfTwoFirmsComeBackGroupedByFirm) {
     EXPECT_EQ(IniValue(iniPath, "Vantrel2_Donors", "MC0002"), "D1,D3");
     Begin(ReadFileBytes(iniPath).substr(std::string("[Vantrel2]\r\n").size()));
     std::vector<std::string> donors;
-    for (const FIRM_CLIENT& donor : CVantrel_Settings::GetDonors()) {
+    for (const FIRM_CLIENT& donor : CVantrel_RolloverOptions::GetDonors()) {
         donors.push_back(std::string(donor.GetFirmCode()) + "/" + donor.GetClientCode());
     }
     EXPECT_EQ(donors, (std::vector<std::string>{"MC0001/D2", "MC0001/D4", "MC0002/D1", "MC0002/D3"}));

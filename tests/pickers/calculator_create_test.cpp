@@ -434,7 +434,7 @@ TEST_F(CalculatorMarketTest, NoCalculatorWithoutAPriceACrossRateOrACurrency) {
 
 TEST_F(CalculatorMarketTest, TradableFxInstrumentsOfACurrency) {
     const int tom = market.SecIndex("CETS", "USD000UTSTOM");
-    const CURRENCY_RECORD* usd = CVantrel_Settings::FindMarketClass(2, "USD");
+    const CURRENCY_RECORD* usd = CVantrel_MarketSlots::FindMarketClass(2, "USD");
     ASSERT_NE(usd, nullptr);
     std::vector<int32_t> list = {42};
     CollectCurrencyInstrumentIndexes(2, usd, "CETS", list);

@@ -181,7 +181,7 @@ TEST_F(CalculatorDialog, QuantityTypedAndCalculatedThenATargetSolved) {
     // Switching the way to change resets the target and is remembered.
     CheckRadioButton(window, IDC_CALC_DEPOSIT, IDC_CALC_BUY_SELL, IDC_CALC_BUY_SELL);
     Command(IDC_CALC_BUY_SELL, BN_CLICKED);
-    EXPECT_EQ(CVantrel_Settings::GetLastChangePosType(), 1);
+    EXPECT_EQ(CVantrel_RememberedValues::GetLastChangePosType(), 1);
 
     // Closed: the event reaches it no more.
     Command(IDCANCEL, BN_CLICKED);

@@ -113,7 +113,7 @@ TEST_F(ClientDialogsTest, AClientCodeThatCannotBeASettingsKeyIsRefused) {
 // the combo box; the box answers, finds and selects as the system's box would.
 TEST_F(ClientDialogsTest, EnterClientFillsTheModulesOwnListWhenTheSettingAsks) {
     const auto vantrelSettings = std::make_unique<CVantrel_Settings>();
-    ASSERT_TRUE(CVantrel_Settings::GetVirtualCombo());
+    ASSERT_TRUE(CVantrel_FileOnlyValues::GetVirtualCombo());
     const std::map<std::string, std::string> entries = {{"C02", ""}};
     std::string code;
     sim.Script().modalActions.push_back([&](HWND dialog) {

@@ -30,7 +30,7 @@ public:
 FIRM_CLIENT_TAG Key(const char* code, uint8_t marketType = 0) {
     return FIRM_CLIENT_TAG("MC0001", code, "EQTV", marketType, 4);
 }
-std::string Shown(const FIRM_CLIENT_TAG& key) { return key.ToString(CVantrel_Settings::GetOfflineMode()); }
+std::string Shown(const FIRM_CLIENT_TAG& key) { return key.ToString(CVantrel_FileOnlyValues::GetOfflineMode()); }
 
 Texts ListTexts(HWND list) {
     Texts texts;

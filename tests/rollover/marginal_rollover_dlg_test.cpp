@@ -100,8 +100,8 @@ TEST_F(MarginalRolloverDialogTest, DefaultsFirmsAndTheOkButton) {
         ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
         EXPECT_EQ(sim.MessageBoxes().back().text, FormatResText(IDS_FIELD_CONTROL_CHARACTER, "Matchref"));
         EXPECT_EQ(GetFocus(), GetDlgItem(hwnd, IDC_MR_MATCHREF));
-        EXPECT_STREQ("DONOR", CVantrel_Settings::GetLastMoveMarginalDonor());
-        EXPECT_STREQ("", CVantrel_Settings::GetLastMoveMarginalMatchref());
+        EXPECT_STREQ("DONOR", CVantrel_RememberedValues::GetLastMoveMarginalDonor());
+        EXPECT_STREQ("", CVantrel_RememberedValues::GetLastMoveMarginalMatchref());
         SetDlgItemTextA(hwnd, IDC_MR_MATCHREF, " M 1 ");
         SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
     });
@@ -109,13 +109,13 @@ TEST_F(MarginalRolloverDialogTest, DefaultsFirmsAndTheOkButton) {
     EXPECT_EQ("PF2", partner.firmCode);
     EXPECT_EQ("Lists RPMA", partner.firmName);
     EXPECT_FALSE(previous);
-    EXPECT_STREQ("DON", CVantrel_Settings::GetLastMoveMarginalDonor());
-    EXPECT_STREQ("M1", CVantrel_Settings::GetLastMoveMarginalMatchref());
-    EXPECT_STREQ("PF2", CVantrel_Settings::GetLastMoveMarginalFirm());
-    EXPECT_EQ(2, CVantrel_Settings::GetLastMoveMarginalRepoTerm());
-    EXPECT_DOUBLE_EQ(0.01, CVantrel_Settings::GetLastMoveMarginalRepoRate(1));
-    EXPECT_DOUBLE_EQ(0, CVantrel_Settings::GetLastMoveMarginalRefundRate(0));
-    EXPECT_EQ(std::set<std::string>{"RPMA"}, CVantrel_Settings::GetRolloverClasses(1));
+    EXPECT_STREQ("DON", CVantrel_RememberedValues::GetLastMoveMarginalDonor());
+    EXPECT_STREQ("M1", CVantrel_RememberedValues::GetLastMoveMarginalMatchref());
+    EXPECT_STREQ("PF2", CVantrel_RememberedValues::GetLastMoveMarginalFirm());
+    EXPECT_EQ(2, CVantrel_RememberedValues::GetLastMoveMarginalRepoTerm());
+    EXPECT_DOUBLE_EQ(0.01, CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(1));
+    EXPECT_DOUBLE_EQ(0, CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(0));
+    EXPECT_EQ(std::set<std::string>{"RPMA"}, CVantrel_RolloverOptions::GetRolloverClasses(1));
 }
 
 TEST_F(MarginalRolloverDialogTest, ALastFirmThatIsNotOfferedFallsBack) {
@@ -170,7 +170,7 @@ TEST_F(MarginalRolloverDialogTest, CancelStoresNothingAndRunsNothing) {
     MARGIN_BALANCES balances;
     EXPECT_FALSE(RunMarginalRollover(sim.MainWindow(), settings, nullptr, {}, pairs, balances));
     EXPECT_TRUE(pairs.empty());
-    EXPECT_STREQ("DONOR", CVantrel_Settings::GetLastMoveMarginalDonor());
+    EXPECT_STREQ("DONOR", CVantrel_RememberedValues::GetLastMoveMarginalDonor());
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(DiscountsSchemaPageTest, ControlsAreStoredUnderTheFirmsKeysAndShownAgain)
     // The notices of the new firm have their texts at once, not only after the next reading of templates.
     EXPECT_EQ(CVantrel_Settings::GetMDStatusBodyText("MC0042", 0, 1), "Demand of {client}");
     EXPECT_EQ(CVantrel_Settings::GetMDStatusSmsBodyText("MC0042", 0, 1), "SMS");
-    EXPECT_EQ(CVantrel_Settings::GetShortMCallText("MC0042", 0), "Short");
+    EXPECT_EQ(CVantrel_MainMarginCalls::GetShortMCallText("MC0042", 0), "Short");
 
     page = Reopen(kTitle);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0042"}));

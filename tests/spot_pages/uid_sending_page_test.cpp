@@ -26,7 +26,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 class UidSendingPageTest : public SheetPagesTest {
 protected:
     void TearDown() override {
-        CVantrel_Settings::StopPairFileLoaders(5000);
+        CVantrel_NoticeChannels::StopPairFileLoaders(5000);
         if (g_mainProc) SetWindowLongPtrA(sim.MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_mainProc));
         g_mainProc = nullptr;
         g_module = nullptr;

@@ -9,7 +9,8 @@
 #include "framework/ui/dialog_controls.h"
 #include "model/instrument_lookups.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
+#include "settings/closing_settings.h"
+#include "settings/market_slots.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ constexpr int kFxClosingSlot = 2;
 void CVantrel_ClosePosDlg::Calculate() {
     // 1. Trade accounts of the FX closing class.
     std::set<std::string> fxAccounts;
-    if (CVantrel_Settings::GetCloseCurrencyPositions()) {
-        CollectFxTradeAccounts(CVantrel_Settings::GetMarketClassCode(kFxClosingSlot), fxAccounts);
+    if (CVantrel_ClosingSettings::GetCloseCurrencyPositions()) {
+        CollectFxTradeAccounts(CVantrel_MarketSlots::GetMarketClassCode(kFxClosingSlot), fxAccounts);
     }
     // 2. Run parameters and options.
     CLOSE_RUN_PARAMS params;

@@ -11,10 +11,10 @@
 #include "framework/support/notices.h"
 #include "model/margin_row_values.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
+#include "settings/notice_channels.h"
 
 void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients, const CLOSING_PORTS& ports) {
-    if (CVantrel_Settings::GetSaveToDB(1)) {
+    if (CVantrel_NoticeChannels::GetSaveToDB(1)) {
         const time_t now = ModuleNow();
         tm local = {};
         localtime_s(&local, &now);

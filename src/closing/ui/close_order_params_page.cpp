@@ -89,19 +89,20 @@ bool SpreadInRange(HWND page, int id) {
 void CloseOrderParamsPage_Load(HWND page, void* context) {
     if (!page || !context) return;
     if (PartialLotsState* state = State(page)) {
-        state->on[0] = CVantrel_Settings::GetUseSpecialLotsClass(1);
-        state->on[1] = CVantrel_Settings::GetUseSpecialLotsClass(2);
+        state->on[0] = CVantrel_MarketSlots::GetUseSpecialLotsClass(1);
+        state->on[1] = CVantrel_MarketSlots::GetUseSpecialLotsClass(2);
     }
-    SetDlgItemNumber(page, IDC_OP_SPREAD, CVantrel_Settings::GetCloseSpread(false) * 100.0, kSpreadDecimals, false);
+    SetDlgItemNumber(page, IDC_OP_SPREAD, CVantrel_ClosingSettings::GetCloseSpread(false) * 100.0, kSpreadDecimals,
+                     false);
     if (PartialLotsOn(page)) {
-        SetDlgItemNumber(page, IDC_OP_SMALL_SPREAD, CVantrel_Settings::GetCloseSpread(true) * 100.0, kSpreadDecimals,
-                         false);
+        SetDlgItemNumber(page, IDC_OP_SMALL_SPREAD, CVantrel_ClosingSettings::GetCloseSpread(true) * 100.0,
+                         kSpreadDecimals, false);
     } else {
         SetDialogItemText(page, IDC_OP_SMALL_SPREAD, "");
     }
-    SetDialogItemText(page, IDC_OP_COMMENT, CVantrel_Settings::GetComment());
-    SetDialogItemText(page, IDC_OP_MKT_CLASSES, JoinCodes(CVantrel_Settings::GetCloseMktClasses()).c_str());
-    SetDialogItemText(page, IDC_OP_MAIN_CURRENCY, CVantrel_Settings::GetMainClosePositionCurrencyCode());
+    SetDialogItemText(page, IDC_OP_COMMENT, CVantrel_ClosingSettings::GetComment());
+    SetDialogItemText(page, IDC_OP_MKT_CLASSES, JoinCodes(CVantrel_ClosingSettings::GetCloseMktClasses()).c_str());
+    SetDialogItemText(page, IDC_OP_MAIN_CURRENCY, CVantrel_ClosingSettings::GetMainClosePositionCurrencyCode());
 }
 
 void CloseOrderParamsPage_Enable(HWND page, void*) {

@@ -13,9 +13,9 @@ bool IsClientClosable(const FIRM_CLIENT_TAG& client, int) {
     const bool futures = CVantrel_Settings::IsCloseFuturesEnabled();
     bool spot = false;
     if (client.IsClientType4() || client.IsClientType5()) {
-        spot = CVantrel_Settings::GetCloseByDiscounts() || CVantrel_Settings::GetCloseCurrencyPositions();
+        spot = CVantrel_ClosingSettings::GetCloseByDiscounts() || CVantrel_ClosingSettings::GetCloseCurrencyPositions();
     } else {
-        spot = CVantrel_Settings::GetCloseByMarginLevel();
+        spot = CVantrel_ClosingSettings::GetCloseByMarginLevel();
     }
     switch (client.GetMarketType()) {
         case FIRM_CLIENT::kSpotMarket: return spot;
@@ -34,7 +34,7 @@ std::string FormatPendingCancelsQuestion(const std::map<FIRM_CLIENT, std::list<C
             text += "\n...";
             break;
         }
-        text += "\n" + entry.first.ToString(CVantrel_Settings::GetOfflineMode()) + ": ";
+        text += "\n" + entry.first.ToString(CVantrel_FileOnlyValues::GetOfflineMode()) + ": ";
         size_t records = 0;
         for (const CLOSE_PENDING_CANCEL& cancel : entry.second) {
             if (records == 3) {
@@ -74,14 +74,14 @@ bool RunClosePositions(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, con
         // The orders that waited for those cancellations are not sent any more.
         if (answer == IDYES) ports.ClearCloseRequests();
     }
-    if (!CVantrel_Settings::GetCloseByDiscounts() && !CVantrel_Settings::GetCloseByMarginLevel() &&
-        !CVantrel_Settings::GetCloseCurrencyPositions() && !CVantrel_Settings::IsCloseFuturesEnabled()) {
+    if (!CVantrel_ClosingSettings::GetCloseByDiscounts() && !CVantrel_ClosingSettings::GetCloseByMarginLevel() &&
+        !CVantrel_ClosingSettings::GetCloseCurrencyPositions() && !CVantrel_Settings::IsCloseFuturesEnabled()) {
         HostMessageBox(owner, LoadResString(IDS_CLOSING_FORBIDDEN).c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(),
                        MB_ICONERROR | MB_OK);
         return false;
     }
     std::set<FIRM_CLIENT_TAG> offered = clients;
-    if (CVantrel_Settings::GetLoadCloseCodesFilter()) {
+    if (CVantrel_ClosingSettings::GetLoadCloseCodesFilter()) {
         std::string error;
         if (!g_vantrelSettings || !g_vantrelSettings->ReadCloseCodesFilterFile(error)) {
             HostMessageBox(owner, error.c_str(), LoadResString(IDS_TB_CLOSING_POSITIONS).c_str(), MB_ICONERROR | MB_OK);

@@ -41,7 +41,9 @@ constexpr int kCriterionEdits[] = {IDC_CP_FUNDS_FROM, IDC_CP_FUNDS_TO, IDC_CP_MA
 
 int ClosableFilter(const FIRM_CLIENT_TAG& client, LPARAM) { return IsClientClosable(client, 0) ? 1 : 0; }
 
-bool SpotClosing() { return CVantrel_Settings::GetCloseByDiscounts() || CVantrel_Settings::GetCloseByMarginLevel(); }
+bool SpotClosing() {
+    return CVantrel_ClosingSettings::GetCloseByDiscounts() || CVantrel_ClosingSettings::GetCloseByMarginLevel();
+}
 
 std::string Format2(double value) {
     char text[64] = {};
@@ -99,13 +101,13 @@ int CVantrel_ClosePosDlg::GetCloseCriterion() const {
 
 int CVantrel_ClosePosDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     HWND combo = GetItem(IDC_CP_CLIENTS);
-    if (CVantrel_Settings::GetVirtualCombo()) AttachVirtualCombo(combo, ComboCompareItemText);
+    if (CVantrel_FileOnlyValues::GetVirtualCombo()) AttachVirtualCombo(combo, ComboCompareItemText);
     FillClientsCombo(combo, &allClients, &selectedClients, 1, ClosableFilter, 0);
     HWND params = GetItem(IDC_CP_FUT_PARAM);
     for (int param : kCloseFutParams) {
         ::ComboAddItem(params, LoadResString(GetRiskParamCaptionId(param)).c_str(), param);
     }
-    const int lastParam = CVantrel_Settings::GetClosePosLastFutParam();
+    const int lastParam = CVantrel_RememberedValues::GetClosePosLastFutParam();
     const int lastIndex = ComboFindData(IDC_CP_FUT_PARAM, -1, lastParam);
     SendMessageA(params, CB_SETCURSEL, lastIndex >= 0 ? static_cast<WPARAM>(lastIndex) : static_cast<WPARAM>(-1), 0);
     ComboFitDropWidth(IDC_CP_FUT_PARAM);
@@ -134,12 +136,12 @@ bool CVantrel_ClosePosDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, I
 void CVantrel_ClosePosDlg::LoadControls() {
     CheckRadioButton(GetDialog(), IDC_CP_BY_CODES, IDC_CP_BY_DERIVATIVES, IDC_CP_BY_CODES);
     const std::pair<int, double> values[] = {
-        {IDC_CP_FUNDS_FROM, CVantrel_Settings::GetClosePosLastCriticFundsLevel()},
-        {IDC_CP_FUNDS_TO, CVantrel_Settings::GetClosePosLastDangerFundsLevel()},
-        {IDC_CP_MARGIN_FROM, CVantrel_Settings::GetClosePosLastClosingMarginLevel()},
-        {IDC_CP_MARGIN_TO, CVantrel_Settings::GetClosePosLastRestrictionMarginLevel()},
-        {IDC_CP_PARAM_FROM, CVantrel_Settings::GetClosePosLastMinFutParamLevel()},
-        {IDC_CP_PARAM_TO, CVantrel_Settings::GetClosePosLastMaxFutParamLevel()},
+        {IDC_CP_FUNDS_FROM, CVantrel_RememberedValues::GetClosePosLastCriticFundsLevel()},
+        {IDC_CP_FUNDS_TO, CVantrel_RememberedValues::GetClosePosLastDangerFundsLevel()},
+        {IDC_CP_MARGIN_FROM, CVantrel_RememberedValues::GetClosePosLastClosingMarginLevel()},
+        {IDC_CP_MARGIN_TO, CVantrel_RememberedValues::GetClosePosLastRestrictionMarginLevel()},
+        {IDC_CP_PARAM_FROM, CVantrel_RememberedValues::GetClosePosLastMinFutParamLevel()},
+        {IDC_CP_PARAM_TO, CVantrel_RememberedValues::GetClosePosLastMaxFutParamLevel()},
     };
     for (const auto& value : values) {
         if (value.second < kNotSetValue) {
@@ -151,12 +153,14 @@ void CVantrel_ClosePosDlg::LoadControls() {
     const bool stock = IsMarketEnabled(kStockMarketId);
     const bool fx = IsMarketEnabled(kFxMarketId);
     const bool derivatives = IsMarketEnabled(kDerivativesMarketId);
-    const bool anyClosing = SpotClosing() || CVantrel_Settings::GetCloseCurrencyPositions();
+    const bool anyClosing = SpotClosing() || CVantrel_ClosingSettings::GetCloseCurrencyPositions();
     SetChecked(IDC_CP_STOCK, SpotClosing() && stock);
-    SetChecked(IDC_CP_FX, CVantrel_Settings::GetCloseCurrencyPositions() && fx);
+    SetChecked(IDC_CP_FX, CVantrel_ClosingSettings::GetCloseCurrencyPositions() && fx);
     SetChecked(IDC_CP_DERIVATIVES, CVantrel_Settings::IsCloseFuturesEnabled() && derivatives);
-    SetChecked(IDC_CP_CLOSE_LONG_NON_MARGIN, anyClosing && CVantrel_Settings::GetCloseLongNonMarginPositions() && stock);
-    SetChecked(IDC_CP_CLOSE_LONG_WITH_FX, anyClosing && CVantrel_Settings::GetCloseLongWithCurrencyPos() && stock);
+    SetChecked(IDC_CP_CLOSE_LONG_NON_MARGIN,
+               anyClosing && CVantrel_ClosingSettings::GetCloseLongNonMarginPositions() && stock);
+    SetChecked(IDC_CP_CLOSE_LONG_WITH_FX,
+               anyClosing && CVantrel_ClosingSettings::GetCloseLongWithCurrencyPos() && stock);
     SetChecked(IDC_CP_ONLY_NON_MARGIN, false);
     SetChecked(IDC_CP_NO_COUNTER_ORDERS, false);
     SetChecked(IDC_CP_CANCEL_ORDERS, false);
@@ -173,8 +177,8 @@ void CVantrel_ClosePosDlg::UpdateControls() {
     const bool stock = IsMarketEnabled(kStockMarketId);
     const bool fx = IsMarketEnabled(kFxMarketId);
     const bool derivatives = IsMarketEnabled(kDerivativesMarketId);
-    const bool byDiscounts = CVantrel_Settings::GetCloseByDiscounts();
-    const bool byMarginLevel = CVantrel_Settings::GetCloseByMarginLevel();
+    const bool byDiscounts = CVantrel_ClosingSettings::GetCloseByDiscounts();
+    const bool byMarginLevel = CVantrel_ClosingSettings::GetCloseByMarginLevel();
     const bool futures = CVantrel_Settings::IsCloseFuturesEnabled();
     EnableItem(IDC_CP_CLIENTS, c == kCloseByCodes);
     EnableItem(IDC_CP_CHOOSE_CLIENTS, c == kCloseByCodes);
@@ -191,13 +195,15 @@ void CVantrel_ClosePosDlg::UpdateControls() {
     EnableItem(IDC_CP_SET_FILTERS, c != kCloseByCodes);
     EnableItem(IDC_CP_DEFAULT_TEMPLATE, closeTemplate != nullptr);
     EnableItem(IDC_CP_STOCK, (byDiscounts || byMarginLevel) && stock);
-    EnableItem(IDC_CP_FX, CVantrel_Settings::GetCloseCurrencyPositions() && fx);
+    EnableItem(IDC_CP_FX, CVantrel_ClosingSettings::GetCloseCurrencyPositions() && fx);
     EnableItem(IDC_CP_DERIVATIVES, futures && derivatives);
     const bool spotChecked = IsChecked(IDC_CP_STOCK) || IsChecked(IDC_CP_FX);
-    EnableItem(IDC_CP_ONLY_NON_MARGIN, CVantrel_Settings::GetCloseLongNonMarginPositions() && (stock || fx) && spotChecked);
+    EnableItem(IDC_CP_ONLY_NON_MARGIN,
+               CVantrel_ClosingSettings::GetCloseLongNonMarginPositions() && (stock || fx) && spotChecked);
     EnableItem(IDC_CP_CLOSE_LONG_NON_MARGIN, !IsChecked(IDC_CP_ONLY_NON_MARGIN) && spotChecked);
     EnableItem(IDC_CP_CLOSE_LONG_WITH_FX, stock && spotChecked);
-    EnableItem(IDOK, !plannedOrders.empty() && (CFrontClient::IsConnected() || CVantrel_Settings::GetOfflineMode()));
+    EnableItem(IDOK,
+               !plannedOrders.empty() && (CFrontClient::IsConnected() || CVantrel_FileOnlyValues::GetOfflineMode()));
 }
 
 // ----- commands
@@ -397,7 +403,7 @@ void CVantrel_ClosePosDlg::Recalculate(int mode) {
         FinishCellEdit(true);
         return;
     }
-    if (mode != 0 && CVantrel_Settings::GetClosePosCalcualteOnlyByCalcBtn()) {
+    if (mode != 0 && CVantrel_FileOnlyValues::GetClosePosCalcualteOnlyByCalcBtn()) {
         ChoicesChanged();
         return;
     }
@@ -424,17 +430,17 @@ void CVantrel_ClosePosDlg::StoreCriterionValues() {
     auto value = [this](int id) { return IsEmptyItem(id) ? kNotSetValue : GetItemDouble(id); };
     switch (GetCloseCriterion()) {
         case kCloseByFundsLevel:
-            CVantrel_Settings::SetClosePosLastCriticFundsLevel(value(IDC_CP_FUNDS_FROM));
-            CVantrel_Settings::SetClosePosLastDangerFundsLevel(value(IDC_CP_FUNDS_TO));
+            CVantrel_RememberedValues::SetClosePosLastCriticFundsLevel(value(IDC_CP_FUNDS_FROM));
+            CVantrel_RememberedValues::SetClosePosLastDangerFundsLevel(value(IDC_CP_FUNDS_TO));
             break;
         case kCloseByMarginLevel:
-            CVantrel_Settings::SetClosePosLastClosingMarginLevel(value(IDC_CP_MARGIN_FROM));
-            CVantrel_Settings::SetClosePosLastRestrictionMarginLevel(value(IDC_CP_MARGIN_TO));
+            CVantrel_RememberedValues::SetClosePosLastClosingMarginLevel(value(IDC_CP_MARGIN_FROM));
+            CVantrel_RememberedValues::SetClosePosLastRestrictionMarginLevel(value(IDC_CP_MARGIN_TO));
             break;
         case kCloseByDerivatives:
-            CVantrel_Settings::SetClosePosLastFutParam(ComboGetSelectedInt(GetItem(IDC_CP_FUT_PARAM)));
-            CVantrel_Settings::SetClosePosLastMinFutParamLevel(value(IDC_CP_PARAM_FROM));
-            CVantrel_Settings::SetClosePosLastMaxFutParamLevel(value(IDC_CP_PARAM_TO));
+            CVantrel_RememberedValues::SetClosePosLastFutParam(ComboGetSelectedInt(GetItem(IDC_CP_FUT_PARAM)));
+            CVantrel_RememberedValues::SetClosePosLastMinFutParamLevel(value(IDC_CP_PARAM_FROM));
+            CVantrel_RememberedValues::SetClosePosLastMaxFutParamLevel(value(IDC_CP_PARAM_TO));
             break;
         default: break;
     }

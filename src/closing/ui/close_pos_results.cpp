@@ -19,7 +19,7 @@
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/select_dialogs.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
+#include "settings/remembered_values.h"
 
 const LIST_COLUMN_DESC kResultColumns[kResultColumnCount] = {
     {0, 0, 0, 5, 1},
@@ -139,7 +139,7 @@ void CVantrel_ClosePosDlg::SetupResultList() {
     HWND list = GetResultList();
     if (!list) return;
     std::vector<LIST_COLUMN_DESC> columns;
-    for (const auto& [id, width] : CVantrel_Settings::GetClosePosLastSelectedColumns()) {
+    for (const auto& [id, width] : CVantrel_RememberedValues::GetClosePosLastSelectedColumns()) {
         const LIST_COLUMN_DESC* known = FindResultColumn(id);
         if (!known) continue;
         LIST_COLUMN_DESC column = *known;
@@ -168,7 +168,7 @@ void CVantrel_ClosePosDlg::StoreResultColumns() {
         const int unit = CharWidthUnit(known->type);
         pairs.emplace_back(id, unit > 0 ? GetColumnWidth(list, i) / unit : known->width);
     }
-    CVantrel_Settings::SetClosePosLastSelectedColumns(pairs);
+    CVantrel_RememberedValues::SetClosePosLastSelectedColumns(pairs);
 }
 
 void CVantrel_ClosePosDlg::FillResultList() {

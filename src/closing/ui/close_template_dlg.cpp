@@ -13,7 +13,8 @@
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
 #include "records/settings_records.h"
-#include "settings/vantrel_settings.h"
+#include "settings/close_rules.h"
+#include "settings/closing_settings.h"
 
 namespace {
 
@@ -156,12 +157,14 @@ bool IsCloseTemplateOffered(HWND, const CLOSE_POS_RULE* rule) {
     switch (rule->ClosingType) {
         case 0:
         case 3:
-            return (CVantrel_Settings::GetCloseByDiscounts() || CVantrel_Settings::GetCloseCurrencyPositions() ||
-                    CVantrel_Settings::GetCloseFuturesBySpotRiskParams()) &&
+            return (CVantrel_ClosingSettings::GetCloseByDiscounts() ||
+                    CVantrel_ClosingSettings::GetCloseCurrencyPositions() ||
+                    CVantrel_ClosingSettings::GetCloseFuturesBySpotRiskParams()) &&
                    (IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId) ||
                     IsMarketEnabled(kDerivativesMarketId));
-        case 1: return CVantrel_Settings::GetCloseByMarginLevel() && IsMarketEnabled(kStockMarketId);
-        case 2: return CVantrel_Settings::GetCloseFuturesByFutRiskParams() && IsMarketEnabled(kDerivativesMarketId);
+        case 1: return CVantrel_ClosingSettings::GetCloseByMarginLevel() && IsMarketEnabled(kStockMarketId);
+        case 2:
+            return CVantrel_ClosingSettings::GetCloseFuturesByFutRiskParams() && IsMarketEnabled(kDerivativesMarketId);
         default: return true;
     }
 }
@@ -182,7 +185,7 @@ int CVantrel_SelectCloseTemplateDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) 
 
 void CVantrel_SelectCloseTemplateDlg::LoadControls() {
     HWND list = GetItem(IDC_CT_LIST);
-    FillCloseRulesList(list, &CVantrel_Settings::GetClosePosRules(), IsCloseTemplateOffered);
+    FillCloseRulesList(list, &CVantrel_CloseRules::GetClosePosRules(), IsCloseTemplateOffered);
     if (m_selectedRule) SetSelectionWithData(list, const_cast<CLOSE_POS_RULE*>(m_selectedRule));
 }
 

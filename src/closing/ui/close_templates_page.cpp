@@ -206,15 +206,15 @@ void CloseTemplatesPage_Load(HWND page, void* context) {
     if (!page || !context) return;
     FreeRecord(page);
     auto* record = new TemplatesPageRecord;
-    record->rules = CVantrel_Settings::GetClosePosRules();
+    record->rules = CVantrel_CloseRules::GetClosePosRules();
     const bool stock = IsMarketEnabled(kStockMarketId);
     const bool derivatives = IsMarketEnabled(kDerivativesMarketId);
-    record->fundsLevel = CVantrel_Settings::GetCloseByDiscounts() && stock;
-    record->marginLevel = CVantrel_Settings::GetCloseByMarginLevel() && stock;
-    record->fx = CVantrel_Settings::GetCloseCurrencyPositions() && (stock || IsMarketEnabled(kFxMarketId));
-    record->futuresBySpot = CVantrel_Settings::GetCloseFuturesBySpotRiskParams() && derivatives;
-    record->futuresByFut = CVantrel_Settings::GetCloseFuturesByFutRiskParams() && derivatives;
-    record->options = CVantrel_Settings::GetCloseOptionsPositions() && derivatives;
+    record->fundsLevel = CVantrel_ClosingSettings::GetCloseByDiscounts() && stock;
+    record->marginLevel = CVantrel_ClosingSettings::GetCloseByMarginLevel() && stock;
+    record->fx = CVantrel_ClosingSettings::GetCloseCurrencyPositions() && (stock || IsMarketEnabled(kFxMarketId));
+    record->futuresBySpot = CVantrel_ClosingSettings::GetCloseFuturesBySpotRiskParams() && derivatives;
+    record->futuresByFut = CVantrel_ClosingSettings::GetCloseFuturesByFutRiskParams() && derivatives;
+    record->options = CVantrel_ClosingSettings::GetCloseOptionsPositions() && derivatives;
     SetPropA(page, kParamsProp, record);
     for (int eventId : {kEventCloseByFundsLevel, kEventCloseByMarginLevel, kEventCloseOnFxMarket,
                         kEventCloseFuturesBySpot, kEventCloseFuturesByFut, kEventCloseOptions}) {

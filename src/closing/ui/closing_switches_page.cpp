@@ -107,32 +107,32 @@ void OnClick(HWND page, int id) {
 void ClosingSwitchesPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    SetChecked(page, IDC_CS_LOAD_FILTER, CVantrel_Settings::GetLoadCloseCodesFilter());
+    SetChecked(page, IDC_CS_LOAD_FILTER, CVantrel_ClosingSettings::GetLoadCloseCodesFilter());
     SetDialogItemText(page, IDC_CS_FILTER_FILE, settings->GetCloseCodesFilterFile().c_str());
     if (StockOn()) {
-        const bool discounts = CVantrel_Settings::GetCloseByDiscounts();
-        const bool marginLevel = CVantrel_Settings::GetCloseByMarginLevel();
+        const bool discounts = CVantrel_ClosingSettings::GetCloseByDiscounts();
+        const bool marginLevel = CVantrel_ClosingSettings::GetCloseByMarginLevel();
         SetChecked(page, IDC_CS_STOCK, discounts || marginLevel);
         SetChecked(page, IDC_CS_BY_DISCOUNTS, discounts);
         SetChecked(page, IDC_CS_BY_MARGIN_LEVEL, marginLevel);
     }
-    SetChecked(page, IDC_CS_SMALL_LOTS, CVantrel_Settings::GetUseSpecialLotsClass(1));
-    SetDialogItemText(page, IDC_CS_SMALL_LOTS_CLASS, CVantrel_Settings::GetSpecialLotsClassCode(1));
-    if (FxOn()) SetChecked(page, IDC_CS_FX, CVantrel_Settings::GetCloseCurrencyPositions());
+    SetChecked(page, IDC_CS_SMALL_LOTS, CVantrel_MarketSlots::GetUseSpecialLotsClass(1));
+    SetDialogItemText(page, IDC_CS_SMALL_LOTS_CLASS, CVantrel_MarketSlots::GetSpecialLotsClassCode(1));
+    if (FxOn()) SetChecked(page, IDC_CS_FX, CVantrel_ClosingSettings::GetCloseCurrencyPositions());
     if (DerivativesOn()) {
-        const bool bySpot = CVantrel_Settings::GetCloseFuturesBySpotRiskParams();
-        const bool byFut = CVantrel_Settings::GetCloseFuturesByFutRiskParams();
+        const bool bySpot = CVantrel_ClosingSettings::GetCloseFuturesBySpotRiskParams();
+        const bool byFut = CVantrel_ClosingSettings::GetCloseFuturesByFutRiskParams();
         SetChecked(page, IDC_CS_DERIVATIVES, bySpot || byFut);
         SetChecked(page, IDC_CS_FUT_BY_SPOT, bySpot);
         SetChecked(page, IDC_CS_FUT_BY_FUT, byFut);
-        SetChecked(page, IDC_CS_OPTIONS, CVantrel_Settings::GetCloseOptionsPositions());
-        SetChecked(page, IDC_CS_THEORETICAL_PRICE, CVantrel_Settings::GetUseTheoreticalPrice());
-        SetChecked(page, IDC_CS_SKIP_OPPOSITE, CVantrel_Settings::GetSkipOppositePositions());
+        SetChecked(page, IDC_CS_OPTIONS, CVantrel_ClosingSettings::GetCloseOptionsPositions());
+        SetChecked(page, IDC_CS_THEORETICAL_PRICE, CVantrel_ClosingSettings::GetUseTheoreticalPrice());
+        SetChecked(page, IDC_CS_SKIP_OPPOSITE, CVantrel_ClosingSettings::GetSkipOppositePositions());
     }
-    SetChecked(page, IDC_CS_LONG_NON_MARGIN, CVantrel_Settings::GetCloseLongNonMarginPositions());
-    SetChecked(page, IDC_CS_LONG_WITH_FX, CVantrel_Settings::GetCloseLongWithCurrencyPos());
-    SetChecked(page, IDC_CS_SUBBROKER, CVantrel_Settings::GetCloseSubbrokerViaSubclients());
-    SetChecked(page, IDC_CS_ACTIVE_ORDERS, CVantrel_Settings::GetConsiderActiveOrders(3));
+    SetChecked(page, IDC_CS_LONG_NON_MARGIN, CVantrel_ClosingSettings::GetCloseLongNonMarginPositions());
+    SetChecked(page, IDC_CS_LONG_WITH_FX, CVantrel_ClosingSettings::GetCloseLongWithCurrencyPos());
+    SetChecked(page, IDC_CS_SUBBROKER, CVantrel_ClosingSettings::GetCloseSubbrokerViaSubclients());
+    SetChecked(page, IDC_CS_ACTIVE_ORDERS, CVantrel_ClosingSettings::GetConsiderActiveOrders(3));
 }
 
 void ClosingSwitchesPage_Enable(HWND page, void*) {

@@ -80,7 +80,7 @@ void OnCommand(HWND page, int id) {
             break;
         case IDC_FXP_RESET:
             DeleteRows(record->list);
-            record->records = CVantrel_Settings::GetDefaultMarketClassSet(kFxClosingMarketSlot);
+            record->records = CVantrel_MarketSlots::GetDefaultMarketClassSet(kFxClosingMarketSlot);
             FillCurrencyRecordsList(record->list, record->records);
             break;
         case IDC_FXP_SMALL_LOTS: FireEvent(kEventFxSmallLotsClass, SmallLotsOn(page) ? 1 : 0, 0, 0); break;
@@ -94,15 +94,17 @@ void OnCommand(HWND page, int id) {
 void FxMarketParamsPage_Load(HWND page, void* context) {
     FxPageRecord* record = Record(page);
     if (!page || !context || !record) return;
-    record->records = CVantrel_Settings::GetCurrencyPairs(kFxClosingMarketSlot);
+    record->records = CVantrel_MarketSlots::GetCurrencyPairs(kFxClosingMarketSlot);
     FillCurrencyRecordsList(record->list, record->records);
-    FillClassCombo(DialogItem(page, IDC_FXP_CLASS), CVantrel_Settings::GetDefaultMarketClassCode(kFxClosingMarketSlot),
-                   CVantrel_Settings::GetMarketClassCode(kFxClosingMarketSlot), false, OffersFxClosingClass);
-    SetDialogItemCheck(page, IDC_FXP_SMALL_LOTS,
-                   CVantrel_Settings::GetUseSpecialLotsClass(kFxClosingMarketSlot) ? BST_CHECKED : BST_UNCHECKED);
+    FillClassCombo(DialogItem(page, IDC_FXP_CLASS),
+                   CVantrel_MarketSlots::GetDefaultMarketClassCode(kFxClosingMarketSlot),
+                   CVantrel_MarketSlots::GetMarketClassCode(kFxClosingMarketSlot), false, OffersFxClosingClass);
+    SetDialogItemCheck(
+        page, IDC_FXP_SMALL_LOTS,
+        CVantrel_MarketSlots::GetUseSpecialLotsClass(kFxClosingMarketSlot) ? BST_CHECKED : BST_UNCHECKED);
     FillClassCombo(DialogItem(page, IDC_FXP_SMALL_LOTS_CLASS),
-                   CVantrel_Settings::GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot),
-                   CVantrel_Settings::GetSpecialLotsClassCode(kFxClosingMarketSlot), true, OffersFxClosingClass);
+                   CVantrel_MarketSlots::GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot),
+                   CVantrel_MarketSlots::GetSpecialLotsClassCode(kFxClosingMarketSlot), true, OffersFxClosingClass);
 }
 
 void FxMarketParamsPage_Enable(HWND page, void*) {

@@ -16,7 +16,7 @@
 #include "pickers/file_choice.h"
 #include "platform/vazozu.h"
 #include "resources/resource.h"
-#include "settings/vantrel_settings.h"
+#include "settings/remembered_values.h"
 
 namespace {
 
@@ -510,14 +510,15 @@ void CVantrel_SelectCloseSecuritiesDlg::LoadControls() {
     m_selected.reserve(m_universe->size());
     m_selectedItems.reserve(m_universe->size());
     if (m_list) LoadSelection(*m_list);
-    const bool spot = StockAllowed() && CVantrel_Settings::GetSelCloseSecDlgShowSpot();
-    const bool futures = DerivativesAllowed() && CVantrel_Settings::GetSelCloseSecDlgShowFut();
-    SetChecked(IDC_CLOSE_SEC_SHOW_NAMES, CVantrel_Settings::GetSelCloseSecDlgShowSecName());
+    const bool spot = StockAllowed() && CVantrel_RememberedValues::GetSelCloseSecDlgShowSpot();
+    const bool futures = DerivativesAllowed() && CVantrel_RememberedValues::GetSelCloseSecDlgShowFut();
+    SetChecked(IDC_CLOSE_SEC_SHOW_NAMES, CVantrel_RememberedValues::GetSelCloseSecDlgShowSecName());
     SetChecked(IDC_CLOSE_SEC_SHOW_SPOT, spot);
-    SetChecked(IDC_CLOSE_SEC_SHOW_CURR_PAIRS, spot && CVantrel_Settings::GetSelCloseSecDlgShowCurrPairs());
-    SetChecked(IDC_CLOSE_SEC_SHOW_CURRENCY, CurrencyAllowed() && CVantrel_Settings::GetSelCloseSecDlgShowCurrency());
+    SetChecked(IDC_CLOSE_SEC_SHOW_CURR_PAIRS, spot && CVantrel_RememberedValues::GetSelCloseSecDlgShowCurrPairs());
+    SetChecked(IDC_CLOSE_SEC_SHOW_CURRENCY,
+               CurrencyAllowed() && CVantrel_RememberedValues::GetSelCloseSecDlgShowCurrency());
     SetChecked(IDC_CLOSE_SEC_SHOW_FUT, futures);
-    SetChecked(IDC_CLOSE_SEC_BASE_ASSET, futures && CVantrel_Settings::GetSelCloseSecDlgShowBaseActive());
+    SetChecked(IDC_CLOSE_SEC_BASE_ASSET, futures && CVantrel_RememberedValues::GetSelCloseSecDlgShowBaseActive());
     SetChecked(IDC_CLOSE_SEC_ONLY_FIXED, futures && m_onlyFixedList && *m_onlyFixedList);
     ReadViewOptions();
     FillAvailableList();
@@ -541,12 +542,12 @@ void CVantrel_SelectCloseSecuritiesDlg::SaveControls() {
 }
 
 void CVantrel_SelectCloseSecuritiesDlg::StoreViewOptions() const {
-    CVantrel_Settings::SetSelCloseSecDlgShowSecName(IsChecked(IDC_CLOSE_SEC_SHOW_NAMES));
-    CVantrel_Settings::SetSelCloseSecDlgShowSpot(IsChecked(IDC_CLOSE_SEC_SHOW_SPOT));
-    CVantrel_Settings::SetSelCloseSecDlgShowCurrPairs(IsChecked(IDC_CLOSE_SEC_SHOW_CURR_PAIRS));
-    CVantrel_Settings::SetSelCloseSecDlgShowCurrency(IsChecked(IDC_CLOSE_SEC_SHOW_CURRENCY));
-    CVantrel_Settings::SetSelCloseSecDlgShowFut(IsChecked(IDC_CLOSE_SEC_SHOW_FUT));
-    CVantrel_Settings::SetSelCloseSecDlgShowBaseActive(IsChecked(IDC_CLOSE_SEC_BASE_ASSET));
+    CVantrel_RememberedValues::SetSelCloseSecDlgShowSecName(IsChecked(IDC_CLOSE_SEC_SHOW_NAMES));
+    CVantrel_RememberedValues::SetSelCloseSecDlgShowSpot(IsChecked(IDC_CLOSE_SEC_SHOW_SPOT));
+    CVantrel_RememberedValues::SetSelCloseSecDlgShowCurrPairs(IsChecked(IDC_CLOSE_SEC_SHOW_CURR_PAIRS));
+    CVantrel_RememberedValues::SetSelCloseSecDlgShowCurrency(IsChecked(IDC_CLOSE_SEC_SHOW_CURRENCY));
+    CVantrel_RememberedValues::SetSelCloseSecDlgShowFut(IsChecked(IDC_CLOSE_SEC_SHOW_FUT));
+    CVantrel_RememberedValues::SetSelCloseSecDlgShowBaseActive(IsChecked(IDC_CLOSE_SEC_BASE_ASSET));
 }
 
 int CVantrel_SelectCloseSecuritiesDlg::OnDestroy() {

@@ -45,12 +45,12 @@ void ChooseDataSource(HWND page) {
 void DataStoragePage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    SetDialogItemText(page, IDC_DSP_DSN, CVantrel_Settings::GetDbDSN());
-    SetDialogItemText(page, IDC_DSP_LOGIN, CVantrel_Settings::GetDbLogin());
+    SetDialogItemText(page, IDC_DSP_DSN, CVantrel_NoticeChannels::GetDbDSN());
+    SetDialogItemText(page, IDC_DSP_LOGIN, CVantrel_NoticeChannels::GetDbLogin());
     if (auto* params = PageParams<PASSWORD_PAGE_PARAMS>(page)) params->settings = settings;
     for (const auto& row : kDbLogRows) {
-        SetDialogItemCheck(page, row.box, CVantrel_Settings::GetSaveToDB(row.kind) ? BST_CHECKED : BST_UNCHECKED);
-        SetDialogItemText(page, row.edit, CVantrel_Settings::GetDBTableName(row.kind));
+        SetDialogItemCheck(page, row.box, CVantrel_NoticeChannels::GetSaveToDB(row.kind) ? BST_CHECKED : BST_UNCHECKED);
+        SetDialogItemText(page, row.edit, CVantrel_NoticeChannels::GetDBTableName(row.kind));
     }
 }
 

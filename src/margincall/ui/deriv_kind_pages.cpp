@@ -33,7 +33,7 @@ const KIND_PAGE kNegFundsPage = {
 void NegFundBalancePage_Load(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
-    CheckButton(page, IDC_NEGF_NOTIFY, CVantrel_Settings::GetSendMsg(kNegFundsKind));
+    CheckButton(page, IDC_NEGF_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(kNegFundsKind));
     LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kNegFundsKind));
     LoadSendOptionsControls(settings->GetSendSchedule(kNegFundsKind), page, kNegFundsPage.schedule);
 }
@@ -53,7 +53,7 @@ int NegFundBalancePage_Validate(HWND page, int report) {
 void NegFundBalancePage_Save(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
-    const bool wasSending = CVantrel_Settings::GetSendMsg(kNegFundsKind);
+    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kNegFundsKind);
     const bool sending = IsButtonChecked(page, IDC_NEGF_NOTIFY);
     settings->SetSendMsg(kNegFundsKind, sending);
     SaveKindTemplateFields(page, kNegFundsKind, wasSending, sending, settings);
@@ -105,7 +105,8 @@ public:
         return m_open ? m_settings.GetSFRFileFp(m_level) : m_settings.GetSFRFile(m_level);
     }
     bool UseSms() const override {
-        return m_open ? CVantrel_Settings::GetUseSmsSFRFileFp(m_level) : CVantrel_Settings::GetUseSmsSFRFile(m_level);
+        return m_open ? CVantrel_MarginCallKinds::GetUseSmsSFRFileFp(m_level)
+                      : CVantrel_MarginCallKinds::GetUseSmsSFRFile(m_level);
     }
     std::string SmsFile() const override {
         return m_open ? m_settings.GetSmsSFRFileFp(m_level) : m_settings.GetSmsSFRFile(m_level);
@@ -137,15 +138,19 @@ void LoadFundsPage(HWND page, CVantrel_Settings* settings, bool openPositions) {
     for (const FUNDS_STATUS_ROW& row : kFundsStatusRows) {
         const int level = row.status;
         CheckButton(page, row.checkId,
-                    openPositions ? CVantrel_Settings::GetSendSFRMsgFp(level) : CVantrel_Settings::GetSendSFRMsg(level));
+                    openPositions ? CVantrel_MarginCallKinds::GetSendSFRMsgFp(level)
+                                  : CVantrel_MarginCallKinds::GetSendSFRMsg(level));
         SetPageNumber(page, row.levelId,
-                      openPositions ? CVantrel_Settings::GetSFRLevelFp(level) : CVantrel_Settings::GetSFRLevel(level));
+                      openPositions ? CVantrel_MarginCallKinds::GetSFRLevelFp(level)
+                                    : CVantrel_MarginCallKinds::GetSFRLevel(level));
         LoadTemplateControls(page, row.templates, FundsLevelTemplateValues(*settings, level, openPositions));
     }
     CheckButton(page, IDC_SFR_DONT_SEND_IF_CLGO,
-                openPositions ? CVantrel_Settings::GetDontSendSFRifCLGOFp() : CVantrel_Settings::GetDontSendSFRifCLGO());
-    SetPageNumber(page, IDC_SFR_CLGO_VALUE,
-                  openPositions ? CVantrel_Settings::GetValCLGOforSFRFp() : CVantrel_Settings::GetValCLGOforSFR());
+                openPositions ? CVantrel_MarginCallKinds::GetDontSendSFRifCLGOFp()
+                              : CVantrel_MarginCallKinds::GetDontSendSFRifCLGO());
+    SetPageNumber(
+        page, IDC_SFR_CLGO_VALUE,
+        openPositions ? CVantrel_MarginCallKinds::GetValCLGOforSFRFp() : CVantrel_MarginCallKinds::GetValCLGOforSFR());
     LoadSendOptionsControls(settings->GetSendSchedule(openPositions ? kFundsOpenPosKind : kFundsKind), page,
                             kFundsPage.schedule);
 }
@@ -154,8 +159,8 @@ void SaveFundsPage(HWND page, CVantrel_Settings* settings, bool openPositions) {
     if (!page || !settings) return;
     for (const FUNDS_STATUS_ROW& row : kFundsStatusRows) {
         const int level = row.status;
-        const bool wasSending =
-            openPositions ? CVantrel_Settings::GetSendSFRMsgFp(level) : CVantrel_Settings::GetSendSFRMsg(level);
+        const bool wasSending = openPositions ? CVantrel_MarginCallKinds::GetSendSFRMsgFp(level)
+                                              : CVantrel_MarginCallKinds::GetSendSFRMsg(level);
         const bool sending = IsButtonChecked(page, row.checkId);
         const double value = GetDlgItemDouble(page, row.levelId);
         if (openPositions) {
@@ -232,14 +237,14 @@ const KIND_PAGE kLiquidityPage = {
 };
 
 void LoadLiquidityPage(HWND page, CVantrel_Settings* settings, int kind, double level) {
-    CheckButton(page, IDC_CLGO_NOTIFY, CVantrel_Settings::GetSendMsg(kind));
+    CheckButton(page, IDC_CLGO_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(kind));
     SetPageNumber(page, IDC_CLGO_LEVEL, level);
     LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kind));
 }
 
 // Stores the notify box and the templates; the level is stored in between, as its setter needs.
 bool SaveLiquidityNotify(HWND page, CVantrel_Settings* settings, int kind) {
-    const bool wasSending = CVantrel_Settings::GetSendMsg(kind);
+    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kind);
     const bool sending = IsButtonChecked(page, IDC_CLGO_NOTIFY);
     settings->SetSendMsg(kind, sending);
     if (kind == kLiquidityKind) {
@@ -256,18 +261,19 @@ bool SaveLiquidityNotify(HWND page, CVantrel_Settings* settings, int kind) {
 void LiquidityRatioPage_Load(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
-    LoadLiquidityPage(page, settings, kLiquidityKind, CVantrel_Settings::GetCLGOLevel());
+    LoadLiquidityPage(page, settings, kLiquidityKind, CVantrel_MarginCallKinds::GetCLGOLevel());
     CheckDialogRadio(page, IDC_CLGO_TOTAL_CASH, IDC_CLGO_TOTAL_CASH_OPENING,
-                     CVantrel_Settings::GetCLGOLimitType() == kCLGOLimitTypeOpenLimits ? IDC_CLGO_TOTAL_CASH
-                                                                                      : IDC_CLGO_TOTAL_CASH_OPENING);
-    CheckButton(page, IDC_CLGO_USE_VMAI, CVantrel_Settings::GetCLGOUseVMAI());
+                     CVantrel_MarginCallKinds::GetCLGOLimitType() == kCLGOLimitTypeOpenLimits
+                         ? IDC_CLGO_TOTAL_CASH
+                         : IDC_CLGO_TOTAL_CASH_OPENING);
+    CheckButton(page, IDC_CLGO_USE_VMAI, CVantrel_MarginCallKinds::GetCLGOUseVMAI());
     LoadSendOptionsControls(settings->GetSendSchedule(kLiquidityKind), page, kLiquidityPage.schedule);
 }
 
 void PlannedLiquidityRatioPage_Load(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
-    LoadLiquidityPage(page, settings, kPlannedLiquidityKind, CVantrel_Settings::GetECLGOLevel());
+    LoadLiquidityPage(page, settings, kPlannedLiquidityKind, CVantrel_MarginCallKinds::GetECLGOLevel());
     LoadSendOptionsControls(settings->GetSendSchedule(kPlannedLiquidityKind), page, kLiquidityPage.schedule);
 }
 

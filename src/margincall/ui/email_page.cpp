@@ -63,24 +63,24 @@ void ChangePagePassword(HWND page) {
 void EmailSendingPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    Check(page, IDC_EMP_SEND, CVantrel_Settings::GetSendMCByEMail() != 0);
-    Check(page, IDC_EMP_AUTH, CVantrel_Settings::GetUseSmtpServerAuth() != 0);
-    SetDialogItemText(page, IDC_EMP_SERVER, CVantrel_Settings::GetSmtpServerUrl());
-    SetDialogItemText(page, IDC_EMP_SENDER, CVantrel_Settings::GetSmtpSenderAddress());
-    SetDialogItemText(page, IDC_EMP_LOGIN, CVantrel_Settings::GetSmtpServerLogin());
-    SetDialogItemText(page, IDC_EMP_SUBJECT, CVantrel_Settings::GetEmailSubject());
-    SetDialogItemText(page, IDC_EMP_PAIRS_FILE, CVantrel_Settings::GetCodeEMailsPairsFile());
-    SetDlgItemInt(page, IDC_EMP_PORT, CVantrel_Settings::GetSmtpServerPort(), FALSE);
+    Check(page, IDC_EMP_SEND, CVantrel_NoticeChannels::GetSendMCByEMail() != 0);
+    Check(page, IDC_EMP_AUTH, CVantrel_NoticeChannels::GetUseSmtpServerAuth() != 0);
+    SetDialogItemText(page, IDC_EMP_SERVER, CVantrel_NoticeChannels::GetSmtpServerUrl());
+    SetDialogItemText(page, IDC_EMP_SENDER, CVantrel_NoticeChannels::GetSmtpSenderAddress());
+    SetDialogItemText(page, IDC_EMP_LOGIN, CVantrel_NoticeChannels::GetSmtpServerLogin());
+    SetDialogItemText(page, IDC_EMP_SUBJECT, CVantrel_NoticeChannels::GetEmailSubject());
+    SetDialogItemText(page, IDC_EMP_PAIRS_FILE, CVantrel_NoticeChannels::GetCodeEMailsPairsFile());
+    SetDlgItemInt(page, IDC_EMP_PORT, CVantrel_NoticeChannels::GetSmtpServerPort(), FALSE);
     if (auto* params = PageParams<PASSWORD_PAGE_PARAMS>(page)) params->settings = settings;
     std::string copies;
-    for (const std::string& address : CVantrel_Settings::GetCopyEmails()) {
+    for (const std::string& address : CVantrel_NoticeChannels::GetCopyEmails()) {
         if (!copies.empty()) copies += ", ";
         copies += address;
     }
     SetDialogItemText(page, IDC_EMP_COPY, copies.c_str());
-    Check(page, IDC_EMP_SEND_IF_MISSED, CVantrel_Settings::GetSendIfIndividualMissed());
-    Check(page, IDC_EMP_HIDDEN_COPY, CVantrel_Settings::GetHiddenEmailCopy());
-    Check(page, IDC_EMP_INDIVIDUAL, CVantrel_Settings::GetIndividualMails());
+    Check(page, IDC_EMP_SEND_IF_MISSED, CVantrel_NoticeChannels::GetSendIfIndividualMissed());
+    Check(page, IDC_EMP_HIDDEN_COPY, CVantrel_NoticeChannels::GetHiddenEmailCopy());
+    Check(page, IDC_EMP_INDIVIDUAL, CVantrel_NoticeChannels::GetIndividualMails());
 }
 
 void EmailSendingPage_Enable(HWND page, void*) {
@@ -125,7 +125,7 @@ void EmailSendingPage_Save(HWND page, void* context) {
         settings->SetSmtpServerPort(static_cast<uint16_t>(port));
     } else {
         LogWrite(1, "EmailSendingPage_Save", __LINE__, "SMTP port '%s' is not 1 to 65535; the stored port %u is kept",
-                 GetDlgItemString(page, IDC_EMP_PORT).c_str(), CVantrel_Settings::GetSmtpServerPort());
+                 GetDlgItemString(page, IDC_EMP_PORT).c_str(), CVantrel_NoticeChannels::GetSmtpServerPort());
     }
     settings->SetSmtpSenderAddress(GetDlgItemString(page, IDC_EMP_SENDER).c_str());
     settings->SetUseSmtpServerAuth(Checked(page, IDC_EMP_AUTH) ? 1 : 0);
@@ -134,7 +134,7 @@ void EmailSendingPage_Save(HWND page, void* context) {
         if (params->changed) settings->SetSmtpServerPwd(params->password.c_str());
     }
     settings->SetEmailSubject(GetDlgItemString(page, IDC_EMP_SUBJECT).c_str());
-    const std::string oldPairs = CVantrel_Settings::GetCodeEMailsPairsFile();
+    const std::string oldPairs = CVantrel_NoticeChannels::GetCodeEMailsPairsFile();
     const std::string pairs = GetDlgItemString(page, IDC_EMP_PAIRS_FILE);
     settings->SetCodeEMailsPairsFile(pairs.c_str());
     if (send && _stricmp(pairs.c_str(), oldPairs.c_str()) != 0) settings->LoadPairFileAsync(pairs.c_str(), 0, false);

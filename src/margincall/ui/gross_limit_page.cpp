@@ -41,14 +41,14 @@ const KIND_PAGE kGrossLimitPage = MakeGrossLimitPage();
 void GrossLimitPage_Init(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
-    CheckButton(page, IDC_GL_NOTIFY, CVantrel_Settings::GetSendMsg(kGrossLimitKind));
+    CheckButton(page, IDC_GL_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind));
     LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kGrossLimitKind));
-    SetPageNumber(page, IDC_GL_LIMIT, CVantrel_Settings::GetGrossLimit());
-    SetDialogItemText(page, IDC_GL_CLIENT_FILE, CVantrel_Settings::GetGrossLimitByClientFile().c_str());
+    SetPageNumber(page, IDC_GL_LIMIT, CVantrel_MarginCallKinds::GetGrossLimit());
+    SetDialogItemText(page, IDC_GL_CLIENT_FILE, CVantrel_MarginCallKinds::GetGrossLimitByClientFile().c_str());
     std::string uids;
     settings->FormatGrossLimitUIDs(uids, true);
     SetDialogItemText(page, IDC_GL_UIDS, uids.c_str());
-    CheckButton(page, IDC_GL_SEND_BY_SMS, CVantrel_Settings::GetGrossLimitSendBySMS());
+    CheckButton(page, IDC_GL_SEND_BY_SMS, CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
     LoadSendOptionsControls(settings->GetSendSchedule(kGrossLimitKind), page, kGrossLimitPage.schedule);
 }
 
@@ -75,10 +75,10 @@ int GrossLimitPage_Validate(HWND page, int report) {
 void GrossLimitPage_Save(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
-    const bool wasSending = CVantrel_Settings::GetSendMsg(kGrossLimitKind);
+    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind);
     const bool sending = IsButtonChecked(page, IDC_GL_NOTIFY);
     const std::string clientFile = GetDlgItemString(page, IDC_GL_CLIENT_FILE);
-    const bool clientFileChanged = sending && clientFile != CVantrel_Settings::GetGrossLimitByClientFile();
+    const bool clientFileChanged = sending && clientFile != CVantrel_MarginCallKinds::GetGrossLimitByClientFile();
     settings->SetSendMsg(kGrossLimitKind, sending);
     SaveKindTemplateFields(page, kGrossLimitKind, wasSending, sending, settings);
     settings->SetGrossLimit(GetDlgItemDouble(page, IDC_GL_LIMIT));

@@ -89,12 +89,12 @@ void OtherSchemasPage_Load(HWND page, void* context) {
     for (const MARGIN_LEVEL_STATUS_ROW& row : kMarginLevelStatusRows) {
         SetDlgItemNumber(page, row.levelId, row.level(), 2, true);
         SetDlgItemNumber(page, row.qualLevelId, row.qualLevel(), 2, true);
-        CheckButton(page, row.checkId, CVantrel_Settings::GetSendMLStatus(row.status));
+        CheckButton(page, row.checkId, CVantrel_MainMarginCalls::GetSendMLStatus(row.status));
         LoadTemplateControls(page, row.templates, MarginLevelTemplateValues(*settings, row.status));
     }
-    CheckButton(page, IDC_OS_SEND_QUOTA, CVantrel_Settings::GetSendMsg(kGlobalQuotaKind));
+    CheckButton(page, IDC_OS_SEND_QUOTA, CVantrel_MarginCallKinds::GetSendMsg(kGlobalQuotaKind));
     LoadTemplateControls(page, kQuotaTemplates, KindTemplateValues(*settings, kGlobalQuotaKind));
-    SetPageNumber(page, IDC_OS_QUOTA, CVantrel_Settings::GetUnsedGlobalLimitQuota() * 100);
+    SetPageNumber(page, IDC_OS_QUOTA, CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota() * 100);
     LoadSendOptionsControls(settings->GetSendSchedule(kMarginLevelKind), page, kOtherSchemasPage.schedule);
 }
 
@@ -129,13 +129,13 @@ void OtherSchemasPage_Save(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
     for (const MARGIN_LEVEL_STATUS_ROW& row : kMarginLevelStatusRows) {
-        const bool wasSending = CVantrel_Settings::GetSendMLStatus(row.status);
+        const bool wasSending = CVantrel_MainMarginCalls::GetSendMLStatus(row.status);
         const bool sending = IsButtonChecked(page, row.checkId);
         settings->SetSendMLStatus(row.status, sending);
         MarginLevelTemplateValues values(*settings, row.status);
         SaveTemplateControls(page, row.templates, wasSending, sending, values);
     }
-    const bool wasSending = CVantrel_Settings::GetSendMsg(kGlobalQuotaKind);
+    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kGlobalQuotaKind);
     const bool sending = IsButtonChecked(page, IDC_OS_SEND_QUOTA);
     settings->SetSendMsg(kGlobalQuotaKind, sending);
     KindTemplateValues values(*settings, kGlobalQuotaKind);

@@ -154,11 +154,11 @@ struct CONDITION_ACCESS {
     void (CVantrel_Settings::*setValue)(int, double);
 };
 const CONDITION_ACCESS kConditionAccess[3] = {
-    {CVantrel_Settings::GetCompCriterionRiskParam, CVantrel_Settings::GetCompCriterionRiskParamVal,
+    {CVantrel_MarginCallKinds::GetCompCriterionRiskParam, CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal,
      &CVantrel_Settings::SetCompCriterionRiskParam, &CVantrel_Settings::SetCompCriterionRiskParamVal},
-    {CVantrel_Settings::GetCompCriterionRiskParam2, CVantrel_Settings::GetCompCriterionRiskParamVal2,
+    {CVantrel_MarginCallKinds::GetCompCriterionRiskParam2, CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal2,
      &CVantrel_Settings::SetCompCriterionRiskParam2, &CVantrel_Settings::SetCompCriterionRiskParamVal2},
-    {CVantrel_Settings::GetCompCriterionRiskParam3, CVantrel_Settings::GetCompCriterionRiskParamVal3,
+    {CVantrel_MarginCallKinds::GetCompCriterionRiskParam3, CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal3,
      &CVantrel_Settings::SetCompCriterionRiskParam3, &CVantrel_Settings::SetCompCriterionRiskParamVal3},
 };
 
@@ -168,7 +168,7 @@ void CompositeCriterionPage_Load(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
     for (const COMPOSITE_GROUP& group : kCompositeGroups) {
-        CheckButton(page, group.notifyId, CVantrel_Settings::GetSendMLMsg(group.group));
+        CheckButton(page, group.notifyId, CVantrel_MarginCallKinds::GetSendMLMsg(group.group));
         for (int i = 0; i < 3; ++i) {
             const COMPOSITE_CONDITION& condition = group.conditions[i];
             const int param = kConditionAccess[i].getParam(group.group);
@@ -217,9 +217,9 @@ void CompositeCriterionPage_Save(HWND page, void* context) {
     bool wasSending = false;
     bool sending = false;
     for (const COMPOSITE_GROUP& group : kCompositeGroups) {
-        wasSending = CVantrel_Settings::GetSendMLMsg(group.group) || wasSending;
+        wasSending = CVantrel_MarginCallKinds::GetSendMLMsg(group.group) || wasSending;
         settings->SetSendMLMsg(group.group, IsButtonChecked(page, group.notifyId));
-        sending = CVantrel_Settings::GetSendMLMsg(group.group) || sending;
+        sending = CVantrel_MarginCallKinds::GetSendMLMsg(group.group) || sending;
         for (int i = 0; i < 3; ++i) {
             const COMPOSITE_CONDITION& condition = group.conditions[i];
             (settings->*kConditionAccess[i].setParam)(group.group, SelectedParam(page, condition.paramId));
@@ -279,10 +279,10 @@ const KIND_PAGE kRiskParamPage = {
 void RiskParamPage_Load(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
-    CheckButton(page, IDC_UP_NOTIFY, CVantrel_Settings::GetSendMsg(kRiskParamKind));
-    SelectParam(page, IDC_UP_PARAM, CVantrel_Settings::GetUPParam());
-    SetPageNumber(page, IDC_UP_LEVEL, CVantrel_Settings::GetUPLevel());
-    CheckButton(page, IDC_UP_ONLY_UNITED_POS, CVantrel_Settings::GetOnlyUnitedPos());
+    CheckButton(page, IDC_UP_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(kRiskParamKind));
+    SelectParam(page, IDC_UP_PARAM, CVantrel_MarginCallKinds::GetUPParam());
+    SetPageNumber(page, IDC_UP_LEVEL, CVantrel_MarginCallKinds::GetUPLevel());
+    CheckButton(page, IDC_UP_ONLY_UNITED_POS, CVantrel_MarginCallKinds::GetOnlyUnitedPos());
     LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kRiskParamKind));
     LoadSendOptionsControls(settings->GetSendSchedule(kRiskParamKind), page, kRiskParamPage.schedule);
 }
@@ -309,7 +309,7 @@ int RiskParamPage_Validate(HWND page, int report) {
 void RiskParamPage_Save(HWND page, void* context) {
     CVantrel_Settings* settings = Settings(context);
     if (!page || !settings) return;
-    const bool wasSending = CVantrel_Settings::GetSendMsg(kRiskParamKind);
+    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kRiskParamKind);
     const bool sending = IsButtonChecked(page, IDC_UP_NOTIFY);
     settings->SetSendMsg(kRiskParamKind, sending);
     settings->SetUPParam(SelectedParam(page, IDC_UP_PARAM));

@@ -128,28 +128,30 @@ void SetPassClientsSource(const PASS_CLIENTS_SOURCE* source) { g_passClients = s
 void SendingMarginCallsPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    const bool atStart = CVantrel_Settings::GetSwitchMCModeAtStart() != 0;
-    Check(page, IDC_MCP_SWITCH_AUTO, atStart || CVantrel_Settings::GetSwitchMCModeInTimeInterval() != 0);
+    const bool atStart = CVantrel_MainMarginCalls::GetSwitchMCModeAtStart() != 0;
+    Check(page, IDC_MCP_SWITCH_AUTO, atStart || CVantrel_MainMarginCalls::GetSwitchMCModeInTimeInterval() != 0);
     CheckDialogRadio(page, IDC_MCP_SWITCH_AT_START, IDC_MCP_SWITCH_IN_PERIODS,
                      atStart ? IDC_MCP_SWITCH_AT_START : IDC_MCP_SWITCH_IN_PERIODS);
-    SetDialogItemText(page, IDC_MCP_PERIODS, FormatTimeWindows(CVantrel_Settings::GetSwitchMCModeSchedule()).c_str());
-    const int delta = CVantrel_Settings::GetMinSendingTimeDelta();
+    SetDialogItemText(page, IDC_MCP_PERIODS,
+                      FormatTimeWindows(CVantrel_MainMarginCalls::GetSwitchMCModeSchedule()).c_str());
+    const int delta = CVantrel_MainMarginCalls::GetMinSendingTimeDelta();
     SetDialogItemText(page, IDC_MCP_MIN_TIME, delta < 1 ? "" : std::to_string(delta).c_str());
-    SetAmount(page, IDC_MCP_THRESHOLD, CVantrel_Settings::GetMinSendingThreshold(true), 4);
-    SetAmount(page, IDC_MCP_DIMLESS, CVantrel_Settings::GetMinSendingThreshold(false), 4);
+    SetAmount(page, IDC_MCP_THRESHOLD, CVantrel_MainMarginCalls::GetMinSendingThreshold(true), 4);
+    SetAmount(page, IDC_MCP_DIMLESS, CVantrel_MainMarginCalls::GetMinSendingThreshold(false), 4);
     CheckDialogRadio(page, IDC_MCP_THRESHOLD_UNITS, IDC_MCP_THRESHOLD_PERCENT,
-                     CVantrel_Settings::GetMinSendingThresholdInUnits(true) ? IDC_MCP_THRESHOLD_UNITS
-                                                                            : IDC_MCP_THRESHOLD_PERCENT);
+                     CVantrel_MainMarginCalls::GetMinSendingThresholdInUnits(true) ? IDC_MCP_THRESHOLD_UNITS
+                                                                                   : IDC_MCP_THRESHOLD_PERCENT);
     CheckDialogRadio(page, IDC_MCP_DIMLESS_VALUE, IDC_MCP_DIMLESS_PERCENT,
-                     CVantrel_Settings::GetMinSendingThresholdInUnits(false) ? IDC_MCP_DIMLESS_VALUE
-                                                                             : IDC_MCP_DIMLESS_PERCENT);
-    if (FundsDeltaInUse()) SetAmount(page, IDC_MCP_FUNDS_DELTA, CVantrel_Settings::GetMinSendingFundsLevelDelta(), 2);
-    Check(page, IDC_MCP_NO_SEND_AFTER_IMPROVE, CVantrel_Settings::GetDisableSendAfterTempImprove());
-    Check(page, IDC_MCP_ALWAYS_MANUAL, CVantrel_Settings::GetAlwaysAllowManualSending());
-    Check(page, IDC_MCP_SYSTEM_MSG, CVantrel_Settings::GetSystemMsgOnMCall());
-    Check(page, IDC_MCP_PLAY_SOUND, CVantrel_Settings::GetPlaySoundOnMCall());
-    Check(page, IDC_MCP_SOUND_FROM_FILE, CVantrel_Settings::GetPlaySoundOnMCallFromFile());
-    SetDialogItemText(page, IDC_MCP_SOUND_FILE, CVantrel_Settings::GetPlaySoundOnMCallFile());
+                     CVantrel_MainMarginCalls::GetMinSendingThresholdInUnits(false) ? IDC_MCP_DIMLESS_VALUE
+                                                                                    : IDC_MCP_DIMLESS_PERCENT);
+    if (FundsDeltaInUse())
+        SetAmount(page, IDC_MCP_FUNDS_DELTA, CVantrel_MainMarginCalls::GetMinSendingFundsLevelDelta(), 2);
+    Check(page, IDC_MCP_NO_SEND_AFTER_IMPROVE, CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove());
+    Check(page, IDC_MCP_ALWAYS_MANUAL, CVantrel_MarginCallKinds::GetAlwaysAllowManualSending());
+    Check(page, IDC_MCP_SYSTEM_MSG, CVantrel_MainMarginCalls::GetSystemMsgOnMCall());
+    Check(page, IDC_MCP_PLAY_SOUND, CVantrel_MainMarginCalls::GetPlaySoundOnMCall());
+    Check(page, IDC_MCP_SOUND_FROM_FILE, CVantrel_MainMarginCalls::GetPlaySoundOnMCallFromFile());
+    SetDialogItemText(page, IDC_MCP_SOUND_FILE, CVantrel_MainMarginCalls::GetPlaySoundOnMCallFile());
     if (auto* params = PageParams<ExcludedClientsParams>(page)) {
         for (const FIRM_CLIENT& client : settings->GetDisabledClients()) {
             const FIRM_CLIENT_TAG key(client.GetFirmCode(), client.GetClientCode(), "");
@@ -158,8 +160,8 @@ void SendingMarginCallsPage_Load(HWND page, void* context) {
         }
         FillClientsCombo(DialogItem(page, IDC_MCP_EXCLUDED), &params->offered, &params->selected, 0, nullptr, 0);
     }
-    Check(page, IDC_MCP_CLEAR_EXCLUDED, CVantrel_Settings::GetClearDisabledClientsAtTradeSession());
-    const CVantrel_LeverageFilter* filter = CVantrel_Settings::GetLeverageFilter(0);
+    Check(page, IDC_MCP_CLEAR_EXCLUDED, CVantrel_MainMarginCalls::GetClearDisabledClientsAtTradeSession());
+    const CVantrel_LeverageFilter* filter = CVantrel_LeverageFilters::GetLeverageFilter(0);
     AttachLeverageTemplatesProp(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES,
                                 filter ? *filter : CVantrel_LeverageFilter());
 }
@@ -283,7 +285,7 @@ INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPAR
             SendDialogItemMessage(page, IDC_MCP_MIN_TIME, EM_LIMITTEXT, 8, 0);
             SubclassNumberEdit(DialogItem(page, IDC_MCP_FUNDS_DELTA));
             SubclassPathEdit(DialogItem(page, IDC_MCP_SOUND_FILE));
-            if (CVantrel_Settings::GetVirtualCombo()) {
+            if (CVantrel_FileOnlyValues::GetVirtualCombo()) {
                 AttachVirtualCombo(DialogItem(page, IDC_MCP_EXCLUDED), ComboCompareItemText);
             }
             FormatSeparatorLabel(page, IDC_MCP_TEMPLATES_LABEL);

@@ -85,7 +85,7 @@ int UidSendingPage_Validate(HWND page, int report) {
     if (IsItemEnabled(page, IDC_UID_FOLDERS)) {
         if (!CheckRequiredItem(page, IDC_UID_FOLDERS, show, IDC_UID_FOLDERS_LABEL)) return 0;
         const std::string folders = Mc2yFoldersFromEditText(GetDlgItemString(page, IDC_UID_FOLDERS));
-        if (CVantrel_Settings::ParseMc2yFolders(folders.c_str()).empty()) {
+        if (CVantrel_NoticeChannels::ParseMc2yFolders(folders.c_str()).empty()) {
             if (show) ReportInvalidField(page, IDC_UID_FOLDERS, IDC_UID_FOLDERS_LABEL, IDS_FIELD_INCORRECT);
             return 0;
         }
@@ -109,7 +109,7 @@ void UidSendingPage_Save(HWND page, void* context) {
         settings->LoadPairFileAsync(pairsFile.c_str(), kUIDPairKind, false);
     }
     const std::string folders = Mc2yFoldersFromEditText(GetDlgItemString(page, IDC_UID_FOLDERS));
-    settings->SetMC2YFolders(CVantrel_Settings::ParseMc2yFolders(folders.c_str()));
+    settings->SetMC2YFolders(CVantrel_NoticeChannels::ParseMc2yFolders(folders.c_str()));
     OnSettingsPageClosed(page, settings);
 }
 

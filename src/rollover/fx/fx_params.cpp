@@ -2,11 +2,12 @@
 
 #include "framework/host/plugin_module.h"
 #include "records/settings_records.h"
-#include "settings/vantrel_settings.h"
+#include "settings/market_slots.h"
+#include "settings/rollover_options.h"
 #include "settings/fx_settings.h"
 
 FX_ROLLOVER_PARAMS::FX_ROLLOVER_PARAMS() {
-    SetClassCode(CVantrel_Settings::GetMarketClassCode(kFxRolloverMarketSlot));
+    SetClassCode(CVantrel_MarketSlots::GetMarketClassCode(kFxRolloverMarketSlot));
     for (Step& step : m_steps) {
         step.price[0] = step.price[1] = kNotSetValue;
         step.rate[0] = step.rate[1] = kNotSetValue;
@@ -20,12 +21,12 @@ FX_ROLLOVER_SETTINGS FX_ROLLOVER_SETTINGS::FromSettings() {
     taken.partner = GetFxPartner();
     taken.checkTags = GetFxCheckTags();
     taken.currencies = GetFxCurrencies();
-    taken.useSmallLotClass = CVantrel_Settings::GetUseSpecialLotsClass(kFxRolloverMarketSlot);
-    taken.smallLotClassCode = CVantrel_Settings::GetSpecialLotsClassCode(kFxRolloverMarketSlot);
-    taken.currencyPairs = CVantrel_Settings::GetCurrencyPairs(kFxRolloverMarketSlot);
+    taken.useSmallLotClass = CVantrel_MarketSlots::GetUseSpecialLotsClass(kFxRolloverMarketSlot);
+    taken.smallLotClassCode = CVantrel_MarketSlots::GetSpecialLotsClassCode(kFxRolloverMarketSlot);
+    taken.currencyPairs = CVantrel_MarketSlots::GetCurrencyPairs(kFxRolloverMarketSlot);
     taken.kind = ROLLOVER_KIND_SETTINGS::FromSettings(kFxRolloverKind);
     taken.repoRates = REPO_RATE_SETTINGS::FromSettings(kFxRolloverKind);
-    taken.summarizeCurrCode = CVantrel_Settings::GetSummarizeCurrCode(kFxRolloverKind);
+    taken.summarizeCurrCode = CVantrel_RolloverOptions::GetSummarizeCurrCode(kFxRolloverKind);
     return taken;
 }
 

@@ -1,7 +1,8 @@
 // The margin rollover's settings as a run takes them, and the leverage test as the settings stand.
 #include "rollover/margin/marginal_rollover.h"
 
-#include "settings/vantrel_settings.h"
+#include "settings/file_only_values.h"
+#include "settings/leverage_filters.h"
 
 namespace {
 constexpr int kMarginalLeverageSlot = 5;
@@ -9,7 +10,8 @@ constexpr int kFxLeverageSlot = 6;
 
 // The slot's filter when it is set; null otherwise (asking the settings for an unset slot would make one).
 const CVantrel_LeverageFilter* SetLeverageFilter(int slot) {
-    return CVantrel_Settings::HasLeverageFilter(slot) ? CVantrel_Settings::GetLeverageFilter(slot) : nullptr;
+    return CVantrel_LeverageFilters::HasLeverageFilter(slot) ? CVantrel_LeverageFilters::GetLeverageFilter(slot)
+                                                             : nullptr;
 }
 }  // namespace
 
@@ -21,7 +23,7 @@ MARGIN_ROLLOVER_SETTINGS MARGIN_ROLLOVER_SETTINGS::FromSettings() {
     taken.phase2Rates = REPO_RATE_SETTINGS::FromSettings(2);
     taken.moneyDebtStage = std::make_shared<const POSITION_ROLLOVER_SETTINGS>(POSITION_ROLLOVER_SETTINGS::FromSettings(1));
     if (const CVantrel_LeverageFilter* filter = SetLeverageFilter(kMarginalLeverageSlot)) taken.leverageFilter = *filter;
-    taken.offlineMode = CVantrel_Settings::GetOfflineMode();
+    taken.offlineMode = CVantrel_FileOnlyValues::GetOfflineMode();
     return taken;
 }
 

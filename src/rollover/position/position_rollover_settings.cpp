@@ -4,10 +4,10 @@
 
 REPO_RATE_SETTINGS REPO_RATE_SETTINGS::FromSettings(int rolloverKind) {
     REPO_RATE_SETTINGS rates;
-    rates.autoSelectRepoRateSign = CVantrel_Settings::GetAutoSelectRepoRateSign(rolloverKind);
-    rates.useRepoTemplates = CVantrel_Settings::GetUseRepoTemplates(rolloverKind);
-    rates.considerLongAndShortPosSummary = CVantrel_Settings::GetConsiderLongAndShortPosSummary(rolloverKind);
-    if (rates.useRepoTemplates) rates.repoTemplates = CVantrel_Settings::GetRepoTemplates(rolloverKind);
+    rates.autoSelectRepoRateSign = CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(rolloverKind);
+    rates.useRepoTemplates = CVantrel_RolloverOptions::GetUseRepoTemplates(rolloverKind);
+    rates.considerLongAndShortPosSummary = CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(rolloverKind);
+    if (rates.useRepoTemplates) rates.repoTemplates = CVantrel_RolloverOptions::GetRepoTemplates(rolloverKind);
     return rates;
 }
 
@@ -15,29 +15,29 @@ POSITION_ROLLOVER_SETTINGS POSITION_ROLLOVER_SETTINGS::FromSettings(int rollover
     POSITION_ROLLOVER_SETTINGS s;
     static_cast<ROLLOVER_KIND_SETTINGS&>(s) = ROLLOVER_KIND_SETTINGS::FromSettings(rolloverKind);
     s.rolloverKind = rolloverKind;
-    s.onlyMarginalClients = CVantrel_Settings::GetOnlyMarginalClients(rolloverKind);
-    s.excludeRolloverLongPositions = CVantrel_Settings::GetExcludeRolloverLongPositions(rolloverKind);
-    s.enableSubClients = CVantrel_Settings::GetEnableSubClients();
-    s.onlyMoneyLongPos = CVantrel_Settings::GetOnlyMoneyLongPos();
-    s.separateMovingCashPositions = CVantrel_Settings::GetSeparateMovingCashPositions();
-    s.movePosOnlyByMarginalSec = CVantrel_Settings::GetMovePosOnlyByMarginalSec();
-    s.alwaysMoveLongPos = CVantrel_Settings::GetAlwaysMoveLongPos();
-    s.moveShortPosWithValuationLessOne = CVantrel_Settings::GetMoveShortPosWithValuationLessOne();
-    s.minimizeCntTrade4MoveLongPos = CVantrel_Settings::GetMinimizeCntTrade4MoveLongPos();
-    s.maxValue4MoveLongPos = CVantrel_Settings::GetMaxValue4MoveLongPos();
-    s.rolloverClasses = CVantrel_Settings::GetRolloverClasses(0);
-    s.minRolloverDiscount = CVantrel_Settings::GetMinRolloverDiscount(0, kLongSlot);
+    s.onlyMarginalClients = CVantrel_RolloverOptions::GetOnlyMarginalClients(rolloverKind);
+    s.excludeRolloverLongPositions = CVantrel_RolloverOptions::GetExcludeRolloverLongPositions(rolloverKind);
+    s.enableSubClients = CVantrel_RolloverOptions::GetEnableSubClients();
+    s.onlyMoneyLongPos = CVantrel_RolloverOptions::GetOnlyMoneyLongPos();
+    s.separateMovingCashPositions = CVantrel_RolloverOptions::GetSeparateMovingCashPositions();
+    s.movePosOnlyByMarginalSec = CVantrel_RolloverOptions::GetMovePosOnlyByMarginalSec();
+    s.alwaysMoveLongPos = CVantrel_RolloverOptions::GetAlwaysMoveLongPos();
+    s.moveShortPosWithValuationLessOne = CVantrel_RolloverOptions::GetMoveShortPosWithValuationLessOne();
+    s.minimizeCntTrade4MoveLongPos = CVantrel_RolloverOptions::GetMinimizeCntTrade4MoveLongPos();
+    s.maxValue4MoveLongPos = CVantrel_RolloverOptions::GetMaxValue4MoveLongPos();
+    s.rolloverClasses = CVantrel_RolloverOptions::GetRolloverClasses(0);
+    s.minRolloverDiscount = CVantrel_RolloverOptions::GetMinRolloverDiscount(0, kLongSlot);
     for (int side = kLongSlot; side <= kShortSlot; ++side) {
-        s.allowRolloverByOtherSecs[side] = CVantrel_Settings::GetAllowRolloverByOtherSecs(rolloverKind, side);
-        s.refundRate[side] = CVantrel_Settings::GetRefundRate(rolloverKind, side);
+        s.allowRolloverByOtherSecs[side] = CVantrel_RolloverOptions::GetAllowRolloverByOtherSecs(rolloverKind, side);
+        s.refundRate[side] = CVantrel_RolloverOptions::GetRefundRate(rolloverKind, side);
     }
-    s.intClientsQuotes = CVantrel_Settings::GetIntClientsQuotes();
-    s.donorMoneyPosCurrCode = CVantrel_Settings::GetDonorMoneyPosCurrCode();
-    s.donorMoneyPosTag = CVantrel_Settings::GetDonorMoneyPosTag();
-    s.checkAsset4SingleDonor = CVantrel_Settings::GetCheckAsset4SingleDonor();
-    s.useDonorCodesFromFile = CVantrel_Settings::GetUseDonorCodesFromFile();
-    s.donors = CVantrel_Settings::GetDonors();
-    s.donorCodesFile = CVantrel_Settings::GetDonorCodesFile();
+    s.intClientsQuotes = CVantrel_RolloverOptions::GetIntClientsQuotes();
+    s.donorMoneyPosCurrCode = CVantrel_RolloverOptions::GetDonorMoneyPosCurrCode();
+    s.donorMoneyPosTag = CVantrel_RolloverOptions::GetDonorMoneyPosTag();
+    s.checkAsset4SingleDonor = CVantrel_RolloverOptions::GetCheckAsset4SingleDonor();
+    s.useDonorCodesFromFile = CVantrel_RolloverOptions::GetUseDonorCodesFromFile();
+    s.donors = CVantrel_RolloverOptions::GetDonors();
+    s.donorCodesFile = CVantrel_RolloverOptions::GetDonorCodesFile();
     s.repoRates = REPO_RATE_SETTINGS::FromSettings(rolloverKind);
     if (const CVantrel_Settings* settings = g_vantrelSettings) s.clientsSecPriority = settings->GetClientsSecPriority();
     return s;

@@ -102,7 +102,7 @@ bool Vantrel_RolloverFxDlg::TwoSteps() const { return GetFxUseTwoStepSchema(); }
 // ----- initialisation ----------------------------------------------------------------------------------
 
 int Vantrel_RolloverFxDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
-    if (CVantrel_Settings::GetVirtualCombo()) {
+    if (CVantrel_FileOnlyValues::GetVirtualCombo()) {
         for (int id : {IDC_FXD_CLIENTS, IDC_FXD_DONOR}) AttachVirtualCombo(GetItem(id), ComboCompareItemText);
     }
     for (const STEP_IDS& ids : kSteps) {
@@ -224,7 +224,7 @@ void Vantrel_RolloverFxDlg::FillCurrencies() {
     const std::string current = GetItemText(IDC_FXD_CURRENCY);
     ComboResetContent(IDC_FXD_CURRENCY);
     if (TwoSteps()) {
-        for (const CURRENCY_RECORD& record : CVantrel_Settings::GetCurrencyPairs(kFxRolloverMarketSlot)) {
+        for (const CURRENCY_RECORD& record : CVantrel_MarketSlots::GetCurrencyPairs(kFxRolloverMarketSlot)) {
             ComboAddItem(IDC_FXD_CURRENCY, record.GetCode(), 0);
         }
     } else {
@@ -311,7 +311,7 @@ Vantrel_RolloverFxDlg::Instruments Vantrel_RolloverFxDlg::ResolveInstruments() {
     if (!LoadSelectedClass(cls)) return found;
     const std::string classCode = RowText(cls.code);
     const std::string currency = GetItemText(IDC_FXD_CURRENCY);
-    const CURRENCY_RECORD* record = CVantrel_Settings::FindMarketClass(kFxRolloverMarketSlot, currency.c_str());
+    const CURRENCY_RECORD* record = CVantrel_MarketSlots::FindMarketClass(kFxRolloverMarketSlot, currency.c_str());
     if (!record) {
         if (!TwoSteps()) {
             found.code[0][0] = currency + "_TODTOM";
@@ -319,8 +319,9 @@ Vantrel_RolloverFxDlg::Instruments Vantrel_RolloverFxDlg::ResolveInstruments() {
         }
         return found;
     }
-    const bool special = CVantrel_Settings::GetUseSpecialLotsClass(kFxRolloverMarketSlot);
-    const std::string specialClass = special ? CVantrel_Settings::GetSpecialLotsClassCode(kFxRolloverMarketSlot) : "";
+    const bool special = CVantrel_MarketSlots::GetUseSpecialLotsClass(kFxRolloverMarketSlot);
+    const std::string specialClass =
+        special ? CVantrel_MarketSlots::GetSpecialLotsClassCode(kFxRolloverMarketSlot) : "";
     for (int step = 0; step < (TwoSteps() ? 2 : 1); ++step) {
         ResolveStepInstruments(*record, classCode.c_str(), specialClass.c_str(), step, &found.index[step][0],
                                &found.index[step][1]);
@@ -368,7 +369,7 @@ void Vantrel_RolloverFxDlg::GetDefaultRates(double* rate0, double* rate1) {
             const ROLLOVER_PARAM_VALUE* own = CVantrel_Settings::FindClientRepoParam(kFxRolloverKind, one->GetClientCode(), side);
             if (own && own->repoRate != kNotSetValue) return own->repoRate;
         }
-        return CVantrel_Settings::GetRepoRate(kFxRolloverKind, side);
+        return CVantrel_RolloverOptions::GetRepoRate(kFxRolloverKind, side);
     };
     *rate1 = rate(1);
     *rate0 = TwoSteps() ? rate(0) : 0;
@@ -377,7 +378,7 @@ void Vantrel_RolloverFxDlg::GetDefaultRates(double* rate0, double* rate1) {
 void Vantrel_RolloverFxDlg::UpdateRateLabels() {
     double rate0 = 0, rate1 = 0;
     GetDefaultRates(&rate0, &rate1);
-    const bool autoSign = CVantrel_Settings::GetAutoSelectRepoRateSign(kFxRolloverKind);
+    const bool autoSign = CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kFxRolloverKind);
     char text[kMessageSize];
     if (!TwoSteps()) {
         const double rate = autoSign ? -std::fabs(rate1) : rate1;
@@ -637,7 +638,7 @@ bool Vantrel_RolloverFxDlg::ValidateStepInstruments(bool show, int step, const I
         return Fail(show, Format(IDS_NOT_FOUND_IN_CLASS, found.code[step][0], className), focus);
     }
     if (found.code[step][1].empty() || found.index[step][1] >= 0) return true;
-    const char* specialCode = CVantrel_Settings::GetSpecialLotsClassCode(kFxRolloverMarketSlot);
+    const char* specialCode = CVantrel_MarketSlots::GetSpecialLotsClassCode(kFxRolloverMarketSlot);
     CLASS_INFO special;
     if (!special.LoadByCode(specialCode, false)) {
         if (show) ErrorBox(m_hDlg, Format(IDS_NO_CLASS_WITH_CODE, specialCode), IDS_ERROR_CAPTION);
@@ -665,7 +666,7 @@ bool Vantrel_RolloverFxDlg::Validate(bool show) {
             others += "\n...";
             break;
         }
-        others += "\n" + client.ToString(CVantrel_Settings::GetOfflineMode());
+        others += "\n" + client.ToString(CVantrel_FileOnlyValues::GetOfflineMode());
     }
     if (otherCount > 0) return Fail(show, Format(IDS_FX_NO_CLASS_RIGHTS, className) + others, IDC_FXD_CLIENTS);
     if (!IsChecked(IDC_FXD_AUTO_ACCOUNT) && !CheckRequiredItem(IDC_FXD_ACCOUNT, show, IDC_FXD_ACCOUNT_LABEL)) return false;
@@ -755,8 +756,8 @@ int Vantrel_RolloverFxDlg::OnDestroy() {
 
 bool RunFxRolloverCommand(HWND owner, const std::set<FIRM_CLIENT_TAG>& passClients, FX_ROLLOVER_PARAMS& params) {
     CVantrel_Settings* settings = g_vantrelSettings;
-    const bool codesFilter = CVantrel_Settings::GetLoadCodesFilter(kFxRolloverKind);
-    const bool templatesFilter = CVantrel_Settings::HasLeverageFilter(kFxRolloverMarketSlot);
+    const bool codesFilter = CVantrel_RolloverOptions::GetLoadCodesFilter(kFxRolloverKind);
+    const bool templatesFilter = CVantrel_LeverageFilters::HasLeverageFilter(kFxRolloverMarketSlot);
     std::set<FIRM_CLIENT_TAG> offered;
     if (codesFilter || templatesFilter) {
         if (codesFilter) {
@@ -782,7 +783,7 @@ bool RunFxRolloverCommand(HWND owner, const std::set<FIRM_CLIENT_TAG>& passClien
         }
         params.SetClients(chosen);
     }
-    if (CVantrel_Settings::GetUseRepoTemplates(kFxRolloverKind)) {
+    if (CVantrel_RolloverOptions::GetUseRepoTemplates(kFxRolloverKind)) {
         std::string error;
         if (!settings || !settings->ReadRepoTemplatesFile(kFxRolloverKind, error)) {
             ErrorBox(owner, error, IDS_PAGE_FX_ROLLOVER);

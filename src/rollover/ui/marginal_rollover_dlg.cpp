@@ -40,8 +40,8 @@ void RequestRefresh() {
 }
 
 bool BothClientComments() {
-    const char* first = CVantrel_Settings::GetBrokerRef(1, 0);
-    const char* second = CVantrel_Settings::GetBrokerRef(2, 0);
+    const char* first = CVantrel_RolloverOptions::GetBrokerRef(1, 0);
+    const char* second = CVantrel_RolloverOptions::GetBrokerRef(2, 0);
     return first && *first && second && *second;
 }
 
@@ -57,16 +57,18 @@ int CVantrel_MarginalRolloverDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     std::set<std::string> available;
     GetMarginRolloverClasses(0, available);
     std::set<std::string> chosen;
-    for (const std::string& code : CVantrel_Settings::GetRolloverClasses(1)) {
+    for (const std::string& code : CVantrel_RolloverOptions::GetRolloverClasses(1)) {
         if (available.count(code)) chosen.insert(code);
     }
     SetItemText(IDC_MR_CLASSES, JoinAllStrings(chosen, ", ", true).c_str());
     FillPartnerFirms(IDC_MR_PARTNER_FIRM, chosen);
     CheckRadioButton(m_hDlg, IDC_MR_BY_QUANTITY, IDC_MR_BY_COST,
-                     CVantrel_Settings::GetOptimizeByQty() ? IDC_MR_BY_QUANTITY : IDC_MR_BY_COST);
-    SetItemText(IDC_MR_DONOR, CVantrel_Settings::GetLastMoveMarginalDonor());
-    SetItemText(IDC_MR_MATCHREF, CVantrel_Settings::GetLastMoveMarginalMatchref());
-    SetItemText(IDC_MR_REPO_TERM, std::to_string(static_cast<unsigned>(CVantrel_Settings::GetLastMoveMarginalRepoTerm())).c_str());
+                     CVantrel_RememberedValues::GetOptimizeByQty() ? IDC_MR_BY_QUANTITY : IDC_MR_BY_COST);
+    SetItemText(IDC_MR_DONOR, CVantrel_RememberedValues::GetLastMoveMarginalDonor());
+    SetItemText(IDC_MR_MATCHREF, CVantrel_RememberedValues::GetLastMoveMarginalMatchref());
+    SetItemText(
+        IDC_MR_REPO_TERM,
+        std::to_string(static_cast<unsigned>(CVantrel_RememberedValues::GetLastMoveMarginalRepoTerm())).c_str());
 
     auto show = [&](int id, double last, double fallback, int decimals) {
         const double value = last == kNotSetValue ? fallback : last;
@@ -74,14 +76,14 @@ int CVantrel_MarginalRolloverDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
         CVemoPluginModule::FormatDouble(text, sizeof text, value * 100, decimals, true, false);
         SetItemText(id, text);
     };
-    show(IDC_MR_REFUND_LONG, CVantrel_Settings::GetLastMoveMarginalRefundRate(0), CVantrel_Settings::GetRefundRate(1, 0),
-         kRefundDecimals);
-    show(IDC_MR_REPO_RATE_LONG, CVantrel_Settings::GetLastMoveMarginalRepoRate(0), CVantrel_Settings::GetRepoRate(1, 0),
-         kRateDecimals);
-    show(IDC_MR_REFUND_SHORT, CVantrel_Settings::GetLastMoveMarginalRefundRate(1),
-         CVantrel_Settings::GetRefundRate(1, 1), kRefundDecimals);
-    show(IDC_MR_REPO_RATE_SHORT, CVantrel_Settings::GetLastMoveMarginalRepoRate(1),
-         CVantrel_Settings::GetRepoRate(1, 1), kRateDecimals);
+    show(IDC_MR_REFUND_LONG, CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(0),
+         CVantrel_RolloverOptions::GetRefundRate(1, 0), kRefundDecimals);
+    show(IDC_MR_REPO_RATE_LONG, CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(0),
+         CVantrel_RolloverOptions::GetRepoRate(1, 0), kRateDecimals);
+    show(IDC_MR_REFUND_SHORT, CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(1),
+         CVantrel_RolloverOptions::GetRefundRate(1, 1), kRefundDecimals);
+    show(IDC_MR_REPO_RATE_SHORT, CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(1),
+         CVantrel_RolloverOptions::GetRepoRate(1, 1), kRateDecimals);
     SetChecked(IDC_MR_PREVIOUS_VOLUMES, m_previousVolumes && *m_previousVolumes && BothClientComments() ? 1 : 0);
 
     UpdateButtons();
@@ -111,7 +113,7 @@ void CVantrel_MarginalRolloverDlg::FillPartnerFirms(int comboId, const std::set<
         CLASS_INFO cls;
         if (cls.LoadByCode(code.c_str(), false)) classFirms.insert(RowCode(cls.firmCode, sizeof cls.firmCode));
     }
-    const std::string last = CVantrel_Settings::GetLastMoveMarginalFirm();
+    const std::string last = CVantrel_RememberedValues::GetLastMoveMarginalFirm();
     bool lastFound = false;
     const int count = CFrontClient::GetFirmCount();
     int widest = 0;
@@ -252,15 +254,16 @@ bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::sha
     for (int kind = 1; kind <= 2; ++kind) {
         std::string error;
         bool read = true;
-        if (CVantrel_Settings::GetLoadCodesFilter(kind)) read = settings->ReadCodesFilterFile(kind, error);
-        if (read && CVantrel_Settings::GetUseRepoTemplates(kind)) read = settings->ReadRepoTemplatesFile(kind, error);
+        if (CVantrel_RolloverOptions::GetLoadCodesFilter(kind)) read = settings->ReadCodesFilterFile(kind, error);
+        if (read && CVantrel_RolloverOptions::GetUseRepoTemplates(kind))
+            read = settings->ReadRepoTemplatesFile(kind, error);
         if (!read) {
             HostMessageBox(owner, error.c_str(), LoadResString(IDS_PAGE_MARGIN_ROLLOVER).c_str(), MB_ICONERROR);
             return false;
         }
     }
     PARTNER_FIRM partner;
-    bool previousVolumes = CVantrel_Settings::GetMarginalRolloverTakePrevRoVolume(1);
+    bool previousVolumes = CVantrel_RolloverOptions::GetMarginalRolloverTakePrevRoVolume(1);
     {
         CVantrel_MarginalRolloverDlg dialog(settings, &partner, &previousVolumes);
         if (dialog.DoModal(owner) != IDOK) return false;
@@ -268,30 +271,30 @@ bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::sha
     if (g_pluginModule) settings->SaveMarginalRolloverLastValues(g_pluginModule->GetIniFileName().c_str());
 
     MARGIN_ROLLOVER_RUN run;
-    run.clientComment1 = CVantrel_Settings::GetBrokerRef(1, 0);
-    run.donorComment1 = CVantrel_Settings::GetBrokerRef(1, 1);
-    run.repoRateLong = CVantrel_Settings::GetLastMoveMarginalRepoRate(0);
-    run.repoRateShort = CVantrel_Settings::GetLastMoveMarginalRepoRate(1);
-    run.refundRateLong = CVantrel_Settings::GetLastMoveMarginalRefundRate(0);
-    run.refundRateShort = CVantrel_Settings::GetLastMoveMarginalRefundRate(1);
-    run.optimizeByQty = CVantrel_Settings::GetOptimizeByQty();
-    run.donorCode = CVantrel_Settings::GetLastMoveMarginalDonor();
-    run.matchref = CVantrel_Settings::GetLastMoveMarginalMatchref();
-    run.repoTerm = CVantrel_Settings::GetLastMoveMarginalRepoTerm();
+    run.clientComment1 = CVantrel_RolloverOptions::GetBrokerRef(1, 0);
+    run.donorComment1 = CVantrel_RolloverOptions::GetBrokerRef(1, 1);
+    run.repoRateLong = CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(0);
+    run.repoRateShort = CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(1);
+    run.refundRateLong = CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(0);
+    run.refundRateShort = CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(1);
+    run.optimizeByQty = CVantrel_RememberedValues::GetOptimizeByQty();
+    run.donorCode = CVantrel_RememberedValues::GetLastMoveMarginalDonor();
+    run.matchref = CVantrel_RememberedValues::GetLastMoveMarginalMatchref();
+    run.repoTerm = CVantrel_RememberedValues::GetLastMoveMarginalRepoTerm();
     run.partnerFirmCode = partner.firmCode;
     run.partnerFirmName = partner.firmName;
-    run.phase1Classes = CVantrel_Settings::GetRolloverClasses(1);
-    run.moneyCoeff = CVantrel_Settings::GetMoveMarginalMoneyCoeff();
-    run.accounts = CVantrel_Settings::GetMoveMarginalAccounts();
+    run.phase1Classes = CVantrel_RolloverOptions::GetRolloverClasses(1);
+    run.moneyCoeff = CVantrel_RolloverOptions::GetMoveMarginalMoneyCoeff();
+    run.accounts = CVantrel_RolloverOptions::GetMoveMarginalAccounts();
     run.defaultDonorAccount = settings->GetLastDonorAccount();
-    run.clientComment2 = CVantrel_Settings::GetBrokerRef(2, 0);
-    run.donorComment2 = CVantrel_Settings::GetBrokerRef(2, 1);
-    run.otcRefundRateLong = CVantrel_Settings::GetRefundRate(2, 0);
-    run.otcRefundRateShort = CVantrel_Settings::GetRefundRate(2, 1);
-    run.otcRepoRateLong = CVantrel_Settings::GetRepoRate(2, 0);
-    run.otcRepoRateShort = CVantrel_Settings::GetRepoRate(2, 1);
-    run.minOtcOrderValue = CVantrel_Settings::GetOTCMinOrderValue() * 100;
-    run.phase2Classes = CVantrel_Settings::GetRolloverClasses(2);
+    run.clientComment2 = CVantrel_RolloverOptions::GetBrokerRef(2, 0);
+    run.donorComment2 = CVantrel_RolloverOptions::GetBrokerRef(2, 1);
+    run.otcRefundRateLong = CVantrel_RolloverOptions::GetRefundRate(2, 0);
+    run.otcRefundRateShort = CVantrel_RolloverOptions::GetRefundRate(2, 1);
+    run.otcRepoRateLong = CVantrel_RolloverOptions::GetRepoRate(2, 0);
+    run.otcRepoRateShort = CVantrel_RolloverOptions::GetRepoRate(2, 1);
+    run.minOtcOrderValue = CVantrel_RolloverOptions::GetOTCMinOrderValue() * 100;
+    run.phase2Classes = CVantrel_RolloverOptions::GetRolloverClasses(2);
     run.considerPrevious = previousVolumes;
     run.settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
     run.ports = ports;

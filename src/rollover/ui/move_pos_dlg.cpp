@@ -113,7 +113,7 @@ std::string FormatWith(int stringId, const std::string& a, const std::string& b 
 // ----- the order kinds' lists ------------------------------------------------------------------------
 
 bool HasT1Classes() {
-    for (const std::string& code : CVantrel_Settings::GetRolloverClasses(kPositionRollover)) {
+    for (const std::string& code : CVantrel_RolloverOptions::GetRolloverClasses(kPositionRollover)) {
         const std::set<int> kinds = GetClassOrderKindsByCode(code.c_str());
         for (int kind : {kOrderKindRps, kOrderKindRpsCcp, kOrderKindRepoM, kOrderKindRepoCcp}) {
             if (kinds.count(kind)) return true;
@@ -130,7 +130,7 @@ bool IsPriceModeAllowed(int mode, int price) {
         case kOrderKindRepoCcp: return price == kPriceViaDiscount;
         case kOrderKindRepoM: {
             if (price != kPriceViaStartDiscount) return price >= kPriceLastTrade && price <= kPriceManual;
-            for (const std::string& code : CVantrel_Settings::GetRolloverClasses(kPositionRollover)) {
+            for (const std::string& code : CVantrel_RolloverOptions::GetRolloverClasses(kPositionRollover)) {
                 const int classIndex = CFrontClient::GetClassIndex(code.c_str());
                 if (classIndex < 0) continue;
                 const int position = FindTransFormIndex(classIndex, kOrderKindRepoM);
@@ -165,7 +165,7 @@ CVantrel_MovePosDlg::CVantrel_MovePosDlg(ROLLOVER_PARAMS* params, const std::set
 CVantrel_MovePosDlg::~CVantrel_MovePosDlg() = default;
 
 int CVantrel_MovePosDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
-    if (CVantrel_Settings::GetVirtualCombo()) {
+    if (CVantrel_FileOnlyValues::GetVirtualCombo()) {
         for (int id : {IDC_MPD_CLIENTS, IDC_MPD_DONORS, IDC_MPD_INTERNAL_CLIENTS}) {
             AttachVirtualCombo(GetItem(id), ComboCompareItemText);
         }
@@ -205,7 +205,7 @@ void CVantrel_MovePosDlg::LoadControls() {
     int side = IDC_MPD_LONG;
     if (m_params->GetPositionsType() == kRollShort) side = IDC_MPD_SHORT;
     if (m_params->GetPositionsType() == kRollAll) {
-        side = CVantrel_Settings::GetEnableSimulClosingLongAndShortPos() ? IDC_MPD_ALL_POSITIONS : IDC_MPD_SHORT;
+        side = CVantrel_RolloverOptions::GetEnableSimulClosingLongAndShortPos() ? IDC_MPD_ALL_POSITIONS : IDC_MPD_SHORT;
     }
     CheckRadioButton(m_hDlg, IDC_MPD_LONG, IDC_MPD_ALL_POSITIONS, side);
     FillPriceModes(mode, m_params->GetPriceMode());
@@ -216,8 +216,9 @@ void CVantrel_MovePosDlg::LoadControls() {
                      FilterInternalClosingClient, 0);
     SelectRepoDays(mode);
     const int positions = GetPositionsType();
-    SetRepoRateText(CVantrel_Settings::GetRepoRate(kPositionRollover, ModeSide(positions)));
-    SetCompensationText(positions == kRollAll ? 0 : CVantrel_Settings::GetRefundRate(kPositionRollover, positions), positions);
+    SetRepoRateText(CVantrel_RolloverOptions::GetRepoRate(kPositionRollover, ModeSide(positions)));
+    SetCompensationText(
+        positions == kRollAll ? 0 : CVantrel_RolloverOptions::GetRefundRate(kPositionRollover, positions), positions);
     ShowSettleCodeControls(mode);
     SetModeLabels(mode);
     FillSettleCodes(mode);
@@ -256,8 +257,8 @@ bool CVantrel_MovePosDlg::IsFieldApplicable(int controlId) {
         case IDC_MPD_DONOR_ACCOUNT: return !IsChecked(IDC_MPD_ACCOUNT_IS_CODE);
         case IDC_MPD_AUTO_DISCOUNT: {
             const int side = GetPositionsType();
-            return CVantrel_Settings::GetAutoRolloverDiscount(kPositionRollover, 0) && mode == kOrderKindRepoCcp &&
-                   (side == kRollLong || side == kRollAll);
+            return CVantrel_RolloverOptions::GetAutoRolloverDiscount(kPositionRollover, 0) &&
+                   mode == kOrderKindRepoCcp && (side == kRollLong || side == kRollAll);
         }
         default: return false;
     }
@@ -271,12 +272,12 @@ void CVantrel_MovePosDlg::UpdateControls() {
     const bool byHand = !IsChecked(IDC_MPD_ALL_CLIENTS);
     EnableItem(IDC_MPD_CLIENTS, byHand);
     EnableItem(IDC_MPD_CHOOSE_CLIENTS, byHand);
-    EnableItem(IDC_MPD_ALL_POSITIONS, CVantrel_Settings::GetEnableSimulClosingLongAndShortPos() != 0);
+    EnableItem(IDC_MPD_ALL_POSITIONS, CVantrel_RolloverOptions::GetEnableSimulClosingLongAndShortPos() != 0);
     auto count = [&](int id) { return static_cast<int>(SendDlgItemMessageA(m_hDlg, id, CB_GETCOUNT, 0, 0)); };
     EnableItem(IDC_MPD_PRICE_MODE, count(IDC_MPD_PRICE_MODE) > 0);
     EnableItem(IDC_MPD_ACCOUNT_IS_CODE, !m_donors.empty());
     EnableItem(IDC_MPD_DONOR_ACCOUNT, IsFieldApplicable(IDC_MPD_DONOR_ACCOUNT));
-    EnableItem(IDC_MPD_INTERNAL_CLOSING, CVantrel_Settings::GetInternalClosing());
+    EnableItem(IDC_MPD_INTERNAL_CLOSING, CVantrel_RolloverOptions::GetInternalClosing());
     const bool internal = IsChecked(IDC_MPD_INTERNAL_CLOSING);
     EnableItem(IDC_MPD_INTERNAL_CLIENTS, internal);
     EnableItem(IDC_MPD_CHOOSE_INTERNAL, internal);
@@ -513,7 +514,9 @@ void CVantrel_MovePosDlg::OnClassesModeChanged() {
     if (!IsFieldApplicable(IDC_MPD_COMPENSATION)) {
         SetItemText(IDC_MPD_COMPENSATION, "");
     } else if (GetItemTextLength(IDC_MPD_COMPENSATION) == 0) {
-        SetCompensationText(positions == kRollAll ? 0 : CVantrel_Settings::GetRefundRate(kPositionRollover, positions), positions);
+        SetCompensationText(
+            positions == kRollAll ? 0 : CVantrel_RolloverOptions::GetRefundRate(kPositionRollover, positions),
+            positions);
     }
     if (!IsFieldApplicable(IDC_MPD_AUTO_DISCOUNT)) SetChecked(IDC_MPD_AUTO_DISCOUNT, 0);
     if (!IsFieldApplicable(IDC_MPD_START_DISCOUNT)) {
@@ -527,10 +530,11 @@ void CVantrel_MovePosDlg::OnClassesModeChanged() {
 
 void CVantrel_MovePosDlg::OnPositionsTypeChanged() {
     const int positions = GetPositionsType();
-    SetRepoRateText(CVantrel_Settings::GetRepoRate(kPositionRollover, ModeSide(positions)));
+    SetRepoRateText(CVantrel_RolloverOptions::GetRepoRate(kPositionRollover, ModeSide(positions)));
     if (!IsFieldApplicable(IDC_MPD_AUTO_DISCOUNT)) SetChecked(IDC_MPD_AUTO_DISCOUNT, 0);
     if (!IsFieldApplicable(IDC_MPD_START_DISCOUNT)) SetItemText(IDC_MPD_START_DISCOUNT, "");
-    SetCompensationText(positions == kRollAll ? 0 : CVantrel_Settings::GetRefundRate(kPositionRollover, positions), positions);
+    SetCompensationText(
+        positions == kRollAll ? 0 : CVantrel_RolloverOptions::GetRefundRate(kPositionRollover, positions), positions);
 }
 
 void CVantrel_MovePosDlg::OnPriceModeChanged() {
@@ -684,7 +688,8 @@ bool CVantrel_MovePosDlg::Validate(bool show) {
         return FailField(show, IDS_FIELD_NOT_DEFINED, GetItemText(IDC_MPD_INTERNAL_CLOSING), IDC_MPD_INTERNAL_CLIENTS);
     }
     if (!CheckRequiredItem(IDC_MPD_REPO_RATE, show, IDC_MPD_RATE_LABEL)) return false;
-    if (CVantrel_Settings::GetAutoSelectRepoRateSign(kPositionRollover) && GetItemDouble(IDC_MPD_REPO_RATE) < 0) {
+    if (CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kPositionRollover) &&
+        GetItemDouble(IDC_MPD_REPO_RATE) < 0) {
         return FailField(show, IDS_FIELD_INCORRECT, GetItemText(IDC_MPD_RATE_LABEL), IDC_MPD_REPO_RATE);
     }
     auto readOnly = [&](int id) { return (GetWindowLongPtrA(GetItem(id), GWL_STYLE) & ES_READONLY) != 0; };
@@ -754,7 +759,7 @@ bool CVantrel_MovePosDlg::ValidateDates(bool show) {
 bool CVantrel_MovePosDlg::ValidateRepoRate(bool show) {
     const int side = ModeSide(GetPositionsType());
     const double rate = GetItemDouble(IDC_MPD_REPO_RATE) / 100;
-    if (std::fabs(rate - CVantrel_Settings::GetRepoRate(kPositionRollover, side)) < 1e-8) return true;
+    if (std::fabs(rate - CVantrel_RolloverOptions::GetRepoRate(kPositionRollover, side)) < 1e-8) return true;
     const std::set<FIRM_CLIENT_TAG>& clients = IsChecked(IDC_MPD_ALL_CLIENTS) ? m_allClients : m_selectedClients;
     bool differs = false;
     for (const FIRM_CLIENT_TAG& client : clients) {
@@ -839,7 +844,7 @@ bool RunMovePosDlg(HWND owner, ROLLOVER_PARAMS& params, const std::set<FIRM_CLIE
     }
     CVantrel_Settings* settings = g_vantrelSettings;
     std::set<FIRM_CLIENT_TAG> filtered;
-    const bool codesFilter = CVantrel_Settings::GetLoadCodesFilter(kPositionRollover);
+    const bool codesFilter = CVantrel_RolloverOptions::GetLoadCodesFilter(kPositionRollover);
     if (codesFilter) {
         std::string error;
         if (!settings || !settings->ReadCodesFilterFile(kPositionRollover, error)) {
@@ -856,7 +861,7 @@ bool RunMovePosDlg(HWND owner, ROLLOVER_PARAMS& params, const std::set<FIRM_CLIE
         }
         params.SetClients(clients);
     }
-    if (CVantrel_Settings::GetUseRepoTemplates(kPositionRollover)) {
+    if (CVantrel_RolloverOptions::GetUseRepoTemplates(kPositionRollover)) {
         std::string error;
         if (!settings || !settings->ReadRepoTemplatesFile(kPositionRollover, error)) {
             MessageBoxOf(owner, error, IDS_ROLLOVER_CLIENTS, MB_OK | MB_ICONERROR);

@@ -4,15 +4,15 @@
 #include "model/market_table.h"
 #include "rollover/position/rollover_classes.h"
 #include "rollover/position/rollover_terms.h"
-#include "settings/vantrel_settings.h"
+#include "settings/rollover_options.h"
 
 void GetModeClasses(int orderKind, std::set<std::string>& classes) {
-    classes = FilterClassesByKind(CVantrel_Settings::GetRolloverClasses(0), orderKind);
+    classes = FilterClassesByKind(CVantrel_RolloverOptions::GetRolloverClasses(0), orderKind);
 }
 
 bool RequestRolloverClassParams(void*, int rolloverKind, const std::set<std::string>* extraClasses, int) {
     if (!IsMarketEnabled(kStockMarketId)) return false;
-    std::set<std::string> classes = CVantrel_Settings::GetRolloverClasses(rolloverKind);
+    std::set<std::string> classes = CVantrel_RolloverOptions::GetRolloverClasses(rolloverKind);
     if (extraClasses) classes.insert(extraClasses->begin(), extraClasses->end());
     for (const std::string& code : classes) {
         CLASS_INFO cls;

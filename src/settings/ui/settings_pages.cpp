@@ -213,7 +213,7 @@ void* GetPageParams(HWND page) { return page ? GetPropA(page, kPageParamsProp) :
 
 void* TakePageParams(HWND page) { return page ? RemovePropA(page, kPageParamsProp) : nullptr; }
 
-PAGE_PARAMS::PAGE_PARAMS(HWND listWindow) : list(listWindow), enabled(CVantrel_Settings::GetRolloverSpot()) {}
+PAGE_PARAMS::PAGE_PARAMS(HWND listWindow) : list(listWindow), enabled(CVantrel_RolloverOptions::GetRolloverSpot()) {}
 
 void RefuseFirmCodeNotAKey(HWND page, const std::string& label, const char* firmCode, int focusId) {
     const std::string text = FormatResText(IDS_FIELD_INCORRECT, label.c_str()) + " " +

@@ -177,7 +177,7 @@ void ClassesInstrumentsPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     ClassesPageRecord* record = Record(page);
     if (!page || !settings || !record) return;
-    record->classes = CVantrel_Settings::GetRolloverClasses(kKind);
+    record->classes = CVantrel_RolloverOptions::GetRolloverClasses(kKind);
     SetDialogItemText(page, IDC_CI_CLASSES, JoinAllStrings(record->classes, ", ", true).c_str());
     for (const auto& client : settings->GetClientsSecPriority()) {
         std::string text;
@@ -185,8 +185,8 @@ void ClassesInstrumentsPage_Load(HWND page, void* context) {
         record->entries.emplace(client.first, text);
     }
     Refill(page, *record);
-    SetChecked(page, IDC_CI_SHORT_SAME_LIST, !CVantrel_Settings::GetAllowRolloverByOtherSecs(kKind, 1));
-    SetChecked(page, IDC_CI_LONG_OTHER, CVantrel_Settings::GetAllowRolloverByOtherSecs(kKind, 0));
+    SetChecked(page, IDC_CI_SHORT_SAME_LIST, !CVantrel_RolloverOptions::GetAllowRolloverByOtherSecs(kKind, 1));
+    SetChecked(page, IDC_CI_LONG_OTHER, CVantrel_RolloverOptions::GetAllowRolloverByOtherSecs(kKind, 0));
 }
 
 void ClassesInstrumentsPage_Enable(HWND page, void*) {
@@ -254,7 +254,7 @@ INT_PTR CALLBACK ClassesInstrumentsPage_DlgProc(HWND page, UINT message, WPARAM 
             InitRolloverPageFont(page);
             auto* record = new ClassesPageRecord;
             record->list = DialogItem(page, IDC_CI_LIST);
-            record->spot = CVantrel_Settings::GetRolloverSpot();
+            record->spot = CVantrel_RolloverOptions::GetRolloverSpot();
             SetPageParams(page, record);
             SetupList(record->list, CellText, kColumns, sizeof kColumns / sizeof kColumns[0], CompareRows, nullptr);
             SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, OnRolloverSpotChanged);

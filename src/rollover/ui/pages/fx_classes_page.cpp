@@ -127,13 +127,15 @@ void FxClassesPage_Load(HWND page, void* context) {
     if (!page || !context || !params) return;
     params->rolloverEnabled = IsFxRolloverEnabled();
     params->twoStep = GetFxUseTwoStepSchema();
-    params->pairs = CVantrel_Settings::GetCurrencyPairs(kSlot);
+    params->pairs = CVantrel_MarketSlots::GetCurrencyPairs(kSlot);
     FillCurrencyRecordsList(params->list, params->pairs);
-    FillClassCombo(DialogItem(page, IDC_FXC_CLASS), CVantrel_Settings::GetDefaultMarketClassCode(kSlot),
-                   CVantrel_Settings::GetMarketClassCode(kSlot), false, OffersFxRolloverClass);
-    FillClassCombo(DialogItem(page, IDC_FXC_SMALL_LOTS_CLASS), CVantrel_Settings::GetDefaultSpecialLotsClassCode(kSlot),
-                   CVantrel_Settings::GetSpecialLotsClassCode(kSlot), true, OffersFxRolloverClass);
-    SetDialogItemCheck(page, IDC_FXC_SMALL_LOTS, CVantrel_Settings::GetUseSpecialLotsClass(kSlot) ? BST_CHECKED : BST_UNCHECKED);
+    FillClassCombo(DialogItem(page, IDC_FXC_CLASS), CVantrel_MarketSlots::GetDefaultMarketClassCode(kSlot),
+                   CVantrel_MarketSlots::GetMarketClassCode(kSlot), false, OffersFxRolloverClass);
+    FillClassCombo(DialogItem(page, IDC_FXC_SMALL_LOTS_CLASS),
+                   CVantrel_MarketSlots::GetDefaultSpecialLotsClassCode(kSlot),
+                   CVantrel_MarketSlots::GetSpecialLotsClassCode(kSlot), true, OffersFxRolloverClass);
+    SetDialogItemCheck(page, IDC_FXC_SMALL_LOTS,
+                       CVantrel_MarketSlots::GetUseSpecialLotsClass(kSlot) ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void FxClassesPage_Enable(HWND page, void*) {

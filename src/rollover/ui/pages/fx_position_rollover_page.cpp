@@ -60,9 +60,9 @@ void FxPositionRolloverPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SetChecked(page, IDC_FXR_ROLLOVER, IsFxRolloverEnabled());
-    SetChecked(page, IDC_FXR_LOAD_FILTER, CVantrel_Settings::GetLoadCodesFilter(kKind));
+    SetChecked(page, IDC_FXR_LOAD_FILTER, CVantrel_RolloverOptions::GetLoadCodesFilter(kKind));
     SetDialogItemText(page, IDC_FXR_FILTER_FILE, settings->GetCodesFilterFile(kKind).c_str());
-    const CVantrel_LeverageFilter* filter = CVantrel_Settings::GetLeverageFilter(kFxRolloverMarketSlot);
+    const CVantrel_LeverageFilter* filter = CVantrel_LeverageFilters::GetLeverageFilter(kFxRolloverMarketSlot);
     AttachLeverageTemplatesProp(page, IDC_FXR_TEMPLATES_LABEL, IDC_FXR_TEMPLATES,
                                 filter ? *filter : CVantrel_LeverageFilter());
     SetDialogItemText(page, IDC_FXR_CURRENCIES, JoinAllStrings(GetFxCurrencies(), ", ", false).c_str());

@@ -108,14 +108,14 @@ void FxRolloverParamsPage_Load(HWND page, void* context) {
     LoadRolloverRateFields(kKind, settings, page);
     SetDialogItemText(page, IDC_FRP_PARTNER, GetFxPartner());
     LoadRatesFileFields(page, kKind);
-    SetChecked(page, IDC_FRP_SUMMARIZE, CVantrel_Settings::GetConsiderLongAndShortPosSummary(kKind));
-    SetDialogItemText(page, IDC_FRP_SUMMARIZE_CURRENCY, CVantrel_Settings::GetSummarizeCurrCode(kKind));
+    SetChecked(page, IDC_FRP_SUMMARIZE, CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(kKind));
+    SetDialogItemText(page, IDC_FRP_SUMMARIZE_CURRENCY, CVantrel_RolloverOptions::GetSummarizeCurrCode(kKind));
     if (PAGE_PARAMS* params = Params(page)) {
         params->enabled = IsFxRolloverEnabled();
         params->parameters = settings->GetClientsRepoParams(kKind);
         FillParamsList(params->list, params->parameters);
     }
-    SetChecked(page, IDC_RP_AUTO_SIGN, CVantrel_Settings::GetAutoSelectRepoRateSign(kKind));
+    SetChecked(page, IDC_RP_AUTO_SIGN, CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kKind));
 }
 
 void FxRolloverParamsPage_Enable(HWND page, void*) {

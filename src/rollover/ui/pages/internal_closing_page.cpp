@@ -118,9 +118,10 @@ bool OnRolloverSpotChanged(void* subscriber, int, INT_PTR a, INT_PTR, INT_PTR) {
 void InternalClosingPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    SetDialogItemCheck(page, IDC_IC_ENABLE, CVantrel_Settings::GetInternalClosing() ? BST_CHECKED : BST_UNCHECKED);
+    SetDialogItemCheck(page, IDC_IC_ENABLE,
+                       CVantrel_RolloverOptions::GetInternalClosing() ? BST_CHECKED : BST_UNCHECKED);
     if (InternalClosingRecord* record = Record(page)) {
-        record->shares = CVantrel_Settings::GetIntClientsQuotes();
+        record->shares = CVantrel_RolloverOptions::GetIntClientsQuotes();
         Refill(*record);
     }
 }
@@ -162,7 +163,7 @@ INT_PTR CALLBACK InternalClosingPage_DlgProc(HWND page, UINT message, WPARAM wPa
             InitRolloverPageFont(page);
             auto* record = new InternalClosingRecord;
             record->list = DialogItem(page, IDC_IC_LIST);
-            record->spot = CVantrel_Settings::GetRolloverSpot();
+            record->spot = CVantrel_RolloverOptions::GetRolloverSpot();
             SetPageParams(page, record);
             SetupList(record->list, CellText, kColumns, kColumnCount, CompareRows, nullptr);
             SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, OnRolloverSpotChanged);

@@ -40,8 +40,8 @@ void TellClientComment(HWND page, int phase) {
 }
 
 void LoadComments(HWND page, int kind) {
-    SetDialogItemText(page, IDC_MP_DONOR_COMMENT, CVantrel_Settings::GetBrokerRef(kind, 1));
-    SetDialogItemText(page, IDC_MP_CLIENT_COMMENT, CVantrel_Settings::GetBrokerRef(kind, 0));
+    SetDialogItemText(page, IDC_MP_DONOR_COMMENT, CVantrel_RolloverOptions::GetBrokerRef(kind, 1));
+    SetDialogItemText(page, IDC_MP_CLIENT_COMMENT, CVantrel_RolloverOptions::GetBrokerRef(kind, 0));
     // Setting the same text again raises no change notice: the group page learns the length anyway.
     TellClientComment(page, kind);
 }
@@ -81,8 +81,9 @@ bool MarginRolloverPage_OnClientCommentChanged(void* subscriber, int eventId, IN
 
 void MarginRolloverPage_Load(HWND page, void* settings) {
     if (!page || !settings) return;
-    SetDialogItemCheck(page, IDC_MP_PREVIOUS_VOLUMES,
-                   CVantrel_Settings::GetMarginalRolloverTakePrevRoVolume(kMarginPhase1Kind) ? BST_CHECKED : BST_UNCHECKED);
+    SetDialogItemCheck(
+        page, IDC_MP_PREVIOUS_VOLUMES,
+        CVantrel_RolloverOptions::GetMarginalRolloverTakePrevRoVolume(kMarginPhase1Kind) ? BST_CHECKED : BST_UNCHECKED);
 }
 
 int MarginRolloverPage_Validate(HWND page, int report) {
@@ -152,8 +153,8 @@ void RolloverPhase2OrdersPage_Load(HWND page, void* settings) {
     if (!page || !settings) return;
     LoadComments(page, kMarginPhase2Kind);
     // Kept as a fraction of the shown value.
-    SetDlgItemNumber(page, IDC_MP_MIN_ORDER_VALUE, CVantrel_Settings::GetOTCMinOrderValue() * 100.0, kMinOrderDecimals,
-                     true);
+    SetDlgItemNumber(page, IDC_MP_MIN_ORDER_VALUE, CVantrel_RolloverOptions::GetOTCMinOrderValue() * 100.0,
+                     kMinOrderDecimals, true);
 }
 
 int RolloverPhase2OrdersPage_Validate(HWND page, int report) {

@@ -43,7 +43,7 @@ bool Editable(HWND page, int id) { return (GetWindowLongA(DialogItem(page, id), 
 // ----- what the two phases' pages share
 
 void LoadClientListFields(HWND page, CVantrel_Settings* settings, int kind) {
-    SetChecked(page, IDC_MP_LOAD_FILTER, CVantrel_Settings::GetLoadCodesFilter(kind));
+    SetChecked(page, IDC_MP_LOAD_FILTER, CVantrel_RolloverOptions::GetLoadCodesFilter(kind));
     SetDialogItemText(page, IDC_MP_FILTER_FILE, settings->GetCodesFilterFile(kind).c_str());
 }
 
@@ -81,7 +81,7 @@ void LoadParams(HWND page, CVantrel_Settings* settings, int kind) {
         params->parameters = settings->GetClientsRepoParams(kind);
         FillParamsList(params->list, params->parameters);
     }
-    SetChecked(page, IDC_RP_AUTO_SIGN, CVantrel_Settings::GetAutoSelectRepoRateSign(kind));
+    SetChecked(page, IDC_RP_AUTO_SIGN, CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kind));
 }
 
 void SaveParams(HWND page, CVantrel_Settings* settings, int kind) {
@@ -171,8 +171,8 @@ void EditAccounts(HWND page) {
 // rate instead of the one last used there.
 void SaveChangedRate(HWND page, CVantrel_Settings* settings, int id, int side, bool refund) {
     const double value = GetDlgItemDouble(page, id) / 100.0;
-    const double stored = refund ? CVantrel_Settings::GetRefundRate(kMarginPhase1Kind, side)
-                                 : CVantrel_Settings::GetRepoRate(kMarginPhase1Kind, side);
+    const double stored = refund ? CVantrel_RolloverOptions::GetRefundRate(kMarginPhase1Kind, side)
+                                 : CVantrel_RolloverOptions::GetRepoRate(kMarginPhase1Kind, side);
     if (DoubleEqual(value, stored)) return;
     if (refund) {
         settings->SetRefundRate(kMarginPhase1Kind, side, value);
@@ -214,13 +214,13 @@ void RolloverPhase1Page_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     LoadClientListFields(page, settings, kMarginPhase1Kind);
-    SetDlgItemNumber(page, IDC_MP_MONEY_COEFF, CVantrel_Settings::GetMoveMarginalMoneyCoeff(), 2, true);
+    SetDlgItemNumber(page, IDC_MP_MONEY_COEFF, CVantrel_RolloverOptions::GetMoveMarginalMoneyCoeff(), 2, true);
     LoadParams(page, settings, kMarginPhase1Kind);
     if (PHASE_PAGE_PARAMS* params = Params(page)) {
-        params->codes = CVantrel_Settings::GetMoveMarginalAccounts();
+        params->codes = CVantrel_RolloverOptions::GetMoveMarginalAccounts();
         ShowAccounts(page, params->codes);
     }
-    const CVantrel_LeverageFilter* filter = CVantrel_Settings::GetLeverageFilter(kMarginRolloverFilterSlot);
+    const CVantrel_LeverageFilter* filter = CVantrel_LeverageFilters::GetLeverageFilter(kMarginRolloverFilterSlot);
     AttachLeverageTemplatesProp(page, IDC_MP_TEMPLATES_LABEL, IDC_MP_TEMPLATES,
                                 filter ? *filter : CVantrel_LeverageFilter());
 }
@@ -305,7 +305,7 @@ INT_PTR CALLBACK RolloverPhase1Page_DlgProc(HWND page, UINT message, WPARAM wPar
 void RolloverPhase2Page_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    const std::set<std::string>& classes = CVantrel_Settings::GetRolloverClasses(kMarginPhase2Kind);
+    const std::set<std::string>& classes = CVantrel_RolloverOptions::GetRolloverClasses(kMarginPhase2Kind);
     SetDialogItemText(page, IDC_MP_CLASSES, JoinedClasses(classes).c_str());
     LoadClientListFields(page, settings, kMarginPhase2Kind);
     if (PHASE_PAGE_PARAMS* params = Params(page)) params->codes = classes;

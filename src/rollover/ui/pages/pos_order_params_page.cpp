@@ -39,13 +39,13 @@ void ChooseFolder(HWND page) {
 
 void PosOrderParamsPage_Load(HWND page, void* context) {
     if (!page || !context) return;
-    SetDialogItemText(page, IDC_RP_COMMENT_LONG, CVantrel_Settings::GetBrokerRef(kKind, 0));
-    SetDialogItemText(page, IDC_RP_COMMENT_SHORT, CVantrel_Settings::GetBrokerRef(kKind, 1));
-    SetChecked(page, IDC_PO_AUTO_DISCOUNT, CVantrel_Settings::GetAutoRolloverDiscount(kKind, 0));
-    SetDlgItemNumber(page, IDC_PO_MIN_DISCOUNT, CVantrel_Settings::GetMinRolloverDiscount(kKind, 0) * 100.0,
+    SetDialogItemText(page, IDC_RP_COMMENT_LONG, CVantrel_RolloverOptions::GetBrokerRef(kKind, 0));
+    SetDialogItemText(page, IDC_RP_COMMENT_SHORT, CVantrel_RolloverOptions::GetBrokerRef(kKind, 1));
+    SetChecked(page, IDC_PO_AUTO_DISCOUNT, CVantrel_RolloverOptions::GetAutoRolloverDiscount(kKind, 0));
+    SetDlgItemNumber(page, IDC_PO_MIN_DISCOUNT, CVantrel_RolloverOptions::GetMinRolloverDiscount(kKind, 0) * 100.0,
                      kDiscountDecimals, true);
-    SetChecked(page, IDC_PO_SAVE_TO_FILE, CVantrel_Settings::GetSaveDonorsOrdersTri(kKind));
-    SetDialogItemText(page, IDC_PO_FOLDER, CVantrel_Settings::GetDonorsOrdersTri(kKind));
+    SetChecked(page, IDC_PO_SAVE_TO_FILE, CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(kKind));
+    SetDialogItemText(page, IDC_PO_FOLDER, CVantrel_RolloverOptions::GetDonorsOrdersTri(kKind));
 }
 
 void PosOrderParamsPage_Enable(HWND page, void*) {

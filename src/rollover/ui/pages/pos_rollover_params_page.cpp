@@ -51,17 +51,17 @@ void PosRolloverParamsPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     LoadRolloverRateFields(kKind, settings, page);
-    SetDlgItemNumber(page, IDC_RP_COMMISSION_LONG, CVantrel_Settings::GetAdditionalLongCommission(), 2, true);
-    SetDlgItemNumber(page, IDC_RP_COMMISSION_SHORT, CVantrel_Settings::GetAdditionalShortCommission(), 2, true);
-    const double maxVolume = CVantrel_Settings::GetMaxValue4MoveLongPos();
+    SetDlgItemNumber(page, IDC_RP_COMMISSION_LONG, CVantrel_RolloverOptions::GetAdditionalLongCommission(), 2, true);
+    SetDlgItemNumber(page, IDC_RP_COMMISSION_SHORT, CVantrel_RolloverOptions::GetAdditionalShortCommission(), 2, true);
+    const double maxVolume = CVantrel_RolloverOptions::GetMaxValue4MoveLongPos();
     if (maxVolume > 0) SetDlgItemNumber(page, IDC_RP_MAX_VOLUME, maxVolume, 2, true);
     LoadRatesFileFields(page, kKind);
-    SetChecked(page, IDC_RP_SUMMARIZE, CVantrel_Settings::GetConsiderLongAndShortPosSummary(kKind));
+    SetChecked(page, IDC_RP_SUMMARIZE, CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(kKind));
     if (PAGE_PARAMS* params = Params(page)) {
         params->parameters = settings->GetClientsRepoParams(kKind);
         FillParamsList(params->list, params->parameters);
     }
-    SetChecked(page, IDC_RP_AUTO_SIGN, CVantrel_Settings::GetAutoSelectRepoRateSign(kKind));
+    SetChecked(page, IDC_RP_AUTO_SIGN, CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kKind));
 }
 
 void PosRolloverParamsPage_Enable(HWND page, void*) {

@@ -40,31 +40,31 @@ struct BoxKey {
     void (*set)(CVantrel_Settings&, bool);
 };
 const BoxKey kBoxes[] = {
-    {IDC_PR_ROLLOVER_SPOT, [] { return CVantrel_Settings::GetRolloverSpot(); },
+    {IDC_PR_ROLLOVER_SPOT, [] { return CVantrel_RolloverOptions::GetRolloverSpot(); },
      [](CVantrel_Settings& s, bool on) { s.SetRolloverSpot(on); }},
-    {IDC_PR_LOAD_FILTER, [] { return CVantrel_Settings::GetLoadCodesFilter(kKind); },
+    {IDC_PR_LOAD_FILTER, [] { return CVantrel_RolloverOptions::GetLoadCodesFilter(kKind); },
      [](CVantrel_Settings& s, bool on) { s.SetLoadCodesFilter(kKind, on); }},
-    {IDC_PR_EXCLUDE_LONG, [] { return CVantrel_Settings::GetExcludeRolloverLongPositions(kKind); },
+    {IDC_PR_EXCLUDE_LONG, [] { return CVantrel_RolloverOptions::GetExcludeRolloverLongPositions(kKind); },
      [](CVantrel_Settings& s, bool on) { s.SetExcludeRolloverLongPositions(kKind, on); }},
-    {IDC_PR_ONLY_MARGINAL, [] { return CVantrel_Settings::GetOnlyMarginalClients(kKind); },
+    {IDC_PR_ONLY_MARGINAL, [] { return CVantrel_RolloverOptions::GetOnlyMarginalClients(kKind); },
      [](CVantrel_Settings& s, bool on) { s.SetOnlyMarginalClients(kKind, on); }},
-    {IDC_PR_SUB_CLIENTS, [] { return CVantrel_Settings::GetEnableSubClients(); },
+    {IDC_PR_SUB_CLIENTS, [] { return CVantrel_RolloverOptions::GetEnableSubClients(); },
      [](CVantrel_Settings& s, bool on) { s.SetEnableSubClients(on); }},
-    {IDC_PR_ONLY_MONEY_LONG, [] { return CVantrel_Settings::GetOnlyMoneyLongPos(); },
+    {IDC_PR_ONLY_MONEY_LONG, [] { return CVantrel_RolloverOptions::GetOnlyMoneyLongPos(); },
      [](CVantrel_Settings& s, bool on) { s.SetOnlyMoneyLongPos(on); }},
-    {IDC_PR_SIMUL_CLOSING, [] { return CVantrel_Settings::GetEnableSimulClosingLongAndShortPos() != 0; },
+    {IDC_PR_SIMUL_CLOSING, [] { return CVantrel_RolloverOptions::GetEnableSimulClosingLongAndShortPos() != 0; },
      [](CVantrel_Settings& s, bool on) { s.SetEnableSimulClosingLongAndShortPos(on ? 1 : 0); }},
-    {IDC_PR_ONLY_MARGINAL_SEC, [] { return CVantrel_Settings::GetMovePosOnlyByMarginalSec(); },
+    {IDC_PR_ONLY_MARGINAL_SEC, [] { return CVantrel_RolloverOptions::GetMovePosOnlyByMarginalSec(); },
      [](CVantrel_Settings& s, bool on) { s.SetMovePosOnlyByMarginalSec(on); }},
-    {IDC_PR_MINIMIZE_TRADES, [] { return CVantrel_Settings::GetMinimizeCntTrade4MoveLongPos() != 0; },
+    {IDC_PR_MINIMIZE_TRADES, [] { return CVantrel_RolloverOptions::GetMinimizeCntTrade4MoveLongPos() != 0; },
      [](CVantrel_Settings& s, bool on) { s.SetMinimizeCntTrade4MoveLongPos(on ? 1 : 0); }},
-    {IDC_PR_SEPARATE_CASH, [] { return CVantrel_Settings::GetSeparateMovingCashPositions(); },
+    {IDC_PR_SEPARATE_CASH, [] { return CVantrel_RolloverOptions::GetSeparateMovingCashPositions(); },
      [](CVantrel_Settings& s, bool on) { s.SetSeparateMovingCashPositions(on); }},
-    {IDC_PR_CHECK_SINGLE_DONOR, [] { return CVantrel_Settings::GetCheckAsset4SingleDonor() != 0; },
+    {IDC_PR_CHECK_SINGLE_DONOR, [] { return CVantrel_RolloverOptions::GetCheckAsset4SingleDonor() != 0; },
      [](CVantrel_Settings& s, bool on) { s.SetCheckAsset4SingleDonor(on ? 1 : 0); }},
-    {IDC_PR_ALWAYS_MOVE_LONG, [] { return CVantrel_Settings::GetAlwaysMoveLongPos() != 0; },
+    {IDC_PR_ALWAYS_MOVE_LONG, [] { return CVantrel_RolloverOptions::GetAlwaysMoveLongPos() != 0; },
      [](CVantrel_Settings& s, bool on) { s.SetAlwaysMoveLongPos(on ? 1 : 0); }},
-    {IDC_PR_MOVE_SHORT_LESS_ONE, [] { return CVantrel_Settings::GetMoveShortPosWithValuationLessOne() != 0; },
+    {IDC_PR_MOVE_SHORT_LESS_ONE, [] { return CVantrel_RolloverOptions::GetMoveShortPosWithValuationLessOne() != 0; },
      [](CVantrel_Settings& s, bool on) { s.SetMoveShortPosWithValuationLessOne(on ? 1 : 0); }},
 };
 
@@ -106,14 +106,14 @@ void PositionRolloverPage_Load(HWND page, void* context) {
     if (!page || !settings) return;
     for (const BoxKey& box : kBoxes) SetChecked(page, box.id, box.get());
     SetDialogItemText(page, IDC_PR_FILTER_FILE, settings->GetCodesFilterFile(kKind).c_str());
-    SetDialogItemText(page, IDC_PR_CURRENCY, CVantrel_Settings::GetDonorMoneyPosCurrCode());
-    SetDialogItemText(page, IDC_PR_POSITION_TAG, CVantrel_Settings::GetDonorMoneyPosTag());
-    const bool fromFile = CVantrel_Settings::GetUseDonorCodesFromFile();
+    SetDialogItemText(page, IDC_PR_CURRENCY, CVantrel_RolloverOptions::GetDonorMoneyPosCurrCode());
+    SetDialogItemText(page, IDC_PR_POSITION_TAG, CVantrel_RolloverOptions::GetDonorMoneyPosTag());
+    const bool fromFile = CVantrel_RolloverOptions::GetUseDonorCodesFromFile();
     SetChecked(page, IDC_PR_DONORS_FROM_FILE, fromFile);
     SetChecked(page, IDC_PR_DONORS_FROM_LIST, !fromFile);
     if (DEFAULT_DONORS_PARAMS* params = Params(page)) {
         params->donors.clear();
-        for (const FIRM_CLIENT& donor : CVantrel_Settings::GetDonors()) {
+        for (const FIRM_CLIENT& donor : CVantrel_RolloverOptions::GetDonors()) {
             const FIRM_CLIENT_TAG key(donor.GetFirmCode(), donor.GetClientCode(), "");
             params->allClients.insert(key);
             params->donors.push_back(key);
@@ -121,7 +121,7 @@ void PositionRolloverPage_Load(HWND page, void* context) {
         FillDonorsCombo(DialogItem(page, IDC_PR_DONORS), &params->allClients, &params->donors, 1,
                         FilterDonorClient, 0);
     }
-    SetDialogItemText(page, IDC_PR_DONORS_FILE, CVantrel_Settings::GetDonorCodesFile());
+    SetDialogItemText(page, IDC_PR_DONORS_FILE, CVantrel_RolloverOptions::GetDonorCodesFile());
 }
 
 void PositionRolloverPage_Enable(HWND page, void*) {
@@ -191,7 +191,8 @@ INT_PTR CALLBACK PositionRolloverPage_DlgProc(HWND page, UINT message, WPARAM wP
             SubclassPathEdit(DialogItem(page, IDC_PR_DONORS_FILE));
             SendDialogItemMessage(page, IDC_PR_CURRENCY, EM_LIMITTEXT, kMoneyCodeLength, 0);
             SendDialogItemMessage(page, IDC_PR_POSITION_TAG, EM_LIMITTEXT, kMoneyCodeLength, 0);
-            if (CVantrel_Settings::GetVirtualCombo()) AttachVirtualCombo(DialogItem(page, IDC_PR_DONORS), ComboCompareItemText);
+            if (CVantrel_FileOnlyValues::GetVirtualCombo())
+                AttachVirtualCombo(DialogItem(page, IDC_PR_DONORS), ComboCompareItemText);
             auto* params = new DEFAULT_DONORS_PARAMS;
             const auto* start = reinterpret_cast<const SETTINGS_PAGE_START*>(lParam);
             for (const FIRM_CLIENT& client : GetStoredClients(start ? start->storage : nullptr)) {

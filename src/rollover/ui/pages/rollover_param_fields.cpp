@@ -99,21 +99,29 @@ void LoadRolloverRateFields(int kind, CVantrel_Settings* settings, HWND page) {
     if (!settings || !page) return;
     if (kind == kFxRolloverKind) {
         const bool twoStep = GetFxUseTwoStepSchema();
-        if (twoStep) SetDlgItemNumber(page, IDC_RP_REPO_LONG, CVantrel_Settings::GetRepoRate(kind, 0) * 100.0, kFxRateDecimals, true);
-        SetDlgItemNumber(page, IDC_RP_REPO_SHORT, CVantrel_Settings::GetRepoRate(kind, 1) * 100.0, kFxRateDecimals, true);
-        if (twoStep) SetDialogItemText(page, IDC_RP_COMMENT_LONG, CVantrel_Settings::GetBrokerRef(kind, 0));
-        SetDialogItemText(page, IDC_RP_COMMENT_SHORT, CVantrel_Settings::GetBrokerRef(kind, 1));
+        if (twoStep)
+            SetDlgItemNumber(page, IDC_RP_REPO_LONG, CVantrel_RolloverOptions::GetRepoRate(kind, 0) * 100.0,
+                             kFxRateDecimals, true);
+        SetDlgItemNumber(page, IDC_RP_REPO_SHORT, CVantrel_RolloverOptions::GetRepoRate(kind, 1) * 100.0,
+                         kFxRateDecimals, true);
+        if (twoStep) SetDialogItemText(page, IDC_RP_COMMENT_LONG, CVantrel_RolloverOptions::GetBrokerRef(kind, 0));
+        SetDialogItemText(page, IDC_RP_COMMENT_SHORT, CVantrel_RolloverOptions::GetBrokerRef(kind, 1));
         return;
     }
-    SetDlgItemNumber(page, IDC_RP_REPO_LONG, CVantrel_Settings::GetRepoRate(kind, 0) * 100.0, kRateDecimals, true);
-    SetDlgItemNumber(page, IDC_RP_REPO_SHORT, CVantrel_Settings::GetRepoRate(kind, 1) * 100.0, kRateDecimals, true);
-    SetDlgItemNumber(page, IDC_RP_REFUND_LONG, CVantrel_Settings::GetRefundRate(kind, 0) * 100.0, kRefundDecimals, true);
-    SetDlgItemNumber(page, IDC_RP_REFUND_SHORT, CVantrel_Settings::GetRefundRate(kind, 1) * 100.0, kRefundDecimals, true);
+    SetDlgItemNumber(page, IDC_RP_REPO_LONG, CVantrel_RolloverOptions::GetRepoRate(kind, 0) * 100.0, kRateDecimals,
+                     true);
+    SetDlgItemNumber(page, IDC_RP_REPO_SHORT, CVantrel_RolloverOptions::GetRepoRate(kind, 1) * 100.0, kRateDecimals,
+                     true);
+    SetDlgItemNumber(page, IDC_RP_REFUND_LONG, CVantrel_RolloverOptions::GetRefundRate(kind, 0) * 100.0,
+                     kRefundDecimals, true);
+    SetDlgItemNumber(page, IDC_RP_REFUND_SHORT, CVantrel_RolloverOptions::GetRefundRate(kind, 1) * 100.0,
+                     kRefundDecimals, true);
 }
 
 void LoadRatesFileFields(HWND page, int kind) {
-    SetDialogItemCheck(page, IDC_RP_USE_RATES_FILE, CVantrel_Settings::GetUseRepoTemplates(kind) ? BST_CHECKED : BST_UNCHECKED);
-    SetDialogItemText(page, IDC_RP_RATES_FILE, CVantrel_Settings::GetRepoTemplatesFile(kind));
+    SetDialogItemCheck(page, IDC_RP_USE_RATES_FILE,
+                       CVantrel_RolloverOptions::GetUseRepoTemplates(kind) ? BST_CHECKED : BST_UNCHECKED);
+    SetDialogItemText(page, IDC_RP_RATES_FILE, CVantrel_RolloverOptions::GetRepoTemplatesFile(kind));
 }
 
 void SaveRatesFileFields(CVantrel_Settings* settings, HWND page, int kind) {
