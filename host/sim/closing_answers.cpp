@@ -19,7 +19,7 @@ constexpr int kNegDealOrderTable = 33063;
 constexpr int kOrderNumberRoles = 0xC000;
 constexpr int32_t kKilled = 2;
 
-const SimTransForm* FormOf(const SimSentTransaction& sent) {
+const SimTransForm* SentTransForm(const SimSentTransaction& sent) {
     const auto& classes = Market().classes;
     if (sent.classIndex < 0 || sent.classIndex >= static_cast<int>(classes.size())) return nullptr;
     const auto& forms = classes[sent.classIndex].transactions;
@@ -102,7 +102,7 @@ bool KillOrder(SimRowCallback deliver, const SimTransForm& form, int requestId, 
 
 std::string Code(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
-void CopyCode(char* to, size_t size, const std::string& from) {
+void CopyAnswerText(char* to, size_t size, const std::string& from) {
     memset(to, 0, size);
     strncpy(to, from.c_str(), size - 1);
 }
@@ -150,13 +150,13 @@ void RegisterNegDealOrder(SimRowCallback deliver, const SimSentTransaction& sent
     memcpy(RowBytes(row, kNegDealSendTime), &sentAt, sizeof sentAt);
     const std::string comment = byRole(0x400000);
     const std::string firm = byRole(0x100000).empty() ? Code(cls.row.firmCode, sizeof cls.row.firmCode) : byRole(0x100000);
-    CopyCode(RowBytes(row, kNegDealComment), kNegDealCommentSize, comment);
-    CopyCode(row.clientCode, sizeof row.clientCode, comment.substr(0, comment.find('/')));
-    CopyCode(row.firmCode, sizeof row.firmCode, firm);
-    CopyCode(RowBytes(row, kNegDealPartner), kCodeSize, byRole(0x1000000));
-    CopyCode(row.clientSideCode, sizeof row.clientSideCode, byRole(0x1000));
-    CopyCode(RowBytes(row, kNegDealReference), kNegDealReferenceSize, byRole(0x20000000));
-    CopyCode(RowBytes(row, kNegDealSettleCode), kCodeSize, byRole(0x10000000));
+    CopyAnswerText(RowBytes(row, kNegDealComment), kNegDealCommentSize, comment);
+    CopyAnswerText(row.clientCode, sizeof row.clientCode, comment.substr(0, comment.find('/')));
+    CopyAnswerText(row.firmCode, sizeof row.firmCode, firm);
+    CopyAnswerText(RowBytes(row, kNegDealPartner), kCodeSize, byRole(0x1000000));
+    CopyAnswerText(row.clientSideCode, sizeof row.clientSideCode, byRole(0x1000));
+    CopyAnswerText(RowBytes(row, kNegDealReference), kNegDealReferenceSize, byRole(0x20000000));
+    CopyAnswerText(RowBytes(row, kNegDealSettleCode), kCodeSize, byRole(0x10000000));
     const int32_t refundRate = static_cast<int32_t>(lround(atof(byRole(0x40).c_str()) * 100));
     const uint16_t repoTerm = static_cast<uint16_t>(atoi(byRole(0x8).c_str()));
     memcpy(RowBytes(row, kNegDealRefundRate), &refundRate, sizeof refundRate);
@@ -219,7 +219,7 @@ int AnswerSentTransactions(SimRowCallback deliver) {
         const size_t index = answers.answered++;
         const SimSentTransaction sent = Market().sentTransactions[index];
         if (sent.requestId == 0) continue;  // refused when sent
-        const SimTransForm* form = FormOf(sent);
+        const SimTransForm* form = SentTransForm(sent);
         uint64_t number = 0;
         if (form && KilledOrderNumber(*form, sent.text, &number)) {
             const int status = NextStatus(answers.killReplies);

@@ -86,7 +86,7 @@ struct Discounts {
 
 Discounts FindDiscounts(const SimMarginalRow& row, const std::string& code, int kind) {
     Discounts d;
-    const SimDiscount* entry = static_cast<const HostMarket&>(Market()).discounts.Find(row.firm, row.client, code, kind);
+    const SimDiscount* entry = static_cast<const HostMarket&>(Market()).discounts.FindDiscount(row.firm, row.client, code, kind);
     if (!entry) return d;
     d.initialLong = entry->initialLong;
     d.initialShort = entry->initialShort;

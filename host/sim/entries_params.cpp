@@ -48,7 +48,7 @@ int Entry154_RequestClassParam(const char* classCode, const char* name) {
 int Entry223_GetDiscounts(const char* firm, const char* client, const char* code, int kind, double* initialLong,
                           double* initialShort, double* minimalLong, double* minimalShort, int* flags) {
     SIM_RECORD(host_entry::GetDiscounts, Text(firm) + "|" + Text(client) + "|" + Text(code) + "|" + std::to_string(kind));
-    const SimDiscount* d = static_cast<const HostMarket&>(Market()).discounts.Find(Str(firm), Str(client), Str(code), kind);
+    const SimDiscount* d = static_cast<const HostMarket&>(Market()).discounts.FindDiscount(Str(firm), Str(client), Str(code), kind);
     if (!d) return 0;
     if (initialLong) *initialLong = d->initialLong;
     if (initialShort) *initialShort = d->initialShort;

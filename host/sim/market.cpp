@@ -734,7 +734,7 @@ bool HostMarket::IsQuoteRequested(int secIndex, const char* name) const {
            requestedClassParams.count(classCode + "|" + name) != 0;
 }
 
-const SimDiscount* SimDiscountList::Find(const std::string& firm, const std::string& client, const std::string& code,
+const SimDiscount* SimDiscountList::FindDiscount(const std::string& firm, const std::string& client, const std::string& code,
                                          int limitKind) const {
     if (!m_indexed) {
         m_index.clear();

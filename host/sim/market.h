@@ -211,7 +211,7 @@ public:
     iterator begin() { Changed(); return Base::begin(); }
     iterator end() { Changed(); return Base::end(); }
     // Null when no entry has the key.
-    const SimDiscount* Find(const std::string& firm, const std::string& client, const std::string& code,
+    const SimDiscount* FindDiscount(const std::string& firm, const std::string& client, const std::string& code,
                             int limitKind) const;
 
 private:
