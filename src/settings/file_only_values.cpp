@@ -68,7 +68,9 @@ int CVantrel_FileOnlyValues::GetSuspendedMakeOrdersDelayMs() {
     constexpr int kDefaultDelayMs = 1000;
     const std::string file = ModuleIniFile();
     if (file.empty()) return kDefaultDelayMs;
-    return ReadIniInt(kMainSection, "SuspendedMakeOrdersDelayMs", kDefaultDelayMs, file.c_str());
+    const int delay = ReadIniInt(kMainSection, "SuspendedMakeOrdersDelayMs", kDefaultDelayMs, file.c_str());
+    // A negative delay would become a wait of weeks once the timer takes it as unsigned.
+    return delay < 0 ? kDefaultDelayMs : delay;
 }
 
 bool CVantrel_FileOnlyValues::IsClosePositionStyleTypeS() {

@@ -383,6 +383,15 @@ TEST_F(SettingsAccessTest, SuspendedOrdersDelayIsReadAtEveryCall) {
     EXPECT_EQ(CVantrel_Settings::GetSuspendedMakeOrdersDelayMs(), 1000);
     WriteIni("[Vantrel2]\nSuspendedMakeOrdersDelayMs=250\n");
     EXPECT_EQ(CVantrel_Settings::GetSuspendedMakeOrdersDelayMs(), 250);
+    // What the timer could not wait for as written takes the default.
+    const struct {
+        const char* text;
+        int delay;
+    } cases[] = {{"0", 0}, {"-1", 1000}, {"-60000", 1000}, {"60000", 60000}};
+    for (const auto& c : cases) {
+        WriteIni(std::string("[Vantrel2]\nSuspendedMakeOrdersDelayMs=") + c.text + "\n");
+        EXPECT_EQ(CVantrel_Settings::GetSuspendedMakeOrdersDelayMs(), c.delay) << c.text;
+    }
 }
 
 TEST_F(SettingsAccessTest, RolloverSpotComesFromTheFileUntilTheLoadStoresIt) {
