@@ -58,9 +58,17 @@ inline Sample Summarize(std::vector<double> values) {
     return s;
 }
 
-constexpr int kRuns = 5;
+// The tests' small runs (VANTREL_BENCH_SMALL in the environment) check that a benchmark runs through and
+// meets its counted aims; their times prove nothing at that size, so each figure is taken by one run of one
+// repetition instead of the median of several.
+inline bool SmallRun() {
+    static const bool small = GetEnvironmentVariableA("VANTREL_BENCH_SMALL", nullptr, 0) > 0;
+    return small;
+}
+
+inline const int kRuns = SmallRun() ? 1 : 5;
 // A run's least CPU time: several ticks of the thread's CPU clock.
-constexpr double kLeastRunSeconds = 0.2;
+inline const double kLeastRunSeconds = SmallRun() ? 0 : 0.2;
 
 // The CPU seconds of one `operation`: each of `runs` runs repeats it (with `prepare` before each, outside
 // the clock) until the run has used kLeastRunSeconds, at most `most` times.

@@ -104,7 +104,7 @@ void OpenFloor(SimSettingsSheet& sheet, const PLUGIN_CALLBACK_TABLE& noModule) {
 }
 
 // A run's opens of the sheet use at least this much of the clock, in at most so many pairs.
-constexpr double kLeastOpenSeconds = 1.0;
+const double kLeastOpenSeconds = bench::SmallRun() ? 0 : 1.0;
 constexpr int kMostPairs = 10;
 
 BOOL CALLBACK CountWindow(HWND, LPARAM count) {

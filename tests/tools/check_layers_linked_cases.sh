@@ -10,37 +10,41 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# A layer's library: one object defining `defines` and calling `calls` (either may be empty). A library
-# whose source a case leaves as it was is kept: each start of the compiler costs most of the run here.
-layer() {
-  local name=$1 defines=$2 calls=$3
+# Each start of a program costs most of the run here: every object the cases need is compiled by one
+# start of the compiler, a library is archived again only when a case changes it, and a layer that no
+# case calls into or from is an empty library, written without a program.
+source_of() {
+  local object=$1 defines=$2 calls=$3
   {
     [ -n "$calls" ] && echo "extern void $calls(void);"
-    echo "void ${name}_own(void) { ${calls:+$calls();} }"
+    echo "void ${object//-/_}_own(void) { ${calls:+$calls();} }"
     [ -n "$defines" ] && echo "void $defines(void) {}"
-  } >"$work/$name.c.new"
-  if [ -f "$work/libvantrel_$name.a" ] && cmp -s "$work/$name.c.new" "$work/$name.c"; then return 0; fi
-  mv "$work/$name.c.new" "$work/$name.c"
-  rm -f "$work/libvantrel_$name.a"
-  "$cc" -c "$work/$name.c" -o "$work/$name.o" && "$ar" rc "$work/libvantrel_$name.a" "$work/$name.o"
+  } >"$work/$object.c"
 }
-build() {
-  for name in framework resources records store dialogs core; do layer "$name" "" ""; done
-  layer settings SettingsGetter ""
-  layer margincall MarginCallSender ""
-  layer rollover RolloverStep ""
-  layer model "" "$1"
-  layer closing "" "$2"
+source_of settings SettingsGetter ""
+source_of margincall MarginCallSender ""
+source_of rollover RolloverStep ""
+for calls in SettingsGetter MarginCallSender; do source_of "model-$calls" "" "$calls"; done
+for calls in RolloverStep __cxa_thread_atexit; do source_of "closing-$calls" "" "$calls"; done
+(cd "$work" && "$cc" -c ./*.c) || exit 1
+# library LAYER [OBJECT]: the layer's library, holding OBJECT (without, empty).
+library() {
+  printf '!<arch>\n' >"$work/libvantrel_$1.a"
+  [ -z "${2:-}" ] || "$ar" rc "$work/libvantrel_$1.a" "$work/$2.o"
 }
+for name in framework resources records store dialogs core; do library "$name"; done
+for name in settings margincall rollover; do library "$name" "$name"; done
 
-build SettingsGetter ""
+library model model-SettingsGetter
+library closing
 if ! out=$("$root/tools/check-layers-linked" "$work" "$nm"); then
   echo "a call down fails the check:"
   echo "$out"
   failed=1
 fi
 
-build MarginCallSender RolloverStep
+library model model-MarginCallSender
+library closing closing-RolloverStep
 out=$("$root/tools/check-layers-linked" "$work" "$nm")
 status=$?
 expected="closing calls rollover, which it does not link: RolloverStep
@@ -52,7 +56,8 @@ if [ "$status" -ne 1 ] || ! diff -u <(echo "$expected" | sort) <(printf '%s\n' "
 fi
 
 # A layer whose thread-local has a destructor (the runtime's registration of it) is named.
-build SettingsGetter __cxa_thread_atexit
+library model model-SettingsGetter
+library closing closing-__cxa_thread_atexit
 out=$("$root/tools/check-layers-linked" "$work" "$nm")
 status=$?
 expected="closing has a thread-local with a destructor, which keeps the module loaded until its thread ends"
