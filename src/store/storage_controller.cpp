@@ -350,7 +350,8 @@ CVantrel_MarginRow* CVantrel_StorageController::CreateMarginRow(const char* firm
             m_rowIndex.Clear();
         }
     }
-    NoteClient(FIRM_CLIENT(row));
+    // The row is its own client key: the set copies what it keeps, and a known client costs no copy.
+    NoteClient(row);
     // Its argument lapses with the next pass, as every stored row's does.
     Mutable(row).SetRequestArg(requestArg);
     return &Mutable(row);
