@@ -51,8 +51,11 @@ inline bool EqualAt(double a, double b, uint16_t decimals) {
     return std::fabs(a - b) < tolerance - std::min(roundingError, tolerance / 2);
 }
 
-// a above b at the decimals: unequal, and above once both are rounded.
+// a above b at the decimals: unequal, and above once both are rounded. The rounding keeps the order of
+// the values, so a value not above the other is not above it rounded either: the levels of a pass ask
+// mostly whether a value lies below a limit it stays above, and those are told without rounding.
 inline bool AboveAt(double a, double b, uint16_t decimals) {
+    if (!(a > b)) return false;
     return !EqualAt(a, b, decimals) && RoundHalfUp(a, decimals) > RoundHalfUp(b, decimals);
 }
 
