@@ -235,7 +235,9 @@ void CVantrel_MarginCallKinds::SetCompCriterionRiskParamVal3(int slot, double va
 // Kind 11.
 double CVantrel_MarginCallKinds::GetGrossLimit(const char* clientCode) {
     const MARGIN_CALL_KIND_SETTINGS& mc = MarginCallValues();
-    if (clientCode && *clientCode) {
+    // Asked for every derivatives row of a pass in "Margin Call" mode: with no client's own limit no
+    // key is built.
+    if (clientCode && *clientCode && !mc.grossLimitByClient.empty()) {
         const auto found = mc.grossLimitByClient.find(clientCode);
         if (found != mc.grossLimitByClient.end()) return found->second;
     }

@@ -28,6 +28,8 @@ ROW_STYLE MakeStyle(COLORREF fore, COLORREF back) {
 
 }  // namespace
 
+static_assert(sizeof(CVantrel_StatusChange) <= 80, "an entry without gaps between its fields");
+
 int32_t status_change_testing::NextSequenceNumber() { return g_nextSequenceNumber; }
 
 CVantrel_StatusChange::CVantrel_StatusChange(const CVantrel_MarginRow& row, int changedView, int oldLevel,
@@ -64,8 +66,8 @@ CVantrel_StatusChange::CVantrel_StatusChange(const char* firm, const char* clien
       view(changedView),
       clientType(type),
       previousLevel(oldLevel),
-      previousValue(oldValue),
       newLevel(level),
+      previousValue(oldValue),
       newValue(value) {
     CopyCode(clientCode, client);
     CopyCode(firmCode, firm);

@@ -36,16 +36,18 @@ public:
     const ROW_STYLE* GetStyle() const override { return GetRowColors(); }
     const ROW_STYLE* GetRowColors() const;
 
+    // The codes first and the doubles last leave no gaps: a pass that changes many levels writes
+    // each entry into memory the heap hands out fresh, and every page of it costs the system a fault.
+    char clientCode[13];
+    char firmCode[13];
     int32_t sequenceNumber;
     int32_t time;  // HHMMSS
     int32_t date;  // YYYYMMDD
-    char clientCode[13];
-    char firmCode[13];
     int32_t view;
     int32_t clientType;
     int32_t previousLevel;
-    double previousValue;
     int32_t newLevel;
+    double previousValue;
     double newValue;
 };
 
@@ -117,7 +119,7 @@ public:
     const_iterator end() const { return const_iterator(this, m_size); }
 
 private:
-    // About 45 KB a chunk.
+    // 40 KB a chunk.
     static constexpr size_t kChunkEntries = 512;
 
     void AddChunk();

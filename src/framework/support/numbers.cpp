@@ -24,23 +24,12 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
 constexpr int kLastExactPower = 20;
 
-double Scale(uint16_t decimals) {
-    return decimals <= kLastExactPower ? kExactPowers[decimals] : std::pow(10.0, decimals);
-}
-
-double RoundHalfUp(double x, uint16_t decimals) { return std::floor(x * Scale(decimals) + 0.5); }
-
-char DecimalSeparator() {
-    const char separator = CSettings::GetDecimalSeparator();
-    return separator ? separator : '.';
-}
-
-}  // namespace
-
-double Pow10(int n) {
+// The powers are asked for on every level compare of every pass, and the library's power costs more
+// than the compare; the negative ones are the tolerances of the decimal compares, kept as the library
+// computes them. The compares below take them and the rounding inline, without a call for each: a
+// pass makes several compares for each of its rows.
+inline double PowerOfTen(int n) {
     if (n >= 0 && n <= kLastExactPower) return kExactPowers[n];
-    // The tolerances of the decimal compares: asked for on every level compare of every pass, and the
-    // library's power costs more than the compare. Kept as the library computes them.
     static const auto kNegative = [] {
         std::array<double, 21> powers{};
         for (int i = 1; i <= 20; ++i) powers[static_cast<size_t>(i)] = std::pow(10.0, -i);
@@ -50,15 +39,10 @@ double Pow10(int n) {
     return std::pow(10.0, n);
 }
 
-bool DoubleEqual(double a, double b) { return std::fabs(a - b) < kDoubleTolerance; }
-bool DoubleGreater(double a, double b) { return !DoubleEqual(a, b) && a - b > 0; }
-bool DoubleLess(double a, double b) { return !DoubleEqual(a, b) && a - b < 0; }
-bool DoubleGreaterEq(double a, double b) { return DoubleEqual(a, b) || a - b >= 0; }
-bool DoubleLessEq(double a, double b) { return DoubleEqual(a, b) || a - b <= 0; }
-bool DoubleEqualLoose(double a, double b) { return std::fabs(a - b) < 1e-7; }
+inline double RoundHalfUp(double x, uint16_t decimals) { return std::floor(x * PowerOfTen(decimals) + 0.5); }
 
-bool DoubleEqualPrec(double a, double b, uint16_t decimals) {
-    const double tolerance = Pow10(-(decimals + 1));
+inline bool EqualAt(double a, double b, uint16_t decimals) {
+    const double tolerance = PowerOfTen(-(decimals + 1));
     // Levels and prices are decimals that binary cannot hold exactly: 1.001 - 1.0 comes out a little
     // below 0.001. A difference of exactly the tolerance in decimal must still count as outside it, so
     // the rounding error of the subtraction is taken off the tolerance; never more than half of it, or
@@ -67,14 +51,35 @@ bool DoubleEqualPrec(double a, double b, uint16_t decimals) {
     return std::fabs(a - b) < tolerance - std::min(roundingError, tolerance / 2);
 }
 
-bool DoubleGreaterPrec(double a, double b, uint16_t decimals) {
-    return !DoubleEqualPrec(a, b, decimals) && RoundHalfUp(a, decimals) > RoundHalfUp(b, decimals);
+// a above b at the decimals: unequal, and above once both are rounded. The rounding keeps the order of
+// the values, so a value not above the other is not above it rounded either: the levels of a pass ask
+// mostly whether a value lies below a limit it stays above, and those are told without rounding.
+inline bool AboveAt(double a, double b, uint16_t decimals) {
+    if (!(a > b)) return false;
+    return !EqualAt(a, b, decimals) && RoundHalfUp(a, decimals) > RoundHalfUp(b, decimals);
 }
-bool DoubleLessPrec(double a, double b, uint16_t decimals) {
-    return !DoubleEqualPrec(a, b, decimals) && RoundHalfUp(a, decimals) < RoundHalfUp(b, decimals);
+
+char DecimalSeparator() {
+    const char separator = CSettings::GetDecimalSeparator();
+    return separator ? separator : '.';
 }
-bool DoubleGreaterEqPrec(double a, double b, uint16_t decimals) { return !DoubleLessPrec(a, b, decimals); }
-bool DoubleLessEqPrec(double a, double b, uint16_t decimals) { return !DoubleGreaterPrec(a, b, decimals); }
+
+}  // namespace
+
+double Pow10(int n) { return PowerOfTen(n); }
+
+bool DoubleEqual(double a, double b) { return std::fabs(a - b) < kDoubleTolerance; }
+bool DoubleGreater(double a, double b) { return !DoubleEqual(a, b) && a - b > 0; }
+bool DoubleLess(double a, double b) { return !DoubleEqual(a, b) && a - b < 0; }
+bool DoubleGreaterEq(double a, double b) { return DoubleEqual(a, b) || a - b >= 0; }
+bool DoubleLessEq(double a, double b) { return DoubleEqual(a, b) || a - b <= 0; }
+bool DoubleEqualLoose(double a, double b) { return std::fabs(a - b) < 1e-7; }
+
+bool DoubleEqualPrec(double a, double b, uint16_t decimals) { return EqualAt(a, b, decimals); }
+bool DoubleGreaterPrec(double a, double b, uint16_t decimals) { return AboveAt(a, b, decimals); }
+bool DoubleLessPrec(double a, double b, uint16_t decimals) { return AboveAt(b, a, decimals); }
+bool DoubleGreaterEqPrec(double a, double b, uint16_t decimals) { return !AboveAt(b, a, decimals); }
+bool DoubleLessEqPrec(double a, double b, uint16_t decimals) { return !AboveAt(a, b, decimals); }
 
 double RoundPrec(double x, uint16_t decimals) {
     if (decimals == 0) return std::floor(x + kDoubleTolerance);
