@@ -1,6 +1,5 @@
 // The event bus: order of delivery, the first handler ends a firing, and subscribers that change the
 // bus while an event runs.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,15 +8,14 @@
 
 #include "framework/support/event_bus.h"
 
-using testing::ElementsAre;
-using testing::IsEmpty;
-
 namespace {
 
 constexpr int kEvent = 1010;
 constexpr int kOtherEvent = 1017;
 
 std::vector<std::string> g_calls;
+// The calls the probes saw, in the order they came.
+using Calls = std::vector<std::string>;
 
 // A subscriber that records its calls, may act on the bus while it runs, and answers as told.
 struct Probe {
@@ -58,20 +56,20 @@ TEST_F(EventBusTest, DeliversInSubscriptionOrderUntilOneHandlesIt) {
     Subscribe(b);
     Subscribe(c);
     EXPECT_FALSE(FireEvent(kEvent, 1, 2, 3));
-    EXPECT_THAT(g_calls, ElementsAre("a 1010 1 2 3", "b 1010 1 2 3", "c 1010 1 2 3"));
+    EXPECT_EQ(g_calls, (Calls{"a 1010 1 2 3", "b 1010 1 2 3", "c 1010 1 2 3"}));
 
     g_calls.clear();
     b.handles = true;
     c.handles = true;
     EXPECT_TRUE(FireEvent(kEvent, 4, 5, 6));
-    EXPECT_THAT(g_calls, ElementsAre("a 1010 4 5 6", "b 1010 4 5 6"));
+    EXPECT_EQ(g_calls, (Calls{"a 1010 4 5 6", "b 1010 4 5 6"}));
 }
 
 TEST_F(EventBusTest, SubscribingTwiceKeepsTheFirstCallback) {
     Subscribe(a);
     SubscribeEvent(kEvent, &a, SecondCallback);
     FireEvent(kEvent, 0, 0, 0);
-    EXPECT_THAT(g_calls, ElementsAre("a 1010 0 0 0"));
+    EXPECT_EQ(g_calls, (Calls{"a 1010 0 0 0"}));
 }
 
 TEST_F(EventBusTest, SubscriberWithoutCallbackIsPassedOver) {
@@ -79,7 +77,7 @@ TEST_F(EventBusTest, SubscriberWithoutCallbackIsPassedOver) {
     Subscribe(a);  // already in the list: it stays without a callback
     Subscribe(b);
     EXPECT_FALSE(FireEvent(kEvent, 1, 0, 0));
-    EXPECT_THAT(g_calls, ElementsAre("b 1010 1 0 0"));
+    EXPECT_EQ(g_calls, (Calls{"b 1010 1 0 0"}));
 }
 
 TEST_F(EventBusTest, OnlySubscribersOfTheIdAreCalled) {
@@ -87,7 +85,7 @@ TEST_F(EventBusTest, OnlySubscribersOfTheIdAreCalled) {
     Subscribe(b, kOtherEvent);
     EXPECT_FALSE(FireEvent(999, 0, 0, 0));
     FireEvent(kOtherEvent, 7, 0, 0);
-    EXPECT_THAT(g_calls, ElementsAre("b 1017 7 0 0"));
+    EXPECT_EQ(g_calls, (Calls{"b 1017 7 0 0"}));
 }
 
 TEST_F(EventBusTest, NobodyLeftToCall) {
@@ -100,7 +98,7 @@ TEST_F(EventBusTest, NobodyLeftToCall) {
     UnsubscribeAllEvents(&b);
     EXPECT_FALSE(FireEvent(kEvent, 0, 0, 0));
     EXPECT_FALSE(FireEvent(kOtherEvent, 0, 0, 0));
-    EXPECT_THAT(g_calls, IsEmpty());
+    EXPECT_EQ(g_calls, Calls{});
 }
 
 TEST_F(EventBusTest, WithoutBusNothingIsKeptOrCalled) {
@@ -109,7 +107,7 @@ TEST_F(EventBusTest, WithoutBusNothingIsKeptOrCalled) {
     EXPECT_FALSE(FireEvent(kEvent, 0, 0, 0));
     CreateEventBus();
     EXPECT_FALSE(FireEvent(kEvent, 0, 0, 0));
-    EXPECT_THAT(g_calls, IsEmpty());
+    EXPECT_EQ(g_calls, Calls{});
 }
 
 TEST_F(EventBusTest, SubscriberRemovedByAnEarlierOneIsNotCalled) {
@@ -118,7 +116,7 @@ TEST_F(EventBusTest, SubscriberRemovedByAnEarlierOneIsNotCalled) {
     Subscribe(b);
     Subscribe(c);
     FireEvent(kEvent, 0, 0, 0);
-    EXPECT_THAT(g_calls, ElementsAre("a 1010 0 0 0", "c 1010 0 0 0"));
+    EXPECT_EQ(g_calls, (Calls{"a 1010 0 0 0", "c 1010 0 0 0"}));
 }
 
 TEST_F(EventBusTest, SubscriberThatLeavesDuringItsCallLetsTheWalkGoOn) {
@@ -128,7 +126,7 @@ TEST_F(EventBusTest, SubscriberThatLeavesDuringItsCallLetsTheWalkGoOn) {
     FireEvent(kEvent, 0, 0, 0);
     g_calls.push_back("again");
     FireEvent(kEvent, 0, 0, 0);
-    EXPECT_THAT(g_calls, ElementsAre("a 1010 0 0 0", "b 1010 0 0 0", "again", "b 1010 0 0 0"));
+    EXPECT_EQ(g_calls, (Calls{"a 1010 0 0 0", "b 1010 0 0 0", "again", "b 1010 0 0 0"}));
 }
 
 TEST_F(EventBusTest, SubscriberAddedDuringAFiringWaitsForTheNextOne) {
@@ -137,7 +135,7 @@ TEST_F(EventBusTest, SubscriberAddedDuringAFiringWaitsForTheNextOne) {
     FireEvent(kEvent, 0, 0, 0);
     g_calls.push_back("again");
     FireEvent(kEvent, 0, 0, 0);
-    EXPECT_THAT(g_calls, ElementsAre("a 1010 0 0 0", "again", "a 1010 0 0 0", "b 1010 0 0 0"));
+    EXPECT_EQ(g_calls, (Calls{"a 1010 0 0 0", "again", "a 1010 0 0 0", "b 1010 0 0 0"}));
 }
 
 TEST_F(EventBusTest, BusDestroyedDuringAFiringEndsIt) {
@@ -145,7 +143,7 @@ TEST_F(EventBusTest, BusDestroyedDuringAFiringEndsIt) {
     Subscribe(a);
     Subscribe(b);
     EXPECT_FALSE(FireEvent(kEvent, 0, 0, 0));
-    EXPECT_THAT(g_calls, ElementsAre("a 1010 0 0 0"));
+    EXPECT_EQ(g_calls, (Calls{"a 1010 0 0 0"}));
 }
 
 }  // namespace

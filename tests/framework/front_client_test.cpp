@@ -1,18 +1,15 @@
 // The host service wrappers against the simulated terminal: argument order, the guards that spare a
 // host call, row reads, the two-call protocol of class lists, and the searches built on them.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/host/front_client.h"
 #include "host_test.h"
-
-using testing::ElementsAre;
-using testing::IsEmpty;
 
 namespace {
 
@@ -285,7 +282,7 @@ TEST_F(ClassListTest, AClientsLongListIsAskedAgainTooAndAnyOtherFailureIsNot) {
 
     sim.ClearCalls();
     sim.Script().classListError = ERROR_ACCESS_DENIED;
-    EXPECT_THAT(GetClassCodesOf("MC01", "C1", 1), IsEmpty());
+    EXPECT_EQ(GetClassCodesOf("MC01", "C1", 1), std::set<std::string>{});
     int secIndex = -1;
     EXPECT_EQ(FindClassOfSecurity("MC01", "C1", 1, "SBER", &secIndex), -1);
     EXPECT_EQ(sim.CountCalls(host_entry::GetClientClassList), 2);  // one call each
@@ -318,7 +315,7 @@ TEST_F(ClassListTest, ASecondFailureEndsTheSearch) {
     EXPECT_EQ(FindClassOfSecurity("MC01", "C1", 0, "SBER", &secIndex), -1);
     EXPECT_EQ(g_greedyCalls, 2);
     g_greedyCalls = 0;
-    EXPECT_THAT(GetClassCodesOf("MC01", "C1", 0), IsEmpty());
+    EXPECT_EQ(GetClassCodesOf("MC01", "C1", 0), std::set<std::string>{});
     EXPECT_EQ(g_greedyCalls, 2);
     EXPECT_EQ(secIndex, -1);
 }
@@ -359,10 +356,10 @@ TEST_F(ClassListTest, APieceLongerThanACodeEndsTheList) {
 
 TEST_F(ClassListTest, ClassCodesNeedBothCodesAndAnAnswer) {
     market.AddClient("MC01", "C1").classList = "TQBR";
-    EXPECT_THAT(GetClassCodesOf("MC01", "", 0), IsEmpty());
-    EXPECT_THAT(GetClassCodesOf("", "C1", 0), IsEmpty());
+    EXPECT_EQ(GetClassCodesOf("MC01", "", 0), std::set<std::string>{});
+    EXPECT_EQ(GetClassCodesOf("", "C1", 0), std::set<std::string>{});
     EXPECT_EQ(sim.CountCalls(host_entry::GetClientClassList), 0);
-    EXPECT_THAT(GetClassCodesOf("MC01", "C2", 0), IsEmpty());
+    EXPECT_EQ(GetClassCodesOf("MC01", "C2", 0), std::set<std::string>{});
 }
 
 // ----- searches over classes and securities ---------------------------------------------------
@@ -481,12 +478,12 @@ TEST_F(HostTest, LimitKindsComeInTwoCalls) {
     market.AddClient("MC01", "C1").limitKinds = {0, 3, 1};
     std::vector<int> kinds;
     GetIntList("MC01", "C1", kinds);
-    EXPECT_THAT(kinds, ElementsAre(0, 3, 1));
+    EXPECT_EQ(kinds, (std::vector<int>{0, 3, 1}));
     EXPECT_EQ(GetIntListMax("MC01", "C1"), 3);
     sim.ClearCalls();
     market.AddClient("MC01", "C2");
     GetIntList("MC01", "C2", kinds);
-    EXPECT_THAT(kinds, IsEmpty());
+    EXPECT_EQ(kinds, std::vector<int>{});
     EXPECT_EQ(GetIntListMax("MC01", "C2"), 0);
     EXPECT_EQ(sim.CountCalls(host_entry::GetIntList), 2);  // one count call each, no fill call
 }
@@ -497,11 +494,11 @@ TEST_F(HostTest, LimitKindsKeepTheCountOfTheFirstCall) {
     for (int answer : {1, 2, 5}) {  // a plain success, a smaller and a larger number
         sim.Script().intListFillAnswer = answer;
         GetIntList("MC01", "C1", kinds);
-        EXPECT_THAT(kinds, ElementsAre(0, 3, 1)) << answer;
+        EXPECT_EQ(kinds, (std::vector<int>{0, 3, 1})) << answer;
     }
     sim.Script().intListFillAnswer = 0;  // the fill refused
     GetIntList("MC01", "C1", kinds);
-    EXPECT_THAT(kinds, IsEmpty());
+    EXPECT_EQ(kinds, std::vector<int>{});
     EXPECT_EQ(GetIntListMax("MC01", "C1"), 0);
 }
 

@@ -1,6 +1,5 @@
 // Records over the host's rows: loading with and without a copy of the variable part, copies that
 // outlive the host's data, class lists, option codes and transaction forms in host memory.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +7,6 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "host_test.h"
-
-using testing::ElementsAre;
 
 namespace {
 

@@ -1,6 +1,5 @@
 // The plug-in module base against the simulated terminal: start-up rules, command ids and menus,
 // routing of host calls, shut-down.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,9 +14,10 @@
 #include "regional_fixture.h"
 #include "test_resources.h"
 
-using testing::ElementsAre;
-
 namespace {
+
+// What a module saw, in the order it saw it.
+using CallList = std::vector<std::string>;
 
 // A module that records which of its operations the base called, and can be told to fail steps.
 class RecordingModule : public CVemoPluginModule {
@@ -218,8 +218,8 @@ TEST_F(ModuleBaseTest, ErrorTextIsCutToTheCallersBuffer) {
 
 TEST_F(ModuleBaseTest, StartUpRunsTheStepsInOrder) {
     ASSERT_TRUE(StartEx());
-    EXPECT_THAT(module->calls, ElementsAre("CheckHostVersion", "RegisterCommands", "AddMenu", "AddToolbar",
-                                           "OnSettingsFileChanged", "UpdateMenuState"));
+    EXPECT_EQ(module->calls, (CallList{"CheckHostVersion", "RegisterCommands", "AddMenu", "AddToolbar",
+                                       "OnSettingsFileChanged", "UpdateMenuState"}));
     EXPECT_NE(g_menuBitmaps[0], nullptr);
     EXPECT_NE(g_menuBitmaps[1], nullptr);
     EXPECT_EQ(module->GetIniFileName(), "test.ini");
@@ -229,8 +229,8 @@ TEST_F(ModuleBaseTest, StartUpRunsTheStepsInOrder) {
 
 TEST_F(ModuleBaseTest, OlderStartUpSkipsTheVersionCheck) {
     ASSERT_TRUE(module->Init(&sim, &sim.Functions(), &callbacks, "old.ini"));
-    EXPECT_THAT(module->calls,
-                ElementsAre("RegisterCommands", "AddMenu", "AddToolbar", "OnSettingsFileChanged", "UpdateMenuState"));
+    EXPECT_EQ(module->calls,
+              (CallList{"RegisterCommands", "AddMenu", "AddToolbar", "OnSettingsFileChanged", "UpdateMenuState"}));
     EXPECT_EQ(module->GetHostHandle(), &sim);
     EXPECT_EQ(module->GetIniFileName(), "old.ini");
     EXPECT_EQ(sim.CountCalls(host_entry::QueryHostValue), 0);  // no invalid-parameter handler asked for
@@ -326,7 +326,7 @@ TEST_P(CommandRouting, RoutesWmCommand) {
     const LPARAM control = c.withControl ? reinterpret_cast<LPARAM>(GetDesktopWindow()) : 0;
     const BOOL handled = module->OnWindowMessage(nullptr, c.message, c.wParam, control);
     if (c.call[0]) {
-        EXPECT_THAT(module->calls, ElementsAre(c.call));
+        EXPECT_EQ(module->calls, (CallList{c.call}));
         EXPECT_EQ(handled, 1);
     } else {
         EXPECT_TRUE(module->calls.empty());
@@ -534,7 +534,7 @@ TEST_F(ModuleBaseTest, TransactionRepliesNeedTheWholeRecord) {
     EXPECT_EQ(callbacks.OnTableRow(1, kTableTransReply, &withEntity, 863), 0);
     EXPECT_EQ(callbacks.OnTableRow(1, kTableTransReply, nullptr, 864), 0);
     EXPECT_EQ(callbacks.OnTableRow(1, 33063, nullptr, 0), 1);
-    EXPECT_THAT(module->calls, ElementsAre("reply 77 5 3 123456789012345 done", "reply 77 5 3 0 done"));
+    EXPECT_EQ(module->calls, (CallList{"reply 77 5 3 123456789012345 done", "reply 77 5 3 0 done"}));
 }
 
 TEST_F(ModuleBaseTest, AnswersTheInterfaceVersionRequestOnlyWithFourBytes) {
@@ -588,8 +588,8 @@ TEST_F(ModuleBaseTest, BaseAnswersOfTheCallbackEntries) {
     callbacks.OnHostValueChanged(3);
     callbacks.OnHostRefresh();
     callbacks.OnSettingsFileChanged();
-    EXPECT_THAT(module->calls, ElementsAre("UpdateMenuState", "UpdateMenuState", "UpdateMenuState", "UpdateMenuState",
-                                           "OnSettingsFileChanged"));
+    EXPECT_EQ(module->calls, (CallList{"UpdateMenuState", "UpdateMenuState", "UpdateMenuState", "UpdateMenuState",
+                                       "OnSettingsFileChanged"}));
 }
 
 TEST_F(ModuleBaseTest, ExceptionsNeverReachTheHost) {
@@ -761,7 +761,7 @@ TEST(CallbackRouting, EachEntryReachesItsOperationWithTheArgumentsInOrder) {
         SCOPED_TRACE("offset " + std::to_string(c.offset));
         module.calls.clear();
         EXPECT_EQ(c.call(table), c.result);
-        EXPECT_THAT(module.calls, ElementsAre(c.reached));
+        EXPECT_EQ(module.calls, (CallList{c.reached}));
     }
 
     // A hint for a host id that is not the module's and a missing message record reach nothing.
