@@ -99,6 +99,18 @@ Sample PerOperation(Operation&& operation, int most = 1000) {
     return PerOperation(kRuns, most, [] {}, operation);
 }
 
+// A code for the simulated terminal's rows: `prefix` and `number` in at least `digits` digits ("S0007").
+inline std::string Code(const char* prefix, int number, int digits) {
+    char text[32];
+    snprintf(text, sizeof text, "%s%0*d", prefix, digits, number);
+    return text;
+}
+
+// A click of the button `id` of the dialog `dialog`, as the button tells it.
+inline void Click(HWND dialog, int id) {
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
 inline bool& FailedFlag() {
     static bool failed = false;
     return failed;

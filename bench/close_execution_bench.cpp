@@ -24,18 +24,14 @@
 #include "framework/support/event_bus.h"
 #include "hostsim.h"
 
+namespace close_execution_bench {
+
 namespace {
 
 constexpr int kClients = 100;
 constexpr int kSecurities = 50;
 constexpr int kPlannedSecurities = 10;
 const char* const kFirm = "MC0001";
-
-std::string Code(const char* prefix, int i) {
-    char text[16];
-    snprintf(text, sizeof text, "%s%04d", prefix, i);
-    return text;
-}
 
 void Field(SimTransForm& form, const char* name, int roles, const char* value = "") {
     SimTransField& field = form.AddField(name, 0);
@@ -48,7 +44,7 @@ void BuildMarket(HostMarket& market, int activeOrders) {
     market.AddFirm(kFirm);
     market.AddClass("TQBR", "Shares", kFirm);
     for (int s = 0; s < kSecurities; ++s) {
-        SimSecurity& security = market.AddSecurity("TQBR", Code("S", s));
+        SimSecurity& security = market.AddSecurity("TQBR", bench::Code("S", s, 4));
         security.row.lotSize = 1;
         security.row.type = 1;  // a share
     }
@@ -66,7 +62,7 @@ void BuildMarket(HostMarket& market, int activeOrders) {
         Field(kill, "ACTION", 0, "KILL");
         Field(kill, "ORDER_KEY", 0x4000);
     }
-    for (int c = 0; c < kClients; ++c) market.AddClient(kFirm, Code("C", c));
+    for (int c = 0; c < kClients; ++c) market.AddClient(kFirm, bench::Code("C", c, 4));
     for (int i = 0; i < activeOrders; ++i) {
         const int client = i % kClients;
         const int nth = i / kClients;
@@ -74,8 +70,8 @@ void BuildMarket(HostMarket& market, int activeOrders) {
         // kill, the others' go at once); the rest are in securities nothing closes.
         const bool inTheWay = nth == 0 && client % 2 == 0;
         const int security = inTheWay ? 0 : kPlannedSecurities + nth % (kSecurities - kPlannedSecurities);
-        const std::string code = Code("C", client);
-        const int secIndex = market.SecIndex("TQBR", Code("S", security));
+        const std::string code = bench::Code("C", client, 4);
+        const int secIndex = market.SecIndex("TQBR", bench::Code("S", security, 4));
         if (i % 10 == 8) {
             HOST_STOP_ORDER_ROW& row = market.AddStopOrder(kFirm, code, code, true);
             row.key = i, row.orderNumber = 100000 + i, row.secIndex = secIndex;
@@ -92,8 +88,8 @@ void BuildMarket(HostMarket& market, int activeOrders) {
 std::list<CLOSE_PLANNED_ORDER> Plan(HostMarket& market, int count) {
     std::list<CLOSE_PLANNED_ORDER> planned;
     for (int i = 0; i < count; ++i) {
-        const std::string client = Code("C", i % kClients);
-        const std::string security = Code("S", (i / kClients) % kPlannedSecurities);
+        const std::string client = bench::Code("C", i % kClients, 4);
+        const std::string security = bench::Code("S", (i / kClients) % kPlannedSecurities, 4);
         CLOSE_ORDER order(kCloseMarketStock, 0);
         order.SetClassCode("TQBR");
         order.SetSecCode(security.c_str());
@@ -180,7 +176,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> failed;
     CLOSE_ORDER_COUNTS partial;
     for (int i = 0; i < resultClients; ++i) {
-        const std::string code = Code("R", i);
+        const std::string code = bench::Code("R", i, 4);
         requests[i + 1] = code;
         if (i % 3 == 0) failed.push_back(code);
         if (i % 2 == 0) partial[code] = 1 + i % 4;
@@ -204,3 +200,5 @@ int main(int argc, char** argv) {
     DestroyEventBus();
     return bench::Failed() || refreshes.empty() ? 1 : 0;
 }
+
+}  // namespace close_execution_bench

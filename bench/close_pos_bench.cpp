@@ -23,15 +23,7 @@
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
-namespace {
-
-std::string Code(int i) {
-    char code[16];
-    snprintf(code, sizeof code, "C%06d", i);
-    return code;
-}
-
-}  // namespace
+namespace close_pos_bench {
 
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? atoi(argv[1]) : 100000;
@@ -68,7 +60,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<CVantrel_MarginRow>> margin;
     margin.reserve(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) {
-        const std::string code = Code(i);
+        const std::string code = bench::Code("C", i, 6);
         market.AddClient("F1", code);
         const bool below = i % 100 == 0;
         if (below) market.AddDepoPosition("F1", code, "L01", "SBER", 0, 10).classCode = "TQBR";
@@ -105,7 +97,7 @@ int main(int argc, char** argv) {
     sim.Script().modalActions.push_back([&](HWND window) {
         for (int i = 0; i < orders; ++i) {
             CLOSE_ORDER order(kCloseMarketStock);
-            order.SetClientCode(Code(i % 1000).c_str());
+            order.SetClientCode(bench::Code("C", i % 1000, 6).c_str());
             order.SetClassCode("TQBR");
             order.SetSecCode("SBER");
             order.SetFirmCode("F1");
@@ -163,3 +155,5 @@ int main(int argc, char** argv) {
     module.reset();
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace close_pos_bench

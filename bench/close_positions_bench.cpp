@@ -31,15 +31,12 @@
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
+namespace close_positions_bench {
+
 namespace {
 
 // The thread's CPU time in ms.
 double Now() { return bench::ThreadCpuSeconds() * 1000; }
-
-
-void Click(HWND dialog, int id) {
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
 
 }  // namespace
 
@@ -101,7 +98,7 @@ int main(int argc, char** argv) {
                     }
                 }
                 key.push_back((Now() - t) / keystrokes);
-                Click(window, IDCANCEL);
+                bench::Click(window, IDCANCEL);
             });
             dialog->DoModal(nullptr);
         }
@@ -130,22 +127,22 @@ int main(int argc, char** argv) {
             sim.Script().modalActions.push_back([&](HWND window) {
                 pickerOpen.push_back(Now() - start);
                 double t = Now();
-                Click(window, kIdAddAllButton);
+                bench::Click(window, kIdAddAllButton);
                 addAll.push_back(Now() - t);
                 t = Now();
-                Click(window, kIdClearButton);
+                bench::Click(window, kIdClearButton);
                 clear.push_back(Now() - t);
                 HWND list = GetDlgItem(window, kIdAvailableList);
                 for (int i = 0; i < count / 10; ++i) SendMessageA(list, LB_SETSEL, TRUE, i * 10);
                 t = Now();
-                Click(window, kIdAddButton);
+                bench::Click(window, kIdAddButton);
                 scattered.push_back(Now() - t);
                 moved = SendMessageA(GetDlgItem(window, kIdSelectedList), LB_GETCOUNT, 0, 0);
                 t = Now();
                 ycontrols::vlists::Refill(GetDlgItem(window, kIdAvailableList));
                 ycontrols::vlists::Refill(GetDlgItem(window, kIdSelectedList));
                 refill.push_back(Now() - t);
-                Click(window, IDOK);
+                bench::Click(window, IDOK);
             });
             picker.DoModal(nullptr);
         }
@@ -180,3 +177,5 @@ int main(int argc, char** argv) {
     sim.Reset();
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace close_positions_bench

@@ -30,6 +30,8 @@
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
+namespace close_securities_bench {
+
 namespace {
 
 // The thread's CPU time in ms.
@@ -298,3 +300,5 @@ int main(int argc, char** argv) {
     sim.Reset();
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace close_securities_bench

@@ -46,6 +46,8 @@
 #include "settings/vantrel_settings.h"
 #include "store/storage_controller.h"
 
+namespace closing_bench {
+
 namespace {
 
 int64_t Ticks() {
@@ -652,3 +654,5 @@ int main(int argc, char** argv) {
     sim.Reset();
     return all.overBound == 0 && walkOk && derivativesOk && !bench::Failed() ? 0 : 1;
 }
+
+}  // namespace closing_bench

@@ -25,11 +25,7 @@
 #include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
-namespace {
-
-void Click(HWND page, int id) { SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-
-}  // namespace
+namespace closing_pages_bench {
 
 int main(int argc, char** argv) {
     const int ruleCount = argc > 1 ? atoi(argv[1]) : 1000;
@@ -70,7 +66,7 @@ int main(int argc, char** argv) {
     int row = 1;
     const bench::Sample makeDefault = bench::PerOperation(
         bench::kRuns, 200, [&] { SetSelection(list, 1 + (row++ % listed), 0); },
-        [&] { Click(templates, IDC_TP_MAKE_DEFAULT); });
+        [&] { bench::Click(templates, IDC_TP_MAKE_DEFAULT); });
     const int kept = GetNRows(list) - 1;
     DestroyWindow(templates);
 
@@ -92,7 +88,7 @@ int main(int argc, char** argv) {
             });
             start = bench::ThreadCpuSeconds();
         },
-        [&] { Click(orders, IDC_OP_CHOOSE_CLASSES); });
+        [&] { bench::Click(orders, IDC_OP_CHOOSE_CLASSES); });
     DestroyWindow(orders);
     // Of that, the page's own part: the host's classes read and tested for trading, as the page does.
     size_t usable = 0;
@@ -122,3 +118,5 @@ int main(int argc, char** argv) {
     sim.Reset();
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace closing_pages_bench

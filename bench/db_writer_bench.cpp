@@ -20,6 +20,8 @@
 #include "settings/vantrel_settings.h"
 #include "test_support.h"
 
+namespace db_writer_bench {
+
 namespace {
 
 
@@ -181,3 +183,5 @@ int main(int argc, char** argv) {
     sim.Reset();
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace db_writer_bench

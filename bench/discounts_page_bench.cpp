@@ -21,9 +21,7 @@
 #include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
-namespace {
-
-}  // namespace
+namespace discounts_page_bench {
 
 int main(int argc, char** argv) {
     const int firms = argc > 1 ? atoi(argv[1]) : 1000;
@@ -92,3 +90,5 @@ int main(int argc, char** argv) {
     RemoveDirectoryA(folder.c_str());
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace discounts_page_bench

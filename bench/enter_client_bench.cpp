@@ -35,6 +35,8 @@
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
+namespace enter_client_bench {
+
 namespace {
 
 class BenchSettings : public CVantrel_Settings {
@@ -257,3 +259,5 @@ int main(int argc, char** argv) {
     sim.Reset();
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace enter_client_bench

@@ -20,16 +20,12 @@
 #include "core/vantrel_module.h"
 #include "hostsim.h"
 
+namespace fx_rollover_bench {
+
 namespace {
 
 const char* const kFirm = "MC0001";
 const char* const kTag = "EQTV";
-
-std::string Code(int i) {
-    char text[16];
-    snprintf(text, sizeof text, "C%05d", i);
-    return text;
-}
 
 int AddSwap(HostMarket& market, const char* cls, int qtyDecimals) {
     SimSecurity& sec = market.AddCurrencySwap(cls, "USD000TODTOM", "USD", "RUB", 1, 20240311, 20240312);
@@ -53,7 +49,7 @@ void BuildMarket(HostMarket& market, int clients) {
     AddSwap(market, "CNGD_SU", 2);
     market.currencyFeeRate = 0.001;
     for (int c = 0; c < clients; ++c) {
-        const std::string code = Code(c);
+        const std::string code = bench::Code("C", c, 5);
         market.AddMarginClient(kFirm, code, kTag, 4);
         market.AddMoneyPosition(kFirm, code, kTag, "USD", 0, -1000.5);
         market.AddMoneyPosition(kFirm, code, kTag, "RUB", 0, 110000).row.values[3] = 2000000;
@@ -95,7 +91,7 @@ int main(int argc, char** argv) {
     params.SetAccount("ACC1");
     params.SetCurrency("USD");
     std::set<FIRM_CLIENT_TAG> keys;
-    for (int c = 0; c < clients; ++c) keys.insert(FIRM_CLIENT_TAG(kFirm, Code(c).c_str(), kTag));
+    for (int c = 0; c < clients; ++c) keys.insert(FIRM_CLIENT_TAG(kFirm, bench::Code("C", c, 5).c_str(), kTag));
     params.SetClients(keys);
     params.SetStepInstruments(0, "USD000TODTOM", "USD000TODTOM");
     params.SetStepEnabled(1, false);
@@ -138,3 +134,5 @@ int main(int argc, char** argv) {
     DeleteFileA(ini.c_str());
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace fx_rollover_bench

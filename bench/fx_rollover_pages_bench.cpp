@@ -21,11 +21,7 @@
 #include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
-namespace {
-
-void Click(HWND page, int id) { SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id))); }
-
-}  // namespace
+namespace fx_rollover_pages_bench {
 
 int main(int argc, char** argv) {
     const int clientCount = argc > 1 ? atoi(argv[1]) : 10000;
@@ -73,7 +69,7 @@ int main(int argc, char** argv) {
             sim.Script().messageBoxAnswers.push_back(IDYES);
             CheckDlgButton(params, IDC_FRP_TWO_STEP, BST_CHECKED);
         },
-        [&] { Click(params, IDC_FRP_TWO_STEP); });
+        [&] { bench::Click(params, IDC_FRP_TWO_STEP); });
     const bench::Sample paramsSave = bench::MeasurePageSave(params, settings, FxRolloverParamsPage_Save);
     int copied = 0;
     for (const auto& entry : settings.GetClientsRepoParams(kFxRolloverKind)) {
@@ -89,7 +85,8 @@ int main(int argc, char** argv) {
         bench::PerOperation(bench::kRuns, 20, [] {}, [&] { FxClassesPage_Load(classes, &settings); });
     const int pairsListed = GetNRows(pairList) - 1;
     const bench::Sample reset = bench::PerOperation(
-        bench::kRuns, 20, [&] { FxClassesPage_Load(classes, &settings); }, [&] { Click(classes, IDC_FXC_RESET); });
+        bench::kRuns, 20, [&] { FxClassesPage_Load(classes, &settings); },
+        [&] { bench::Click(classes, IDC_FXC_RESET); });
     const int afterReset = GetNRows(pairList) - 1;
     FxClassesPage_Load(classes, &settings);
     const bench::Sample classesSave = bench::MeasurePageSave(classes, settings, FxClassesPage_Save);
@@ -118,3 +115,5 @@ int main(int argc, char** argv) {
     sim.Reset();
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace fx_rollover_pages_bench

@@ -14,6 +14,8 @@
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
 
+namespace journal_bench {
+
 int main(int argc, char** argv) {
     const int entries = argc > 1 ? atoi(argv[1]) : 40000;
     if (entries <= 0) {
@@ -58,3 +60,5 @@ int main(int argc, char** argv) {
     sim.Reset();
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace journal_bench

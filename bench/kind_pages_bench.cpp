@@ -24,6 +24,8 @@
 #include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
+namespace kind_pages_bench {
+
 namespace {
 
 const char* const kPages[] = {"Neg. fund balance",          "Adequacy funds level",
@@ -144,3 +146,5 @@ int main(int argc, char** argv) {
     RemoveDirectoryA(folder.c_str());
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace kind_pages_bench

@@ -12,6 +12,8 @@
 #include "bench_support.h"
 #include "records/leverage_filter.h"
 
+namespace leverage_filter_bench {
+
 namespace {
 
 // The filter as the INI reader fills it: masks "1*" to "9*" and "*.50" (the mask "*.5"), values 1.5 to 10.5.
@@ -58,3 +60,5 @@ int main(int argc, char** argv) {
     bench::Counted("leverage filter", "values accepted of " + std::to_string(values), accepted, "> 0", accepted > 0);
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace leverage_filter_bench

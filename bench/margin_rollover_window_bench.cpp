@@ -23,16 +23,12 @@
 #include "framework/ui/base_wnd.h"
 #include "hostsim.h"
 
+namespace margin_rollover_window_bench {
+
 namespace {
 
 constexpr int kSecurities = 50;
 int g_orders = 0;
-
-std::string Code(const char* prefix, int i) {
-    char text[16];
-    snprintf(text, sizeof text, "%s%05d", prefix, i);
-    return text;
-}
 
 CVantrel_MoveOrder* NewOrder(const std::string& client, bool sell, int secIndex, int i) {
     auto* order = new CVantrel_MoveOrder(kRolloverMarginPhase1, kTransRps, 0, 0, 0, secIndex);
@@ -55,10 +51,10 @@ bool BenchRun(HWND, CVantrel_Settings*, const std::shared_ptr<const ROLLOVER_POR
     for (int i = 0; i < g_orders / 2; ++i) {
         CVantrel_MoveOrder* donor = NewOrder("DONOR", false, i % kSecurities, i);
         donor->SetDonorCode("DONOR");
-        pairs.emplace_back(NewOrder(Code("C", i), true, i % kSecurities, i), donor);
+        pairs.emplace_back(NewOrder(bench::Code("C", i, 5), true, i % kSecurities, i), donor);
     }
     for (int b = 0; b < g_orders / 10; ++b) {
-        auto* row = new MARGINAL_ROLLOVER_BALANCE(b % 7 == 0 ? 2 : 0, Code("S", b).c_str(), "L01");
+        auto* row = new MARGINAL_ROLLOVER_BALANCE(b % 7 == 0 ? 2 : 0, bench::Code("S", b, 5).c_str(), "L01");
         row->SetLongSum(1000 * b);
         row->SetPlannedBalance(b % 3 == 0 ? -b : b);
         row->SetOtcPlannedBalance(b % 5 == 0 ? -b : b);
@@ -121,3 +117,5 @@ int main(int argc, char** argv) {
     DeleteFileA(ini.c_str());
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace margin_rollover_window_bench

@@ -31,18 +31,14 @@
 #include "core/vantrel_module.h"
 #include "hostsim.h"
 
+namespace marginal_rollover_bench {
+
 namespace {
 
 constexpr int kSecurities = 200;       // those the donor must deliver
 constexpr int kPositionsPerClient = 20;
 const char* const kFirm = "MC0001";
 const char* const kDonor = "DONOR";
-
-std::string Code(const char* prefix, int i) {
-    char text[16];
-    snprintf(text, sizeof text, "%s%05d", prefix, i);
-    return text;
-}
 
 void AddShare(HostMarket& market, const char* cls, const std::string& code) {
     SimSecurity& sec = market.AddSecurity(cls, code);
@@ -63,11 +59,15 @@ void BuildMarket(HostMarket& market, int clients, int securityRows) {
     market.AddRepoClass("RPMA", kFirm, {3});
     market.AddRepoClass("OTCR", kFirm, {4, 3});
     for (const char* cls : {"TQBR", "RPMA", "OTCR"}) {
-        for (int s = 0; s < kSecurities; ++s) AddShare(market, cls, Code("S", s));
+        for (int s = 0; s < kSecurities; ++s) AddShare(market, cls, bench::Code("S", s, 5));
     }
-    for (int s = 0; s < kSecurities; ++s) market.SetSecParam(market.SecIndex("TQBR", Code("S", s)), "LAST", 100 + s);
+    for (int s = 0; s < kSecurities; ++s) {
+        market.SetSecParam(market.SecIndex("TQBR", bench::Code("S", s, 5)), "LAST", 100 + s);
+    }
     market.AddClass("FILL", "Other instruments", kFirm);
-    for (int s = static_cast<int>(market.securities.size()); s < securityRows; ++s) AddShare(market, "FILL", Code("F", s));
+    for (int s = static_cast<int>(market.securities.size()); s < securityRows; ++s) {
+        AddShare(market, "FILL", bench::Code("F", s, 5));
+    }
 
     // Client type 4: the positions pass the short cover's flags test by their discounts' flags.
     auto client = [&](const std::string& code, double money) {
@@ -79,13 +79,13 @@ void BuildMarket(HostMarket& market, int clients, int securityRows) {
         market.discounts.AddDiscount({kFirm, code, sec, 0, 0, 0, 0, 0, 8});
     };
     client(kDonor, 1e9);
-    for (int s = 0; s < kSecurities; s += 2) position(kDonor, Code("S", s), -50);
+    for (int s = 0; s < kSecurities; s += 2) position(kDonor, bench::Code("S", s, 5), -50);
     for (int c = 0; c < clients; ++c) {
-        const std::string code = Code("C", c);
+        const std::string code = bench::Code("C", c, 5);
         const int kind = c % 10;
         client(code, kind == 0 ? 1e7 : kind <= 5 ? -20000 : 1000);
         for (int j = 0; j < kPositionsPerClient; ++j) {
-            position(code, Code("S", (c + j) % kSecurities), kind == 0 ? -15 : 100);
+            position(code, bench::Code("S", (c + j) % kSecurities, 5), kind == 0 ? -15 : 100);
         }
     }
 }
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
 
     MARGIN_ROW_SET rows;
     rows.emplace(kFirm, kDonor, "", 0, -1);
-    for (int c = 0; c < clients; ++c) rows.emplace(kFirm, Code("C", c).c_str(), "", 0, -1);
+    for (int c = 0; c < clients; ++c) rows.emplace(kFirm, bench::Code("C", c, 5).c_str(), "", 0, -1);
     const std::set<FIRM_CLIENT_TAG> everyone;
 
     size_t pairs = 0, balanceRows = 0, phase2 = 0;
@@ -253,3 +253,5 @@ int main(int argc, char** argv) {
     DeleteFileA(ini.c_str());
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace marginal_rollover_bench

@@ -29,15 +29,11 @@
 #include "platform/vovuv.h"
 #include "resources/resource.h"
 
+namespace move_orders_table_bench {
+
 namespace {
 
 constexpr int kSecurities = 50;
-
-std::string Code(const char* prefix, int i) {
-    char text[16];
-    snprintf(text, sizeof text, "%s%05d", prefix, i);
-    return text;
-}
 
 CVantrel_MoveOrder NewOrder(const std::string& client, bool sell, int secIndex, int i) {
     CVantrel_MoveOrder order(kRolloverPosition, kTransRepo, 0, 0, 0, secIndex);
@@ -80,7 +76,8 @@ int main(int argc, char** argv) {
     CVantrel_StorageController& storage = *module->GetStorage();
     // Every pair's first order is sent, its follow-up waits for it: nothing can be sent.
     for (int i = 0; i < orders / 2; ++i) {
-        MOVE_ORDER_PAIR pair(NewOrder(Code("C", i), true, i % kSecurities, i), NewOrder("DONOR", false, i % kSecurities, i));
+        MOVE_ORDER_PAIR pair(NewOrder(bench::Code("C", i, 5), true, i % kSecurities, i),
+                             NewOrder("DONOR", false, i % kSecurities, i));
         pair.followUp.SetDonorCode("DONOR");
         const ORDER_PAIR_KEY* key = storage.AddMoveOrderPair(pair);
         if (key) storage.FindById(key->first)->SetState(kMoveOrderSent);
@@ -158,3 +155,5 @@ int main(int argc, char** argv) {
     DeleteFileA(ini.c_str());
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace move_orders_table_bench

@@ -43,6 +43,7 @@
 
 // ----- the heap, counted: every allocation carries its size in front of it.
 
+namespace pass_bench {
 namespace {
 std::atomic<long long> g_liveBytes{0};
 constexpr size_t kHeader = 16;
@@ -62,13 +63,15 @@ void CountedFree(void* pointer) {
     free(block);
 }
 }  // namespace
+}  // namespace pass_bench
 
-void* operator new(size_t size) { return CountedAlloc(size); }
-void* operator new[](size_t size) { return CountedAlloc(size); }
-void operator delete(void* pointer) noexcept { CountedFree(pointer); }
-void operator delete[](void* pointer) noexcept { CountedFree(pointer); }
-void operator delete(void* pointer, size_t) noexcept { CountedFree(pointer); }
-void operator delete[](void* pointer, size_t) noexcept { CountedFree(pointer); }
+// The whole program's heap, counted.
+void* operator new(size_t size) { return pass_bench::CountedAlloc(size); }
+void* operator new[](size_t size) { return pass_bench::CountedAlloc(size); }
+void operator delete(void* pointer) noexcept { pass_bench::CountedFree(pointer); }
+void operator delete[](void* pointer) noexcept { pass_bench::CountedFree(pointer); }
+void operator delete(void* pointer, size_t) noexcept { pass_bench::CountedFree(pointer); }
+void operator delete[](void* pointer, size_t) noexcept { pass_bench::CountedFree(pointer); }
 
 // ----- the terminal's entries, recorded once and replayed
 //
@@ -76,6 +79,8 @@ void operator delete[](void* pointer, size_t) noexcept { CountedFree(pointer); }
 // get the same answers replayed, so the module does the same work while the terminal's own cost shrinks
 // to a copy, and that copy is measured alone by replaying the recording without the module. No timer is
 // read inside a pass.
+
+namespace pass_bench {
 
 namespace {
 
@@ -530,3 +535,5 @@ int main(int argc, char** argv) {
     if (g_outOfStep) fprintf(stderr, "pass_bench: a replayed pass did not ask the terminal what its recording did\n");
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace pass_bench

@@ -27,18 +27,14 @@
 #include "hostsim.h"
 #include "settings/vantrel_settings.h"
 
+namespace position_rollover_bench {
+
 namespace {
 
 constexpr int kSecurities = 10;
 constexpr int kDonors = 10;
 const char* const kFirm = "MC0001";
 const char* const kTag = "EQTV";
-
-std::string Code(const char* prefix, int i) {
-    char text[16];
-    snprintf(text, sizeof text, "%s%04d", prefix, i);
-    return text;
-}
 
 void AddMarginClient(HostMarket& market, const std::string& code, double money) {
     market.AddMarginClient(kFirm, code, kTag, 2);
@@ -53,7 +49,7 @@ void BuildMarket(HostMarket& market, int clients) {
     market.AddRepoClass("RPEQ", kFirm, {3});
     for (const char* cls : {"TQBR", "RPEQ"}) {
         for (int s = 0; s < kSecurities; ++s) {
-            SimSecurity& sec = market.AddSecurity(cls, Code("S", s));
+            SimSecurity& sec = market.AddSecurity(cls, bench::Code("S", s, 4));
             sec.row.type = 1;
             sec.row.lotSize = 1;
             sec.row.priceScale = 2;
@@ -61,19 +57,22 @@ void BuildMarket(HostMarket& market, int clients) {
             strcpy(sec.row.faceCurrency, "SUR");
         }
     }
-    for (int s = 0; s < kSecurities; ++s) market.SetSecParam(market.SecIndex("TQBR", Code("S", s)), "LAST", 100 + s);
+    for (int s = 0; s < kSecurities; ++s) {
+        market.SetSecParam(market.SecIndex("TQBR", bench::Code("S", s, 4)), "LAST", 100 + s);
+    }
     for (int d = 0; d < kDonors; ++d) {
-        const std::string code = Code("D", d);
+        const std::string code = bench::Code("D", d, 4);
         AddMarginClient(market, code, 1e12);
         for (int s = 0; s < kSecurities; ++s) {
-            market.AddDepoPosition(kFirm, code, "", Code("S", s), 0, 1e9).classCode = "TQBR";
+            market.AddDepoPosition(kFirm, code, "", bench::Code("S", s, 4), 0, 1e9).classCode = "TQBR";
         }
     }
     for (int c = 0; c < clients; ++c) {
-        const std::string code = Code("C", c);
+        const std::string code = bench::Code("C", c, 4);
         AddMarginClient(market, code, -2000);
         for (int s = 0; s < kSecurities; ++s) {
-            market.AddDepoPosition(kFirm, code, "", Code("S", s), 0, s < kSecurities / 2 ? 30 : -3).classCode = "TQBR";
+            const double balance = s < kSecurities / 2 ? 30 : -3;
+            market.AddDepoPosition(kFirm, code, "", bench::Code("S", s, 4), 0, balance).classCode = "TQBR";
         }
     }
 }
@@ -131,10 +130,10 @@ int main(int argc, char** argv) {
     params.SetAccountMatchesClientCode(true);
     params.SetReference("BENCH");
     std::set<FIRM_CLIENT_TAG> keys;
-    for (int c = 0; c < clients; ++c) keys.insert(FIRM_CLIENT_TAG(kFirm, Code("C", c).c_str(), kTag));
+    for (int c = 0; c < clients; ++c) keys.insert(FIRM_CLIENT_TAG(kFirm, bench::Code("C", c, 4).c_str(), kTag));
     params.SetClients(keys);
     std::list<FIRM_CLIENT> donors;
-    for (int d = 0; d < kDonors; ++d) donors.push_back(FIRM_CLIENT(kFirm, Code("D", d).c_str()));
+    for (int d = 0; d < kDonors; ++d) donors.push_back(FIRM_CLIENT(kFirm, bench::Code("D", d, 4).c_str()));
     params.SetDonors(donors);
 
     size_t pairs = 0;
@@ -236,3 +235,5 @@ int main(int argc, char** argv) {
     DeleteFileA(ini.c_str());
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace position_rollover_bench

@@ -21,6 +21,8 @@
 #include "settings/ui/settings_pages.h"
 #include "settings/vantrel_settings.h"
 
+namespace rollover_pages_bench {
+
 namespace {
 
 // Load, sort flip and Save of one page; the page's list holds `listed` data rows after Load.
@@ -116,3 +118,5 @@ int main(int argc, char** argv) {
     sim.Reset();
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace rollover_pages_bench

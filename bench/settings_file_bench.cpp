@@ -15,6 +15,8 @@
 #include "bench_support.h"
 #include "settings/vantrel_settings.h"
 
+namespace settings_file_bench {
+
 namespace {
 
 std::string ReadSample() {
@@ -93,3 +95,5 @@ int main(int argc, char** argv) {
     sim.Reset();
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace settings_file_bench

@@ -35,6 +35,8 @@
 #include "hostsim.h"
 #include "settings/ui/settings_pages.h"
 
+namespace settings_sheet_bench {
+
 namespace {
 
 // Messages sent during the traced open: (message, class of the window) to the count.
@@ -223,3 +225,5 @@ int main(int argc, char** argv) {
     sim.Reset();
     return bench::Failed() ? 1 : 0;
 }
+
+}  // namespace settings_sheet_bench
