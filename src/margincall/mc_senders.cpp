@@ -26,7 +26,7 @@
 namespace {
 
 const std::string kEmptyText;
-constexpr int kGrossLimitKind = 11;
+constexpr int kMcSendersGrossLimitKind = 11;
 constexpr size_t kPositionNameLength = 32;
 
 // Undelivered notices by firm, client, tag, limit kind and margin-call kind: the time of the attempt.
@@ -67,7 +67,7 @@ void NoteDelivery(const CVantrel_MarginRow& row, int kind, bool taken, int64_t n
 
 bool SmsOn(int kind) {
     return CVantrel_NoticeChannels::GetSendMCBySMS() &&
-           (kind != kGrossLimitKind || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
+           (kind != kMcSendersGrossLimitKind || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
 }
 
 bool SmsOnlyChannel(int kind) {

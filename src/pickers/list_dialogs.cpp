@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kEventClosingResultRefreshed = 1011;
+constexpr int kListDialogsEventClosingResultRefreshed = 1011;
 
 std::string JoinNames(const std::set<std::string>& names) { return JoinAllStrings(names, ", ", true); }
 
@@ -22,7 +22,7 @@ CVantrel_ListDlg::~CVantrel_ListDlg() { UnsubscribeAllEvents(this); }
 
 int CVantrel_ListDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     ShowNames();
-    SubscribeEvent(kEventClosingResultRefreshed, this, EventCallback);
+    SubscribeEvent(kListDialogsEventClosingResultRefreshed, this, EventCallback);
     return CBaseDlg::OnInitDialog(wParam, lParam);
 }
 
@@ -33,7 +33,7 @@ int CVantrel_ListDlg::OnDestroy() {
 
 bool CVantrel_ListDlg::EventCallback(void* subscriber, int eventId, INT_PTR, INT_PTR, INT_PTR) {
     auto* dialog = static_cast<CVantrel_ListDlg*>(subscriber);
-    if (eventId == kEventClosingResultRefreshed && dialog->m_hDlg) dialog->ShowNames();
+    if (eventId == kListDialogsEventClosingResultRefreshed && dialog->m_hDlg) dialog->ShowNames();
     // Other subscribers of the refresh still get it.
     return false;
 }

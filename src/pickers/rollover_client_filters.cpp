@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kPositionRolloverKind = 0;
+constexpr int kRolloverClientFiltersPositionRolloverKind = 0;
 
 bool HasSpotSide(const FIRM_CLIENT_TAG& client) {
     return client.GetMarketType() != FIRM_CLIENT::kDerivativesMarket;
@@ -13,7 +13,7 @@ bool HasSpotSide(const FIRM_CLIENT_TAG& client) {
 }  // namespace
 
 int FilterRolloverClient(const FIRM_CLIENT_TAG& client, LPARAM) {
-    return HasSpotSide(client) && CVantrel_Settings::CodesFilterAllows(kPositionRolloverKind, client.GetClientCode());
+    return HasSpotSide(client) && CVantrel_Settings::CodesFilterAllows(kRolloverClientFiltersPositionRolloverKind, client.GetClientCode());
 }
 
 int FilterDonorClient(const FIRM_CLIENT_TAG& client, LPARAM) { return HasSpotSide(client); }

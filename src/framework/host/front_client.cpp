@@ -11,9 +11,9 @@ void Terminate(char* buffer, int size) {
     if (buffer && size > 0) buffer[size - 1] = '\0';
 }
 
-bool IsEmptyText(const char* text) { return !text || !*text; }
+bool FrontClientIsEmptyText(const char* text) { return !text || !*text; }
 
-bool IsRoubleCode(const char* code) {
+bool FrontClientIsRoubleCode(const char* code) {
     return _stricmp(code, "RUR") == 0 || _stricmp(code, "RUB") == 0 || _stricmp(code, "SUR") == 0;
 }
 
@@ -175,7 +175,7 @@ int CFrontClient::GetSecIndexInClass(const char* secCode, int classIndex) {
 }
 
 int CFrontClient::GetFirmIndex(const char* firmCode) {
-    return IsEmptyText(firmCode) ? -1 : CallHost<host_entry::GetFirmIndex>(firmCode);
+    return FrontClientIsEmptyText(firmCode) ? -1 : CallHost<host_entry::GetFirmIndex>(firmCode);
 }
 
 int CFrontClient::FindFirstAccountPosRow(const char* firm, const char* client, const char* tag, int kind, int* index) {
@@ -275,8 +275,8 @@ int CFrontClient::IsConnected() { return CallHost<host_entry::IsConnected>(); }
 int CFrontClient::IsInfiniteValue(double value) { return CallHost<host_entry::IsInfiniteValue>(value); }
 
 double CFrontClient::GetCrossRate(const char* from, const char* to) {
-    if (IsEmptyText(from) || IsEmptyText(to)) return 1.0;
-    if (_stricmp(from, to) == 0 || (IsRoubleCode(from) && IsRoubleCode(to))) return 1.0;
+    if (FrontClientIsEmptyText(from) || FrontClientIsEmptyText(to)) return 1.0;
+    if (_stricmp(from, to) == 0 || (FrontClientIsRoubleCode(from) && FrontClientIsRoubleCode(to))) return 1.0;
     return CallHost<host_entry::GetCrossRate>(from, to);
 }
 

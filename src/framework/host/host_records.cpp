@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool HostRecordsIsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Copies a host text into the record's own buffer; null (and an empty buffer) for a null text.
 const char* CopyHostText(const char* text, std::vector<char>& buffer) {
@@ -45,8 +45,8 @@ std::vector<std::string> SplitCodeList(const char* list, char separator) {
         if (!end) end = p + strlen(p);
         const char* first = p;
         const char* last = end;
-        while (first < last && IsBlank(*first)) ++first;
-        while (last > first && IsBlank(last[-1])) --last;
+        while (first < last && HostRecordsIsBlank(*first)) ++first;
+        while (last > first && HostRecordsIsBlank(last[-1])) --last;
         if (last - first > kCodeSize - 1) break;
         if (last > first) pieces.emplace_back(first, last);
         if (!*end) break;

@@ -14,7 +14,7 @@
 
 namespace {
 
-void Append(std::string& message, const std::string& reason) {
+void FxOrderQuantityAppend(std::string& message, const std::string& reason) {
     if (!message.empty()) message += ' ';
     message += reason;
 }
@@ -34,7 +34,7 @@ bool SetFxOrderQuantity(const CVantrel_MoneyAsset& row, bool quote, int secIndex
     GetFxConversionParams(row, secIndex, quote, &rate, &lot, &decimals);
     if (!loaded || DoubleEqual(rate, 0)) {
         // Sized at a rate of 1 the order would trade the currencies as if they were at par.
-        Append(message, FormatResText(IDS_FX_NO_BASE_PRICE, loaded ? RowText(security.code).c_str() : ""));
+        FxOrderQuantityAppend(message, FormatResText(IDS_FX_NO_BASE_PRICE, loaded ? RowText(security.code).c_str() : ""));
         order.SetQuantity(0, true);
         return false;
     }
@@ -43,7 +43,7 @@ bool SetFxOrderQuantity(const CVantrel_MoneyAsset& row, bool quote, int secIndex
     const bool commissionMatters = roubleCurrency || roubleQuote;
 
     auto tooLarge = [&]() {
-        Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
+        FxOrderQuantityAppend(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
         order.SetQuantity(0, true);
         return false;
     };
@@ -83,7 +83,7 @@ bool SetFxOrderQuantity(const CVantrel_MoneyAsset& row, bool quote, int secIndex
         if (DoubleEqual(amount, previous)) amount -= lot * rate / Pow10(decimals);
         previous = amount;
         if (pass == kFxQuantityMaxPasses) {
-            Append(message, FormatResText(IDS_FX_COMMISSION_NOT_COVERED, kFxQuantityMaxPasses));
+            FxOrderQuantityAppend(message, FormatResText(IDS_FX_COMMISSION_NOT_COVERED, kFxQuantityMaxPasses));
             order.SetQuantity(0, true);
             return false;
         }
