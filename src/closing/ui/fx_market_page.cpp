@@ -62,11 +62,6 @@ void FxMarketRemove(FxPageRecord& record) {
     record.records.erase(key);
 }
 
-void FxMarketDeleteRows(HWND list) {
-    const int rows = GetNRows(list);
-    if (rows > 1) DelLines(list, 1, rows - 1);
-}
-
 void FxMarketOnCommand(HWND page, int id) {
     FxPageRecord* record = FxMarketRecord(page);
     if (!record) return;
@@ -75,11 +70,11 @@ void FxMarketOnCommand(HWND page, int id) {
         case IDC_FXP_EDIT: FxMarketEdit(page, *record); break;
         case IDC_FXP_REMOVE: FxMarketRemove(*record); break;
         case IDC_FXP_CLEAR:
-            FxMarketDeleteRows(record->list);
+            DeleteDataRows(record->list);
             record->records.clear();
             break;
         case IDC_FXP_RESET:
-            FxMarketDeleteRows(record->list);
+            DeleteDataRows(record->list);
             record->records = CVantrel_MarketSlots::GetDefaultMarketClassSet(kFxClosingMarketSlot);
             FillCurrencyRecordsList(record->list, record->records);
             break;

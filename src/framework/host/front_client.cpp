@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/host/plugin_module.h"
+#include "framework/host/text_utils.h"
 
 namespace {
 
@@ -10,8 +11,6 @@ namespace {
 void Terminate(char* buffer, int size) {
     if (buffer && size > 0) buffer[size - 1] = '\0';
 }
-
-bool FrontClientIsEmptyText(const char* text) { return !text || !*text; }
 
 bool FrontClientIsRoubleCode(const char* code) {
     return _stricmp(code, "RUR") == 0 || _stricmp(code, "RUB") == 0 || _stricmp(code, "SUR") == 0;
@@ -175,7 +174,7 @@ int CFrontClient::GetSecIndexInClass(const char* secCode, int classIndex) {
 }
 
 int CFrontClient::GetFirmIndex(const char* firmCode) {
-    return FrontClientIsEmptyText(firmCode) ? -1 : CallHost<host_entry::GetFirmIndex>(firmCode);
+    return IsEmptyText(firmCode) ? -1 : CallHost<host_entry::GetFirmIndex>(firmCode);
 }
 
 int CFrontClient::FindFirstAccountPosRow(const char* firm, const char* client, const char* tag, int kind, int* index) {
@@ -275,7 +274,7 @@ int CFrontClient::IsConnected() { return CallHost<host_entry::IsConnected>(); }
 int CFrontClient::IsInfiniteValue(double value) { return CallHost<host_entry::IsInfiniteValue>(value); }
 
 double CFrontClient::GetCrossRate(const char* from, const char* to) {
-    if (FrontClientIsEmptyText(from) || FrontClientIsEmptyText(to)) return 1.0;
+    if (IsEmptyText(from) || IsEmptyText(to)) return 1.0;
     if (_stricmp(from, to) == 0 || (FrontClientIsRoubleCode(from) && FrontClientIsRoubleCode(to))) return 1.0;
     return CallHost<host_entry::GetCrossRate>(from, to);
 }

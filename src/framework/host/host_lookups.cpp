@@ -40,8 +40,6 @@ bool QueryClassList(const char* firm, const char* client, int flag, std::string&
     return true;
 }
 
-bool HostLookupsIsEmptyText(const char* text) { return !text || !*text; }
-
 constexpr size_t kClassCodeLength = kCodeSize - 1;
 
 // Whether a security row is the one a user names: by its option code (when asked) or short name.
@@ -83,7 +81,7 @@ bool MatchIndexSet(const char* text, const HOST_NAME_LIST* list, const HOST_INDE
 }
 
 int FindClassParam(int classIndex, const char* name) {
-    if (HostLookupsIsEmptyText(name)) return -1;
+    if (IsEmptyText(name)) return -1;
     const int count = CFrontClient::GetClassParamCount(classIndex);
     for (int i = 0; i < count; ++i) {
         const HOST_CLASS_PARAM_DESC* desc = CFrontClient::GetClassParamDesc(classIndex, i);
@@ -99,7 +97,7 @@ const char* GetParentClientCode(const char* firm, const char* client, char* buff
         buffer[size - 1] = '\0';
         return true;
     };
-    if (!HostLookupsIsEmptyText(firm)) return ask(firm) ? buffer : client;
+    if (!IsEmptyText(firm)) return ask(firm) ? buffer : client;
     for (const auto& code : g_firmSet) {
         if (ask(code.c_str())) return buffer;
     }
@@ -109,20 +107,20 @@ const char* GetParentClientCode(const char* firm, const char* client, char* buff
 std::set<std::string> GetClassCodesOf(const char* firm, const char* client, int flag) {
     std::set<std::string> codes;
     std::string list;
-    if (HostLookupsIsEmptyText(firm) || HostLookupsIsEmptyText(client) || !QueryClassList(firm, client, flag, list)) return codes;
+    if (IsEmptyText(firm) || IsEmptyText(client) || !QueryClassList(firm, client, flag, list)) return codes;
     for (auto& piece : SplitCodeList(list.c_str(), ',')) codes.insert(std::move(piece));
     return codes;
 }
 
 std::vector<std::string> GetClientClassCodes(const char* firm, const char* client, int flag) {
     std::string list;
-    if (HostLookupsIsEmptyText(firm) || HostLookupsIsEmptyText(client) || !QueryClassList(firm, client, flag, list)) return {};
+    if (IsEmptyText(firm) || IsEmptyText(client) || !QueryClassList(firm, client, flag, list)) return {};
     return SplitCodeList(list.c_str(), ',');
 }
 
 std::vector<std::string> GetFirmClassCodes(const char* firm) {
     std::string list;
-    if (HostLookupsIsEmptyText(firm) || !QueryClassList(firm, nullptr, 0, list)) return {};
+    if (IsEmptyText(firm) || !QueryClassList(firm, nullptr, 0, list)) return {};
     std::vector<std::string> codes;
     SplitStringToList(&codes, list.c_str(), 0, ',', true);
     for (auto& code : codes) {
@@ -132,8 +130,8 @@ std::vector<std::string> GetFirmClassCodes(const char* firm) {
 }
 
 int FindClassOfSecurity(const char* firm, const char* client, int flag, const char* secCode, int* secIndex) {
-    if (HostLookupsIsEmptyText(secCode)) return -1;
-    if (HostLookupsIsEmptyText(firm)) {
+    if (IsEmptyText(secCode)) return -1;
+    if (IsEmptyText(firm)) {
         const int count = CFrontClient::GetClassCount();
         for (int i = 0; i < count; ++i) {
             HOST_CLASS_ROW row = {};
@@ -168,7 +166,7 @@ int FindClassByFlags(int mask) {
 }
 
 int FindSecurity(const char* classCode, const char* code, int optionFlag, int* hint) {
-    if (HostLookupsIsEmptyText(code)) return -1;
+    if (IsEmptyText(code)) return -1;
     if (hint && *hint >= 0 && SecurityMatches(*hint, code, optionFlag)) return *hint;
     if (!classCode) {
         const int count = CFrontClient::GetTableRowCount(kTableSecurities);
@@ -216,7 +214,7 @@ int QueryClientIntParam(const char* firm, const char* client, const char* tag, i
 // ----- the firm set
 
 bool AddFirmToSet(const char* firm) {
-    if (HostLookupsIsEmptyText(firm)) return false;
+    if (IsEmptyText(firm)) return false;
     const int count = CFrontClient::GetFirmIdCount();
     for (int i = 0; i < count; ++i) {
         FIRM_ID_INFO row;
@@ -229,7 +227,7 @@ bool AddFirmToSet(const char* firm) {
 }
 
 void RefreshFirmSet(const char* firm) {
-    if (!HostLookupsIsEmptyText(firm)) {
+    if (!IsEmptyText(firm)) {
         AddFirmToSet(firm);
         return;
     }

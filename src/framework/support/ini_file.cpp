@@ -14,6 +14,7 @@
 
 #include "framework/support/file_replace.h"
 #include "platform/vazozu.h"
+#include "framework/host/text_utils.h"
 
 namespace {
 
@@ -497,8 +498,6 @@ thread_local IniReadCheck* t_iniReadCheck = nullptr;
 // What a read finds for a missing key: no value of a file holds it.
 const char kMissingValue[] = "\x01\x02missing";
 
-bool IniFileIsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // The text of a key read whole up to `longest` characters; false when the file has no such key.
 bool ReadIniValue(const char* section, const char* key, const char* file, size_t first, size_t longest,
                   std::string& value) {
@@ -547,13 +546,13 @@ void NoteUnreadableIniValue(const char* section, const char* key, const std::str
 
 bool ReadsAsIniInteger(const char* text, long long* value) {
     if (!text) return false;
-    while (IniFileIsBlank(*text)) ++text;
+    while (IsBlankOrTab(*text)) ++text;
     if (*text != '+' && *text != '-' && (*text < '0' || *text > '9')) return false;
     errno = 0;
     char* end = nullptr;
     const long long read = strtoll(text, &end, 10);
     if (end == text || errno == ERANGE || read < INT_MIN || read > static_cast<long long>(UINT_MAX)) return false;
-    while (IniFileIsBlank(*end)) ++end;
+    while (IsBlankOrTab(*end)) ++end;
     if (*end != '\0') return false;
     if (value) *value = read;
     return true;
@@ -561,12 +560,12 @@ bool ReadsAsIniInteger(const char* text, long long* value) {
 
 bool ReadsAsIniNumber(const char* text, double* value) {
     if (!text) return false;
-    while (IniFileIsBlank(*text)) ++text;
+    while (IsBlankOrTab(*text)) ++text;
     if (*text == '\0') return false;
     char* end = nullptr;
     const double read = strtod(text, &end);
     if (end == text || !std::isfinite(read)) return false;
-    while (IniFileIsBlank(*end)) ++end;
+    while (IsBlankOrTab(*end)) ++end;
     if (*end != '\0') return false;
     if (value) *value = read;
     return true;

@@ -46,6 +46,8 @@ CVantrel_DepoAsset& Mutable(const CVantrel_DepoAsset& position) { return const_c
 
 bool IsBelowZero8(double value) { return DoubleLessPrec(value, 0, 8); }
 
+std::string CodeOf(const char* text) { return std::string(text, strnlen(text, kCodeSize)); }
+
 void ScaleByLots(CVantrel_MarginRow4Correct& row, MarginalRolloverAlgorithm& algorithm) {
     if (!CFrontClient::IsFirmQtyInLots(row.GetFirmCode())) return;
     DONOR_POSITIONS* positions = row.GetDepoAssets();

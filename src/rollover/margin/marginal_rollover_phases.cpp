@@ -25,8 +25,6 @@
 
 namespace {
 
-std::string MarginalRolloverPhasesCodeOf(const char* text) { return std::string(text, strnlen(text, kCodeSize)); }
-
 void ChangeBalance(CVantrel_DepoAsset& position, double delta) {
     position.SetCurrentBalance(position.GetCurrentBalance() + delta);
 }
@@ -47,7 +45,7 @@ void ReportFailedCommission(CVantrel_MoveOrder& order) {
 void MarginalRolloverAlgorithm::ReportUncovered(const CVantrel_DepoAsset& position, int64_t quantity) {
     char text[512];
     snprintf(text, sizeof text, LoadResString(IDS_MARGIN_SHORT_NOT_COVERED).c_str(),
-             MarginalRolloverPhasesCodeOf(position.clientCode).c_str(), MarginalRolloverPhasesCodeOf(position.secCode).c_str(), static_cast<long long>(quantity));
+             CodeOf(position.clientCode).c_str(), CodeOf(position.secCode).c_str(), static_cast<long long>(quantity));
     m_uncoveredReports.push_back(text);
 }
 
@@ -92,7 +90,7 @@ CVantrel_DepoAsset* MarginalRolloverAlgorithm::AddDonorPosition(CVantrel_MarginR
 CVantrel_DepoAsset* MarginalRolloverAlgorithm::DonorPositionFor(CVantrel_MarginRow4Correct& donor,
                                                                 const CVantrel_DepoAsset& position) {
     CVantrel_DepoAsset* found = FindDonorPosition(donor.GetDepoAssets(), position.secCode);
-    return found ? found : AddDonorPosition(donor, MarginalRolloverPhasesCodeOf(position.tradeAccount).c_str(), position.secCode);
+    return found ? found : AddDonorPosition(donor, CodeOf(position.tradeAccount).c_str(), position.secCode);
 }
 
 bool MarginalRolloverAlgorithm::PassesFlagsTest(CVantrel_MarginRowBasic& row, CVantrel_DepoAsset& position) {
@@ -117,7 +115,7 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
         const double held = position.Position();
         if (!IsBelowZero8(held) || !PassesFlagsTest(client, position)) continue;
         if (fromFile && !IsPhase1ClientAllowed(position.clientCode)) continue;
-        if (!IsAccountSelected(MarginalRolloverPhasesCodeOf(position.tradeAccount).c_str())) continue;
+        if (!IsAccountSelected(CodeOf(position.tradeAccount).c_str())) continue;
         const int64_t shortQty = WholeUnits(std::fabs(held));
         const int main = MainIndex(position);
         const int phase1 = main >= 0 ? Phase1Index(position) : -1;
@@ -131,8 +129,8 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
         CVantrel_DepoAsset* donorPosition = DonorPositionFor(donor, position);
         const int64_t quantity = RoundQtyToLot(shortQty, lot, true);
         CVantrel_MoveOrder* order =
-            CreateClientOrder(1, position.clientCode, MarginalRolloverPhasesCodeOf(position.firmCode).c_str(),
-                              MarginalRolloverPhasesCodeOf(position.tradeAccount).c_str(), 1, quantity / lot, price, phase1, main,
+            CreateClientOrder(1, position.clientCode, CodeOf(position.firmCode).c_str(),
+                              CodeOf(position.tradeAccount).c_str(), 1, quantity / lot, price, phase1, main,
                               donorCode.c_str(), partnerFirmCode.c_str(), partnerFirmName.c_str(), false);
         if (!KeepSoundOrder(order)) {
             ReportUncovered(position, shortQty);
@@ -142,14 +140,14 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
         commissionSum += CalcOrderCommission(*order);
         volumeSum += order->CalcVolume(true, {CalcOrderValue, Storage()});
         const std::string account =
-            MarginalRolloverPhasesCodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
+            CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
         auto* mirror = new CVantrel_MoveOrder(*order);
         const double repo2Price = order->GetRepo2Price();
         MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1), donorCode.c_str(), account.c_str(), &repo2Price);
         if (donorPosition) ChangeBalance(*donorPosition, -static_cast<double>(quantity));
         pairs.push_back({order, mirror});
         donorAccountFound = account;
-        quantities[MarginalRolloverPhasesCodeOf(position.secCode)] += quantity;
+        quantities[CodeOf(position.secCode)] += quantity;
     }
 }
 
@@ -181,11 +179,11 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
             for (const CVantrel_DepoAsset& item : *row.GetDepoAssets()) {
                 CVantrel_DepoAsset& position = Mutable(item);
                 if (fromFile && !IsPhase1ClientAllowed(position.clientCode)) continue;
-                if (!IsAccountSelected(MarginalRolloverPhasesCodeOf(position.tradeAccount).c_str()) || position.limitKind != 0) continue;
+                if (!IsAccountSelected(CodeOf(position.tradeAccount).c_str()) || position.limitKind != 0) continue;
                 LENDER_CANDIDATE candidate;
                 candidate.row = i;
                 candidate.position = &position;
-                LENDER_SECURITY& security = m_lenderIndex[MarginalRolloverPhasesCodeOf(position.secCode)];
+                LENDER_SECURITY& security = m_lenderIndex[CodeOf(position.secCode)];
                 if (m_rowSecurities[i].empty() || m_rowSecurities[i].back() != &security) {
                     m_rowSecurities[i].push_back(&security);
                     ++security.rows;
@@ -444,7 +442,7 @@ void MarginalRolloverAlgorithm::MakeSupplyItem(LENDER_SECURITY& security, const 
 
 void MarginalRolloverAlgorithm::LendingChanged(const CVantrel_MarginRow4Correct& moneyRow,
                                                const CVantrel_DepoAsset& position) {
-    auto own = m_lenderIndex.find(MarginalRolloverPhasesCodeOf(position.secCode));
+    auto own = m_lenderIndex.find(CodeOf(position.secCode));
     if (own != m_lenderIndex.end()) {
         own->second.current = false;
         own->second.changedRows.clear();
@@ -478,7 +476,7 @@ bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& dono
     if (lot <= 0 || !(price > 0) || n <= 0) return false;
     CVantrel_DepoAsset* donorPosition = DonorPositionFor(donor, position);
     CVantrel_MoveOrder* order =
-        CreateClientOrder(1, position.clientCode, MarginalRolloverPhasesCodeOf(position.firmCode).c_str(), MarginalRolloverPhasesCodeOf(position.tradeAccount).c_str(),
+        CreateClientOrder(1, position.clientCode, CodeOf(position.firmCode).c_str(), CodeOf(position.tradeAccount).c_str(),
                           0, n / lot, price, phase1Index, mainIndex, donorCode.c_str(), partnerFirmCode.c_str(),
                           partnerFirmName.c_str(), true);
     if (!KeepSoundOrder(order)) {
@@ -487,7 +485,7 @@ bool MarginalRolloverAlgorithm::MakeLendingPair(CVantrel_MarginRow4Correct& dono
     }
     const double orderVolume = order->CalcVolume(true, {CalcOrderValue, Storage()});
     if (volumes) (*volumes)[FIRM_CLIENT(row.GetFirmCode(), row.GetClientCode())] += orderVolume;
-    const std::string account = MarginalRolloverPhasesCodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
+    const std::string account = CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
     auto* mirror = new CVantrel_MoveOrder(*order);
     const double repo2Price = order->GetRepo2Price();
     MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1Index), donorCode.c_str(), account.c_str(), &repo2Price);
@@ -741,8 +739,8 @@ void MarginalRolloverAlgorithm::FindOtcHolders() {
         const size_t holder = m_otcHolders.size();
         m_otcHolders.push_back(client);
         for (const CVantrel_DepoAsset& item : *positions) {
-            if (item.limitKind != 0 || !IsNonEmptyAccountSelected(MarginalRolloverPhasesCodeOf(item.tradeAccount).c_str())) continue;
-            m_otcHoldings[MarginalRolloverPhasesCodeOf(item.secCode)].push_back({holder, &Mutable(item), item.Position()});
+            if (item.limitKind != 0 || !IsNonEmptyAccountSelected(CodeOf(item.tradeAccount).c_str())) continue;
+            m_otcHoldings[CodeOf(item.secCode)].push_back({holder, &Mutable(item), item.Position()});
         }
     }
 }
@@ -850,18 +848,18 @@ void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offe
             const double price = GetRepoPrice(main, phase2);
             if (!(price > 0)) continue;
             CVantrel_MoveOrder* order = CreateClientOrder(
-                2, position.clientCode, MarginalRolloverPhasesCodeOf(position.firmCode).c_str(), MarginalRolloverPhasesCodeOf(position.tradeAccount).c_str(), 0,
-                n / lot, price, phase2, main, MarginalRolloverPhasesCodeOf(donorPosition.clientCode).c_str(),
-                MarginalRolloverPhasesCodeOf(donorPosition.firmCode).c_str(), partnerFirmName.c_str(), true);
+                2, position.clientCode, CodeOf(position.firmCode).c_str(), CodeOf(position.tradeAccount).c_str(), 0,
+                n / lot, price, phase2, main, CodeOf(donorPosition.clientCode).c_str(),
+                CodeOf(donorPosition.firmCode).c_str(), partnerFirmName.c_str(), true);
             if (!KeepSoundOrder(order)) continue;
             if (volumes) {
-                (*volumes)[FIRM_CLIENT(MarginalRolloverPhasesCodeOf(position.firmCode).c_str(), MarginalRolloverPhasesCodeOf(position.clientCode).c_str())] +=
+                (*volumes)[FIRM_CLIENT(CodeOf(position.firmCode).c_str(), CodeOf(position.clientCode).c_str())] +=
                     order->CalcVolume(true, {CalcOrderValue, Storage()});
             }
             auto* mirror = new CVantrel_MoveOrder(*order);
             const double repo2Price = order->GetRepo2Price();
-            MakeDonorOrder(2, *mirror, ClassFlagsOf(phase2), MarginalRolloverPhasesCodeOf(donorPosition.clientCode).c_str(),
-                           MarginalRolloverPhasesCodeOf(donorPosition.tradeAccount).c_str(), &repo2Price);
+            MakeDonorOrder(2, *mirror, ClassFlagsOf(phase2), CodeOf(donorPosition.clientCode).c_str(),
+                           CodeOf(donorPosition.tradeAccount).c_str(), &repo2Price);
             pairs.push_back({order, mirror});
             done += n;
             ChangeBalance(position, -static_cast<double>(n));
@@ -883,13 +881,13 @@ void MarginalRolloverAlgorithm::RunPhase2(DONOR_POSITIONS& donorPositions, ROLLO
     for (const CVantrel_DepoAsset& item : donorPositions) {
         CVantrel_DepoAsset& position = Mutable(item);
         if (position.limitKind != 0 || !IsBelowZero8(position.Position()) || Phase2Index(position) < 0) continue;
-        offers[MarginalRolloverPhasesCodeOf(position.secCode)];
+        offers[CodeOf(position.secCode)];
         shorts.push_back(&position);
     }
     if (shorts.empty()) return;
     CollectOtcLenders(offers);
     for (CVantrel_DepoAsset* position : shorts) {
-        auto it = offers.find(MarginalRolloverPhasesCodeOf(position->secCode));
+        auto it = offers.find(CodeOf(position->secCode));
         if (it == offers.end() || it->second.empty()) continue;
         std::stable_sort(it->second.begin(), it->second.end(),
                          [](const LENDER_CLIENT& a, const LENDER_CLIENT& b) { return a.total > b.total; });

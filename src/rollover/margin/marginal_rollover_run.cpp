@@ -23,8 +23,6 @@
 
 namespace {
 
-std::string MarginalRolloverRunCodeOf(const char* text) { return std::string(text, strnlen(text, kCodeSize)); }
-
 using CANDIDATES = std::map<CVantrel_DepoAsset, int, DepoAssetLess>;
 
 // Built once per (partner firm, donor) and kept: the securities the donor's balance rows are about.
@@ -77,7 +75,7 @@ void MarginalRolloverAlgorithm::BuildBalances(const char* tag, DONOR_POSITIONS& 
             if (classIndex >= 0 && classIndex != sec.classIndex) {
                 CLASS_INFO cls;
                 if (cls.Load(classIndex, false)) {
-                    const int other = CFrontClient::GetSecIndex(MarginalRolloverRunCodeOf(cls.code).c_str(), MarginalRolloverRunCodeOf(sec.code).c_str());
+                    const int other = CFrontClient::GetSecIndex(CodeOf(cls.code).c_str(), CodeOf(sec.code).c_str());
                     if (other >= 0) type = SecurityType(other);
                 }
             }
@@ -91,13 +89,13 @@ void MarginalRolloverAlgorithm::BuildBalances(const char* tag, DONOR_POSITIONS& 
     // Only what the OTC lenders hold in all counts here, not who they are.
     std::map<std::string, std::vector<LENDER_CLIENT>> offers;
     for (const auto& candidate : candidates) {
-        if (Phase2Index(candidate.first) >= 0) offers[MarginalRolloverRunCodeOf(candidate.first.secCode)];
+        if (Phase2Index(candidate.first) >= 0) offers[CodeOf(candidate.first.secCode)];
     }
     std::map<std::string, int64_t> otcTotals;
     if (!offers.empty()) CollectOtcOffers(offers, &otcTotals);
 
     for (const auto& candidate : candidates) {
-        const std::string secCode = MarginalRolloverRunCodeOf(candidate.first.secCode);
+        const std::string secCode = CodeOf(candidate.first.secCode);
         auto offered = otcTotals.find(secCode);
         const int64_t otc = offered == otcTotals.end() ? 0 : offered->second;
         if (accounts.empty()) {
@@ -106,10 +104,10 @@ void MarginalRolloverAlgorithm::BuildBalances(const char* tag, DONOR_POSITIONS& 
                 if (row == m_balances.end()) {
                     row = m_balances
                               .emplace(secCode, new MARGINAL_ROLLOVER_BALANCE(candidate.second, secCode.c_str(),
-                                                                              MarginalRolloverRunCodeOf(position.tradeAccount).c_str()))
+                                                                              CodeOf(position.tradeAccount).c_str()))
                               .first;
                 }
-                if (MarginalRolloverRunCodeOf(position.secCode) == secCode) {
+                if (CodeOf(position.secCode) == secCode) {
                     const int64_t units = WholeUnits(position.Position());
                     row->second->cur_balance = units;
                     row->second->planned_balance = units;
@@ -126,7 +124,7 @@ void MarginalRolloverAlgorithm::BuildBalances(const char* tag, DONOR_POSITIONS& 
                                                                               account.c_str()))
                               .first;
                     for (const CVantrel_DepoAsset& position : donorPositions) {
-                        if (MarginalRolloverRunCodeOf(position.secCode) == secCode && MarginalRolloverRunCodeOf(position.tradeAccount) == account) {
+                        if (CodeOf(position.secCode) == secCode && CodeOf(position.tradeAccount) == account) {
                             const int64_t units = WholeUnits(position.Position());
                             row->second->cur_balance = units;
                             row->second->planned_balance = units;
@@ -402,7 +400,7 @@ std::string MarginalRolloverAlgorithm::MoneyDebtorsStage::DonorAccount() const {
     if (donorAccount.empty()) donorAccount = run.defaultDonorAccount;
     if (donorAccount.empty() && donor.GetDepoAssets()) {
         for (const CVantrel_DepoAsset& position : *donor.GetDepoAssets()) {
-            const std::string account = MarginalRolloverRunCodeOf(position.tradeAccount);
+            const std::string account = CodeOf(position.tradeAccount);
             if (run.IsAccountSelected(account.c_str())) {
                 donorAccount = account;
                 break;

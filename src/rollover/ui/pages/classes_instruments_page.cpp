@@ -67,15 +67,10 @@ void TakeOverEdit(HWND page, ClassesPageRecord& record) {
     SetDialogItemText(page, IDC_CI_INSTRUMENTS, selected ? selected->second.c_str() : "");
 }
 
-void ClassesInstrumentsDeleteDataRows(HWND list) {
-    const int rows = GetNRows(list);
-    if (rows > 1) DelLines(list, 1, rows - 1);
-}
-
 void ClassesInstrumentsRefill(HWND page, ClassesPageRecord& record) {
     TakeOverEdit(page, record);
     SendMessageA(record.list, WM_SETREDRAW, FALSE, 0);
-    ClassesInstrumentsDeleteDataRows(record.list);
+    DeleteDataRows(record.list);
     for (Entry& entry : record.entries) InsLineWithData(record.list, &entry);
     SendMessageA(record.list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(record.list, nullptr, TRUE);
@@ -144,7 +139,7 @@ void ClassesInstrumentsOnClick(HWND page, ClassesPageRecord& record, int id) {
         }
         case IDC_CI_CLEAR:
             TakeOverEdit(page, record);
-            ClassesInstrumentsDeleteDataRows(record.list);
+            DeleteDataRows(record.list);
             record.hasShown = false;
             record.entries.clear();
             TakeOverEdit(page, record);

@@ -79,11 +79,6 @@ void FxClassesRemove(FxClassesParams& params) {
     params.pairs.erase(key);
 }
 
-void FxClassesDeleteRows(HWND list) {
-    const int rows = GetNRows(list);
-    if (rows > 1) DelLines(list, 1, rows - 1);
-}
-
 void FxClassesOnCommand(HWND page, int id) {
     FxClassesParams* params = FxClassesParamsOf(page);
     if (!params) return;
@@ -92,11 +87,11 @@ void FxClassesOnCommand(HWND page, int id) {
         case IDC_FXC_EDIT: FxClassesEdit(page, *params); break;
         case IDC_FXC_REMOVE: FxClassesRemove(*params); break;
         case IDC_FXC_CLEAR:
-            FxClassesDeleteRows(params->list);
+            DeleteDataRows(params->list);
             params->pairs.clear();
             break;
         case IDC_FXC_RESET:
-            FxClassesDeleteRows(params->list);
+            DeleteDataRows(params->list);
             params->pairs = GetDefaultFxCurrencyPairs();
             FillCurrencyRecordsList(params->list, params->pairs);
             break;

@@ -40,10 +40,6 @@ const LIST_COLUMN_DESC kRateColumns[] = {
     {0, 4, IDS_RATE_SHORT, 16, 2},
 };
 
-void RolloverParamFieldsPutText(char* text, int size, const char* value) {
-    if (text && size > 0) snprintf(text, static_cast<size_t>(size), "%s", value ? value : "");
-}
-
 const ROLLOVER_PARAM_VALUE* Slot(const CLIENT_REPO_PARAMS& record, int slot) {
     const auto found = record.slots.find(slot);
     return found == record.slots.end() ? nullptr : &found->second;
@@ -80,11 +76,6 @@ void ChooseRatesFile(HWND page) {
     if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, IDS_CHOOSE_REPO_TEMPLATES_FILE, path)) {
         SetDialogItemText(page, IDC_RP_RATES_FILE, path.c_str());
     }
-}
-
-void RolloverParamFieldsDeleteDataRows(HWND list) {
-    const int rows = GetNRows(list);
-    if (rows > 1) DelLines(list, 1, rows - 1);
 }
 
 }  // namespace
@@ -172,7 +163,7 @@ void FillParamsList(HWND list, const ClientRepoParamsMap& records) {
     if (!list) return;
     // One repaint for the whole fill, not one per row.
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    RolloverParamFieldsDeleteDataRows(list);
+    DeleteDataRows(list);
     for (const auto& entry : records) InsLineWithData(list, const_cast<CLIENT_REPO_PARAMS*>(&entry.second));
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
@@ -188,7 +179,7 @@ int ParamsListCellText(void* context, int, void* rowData, int column, char* text
     switch (id) {
         case 1: {
             const char* shown = CFrontClient::ClientCodeToFio(record.clientCode.c_str());
-            RolloverParamFieldsPutText(text, size, shown && shown[0] ? shown : record.clientCode.c_str());
+            PutCellText(text, size, shown && shown[0] ? shown : record.clientCode.c_str());
             break;
         }
         case 2: RateCell(record, 0, text, size, value); break;
@@ -243,7 +234,7 @@ void OnParamsListCommand(HWND page, PAGE_PARAMS& params, int controlId, int kind
             break;
         }
         case IDC_RP_CLEAR:
-            RolloverParamFieldsDeleteDataRows(params.list);
+            DeleteDataRows(params.list);
             params.parameters.clear();
             break;
         default: return;
