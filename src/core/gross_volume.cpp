@@ -23,7 +23,6 @@ constexpr int kTypeOption = 4;
 constexpr int kSellFlag = 0x4;
 constexpr int kFuturesStyleOption = 0x10;
 constexpr char kRouble[] = "SUR";
-constexpr int kGrossVolumeGrossLimitKind = 11;
 
 // The current parameters of one instrument and the class parameters that price it.
 void RequestInstrumentPrices(const INSTRUMENT_ENTRY& entry) {
@@ -114,7 +113,7 @@ void AddTradeVolume(const TRADE_CONTEXT& context, const HOST_TRADE_ROW& trade, T
 }
 
 void RequestGrossLimitPrices(CVantrel_StoredRows& stored) {
-    if (!IsMarketEnabled(kDerivativesMarketId) || !CVantrel_MarginCallKinds::GetSendMsg(kGrossVolumeGrossLimitKind)) return;
+    if (!IsMarketEnabled(kDerivativesMarketId) || !CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind)) return;
     for (const CVantrel_MarginRow* rowInStore : stored.StoredRows()) {
         const CVantrel_MarginRow& row = *rowInStore;
         const uint8_t market = row.GetMarketType();

@@ -252,7 +252,7 @@ void CVantrel_Module::OnTick(void*, void*) {
 }
 
 void CVantrel_Module::OnPricesRequest() {
-    FireEvent(1006, 0, 0, 0);
+    FireEvent(kEventPriceData, 0, 0, 0);
     SubscribeFxParams();
     if (IsMarginCallModeOn()) RequestGrossLimitPrices(*m_storage);
 }

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kMarginPassGrossLimitKind = 11;
 // Modes of the margin-call criterion: 0 a notice to send, 2 whether the condition still holds.
 constexpr int kModeSend = MCALL_AUTO;
 constexpr int kModeHolds = MCALL_MANUAL;
@@ -211,7 +210,7 @@ MARGIN_PASS_SETTINGS MARGIN_PASS_SETTINGS::FromSettings() {
     taken.settling = SETTLING_PERIODS::FromSettings();
     taken.offlineMode = CVantrel_FileOnlyValues::GetOfflineMode();
     taken.keepSnapshots = !CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove();
-    taken.grossVolume = CVantrel_MarginCallKinds::GetSendMsg(kMarginPassGrossLimitKind);
+    taken.grossVolume = CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind);
     taken.highlightUcpMode = CSettings::GetHighlightUcpMode();
     taken.logRows = CLogger::GetLevel() >= 2;
     return taken;

@@ -34,7 +34,6 @@ constexpr const char* kSmsSeparator = "[]|";
 constexpr int kUidFieldId = 33;
 constexpr int kTextFieldId = 34;
 constexpr int kUIDFileCounterLimit = 10000;
-constexpr int kMcChannelsGrossLimitKind = 11;
 
 void ShowError(const char* text, int kind = kNoticeError) {
     if (!text || !*text) return;
@@ -64,7 +63,7 @@ std::string ClientName(const CVantrel_MarginRow& row) {
 
 bool SmsOnFor(int kind) {
     return CVantrel_NoticeChannels::GetSendMCBySMS() &&
-           (kind != kMcChannelsGrossLimitKind || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
+           (kind != kGrossLimitKind || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
 }
 
 std::string CleanSmsText(const char* text) {
@@ -263,7 +262,7 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
     std::string emailList;
     if (CVantrel_NoticeChannels::GetSendMCByEMail()) {
         const std::vector<std::string>* list = nullptr;
-        if (kind == kMcChannelsGrossLimitKind) {
+        if (kind == kGrossLimitKind) {
             list = &CVantrel_NoticeChannels::GetCopyEmails();
         } else if (g_vantrelSettings) {
             list = g_vantrelSettings->FindClientEMails(row.GetClientCode(), row.GetFirmCode());
@@ -292,7 +291,7 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
     if (traderMsg || sms || files) {
         std::vector<int> uids;
         bool haveList = true;
-        if (kind == kMcChannelsGrossLimitKind) {
+        if (kind == kGrossLimitKind) {
             for (int32_t uid : CVantrel_MarginCallKinds::GetGrossLimitUIDs()) uids.push_back(uid);
         } else if (const std::set<int>* list =
                        g_vantrelSettings ? g_vantrelSettings->FindClientUIDs(row.GetClientCode(), row.GetFirmCode())
@@ -308,7 +307,7 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
                 if (traderMsg) run([&] { return SendMCallByTraderMsg(uid, body->c_str(), error, kChannelErrorSize); });
                 if (sms) run([&] { return SendMCallBySMS(uid, smsText->c_str(), error, kChannelErrorSize); });
             }
-            if (files && kind != kMcChannelsGrossLimitKind) {
+            if (files && kind != kGrossLimitKind) {
                 run([&] { return SendMCallByUIDFile(row.GetClientCode(), time, uids, body->c_str(), error, kChannelErrorSize); });
             }
         }

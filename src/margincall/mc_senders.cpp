@@ -26,7 +26,6 @@
 namespace {
 
 const std::string kEmptyText;
-constexpr int kMcSendersGrossLimitKind = 11;
 constexpr size_t kPositionNameLength = 32;
 
 // Undelivered notices by firm, client, tag, limit kind and margin-call kind: the time of the attempt.
@@ -67,7 +66,7 @@ void NoteDelivery(const CVantrel_MarginRow& row, int kind, bool taken, int64_t n
 
 bool SmsOn(int kind) {
     return CVantrel_NoticeChannels::GetSendMCBySMS() &&
-           (kind != kMcSendersGrossLimitKind || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
+           (kind != kGrossLimitKind || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
 }
 
 bool SmsOnlyChannel(int kind) {

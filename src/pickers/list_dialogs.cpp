@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kListDialogsEventClosingResultRefreshed = 1011;
-
 std::string JoinNames(const std::set<std::string>& names) { return JoinAllStrings(names, ", ", true); }
 
 int MessageBoxTemplate(UINT style) { return (style & 3) ? IDD_MESSAGE_WITH_LIST_YES_NO : IDD_MESSAGE_WITH_LIST_OK; }
@@ -22,7 +20,7 @@ CVantrel_ListDlg::~CVantrel_ListDlg() { UnsubscribeAllEvents(this); }
 
 int CVantrel_ListDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     ShowNames();
-    SubscribeEvent(kListDialogsEventClosingResultRefreshed, this, EventCallback);
+    SubscribeEvent(kEventClosingResultRefreshed, this, EventCallback);
     return CBaseDlg::OnInitDialog(wParam, lParam);
 }
 
@@ -33,7 +31,7 @@ int CVantrel_ListDlg::OnDestroy() {
 
 bool CVantrel_ListDlg::EventCallback(void* subscriber, int eventId, INT_PTR, INT_PTR, INT_PTR) {
     auto* dialog = static_cast<CVantrel_ListDlg*>(subscriber);
-    if (eventId == kListDialogsEventClosingResultRefreshed && dialog->m_hDlg) dialog->ShowNames();
+    if (eventId == kEventClosingResultRefreshed && dialog->m_hDlg) dialog->ShowNames();
     // Other subscribers of the refresh still get it.
     return false;
 }

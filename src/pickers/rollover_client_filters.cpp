@@ -1,10 +1,9 @@
 #include "pickers/rollover_client_filters.h"
 
 #include "settings/vantrel_settings.h"
+#include "rollover/ui/pages/rollover_pages.h"
 
 namespace {
-
-constexpr int kRolloverClientFiltersPositionRolloverKind = 0;
 
 bool HasSpotSide(const FIRM_CLIENT_TAG& client) {
     return client.GetMarketType() != FIRM_CLIENT::kDerivativesMarket;
@@ -13,7 +12,7 @@ bool HasSpotSide(const FIRM_CLIENT_TAG& client) {
 }  // namespace
 
 int FilterRolloverClient(const FIRM_CLIENT_TAG& client, LPARAM) {
-    return HasSpotSide(client) && CVantrel_Settings::CodesFilterAllows(kRolloverClientFiltersPositionRolloverKind, client.GetClientCode());
+    return HasSpotSide(client) && CVantrel_Settings::CodesFilterAllows(kPositionRolloverKind, client.GetClientCode());
 }
 
 int FilterDonorClient(const FIRM_CLIENT_TAG& client, LPARAM) { return HasSpotSide(client); }

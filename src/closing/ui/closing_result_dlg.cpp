@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int kEventTransReply = 1010;
-constexpr int kClosingResultDlgEventClosingResultRefreshed = 1011;
 constexpr int kEventCloseOrderSent = 1017;
 constexpr size_t kCountTextSize = 257;
 constexpr size_t kClientsTextLength = 1000;
@@ -97,7 +96,7 @@ void CVantrel_ClosingResultDlg::OnTimer(UINT_PTR timerId, LPARAM lParam) {
     KillTimer(m_hDlg, kClosingResultTimer);
     Refresh();
     UpdateButtons();
-    FireEvent(kClosingResultDlgEventClosingResultRefreshed, 0, 0, 0);
+    FireEvent(kEventClosingResultRefreshed, 0, 0, 0);
 }
 
 int CVantrel_ClosingResultDlg::OnDestroy() {

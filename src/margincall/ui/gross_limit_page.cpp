@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kGrossLimitKind = 11;
 constexpr uint16_t kLimitDecimals = 2;
 
 // Its one sending option is the e-mail subject: no notify or schedule boxes, no times.

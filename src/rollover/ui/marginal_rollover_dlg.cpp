@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kMarginalPriceDataEvent = 1006;
 constexpr int kNumberIntegerDigits = 10;
 constexpr int kMarginalRolloverDlgRateDecimals = 4;
 constexpr int kMarginalRolloverDlgRefundDecimals = 2;
@@ -88,7 +87,7 @@ int CVantrel_MarginalRolloverDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
 
     UpdateButtons();
     const int result = CBaseDlg::OnInitDialog(wParam, lParam);
-    SubscribeEvent(kMarginalPriceDataEvent, this, &CVantrel_MarginalRolloverDlg::OnPriceData);
+    SubscribeEvent(kEventPriceData, this, &CVantrel_MarginalRolloverDlg::OnPriceData);
     RequestRefresh();
     SetFocus(GetItem(IDC_MR_CHOOSE_CLASSES));
     return result;
@@ -231,11 +230,11 @@ void CVantrel_MarginalRolloverDlg::SaveControls() {
 
 bool CVantrel_MarginalRolloverDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, INT_PTR, INT_PTR) {
     auto* dialog = static_cast<CVantrel_MarginalRolloverDlg*>(subscriber);
-    if (eventId != kMarginalPriceDataEvent || !dialog) return false;
+    if (eventId != kEventPriceData || !dialog) return false;
     std::set<std::string> classes;
     SplitStringToSet(&classes, dialog->GetItemText(IDC_MR_CLASSES).c_str(), 0, ',', true);
     RequestRolloverClassParams(nullptr, 2, &classes, 0);
-    UnsubscribeEvent(kMarginalPriceDataEvent, dialog);
+    UnsubscribeEvent(kEventPriceData, dialog);
     return true;
 }
 

@@ -33,7 +33,6 @@
 namespace {
 
 constexpr int kPositionRollover = 0;
-constexpr int kMovePosDlgPriceDataEvent = 1006;
 constexpr int kModeCount = 5;
 constexpr int kMovePosDlgCodeLength = 12;
 constexpr int kReferenceLength = 10;
@@ -181,7 +180,7 @@ int CVantrel_MovePosDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     SendDlgItemMessageA(m_hDlg, IDC_MPD_SECOND_CODE, CB_LIMITTEXT, kMovePosDlgCodeLength, 0);
     SendDlgItemMessageA(m_hDlg, IDC_MPD_REFERENCE, EM_LIMITTEXT, kReferenceLength, 0);
     for (int id : {IDC_MPD_REPO_RATE, IDC_MPD_START_DISCOUNT, IDC_MPD_COMPENSATION}) SubclassNumberEditItem(id);
-    SubscribeEvent(kMovePosDlgPriceDataEvent, this, &CVantrel_MovePosDlg::OnMovePosDlgEvent);
+    SubscribeEvent(kEventPriceData, this, &CVantrel_MovePosDlg::OnMovePosDlgEvent);
     if (CFrontClient::IsConnected()) CallHost<host_entry::RequestDataRefresh>();
     return CBaseDlg::OnInitDialog(wParam, lParam);
 }
@@ -814,10 +813,10 @@ int CVantrel_MovePosDlg::OnOK() {
 }
 
 bool CVantrel_MovePosDlg::OnMovePosDlgEvent(void* subscriber, int eventId, INT_PTR, INT_PTR, INT_PTR) {
-    if (eventId != kMovePosDlgPriceDataEvent || !subscriber) return false;
+    if (eventId != kEventPriceData || !subscriber) return false;
     // The terminal's price data is there: ask it for what the rollover's prices read.
     RequestRolloverClassParams(nullptr, 0, nullptr, 0);
-    UnsubscribeEvent(kMovePosDlgPriceDataEvent, subscriber);
+    UnsubscribeEvent(kEventPriceData, subscriber);
     return true;
 }
 
