@@ -6,6 +6,7 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
+#include "closing/closing_run_settings.h"
 #include "closing/marginal_calc.h"
 
 namespace {
